@@ -1,0 +1,35 @@
+#pragma once
+#include "core/DateTime.h"
+#include "core/Variant.h"
+
+#include <cstdint>
+#include <string>
+
+namespace korvo {
+
+class TQuery;
+class TTextFile;
+
+struct TDataHoraDecodificada {
+    uint16_t Ano = 0, Mes = 0, Dia = 0, Hora = 0, Minuto = 0, Segundo = 0, Milissegundo = 0;
+};
+
+// Writes the current row of a query as one separated line. N > 0 writes the
+// first N columns; N <= 0 writes up to the column whose text is "#FIM#".
+// Mode 1 starts the line with the separator; mode 0 puts separators only
+// between values; modes 1 and 9 trim the values.
+void GravaLinhaRegistro(TQuery& query, int colunas, const std::string& separador, TTextFile& arquivo, int modo);
+std::string MontaLinhaRegistro(TQuery& query, int colunas, const std::string& separador, int modo);
+
+std::string CompletaEspacos(const std::string& texto, int tamanho);
+std::string TrimEspacos(const std::string& texto);
+std::string TrimEsquerda(const std::string& texto);
+std::string TrimDireita(const std::string& texto);
+std::string RepeteCaractere(char caractere, int quantidade);
+std::string Espacos(int quantidade);
+void DecodificaDataHora(TDataHoraDecodificada& registro, TDateTime dataHora);
+TDateTime PrimeiroDiaMes(TDateTime data);
+TDateTime UltimoDiaMes(TDateTime data);
+Variant NVL(const Variant& valor, const Variant& substituto);
+
+} // namespace korvo

@@ -1,0 +1,121 @@
+#include "host/U_Library.h"
+#include "host/U_Datamodule_Library.h"
+#include "apuracao/U_ApuracaoIcmsIPI.h"
+#include "core/FormatSettings.h"
+#include "core/Variant.h"
+#include "frame/U_RotinasBanco.h"
+#include "ui/Application.h"
+#include "ui/Dialogs.h"
+
+#include <cstdio>
+#include <exception>
+
+namespace korvo {
+
+TF_ApuracaoIcmsIPI* F_ApuracaoIcmsIPI = nullptr;
+
+namespace {
+
+bool startedUp = false;
+
+template <typename Fn>
+void Shielded(const char* what, Fn&& fn)
+{
+    try {
+        fn();
+    } catch (const EAbort&) {
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "korvo_fiscal: %s: %s\n", what, e.what());
+    } catch (...) {
+        std::fprintf(stderr, "korvo_fiscal: %s: unknown error\n", what);
+    }
+}
+
+} // namespace
+
+void StartUp()
+{
+    if (startedUp) return;
+    Application().EnsureQt();
+    DataModule_Library = new TDataModule_Library();
+    FormatSettings().ShortDateFormat = "dd/mm/yyyy";
+    startedUp = true;
+}
+
+void LibraryLoad()
+{
+    Shielded("start-up", [] { StartUp(); });
+}
+
+void LibraryUnload()
+{
+    Shielded("unload", [] {
+        delete DataModule_Library;
+        DataModule_Library = nullptr;
+        Application().Shutdown();
+    });
+}
+
+void DBSync(void* connection)
+{
+    PGconn* handle = static_cast<PGconn*>(connection);
+    Application().CreateHandle();
+    TDatabase& db = DataModule_Library->Database1;
+    db.CloseDataSets();
+    db.Close();
+    db.SetHandle(handle);
+    std::string lines = LeParametrosSessao();
+    db.SetHandle(nullptr);
+    db.Params().SetText(lines);
+    db.SetHandle(handle);
+    int64_t language = 1;
+    if (!TryStrToInt(db.Params().Values("LANGUAGE"), language)) language = 1;
+    DataModule_Library->siLangDispatcher_Main.SetActiveLanguage(static_cast<int>(language));
+}
+
+void Ex_F_ApuracaoIcmsIPI(bool modal)
+{
+    auto* window = new TF_ApuracaoIcmsIPI(Application().Handle());
+    F_ApuracaoIcmsIPI = window;
+    AbreApuracaoIcmsIPI(window, modal);
+}
+
+void AbreApuracaoIcmsIPI(TF_ApuracaoIcmsIPI* window, bool modal)
+{
+    TDateTime server = DataHoraServidor();
+    TDateTime local = Now();
+    if (!modal) {
+        window->Show();
+        return;
+    }
+    if (server.Value() - 0.125 > local.Value() || server.Value() + 0.125 < local.Value())
+        MessageDlg("Data/hora do servidor é muito diferente do computador local.", TMsgDlgType::Warning, mbOK);
+    else
+        window->ShowModal();
+    if (F_ApuracaoIcmsIPI == window) F_ApuracaoIcmsIPI = nullptr;
+    delete window;
+}
+
+void LibExit()
+{
+    TDataModule_Library* dm = DataModule_Library;
+    DataModule_Library = nullptr;
+    delete dm;
+}
+
+void ExportDBSync(void* connection)
+{
+    Shielded("DBSync", [&] { DBSync(connection); });
+}
+
+void ExportApuracaoIcmsIPI(bool modal)
+{
+    Shielded("Ex_F_ApuracaoIcmsIPI", [&] { Ex_F_ApuracaoIcmsIPI(modal); });
+}
+
+void ExportLibExit()
+{
+    Shielded("LibExit", [] { LibExit(); });
+}
+
+} // namespace korvo

@@ -1,0 +1,7 @@
+#include "core/Exceptions.h"
+
+namespace korvo {
+
+void Abort() { throw EAbort(); }
+
+} // namespace korvo

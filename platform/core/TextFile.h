@@ -1,0 +1,38 @@
+#pragma once
+#include <cstdio>
+#include <string>
+
+namespace korvo {
+
+// A buffered text file written in a code page, each line ended by CR LF.
+// Text handed in is UTF-8; it is converted on the way out.
+class TTextFile {
+public:
+    enum class Encoding { Cp1252, Utf8 };
+
+    TTextFile() = default;
+    explicit TTextFile(Encoding enc) : encoding_(enc) {}
+    ~TTextFile();
+    TTextFile(const TTextFile&) = delete;
+    TTextFile& operator=(const TTextFile&) = delete;
+
+    void Rewrite(const std::string& path);  // creates or truncates; EInOutError on failure
+    void Write(const std::string& text);
+    void WriteLn(const std::string& text = {});
+    void Flush();
+    void Close();                            // flushes; EInOutError when the data cannot be written
+    bool IsOpen() const { return file_ != nullptr; }
+    const std::string& Path() const { return path_; }
+
+private:
+    void Check(bool ok, const char* what);
+    Encoding encoding_ = Encoding::Cp1252;
+    std::FILE* file_ = nullptr;
+    std::string path_;
+};
+
+// Reads a whole text file in a code page into UTF-8 lines (CR LF or LF).
+bool ReadTextLines(const std::string& path, std::string& error, std::string& utf8Text,
+                   TTextFile::Encoding enc = TTextFile::Encoding::Cp1252);
+
+} // namespace korvo

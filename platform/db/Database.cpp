@@ -1,0 +1,172 @@
+#include "db/Database.h"
+#include "db/Query.h"
+
+#include <libpq-fe.h>
+
+#include <algorithm>
+
+namespace korvo {
+
+namespace {
+
+std::vector<TDatabase*>& Registry()
+{
+    static std::vector<TDatabase*> list;
+    return list;
+}
+
+std::string ErrorText(const PGresult* res, PGconn* conn)
+{
+    const char* primary = res ? PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    if (primary && *primary) return primary;
+    std::string msg = res ? PQresultErrorMessage(res) : "";
+    if (msg.empty() && conn) msg = PQerrorMessage(conn);
+    while (!msg.empty() && (msg.back() == '\n' || msg.back() == ' ')) msg.pop_back();
+    if (msg.rfind("ERROR:  ", 0) == 0) msg.erase(0, 8);
+    return msg.empty() ? "Database error" : msg;
+}
+
+} // namespace
+
+TDatabase::TDatabase(std::string databaseName) : name_(std::move(databaseName))
+{
+    Registry().push_back(this);
+}
+
+TDatabase::~TDatabase()
+{
+    try { Close(); } catch (...) {}
+    for (TQuery* q : datasets_) q->db_ = nullptr;
+    auto& r = Registry();
+    r.erase(std::remove(r.begin(), r.end(), this), r.end());
+}
+
+TDatabase* TDatabase::Find(const std::string& name)
+{
+    for (TDatabase* db : Registry())
+        if (SameText(db->name_, name)) return db;
+    return nullptr;
+}
+
+TDatabase& TDatabase::Get(const std::string& name)
+{
+    TDatabase* db = Find(name);
+    if (!db) throw EDatabaseError("Database '" + name + "' not found");
+    return *db;
+}
+
+void TDatabase::SetHandle(PGconn* handle)
+{
+    if (handle_ == handle) return;
+    if (handle_) Close();
+    handle_ = handle;
+    owns_ = false;
+}
+
+void TDatabase::Open()
+{
+    if (handle_) return;
+    std::string server = params_.Values("SERVER NAME");
+    std::string user = params_.Values("USER NAME");
+    std::string password = params_.Values("PASSWORD");
+    std::vector<const char*> keys, values;
+    if (!server.empty()) { keys.push_back("dbname"); values.push_back(server.c_str()); }
+    if (!user.empty()) { keys.push_back("user"); values.push_back(user.c_str()); }
+    if (!password.empty()) { keys.push_back("password"); values.push_back(password.c_str()); }
+    keys.push_back("application_name");
+    values.push_back("korvo_fiscal");
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    PGconn* conn = PQconnectdbParams(keys.data(), values.data(), 1);
+    if (PQstatus(conn) != CONNECTION_OK) {
+        std::string msg = conn ? PQerrorMessage(conn) : "out of memory";
+        while (!msg.empty() && msg.back() == '\n') msg.pop_back();
+        PQfinish(conn);
+        throw EDBEngineError("Unable to connect to the database: " + msg, "08001");
+    }
+    handle_ = conn;
+    owns_ = true;
+    if (AfterConnect) {
+        try {
+            AfterConnect(*this);
+        } catch (...) {
+            PQfinish(handle_);
+            handle_ = nullptr;
+            owns_ = false;
+            throw;
+        }
+    }
+}
+
+void TDatabase::CloseDataSets()
+{
+    // Closing may detach datasets from the list; work on a copy.
+    std::vector<TQuery*> copy = datasets_;
+    for (TQuery* q : copy) {
+        q->Close();
+        q->Unprepare();
+    }
+}
+
+void TDatabase::Close()
+{
+    CloseDataSets();
+    if (handle_ && owns_) PQfinish(handle_);
+    handle_ = nullptr;
+    owns_ = false;
+}
+
+void TDatabase::Detach(TQuery* q)
+{
+    datasets_.erase(std::remove(datasets_.begin(), datasets_.end(), q), datasets_.end());
+}
+
+PGresult* TDatabase::Check(PGresult* res)
+{
+    ExecStatusType st = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
+    if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK || st == PGRES_SINGLE_TUPLE) return res;
+    std::string msg = ErrorText(res, handle_);
+    const char* state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
+    std::string sqlState = state ? state : (PQstatus(handle_) != CONNECTION_OK ? "08006" : "");
+    PQclear(res);
+    throw EDBEngineError(msg, sqlState);
+}
+
+void TDatabase::Execute(const std::string& sql)
+{
+    Open();
+    PQclear(Check(PQexec(handle_, sql.c_str())));
+}
+
+void TDatabase::StartTransaction()
+{
+    Open();
+    if (InTransaction()) throw EDatabaseError("A transaction is already active");
+    Execute("BEGIN");
+}
+
+void TDatabase::Commit()
+{
+    if (!handle_ || !InTransaction()) return;
+    Execute("COMMIT");
+}
+
+void TDatabase::Rollback()
+{
+    if (!handle_ || !InTransaction()) return;
+    Execute("ROLLBACK");
+}
+
+bool TDatabase::InTransaction() const
+{
+    if (!handle_) return false;
+    PGTransactionStatusType st = PQtransactionStatus(handle_);
+    return st == PQTRANS_INTRANS || st == PQTRANS_INERROR;
+}
+
+std::string TDatabase::NextName(const char* prefix)
+{
+    return std::string(prefix) + std::to_string(++counter_);
+}
+
+} // namespace korvo

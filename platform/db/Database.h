@@ -1,0 +1,83 @@
+#pragma once
+#include "core/Exceptions.h"
+#include "core/Strings.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+typedef struct pg_conn PGconn;
+typedef struct pg_result PGresult;
+
+namespace korvo {
+
+class TQuery;
+
+// A database error with the server's state code (SQLSTATE) when there is one.
+class EDBEngineError : public EDatabaseError {
+public:
+    EDBEngineError(std::string message, std::string sqlState)
+        : EDatabaseError(std::move(message)), sqlState_(std::move(sqlState)) {}
+    const std::string& SqlState() const { return sqlState_; }
+private:
+    std::string sqlState_;
+};
+
+// A named database over one libpq connection. It either adopts a connection
+// handle that belongs to someone else, or connects by itself from its
+// parameter list ("SERVER NAME" as a database name or conninfo, "USER NAME",
+// "PASSWORD"), after which AfterConnect runs. Queries reach it by name.
+class TDatabase {
+public:
+    explicit TDatabase(std::string databaseName = "Data_Base");
+    ~TDatabase();
+    TDatabase(const TDatabase&) = delete;
+    TDatabase& operator=(const TDatabase&) = delete;
+
+    // Lookup by name, ignoring case; null when none is registered.
+    static TDatabase* Find(const std::string& name);
+    static TDatabase& Get(const std::string& name);  // EDatabaseError when missing
+
+    const std::string& DatabaseName() const { return name_; }
+    TStrings& Params() { return params_; }
+    const TStrings& Params() const { return params_; }
+
+    std::function<void(TDatabase&)> AfterConnect;
+
+    // Adopting a handle makes the database connected without running AfterConnect.
+    void SetHandle(PGconn* handle);
+    PGconn* Handle() const { return handle_; }
+    bool Connected() const { return handle_ != nullptr; }
+    bool OwnsHandle() const { return owns_; }
+
+    void Open();   // no-op when connected
+    void Close();  // closes its datasets; ends an own connection, releases an adopted one
+    void CloseDataSets();
+
+    void StartTransaction();
+    void Commit();
+    void Rollback();
+    bool InTransaction() const;
+
+    // Runs one statement without parameters; the result is discarded.
+    void Execute(const std::string& sql);
+
+    // Raises the error of a failed result (and clears it); returns it otherwise.
+    PGresult* Check(PGresult* res);
+
+    std::string NextName(const char* prefix);
+
+private:
+    friend class TQuery;
+    void Attach(TQuery* q) { datasets_.push_back(q); }
+    void Detach(TQuery* q);
+
+    std::string name_;
+    TStrings params_;
+    PGconn* handle_ = nullptr;
+    bool owns_ = false;
+    std::vector<TQuery*> datasets_;
+    unsigned long counter_ = 0;
+};
+
+} // namespace korvo

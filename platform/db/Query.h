@@ -1,0 +1,164 @@
+#pragma once
+#include "core/Strings.h"
+#include "core/Variant.h"
+#include "db/Database.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace korvo {
+
+enum class TFieldType {
+    Unknown, String, SmallInt, Integer, LargeInt, Float, Currency, Boolean, Date, Time, DateTime, Blob, Memo
+};
+
+// A parameter of a query; its type decides how the value is bound. Texts and
+// dates go to the server untyped, so that the server reads them as the type
+// that the statement needs (as the original database converted them).
+class TParam {
+public:
+    explicit TParam(std::string name) : name_(std::move(name)) {}
+    const std::string& Name() const { return name_; }
+    TFieldType DataType() const { return type_; }
+    void SetDataType(TFieldType t) { type_ = t; }
+    const Variant& Value() const { return value_; }
+    bool IsNull() const { return value_.IsNull(); }
+
+    void SetString(const std::string& v) { type_ = TFieldType::String; value_ = v; }
+    void SetInteger(int v) { type_ = TFieldType::Integer; value_ = v; }
+    void SetLargeInt(int64_t v) { type_ = TFieldType::LargeInt; value_ = v; }
+    void SetFloat(double v) { type_ = TFieldType::Float; value_ = v; }
+    void SetCurrency(double v) { type_ = TFieldType::Currency; value_ = Currency::FromDouble(v); }
+    void SetBoolean(bool v) { type_ = TFieldType::Boolean; value_ = v; }
+    void SetDate(TDateTime v) { type_ = TFieldType::Date; value_ = v; }
+    void SetDateTime(TDateTime v) { type_ = TFieldType::DateTime; value_ = v; }
+    void SetBlob(const Bytes& v) { type_ = TFieldType::Blob; value_ = v; }
+    void Clear() { value_ = Variant(); }
+    // Takes the type from the value when the parameter has none.
+    void SetValue(const Variant& v);
+
+private:
+    std::string name_;
+    TFieldType type_ = TFieldType::Unknown;
+    Variant value_;
+};
+
+class TParams {
+public:
+    int Count() const { return static_cast<int>(items_.size()); }
+    TParam& operator[](int i) { return *items_.at(static_cast<size_t>(i)); }
+    TParam* FindParam(const std::string& name);
+    TParam& ParamByName(const std::string& name);  // EDatabaseError when missing
+    // Rebuilds the list for a new set of names, keeping values of the names kept.
+    void Rebuild(const std::vector<std::string>& names);
+private:
+    std::vector<std::unique_ptr<TParam>> items_;
+};
+
+// A column of the current row.
+class TField {
+public:
+    TField(std::string name, TFieldType type, unsigned oid) : name_(std::move(name)), type_(type), oid_(oid) {}
+    const std::string& FieldName() const { return name_; }
+    TFieldType DataType() const { return type_; }
+    unsigned TypeOid() const { return oid_; }
+    const Variant& Value() const { return value_; }
+    bool IsNull() const { return value_.IsNull(); }
+    std::string AsString() const { return value_.AsString(); }
+    int AsInteger() const { return value_.IsNull() ? 0 : value_.AsInteger(); }
+    int64_t AsLargeInt() const { return value_.IsNull() ? 0 : value_.AsInt64(); }
+    double AsFloat() const { return value_.IsNull() ? 0.0 : value_.AsDouble(); }
+    bool AsBoolean() const { return !value_.IsNull() && value_.AsBoolean(); }
+    TDateTime AsDateTime() const { return value_.IsNull() ? TDateTime() : value_.AsDateTime(); }
+    bool IsBlob() const { return type_ == TFieldType::Blob || type_ == TFieldType::Memo; }
+
+    void SetRaw(Variant v) { value_ = std::move(v); }
+
+private:
+    std::string name_;
+    TFieldType type_;
+    unsigned oid_;
+    Variant value_;
+};
+
+// A query with SQL text and named parameters on a database found by name.
+// Open reads the whole result, unless UniDirectional is set: then rows are
+// streamed through a server cursor, so a large result never sits in memory,
+// and other statements can still run on the connection meanwhile.
+class TQuery {
+public:
+    explicit TQuery(std::string databaseName = "Data_Base");
+    ~TQuery();
+    TQuery(const TQuery&) = delete;
+    TQuery& operator=(const TQuery&) = delete;
+
+    const std::string& DatabaseName() const { return databaseName_; }
+    void SetDatabaseName(const std::string& name);
+    TDatabase& Database();
+
+    TStrings& SQL() { return sql_; }
+    TParams& Params();
+    TParam& ParamByName(const std::string& name) { return Params().ParamByName(name); }
+
+    bool UniDirectional = false;
+
+    // Keeps a server-side prepared statement for repeated runs.
+    void Prepare();
+    void Unprepare();
+    bool Prepared() const { return !statement_.empty(); }
+
+    void Open();
+    void Close();
+    void ExecSQL();
+    bool Active() const { return active_; }
+    int64_t RowsAffected() const { return rowsAffected_; }
+
+    bool Eof() const { return eof_; }
+    bool Bof() const { return bof_; }
+    bool IsEmpty() const { return active_ && rowCount_ == 0 && eof_ && bof_; }
+    void Next();
+    void First();
+    void Prior();   // not on a unidirectional query
+    void Last();    // not on a unidirectional query
+    int RecNo() const { return static_cast<int>(recNo_) + 1; }
+    int RecordCount() const;  // not on a unidirectional query
+    void MoveTo(int recNo);   // 1-based; not on a unidirectional query
+
+    int FieldCount() const { return static_cast<int>(fields_.size()); }
+    TField& Fields(int i);
+    TField* FindField(const std::string& name);
+    TField& FieldByName(const std::string& name);  // EDatabaseError when missing
+
+private:
+    friend class TDatabase;
+    void Parse();
+    PGresult* Run(const std::string& sql, bool usePrepared);
+    void BuildFields(PGresult* res);
+    void LoadRow();
+    void FetchBatch();
+    void FreeResult();
+
+    std::string databaseName_;
+    TDatabase* db_ = nullptr;
+    TStrings sql_;
+    TParams params_;
+    bool parsed_ = false;
+    std::string translated_;
+
+    std::string statement_;            // prepared statement name
+    std::vector<unsigned> preparedTypes_;
+
+    bool active_ = false;
+    std::string cursor_;
+    PGresult* result_ = nullptr;
+    int64_t rowCount_ = 0;             // rows in result_
+    int64_t recNo_ = 0;                // index of the current row (in the whole result)
+    int64_t batchBase_ = 0;            // index of result_'s first row (streaming)
+    bool eof_ = true, bof_ = true;
+    bool cursorDone_ = false;
+    int64_t rowsAffected_ = 0;
+    std::vector<std::unique_ptr<TField>> fields_;
+};
+
+} // namespace korvo

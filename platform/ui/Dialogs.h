@@ -1,0 +1,54 @@
+#pragma once
+#include "ui/Forms.h"
+
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace korvo {
+
+enum class TMsgDlgType { Warning, Error, Information, Confirmation, Custom };
+
+enum TMsgDlgBtn : int {
+    mbYes = 1 << 0, mbNo = 1 << 1, mbOK = 1 << 2, mbCancel = 1 << 3, mbAbort = 1 << 4,
+    mbRetry = 1 << 5, mbIgnore = 1 << 6, mbAll = 1 << 7, mbNoToAll = 1 << 8, mbYesToAll = 1 << 9
+};
+
+struct ShownDialog {
+    TMsgDlgType type;
+    std::string text;
+    int buttons;
+    int answer;
+    bool scripted;  // false when no scripted answer was waiting
+};
+
+// One service for message and confirmation dialogs. Interactive by default;
+// tests switch it to scripted mode, queue the answers in advance, and read
+// what was shown. A scripted dialog without a queued answer takes its first
+// button, and is marked so.
+class DialogService {
+public:
+    static DialogService& Instance();
+
+    int MessageDlg(const std::string& text, TMsgDlgType type, int buttons);
+
+    void SetScripted(bool on) { scripted_ = on; }
+    bool Scripted() const { return scripted_; }
+    void QueueAnswer(int modalResult) { answers_.push_back(modalResult); }
+    void QueueTextAnswer(const std::string& text) { texts_.push_back(text); }
+    bool TakeTextAnswer(std::string& out);
+    const std::vector<ShownDialog>& Shown() const { return shown_; }
+    void Reset() { answers_.clear(); texts_.clear(); shown_.clear(); }
+
+private:
+    DialogService() = default;
+    bool scripted_ = false;
+    std::deque<int> answers_;
+    std::deque<std::string> texts_;
+    std::vector<ShownDialog> shown_;
+};
+
+int MessageDlg(const std::string& text, TMsgDlgType type, int buttons);
+void ShowMessage(const std::string& text);
+
+} // namespace korvo

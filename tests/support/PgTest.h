@@ -1,0 +1,52 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+typedef struct pg_conn PGconn;
+
+namespace korvo {
+class TDatabase;
+}
+
+namespace korvo::test {
+
+// Connection settings of the test cluster (from the test script's environment).
+std::string TestConninfo(const std::string& dbname);
+bool TestClusterAvailable();
+
+// Executes SQL on a connection; fails the test on error.
+void Exec(PGconn* conn, const std::string& sql);
+// First column of the first row as text ("" for Null or no row).
+std::string Scalar(PGconn* conn, const std::string& sql);
+
+// A test on its own database, cloned from the schema template (or the demo
+// template), with the database "Data_Base" attached to a first connection.
+class PgTest : public ::testing::Test {
+protected:
+    explicit PgTest(bool demo = false) : demo_(demo) {}
+    void SetUp() override;
+    void TearDown() override;
+
+    PGconn* Conn() const { return conn_; }
+    PGconn* OpenConnection();   // another session on the same database; closed in TearDown
+    const std::string& DbName() const { return dbname_; }
+    TDatabase& Db() { return *db_; }
+    void Exec(const std::string& sql) { test::Exec(conn_, sql); }
+    std::string Scalar(const std::string& sql) { return test::Scalar(conn_, sql); }
+
+private:
+    bool demo_;
+    std::string dbname_;
+    PGconn* conn_ = nullptr;
+    std::vector<PGconn*> extra_;
+    std::unique_ptr<TDatabase> db_;
+};
+
+class PgDemoTest : public PgTest {
+protected:
+    PgDemoTest() : PgTest(true) {}
+};
+
+} // namespace korvo::test
