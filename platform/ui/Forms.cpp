@@ -37,7 +37,6 @@ int TForm::ShowModal()
 void TForm::Show()
 {
     show();
-    raise();
 }
 
 void TForm::SetModalResult(int result)

@@ -3,6 +3,7 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <unistd.h>
@@ -70,8 +71,10 @@ void PgTest::SetUp()
     conn_ = PQconnectdb(TestConninfo(dbname_).c_str());
     ASSERT_EQ(PQstatus(conn_), CONNECTION_OK) << PQerrorMessage(conn_);
     test::Exec(conn_, "SELECT korvo.set_nls_parameters()");
-    db_ = std::make_unique<TDatabase>("Data_Base");
-    db_->SetHandle(conn_);
+    if (attach_) {
+        db_ = std::make_unique<TDatabase>("Data_Base");
+        db_->SetHandle(conn_);
+    }
 }
 
 PGconn* PgTest::OpenConnection()
@@ -81,6 +84,12 @@ PGconn* PgTest::OpenConnection()
     test::Exec(c, "SELECT korvo.set_nls_parameters()");
     extra_.push_back(c);
     return c;
+}
+
+void PgTest::CloseConnection(PGconn* conn)
+{
+    extra_.erase(std::remove(extra_.begin(), extra_.end(), conn), extra_.end());
+    PQfinish(conn);
 }
 
 void PgTest::TearDown()

@@ -1,4 +1,6 @@
 #pragma once
+#include "db/Database.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -6,9 +8,6 @@
 
 typedef struct pg_conn PGconn;
 
-namespace korvo {
-class TDatabase;
-}
 
 namespace korvo::test {
 
@@ -25,19 +24,21 @@ std::string Scalar(PGconn* conn, const std::string& sql);
 // template), with the database "Data_Base" attached to a first connection.
 class PgTest : public ::testing::Test {
 protected:
-    explicit PgTest(bool demo = false) : demo_(demo) {}
+    explicit PgTest(bool demo = false, bool attachDatabase = true) : demo_(demo), attach_(attachDatabase) {}
     void SetUp() override;
     void TearDown() override;
 
     PGconn* Conn() const { return conn_; }
     PGconn* OpenConnection();   // another session on the same database; closed in TearDown
+    void CloseConnection(PGconn* conn);
     const std::string& DbName() const { return dbname_; }
-    TDatabase& Db() { return *db_; }
+    TDatabase& Db() { return *db_; }  // only when attached by the fixture
     void Exec(const std::string& sql) { test::Exec(conn_, sql); }
     std::string Scalar(const std::string& sql) { return test::Scalar(conn_, sql); }
 
 private:
     bool demo_;
+    bool attach_;
     std::string dbname_;
     PGconn* conn_ = nullptr;
     std::vector<PGconn*> extra_;
