@@ -1,0 +1,134 @@
+#include "efd/current/U_ArquivoEFD.h"
+#include "core/Strings.h"
+#include "db/Query.h"
+#include "frame/U_FuncoesExportacao.h"
+
+namespace korvo {
+
+namespace {
+
+std::string Inteiro(double v) { return std::to_string(static_cast<long long>(v)); }
+
+} // namespace
+
+const char* TArquivoEFD::SqlRegistro9900()
+{
+    // Record codes in byte order: digits before letters, whatever the database's collation.
+    return "SELECT '9900' REG, CARACTER REG_BLC, NUMERO QTD_REG_BLC FROM KORVO.CLAUSULA_IN "
+           "WHERE CHAVE = 2 AND NUMERO > 0 ORDER BY CARACTER COLLATE \"C\"";
+}
+
+const char* TArquivoEFD::SqlIncluirClausulaIN()
+{
+    return "INSERT INTO /*PRG# 8819*/ KORVO.CLAUSULA_IN ( CHAVE , CARACTER, NUMERO ) "
+           "VALUES ( :CHAVE , :CARACTER, :NUMERO)";
+}
+
+void IncluirClausulaIN(int chave, const std::string& caracter, double numero)
+{
+    TQuery q("Data_Base");
+    q.SQL().SetText(TArquivoEFD::SqlIncluirClausulaIN());
+    q.ParamByName("CHAVE").SetInteger(chave);
+    q.ParamByName("CARACTER").SetString(caracter);
+    q.ParamByName("NUMERO").SetFloat(numero);
+    q.ExecSQL();
+}
+
+TArquivoEFD::TArquivoEFD()
+    : TArquivoEFD([](const std::string& r, double n) { IncluirClausulaIN(2, r, n); })
+{
+}
+
+TArquivoEFD::TArquivoEFD(GuardaContagem guarda, SaidaLinha saida)
+    : guarda_(std::move(guarda)), saida_(std::move(saida))
+{
+}
+
+void TArquivoEFD::Criar(const std::string& caminho)
+{
+    contadores_.clear();
+    linhasBloco_ = 0;
+    linhasArquivo_ = 0;
+    if (!saida_) arquivo_.Rewrite(caminho);
+}
+
+void TArquivoEFD::Fechar()
+{
+    if (arquivo_.IsOpen()) arquivo_.Close();
+}
+
+void TArquivoEFD::Saida(const std::string& linha, const std::string& registro)
+{
+    if (saida_) saida_(linha);
+    else arquivo_.WriteLn(linha);
+    contadores_[registro] += 1;
+    ++linhasBloco_;
+    ++linhasArquivo_;
+}
+
+void TArquivoEFD::GravarRegistro(TQuery& query, int colunas)
+{
+    std::string linha = MontaLinhaRegistro(query, colunas, "|", 1);
+    Saida(linha, Trim(query.Fields(0).AsString()));
+}
+
+void TArquivoEFD::GravarRegistros(TQuery& query, int colunas, const std::function<void()>& filhos)
+{
+    while (!query.Eof()) {
+        GravarRegistro(query, colunas);
+        if (filhos) filhos();
+        query.Next();
+    }
+}
+
+void TArquivoEFD::GravarLinha(const std::vector<std::string>& campos)
+{
+    std::string linha = "|";
+    for (const std::string& c : campos) linha += c + "|";
+    Saida(linha, campos.empty() ? std::string() : campos.front());
+}
+
+void TArquivoEFD::AbrirBloco(char bloco, bool temMovimento)
+{
+    linhasBloco_ = 0;
+    const std::string reg = std::string(1, bloco) + "001";
+    GravarLinha({reg, temMovimento ? "0" : "1"});
+    Armazenar(reg);
+}
+
+void TArquivoEFD::FecharBloco(char bloco)
+{
+    const std::string reg = std::string(1, bloco) + "990";
+    GravarLinha({reg, std::to_string(linhasBloco_ + 1)});
+    guarda_(reg, 1);
+}
+
+void TArquivoEFD::Armazenar(const std::string& registro) { guarda_(registro, Contador(registro)); }
+
+void TArquivoEFD::Armazenar(std::initializer_list<const char*> registros)
+{
+    for (const char* r : registros) Armazenar(r);
+}
+
+double TArquivoEFD::Contador(const std::string& registro) const
+{
+    auto it = contadores_.find(registro);
+    return it == contadores_.end() ? 0.0 : it->second;
+}
+
+void TArquivoEFD::GravarBloco9(TQuery& registro9900)
+{
+    AbrirBloco('9', true);
+    registro9900.Close();
+    registro9900.Open();
+    GravarRegistros(registro9900, 3);
+    registro9900.Close();
+    GravarLinha({"9900", "9900", Inteiro(Contador("9900") + 3)});
+    GravarLinha({"9900", "9990", "1"});
+    GravarLinha({"9900", "9999", "1"});
+    GravarLinha({"9990", std::to_string(linhasBloco_ + 2)});
+    GravarLinha({"9999", std::to_string(linhasArquivo_ + 1)});
+    Fechar();
+}
+
+} // namespace korvo

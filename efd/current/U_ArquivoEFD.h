@@ -1,0 +1,73 @@
+#pragma once
+#include "core/TextFile.h"
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace korvo {
+
+class TQuery;
+
+// The form that every EFD ICMS/IPI generator writes: "|"-delimited lines,
+// the opening and closing record of each block, the line counters and
+// block 9 with the record totals.
+class TArquivoEFD {
+public:
+    // Where a record type's line count goes once its loop is done (key 2 of
+    // the scratch table for the direct generators).
+    using GuardaContagem = std::function<void(const std::string& registro, double linhas)>;
+    // Where lines go (the output file for the direct generators).
+    using SaidaLinha = std::function<void(const std::string& linha)>;
+
+    TArquivoEFD();
+    explicit TArquivoEFD(GuardaContagem guarda, SaidaLinha saida = {});
+
+    void Criar(const std::string& caminho);   // creates or truncates the file; resets every counter
+    void Fechar();
+    bool Aberto() const { return arquivo_.IsOpen(); }
+
+    // One line from the current row of a record query: the first N columns,
+    // or those before the "#FIM#" column when N is 0.
+    void GravarRegistro(TQuery& query, int colunas);
+    // Every row of an open query; filhos runs after each row's line.
+    void GravarRegistros(TQuery& query, int colunas, const std::function<void()>& filhos = {});
+    // A line built in code: the fields, REG first, already formatted.
+    void GravarLinha(const std::vector<std::string>& campos);
+
+    // |x001|0| when the block has data, |x001|1| otherwise; its count is stored at once.
+    void AbrirBloco(char bloco, bool temMovimento);
+    // |x990|lines| built in code; its count is stored as 1.
+    void FecharBloco(char bloco);
+    // 9001, the 9900 lines from the stored counts, 9990, 9999, then closes.
+    void GravarBloco9(TQuery& registro9900);
+
+    // Stores a record type's counter (through GuardaContagem).
+    void Armazenar(const std::string& registro);
+    void Armazenar(std::initializer_list<const char*> registros);
+
+    double Contador(const std::string& registro) const;
+    int LinhasBloco() const { return linhasBloco_; }
+    int LinhasArquivo() const { return linhasArquivo_; }
+
+    // The query of the 9900 lines over key 2 of the scratch table.
+    static const char* SqlRegistro9900();
+    // The statement that stores one count under a key.
+    static const char* SqlIncluirClausulaIN();
+
+private:
+    void Saida(const std::string& linha, const std::string& registro);
+
+    GuardaContagem guarda_;
+    SaidaLinha saida_;
+    TTextFile arquivo_;
+    std::map<std::string, double> contadores_;
+    int linhasBloco_ = 0;
+    int linhasArquivo_ = 0;
+};
+
+// Inserts one row (key, text, number) into the scratch table.
+void IncluirClausulaIN(int chave, const std::string& caracter, double numero);
+
+} // namespace korvo
