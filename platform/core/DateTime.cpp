@@ -130,54 +130,58 @@ TDateTime Now()
 
 TDateTime Date() { return DateOf(Now()); }
 
+namespace {
+
+// The value a mask letter stands for, and the width of its padded form.
+bool PartOf(char letter, const TDateParts& d, const TTimeParts& t, int& value, int& width)
+{
+    switch (letter) {
+    case 'd': value = d.day; width = 2; return true;
+    case 'm': value = d.month; width = 2; return true;
+    case 'y': value = d.year; width = 4; return true;
+    case 'h': value = t.hour; width = 2; return true;
+    case 'n': value = t.minute; width = 2; return true;
+    case 's': value = t.second; width = 2; return true;
+    case 'z': value = t.msec; width = 3; return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
 std::string FormatDateTime(const std::string& mask, TDateTime dt)
 {
     const TFormatSettings& fs = FormatSettings();
-    TDateParts d = DecodeDate(dt);
-    TTimeParts t = DecodeTime(dt);
+    const TDateParts d = DecodeDate(dt);
+    const TTimeParts t = DecodeTime(dt);
     std::string out;
     char buf[16];
-    auto count = [&](size_t i, char c) { size_t n = 0; while (i + n < mask.size() && (mask[i + n] | 0x20) == c) ++n; return n; };
     for (size_t i = 0; i < mask.size();) {
-        char c = mask[i];
-        char lc = static_cast<char>(c | 0x20);
+        const char c = mask[i];
+        const char lc = static_cast<char>(c | 0x20);
+        int value = 0, width = 0;
         if (c == '"' || c == '\'') {
             size_t j = mask.find(c, i + 1);
             if (j == std::string::npos) j = mask.size();
             out.append(mask, i + 1, j - i - 1);
             i = j + 1;
-        } else if (c == '/') { out += fs.DateSeparator; ++i; }
-        else if (c == ':') { out += fs.TimeSeparator; ++i; }
-        else if (lc == 'd') {
-            size_t n = count(i, 'd');
-            std::snprintf(buf, sizeof buf, n >= 2 ? "%02d" : "%d", d.day);
-            out += buf; i += n;
-        } else if (lc == 'm') {
-            size_t n = count(i, 'm');
-            std::snprintf(buf, sizeof buf, n >= 2 ? "%02d" : "%d", d.month);
-            out += buf; i += n;
-        } else if (lc == 'y') {
-            size_t n = count(i, 'y');
-            if (n <= 2) std::snprintf(buf, sizeof buf, "%02d", d.year % 100);
-            else std::snprintf(buf, sizeof buf, "%04d", d.year);
-            out += buf; i += n;
-        } else if (lc == 'h') {
-            size_t n = count(i, 'h');
-            std::snprintf(buf, sizeof buf, n >= 2 ? "%02d" : "%d", t.hour);
-            out += buf; i += n;
-        } else if (lc == 'n') {
-            size_t n = count(i, 'n');
-            std::snprintf(buf, sizeof buf, n >= 2 ? "%02d" : "%d", t.minute);
-            out += buf; i += n;
-        } else if (lc == 's') {
-            size_t n = count(i, 's');
-            std::snprintf(buf, sizeof buf, n >= 2 ? "%02d" : "%d", t.second);
-            out += buf; i += n;
-        } else if (lc == 'z') {
-            size_t n = count(i, 'z');
-            std::snprintf(buf, sizeof buf, n >= 3 ? "%03d" : "%d", t.msec);
-            out += buf; i += n;
-        } else { out += c; ++i; }
+        } else if (c == '/') {
+            out += fs.DateSeparator;
+            ++i;
+        } else if (c == ':') {
+            out += fs.TimeSeparator;
+            ++i;
+        } else if (PartOf(lc, d, t, value, width)) {
+            int n = 0;
+            while (i + static_cast<size_t>(n) < mask.size() && (mask[i + static_cast<size_t>(n)] | 0x20) == lc) ++n;
+            if (lc == 'y') std::snprintf(buf, sizeof buf, n <= 2 ? "%02d" : "%04d", n <= 2 ? value % 100 : value);
+            else std::snprintf(buf, sizeof buf, "%0*d", n >= width ? width : 1, value);
+            out += buf;
+            i += static_cast<size_t>(n);
+        } else {
+            out += c;
+            ++i;
+        }
     }
     return out;
 }

@@ -1,25 +1,15 @@
 #include "efd/current/U_ArquivoEFD.h"
 #include "db/Query.h"
 #include "frame/U_RotinasBanco.h"
+#include "support/Files.h"
 #include "support/PgTest.h"
 
-#include <fstream>
-#include <sstream>
 
 using namespace korvo;
 
 namespace {
 
-class ArquivoEFD : public korvo::test::PgTest {
-protected:
-    std::string Ler(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
-};
+class ArquivoEFD : public korvo::test::PgTest {};
 
 } // namespace
 
@@ -63,7 +53,7 @@ TEST_F(ArquivoEFD, BlockFrameCountsAndBlock9)
     arq.GravarBloco9(r9900);
     EXPECT_FALSE(arq.Aberto());
 
-    EXPECT_EQ(Ler(path),
+    EXPECT_EQ(korvo::test::ReadFile(path),
               "|0000|019||\r\n"
               "|0990|2|\r\n"
               "|B001|1|\r\n"

@@ -1,10 +1,9 @@
 #include "frame/U_FuncoesExportacao.h"
 #include "core/TextFile.h"
 #include "db/Query.h"
+#include "support/Files.h"
 #include "support/PgTest.h"
 
-#include <fstream>
-#include <sstream>
 
 using namespace korvo;
 
@@ -53,10 +52,7 @@ TEST_F(RowWriter, WritesLinesToTheFileAndFailsWithoutEndMarker)
     GravaLinhaRegistro(q, 2, "|", file, 0);
     EXPECT_THROW(GravaLinhaRegistro(q, 0, "|", file, 1), EDatabaseError);
     file.Close();
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    EXPECT_EQ(ss.str(), std::string("|0000|S\xE3o Paulo|\r\n0000|S\xE3o Paulo  \r\n"));
+    EXPECT_EQ(korvo::test::ReadFile(path), std::string("|0000|S\xE3o Paulo|\r\n0000|S\xE3o Paulo  \r\n"));
     std::remove(path.c_str());
 }
 

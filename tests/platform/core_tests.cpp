@@ -4,6 +4,8 @@
 #include "core/TextFile.h"
 #include "core/Variant.h"
 
+#include "support/Files.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -36,6 +38,10 @@ TEST(DateTime, TextFollowsGlobalSettings)
     EXPECT_EQ(DateTimeToStr(EncodeDate(2025, 1, 5)), "05/01/2025");
     EXPECT_EQ(DateTimeToStr(EncodeDateTime(2025, 1, 5, 7, 8, 9)), "05/01/2025 07:08:09");
     EXPECT_EQ(StrToDate("31/12/2024"), EncodeDate(2024, 12, 31));
+    TDateTime t = EncodeDateTime(2025, 3, 4, 5, 6, 7, 8);
+    EXPECT_EQ(FormatDateTime("d/m/yy h:n:s", t), "4/3/25 5:6:7");
+    EXPECT_EQ(FormatDateTime("ddmmyyyy hhnnss.zzz", t), "04032025 050607.008");
+    EXPECT_EQ(FormatDateTime("mmyyyy 'dia' dd", t), "032025 dia 04");
     TDateTime dt;
     EXPECT_FALSE(TryStrToDateTime("31/02/2024", dt));
     EXPECT_FALSE(TryStrToDateTime("2024-01-01", dt));
@@ -87,10 +93,7 @@ TEST(TextFile, WritesCodePageWithCrLf)
         f.WriteLn();
         f.Close();
     }
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    EXPECT_EQ(ss.str(), std::string("|0000|A\xE7\xE3o|\r\nx\r\n"));
+    EXPECT_EQ(korvo::test::ReadFile(path), std::string("|0000|A\xE7\xE3o|\r\nx\r\n"));
     std::remove(path.c_str());
     TTextFile bad;
     EXPECT_THROW(bad.Rewrite("/nonexistent-dir/x.txt"), EInOutError);
