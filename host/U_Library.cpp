@@ -101,6 +101,7 @@ void LibExit()
     TDataModule_Library* dm = DataModule_Library;
     DataModule_Library = nullptr;
     delete dm;
+    startedUp = false;
 }
 
 void ExportDBSync(void* connection)

@@ -8,6 +8,8 @@
 
 #include <QTimer>
 
+#include <cstdio>
+
 #include <libpq-fe.h>
 
 using namespace korvo;
@@ -149,4 +151,43 @@ TEST_F(Library, ServerTimeFailureRaises)
     EXPECT_THROW(Ex_F_ApuracaoIcmsIPI(true), EDatabaseError);
     delete F_ApuracaoIcmsIPI;
     F_ApuracaoIcmsIPI = nullptr;
+}
+
+TEST(DataModule, LocalizerFileBesideTheHostProgram)
+{
+    const std::string path = TDataModule_Library::HostProgramFolder() + "/traducaodevexpress.ini";
+    {
+        TDataModule_Library dm;
+        EXPECT_FALSE(dm.cxLocalizer.Active());
+        EXPECT_EQ(dm.cxLocalizer.Translate("sGridNoData", "<No data>"), "<No data>");
+    }
+    struct Case { const char* ini; const char* expected; } cases[] = {
+        {"[English]\nsGridNoData=<No data>\n[Portugues]\nsGridNoData=<Sem dados>\n[Espanol]\nsGridNoData=<Sin datos>\n",
+         "<Sem dados>"},
+        {"[Portugues]\nsGridNoData=<Sem dados>\n", "<Sem dados>"},  // fewer languages: the last one
+    };
+    for (const Case& c : cases) {
+        {
+            FILE* f = std::fopen(path.c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            std::fputs(c.ini, f);
+            std::fclose(f);
+        }
+        TDataModule_Library dm;
+        EXPECT_TRUE(dm.cxLocalizer.Active());
+        EXPECT_EQ(dm.cxLocalizer.Translate("sGridNoData", "<No data>"), c.expected);
+    }
+    std::remove(path.c_str());
+}
+
+TEST(DataModule, LibExitFreesTheGlobals)
+{
+    StartUp();
+    ASSERT_NE(DataModule_Library, nullptr);
+    EXPECT_EQ(TDatabase::Find("data_base"), &DataModule_Library->Database1);
+    EXPECT_EQ(DataModule_Library->Database1.Params().Values("DEFAULT COMPANY"), "1");
+    LibExit();
+    EXPECT_EQ(DataModule_Library, nullptr);
+    EXPECT_EQ(TDatabase::Find("Data_Base"), nullptr);
+    LibExit();  // nothing left to free
 }
