@@ -2,6 +2,7 @@
 // Small fixture for the server assessment tests: three companies (1 and 2 share
 // CNPJ and state registration), participants in several UFs, the adjustment
 // histories of each kind, and helpers that add documents and periods.
+#include "db/Database.h"
 #include "support/PgTest.h"
 
 #include <string>
