@@ -12,7 +12,7 @@ CREATE TABLE korvo_mat.estado (
 CREATE SEQUENCE korvo_ven.sq_entidade;
 CREATE TABLE korvo_ven.entidade (
     id_entidade bigint PRIMARY KEY DEFAULT nextval('korvo_ven.sq_entidade'),
-    codigo_entidade varchar(20) NOT NULL UNIQUE,
+    codigo_entidade numeric(10) NOT NULL UNIQUE,
     nome varchar(100) NOT NULL,
     fantasia varchar(100),
     tipo_pessoa char(1) DEFAULT 'J' NOT NULL,
@@ -30,8 +30,12 @@ CREATE TABLE korvo_ven.entidade (
     suframa varchar(9),
     data_validade_suframa timestamp(0),
     simples_nacional numeric(1) DEFAULT 0,
+    ramo_atividade varchar(4),
     contribuinte_icms numeric(1) DEFAULT 1
 );
+
+ALTER TABLE korvo_fis.apuracao_icms
+    ADD CONSTRAINT apuracao_icms_escritorio FOREIGN KEY (id_entidade_escritorio) REFERENCES korvo_ven.entidade;
 
 CREATE TABLE korvo_mat.fornecedor (
     id_entidade bigint PRIMARY KEY REFERENCES korvo_ven.entidade,
@@ -166,6 +170,15 @@ CREATE TABLE korvo_nfe.nota_fiscal (
     municipio_origem_frete numeric(7),
     municipio_destino_frete numeric(7),
     id_observacao_livro bigint REFERENCES korvo_fis.observacao_livro,
+    observacoes varchar(4000),
+    forma_pagamento numeric(1) DEFAULT 0,
+    total_produtos numeric(15,2) DEFAULT 0,
+    possui_regime_especial numeric(1) DEFAULT 0,
+    quantidade_volumes numeric(9) DEFAULT 0,
+    peso_bruto numeric(15,3) DEFAULT 0,
+    peso_liquido numeric(15,3) DEFAULT 0,
+    placa varchar(8),
+    uf_placa char(2),
     CONSTRAINT nota_fiscal_cod_sit CHECK (cod_sit IN ('00', '01', '02', '03', '04', '05', '06', '07', '08'))
 );
 CREATE INDEX nota_fiscal_emissao ON korvo_nfe.nota_fiscal (codigo_empresa, tipo_nota, data_emissao);
@@ -253,6 +266,11 @@ CREATE TABLE korvo_nfe.item_nota (
     aliquota_calculo_fcp_st_ret numeric(7,4) DEFAULT 0,
     valor_fcp_st_ret numeric(15,2) DEFAULT 0,
     isenta_valor_contabil numeric(1) DEFAULT 0,
+    ind_mov numeric(1) DEFAULT 0,
+    importacao numeric(1) DEFAULT 0,
+    tipo_di numeric(1),
+    numero_di varchar(15),
+    numero_acdraw varchar(20),
     cod_cta_item varchar(60),
     conferido_icms numeric(1) DEFAULT 0,
     usuario_conferido varchar(60),

@@ -46,8 +46,20 @@ SELECT
     nf.municipio_destino_frete,
     nf.id_observacao_livro,
     nf.id_observacao_livro::text AS cod_obs,
+    nf.observacoes,
+    nf.forma_pagamento,
+    nf.total_produtos,
+    nf.possui_regime_especial,
+    nf.quantidade_volumes,
+    nf.peso_bruto,
+    nf.peso_liquido,
+    nf.placa,
+    nf.uf_placa,
+    emp.uf AS uf_empresa,
+    emp.cep AS cep_empresa,
+    emp.perfil_efd AS ind_perfil,
     e.id_entidade,
-    e.codigo_entidade AS cod_part,
+    e.codigo_entidade::text AS cod_part,
     e.tipo_entidade,
     e.cpf_cnpj,
     e.rg_inscricao,
@@ -58,6 +70,7 @@ SELECT
     e.suframa,
     e.data_validade_suframa,
     e.simples_nacional,
+    e.ramo_atividade,
     i.id_item_nota,
     i.numero_item,
     i.codigo_material,
@@ -141,6 +154,12 @@ SELECT
     i.aliquota_calculo_fcp_st_ret,
     i.valor_fcp_st_ret,
     i.isenta_valor_contabil,
+    i.ind_mov,
+    i.importacao,
+    i.tipo_di,
+    i.numero_di,
+    i.numero_acdraw,
+    CASE WHEN COALESCE(i.tributacao_monofasica, 0) <> 0 THEN 1 ELSE 0 END AS registro_c100_monofasica,
     i.cod_cta_item,
     i.conferido_icms,
     i.usuario_conferido,
@@ -155,6 +174,7 @@ SELECT
 FROM korvo_nfe.nota_fiscal nf
 JOIN korvo_nfe.item_nota i ON i.id_nota_fiscal = nf.id_nota_fiscal
 JOIN korvo_ven.entidade e ON e.id_entidade = nf.id_entidade
+JOIN korvo_fis.empresa emp ON emp.codigo_empresa = nf.codigo_empresa
 LEFT JOIN korvo_fis.historico_icms hcp ON hcp.id_historico_icms = i.id_historico_cred_presumido;
 
 CREATE VIEW korvo_fis.v_nota_saida_icms AS

@@ -25,11 +25,11 @@ INSERT INTO korvo_mat.estado (uf, nome) VALUES
     ('SP', 'São Paulo'), ('RJ', 'Rio de Janeiro'), ('MG', 'Minas Gerais'), ('BA', 'Bahia'),
     ('PR', 'Paraná'), ('GO', 'Goiás'), ('MS', 'Mato Grosso do Sul');
 INSERT INTO korvo_ven.entidade (id_entidade, codigo_entidade, nome, tipo_pessoa, uf) VALUES
-    (1, 'C1', 'Cliente SP', 'J', 'SP'),
-    (2, 'C2', 'Consumidor RJ', 'F', 'RJ'),
-    (3, 'C3', 'Cliente MG', 'J', 'MG'),
-    (4, 'F1', 'Fornecedor PR', 'J', 'PR'),
-    (5, 'C5', 'Consumidor BA', 'F', 'BA');
+    (1, 101, 'Cliente SP', 'J', 'SP'),
+    (2, 102, 'Consumidor RJ', 'F', 'RJ'),
+    (3, 103, 'Cliente MG', 'J', 'MG'),
+    (4, 104, 'Fornecedor PR', 'J', 'PR'),
+    (5, 105, 'Consumidor BA', 'F', 'BA');
 INSERT INTO korvo_fis.historico_icms (id_historico_icms, descricao, tipo, estorno, extra_apuracao) VALUES
     (10, 'Outros débitos', 'D', 0, 0),
     (11, 'Estorno de débitos', 'D', 1, 0),
