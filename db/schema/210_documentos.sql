@@ -126,7 +126,12 @@ CREATE TABLE korvo_mat.nota_entrada (
 
 -- Fiscal documents, inputs ('E') and outputs ('S').
 --   COD_SIT: EFD situation ('00' regular, '02' cancelled, '04' denied, ...).
---   SITUACAO_NFE: 'A' authorised, 'C' cancelled, 'G' denied.
+--   SITUACAO: the note's state in the host: 'N' normal, 'D' being typed,
+--   'P' being processed.
+--   FORMA_EMISSAO: NF-e form of issue (tpEmis): '1' normal, '2' and '9'
+--   contingency, '3', '6' and '7' SCAN/SVC, '4' DPEC/EPEC, '5' FS-DA.
+--   SITUACAO_NFE: 'A' authorised, 'C' cancelled, 'G' denied; any other
+--   value: not yet authorised.
 --   EMITENTE: 'P' own issue, 'T' third party.
 --   REGISTRO_EFD: the EFD record of the document ('C100', 'D100', ...).
 --   The DIFAL totals of the invoice (ICMSTot) are kept on the header.
