@@ -349,3 +349,22 @@ INSERT INTO korvo_fis.versao_leiaute (declaracao, data_inicio, versao) VALUES
     ('EFD', '2025-01-01', '019'),
     ('PGVAT', '2009-01-01', '01'),
     ('DIEF', '2009-01-01', '01.00.00');
+
+-- Whether the end date of a period may be typed (1) or always follows the start month (0).
+ALTER TABLE korvo.config_korvo ADD COLUMN permite_alt_periodo_apuracao numeric(1) DEFAULT 0;
+
+-- A principal period takes its partial sub-periods with it; the links, entries
+-- and assessments of each go through the foreign keys.
+CREATE FUNCTION korvo_fis.apuracao_icms_exclui_parciais() RETURNS trigger
+LANGUAGE plpgsql AS $$
+BEGIN
+    DELETE FROM korvo_fis.apuracao_icms a
+     WHERE a.id_apuracao_icms IN (SELECT r.id_apuracao_icms_parcial
+                                    FROM korvo_fis.relacionamento_apuracao_icms r
+                                   WHERE r.id_apuracao_icms_principal = OLD.id_apuracao_icms);
+    RETURN OLD;
+END
+$$;
+
+CREATE TRIGGER apuracao_icms_exclui_parciais BEFORE DELETE ON korvo_fis.apuracao_icms
+    FOR EACH ROW EXECUTE FUNCTION korvo_fis.apuracao_icms_exclui_parciais();

@@ -123,3 +123,27 @@ TEST_F(ApuracaoSt, ClosedPeriodIsRefusedAndKeepsItsRows)
     }
     EXPECT_EQ(Scalar("SELECT valor_saida FROM korvo_fis.apuracao_icms_st WHERE id_apuracao_icms = 100"), "80.00");
 }
+
+TEST_F(ApuracaoSt, DeletingAPeriodTakesItsDependentRows)
+{
+    Periodo(101, 1, "2025-11-01", "2025-11-15");
+    Exec("INSERT INTO korvo_fis.relacionamento_apuracao_icms VALUES (1, 100, 101)");
+    Lancamento(100, 10, "1.00");
+    Lancamento(101, 10, "2.00");
+    Lancamento(100, 10, "2.00", "(SELECT max(id_apuracao_icms_item) FROM korvo_fis.apuracao_icms_item "
+                                "WHERE id_apuracao_icms = 101)");
+    Item(Nota('S', 1, 3, "2025-11-04"), 6108, "010", "valor_icms_st, valor_icms_inter_uf_destino", "80.00, 9.00");
+    Exec("SELECT pkg_apuracao_icms_st.apurar_icms_st(100), pkg_apuracao_difal.apurar_difal(100)");
+    Exec("INSERT INTO korvo_fis.apuracao_icms_st_item SELECT 1, id_apuracao_icms_st, 10, 1, null, null "
+         "FROM korvo_fis.apuracao_icms_st");
+    Exec("INSERT INTO korvo_fis.apuracao_difal_item SELECT 1, id_apuracao_difal, 10, 1, null, null "
+         "FROM korvo_fis.apuracao_difal");
+    Exec("INSERT INTO korvo_fis.apuracao_ipi (id_apuracao_ipi, codigo_empresa) VALUES (100, 1)");
+    Exec("INSERT INTO korvo_fis.apuracao_ipi_item VALUES (1, 100, 20, 1.00, null, null)");
+
+    Exec("DELETE FROM korvo_fis.apuracao_icms WHERE id_apuracao_icms = 100");
+    EXPECT_EQ(Scalar("SELECT string_agg(id_apuracao_icms::text, ',') FROM korvo_fis.apuracao_icms"), "99");
+    for (const char* t : {"apuracao_icms_item", "relacionamento_apuracao_icms", "apuracao_icms_st", "apuracao_icms_st_item",
+                          "apuracao_difal", "apuracao_difal_item", "apuracao_ipi", "apuracao_ipi_item"})
+        EXPECT_EQ(Scalar(std::string("SELECT count(*) FROM korvo_fis.") + t), "0") << t;
+}
