@@ -246,7 +246,9 @@ CREATE TABLE korvo_fis.apuracao_icms_st_item (
 );
 CREATE INDEX apuracao_icms_st_item_st ON korvo_fis.apuracao_icms_st_item (id_apuracao_icms_st);
 
--- DIFAL (ORIGEM 'D') and FCP (ORIGEM 'F') assessments, one row per UF and origin.
+-- DIFAL (ORIGEM 'D') and FCP (ORIGEM 'F') assessments, one row per UF and
+-- origin. IMPOSTO_RECOLHER holds the tax to pay after the deductions, or the
+-- credit balance as a negative amount.
 CREATE SEQUENCE korvo_fis.sq_apuracao_difal;
 CREATE TABLE korvo_fis.apuracao_difal (
     id_apuracao_difal bigint PRIMARY KEY DEFAULT nextval('korvo_fis.sq_apuracao_difal'),
