@@ -1,0 +1,457 @@
+-- Server package of the ICMS/IPI assessment.
+CREATE SCHEMA IF NOT EXISTS pkg_apuracao_icms;
+
+-- Layout code of a declaration in force for a period starting at the date;
+-- dates before the first code get the first one.
+CREATE FUNCTION pkg_apuracao_icms.versao_leiaute(p_declaracao text, p_data timestamp) RETURNS text
+LANGUAGE sql STABLE AS $$
+    SELECT COALESCE(
+        (SELECT v.versao FROM korvo_fis.versao_leiaute v
+          WHERE v.declaracao = p_declaracao AND v.data_inicio <= p_data::date
+          ORDER BY v.data_inicio DESC LIMIT 1),
+        (SELECT v.versao FROM korvo_fis.versao_leiaute v
+          WHERE v.declaracao = p_declaracao
+          ORDER BY v.data_inicio LIMIT 1))
+$$;
+
+CREATE FUNCTION pkg_apuracao_icms.buscaversaoefdfiscal(p_data timestamp) RETURNS text
+LANGUAGE sql STABLE AS $$ SELECT pkg_apuracao_icms.versao_leiaute('EFD', p_data) $$;
+
+CREATE FUNCTION pkg_apuracao_icms.buscaversaopgvat(p_data timestamp) RETURNS text
+LANGUAGE sql STABLE AS $$ SELECT pkg_apuracao_icms.versao_leiaute('PGVAT', p_data) $$;
+
+CREATE FUNCTION pkg_apuracao_icms.buscaversaodief(p_data timestamp) RETURNS text
+LANGUAGE sql STABLE AS $$ SELECT pkg_apuracao_icms.versao_leiaute('DIEF', p_data) $$;
+
+-- Due date of the Fundeinfra contribution of a period: the company's due day
+-- (10 unless set) of the month after the period, moved past a weekend.
+CREATE FUNCTION pkg_apuracao_icms.calcula_vencimento_fundeinfra(p_codigo_empresa numeric, p_data_final timestamp)
+RETURNS timestamp
+LANGUAGE plpgsql STABLE AS $$
+DECLARE
+    v_dia integer;
+    v_data date;
+BEGIN
+    IF p_data_final IS NULL THEN
+        RETURN NULL;
+    END IF;
+    SELECT COALESCE(p.dia_vencimento_fundeinfra, 10)::integer INTO v_dia
+      FROM korvo_ven.parametros p WHERE p.codigo_empresa = p_codigo_empresa;
+    v_dia := LEAST(GREATEST(COALESCE(v_dia, 10), 1), 28);
+    v_data := (date_trunc('month', p_data_final) + interval '1 month')::date + (v_dia - 1);
+    WHILE extract(isodow FROM v_data) IN (6, 7) LOOP
+        v_data := v_data + 1;
+    END LOOP;
+    RETURN v_data::timestamp;
+END
+$$;
+
+-- The companies whose documents a company's assessment takes: those with the
+-- same CNPJ and state registration when consolidating, else the company alone.
+CREATE FUNCTION pkg_apuracao_icms.empresas_grupo(p_codigo_empresa numeric, p_consolidar numeric)
+RETURNS SETOF numeric
+LANGUAGE sql STABLE AS $$
+    SELECT e.codigo_empresa
+      FROM korvo_fis.empresa e
+      JOIN korvo_fis.empresa b ON b.codigo_empresa = p_codigo_empresa
+     WHERE e.codigo_empresa = p_codigo_empresa
+        OR (COALESCE(p_consolidar, 1) = 1
+            AND btrim(e.cgc) = btrim(b.cgc)
+            AND btrim(COALESCE(e.inscricao_estadual, '')) = btrim(COALESCE(b.inscricao_estadual, '')))
+$$;
+
+-- A period and its partial sub-periods.
+CREATE FUNCTION pkg_apuracao_icms.apuracoes_do_periodo(p_id_apuracao numeric)
+RETURNS SETOF bigint
+LANGUAGE sql STABLE AS $$
+    SELECT p_id_apuracao::bigint
+    UNION
+    SELECT r.id_apuracao_icms_parcial FROM korvo_fis.relacionamento_apuracao_icms r
+     WHERE r.id_apuracao_icms_principal = p_id_apuracao
+$$;
+
+-- Void documents (cancelled, cancelled out of time, denied, voided numbers)
+-- carry no tax.
+CREATE FUNCTION pkg_apuracao_icms.documento_valido(p_cod_sit text) RETURNS boolean
+LANGUAGE sql IMMUTABLE AS $$ SELECT COALESCE(p_cod_sit, '00') NOT IN ('02', '03', '04', '05') $$;
+
+-- Own ICMS debited on a sales line: a monophasic fuel line debits only with
+-- CST 053 and a positive mixture index.
+CREATE FUNCTION pkg_apuracao_icms.icms_debito(p_monofasica numeric, p_cst text, p_indice_mistura numeric,
+                                              p_valor_icms numeric) RETURNS numeric
+LANGUAGE sql IMMUTABLE AS $$
+    SELECT CASE WHEN COALESCE(p_monofasica, 0) = 0 THEN COALESCE(p_valor_icms, 0)
+                WHEN p_cst = '053' AND p_indice_mistura > 0 THEN COALESCE(p_valor_icms, 0)
+                ELSE 0 END
+$$;
+
+-- ICMS-ST retained on a sales line: a monophasic fuel line retains its ICMS
+-- plus the monophasic ICMS retained with CST 002 or 015.
+CREATE FUNCTION pkg_apuracao_icms.icms_st_saida(p_monofasica numeric, p_cst text, p_valor_icms_st numeric,
+                                                p_valor_icms numeric, p_vicmsmonoreten numeric) RETURNS numeric
+LANGUAGE sql IMMUTABLE AS $$
+    SELECT CASE WHEN COALESCE(p_monofasica, 0) = 0 THEN COALESCE(p_valor_icms_st, 0)
+                WHEN p_cst IN ('002', '015') THEN COALESCE(p_valor_icms, 0) + COALESCE(p_vicmsmonoreten, 0)
+                ELSE 0 END
+$$;
+
+-- CFOPs of returned sales, and among them those of goods under ICMS-ST.
+CREATE FUNCTION pkg_apuracao_icms.cfop_devolucao_venda(p_cfop numeric) RETURNS boolean
+LANGUAGE sql IMMUTABLE AS $$
+    SELECT p_cfop IN (1201, 1202, 1203, 1204, 1410, 1411, 1660, 1661, 1662,
+                      2201, 2202, 2203, 2204, 2410, 2411, 2660, 2661, 2662)
+$$;
+
+CREATE FUNCTION pkg_apuracao_icms.cfop_devolucao_st(p_cfop numeric) RETURNS boolean
+LANGUAGE sql IMMUTABLE AS $$
+    SELECT p_cfop IN (1410, 1411, 1660, 1661, 1662, 2410, 2411, 2660, 2661, 2662)
+$$;
+
+-- The company's principal period of the month before a start date.
+CREATE FUNCTION pkg_apuracao_icms.apuracao_anterior(p_codigo_empresa numeric, p_data_inicial timestamp)
+RETURNS bigint
+LANGUAGE sql STABLE AS $$
+    SELECT max(a.id_apuracao_icms)
+      FROM korvo_fis.apuracao_icms a
+     WHERE a.codigo_empresa = p_codigo_empresa
+       AND a.data_inicial::date = (p_data_inicial::date - interval '1 month')::date
+       AND NOT EXISTS (SELECT 1 FROM korvo_fis.relacionamento_apuracao_icms r
+                        WHERE r.id_apuracao_icms_parcial = a.id_apuracao_icms)
+$$;
+
+-- Whether a period row is the partial side of a link.
+CREATE FUNCTION pkg_apuracao_icms.e_parcial(p_id_apuracao numeric) RETURNS boolean
+LANGUAGE sql STABLE AS $$
+    SELECT EXISTS (SELECT 1 FROM korvo_fis.relacionamento_apuracao_icms r
+                    WHERE r.id_apuracao_icms_parcial = p_id_apuracao)
+$$;
+
+-- The balance of an assessment: d = debit total, c = credit total (previous
+-- balance included), e = deductions. With p_deducao_credora the deductions
+-- beyond the balance are carried as credit (own ICMS); otherwise they can at
+-- most take the tax to zero (ICMS-ST, DIFAL, FCP).
+CREATE FUNCTION pkg_apuracao_icms.saldo(p_debito numeric, p_credito numeric, p_deducao numeric,
+                                        p_deducao_credora boolean,
+                                        OUT saldo_devedor numeric, OUT imposto_recolher numeric,
+                                        OUT saldo_credor_transportar numeric)
+LANGUAGE plpgsql IMMUTABLE AS $$
+DECLARE
+    v_saldo numeric := COALESCE(p_debito, 0) - COALESCE(p_credito, 0);
+    v_ded numeric := COALESCE(p_deducao, 0);
+BEGIN
+    saldo_devedor := GREATEST(v_saldo, 0);
+    IF p_deducao_credora THEN
+        imposto_recolher := GREATEST(v_saldo - v_ded, 0);
+        saldo_credor_transportar := GREATEST(-(v_saldo - v_ded), 0);
+    ELSE
+        imposto_recolher := CASE WHEN v_saldo > 0 THEN GREATEST(v_saldo - v_ded, 0) ELSE 0 END;
+        saldo_credor_transportar := GREATEST(-v_saldo, 0);
+    END IF;
+END
+$$;
+
+-- The ICMS and IPI balance of a period (or partial) from its documents and
+-- adjustment entries, column for column as the period window shows it.
+-- Entries of the partials linked to the period count; copies of a partial's
+-- entries in the principal do not count twice.
+CREATE FUNCTION pkg_apuracao_icms.resumo_apuracao(p_data_inicial timestamp, p_data_final timestamp,
+                                                  p_codigo_empresa numeric, p_id_apuracao numeric,
+                                                  p_consolidar numeric DEFAULT 1)
+RETURNS TABLE (
+    valor_imposto_icms_debito numeric, valor_imposto_ipi_debito numeric,
+    valor_imposto_icms_credito numeric, valor_imposto_ipi_credito numeric,
+    outros_debitos_icms numeric, debitos_extra_apuracao numeric,
+    estornos_credito_icms numeric, outros_credito_icms numeric,
+    estornos_debito_icms numeric, deducao_icms numeric,
+    outros_debitos_ipi numeric, estornos_credito_ipi numeric, outros_credito_ipi numeric,
+    estornos_debito_ipi numeric, deducao_ipi numeric,
+    saldo_credor_icms numeric, saldo_credor_ipi numeric,
+    valor_icms_st_saida numeric, valor_icms_st_entrada numeric,
+    difal_valor_saida_dest numeric, difal_valor_saida_rem numeric, difal_valor_saida_pobreza numeric,
+    difal_valor_entr_dest numeric, difal_valor_entr_rem numeric, difal_valor_entr_pobreza numeric,
+    devolucao_icms numeric, devolucao_ipi numeric,
+    total_debito_imposto_icms numeric, subtotal_icms numeric, total_credito_imposto_icms numeric,
+    saldo_devedor_icms numeric, imposto_recolher_icms numeric, saldocr_trans_seguinte_icms numeric,
+    total_debito_imposto_ipi numeric, subtotal_ipi numeric, total_credito_imposto_ipi numeric,
+    saldo_devedor_ipi numeric, imposto_recolher_ipi numeric, saldocr_trans_seguinte_ipi numeric)
+LANGUAGE plpgsql STABLE AS $$
+DECLARE
+    v_ini date := p_data_inicial::date;
+    v_fim date := p_data_final::date + 1;
+    v_parcial boolean;
+    d_icms numeric; c_icms numeric; d_ipi numeric; c_ipi numeric;
+BEGIN
+    v_parcial := pkg_apuracao_icms.e_parcial(p_id_apuracao);
+
+    SELECT COALESCE(sum(pkg_apuracao_icms.icms_debito(s.tributacao_monofasica, s.cst_icms,
+                                                      s.indice_mistura, s.valor_icms)), 0),
+           COALESCE(sum(s.vlr_ipi_item), 0),
+           COALESCE(sum(pkg_apuracao_icms.icms_st_saida(s.tributacao_monofasica, s.cst_icms, s.valor_icms_st,
+                                                        s.valor_icms, s.vicmsmonoreten)), 0),
+           COALESCE(sum(s.valor_icms_inter_uf_destino), 0),
+           COALESCE(sum(s.valor_icms_inter_uf_rem), 0),
+           COALESCE(sum(s.valor_combate_pobreza), 0)
+      INTO valor_imposto_icms_debito, valor_imposto_ipi_debito, valor_icms_st_saida,
+           difal_valor_saida_dest, difal_valor_saida_rem, difal_valor_saida_pobreza
+      FROM korvo_fis.v_nota_saida_icms s
+     WHERE s.codigo_empresa IN (SELECT pkg_apuracao_icms.empresas_grupo(p_codigo_empresa, p_consolidar))
+       AND s.data_emissao >= v_ini AND s.data_emissao < v_fim
+       AND pkg_apuracao_icms.documento_valido(s.cod_sit);
+
+    SELECT COALESCE(sum(n.valor_icms), 0), COALESCE(sum(n.vlr_ipi_item), 0), COALESCE(sum(n.valor_icms_st), 0),
+           COALESCE(sum(n.valor_icms_inter_uf_destino), 0),
+           COALESCE(sum(n.valor_icms_inter_uf_rem), 0),
+           COALESCE(sum(n.valor_combate_pobreza), 0)
+      INTO valor_imposto_icms_credito, valor_imposto_ipi_credito, valor_icms_st_entrada,
+           difal_valor_entr_dest, difal_valor_entr_rem, difal_valor_entr_pobreza
+      FROM korvo_fis.v_nota_entrada_icms n
+     WHERE n.codigo_empresa IN (SELECT pkg_apuracao_icms.empresas_grupo(p_codigo_empresa, p_consolidar))
+       AND n.data_saida_entrada >= v_ini AND n.data_saida_entrada < v_fim
+       AND pkg_apuracao_icms.documento_valido(n.cod_sit);
+
+    SELECT COALESCE(sum(i.valor) FILTER (WHERE h.tipo = 'D' AND h.estorno = 0 AND COALESCE(h.extra_apuracao, 0) = 0
+                                           AND COALESCE(NULLIF(i.origem, ''), 'M') <> 'F'), 0),
+           COALESCE(sum(i.valor) FILTER (WHERE COALESCE(NULLIF(i.origem, ''), 'M') IN ('F', 'U', 'M')
+                                           AND h.estorno = 0 AND h.extra_apuracao = 1
+                                           AND (h.tipo = 'D' OR i.origem = 'U')), 0),
+           COALESCE(sum(i.valor) FILTER (WHERE h.tipo = 'C' AND h.estorno = 1), 0),
+           COALESCE(sum(i.valor) FILTER (WHERE h.tipo = 'C' AND h.estorno = 0), 0),
+           COALESCE(sum(i.valor) FILTER (WHERE h.tipo = 'D' AND h.estorno = 1), 0),
+           COALESCE(sum(i.valor) FILTER (WHERE h.tipo = 'E' AND h.estorno = 0
+                                           AND COALESCE(NULLIF(i.origem, ''), 'M') <> 'U'), 0)
+      INTO outros_debitos_icms, debitos_extra_apuracao, estornos_credito_icms, outros_credito_icms,
+           estornos_debito_icms, deducao_icms
+      FROM korvo_fis.apuracao_icms_item i
+      JOIN korvo_fis.historico_icms h ON h.id_historico_icms = i.id_historico_icms
+     WHERE i.id_apuracao_icms IN (SELECT pkg_apuracao_icms.apuracoes_do_periodo(p_id_apuracao))
+       AND i.id_apuracao_icms_item_parcial IS NULL;
+
+    SELECT COALESCE(sum(i.valor) FILTER (WHERE h.tipo = 'D' AND h.estorno = 0), 0),
+           COALESCE(sum(i.valor) FILTER (WHERE h.tipo = 'C' AND h.estorno = 1), 0),
+           COALESCE(sum(i.valor) FILTER (WHERE h.tipo = 'C' AND h.estorno = 0), 0),
+           COALESCE(sum(i.valor) FILTER (WHERE h.tipo = 'D' AND h.estorno = 1), 0),
+           COALESCE(sum(i.valor) FILTER (WHERE h.tipo = 'E' AND h.estorno = 0), 0)
+      INTO outros_debitos_ipi, estornos_credito_ipi, outros_credito_ipi, estornos_debito_ipi, deducao_ipi
+      FROM korvo_fis.apuracao_ipi_item i
+      JOIN korvo_fis.historico_ipi h ON h.id_historico_ipi = i.id_historico_ipi
+     WHERE i.id_apuracao_ipi IN (SELECT pkg_apuracao_icms.apuracoes_do_periodo(p_id_apuracao));
+
+    saldo_credor_icms := 0;
+    saldo_credor_ipi := 0;
+    IF NOT v_parcial THEN
+        SELECT COALESCE(max(a.saldo_credor_transportar), 0) INTO saldo_credor_icms
+          FROM korvo_fis.apuracao_icms a
+         WHERE a.id_apuracao_icms = pkg_apuracao_icms.apuracao_anterior(p_codigo_empresa, p_data_inicial);
+        SELECT COALESCE(max(p.saldo_credor_transportar), 0) INTO saldo_credor_ipi
+          FROM korvo_fis.apuracao_ipi p
+         WHERE p.codigo_empresa = p_codigo_empresa
+           AND p.data_inicial::date = (v_ini - interval '1 month')::date;
+    END IF;
+
+    devolucao_icms := 0;
+    devolucao_ipi := 0;
+
+    d_icms := valor_imposto_icms_debito + outros_debitos_icms + estornos_credito_icms;
+    subtotal_icms := valor_imposto_icms_credito + outros_credito_icms + estornos_debito_icms;
+    c_icms := subtotal_icms + saldo_credor_icms;
+    total_debito_imposto_icms := d_icms;
+    total_credito_imposto_icms := c_icms;
+    SELECT s.saldo_devedor, s.imposto_recolher, s.saldo_credor_transportar
+      INTO saldo_devedor_icms, imposto_recolher_icms, saldocr_trans_seguinte_icms
+      FROM pkg_apuracao_icms.saldo(d_icms, c_icms, deducao_icms, true) s;
+
+    -- IPI: the deductions may turn the tax negative and do not reach the credit carried.
+    d_ipi := valor_imposto_ipi_debito + outros_debitos_ipi + estornos_credito_ipi;
+    subtotal_ipi := valor_imposto_ipi_credito + outros_credito_ipi + estornos_debito_ipi;
+    c_ipi := subtotal_ipi + saldo_credor_ipi;
+    total_debito_imposto_ipi := d_ipi;
+    total_credito_imposto_ipi := c_ipi;
+    saldo_devedor_ipi := GREATEST(d_ipi - c_ipi, 0);
+    imposto_recolher_ipi := saldo_devedor_ipi - deducao_ipi;
+    saldocr_trans_seguinte_ipi := GREATEST(c_ipi - d_ipi, 0);
+    RETURN NEXT;
+END
+$$;
+
+-- The period row (or partial) that a server step writes; refuses a closed one.
+CREATE FUNCTION pkg_apuracao_icms.apuracao_alvo(p_codigo_empresa numeric, p_id_apuracao_icms numeric,
+                                                p_id_apuracao_parcial numeric)
+RETURNS bigint
+LANGUAGE plpgsql AS $$
+DECLARE
+    v_id bigint := COALESCE(NULLIF(p_id_apuracao_parcial, 0), p_id_apuracao_icms);
+    v_fechamento timestamp;
+    v_empresa numeric;
+BEGIN
+    SELECT a.data_fechamento, a.codigo_empresa INTO v_fechamento, v_empresa
+      FROM korvo_fis.apuracao_icms a WHERE a.id_apuracao_icms = v_id FOR UPDATE;
+    IF NOT FOUND THEN
+        RAISE EXCEPTION 'Apuração % não encontrada.', v_id;
+    END IF;
+    IF p_codigo_empresa IS NOT NULL AND v_empresa <> p_codigo_empresa THEN
+        RAISE EXCEPTION 'A apuração % não pertence à empresa %.', v_id, p_codigo_empresa;
+    END IF;
+    IF v_fechamento IS NOT NULL THEN
+        RAISE EXCEPTION 'A apuração % está fechada.', v_id;
+    END IF;
+    RETURN v_id;
+END
+$$;
+
+-- The own ICMS assessment (EFD E110) of a period or partial: writes the
+-- automatic presumed/granted credit entries of the sales when the period asks
+-- for them, then stores the totals of the balance in the row.
+CREATE FUNCTION pkg_apuracao_icms.gerar_apuracao_icms(p_codigo_empresa numeric, p_data_inicio timestamp,
+                                                      p_data_final timestamp, p_id_apuracao_icms numeric,
+                                                      p_id_apuracao_parcial numeric,
+                                                      p_consolidar_empresa_cnpj numeric DEFAULT 1)
+RETURNS void
+LANGUAGE plpgsql AS $$
+DECLARE
+    v_id bigint := pkg_apuracao_icms.apuracao_alvo(p_codigo_empresa, p_id_apuracao_icms, p_id_apuracao_parcial);
+    v_credito_e110 numeric;
+    r record;
+BEGIN
+    DELETE FROM korvo_fis.apuracao_icms_item
+     WHERE id_apuracao_icms = v_id AND gerado_por = 'CREDITO_PRESUMIDO';
+
+    SELECT COALESCE(a.saida_credito_registro_e110, 0) INTO v_credito_e110
+      FROM korvo_fis.apuracao_icms a WHERE a.id_apuracao_icms = v_id;
+    IF v_credito_e110 = 1 THEN
+        INSERT INTO korvo_fis.apuracao_icms_item
+               (id_apuracao_icms_item, id_apuracao_icms, id_historico_icms, valor, observacao,
+                codigo_ajuste, origem, automatico, gerado_por)
+        SELECT nextval('korvo_fis.sq_apuracao_icms_item'), v_id, s.id_historico_cred_presumido,
+               sum(s.valor_credito_presumido),
+               'Crédito presumido/outorgado das saídas ' || to_char(p_data_inicio, 'DD/MM/YYYY') ||
+               ' a ' || to_char(p_data_final, 'DD/MM/YYYY'),
+               s.cod_ajuste_presumido_apuracao, 'I', 1, 'CREDITO_PRESUMIDO'
+          FROM korvo_fis.v_nota_saida_icms s
+         WHERE s.codigo_empresa IN (SELECT pkg_apuracao_icms.empresas_grupo(p_codigo_empresa, p_consolidar_empresa_cnpj))
+           AND s.data_emissao >= p_data_inicio::date AND s.data_emissao < p_data_final::date + 1
+           AND pkg_apuracao_icms.documento_valido(s.cod_sit)
+           AND s.id_historico_cred_presumido IS NOT NULL
+           AND COALESCE(s.valor_credito_presumido, 0) > 0
+         GROUP BY s.id_historico_cred_presumido, s.cod_ajuste_presumido_apuracao;
+    END IF;
+
+    SELECT * INTO r FROM pkg_apuracao_icms.resumo_apuracao(p_data_inicio, p_data_final, p_codigo_empresa,
+                                                            v_id, p_consolidar_empresa_cnpj);
+    UPDATE korvo_fis.apuracao_icms
+       SET valor_saida = r.valor_imposto_icms_debito,
+           valor_entrada = r.valor_imposto_icms_credito,
+           valor_saida_subst = r.valor_icms_st_saida,
+           valor_entrada_subst = r.valor_icms_st_entrada,
+           estorno_credito = r.estornos_credito_icms,
+           estorno_debito = r.estornos_debito_icms,
+           saldo_credor_periodo_anterior = r.saldo_credor_icms,
+           deducao = r.deducao_icms,
+           total_debito = r.total_debito_imposto_icms,
+           total_credito = r.total_credito_imposto_icms,
+           saldo_devedor = r.saldo_devedor_icms,
+           imposto_recolher = r.imposto_recolher_icms,
+           saldo_credor_transportar = r.saldocr_trans_seguinte_icms
+     WHERE id_apuracao_icms = v_id;
+END
+$$;
+
+-- FEEF, Fundersul and Fundeinfra: a rate of the categories' EFD adjustments
+-- (korvo_ven.categoria_ajustes_efd, for the company's UF) on the period's
+-- sales of those categories, one entry per history and adjustment code. The
+-- base is the accounting value, for FEEF the relieved ICMS. A new run
+-- replaces the entries of the previous one and keeps their due dates.
+CREATE FUNCTION pkg_apuracao_icms.apurar_contribuicao(p_finalidade text, p_codigo_empresa numeric,
+                                                      p_data_inicio timestamp, p_data_fim timestamp,
+                                                      p_id_apuracao_icms numeric, p_id_apuracao_parcial numeric,
+                                                      p_consolidar_empresa_cnpj numeric,
+                                                      p_data_vencimento timestamp)
+RETURNS void
+LANGUAGE plpgsql AS $$
+DECLARE
+    v_id bigint := pkg_apuracao_icms.apuracao_alvo(p_codigo_empresa, p_id_apuracao_icms, p_id_apuracao_parcial);
+    v_origem char(1);
+    v_rotina text;
+    v_nome text;
+    v_uf char(2);
+    v_fundeinfra boolean;
+BEGIN
+    CASE p_finalidade
+        WHEN 'FE' THEN v_origem := 'F'; v_rotina := 'FEEF'; v_nome := 'FEEF';
+        WHEN 'FU' THEN v_origem := 'U'; v_rotina := 'FUNDERSUL'; v_nome := 'FUNDERSUL';
+        WHEN 'FI' THEN v_origem := 'I'; v_rotina := 'FUNDEINFRA'; v_nome := 'FUNDEINFRA';
+        ELSE RAISE EXCEPTION 'Contribuição % desconhecida.', p_finalidade;
+    END CASE;
+
+    SELECT e.uf INTO v_uf FROM korvo_fis.empresa e WHERE e.codigo_empresa = p_codigo_empresa;
+    SELECT COALESCE(p.gerar_contribuicao_fundeinfra, 0) = 1 AND p.recolhimento_fundeinfra = 'A'
+      INTO v_fundeinfra
+      FROM korvo_ven.parametros p WHERE p.codigo_empresa = p_codigo_empresa;
+
+    WITH antigos AS (
+        DELETE FROM korvo_fis.apuracao_icms_item
+         WHERE id_apuracao_icms = v_id AND gerado_por = v_rotina
+        RETURNING id_historico_icms, codigo_ajuste, data_vencimento),
+    vencimentos AS (
+        SELECT id_historico_icms, codigo_ajuste, max(data_vencimento) AS data_vencimento
+          FROM antigos GROUP BY id_historico_icms, codigo_ajuste),
+    contribuicoes AS (
+        SELECT a.id_historico_icms, a.codigo_ajuste, a.percentual,
+               sum(CASE WHEN p_finalidade = 'FE' THEN s.valor_desoneracao_icms ELSE s.valor_contabil END) AS base
+          FROM korvo_fis.v_nota_saida_icms s
+          JOIN korvo_ven.categoria_ajustes_efd a
+            ON a.categoria = s.categoria AND a.uf = v_uf AND a.finalidade = p_finalidade
+         WHERE s.codigo_empresa IN (SELECT pkg_apuracao_icms.empresas_grupo(p_codigo_empresa, p_consolidar_empresa_cnpj))
+           AND s.data_emissao >= p_data_inicio::date AND s.data_emissao < p_data_fim::date + 1
+           AND pkg_apuracao_icms.documento_valido(s.cod_sit)
+           AND COALESCE(s.situacao_nfe, 'A') NOT IN ('C', 'G')
+         GROUP BY a.id_historico_icms, a.codigo_ajuste, a.percentual)
+    INSERT INTO korvo_fis.apuracao_icms_item
+           (id_apuracao_icms_item, id_apuracao_icms, id_historico_icms, valor, observacao, codigo_ajuste,
+            origem, data_vencimento, automatico, gerado_por)
+    SELECT nextval('korvo_fis.sq_apuracao_icms_item'), v_id, c.id_historico_icms,
+           round(c.base * c.percentual / 100, 2),
+           v_nome || ' ' || to_char(c.percentual, 'FM990.0099') || '% sobre ' ||
+           to_char(c.base, 'FM9999999999990.00'),
+           c.codigo_ajuste, v_origem,
+           CASE WHEN p_finalidade = 'FI'
+                THEN COALESCE(p_data_vencimento,
+                              pkg_apuracao_icms.calcula_vencimento_fundeinfra(p_codigo_empresa, p_data_fim))
+                ELSE v.data_vencimento END,
+           1, v_rotina
+      FROM contribuicoes c
+      LEFT JOIN vencimentos v ON v.id_historico_icms = c.id_historico_icms
+                             AND v.codigo_ajuste IS NOT DISTINCT FROM c.codigo_ajuste
+     WHERE round(c.base * c.percentual / 100, 2) > 0
+       AND (p_finalidade <> 'FI' OR COALESCE(v_fundeinfra, false));
+END
+$$;
+
+CREATE FUNCTION pkg_apuracao_icms.apurar_feef(codigo_empresa numeric, p_data_inicio timestamp, p_data_fim timestamp,
+                                              p_id_apuracao_icms numeric, p_id_apuracao_parcial numeric,
+                                              p_consolidar_empresa_cnpj numeric DEFAULT 1)
+RETURNS void
+LANGUAGE sql AS $$
+    SELECT pkg_apuracao_icms.apurar_contribuicao('FE', codigo_empresa, p_data_inicio, p_data_fim,
+                                                 p_id_apuracao_icms, p_id_apuracao_parcial,
+                                                 p_consolidar_empresa_cnpj, NULL)
+$$;
+
+CREATE FUNCTION pkg_apuracao_icms.apurar_fundersul(codigo_empresa numeric, p_data_inicio timestamp, p_data_fim timestamp,
+                                                   p_id_apuracao_icms numeric, p_id_apuracao_parcial numeric,
+                                                   p_consolidar_empresa_cnpj numeric DEFAULT 1)
+RETURNS void
+LANGUAGE sql AS $$
+    SELECT pkg_apuracao_icms.apurar_contribuicao('FU', codigo_empresa, p_data_inicio, p_data_fim,
+                                                 p_id_apuracao_icms, p_id_apuracao_parcial,
+                                                 p_consolidar_empresa_cnpj, NULL)
+$$;
+
+CREATE FUNCTION pkg_apuracao_icms.apurar_fundeinfra(codigo_empresa numeric, p_data_inicio timestamp, p_data_fim timestamp,
+                                                    p_id_apuracao_icms numeric, p_id_apuracao_parcial numeric,
+                                                    p_data_vencimento timestamp)
+RETURNS void
+LANGUAGE sql AS $$
+    SELECT pkg_apuracao_icms.apurar_contribuicao('FI', codigo_empresa, p_data_inicio, p_data_fim,
+                                                 p_id_apuracao_icms, p_id_apuracao_parcial, 1,
+                                                 p_data_vencimento)
+$$;
