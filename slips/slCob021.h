@@ -1,0 +1,11 @@
+#pragma once
+#include "slips/slCobRegras.h"
+
+namespace korvo {
+
+KORVO_SL_BANCO(021)
+// The two check digits of the 23-digit ASBACE key.
+int CalcularPrimeiroDigitoASBACE(const std::string& k);
+std::string CalcularDigitosChaveASBACE(const std::string& k);
+
+} // namespace korvo
