@@ -1,0 +1,144 @@
+// Bank rules worth telling apart: portfolio digit, agreement width, printed texts,
+// file refusals.
+#include <gtest/gtest.h>
+
+#include "slips/slCobranca.h"
+
+using namespace korvo;
+
+namespace {
+
+class RegrasTest : public ::testing::Test {
+protected:
+    void SetUp() override { RegisterBankAdapters(); }
+    static TslTitulo Titulo(const std::string& banco)
+    {
+        TslTitulo t;
+        t.Cedente.ContaBancaria.Banco.SetCodigo(banco);
+        t.Cedente.ContaBancaria.CodigoAgencia = "0123";
+        t.Cedente.ContaBancaria.NumeroConta = "0045678";
+        t.Carteira = "09";
+        t.NossoNumero = "12345678";
+        t.DataVencimento = EncodeDate(2025, 2, 22);
+        return t;
+    }
+};
+
+std::string Mensagem(const std::function<void()>& f)
+{
+    try { f(); } catch (const Exception& e) { return e.Message(); }
+    return "(no error)";
+}
+
+} // namespace
+
+TEST_F(RegrasTest, CarteiraDeBradescoEBtg)
+{
+    // "1900000000002": 2x2 + 9x7 + 1x2 = 69, r 3 -> 8; with "09": 67, r 1 -> P; "...7": 77, r 0 -> 0.
+    for (const char* banco : {"237", "208"}) {
+        TslTitulo t = Titulo(banco);
+        t.Carteira = "19";
+        t.NossoNumero = "00000000002";
+        EXPECT_EQ(t.CalcularDigitoNossoNumero(), "8");
+        t.Carteira = "09";
+        EXPECT_EQ(t.CalcularDigitoNossoNumero(), "P");
+        t.NossoNumero = "00000000007";
+        EXPECT_EQ(t.CalcularDigitoNossoNumero(), "0");
+    }
+}
+
+TEST_F(RegrasTest, Banestes)
+{
+    TslTitulo t = Titulo("021");
+    // d1: 12345678 sums 156, r 2 -> 9; d2 over 123456789 with weights up to 10: 210, r 1 -> 0.
+    EXPECT_EQ(t.CalcularDigitoNossoNumero(), "90");
+    auto cb = t.CodigoBarra();
+    EXPECT_EQ(t.ChaveASBACE, cb->Codigo.substr(19));
+    TslTitulo outro = Titulo("341");
+    outro.ChaveASBACE = "x";
+    outro.CodigoBarra();
+    EXPECT_EQ(outro.ChaveASBACE, "");
+}
+
+TEST_F(RegrasTest, BancoDoBrasilConvenioDeSeteDigitos)
+{
+    TslTitulo t = Titulo("001");
+    t.Cedente.CodigoConvenio = "1234567";
+    auto a = CreateBankAdapter("TslBanco001");
+    // 17-position own number 00000000012345678 after six zeros, portfolio 09.
+    EXPECT_EQ(a->GetCampoLivreCodigoBarra(t), "000000" "00000000012345678" "09");
+    // M11 of 00000000012345678: 156, r 2 -> 9.
+    EXPECT_EQ(t.CalcularDigitoNossoNumero(), "9");
+    std::string ag, nn, cart, esp, uso;
+    t.Cedente.ContaBancaria.ImprimirDigitoBoleto = 1;
+    a->FormatarBoleto(t, ag, nn, cart, esp, uso);
+    EXPECT_EQ(nn, "00000000012345678-9");
+}
+
+TEST_F(RegrasTest, SicrediUsaAContaSemCodigoDoCedente)
+{
+    TslTitulo t = Titulo("748");
+    t.Cedente.CodigoCedente = "0";
+    t.Cedente.ContaBancaria.PostoAgencia = "05";
+    // M11(0123 05 45678 12345678): sum 335, r 5 -> 6.
+    EXPECT_EQ(t.CalcularDigitoNossoNumero(), "6");
+    auto a = CreateBankAdapter("TslBanco748");
+    EXPECT_EQ(a->GetCampoLivreCodigoBarra(t).substr(0, 24), "1" "9" "123456786" "0123" "05" "45678" "10");
+}
+
+TEST_F(RegrasTest, C6ImpressaoTipo1TerminaEm4)
+{
+    TslTitulo t = Titulo("336");
+    auto a = CreateBankAdapter("TslBanco336");
+    EXPECT_EQ(a->GetCampoLivreCodigoBarra(t).back(), '3');
+    t.TipoImpressaoBoleto = 1;
+    EXPECT_EQ(a->GetCampoLivreCodigoBarra(t).back(), '4');
+}
+
+TEST_F(RegrasTest, TextosImpressos)
+{
+    TslTitulo t = Titulo("341");
+    t.Carteira = "109";
+    t.Cedente.CodigoCedente = "12345";
+    t.Cedente.DigitoCodigoCedente = "6";
+    t.Cedente.ContaBancaria.UsoBanco = "  X ";
+    std::string ag, nn, cart, esp = "?", uso;
+    CreateBankAdapter("TslBanco341")->FormatarBoleto(t, ag, nn, cart, esp, uso);
+    // DV: M10(0123 45678 109 12345678) -> digit sum 83 -> 7.
+    EXPECT_EQ(ag, "0123/12345-6");
+    EXPECT_EQ(nn, "109/12345678-7");
+    EXPECT_EQ(cart, "109");
+    EXPECT_EQ(esp, "DM");
+    EXPECT_EQ(uso, "X");
+
+    TslTitulo c = Titulo("104");
+    c.EspecieDocumento = edDuplicataMercantialIndicacao;
+    CreateBankAdapter("TslBanco104")->FormatarBoleto(c, ag, nn, cart, esp, uso);
+    EXPECT_EQ(esp, "DMI");
+    EXPECT_EQ(cart, "09");
+    c.EspecieDocumento = edWarrant;
+    CreateBankAdapter("TslBanco104")->FormatarBoleto(c, ag, nn, cart, esp, uso);
+    EXPECT_EQ(esp, "");
+}
+
+TEST_F(RegrasTest, HsbcSemRegistroSoLimpaAEspecie)
+{
+    TslTitulo t = Titulo("399");
+    t.CobrancaRegistrada = 0;
+    std::string ag = "a", nn = "n", cart = "c", esp = "e", uso = "u";
+    CreateBankAdapter("TslBanco399")->FormatarBoleto(t, ag, nn, cart, esp, uso);
+    EXPECT_EQ(ag + nn + cart + esp + uso, "ancu");
+}
+
+TEST_F(RegrasTest, ArquivosRecusadosOuFalsos)
+{
+    TslCobranca lote;
+    TStrings linhas;
+    EXPECT_EQ(Mensagem([&] { CreateBankAdapter("TslBanco001")->GerarRemessa(lote, linhas); }),
+              "Geração de arquivo remessa não está disponível para o banco 001 - Banco do Brasil SA");
+    EXPECT_EQ(Mensagem([&] { CreateBankAdapter("TslBanco001")->LerRetorno(lote, linhas); }),
+              "Processamento de arquivo retorno não está disponível para o banco 001 - Banco do Brasil SA");
+    EXPECT_FALSE(CreateBankAdapter("TslBanco707")->LerRetorno(lote, linhas));
+    EXPECT_FALSE(CreateBankAdapter("TslBanco707")->GerarRemessa(lote, linhas));
+    EXPECT_EQ(CreateBankAdapter("TslBanco212")->GetNomeBanco(), " Banco Original S/A");
+}
