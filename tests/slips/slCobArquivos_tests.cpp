@@ -1,6 +1,9 @@
 // Remittance and return files of banks 341, 653 and 104, and the batch around them.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -615,4 +618,49 @@ TEST_F(ArquivosTest, Retorno104Cnab400)
     s.SetText(LeBytes(lote.NomeArquivo));
     EXPECT_EQ(Mensagem([&] { CreateBankAdapter("TslBanco104")->LerRetorno(lote, s); }),
               "Este não é um retorno de cobrança do banco 104 - Caixa Econ. Federal");
+}
+
+// ---- The batch report ------------------------------------------------------------------------
+
+TEST_F(ArquivosTest, RelatorioDoLote)
+{
+    TslCobranca lote;
+    lote.NomeArquivo = "ret.txt";
+    lote.NumeroArquivo = 12;
+    lote.DataArquivo = EncodeDate(2025, 3, 10);
+    TStrings vazio = lote.Relatorio();
+    ASSERT_EQ(vazio.Count(), 9);
+    EXPECT_EQ(vazio[0], std::string(80, '='));
+    EXPECT_EQ(vazio[2], "Nome do arquivo  : ret.txt");
+    EXPECT_EQ(vazio[3], "Número do arquivo: 12");
+    EXPECT_EQ(vazio[4], "Data do arquivo  : 10/03/2025");
+    EXPECT_EQ(vazio[5], "Layout do arquivo: CNAB400");
+    EXPECT_EQ(vazio[6], "Tipo de movimento: Retorno");
+    EXPECT_EQ(vazio[8], std::string(80, '='));
+
+    TslTitulo t = Titulo("341", "12345678");
+    t.TipoOcorrencia = toRemessaAlterarNumeroControle;
+    t.DataDesconto = EncodeDate(2025, 4, 1);  // no discount amount: no discount line
+    t.DataCredito = EncodeDate(2025, 4, 16);
+    t.ValorDespesaCobranca = Currency::FromDouble(2.5);
+    t.Instrucoes.Add("Linha 1");
+    lote.Titulos.Add(t);
+    TStrings r = lote.Relatorio();
+    std::vector<std::string> l = r.Lines();
+    auto tem = [&](const std::string& s) { return std::find(l.begin(), l.end(), s) != l.end(); };
+    EXPECT_TRUE(tem("Tipo ocorrência  : Outra ocorrência não identificada"));
+    EXPECT_TRUE(tem("Nosso número     : 12345678"));
+    EXPECT_TRUE(tem("Data vencimento  : 15/04/2025"));
+    EXPECT_TRUE(tem("Valor documento  : 1.234,56"));
+    // 1234.56 - 2.50 + 0.41 of interest.
+    EXPECT_TRUE(tem("Valor do crédito : 1.232,47"));
+    EXPECT_TRUE(tem("Juros a partir de: ") == false);
+    EXPECT_TRUE(tem("Valor mora/juros : 0,41"));
+    EXPECT_TRUE(tem(" Nome / CNPJ     : Indústria Ação Ltda / 12.345.678/0001-95"));
+    EXPECT_TRUE(tem(" Banco/Ag./Conta : 341-7 - Banco Itaú S.A. / 0057 / 12345-6"));
+    EXPECT_TRUE(tem(" Código cedente  : 654321-"));
+    EXPECT_TRUE(tem("<INSTRUÇÕES>     :"));
+    EXPECT_TRUE(tem("Linha 1\r\n"));
+    for (const auto& s : l) EXPECT_EQ(s.find("desconto"), std::string::npos) << s;
+    EXPECT_EQ(l.back(), std::string(80, '-'));
 }
