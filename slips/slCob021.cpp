@@ -15,14 +15,21 @@ int CalcularPrimeiroDigitoASBACE(const std::string& k)
     return soma % 10 == 0 ? 0 : 10 - soma % 10;
 }
 
+// Raises the first digit while the remainder is 1, then gives the second.
+int CalcularSegundoDigitoASBACE(const std::string& k, int& d1)
+{
+    for (;;) {
+        int r = std::stoi(CalcularModulo11(k + std::to_string(d1), 7, true));
+        if (r != 1) return r > 1 ? 11 - r : 0;
+        d1 = (d1 + 1) % 10;
+    }
+}
+
 std::string CalcularDigitosChaveASBACE(const std::string& k)
 {
     int d1 = CalcularPrimeiroDigitoASBACE(k);
-    for (;;) {
-        int r = std::stoi(CalcularModulo11(k + std::to_string(d1), 7, true));
-        if (r == 1) { d1 = (d1 + 1) % 10; continue; }
-        return std::to_string(d1) + std::to_string(r > 1 ? 11 - r : 0);
-    }
+    int d2 = CalcularSegundoDigitoASBACE(k, d1);
+    return std::to_string(d1) + std::to_string(d2);
 }
 
 TslBanco021::TslBanco021() : TslBancoBase("021", "BANESTES", Arquivos::Recusa) {}

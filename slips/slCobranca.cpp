@@ -42,22 +42,20 @@ std::vector<char32_t> Decode(const std::string& s)
     std::vector<char32_t> out;
     for (size_t i = 0; i < s.size();) {
         unsigned char c = static_cast<unsigned char>(s[i]);
-        int n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-        if (n < 0 || i + static_cast<size_t>(n) >= s.size() + (n == 0 ? 1 : 0)) {
-            out.push_back(c);
-            ++i;
-            continue;
-        }
-        char32_t cp = n == 0 ? c : c & (0x3F >> n);
-        bool ok = true;
-        for (int k = 1; k <= n; ++k) {
-            unsigned char cc = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
-            if ((cc >> 6) != 2) { ok = false; break; }
-            cp = (cp << 6) | (cc & 0x3F);
+        size_t n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : 99;
+        char32_t cp = c;
+        bool ok = n != 99 && i + n < s.size();
+        if (ok && n > 0) {
+            cp = c & (0x3F >> n);
+            for (size_t k = 1; k <= n && ok; ++k) {
+                unsigned char cc = static_cast<unsigned char>(s[i + k]);
+                ok = (cc >> 6) == 2;
+                cp = (cp << 6) | (cc & 0x3F);
+            }
         }
         if (!ok) { out.push_back(c); ++i; continue; }
         out.push_back(cp);
-        i += static_cast<size_t>(n) + 1;
+        i += n + 1;
     }
     return out;
 }

@@ -284,6 +284,8 @@ const CasoBanco kCasos[] = {
     {"756", "9012309654321523456780100", "75698100000000100009012309654321523456780100", "75699.01239 09654.321521 34567.801005 8 10000000010000"},
 };
 
+void PrintTo(const CasoBanco& c, std::ostream* os) { *os << c.banco; }
+
 class BancosTest : public ::testing::TestWithParam<CasoBanco> {
 protected:
     void SetUp() override { RegisterBankAdapters(); }

@@ -2,6 +2,7 @@
 // file refusals.
 #include <gtest/gtest.h>
 
+#include "slips/slCob021.h"
 #include "slips/slCobranca.h"
 
 using namespace korvo;
@@ -54,6 +55,9 @@ TEST_F(RegrasTest, Banestes)
     EXPECT_EQ(t.CalcularDigitoNossoNumero(), "90");
     auto cb = t.CodigoBarra();
     EXPECT_EQ(t.ChaveASBACE, cb->Codigo.substr(19));
+    // K 00000007 00000456789 4 021: 2-1 sum 48 -> d1 2; M11/7 remainder with 2: 254, r 1, so d1 becomes 3;
+    // with 3: 256, r 3 -> d2 8.
+    EXPECT_EQ(CalcularDigitosChaveASBACE("00000007000004567894021"), "38");
     TslTitulo outro = Titulo("341");
     outro.ChaveASBACE = "x";
     outro.CodigoBarra();
@@ -141,4 +145,51 @@ TEST_F(RegrasTest, ArquivosRecusadosOuFalsos)
     EXPECT_FALSE(CreateBankAdapter("TslBanco707")->LerRetorno(lote, linhas));
     EXPECT_FALSE(CreateBankAdapter("TslBanco707")->GerarRemessa(lote, linhas));
     EXPECT_EQ(CreateBankAdapter("TslBanco212")->GetNomeBanco(), " Banco Original S/A");
+}
+
+TEST_F(RegrasTest, VariantesDasRegras)
+{
+    auto campo = [](const TslTitulo& t) {
+        return CreateBankAdapter("TslBanco" + t.Cedente.ContaBancaria.Banco.Codigo())->GetCampoLivreCodigoBarra(t);
+    };
+    TslTitulo cef = Titulo("104");
+    cef.Cedente.CodigoCedente = "7654321";
+    cef.Cedente.Cedente7posicoes = true;
+    // 7654321 + N[3..5] 000 + N[1] 0 + N[6..8] 000 + N[2] 0 + N[9..17] 012345678; M11 sum 352, r 0 -> 0.
+    EXPECT_EQ(campo(cef), "765432100000000012345678" "0");
+
+    TslTitulo brad = Titulo("237");
+    brad.Cedente.CodigoCedente = "7654321";
+    brad.Cedente.ContaBancaria.BancoCorrespondente = "229";
+    EXPECT_EQ(campo(brad), "0123" "09" "00012345678" "7654321" "0");
+    brad.Cedente.ContaBancaria.BancoCorrespondente = "320";
+    brad.Cedente.ContaBancaria.CodigoAgenciaCorrespondente = "45";
+    // P(09 45 012345678): sum 250, r 8 -> 3.
+    EXPECT_EQ(brad.CalcularDigitoNossoNumero(), "3");
+
+    TslTitulo hsbc = Titulo("399");
+    hsbc.Cedente.CodigoCedente = "7654321";
+    hsbc.CobrancaRegistrada = 0;
+    hsbc.DataJuliana = "0535";
+    // M11 of 12345678 as it is: 156, r 2 -> 9.
+    EXPECT_EQ(hsbc.CalcularDigitoNossoNumero(), "9");
+    EXPECT_EQ(campo(hsbc), "7654321" "0000000012345" "0535" "2");
+    hsbc.CobrancaRegistrada = 1;
+    hsbc.Cedente.ContaBancaria.BancoCorrespondente = "637";
+    hsbc.Cedente.ContaBancaria.DigitoConta = "9";
+    // M11/7 of 0012345678: 138, r 6 -> 5; account in six positions with its one digit.
+    EXPECT_EQ(campo(hsbc), "0012345678" "5" "0123" "045678" "9" "001");
+
+    TslTitulo sant = Titulo("033");
+    sant.Cedente.CodigoCedente = "7654321";
+    sant.NossoNumero = "1234567";
+    // M11 of 1234567: 112, r 2 -> 9.
+    EXPECT_EQ(campo(sant), "9" "7654321" "00000" "1234567" "9" "0" "009");
+
+    TslTitulo bb = Titulo("001");
+    bb.Cedente.CodigoConvenio = "123456";
+    bb.Cedente.ContaBancaria.ImprimirDigitoBoleto = 1;
+    std::string ag, nn, cart, esp, uso;
+    CreateBankAdapter("TslBanco001")->FormatarBoleto(bb, ag, nn, cart, esp, uso);
+    EXPECT_EQ(nn, "00012345678-9");
 }
