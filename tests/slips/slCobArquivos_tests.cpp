@@ -664,3 +664,16 @@ TEST_F(ArquivosTest, RelatorioDoLote)
     for (const auto& s : l) EXPECT_EQ(s.find("desconto"), std::string::npos) << s;
     EXPECT_EQ(l.back(), std::string(80, '-'));
 }
+
+TEST_F(ArquivosTest, Retorno653)
+{
+    TslCobranca lote;
+    lote.NomeArquivo = Caminho("ret653.txt");
+    Grava(lote.NomeArquivo, Retorno400("653", {Detalhe341("00000009", "02", "05", "010125")}, true));
+    ASSERT_TRUE(lote.LerRetorno());
+    ASSERT_EQ(lote.Titulos.Count(), 1);
+    EXPECT_EQ(lote.Titulos[0].Cedente.ContaBancaria.Banco.Codigo(), "653");
+    EXPECT_EQ(lote.Titulos[0].TipoOcorrencia, toRetornoRegistroConfirmado);
+    EXPECT_EQ(lote.Titulos[0].EspecieDocumento, edRecibo);
+    EXPECT_EQ(lote.Titulos[0].DataCredito, EncodeDate(2025, 1, 1));
+}

@@ -193,3 +193,12 @@ TEST_F(RegrasTest, VariantesDasRegras)
     CreateBankAdapter("TslBanco001")->FormatarBoleto(bb, ag, nn, cart, esp, uso);
     EXPECT_EQ(nn, "00012345678-9");
 }
+
+TEST_F(RegrasTest, CampoLivreForaDoTamanhoRecusado)
+{
+    // Correspondent 637 takes the account digit as it stands: three characters overflow the field.
+    TslTitulo t = Titulo("399");
+    t.Cedente.ContaBancaria.BancoCorrespondente = "637";
+    t.Cedente.ContaBancaria.DigitoConta = "123";
+    EXPECT_NE(Mensagem([&] { t.CodigoBarra(); }).find("não tem 25 posições"), std::string::npos);
+}
