@@ -1,0 +1,44 @@
+#include "slips/slCob341.h"
+#include "slips/slCobCnab400.h"
+
+namespace korvo {
+using namespace regras;
+
+TslBanco341::TslBanco341() : TslBancoBase("341", "Banco Itaú S.A.", Arquivos::Proprio) {}
+
+std::string TslBanco341::CalcularDigitoNossoNumero(const TslTitulo& t) const
+{
+    const auto& c = Conta(t);
+    return M10(Z(c.CodigoAgencia, 4) + Z(c.NumeroConta, 5) + Z(t.Carteira, 3) + Z(t.NossoNumero, 8));
+}
+
+std::string TslBanco341::GetCampoLivreCodigoBarra(const TslTitulo& t) const
+{
+    const auto& c = Conta(t);
+    return Z(t.Carteira, 3) + Z(t.NossoNumero, 8) + CalcularDigitoNossoNumero(t) + Z(c.CodigoAgencia, 4) +
+           Z(c.NumeroConta, 5) + M10(Z(c.CodigoAgencia, 4) + Z(c.NumeroConta, 5)) + "000";
+}
+
+void TslBanco341::Formatar(const TslTitulo& t, TslTextosBoleto& x) const
+{
+    const auto& c = Conta(t);
+    x.AgenciaCodigoCedente = Z(c.CodigoAgencia, 4) + "/" + Z(t.Cedente.CodigoCedente, 5) + "-" +
+                             t.Cedente.DigitoCodigoCedente;
+    x.NossoNumero = Z(t.Carteira, 3) + "/" + Z(t.NossoNumero, 8) + "-" + CalcularDigitoNossoNumero(t);
+    x.Carteira = Z(t.Carteira, 3);
+    x.EspecieDocumento = "DM";
+    x.UsoBanco = Trim(c.UsoBanco);
+}
+
+
+bool TslBanco341::GerarRemessa(TslCobranca& ACobranca, TStrings& Remessa) const
+{
+    return GerarRemessaCnab400(*this, ACobranca, Remessa);
+}
+
+bool TslBanco341::LerRetorno(TslCobranca& ACobranca, const TStrings& Retorno) const
+{
+    return LerRetornoCnab400(*this, ACobranca, Retorno);
+}
+
+} // namespace korvo

@@ -1,0 +1,34 @@
+#include "slips/slCob453.h"
+
+namespace korvo {
+using namespace regras;
+
+TslBanco453::TslBanco453() : TslBancoBase("453", "BANCO RURAL", Arquivos::Recusa) {}
+
+std::string TslBanco453::CalcularDigitoNossoNumero(const TslTitulo& t) const
+{
+    const auto& c = Conta(t);
+    int s = std::stoi(CalcularModulo10Pesos(Z(c.CodigoAgencia, 4) + Z(c.TipoContrato, 2) + Z(c.NumeroContrato, 7) +
+                                            Z(c.DigitoContrato, 1) + Z(t.NossoNumero, 7)));
+    return std::to_string(s == 0 ? 0 : 10 - s);
+}
+
+std::string TslBanco453::GetCampoLivreCodigoBarra(const TslTitulo& t) const
+{
+    const auto& c = Conta(t);
+    return "0" + Z(c.CodigoAgencia, 3) + Z(c.TipoContrato, 2) + Z(c.NumeroContrato, 7) + Z(c.DigitoContrato, 1) +
+           Z(t.NossoNumero, 7) + Z(CalcularDigitoNossoNumero(t), 1) + "000";
+}
+
+void TslBanco453::Formatar(const TslTitulo& t, TslTextosBoleto& x) const
+{
+    const auto& c = Conta(t);
+    x.AgenciaCodigoCedente = Z(c.CodigoAgencia, 4) + " " + Z(c.TipoConta, 2) + "." + Z(c.NumeroConta, 7) + "-" +
+                             c.DigitoConta;
+    x.NossoNumero = Z(t.NossoNumero, 7) + "-" + CalcularDigitoNossoNumero(t);
+    x.Carteira = "CV";
+    x.EspecieDocumento = "DM";
+    x.UsoBanco = Z(c.UsoBanco, 10);
+}
+
+} // namespace korvo

@@ -1,0 +1,30 @@
+#include "slips/slCob604.h"
+
+namespace korvo {
+using namespace regras;
+
+TslBanco604::TslBanco604() : TslBancoBase("604", "BANCO INDUSTRIAL DO BRASIL", Arquivos::Recusa) {}
+
+std::string TslBanco604::CalcularDigitoNossoNumero(const TslTitulo& t) const
+{
+    return DvAgenciaCarteiraNossoNumero(t);
+}
+
+std::string TslBanco604::GetCampoLivreCodigoBarra(const TslTitulo& t) const
+{
+    return CampoLivreAgenciaCarteiraConvenio(t);
+}
+
+void TslBanco604::Formatar(const TslTitulo& t, TslTextosBoleto& x) const
+{
+    const auto& c = Conta(t);
+    x.AgenciaCodigoCedente = Z(c.CodigoAgencia, 4) + Z(c.DigitoAgencia, 1) + "/" + Z(t.Cedente.CodigoCedente, 8) +
+                             Z(t.Cedente.DigitoCodigoCedente, 1);
+    x.NossoNumero = Z(c.CodigoAgencia, 4) + Z(c.DigitoAgencia, 1) + "/" + Z(t.Carteira, 3) + "/" + Z(t.NossoNumero, 10) + "-" +
+                    CalcularDigitoNossoNumero(t);
+    x.Carteira = Z(t.Carteira, 3);
+    x.EspecieDocumento = "DM";
+    x.UsoBanco = Trim(c.UsoBanco);
+}
+
+} // namespace korvo

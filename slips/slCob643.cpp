@@ -1,0 +1,29 @@
+#include "slips/slCob643.h"
+
+namespace korvo {
+using namespace regras;
+
+TslBanco643::TslBanco643() : TslBancoBase("643", "Banco Pine S/A", Arquivos::Recusa) {}
+
+std::string TslBanco643::CalcularDigitoNossoNumero(const TslTitulo& t) const
+{
+    return DvAgenciaCarteiraNossoNumero(t);
+}
+
+std::string TslBanco643::GetCampoLivreCodigoBarra(const TslTitulo& t) const
+{
+    return CampoLivreAgenciaCarteiraConvenio(t);
+}
+
+void TslBanco643::Formatar(const TslTitulo& t, TslTextosBoleto& x) const
+{
+    const auto& c = Conta(t);
+    x.AgenciaCodigoCedente = Z(c.CodigoAgencia, 4) + "/" + Z(t.Cedente.CodigoCedente, 7);
+    x.NossoNumero = Z(c.CodigoAgencia, 4) + "/" + Z(t.Carteira, 3) + "/" + Z(t.NossoNumero, 10) +
+                    CalcularDigitoNossoNumero(t);
+    x.Carteira = Z(t.Carteira, 3);
+    x.EspecieDocumento = "DM";
+    x.UsoBanco = c.UsoBanco;
+}
+
+} // namespace korvo

@@ -1,0 +1,177 @@
+#include "slips/slCobCnab400.h"
+
+namespace korvo {
+using namespace regras;
+using namespace arquivo;
+
+namespace {
+
+std::string Inscricao(TTipoInscricao t)
+{
+    return t == tiPessoaFisica ? "01" : t == tiPessoaJuridica ? "02" : "03";
+}
+
+std::string Ocorrencia(const TslTitulo& t)
+{
+    switch (t.TipoOcorrencia) {
+    case toRemessaRegistrar: return "01";
+    case toRemessaBaixar: return "02";
+    case toRemessaConcederAbatimento: return "04";
+    case toRemessaCancelarAbatimento: return "05";
+    case toRemessaAlterarVencimento: return "06";
+    case toRemessaAlterarNumeroControle: return "08";
+    case toRemessaProtestar: return "09";
+    case toRemessaCancelarInstrucaoProtesto: return "18";
+    case toRemessaDispensarJuros: return "47";
+    default:
+        throw Exception(FormatMsg("Ocorrência inválida em remessa - Nosso número: %s / Seu número: %s",
+                                  {t.NossoNumero, t.SeuNumero}));
+    }
+}
+
+std::string Especie(TEspecieDocumento e)
+{
+    switch (e) {
+    case edDuplicataMercantil: case edDuplicataMercantialIndicacao: return "01";
+    case edNotaPromissoria: case edNotaPromissoriaRural: return "02";
+    case edNotaSeguro: return "03";
+    case edMensalidadeEscolar: return "04";
+    case edRecibo: return "05";
+    case edContrato: return "06";
+    case edCosseguros: return "07";
+    case edDuplicataServico: case edDuplicataServicoIndicacao: return "08";
+    case edLetraCambio: return "09";
+    case edNotaDebito: return "13";
+    default: return "99";
+    }
+}
+
+TTipoOcorrencia OcorrenciaRetorno(int64_t c)
+{
+    switch (c) {
+    case 2: return toRetornoRegistroConfirmado;
+    case 3: return toRetornoRegistroRecusado;
+    case 6: case 8: return toRetornoLiquidado;
+    case 9: return toRetornoBaixado;
+    case 11: return toRetornoTituloEmSer;
+    case 12: return toRetornoAbatimentoConcedido;
+    case 13: return toRetornoAbatimentoCancelado;
+    case 14: return toRetornoVencimentoAlterado;
+    case 16: case 17: return toRetornoComandoRecusado;
+    case 19: return toRetornoRecebimentoInstrucaoProtestar;
+    case 20: return toRetornoRecebimentoInstrucaoSustarProtesto;
+    case 23: return toRetornoEncaminhadoACartorio;
+    case 32: return toRetornoProtestado;
+    case 34: case 45: return toRetornoDespesasProtesto;
+    case 35: case 46: return toRetornoDespesasSustacaoProtesto;
+    case 26: case 27: case 28: case 29: case 30: case 33: case 36: case 37: case 38: case 39: case 40:
+    case 41: case 42: case 43: case 44: case 48: case 51: case 52: case 53: case 54: case 55: case 56:
+        return toRetornoDebitoTarifas;
+    default: return toRetornoOutrasOcorrencias;
+    }
+}
+
+TEspecieDocumento EspecieRetorno(const std::string& campo)
+{
+    if (Trim(campo).empty()) return edOutros;
+    switch (StrToInt64Campo(campo)) {
+    case 1: return edDuplicataMercantil;
+    case 2: return edNotaPromissoria;
+    case 3: return edNotaSeguro;
+    case 4: return edMensalidadeEscolar;
+    case 5: return edRecibo;
+    case 6: return edContrato;
+    case 7: return edCosseguros;
+    case 8: return edDuplicataServico;
+    case 9: return edLetraCambio;
+    case 13: return edNotaDebito;
+    default: return edOutros;
+    }
+}
+
+std::string EnderecoSacado(const TslEndereco& e, int width)
+{
+    return BR(e.Rua + " " + e.Numero + " " + e.Complemento, width);
+}
+
+} // namespace
+
+bool GerarRemessaCnab400(const TslBancoBase& Banco, TslCobranca& ACobranca, TStrings& Remessa)
+{
+    Remessa.Clear();
+    const TslTitulo& p = ACobranca.Titulos[0];
+    const auto& pc = p.Cedente.ContaBancaria;
+    Remessa.Add("01REMESSA01" + BR("COBRANCA", 15) + Z(pc.CodigoAgencia, 4) + "00" + Z(pc.NumeroConta, 5) +
+                BR(pc.DigitoConta, 1) + Brancos(8) + BR(p.Cedente.Nome, 30) + CodigoBanco(p) +
+                BR(Banco.GetNomeBanco(), 15) + Data6(ACobranca.DataArquivo) + Brancos(294) + "000001");
+    for (int i = 0; i < ACobranca.Titulos.Count(); ++i) {
+        const TslTitulo& t = ACobranca.Titulos[i];
+        if (CodigoBanco(t) != Banco.Codigo())
+            throw Exception(FormatMsg("Titulo não pertence ao banco %s - %s", {Banco.Codigo(), Banco.GetNomeBanco()}));
+        const auto& c = t.Cedente.ContaBancaria;
+        const auto& e = t.Sacado.Endereco;
+        std::string l = "1" + Inscricao(t.Cedente.TipoInscricao) + Z(t.Cedente.NumeroCPFCGC, 14) +
+                        Z(c.CodigoAgencia, 4) + "00" + Z(c.NumeroConta, 5) + BR(c.DigitoConta, 1) + Brancos(8) +
+                        BR(t.SeuNumero, 25) + Z(t.NossoNumero, 8) + Zeros(13) + Z(t.Carteira, 3) + Brancos(21) + "I" +
+                        Ocorrencia(t) + BR(t.NumeroDocumento, 10) + Data6(t.DataVencimento) +
+                        Valor(t.ValorDocumento, 13) + CodigoBanco(t) + Zeros(5) + Especie(t.EspecieDocumento) +
+                        (t.AceiteDocumento == adSim ? "A" : "N") + Data6(t.DataDocumento) + Brancos(4) +
+                        Valor(t.ValorMoraJuros, 13) + Data6(t.DataDesconto) + Valor(t.ValorDesconto, 13) +
+                        Valor(t.ValorIOF, 13) + Valor(t.ValorAbatimento, 13) + Inscricao(t.Sacado.TipoInscricao) +
+                        Z(t.Sacado.NumeroCPFCGC, 14) + BR(t.Sacado.Nome, 30) + Brancos(10) + EnderecoSacado(e, 40) +
+                        BR(e.Bairro, 12) + ZR(e.CEP, 8) + BR(e.Cidade, 15) + B(e.Estado, 2) + Brancos(43) +
+                        Z(std::to_string(i + 2), 6);
+        Remessa.Add(l);
+    }
+    Remessa.Add("9" + Brancos(393) + Z(std::to_string(ACobranca.Titulos.Count() + 2), 6));
+    return true;
+}
+
+bool LerRetornoCnab400(const TslBancoBase& Banco, TslCobranca& ACobranca, const TStrings& Retorno)
+{
+    ACobranca.Titulos.Clear();
+    if (Retorno.Count() == 0) throw Exception("O retorno está vazio. Não há dados para processar");
+    const std::string& h = Retorno[0];
+    if (Campo(h, 1, 19) != "02RETORNO01COBRANCA")
+        throw Exception(ACobranca.NomeArquivo + " não é um arquivo de retorno de cobrança");
+    if (Campo(h, 77, 3) != Banco.Codigo())
+        throw Exception(FormatMsg("Este não é um retorno de cobrança do banco %s - %s", {Banco.Codigo(), Banco.GetNomeBanco()}));
+    std::string cedente = Trim(CampoTexto(h, 47, 30));
+    ACobranca.DataArquivo = CampoData6(h, 95);
+    ACobranca.NumeroArquivo = static_cast<int>(StrToInt64Campo(Trim(Campo(h, 109, 5))));
+    // Every detail is read, the last line too; each slip starts from a new one.
+    for (int i = 1; i < Retorno.Count(); ++i) {
+        const std::string& l = Retorno[i];
+        if (l.empty() || l[0] != '1') continue;
+        TslTitulo t;
+        auto& c = t.Cedente.ContaBancaria;
+        std::string insc = Campo(l, 2, 2);
+        t.Cedente.TipoInscricao = insc == "01" ? tiPessoaFisica : insc == "02" ? tiPessoaJuridica : tiOutro;
+        t.Cedente.NumeroCPFCGC = Campo(l, 4, 14);
+        c.CodigoAgencia = Campo(l, 18, 4);
+        c.NumeroConta = t.Cedente.CodigoCedente = Campo(l, 24, 5);
+        c.DigitoConta = t.Cedente.DigitoCodigoCedente = Campo(l, 29, 1);
+        t.SeuNumero = CampoTexto(l, 38, 25);
+        t.NossoNumero = Campo(l, 63, 8);
+        t.Carteira = Campo(l, 83, 3);
+        t.TipoOcorrencia = OcorrenciaRetorno(CampoInteiro(l, 109, 2));
+        t.ValorDocumento = CampoValor(l, 153, 13);
+        t.EspecieDocumento = EspecieRetorno(Campo(l, 174, 2));
+        t.ValorDespesaCobranca = CampoValor(l, 176, 13);
+        t.ValorIOF = CampoValor(l, 215, 13);
+        t.ValorAbatimento = CampoValor(l, 228, 13);
+        t.ValorDesconto = CampoValor(l, 241, 13);
+        t.ValorMoraJuros = CampoValor(l, 267, 13);
+        t.ValorOutrosCreditos = DeCentavos(StrToInt64Campo(Trim(Campo(l, 280, 13))));
+        t.DataCredito = CampoData6(l, 296);
+        t.Sacado.Nome = CampoTexto(l, 325, 30);
+        t.Sacado.TipoInscricao = tiOutro;
+        c.Banco.SetCodigo(Campo(h, 77, 3));
+        t.Cedente.Nome = cedente;
+        ACobranca.Titulos.Add(t);
+    }
+    return ACobranca.Titulos.Count() > 0;
+}
+
+
+} // namespace korvo

@@ -1,0 +1,141 @@
+#pragma once
+// Rules that several bank adapters share, and the base that every adapter builds on.
+#include <string>
+
+#include "slips/slCobranca.h"
+
+namespace korvo {
+
+// The printed texts of a slip that an adapter fills (see TslBancoAdapter::FormatarBoleto).
+struct TslTextosBoleto {
+    std::string AgenciaCodigoCedente, NossoNumero, Carteira, EspecieDocumento, UsoBanco;
+};
+
+class TslBancoBase : public TslBancoAdapter {
+public:
+    // Files: refused with a message, answered with false, or written by the adapter itself.
+    enum class Arquivos { Recusa, Falso, Proprio };
+
+    const std::string& Codigo() const { return codigo_; }
+    std::string GetNomeBanco() const override { return nome_; }
+    void FormatarBoleto(const TslTitulo& ATitulo, std::string& AAgenciaCodigoCedente,
+                        std::string& ANossoNumero, std::string& ACarteira,
+                        std::string& AEspecieDocumento, std::string& AUsoBanco) const override;
+    bool GerarRemessa(TslCobranca& ACobranca, TStrings& Remessa) const override;
+    bool LerRetorno(TslCobranca& ACobranca, const TStrings& Retorno) const override;
+
+protected:
+    TslBancoBase(std::string codigo, std::string nome, Arquivos arquivos)
+        : codigo_(std::move(codigo)), nome_(std::move(nome)), arquivos_(arquivos) {}
+    virtual void Formatar(const TslTitulo& ATitulo, TslTextosBoleto& Textos) const = 0;
+
+private:
+    std::string codigo_, nome_;
+    Arquivos arquivos_;
+};
+
+// Declares the adapter class of one bank: its constructor and its three own rules.
+#define KORVO_SL_BANCO(N)                                                                  \
+    class TslBanco##N : public TslBancoBase {                                              \
+    public:                                                                                \
+        TslBanco##N();                                                                     \
+        std::string CalcularDigitoNossoNumero(const TslTitulo& ATitulo) const override;    \
+        std::string GetCampoLivreCodigoBarra(const TslTitulo& ATitulo) const override;     \
+    protected:                                                                             \
+        void Formatar(const TslTitulo& ATitulo, TslTextosBoleto& Textos) const override;   \
+    };
+
+// Adapters that write and read their own bank files.
+#define KORVO_SL_BANCO_ARQUIVOS(N)                                                         \
+    class TslBanco##N : public TslBancoBase {                                              \
+    public:                                                                                \
+        TslBanco##N();                                                                     \
+        std::string CalcularDigitoNossoNumero(const TslTitulo& ATitulo) const override;    \
+        std::string GetCampoLivreCodigoBarra(const TslTitulo& ATitulo) const override;     \
+        bool GerarRemessa(TslCobranca& ACobranca, TStrings& Remessa) const override;       \
+        bool LerRetorno(TslCobranca& ACobranca, const TStrings& Retorno) const override;   \
+    protected:                                                                             \
+        void Formatar(const TslTitulo& ATitulo, TslTextosBoleto& Textos) const override;   \
+    };
+
+// HSBC also answers the Julian date of its unregistered collection.
+#define KORVO_SL_BANCO_399(N)                                                              \
+    class TslBanco##N : public TslBancoBase {                                              \
+    public:                                                                                \
+        TslBanco##N();                                                                     \
+        std::string CalcularDigitoNossoNumero(const TslTitulo& ATitulo) const override;    \
+        std::string GetCampoLivreCodigoBarra(const TslTitulo& ATitulo) const override;     \
+        int DataJuliano(TDateTime DT) const;                                               \
+    protected:                                                                             \
+        void Formatar(const TslTitulo& ATitulo, TslTextosBoleto& Textos) const override;   \
+    };
+
+namespace regras {
+
+// Field widths: [n] right/zero, [n, blank], [n, right] and [n, right blank].
+inline std::string Z(const std::string& s, int n) { return FormatarCampo(s, n, false, '0'); }
+inline std::string B(const std::string& s, int n) { return FormatarCampo(s, n, false, ' '); }
+inline std::string ZR(const std::string& s, int n) { return FormatarCampo(s, n, true, '0'); }
+inline std::string BR(const std::string& s, int n) { return FormatarCampo(s, n, true, ' '); }
+inline std::string Primeiros(const std::string& s, size_t n) { return s.substr(0, n); }
+
+inline std::string M10(const std::string& s) { return CalcularModulo10(s); }
+inline std::string M11(const std::string& s) { return CalcularModulo11(s, 9, false); }
+inline std::string M11_7(const std::string& s) { return CalcularModulo11(s, 7, false); }
+inline std::string MV(const std::string& s) { return CalcularModulo11Variante(s, 9, false); }
+// Portfolio rule: remainder 1 is "P", 0 is "0", any other r is 11 - r.
+std::string P(const std::string& s);
+// Last two digits of the current year.
+std::string YY();
+
+inline const TslContaBancaria& Conta(const TslTitulo& t) { return t.Cedente.ContaBancaria; }
+// The issuer code: 7 positions, or all of it when it has 8 or more.
+std::string CedenteW(const TslTitulo& t);
+
+// Own number of the banks with portfolio rule over portfolio + own number (133, 274, 329, 457).
+std::string DvCarteiraNossoNumero11(const TslTitulo& t);
+// Agency + portfolio + own number + account (133, 274, 329, 457).
+std::string CampoLivreAgenciaCarteiraConta(const TslTitulo& t);
+// Agency - digit / issuer code - digit, portfolio / own number - DV (133, 208, 274, 457).
+void TextosCarteiraNossoNumero11(const TslTitulo& t, const std::string& dv, TslTextosBoleto& x);
+
+// Bradesco and its correspondents (208, 237).
+std::string DvBradesco(const TslTitulo& t);
+std::string CampoLivreBradesco(const TslTitulo& t);
+
+// M10 over agency, portfolio and own number (212, 224, 246, 594, 604, 637, 643, 707).
+std::string DvAgenciaCarteiraNossoNumero(const TslTitulo& t);
+std::string CampoLivreAgenciaCarteiraConvenio(const TslTitulo& t);
+
+// M10 over own number, agency and account (275, 356).
+std::string DvNossoNumeroAgenciaConta(const TslTitulo& t);
+
+// "UsoBanco"[7] when it holds text, else what the caller gave.
+void UsoBanco7(const TslTitulo& t, TslTextosBoleto& x);
+
+} // namespace regras
+} // namespace korvo
+
+namespace korvo::arquivo {
+
+// Remittance fields: amounts in cents zero-filled to the width; a date of 0 as zeros.
+std::string Valor(Currency v, int width);
+std::string Data6(TDateTime d);   // ddmmyy
+std::string Data8(TDateTime d);   // ddmmyyyy
+std::string Hora6(TDateTime d);   // hhmmss
+inline std::string Brancos(int n) { return std::string(static_cast<size_t>(n), ' '); }
+inline std::string Zeros(int n) { return std::string(static_cast<size_t>(n), '0'); }
+// The slip's bank code as three digits.
+std::string CodigoBanco(const TslTitulo& t);
+
+// Return fields, 1-based; a short line gives a shorter or empty text.
+std::string Campo(const std::string& linha, int pos, int width);
+// The same field as text of the system code page, turned into our own text.
+std::string CampoTexto(const std::string& linha, int pos, int width);
+int64_t CampoInteiro(const std::string& linha, int pos, int width);
+Currency CampoValor(const std::string& linha, int pos, int width);
+// ddmmyy (years above 69 are 19yy) or ddmmyyyy; all zeros is no date.
+TDateTime CampoData6(const std::string& linha, int pos);
+TDateTime CampoData8(const std::string& linha, int pos);
+
+} // namespace korvo::arquivo

@@ -1,0 +1,679 @@
+// Remittance and return files of banks 341, 653 and 104, and the batch around them.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "slips/slCobranca.h"
+
+using namespace korvo;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Mensagem(const std::function<void()>& f)
+{
+    try { f(); } catch (const Exception& e) { return e.Message(); }
+    return "(no error)";
+}
+
+// Field at a 1-based position.
+std::string C(const std::string& l, int pos, int w) { return l.substr(static_cast<size_t>(pos - 1), static_cast<size_t>(w)); }
+
+// A fixed-width record built field by field, blank elsewhere.
+struct Registro {
+    std::string s;
+    explicit Registro(int w) : s(static_cast<size_t>(w), ' ') {}
+    Registro& Put(int pos, const std::string& v) { s.replace(static_cast<size_t>(pos - 1), v.size(), v); return *this; }
+};
+
+class ArquivosTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RegisterBankAdapters();
+        dir = fs::temp_directory_path() / ("korvo_slips_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::string Caminho(const std::string& nome) const { return (dir / nome).string(); }
+
+    static void Grava(const std::string& path, const std::vector<std::string>& linhas)
+    {
+        std::ofstream f(path, std::ios::binary);
+        for (const auto& l : linhas) f << l << "\r\n";
+    }
+
+    static std::string LeBytes(const std::string& path)
+    {
+        std::ifstream f(path, std::ios::binary);
+        std::ostringstream ss;
+        ss << f.rdbuf();
+        return ss.str();
+    }
+
+    static TslTitulo Titulo(const std::string& banco, const std::string& nn)
+    {
+        TslTitulo t;
+        auto& c = t.Cedente.ContaBancaria;
+        c.Banco.SetCodigo(banco);
+        c.CodigoAgencia = "0057";
+        c.DigitoAgencia = "1";
+        c.NumeroConta = "12345";
+        c.DigitoConta = "6";
+        t.Cedente.TipoInscricao = tiPessoaJuridica;
+        t.Cedente.NumeroCPFCGC = "12345678000195";
+        t.Cedente.Nome = "Indústria Ação Ltda";
+        t.Cedente.CodigoCedente = "654321";
+        t.Sacado.TipoInscricao = tiPessoaFisica;
+        t.Sacado.NumeroCPFCGC = "12345678909";
+        t.Sacado.Nome = "João da Silva";
+        t.Sacado.Endereco.Rua = "Rua das Flores";
+        t.Sacado.Endereco.Numero = "100";
+        t.Sacado.Endereco.Bairro = "Centro";
+        t.Sacado.Endereco.CEP = "01234567";
+        t.Sacado.Endereco.Cidade = "São Paulo";
+        t.Sacado.Endereco.Estado = "SP";
+        t.SeuNumero = "SEU-" + nn;
+        t.NossoNumero = nn;
+        t.NumeroDocumento = "NF123";
+        t.Carteira = "109";
+        t.EspecieDocumento = edDuplicataMercantil;
+        t.AceiteDocumento = adSim;
+        t.DataDocumento = EncodeDate(2025, 3, 1);
+        t.DataVencimento = EncodeDate(2025, 4, 15);
+        t.ValorDocumento = Currency::FromDouble(1234.56);
+        t.ValorMoraJuros = Currency::FromDouble(0.41);
+        return t;
+    }
+
+    fs::path dir;
+};
+
+} // namespace
+
+// ---- Banks 341 and 653, CNAB400 ----------------------------------------------------------
+
+TEST_F(ArquivosTest, Remessa341CampoACampo)
+{
+    TslCobranca lote;
+    lote.NomeArquivo = Caminho("rem341.txt");
+    lote.DataArquivo = EncodeDate(2025, 3, 10);
+    lote.TipoMovimento = tmRetornoTeste;
+    lote.Titulos.Add(Titulo("341", "12345678"));
+    TslTitulo segundo = Titulo("341", "222");
+    segundo.DataVencimento = TDateTime();
+    segundo.DataDesconto = EncodeDate(2025, 4, 1);
+    segundo.ValorDesconto = Currency::FromDouble(5.0);
+    segundo.TipoOcorrencia = toRemessaAlterarNumeroControle;
+    segundo.Sacado.Endereco.Complemento = "apto 5";
+    lote.Titulos.Add(segundo);
+    ASSERT_TRUE(lote.GerarRemessa());
+    EXPECT_EQ(lote.TipoMovimento, tmRemessa);
+
+    std::string bytes = LeBytes(lote.NomeArquivo);
+    ASSERT_EQ(bytes.size(), 4u * 402u);
+    std::vector<std::string> l;
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(bytes.substr(i * 402 + 400, 2), "\r\n");
+        l.push_back(bytes.substr(i * 402, 400));
+    }
+    const std::string& h = l[0];
+    EXPECT_EQ(C(h, 1, 11), "01REMESSA01");
+    EXPECT_EQ(C(h, 12, 15), "COBRANCA       ");
+    EXPECT_EQ(C(h, 27, 4), "0057");
+    EXPECT_EQ(C(h, 31, 2), "00");
+    EXPECT_EQ(C(h, 33, 5), "12345");
+    EXPECT_EQ(C(h, 38, 1), "6");
+    EXPECT_EQ(C(h, 39, 8), std::string(8, ' '));
+    EXPECT_EQ(C(h, 47, 30), "INDUSTRIA ACAO LTDA           ");
+    EXPECT_EQ(C(h, 77, 3), "341");
+    EXPECT_EQ(C(h, 80, 15), "BANCO ITAU S.A.");
+    EXPECT_EQ(C(h, 95, 6), "100325");
+    EXPECT_EQ(C(h, 101, 294), std::string(294, ' '));
+    EXPECT_EQ(C(h, 395, 6), "000001");
+
+    const std::string& d = l[1];
+    EXPECT_EQ(C(d, 1, 1), "1");
+    EXPECT_EQ(C(d, 2, 2), "02");
+    EXPECT_EQ(C(d, 4, 14), "12345678000195");
+    EXPECT_EQ(C(d, 18, 4), "0057");
+    EXPECT_EQ(C(d, 22, 2), "00");
+    EXPECT_EQ(C(d, 24, 5), "12345");
+    EXPECT_EQ(C(d, 29, 1), "6");
+    EXPECT_EQ(C(d, 38, 25), "SEU-12345678             ");
+    EXPECT_EQ(C(d, 63, 8), "12345678");
+    EXPECT_EQ(C(d, 71, 13), std::string(13, '0'));
+    EXPECT_EQ(C(d, 84, 3), "109");
+    EXPECT_EQ(C(d, 87, 21), std::string(21, ' '));
+    EXPECT_EQ(C(d, 108, 1), "I");
+    EXPECT_EQ(C(d, 109, 2), "01");
+    EXPECT_EQ(C(d, 111, 10), "NF123     ");
+    EXPECT_EQ(C(d, 121, 6), "150425");
+    EXPECT_EQ(C(d, 127, 13), "0000000123456");
+    EXPECT_EQ(C(d, 140, 3), "341");
+    EXPECT_EQ(C(d, 143, 5), "00000");
+    EXPECT_EQ(C(d, 148, 2), "01");
+    EXPECT_EQ(C(d, 150, 1), "A");
+    EXPECT_EQ(C(d, 151, 6), "010325");
+    EXPECT_EQ(C(d, 161, 13), "0000000000041");
+    EXPECT_EQ(C(d, 174, 6), "000000");
+    EXPECT_EQ(C(d, 180, 13), std::string(13, '0'));
+    EXPECT_EQ(C(d, 219, 2), "01");
+    EXPECT_EQ(C(d, 221, 14), "00012345678909");
+    EXPECT_EQ(C(d, 235, 30), "JOAO DA SILVA                 ");
+    EXPECT_EQ(C(d, 275, 40), "RUA DAS FLORES 100                      ");
+    EXPECT_EQ(C(d, 315, 12), "CENTRO      ");
+    EXPECT_EQ(C(d, 327, 8), "01234567");
+    EXPECT_EQ(C(d, 335, 15), "SAO PAULO      ");
+    EXPECT_EQ(C(d, 350, 2), "SP");
+    EXPECT_EQ(C(d, 352, 43), std::string(43, ' '));
+    EXPECT_EQ(C(d, 395, 6), "000002");
+
+    const std::string& d2 = l[2];
+    EXPECT_EQ(C(d2, 63, 8), "00000222");
+    EXPECT_EQ(C(d2, 109, 2), "08");
+    EXPECT_EQ(C(d2, 121, 6), "000000");  // no due date
+    EXPECT_EQ(C(d2, 174, 6), "010425");
+    EXPECT_EQ(C(d2, 180, 13), "0000000000500");
+    EXPECT_EQ(C(d2, 275, 40), "RUA DAS FLORES 100 APTO 5               ");
+    EXPECT_EQ(C(d2, 395, 6), "000003");
+
+    EXPECT_EQ(C(l[3], 1, 1), "9");
+    EXPECT_EQ(C(l[3], 2, 393), std::string(393, ' '));
+    EXPECT_EQ(C(l[3], 395, 6), "000004");
+}
+
+TEST_F(ArquivosTest, Remessa653RecusaOutroBancoEOcorrencia)
+{
+    TslCobranca lote;
+    lote.NomeArquivo = Caminho("rem653.txt");
+    lote.Titulos.Add(Titulo("653", "1"));
+    TStrings linhas;
+    auto a = CreateBankAdapter("TslBanco653");
+    ASSERT_TRUE(a->GerarRemessa(lote, linhas));
+    EXPECT_EQ(C(linhas[0], 80, 15), "BANCO INDUSVAL ");
+    lote.Titulos.Add(Titulo("341", "2"));
+    EXPECT_EQ(Mensagem([&] { lote.GerarRemessa(); }), "Titulo não pertence ao banco 653 - Banco Indusval S. A. - Voiter");
+    EXPECT_FALSE(fs::exists(lote.NomeArquivo));
+    lote.Titulos.Delete(1);
+    lote.Titulos[0].TipoOcorrencia = toRemessaConcederDesconto;
+    EXPECT_EQ(Mensagem([&] { lote.GerarRemessa(); }), "Ocorrência inválida em remessa - Nosso número: 1 / Seu número: SEU-1");
+}
+
+namespace {
+
+// A CNAB400 return of the Itaú layout: header, details as given, trailer when asked.
+std::vector<std::string> Retorno400(const std::string& banco, const std::vector<std::string>& detalhes, bool trailer)
+{
+    std::vector<std::string> l;
+    l.push_back(Registro(400).Put(1, "02RETORNO01COBRANCA").Put(47, "EMPRESA RETORNO").Put(77, banco)
+                    .Put(95, "100325").Put(109, "  123").Put(395, "000001").s);
+    for (const auto& d : detalhes) l.push_back(d);
+    if (trailer) l.push_back(Registro(400).Put(1, "9").s);
+    return l;
+}
+
+std::string Detalhe341(const std::string& nn, const std::string& ocorrencia, const std::string& especie,
+                       const std::string& credito)
+{
+    return Registro(400).Put(1, "1").Put(2, "02").Put(4, "12345678000195").Put(18, "0057").Put(24, "12345").Put(29, "6")
+        .Put(38, "SEU" + nn).Put(63, nn).Put(83, "109").Put(109, ocorrencia).Put(153, "0000000123456")
+        .Put(174, especie).Put(176, "0000000000250").Put(215, "0000000000001").Put(228, "0000000000002")
+        .Put(241, "0000000000003").Put(267, "0000000000004").Put(280, "          105").Put(296, credito)
+        .Put(325, "PAGADOR " + nn).s;
+}
+
+} // namespace
+
+TEST_F(ArquivosTest, Retorno341LeTodosOsDetalhes)
+{
+    TslCobranca lote;
+    lote.NomeArquivo = Caminho("ret341.txt");
+    lote.LayoutArquivo = laCNAB240;
+    // The last line is a detail (no trailer): it is read too.
+    Grava(lote.NomeArquivo, Retorno400("341", {Detalhe341("00000001", "06", "01", "160425"),
+                                               Registro(400).Put(1, "4").s,
+                                               Detalhe341("00000002", "10", "  ", "000000"),
+                                               Detalhe341("00000003", "28", "10", "311299")},
+                                       false));
+    ASSERT_TRUE(lote.LerRetorno());
+    EXPECT_EQ(lote.LayoutArquivo, laCNAB400);
+    EXPECT_EQ(lote.TipoMovimento, tmRetorno);
+    EXPECT_EQ(lote.NumeroArquivo, 123);
+    EXPECT_EQ(lote.DataArquivo, EncodeDate(2025, 3, 10));
+    ASSERT_EQ(lote.Titulos.Count(), 3);
+    const TslTitulo& a = lote.Titulos[0];
+    EXPECT_EQ(a.Cedente.TipoInscricao, tiPessoaJuridica);
+    EXPECT_EQ(a.Cedente.NumeroCPFCGC, "12345678000195");
+    EXPECT_EQ(a.Cedente.Nome, "EMPRESA RETORNO");
+    EXPECT_EQ(a.Cedente.ContaBancaria.Banco.Codigo(), "341");
+    EXPECT_EQ(a.Cedente.ContaBancaria.CodigoAgencia, "0057");
+    EXPECT_EQ(a.Cedente.ContaBancaria.NumeroConta, "12345");
+    EXPECT_EQ(a.Cedente.CodigoCedente, "12345");
+    EXPECT_EQ(a.Cedente.DigitoCodigoCedente, "6");
+    EXPECT_EQ(a.SeuNumero, "SEU00000001              ");
+    EXPECT_EQ(a.NossoNumero, "00000001");
+    EXPECT_EQ(a.Carteira, "109");
+    EXPECT_EQ(a.TipoOcorrencia, toRetornoLiquidado);
+    EXPECT_EQ(a.EspecieDocumento, edDuplicataMercantil);
+    EXPECT_EQ(a.ValorDocumento, Currency::FromDouble(1234.56));
+    EXPECT_EQ(a.ValorDespesaCobranca, Currency::FromDouble(2.50));
+    EXPECT_EQ(a.ValorIOF, Currency::FromDouble(0.01));
+    EXPECT_EQ(a.ValorAbatimento, Currency::FromDouble(0.02));
+    EXPECT_EQ(a.ValorDesconto, Currency::FromDouble(0.03));
+    EXPECT_EQ(a.ValorMoraJuros, Currency::FromDouble(0.04));
+    EXPECT_EQ(a.ValorOutrosCreditos, Currency::FromDouble(1.05));
+    EXPECT_EQ(a.DataCredito, EncodeDate(2025, 4, 16));
+    EXPECT_EQ(a.Sacado.Nome, "PAGADOR 00000001" + std::string(14, ' '));
+    EXPECT_EQ(a.Sacado.TipoInscricao, tiOutro);
+    const TslTitulo& b = lote.Titulos[1];
+    EXPECT_EQ(b.TipoOcorrencia, toRetornoOutrasOcorrencias);
+    EXPECT_EQ(b.EspecieDocumento, edOutros);
+    EXPECT_EQ(b.DataCredito, TDateTime());  // zeros: no credit date
+    const TslTitulo& c = lote.Titulos[2];
+    EXPECT_EQ(c.TipoOcorrencia, toRetornoDebitoTarifas);
+    EXPECT_EQ(c.EspecieDocumento, edOutros);
+    EXPECT_EQ(c.DataCredito, EncodeDate(1999, 12, 31));
+}
+
+TEST_F(ArquivosTest, Retorno341FalhasEArquivoVazio)
+{
+    TslCobranca lote;
+    lote.NomeArquivo = Caminho("ret.txt");
+    EXPECT_EQ(Mensagem([&] { lote.LerRetorno(); }), "O arquivo " + lote.NomeArquivo + " não foi localizado");
+
+    Grava(lote.NomeArquivo, Retorno400("341", {Detalhe341("1", "02", "01", "000000")}, false));
+    lote.LayoutArquivo = laCNAB240;
+    lote.TipoMovimento = tmOutro;
+    lote.Titulos.Add(TslTitulo());
+    EXPECT_FALSE(lote.LerRetorno());  // two lines
+    EXPECT_EQ(lote.Titulos.Count(), 0);
+    EXPECT_EQ(lote.LayoutArquivo, laCNAB240);
+    EXPECT_EQ(lote.TipoMovimento, tmOutro);
+
+    // A file of header and trailer only holds nothing to read.
+    Grava(lote.NomeArquivo, Retorno400("341", {Registro(400).Put(1, "5").s}, true));
+    EXPECT_FALSE(lote.LerRetorno());
+
+    Grava(lote.NomeArquivo, Retorno400("341", {Detalhe341("1", "02", "01", "000000")}, true));
+    EXPECT_EQ(Mensagem([&] { CreateBankAdapter("TslBanco653")->LerRetorno(lote, [&] {
+                  TStrings s; s.SetText(LeBytes(lote.NomeArquivo)); return s; }()); }),
+              "Este não é um retorno de cobrança do banco 653 - Banco Indusval S. A. - Voiter");
+
+    Grava(lote.NomeArquivo, Retorno400("   ", {Detalhe341("1", "02", "01", "000000")}, true));
+    EXPECT_EQ(Mensagem([&] { lote.LerRetorno(); }),
+              "Processamento de arquivos remessa / retorno para o banco     não está disponível");
+
+    auto linhas = Retorno400("341", {Detalhe341("1", "02", "01", "000000")}, true);
+    linhas[0].replace(0, 2, "01");
+    Grava(lote.NomeArquivo, linhas);
+    EXPECT_EQ(Mensagem([&] { lote.LerRetorno(); }),
+              lote.NomeArquivo + " não é um arquivo de retorno de cobrança com layout CNAB400");
+    Grava(lote.NomeArquivo, {"abc", "def", "ghi"});
+    EXPECT_EQ(Mensagem([&] { lote.LerRetorno(); }),
+              lote.NomeArquivo + " não é um arquivo de retorno de cobrança com layout CNAB240 ou CNAB400");
+    EXPECT_EQ(lote.LayoutArquivo, laOutro);
+
+    Grava(lote.NomeArquivo, Retorno400("341", {Detalhe341("1", "xx", "01", "000000")}, true));
+    EXPECT_THROW(lote.LerRetorno(), EConvertError);
+}
+
+TEST_F(ArquivosTest, RemessaDoLote)
+{
+    TslCobranca lote;
+    lote.NomeArquivo = Caminho("r.txt");
+    EXPECT_EQ(Mensagem([&] { lote.GerarRemessa(); }),
+              "Não há títulos para gerar arquivo remessa. A coleção de títulos está vazia");
+    lote.Titulos.Add(TslTitulo());
+    EXPECT_EQ(Mensagem([&] { lote.GerarRemessa(); }),
+              "Processamento de arquivos remessa / retorno para o banco 000 não está disponível");
+    lote.Titulos.Clear();
+    lote.Titulos.Add(Titulo("707", "1"));
+    Grava(lote.NomeArquivo, {"keep"});
+    lote.TipoMovimento = tmRemessaTeste;
+    EXPECT_FALSE(lote.GerarRemessa());
+    EXPECT_EQ(LeBytes(lote.NomeArquivo), "keep\r\n");
+    EXPECT_EQ(lote.TipoMovimento, tmRemessaTeste);
+}
+
+// ---- Bank 104 ------------------------------------------------------------------------------
+
+TEST_F(ArquivosTest, Remessa104Cnab240CampoACampo)
+{
+    TslCobranca lote;
+    lote.NomeArquivo = Caminho("cef240.txt");
+    lote.LayoutArquivo = laCNAB240;
+    lote.TipoMovimento = tmRemessaTeste;
+    lote.NumeroArquivo = 42;
+    lote.DataArquivo = EncodeDateTime(2025, 3, 10, 14, 5, 9);
+    TslTitulo t = Titulo("104", "12345678");
+    t.DataMoraJuros = TDateTime();
+    t.DataProtesto = t.DataVencimento + 120;
+    t.ValorDesconto = Currency::FromDouble(1.5);
+    t.DataDesconto = EncodeDate(2025, 4, 10);
+    lote.Titulos.Add(t);
+    ASSERT_TRUE(lote.GerarRemessa());
+    TStrings r;
+    r.SetText(LeBytes(lote.NomeArquivo));
+    ASSERT_EQ(r.Count(), 6);
+    for (const auto& l : r.Lines()) EXPECT_EQ(l.size(), 240u);
+    // Account digit: M11 of 00057 000000012345: 5x2+4x3+3x4+2x5+1x6 = 50, then 7x6+5x7 = 77:
+    // 127, r 6 -> 5.
+    const std::string& h = r[0];
+    EXPECT_EQ(C(h, 1, 8), "10400000");
+    EXPECT_EQ(C(h, 18, 1), "2");
+    EXPECT_EQ(C(h, 19, 14), "12345678000195");
+    EXPECT_EQ(C(h, 33, 16), "0000000000654321");
+    EXPECT_EQ(C(h, 53, 20), "00057" "1" "000000012345" "6" "5");
+    EXPECT_EQ(C(h, 73, 30), "INDUSTRIA ACAO LTDA           ");
+    EXPECT_EQ(C(h, 103, 30), "CAIXA ECONOMICA FEDERAL       ");
+    EXPECT_EQ(C(h, 143, 1), "1");
+    EXPECT_EQ(C(h, 144, 8), "10032025");
+    EXPECT_EQ(C(h, 152, 6), "140509");
+    EXPECT_EQ(C(h, 158, 6), "000042");
+    EXPECT_EQ(C(h, 164, 3), "030");
+    EXPECT_EQ(C(h, 192, 20), "REMESSA-TESTE       ");
+    const std::string& lh = r[1];
+    EXPECT_EQ(C(lh, 1, 17), "1040001" "1" "R" "01" "00" "020" " ");
+    EXPECT_EQ(C(lh, 19, 15), "012345678000195");
+    EXPECT_EQ(C(lh, 54, 20), "00057" "1" "000000012345" "6" "5");
+    EXPECT_EQ(C(lh, 184, 8), "00000042");
+    EXPECT_EQ(C(lh, 192, 8), "10032025");
+    const std::string& p = r[2];
+    EXPECT_EQ(C(p, 1, 17), "1040001" "3" "00001" "P" " " "01");
+    EXPECT_EQ(C(p, 47, 11), "00012345678");
+    EXPECT_EQ(C(p, 58, 5), "111" "22");
+    EXPECT_EQ(C(p, 63, 11), "EU-12345678");  // the last 11 characters
+    EXPECT_EQ(C(p, 78, 8), "15042025");
+    EXPECT_EQ(C(p, 86, 15), "000000000123456");
+    EXPECT_EQ(C(p, 107, 3), "02" "A");
+    EXPECT_EQ(C(p, 110, 8), "01032025");
+    EXPECT_EQ(C(p, 118, 24), "1" "00000000" "000000000000041");
+    EXPECT_EQ(C(p, 142, 24), "1" "10042025" "000000000000150");
+    EXPECT_EQ(C(p, 221, 3), "120");  // 120 days: "1" and its last two digits
+    EXPECT_EQ(C(p, 224, 4), "2000");
+    EXPECT_EQ(C(p, 228, 2), "09");
+    const std::string& q = r[3];
+    EXPECT_EQ(C(q, 1, 18), "1040001" "3" "00002" "Q" " " "01" "1");
+    EXPECT_EQ(C(q, 19, 15), "000012345678909");
+    EXPECT_EQ(C(q, 34, 40), "JOAO DA SILVA" + std::string(27, ' '));
+    EXPECT_EQ(C(q, 129, 8), "01234567");
+    EXPECT_EQ(C(q, 152, 3), "SP0");
+    EXPECT_EQ(C(r[4], 1, 8), "10400015");
+    EXPECT_EQ(C(r[4], 18, 6), "000004");
+    EXPECT_EQ(C(r[5], 1, 8), "10499999");
+    EXPECT_EQ(C(r[5], 18, 12), "000001" "000006");
+}
+
+TEST_F(ArquivosTest, Remessa104Cnab240Regras)
+{
+    TslCobranca lote;
+    lote.NomeArquivo = Caminho("cef.txt");
+    lote.LayoutArquivo = laCNAB240;
+    TslTitulo t = Titulo("104", "1");
+    t.ValorMoraJuros = Currency();
+    t.DataMoraJuros = EncodeDate(2025, 5, 1);
+    lote.Titulos.Add(t);
+    TStrings r;
+    auto a = CreateBankAdapter("TslBanco104");
+    ASSERT_TRUE(a->GerarRemessa(lote, r));
+    EXPECT_EQ(C(r[0], 192, 20), std::string(20, ' '));
+    EXPECT_EQ(C(r[2], 118, 24), "4" + std::string(23, '0'));
+    EXPECT_EQ(C(r[2], 221, 7), "300" "2000");
+    lote.Titulos[0].TipoOcorrencia = toRemessaDebitarEmConta;
+    EXPECT_EQ(Mensagem([&] { a->GerarRemessa(lote, r); }),
+              "Ocorrência inválida em remessa - Nosso número: 1 / Seu número: SEU-1");
+    lote.Titulos.Add(Titulo("341", "9"));
+    lote.Titulos[0].TipoOcorrencia = toRemessaRegistrar;
+    EXPECT_EQ(Mensagem([&] { a->GerarRemessa(lote, r); }),
+              "O título (Nosso Número: 9) não pertence ao banco 104 (Caixa Econ. Federal)");
+    lote.LayoutArquivo = laOutro;
+    EXPECT_FALSE(lote.GerarRemessa());
+    EXPECT_FALSE(fs::exists(lote.NomeArquivo));
+}
+
+TEST_F(ArquivosTest, Remessa104Cnab400CampoACampo)
+{
+    TslCobranca lote;
+    lote.NomeArquivo = Caminho("cef400.txt");
+    lote.LayoutArquivo = laCNAB400;
+    lote.NumeroArquivo = 7;
+    lote.DataArquivo = EncodeDate(2025, 3, 10);
+    TslTitulo t = Titulo("104", "12345678");
+    t.TipoOcorrencia = toRemessaDebitarEmConta;
+    t.Instrucoes.Add("Não receber");
+    t.Instrucoes.Add("após o vencimento");
+    lote.Titulos.Add(t);
+    ASSERT_TRUE(lote.GerarRemessa());
+    TStrings r;
+    r.SetText(LeBytes(lote.NomeArquivo));
+    ASSERT_EQ(r.Count(), 3);
+    for (const auto& l : r.Lines()) EXPECT_EQ(l.size(), 400u);
+    EXPECT_EQ(C(r[0], 27, 16), "0057" "00000012345" "6");
+    EXPECT_EQ(C(r[0], 77, 18), "104" "C ECON FEDERAL ");
+    EXPECT_EQ(C(r[0], 390, 11), "00007" "000001");
+    const std::string& d = r[1];
+    EXPECT_EQ(C(d, 18, 20), "0057" "00000012345" "6" "  " "00");
+    EXPECT_EQ(C(d, 63, 10), "0012345678");
+    // M11 of 00000000012345678: 156, r 2 -> 9.
+    EXPECT_EQ(C(d, 73, 1), "9");
+    EXPECT_EQ(C(d, 77, 30), "NAO RECEBER  APOS O VENCIMENTO");
+    EXPECT_EQ(C(d, 107, 4), "09" "01");
+    EXPECT_EQ(C(d, 111, 10), "SEU-123456");
+    EXPECT_EQ(C(d, 148, 3), "09N");
+    EXPECT_EQ(C(d, 235, 40), "JOAO DA SILVA" + std::string(27, ' '));
+    EXPECT_EQ(C(d, 390, 11), "00001" "000002");
+    EXPECT_EQ(C(r[2], 395, 6), "000003");
+}
+
+namespace {
+
+std::vector<std::string> Retorno240(const std::vector<std::string>& detalhes)
+{
+    std::vector<std::string> l;
+    l.push_back(Registro(240).Put(1, "10400000").Put(18, "2").Put(19, "12345678000195").Put(33, "0000000000654321")
+                    .Put(53, "00057").Put(58, "1").Put(59, "000000012345").Put(71, "6").Put(73, "EMPRESA 240")
+                    .Put(143, "2").s);
+    l.push_back(Registro(240).Put(1, "10400011").Put(9, "T01").Put(184, "00000042").Put(192, "10032025").s);
+    for (const auto& d : detalhes) l.push_back(d);
+    l.push_back(Registro(240).Put(1, "10400015").s);
+    l.push_back(Registro(240).Put(1, "10499999").s);
+    return l;
+}
+
+std::string SegT(const std::string& nn, const std::string& mov)
+{
+    return Registro(240).Put(1, "10400013").Put(14, "T").Put(16, mov).Put(47, nn).Put(59, "SEU" + nn.substr(0, 8))
+        .Put(74, "15042025").Put(82, "000000000123456").Put(133, "1").Put(134, "000012345678909")
+        .Put(149, "JOAO DA SILVA").Put(199, "000000000000250").Put(214, "MOTIVO0001").s;
+}
+
+std::string SegU(const std::string& credito)
+{
+    return Registro(240).Put(1, "10400013").Put(14, "U").Put(18, "000000000000001").Put(33, "000000000000002")
+        .Put(48, "000000000000003").Put(63, "000000000000004").Put(108, "            105")
+        .Put(123, "            106").Put(146, credito).s;
+}
+
+} // namespace
+
+TEST_F(ArquivosTest, Retorno104Cnab240)
+{
+    TslCobranca lote;
+    lote.NomeArquivo = Caminho("ret240.txt");
+    Grava(lote.NomeArquivo, Retorno240({SegT("0000000001", "06"), SegU("16042025"),
+                                        SegT("0000000002", "02"),                       // no segment U
+                                        Registro(240).Put(1, "10400013").Put(14, "Y").s,  // unknown segment
+                                        SegT("0000000003", "44"), SegU("00000000")}));
+    ASSERT_TRUE(lote.LerRetorno());
+    EXPECT_EQ(lote.LayoutArquivo, laCNAB240);
+    EXPECT_EQ(lote.NumeroArquivo, 42);
+    EXPECT_EQ(lote.DataArquivo, EncodeDate(2025, 3, 10));
+    ASSERT_EQ(lote.Titulos.Count(), 3);
+    const TslTitulo& a = lote.Titulos[0];
+    EXPECT_EQ(a.Cedente.ContaBancaria.Banco.Codigo(), "104");
+    EXPECT_EQ(a.Cedente.TipoInscricao, tiPessoaJuridica);
+    EXPECT_EQ(a.Cedente.CodigoCedente, "0000000000654321");
+    EXPECT_EQ(a.Cedente.ContaBancaria.NumeroConta, "000000012345");
+    EXPECT_EQ(a.Cedente.Nome, "EMPRESA 240");
+    EXPECT_EQ(a.TipoOcorrencia, toRetornoLiquidado);
+    EXPECT_EQ(a.NossoNumero, "0000000001");
+    EXPECT_EQ(a.SeuNumero, "SEU00000000");
+    EXPECT_EQ(a.DataVencimento, EncodeDate(2025, 4, 15));
+    EXPECT_EQ(a.ValorDocumento, Currency::FromDouble(1234.56));
+    EXPECT_EQ(a.Sacado.TipoInscricao, tiPessoaFisica);
+    EXPECT_EQ(a.Sacado.Nome, "JOAO DA SILVA");
+    EXPECT_EQ(a.ValorDespesaCobranca, Currency::FromDouble(2.5));
+    EXPECT_EQ(a.MotivoRejeicaoComando, "MOTIVO0001");
+    EXPECT_EQ(a.ValorMoraJuros, Currency::FromDouble(0.01));
+    EXPECT_EQ(a.ValorDesconto, Currency::FromDouble(0.02));
+    EXPECT_EQ(a.ValorAbatimento, Currency::FromDouble(0.03));
+    EXPECT_EQ(a.ValorIOF, Currency::FromDouble(0.04));
+    EXPECT_EQ(a.ValorOutrasDespesas, Currency::FromDouble(1.05));
+    EXPECT_EQ(a.ValorOutrosCreditos, Currency::FromDouble(1.06));
+    EXPECT_EQ(a.DataCredito, EncodeDate(2025, 4, 16));
+    // A segment T without its U carries nothing of the slip before it.
+    const TslTitulo& b = lote.Titulos[1];
+    EXPECT_EQ(b.TipoOcorrencia, toRetornoRegistroConfirmado);
+    EXPECT_EQ(b.ValorMoraJuros, Currency());
+    EXPECT_EQ(b.ValorOutrosCreditos, Currency());
+    EXPECT_EQ(b.DataCredito, TDateTime());
+    const TslTitulo& c = lote.Titulos[2];
+    EXPECT_EQ(c.TipoOcorrencia, toRetornoBaixaOuLiquidacaoEstornada);
+    EXPECT_EQ(c.DataCredito, TDateTime());  // zeros: no credit date
+    EXPECT_EQ(c.ValorMoraJuros, Currency::FromDouble(0.01));
+}
+
+TEST_F(ArquivosTest, Retorno104Cnab240Falhas)
+{
+    TslCobranca lote;
+    lote.NomeArquivo = Caminho("f.txt");
+    auto l = Retorno240({SegT("1", "06"), SegU("16042025")});
+    l[0][142] = '1';
+    Grava(lote.NomeArquivo, l);
+    EXPECT_EQ(Mensagem([&] { lote.LerRetorno(); }),
+              lote.NomeArquivo + " não é um arquivo de retorno de cobrança com layout CNAB240");
+    l[0][142] = '2';
+    l[0][7] = '1';
+    Grava(lote.NomeArquivo, l);
+    EXPECT_EQ(Mensagem([&] { lote.LerRetorno(); }),
+              "Este não é um registro HEADER válido para arquivo de retorno de cobrança com layout CNAB240");
+    l[0][7] = '0';
+    l[1].replace(8, 3, "R01");
+    Grava(lote.NomeArquivo, l);
+    EXPECT_EQ(Mensagem([&] { lote.LerRetorno(); }), "Este não é um lote de retorno de cobrança");
+    Grava(lote.NomeArquivo, Retorno240({}));
+    EXPECT_FALSE(lote.LerRetorno());
+    TslCobranca vazio;
+    EXPECT_EQ(Mensagem([&] { CreateBankAdapter("TslBanco104")->LerRetorno(vazio, TStrings()); }),
+              "O retorno está vazio. Não há dados para processar");
+    EXPECT_EQ(Mensagem([&] { CreateBankAdapter("TslBanco104")->LerRetorno(vazio, TStrings{"abc"}); }),
+              "Tamanho de registro inválido: 3");
+}
+
+TEST_F(ArquivosTest, Retorno104Cnab400)
+{
+    TslCobranca lote;
+    lote.NomeArquivo = Caminho("ret104.txt");
+    auto detalhe = [](const std::string& nn, const std::string& oc, const std::string& credito) {
+        return Registro(400).Put(1, "1").Put(2, "01").Put(4, "00012345678909").Put(18, "0057").Put(22, "00000012345")
+            .Put(33, "6").Put(38, "SEU").Put(63, nn).Put(80, oc).Put(107, "09").Put(153, "0000000123456")
+            .Put(176, std::string(13, '0')).Put(215, std::string(13, '0')).Put(228, std::string(13, '0'))
+            .Put(241, std::string(13, '0')).Put(267, std::string(13, '0')).Put(280, "          100").Put(294, credito).Put(325, "PAGADOR").s;
+    };
+    std::vector<std::string> l;
+    l.push_back(Registro(400).Put(1, "02RETORNO01COBRANCA").Put(47, "EMPRESA 400").Put(77, "104").Put(95, "100325")
+                    .Put(390, "00009").s);
+    l.push_back(detalhe("0000000001", "007", "160425"));
+    l.push_back(detalhe("0000000002", "021", "000000"));
+    l.push_back(detalhe("0000000003", "099", "010170"));
+    Grava(lote.NomeArquivo, l);
+    ASSERT_TRUE(lote.LerRetorno());
+    EXPECT_EQ(lote.LayoutArquivo, laCNAB400);
+    EXPECT_EQ(lote.NumeroArquivo, 9);
+    ASSERT_EQ(lote.Titulos.Count(), 3);
+    EXPECT_EQ(lote.Titulos[0].TipoOcorrencia, toRetornoDadosAlterados);
+    EXPECT_EQ(lote.Titulos[0].MotivoRejeicaoComando, "007");
+    EXPECT_EQ(lote.Titulos[0].Cedente.Nome, "EMPRESA 400");
+    EXPECT_EQ(lote.Titulos[0].Cedente.TipoInscricao, tiPessoaFisica);
+    EXPECT_EQ(lote.Titulos[0].Cedente.ContaBancaria.NumeroConta, "00000012345");
+    EXPECT_EQ(lote.Titulos[0].Carteira, "09");
+    EXPECT_EQ(lote.Titulos[0].ValorOutrosCreditos, Currency::FromDouble(1.0));
+    EXPECT_EQ(lote.Titulos[0].DataCredito, EncodeDate(2025, 4, 16));
+    EXPECT_EQ(lote.Titulos[1].TipoOcorrencia, toRetornoLiquidado);
+    EXPECT_EQ(lote.Titulos[1].DataCredito, TDateTime());
+    EXPECT_EQ(lote.Titulos[2].TipoOcorrencia, toRetornoRegistroRecusado);
+    EXPECT_EQ(lote.Titulos[2].DataCredito, EncodeDate(1970, 1, 1));
+    l[0].replace(76, 3, "341");
+    Grava(lote.NomeArquivo, l);
+    TStrings s;
+    s.SetText(LeBytes(lote.NomeArquivo));
+    EXPECT_EQ(Mensagem([&] { CreateBankAdapter("TslBanco104")->LerRetorno(lote, s); }),
+              "Este não é um retorno de cobrança do banco 104 - Caixa Econ. Federal");
+}
+
+// ---- The batch report ------------------------------------------------------------------------
+
+TEST_F(ArquivosTest, RelatorioDoLote)
+{
+    TslCobranca lote;
+    lote.NomeArquivo = "ret.txt";
+    lote.NumeroArquivo = 12;
+    lote.DataArquivo = EncodeDate(2025, 3, 10);
+    TStrings vazio = lote.Relatorio();
+    ASSERT_EQ(vazio.Count(), 9);
+    EXPECT_EQ(vazio[0], std::string(80, '='));
+    EXPECT_EQ(vazio[2], "Nome do arquivo  : ret.txt");
+    EXPECT_EQ(vazio[3], "Número do arquivo: 12");
+    EXPECT_EQ(vazio[4], "Data do arquivo  : 10/03/2025");
+    EXPECT_EQ(vazio[5], "Layout do arquivo: CNAB400");
+    EXPECT_EQ(vazio[6], "Tipo de movimento: Retorno");
+    EXPECT_EQ(vazio[8], std::string(80, '='));
+
+    TslTitulo t = Titulo("341", "12345678");
+    t.TipoOcorrencia = toRemessaAlterarNumeroControle;
+    t.DataDesconto = EncodeDate(2025, 4, 1);  // no discount amount: no discount line
+    t.DataCredito = EncodeDate(2025, 4, 16);
+    t.ValorDespesaCobranca = Currency::FromDouble(2.5);
+    t.Instrucoes.Add("Linha 1");
+    lote.Titulos.Add(t);
+    TStrings r = lote.Relatorio();
+    std::vector<std::string> l = r.Lines();
+    auto tem = [&](const std::string& s) { return std::find(l.begin(), l.end(), s) != l.end(); };
+    EXPECT_TRUE(tem("Tipo ocorrência  : Outra ocorrência não identificada"));
+    EXPECT_TRUE(tem("Nosso número     : 12345678"));
+    EXPECT_TRUE(tem("Data vencimento  : 15/04/2025"));
+    EXPECT_TRUE(tem("Valor documento  : 1.234,56"));
+    // 1234.56 - 2.50 + 0.41 of interest.
+    EXPECT_TRUE(tem("Valor do crédito : 1.232,47"));
+    EXPECT_TRUE(tem("Juros a partir de: ") == false);
+    EXPECT_TRUE(tem("Valor mora/juros : 0,41"));
+    EXPECT_TRUE(tem(" Nome / CNPJ     : Indústria Ação Ltda / 12.345.678/0001-95"));
+    EXPECT_TRUE(tem(" Banco/Ag./Conta : 341-7 - Banco Itaú S.A. / 0057 / 12345-6"));
+    EXPECT_TRUE(tem(" Código cedente  : 654321-"));
+    EXPECT_TRUE(tem("<INSTRUÇÕES>     :"));
+    EXPECT_TRUE(tem("Linha 1\r\n"));
+    for (const auto& s : l) EXPECT_EQ(s.find("desconto"), std::string::npos) << s;
+    EXPECT_EQ(l.back(), std::string(80, '-'));
+}
+
+TEST_F(ArquivosTest, Retorno653)
+{
+    TslCobranca lote;
+    lote.NomeArquivo = Caminho("ret653.txt");
+    Grava(lote.NomeArquivo, Retorno400("653", {Detalhe341("00000009", "02", "05", "010125")}, true));
+    ASSERT_TRUE(lote.LerRetorno());
+    ASSERT_EQ(lote.Titulos.Count(), 1);
+    EXPECT_EQ(lote.Titulos[0].Cedente.ContaBancaria.Banco.Codigo(), "653");
+    EXPECT_EQ(lote.Titulos[0].TipoOcorrencia, toRetornoRegistroConfirmado);
+    EXPECT_EQ(lote.Titulos[0].EspecieDocumento, edRecibo);
+    EXPECT_EQ(lote.Titulos[0].DataCredito, EncodeDate(2025, 1, 1));
+}
