@@ -4,6 +4,7 @@
 #include "core/FormatSettings.h"
 #include "core/Variant.h"
 #include "frame/U_RotinasBanco.h"
+#include "slips/slCobranca.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
 
@@ -44,6 +45,8 @@ void StartUp()
 
 void LibraryLoad()
 {
+    // Registrations of the subsystems first, in link order, then the start-up block.
+    Shielded("registrations", [] { RegisterBankAdapters(); });
     Shielded("start-up", [] { StartUp(); });
 }
 
