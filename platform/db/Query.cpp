@@ -768,8 +768,10 @@ void TQuery::Delete()
 bool TQuery::UpdatesPending() const
 {
     if (!deleted_.empty()) return true;
-    for (const Row& r : rows_)
-        if (r.status != TUpdateStatus::usUnmodified) return true;
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        if (state_ == TDataSetState::dsInsert && static_cast<int64_t>(i) == recNo_) continue;  // not posted yet
+        if (rows_[i].status != TUpdateStatus::usUnmodified) return true;
+    }
     return false;
 }
 

@@ -1,0 +1,182 @@
+#include "ui/DataControls.h"
+#include "ui/Application.h"
+#include "core/Exceptions.h"
+
+#include <QFocusEvent>
+
+namespace korvo {
+
+TDataSource::TDataSource(QObject* parent, const char* name, TQuery* dataSet) : QObject(parent)
+{
+    if (name) setObjectName(name);
+    SetDataSet(dataSet);
+}
+
+TDataSource::~TDataSource() { SetDataSet(nullptr); }
+
+void TDataSource::SetDataSet(TQuery* dataSet)
+{
+    if (dataSet_ == dataSet) return;
+    if (dataSet_) dataSet_->RemoveDataListener(listener_);
+    dataSet_ = dataSet;
+    listener_ = 0;
+    if (dataSet_)
+        listener_ = dataSet_->AddDataListener([this](TDataEvent e) {
+            if (e == TDataEvent::Destroying) {
+                dataSet_ = nullptr;
+                emit DataEvent(TDataEvent::DataSetChange);
+                return;
+            }
+            emit DataEvent(e);
+        });
+    emit DataEvent(TDataEvent::DataSetChange);
+}
+
+TField* TDataSource::Field(const std::string& name) const
+{
+    if (!dataSet_ || !dataSet_->Active() || name.empty()) return nullptr;
+    return dataSet_->FindField(name);
+}
+
+std::string FieldText(const TField& f)
+{
+    if (f.IsNull()) return {};
+    if (f.DataType() == TFieldType::Date || f.DataType() == TFieldType::DateTime) return DateTimeToStr(f.AsDateTime());
+    return f.AsString();
+}
+
+Variant TextToFieldValue(const TField& f, const std::string& raw)
+{
+    std::string text = f.DataType() == TFieldType::String || f.IsBlob() ? raw : Trim(raw);
+    if (text.empty()) return Variant();
+    if (f.IsDateTime()) {
+        TDateTime dt;
+        if (!TryStrToDateTime(text, dt)) throw EConvertError("'" + text + "' is not a valid date");
+        return Variant(dt);
+    }
+    if (f.IsNumeric()) {
+        double d = 0;
+        if (!TryStrToFloat(text, d)) throw EConvertError("'" + text + "' is not a valid number");
+        if (f.DataType() == TFieldType::Float || f.DataType() == TFieldType::Currency) return Variant(d);
+        return Variant(static_cast<int64_t>(d));
+    }
+    return Variant(text);
+}
+
+void TFieldLink::Bind(QWidget* control, TDataSource* source, const std::string& field)
+{
+    QObject::disconnect(conn_);
+    source_ = source;
+    field_ = field;
+    if (source_) conn_ = QObject::connect(source_, &TDataSource::DataEvent, control, [this](TDataEvent) { Reload(); });
+    Reload();
+}
+
+void TFieldLink::Write(const Variant& v)
+{
+    TField* f = Field();
+    if (!f) return;
+    TQuery* q = f->DataSet();
+    if (!q->Editing()) q->Edit();
+    f = Field();  // an edit of an empty query inserts; the field stays the same object
+    if (f && !(f->Value() == v)) f->SetValue(v);
+}
+
+TDBEdit::TDBEdit(QWidget* parent, const char* name, TDataSource* source, const std::string& field) : QLineEdit(parent)
+{
+    setObjectName(name);
+    connect(this, &QLineEdit::textEdited, this, [this] {
+        if (loading_) return;
+        modified_ = true;
+        Application().Guard([this] {
+            TField* f = Field();
+            if (f && !f->DataSet()->Editing()) f->DataSet()->Edit();
+        });
+    });
+    connect(this, &QLineEdit::returnPressed, this, [this] { Application().Guard([this] { UpdateRecord(); }); });
+    SetDataBinding(source, field);
+}
+
+void TDBEdit::SetDataBinding(TDataSource* source, const std::string& field) { Bind(this, source, field); }
+
+void TDBEdit::Reload()
+{
+    if (modified_ && Field() && Field()->DataSet()->Editing()) return;  // keep what is being typed
+    loading_ = true;
+    TField* f = Field();
+    setText(f ? QString::fromStdString(FieldText(*f)) : QString());
+    modified_ = false;
+    loading_ = false;
+}
+
+void TDBEdit::UpdateRecord()
+{
+    if (!modified_) return;
+    TField* f = Field();
+    if (!f) { modified_ = false; return; }
+    Variant v = TextToFieldValue(*f, text().toStdString());
+    modified_ = false;
+    Write(v);
+}
+
+void TDBEdit::focusOutEvent(QFocusEvent* e)
+{
+    QLineEdit::focusOutEvent(e);
+    Application().Guard([this] {
+        UpdateRecord();
+        if (OnExit) OnExit(this);
+    });
+}
+
+TDBComboBox::TDBComboBox(QWidget* parent, const char* name, TDataSource* source, const std::string& field)
+    : QComboBox(parent)
+{
+    setObjectName(name);
+    connect(this, &QComboBox::currentTextChanged, this, [this](const QString& t) {
+        if (loading_) return;
+        Application().Guard([this, t] {
+            TField* f = Field();
+            if (f) Write(TextToFieldValue(*f, t.toStdString()));
+        });
+    });
+    SetDataBinding(source, field);
+}
+
+void TDBComboBox::SetDataBinding(TDataSource* source, const std::string& field) { Bind(this, source, field); }
+
+void TDBComboBox::Reload()
+{
+    loading_ = true;
+    TField* f = Field();
+    QString t = f ? QString::fromStdString(FieldText(*f)) : QString();
+    int i = findText(t);
+    if (i >= 0) setCurrentIndex(i);
+    else if (isEditable()) setEditText(t);
+    else setCurrentIndex(-1);
+    loading_ = false;
+}
+
+TDBCheckBox::TDBCheckBox(QWidget* parent, const char* name, const std::string& caption, TDataSource* source,
+                         const std::string& field, std::string checked, std::string unchecked)
+    : QCheckBox(QString::fromStdString(caption), parent), ValueChecked(std::move(checked)), ValueUnchecked(std::move(unchecked))
+{
+    setObjectName(name);
+    connect(this, &QCheckBox::toggled, this, [this](bool on) {
+        if (loading_) return;
+        Application().Guard([this, on] {
+            TField* f = Field();
+            if (f) Write(TextToFieldValue(*f, on ? ValueChecked : ValueUnchecked));
+        });
+    });
+    Bind(this, source, field);
+}
+
+void TDBCheckBox::Reload()
+{
+    loading_ = true;
+    TField* f = Field();
+    setChecked(f && FieldText(*f) == ValueChecked);
+    loading_ = false;
+}
+
+} // namespace korvo
