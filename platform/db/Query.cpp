@@ -702,6 +702,7 @@ void TQuery::Post()
 {
     CheckActive();
     if (!Editing()) return;
+    Notify(TDataEvent::UpdateRecord);
     Fire(BeforePost);
     Row& row = rows_[static_cast<size_t>(recNo_)];
     std::vector<Variant> buffer;

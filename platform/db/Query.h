@@ -15,8 +15,9 @@ class TQuery;
 
 enum class TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
 enum class TUpdateStatus { usUnmodified, usModified, usInserted, usDeleted };
-// What a listener (a grid, a data-aware control) hears from its dataset.
-enum class TDataEvent { DataSetChange, RecordChange, Scroll, StateChange, Destroying };
+// What a listener (a grid, a data-aware control) hears from its dataset;
+// UpdateRecord asks the controls to hand over what is typed (before a post).
+enum class TDataEvent { DataSetChange, RecordChange, Scroll, StateChange, UpdateRecord, Destroying };
 
 // The statements that write a query's cached updates: ":NAME" takes the
 // row's new value of the column, ":OLD_NAME" its value as read. A statement

@@ -68,7 +68,10 @@ void TFieldLink::Bind(QWidget* control, TDataSource* source, const std::string& 
     QObject::disconnect(conn_);
     source_ = source;
     field_ = field;
-    if (source_) conn_ = QObject::connect(source_, &TDataSource::DataEvent, control, [this](TDataEvent) { Reload(); });
+    if (source_) conn_ = QObject::connect(source_, &TDataSource::DataEvent, control, [this](TDataEvent e) {
+        if (e == TDataEvent::UpdateRecord) UpdateData();
+        else Reload();
+    });
     Reload();
 }
 

@@ -41,6 +41,7 @@ public:
 protected:
     void Bind(QWidget* control, TDataSource* source, const std::string& field);
     virtual void Reload() = 0;
+    virtual void UpdateData() {}
     virtual ~TFieldLink() = default;
     // Puts the dataset into edit state and writes the value.
     void Write(const Variant& v);
@@ -62,6 +63,7 @@ public:
     std::function<void(QWidget*)> OnExit;
 protected:
     void Reload() override;
+    void UpdateData() override { UpdateRecord(); }
     void focusOutEvent(QFocusEvent* e) override;
 private:
     bool modified_ = false;
