@@ -135,7 +135,8 @@ TDBComboBox::TDBComboBox(QWidget* parent, const char* name, TDataSource* source,
     : QComboBox(parent)
 {
     setObjectName(name);
-    connect(this, &QComboBox::currentTextChanged, this, [this](const QString& t) {
+    // Only the user's choice writes; filling the list or reloading does not.
+    connect(this, &QComboBox::textActivated, this, [this](const QString& t) {
         if (loading_) return;
         Application().Guard([this, t] {
             TField* f = Field();
@@ -164,7 +165,7 @@ TDBCheckBox::TDBCheckBox(QWidget* parent, const char* name, const std::string& c
     : QCheckBox(QString::fromStdString(caption), parent), ValueChecked(std::move(checked)), ValueUnchecked(std::move(unchecked))
 {
     setObjectName(name);
-    connect(this, &QCheckBox::toggled, this, [this](bool on) {
+    connect(this, &QCheckBox::clicked, this, [this](bool on) {
         if (loading_) return;
         Application().Guard([this, on] {
             TField* f = Field();
