@@ -1,11 +1,13 @@
 #include "host/U_Library.h"
 #include "host/U_Datamodule_Library.h"
+#include "host/U_Erro.h"
 #include "apuracao/U_ApuracaoIcmsIPI.h"
 #include "core/FormatSettings.h"
 #include "core/Variant.h"
 #include "frame/U_RotinasBanco.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
+#include "ui/Translation.h"
 
 #include <cstdio>
 #include <exception>
@@ -37,7 +39,10 @@ void StartUp()
 {
     if (startedUp) return;
     Application().EnsureQt();
+    F_Erro = new TF_Erro(Application().Handle());
     DataModule_Library = new TDataModule_Library();
+    SetMainLangDispatcher(&DataModule_Library->siLangDispatcher_Main);
+    SetGridLocalizer(&DataModule_Library->cxLocalizer);
     FormatSettings().ShortDateFormat = "dd/mm/yyyy";
     startedUp = true;
 }
@@ -60,6 +65,9 @@ void DBSync(void* connection)
 {
     PGconn* handle = static_cast<PGconn*>(connection);
     Application().CreateHandle();
+    Application().SetOnException([](const std::exception& e) {
+        if (F_Erro) F_Erro->Translate(e);
+    });
     TDatabase& db = DataModule_Library->Database1;
     db.CloseDataSets();
     db.Close();
@@ -98,6 +106,10 @@ void AbreApuracaoIcmsIPI(TF_ApuracaoIcmsIPI* window, bool modal)
 
 void LibExit()
 {
+    delete F_Erro;
+    F_Erro = nullptr;
+    SetMainLangDispatcher(nullptr);
+    SetGridLocalizer(nullptr);
     TDataModule_Library* dm = DataModule_Library;
     DataModule_Library = nullptr;
     delete dm;
