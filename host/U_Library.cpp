@@ -1,6 +1,10 @@
 #include "host/U_Library.h"
 #include "host/U_Datamodule_Library.h"
 #include "host/U_Erro.h"
+#include "frame/C_PesquisaGlobal.h"
+#include "frame/C_PesquisaGlobal2.h"
+#include "frame/C_PesquisaGlobal5.h"
+#include "frame/C_PesquisaGlobal5Report.h"
 #include "apuracao/U_ApuracaoIcmsIPI.h"
 #include "core/FormatSettings.h"
 #include "core/Variant.h"
@@ -39,6 +43,10 @@ void StartUp()
 {
     if (startedUp) return;
     Application().EnsureQt();
+    F_PesquisaGlobal = new TF_PesquisaGlobal(Application().Handle());
+    F_PesquisaGlobal2 = new TF_PesquisaGlobal2(Application().Handle());
+    F_PesquisaGlobal5 = new TF_PesquisaGlobal5(Application().Handle());
+    F_PesquisaGlobal5Report = new TF_PesquisaGlobal5Report(Application().Handle());
     F_Erro = new TF_Erro(Application().Handle());
     DataModule_Library = new TDataModule_Library();
     SetMainLangDispatcher(&DataModule_Library->siLangDispatcher_Main);
@@ -106,6 +114,14 @@ void AbreApuracaoIcmsIPI(TF_ApuracaoIcmsIPI* window, bool modal)
 
 void LibExit()
 {
+    delete F_PesquisaGlobal;
+    F_PesquisaGlobal = nullptr;
+    delete F_PesquisaGlobal2;
+    F_PesquisaGlobal2 = nullptr;
+    delete F_PesquisaGlobal5;
+    F_PesquisaGlobal5 = nullptr;
+    delete F_PesquisaGlobal5Report;
+    F_PesquisaGlobal5Report = nullptr;
     delete F_Erro;
     F_Erro = nullptr;
     SetMainLangDispatcher(nullptr);

@@ -88,6 +88,10 @@ std::string CellText(const TField& f, const Variant& v, const TColumn& c)
 
 QVariant TDataSetModel::data(const QModelIndex& index, int role) const
 {
+    if (RowStyle && (role == Qt::ForegroundRole || role == Qt::BackgroundRole)) {
+        QVariant styled = RowStyle(index.row(), role);
+        if (styled.isValid()) return styled;
+    }
     TField* f = FieldOf(index.column());
     if (!f) return {};
     const TColumn& c = Effective()[static_cast<size_t>(index.column())];

@@ -45,6 +45,8 @@ public:
     const std::vector<TColumn>& Effective() const;
     TField* FieldOf(int column) const;
     bool ReadOnly = false;
+    // Row colours and the like: a value for a role of a row, or none.
+    std::function<QVariant(int row, int role)> RowStyle;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -82,6 +84,7 @@ public:
 
     QTableView* View() const { return view_; }
     QAbstractItemModel* Model() const { return model_; }
+    TDataSetModel* DataModel() const { return model_; }
     std::string FooterText(int column) const;
 
     std::function<void(const TColumn&)> OnTitleClick;

@@ -145,3 +145,81 @@ TEST_F(PesquisaTest, OlderDialogSearchesWithoutConfirming)
 }
 
 } // namespace
+
+#include "frame/C_PesquisaGlobal.h"
+#include "frame/C_PesquisaGlobal5Report.h"
+#include "ui/Dialogs.h"
+
+namespace {
+
+TEST_F(PesquisaTest, OldestDialogSearchesByParameterAndAlternatesTheOrder)
+{
+    TF_PesquisaGlobal d(nullptr);
+    d.Query.SQL().SetText("SELECT codigo, nome FROM p WHERE upper(nome) LIKE :WordSearch");
+    d.ResultField = 2;
+    d.WordSearch = true;
+    TForm::QueueModalScript([&](TForm&) {
+        EXPECT_EQ(d.Query.RecordCount(), 4);
+        d.Word_Search->setText(" alfa ");
+        d.B_Pesquisa->Click();
+        EXPECT_EQ(d.Query.RecordCount(), 2);
+        const TColumn col = d.DBGrid1->Columns()[0];
+        OrdenaPorColuna(*d.DBGrid1, col);
+        EXPECT_EQ(d.Query.SQL().Text(), "SELECT codigo, nome FROM p  where upper(nome) LIKE :WordSearch order by \"codigo\" ASC /* ORDER ASC */");
+        OrdenaPorColuna(*d.DBGrid1, col);
+        EXPECT_NE(d.Query.SQL().Text().find("DESC /* ORDER DESC */"), std::string::npos);
+        EXPECT_EQ(d.Query.FieldByName("codigo").AsInteger(), 2);
+        OrdenaPorColuna(*d.DBGrid1, col);
+        EXPECT_NE(d.Query.SQL().Text().find("\"codigo\" ASC /* ORDER ASC */"), std::string::npos);
+        d.B_OK->Click();
+    });
+    EXPECT_EQ(d.Open().AsString(), "Alfa Ltda");
+    EXPECT_EQ(d.GetResults(1).AsInteger(), 1);
+    TForm::QueueModalScript([&](TForm&) { d.B_Cancela->Click(); });
+    EXPECT_TRUE(d.Open().IsNull());
+    EXPECT_EQ(d.GetResults(2).AsString(), "Alfa Ltda");  // the last confirmed row stays
+}
+
+TEST_F(PesquisaTest, MultipleSelectionReturnsTheTickedRows)
+{
+    Exec("ALTER TABLE p ADD COLUMN ativo integer DEFAULT 1");
+    Exec("UPDATE p SET ativo = 0 WHERE codigo = 4");
+    TF_PesquisaGlobal5Report r(nullptr);
+    r.parametrosPesquisa.Sql = "SELECT '0' AS sel, codigo, nome, ativo FROM p ORDER BY codigo";
+    r.parametrosPesquisa.utilizaMultiplasSelecao = true;
+    TForm::QueueModalScript([&](TForm&) {
+        EXPECT_TRUE(r.pnlAtivo->isVisible());
+        EXPECT_EQ(r.Query.RecordCount(), 3);  // active only
+        EXPECT_EQ(r.ComboBox1->findText("ativo"), -1);
+        EXPECT_EQ(r.ComboBox1->findText("sel"), -1);
+        r.b_SelecionarTodos->Click();
+        r.Query.MoveTo(2);
+        r.b_InverterSelecao->Click();  // all ticked, so all untick
+        EXPECT_EQ(r.Query.RecNo(), 2);   // back on the remembered row
+        r.Query.MoveTo(2);
+        r.cxGrid1->OnDblClick();       // ticks row 2 and confirms
+    });
+    auto list = r.Open();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->Text(), "2");
+    EXPECT_TRUE(r.parametrosPesquisa.Sql.empty());  // reset after the call
+
+    r.parametrosPesquisa.Sql = "SELECT '0' AS sel, codigo, nome, ativo FROM p ORDER BY codigo";
+    r.parametrosPesquisa.utilizaMultiplasSelecao = true;
+    DialogService::Instance().Reset();
+    TForm::QueueModalScript([&](TForm&) {
+        r.chkAtivos->click();  // neither state: refused
+        ASSERT_EQ(DialogService::Instance().Shown().size(), 1u);
+        EXPECT_EQ(DialogService::Instance().Shown()[0].text, "Informe uma das situações, \"Ativo\" ou \"Inativo\" !");
+        r.chkInativos->click();  // only the inactive: one row, confirmed at once
+    });
+    list = r.Open();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->Count(), 4);  // every column of the single row
+    EXPECT_EQ((*list)[2], "O'Brien; DROP TABLE p");
+
+    r.parametrosPesquisa.Sql = "SELECT nao_existe FROM p";
+    EXPECT_FALSE(r.Open());  // a failure gives no list and no message
+}
+
+} // namespace
