@@ -136,15 +136,15 @@ bool TForm::eventFilter(QObject* watched, QEvent* event)
     if (event->type() != QEvent::KeyPress || !KeyPreview || !isVisible()) return false;
     auto* w = qobject_cast<QWidget*>(watched);
     if (!w || (w != this && !isAncestorOf(w))) return false;
+    // An ignored key travels up to the parents: take it once, at the control that has the focus.
+    if (w != (focusWidget() ? focusWidget() : this)) return false;
     auto* ke = static_cast<QKeyEvent*>(event);
     char key = 0;
     if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) key = '\r';
     else if (ke->key() == Qt::Key_Escape) key = 27;
     else if (ke->text().size() == 1 && ke->text()[0].unicode() < 128) key = static_cast<char>(ke->text()[0].unicode());
     if (key == 0) return false;
-    char before = key;
     Application().Guard([&] { FormKeyPress(key); });
-    (void)before;
     return key == 0;
 }
 

@@ -174,7 +174,11 @@ TDBGrid::TDBGrid(QWidget* parent, const char* name, TDataSource* source) : QWidg
     connect(view_, &QTableView::clicked, this, [this](const QModelIndex& i) {
         const auto& cols = Columns();
         if (i.column() < static_cast<int>(cols.size()) && cols[static_cast<size_t>(i.column())].Kind == TColumnKind::Button && OnButtonClick)
-            Application().Guard([&] { OnButtonClick(cols[static_cast<size_t>(i.column())]); });
+            Application().Guard([&] {
+                TColumn c = cols[static_cast<size_t>(i.column())];
+                if (TQuery* q = DataSet(); q && q->Active() && q->RecNo() != i.row() + 1) q->MoveTo(i.row() + 1);
+                OnButtonClick(c);
+            });
     });
     connect(model_, &QAbstractItemModel::modelReset, this, [this] {
         const auto& cols = Columns();
