@@ -111,7 +111,7 @@ TF_FiltroGlobal2::TF_FiltroGlobal2(QWidget* owner, const char* name) : TForm(own
     DBCtrlGrid1 = new TDBGrid(this, "DBCtrlGrid1", DS_Criterio);
     std::vector<TColumn> cols(5);
     const char* fields[] = {"conector", "campo", "operador", "valor1", "valor2"};
-    const char* captions[] = {"", "Campo", "Operador", "Valor", ""};
+    const char* captions[] = {" ", "Campo", "Operador", "Valor", " "};
     for (size_t i = 0; i < 5; ++i) {
         cols[i].FieldName = fields[i];
         cols[i].Caption = captions[i];
