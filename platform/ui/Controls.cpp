@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QGroupBox>
 #include <QLabel>
+#include <QVBoxLayout>
 #include <QWidget>
 
 namespace korvo {
@@ -32,6 +33,54 @@ TMenuItem::TMenuItem(QWidget* window, QMenu* menu, const char* name, const std::
     }
     window->addAction(this);
     if (menu) menu->addAction(this);
+}
+
+TPageControl::TPageControl(QWidget* parent, const char* name) : QTabWidget(parent) { setObjectName(name); }
+
+QWidget* TPageControl::AddPage(const char* name, const std::string& caption)
+{
+    auto* page = new QWidget(this);
+    page->setObjectName(name);
+    addTab(page, QString::fromStdString(caption));
+    return page;
+}
+
+QWidget* TPageControl::Page(const char* name) const
+{
+    for (int i = 0; i < count(); ++i)
+        if (widget(i)->objectName() == QLatin1String(name)) return widget(i);
+    return nullptr;
+}
+
+TRadioGroup::TRadioGroup(QWidget* parent, const char* name, const std::string& caption, const std::vector<std::string>& items)
+    : QGroupBox(QString::fromStdString(caption), parent)
+{
+    setObjectName(name);
+    setProperty("radioGroup", true);
+    group_ = new QButtonGroup(this);
+    group_->setExclusive(true);
+    auto* lay = new QVBoxLayout(this);
+    for (size_t i = 0; i < items.size(); ++i) {
+        auto* b = new QRadioButton(QString::fromStdString(items[i]), this);
+        b->setObjectName(QString("%1_%2").arg(name).arg(i));
+        group_->addButton(b, static_cast<int>(i));
+        lay->addWidget(b);
+        buttons_.push_back(b);
+    }
+    connect(group_, &QButtonGroup::idClicked, this, [this](int) { if (OnClick) Application().Guard(OnClick); });
+}
+
+int TRadioGroup::ItemIndex() const { return group_->checkedId(); }
+
+void TRadioGroup::SetItemIndex(int index)
+{
+    if (index < 0 || index >= Count()) {
+        group_->setExclusive(false);
+        for (auto* b : buttons_) b->setChecked(false);
+        group_->setExclusive(true);
+        return;
+    }
+    buttons_[static_cast<size_t>(index)]->setChecked(true);
 }
 
 void OnClick(QAbstractButton* button, std::function<void()> fn)

@@ -183,4 +183,117 @@ void TDBCheckBox::Reload()
     loading_ = false;
 }
 
+TDBRadioGroup::TDBRadioGroup(QWidget* parent, const char* name, const std::string& caption, const std::vector<std::string>& items,
+                             std::vector<std::string> values, TDataSource* source, const std::string& field)
+    : TRadioGroup(parent, name, caption, items), Values(std::move(values))
+{
+    connect(group_, &QButtonGroup::idClicked, this, [this](int id) {
+        if (loading_ || id < 0 || id >= static_cast<int>(Values.size())) return;
+        Application().Guard([this, id] {
+            if (TField* f = Field()) Write(TextToFieldValue(*f, Values[static_cast<size_t>(id)]));
+        });
+    });
+    Bind(this, source, field);
+}
+
+void TDBRadioGroup::Reload()
+{
+    loading_ = true;
+    TField* f = Field();
+    int index = -1;
+    if (f)
+        for (size_t i = 0; i < Values.size(); ++i)
+            if (FieldText(*f) == Values[i]) index = static_cast<int>(i);
+    SetItemIndex(index);
+    loading_ = false;
+}
+
+TDBDateEdit::TDBDateEdit(QWidget* parent, const char* name, TDataSource* source, const std::string& field) : QDateEdit(parent)
+{
+    setObjectName(name);
+    setDisplayFormat("dd/MM/yyyy");
+    setCalendarPopup(true);
+    connect(this, &QDateEdit::editingFinished, this, [this] {
+        if (loading_) return;
+        Application().Guard([this] {
+            QDate d = date();
+            TField* f = Field();
+            if (!f) return;
+            Variant v(EncodeDate(d.year(), d.month(), d.day()));
+            if (!(f->Value() == v)) { empty_ = false; Write(v); }
+        });
+    });
+    Bind(this, source, field);
+}
+
+void TDBDateEdit::Reload()
+{
+    loading_ = true;
+    TField* f = Field();
+    empty_ = !f || f->IsNull();
+    if (!empty_) {
+        TDateParts p = DecodeDate(f->AsDateTime());
+        setDate(QDate(p.year, p.month, p.day));
+    } else {
+        setDate(minimumDate());
+    }
+    loading_ = false;
+}
+
+TDBLookupComboBox::TDBLookupComboBox(QWidget* parent, const char* name, TDataSource* source, const std::string& field,
+                                     TDataSource* listSource, std::string keyField, std::string listField)
+    : QComboBox(parent), list_(listSource), key_(std::move(keyField)), display_(std::move(listField))
+{
+    setObjectName(name);
+    if (list_) connect(list_, &TDataSource::DataEvent, this, [this](TDataEvent e) {
+        if (e == TDataEvent::DataSetChange) { RefreshList(); Reload(); }
+    });
+    connect(this, qOverload<int>(&QComboBox::activated), this, [this](int i) {
+        if (loading_ || i < 0 || i >= static_cast<int>(keys_.size())) return;
+        Application().Guard([this, i] { Write(keys_[static_cast<size_t>(i)]); });
+    });
+    RefreshList();
+    Bind(this, source, field);
+}
+
+void TDBLookupComboBox::RefreshList()
+{
+    loading_ = true;
+    clear();
+    keys_.clear();
+    TQuery* q = list_ ? list_->DataSet() : nullptr;
+    TField* k = list_ ? list_->Field(key_) : nullptr;
+    TField* d = list_ ? list_->Field(display_) : nullptr;
+    if (q && k && d && !q->UniDirectional)
+        for (int r = 0; r < q->RowCount(); ++r) {
+            keys_.push_back(q->Cell(r, k->Index()));
+            addItem(QString::fromStdString(q->Cell(r, d->Index()).AsString()));
+        }
+    loading_ = false;
+}
+
+void TDBLookupComboBox::Reload()
+{
+    loading_ = true;
+    TField* f = Field();
+    int index = -1;
+    if (f && !f->IsNull())
+        for (size_t i = 0; i < keys_.size(); ++i)
+            if (keys_[i].AsString() == f->AsString()) index = static_cast<int>(i);
+    setCurrentIndex(index);
+    loading_ = false;
+}
+
+TDBText::TDBText(QWidget* parent, const char* name, TDataSource* source, const std::string& field) : QLabel(parent)
+{
+    setObjectName(name);
+    Bind(this, source, field);
+}
+
+void TDBText::Reload()
+{
+    TField* f = Field();
+    setText(f ? QString::fromStdString(FieldText(*f)) : QString());
+}
+
 } // namespace korvo

@@ -1,7 +1,11 @@
 #pragma once
 #include "db/Query.h"
 
+#include "ui/Controls.h"
+
 #include <QCheckBox>
+#include <QDateEdit>
+#include <QLabel>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QObject>
@@ -91,6 +95,57 @@ protected:
     void Reload() override;
 private:
     bool loading_ = false;
+};
+
+// A radio group on a field: choice i stores Values[i].
+class TDBRadioGroup : public TRadioGroup, public TFieldLink {
+    Q_OBJECT
+public:
+    TDBRadioGroup(QWidget* parent, const char* name, const std::string& caption, const std::vector<std::string>& items,
+                  std::vector<std::string> values, TDataSource* source = nullptr, const std::string& field = {});
+    std::vector<std::string> Values;
+protected:
+    void Reload() override;
+private:
+    bool loading_ = false;
+};
+
+// A date edit on a date or date-time field; an empty field shows no date.
+class TDBDateEdit : public QDateEdit, public TFieldLink {
+    Q_OBJECT
+public:
+    TDBDateEdit(QWidget* parent, const char* name, TDataSource* source = nullptr, const std::string& field = {});
+    bool IsEmpty() const { return empty_; }
+protected:
+    void Reload() override;
+private:
+    bool loading_ = false;
+    bool empty_ = true;
+};
+
+// A drop-down list of a lookup query: shows ListField, stores KeyField.
+class TDBLookupComboBox : public QComboBox, public TFieldLink {
+    Q_OBJECT
+public:
+    TDBLookupComboBox(QWidget* parent, const char* name, TDataSource* source, const std::string& field,
+                      TDataSource* listSource, std::string keyField, std::string listField);
+    void RefreshList();
+protected:
+    void Reload() override;
+private:
+    TDataSource* list_;
+    std::string key_, display_;
+    std::vector<Variant> keys_;
+    bool loading_ = false;
+};
+
+// A label showing a field.
+class TDBText : public QLabel, public TFieldLink {
+    Q_OBJECT
+public:
+    TDBText(QWidget* parent, const char* name, TDataSource* source = nullptr, const std::string& field = {});
+protected:
+    void Reload() override;
 };
 
 } // namespace korvo

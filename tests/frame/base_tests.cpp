@@ -184,3 +184,44 @@ TEST(HabilitaControles, LocksEditsReadOnlyAndDisablesTheRest)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BaseWindowTest, DataControlsShowAndWriteTheirFields)
+{
+    Application().EnsureQt();
+    Exec("CREATE TABLE periodo (id integer, bloco varchar(1), data date, empresa integer)");
+    Exec("INSERT INTO periodo VALUES (1, '2', '2025-03-31', 20)");
+    Exec("CREATE TABLE empresa_l (codigo integer, nome varchar(20))");
+    Exec("INSERT INTO empresa_l VALUES (10, 'Dez'), (20, 'Vinte')");
+    QWidget host;
+    TQuery p, l;
+    p.SQL().SetText("SELECT * FROM periodo");
+    l.SQL().SetText("SELECT * FROM empresa_l ORDER BY codigo");
+    TDataSource ds(&host, "DS", &p), dl(&host, "DL", &l);
+    TDBRadioGroup radio(&host, "rdgBloco", "Bloco", {"Completo", "Simplificado", "Saldos"}, {"0", "2", "1"}, &ds, "bloco");
+    TDBDateEdit date(&host, "dtpData", &ds, "data");
+    TDBLookupComboBox lookup(&host, "cmbEmpresa", &ds, "empresa", &dl, "codigo", "nome");
+    TDBText text(&host, "lblId", &ds, "id");
+    l.Open();
+    p.Open();
+    EXPECT_EQ(radio.ItemIndex(), 1);
+    EXPECT_EQ(date.date(), QDate(2025, 3, 31));
+    EXPECT_EQ(lookup.currentText().toStdString(), "Vinte");
+    EXPECT_EQ(text.text().toStdString(), "1");
+    radio.Button(2)->click();
+    EXPECT_EQ(p.State(), TDataSetState::dsEdit);
+    EXPECT_EQ(p.FieldByName("bloco").AsString(), "1");
+    emit lookup.activated(0);
+    EXPECT_EQ(p.FieldByName("empresa").AsInteger(), 10);
+    date.setDate(QDate(2025, 4, 30));
+    emit date.editingFinished();
+    EXPECT_EQ(DateToStr(p.FieldByName("data").AsDateTime()), "30/04/2025");
+    HabilitaControles(&host, false);
+    EXPECT_FALSE(radio.isEnabled());
+    EXPECT_FALSE(radio.Button(0)->isEnabled());
+    EXPECT_FALSE(date.isEnabled());
+    EXPECT_FALSE(lookup.isEnabled());
+}
+
+} // namespace
