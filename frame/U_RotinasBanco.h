@@ -39,3 +39,15 @@ void InsereClausulaIN(int chave, const Variant& valor);
 int ValidaInscricaoEstadual(const std::string& inscricao, const std::string& uf);
 
 } // namespace korvo
+
+class QWidget;
+
+namespace korvo {
+
+// True when the current row of the query has a changed column.
+bool RegistroModificado(const TQuery* query);
+// Locks (false) or unlocks (true) the input controls inside a container:
+// one-line edits become read-only, other input controls disabled.
+void HabilitaControles(QWidget* container, bool habilita);
+
+} // namespace korvo

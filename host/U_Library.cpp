@@ -1,5 +1,10 @@
 #include "host/U_Library.h"
 #include "host/U_Datamodule_Library.h"
+#include "host/U_Erro.h"
+#include "frame/C_PesquisaGlobal.h"
+#include "frame/C_PesquisaGlobal2.h"
+#include "frame/C_PesquisaGlobal5.h"
+#include "frame/C_PesquisaGlobal5Report.h"
 #include "apuracao/U_ApuracaoIcmsIPI.h"
 #include "core/FormatSettings.h"
 #include "core/Variant.h"
@@ -7,6 +12,7 @@
 #include "slips/slCobranca.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
+#include "ui/Translation.h"
 
 #include <cstdio>
 #include <exception>
@@ -38,7 +44,14 @@ void StartUp()
 {
     if (startedUp) return;
     Application().EnsureQt();
+    F_PesquisaGlobal = new TF_PesquisaGlobal(Application().Handle());
+    F_PesquisaGlobal2 = new TF_PesquisaGlobal2(Application().Handle());
+    F_PesquisaGlobal5 = new TF_PesquisaGlobal5(Application().Handle());
+    F_PesquisaGlobal5Report = new TF_PesquisaGlobal5Report(Application().Handle());
+    F_Erro = new TF_Erro(Application().Handle());
     DataModule_Library = new TDataModule_Library();
+    SetMainLangDispatcher(&DataModule_Library->siLangDispatcher_Main);
+    SetGridLocalizer(&DataModule_Library->cxLocalizer);
     FormatSettings().ShortDateFormat = "dd/mm/yyyy";
     startedUp = true;
 }
@@ -63,6 +76,9 @@ void DBSync(void* connection)
 {
     PGconn* handle = static_cast<PGconn*>(connection);
     Application().CreateHandle();
+    Application().SetOnException([](const std::exception& e) {
+        if (F_Erro) F_Erro->Translate(e);
+    });
     TDatabase& db = DataModule_Library->Database1;
     db.CloseDataSets();
     db.Close();
@@ -101,6 +117,18 @@ void AbreApuracaoIcmsIPI(TF_ApuracaoIcmsIPI* window, bool modal)
 
 void LibExit()
 {
+    delete F_PesquisaGlobal;
+    F_PesquisaGlobal = nullptr;
+    delete F_PesquisaGlobal2;
+    F_PesquisaGlobal2 = nullptr;
+    delete F_PesquisaGlobal5;
+    F_PesquisaGlobal5 = nullptr;
+    delete F_PesquisaGlobal5Report;
+    F_PesquisaGlobal5Report = nullptr;
+    delete F_Erro;
+    F_Erro = nullptr;
+    SetMainLangDispatcher(nullptr);
+    SetGridLocalizer(nullptr);
     TDataModule_Library* dm = DataModule_Library;
     DataModule_Library = nullptr;
     delete dm;

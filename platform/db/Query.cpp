@@ -3,6 +3,7 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -223,6 +224,10 @@ TQuery::TQuery(std::string databaseName) : databaseName_(std::move(databaseName)
 
 TQuery::~TQuery()
 {
+    Notify(TDataEvent::Destroying);
+    listeners_.clear();
+    BeforeClose = nullptr;
+    AfterClose = nullptr;
     try {
         Close();
         Unprepare();
@@ -311,12 +316,41 @@ void TQuery::BuildFields(PGresult* res)
     const int n = PQnfields(res);
     for (int i = 0; i < n; ++i) {
         unsigned oid = PQftype(res, i);
-        fields_.push_back(std::make_unique<TField>(PQfname(res, i), TypeOfOid(oid), oid));
+        fields_.push_back(std::make_unique<TField>(this, i, PQfname(res, i), TypeOfOid(oid), oid));
     }
+}
+
+void TQuery::Materialize()
+{
+    rows_.clear();
+    deleted_.clear();
+    const int nf = static_cast<int>(fields_.size());
+    rows_.reserve(static_cast<size_t>(rowCount_));
+    for (int r = 0; r < rowCount_; ++r) {
+        Row row;
+        row.cur.reserve(static_cast<size_t>(nf));
+        for (int c = 0; c < nf; ++c) {
+            if (PQgetisnull(result_, r, c)) row.cur.emplace_back();
+            else row.cur.push_back(ConvertValue(PQgetvalue(result_, r, c), PQgetlength(result_, r, c),
+                                                fields_[static_cast<size_t>(c)]->TypeOid()));
+        }
+        rows_.push_back(std::move(row));
+    }
+    FreeResult();
 }
 
 void TQuery::LoadRow()
 {
+    for (auto& f : fields_) f->SetModified(false);
+    if (cursor_.empty()) {
+        if (recNo_ < 0 || recNo_ >= static_cast<int64_t>(rows_.size())) {
+            for (auto& f : fields_) f->SetRaw(Variant());
+            return;
+        }
+        const Row& row = rows_[static_cast<size_t>(recNo_)];
+        for (size_t c = 0; c < fields_.size(); ++c) fields_[c]->SetRaw(row.cur[c]);
+        return;
+    }
     const int row = static_cast<int>(recNo_ - batchBase_);
     if (!result_ || row < 0 || row >= rowCount_) {
         for (auto& f : fields_) f->SetRaw(Variant());
@@ -353,6 +387,7 @@ void TQuery::FetchBatch()
 void TQuery::Open()
 {
     if (active_) return;
+    Fire(BeforeOpen);
     Database().Open();
     Params();
     batchBase_ = 0;
@@ -368,6 +403,7 @@ void TQuery::Open()
             cursor_.clear();
             throw;
         }
+        BuildFields(result_);
     } else {
         PGresult* res = Run(translated_, true);
         if (PQresultStatus(res) != PGRES_TUPLES_OK) {
@@ -376,16 +412,22 @@ void TQuery::Open()
         }
         result_ = res;
         rowCount_ = PQntuples(res);
+        BuildFields(result_);
+        Materialize();
     }
-    BuildFields(result_);
     active_ = true;
     bof_ = true;
-    eof_ = rowCount_ == 0;
+    eof_ = cursor_.empty() ? rows_.empty() : rowCount_ == 0;
     LoadRow();
+    state_ = TDataSetState::dsBrowse;
+    Notify(TDataEvent::DataSetChange);
+    Fire(AfterOpen);
 }
 
 void TQuery::Close()
 {
+    if (active_) Fire(BeforeClose);
+    bool was = active_;
     if (!cursor_.empty()) {
         if (!cursorDone_ && db_ && db_->Connected())
             PQclear(PQexec(db_->Handle(), ("CLOSE " + cursor_).c_str()));
@@ -393,9 +435,22 @@ void TQuery::Close()
     }
     FreeResult();
     fields_.clear();
+    rows_.clear();
+    deleted_.clear();
     active_ = false;
+    state_ = TDataSetState::dsInactive;
     eof_ = bof_ = true;
     recNo_ = batchBase_ = 0;
+    if (was) {
+        Notify(TDataEvent::DataSetChange);
+        Fire(AfterClose);
+    }
+}
+
+void TQuery::Refresh()
+{
+    Close();
+    Open();
 }
 
 void TQuery::ExecSQL()
@@ -408,15 +463,37 @@ void TQuery::ExecSQL()
     PQclear(res);
 }
 
-void TQuery::Next()
+void TQuery::CheckActive() const
 {
     if (!active_) throw EDatabaseError("Dataset not open");
+}
+
+void TQuery::Scrolled()
+{
+    Notify(TDataEvent::Scroll);
+    Fire(AfterScroll);
+}
+
+void TQuery::Next()
+{
+    CheckActive();
+    CheckBrowseMode();
     if (eof_) return;
     bof_ = false;
+    if (cursor_.empty()) {
+        if (recNo_ + 1 < static_cast<int64_t>(rows_.size())) {
+            ++recNo_;
+            LoadRow();
+            Scrolled();
+        } else {
+            eof_ = true;
+        }
+        return;
+    }
     if (recNo_ + 1 - batchBase_ < rowCount_) {
         ++recNo_;
         LoadRow();
-    } else if (!cursor_.empty() && !cursorDone_) {
+    } else if (!cursorDone_) {
         FetchBatch();
         if (rowCount_ > 0) {
             ++recNo_;
@@ -432,57 +509,66 @@ void TQuery::Next()
 
 void TQuery::First()
 {
-    if (!active_) throw EDatabaseError("Dataset not open");
+    CheckActive();
     if (!cursor_.empty() || UniDirectional) {
         if (recNo_ != 0) throw EDatabaseError("Operation not applicable to a unidirectional dataset");
         bof_ = true;
         return;
     }
+    CheckBrowseMode();
     recNo_ = 0;
     bof_ = true;
-    eof_ = rowCount_ == 0;
+    eof_ = rows_.empty();
     LoadRow();
+    Scrolled();
 }
 
 void TQuery::Prior()
 {
-    if (!active_) throw EDatabaseError("Dataset not open");
+    CheckActive();
     if (UniDirectional) throw EDatabaseError("Operation not applicable to a unidirectional dataset");
+    CheckBrowseMode();
     eof_ = false;
-    if (recNo_ == 0) { bof_ = true; return; }
+    if (recNo_ == 0) { bof_ = true; eof_ = rows_.empty(); return; }
     --recNo_;
     LoadRow();
+    Scrolled();
 }
 
 void TQuery::Last()
 {
-    if (!active_) throw EDatabaseError("Dataset not open");
+    CheckActive();
     if (UniDirectional) throw EDatabaseError("Operation not applicable to a unidirectional dataset");
+    CheckBrowseMode();
     bof_ = false;
     eof_ = true;
-    if (rowCount_ > 0) {
-        recNo_ = rowCount_ - 1;
+    if (!rows_.empty()) {
+        recNo_ = static_cast<int64_t>(rows_.size()) - 1;
         LoadRow();
     } else {
         bof_ = true;
     }
+    Scrolled();
 }
 
 int TQuery::RecordCount() const
 {
     if (UniDirectional) throw EDatabaseError("Operation not applicable to a unidirectional dataset");
-    return static_cast<int>(rowCount_);
+    return static_cast<int>(rows_.size());
 }
 
 void TQuery::MoveTo(int recNo)
 {
-    if (!active_) throw EDatabaseError("Dataset not open");
+    CheckActive();
     if (UniDirectional) throw EDatabaseError("Operation not applicable to a unidirectional dataset");
-    if (recNo < 1 || recNo > rowCount_) throw EDatabaseError("Record not found");
+    if (recNo < 1 || recNo > static_cast<int>(rows_.size())) throw EDatabaseError("Record not found");
+    if (recNo - 1 == recNo_ && !Editing()) return;
+    CheckBrowseMode();
     recNo_ = recNo - 1;
     bof_ = recNo_ == 0;
     eof_ = false;
     LoadRow();
+    Scrolled();
 }
 
 TField& TQuery::Fields(int i)
@@ -503,6 +589,318 @@ TField& TQuery::FieldByName(const std::string& name)
     TField* f = FindField(name);
     if (!f) throw EDatabaseError("Field '" + name + "' not found");
     return *f;
+}
+
+std::vector<std::string> TQuery::FieldNames() const
+{
+    std::vector<std::string> names;
+    for (auto& f : fields_) names.push_back(f->FieldName());
+    return names;
+}
+
+// ---- editing -------------------------------------------------------------
+
+bool TField::IsNumeric() const
+{
+    switch (type_) {
+    case TFieldType::SmallInt: case TFieldType::Integer: case TFieldType::LargeInt:
+    case TFieldType::Float: case TFieldType::Currency: return true;
+    default: return false;
+    }
+}
+
+void TField::SetValue(const Variant& v)
+{
+    if (!owner_ || !owner_->Editing()) throw EDatabaseError("Dataset not in edit or insert mode");
+    value_ = v;
+    if (IsBlob()) modified_ = true;
+    owner_->FieldChanged(*this);
+}
+
+Variant TField::OldValue() const { return owner_ ? owner_->OldValueOf(index_) : value_; }
+
+Variant TQuery::OldValueOf(int index) const
+{
+    if (!active_ || !cursor_.empty() || recNo_ >= static_cast<int64_t>(rows_.size()) || index < 0) return Variant();
+    const Row& row = rows_[static_cast<size_t>(recNo_)];
+    if (row.status == TUpdateStatus::usInserted || (state_ == TDataSetState::dsInsert)) return Variant();
+    if (row.status == TUpdateStatus::usModified) return row.old[static_cast<size_t>(index)];
+    return row.cur[static_cast<size_t>(index)];
+}
+
+void TQuery::FieldChanged(TField&)
+{
+    Notify(TDataEvent::RecordChange);
+}
+
+void TQuery::CheckEditable() const
+{
+    CheckActive();
+    if (!cursor_.empty() || UniDirectional) throw EDatabaseError("Cannot modify a read-only dataset");
+}
+
+void TQuery::SetState(TDataSetState s)
+{
+    if (state_ == s) return;
+    state_ = s;
+    Notify(TDataEvent::StateChange);
+}
+
+void TQuery::Edit()
+{
+    CheckEditable();
+    if (Editing()) return;
+    if (rows_.empty()) { Insert(); return; }
+    Fire(BeforeEdit);
+    SetState(TDataSetState::dsEdit);
+    Fire(AfterEdit);
+}
+
+void TQuery::Insert()
+{
+    CheckEditable();
+    CheckBrowseMode();
+    Fire(BeforeInsert);
+    Row row;
+    row.cur.resize(fields_.size());
+    row.old.resize(fields_.size());
+    row.status = TUpdateStatus::usInserted;
+    int64_t pos = rows_.empty() ? 0 : recNo_;
+    rows_.insert(rows_.begin() + pos, std::move(row));
+    recNo_ = pos;
+    eof_ = bof_ = false;
+    LoadRow();
+    state_ = TDataSetState::dsInsert;
+    Fire(OnNewRecord);
+    Notify(TDataEvent::DataSetChange);
+    Notify(TDataEvent::StateChange);
+    Fire(AfterInsert);
+}
+
+void TQuery::Append()
+{
+    CheckEditable();
+    CheckBrowseMode();
+    if (!rows_.empty()) recNo_ = static_cast<int64_t>(rows_.size());
+    Fire(BeforeInsert);
+    Row row;
+    row.cur.resize(fields_.size());
+    row.old.resize(fields_.size());
+    row.status = TUpdateStatus::usInserted;
+    rows_.push_back(std::move(row));
+    recNo_ = static_cast<int64_t>(rows_.size()) - 1;
+    eof_ = bof_ = false;
+    LoadRow();
+    state_ = TDataSetState::dsInsert;
+    Fire(OnNewRecord);
+    Notify(TDataEvent::DataSetChange);
+    Notify(TDataEvent::StateChange);
+    Fire(AfterInsert);
+}
+
+void TQuery::Post()
+{
+    CheckActive();
+    if (!Editing()) return;
+    Notify(TDataEvent::UpdateRecord);
+    Fire(BeforePost);
+    Row& row = rows_[static_cast<size_t>(recNo_)];
+    std::vector<Variant> buffer;
+    buffer.reserve(fields_.size());
+    for (auto& f : fields_) buffer.push_back(f->Value());
+    if (state_ == TDataSetState::dsEdit && row.status == TUpdateStatus::usUnmodified) {
+        bool changed = false;
+        for (size_t c = 0; c < buffer.size(); ++c)
+            if (!(buffer[c] == row.cur[c]) || fields_[c]->Modified()) { changed = true; break; }
+        if (changed) {
+            row.old = row.cur;
+            row.status = TUpdateStatus::usModified;
+        }
+    }
+    row.cur = std::move(buffer);
+    state_ = TDataSetState::dsBrowse;
+    Notify(TDataEvent::StateChange);
+    Notify(TDataEvent::DataSetChange);
+    Fire(AfterPost);
+}
+
+void TQuery::Cancel()
+{
+    if (!active_ || !Editing()) return;
+    Fire(BeforeCancel);
+    if (state_ == TDataSetState::dsInsert) {
+        rows_.erase(rows_.begin() + recNo_);
+        if (recNo_ >= static_cast<int64_t>(rows_.size()) && recNo_ > 0) --recNo_;
+        eof_ = bof_ = rows_.empty();
+    }
+    state_ = TDataSetState::dsBrowse;
+    LoadRow();
+    Notify(TDataEvent::StateChange);
+    Notify(TDataEvent::DataSetChange);
+    Fire(AfterCancel);
+}
+
+void TQuery::CheckBrowseMode()
+{
+    if (active_ && Editing()) Post();
+}
+
+void TQuery::Delete()
+{
+    CheckEditable();
+    if (state_ == TDataSetState::dsInsert) { Cancel(); return; }
+    if (rows_.empty()) throw EDatabaseError("Cannot perform this operation on an empty dataset");
+    Fire(BeforeDelete);
+    state_ = TDataSetState::dsBrowse;
+    Row row = std::move(rows_[static_cast<size_t>(recNo_)]);
+    rows_.erase(rows_.begin() + recNo_);
+    if (row.status != TUpdateStatus::usInserted) {
+        if (row.status == TUpdateStatus::usUnmodified) row.old = row.cur;
+        row.status = TUpdateStatus::usDeleted;
+        deleted_.push_back({static_cast<int>(recNo_), std::move(row)});
+    }
+    if (recNo_ >= static_cast<int64_t>(rows_.size()) && recNo_ > 0) --recNo_;
+    eof_ = bof_ = rows_.empty();
+    LoadRow();
+    Notify(TDataEvent::DataSetChange);
+    Fire(AfterDelete);
+}
+
+bool TQuery::UpdatesPending() const
+{
+    if (!deleted_.empty()) return true;
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        if (state_ == TDataSetState::dsInsert && static_cast<int64_t>(i) == recNo_) continue;  // not posted yet
+        if (rows_[i].status != TUpdateStatus::usUnmodified) return true;
+    }
+    return false;
+}
+
+TUpdateStatus TQuery::UpdateStatus() const
+{
+    if (!active_ || recNo_ >= static_cast<int64_t>(rows_.size())) return TUpdateStatus::usUnmodified;
+    return rows_[static_cast<size_t>(recNo_)].status;
+}
+
+const Variant& TQuery::Cell(int row, int col) const
+{
+    static const Variant null;
+    if (row < 0 || row >= static_cast<int>(rows_.size()) || col < 0 || col >= static_cast<int>(fields_.size())) return null;
+    if (row == recNo_ && Editing()) return fields_[static_cast<size_t>(col)]->Value();
+    return rows_[static_cast<size_t>(row)].cur[static_cast<size_t>(col)];
+}
+
+namespace {
+
+// A statement of comments and blanks only writes nothing.
+bool OnlyComments(const std::string& sql)
+{
+    size_t i = 0, n = sql.size();
+    while (i < n) {
+        if (sql.compare(i, 2, "/*") == 0) {
+            size_t e = sql.find("*/", i + 2);
+            if (e == std::string::npos) return true;
+            i = e + 2;
+        } else if (sql.compare(i, 2, "--") == 0) {
+            size_t e = sql.find('\n', i);
+            if (e == std::string::npos) return true;
+            i = e + 1;
+        } else if (static_cast<unsigned char>(sql[i]) <= ' ' || sql[i] == ';') {
+            ++i;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+void TQuery::ApplyRow(const TStrings& sql, const Row& row)
+{
+    if (OnlyComments(sql.Text())) return;
+    TQuery q(databaseName_);
+    q.SQL().Assign(sql.Lines());
+    TParams& ps = q.Params();
+    for (int i = 0; i < ps.Count(); ++i) {
+        TParam& p = ps[i];
+        std::string name = p.Name();
+        bool old = name.size() > 4 && SameText(name.substr(0, 4), "OLD_");
+        std::string fieldName = old ? name.substr(4) : name;
+        TField* f = FindField(fieldName);
+        if (!f) throw EDatabaseError("Field '" + fieldName + "' not found");
+        const auto& values = old ? row.old : row.cur;
+        p.SetValue(values[static_cast<size_t>(f->Index())]);
+    }
+    q.ExecSQL();
+}
+
+void TQuery::ApplyUpdates()
+{
+    CheckActive();
+    CheckBrowseMode();
+    if (!UpdatesPending()) return;
+    if (!UpdateObject) throw EDatabaseError("No update object for the cached updates");
+    for (const DeletedRow& d : deleted_) ApplyRow(UpdateObject->DeleteSQL, d.row);
+    for (const Row& r : rows_) {
+        if (r.status == TUpdateStatus::usModified) ApplyRow(UpdateObject->ModifySQL, r);
+        else if (r.status == TUpdateStatus::usInserted) ApplyRow(UpdateObject->InsertSQL, r);
+    }
+}
+
+void TQuery::CommitUpdates()
+{
+    deleted_.clear();
+    for (Row& r : rows_) {
+        r.status = TUpdateStatus::usUnmodified;
+        r.old.clear();
+    }
+}
+
+void TQuery::CancelUpdates()
+{
+    if (!active_) return;
+    if (Editing()) Cancel();
+    std::vector<Row> kept;
+    for (Row& r : rows_) {
+        if (r.status == TUpdateStatus::usInserted) continue;
+        if (r.status == TUpdateStatus::usModified) {
+            r.cur = r.old;
+            r.old.clear();
+            r.status = TUpdateStatus::usUnmodified;
+        }
+        kept.push_back(std::move(r));
+    }
+    for (auto it = deleted_.rbegin(); it != deleted_.rend(); ++it) {
+        Row r = std::move(it->row);
+        r.cur = r.old;
+        r.old.clear();
+        r.status = TUpdateStatus::usUnmodified;
+        size_t pos = std::min(static_cast<size_t>(it->position), kept.size());
+        kept.insert(kept.begin() + static_cast<std::ptrdiff_t>(pos), std::move(r));
+    }
+    deleted_.clear();
+    rows_ = std::move(kept);
+    if (recNo_ >= static_cast<int64_t>(rows_.size())) recNo_ = rows_.empty() ? 0 : static_cast<int64_t>(rows_.size()) - 1;
+    eof_ = bof_ = rows_.empty();
+    LoadRow();
+    Notify(TDataEvent::DataSetChange);
+}
+
+int TQuery::AddDataListener(std::function<void(TDataEvent)> listener)
+{
+    listeners_[nextListener_] = std::move(listener);
+    return nextListener_++;
+}
+
+void TQuery::RemoveDataListener(int id) { listeners_.erase(id); }
+
+void TQuery::Notify(TDataEvent e)
+{
+    if (listeners_.empty()) return;
+    auto copy = listeners_;
+    for (auto& [id, fn] : copy)
+        if (listeners_.count(id)) fn(e);
 }
 
 } // namespace korvo

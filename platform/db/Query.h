@@ -3,11 +3,31 @@
 #include "core/Variant.h"
 #include "db/Database.h"
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace korvo {
+
+class TQuery;
+
+enum class TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
+enum class TUpdateStatus { usUnmodified, usModified, usInserted, usDeleted };
+// What a listener (a grid, a data-aware control) hears from its dataset;
+// UpdateRecord asks the controls to hand over what is typed (before a post).
+enum class TDataEvent { DataSetChange, RecordChange, Scroll, StateChange, UpdateRecord, Destroying };
+
+// The statements that write a query's cached updates: ":NAME" takes the
+// row's new value of the column, ":OLD_NAME" its value as read. A statement
+// that holds only comments does nothing (rows edited only in memory).
+class TUpdateSQL {
+public:
+    TStrings ModifySQL;
+    TStrings InsertSQL;
+    TStrings DeleteSQL;
+};
 
 enum class TFieldType {
     Unknown, String, SmallInt, Integer, LargeInt, Float, Currency, Boolean, Date, Time, DateTime, Blob, Memo
@@ -60,6 +80,8 @@ private:
 class TField {
 public:
     TField(std::string name, TFieldType type, unsigned oid) : name_(std::move(name)), type_(type), oid_(oid) {}
+    TField(TQuery* owner, int index, std::string name, TFieldType type, unsigned oid)
+        : name_(std::move(name)), type_(type), oid_(oid), owner_(owner), index_(index) {}
     const std::string& FieldName() const { return name_; }
     TFieldType DataType() const { return type_; }
     unsigned TypeOid() const { return oid_; }
@@ -73,19 +95,44 @@ public:
     TDateTime AsDateTime() const { return value_.IsNull() ? TDateTime() : value_.AsDateTime(); }
     bool IsBlob() const { return type_ == TFieldType::Blob || type_ == TFieldType::Memo; }
 
+    int Index() const { return index_; }
+    TQuery* DataSet() const { return owner_; }
+    bool IsNumeric() const;
+    bool IsDateTime() const { return type_ == TFieldType::Date || type_ == TFieldType::DateTime || type_ == TFieldType::Time; }
+
+    // Writing needs the dataset in edit or insert state.
+    void SetValue(const Variant& v);
+    void SetAsString(const std::string& v) { SetValue(Variant(v)); }
+    void SetAsInteger(int v) { SetValue(Variant(v)); }
+    void SetAsFloat(double v) { SetValue(Variant(v)); }
+    void SetAsDateTime(TDateTime v) { SetValue(Variant(v)); }
+    void Clear() { SetValue(Variant()); }
+    // The value as read from the server (Null on an inserted row).
+    Variant OldValue() const;
+    const Variant& NewValue() const { return value_; }
+    // Large objects: set when written since the row was read.
+    bool Modified() const { return modified_; }
+
     void SetRaw(Variant v) { value_ = std::move(v); }
+    void SetModified(bool m) { modified_ = m; }
 
 private:
     std::string name_;
     TFieldType type_;
     unsigned oid_;
     Variant value_;
+    TQuery* owner_ = nullptr;
+    int index_ = -1;
+    bool modified_ = false;
 };
 
 // A query with SQL text and named parameters on a database found by name.
 // Open reads the whole result, unless UniDirectional is set: then rows are
 // streamed through a server cursor, so a large result never sits in memory,
 // and other statements can still run on the connection meanwhile.
+// A query read whole can be edited: rows are changed in memory (insert, edit,
+// delete, post, cancel) and written by ApplyUpdates through its UpdateObject;
+// CommitUpdates then forgets them, CancelUpdates restores the rows as read.
 class TQuery {
 public:
     explicit TQuery(std::string databaseName = "Data_Base");
@@ -116,7 +163,7 @@ public:
 
     bool Eof() const { return eof_; }
     bool Bof() const { return bof_; }
-    bool IsEmpty() const { return active_ && rowCount_ == 0 && eof_ && bof_; }
+    bool IsEmpty() const { return active_ && (cursor_.empty() ? rows_.empty() : (rowCount_ == 0 && eof_ && bof_)); }
     void Next();
     void First();
     void Prior();   // not on a unidirectional query
@@ -129,6 +176,63 @@ public:
     TField& Fields(int i);
     TField* FindField(const std::string& name);
     TField& FieldByName(const std::string& name);  // EDatabaseError when missing
+    std::vector<std::string> FieldNames() const;
+
+    // Editing and cached updates.
+    bool CachedUpdates = false;
+    TUpdateSQL* UpdateObject = nullptr;
+    TDataSetState State() const { return state_; }
+    bool Editing() const { return state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert; }
+    void Edit();
+    void Insert();   // before the current row
+    void Append();   // after the last row
+    void Post();
+    void Cancel();
+    void Delete();
+    void CheckBrowseMode();  // posts a pending edit
+    void Refresh();          // closes and opens again
+    void ApplyUpdates();
+    void CommitUpdates();
+    void CancelUpdates();
+    bool UpdatesPending() const;
+    TUpdateStatus UpdateStatus() const;
+
+    // Rows without moving (grids); the current row shows its edit buffer.
+    int RowCount() const { return static_cast<int>(rows_.size()); }
+    const Variant& Cell(int row, int col) const;  // row 0-based
+
+    using Event = std::function<void(TQuery&)>;
+    Event BeforeOpen, AfterOpen, BeforeClose, AfterClose, BeforeInsert, AfterInsert, OnNewRecord,
+        BeforeEdit, AfterEdit, BeforePost, AfterPost, BeforeCancel, AfterCancel, BeforeDelete,
+        AfterDelete, AfterScroll;
+
+    int AddDataListener(std::function<void(TDataEvent)> listener);
+    void RemoveDataListener(int id);
+
+private:
+    friend class TField;
+    struct Row {
+        std::vector<Variant> cur;
+        std::vector<Variant> old;
+        TUpdateStatus status = TUpdateStatus::usUnmodified;
+    };
+    struct DeletedRow { int position; Row row; };
+    void Notify(TDataEvent e);
+    void Fire(const Event& e) { if (e) e(*this); }
+    void SetState(TDataSetState s);
+    void FieldChanged(TField& f);
+    Variant OldValueOf(int index) const;
+    void Materialize();
+    void CheckActive() const;
+    void CheckEditable() const;
+    void Scrolled();
+    void ApplyRow(const TStrings& sql, const Row& row);
+
+    TDataSetState state_ = TDataSetState::dsInactive;
+    std::vector<Row> rows_;
+    std::vector<DeletedRow> deleted_;
+    std::map<int, std::function<void(TDataEvent)>> listeners_;
+    int nextListener_ = 1;
 
 private:
     friend class TDatabase;

@@ -104,4 +104,34 @@ std::string ServerText(const Variant& v)
     return v.AsString();
 }
 
+std::string QuoteName(const std::string& name)
+{
+    std::string out = "\"";
+    for (char c : name) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+int LastLineWith(const TStrings& sql, const std::string& text)
+{
+    for (int i = sql.Count() - 1; i >= 0; --i)
+        if (sql[i].find(text) != std::string::npos) return i;
+    return -1;
+}
+
+void ReplaceOrderBy(TStrings& sql, const std::string& orderLine, bool whereWhenMissing)
+{
+    std::vector<std::string> lines = sql.Lines();
+    int order = LastLineWith(sql, kClausulaOrderBy);
+    bool dropped = order > 0;
+    if (dropped) lines.resize(static_cast<size_t>(order));
+    bool addWhere = whereWhenMissing ? LastLineWith(sql, kClausulaWhere) < 0 : !dropped;
+    if (addWhere) lines.push_back(kClausulaWhere);
+    lines.push_back(kClausulaOrderBy);
+    lines.push_back(orderLine);
+    sql.Assign(lines);
+}
+
 } // namespace korvo

@@ -12,6 +12,7 @@ std::string TranslateParams(const std::string& sql, std::vector<std::string>& na
 
 } // namespace korvo
 
+#include "core/Strings.h"
 #include "core/Variant.h"
 
 namespace korvo {
@@ -31,5 +32,19 @@ private:
 // A value as text that the server reads whatever its settings: numbers with a
 // decimal point, dates in ISO form; other values by the standard conversion.
 std::string ServerText(const Variant& value);
+
+// The marker lines that searching and sorting rewrite.
+inline constexpr const char* kClausulaWhere = "/* Clausula WHERE */";
+inline constexpr const char* kClausulaOrderBy = "/* Clausula ORDER BY */";
+
+// A name in double quotes, inner double quotes doubled.
+std::string QuoteName(const std::string& name);
+// Index of the last line that holds the text; -1 when none.
+int LastLineWith(const TStrings& sql, const std::string& text);
+// Sorting by a column title: the last ORDER BY marker (unless on the first
+// line) and what follows it are dropped, then the marker and orderLine are
+// appended. The WHERE marker is appended before them when no ORDER BY marker
+// was dropped, or, with whereWhenMissing, only when the text has none.
+void ReplaceOrderBy(TStrings& sql, const std::string& orderLine, bool whereWhenMissing);
 
 } // namespace korvo

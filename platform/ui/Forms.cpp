@@ -1,8 +1,14 @@
 #include "ui/Forms.h"
 #include "ui/Application.h"
+#include "ui/Grid.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QTimer>
 
 namespace korvo {
 
@@ -14,19 +20,41 @@ TForm::TForm(QWidget* owner, const char* name)
 
 TForm::~TForm()
 {
+    if (filterInstalled_ && qApp) qApp->removeEventFilter(this);
     if (loop_) loop_->quit();
 }
 
 void TForm::SetCaption(const std::string& caption) { setWindowTitle(QString::fromStdString(caption)); }
 std::string TForm::Caption() const { return windowTitle().toStdString(); }
 
+std::deque<std::function<void(TForm&)>>& TForm::Scripts()
+{
+    static std::deque<std::function<void(TForm&)>> scripts;
+    return scripts;
+}
+
+void TForm::QueueModalScript(std::function<void(TForm&)> script) { Scripts().push_back(std::move(script)); }
+void TForm::ClearModalScripts() { Scripts().clear(); }
+size_t TForm::PendingModalScripts() { return Scripts().size(); }
+
 int TForm::ShowModal()
 {
     modalResult_ = mrNone;
     setWindowModality(Qt::ApplicationModal);
-    show();
     QEventLoop loop;
     loop_ = &loop;
+    show();
+    if (!isVisible()) {  // the show step closed it already
+        loop_ = nullptr;
+        setWindowModality(Qt::NonModal);
+        if (modalResult_ == mrNone) modalResult_ = mrCancel;
+        return modalResult_;
+    }
+    if (!Scripts().empty()) {
+        auto script = std::move(Scripts().front());
+        Scripts().pop_front();
+        QTimer::singleShot(0, this, [this, script] { Application().Guard([&] { script(*this); }); });
+    }
     loop.exec(QEventLoop::DialogExec);
     loop_ = nullptr;
     setWindowModality(Qt::NonModal);
@@ -47,18 +75,106 @@ void TForm::SetModalResult(int result)
 
 void TForm::Release() { deleteLater(); }
 
+QWidget* TForm::ActiveControl() const { return focusWidget(); }
+
+void TForm::SetActiveControl(QWidget* control)
+{
+    if (control) {
+        control->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (QWidget* w = focusWidget()) w->clearFocus();
+}
+
 void TForm::closeEvent(QCloseEvent* event)
 {
-    TCloseAction action = loop_ ? TCloseAction::caHide : TCloseAction::caHide;
-    Application().Guard([&] { FormClose(action); });
-    if (action == TCloseAction::caNone) {
+    TCloseAction action = TCloseAction::caHide;
+    bool failed = false;
+    try {
+        FormClose(action);
+    } catch (...) {
+        failed = true;
+        Application().HandleException(std::current_exception());
+    }
+    if (failed || action == TCloseAction::caNone) {
         event->ignore();
         if (loop_) modalResult_ = mrNone;
         return;
     }
     event->accept();
+    activated_ = false;
     if (loop_) loop_->quit();
     if (action == TCloseAction::caFree) deleteLater();
+}
+
+void TForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (KeyPreview && !filterInstalled_) {
+        qApp->installEventFilter(this);
+        filterInstalled_ = true;
+    }
+    Application().Guard([this] { FormShow(); });
+    if (!activated_) {
+        activated_ = true;
+        Application().Guard([this] { FormActivate(); });
+    }
+}
+
+void TForm::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !activated_) {
+        activated_ = true;
+        Application().Guard([this] { FormActivate(); });
+    }
+}
+
+bool TForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress || !KeyPreview || !isVisible()) return false;
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (!w || (w != this && !isAncestorOf(w))) return false;
+    // An ignored key travels up to the parents: take it once, at the control that has the focus.
+    if (w != (focusWidget() ? focusWidget() : this)) return false;
+    auto* ke = static_cast<QKeyEvent*>(event);
+    char key = 0;
+    if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) key = '\r';
+    else if (ke->key() == Qt::Key_Escape) key = 27;
+    else if (ke->text().size() == 1 && ke->text()[0].unicode() < 128) key = static_cast<char>(ke->text()[0].unicode());
+    if (key == 0) return false;
+    Application().Guard([&] { FormKeyPress(key); });
+    return key == 0;
+}
+
+void EnterMovesFocus(TForm& form, char& key)
+{
+    if (key != '\r') return;
+    QWidget* active = form.ActiveControl();
+    for (QWidget* w = active; w; w = w->parentWidget()) {
+        if (auto* grid = qobject_cast<TDBGrid*>(w)) {
+            int n = grid->ColumnCount();
+            if (n > 0) grid->SetSelectedIndex((grid->SelectedIndex() + 1) % n);
+            return;
+        }
+        if (w == &form) break;
+    }
+    if (qobject_cast<QPlainTextEdit*>(active) || qobject_cast<QTextEdit*>(active)) return;
+    if (qobject_cast<QAbstractItemView*>(active)) return;  // a cell of another grid
+    key = 0;
+    form.SelectNextControl();
+}
+
+void TForm::SelectNextControl()
+{
+    QWidget* start = focusWidget() ? focusWidget() : this;
+    for (QWidget* w = start->nextInFocusChain(); w && w != start; w = w->nextInFocusChain()) {
+        if (w == this || !isAncestorOf(w)) continue;
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(this) && w->isEnabled() && !w->focusProxy()) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
 }
 
 } // namespace korvo

@@ -3,6 +3,10 @@
 #include "core/Exceptions.h"
 #include "core/Strings.h"
 #include "core/TextFile.h"
+#include "ui/Controls.h"
+
+#include <QAbstractButton>
+#include <QWidget>
 
 namespace korvo {
 
@@ -54,6 +58,72 @@ std::string TLocalizer::Translate(const std::string& id, const std::string& fall
     const auto& texts = languages_[static_cast<size_t>(index_)].texts;
     auto it = texts.find(id);
     return it == texts.end() ? fallback : it->second;
+}
+
+namespace {
+TLangDispatcher* mainDispatcher = nullptr;
+TLocalizer* gridLocalizer = nullptr;
+} // namespace
+
+TLangDispatcher* MainLangDispatcher() { return mainDispatcher; }
+void SetMainLangDispatcher(TLangDispatcher* dispatcher) { mainDispatcher = dispatcher; }
+TLocalizer* GridLocalizer() { return gridLocalizer; }
+void SetGridLocalizer(TLocalizer* localizer) { gridLocalizer = localizer; }
+
+TsiLang::TsiLang(QWidget* window, TLangDispatcher* dispatcher) : window_(window), dispatcher_(dispatcher)
+{
+    if (dispatcher_) subscription_ = dispatcher_->Subscribe([this](int) { Apply(); });
+}
+
+TsiLang::~TsiLang()
+{
+    if (dispatcher_ && dispatcher_ == mainDispatcher) dispatcher_->Unsubscribe(subscription_);
+}
+
+int TsiLang::Language() const { return dispatcher_ ? dispatcher_->ActiveLanguage() : 1; }
+
+const std::string& TsiLang::Pick(const Texts& t, int language)
+{
+    if (language == 2 && !t.es.empty()) return t.es;
+    if (language == 3 && !t.en.empty()) return t.en;
+    return t.pt;
+}
+
+void TsiLang::Caption(const std::string& control, Texts t)
+{
+    captions_.emplace_back(control, std::move(t));
+    Apply();
+}
+
+void TsiLang::Hint(const std::string& control, Texts t)
+{
+    hints_.emplace_back(control, std::move(t));
+    Apply();
+}
+
+void TsiLang::String(const std::string& name, Texts t) { strings_[name] = std::move(t); }
+
+std::string TsiLang::GetText(const std::string& name) const
+{
+    auto it = strings_.find(name);
+    return it == strings_.end() ? std::string() : Pick(it->second, Language());
+}
+
+void TsiLang::Apply()
+{
+    int lang = Language();
+    auto find = [this](const std::string& name) -> QObject* {
+        if (name.empty()) return window_;
+        return window_->findChild<QObject*>(QString::fromStdString(name));
+    };
+    for (auto& [name, t] : captions_)
+        if (QObject* o = find(name)) SetCaption(o, Pick(t, lang));
+    for (auto& [name, t] : hints_) {
+        QObject* o = find(name);
+        QString h = QString::fromStdString(Pick(t, lang));
+        if (auto* w = qobject_cast<QWidget*>(o)) w->setToolTip(h);
+        else if (auto* a = qobject_cast<QAction*>(o)) a->setToolTip(h);
+    }
 }
 
 } // namespace korvo

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+class QWidget;
+
 namespace korvo {
 
 // The language dispatcher: numbered languages (1 based); windows that
@@ -41,6 +43,40 @@ private:
     std::vector<Language> languages_;
     int index_ = -1;
     bool active_ = false;
+};
+
+// The dispatcher that the base windows follow (the data module's) and the
+// grid pack's translations; both may be absent.
+TLangDispatcher* MainLangDispatcher();
+void SetMainLangDispatcher(TLangDispatcher* dispatcher);
+TLocalizer* GridLocalizer();
+void SetGridLocalizer(TLocalizer* localizer);
+
+// The texts of one window in the dispatcher's languages (1 Portuguese,
+// 2 Spanish, 3 English): captions and hints of its controls by object name,
+// and named strings. Applied at once and on every change of language.
+class TsiLang {
+public:
+    struct Texts { std::string pt, es, en; };
+    TsiLang(QWidget* window, TLangDispatcher* dispatcher = MainLangDispatcher());
+    ~TsiLang();
+    TsiLang(const TsiLang&) = delete;
+    TsiLang& operator=(const TsiLang&) = delete;
+
+    void Caption(const std::string& control, Texts t);   // "" names the window itself
+    void Hint(const std::string& control, Texts t);
+    void String(const std::string& name, Texts t);
+    std::string GetText(const std::string& name) const;  // the string in the active language
+    int Language() const;
+    void Apply();
+
+private:
+    static const std::string& Pick(const Texts& t, int language);
+    QWidget* window_;
+    TLangDispatcher* dispatcher_;
+    int subscription_ = 0;
+    std::vector<std::pair<std::string, Texts>> captions_, hints_;
+    std::map<std::string, Texts> strings_;
 };
 
 } // namespace korvo

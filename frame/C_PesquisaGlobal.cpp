@@ -1,0 +1,189 @@
+#include "frame/C_PesquisaGlobal.h"
+#include "db/SqlText.h"
+#include "ui/Application.h"
+#include "ui/Dialogs.h"
+#include "ui/Grid.h"
+
+#include <QApplication>
+#include <QLabel>
+
+namespace korvo {
+
+TF_PesquisaGlobal* F_PesquisaGlobal = nullptr;
+
+namespace {
+
+std::string SemQuebraFinal(std::string s)
+{
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+    return s;
+}
+
+} // namespace
+
+void OrdenaPorColuna(TDBGrid& grid, const TColumn& column)
+{
+    TQuery* q = grid.DataSet();
+    if (!q) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct Restore { ~Restore() { QApplication::restoreOverrideCursor(); } } restore;
+    const std::string s = q->SQL().Text();
+    struct Kept { std::string name; TFieldType type; Variant value; };
+    std::vector<Kept> kept;
+    for (int i = 0; i < q->Params().Count(); ++i) kept.push_back({q->Params()[i].Name(), q->Params()[i].DataType(), q->Params()[i].Value()});
+    auto giveBack = [&] {
+        for (const Kept& k : kept)
+            if (TParam* p = q->Params().FindParam(k.name)) { p->SetDataType(k.type); p->SetValue(k.value); }
+    };
+    const std::string low = LowerCaseAscii(s);
+    const size_t w = low.find("where");
+    const size_t o = low.find("order by");
+    std::string head = w != std::string::npos ? s.substr(0, w) : o != std::string::npos ? s.substr(0, o) : s;
+    std::string cond, oldOrder;
+    if (w != std::string::npos) {
+        size_t start = std::min(w + 6, s.size());
+        cond = SemQuebraFinal(o != std::string::npos && o > start ? s.substr(start, o - start) : s.substr(start));
+    }
+    if (o != std::string::npos) oldOrder = SemQuebraFinal(s.substr(std::min(o + 9, s.size())));
+    std::string text = head;
+    if (!Trim(cond).empty()) text += " where " + Trim(cond);
+    const std::string quoted = QuoteName(column.FieldName);
+    const std::string dir = s.find(" order by " + quoted + " ASC /* ORDER ASC */") != std::string::npos
+                                ? " DESC /* ORDER DESC */" : " ASC /* ORDER ASC */";
+    if (oldOrder != quoted) text += " order by " + quoted + dir;
+    q->Close();
+    q->SQL().SetText(text);
+    giveBack();
+    try {
+        q->Open();
+    } catch (const std::exception&) {
+        MessageDlg("Erro no filtro!", TMsgDlgType::Error, mbOK);
+        q->Close();
+        q->SQL().SetText(s);
+        giveBack();
+        q->Open();
+        Abort();
+    }
+}
+
+TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* owner, const char* name) : TForm(owner, name)
+{
+    SetCaption("Pesquisa ");
+    resize(560, 380);
+    KeyPreview = true;
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    Tool = BuildToolBar(this, outer);
+    B_OK = Tool.AddButton("B_OK", "&OK");
+    B_Cancela = Tool.AddButton("B_Cancela", "&Cancela");
+    B_Tabela = Tool.AddButton("B_Tabela", "&Tabela");
+    B_Tabela->hide();
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName("Panel1");
+    auto* pl = new QHBoxLayout(Panel1);
+    auto* modo = new QLabel("Modo de Pesquisa:", Panel1);
+    modo->setObjectName("Label1");
+    Word_Search = new QLineEdit(Panel1);
+    Word_Search->setObjectName("Word_Search");
+    B_Pesquisa = new TSpeedButton(Panel1, "B_Pesquisa", "&Pesquisar");
+    RadioButton1 = new QRadioButton("Conteúdo", Panel1);
+    RadioButton1->setObjectName("RadioButton1");
+    RadioButton1->setToolTip("Considera o conteúdo do campo para executar a pesquisa");
+    RadioButton1->setChecked(true);
+    RadioButton2 = new QRadioButton("Iniciado por", Panel1);
+    RadioButton2->setObjectName("RadioButton2");
+    RadioButton2->setToolTip("Considera o início do campo para executar a pesquisa");
+    RadioButton3 = new QRadioButton("Finalizado por", Panel1);
+    RadioButton3->setObjectName("RadioButton3");
+    RadioButton3->setToolTip("Considera o final do campo para executar a pesquisa");
+    pl->addWidget(modo);
+    pl->addWidget(RadioButton1);
+    pl->addWidget(RadioButton2);
+    pl->addWidget(RadioButton3);
+    pl->addWidget(Word_Search, 1);
+    pl->addWidget(B_Pesquisa);
+    outer->addWidget(Panel1);
+    DataSource1 = new TDataSource(this, "DataSource1", &Query);
+    DBGrid1 = new TDBGrid(this, "DBGrid1", DataSource1);
+    DBGrid1->SetReadOnly(true);
+    outer->addWidget(DBGrid1, 1);
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName("PopupMenu1");
+    Pesquisar1 = new TMenuItem(this, PopupMenu1, "Pesquisar1", "&Pesquisar", QKeySequence(Qt::Key_F3));
+    OK1 = new TMenuItem(this, PopupMenu1, "OK1", "OK");
+    Cancela1 = new TMenuItem(this, PopupMenu1, "Cancela1", "Cancela");
+    OnClick(B_OK, [this] { SetModalResult(mrOk); });
+    OnClick(B_Cancela, [this] { SetModalResult(mrCancel); });
+    OnClick(OK1, [this] { B_OK->Click(); });
+    OnClick(Cancela1, [this] { B_Cancela->Click(); });
+    OnClick(B_Pesquisa, [this] { B_PesquisaClick(); });
+    OnClick(Pesquisar1, [this] { B_PesquisaClick(); });
+    DBGrid1->OnDblClick = [this] { B_OK->Click(); };
+    DBGrid1->OnTitleClick = [this](const TColumn& c) { OrdenaPorColuna(*DBGrid1, c); };
+}
+
+void TF_PesquisaGlobal::SetWordSearch()
+{
+    std::string t = QString::fromStdString(Trim(Word_Search->text().toStdString())).toUpper().toStdString();
+    if (RadioButton2->isChecked()) t = t + "%";
+    else if (RadioButton3->isChecked()) t = "%" + t;
+    else t = "%" + t + "%";
+    Query.ParamByName("WordSearch").SetString(t);
+}
+
+void TF_PesquisaGlobal::FormShow()
+{
+    Pesquisar1->setEnabled(WordSearch);
+    Word_Search->clear();
+    Panel1->setVisible(WordSearch);
+    if (WordSearch) {
+        Word_Search->setFocus();
+        SetWordSearch();
+    }
+    Query.Close();
+    Query.Open();
+}
+
+void TF_PesquisaGlobal::B_PesquisaClick()
+{
+    SetWordSearch();
+    Query.Close();
+    Query.Open();
+}
+
+void TF_PesquisaGlobal::FormKeyPress(char& key)
+{
+    if (key == 27) {
+        key = 0;
+        Cancela1->Click();
+    } else if (key == '\r') {
+        key = 0;
+        QWidget* a = ActiveControl();
+        if (a && Panel1->isAncestorOf(a)) {
+            B_PesquisaClick();
+            DBGrid1->setFocus();
+        } else {
+            OK1->Click();
+        }
+    }
+}
+
+Variant TF_PesquisaGlobal::Open()
+{
+    struct Closer { TQuery& q; ~Closer() { q.Close(); } } closer{Query};
+    if (ShowModal() != mrOk) return Variant();
+    if (!Query.Active() || Query.IsEmpty()) return Variant();
+    Results.clear();
+    for (int i = 0; i < Query.FieldCount(); ++i) Results.push_back(Query.Fields(i).Value());
+    if (ResultField < 1 || ResultField > Query.FieldCount()) return Variant();
+    return Query.Fields(ResultField - 1).Value();
+}
+
+Variant TF_PesquisaGlobal::GetResults(int index) const
+{
+    if (index < 1 || index > static_cast<int>(Results.size())) return Variant();
+    return Results[static_cast<size_t>(index - 1)];
+}
+
+} // namespace korvo

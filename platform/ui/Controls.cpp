@@ -1,0 +1,126 @@
+#include "ui/Controls.h"
+#include "ui/Application.h"
+
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace korvo {
+
+TSpeedButton::TSpeedButton(QWidget* parent, const char* name, const std::string& caption, const std::string& hint)
+    : QToolButton(parent)
+{
+    setObjectName(name);
+    setText(QString::fromStdString(caption));
+    if (!hint.empty()) setToolTip(QString::fromStdString(hint));
+    setAutoRaise(true);
+    setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    setMinimumSize(70, 26);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+TMenuItem::TMenuItem(QWidget* window, QMenu* menu, const char* name, const std::string& caption,
+                     const QKeySequence& shortcut)
+    : QAction(QString::fromStdString(caption), window)
+{
+    setObjectName(name);
+    if (caption == "-") setSeparator(true);
+    if (!shortcut.isEmpty()) {
+        setShortcut(shortcut);
+        setShortcutContext(Qt::WindowShortcut);
+    }
+    window->addAction(this);
+    if (menu) menu->addAction(this);
+}
+
+TPageControl::TPageControl(QWidget* parent, const char* name) : QTabWidget(parent) { setObjectName(name); }
+
+QWidget* TPageControl::AddPage(const char* name, const std::string& caption)
+{
+    auto* page = new QWidget(this);
+    page->setObjectName(name);
+    addTab(page, QString::fromStdString(caption));
+    return page;
+}
+
+QWidget* TPageControl::Page(const char* name) const
+{
+    for (int i = 0; i < count(); ++i)
+        if (widget(i)->objectName() == QLatin1String(name)) return widget(i);
+    return nullptr;
+}
+
+TRadioGroup::TRadioGroup(QWidget* parent, const char* name, const std::string& caption, const std::vector<std::string>& items)
+    : QGroupBox(QString::fromStdString(caption), parent)
+{
+    setObjectName(name);
+    setProperty("radioGroup", true);
+    group_ = new QButtonGroup(this);
+    group_->setExclusive(true);
+    auto* lay = new QVBoxLayout(this);
+    for (size_t i = 0; i < items.size(); ++i) {
+        auto* b = new QRadioButton(QString::fromStdString(items[i]), this);
+        b->setObjectName(QString("%1_%2").arg(name).arg(i));
+        group_->addButton(b, static_cast<int>(i));
+        lay->addWidget(b);
+        buttons_.push_back(b);
+    }
+    connect(group_, &QButtonGroup::idClicked, this, [this](int) { if (OnClick) Application().Guard(OnClick); });
+}
+
+int TRadioGroup::ItemIndex() const { return group_->checkedId(); }
+
+void TRadioGroup::SetItemIndex(int index)
+{
+    if (index < 0 || index >= Count()) {
+        group_->setExclusive(false);
+        for (auto* b : buttons_) b->setChecked(false);
+        group_->setExclusive(true);
+        return;
+    }
+    buttons_[static_cast<size_t>(index)]->setChecked(true);
+}
+
+void OnClick(QAbstractButton* button, std::function<void()> fn)
+{
+    QObject::connect(button, &QAbstractButton::clicked, button, [fn = std::move(fn)] { Application().Guard(fn); });
+}
+
+void OnClick(QAction* action, std::function<void()> fn)
+{
+    QObject::connect(action, &QAction::triggered, action, [fn = std::move(fn)] { Application().Guard(fn); });
+}
+
+QFrame* MakeDivider(QWidget* parent, const char* name)
+{
+    auto* f = new QFrame(parent);
+    f->setObjectName(name);
+    f->setFrameShape(QFrame::VLine);
+    f->setFrameShadow(QFrame::Sunken);
+    f->setFixedWidth(8);
+    return f;
+}
+
+std::string Caption(const QObject* c)
+{
+    if (auto* b = qobject_cast<const QAbstractButton*>(c)) return b->text().toStdString();
+    if (auto* a = qobject_cast<const QAction*>(c)) return a->text().toStdString();
+    if (auto* l = qobject_cast<const QLabel*>(c)) return l->text().toStdString();
+    if (auto* g = qobject_cast<const QGroupBox*>(c)) return g->title().toStdString();
+    if (auto* w = qobject_cast<const QWidget*>(c)) return w->windowTitle().toStdString();
+    return {};
+}
+
+void SetCaption(QObject* c, const std::string& text)
+{
+    QString t = QString::fromStdString(text);
+    if (auto* b = qobject_cast<QAbstractButton*>(c)) b->setText(t);
+    else if (auto* a = qobject_cast<QAction*>(c)) a->setText(t);
+    else if (auto* l = qobject_cast<QLabel*>(c)) l->setText(t);
+    else if (auto* g = qobject_cast<QGroupBox*>(c)) g->setTitle(t);
+    else if (auto* w = qobject_cast<QWidget*>(c)) w->setWindowTitle(t);
+}
+
+} // namespace korvo

@@ -1,0 +1,76 @@
+#pragma once
+#include <QAction>
+#include <QFrame>
+#include <QMenu>
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QToolButton>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QAbstractButton;
+class QWidget;
+
+namespace korvo {
+
+// A flat tool bar button with its caption under the glyph.
+class TSpeedButton : public QToolButton {
+    Q_OBJECT
+public:
+    TSpeedButton(QWidget* parent, const char* name, const std::string& caption, const std::string& hint = {});
+    void Click() { if (isEnabled() && isVisible()) click(); }
+};
+
+// A menu item: an action of its window, so that its short-cut acts while the
+// window has the focus.
+class TMenuItem : public QAction {
+    Q_OBJECT
+public:
+    TMenuItem(QWidget* window, QMenu* menu, const char* name, const std::string& caption,
+              const QKeySequence& shortcut = {});
+    void Click() { if (isEnabled()) trigger(); }
+};
+
+// Pages: each page a widget named as its tab sheet.
+class TPageControl : public QTabWidget {
+    Q_OBJECT
+public:
+    TPageControl(QWidget* parent, const char* name);
+    QWidget* AddPage(const char* name, const std::string& caption);
+    QWidget* Page(const char* name) const;
+    QWidget* ActivePage() const { return currentWidget(); }
+    void SetActivePage(QWidget* page) { setCurrentWidget(page); }
+    void SetTabVisible(QWidget* page, bool visible) { setTabVisible(indexOf(page), visible); }
+};
+
+// A group of exclusive choices; ItemIndex -1 when none is chosen.
+class TRadioGroup : public QGroupBox {
+    Q_OBJECT
+public:
+    TRadioGroup(QWidget* parent, const char* name, const std::string& caption, const std::vector<std::string>& items);
+    int ItemIndex() const;
+    void SetItemIndex(int index);
+    int Count() const { return static_cast<int>(buttons_.size()); }
+    QRadioButton* Button(int i) const { return buttons_.at(static_cast<size_t>(i)); }
+    std::function<void()> OnClick;
+private:
+    std::vector<QRadioButton*> buttons_;
+protected:
+    QButtonGroup* group_;
+};
+
+// Runs fn for each click, routing what escapes it to the application handler.
+void OnClick(QAbstractButton* button, std::function<void()> fn);
+void OnClick(QAction* action, std::function<void()> fn);
+
+// A separator or divider of a tool bar.
+QFrame* MakeDivider(QWidget* parent, const char* name);
+
+std::string Caption(const QObject* control);             // caption of a button, label, action or window
+void SetCaption(QObject* control, const std::string& text);
+
+} // namespace korvo

@@ -1,0 +1,299 @@
+#include "ui/DataControls.h"
+#include "ui/Application.h"
+#include "core/Exceptions.h"
+
+#include <QFocusEvent>
+
+namespace korvo {
+
+TDataSource::TDataSource(QObject* parent, const char* name, TQuery* dataSet) : QObject(parent)
+{
+    if (name) setObjectName(name);
+    SetDataSet(dataSet);
+}
+
+TDataSource::~TDataSource() { SetDataSet(nullptr); }
+
+void TDataSource::SetDataSet(TQuery* dataSet)
+{
+    if (dataSet_ == dataSet) return;
+    if (dataSet_) dataSet_->RemoveDataListener(listener_);
+    dataSet_ = dataSet;
+    listener_ = 0;
+    if (dataSet_)
+        listener_ = dataSet_->AddDataListener([this](TDataEvent e) {
+            if (e == TDataEvent::Destroying) {
+                dataSet_ = nullptr;
+                emit DataEvent(TDataEvent::DataSetChange);
+                return;
+            }
+            emit DataEvent(e);
+        });
+    emit DataEvent(TDataEvent::DataSetChange);
+}
+
+TField* TDataSource::Field(const std::string& name) const
+{
+    if (!dataSet_ || !dataSet_->Active() || name.empty()) return nullptr;
+    return dataSet_->FindField(name);
+}
+
+std::string FieldText(const TField& f)
+{
+    if (f.IsNull()) return {};
+    if (f.DataType() == TFieldType::Date || f.DataType() == TFieldType::DateTime) return DateTimeToStr(f.AsDateTime());
+    return f.AsString();
+}
+
+Variant TextToFieldValue(const TField& f, const std::string& raw)
+{
+    std::string text = f.DataType() == TFieldType::String || f.IsBlob() ? raw : Trim(raw);
+    if (text.empty()) return Variant();
+    if (f.IsDateTime()) {
+        TDateTime dt;
+        if (!TryStrToDateTime(text, dt)) throw EConvertError("'" + text + "' is not a valid date");
+        return Variant(dt);
+    }
+    if (f.IsNumeric()) {
+        double d = 0;
+        if (!TryStrToFloat(text, d)) throw EConvertError("'" + text + "' is not a valid number");
+        if (f.DataType() == TFieldType::Float || f.DataType() == TFieldType::Currency) return Variant(d);
+        return Variant(static_cast<int64_t>(d));
+    }
+    return Variant(text);
+}
+
+void TFieldLink::Bind(QWidget* control, TDataSource* source, const std::string& field)
+{
+    QObject::disconnect(conn_);
+    source_ = source;
+    field_ = field;
+    if (source_) conn_ = QObject::connect(source_, &TDataSource::DataEvent, control, [this](TDataEvent e) {
+        if (e == TDataEvent::UpdateRecord) UpdateData();
+        else Reload();
+    });
+    Reload();
+}
+
+void TFieldLink::Write(const Variant& v)
+{
+    TField* f = Field();
+    if (!f) return;
+    TQuery* q = f->DataSet();
+    if (!q->Editing()) q->Edit();
+    f = Field();  // an edit of an empty query inserts; the field stays the same object
+    if (f && !(f->Value() == v)) f->SetValue(v);
+}
+
+TDBEdit::TDBEdit(QWidget* parent, const char* name, TDataSource* source, const std::string& field) : QLineEdit(parent)
+{
+    setObjectName(name);
+    connect(this, &QLineEdit::textEdited, this, [this] {
+        if (loading_) return;
+        modified_ = true;
+        Application().Guard([this] {
+            TField* f = Field();
+            if (f && !f->DataSet()->Editing()) f->DataSet()->Edit();
+        });
+    });
+    connect(this, &QLineEdit::returnPressed, this, [this] { Application().Guard([this] { UpdateRecord(); }); });
+    SetDataBinding(source, field);
+}
+
+void TDBEdit::SetDataBinding(TDataSource* source, const std::string& field) { Bind(this, source, field); }
+
+void TDBEdit::Reload()
+{
+    if (modified_ && Field() && Field()->DataSet()->Editing()) return;  // keep what is being typed
+    loading_ = true;
+    TField* f = Field();
+    setText(f ? QString::fromStdString(FieldText(*f)) : QString());
+    modified_ = false;
+    loading_ = false;
+}
+
+void TDBEdit::UpdateRecord()
+{
+    if (!modified_) return;
+    TField* f = Field();
+    if (!f) { modified_ = false; return; }
+    Variant v = TextToFieldValue(*f, text().toStdString());
+    modified_ = false;
+    Write(v);
+}
+
+void TDBEdit::focusOutEvent(QFocusEvent* e)
+{
+    QLineEdit::focusOutEvent(e);
+    Application().Guard([this] {
+        UpdateRecord();
+        if (OnExit) OnExit(this);
+    });
+}
+
+TDBComboBox::TDBComboBox(QWidget* parent, const char* name, TDataSource* source, const std::string& field)
+    : QComboBox(parent)
+{
+    setObjectName(name);
+    // Only the user's choice writes; filling the list or reloading does not.
+    connect(this, &QComboBox::textActivated, this, [this](const QString& t) {
+        if (loading_) return;
+        Application().Guard([this, t] {
+            TField* f = Field();
+            if (f) Write(TextToFieldValue(*f, t.toStdString()));
+        });
+    });
+    SetDataBinding(source, field);
+}
+
+void TDBComboBox::SetDataBinding(TDataSource* source, const std::string& field) { Bind(this, source, field); }
+
+void TDBComboBox::Reload()
+{
+    loading_ = true;
+    TField* f = Field();
+    QString t = f ? QString::fromStdString(FieldText(*f)) : QString();
+    int i = findText(t);
+    if (i >= 0) setCurrentIndex(i);
+    else if (isEditable()) setEditText(t);
+    else setCurrentIndex(-1);
+    loading_ = false;
+}
+
+TDBCheckBox::TDBCheckBox(QWidget* parent, const char* name, const std::string& caption, TDataSource* source,
+                         const std::string& field, std::string checked, std::string unchecked)
+    : QCheckBox(QString::fromStdString(caption), parent), ValueChecked(std::move(checked)), ValueUnchecked(std::move(unchecked))
+{
+    setObjectName(name);
+    connect(this, &QCheckBox::clicked, this, [this](bool on) {
+        if (loading_) return;
+        Application().Guard([this, on] {
+            TField* f = Field();
+            if (f) Write(TextToFieldValue(*f, on ? ValueChecked : ValueUnchecked));
+        });
+    });
+    Bind(this, source, field);
+}
+
+void TDBCheckBox::Reload()
+{
+    loading_ = true;
+    TField* f = Field();
+    setChecked(f && FieldText(*f) == ValueChecked);
+    loading_ = false;
+}
+
+TDBRadioGroup::TDBRadioGroup(QWidget* parent, const char* name, const std::string& caption, const std::vector<std::string>& items,
+                             std::vector<std::string> values, TDataSource* source, const std::string& field)
+    : TRadioGroup(parent, name, caption, items), Values(std::move(values))
+{
+    connect(group_, &QButtonGroup::idClicked, this, [this](int id) {
+        if (loading_ || id < 0 || id >= static_cast<int>(Values.size())) return;
+        Application().Guard([this, id] {
+            if (TField* f = Field()) Write(TextToFieldValue(*f, Values[static_cast<size_t>(id)]));
+        });
+    });
+    Bind(this, source, field);
+}
+
+void TDBRadioGroup::Reload()
+{
+    loading_ = true;
+    TField* f = Field();
+    int index = -1;
+    if (f)
+        for (size_t i = 0; i < Values.size(); ++i)
+            if (FieldText(*f) == Values[i]) index = static_cast<int>(i);
+    SetItemIndex(index);
+    loading_ = false;
+}
+
+TDBDateEdit::TDBDateEdit(QWidget* parent, const char* name, TDataSource* source, const std::string& field) : QDateEdit(parent)
+{
+    setObjectName(name);
+    setDisplayFormat("dd/MM/yyyy");
+    setCalendarPopup(true);
+    connect(this, &QDateEdit::editingFinished, this, [this] {
+        if (loading_) return;
+        Application().Guard([this] {
+            QDate d = date();
+            TField* f = Field();
+            if (!f) return;
+            Variant v(EncodeDate(d.year(), d.month(), d.day()));
+            if (!(f->Value() == v)) { empty_ = false; Write(v); }
+        });
+    });
+    Bind(this, source, field);
+}
+
+void TDBDateEdit::Reload()
+{
+    loading_ = true;
+    TField* f = Field();
+    empty_ = !f || f->IsNull();
+    if (!empty_) {
+        TDateParts p = DecodeDate(f->AsDateTime());
+        setDate(QDate(p.year, p.month, p.day));
+    } else {
+        setDate(minimumDate());
+    }
+    loading_ = false;
+}
+
+TDBLookupComboBox::TDBLookupComboBox(QWidget* parent, const char* name, TDataSource* source, const std::string& field,
+                                     TDataSource* listSource, std::string keyField, std::string listField)
+    : QComboBox(parent), list_(listSource), key_(std::move(keyField)), display_(std::move(listField))
+{
+    setObjectName(name);
+    if (list_) connect(list_, &TDataSource::DataEvent, this, [this](TDataEvent e) {
+        if (e == TDataEvent::DataSetChange) { RefreshList(); Reload(); }
+    });
+    connect(this, qOverload<int>(&QComboBox::activated), this, [this](int i) {
+        if (loading_ || i < 0 || i >= static_cast<int>(keys_.size())) return;
+        Application().Guard([this, i] { Write(keys_[static_cast<size_t>(i)]); });
+    });
+    RefreshList();
+    Bind(this, source, field);
+}
+
+void TDBLookupComboBox::RefreshList()
+{
+    loading_ = true;
+    clear();
+    keys_.clear();
+    TQuery* q = list_ ? list_->DataSet() : nullptr;
+    TField* k = list_ ? list_->Field(key_) : nullptr;
+    TField* d = list_ ? list_->Field(display_) : nullptr;
+    if (q && k && d && !q->UniDirectional)
+        for (int r = 0; r < q->RowCount(); ++r) {
+            keys_.push_back(q->Cell(r, k->Index()));
+            addItem(QString::fromStdString(q->Cell(r, d->Index()).AsString()));
+        }
+    loading_ = false;
+}
+
+void TDBLookupComboBox::Reload()
+{
+    loading_ = true;
+    TField* f = Field();
+    int index = -1;
+    if (f && !f->IsNull())
+        for (size_t i = 0; i < keys_.size(); ++i)
+            if (keys_[i].AsString() == f->AsString()) index = static_cast<int>(i);
+    setCurrentIndex(index);
+    loading_ = false;
+}
+
+TDBText::TDBText(QWidget* parent, const char* name, TDataSource* source, const std::string& field) : QLabel(parent)
+{
+    setObjectName(name);
+    Bind(this, source, field);
+}
+
+void TDBText::Reload()
+{
+    TField* f = Field();
+    setText(f ? QString::fromStdString(FieldText(*f)) : QString());
+}
+
+} // namespace korvo

@@ -1,0 +1,151 @@
+#pragma once
+#include "db/Query.h"
+
+#include "ui/Controls.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <string>
+
+namespace korvo {
+
+// Connects data-aware controls to a query; the query may change or go away.
+class TDataSource : public QObject {
+    Q_OBJECT
+public:
+    explicit TDataSource(QObject* parent = nullptr, const char* name = nullptr, TQuery* dataSet = nullptr);
+    ~TDataSource() override;
+    TQuery* DataSet() const { return dataSet_; }
+    void SetDataSet(TQuery* dataSet);
+    TField* Field(const std::string& name) const;  // null when closed or missing
+signals:
+    void DataEvent(korvo::TDataEvent event);
+private:
+    TQuery* dataSet_ = nullptr;
+    int listener_ = 0;
+};
+
+// Text of a field for display and editing; and the value a typed text gives.
+std::string FieldText(const TField& field);
+Variant TextToFieldValue(const TField& field, const std::string& text);  // EConvertError when unreadable
+
+// The part every data-aware control shares: which field, and when to reload.
+class TFieldLink {
+public:
+    TDataSource* DataSource() const { return source_; }
+    const std::string& DataField() const { return field_; }
+    TField* Field() const { return source_ ? source_->Field(field_) : nullptr; }
+protected:
+    void Bind(QWidget* control, TDataSource* source, const std::string& field);
+    virtual void Reload() = 0;
+    virtual void UpdateData() {}
+    virtual ~TFieldLink() = default;
+    // Puts the dataset into edit state and writes the value.
+    void Write(const Variant& v);
+private:
+    QPointer<TDataSource> source_;
+    std::string field_;
+    QMetaObject::Connection conn_;
+};
+
+class TDBEdit : public QLineEdit, public TFieldLink {
+    Q_OBJECT
+public:
+    TDBEdit(QWidget* parent, const char* name, TDataSource* source = nullptr, const std::string& field = {});
+    void SetDataBinding(TDataSource* source, const std::string& field);
+    // Hands a typed text to the field (as leaving the control does).
+    void UpdateRecord();
+    bool Modified() const { return modified_; }
+    // The window's exit step of this control, run after the text reached the field.
+    std::function<void(QWidget*)> OnExit;
+protected:
+    void Reload() override;
+    void UpdateData() override { UpdateRecord(); }
+    void focusOutEvent(QFocusEvent* e) override;
+private:
+    bool modified_ = false;
+    bool loading_ = false;
+};
+
+class TDBComboBox : public QComboBox, public TFieldLink {
+    Q_OBJECT
+public:
+    TDBComboBox(QWidget* parent, const char* name, TDataSource* source = nullptr, const std::string& field = {});
+    void SetDataBinding(TDataSource* source, const std::string& field);
+protected:
+    void Reload() override;
+private:
+    bool loading_ = false;
+};
+
+class TDBCheckBox : public QCheckBox, public TFieldLink {
+    Q_OBJECT
+public:
+    TDBCheckBox(QWidget* parent, const char* name, const std::string& caption, TDataSource* source = nullptr,
+                const std::string& field = {}, std::string checked = "1", std::string unchecked = "0");
+    std::string ValueChecked, ValueUnchecked;
+protected:
+    void Reload() override;
+private:
+    bool loading_ = false;
+};
+
+// A radio group on a field: choice i stores Values[i].
+class TDBRadioGroup : public TRadioGroup, public TFieldLink {
+    Q_OBJECT
+public:
+    TDBRadioGroup(QWidget* parent, const char* name, const std::string& caption, const std::vector<std::string>& items,
+                  std::vector<std::string> values, TDataSource* source = nullptr, const std::string& field = {});
+    std::vector<std::string> Values;
+protected:
+    void Reload() override;
+private:
+    bool loading_ = false;
+};
+
+// A date edit on a date or date-time field; an empty field shows no date.
+class TDBDateEdit : public QDateEdit, public TFieldLink {
+    Q_OBJECT
+public:
+    TDBDateEdit(QWidget* parent, const char* name, TDataSource* source = nullptr, const std::string& field = {});
+    bool IsEmpty() const { return empty_; }
+protected:
+    void Reload() override;
+private:
+    bool loading_ = false;
+    bool empty_ = true;
+};
+
+// A drop-down list of a lookup query: shows ListField, stores KeyField.
+class TDBLookupComboBox : public QComboBox, public TFieldLink {
+    Q_OBJECT
+public:
+    TDBLookupComboBox(QWidget* parent, const char* name, TDataSource* source, const std::string& field,
+                      TDataSource* listSource, std::string keyField, std::string listField);
+    void RefreshList();
+protected:
+    void Reload() override;
+private:
+    TDataSource* list_;
+    std::string key_, display_;
+    std::vector<Variant> keys_;
+    bool loading_ = false;
+};
+
+// A label showing a field.
+class TDBText : public QLabel, public TFieldLink {
+    Q_OBJECT
+public:
+    TDBText(QWidget* parent, const char* name, TDataSource* source = nullptr, const std::string& field = {});
+protected:
+    void Reload() override;
+};
+
+} // namespace korvo

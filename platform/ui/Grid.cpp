@@ -1,0 +1,311 @@
+#include "ui/Grid.h"
+#include "ui/Application.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace korvo {
+
+TDataSetModel::TDataSetModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void TDataSetModel::SetDataSource(TDataSource* source)
+{
+    if (source_) disconnect(source_, nullptr, this, nullptr);
+    source_ = source;
+    if (source_)
+        connect(source_, &TDataSource::DataEvent, this, [this](TDataEvent e) {
+            if (e == TDataEvent::DataSetChange) Reset();
+            else if (e == TDataEvent::RecordChange || e == TDataEvent::StateChange) {
+                TQuery* q = source_ ? source_->DataSet() : nullptr;
+                if (q && q->Active() && q->RowCount() > 0) {
+                    int r = q->RecNo() - 1;
+                    emit dataChanged(index(r, 0), index(r, columnCount() - 1));
+                }
+            }
+        });
+    Reset();
+}
+
+void TDataSetModel::SetColumns(std::vector<TColumn> columns)
+{
+    beginResetModel();
+    columns_ = std::move(columns);
+    endResetModel();
+}
+
+void TDataSetModel::Reset()
+{
+    beginResetModel();
+    endResetModel();
+}
+
+const std::vector<TColumn>& TDataSetModel::Effective() const
+{
+    if (!columns_.empty()) return columns_;
+    auto_.clear();
+    TQuery* q = source_ ? source_->DataSet() : nullptr;
+    if (q && q->Active())
+        for (const std::string& n : q->FieldNames()) {
+            TColumn c;
+            c.FieldName = n;
+            auto_.push_back(c);
+        }
+    return auto_;
+}
+
+TField* TDataSetModel::FieldOf(int column) const
+{
+    const auto& cols = Effective();
+    if (column < 0 || column >= static_cast<int>(cols.size()) || !source_) return nullptr;
+    return source_->Field(cols[static_cast<size_t>(column)].FieldName);
+}
+
+int TDataSetModel::rowCount(const QModelIndex& parent) const
+{
+    if (parent.isValid()) return 0;
+    TQuery* q = source_ ? source_->DataSet() : nullptr;
+    return q && q->Active() && !q->UniDirectional ? q->RowCount() : 0;
+}
+
+int TDataSetModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(Effective().size());
+}
+
+namespace {
+
+std::string CellText(const TField& f, const Variant& v, const TColumn& c)
+{
+    if (v.IsNull()) return {};
+    if (!c.DisplayFormat.empty() && v.IsNumeric()) return FormatFloat(c.DisplayFormat, v.AsDouble());
+    if (v.IsDate()) return DateTimeToStr(v.AsDateTime());
+    return v.AsString();
+}
+
+} // namespace
+
+QVariant TDataSetModel::data(const QModelIndex& index, int role) const
+{
+    if (RowStyle && (role == Qt::ForegroundRole || role == Qt::BackgroundRole)) {
+        QVariant styled = RowStyle(index.row(), role);
+        if (styled.isValid()) return styled;
+    }
+    TField* f = FieldOf(index.column());
+    if (!f) return {};
+    const TColumn& c = Effective()[static_cast<size_t>(index.column())];
+    const Variant& v = source_->DataSet()->Cell(index.row(), f->Index());
+    if (c.Kind == TColumnKind::CheckBox) {
+        if (role == Qt::CheckStateRole) return v.AsString() == c.ValueChecked ? Qt::Checked : Qt::Unchecked;
+        return {};
+    }
+    if (role == Qt::DisplayRole || role == Qt::EditRole) return QString::fromStdString(CellText(*f, v, c));
+    if (role == Qt::TextAlignmentRole && f->IsNumeric()) return int(Qt::AlignRight | Qt::AlignVCenter);
+    return {};
+}
+
+bool TDataSetModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    TField* f = FieldOf(index.column());
+    if (!f || ReadOnly) return false;
+    const TColumn& c = Effective()[static_cast<size_t>(index.column())];
+    if (c.ReadOnly) return false;
+    bool ok = false;
+    Application().Guard([&] {
+        TQuery* q = source_->DataSet();
+        q->MoveTo(index.row() + 1);
+        if (!q->Editing()) q->Edit();
+        TField* field = FieldOf(index.column());
+        if (c.Kind == TColumnKind::CheckBox && role == Qt::CheckStateRole)
+            field->SetValue(TextToFieldValue(*field, value.toInt() == Qt::Checked ? c.ValueChecked : c.ValueUnchecked));
+        else if (role == Qt::EditRole)
+            field->SetValue(TextToFieldValue(*field, value.toString().toStdString()));
+        else return;
+        ok = true;
+    });
+    return ok;
+}
+
+QVariant TDataSetModel::headerData(int section, Qt::Orientation o, int role) const
+{
+    if (o != Qt::Horizontal || role != Qt::DisplayRole) return QAbstractTableModel::headerData(section, o, role);
+    const auto& cols = Effective();
+    if (section < 0 || section >= static_cast<int>(cols.size())) return {};
+    const TColumn& c = cols[static_cast<size_t>(section)];
+    return QString::fromStdString(c.Caption.empty() ? c.FieldName : c.Caption);
+}
+
+Qt::ItemFlags TDataSetModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags fl = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    if (!index.isValid() || ReadOnly) return fl;
+    const TColumn& c = Effective()[static_cast<size_t>(index.column())];
+    if (c.ReadOnly || c.Kind == TColumnKind::Button) return fl;
+    if (c.Kind == TColumnKind::CheckBox) return fl | Qt::ItemIsUserCheckable;
+    return fl | Qt::ItemIsEditable;
+}
+
+TDBGrid::TDBGrid(QWidget* parent, const char* name, TDataSource* source) : QWidget(parent)
+{
+    setObjectName(name);
+    model_ = new TDataSetModel(this);
+    view_ = new QTableView(this);
+    view_->setObjectName(QString(name) + "_View");
+    view_->setModel(model_);
+    view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view_->setSelectionMode(QAbstractItemView::SingleSelection);
+    view_->horizontalHeader()->setSectionsClickable(true);
+    view_->verticalHeader()->setDefaultSectionSize(20);
+    footer_ = new QWidget(this);
+    footer_->setObjectName(QString(name) + "_Footer");
+    footerLayout_ = new QHBoxLayout(footer_);
+    footerLayout_->setContentsMargins(2, 0, 2, 0);
+    footer_->hide();
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    lay->addWidget(view_);
+    lay->addWidget(footer_);
+    setFocusProxy(view_);
+
+    connect(view_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int col) { ClickTitle(col); });
+    connect(view_, &QTableView::doubleClicked, this, [this] { if (OnDblClick) Application().Guard(OnDblClick); });
+    connect(view_, &QTableView::clicked, this, [this](const QModelIndex& i) {
+        const auto& cols = Columns();
+        if (i.column() < static_cast<int>(cols.size()) && cols[static_cast<size_t>(i.column())].Kind == TColumnKind::Button && OnButtonClick)
+            Application().Guard([&] {
+                TColumn c = cols[static_cast<size_t>(i.column())];
+                if (TQuery* q = DataSet(); q && q->Active() && q->RecNo() != i.row() + 1) q->MoveTo(i.row() + 1);
+                OnButtonClick(c);
+            });
+    });
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+        const auto& cols = Columns();
+        for (int c = 0; c < static_cast<int>(cols.size()); ++c) {
+            view_->setColumnHidden(c, !cols[static_cast<size_t>(c)].Visible);
+            if (cols[static_cast<size_t>(c)].Width > 0) view_->setColumnWidth(c, cols[static_cast<size_t>(c)].Width);
+        }
+        SyncCurrent();
+        UpdateFooter();
+    });
+    connect(model_, &QAbstractItemModel::dataChanged, this, [this] { UpdateFooter(); });
+    connect(view_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& cur) {
+        if (syncing_ || !cur.isValid()) return;
+        TQuery* q = DataSet();
+        if (!q || !q->Active() || q->RecNo() == cur.row() + 1) return;
+        Application().Guard([&] { q->MoveTo(cur.row() + 1); });
+    });
+    SetDataSource(source);
+}
+
+void TDBGrid::SetDataSource(TDataSource* source)
+{
+    if (DataSource()) disconnect(DataSource(), nullptr, this, nullptr);
+    model_->SetDataSource(source);
+    if (source)
+        connect(source, &TDataSource::DataEvent, this, [this](TDataEvent e) {
+            if (e == TDataEvent::Scroll) SyncCurrent();
+        });
+}
+
+void TDBGrid::SetColumns(std::vector<TColumn> columns)
+{
+    model_->SetColumns(std::move(columns));
+    // rebuild the footer for the new columns
+    for (QLabel* l : footerLabels_) delete l;
+    footerLabels_.clear();
+    bool any = false;
+    for (const TColumn& c : model_->Columns()) {
+        auto* l = new QLabel(footer_);
+        l->setObjectName(QString::fromStdString("Footer_" + c.FieldName));
+        footerLayout_->addWidget(l);
+        footerLabels_.push_back(l);
+        any = any || c.Footer != TFooterKind::None;
+    }
+    footer_->setVisible(any);
+    UpdateFooter();
+}
+
+const TColumn* TDBGrid::ColumnByField(const std::string& field) const
+{
+    for (const TColumn& c : Columns())
+        if (SameText(c.FieldName, field)) return &c;
+    return nullptr;
+}
+
+void TDBGrid::SetColumnVisible(const std::string& field, bool visible)
+{
+    auto& cols = model_->Columns();
+    for (size_t c = 0; c < cols.size(); ++c)
+        if (SameText(cols[c].FieldName, field)) {
+            cols[c].Visible = visible;
+            view_->setColumnHidden(static_cast<int>(c), !visible);
+        }
+}
+
+void TDBGrid::SetReadOnly(bool on)
+{
+    model_->ReadOnly = on;
+    view_->setEditTriggers(on ? QAbstractItemView::NoEditTriggers
+                              : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+}
+
+int TDBGrid::SelectedIndex() const
+{
+    QModelIndex i = view_->currentIndex();
+    return i.isValid() ? i.column() : 0;
+}
+
+void TDBGrid::SetSelectedIndex(int column)
+{
+    int row = view_->currentIndex().isValid() ? view_->currentIndex().row() : 0;
+    syncing_ = true;
+    view_->setCurrentIndex(model_->index(row, column));
+    syncing_ = false;
+}
+
+void TDBGrid::ClickTitle(int column)
+{
+    const auto& cols = Columns();
+    if (column < 0 || column >= static_cast<int>(cols.size()) || !OnTitleClick) return;
+    TColumn c = cols[static_cast<size_t>(column)];
+    Application().Guard([&] { OnTitleClick(c); });
+}
+
+void TDBGrid::SyncCurrent()
+{
+    TQuery* q = DataSet();
+    if (!q || !q->Active() || q->RowCount() == 0) return;
+    syncing_ = true;
+    int col = view_->currentIndex().isValid() ? view_->currentIndex().column() : 0;
+    view_->setCurrentIndex(model_->index(q->RecNo() - 1, col));
+    syncing_ = false;
+}
+
+std::string TDBGrid::FooterText(int column) const
+{
+    const auto& cols = Columns();
+    if (column < 0 || column >= static_cast<int>(cols.size())) return {};
+    const TColumn& c = cols[static_cast<size_t>(column)];
+    TQuery* q = DataSet();
+    if (c.Footer == TFooterKind::None) return {};
+    int rows = q && q->Active() ? q->RowCount() : 0;
+    if (c.Footer == TFooterKind::Count) return c.FooterFormat + " " + std::to_string(rows);
+    double sum = 0;
+    TField* f = model_->FieldOf(column);
+    for (int r = 0; f && r < rows; ++r) {
+        const Variant& v = q->Cell(r, f->Index());
+        if (!v.IsNull()) sum += v.AsDouble();
+    }
+    std::string text = c.DisplayFormat.empty() ? FloatToStr(sum) : FormatFloat(c.DisplayFormat, sum);
+    return c.FooterFormat.empty() ? text : c.FooterFormat + " " + text;
+}
+
+void TDBGrid::UpdateFooter()
+{
+    for (size_t i = 0; i < footerLabels_.size(); ++i)
+        footerLabels_[i]->setText(QString::fromStdString(FooterText(static_cast<int>(i))));
+}
+
+} // namespace korvo

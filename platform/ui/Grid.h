@@ -1,0 +1,108 @@
+#pragma once
+#include "ui/DataControls.h"
+
+#include <QAbstractTableModel>
+#include <QTableView>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QLabel;
+class QHBoxLayout;
+
+namespace korvo {
+
+enum class TColumnKind { Text, CheckBox, Button };
+enum class TFooterKind { None, Sum, Count };
+
+// A column of a data grid: the field it shows and how.
+struct TColumn {
+    std::string FieldName;
+    std::string Caption;          // the field name when empty
+    int Width = 0;                // 0: fitted to the content
+    bool Visible = true;
+    bool ReadOnly = false;
+    TColumnKind Kind = TColumnKind::Text;
+    std::string ValueChecked = "1", ValueUnchecked = "0";
+    std::string DisplayFormat;    // float mask ("#,0.00") for numeric fields
+    TFooterKind Footer = TFooterKind::None;
+    std::string FooterFormat;     // text before the value ("Total:")
+    std::string Band;             // band caption of a banded view
+};
+
+// The rows of a query as a table model: one column per grid column (all the
+// query's fields when the grid defines none). Exports read it directly.
+class TDataSetModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit TDataSetModel(QObject* parent = nullptr);
+    void SetDataSource(TDataSource* source);
+    TDataSource* DataSource() const { return source_; }
+    std::vector<TColumn>& Columns() { return columns_; }
+    void SetColumns(std::vector<TColumn> columns);
+    // The columns shown: the grid's own, or one per field.
+    const std::vector<TColumn>& Effective() const;
+    TField* FieldOf(int column) const;
+    bool ReadOnly = false;
+    // Row colours and the like: a value for a role of a row, or none.
+    std::function<QVariant(int row, int role)> RowStyle;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    QVariant headerData(int section, Qt::Orientation o, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    void Reset();
+
+private:
+    QPointer<TDataSource> source_;
+    std::vector<TColumn> columns_;
+    mutable std::vector<TColumn> auto_;
+};
+
+// A data grid over a data source: title clicks, the current row following the
+// query, footer sums and counts, check-box and button cells.
+class TDBGrid : public QWidget {
+    Q_OBJECT
+public:
+    TDBGrid(QWidget* parent, const char* name, TDataSource* source = nullptr);
+    void SetDataSource(TDataSource* source);
+    TDataSource* DataSource() const { return model_->DataSource(); }
+    TQuery* DataSet() const { return DataSource() ? DataSource()->DataSet() : nullptr; }
+    void SetColumns(std::vector<TColumn> columns);
+    const std::vector<TColumn>& Columns() const { return model_->Effective(); }
+    int ColumnCount() const { return static_cast<int>(Columns().size()); }
+    const TColumn* ColumnByField(const std::string& field) const;
+    void SetColumnVisible(const std::string& field, bool visible);
+
+    bool ReadOnly() const { return model_->ReadOnly; }
+    void SetReadOnly(bool on);
+    int SelectedIndex() const;          // the current column
+    void SetSelectedIndex(int column);
+
+    QTableView* View() const { return view_; }
+    QAbstractItemModel* Model() const { return model_; }
+    TDataSetModel* DataModel() const { return model_; }
+    std::string FooterText(int column) const;
+
+    std::function<void(const TColumn&)> OnTitleClick;
+    std::function<void(const TColumn&)> OnButtonClick;
+    std::function<void()> OnDblClick;
+
+    // Simulates a click on a title (tests and keyboard paths).
+    void ClickTitle(int column);
+
+private:
+    void SyncCurrent();
+    void UpdateFooter();
+    TDataSetModel* model_;
+    QTableView* view_;
+    QWidget* footer_;
+    QHBoxLayout* footerLayout_;
+    std::vector<QLabel*> footerLabels_;
+    bool syncing_ = false;
+};
+
+} // namespace korvo

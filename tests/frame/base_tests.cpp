@@ -1,0 +1,227 @@
+#include "frame/C_Consult_Form5.h"
+#include "frame/C_Form5.h"
+#include "frame/U_RotinasBanco.h"
+#include "db/Query.h"
+#include "support/PgTest.h"
+#include "ui/Application.h"
+#include "ui/DataControls.h"
+#include "ui/Grid.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+using namespace korvo;
+
+namespace {
+
+void PressEnter(QWidget* w)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+    QApplication::sendEvent(w, &press);
+}
+
+class BaseWindowTest : public test::PgTest {
+protected:
+    void SetUp() override
+    {
+        PgTest::SetUp();
+        if (IsSkipped()) return;
+        Exec("CREATE TABLE t (id integer, nome varchar(10), valor numeric(10,2), marcado varchar(1))");
+        Exec("INSERT INTO t VALUES (1, 'b', 1.25, '1'), (2, 'a', 2.50, '0'), (3, 'c', NULL, '0')");
+        q.SQL().SetText("SELECT id, nome, valor, marcado FROM t");
+    }
+    TQuery q;
+};
+
+TEST_F(BaseWindowTest, EnterMovesOnEscapeCloses)
+{
+    TF_Single_Form5 w(nullptr);
+    auto* lay = new QVBoxLayout(w.Client());
+    auto* e1 = new QLineEdit(w.Client());
+    auto* e2 = new QLineEdit(w.Client());
+    auto* memo = new QPlainTextEdit(w.Client());
+    TDataSource ds(&w, "DS", &q);
+    auto* grid = new TDBGrid(w.Client(), "DBGrid1", &ds);
+    lay->addWidget(e1);
+    lay->addWidget(e2);
+    lay->addWidget(memo);
+    lay->addWidget(grid);
+    q.Open();
+    w.Show();
+    w.activateWindow();
+    e1->setFocus();
+    PressEnter(e1);
+    EXPECT_EQ(w.ActiveControl(), e2);
+    memo->setFocus();
+    PressEnter(memo);
+    EXPECT_EQ(memo->toPlainText().toStdString(), "\n");  // a line break, the focus stays
+    EXPECT_EQ(w.ActiveControl(), memo);
+    grid->View()->setFocus();
+    grid->SetSelectedIndex(3);
+    PressEnter(grid->View());
+    EXPECT_EQ(grid->SelectedIndex(), 0);  // from the last column to the first
+    PressEnter(grid->View());
+    EXPECT_EQ(grid->SelectedIndex(), 1);
+    EXPECT_EQ(w.Sair1->shortcut(), QKeySequence(Qt::Key_Escape));
+    w.Sair1->Click();
+    EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(BaseWindowTest, ConsultationSortAddsTheMarkersOnce)
+{
+    TF_Consult_Form5 w(nullptr);
+    TDataSource ds(&w, "DS", &q);
+    auto* grid = new TDBGrid(w.Client(), "DBGrid1", &ds);
+    grid->OnTitleClick = [&](const TColumn& c) { w.CliqueTitulo(*grid, c); };
+    q.Open();
+    grid->ClickTitle(1);
+    EXPECT_EQ(q.SQL().Text(), "SELECT id, nome, valor, marcado FROM t\n/* Clausula WHERE */\n/* Clausula ORDER BY */\nORDER BY \"nome\"");
+    EXPECT_EQ(q.FieldByName("nome").AsString(), "a");
+    grid->ClickTitle(0);
+    EXPECT_EQ(q.SQL().Count(), 4);
+    EXPECT_EQ(q.SQL()[3], "ORDER BY \"id\"");
+    EXPECT_FALSE(w.b_grafico->isVisibleTo(&w));
+    EXPECT_EQ(w.B_Sair->toolTip().toStdString(), "Fechar a janela");
+}
+
+TEST_F(BaseWindowTest, GridSumsCountsTicksAndButtons)
+{
+    Application().EnsureQt();
+    QWidget host;
+    TDataSource ds(&host, "DS", &q);
+    TDBGrid grid(&host, "cxGrid1", &ds);
+    std::vector<TColumn> cols(4);
+    cols[0].FieldName = "id";
+    cols[0].Footer = TFooterKind::Count;
+    cols[0].FooterFormat = "Total:";
+    cols[1].FieldName = "nome";
+    cols[1].Kind = TColumnKind::Button;
+    cols[2].FieldName = "valor";
+    cols[2].DisplayFormat = "#,0.00";
+    cols[2].Footer = TFooterKind::Sum;
+    cols[3].FieldName = "marcado";
+    cols[3].Kind = TColumnKind::CheckBox;
+    grid.SetColumns(cols);
+    std::string pressed;
+    grid.OnButtonClick = [&](const TColumn& c) { pressed = c.FieldName + ":" + q.FieldByName("nome").AsString(); };
+    q.Open();
+    EXPECT_EQ(grid.FooterText(0), "Total: 3");
+    EXPECT_EQ(grid.FooterText(2), "3,75");
+    QAbstractItemModel* m = grid.Model();
+    EXPECT_EQ(m->rowCount(), 3);
+    EXPECT_EQ(m->data(m->index(1, 2), Qt::DisplayRole).toString().toStdString(), "2,50");
+    EXPECT_EQ(m->data(m->index(0, 3), Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    EXPECT_TRUE(m->setData(m->index(1, 3), Qt::Checked, Qt::CheckStateRole));
+    EXPECT_EQ(q.RecNo(), 2);
+    EXPECT_EQ(q.FieldByName("marcado").AsString(), "1");
+    q.Post();
+    emit grid.View()->clicked(m->index(2, 1));
+    EXPECT_EQ(pressed, "nome:c");
+}
+
+TEST_F(BaseWindowTest, RegistroModificadoByState)
+{
+    EXPECT_FALSE(RegistroModificado(nullptr));
+    EXPECT_FALSE(RegistroModificado(&q));  // closed
+    q.Open();
+    EXPECT_FALSE(RegistroModificado(&q));
+    q.Edit();
+    EXPECT_FALSE(RegistroModificado(&q));
+    q.FieldByName("valor").SetAsFloat(1.25);  // the same value
+    EXPECT_FALSE(RegistroModificado(&q));
+    q.FieldByName("nome").SetAsString("x");
+    EXPECT_TRUE(RegistroModificado(&q));
+    q.Cancel();
+    q.Insert();
+    EXPECT_FALSE(RegistroModificado(&q));  // every column Null
+    q.FieldByName("id").SetAsInteger(9);
+    EXPECT_TRUE(RegistroModificado(&q));
+}
+
+TEST(HabilitaControles, LocksEditsReadOnlyAndDisablesTheRest)
+{
+    Application().EnsureQt();
+    QWidget root;
+    auto* edit = new QLineEdit(&root);
+    auto* dbedit = new TDBEdit(&root, "DBEdit1");
+    auto* button = new QPushButton("b", &root);
+    auto* check = new QCheckBox("c", &root);
+    auto* combo = new QComboBox(&root);
+    auto* label = new QLabel("l", &root);
+    auto* group = new QGroupBox(&root);
+    auto* inner = new QLineEdit(group);
+    auto* tabs = new QTabWidget(&root);
+    auto* page = new QWidget;
+    tabs->addTab(page, "p");
+    auto* onPage = new QCheckBox("x", page);
+    auto* grid = new TDBGrid(&root, "cxGrid1");
+    HabilitaControles(&root, false);
+    EXPECT_TRUE(edit->isReadOnly());
+    EXPECT_TRUE(edit->isEnabled());
+    EXPECT_TRUE(dbedit->isReadOnly());
+    EXPECT_TRUE(inner->isReadOnly());
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_FALSE(check->isEnabled());
+    EXPECT_FALSE(combo->isEnabled());
+    EXPECT_FALSE(onPage->isEnabled());
+    EXPECT_FALSE(grid->isEnabled());
+    EXPECT_TRUE(label->isEnabled());
+    EXPECT_TRUE(group->isEnabled());
+    EXPECT_TRUE(tabs->isEnabled());
+    HabilitaControles(&root, true);
+    EXPECT_FALSE(edit->isReadOnly());
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_TRUE(onPage->isEnabled());
+    EXPECT_TRUE(grid->isEnabled());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BaseWindowTest, DataControlsShowAndWriteTheirFields)
+{
+    Application().EnsureQt();
+    Exec("CREATE TABLE periodo (id integer, bloco varchar(1), data date, empresa integer)");
+    Exec("INSERT INTO periodo VALUES (1, '2', '2025-03-31', 20)");
+    Exec("CREATE TABLE empresa_l (codigo integer, nome varchar(20))");
+    Exec("INSERT INTO empresa_l VALUES (10, 'Dez'), (20, 'Vinte')");
+    QWidget host;
+    TQuery p, l;
+    p.SQL().SetText("SELECT * FROM periodo");
+    l.SQL().SetText("SELECT * FROM empresa_l ORDER BY codigo");
+    TDataSource ds(&host, "DS", &p), dl(&host, "DL", &l);
+    TDBRadioGroup radio(&host, "rdgBloco", "Bloco", {"Completo", "Simplificado", "Saldos"}, {"0", "2", "1"}, &ds, "bloco");
+    TDBDateEdit date(&host, "dtpData", &ds, "data");
+    TDBLookupComboBox lookup(&host, "cmbEmpresa", &ds, "empresa", &dl, "codigo", "nome");
+    TDBText text(&host, "lblId", &ds, "id");
+    l.Open();
+    p.Open();
+    EXPECT_EQ(radio.ItemIndex(), 1);
+    EXPECT_EQ(date.date(), QDate(2025, 3, 31));
+    EXPECT_EQ(lookup.currentText().toStdString(), "Vinte");
+    EXPECT_EQ(text.text().toStdString(), "1");
+    radio.Button(2)->click();
+    EXPECT_EQ(p.State(), TDataSetState::dsEdit);
+    EXPECT_EQ(p.FieldByName("bloco").AsString(), "1");
+    emit lookup.activated(0);
+    EXPECT_EQ(p.FieldByName("empresa").AsInteger(), 10);
+    date.setDate(QDate(2025, 4, 30));
+    emit date.editingFinished();
+    EXPECT_EQ(DateToStr(p.FieldByName("data").AsDateTime()), "30/04/2025");
+    HabilitaControles(&host, false);
+    EXPECT_FALSE(radio.isEnabled());
+    EXPECT_FALSE(radio.Button(0)->isEnabled());
+    EXPECT_FALSE(date.isEnabled());
+    EXPECT_FALSE(lookup.isEnabled());
+}
+
+} // namespace

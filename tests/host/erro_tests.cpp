@@ -1,0 +1,125 @@
+#include "host/U_Erro.h"
+#include "host/U_ProcessarContabilizacaoInconsistencia.h"
+#include "support/PgTest.h"
+#include "ui/Application.h"
+#include "ui/Dialogs.h"
+#include "ui/Grid.h"
+
+#include <QApplication>
+#include <QClipboard>
+
+#include <libpq-fe.h>
+
+using namespace korvo;
+
+namespace {
+
+class ErroTest : public test::PgTest {
+protected:
+    void SetUp() override
+    {
+        PgTest::SetUp();
+        if (IsSkipped()) return;
+        TForm::ClearModalScripts();
+        DialogService::Instance().Reset();
+        erro = new TF_Erro(nullptr);
+    }
+    void TearDown() override
+    {
+        delete erro;
+        TForm::ClearModalScripts();
+        PgTest::TearDown();
+    }
+    TF_Erro* erro = nullptr;
+};
+
+TEST_F(ErroTest, OrdinaryErrorShowsTheServersMessageAndCopiesBothTexts)
+{
+    Exec("INSERT INTO korvo.erro_mensagem VALUES ('fk_nota_empresa', 'A empresa da nota não existe.\nVerifique o cadastro.')");
+    const std::string raw = "ERROR:  insert or update on table \"nota\" violates foreign key constraint \"fk_nota_empresa\"";
+    std::string shown;
+    TForm::QueueModalScript([&](TForm& f) {
+        shown = erro->Memo1->toPlainText().toStdString();
+        EXPECT_EQ(&f, erro);
+        erro->Copiarinformaestcnicas1->Click();
+        erro->SpeedButton1->Click();
+    });
+    erro->Translate(EDatabaseError(raw));
+    EXPECT_EQ(erro->ModalResult(), mrOk);
+    EXPECT_EQ(shown, "A empresa da nota não existe.\nVerifique o cadastro.");
+    EXPECT_EQ(erro->MensagemTecnica(), raw);
+    const std::string expected = "****** Mensagem Exibida ******\nA empresa da nota não existe.\nVerifique o cadastro.\n\n"
+                                 "****** Mensagem Técnica ******\n" + raw + "\n";
+    EXPECT_EQ(erro->TextoInformacoesTecnicas(), expected);
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), expected);
+}
+
+TEST_F(ErroTest, LowerCaseMarkerIsAnOrdinaryError)
+{
+    TForm::QueueModalScript([&](TForm&) { erro->Fechar1->Click(); });
+    erro->Translate(Exception("falha ctb_online"));
+    EXPECT_EQ(erro->Memo1->toPlainText().toStdString(), "falha ctb_online");
+    EXPECT_EQ(TForm::PendingModalScripts(), 0u);
+}
+
+TEST_F(ErroTest, FailingMessageQueryRaisesAndKeepsThePreviousMessage)
+{
+    TForm::QueueModalScript([&](TForm&) { erro->SpeedButton1->Click(); });
+    erro->Translate(Exception("primeiro"));
+    Exec("DROP FUNCTION pkg_erro.mensagem_erro(text)");
+    EXPECT_THROW(erro->Translate(Exception("segundo")), EDatabaseError);
+    EXPECT_EQ(erro->MensagemTecnica(), "segundo");
+    EXPECT_EQ(erro->Memo1->toPlainText().toStdString(), "primeiro");
+}
+
+TEST_F(ErroTest, PostingMarkerWithoutRowsShowsNothingAndStillClears)
+{
+    TForm::QueueModalScript([](TForm& f) { ADD_FAILURE() << "a window was shown"; f.Close(); });
+    erro->Translate(Exception("ORA-20001: CTB_ONLINE lançamento não gerado"));
+    EXPECT_EQ(TForm::PendingModalScripts(), 1u);
+    EXPECT_FALSE(erro->isVisible());
+    EXPECT_EQ(Scalar("SELECT count(*) FROM korvo_fis.inconsistencia_contabilizacao_dados"), "0");
+}
+
+TEST_F(ErroTest, PostingMarkerListsTheRowsAndClearsOnlyThisSessionsList)
+{
+    Exec("INSERT INTO korvo_fis.contabilizacao_online_erro (codigo_empresa, data, chave, especie, documento, descricao_erro) VALUES"
+         " (1, '2025-01-02', 10, 'NF', '123', 'Conta contábil não informada'),"
+         " (1, '2025-01-01', 11, 'NF', '124', 'Histórico não informado')");
+    Exec("INSERT INTO korvo_fis.contabilizacao_online_erro (usuario, codigo_empresa, descricao_erro) VALUES ('OUTRO', 1, 'x')");
+    PGconn* other = OpenConnection();
+    test::Exec(other, "SELECT pkg_inconsistencia_contabil.grava_inconsistencia()");
+    ASSERT_EQ(test::Scalar(other, "SELECT count(*) FROM korvo_fis.inconsistencia_contabilizacao"), "2");
+
+    int rows = -1;
+    std::string footer, first;
+    TForm::QueueModalScript([&](TForm& f) {
+        auto& w = dynamic_cast<TF_ProcessarContabilizacaoInconsistencia&>(f);
+        rows = w.Q_Inconsistencia.RecordCount();
+        footer = w.cxGrid1->FooterText(0);
+        first = w.Q_Inconsistencia.FieldByName("documento").AsString();
+        EXPECT_EQ(w.PeriodoContabil().substr(0, 10), w.PeriodoContabil().substr(13));
+        EXPECT_EQ(w.PeriodoContabil().substr(10, 3), " a ");
+        w.B_Sair->Click();
+    });
+    erro->Translate(Exception("ERRO: CTB_ONLINE"));
+    EXPECT_EQ(rows, 2);
+    EXPECT_EQ(footer, "Total: 2");
+    EXPECT_EQ(first, "124");  // ordered by date
+    EXPECT_EQ(Scalar("SELECT count(*) FROM korvo_fis.inconsistencia_contabilizacao"), "0");
+    EXPECT_EQ(Scalar("SELECT count(*) FROM korvo_fis.contabilizacao_online_erro WHERE usuario = 'OUTRO'"), "1");
+    // another session's list is not touched
+    EXPECT_EQ(test::Scalar(other, "SELECT count(*) FROM korvo_fis.inconsistencia_contabilizacao"), "2");
+}
+
+TEST_F(ErroTest, ApplicationRoutesHandlerErrorsButNotTheSilentAbort)
+{
+    std::vector<std::string> seen;
+    Application().SetOnException([&](const std::exception& e) { seen.push_back(e.what()); });
+    Application().Guard([] { Abort(); });
+    Application().Guard([] { throw Exception("falhou"); });
+    Application().SetOnException(nullptr);
+    EXPECT_EQ(seen, std::vector<std::string>{"falhou"});
+}
+
+} // namespace
