@@ -7,6 +7,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPrinter>
 
 namespace korvo {
 
@@ -77,6 +78,7 @@ void TReport::PrintTo(QPagedPaintDevice& device, int fromPage, int toPage)
     int last = (toPage <= 0 || toPage > PageCount()) ? PageCount() : toPage;
     int first = std::max(1, fromPage);
     if (first > last) return;
+    if (auto* printer = dynamic_cast<QPrinter*>(&device)) printer->setFullPage(true);
     device.setPageLayout(LayoutFor(Page(first - 1).orientation));
     QPainter painter;
     if (!painter.begin(&device)) throw EInOutError("Não foi possível iniciar a impressão");
