@@ -296,3 +296,38 @@ TEST_F(PreviewTest, PagingZoomAndKeys)
     EXPECT_TRUE(ran);
     EXPECT_FALSE(preview.isVisible());
 }
+
+#include "frame/C_Print_Form5.h"
+
+#include <QToolBar>
+
+TEST_F(PreviewTest, PrintWindowPreviewShowsAndReleases)
+{
+    TF_Print_Form5 w;
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        ASSERT_NE(F_Preview, nullptr);
+        seen = F_Preview->isVisible() && F_Preview->Caption() == "Visualização";
+        // Layout of the preview window: every control present, visible and apart.
+        QWidget* controls[] = {F_Preview->B_Sair, F_Preview->B_Imprime, F_Preview->SpeedButton3,
+                               F_Preview->SpeedButton4, F_Preview->SpeedButton5, F_Preview->SpeedButton6,
+                               F_Preview->NumEdit1, F_Preview->AdrockComboBox1};
+        QRect viewer(F_Preview->ppViewer1->mapTo(F_Preview, QPoint()), F_Preview->ppViewer1->size());
+        QRect status(F_Preview->L_Status->mapTo(F_Preview, QPoint()), F_Preview->L_Status->size());
+        EXPECT_TRUE(F_Preview->L_Status->isVisible());
+        EXPECT_FALSE(viewer.intersects(status));
+        for (size_t i = 0; i < std::size(controls); ++i) {
+            EXPECT_TRUE(controls[i]->isVisible()) << i;
+            QRect r(controls[i]->mapTo(F_Preview, QPoint()), controls[i]->size());
+            EXPECT_TRUE(F_Preview->rect().contains(r)) << i;
+            EXPECT_FALSE(r.intersects(viewer)) << i;
+            for (size_t j = 0; j < i; ++j)
+                EXPECT_FALSE(r.intersects(QRect(controls[j]->mapTo(F_Preview, QPoint()), controls[j]->size()))) << i;
+        }
+        EXPECT_FALSE(F_Preview->grab().isNull());
+        F_Preview->B_Sair->click();
+    });
+    w.Preview(&w, report);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(F_Preview, nullptr);
+}

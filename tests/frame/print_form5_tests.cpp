@@ -431,3 +431,52 @@ TEST(GridExport, ChoosesFormatByExtension)
     EXPECT_EQ(vs.find("<v>10.5</v>"), std::string::npos);
     EXPECT_NE(vs.find("<c r=\"B2\" s=\"1\"><v>45688</v></c>"), std::string::npos) << vs;
 }
+
+#include "frame/U_Relatorio_Default5.h"
+
+#include <QBuffer>
+
+class DefaultReportTest : public PgTest {};
+
+TEST_F(DefaultReportTest, HeaderWithLogoAndFooterOnEveryPage)
+{
+    QtUp up;
+    QImage logo(40, 20, QImage::Format_RGB32);
+    logo.fill(Qt::red);
+    QByteArray png;
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    logo.save(&buf, "PNG");
+    std::string hex;
+    for (unsigned char c : png) { char b[3]; std::snprintf(b, sizeof b, "%02x", c); hex += b; }
+    Exec("INSERT INTO korvo_fis.empresa (codigo_empresa, razao_social, logotipo) VALUES (1, 'Empresa', '\\x" + hex + "')");
+    Exec("SELECT pkg_korvo.set_empresa(1)");
+
+    TQuery q;
+    q.SQL().SetText("SELECT 'Linha ' || g AS nome FROM generate_series(1, 120) g");
+    q.Open();
+    TF_Relatorio_Default5 r;
+    r.DataSet = &q;
+    r.QRLabel1.Caption = "Listagem Períodos";
+    r.Band(TBandKind::Detail).AddDBText("T", "nome", 0, 0, 60);
+    r.Prepare();
+    ASSERT_GE(r.PageCount(), 2);
+    auto texts = r.PageTexts();
+    for (int i = 0; i < r.PageCount(); ++i) {
+        const std::string& t = texts[size_t(i)];
+        EXPECT_EQ(t.rfind("Listagem Períodos\n", 0), 0u) << t;
+        EXPECT_NE(t.find(" KORVO - Sistemas Corporativos\nEmissão:\n"), std::string::npos);
+        EXPECT_NE(t.find("Página:\n" + std::to_string(i + 1) + "\n"), std::string::npos);
+        int images = 0;
+        for (auto& op : r.Page(i).ops)
+            if (op.kind == TPageOp::Image) { ++images; EXPECT_EQ(op.image.pixelColor(1, 1), QColor(Qt::red)); }
+        EXPECT_EQ(images, 1);
+    }
+    // Without the logo row the header still prints, without a picture.
+    Exec("UPDATE korvo_fis.empresa SET logotipo = NULL");
+    TF_Relatorio_Default5 r2;
+    r2.Prepare();
+    ASSERT_EQ(r2.PageCount(), 1);
+    for (auto& op : r2.Page(0).ops) EXPECT_NE(op.kind, TPageOp::Image);
+    EXPECT_EQ(r2.PageTexts()[0].rfind("Título do Relatório\n", 0), 0u);
+}
