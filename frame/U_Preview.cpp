@@ -30,6 +30,7 @@ QToolButton* Button(QWidget* parent, const char* name, const QString& caption, c
     b->setToolTip(hint);
     b->setAutoRaise(true);
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setFocusPolicy(Qt::NoFocus);  // speed buttons: the page box keeps the keys
     return b;
 }
 
@@ -85,6 +86,7 @@ TF_Preview::TF_Preview(QWidget* owner) : TForm(owner, "F_Preview")
 
     ppViewer1 = new TReportViewer(this, "ppViewer1");
     ppViewer1->SetZoomSetting(TZoomSetting::PageWidth);
+    ppViewer1->setFocusPolicy(Qt::NoFocus);
 
     Panel1 = new QWidget(this);
     Panel1->setObjectName("Panel1");
@@ -143,7 +145,10 @@ void TF_Preview::Execute(TReport& Report)
 void TF_Preview::showEvent(QShowEvent* event)
 {
     TForm::showEvent(event);
-    if (!event->spontaneous()) Application().Guard([this] { FormShow(); });
+    if (event->spontaneous()) return;
+    Application().Guard([this] { FormShow(); });
+    // The page box is the first control that takes the focus; receiving it lays the report out.
+    NumEdit1->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void TF_Preview::FormShow()

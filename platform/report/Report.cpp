@@ -414,15 +414,21 @@ void TReport::LayoutBand(Layout& lay, TReportBand& band, TQuery* data, bool allo
     if (!band.DataSet) band.DataSet = data;
     if (band.BeforePrint) band.BeforePrint(band);
     if (!band.Visible) return;
+    bool newPage = false;
     if (allowBreak && band.NewPageBefore && !lay.pageEmpty) {
         EndPage(lay, false);
         StartPage(lay);
+        newPage = true;
     }
     double h = BandHeight(band, data);
     if (allowBreak && !lay.inFooter && lay.y + h > lay.bottom + 1e-9 && !lay.pageEmpty) {
         EndPage(lay, false);
         StartPage(lay);
-        if (band.BeforePrint) band.BeforePrint(band);  // page-dependent texts see the new page
+        newPage = true;
+    }
+    if (newPage) {
+        // Page-dependent texts (page and book numbers) see the new page.
+        if (band.BeforePrint) band.BeforePrint(band);
         if (!band.Visible) return;
         h = BandHeight(band, data);
     }
@@ -430,6 +436,13 @@ void TReport::LayoutBand(Layout& lay, TReportBand& band, TQuery* data, bool allo
     if (allowBreak) lay.pageEmpty = false;
     for (TSubReport& sub : band.SubReports()) {
         if (!sub.DataSet || !sub.DataSet->Active()) continue;
+        // Each run of a list starts its own sums and counts.
+        for (TReportBand* b : {sub.Header, sub.Detail, sub.Footer}) {
+            if (!b) continue;
+            if (!b->DataSet) b->DataSet = sub.DataSet;
+            for (auto& it : b->Items())
+                if (it->Kind() == TItemKind::Calc && !it->ResetGroup) { it->sum_ = 0; it->count_ = 0; }
+        }
         if (sub.Header) LayoutBand(lay, *sub.Header, sub.DataSet);
         for (sub.DataSet->First(); !sub.DataSet->Eof(); sub.DataSet->Next()) {
             Accumulate(sub.DataSet);
@@ -491,7 +504,6 @@ void TReport::Prepare()
     if (title.Visible) LayoutBand(lay, title, DataSet);
     TReportBand& colHeader = *bands_[TBandKind::ColumnHeader];
     if (colHeader.Visible) LayoutBand(lay, colHeader, DataSet, false);
-    lay.pageEmpty = true;
 
     TReportBand& detail = *bands_[TBandKind::Detail];
     bool hasData = DataSet && DataSet->Active();
@@ -521,7 +533,8 @@ void TReport::Prepare()
                 TReportGroup& g = *groups_[i];
                 g.key_ = GroupKey(g);
                 ResetCalcs(&g);
-                if (g.NewPage && !lay.pageEmpty) { EndPage(lay, false); StartPage(lay); }
+                // The first group shares the page with the title.
+                if (g.NewPage && !first && !lay.pageEmpty) { EndPage(lay, false); StartPage(lay); }
                 LayoutBand(lay, *g.Header, DataSet);
             }
             first = false;

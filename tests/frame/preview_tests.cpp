@@ -227,7 +227,10 @@ TEST_F(PreviewTest, PagingZoomAndKeys)
         Settle();
         EXPECT_EQ(preview.AdrockComboBox1->currentText(), "Largura da Página");
         EXPECT_EQ(preview.ppViewer1->ZoomSetting(), TZoomSetting::PageWidth);
-        EXPECT_EQ(preview.L_Status->text().toStdString().substr(0, 3), preview.ppViewer1->Generated() ? "Pág" : "...");
+        // The page box takes the focus on show, which lays the report out.
+        EXPECT_TRUE(preview.NumEdit1->hasFocus());
+        EXPECT_TRUE(preview.Executed());
+        EXPECT_EQ(preview.L_Status->text().left(9), "Página 1 ");
 
         // Zoom "Página Inteira": the page box takes the focus, which lays the report out.
         preview.AdrockComboBox1->setCurrentIndex(1);

@@ -166,9 +166,19 @@ TEST_F(ReportTest, SubReportListsAndEmptyData)
     auto& det = r.NewBand(TBandKind::Detail, "Linhas");
     det.Height = 5;
     det.AddDBText("T", "nome", 10, 0, 50);
-    title.SubReports().push_back({&lines, nullptr, &det, nullptr});
-    r.Band(TBandKind::Summary).AddLabel("Fim", "TOTAL", 0, 0, 30);
+    auto& foot = r.NewBand(TBandKind::GroupFooter, "Total");
+    foot.AddCalc("C", TCalcKind::Count, "", 10, 0, 20);
+    title.SubReports().push_back({&lines, nullptr, &det, &foot});
+    auto& summary = r.Band(TBandKind::Summary);
+    summary.NewPageBefore = true;
+    summary.AddLabel("Fim", "TOTAL", 0, 0, 30);
+    int summaryPage = 0;
+    summary.BeforePrint = [&](TReportBand&) { summaryPage = r.AbsolutePageNo(); };
     r.Prepare();
-    ASSERT_EQ(r.PageCount(), 1);
-    EXPECT_EQ(r.PageTexts()[0], "Outros Débitos\nItem 1\nItem 2\nItem 3\nTOTAL\n");
+    ASSERT_EQ(r.PageCount(), 2);
+    EXPECT_EQ(r.PageTexts()[0], "Outros Débitos\nItem 1\nItem 2\nItem 3\n3\n");
+    EXPECT_EQ(r.PageTexts()[1], "TOTAL\n");
+    EXPECT_EQ(summaryPage, 2);  // the band's handler saw its own page
+    r.Prepare();  // laid out again: the list counts start over
+    EXPECT_EQ(r.PageTexts()[0], "Outros Débitos\nItem 1\nItem 2\nItem 3\n3\n");
 }
