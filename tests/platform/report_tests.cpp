@@ -1,0 +1,184 @@
+#include "core/FormatSettings.h"
+#include "db/Query.h"
+#include "report/Report.h"
+#include "support/PgTest.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+using namespace korvo;
+using korvo::test::PgTest;
+
+namespace {
+
+std::string PdfText(const QString& path)
+{
+    QProcess p;
+    p.start("pdftotext", {"-layout", path, "-"});
+    if (!p.waitForFinished(30000)) return "<pdftotext failed>";
+    return QString::fromUtf8(p.readAllStandardOutput()).toStdString();
+}
+
+int Count(const std::string& text, const std::string& what)
+{
+    int n = 0;
+    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + what.size())) ++n;
+    return n;
+}
+
+} // namespace
+
+TEST(ReportFormat, MasksOfNumbersDatesAndTexts)
+{
+    EXPECT_EQ(FormatNumberMask("#,0.00", 1234567.891), "1.234.567,89");
+    EXPECT_EQ(FormatNumberMask(",0.00;-,0.00", -1500.5), "-1.500,50");
+    EXPECT_EQ(FormatNumberMask("###,000", 7), "007");
+    EXPECT_EQ(FormatNumberMask("#,0.00;-#,0.00;0", 0), "0");
+    EXPECT_EQ(ApplyEditMask("99.999.999/9999-99;0;_", "12345678000195"), "12.345.678/0001-95");
+    EXPECT_EQ(ApplyEditMask("999.999.999.999;0;_", "123456789012"), "123.456.789.012");
+    EXPECT_EQ(ApplyEditMask("99.999.999/9999-99;0;_", "1234"), "12.34");
+    EXPECT_EQ(FormatVariant(Variant(EncodeDate(2025, 3, 9)), "dd/mm/yyyy"), "09/03/2025");
+    EXPECT_EQ(FormatVariant(Variant(), "#,0.00"), "");
+}
+
+class ReportTest : public PgTest {
+protected:
+    void SetUp() override
+    {
+        PgTest::SetUp();
+        if (IsSkipped()) return;
+        Exec("CREATE TABLE item (uf text, nome text, valor numeric(15,2), obs text)");
+        Exec("INSERT INTO item SELECT CASE WHEN g <= 30 THEN 'PR' ELSE 'SC' END, 'Item ' || g, g * 1000.5, "
+             "CASE WHEN g = 3 THEN repeat('palavra longa ', 60) END FROM generate_series(1, 70) g");
+        q.SQL().SetText("SELECT uf, nome, valor, obs FROM item ORDER BY uf, valor");
+        q.Open();
+    }
+
+    // A listing grouped by state with sums, a stretching memo and page numbers.
+    void Build(TReport& r)
+    {
+        r.DataSet = &q;
+        r.Title = "Listagem";
+        auto& title = r.Band(TBandKind::Title);
+        title.Height = 10;
+        title.AddLabel("L_Titulo", "Listagem de Itens", 0, 0, 190, 8).Font.size = 14;
+        auto& ph = r.Band(TBandKind::PageHeader);
+        ph.Height = 8;
+        ph.AddLabel("L_Cab", "Cabeçalho", 0, 0, 100);
+        ph.AddLine("Linha", 0, 6, 190);
+        auto& g = r.AddGroup("uf");
+        g.Header->Height = 6;
+        g.Header->AddDBText("T_UF", "uf", 0, 0, 30).Caption = "";
+        g.Footer->Height = 6;
+        auto& sum = g.Footer->AddCalc("C_Soma", TCalcKind::Sum, "valor", 100, 0, 40);
+        sum.DisplayFormat = "#,0.00";
+        sum.ResetGroup = &g;
+        auto& cnt = g.Footer->AddCalc("C_Conta", TCalcKind::Count, "", 150, 0, 20);
+        cnt.ResetGroup = &g;
+        g.Footer->AddDBText("T_UFRodape", "uf", 0, 0, 30);
+        auto& d = r.Band(TBandKind::Detail);
+        d.Height = 5;
+        d.AddDBText("T_Nome", "nome", 0, 0, 50);
+        d.AddDBText("T_Valor", "valor", 60, 0, 30).DisplayFormat = "#,0.00";
+        d.AddDBMemo("M_Obs", "obs", 100, 0, 90);
+        auto& s = r.Band(TBandKind::Summary);
+        s.Height = 6;
+        s.AddCalc("C_Total", TCalcKind::Sum, "valor", 100, 0, 40).DisplayFormat = "#,0.00";
+        auto& pf = r.Band(TBandKind::PageFooter);
+        pf.Height = 6;
+        pf.AddSysData("S_Pagina", TSysKind::PageDesc, 150, 0, 40);
+    }
+
+    TQuery q;
+};
+
+TEST_F(ReportTest, PagesGroupsSumsAndStretch)
+{
+    TReport r;
+    Build(r);
+    r.Prepare();
+    ASSERT_GE(r.PageCount(), 2);
+    auto texts = r.PageTexts();
+    std::string all;
+    for (auto& t : texts) all += t;
+    // Every page has its header and "Página n de N".
+    for (int i = 0; i < r.PageCount(); ++i) {
+        EXPECT_NE(texts[size_t(i)].find("Cabeçalho"), std::string::npos);
+        EXPECT_NE(texts[size_t(i)].find("Página " + std::to_string(i + 1) + " de " + std::to_string(r.PageCount())),
+                  std::string::npos);
+    }
+    EXPECT_EQ(Count(all, "Listagem de Itens"), 1);
+    // PR: 1..30 -> sum 1000.5 * 465; SC: 31..70 -> 1000.5 * 2020; footers show their own group's key.
+    EXPECT_NE(all.find("465.232,50\n30\nPR"), std::string::npos) << all;
+    EXPECT_NE(all.find("2.021.010,00\n40\nSC"), std::string::npos);
+    EXPECT_NE(all.find("2.486.242,50"), std::string::npos);
+    EXPECT_EQ(Count(all, "Item "), 70);
+
+    // The long memo stretches its detail band: the next row starts below it.
+    double memoY = -1, memoH = 0, nextY = -1;
+    for (auto& op : r.Page(0).ops) {
+        if (op.itemName == "M_Obs" && op.text.startsWith("palavra")) { memoY = op.y; memoH = op.h; }
+        if (op.itemName == "T_Nome" && op.text == "Item 4") nextY = op.y;
+    }
+    ASSERT_GT(memoY, 0);
+    EXPECT_GT(memoH, 40.0);  // more than 4 mm: several lines
+    EXPECT_NEAR(nextY, memoY + memoH, 1.0);
+}
+
+TEST_F(ReportTest, GroupNewPageLandscapeAndPdf)
+{
+    TReport r;
+    Build(r);
+    r.Orientation = TOrientation::Landscape;
+    r.Groups()[0]->NewPage = true;
+    int headerPages = 0;
+    r.FindBand("GroupHeader1")->BeforePrint = [&](TReportBand& b) {
+        headerPages = r.AbsolutePageNo();
+        b.Item("T_UF").Caption = "";
+    };
+    r.Prepare();
+    EXPECT_EQ(r.Page(0).orientation, TOrientation::Landscape);
+    EXPECT_GT(headerPages, 1);  // the second state opened a fresh page
+
+    QTemporaryDir dir;
+    QString path = dir.filePath("listagem.pdf");
+    r.ExportToPdf(path.toStdString());
+    std::string text = PdfText(path);
+    EXPECT_NE(text.find("Listagem de Itens"), std::string::npos) << text;
+    EXPECT_NE(text.find("2.486.242,50"), std::string::npos);
+    EXPECT_NE(text.find("Página 1 de " + std::to_string(r.PageCount())), std::string::npos);
+    EXPECT_EQ(Count(text, "\f"), r.PageCount() - (text.back() == '\f' ? 0 : 1));
+
+    EXPECT_THROW(r.ExportToPdf(dir.filePath("no/such/dir/x.pdf").toStdString()), EInOutError);
+}
+
+TEST_F(ReportTest, SubReportListsAndEmptyData)
+{
+    TQuery lines;
+    lines.SQL().SetText("SELECT nome FROM item WHERE uf = 'PR' AND valor < 4000 ORDER BY valor");
+    lines.Open();
+    TReport r;
+    r.DataSet = nullptr;
+    auto& title = r.Band(TBandKind::Title);
+    title.AddLabel("L", "Outros Débitos", 0, 0, 50);
+    auto& det = r.NewBand(TBandKind::Detail, "Linhas");
+    det.Height = 5;
+    det.AddDBText("T", "nome", 10, 0, 50);
+    auto& foot = r.NewBand(TBandKind::GroupFooter, "Total");
+    foot.AddCalc("C", TCalcKind::Count, "", 10, 0, 20);
+    title.SubReports().push_back({&lines, nullptr, &det, &foot});
+    auto& summary = r.Band(TBandKind::Summary);
+    summary.NewPageBefore = true;
+    summary.AddLabel("Fim", "TOTAL", 0, 0, 30);
+    int summaryPage = 0;
+    summary.BeforePrint = [&](TReportBand&) { summaryPage = r.AbsolutePageNo(); };
+    r.Prepare();
+    ASSERT_EQ(r.PageCount(), 2);
+    EXPECT_EQ(r.PageTexts()[0], "Outros Débitos\nItem 1\nItem 2\nItem 3\n3\n");
+    EXPECT_EQ(r.PageTexts()[1], "TOTAL\n");
+    EXPECT_EQ(summaryPage, 2);  // the band's handler saw its own page
+    r.Prepare();  // laid out again: the list counts start over
+    EXPECT_EQ(r.PageTexts()[0], "Outros Débitos\nItem 1\nItem 2\nItem 3\n3\n");
+}
