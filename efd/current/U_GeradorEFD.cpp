@@ -1,0 +1,67 @@
+#include "efd/current/U_GeradorEFD.h"
+#include "core/Exceptions.h"
+#include "core/Strings.h"
+#include "db/Query.h"
+
+namespace korvo {
+
+void TCatalogoEFD::Definir(const std::string& nome, std::string sql, AntesDeAbrir antes)
+{
+    consultas_[UpperCaseAscii(nome)] = Consulta{std::move(sql), std::move(antes)};
+}
+
+bool TCatalogoEFD::Contem(const std::string& nome) const { return consultas_.count(UpperCaseAscii(nome)) > 0; }
+
+const std::string& TCatalogoEFD::Sql(const std::string& nome) const
+{
+    auto it = consultas_.find(UpperCaseAscii(nome));
+    if (it == consultas_.end()) throw EDatabaseError("Consulta " + nome + " não definida");
+    return it->second.sql;
+}
+
+const TCatalogoEFD::AntesDeAbrir* TCatalogoEFD::Evento(const std::string& nome) const
+{
+    auto it = consultas_.find(UpperCaseAscii(nome));
+    return it == consultas_.end() || !it->second.antes ? nullptr : &it->second.antes;
+}
+
+const TCatalogoEFD& CatalogoEFD019()
+{
+    static const TCatalogoEFD catalogo = [] {
+        TCatalogoEFD c;
+        DefinirConsultasGeracao(c);
+        DefinirConsultasBloco0(c);
+        DefinirConsultasBlocoC(c);
+        DefinirConsultasBlocoD(c);
+        DefinirConsultasBlocoE(c);
+        DefinirConsultasBlocosBGH1(c);
+        DefinirConsultasBlocoK(c);
+        return c;
+    }();
+    return catalogo;
+}
+
+TGeradorEFD::TGeradorEFD(const TCatalogoEFD& catalogo) : catalogo_(catalogo) {}
+
+TGeradorEFD::~TGeradorEFD() = default;
+
+TQuery& TGeradorEFD::Q(const std::string& nome)
+{
+    const std::string chave = UpperCaseAscii(nome);
+    auto it = consultas_.find(chave);
+    if (it != consultas_.end()) return *it->second;
+    auto q = std::make_unique<TQuery>("Data_Base");
+    q->SQL().SetText(catalogo_.Sql(nome));
+    if (const auto* antes = catalogo_.Evento(nome)) {
+        auto evento = *antes;
+        q->BeforeOpen = [this, evento](TQuery& query) { evento(query, *this); };
+    }
+    return *consultas_.emplace(chave, std::move(q)).first->second;
+}
+
+void TGeradorEFD::GravarTodos(TQuery& query, int colunas, const std::function<void()>& filhos)
+{
+    arquivo_.GravarRegistros(query, colunas, filhos);
+}
+
+} // namespace korvo

@@ -1,0 +1,130 @@
+#pragma once
+#include "core/DateTime.h"
+#include "core/Variant.h"
+#include "efd/current/U_ArquivoEFD.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace korvo {
+
+class TQuery;
+
+// What a generator receives from the period window.
+struct TEntradaEFD {
+    int CodigoEmpresa = 0;        // v_CodigoEmpresa
+    int IdApuracaoIcms = 0;       // v_idApuracaoIcms
+    int GeraBloco1010 = 0;        // v_geraBloco1010
+    TDateTime DataInicial;        // v_DataInicial
+    TDateTime DataFinal;          // v_DataFinal
+    std::string CaminhoArquivo;   // v_caminhoArquivo
+    Variant ContaContabil;        // vconta_contabil (Null when none)
+};
+
+// The options the generator window's controls give a run.
+struct TOpcoesEFD {
+    int Finalidade = 0;               // cxRadioGroup1: 0 original, 1 substitute
+    bool GerarBlocoH = false;         // CheckBox2
+    bool EditarItensH010 = false;     // chkRegistroH010
+    TDateTime DataBase;               // cxdDataBase
+    int ValorUnitario = 0;            // cxRadioGroup2ValorUnitario
+    double SeqTabelaPreco = 0;        // nSeq_TabelaPreco
+    int OpcaoInclusao = 0;            // cxRadioGroup3: 0 system values, 1 last processing, 2 empty
+    bool NaoIncluirInativos = true;   // chkItensInativos
+    Variant CodigoContaContabil;      // DBEdtConta's number when an account was given
+};
+
+// The record queries of one layout by name ("Q_Registro0000", ...): their
+// SQL text, and an event that runs each time the query is about to open.
+// A later layout copies the catalogue of the one it derives from and
+// replaces only the queries that differ.
+class TCatalogoEFD {
+public:
+    using AntesDeAbrir = std::function<void(TQuery& query, class TGeradorEFD& gerador)>;
+
+    void Definir(const std::string& nome, std::string sql, AntesDeAbrir antes = {});
+    bool Contem(const std::string& nome) const;
+    const std::string& Sql(const std::string& nome) const;  // EDatabaseError for an unknown name
+    const AntesDeAbrir* Evento(const std::string& nome) const;
+
+private:
+    struct Consulta { std::string sql; AntesDeAbrir antes; };
+    std::map<std::string, Consulta> consultas_;  // names in capitals
+};
+
+// The record queries of layout code "019", built once.
+const TCatalogoEFD& CatalogoEFD019();
+
+// One function per block fills the catalogue with that block's queries.
+void DefinirConsultasBloco0(TCatalogoEFD& c);
+void DefinirConsultasBlocoC(TCatalogoEFD& c);
+void DefinirConsultasBlocoD(TCatalogoEFD& c);
+void DefinirConsultasBlocoE(TCatalogoEFD& c);
+void DefinirConsultasBlocosBGH1(TCatalogoEFD& c);
+void DefinirConsultasBlocoK(TCatalogoEFD& c);
+void DefinirConsultasGeracao(TCatalogoEFD& c);  // the run's own queries (keys, checks, inconsistencies)
+
+// The generation engine of the current EFD ICMS/IPI layouts: it owns the
+// record queries (each created once and kept, with its last parameters, for
+// the generator's life), the file form and the working state of a run.
+// Generators of other layouts derive from it and override what differs.
+class TGeradorEFD {
+public:
+    explicit TGeradorEFD(const TCatalogoEFD& catalogo = CatalogoEFD019());
+    virtual ~TGeradorEFD();
+    TGeradorEFD(const TGeradorEFD&) = delete;
+    TGeradorEFD& operator=(const TGeradorEFD&) = delete;
+
+    TEntradaEFD Entrada;
+    TOpcoesEFD Opcoes;
+
+    // The record query of that name, created on first use.
+    TQuery& Q(const std::string& nome);
+    TArquivoEFD& Arquivo() { return arquivo_; }
+    const TCatalogoEFD& Catalogo() const { return catalogo_; }
+
+    // The whole generation: keys, blocks 0 to 9, the file closed.
+    virtual void Gerar();
+
+    // Working state of a run (reset at its start).
+    std::string v_inscricao_estadual;
+    double TotalInventario = 0;
+    double UltimoDocumentoC197 = 0;
+    std::string CodModPrimeiroC100;   // cod_mod of the first C100 row, read by E113
+
+    // Blocks, in file order.
+    virtual void Bloco0();
+    virtual void BlocoB();
+    virtual void BlocoC();
+    virtual void BlocoD();
+    virtual void BlocoE();
+    virtual void BlocoG();
+    virtual void BlocoH();
+    virtual void BlocoK();
+    virtual void Bloco1();
+
+    // Code registrations run before block 0 is written.
+    virtual void RegistrarCodigosInventario();  // participants, items and units of block H
+    virtual void RegistrarCodigosBlocoK();      // participants, items, units, documents of block K
+    virtual void RegistrarCodigos1400();        // units of 1400
+    virtual void RegistrarCodigos1601();        // participants of 1601
+    virtual void RegistrarCodigosExportacao();  // participants and units of 1100, 1105, 1110
+    virtual void RegistrarCodigosC160();        // participants of C160
+
+    // The state registration to list for a participant (the registration choice).
+    std::string EscolherInscricao(const std::string& tipo, const std::string& origem, const std::string& uf,
+                                  const std::string& inscricao, double idEntidade);
+
+protected:
+    // Writes every row of an open query and stores the record's count.
+    void GravarTodos(TQuery& query, int colunas, const std::function<void()>& filhos = {});
+
+private:
+    const TCatalogoEFD& catalogo_;
+    TArquivoEFD arquivo_;
+    std::map<std::string, std::unique_ptr<TQuery>> consultas_;
+};
+
+} // namespace korvo
