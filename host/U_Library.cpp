@@ -8,6 +8,7 @@
 #include "apuracao/U_ApuracaoIcmsIPI.h"
 #include "core/FormatSettings.h"
 #include "core/Variant.h"
+#include "efd/current/U_DespachoEFD.h"
 #include "frame/U_RotinasBanco.h"
 #include "slips/slCobranca.h"
 #include "ui/Application.h"
@@ -59,7 +60,10 @@ void StartUp()
 void LibraryLoad()
 {
     // Registrations of the subsystems first, in link order, then the start-up block.
-    Shielded("registrations", [] { RegisterBankAdapters(); });
+    Shielded("registrations", [] {
+        RegisterBankAdapters();
+        RegistraGeradoresEFDAtuais();
+    });
     Shielded("start-up", [] { StartUp(); });
 }
 
