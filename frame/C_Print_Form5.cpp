@@ -219,7 +219,8 @@ bool TF_Print_Form5::FormKeyPress(QKeyEvent* key)
 bool TF_Print_Form5::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
-        static_cast<QWidget*>(watched)->window() == this && isActiveWindow()) {
+        static_cast<QWidget*>(watched)->window() == this && watched == focusWidget()) {
+        // Only the first delivery: a key the control ignores comes back through its parents.
         bool swallowed = false;
         Application().Guard([&] { swallowed = FormKeyPress(static_cast<QKeyEvent*>(event)); });
         if (swallowed) return true;

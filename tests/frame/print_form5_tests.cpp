@@ -480,3 +480,52 @@ TEST_F(DefaultReportTest, HeaderWithLogoAndFooterOnEveryPage)
     for (auto& op : r2.Page(0).ops) EXPECT_NE(op.kind, TPageOp::Image);
     EXPECT_EQ(r2.PageTexts()[0].rfind("Título do Relatório\n", 0), 0u);
 }
+
+#include <QTimer>
+
+TEST(PrintForm5, EnterInAGridMovesItsColumnAndWraps)
+{
+    QtUp up;
+    TF_Print_Form5 w;
+    QStandardItemModel model(2, 3);
+    auto* grid = new QTableView(&w);
+    grid->setModel(&model);
+    w.layout()->addWidget(grid);
+    w.show();
+    w.activateWindow();
+    QApplication::processEvents();
+    grid->setFocus();
+    grid->setCurrentIndex(model.index(1, 1));
+    QApplication::processEvents();
+    ASSERT_TRUE(grid->hasFocus());
+    for (int expected : {2, 0}) {
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+        QApplication::sendEvent(grid, &enter);
+        EXPECT_EQ(grid->currentIndex().column(), expected);
+        EXPECT_EQ(grid->currentIndex().row(), 1);
+        EXPECT_TRUE(grid->hasFocus());
+    }
+}
+
+TEST_F(PrintExportTest, ExportReportOpensTheDialogAndReleasesIt)
+{
+    TF_Print_Form5 w;
+    TReport r;
+    bool seen = false;
+    QTimer poll;  // the dialog processes messages while it is created
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!F_RelatorioExportar || !F_RelatorioExportar->isVisible()) return;
+        poll.stop();
+        seen = F_RelatorioExportar->isVisible() && F_RelatorioExportar->Q_Registro == &q &&
+               F_RelatorioExportar->ppRelatorio == &r && F_RelatorioExportar->NumeroTotalColunas == 4 &&
+               F_RelatorioExportar->Caption() == "Exportar" && F_Print_Form5 != nullptr;
+        F_RelatorioExportar->B_Sair->click();
+    });
+    // A failed check inside the modal run must not leave the window open.
+    QTimer::singleShot(20000, [] { if (QWidget* m = QApplication::activeModalWidget()) m->close(); });
+    poll.start();
+    w.exportar_relatorio(&q, &r, 4);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(F_RelatorioExportar, nullptr);
+}
