@@ -318,7 +318,18 @@ TEST_F(PrintExportTest, ExportDialogSavesExcelOrPdf)
     dlg.Q_Registro = &q;
     dlg.ppRelatorio = &r;
     dlg.show();
+    QApplication::processEvents();
     EXPECT_EQ(dlg.cxComboFormaExportar->currentText(), "Excel");
+    // Rendered offscreen: its controls are present, visible and apart.
+    QWidget* controls[] = {dlg.B_Sair, dlg.B_Localiza, dlg.caminho, dlg.b_arquivo, dlg.cxComboFormaExportar};
+    EXPECT_FALSE(dlg.grab().isNull());
+    for (size_t i = 0; i < std::size(controls); ++i) {
+        EXPECT_TRUE(controls[i]->isVisible()) << i;
+        QRect r(controls[i]->mapTo(&dlg, QPoint()), controls[i]->size());
+        EXPECT_TRUE(dlg.rect().contains(r)) << i;
+        for (size_t j = 0; j < i; ++j)
+            EXPECT_FALSE(r.intersects(QRect(controls[j]->mapTo(&dlg, QPoint()), controls[j]->size()))) << i << j;
+    }
     dlg.B_Localiza->click();
     ASSERT_EQ(Shown().size(), 1u);
     EXPECT_EQ(Shown()[0].text, "Não foi informado o caminho para salvar o arquivo. Por favor, verifique!");
