@@ -291,8 +291,6 @@ void TF_Print_Form5::exportar_excel(TQuery& Q_Registro, const std::string& path,
         }
         table.rows.push_back(std::move(row));
     }
-    if (table.rows.empty())
-        for (int i = 0; i < cols; ++i) table.header.push_back(Q_Registro.Fields(i).FieldName());
     WriteXlsx(table, path);
     MessageDlg(kSuccess, TMsgDlgType::Information, mbOK);
 }
@@ -326,9 +324,12 @@ void TF_Print_Form5::exportar_excel2(TQuery& Q_Registro, const std::string& path
 
 void TF_Print_Form5::exportar_excel_filtro_fields(TQuery& Q_Registro, const std::string& pFields, const std::string& path)
 {
+    // Names compared without case: callers list them as the original server spelled them.
+    QString fields = QString::fromStdString(pFields);
     std::vector<int> cols;
     for (int i = 0; i < Q_Registro.FieldCount(); ++i)
-        if (pFields.find("," + Q_Registro.Fields(i).FieldName() + ",") != std::string::npos) cols.push_back(i);
+        if (fields.contains("," + QString::fromStdString(Q_Registro.Fields(i).FieldName()) + ",", Qt::CaseInsensitive))
+            cols.push_back(i);
     ExportQuery(*this, Q_Registro, &cols, path);
 }
 
@@ -347,7 +348,7 @@ void TF_Print_Form5::exportar_csv_filtro_fields(TQuery& DataSet, const std::stri
                 throw Exception("membro \"campo\" ou \"descricao\" ausente");
             std::string campo = o.value("campo").toString().toStdString();
             int index = -1;
-            for (int i = 0; i < DataSet.FieldCount(); ++i)
+            for (int i = 0; i < DataSet.FieldCount() && index < 0; ++i)
                 if (QString::fromStdString(DataSet.Fields(i).FieldName()).compare(QString::fromStdString(campo),
                                                                                   Qt::CaseInsensitive) == 0)
                     index = i;

@@ -235,7 +235,7 @@ TEST_F(PrintExportTest, FilteredColumnsNeedTheLeadingComma)
     TF_Print_Form5 w;
     DialogService::Instance().QueueAnswer(mrNo);
     DialogService::Instance().QueueAnswer(mrNo);
-    w.exportar_excel_filtro_fields(q, ",emissao,nome,", Path("a.xlsx").toStdString());
+    w.exportar_excel_filtro_fields(q, ",EMISSAO,nome,", Path("a.xlsx").toStdString());
     w.exportar_excel_filtro_fields(q, "nome,emissao,", Path("b.xlsx").toStdString());
     std::string a = Unzip(Path("a.xlsx"), "xl/sharedStrings.xml");
     std::string sa = Unzip(Path("a.xlsx"), "xl/worksheets/sheet1.xml");
@@ -307,6 +307,13 @@ TEST_F(PrintExportTest, ExcelByTextTypesAndWidths)
     EXPECT_EQ(sheet.find("r=\"B3\""), std::string::npos);  // Null: nothing written
     EXPECT_EQ(sheet.find("r=\"C1\""), std::string::npos);  // two columns only
     EXPECT_NE(sheet.find("<col min=\"1\" max=\"1\" width=\"11.7109375\""), std::string::npos);  // "Nota 1" + 5
+
+    // No rows: nothing is written, not even the names.
+    TQuery empty;
+    empty.SQL().SetText("SELECT nome FROM doc WHERE false");
+    empty.Open();
+    w.exportar_excel(empty, Path("vazio.xlsx").toStdString(), 0);
+    EXPECT_EQ(Unzip(Path("vazio.xlsx"), "xl/worksheets/sheet1.xml").find("r=\"A1\""), std::string::npos);
 }
 
 TEST_F(PrintExportTest, ExportDialogSavesExcelOrPdf)
