@@ -21,6 +21,7 @@
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QShowEvent>
 #include <QTextEdit>
 #include <QToolButton>
@@ -195,7 +196,12 @@ void TF_Print_Form5::B_ConfiguraClick(QObject*) { ExecutePrintDialog(PrintDialog
 void TF_Print_Form5::showEvent(QShowEvent* event)
 {
     TForm::showEvent(event);
-    if (!event->spontaneous()) Application().Guard([this] { FormShow(this); });
+    if (event->spontaneous()) return;
+    if (!centred_ && screen()) {
+        centred_ = true;
+        move(screen()->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    }
+    Application().Guard([this] { FormShow(this); });
 }
 
 bool TF_Print_Form5::FormKeyPress(QKeyEvent* key)
