@@ -21,6 +21,7 @@
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QShowEvent>
 #include <QTextEdit>
 #include <QToolButton>
@@ -195,7 +196,12 @@ void TF_Print_Form5::B_ConfiguraClick(QObject*) { ExecutePrintDialog(PrintDialog
 void TF_Print_Form5::showEvent(QShowEvent* event)
 {
     TForm::showEvent(event);
-    if (!event->spontaneous()) Application().Guard([this] { FormShow(this); });
+    if (event->spontaneous()) return;
+    if (!centred_ && screen()) {
+        centred_ = true;
+        move(screen()->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    }
+    Application().Guard([this] { FormShow(this); });
 }
 
 bool TF_Print_Form5::FormKeyPress(QKeyEvent* key)
@@ -219,7 +225,8 @@ bool TF_Print_Form5::FormKeyPress(QKeyEvent* key)
 bool TF_Print_Form5::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
-        static_cast<QWidget*>(watched)->window() == this && isActiveWindow()) {
+        static_cast<QWidget*>(watched)->window() == this && watched == focusWidget()) {
+        // Only the first delivery: a key the control ignores comes back through its parents.
         bool swallowed = false;
         Application().Guard([&] { swallowed = FormKeyPress(static_cast<QKeyEvent*>(event)); });
         if (swallowed) return true;
@@ -290,8 +297,6 @@ void TF_Print_Form5::exportar_excel(TQuery& Q_Registro, const std::string& path,
         }
         table.rows.push_back(std::move(row));
     }
-    if (table.rows.empty())
-        for (int i = 0; i < cols; ++i) table.header.push_back(Q_Registro.Fields(i).FieldName());
     WriteXlsx(table, path);
     MessageDlg(kSuccess, TMsgDlgType::Information, mbOK);
 }
@@ -325,9 +330,12 @@ void TF_Print_Form5::exportar_excel2(TQuery& Q_Registro, const std::string& path
 
 void TF_Print_Form5::exportar_excel_filtro_fields(TQuery& Q_Registro, const std::string& pFields, const std::string& path)
 {
+    // Names compared without case: callers list them as the original server spelled them.
+    QString fields = QString::fromStdString(pFields);
     std::vector<int> cols;
     for (int i = 0; i < Q_Registro.FieldCount(); ++i)
-        if (pFields.find("," + Q_Registro.Fields(i).FieldName() + ",") != std::string::npos) cols.push_back(i);
+        if (fields.contains("," + QString::fromStdString(Q_Registro.Fields(i).FieldName()) + ",", Qt::CaseInsensitive))
+            cols.push_back(i);
     ExportQuery(*this, Q_Registro, &cols, path);
 }
 
@@ -346,7 +354,7 @@ void TF_Print_Form5::exportar_csv_filtro_fields(TQuery& DataSet, const std::stri
                 throw Exception("membro \"campo\" ou \"descricao\" ausente");
             std::string campo = o.value("campo").toString().toStdString();
             int index = -1;
-            for (int i = 0; i < DataSet.FieldCount(); ++i)
+            for (int i = 0; i < DataSet.FieldCount() && index < 0; ++i)
                 if (QString::fromStdString(DataSet.Fields(i).FieldName()).compare(QString::fromStdString(campo),
                                                                                   Qt::CaseInsensitive) == 0)
                     index = i;

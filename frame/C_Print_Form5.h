@@ -19,7 +19,10 @@ class TLangDispatcher;
 // Base of the windows that produce something (file generators, printed
 // books): preview and generate buttons guarded against a second click while
 // the first runs, the Enter key, the report preview and the exports.
-// Descendants override B_VisualizaClick / B_ImprimeClick and call these first.
+// Descendants override B_VisualizaClick / B_ImprimeClick and call these first:
+//   class TF_Gerador : public TF_Print_Form5 {
+//       void B_ImprimeClick(QObject* Sender) override { TF_Print_Form5::B_ImprimeClick(Sender); ... }
+//   };
 class TF_Print_Form5 : public TForm {
     Q_OBJECT
 public:
@@ -88,6 +91,7 @@ private:
     std::function<void(QObject*)> visualizaClick_;
     std::function<void(QObject*)> imprimeClick_;
     int langSubscription_ = 0;
+    bool centred_ = false;
 };
 
 } // namespace korvo

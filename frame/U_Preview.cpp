@@ -139,6 +139,7 @@ TF_Preview::TF_Preview(QWidget* owner) : TForm(owner, "F_Preview")
 void TF_Preview::Execute(TReport& Report)
 {
     ppViewer1->SetReport(&Report);
+    setWindowState(windowState() | Qt::WindowMaximized);
     ShowModal();
 }
 

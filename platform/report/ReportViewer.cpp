@@ -164,6 +164,17 @@ bool TReportViewer::Print()
     return true;
 }
 
+bool PrintReport(TReport& report, QWidget* parent)
+{
+    report.Prepare();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setFromTo(1, report.PageCount());
+    if (!ExecutePrintDialog(printer, parent)) return false;
+    if (printer.printRange() == QPrinter::PageRange) report.PrintTo(printer, printer.fromPage(), printer.toPage());
+    else report.PrintTo(printer);
+    return true;
+}
+
 bool ExecutePrintDialog(QPrinter& printer, QWidget* parent, bool pageNumbers)
 {
     DialogService& ds = DialogService::Instance();

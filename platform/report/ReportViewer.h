@@ -73,4 +73,8 @@ private:
 // an empty answer cancels.
 bool ExecutePrintDialog(QPrinter& printer, QWidget* parent, bool pageNumbers = true);
 
+// Lays a report out and prints it through the print dialog (the output
+// device "Printer"); false when the dialog was cancelled.
+bool PrintReport(TReport& report, QWidget* parent = nullptr);
+
 } // namespace korvo

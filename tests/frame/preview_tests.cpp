@@ -295,6 +295,8 @@ TEST_F(PreviewTest, PagingZoomAndKeys)
 
         preview.Sair1->trigger();
     });
+    // A failed check inside the modal run must not leave the window open.
+    QTimer::singleShot(20000, [] { if (QWidget* m = QApplication::activeModalWidget()) m->close(); });
     preview.Execute(report);
     EXPECT_TRUE(ran);
     EXPECT_FALSE(preview.isVisible());
@@ -330,6 +332,8 @@ TEST_F(PreviewTest, PrintWindowPreviewShowsAndReleases)
         EXPECT_FALSE(F_Preview->grab().isNull());
         F_Preview->B_Sair->click();
     });
+    // A failed check inside the modal run must not leave the window open.
+    QTimer::singleShot(20000, [] { if (QWidget* m = QApplication::activeModalWidget()) m->close(); });
     w.Preview(&w, report);
     EXPECT_TRUE(seen);
     EXPECT_EQ(F_Preview, nullptr);

@@ -235,7 +235,7 @@ TEST_F(PrintExportTest, FilteredColumnsNeedTheLeadingComma)
     TF_Print_Form5 w;
     DialogService::Instance().QueueAnswer(mrNo);
     DialogService::Instance().QueueAnswer(mrNo);
-    w.exportar_excel_filtro_fields(q, ",emissao,nome,", Path("a.xlsx").toStdString());
+    w.exportar_excel_filtro_fields(q, ",EMISSAO,nome,", Path("a.xlsx").toStdString());
     w.exportar_excel_filtro_fields(q, "nome,emissao,", Path("b.xlsx").toStdString());
     std::string a = Unzip(Path("a.xlsx"), "xl/sharedStrings.xml");
     std::string sa = Unzip(Path("a.xlsx"), "xl/worksheets/sheet1.xml");
@@ -307,6 +307,13 @@ TEST_F(PrintExportTest, ExcelByTextTypesAndWidths)
     EXPECT_EQ(sheet.find("r=\"B3\""), std::string::npos);  // Null: nothing written
     EXPECT_EQ(sheet.find("r=\"C1\""), std::string::npos);  // two columns only
     EXPECT_NE(sheet.find("<col min=\"1\" max=\"1\" width=\"11.7109375\""), std::string::npos);  // "Nota 1" + 5
+
+    // No rows: nothing is written, not even the names.
+    TQuery empty;
+    empty.SQL().SetText("SELECT nome FROM doc WHERE false");
+    empty.Open();
+    w.exportar_excel(empty, Path("vazio.xlsx").toStdString(), 0);
+    EXPECT_EQ(Unzip(Path("vazio.xlsx"), "xl/worksheets/sheet1.xml").find("r=\"A1\""), std::string::npos);
 }
 
 TEST_F(PrintExportTest, ExportDialogSavesExcelOrPdf)
@@ -318,7 +325,18 @@ TEST_F(PrintExportTest, ExportDialogSavesExcelOrPdf)
     dlg.Q_Registro = &q;
     dlg.ppRelatorio = &r;
     dlg.show();
+    QApplication::processEvents();
     EXPECT_EQ(dlg.cxComboFormaExportar->currentText(), "Excel");
+    // Rendered offscreen: its controls are present, visible and apart.
+    QWidget* controls[] = {dlg.B_Sair, dlg.B_Localiza, dlg.caminho, dlg.b_arquivo, dlg.cxComboFormaExportar};
+    EXPECT_FALSE(dlg.grab().isNull());
+    for (size_t i = 0; i < std::size(controls); ++i) {
+        EXPECT_TRUE(controls[i]->isVisible()) << i;
+        QRect r(controls[i]->mapTo(&dlg, QPoint()), controls[i]->size());
+        EXPECT_TRUE(dlg.rect().contains(r)) << i;
+        for (size_t j = 0; j < i; ++j)
+            EXPECT_FALSE(r.intersects(QRect(controls[j]->mapTo(&dlg, QPoint()), controls[j]->size()))) << i << j;
+    }
     dlg.B_Localiza->click();
     ASSERT_EQ(Shown().size(), 1u);
     EXPECT_EQ(Shown()[0].text, "Não foi informado o caminho para salvar o arquivo. Por favor, verifique!");
@@ -479,4 +497,53 @@ TEST_F(DefaultReportTest, HeaderWithLogoAndFooterOnEveryPage)
     ASSERT_EQ(r2.PageCount(), 1);
     for (auto& op : r2.Page(0).ops) EXPECT_NE(op.kind, TPageOp::Image);
     EXPECT_EQ(r2.PageTexts()[0].rfind("Título do Relatório\n", 0), 0u);
+}
+
+#include <QTimer>
+
+TEST(PrintForm5, EnterInAGridMovesItsColumnAndWraps)
+{
+    QtUp up;
+    TF_Print_Form5 w;
+    QStandardItemModel model(2, 3);
+    auto* grid = new QTableView(&w);
+    grid->setModel(&model);
+    w.layout()->addWidget(grid);
+    w.show();
+    w.activateWindow();
+    QApplication::processEvents();
+    grid->setFocus();
+    grid->setCurrentIndex(model.index(1, 1));
+    QApplication::processEvents();
+    ASSERT_TRUE(grid->hasFocus());
+    for (int expected : {2, 0}) {
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+        QApplication::sendEvent(grid, &enter);
+        EXPECT_EQ(grid->currentIndex().column(), expected);
+        EXPECT_EQ(grid->currentIndex().row(), 1);
+        EXPECT_TRUE(grid->hasFocus());
+    }
+}
+
+TEST_F(PrintExportTest, ExportReportOpensTheDialogAndReleasesIt)
+{
+    TF_Print_Form5 w;
+    TReport r;
+    bool seen = false;
+    QTimer poll;  // the dialog processes messages while it is created
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!F_RelatorioExportar || !F_RelatorioExportar->isVisible()) return;
+        poll.stop();
+        seen = F_RelatorioExportar->isVisible() && F_RelatorioExportar->Q_Registro == &q &&
+               F_RelatorioExportar->ppRelatorio == &r && F_RelatorioExportar->NumeroTotalColunas == 4 &&
+               F_RelatorioExportar->Caption() == "Exportar" && F_Print_Form5 != nullptr;
+        F_RelatorioExportar->B_Sair->click();
+    });
+    // A failed check inside the modal run must not leave the window open.
+    QTimer::singleShot(20000, [] { if (QWidget* m = QApplication::activeModalWidget()) m->close(); });
+    poll.start();
+    w.exportar_relatorio(&q, &r, 4);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(F_RelatorioExportar, nullptr);
 }

@@ -1,6 +1,8 @@
 #include "core/FormatSettings.h"
 #include "db/Query.h"
 #include "report/Report.h"
+#include "report/ReportViewer.h"
+#include "ui/Dialogs.h"
 #include "support/PgTest.h"
 
 #include <QDir>
@@ -181,4 +183,18 @@ TEST_F(ReportTest, SubReportListsAndEmptyData)
     EXPECT_EQ(summaryPage, 2);  // the band's handler saw its own page
     r.Prepare();  // laid out again: the list counts start over
     EXPECT_EQ(r.PageTexts()[0], "Outros Débitos\nItem 1\nItem 2\nItem 3\n3\n");
+}
+
+TEST_F(ReportTest, PrintsThroughThePrintDialog)
+{
+    TReport r;
+    Build(r);
+    QTemporaryDir dir;
+    DialogService::Instance().QueueTextAnswer("");  // cancelled
+    EXPECT_FALSE(PrintReport(r));
+    DialogService::Instance().QueueTextAnswer(dir.filePath("impresso.pdf").toStdString());
+    ASSERT_TRUE(PrintReport(r));
+    std::string text = PdfText(dir.filePath("impresso.pdf"));
+    EXPECT_NE(text.find("Listagem de Itens"), std::string::npos);
+    EXPECT_NE(text.find("Página " + std::to_string(r.PageCount()) + " de"), std::string::npos);
 }
