@@ -33,7 +33,6 @@ namespace korvo {
 
 namespace {
 
-TLangDispatcher* gDispatcher = nullptr;
 
 const char* const kSuccess = "Relatório exportado com sucesso";
 const char* const kOverwrite = "O Arquivo informado já existe. \nDeseja sobrescrever o arquivo existente?";
@@ -124,8 +123,9 @@ TF_Print_Form5::TF_Print_Form5(QWidget* owner, const char* name) : TForm(owner, 
     main->addWidget(Panel_ToolBar);
     main->addStretch();
 
-    Translate(gDispatcher ? gDispatcher->ActiveLanguage() : 1);
-    if (gDispatcher) langSubscription_ = gDispatcher->Subscribe([this](int lang) { Translate(lang); });
+    dispatcher_ = MainLangDispatcher();
+    Translate(dispatcher_ ? dispatcher_->ActiveLanguage() : 1);
+    if (dispatcher_) langSubscription_ = dispatcher_->Subscribe([this](int lang) { Translate(lang); });
 
     visualizaClick_ = [this](QObject* s) { B_VisualizaClick(s); };
     imprimeClick_ = [this](QObject* s) { B_ImprimeClick(s); };
@@ -142,10 +142,9 @@ TF_Print_Form5::TF_Print_Form5(QWidget* owner, const char* name) : TForm(owner, 
 TF_Print_Form5::~TF_Print_Form5()
 {
     if (qApp) qApp->removeEventFilter(this);
-    if (gDispatcher && langSubscription_) gDispatcher->Unsubscribe(langSubscription_);
+    if (dispatcher_ && langSubscription_) dispatcher_->Unsubscribe(langSubscription_);
 }
 
-void TF_Print_Form5::SetLangDispatcher(TLangDispatcher* dispatcher) { gDispatcher = dispatcher; }
 
 void TF_Print_Form5::Translate(int language)
 {

@@ -67,8 +67,6 @@ public:
 
     // Captions and hints in the language given (1 Portuguese, 2 Spanish, 3 English).
     void Translate(int language);
-    // The session's language dispatcher; windows created afterwards follow it.
-    static void SetLangDispatcher(TLangDispatcher* dispatcher);
 
     bool BotaoClicado() const { return BotaoClicado_; }
 
@@ -90,6 +88,7 @@ private:
     std::function<void(QObject*)> EventoImprimeFilho;
     std::function<void(QObject*)> visualizaClick_;
     std::function<void(QObject*)> imprimeClick_;
+    TLangDispatcher* dispatcher_ = nullptr;
     int langSubscription_ = 0;
     bool centred_ = false;
 };
