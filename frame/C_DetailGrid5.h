@@ -44,9 +44,9 @@ public:
     TMenuItem* N1;
     TMenuItem* Sair1;
     QMenu* PopupMenu2;
-    QAction* Adiciona1;
-    QAction* Modifica1;
-    QAction* Exclui1;
+    TMenuItem* Adiciona1;
+    TMenuItem* Modifica1;
+    TMenuItem* Exclui1;
     std::unique_ptr<TsiLang> siLang_F_DetailGrid5;
 
     TQuery* MainTable = nullptr;
