@@ -87,6 +87,11 @@ public:
     TDataSetModel* DataModel() const { return model_; }
     std::string FooterText(int column) const;
 
+    // Banded view: consecutive columns of the same band share one band caption.
+    struct TBand { std::string Caption; int First = 0, Last = 0; };
+    std::vector<TBand> Bands() const;
+    QWidget* BandHeader() const { return bands_; }
+
     std::function<void(const TColumn&)> OnTitleClick;
     std::function<void(const TColumn&)> OnButtonClick;
     std::function<void()> OnDblClick;
@@ -100,6 +105,7 @@ private:
     TDataSetModel* model_;
     QTableView* view_;
     QWidget* footer_;
+    QWidget* bands_;
     QHBoxLayout* footerLayout_;
     std::vector<QLabel*> footerLabels_;
     bool syncing_ = false;

@@ -125,6 +125,20 @@ TEST_F(BaseWindowTest, GridSumsCountsTicksAndButtons)
     q.Post();
     emit grid.View()->clicked(m->index(2, 1));
     EXPECT_EQ(pressed, "nome:c");
+    EXPECT_TRUE(grid.Bands().empty());
+    EXPECT_FALSE(grid.BandHeader()->isVisibleTo(&host));
+
+    cols[0].Band = "Nota";
+    cols[1].Band = "Nota";
+    cols[2].Band = "ICMS";
+    cols[3].Band = "ICMS";
+    grid.SetColumns(cols);
+    auto bands = grid.Bands();
+    ASSERT_EQ(bands.size(), 2u);
+    EXPECT_EQ(bands[0].Caption, "Nota");
+    EXPECT_EQ(bands[0].Last, 1);
+    EXPECT_EQ(bands[1].First, 2);
+    EXPECT_TRUE(grid.BandHeader()->isVisibleTo(&host));
 }
 
 TEST_F(BaseWindowTest, RegistroModificadoByState)
