@@ -1,5 +1,6 @@
 #include "ui/Grid.h"
 #include "ui/Application.h"
+#include "ui/Translation.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -9,6 +10,12 @@
 #include <QVBoxLayout>
 
 namespace korvo {
+
+std::string GridText(const std::string& id, const std::string& fallback)
+{
+    TLocalizer* l = GridLocalizer();
+    return l ? l->Translate(id, fallback) : fallback;
+}
 
 TDataSetModel::TDataSetModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -150,6 +157,22 @@ Qt::ItemFlags TDataSetModel::flags(const QModelIndex& index) const
 
 namespace {
 
+// The table itself; an empty one says so in the grid pack's words.
+class TGridView : public QTableView {
+public:
+    explicit TGridView(QWidget* parent) : QTableView(parent) {}
+protected:
+    void paintEvent(QPaintEvent* e) override
+    {
+        QTableView::paintEvent(e);
+        if (!model() || model()->rowCount() > 0 || model()->columnCount() == 0) return;
+        QPainter p(viewport());
+        p.setPen(palette().color(QPalette::Disabled, QPalette::Text));
+        p.drawText(viewport()->rect().adjusted(0, 8, 0, 0), Qt::AlignHCenter | Qt::AlignTop,
+                   QString::fromStdString(GridText("cxSGridNoDataInfoText", "<No data to display>")));
+    }
+};
+
 // The band captions above the column titles, following their positions.
 class TBandHeader : public QWidget {
 public:
@@ -179,7 +202,7 @@ TDBGrid::TDBGrid(QWidget* parent, const char* name, TDataSource* source) : QWidg
 {
     setObjectName(name);
     model_ = new TDataSetModel(this);
-    view_ = new QTableView(this);
+    view_ = new TGridView(this);
     view_->setObjectName(QString(name) + "_View");
     view_->setModel(model_);
     view_->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -13,6 +13,9 @@ class QHBoxLayout;
 
 namespace korvo {
 
+// A text of the grid pack: from its translation file when loaded, else the default.
+std::string GridText(const std::string& id, const std::string& fallback);
+
 enum class TColumnKind { Text, CheckBox, Button };
 enum class TFooterKind { None, Sum, Count };
 

@@ -239,3 +239,31 @@ TEST_F(BaseWindowTest, DataControlsShowAndWriteTheirFields)
 }
 
 } // namespace
+
+#include "ui/Translation.h"
+
+#include <cstdio>
+
+namespace {
+
+TEST(GridTexts, ComeFromTheGridPacksTranslationFile)
+{
+    EXPECT_EQ(GridText("cxSGridNoDataInfoText", "<No data to display>"), "<No data to display>");
+    std::string path = testing::TempDir() + "traducaodevexpress.ini";
+    {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("[English]\r\ncxSGridNoDataInfoText=<No data>\r\n[Portuguese (Brazil)]\r\ncxSGridNoDataInfoText=<Sem dados para exibir>\r\n", f);
+        std::fclose(f);
+    }
+    TLocalizer l;
+    l.LoadFromFile(path);
+    l.SetLanguageIndex(1);
+    l.SetActive(true);
+    SetGridLocalizer(&l);
+    EXPECT_EQ(GridText("cxSGridNoDataInfoText", "<No data to display>"), "<Sem dados para exibir>");
+    SetGridLocalizer(nullptr);
+    std::remove(path.c_str());
+}
+
+} // namespace
