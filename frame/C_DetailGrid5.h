@@ -24,7 +24,10 @@ struct TSavedObject {
 struct TDireitos { bool NO_Insert = false, NO_Update = false, NO_Delete = false; };
 TDireitos LeDireitos();
 
-// The modal editor of one row of a list's cached-updates query.
+// The modal editor of one row of a list's cached-updates query. An editor
+// puts data controls bound to the list's data source into Client(), sets
+// FirstTabField, and may replace OnCommit; the list calls NovoRegistro,
+// AlteraRegistro or ExcluiRegistro with its MainTable.
 class TF_DetailGrid5 : public TForm {
     Q_OBJECT
 public:
@@ -44,9 +47,9 @@ public:
     TMenuItem* N1;
     TMenuItem* Sair1;
     QMenu* PopupMenu2;
-    QAction* Adiciona1;
-    QAction* Modifica1;
-    QAction* Exclui1;
+    TMenuItem* Adiciona1;
+    TMenuItem* Modifica1;
+    TMenuItem* Exclui1;
     std::unique_ptr<TsiLang> siLang_F_DetailGrid5;
 
     TQuery* MainTable = nullptr;

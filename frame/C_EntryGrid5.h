@@ -14,6 +14,9 @@ class TF_FiltroGlobal2;
 
 // The base of the list windows: the main query with cached updates, the
 // rights, the criteria filter, sorting by a title and the grid listing.
+// A list sets MainTable's SQL and UPD_MainTable's statements, puts its grid
+// (Grid, over DS_MainTable) into Client(), wires B_Novo and overrides
+// B_AlteraClick and B_ExcluiClick to call its TF_DetailGrid5 editor.
 class TF_EntryGrid5 : public TForm {
     Q_OBJECT
 public:

@@ -22,16 +22,16 @@ TSpeedButton::TSpeedButton(QWidget* parent, const char* name, const std::string&
 }
 
 TMenuItem::TMenuItem(QWidget* window, QMenu* menu, const char* name, const std::string& caption,
-                     const QKeySequence& shortcut)
-    : QAction(QString::fromStdString(caption), window)
+                     const QKeySequence& shortcut, bool windowShortcut)
+    : QAction(QString::fromStdString(caption), windowShortcut || !menu ? static_cast<QObject*>(window) : menu)
 {
     setObjectName(name);
     if (caption == "-") setSeparator(true);
     if (!shortcut.isEmpty()) {
         setShortcut(shortcut);
-        setShortcutContext(Qt::WindowShortcut);
+        setShortcutContext(windowShortcut ? Qt::WindowShortcut : Qt::WidgetShortcut);
     }
-    window->addAction(this);
+    if (windowShortcut) window->addAction(this);
     if (menu) menu->addAction(this);
 }
 

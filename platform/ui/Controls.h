@@ -30,8 +30,10 @@ public:
 class TMenuItem : public QAction {
     Q_OBJECT
 public:
+    // windowShortcut false: the short-cut acts only where the menu's owner
+    // attaches the item (a grid's own menu).
     TMenuItem(QWidget* window, QMenu* menu, const char* name, const std::string& caption,
-              const QKeySequence& shortcut = {});
+              const QKeySequence& shortcut = {}, bool windowShortcut = true);
     void Click() { if (isEnabled()) trigger(); }
 };
 

@@ -1,12 +1,21 @@
 #include "ui/Grid.h"
 #include "ui/Application.h"
+#include "ui/Translation.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPainter>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace korvo {
+
+std::string GridText(const std::string& id, const std::string& fallback)
+{
+    TLocalizer* l = GridLocalizer();
+    return l ? l->Translate(id, fallback) : fallback;
+}
 
 TDataSetModel::TDataSetModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -146,11 +155,54 @@ Qt::ItemFlags TDataSetModel::flags(const QModelIndex& index) const
     return fl | Qt::ItemIsEditable;
 }
 
+namespace {
+
+// The table itself; an empty one says so in the grid pack's words.
+class TGridView : public QTableView {
+public:
+    explicit TGridView(QWidget* parent) : QTableView(parent) {}
+protected:
+    void paintEvent(QPaintEvent* e) override
+    {
+        QTableView::paintEvent(e);
+        if (!model() || model()->rowCount() > 0 || model()->columnCount() == 0) return;
+        QPainter p(viewport());
+        p.setPen(palette().color(QPalette::Disabled, QPalette::Text));
+        p.drawText(viewport()->rect().adjusted(0, 8, 0, 0), Qt::AlignHCenter | Qt::AlignTop,
+                   QString::fromStdString(GridText("cxSGridNoDataInfoText", "<No data to display>")));
+    }
+};
+
+// The band captions above the column titles, following their positions.
+class TBandHeader : public QWidget {
+public:
+    TBandHeader(TDBGrid* grid) : QWidget(grid), grid_(grid) { setFixedHeight(22); }
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        QHeaderView* h = grid_->View()->horizontalHeader();
+        int offset = grid_->View()->verticalHeader()->isVisible() ? grid_->View()->verticalHeader()->width() : 0;
+        offset += grid_->View()->frameWidth();
+        for (const auto& b : grid_->Bands()) {
+            int x1 = h->sectionViewportPosition(b.First), x2 = h->sectionViewportPosition(b.Last) + h->sectionSize(b.Last);
+            QRect r(offset + x1, 0, x2 - x1 - 1, height() - 1);
+            p.fillRect(r, palette().button());
+            p.drawRect(r);
+            p.drawText(r, Qt::AlignCenter, QString::fromStdString(b.Caption));
+        }
+    }
+private:
+    TDBGrid* grid_;
+};
+
+} // namespace
+
 TDBGrid::TDBGrid(QWidget* parent, const char* name, TDataSource* source) : QWidget(parent)
 {
     setObjectName(name);
     model_ = new TDataSetModel(this);
-    view_ = new QTableView(this);
+    view_ = new TGridView(this);
     view_->setObjectName(QString(name) + "_View");
     view_->setModel(model_);
     view_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -162,10 +214,17 @@ TDBGrid::TDBGrid(QWidget* parent, const char* name, TDataSource* source) : QWidg
     footerLayout_ = new QHBoxLayout(footer_);
     footerLayout_->setContentsMargins(2, 0, 2, 0);
     footer_->hide();
+    bands_ = new TBandHeader(this);
+    bands_->setObjectName(QString(name) + "_Bands");
+    bands_->hide();
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(0);
+    lay->addWidget(bands_);
     lay->addWidget(view_);
+    auto repaintBands = [this] { bands_->update(); };
+    connect(view_->horizontalHeader(), &QHeaderView::sectionResized, bands_, repaintBands);
+    connect(view_->horizontalScrollBar(), &QScrollBar::valueChanged, bands_, repaintBands);
     lay->addWidget(footer_);
     setFocusProxy(view_);
 
@@ -224,7 +283,32 @@ void TDBGrid::SetColumns(std::vector<TColumn> columns)
         any = any || c.Footer != TFooterKind::None;
     }
     footer_->setVisible(any);
+    bool banded = false;
+    for (const TColumn& c : model_->Columns()) banded = banded || !c.Band.empty();
+    bands_->setVisible(banded);
     UpdateFooter();
+}
+
+std::vector<TDBGrid::TBand> TDBGrid::Bands() const
+{
+    std::vector<TBand> out;
+    const auto& cols = Columns();
+    for (int i = 0; i < static_cast<int>(cols.size()); ++i) {
+        const TColumn& c = cols[static_cast<size_t>(i)];
+        if (c.Band.empty() || !c.Visible) continue;
+        if (!out.empty() && out.back().Caption == c.Band && out.back().Last == i - 1) {
+            out.back().Last = i;
+            continue;
+        }
+        // hidden columns between two of one band keep it one band
+        if (!out.empty() && out.back().Caption == c.Band) {
+            bool gapHidden = true;
+            for (int k = out.back().Last + 1; k < i; ++k) gapHidden = gapHidden && !cols[static_cast<size_t>(k)].Visible;
+            if (gapHidden) { out.back().Last = i; continue; }
+        }
+        out.push_back({c.Band, i, i});
+    }
+    return out;
 }
 
 const TColumn* TDBGrid::ColumnByField(const std::string& field) const

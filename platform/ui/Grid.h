@@ -13,6 +13,9 @@ class QHBoxLayout;
 
 namespace korvo {
 
+// A text of the grid pack: from its translation file when loaded, else the default.
+std::string GridText(const std::string& id, const std::string& fallback);
+
 enum class TColumnKind { Text, CheckBox, Button };
 enum class TFooterKind { None, Sum, Count };
 
@@ -87,6 +90,11 @@ public:
     TDataSetModel* DataModel() const { return model_; }
     std::string FooterText(int column) const;
 
+    // Banded view: consecutive columns of the same band share one band caption.
+    struct TBand { std::string Caption; int First = 0, Last = 0; };
+    std::vector<TBand> Bands() const;
+    QWidget* BandHeader() const { return bands_; }
+
     std::function<void(const TColumn&)> OnTitleClick;
     std::function<void(const TColumn&)> OnButtonClick;
     std::function<void()> OnDblClick;
@@ -100,6 +108,7 @@ private:
     TDataSetModel* model_;
     QTableView* view_;
     QWidget* footer_;
+    QWidget* bands_;
     QHBoxLayout* footerLayout_;
     std::vector<QLabel*> footerLabels_;
     bool syncing_ = false;

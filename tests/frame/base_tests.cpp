@@ -125,6 +125,20 @@ TEST_F(BaseWindowTest, GridSumsCountsTicksAndButtons)
     q.Post();
     emit grid.View()->clicked(m->index(2, 1));
     EXPECT_EQ(pressed, "nome:c");
+    EXPECT_TRUE(grid.Bands().empty());
+    EXPECT_FALSE(grid.BandHeader()->isVisibleTo(&host));
+
+    cols[0].Band = "Nota";
+    cols[1].Band = "Nota";
+    cols[2].Band = "ICMS";
+    cols[3].Band = "ICMS";
+    grid.SetColumns(cols);
+    auto bands = grid.Bands();
+    ASSERT_EQ(bands.size(), 2u);
+    EXPECT_EQ(bands[0].Caption, "Nota");
+    EXPECT_EQ(bands[0].Last, 1);
+    EXPECT_EQ(bands[1].First, 2);
+    EXPECT_TRUE(grid.BandHeader()->isVisibleTo(&host));
 }
 
 TEST_F(BaseWindowTest, RegistroModificadoByState)
@@ -222,6 +236,34 @@ TEST_F(BaseWindowTest, DataControlsShowAndWriteTheirFields)
     EXPECT_FALSE(radio.Button(0)->isEnabled());
     EXPECT_FALSE(date.isEnabled());
     EXPECT_FALSE(lookup.isEnabled());
+}
+
+} // namespace
+
+#include "ui/Translation.h"
+
+#include <cstdio>
+
+namespace {
+
+TEST(GridTexts, ComeFromTheGridPacksTranslationFile)
+{
+    EXPECT_EQ(GridText("cxSGridNoDataInfoText", "<No data to display>"), "<No data to display>");
+    std::string path = testing::TempDir() + "traducaodevexpress.ini";
+    {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("[English]\r\ncxSGridNoDataInfoText=<No data>\r\n[Portuguese (Brazil)]\r\ncxSGridNoDataInfoText=<Sem dados para exibir>\r\n", f);
+        std::fclose(f);
+    }
+    TLocalizer l;
+    l.LoadFromFile(path);
+    l.SetLanguageIndex(1);
+    l.SetActive(true);
+    SetGridLocalizer(&l);
+    EXPECT_EQ(GridText("cxSGridNoDataInfoText", "<No data to display>"), "<Sem dados para exibir>");
+    SetGridLocalizer(nullptr);
+    std::remove(path.c_str());
 }
 
 } // namespace

@@ -77,6 +77,27 @@ TEST_F(DetailGridTest, NewRecordIsSavedInOneTransactionAndTheWindowCloses)
     EXPECT_TRUE(errors.empty());
 }
 
+TEST_F(DetailGridTest, NewSavesAndStartsAnotherRow)
+{
+    int next = 2;
+    q.OnNewRecord = [&](TQuery& d) { d.FieldByName("id").SetAsInteger(next++); };
+    DialogService::Instance().QueueAnswer(mrNo);  // closing the third, untouched but numbered row
+    TForm::QueueModalScript([&](TForm&) {
+        Type("dois");
+        editor->Novo1->Click();
+        EXPECT_TRUE(editor->isVisible());
+        EXPECT_EQ(q.State(), TDataSetState::dsInsert);
+        EXPECT_EQ(edit->text().toStdString(), "");
+        Type("tres");
+        editor->B_Novo->Click();
+        editor->Sair1->Click();
+    });
+    editor->NovoRegistro(q);
+    EXPECT_EQ(Scalar("SELECT string_agg(nome, ',' ORDER BY id) FROM t"), "um,dois,tres");
+    EXPECT_EQ(DialogService::Instance().Shown().size(), 1u);
+    EXPECT_EQ(q.State(), TDataSetState::dsBrowse);
+}
+
 TEST_F(DetailGridTest, ReadOnlyOpeningLocksUntilTheNextNewRecord)
 {
     Rights(0, 1, 0);
@@ -87,6 +108,7 @@ TEST_F(DetailGridTest, ReadOnlyOpeningLocksUntilTheNextNewRecord)
         EXPECT_TRUE(editor->B_Sair->isEnabled());
         EXPECT_TRUE(editor->Sair1->isEnabled());
         EXPECT_TRUE(grid->ReadOnly());
+        EXPECT_FALSE(editor->Exclui1->isEnabled());
         Type("mudou");
         editor->Sair1->Click();
     });

@@ -123,3 +123,29 @@ TEST_F(ErroTest, ApplicationRoutesHandlerErrorsButNotTheSilentAbort)
 }
 
 } // namespace
+
+#include "host/U_Datamodule_Library.h"
+#include "host/U_Library.h"
+
+namespace {
+
+TEST_F(ErroTest, SessionAdoptionInstallsTheErrorWindowAsTheHandler)
+{
+    delete erro;
+    erro = nullptr;
+    StartUp();
+    DBSync(Conn());
+    ASSERT_TRUE(Application().HasOnException());
+    std::string shown;
+    TForm::QueueModalScript([&](TForm& f) {
+        EXPECT_EQ(&f, F_Erro);
+        shown = F_Erro->Memo1->toPlainText().toStdString();
+        F_Erro->SpeedButton1->Click();
+    });
+    Application().Guard([] { throw Exception("ERROR: algo falhou"); });
+    EXPECT_EQ(shown, "algo falhou");
+    LibExit();
+    Application().SetOnException(nullptr);
+}
+
+} // namespace
