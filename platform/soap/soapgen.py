@@ -428,7 +428,8 @@ def gen_service(a, d, files, Q, typeref, nsexpr):
           '// A client of the service at the endpoint given; https endpoints use the certificate settings.',
           'struct %sEndpoint {' % intf, '    std::string URL;', '    int TimeoutSeconds = 60;',
           '    std::string CAFile, CertificateFile, PrivateKeyFile;', '};',
-          'std::unique_ptr<%s> Get%s(const %sEndpoint& endpoint);' % (intf, intf, intf), '',
+          'std::unique_ptr<%s> Get%s(const %sEndpoint& endpoint);' % (intf, intf, intf),
+          'std::unique_ptr<%s> Get%s(const std::string& url);' % (intf, intf), '',
           '// Registers the interface, its operations and every type; runs once per process.',
           'void Register%sService();' % P, '', '} // namespace %s' % NS]
     files[P + 'Service.h'] = h
@@ -471,6 +472,12 @@ def gen_service(a, d, files, Q, typeref, nsexpr):
     s.append('')
     s.append('std::unique_ptr<%s> Get%s(const %sEndpoint& endpoint) { return std::make_unique<T%sClient>(endpoint); }' % (
         intf, intf, intf, intf))
+    s.append('std::unique_ptr<%s> Get%s(const std::string& url)' % (intf, intf))
+    s.append('{')
+    s.append('    %sEndpoint e;' % intf)
+    s.append('    e.URL = url;')
+    s.append('    return Get%s(e);' % intf)
+    s.append('}')
     s.append('')
     s.append('static void registerInterface()')
     s.append('{')
