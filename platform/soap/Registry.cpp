@@ -46,9 +46,8 @@ std::string AttributeValue(const std::string& attr, const std::string& key)
 
 const TRemotableTypeRegistry::ClassEntry* TRemotableTypeRegistry::findClass(const TClassInfo& cls) const
 {
-    for (const auto& e : classes_)
-        if (e.cls == &cls) return &e;
-    return nullptr;
+    auto it = classIndex_.find(&cls);
+    return it == classIndex_.end() ? nullptr : &classes_[it->second];
 }
 
 void TRemotableTypeRegistry::RegisterXSClass(const TClassInfo& cls, const std::string& ns, const std::string& name,
@@ -56,6 +55,7 @@ void TRemotableTypeRegistry::RegisterXSClass(const TClassInfo& cls, const std::s
 {
     std::lock_guard lock(mutex_);
     if (findClass(cls)) return;
+    classIndex_[&cls] = classes_.size();
     classes_.push_back({&cls, {ns, externalName.empty() ? name : externalName}, {}});
 }
 
@@ -63,8 +63,8 @@ void TRemotableTypeRegistry::RegisterXSInfo(const TTypeInfo& info, const std::st
                                             const std::string& externalName)
 {
     std::lock_guard lock(mutex_);
-    for (const auto& t : types_)
-        if (t.first == &info) return;
+    if (typeIndex_.count(&info)) return;
+    typeIndex_[&info] = types_.size();
     types_.push_back({&info, {ns, externalName.empty() ? name : externalName}});
 }
 
@@ -87,9 +87,9 @@ std::optional<TXMLName> TRemotableTypeRegistry::ClassXMLName(const TClassInfo& c
 std::optional<TXMLName> TRemotableTypeRegistry::TypeXMLName(const TTypeInfo& info) const
 {
     std::lock_guard lock(mutex_);
-    for (const auto& t : types_)
-        if (t.first == &info) return t.second;
-    return std::nullopt;
+    auto it = typeIndex_.find(&info);
+    if (it == typeIndex_.end()) return std::nullopt;
+    return types_[it->second].second;
 }
 
 const TClassInfo* TRemotableTypeRegistry::ClassByXMLName(const std::string& ns, const std::string& name) const

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 #include <tuple>
+#include <unordered_map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -60,7 +61,9 @@ private:
     const ClassEntry* findClass(const TClassInfo& cls) const;
     mutable std::recursive_mutex mutex_;
     std::vector<ClassEntry> classes_;
+    std::unordered_map<const TClassInfo*, size_t> classIndex_;
     std::vector<std::pair<const TTypeInfo*, TXMLName>> types_;
+    std::unordered_map<const TTypeInfo*, size_t> typeIndex_;
 };
 
 enum TIntfInvokeOption { ioDefault, ioDocument, ioLiteral, ioHasDefaultSOAPAction, ioHasReturnParamNames };

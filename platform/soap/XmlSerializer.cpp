@@ -113,6 +113,8 @@ bool isSimple(Kind k)
     }
 }
 
+const Variant kNullVariant;
+
 bool isObject(Kind k) { return k == Kind::Record || k == Kind::Decimal || k == Kind::DateTime; }
 
 void writeVariant(QXmlStreamWriter& w, const std::string& ns, const std::string& name, const Variant& v, bool nillable)
@@ -272,7 +274,7 @@ void readArray(QXmlStreamReader& r, const TArrayInfo& a, void* value)
             break;
         case Kind::Variant: {
             if (isNil(r)) {
-                static_cast<std::vector<Variant>*>(value)->push_back(Variant());
+                static_cast<std::vector<Variant>*>(value)->emplace_back();
                 skipElement(r);
             } else {
                 std::string t = xsiType(r);
@@ -373,7 +375,7 @@ void ReadValue(QXmlStreamReader& r, const TTypeRef& type, void* value)
     case Kind::Variant:
         if (isNil(r)) {
             skipElement(r);
-            *static_cast<Variant*>(value) = Variant();
+            *static_cast<Variant*>(value) = kNullVariant;
         } else {
             std::string t = xsiType(r);
             *static_cast<Variant*>(value) = parseVariant(t, elementText(r));
@@ -412,12 +414,15 @@ std::unique_ptr<TRemotable> ReadRecord(QXmlStreamReader& r, const TClassInfo& de
     }
     std::unique_ptr<TRemotable> obj(declared.create());
     TRemotable* self = obj.get();
+    int next = 0;  // fields arrive in declaration order: look there first
     while (r.readNextStartElement()) {
         const QStringView local = r.name();
         int index = -1;
-        for (int i = 0; i < declared.fieldCount; ++i) {
+        for (int k = 0; k < declared.fieldCount; ++k) {
+            int i = (next + k) % declared.fieldCount;
             if (local == QLatin1String(declared.fields[i].name)) {
                 index = i;
+                next = i + 1;
                 break;
             }
         }
