@@ -440,3 +440,127 @@ TEST_F(CargoTest, NilRecordParameterAndAbsentResult)
     EXPECT_NE(server.RequestBody.find("nil=\"true\""), std::string::npos);
     EXPECT_NE(server.RequestBody.find("protocolo"), std::string::npos);
 }
+
+namespace {
+const TFieldInfo* FieldOf(const TClassInfo& c, const std::string& name)
+{
+    for (int i = 0; i < c.fieldCount; ++i)
+        if (name == c.fields[i].name) return &c.fields[i];
+    return nullptr;
+}
+}
+
+TEST_F(CargoTest, FieldsOfTheRecordClasses)
+{
+    struct Count { const TClassInfo* cls; int fields; };
+    const Count counts[] = {{&Carga3::SoapInfo, 4}, {&Carga4::SoapInfo, 13}, {&Carregamento3::SoapInfo, 14},
+                            {&Carregamento4::SoapInfo, 9}, {&CargaIntegracao2::SoapInfo, 269},
+                            {&Booking2::SoapInfo, 8}, {&Justificativa2::SoapInfo, 3},
+                            {&JustificativaCancelamento2::SoapInfo, 3}};
+    for (const auto& c : counts) EXPECT_EQ(c.cls->fieldCount, c.fields) << c.cls->name;
+
+    struct Case { const TClassInfo* cls; const char* field; Kind kind; int flags; const void* type; };
+    const Case cases[] = {
+        {&CargaIntegracao2::SoapInfo, "ProtocoloCotacao", Kind::Int64, 1, nullptr},
+        {&CargaIntegracao2::SoapInfo, "ProtocoloCarga", Kind::Integer, 1, nullptr},
+        {&CargaIntegracao2::SoapInfo, "ExecaoCab", Kind::Boolean, 5, nullptr},
+        {&CargaIntegracao2::SoapInfo, "FecharCargaAutomaticamente", Kind::Boolean, 1, nullptr},
+        {&CargaIntegracao2::SoapInfo, "DiasRestricaoEntrega", Kind::Array, 5, &info::ArrayOfDiaSemana},
+        {&CargaIntegracaoCompleta2::SoapInfo, "FecharCargaAutomaticamente", Kind::Boolean, 5, nullptr},
+        {&CargaCancelamento4::SoapInfo, "DataCancelamento", Kind::String, 5, nullptr},
+        {&CargaCancelamento3::SoapInfo, "DataCancelamento", Kind::DateTime, 5, nullptr},
+        {&Justificativa2::SoapInfo, "CodigoIntegradao", Kind::String, 5, nullptr},
+        {&ModalAereo2::SoapInfo, "NumeroMinuta", Kind::Int64, 5, nullptr},
+        {&ModalAereo2::SoapInfo, "NumeroOperacionalConhecimentoAereo", Kind::Int64, 5, nullptr},
+        {&CTeSubstituicao2::SoapInfo, "Emitente", Kind::Double, 1, nullptr},
+        {&ModalFerroviarioFerrovia2::SoapInfo, "Ferrovia", Kind::Double, 1, nullptr},
+        {&CTe4::SoapInfo, "ProtocolosDePedidos", Kind::Array, 5, &info::ArrayOfint},
+        {&Cliente2::SoapInfo, "Codigo", Kind::Double, 1, nullptr},
+        {&Cliente2::SoapInfo, "Cidades", Kind::Array, 5, &info::ArrayOfanyType},
+        {&SubareaCliente2::SoapInfo, "CodigoCliente", Kind::Double, 1, nullptr},
+        {&Pessoa2::SoapInfo, "ExigirNumeroNumeroReferenciaCliente", Kind::Boolean, 1, nullptr},
+        {&Empresa4::SoapInfo, "Inscricao_ST", Kind::String, 5, nullptr},
+        {&Motorista6::SoapInfo, "tipoMotorista", Kind::Enum, 1, &info::TipoMotorista},
+        {&Equipamento2::SoapInfo, "Renavan", Kind::String, 5, nullptr},
+        {&Porto2::SoapInfo, "DiasAntesDoPodParaEnvioDaDocumentacao", Kind::Integer, 5, nullptr},
+        {&Container2::SoapInfo, "Tara", Kind::Integer, 1, nullptr},
+        {&TipoContainer2::SoapInfo, "Tara", Kind::Decimal, 1, nullptr},
+        {&Stage2::SoapInfo, "TipoPercurso", Kind::Enum, 1, &info::Vazio},
+        {&Pedido5::SoapInfo, "TipoPercurso", Kind::Record, 5, &TipoPercurso2::SoapInfo},
+        {&Pedido7::SoapInfo, "TipoRateio", Kind::Enum, 1, &info::TipoEmissaoCTeDocumentos},
+        {&NotaFiscal5::SoapInfo, "DataEmissao", Kind::String, 5, nullptr},
+        {&NotaFiscal4::SoapInfo, "DataEmissao", Kind::DateTime, 1, nullptr},
+        {&NotaFiscal6::SoapInfo, "Numero", Kind::String, 5, nullptr},
+        {&ValePedagio2::SoapInfo, "TipoIntegradora", Kind::Enum, 1, &info::TipoIntegracao},
+        {&FreteRota2::SoapInfo, "ValorPedagio", Kind::Decimal, 1, nullptr},
+        {&Booking2::SoapInfo, "ModeOfTransport", Kind::Integer, 0, nullptr},
+        {&Booking2::SoapInfo, "Status", Kind::Record, 4, &BookingStatus2::SoapInfo},
+        {&RetornoOfint2::SoapInfo, "Objeto", Kind::Integer, 1, nullptr},
+        {&RetornoOfstring2::SoapInfo, "Objeto", Kind::String, 5, nullptr},
+        {&RetornoOfRetornoSolicitacaoCancelamentoTRAZTvlX2::SoapInfo, "Objeto", Kind::Enum, 1,
+         &info::RetornoSolicitacaoCancelamento},
+    };
+    for (const auto& c : cases) {
+        const TFieldInfo* f = FieldOf(*c.cls, c.field);
+        ASSERT_TRUE(f) << c.cls->name << "." << c.field;
+        EXPECT_EQ(f->type.kind, c.kind) << c.cls->name << "." << c.field;
+        EXPECT_EQ(f->flags, c.flags) << c.cls->name << "." << c.field;
+        if (c.type) {
+            EXPECT_EQ(f->type.type, c.type) << c.cls->name << "." << c.field;
+        }
+    }
+    // Element classes describe the fields of their type classes.
+    EXPECT_EQ(CargaIntegracao::SoapInfo.fieldCount, 269);
+    EXPECT_EQ(CargaIntegracao::SoapInfo.parent, &CargaIntegracao2::SoapInfo);
+}
+
+TEST_F(CargoTest, RequiredFieldsAreAlwaysWrittenAndOptionalOnlyWhenAssigned)
+{
+    const std::string carga = Ns("Dominio.ObjetosDeValor.WebService.Carga");
+    Booking2 b;
+    EXPECT_EQ(CanonicalXml(RecordToXML(b)),
+              CanonicalXml("<p:Booking xmlns:p=\"" + carga + "\" xmlns:i=\"http://www.w3.org/2001/XMLSchema-instance\">"
+                           "<p:ProtocolReferenceIntegration/><p:ClientReference/><p:Reference/>"
+                           "<p:ModeOfTransport>0</p:ModeOfTransport><p:TypeOfTransport>0</p:TypeOfTransport>"
+                           "<p:Status i:nil=\"true\"/><p:Portage i:nil=\"true\"/><p:Container i:nil=\"true\"/></p:Booking>"));
+    CTe4 c;
+    c.SetChave("3525");
+    const std::string cte = Ns("Dominio.ObjetosDeValor.WebService.CTe");
+    EXPECT_EQ(CanonicalXml(RecordToXML(c)), CanonicalXml("<p:CTe xmlns:p=\"" + cte + "\"><p:Chave>3525</p:Chave></p:CTe>"));
+    Viagem2 v;
+    v.SetNumeroViagem(0);
+    EXPECT_EQ(CanonicalXml(RecordToXML(v)),
+              CanonicalXml("<p:Viagem xmlns:p=\"" + Ns("Dominio.ObjetosDeValor.Embarcador.Carga") +
+                           "\"><p:NumeroViagem>0</p:NumeroViagem></p:Viagem>"));
+}
+
+TEST_F(CargoTest, ChainsOfRecordsAreFreedWithTheirOuterRecord)
+{
+    auto pessoa = std::make_unique<Pessoa2>();
+    auto banco = std::make_unique<DadosBancarios2>();
+    auto portador = std::make_unique<Pessoa2>();
+    portador->SetDadosBancarios(std::make_unique<DadosBancarios2>());
+    banco->SetPortadorConta(std::move(portador));
+    pessoa->SetDadosBancarios(std::move(banco));
+    auto fronteira = std::make_unique<Fronteira2>();
+    fronteira->SetFronteiraOutroLado(std::make_unique<Fronteira2>());
+    auto veiculo = std::make_unique<Veiculo4>();
+    ArrayOfVeiculo2 reboques;
+    auto reboque = std::make_unique<Veiculo4>();
+    ArrayOfVeiculo2 deles;
+    deles.push_back(std::make_unique<Veiculo4>());
+    reboque->SetReboques(std::move(deles));
+    reboques.push_back(std::move(reboque));
+    veiculo->SetReboques(std::move(reboques));
+    EXPECT_GT(TRemotable::LiveCount(), live_);
+    // Written and read back, the chain keeps its shape.
+    auto again = RecordFromXML(RecordToXML(*pessoa), Pessoa2::SoapInfo);
+    auto* p = static_cast<Pessoa2*>(again.get());
+    ASSERT_TRUE(p->DadosBancarios() && p->DadosBancarios()->PortadorConta());
+    EXPECT_TRUE(p->DadosBancarios()->PortadorConta()->IsDadosBancariosStored());
+    pessoa.reset();
+    fronteira.reset();
+    veiculo.reset();
+    again.reset();
+    EXPECT_EQ(TRemotable::LiveCount(), live_);
+}
