@@ -1,4 +1,5 @@
 #include "CargasService.h"
+#include "WSCargas.h"
 
 #include "soap/Registry.h"
 #include "soap/SoapClient.h"
