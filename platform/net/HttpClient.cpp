@@ -4,6 +4,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
+#include <arpa/inet.h>
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -146,8 +147,13 @@ private:
         ssl_ = SSL_new(ctx_);
         if (!ssl_) throw EHttpError(sslError("TLS setup failed"));
         SSL_set_fd(ssl_, fd_);
-        SSL_set_tlsext_host_name(ssl_, url.host.c_str());
-        if (SSL_set1_host(ssl_, url.host.c_str()) != 1) throw EHttpError(sslError("TLS setup failed"));
+        // An address literal is checked against the certificate's IP entries, a name against its DNS names.
+        unsigned char addr[16];
+        bool literal = inet_pton(AF_INET, url.host.c_str(), addr) == 1 || inet_pton(AF_INET6, url.host.c_str(), addr) == 1;
+        int hostOk = literal ? X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl_), url.host.c_str())
+                             : SSL_set1_host(ssl_, url.host.c_str());
+        if (hostOk != 1) throw EHttpError(sslError("TLS setup failed"));
+        if (!literal) SSL_set_tlsext_host_name(ssl_, url.host.c_str());
         if (SSL_connect(ssl_) != 1) {
             long v = SSL_get_verify_result(ssl_);
             if (v != X509_V_OK)
