@@ -33,6 +33,14 @@ OBJ = {'TXSDecimal': 'Decimal', 'TXSDateTime': 'DateTime'}
 SIMPLE_ITEMS = {'string': 'std::vector<std::string>', 'Integer': 'std::vector<int32_t>',
                 'Variant': 'std::vector<::korvo::Variant>'}
 PRESENCE = {'o': 1, 'on': 5, 'n': 4, '-': 0}
+CPP_KEYWORDS = set('''alignas alignof and and_eq asm auto bitand bitor bool break case catch char char8_t char16_t
+char32_t class co_await co_return co_yield compl concept const consteval constexpr constinit const_cast continue
+decltype default delete do double dynamic_cast else enum explicit export extern false float for friend goto if
+inline int long mutable namespace new noexcept not not_eq nullptr operator or or_eq private protected public
+register reinterpret_cast requires return short signed sizeof static static_assert static_cast struct switch
+template this thread_local throw true try typedef typeid typename union unsigned using virtual void volatile
+wchar_t while xor xor_eq'''.split())
+RESERVED_MEMBERS = {'SoapClass', 'SoapInfo', 'FieldAt', 'LiveCount', 'SetDestroyObserver'}
 
 
 def die(msg):
@@ -91,6 +99,16 @@ class Decls:
                 self.units[-1][1].append(cur)
             else:
                 die(where + ': unknown declaration ' + t[0])
+        for e in self.enums.values():
+            ids = [ident(v) for v in e['values']]
+            bad = [i for i in ids if i in CPP_KEYWORDS or not i.isidentifier()]
+            if bad or len(set(ids)) != len(ids):
+                die('enum %s: values that make no distinct C++ names: %s' % (e['name'], bad or ids))
+        for c in self.classes.values():
+            names = [f['name'] for f in c['fields']]
+            bad = [n for n in names if n in CPP_KEYWORDS or n in RESERVED_MEMBERS or n == c['name']]
+            if bad or len(set(names)) != len(names):
+                die('class %s: field names that make no distinct C++ members: %s' % (c['name'], bad or names))
         if not self.datacontract or not self.arrays_ns:
             die(path + ': datacontract and arrays namespaces are required')
         for c in self.classes.values():
