@@ -368,7 +368,9 @@ void ReadValue(QXmlStreamReader& r, const TTypeRef& type, void* value)
     }
     switch (type.kind) {
     case Kind::Enum: {
-        int32_t ord = enumOrdinal(*type.asEnum(), elementText(r));
+        int32_t ord = 0;
+        if (isNil(r)) skipElement(r);
+        else ord = enumOrdinal(*type.asEnum(), elementText(r));
         std::memcpy(value, &ord, sizeof ord);
         return;
     }

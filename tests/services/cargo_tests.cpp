@@ -565,3 +565,49 @@ TEST_F(CargoTest, ChainsOfRecordsAreFreedWithTheirOuterRecord)
     again.reset();
     EXPECT_EQ(TRemotable::LiveCount(), live_);
 }
+
+TEST_F(CargoTest, InvokeWithARecordParameterAndARecordReply)
+{
+    const std::string carga = Ns("Dominio.ObjetosDeValor.WebService.Carga");
+    const std::string enums = Ns("Dominio.ObjetosDeValor.Embarcador.Enumeradores");
+    const std::string filial = Ns("Dominio.ObjetosDeValor.Embarcador.Filial");
+    testsupport::LoopbackHttpServer server(testsupport::HttpReply(200, Reply("AdicionarCarga",
+        "<v:Objeto><c:Destinatario i:nil=\"true\"/><c:protocoloIntegracaoCarga>501</c:protocoloIntegracaoCarga>"
+        "</v:Objeto><v:Status>true</v:Status>")));
+    CargaIntegracao2 ci;
+    ci.SetNumeroCarga("C-1");
+    ci.SetProtocoloCotacao(3000000000LL);
+    ArrayOfDiaSemana dias;
+    dias.push_back(DiaSemana::Segunda);
+    dias.push_back(DiaSemana::Sexta);
+    ci.SetDiasRestricaoEntrega(std::move(dias));
+    auto f = std::make_unique<Filial4>();
+    f->SetCodigoIntegracao("F1");
+    ci.SetFilial(std::move(f));
+    ci.SetAcondicionamentoCarga(AcondicionamentoCarga::Granel);
+    auto reply = GetICargas(server.Url())->AdicionarCarga(&ci);
+    server.Join();
+
+    EXPECT_EQ(server.Header("SOAPAction"), "\"" + std::string(ServiceNamespace) + "ICargas/AdicionarCarga\"");
+    EXPECT_EQ(CanonicalXml(server.RequestBody),
+              CanonicalXml("<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>"
+                           "<AdicionarCarga xmlns=\"" + std::string(ServiceNamespace) + "\" xmlns:c=\"" + carga +
+                           "\" xmlns:e=\"" + enums + "\" xmlns:f=\"" + filial + "\"><cargaIntegracao>"
+                           "<c:AcondicionamentoCarga>Granel</c:AcondicionamentoCarga>"
+                           "<c:DiasRestricaoEntrega><e:DiaSemana>Segunda</e:DiaSemana><e:DiaSemana>Sexta</e:DiaSemana>"
+                           "</c:DiasRestricaoEntrega><c:Filial><f:CodigoIntegracao>F1</f:CodigoIntegracao></c:Filial>"
+                           "<c:NumeroCarga>C-1</c:NumeroCarga><c:ProtocoloCotacao>3000000000</c:ProtocoloCotacao>"
+                           "</cargaIntegracao></AdicionarCarga></s:Body></s:Envelope>"));
+    ASSERT_TRUE(reply && reply->Objeto());
+    EXPECT_EQ(reply->Objeto()->protocoloIntegracaoCarga(), 501);
+    EXPECT_TRUE(reply->Objeto()->IsDestinatarioStored());
+    EXPECT_FALSE(reply->Objeto()->IsRemetenteStored());
+
+    // A nil enumeration value reads as its first value, marked present.
+    auto back = RecordFromXML("<c:CargaIntegracao xmlns:c=\"" + carga + "\" xmlns:i=\"http://www.w3.org/2001/XMLSchema-instance\">"
+                              "<c:AcondicionamentoCarga i:nil=\"true\"/></c:CargaIntegracao>",
+                              CargaIntegracao2::SoapInfo);
+    auto* b = static_cast<CargaIntegracao2*>(back.get());
+    EXPECT_TRUE(b->IsAcondicionamentoCargaStored());
+    EXPECT_EQ(b->AcondicionamentoCarga(), AcondicionamentoCarga::NaoDefinido);
+}
