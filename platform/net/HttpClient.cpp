@@ -8,6 +8,7 @@
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -49,6 +50,10 @@ public:
         for (addrinfo* a = res; a; a = a->ai_next) {
             int s = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
             if (s < 0) continue;
+            // Bounds connect and the TLS handshake as well as each later read and write.
+            timeval tv{cfg.TimeoutSeconds, 0};
+            ::setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+            ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
             if (::connect(s, a->ai_addr, a->ai_addrlen) == 0) {
                 fd_ = s;
                 break;
