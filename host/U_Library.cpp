@@ -10,6 +10,7 @@
 #include "core/Variant.h"
 #include "efd/current/U_DespachoEFD.h"
 #include "frame/U_RotinasBanco.h"
+#include "services/cargo/WSCargas.h"
 #include "slips/slCobranca.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
@@ -62,6 +63,7 @@ void LibraryLoad()
     // Registrations of the subsystems first, in link order, then the start-up block.
     Shielded("registrations", [] {
         RegisterBankAdapters();
+        cargo::RegisterCargasService();
         RegistraGeradoresEFDAtuais();
     });
     Shielded("start-up", [] { StartUp(); });

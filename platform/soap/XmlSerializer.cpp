@@ -1,0 +1,465 @@
+#include "soap/XmlSerializer.h"
+
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace korvo::soap {
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+std::string u(QStringView s) { return s.toString().toStdString(); }
+
+void writeNil(QXmlStreamWriter& w, const std::string& ns, const std::string& name)
+{
+    w.writeStartElement(q(ns), q(name));
+    w.writeAttribute(QString::fromLatin1(XMLSchemaInstanceNamespace), QStringLiteral("nil"), QStringLiteral("true"));
+    w.writeEndElement();
+}
+
+void writeText(QXmlStreamWriter& w, const std::string& ns, const std::string& name, const std::string& text)
+{
+    w.writeTextElement(q(ns), q(name), q(text));
+}
+
+std::string doubleText(double v)
+{
+    if (std::isnan(v)) return "NaN";
+    if (std::isinf(v)) return v < 0 ? "-INF" : "INF";
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+std::string enumText(const TEnumInfo& e, int32_t ord)
+{
+    if (ord < 0 || ord >= e.count)
+        throw ESOAPError("Value " + std::to_string(ord) + " is out of range of enumeration " + e.name);
+    return e.values[ord];
+}
+
+int32_t enumOrdinal(const TEnumInfo& e, const std::string& text)
+{
+    for (int i = 0; i < e.count; ++i)
+        if (text == e.values[i]) return i;
+    throw ESOAPError("'" + text + "' is not a value of enumeration " + e.name);
+}
+
+// Text of a simple value held at `value`.
+std::string simpleText(Kind k, const void* value)
+{
+    switch (k) {
+    case Kind::String: return *static_cast<const std::string*>(value);
+    case Kind::Integer: return std::to_string(*static_cast<const int32_t*>(value));
+    case Kind::Int64: return std::to_string(*static_cast<const int64_t*>(value));
+    case Kind::Boolean: return *static_cast<const bool*>(value) ? "true" : "false";
+    case Kind::Double: return doubleText(*static_cast<const double*>(value));
+    case Kind::SmallInt: return std::to_string(*static_cast<const int16_t*>(value));
+    case Kind::Byte: return std::to_string(*static_cast<const uint8_t*>(value));
+    default: throw ESOAPError("Not a simple value");
+    }
+}
+
+template <class T>
+T parseInt(const std::string& s)
+{
+    T v{};
+    auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (r.ec != std::errc() || r.ptr != s.data() + s.size()) throw ESOAPError("'" + s + "' is not a valid integer");
+    return v;
+}
+
+void parseSimple(Kind k, const std::string& s, void* value)
+{
+    switch (k) {
+    case Kind::String: *static_cast<std::string*>(value) = s; break;
+    case Kind::Integer: *static_cast<int32_t*>(value) = parseInt<int32_t>(s); break;
+    case Kind::Int64: *static_cast<int64_t*>(value) = parseInt<int64_t>(s); break;
+    case Kind::SmallInt: *static_cast<int16_t*>(value) = parseInt<int16_t>(s); break;
+    case Kind::Byte: *static_cast<uint8_t*>(value) = parseInt<uint8_t>(s); break;
+    case Kind::Boolean:
+        if (s == "true" || s == "1") *static_cast<bool*>(value) = true;
+        else if (s == "false" || s == "0") *static_cast<bool*>(value) = false;
+        else throw ESOAPError("'" + s + "' is not a valid boolean");
+        break;
+    case Kind::Double: {
+        double d;
+        if (s == "INF") d = INFINITY;
+        else if (s == "-INF") d = -INFINITY;
+        else if (s == "NaN") d = NAN;
+        else {
+            auto r = std::from_chars(s.data(), s.data() + s.size(), d);
+            if (r.ec != std::errc() || r.ptr != s.data() + s.size()) throw ESOAPError("'" + s + "' is not a valid double");
+        }
+        *static_cast<double*>(value) = d;
+        break;
+    }
+    default: throw ESOAPError("Not a simple value");
+    }
+}
+
+bool isSimple(Kind k)
+{
+    switch (k) {
+    case Kind::String: case Kind::Integer: case Kind::Int64: case Kind::Boolean: case Kind::Double:
+    case Kind::SmallInt: case Kind::Byte:
+        return true;
+    default:
+        return false;
+    }
+}
+
+const Variant kNullVariant;
+
+bool isObject(Kind k) { return k == Kind::Record || k == Kind::Decimal || k == Kind::DateTime; }
+
+void writeVariant(QXmlStreamWriter& w, const std::string& ns, const std::string& name, const Variant& v, bool nillable)
+{
+    if (v.IsNull()) {
+        writeNil(w, ns, name);
+        return;
+    }
+    std::string type, text;
+    switch (v.Type()) {
+    case VarType::Boolean: type = "boolean"; text = v.AsBoolean() ? "true" : "false"; break;
+    case VarType::Byte: case VarType::SmallInt: case VarType::Word: case VarType::Integer:
+        type = "int"; text = std::to_string(v.AsInteger()); break;
+    case VarType::Int64: type = "long"; text = std::to_string(v.AsInt64()); break;
+    case VarType::Single: case VarType::Double: type = "double"; text = doubleText(v.AsDouble()); break;
+    case VarType::Currency: {
+        TXSDecimal d;
+        d.SetAsDouble(v.AsDouble());
+        type = "decimal"; text = d.DecimalString(); break;
+    }
+    case VarType::Date: {
+        TXSDateTime dt(v.AsDateTime());
+        type = "dateTime"; text = dt.NativeToXS(); break;
+    }
+    case VarType::String: type = "string"; text = v.AsString(); break;
+    default: throw ESOAPError("A variant of this type cannot be serialised");
+    }
+    w.writeStartElement(q(ns), q(name));
+    w.writeNamespace(QString::fromLatin1(XMLSchemaNamespace), QStringLiteral("xs"));
+    w.writeAttribute(QString::fromLatin1(XMLSchemaInstanceNamespace), QStringLiteral("type"), q("xs:" + type));
+    w.writeCharacters(q(text));
+    w.writeEndElement();
+}
+
+Variant parseVariant(const std::string& xsiType, const std::string& text)
+{
+    std::string t = xsiType.substr(xsiType.find(':') == std::string::npos ? 0 : xsiType.find(':') + 1);
+    if (t == "int" || t == "short" || t == "unsignedByte" || t == "byte") return Variant(parseInt<int32_t>(text));
+    if (t == "long") return Variant(parseInt<int64_t>(text));
+    if (t == "boolean") return Variant(text == "true" || text == "1");
+    if (t == "double" || t == "float" || t == "decimal") {
+        double d;
+        parseSimple(Kind::Double, text, &d);
+        return Variant(d);
+    }
+    if (t == "dateTime") {
+        TXSDateTime dt;
+        dt.XSToNative(text);
+        return Variant(dt.AsDateTime());
+    }
+    return Variant(text);
+}
+
+std::string arrayItemNs(const TArrayInfo& a, const std::string& fallback)
+{
+    auto xml = RemClassRegistry().TypeXMLName(a);
+    return xml ? xml->ns : fallback;
+}
+
+std::string defaultItemName(const TArrayInfo& a)
+{
+    if (a.itemKind == Kind::Record) return RecordXMLName(*static_cast<const TClassInfo*>(a.itemType)).name;
+    if (a.itemKind == Kind::Enum) {
+        auto xml = RemClassRegistry().TypeXMLName(*static_cast<const TEnumInfo*>(a.itemType));
+        return xml ? xml->name : static_cast<const TEnumInfo*>(a.itemType)->name;
+    }
+    return XSTypeName(a.itemKind);
+}
+
+void writeArray(QXmlStreamWriter& w, const std::string& ns, const std::string& name, const TArrayInfo& a,
+                const void* value, uint8_t flags, const std::string& itemNameIn)
+{
+    size_t count = 0;
+    switch (a.itemKind) {
+    case Kind::Record: count = static_cast<const ObjectArraySlot*>(value)->size(); break;
+    case Kind::Enum: count = static_cast<const EnumArraySlot*>(value)->ordinals.size(); break;
+    case Kind::String: count = static_cast<const std::vector<std::string>*>(value)->size(); break;
+    case Kind::Integer: count = static_cast<const std::vector<int32_t>*>(value)->size(); break;
+    case Kind::Variant: count = static_cast<const std::vector<Variant>*>(value)->size(); break;
+    default: throw ESOAPError(std::string("Unsupported item type of array ") + a.name);
+    }
+    // An empty array reads as no array: nil where the element may be nil.
+    if (count == 0 && (flags & xoNillable)) {
+        writeNil(w, ns, name);
+        return;
+    }
+    const std::string itemNs = arrayItemNs(a, ns);
+    const std::string item = itemNameIn.empty() ? defaultItemName(a) : itemNameIn;
+    w.writeStartElement(q(ns), q(name));
+    for (size_t i = 0; i < count; ++i) {
+        switch (a.itemKind) {
+        case Kind::Record: WriteRecord(w, itemNs, item, static_cast<const ObjectArraySlot*>(value)->objectAt(i), true); break;
+        case Kind::Enum:
+            writeText(w, itemNs, item, enumText(*static_cast<const TEnumInfo*>(a.itemType),
+                                                static_cast<const EnumArraySlot*>(value)->ordinals[i]));
+            break;
+        case Kind::String: writeText(w, itemNs, item, (*static_cast<const std::vector<std::string>*>(value))[i]); break;
+        case Kind::Integer:
+            writeText(w, itemNs, item, std::to_string((*static_cast<const std::vector<int32_t>*>(value))[i]));
+            break;
+        case Kind::Variant: writeVariant(w, itemNs, item, (*static_cast<const std::vector<Variant>*>(value))[i], true); break;
+        default: break;
+        }
+    }
+    w.writeEndElement();
+}
+
+bool isNil(const QXmlStreamReader& r)
+{
+    auto v = r.attributes().value(QString::fromLatin1(XMLSchemaInstanceNamespace), QStringLiteral("nil"));
+    return v == QLatin1String("true") || v == QLatin1String("1");
+}
+
+std::string xsiType(const QXmlStreamReader& r)
+{
+    return u(r.attributes().value(QString::fromLatin1(XMLSchemaInstanceNamespace), QStringLiteral("type")));
+}
+
+std::string elementText(QXmlStreamReader& r)
+{
+    QString t = r.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
+    if (r.hasError()) throw ESOAPError("Malformed XML: " + r.errorString().toStdString());
+    return t.toStdString();
+}
+
+void skipElement(QXmlStreamReader& r) { r.skipCurrentElement(); }
+
+void readArray(QXmlStreamReader& r, const TArrayInfo& a, void* value)
+{
+    // Start from an empty sequence, so a read replaces what was held.
+    switch (a.itemKind) {
+    case Kind::Record: static_cast<ObjectArraySlot*>(value)->Clear(); break;
+    case Kind::Enum: static_cast<EnumArraySlot*>(value)->ordinals.clear(); break;
+    case Kind::String: static_cast<std::vector<std::string>*>(value)->clear(); break;
+    case Kind::Integer: static_cast<std::vector<int32_t>*>(value)->clear(); break;
+    case Kind::Variant: static_cast<std::vector<Variant>*>(value)->clear(); break;
+    default: throw ESOAPError(std::string("Unsupported item type of array ") + a.name);
+    }
+    if (isNil(r)) {
+        skipElement(r);
+        return;
+    }
+    while (r.readNextStartElement()) {
+        switch (a.itemKind) {
+        case Kind::Record: {
+            auto item = ReadRecord(r, *static_cast<const TClassInfo*>(a.itemType));
+            static_cast<ObjectArraySlot*>(value)->appendObject(item.release());
+            break;
+        }
+        case Kind::Enum:
+            static_cast<EnumArraySlot*>(value)->ordinals.push_back(
+                enumOrdinal(*static_cast<const TEnumInfo*>(a.itemType), elementText(r)));
+            break;
+        case Kind::String: static_cast<std::vector<std::string>*>(value)->push_back(elementText(r)); break;
+        case Kind::Integer:
+            static_cast<std::vector<int32_t>*>(value)->push_back(parseInt<int32_t>(elementText(r)));
+            break;
+        case Kind::Variant: {
+            if (isNil(r)) {
+                static_cast<std::vector<Variant>*>(value)->emplace_back();
+                skipElement(r);
+            } else {
+                std::string t = xsiType(r);
+                static_cast<std::vector<Variant>*>(value)->push_back(parseVariant(t, elementText(r)));
+            }
+            break;
+        }
+        default: break;
+        }
+    }
+}
+
+} // namespace
+
+TXMLName RecordXMLName(const TClassInfo& cls)
+{
+    auto xml = RemClassRegistry().ClassXMLName(cls);
+    if (!xml) throw ESOAPError(std::string("Class ") + cls.name + " is not registered");
+    return *xml;
+}
+
+void WriteValue(QXmlStreamWriter& w, const std::string& ns, const std::string& name, const TTypeRef& type,
+                const void* value, uint8_t flags, const std::string& itemName)
+{
+    const bool nillable = (flags & xoNillable) != 0;
+    if (isSimple(type.kind)) {
+        writeText(w, ns, name, simpleText(type.kind, value));
+        return;
+    }
+    switch (type.kind) {
+    case Kind::Enum: {
+        int32_t ord;
+        std::memcpy(&ord, value, sizeof ord);
+        writeText(w, ns, name, enumText(*type.asEnum(), ord));
+        return;
+    }
+    case Kind::Variant: writeVariant(w, ns, name, *static_cast<const Variant*>(value), nillable); return;
+    case Kind::Decimal:
+    case Kind::DateTime: {
+        auto* obj = static_cast<const TRemotable*>(value);
+        if (!obj) {
+            if (nillable) writeNil(w, ns, name);
+            return;
+        }
+        writeText(w, ns, name, type.kind == Kind::Decimal ? static_cast<const TXSDecimal*>(obj)->DecimalString()
+                                                         : static_cast<const TXSDateTime*>(obj)->NativeToXS());
+        return;
+    }
+    case Kind::Record: WriteRecord(w, ns, name, static_cast<const TRemotable*>(value), nillable); return;
+    case Kind::Array: writeArray(w, ns, name, *type.asArray(), value, flags, itemName); return;
+    default: throw ESOAPError("Unsupported value type");
+    }
+}
+
+void WriteRecord(QXmlStreamWriter& w, const std::string& ns, const std::string& name, const TRemotable* obj,
+                 bool nillable)
+{
+    if (!obj) {
+        if (nillable) writeNil(w, ns, name);
+        return;
+    }
+    const TClassInfo* cls = obj->SoapClass();
+    if (!cls) throw ESOAPError("Not a record: " + name);
+    const TXMLName xml = RecordXMLName(*cls);
+    w.writeStartElement(q(ns), q(name));
+    auto* self = const_cast<TRemotable*>(obj);
+    for (int i = 0; i < cls->fieldCount; ++i) {
+        const TFieldInfo& f = cls->fields[i];
+        TFieldRef ref = cls->field(self, i);
+        if (ref.specified && !*ref.specified) continue;
+        const std::string fns = (f.flags & xoUnqualified) ? std::string() : xml.ns;
+        const void* v = ref.value;
+        if (isObject(f.type.kind)) v = static_cast<const ObjectSlot*>(ref.value)->getObject();
+        std::string item;
+        if (f.type.kind == Kind::Array) item = RemClassRegistry().ArrayItemName(*cls, f.name);
+        WriteValue(w, fns, f.name, f.type, v, f.flags, item);
+    }
+    w.writeEndElement();
+}
+
+void ReadValue(QXmlStreamReader& r, const TTypeRef& type, void* value)
+{
+    if (isSimple(type.kind)) {
+        if (isNil(r)) {
+            skipElement(r);
+            parseSimple(type.kind, type.kind == Kind::String ? "" : (type.kind == Kind::Boolean ? "false" : "0"), value);
+            return;
+        }
+        parseSimple(type.kind, elementText(r), value);
+        return;
+    }
+    switch (type.kind) {
+    case Kind::Enum: {
+        int32_t ord = 0;
+        if (isNil(r)) skipElement(r);
+        else ord = enumOrdinal(*type.asEnum(), elementText(r));
+        std::memcpy(value, &ord, sizeof ord);
+        return;
+    }
+    case Kind::Variant:
+        if (isNil(r)) {
+            skipElement(r);
+            *static_cast<Variant*>(value) = kNullVariant;
+        } else {
+            std::string t = xsiType(r);
+            *static_cast<Variant*>(value) = parseVariant(t, elementText(r));
+        }
+        return;
+    case Kind::Decimal:
+    case Kind::DateTime: {
+        auto* slot = static_cast<ObjectSlot*>(value);
+        if (isNil(r)) {
+            skipElement(r);
+            slot->reset();
+            return;
+        }
+        std::string text = elementText(r);
+        if (type.kind == Kind::Decimal) {
+            auto d = std::make_unique<TXSDecimal>(text);
+            slot->reset(d.release());
+        } else {
+            auto d = std::make_unique<TXSDateTime>();
+            d->XSToNative(text);
+            slot->reset(d.release());
+        }
+        return;
+    }
+    case Kind::Record: static_cast<ObjectSlot*>(value)->reset(ReadRecord(r, *type.asClass()).release()); return;
+    case Kind::Array: readArray(r, *type.asArray(), value); return;
+    default: throw ESOAPError("Unsupported value type");
+    }
+}
+
+std::unique_ptr<TRemotable> ReadRecord(QXmlStreamReader& r, const TClassInfo& declared)
+{
+    if (isNil(r)) {
+        skipElement(r);
+        return nullptr;
+    }
+    std::unique_ptr<TRemotable> obj(declared.create());
+    TRemotable* self = obj.get();
+    int next = 0;  // fields arrive in declaration order: look there first
+    while (r.readNextStartElement()) {
+        const QStringView local = r.name();
+        int index = -1;
+        for (int k = 0; k < declared.fieldCount; ++k) {
+            int i = (next + k) % declared.fieldCount;
+            if (local == QLatin1String(declared.fields[i].name)) {
+                index = i;
+                next = i + 1;
+                break;
+            }
+        }
+        if (index < 0) {
+            skipElement(r);
+            continue;
+        }
+        TFieldRef ref = declared.field(self, index);
+        ReadValue(r, declared.fields[index].type, ref.value);
+        if (ref.specified) *ref.specified = true;
+    }
+    if (r.hasError()) throw ESOAPError("Malformed XML: " + r.errorString().toStdString());
+    return obj;
+}
+
+std::string RecordToXML(const TRemotable& obj, const std::string& elementName)
+{
+    const TClassInfo* cls = obj.SoapClass();
+    if (!cls) throw ESOAPError("Not a record");
+    TXMLName xml = RecordXMLName(*cls);
+    QString out;
+    QXmlStreamWriter w(&out);
+    w.writeStartDocument();
+    w.writeNamespace(QString::fromLatin1(XMLSchemaInstanceNamespace), QStringLiteral("xsi"));
+    w.writeDefaultNamespace(q(xml.ns));
+    WriteRecord(w, xml.ns, elementName.empty() ? xml.name : elementName, &obj, false);
+    w.writeEndDocument();
+    return out.toStdString();
+}
+
+std::unique_ptr<TRemotable> RecordFromXML(const std::string& xml, const TClassInfo& cls)
+{
+    QXmlStreamReader r(q(xml));
+    if (!r.readNextStartElement()) throw ESOAPError("Malformed XML: no root element");
+    return ReadRecord(r, cls);
+}
+
+} // namespace korvo::soap

@@ -1,0 +1,230 @@
+#include "net/HttpClient.h"
+#include "support/SoapTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+
+#include <cstdio>
+#include <filesystem>
+
+using namespace korvo::net;
+
+TEST(HttpUrl, Parse)
+{
+    struct Case { const char* url; const char* scheme; const char* host; int port; const char* path; };
+    const Case cases[] = {
+        {"http://127.0.0.1:8080/a/b?x=1", "http", "127.0.0.1", 8080, "/a/b?x=1"},
+        {"https://Servico.example.com/Cargas.svc", "https", "Servico.example.com", 443, "/Cargas.svc"},
+        {"HTTP://host", "http", "host", 80, "/"},
+        {"http://[::1]:81/x#frag", "http", "::1", 81, "/x"},
+        {"http://host?q", "http", "host", 80, "/?q"},
+    };
+    for (const auto& c : cases) {
+        TUrl u = TUrl::Parse(c.url);
+        EXPECT_EQ(u.scheme, c.scheme) << c.url;
+        EXPECT_EQ(u.host, c.host) << c.url;
+        EXPECT_EQ(u.port, c.port) << c.url;
+        EXPECT_EQ(u.path, c.path) << c.url;
+    }
+    for (const char* bad : {"ftp://host/", "host/path", "http://:80/", "http://host:x/", "http://user:pw@host/",
+                            "http://host:70000/"})
+        EXPECT_THROW(TUrl::Parse(bad), EHttpError) << bad;
+}
+
+TEST(HttpClient, PostsAndReadsLengthAndChunkedReplies)
+{
+    for (bool chunked : {false, true}) {
+        std::string body(1000, 'x');
+        body += "fim";
+        korvo::testsupport::LoopbackHttpServer server(korvo::testsupport::HttpReply(200, body, chunked));
+        THttpClient http;
+        THttpResponse r = http.Post(server.Url("/p?q=1"), {{"X-Teste", "1"}}, "corpo");
+        server.Join();
+        EXPECT_EQ(r.status, 200);
+        EXPECT_EQ(r.body, body);
+        EXPECT_EQ(r.Header("content-type"), "text/xml; charset=utf-8");
+        EXPECT_EQ(server.RequestHead.substr(0, 21), "POST /p?q=1 HTTP/1.1\r");
+        EXPECT_EQ(server.Header("X-Teste"), "1");
+        EXPECT_EQ(server.Header("Content-Length"), "5");
+        EXPECT_EQ(server.RequestBody, "corpo");
+    }
+}
+
+TEST(HttpClient, RefusesHeadersThatWouldSplitTheRequest)
+{
+    THttpClient http;
+    EXPECT_THROW(http.Post("http://127.0.0.1:9/", {{"X", "a\r\nInjected: 1"}}, ""), EHttpError);
+}
+
+namespace {
+
+// A self-signed certificate for 127.0.0.1 and its key, in PEM files.
+struct TestCert {
+    std::string certFile, keyFile;
+    TestCert(const std::string& dir, const std::string& name)
+    {
+        EVP_PKEY* key = EVP_RSA_gen(2048);
+        X509* cert = X509_new();
+        X509_set_version(cert, 2);
+        ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+        X509_gmtime_adj(X509_getm_notBefore(cert), -60);
+        X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+        X509_set_pubkey(cert, key);
+        X509_NAME* n = X509_get_subject_name(cert);
+        X509_NAME_add_entry_by_txt(n, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(name.c_str()), -1, -1, 0);
+        X509_set_issuer_name(cert, n);
+        X509V3_CTX ctx;
+        X509V3_set_ctx_nodb(&ctx);
+        X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
+        for (auto [nid, value] : {std::pair{NID_subject_alt_name, "IP:127.0.0.1"},
+                                  std::pair{NID_basic_constraints, "critical,CA:TRUE"}}) {
+            X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
+            X509_add_ext(cert, ext, -1);
+            X509_EXTENSION_free(ext);
+        }
+        X509_sign(cert, key, EVP_sha256());
+        certFile = dir + "/" + name + ".crt";
+        keyFile = dir + "/" + name + ".key";
+        FILE* f = std::fopen(certFile.c_str(), "w");
+        PEM_write_X509(f, cert);
+        std::fclose(f);
+        f = std::fopen(keyFile.c_str(), "w");
+        PEM_write_PrivateKey(f, key, nullptr, nullptr, 0, nullptr, nullptr);
+        std::fclose(f);
+        X509_free(cert);
+        EVP_PKEY_free(key);
+    }
+};
+
+// Answers one TLS connection on 127.0.0.1; with a client CA it demands a client certificate.
+class TlsServer {
+public:
+    TlsServer(const TestCert& cert, const std::string& clientCA)
+    {
+        ctx_ = SSL_CTX_new(TLS_server_method());
+        SSL_CTX_use_certificate_file(ctx_, cert.certFile.c_str(), SSL_FILETYPE_PEM);
+        SSL_CTX_use_PrivateKey_file(ctx_, cert.keyFile.c_str(), SSL_FILETYPE_PEM);
+        if (!clientCA.empty()) {
+            SSL_CTX_load_verify_locations(ctx_, clientCA.c_str(), nullptr);
+            SSL_CTX_set_verify(ctx_, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
+        }
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(fd_, 1);
+        socklen_t len = sizeof a;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~TlsServer()
+    {
+        ::shutdown(fd_, SHUT_RDWR);
+        if (thread_.joinable()) thread_.join();
+        ::close(fd_);
+        SSL_CTX_free(ctx_);
+    }
+    std::string Url() const { return "https://127.0.0.1:" + std::to_string(port_) + "/pix"; }
+    void Join() { if (thread_.joinable()) thread_.join(); }
+    std::string ClientSubject;
+
+private:
+    void serve()
+    {
+        int c = ::accept(fd_, nullptr, nullptr);
+        if (c < 0) return;
+        SSL* ssl = SSL_new(ctx_);
+        SSL_set_fd(ssl, c);
+        if (SSL_accept(ssl) == 1) {
+            if (X509* peer = SSL_get1_peer_certificate(ssl)) {
+                char buf[256];
+                X509_NAME_oneline(X509_get_subject_name(peer), buf, sizeof buf);
+                ClientSubject = buf;
+                X509_free(peer);
+            }
+            std::string req;
+            char tmp[4096];
+            while (req.find("\r\n\r\n") == std::string::npos) {
+                int n = SSL_read(ssl, tmp, sizeof tmp);
+                if (n <= 0) break;
+                req.append(tmp, static_cast<size_t>(n));
+            }
+            const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+            SSL_write(ssl, reply.data(), static_cast<int>(reply.size()));
+            SSL_shutdown(ssl);
+        }
+        SSL_free(ssl);
+        ::close(c);
+    }
+    SSL_CTX* ctx_ = nullptr;
+    int fd_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+class HttpsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = std::filesystem::temp_directory_path() / ("korvo-net-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::filesystem::path dir_;
+};
+
+} // namespace
+
+TEST_F(HttpsTest, VerifiesTheServerAgainstTheTrustedCertificates)
+{
+    TestCert server(dir_.string(), "server");
+    {
+        TlsServer tls(server, "");
+        THttpClient http;
+        http.CAFile = server.certFile;
+        THttpResponse r = http.Post(tls.Url(), {}, "x");
+        EXPECT_EQ(r.status, 200);
+        EXPECT_EQ(r.body, "ok");
+    }
+    {
+        // A server that the trusted certificates do not vouch for is refused.
+        TlsServer tls(server, "");
+        TestCert other(dir_.string(), "other");
+        THttpClient http;
+        http.CAFile = other.certFile;
+        try {
+            http.Post(tls.Url(), {}, "x");
+            ADD_FAILURE() << "an unknown server was accepted";
+        } catch (const EHttpError& e) {
+            EXPECT_NE(std::string(e.what()).find("refused"), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST_F(HttpsTest, PresentsTheClientCertificateWhenTheServerAsksForIt)
+{
+    TestCert server(dir_.string(), "server");
+    TestCert client(dir_.string(), "client");
+    {
+        TlsServer tls(server, client.certFile);
+        THttpClient http;
+        http.CAFile = server.certFile;
+        http.CertificateFile = client.certFile;
+        http.PrivateKeyFile = client.keyFile;
+        EXPECT_EQ(http.Post(tls.Url(), {}, "x").body, "ok");
+        tls.Join();
+        EXPECT_NE(tls.ClientSubject.find("CN=client"), std::string::npos);
+    }
+    {
+        TlsServer tls(server, client.certFile);
+        THttpClient http;
+        http.CAFile = server.certFile;
+        EXPECT_THROW(http.Post(tls.Url(), {}, "x"), EHttpError);
+    }
+}

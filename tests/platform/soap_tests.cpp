@@ -1,0 +1,411 @@
+#include "SampleTypes.h"
+
+#include "soap/Registry.h"
+#include "soap/SoapClient.h"
+#include "soap/XmlSerializer.h"
+#include "support/SoapTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QXmlStreamWriter>
+
+using namespace korvo;
+using namespace korvo::soap;
+using namespace korvo::sample;
+using korvo::testsupport::CanonicalXml;
+
+namespace {
+
+const std::string kBase = "http://example.org/contracts/2004/07/";
+const std::string kArrays = "http://schemas.microsoft.com/2003/10/Serialization/Arrays";
+const std::string kXsi = "http://www.w3.org/2001/XMLSchema-instance";
+
+struct Registered {
+    Registered() { RegisterSampleTypes(); }
+};
+
+class SoapTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        static Registered once;
+        live_ = TRemotable::LiveCount();
+    }
+    void TearDown() override
+    {
+        TRemotable::SetDestroyObserver(nullptr);
+        EXPECT_EQ(TRemotable::LiveCount(), live_) << "objects leaked or freed twice";
+    }
+    long live_ = 0;
+};
+
+// Expected XML: the record's root in its own namespace (prefix p), fields likewise.
+std::string Doc(const std::string& ns, const std::string& root, const std::string& inner)
+{
+    return "<p:" + root + " xmlns:p=\"" + ns + "\" xmlns:i=\"" + kXsi + "\" xmlns:xs=\"http://www.w3.org/2001/XMLSchema\""
+           " xmlns:a=\"" + kArrays + "\" xmlns:b=\"" + kBase + "A.Itens\" xmlns:c=\"" + kBase + "B.Itens\" xmlns:e=\"" +
+           kBase + "A.Enums\">" + inner + "</p:" + root + ">";
+}
+
+} // namespace
+
+TEST_F(SoapTest, TypeRegistryMapsClassesByNamespaceAndName)
+{
+    auto& reg = RemClassRegistry();
+    // The type class is registered before its element class: a lookup yields the type class.
+    EXPECT_EQ(reg.ClassByXMLName(kBase + "A.Itens", "Item"), &Item2::SoapInfo);
+    // One schema name in two namespaces: the namespace tells them apart.
+    EXPECT_EQ(reg.ClassByXMLName(kBase + "B.Itens", "Item"), &Item3::SoapInfo);
+    EXPECT_EQ(reg.ClassByXMLName(kBase + "C.Itens", "Item"), nullptr);
+    // The element class Item4 is registered under its external name.
+    auto el = reg.ClassXMLName(Item4::SoapInfo);
+    ASSERT_TRUE(el);
+    EXPECT_EQ(el->name, "Item");
+    EXPECT_EQ(el->ns, kBase + "B.Itens");
+    EXPECT_EQ(reg.TypeByXMLName(kBase + "A.Itens", "ArrayOfItem"), &info::ArrayOfItem);
+    EXPECT_EQ(reg.TypeByXMLName(kBase + "B.Itens", "ArrayOfItem"), &info::ArrayOfItem2);
+    EXPECT_EQ(reg.TypeByXMLName(kArrays, "ArrayOfint"), &info::ArrayOfint);
+    EXPECT_EQ(reg.TypeByXMLName(kBase + "A.Enums", "Cor"), &info::Cor);
+    // The element class answers with its type class's item names.
+    EXPECT_EQ(reg.ArrayItemName(Pedido::SoapInfo, "Itens"), "Item");
+    EXPECT_EQ(reg.ArrayItemName(Pedido2::SoapInfo, "Codigos"), "int");
+    EXPECT_EQ(reg.ArrayItemName(Pedido2::SoapInfo, "Numero"), "");
+}
+
+TEST_F(SoapTest, RepeatedAndEarlyRegistrationsChangeNothing)
+{
+    auto& reg = RemClassRegistry();
+    size_t classes = reg.ClassCount(), types = reg.TypeCount(), props = reg.PropNameCount();
+    RegisterSampleTypes();
+    EXPECT_EQ(reg.ClassCount(), classes);
+    EXPECT_EQ(reg.TypeCount(), types);
+    EXPECT_EQ(reg.PropNameCount(), props);
+    // A second class under a name already taken does not win the lookup.
+    static const TClassInfo other = {"Other", nullptr, nullptr, nullptr, 0, nullptr};
+    reg.RegisterXSClass(other, kBase + "A.Itens", "Other", "Item");
+    EXPECT_EQ(reg.ClassByXMLName(kBase + "A.Itens", "Item"), &Item2::SoapInfo);
+    // An item name for a class not registered is lost.
+    static const TClassInfo unknown = {"Unknown", nullptr, nullptr, nullptr, 0, nullptr};
+    reg.RegisterExternalPropName(unknown, "Lista", "[ArrayItemName=\"X\"]");
+    EXPECT_EQ(reg.ArrayItemName(unknown, "Lista"), "");
+    reg.RegisterXSClass(unknown, "urn:x", "Unknown");
+    EXPECT_EQ(reg.ArrayItemName(unknown, "Lista"), "");
+}
+
+namespace {
+const TParamDesc kParams[] = {{"codigo", {Kind::Integer}}, {"lista", {Kind::Array, &info::ArrayOfint}}};
+const TMethodDesc kMethods[] = {{"Consultar", kParams, 2, {Kind::Record, &Pedido2::SoapInfo}}};
+const TIntfInfo kTeste = {"ITeste", kMethods, 1};
+const TIntfInfo kLate = {"ILate", kMethods, 1};
+}
+
+TEST_F(SoapTest, InvokableRegistryKeepsFirstInterfaceAndMergesParamInfo)
+{
+    auto& inv = InvRegistry();
+    // Method information before the interface is known is dropped.
+    inv.RegisterMethodInfo(kLate, "Consultar", "", "[ReturnName=\"X\"]", 5);
+    inv.RegisterInterface(kLate, "urn:late/", "utf-8");
+    EXPECT_FALSE(inv.MethodInfo(kLate, "Consultar"));
+    EXPECT_EQ(inv.ReturnName(kLate, "Consultar"), "ConsultarResult");
+
+    inv.RegisterInterface(kTeste, "urn:teste/", "utf-8");
+    inv.RegisterInterface(kTeste, "urn:other/", "iso-8859-1");
+    EXPECT_EQ(inv.Namespace(kTeste), "urn:teste/");
+    EXPECT_EQ(inv.WSDLEncoding(kTeste), "utf-8");
+    EXPECT_EQ(inv.InterfaceByName("ITeste"), &kTeste);
+    inv.RegisterDefaultSOAPAction(kTeste, "urn:teste/ITeste/%operationName%");
+    inv.RegisterInvokeOptions(kTeste, ioDocument);
+    inv.RegisterInvokeOptions(kTeste, ioDocument);
+    EXPECT_TRUE(inv.HasInvokeOption(kTeste, ioDocument));
+    EXPECT_EQ(inv.SOAPAction(kTeste, "Consultar"), "urn:teste/ITeste/Consultar");
+    inv.RegisterMethodInfo(kTeste, "Consultar", "", "[ReturnName=\"ConsultarResult\"]", 5);
+    inv.RegisterParamInfo(kTeste, "Consultar", "lista", "", "[Namespace=\"urn:a\"]", 4);
+    inv.RegisterParamInfo(kTeste, "Consultar", "lista", "", "[Namespace=\"" + kArrays + "\", ArrayItemName=\"int\"]", 1);
+    auto p = inv.ParamInfo(kTeste, "Consultar", "lista");
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->flags, 5);  // flags are ORed
+    EXPECT_EQ(p->ns, kArrays);  // the attribute is replaced
+    EXPECT_EQ(p->itemName, "int");
+    EXPECT_FALSE(inv.ParamInfo(kTeste, "Consultar", "codigo"));
+    EXPECT_EQ(inv.MethodInfo(kTeste, "Consultar")->flags, 5);
+}
+
+TEST_F(SoapTest, NewRecordWritesOnlyItsRequiredFields)
+{
+    Pedido2 p;
+    EXPECT_FALSE(p.IsNumeroStored());
+    EXPECT_EQ(CanonicalXml(RecordToXML(p)),
+              CanonicalXml(Doc(kBase + "A.Pedidos", "Pedido", "<p:Nome/><p:Obs/><p:Data i:nil=\"true\"/>")));
+}
+
+TEST_F(SoapTest, SettingEmptyZeroOrFalseMarksPresent)
+{
+    Pedido2 p;
+    p.SetNumero("");
+    p.SetQuantidade(0);
+    p.SetAtivo(false);
+    p.SetValor(nullptr);
+    p.SetItens({});
+    p.SetCor(Cor::Vermelho);
+    EXPECT_TRUE(p.IsNumeroStored() && p.IsQuantidadeStored() && p.IsAtivoStored() && p.IsValorStored());
+    EXPECT_EQ(CanonicalXml(RecordToXML(p)),
+              CanonicalXml(Doc(kBase + "A.Pedidos", "Pedido",
+                               "<p:Numero/><p:Quantidade>0</p:Quantidade><p:Ativo>false</p:Ativo>"
+                               "<p:Valor i:nil=\"true\"/><p:Cor>Vermelho</p:Cor><p:Itens i:nil=\"true\"/>"
+                               "<p:Nome/><p:Obs/><p:Data i:nil=\"true\"/>")));
+}
+
+namespace {
+std::unique_ptr<Pedido2> FullPedido()
+{
+    auto p = std::make_unique<Pedido2>();
+    p->SetNumero("P-1 & <2>");
+    p->SetQuantidade(-7);
+    p->SetAtivo(true);
+    p->SetValor(std::make_unique<TXSDecimal>("0012.3400"));
+    p->SetCor(Cor::Lancamento);
+    ArrayOfItem itens;
+    for (int i = 1; i <= 2; ++i) {
+        auto it = std::make_unique<Item2>();
+        it->SetCodigo(i);
+        itens.push_back(std::move(it));
+    }
+    p->SetItens(std::move(itens));
+    auto principal = std::make_unique<Item2>();
+    principal->SetQuando(std::make_unique<TXSDateTime>(EncodeDateTime(2025, 1, 31, 10, 5, 9)));
+    p->SetPrincipal(std::move(principal));
+    p->SetCodigos({5, 6});
+    p->Nome() = "Fulano";
+    p->Obs() = "x";
+    p->Data() = std::make_unique<TXSDateTime>(EncodeDate(2024, 2, 29));
+    p->SetExtra(Variant(std::string("texto")));
+    p->SetPeso(1.5);
+    ArrayOfCor cores;
+    cores.push_back(Cor::A_Pagar);
+    cores.push_back(Cor::Azul);
+    p->SetCores(std::move(cores));
+    ArrayOfItem2 outros;
+    auto o = std::make_unique<Item3>();
+    o->SetCodigo(9000000000LL);
+    outros.push_back(std::move(o));
+    p->SetOutros(std::move(outros));
+    p->SetTextos({"a", ""});
+    p->SetValores({Variant(3), Variant()});
+    p->SetGrande(-9000000000LL);
+    return p;
+}
+
+const char* const kFullInner =
+    "<p:Numero>P-1 &amp; &lt;2&gt;</p:Numero><p:Quantidade>-7</p:Quantidade><p:Ativo>true</p:Ativo>"
+    "<p:Valor>12.34</p:Valor><p:Cor>Lançamento</p:Cor>"
+    "<p:Itens><b:Item><b:Codigo>1</b:Codigo></b:Item><b:Item><b:Codigo>2</b:Codigo></b:Item></p:Itens>"
+    "<p:Principal><b:Quando>2025-01-31T10:05:09</b:Quando></p:Principal>"
+    "<p:Codigos><a:int>5</a:int><a:int>6</a:int></p:Codigos>"
+    "<p:Nome>Fulano</p:Nome><p:Obs>x</p:Obs><p:Data>2024-02-29T00:00:00</p:Data>"
+    "<p:Extra i:type=\"xs:string\">texto</p:Extra><p:Peso>1.5</p:Peso>"
+    "<p:Cores><e:Cor>A_Pagar</e:Cor><e:Cor>Azul</e:Cor></p:Cores>"
+    "<p:Outros><c:Item><c:Codigo>9000000000</c:Codigo></c:Item></p:Outros>"
+    "<p:Textos><a:string>a</a:string><a:string/></p:Textos>"
+    "<p:Valores><a:anyType i:type=\"xs:int\">3</a:anyType><a:anyType i:nil=\"true\"/></p:Valores>"
+    "<p:Grande>-9000000000</p:Grande>";
+}
+
+TEST_F(SoapTest, FullRecordIsWrittenInDeclarationOrderWithItemNamesAndNamespaces)
+{
+    auto p = FullPedido();
+    EXPECT_EQ(CanonicalXml(RecordToXML(*p)), CanonicalXml(Doc(kBase + "A.Pedidos", "Pedido", kFullInner)));
+    // The element class writes the same.
+    EXPECT_EQ(RecordXMLName(Pedido::SoapInfo).name, "Pedido");
+}
+
+TEST_F(SoapTest, ReadingFillsFieldsThroughTheirPresenceFlags)
+{
+    auto obj = RecordFromXML(Doc(kBase + "A.Pedidos", "Pedido", kFullInner), Pedido2::SoapInfo);
+    auto* p = dynamic_cast<Pedido2*>(obj.get());
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->Numero(), "P-1 & <2>");
+    EXPECT_EQ(p->Quantidade(), -7);
+    EXPECT_TRUE(p->Ativo());
+    EXPECT_EQ(p->Valor()->DecimalString(), "12.34");
+    EXPECT_EQ(p->Cor(), Cor::Lancamento);
+    ASSERT_EQ(p->Itens().size(), 2u);
+    EXPECT_EQ(p->Itens()[1]->Codigo(), 2);
+    EXPECT_TRUE(p->Itens()[1]->IsCodigoStored());
+    EXPECT_FALSE(p->Itens()[1]->IsQuandoStored());
+    EXPECT_EQ(p->Principal()->Quando()->NativeToXS(), "2025-01-31T10:05:09");
+    EXPECT_EQ(p->Codigos(), (std::vector<int32_t>{5, 6}));
+    EXPECT_EQ(p->Nome(), "Fulano");
+    EXPECT_EQ(p->Extra().AsString(), "texto");
+    EXPECT_EQ(p->Peso(), 1.5);
+    ASSERT_EQ(p->Cores().size(), 2u);
+    EXPECT_EQ(p->Cores()[0], Cor::A_Pagar);
+    ASSERT_EQ(p->Outros().size(), 1u);
+    EXPECT_EQ(p->Outros()[0]->Codigo(), 9000000000LL);  // the Item of the other namespace
+    EXPECT_EQ(p->Textos(), (std::vector<std::string>{"a", ""}));
+    ASSERT_EQ(p->Valores().size(), 2u);
+    EXPECT_EQ(p->Valores()[0], Variant(3));
+    EXPECT_TRUE(p->Valores()[1].IsNull());
+    EXPECT_EQ(p->Grande(), -9000000000LL);
+    // What was read writes back the same.
+    EXPECT_EQ(CanonicalXml(RecordToXML(*p)), CanonicalXml(Doc(kBase + "A.Pedidos", "Pedido", kFullInner)));
+}
+
+TEST_F(SoapTest, NilAndUnknownElementsOnRead)
+{
+    auto obj = RecordFromXML(Doc(kBase + "A.Pedidos", "Pedido",
+                                 "<p:Novo><p:X/></p:Novo><p:Principal i:nil=\"true\"/><p:Numero i:nil=\"true\"/>"),
+                             Pedido2::SoapInfo);
+    auto* p = static_cast<Pedido2*>(obj.get());
+    EXPECT_TRUE(p->IsPrincipalStored());
+    EXPECT_EQ(p->Principal(), nullptr);
+    EXPECT_TRUE(p->IsNumeroStored());
+    EXPECT_FALSE(p->IsQuantidadeStored());
+}
+
+TEST_F(SoapTest, BadValuesOnReadRaise)
+{
+    struct Case { const char* inner; };
+    const Case cases[] = {{"<p:Cor>Roxo</p:Cor>"}, {"<p:Quantidade>12a</p:Quantidade>"},
+                          {"<p:Quantidade>99999999999</p:Quantidade>"}, {"<p:Ativo>yes</p:Ativo>"},
+                          {"<p:Valor>1,5</p:Valor>"}, {"<p:Data>31/01/2025</p:Data>"}};
+    for (const auto& c : cases)
+        EXPECT_THROW(RecordFromXML(Doc(kBase + "A.Pedidos", "Pedido", c.inner), Pedido2::SoapInfo), Exception) << c.inner;
+}
+
+TEST_F(SoapTest, EnumOrdinalOutOfRangeIsNotWritten)
+{
+    Pedido2 p;
+    p.SetCor(static_cast<Cor>(99));
+    EXPECT_THROW(RecordToXML(p), ESOAPError);
+}
+
+TEST_F(SoapTest, DestructionFreesArraysFirstThenObjectsInDeclarationOrder)
+{
+    std::vector<const TRemotable*> log;
+    auto p = std::make_unique<Pedido2>();
+    ArrayOfItem itens;
+    std::vector<const TRemotable*> items;
+    for (int i = 0; i < 3; ++i) items.push_back(itens.push_back(std::make_unique<Item2>()));
+    p->SetItens(std::move(itens));
+    ArrayOfItem2 outros;
+    const TRemotable* outro = outros.push_back(std::make_unique<Item3>());
+    p->SetOutros(std::move(outros));
+    auto valor = std::make_unique<TXSDecimal>("1");
+    const TRemotable* valorPtr = valor.get();
+    p->SetValor(std::move(valor));
+    auto principal = std::make_unique<Item2>();
+    auto quando = std::make_unique<TXSDateTime>();
+    const TRemotable* quandoPtr = quando.get();
+    principal->SetQuando(std::move(quando));
+    const TRemotable* principalPtr = principal.get();
+    p->SetPrincipal(std::move(principal));
+    p->Data() = std::make_unique<TXSDateTime>();
+    const TRemotable* dataPtr = p->Data().get();
+    const TRemotable* self = p.get();
+
+    TRemotable::SetDestroyObserver([&](const TRemotable* o) { log.push_back(o); });
+    p.reset();
+    TRemotable::SetDestroyObserver(nullptr);
+    std::vector<const TRemotable*> expected = {items[0], items[1], items[2], outro, valorPtr,
+                                               quandoPtr, principalPtr, dataPtr, self};
+    EXPECT_EQ(log, expected);
+}
+
+TEST_F(SoapTest, SetterThatReplacesAnObjectFreesTheOldOne)
+{
+    Pedido2 p;
+    auto first = std::make_unique<Item2>();
+    const TRemotable* firstPtr = first.get();
+    p.SetPrincipal(std::move(first));
+    std::vector<const TRemotable*> log;
+    TRemotable::SetDestroyObserver([&](const TRemotable* o) { log.push_back(o); });
+    p.SetPrincipal(std::make_unique<Item2>());
+    p.SetItens({});
+    TRemotable::SetDestroyObserver(nullptr);
+    EXPECT_EQ(log, (std::vector<const TRemotable*>{firstPtr}));
+}
+
+TEST_F(SoapTest, DecimalText)
+{
+    struct Case { const char* in; const char* out; };
+    const Case cases[] = {{"0", "0"}, {"-0.0", "0"}, {"+1.50", "1.5"}, {"007", "7"}, {".5", "0.5"},
+                          {"-123456789012345678901234.000100", "-123456789012345678901234.0001"}};
+    for (const auto& c : cases) EXPECT_EQ(TXSDecimal(c.in).DecimalString(), c.out) << c.in;
+    for (const char* bad : {"", "-", "1e5", "1.2.3", "abc", " 1"}) EXPECT_THROW(TXSDecimal{bad}, EConvertError) << bad;
+    TXSDecimal d;
+    d.SetAsDouble(1234.5678);
+    EXPECT_EQ(d.DecimalString(), "1234.5678");
+    d.SetAsDouble(1e-7);
+    EXPECT_EQ(d.DecimalString(), "0.0000001");
+    EXPECT_DOUBLE_EQ(TXSDecimal("-2.25").AsDouble(), -2.25);
+}
+
+TEST_F(SoapTest, DateTimeText)
+{
+    struct Case { const char* in; const char* out; };
+    const Case cases[] = {{"2025-01-31T10:05:09", "2025-01-31T10:05:09"},
+                          {"2025-01-31T10:05:09.5", "2025-01-31T10:05:09.500"},
+                          {"2025-01-31T10:05:09Z", "2025-01-31T10:05:09Z"},
+                          {"2025-01-31T10:05:09-03:00", "2025-01-31T10:05:09-03:00"},
+                          {"2025-01-31", "2025-01-31T00:00:00"}};
+    for (const auto& c : cases) {
+        TXSDateTime dt;
+        dt.XSToNative(c.in);
+        EXPECT_EQ(dt.NativeToXS(), c.out) << c.in;
+    }
+    TXSDateTime dt;
+    dt.XSToNative("2025-01-31T10:05:09-03:00");
+    EXPECT_EQ(dt.OffsetMinutes(), -180);
+    EXPECT_EQ(DateOf(dt.AsDateTime()), EncodeDate(2025, 1, 31));
+    for (const char* bad : {"", "2025-02-30", "2025-01-31T25:00:00", "2025/01/31", "2025-01-31T10:05:09+3"}) {
+        TXSDateTime b;
+        EXPECT_THROW(b.XSToNative(bad), EConvertError) << bad;
+    }
+}
+
+TEST_F(SoapTest, RequestEnvelopeOfADocumentOperation)
+{
+    auto& inv = InvRegistry();
+    inv.RegisterInterface(kTeste, "urn:teste/", "utf-8");
+    inv.RegisterInvokeOptions(kTeste, ioDocument);
+    inv.RegisterParamInfo(kTeste, "Consultar", "lista", "", "[Namespace=\"" + kArrays + "\", ArrayItemName=\"int\"]", 4);
+    THTTPRIO rio(kTeste, "http://127.0.0.1:1/");
+    int32_t codigo = 3;
+    std::vector<int32_t> lista = {1, 2};
+    std::string req = rio.BuildRequest(kMethods[0], {&codigo, &lista});
+    EXPECT_EQ(CanonicalXml(req),
+              CanonicalXml("<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\" xmlns:a=\"" + kArrays +
+                           "\"><s:Body><Consultar xmlns=\"urn:teste/\"><codigo>3</codigo><lista><a:int>1</a:int>"
+                           "<a:int>2</a:int></lista></Consultar></s:Body></s:Envelope>"));
+    EXPECT_THROW(rio.BuildRequest(kMethods[0], {&codigo}), ESOAPError);
+}
+
+TEST_F(SoapTest, ReplyFaultRaisesAndUnreachableEndpointRaises)
+{
+    auto& inv = InvRegistry();
+    inv.RegisterInterface(kTeste, "urn:teste/", "utf-8");
+    inv.RegisterInvokeOptions(kTeste, ioDocument);
+    const std::string fault =
+        "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><s:Fault>"
+        "<faultcode>s:Client</faultcode><faultstring>Protocolo inválido</faultstring></s:Fault></s:Body></s:Envelope>";
+    testsupport::LoopbackHttpServer server(testsupport::HttpReply(500, fault, true));
+    THTTPRIO rio(kTeste, server.Url());
+    int32_t codigo = 3;
+    std::vector<int32_t> lista;
+    try {
+        rio.Invoke("Consultar", {&codigo, &lista});
+        ADD_FAILURE() << "no fault raised";
+    } catch (const ESOAPFault& f) {
+        EXPECT_EQ(f.FaultCode, "s:Client");
+        EXPECT_STREQ(f.what(), "Protocolo inválido");
+    }
+    server.Join();
+    int port;
+    {
+        testsupport::LoopbackHttpServer closed("");
+        port = std::stoi(closed.Url().substr(17, 5));
+    }
+    THTTPRIO nowhere(kTeste, "http://127.0.0.1:" + std::to_string(port) + "/");
+    nowhere.TimeoutSeconds = 5;
+    EXPECT_THROW(nowhere.Invoke("Consultar", {&codigo, &lista}), Exception);
+}
