@@ -1,4 +1,5 @@
 #include "frame/C_EntryGrid5.h"
+#include "frame/U_Listagem5.h"
 #include "frame/C_DetailGrid5.h"
 #include "frame/C_FiltroGlobal2.h"
 #include "frame/U_RotinasBanco.h"
@@ -8,8 +9,6 @@
 #include <QHeaderView>
 
 namespace korvo {
-
-std::function<void(TDBGrid&, const std::string&)> TF_EntryGrid5::ImprimeListagem;
 
 namespace {
 const char* kCriterioSql =
@@ -171,8 +170,11 @@ void TF_EntryGrid5::B_FiltroClick()
 
 void TF_EntryGrid5::B_PrintClick()
 {
-    if (!Grid || !ImprimeListagem) return;
-    ImprimeListagem(*Grid, siLang_F_EntryGrid5->GetText("IDS_0") + Caption());
+    if (!Grid) return;
+    TF_Listagem5 listagem;
+    listagem.CriaRelatorio(*Grid);
+    listagem.QRLabel1.Caption = siLang_F_EntryGrid5->GetText("IDS_0") + Caption();
+    listagem.Preview();
 }
 
 void TF_EntryGrid5::CliqueTitulo(TDBGrid& grid, const TColumn& column)

@@ -51,8 +51,6 @@ public:
     TF_FiltroGlobal2* F_FiltroGlobal2 = nullptr;
     TDBGrid* Grid = nullptr;  // the grid that B_PrintClick lists
 
-    // The listing of a grid (set by the report unit); without it printing does nothing.
-    static std::function<void(TDBGrid& grid, const std::string& title)> ImprimeListagem;
 
     void FormCreate();
     void Ativa_Desativa_Botoes();

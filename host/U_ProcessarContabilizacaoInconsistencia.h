@@ -1,9 +1,10 @@
 #pragma once
 #include "frame/C_Form5.h"
 #include "db/Query.h"
+#include "report/Report.h"
 #include "ui/DataControls.h"
 
-#include <functional>
+#include <memory>
 #include <string>
 
 namespace korvo {
@@ -21,11 +22,10 @@ public:
     TQuery Q_Inconsistencia{"Data_Base"};
     TDataSource* DS_Inconsistencia;
     TDBGrid* cxGrid1;
-    // Header labels of the printed list, filled before it prints.
-    std::string pplbEmpresa, pplbPeriodo;
-
-    // The printed list (set by the report unit); without it printing does nothing.
-    static std::function<void(TF_ProcessarContabilizacaoInconsistencia&)> ImprimeRelatorio;
+    // The printed list and its header labels, filled before it prints.
+    std::unique_ptr<TReport> Relatorio;
+    TReportItem* pplbEmpresa = nullptr;
+    TReportItem* pplbPeriodo = nullptr;
 
     void FormCreate();
     void B_ImprimeClick();

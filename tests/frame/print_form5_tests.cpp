@@ -4,6 +4,7 @@
 #include "frame/U_RelatorioExportar.h"
 #include "frame/U_RotinasBancoGrid.h"
 #include "report/Report.h"
+#include "support/Files.h"
 #include "support/PgTest.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
@@ -47,13 +48,7 @@ std::string ReadAll(const QString& path)
     return f.readAll().toStdString();
 }
 
-std::string PdfText(const QString& path)
-{
-    QProcess p;
-    p.start("pdftotext", {path, "-"});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput()).toStdString();
-}
+std::string PdfText(const QString& path) { return test::PdfText(path.toStdString()); }
 
 const std::vector<ShownDialog>& Shown() { return DialogService::Instance().Shown(); }
 

@@ -1,5 +1,6 @@
 #include "host/U_Erro.h"
 #include "host/U_ProcessarContabilizacaoInconsistencia.h"
+#include "support/Files.h"
 #include "support/PgTest.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
@@ -110,6 +111,31 @@ TEST_F(ErroTest, PostingMarkerListsTheRowsAndClearsOnlyThisSessionsList)
     EXPECT_EQ(Scalar("SELECT count(*) FROM korvo_fis.contabilizacao_online_erro WHERE usuario = 'OUTRO'"), "1");
     // another session's list is not touched
     EXPECT_EQ(test::Scalar(other, "SELECT count(*) FROM korvo_fis.inconsistencia_contabilizacao"), "2");
+}
+
+TEST_F(ErroTest, InconsistencyListPrints)
+{
+    Exec("SELECT pkg_korvo.set_empresa(1)");
+    Exec("INSERT INTO korvo_fis.empresa (codigo_empresa, razao_social, uf) VALUES (1, 'Empresa Um', 'SP')");
+    Exec("INSERT INTO korvo_fis.contabilizacao_online_erro (codigo_empresa, data, chave, especie, documento, descricao_erro) VALUES"
+         " (1, '2025-01-02', 10, 'NF', '123', 'Conta contábil não informada')");
+    Exec("SELECT pkg_inconsistencia_contabil.grava_inconsistencia()");
+    const std::string pdf = ::testing::TempDir() + "/inconsistencias.pdf";
+    TF_ProcessarContabilizacaoInconsistencia w(nullptr);
+    w.Show();
+    w.Q_Inconsistencia.Open();
+    DialogService::Instance().QueueTextAnswer(pdf);  // the print dialog prints into this file
+    std::vector<std::string> errors;
+    Application().SetOnException([&](const std::exception& e) { errors.push_back(e.what()); });
+    w.B_Imprime->Click();
+    Application().SetOnException(nullptr);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    const std::string text = test::PdfText(pdf);
+    for (const char* t : {"Relação Inconsistências Contabilização", "EMPRESA UM", "Conta contábil não informada",
+                          "02/01/2025", "Korvo - Sistemas Corporativos - RB", "Pag.:"})
+        EXPECT_NE(text.find(t), std::string::npos) << t << "\n" << text;
+    EXPECT_NE(text.find(w.PeriodoContabil()), std::string::npos);
+    std::remove(pdf.c_str());
 }
 
 TEST_F(ErroTest, ApplicationRoutesHandlerErrorsButNotTheSilentAbort)

@@ -1,4 +1,7 @@
 #pragma once
+#include <QProcess>
+#include <QString>
+
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -12,6 +15,15 @@ inline std::string ReadFile(const std::string& path)
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
+}
+
+// The text of a PDF file, through pdftotext.
+inline std::string PdfText(const std::string& path)
+{
+    QProcess p;
+    p.start("pdftotext", {QString::fromStdString(path), "-"});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput()).toStdString();
 }
 
 } // namespace korvo::test
