@@ -1,5 +1,5 @@
 #pragma once
-#include "ui/Forms.h"
+#include "frame/C_Consult_Form5.h"
 
 class QComboBox;
 class QLineEdit;
@@ -12,14 +12,12 @@ class TReport;
 class TF_Print_Form5;
 
 // Small dialog that saves a query to a spreadsheet or a report to PDF.
-class TF_RelatorioExportar : public TForm {
+class TF_RelatorioExportar : public TF_Consult_Form5 {
     Q_OBJECT
 public:
     explicit TF_RelatorioExportar(QWidget* owner = nullptr);
     ~TF_RelatorioExportar() override;
 
-    QToolButton* B_Sair;
-    QToolButton* B_Localiza;
     QLineEdit* caminho;
     QToolButton* b_arquivo;
     QComboBox* cxComboFormaExportar;
@@ -29,13 +27,9 @@ public:
     int NumeroTotalColunas = 0;
 
     void FormCreate();
-    void FormShow();
+    void FormShow() override;
     void b_arquivoClick();
     void B_LocalizaClick();
-    void B_SairClick() { close(); }
-
-protected:
-    void showEvent(QShowEvent* event) override;
 };
 
 extern TF_RelatorioExportar* F_RelatorioExportar;
