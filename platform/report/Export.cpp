@@ -8,8 +8,6 @@
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
-#include <QFileDialog>
-#include <QMessageBox>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -241,62 +239,6 @@ TOpenResult OpenInSpreadsheetProgram(const std::string& path)
     // The file name is one argument of the program; no shell is involved.
     return QProcess::startDetached(program, {QString::fromStdString(path)}) ? TOpenResult::Started
                                                                              : TOpenResult::StartFailed;
-}
-
-int MessageBoxDlg(const std::string& text, const std::string& title, TMsgDlgType type, int buttons)
-{
-    DialogService& ds = DialogService::Instance();
-    if (ds.Scripted()) return ds.MessageDlg(text, type, buttons);
-    Application().CreateHandle();
-    QMessageBox box(Application().Handle());
-    box.setWindowTitle(QString::fromStdString(title));
-    box.setText(QString::fromStdString(text));
-    switch (type) {
-    case TMsgDlgType::Warning: box.setIcon(QMessageBox::Warning); break;
-    case TMsgDlgType::Error: box.setIcon(QMessageBox::Critical); break;
-    case TMsgDlgType::Information: box.setIcon(QMessageBox::Information); break;
-    case TMsgDlgType::Confirmation: box.setIcon(QMessageBox::Question); break;
-    case TMsgDlgType::Custom: break;
-    }
-    QMessageBox::StandardButtons qb;
-    if (buttons & mbYes) qb |= QMessageBox::Yes;
-    if (buttons & mbNo) qb |= QMessageBox::No;
-    if (buttons & mbOK) qb |= QMessageBox::Ok;
-    if (buttons & mbCancel) qb |= QMessageBox::Cancel;
-    box.setStandardButtons(qb ? qb : QMessageBox::Ok);
-    switch (box.exec()) {
-    case QMessageBox::Yes: return mrYes;
-    case QMessageBox::No: return mrNo;
-    case QMessageBox::Ok: return mrOk;
-    default: return mrCancel;
-    }
-}
-
-std::string SaveFileDialog(const std::string& title, const std::string& filter, const std::string& defaultExt,
-                           const std::string& initialName)
-{
-    DialogService& ds = DialogService::Instance();
-    if (ds.Scripted()) {
-        std::string answer;
-        if (!ds.TakeTextAnswer(answer)) return "";
-        return answer;
-    }
-    // "Excel XLSX (*.xlsx)|*.XLSX|..." -> "Excel XLSX (*.xlsx);;..."
-    QStringList parts = QString::fromStdString(filter).split('|');
-    QStringList filters;
-    for (int i = 0; i + 1 < parts.size(); i += 2) {
-        QString desc = parts[i];
-        if (!desc.contains('(')) desc += " (" + parts[i + 1].replace(';', ' ') + ")";
-        filters << desc;
-    }
-    Application().CreateHandle();
-    QFileDialog dlg(Application().Handle(), QString::fromStdString(title), QString::fromStdString(initialName));
-    dlg.setAcceptMode(QFileDialog::AcceptSave);
-    dlg.setNameFilters(filters);
-    dlg.setDefaultSuffix(QString::fromStdString(defaultExt));
-    dlg.setOption(QFileDialog::DontConfirmOverwrite, true);  // callers ask themselves
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return "";
-    return dlg.selectedFiles().front().toStdString();
 }
 
 } // namespace korvo

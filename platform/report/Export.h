@@ -52,13 +52,5 @@ TSheetTable ModelTable(const QAbstractItemModel& model, const std::vector<int>* 
 enum class TOpenResult { Started, NoProgram, StartFailed };
 TOpenResult OpenInSpreadsheetProgram(const std::string& path);
 
-// A message box with its own title (the title is not kept when scripted).
-int MessageBoxDlg(const std::string& text, const std::string& title, TMsgDlgType type, int buttons);
-
-// The save-file dialog of the platform. The filter is written "Description|
-// pattern|Description|pattern". Scripted: the next queued text answer is the
-// chosen name, an empty answer or none cancels. Returns "" when cancelled.
-std::string SaveFileDialog(const std::string& title, const std::string& filter, const std::string& defaultExt,
-                           const std::string& initialName = "");
 
 } // namespace korvo

@@ -1,6 +1,7 @@
 #include "ui/Dialogs.h"
 #include "ui/Application.h"
 
+#include <QFileDialog>
 #include <QMessageBox>
 
 namespace korvo {
@@ -38,13 +39,13 @@ bool DialogService::TakeTextAnswer(std::string& out)
     return true;
 }
 
-int DialogService::MessageDlg(const std::string& text, TMsgDlgType type, int buttons)
+int DialogService::MessageDlg(const std::string& text, TMsgDlgType type, int buttons, const std::string& title)
 {
     if (scripted_) {
         bool had = !answers_.empty();
         int answer = had ? answers_.front() : FirstButtonResult(buttons);
         if (had) answers_.pop_front();
-        shown_.push_back({type, text, buttons, answer, had});
+        shown_.push_back({type, text, buttons, answer, had, title});
         return answer;
     }
     Application().CreateHandle();
@@ -56,6 +57,7 @@ int DialogService::MessageDlg(const std::string& text, TMsgDlgType type, int but
     case TMsgDlgType::Confirmation: box.setIcon(QMessageBox::Question); box.setWindowTitle("Confirmação"); break;
     case TMsgDlgType::Custom: break;
     }
+    if (!title.empty()) box.setWindowTitle(QString::fromStdString(title));
     box.setText(QString::fromStdString(text));
     QMessageBox::StandardButtons qtButtons;
     for (const auto& b : kButtons)
@@ -72,6 +74,38 @@ int MessageDlg(const std::string& text, TMsgDlgType type, int buttons)
     return DialogService::Instance().MessageDlg(text, type, buttons);
 }
 
+int MessageBoxDlg(const std::string& text, const std::string& title, TMsgDlgType type, int buttons)
+{
+    return DialogService::Instance().MessageDlg(text, type, buttons, title);
+}
+
 void ShowMessage(const std::string& text) { MessageDlg(text, TMsgDlgType::Custom, mbOK); }
+
+std::string SaveFileDialog(const std::string& title, const std::string& filter, const std::string& defaultExt,
+                           const std::string& initialName)
+{
+    DialogService& ds = DialogService::Instance();
+    if (ds.Scripted()) {
+        std::string answer;
+        if (!ds.TakeTextAnswer(answer)) return "";
+        return answer;
+    }
+    // "Excel XLSX (*.xlsx)|*.XLSX|..." -> "Excel XLSX (*.xlsx);;..."
+    QStringList parts = QString::fromStdString(filter).split('|');
+    QStringList filters;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString desc = parts[i];
+        if (!desc.contains('(')) desc += " (" + parts[i + 1].replace(';', ' ') + ")";
+        filters << desc;
+    }
+    Application().CreateHandle();
+    QFileDialog dlg(Application().Handle(), QString::fromStdString(title), QString::fromStdString(initialName));
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setNameFilters(filters);
+    dlg.setDefaultSuffix(QString::fromStdString(defaultExt));
+    dlg.setOption(QFileDialog::DontConfirmOverwrite, true);  // callers ask themselves
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return "";
+    return dlg.selectedFiles().front().toStdString();
+}
 
 } // namespace korvo

@@ -19,7 +19,8 @@ struct ShownDialog {
     std::string text;
     int buttons;
     int answer;
-    bool scripted;  // false when no scripted answer was waiting
+    bool scripted;      // false when no scripted answer was waiting
+    std::string title;  // empty: the kind's own title
 };
 
 // One service for message and confirmation dialogs. Interactive by default;
@@ -30,7 +31,7 @@ class DialogService {
 public:
     static DialogService& Instance();
 
-    int MessageDlg(const std::string& text, TMsgDlgType type, int buttons);
+    int MessageDlg(const std::string& text, TMsgDlgType type, int buttons, const std::string& title = {});
 
     void SetScripted(bool on) { scripted_ = on; }
     bool Scripted() const { return scripted_; }
@@ -49,6 +50,14 @@ private:
 };
 
 int MessageDlg(const std::string& text, TMsgDlgType type, int buttons);
+// A message box with its own title.
+int MessageBoxDlg(const std::string& text, const std::string& title, TMsgDlgType type, int buttons);
 void ShowMessage(const std::string& text);
+
+// The save-file dialog. The filter is written "Description|pattern|
+// Description|pattern". Scripted: the next queued text answer is the chosen
+// name, an empty answer or none cancels. Returns "" when cancelled.
+std::string SaveFileDialog(const std::string& title, const std::string& filter, const std::string& defaultExt,
+                           const std::string& initialName = "");
 
 } // namespace korvo
