@@ -62,6 +62,16 @@ std::string CampoLivreAgenciaCarteiraConta(const TslTitulo& t)
     return Z(Conta(t).CodigoAgencia, 4) + Z(t.Carteira, 2) + Z(t.NossoNumero, 11) + Z(Conta(t).NumeroConta, 7) + "0";
 }
 
+void TextosAgenciaCarteiraConvenio(const TslTitulo& t, const std::string& dv, TslTextosBoleto& x)
+{
+    const auto& c = Conta(t);
+    x.AgenciaCodigoCedente = Z(c.CodigoAgencia, 5) + "/" + Z(t.Cedente.CodigoCedente, 8) + t.Cedente.DigitoCodigoCedente;
+    x.NossoNumero = Z(c.CodigoAgencia, 4) + Z(c.DigitoAgencia, 1) + "/" + Z(t.Carteira, 3) + "/" + Z(t.NossoNumero, 10) + "-" + dv;
+    x.Carteira = Z(t.Carteira, 3);
+    x.EspecieDocumento = "DM";
+    x.UsoBanco = Trim(c.UsoBanco);
+}
+
 void TextosCarteiraNossoNumero11(const TslTitulo& t, const std::string& dv, TslTextosBoleto& x)
 {
     const auto& c = Conta(t);

@@ -98,6 +98,8 @@ std::string DvCarteiraNossoNumero11(const TslTitulo& t);
 std::string CampoLivreAgenciaCarteiraConta(const TslTitulo& t);
 // Agency - digit / issuer code - digit, portfolio / own number - DV (133, 208, 274, 457).
 void TextosCarteiraNossoNumero11(const TslTitulo& t, const std::string& dv, TslTextosBoleto& x);
+// Agency/issuer code, agency/portfolio/own number with its digit, portfolio, "DM" (212, 246).
+void TextosAgenciaCarteiraConvenio(const TslTitulo& t, const std::string& dv, TslTextosBoleto& x);
 
 // Bradesco and its correspondents (208, 237).
 std::string DvBradesco(const TslTitulo& t);
