@@ -1,6 +1,6 @@
 // The record queries of block 0 up to the participants (0000 to 0150).
 #include "efd/current/U_GeradorEFD.h"
-#include "efd/current/U_GeradorEFD_SqlComum.h"
+#include "efd/current/U_GeradorEFD_Bloco0_Sql.h"
 
 namespace korvo {
 

@@ -1,6 +1,6 @@
 // The participant queries of block 0 (0150 and its candidates).
 #include "efd/current/U_GeradorEFD.h"
-#include "efd/current/U_GeradorEFD_SqlComum.h"
+#include "efd/current/U_GeradorEFD_Bloco0_Sql.h"
 
 namespace korvo {
 
@@ -66,12 +66,12 @@ const char* const kInscricao0150 =
     ") p ORDER BY cod_part, origem";
 
 const char* const kRegistro0150 =
-    "SELECT DISTINCT '0150' reg, id_entidade_dest cod_part, nome_dest nome, codigo_pais_dest cod_pais,"
+    "SELECT * FROM (SELECT DISTINCT '0150' reg, id_entidade_dest cod_part, nome_dest nome, codigo_pais_dest cod_pais,"
     " cnpj_dest cnpj, cpf_dest cpf, inscricao_estadual_dest ie, codigo_municipio_dest cod_mun,"
     " suframa_dest suframa, logradouro_dest \"END\", numero_dest num, ' ' compl, bairro_dest bairro,"
     " tipo_dest tipo, codigo_cliente"
-    "  FROM korvo_nfe.temp_inscricao_estadual_0150"
-    " ORDER BY cod_part";
+    "  FROM korvo_nfe.temp_inscricao_estadual_0150) p"
+    " ORDER BY lpad(cod_part, 60, '0'), cod_part";
 
 } // namespace
 

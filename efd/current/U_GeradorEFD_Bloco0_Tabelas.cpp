@@ -2,7 +2,7 @@
 // items, CIAP assets, operation natures, information codes, accounts and
 // cost centres.
 #include "efd/current/U_GeradorEFD.h"
-#include "efd/current/U_GeradorEFD_SqlComum.h"
+#include "efd/current/U_GeradorEFD_Bloco0_Sql.h"
 
 namespace korvo {
 

@@ -52,13 +52,13 @@ TEST_F(Bloco0, DemoMonthIdentificationAccountantAndParticipants)
     auto p0150 = DoRegistro(linhas, "0150");
     std::vector<std::string> codigos;
     for (const auto& l : p0150) codigos.push_back(Campos(l)[1]);
-    EXPECT_EQ(codigos, (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7"}));
+    EXPECT_EQ(codigos, (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "10"}));
     EXPECT_TRUE(Contem(p0150, "|0150|2|Distribuidora Carioca de Alimentos S.A.|01058|33214567000110||87654321|3304557||"
                               "Rua da Assembleia|10||Centro|"));
     EXPECT_TRUE(Contem(p0150, "|0150|4|Maria Souza|01058||12345678909||2927408||Rua das Flores|25||Centro|"));
 
     EXPECT_EQ(linhas.back(), "|0990|" + std::to_string(linhas.size()) + "|");
-    EXPECT_EQ(Scalar("SELECT numero FROM korvo.clausula_in WHERE chave = 2 AND caracter = '0150'"), "7");
+    EXPECT_EQ(Scalar("SELECT numero FROM korvo.clausula_in WHERE chave = 2 AND caracter = '0150'"), "8");
     EXPECT_EQ(Scalar("SELECT count(*) FROM korvo.clausula_in WHERE chave = 3"), "0");
 }
 
@@ -67,12 +67,13 @@ TEST_F(Bloco0, DemoMonthUnitsItemsNaturesAndInformation)
     TGeradorEFD g;
     auto linhas = Gera(g);
     EXPECT_EQ(DoRegistro(linhas, "0190"),
-              (std::vector<std::string>{"|0190|FD|Fardo com 6 pacotes|", "|0190|PCT|Pacote|", "|0190|UN|Unidade|"}));
+              (std::vector<std::string>{"|0190|FD|Fardo com 6 pacotes|", "|0190|KWH|Quilowatt-hora|", "|0190|PCT|Pacote|",
+                                        "|0190|UN|Unidade|"}));
 
     auto itens = DoRegistro(linhas, "0200");
     std::vector<std::string> codigos;
     for (const auto& l : itens) codigos.push_back(Campos(l)[1]);
-    EXPECT_EQ(codigos, (std::vector<std::string>{"P001", "P002", "P003", "P004", "P005", "P006"}));
+    EXPECT_EQ(codigos, (std::vector<std::string>{"M7", "P001", "P002", "P003", "P004", "P005", "P006"}));
     EXPECT_TRUE(Contem(itens, "|0200|P001|Arroz tipo 1 5kg|7891234567895||PCT|00|10063021||10||18,00||"));
     EXPECT_TRUE(Contem(itens, "|0200|P003|Refrigerante cola 2L|||UN|00|22021000||22||18,00|0300700|"));
     EXPECT_TRUE(Contem(itens, "|0200|P005|Caixa de papelao|||UN|07|48191000||48||0,00||"));
@@ -87,12 +88,14 @@ TEST_F(Bloco0, DemoMonthUnitsItemsNaturesAndInformation)
     EXPECT_EQ(DoRegistro(linhas, "0205").size(), 1u);
 
     auto naturezas = DoRegistro(linhas, "0400");
-    EXPECT_EQ(naturezas.size(), 15u);
+    EXPECT_EQ(naturezas.size(), 16u);
     EXPECT_TRUE(Contem(naturezas, "|0400|1403|Compra para comercialização em operação com mercadoria sujeita ao regime "
                                   "de substituição tributária|"));
-    EXPECT_EQ(DoRegistro(linhas, "0450"), std::vector<std::string>{"|0450|000004|Pedido 4512 - entrega parcelada|"});
+    EXPECT_EQ(DoRegistro(linhas, "0450"), (std::vector<std::string>{"|0450|000004|Pedido 4512 - entrega parcelada|",
+                                                                    "|0450|000022|Devolução parcial da NF 1011|"}));
     EXPECT_EQ(DoRegistro(linhas, "0460"),
-              std::vector<std::string>{"|0460|000001|Dif. Aliquota no vr de R$ 36,00 sobre material de uso e consumo|"});
+              (std::vector<std::string>{"|0460|000001|Dif. Aliquota no vr de R$ 36,00 sobre material de uso e consumo|",
+                                        "|0460|000002|Venda a consumidor por CF-e SAT|"}));
 
     // Without assets in block G, no CIAP tables.
     for (const char* r : {"0300", "0305", "0500", "0600"}) EXPECT_TRUE(DoRegistro(linhas, r).empty()) << r;
@@ -222,5 +225,5 @@ TEST_F(Bloco0, StagedParticipantsAreKeptApartPerSession)
     EXPECT_EQ(korvo::test::Scalar(outra, "SELECT count(*) FROM korvo_nfe.temp_inscricao_estadual_0150"), "0");
     EXPECT_EQ(korvo::test::Scalar(outra, "SELECT count(*) FROM korvo_nfe.temp_inscricao_estadual_0015"), "0");
     korvo::test::Exec(outra, "DELETE FROM korvo_nfe.temp_inscricao_estadual_0150");
-    EXPECT_EQ(Scalar("SELECT count(*) FROM korvo_nfe.temp_inscricao_estadual_0150"), "7");
+    EXPECT_EQ(Scalar("SELECT count(*) FROM korvo_nfe.temp_inscricao_estadual_0150"), "8");
 }
