@@ -98,3 +98,60 @@ LANGUAGE sql STABLE AS $$
                             WHERE o.sequencial_pdv = z.sequencial_pdv AND o.id_reducao_z <> z.id_reducao_z
                               AND CAST(o.data AS date) = CAST(z.data AS date) AND o.numero_coo > z.numero_coo))
 $$;
+
+-- Taxes of an output other than ICMS and IPI (11 ISSQN, 5 IRRF, 6 social security).
+CREATE TABLE korvo_fis.tributacao_saida (
+    id_nota_fiscal bigint NOT NULL REFERENCES korvo_nfe.nota_fiscal ON DELETE CASCADE,
+    tipo_imposto numeric(2) NOT NULL,
+    base_calculo numeric(15,2) DEFAULT 0,
+    imposto_debitado numeric(15,2) DEFAULT 0
+);
+CREATE INDEX tributacao_saida_nota ON korvo_fis.tributacao_saida (id_nota_fiscal);
+
+-- Orders with a delivery place other than the customer's address.
+CREATE TABLE korvo_fin.local_entrega (
+    id_local_entrega bigint PRIMARY KEY,
+    id_entidade bigint NOT NULL REFERENCES korvo_ven.entidade,
+    cep varchar(9),
+    endereco varchar(100)
+);
+CREATE TABLE korvo_ven.pedido (
+    numero_pedido bigint PRIMARY KEY,
+    codigo_empresa numeric(5) NOT NULL REFERENCES korvo_fis.empresa,
+    id_local_entrega bigint REFERENCES korvo_fin.local_entrega
+);
+ALTER TABLE korvo_mat.nota_saida ADD COLUMN IF NOT EXISTS numero_pedido bigint REFERENCES korvo_ven.pedido;
+
+-- Titles of the documents: receivables of sales, payables (and supplier
+-- advances) of purchases, with their species.
+CREATE TABLE korvo_fin.especie_titulo (
+    codigo_especie varchar(3) PRIMARY KEY,
+    descricao varchar(60) NOT NULL
+);
+CREATE TABLE korvo_fin.titulo_receber (
+    id_titulo_receber bigint PRIMARY KEY,
+    numero_titulo varchar(20) NOT NULL,
+    codigo_especie varchar(3) REFERENCES korvo_fin.especie_titulo,
+    data_vencimento timestamp(0) NOT NULL,
+    valor numeric(15,2) NOT NULL
+);
+CREATE TABLE korvo_fin.relacionamento_titulo_receber (
+    id_titulo_receber bigint NOT NULL REFERENCES korvo_fin.titulo_receber,
+    sequencial_nota bigint NOT NULL REFERENCES korvo_mat.nota_saida
+);
+CREATE TABLE korvo_fin.titulo_pagar (
+    id_titulo_pagar bigint PRIMARY KEY,
+    numero_titulo varchar(20) NOT NULL,
+    codigo_especie varchar(3) REFERENCES korvo_fin.especie_titulo,
+    data_vencimento timestamp(0) NOT NULL,
+    valor numeric(15,2) NOT NULL
+);
+CREATE TABLE korvo_fin.adiantamento_fornecedor (
+    id_titulo_pagar bigint PRIMARY KEY REFERENCES korvo_fin.titulo_pagar
+);
+CREATE TABLE korvo_mat.vencimentos_nota (
+    sequencial_nota bigint NOT NULL REFERENCES korvo_mat.nota_entrada,
+    id_titulo_pagar bigint NOT NULL REFERENCES korvo_fin.titulo_pagar,
+    data_vencimento timestamp(0),
+    valor numeric(15,2)
+);

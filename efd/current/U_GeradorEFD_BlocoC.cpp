@@ -68,7 +68,9 @@ void TGeradorEFD::BlocoC()
 
     if (!c100.IsEmpty()) {
         TQuery &c101 = Q("Q_RegistroC101"), &c110 = Q("Q_RegistroC110"), &c113 = Q("Q_RegistroC113"),
-               &c114 = Q("Q_RegistroC114"), &c116 = Q("Q_RegistroC116"), &c120 = Q("Q_RegistroC120"),
+               &c114 = Q("Q_RegistroC114"), &c115 = Q("Q_RegistroC115"), &c116 = Q("Q_RegistroC116"),
+               &c120 = Q("Q_RegistroC120"), &c130 = Q("Q_RegistroC130"), &c140 = Q("Q_RegistroC140"),
+               &c141 = Q("Q_RegistroC141"),
                &c160 = Q("Q_RegistroC160"), &c170 = Q("Q_RegistroC170"), &c172 = Q("Q_RegistroC172"),
                &c190 = Q("Q_RegistroC190"), &c191 = Q("Q_RegistroC191"), &c195 = Q("Q_RegistroC195"),
                &c197 = Q("Q_RegistroC197");
@@ -86,10 +88,25 @@ void TGeradorEFD::BlocoC()
                 GravarTodos(AbreFilho(c110, "ID_NOTA_FISCAL", id), 3, [&] {
                     GravarTodos(AbreFilho(c113, "ID_NOTA_FISCAL", id), 0);
                     GravarTodos(AbreFilho(c114, "ID_NOTA_FISCAL", id), 6);
+                    GravarTodos(AbreFilho(c115, "ID_NOTA_FISCAL", id), 10);
                     GravarTodos(AbreFilho(c116, "id_nota_fiscal", id), 6);
                 });
             }
             if (mod01) GravarTodos(AbreFilho(c120, "ID_NOTA_FISCAL", id), 6);
+            if (!AbreFilho(c130, "id_nota_fiscal", id).IsEmpty()) a.GravarRegistro(c130, 8);
+            if (mod01) {
+                double chave = 0;
+                if (!AbreFilho(c140, "id_nota_fiscal", id).IsEmpty()) {
+                    a.GravarRegistro(c140, 7);
+                    chave = c140.FieldByName("chave").AsFloat();
+                }
+                c141.Close();
+                c141.ParamByName("id_nota_fiscal").SetFloat(id);
+                c141.ParamByName("data_doc").SetValue(c100.FieldByName("data_documento").Value());
+                c141.ParamByName("chave_titulo").SetFloat(chave);
+                c141.Open();
+                GravarTodos(c141, 4);
+            }
             if (mod == "01" || mod == "04") {
                 if (!AbreFilho(c160, "ID_NOTA_FISCAL", id).IsEmpty()) a.GravarRegistro(c160, 7);
             }
@@ -128,7 +145,8 @@ void TGeradorEFD::BlocoC()
         }
         a.Armazenar({"C100", "C101", "C110", "C113", "C114", "C115", "C116", "C120", "C130", "C140", "C141", "C160",
                      "C170", "C172", "C190", "C191", "C195", "C197"});
-        for (TQuery* q : {&c101, &c110, &c113, &c114, &c116, &c120, &c160, &c170, &c172, &c190, &c191, &c195, &c197})
+        for (TQuery* q : {&c101, &c110, &c113, &c114, &c115, &c116, &c120, &c130, &c140, &c141, &c160, &c170, &c172,
+                          &c190, &c191, &c195, &c197})
             q->Close();
     }
     c100.Close();

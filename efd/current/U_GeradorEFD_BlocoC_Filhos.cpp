@@ -57,13 +57,85 @@ const char* const kRegistroC114 =
     " WHERE nf.id_nota_fiscal = :ID_NOTA_FISCAL AND nf.tipo_nota = 'S' AND nf.modelo <> '65'"
     "   AND ns.numero_cupom_fiscal IS NOT NULL";
 
+const char* const kRegistroC115 =
+    "SELECT 'C115' \"REG\", '0' \"IND_CARGA\","
+    " CASE WHEN em.tipo_pessoa = 'J' THEN substr(translate(em.cgc, '.-/', ''), 1, 14) ELSE ' ' END \"CNPJ_COL\","
+    " substr(translate(em.inscricao_estadual, '.-/', ''), 1, 14) \"IE\","
+    " CASE WHEN em.tipo_pessoa = 'F' THEN substr(translate(em.cgc, '.-/', ''), 1, 11) ELSE ' ' END \"CPF_COL\","
+    " to_char(cie.codigo_municipio_ibge, 'FM0000000') \"COD_MUN_COL\","
+    " CASE WHEN en.tipo_pessoa = 'J' THEN substr(korvo.so_numero(en.cpf_cnpj), 1, 14) ELSE ' ' END \"CNPJ_ENTG\","
+    " CASE WHEN en.tipo_pessoa = 'E' THEN ' ' ELSE substr(korvo.so_numero(en.rg_inscricao), 1, 14) END \"IE_ENTG\","
+    " CASE WHEN en.tipo_pessoa = 'F' THEN substr(korvo.so_numero(en.cpf_cnpj), 1, 11) ELSE ' ' END \"CPF_ENTG\","
+    " to_char(cil.codigo_municipio_ibge, 'FM0000000') \"COD_MUN_ENTG\","
+    " en.tipo_pessoa \"TIPO_DEST\", en.uf \"UF\", en.id_entidade \"ID_ENTIDADE\""
+    "  FROM korvo_nfe.nota_fiscal nf"
+    "  JOIN korvo_fis.empresa em ON em.codigo_empresa = nf.codigo_empresa"
+    "  JOIN korvo_mat.nota_saida ns ON ns.sequencial_nota = nf.sequencial_nota"
+    "  JOIN korvo_ven.pedido pe ON pe.numero_pedido = ns.numero_pedido"
+    "  JOIN korvo_fin.local_entrega le ON le.id_local_entrega = pe.id_local_entrega"
+    "  JOIN korvo_ven.entidade en ON en.id_entidade = le.id_entidade"
+    "  LEFT JOIN korvo_fin.cep ce ON ce.cep = replace(em.cep, '-', '')"
+    "  LEFT JOIN korvo_fin.cidade cie ON cie.id_cidade = ce.id_cidade"
+    "  LEFT JOIN korvo_fin.cep cl ON cl.cep = replace(le.cep, '-', '')"
+    "  LEFT JOIN korvo_fin.cidade cil ON cil.id_cidade = cl.id_cidade"
+    " WHERE nf.id_nota_fiscal = :ID_NOTA_FISCAL AND nf.tipo_nota = 'S' AND nf.modelo IN ('01', '1B', '04')";
+
+// Services taxed by ISSQN, IRRF and social security, as amounts.
+#define EFD_TRIBUTO(campo, tipo) EFD_VALOR("sum(CASE WHEN t.tipo_imposto = " tipo " THEN t." campo " ELSE 0 END)")
+const char* const kRegistroC130 =
+    "SELECT 'C130' reg, " EFD_VALOR("nf.valor_total") " vl_serv_nt,"
+    " " EFD_TRIBUTO("base_calculo", "11") " vl_bc_issqn, " EFD_TRIBUTO("imposto_debitado", "11") " vl_issqn,"
+    " " EFD_TRIBUTO("base_calculo", "5") " vl_bc_irrf, " EFD_TRIBUTO("imposto_debitado", "5") " vl_irrf,"
+    " " EFD_TRIBUTO("base_calculo", "6") " vl_bc_prev, " EFD_TRIBUTO("imposto_debitado", "6") " vl_prev,"
+    " nf.id_nota_fiscal"
+    "  FROM korvo_nfe.nota_fiscal nf JOIN korvo_fis.tributacao_saida t ON t.id_nota_fiscal = nf.id_nota_fiscal"
+    " WHERE nf.id_nota_fiscal = :id_nota_fiscal AND nf.tipo_nota = 'S' AND nf.modelo <> '65'"
+    "   AND t.tipo_imposto IN (11, 5, 6)"
+    " GROUP BY nf.id_nota_fiscal, nf.valor_total";
+
+// The titles of a model 01 document: receivables of a sale, payables of a
+// purchase (for supplier advances the amount due on the note).
+#define EFD_TITULOS \
+    " SELECT nf.emitente, t.codigo_especie, t.numero_titulo, t.valor vl_tit, t.data_vencimento," \
+    " t.id_titulo_receber chave, 'R' tipo, false adiantamento" \
+    "  FROM korvo_nfe.nota_fiscal nf" \
+    "  JOIN korvo_fin.relacionamento_titulo_receber r ON r.sequencial_nota = nf.sequencial_nota" \
+    "  JOIN korvo_fin.titulo_receber t ON t.id_titulo_receber = r.id_titulo_receber" \
+    " WHERE nf.id_nota_fiscal = :id_nota_fiscal AND nf.tipo_nota = 'S' AND nf.modelo = '01'" \
+    " UNION ALL" \
+    " SELECT nf.emitente, t.codigo_especie, t.numero_titulo," \
+    " CASE WHEN ad.id_titulo_pagar IS NOT NULL THEN vn.valor ELSE t.valor END, COALESCE(vn.data_vencimento, t.data_vencimento)," \
+    " t.id_titulo_pagar, 'P', ad.id_titulo_pagar IS NOT NULL" \
+    "  FROM korvo_nfe.nota_fiscal nf" \
+    "  JOIN korvo_mat.vencimentos_nota vn ON vn.sequencial_nota = nf.sequencial_nota" \
+    "  JOIN korvo_fin.titulo_pagar t ON t.id_titulo_pagar = vn.id_titulo_pagar" \
+    "  LEFT JOIN korvo_fin.adiantamento_fornecedor ad ON ad.id_titulo_pagar = t.id_titulo_pagar" \
+    " WHERE nf.id_nota_fiscal = :id_nota_fiscal AND nf.tipo_nota = 'E' AND nf.modelo = '01'"
+
+const char* const kRegistroC140 =
+    "SELECT 'C140' reg, " EFD_IND_EMIT("x") " ind_emit,"
+    " CASE x.codigo_especie WHEN 'DUP' THEN '00' WHEN 'CHQ' THEN '01' ELSE '99' END ind_tit,"
+    " e.descricao desc_tit, x.numero_titulo num_tit, 1 qtd_parc, " EFD_VALOR("x.vl_tit") " vl_tit, x.chave, x.tipo"
+    "  FROM (" EFD_TITULOS ") x LEFT JOIN korvo_fin.especie_titulo e ON e.codigo_especie = x.codigo_especie"
+    " ORDER BY x.data_vencimento, x.chave";
+
+const char* const kRegistroC141 =
+    "SELECT 'C141' reg, num_parc, " EFD_DATA("dt_vcto") " dt_vcto, " EFD_VALOR("vl_tit") " vl_parc FROM ("
+    " SELECT x.*, ROW_NUMBER() OVER (PARTITION BY x.tipo ORDER BY x.data_vencimento, x.chave) num_parc,"
+    " CASE WHEN x.adiantamento THEN GREATEST(x.data_vencimento, CAST(:data_doc AS timestamp)) ELSE x.data_vencimento END dt_vcto"
+    "  FROM (" EFD_TITULOS ") x) p"
+    " WHERE p.chave = :chave_titulo ORDER BY num_parc";
+
 const char* const kRegistroC116 =
-    "SELECT 'C116' reg, r.modelo cod_mod, substr(p.sat_numero_serie_equipamento, 1, 9) nr_sat,"
+    "SELECT 'C116' reg, r.modelo cod_mod,"
+    " substr(COALESCE(pr.sat_numero_serie_equipamento, p.sat_numero_serie_equipamento), 1, 9) nr_sat,"
     " r.chave_acesso chv_cfe, substr(r.documento::text, 1, 6) num_cfe, " EFD_DATA("r.data_emissao") " dt_doc"
     "  FROM korvo_nfe.nota_fiscal nf"
     "  JOIN korvo_mat.nota_saida ns ON ns.sequencial_nota = nf.sequencial_nota"
     "  JOIN korvo_fin.pdv p ON p.sequencial_pdv = ns.sequencial_pdv"
     "  JOIN korvo_nfe.nota_fiscal r ON r.id_nota_fiscal = ns.id_nota_fiscal_referencia AND r.modelo = '59'"
+    "  LEFT JOIN korvo_mat.nota_saida nsr ON nsr.sequencial_nota = r.sequencial_nota"
+    "  LEFT JOIN korvo_fin.pdv pr ON pr.sequencial_pdv = nsr.sequencial_pdv"
     " WHERE nf.id_nota_fiscal = :id_nota_fiscal AND nf.tipo_nota = 'S' AND ns.origem = 'M'";
 
 const char* const kRegistroC120 =
@@ -196,7 +268,11 @@ void DefinirConsultasBlocoCFilhos(TCatalogoEFD& c)
     c.Definir("Q_RegistroC110", kRegistroC110);
     c.Definir("Q_RegistroC113", kRegistroC113);
     c.Definir("Q_RegistroC114", kRegistroC114);
+    c.Definir("Q_RegistroC115", kRegistroC115);
     c.Definir("Q_RegistroC116", kRegistroC116);
+    c.Definir("Q_RegistroC130", kRegistroC130);
+    c.Definir("Q_RegistroC140", kRegistroC140);
+    c.Definir("Q_RegistroC141", kRegistroC141);
     c.Definir("Q_RegistroC120", kRegistroC120);
     c.Definir("Q_RegistroC160", kRegistroC160);
     c.Definir("Q_RegistroC172", kRegistroC172);

@@ -287,3 +287,54 @@ TEST_F(BlocoC, OutputVolumesRegisterTheirParticipant)
     auto linhas = Gera(g);
     EXPECT_EQ(DoRegistro(linhas, "C160"), std::vector<std::string>{"|C160|2|ABC1D23|12|250,50|240,00|SP|"});
 }
+
+TEST_F(BlocoC, ModelOneDocumentsWithTitlesServicesDeliveryReferencesAndImports)
+{
+    // The last sale as a model 01 invoice issued at the ECF, delivered to a
+    // third place, with a service taxed by ISSQN and two receivables; the
+    // purchase of 27 November as a model 01 import paid by an advance.
+    Exec("UPDATE korvo_nfe.nota_fiscal SET modelo = '01', observacoes = 'Entrega no depósito' WHERE id_nota_fiscal = 16");
+    Exec("INSERT INTO korvo_fin.local_entrega (id_local_entrega, id_entidade, cep, endereco) VALUES (1, 2, '20040-002', 'Rua B')");
+    Exec("INSERT INTO korvo_ven.pedido (numero_pedido, codigo_empresa, id_local_entrega) VALUES (700, 1, 1)");
+    Exec("UPDATE korvo_mat.nota_saida SET numero_pedido = 700, sequencial_pdv = 1, origem = 'M', numero_cupom_fiscal = 1490,"
+         " data_emissao_cupom_fiscal = '2025-11-27', id_nota_fiscal_referencia = 42 WHERE sequencial_nota = 16");
+    Exec("INSERT INTO korvo_fis.tributacao_saida (id_nota_fiscal, tipo_imposto, base_calculo, imposto_debitado)"
+         " VALUES (16, 11, 100, 5)");
+    Exec("INSERT INTO korvo_fin.especie_titulo (codigo_especie, descricao) VALUES ('DUP', 'Duplicata'), ('ADT', 'Adiantamento')");
+    Exec("INSERT INTO korvo_fin.titulo_receber (id_titulo_receber, numero_titulo, codigo_especie, data_vencimento, valor)"
+         " VALUES (1, '1016/1', 'DUP', '2025-12-28', 1232), (2, '1016/2', 'DUP', '2026-01-28', 1232)");
+    Exec("INSERT INTO korvo_fin.relacionamento_titulo_receber (id_titulo_receber, sequencial_nota) VALUES (1, 16), (2, 16)");
+    Exec("UPDATE korvo_nfe.nota_fiscal SET modelo = '01' WHERE id_nota_fiscal = 26");
+    Exec("UPDATE korvo_nfe.item_nota SET importacao = 1, tipo_di = 0, numero_di = '2512345678', valor_pis = 10,"
+         " valor_cofins = 46, numero_acdraw = '1' WHERE id_item_nota = 32");
+    Exec("INSERT INTO korvo_fin.titulo_pagar (id_titulo_pagar, numero_titulo, codigo_especie, data_vencimento, valor)"
+         " VALUES (5, 'AD-77', 'ADT', '2025-11-20', 5000)");
+    Exec("INSERT INTO korvo_fin.adiantamento_fornecedor (id_titulo_pagar) VALUES (5)");
+    Exec("INSERT INTO korvo_mat.vencimentos_nota (sequencial_nota, id_titulo_pagar, data_vencimento, valor)"
+         " VALUES (26, 5, '2025-11-20', 2950)");
+    TGeradorEFD g;
+    auto linhas = Gera(g);
+
+    size_t at = Posicao(linhas, "|C110|000016|Entrega no depósito|");
+    ASSERT_LT(at + 9, linhas.size());
+    const std::vector<std::string> venda = {
+        "|C114|2D|BE091910100011223344|001|1490|27112025|",
+        "|C115|0|11222333000181|110042490114||3550308|33214567000110|87654321||3304557|",
+        "|C116|59|900012345|35251111222333000181590009000123450033016|3301|21112025|",
+        "|C130|2464,00|100,00|5,00|0,00|0,00|0,00|0,00|",
+        "|C140|0|00|Duplicata|1016/1|1|1232,00|",
+        "|C141|1|28122025|1232,00|",
+    };
+    for (size_t i = 0; i < venda.size(); ++i) EXPECT_EQ(linhas[at + 1 + i], venda[i]);
+    EXPECT_EQ(linhas[at + 7], "|C160|2||0|0,00|0,00||");
+    EXPECT_EQ(Campos(linhas[at + 8])[0], "C170");
+    EXPECT_EQ(linhas[at + 9], "|C172|0|0|0|");
+
+    auto compra = std::find_if(linhas.begin(), linhas.end(), [](const std::string& l) {
+        return l.rfind("|C100|0|1|7|01|00|1|5182|", 0) == 0;
+    });
+    ASSERT_NE(compra, linhas.end());
+    EXPECT_EQ(*(compra + 1), "|C120|0|2512345678|10,00|46,00|1|");
+    EXPECT_EQ(*(compra + 2), "|C140|1|99|Adiantamento|AD-77|1|2950,00|");
+    EXPECT_EQ(*(compra + 3), "|C141|1|27112025|2950,00|");
+}
