@@ -227,3 +227,17 @@ TEST_F(Bloco0, StagedParticipantsAreKeptApartPerSession)
     korvo::test::Exec(outra, "DELETE FROM korvo_nfe.temp_inscricao_estadual_0150");
     EXPECT_EQ(Scalar("SELECT count(*) FROM korvo_nfe.temp_inscricao_estadual_0150"), "8");
 }
+
+TEST_F(Bloco0, AggregatedComponentNamesItsPrincipalAsset)
+{
+    Exec("INSERT INTO korvo_fis.bem (id_bem, codigo_empresa, codigo_bem, descricao, id_categoria, codigo_objeto_custo,"
+         " vida_util) VALUES (2, 1, 'BEM0001-A', 'Compressor da câmara fria', 1, 'ADM01', 5)");
+    Exec("INSERT INTO korvo_fis.bem_agregado (id_bem, id_agregado) VALUES (1, 2)");
+    Exec("INSERT INTO korvo_fis.conta_corrente_ciap (id_bem, data_referencia, numero_parcela) VALUES (2, '2025-11-01', 3)");
+    TGeradorEFD g(CatalogoComG110());
+    auto linhas = Gera(g);
+    EXPECT_EQ(DoRegistro(linhas, "0300"),
+              (std::vector<std::string>{"|0300|BEM0001|1|Câmara fria 20m3||1.2.01|48|",
+                                        "|0300|BEM0001-A|2|Compressor da câmara fria|BEM0001|1.2.01|48|"}));
+    EXPECT_EQ(DoRegistro(linhas, "0305").back(), "|0305|ADM01|.|60|");
+}

@@ -338,3 +338,51 @@ TEST_F(BlocoC, ModelOneDocumentsWithTitlesServicesDeliveryReferencesAndImports)
     EXPECT_EQ(*(compra + 2), "|C140|1|99|Adiantamento|AD-77|1|2950,00|");
     EXPECT_EQ(*(compra + 3), "|C141|1|27112025|2950,00|");
 }
+
+TEST_F(BlocoC, AdjustmentsFollowTheFirstObservationOfEachDocument)
+{
+    // A second purchase with a rate difference and the same observation, and
+    // one with a rate difference but no observation.
+    Exec("UPDATE korvo_nfe.nota_fiscal SET id_observacao_livro = 1, categoria = 2 WHERE id_nota_fiscal = 18");
+    Exec("UPDATE korvo_nfe.item_nota SET aliquota_icms_diferencial = 6, base_calculo_icms_diferencial = 8800,"
+         " valor_icms_diferencial = 528 WHERE id_item_nota = 24");
+    Exec("UPDATE korvo_nfe.nota_fiscal SET categoria = 2 WHERE id_nota_fiscal = 19");
+    Exec("UPDATE korvo_nfe.item_nota SET aliquota_icms_diferencial = 6, base_calculo_icms_diferencial = 8200,"
+         " valor_icms_diferencial = 492 WHERE id_item_nota = 25");
+    // An assessed adjustment of the Portaria CAT 66 on a third purchase.
+    Exec("INSERT INTO korvo_fis.observacao_livro (id_observacao_livro, descricao) VALUES (3, 'Ajuste Portaria CAT 66')");
+    Exec("INSERT INTO korvo_nfe.nota_fiscal_ajuste (id_nota_fiscal, id_apuracao_icms, tipo_ajuste, cod_ajuste, decricao,"
+         " aliquota_icms, base_calculo_icms, valor_icms, outros_valores, id_observacao_livro)"
+         " VALUES (20, 2, 'PC', 'SP10090718', 'Estorno CAT 66', 18, 5700, 1026, 0, 3)");
+    TGeradorEFD g;
+    auto linhas = Gera(g);
+    const std::string obs = "|C195|000001|Dif. Aliquota no vr de R$ 36,00 sobre material de uso e consumo|";
+    std::vector<std::string> depois;
+    for (size_t i = 0; i + 1 < linhas.size(); ++i)
+        if (linhas[i].rfind("|C195|", 0) == 0) depois.push_back(linhas[i] + linhas[i + 1]);
+    EXPECT_EQ(depois, (std::vector<std::string>{
+                          obs + "|C197|SP000207|Dif. Aliquota no vr de R$ 36,00 sobre material de uso e consumo|P004|"
+                                "8800,00|6,00|528,00|0,00|",
+                          "|C195|000003|Ajuste Portaria CAT 66||C197|SP10090718|Estorno CAT 66||5700,00|18,00|1026,00|0,00|",
+                          obs + "|C197|SP000207|Dif. Aliquota no vr de R$ 36,00 sobre material de uso e consumo|P005|"
+                                "600,00|6,00|36,00|0,00|"}));
+    EXPECT_EQ(DoRegistro(linhas, "C197").size(), 3u);
+}
+
+TEST_F(BlocoC, RunChecksFindCouponsWithoutEquipmentAndRateDifferencesWithoutCode)
+{
+    Exec("UPDATE korvo_mat.categoria_nota_entrada SET codigo_ajuste_dif_aliquota = NULL WHERE sequencial_categoria_entrada = 2");
+    Exec("UPDATE korvo_nfe.nota_fiscal SET serie = 'E9' WHERE id_nota_fiscal = 40");
+    TGeradorEFD g;
+    Prepara(g);
+    for (const auto& [nome, esperado] : {std::pair{"Q_ValidaRegistroC197", "21"}, {"Q_ValidaRegistroC400", "40"}}) {
+        TQuery& q = g.Q(nome);
+        q.ParamByName("data_inicial").SetDate(g.Entrada.DataInicial);
+        q.ParamByName("data_final").SetDate(g.Entrada.DataFinal);
+        q.Open();
+        std::string notas;
+        for (; !q.Eof(); q.Next()) notas += (notas.empty() ? "" : ",") + q.Fields(0).AsString();
+        EXPECT_EQ(notas, esperado) << nome;
+        q.Close();
+    }
+}
