@@ -1,6 +1,7 @@
 #include "efd/current/U_GeradorEFD.h"
 #include "core/Strings.h"
 #include "db/Query.h"
+#include "efd/current/U_GeradorEFD_Bloco0_Sql.h"
 #include "frame/U_RotinasBanco.h"
 
 namespace korvo {
@@ -195,15 +196,15 @@ void TGeradorEFD::Bloco0()
             q0205.ParamByName("CODIGO_PRODUTO").SetString(Texto(q0200, "cod_item"));
             q0205.ParamByName("DATA_INICIO").SetDate(Entrada.DataInicial);
             q0205.ParamByName("DATA_FINAL").SetDate(Entrada.DataFinal);
-            q0205.Open();
+            AbrePreparada(q0205);
             if (!q0205.IsEmpty()) a.GravarRegistro(q0205, 5);
             q0205.Close();
             TField& material = q0200.FieldByName("codigo_material");
             if (material.IsNull()) return;
             q0220.Close();
             Periodo(q0220, Entrada);
-            q0220.ParamByName("CODIGO_MATERIAL").SetFloat(material.AsFloat());
-            q0220.Open();
+            q0220.ParamByName("CODIGO_MATERIAL").SetLargeInt(material.AsLargeInt());
+            AbrePreparada(q0220);
             GravarTodos(q0220, 4);
             q0220.Close();
         });
@@ -229,9 +230,7 @@ void TGeradorEFD::Bloco0()
             Periodo(q0300, Entrada);
             q0300.Open();
             GravarTodos(q0300, 7, [&] {
-                q0305.Close();
-                q0305.ParamByName("ID_BEM").SetFloat(q0300.FieldByName("id_bem").AsFloat());
-                q0305.Open();
+                AbreFilho(q0305, "ID_BEM", q0300.FieldByName("id_bem").AsFloat());
                 tem0305 = !q0305.IsEmpty();
                 if (tem0305) a.GravarRegistro(q0305, 4);
             });

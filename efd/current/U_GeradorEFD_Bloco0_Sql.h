@@ -1,4 +1,7 @@
 #pragma once
+#include "db/Query.h"
+
+#include <cstdint>
 
 // SQL fragments shared by the record queries of blocks 0 and C, as string
 // literals so that every query stays one constant text.
@@ -57,3 +60,23 @@
     " AND " EFD_DIA_SAIDA("v") EFD_NO_PERIODO " AND" EFD_NAO_VOID("v")
 #define EFD_REG_ITENS_ENTRADA "'C100', 'C400', 'C500', 'D500'"
 #define EFD_REG_ITENS_SAIDA "'C100', 'C400', 'C500', 'D100', 'D500'"
+
+namespace korvo {
+
+// A query that runs once per parent row keeps one server-side statement.
+inline void AbrePreparada(TQuery& q)
+{
+    if (!q.Prepared()) q.Prepare();
+    q.Open();
+}
+
+// Opens a child query for one parent id.
+inline TQuery& AbreFilho(TQuery& q, const char* parametro, double id)
+{
+    q.Close();
+    q.ParamByName(parametro).SetLargeInt(static_cast<int64_t>(id));
+    AbrePreparada(q);
+    return q;
+}
+
+} // namespace korvo

@@ -1,6 +1,7 @@
 #include "efd/current/U_GeradorEFD.h"
 #include "core/Strings.h"
 #include "db/Query.h"
+#include "efd/current/U_GeradorEFD_Bloco0_Sql.h"
 #include "frame/U_RotinasBanco.h"
 
 namespace korvo {
@@ -15,15 +16,6 @@ void Periodo(TQuery& q, const TEntradaEFD& e)
     q.ParamByName("data_inicial").SetDate(e.DataInicial);
     q.ParamByName("data_final").SetDate(e.DataFinal);
     q.Open();
-}
-
-// Opens a child query for one parent id.
-TQuery& AbreFilho(TQuery& q, const char* parametro, double id)
-{
-    q.Close();
-    q.ParamByName(parametro).SetFloat(id);
-    q.Open();
-    return q;
 }
 
 } // namespace
@@ -101,10 +93,10 @@ void TGeradorEFD::BlocoC()
                     chave = c140.FieldByName("chave").AsFloat();
                 }
                 c141.Close();
-                c141.ParamByName("id_nota_fiscal").SetFloat(id);
+                c141.ParamByName("id_nota_fiscal").SetLargeInt(static_cast<int64_t>(id));
                 c141.ParamByName("data_doc").SetValue(c100.FieldByName("data_documento").Value());
-                c141.ParamByName("chave_titulo").SetFloat(chave);
-                c141.Open();
+                c141.ParamByName("chave_titulo").SetLargeInt(static_cast<int64_t>(chave));
+                AbrePreparada(c141);
                 GravarTodos(c141, 4);
             }
             if (mod == "01" || mod == "04") {
@@ -132,10 +124,11 @@ void TGeradorEFD::BlocoC()
                 const double doc = c195.FieldByName("ID_NOTA_FISCAL").AsFloat();
                 if (doc != UltimoDocumentoC197) {
                     c197.Close();
-                    c197.ParamByName("ID_NOTA_FISCAL").SetFloat(doc);
-                    c197.ParamByName("ID_OBSERVACAO_LIVRO").SetFloat(c195.FieldByName("ID_OBSERVACAO_FISCAL_AJUSTE").AsFloat());
+                    c197.ParamByName("ID_NOTA_FISCAL").SetLargeInt(static_cast<int64_t>(doc));
+                    c197.ParamByName("ID_OBSERVACAO_LIVRO")
+                        .SetLargeInt(static_cast<int64_t>(c195.FieldByName("ID_OBSERVACAO_FISCAL_AJUSTE").AsFloat()));
                     c197.ParamByName("GERA_CREDITO_PRESUMIDO_C197").SetInteger(geraC197);
-                    c197.Open();
+                    AbrePreparada(c197);
                     GravarTodos(c197, 8);
                     UltimoDocumentoC197 = doc;
                 }

@@ -2,7 +2,6 @@
 // C860 and their children).
 #include "efd/current/U_GeradorEFD.h"
 #include "core/Strings.h"
-#include "db/Query.h"
 #include "efd/current/U_GeradorEFD_Bloco0_Sql.h"
 
 namespace korvo {
@@ -252,12 +251,7 @@ const char* const kValidaRegistroC400 =
     " WHERE v.codigo_empresa" EFD_EMPRESAS " AND v.registro_efd = 'C400' AND " EFD_DIA_SAIDA("v") EFD_NO_PERIODO
     "   AND NOT EXISTS (SELECT 1 FROM korvo_fin.pdv p WHERE p.serie_nota = v.serie)";
 
-void AbreCom(TQuery& q, const char* parametro, const Variant& valor)
-{
-    q.Close();
-    q.ParamByName(parametro).SetValue(valor);
-    q.Open();
-}
+void AbreCom(TQuery& q, const char* parametro, const Variant& valor) { AbreFilho(q, parametro, valor.AsDouble()); }
 
 } // namespace
 
@@ -294,10 +288,10 @@ void GravarBlocoCCupons(TGeradorEFD& g)
     c400.First();
     todos(c400, 5, [&] {
         c405.Close();
-        c405.ParamByName("sequencial_pdv").SetFloat(c400.FieldByName("sequencial_pdv").AsFloat());
+        c405.ParamByName("sequencial_pdv").SetLargeInt(c400.FieldByName("sequencial_pdv").AsLargeInt());
         c405.ParamByName("data_inicial").SetDate(g.Entrada.DataInicial);
         c405.ParamByName("data_final").SetDate(g.Entrada.DataFinal);
-        c405.Open();
+        AbrePreparada(c405);
         todos(c405, 7, [&] {
             const Variant z = c405.FieldByName("id_reducao_z").Value();
             AbreCom(c410, "id_reducao_z", z);
@@ -346,12 +340,12 @@ void GravarBlocoCCupons(TGeradorEFD& g)
         c890.Close();
         c890.ParamByName("DATA_EMISSAO").SetDateTime(c860.FieldByName("DATA_EMISSAO").Value().AsDateTime());
         c890.ParamByName("SAT_NUMERO_SERIE_EQUIPAMENTO").SetString(c860.FieldByName("NR_SAT").AsString());
-        c890.Open();
+        AbrePreparada(c890);
         todos(c890, 8);
         c895.Close();
         c895.ParamByName("COD_MOD").SetString(Trim(c860.FieldByName("COD_MOD").AsString()));
         c895.ParamByName("DATA_EMISSAO").SetDateTime(c860.FieldByName("DATA_EMISSAO").Value().AsDateTime());
-        c895.Open();
+        AbrePreparada(c895);
         todos(c895, 0);
     });
     a.Armazenar({"C860", "C890", "C895"});
