@@ -25,6 +25,12 @@ const char* const kRegistro0190 =
     "     FROM korvo_fis.v_nota_saida_icms v JOIN korvo_mat.material m ON m.codigo_material = v.codigo_material"
     "    WHERE" EFD_ITENS_SAIDA(EFD_REG_ITENS_SAIDA)
     "   UNION SELECT unnest(ARRAY[btrim(v.unidade_medida), m.unidade_medida])"
+    "     FROM korvo_fis.v_nota_entrada_icms v LEFT JOIN korvo_mat.material m ON m.codigo_material = v.codigo_material"
+    "    WHERE" EFD_ITENS_AJUSTE_ENTRADA
+    "   UNION SELECT unnest(ARRAY[btrim(v.unidade_medida), m.unidade_medida])"
+    "     FROM korvo_fis.v_nota_saida_icms v LEFT JOIN korvo_mat.material m ON m.codigo_material = v.codigo_material"
+    "    WHERE" EFD_ITENS_AJUSTE_SAIDA
+    "   UNION SELECT unnest(ARRAY[btrim(v.unidade_medida), m.unidade_medida])"
     "     FROM korvo_fis.bem b"
     "     JOIN korvo_mat.item_entrada ie ON ie.sequencial_item_entrada = b.sequencial_item_entrada"
     "     JOIN korvo_fis.v_nota_entrada_icms v ON v.id_item_nota = ie.id_item_nota"
@@ -85,6 +91,16 @@ const char* const kRegistro0200 =
     "        JOIN korvo_fis.v_nota_entrada_icms v ON v.id_item_nota = ie.id_item_nota"
     "        " EFD_PRODUTO_PRINCIPAL("v", "pp0")
     "       WHERE" EFD_BEM_CIAP("b")
+    "      UNION"
+    "      SELECT v.codigo_material, " EFD_COD_ITEM_ENTRADA("v", "pp0") ", v.descricao,"
+    "             btrim(v.unidade_medida), v.ncm, v.aliquota_icms, v.codigo_cest"
+    "        FROM korvo_fis.v_nota_entrada_icms v" EFD_PRODUTO_PRINCIPAL("v", "pp0")
+    "       WHERE" EFD_ITENS_AJUSTE_ENTRADA
+    "      UNION"
+    "      SELECT v.codigo_material, " EFD_COD_ITEM_SAIDA("v") ", v.descricao,"
+    "             btrim(v.unidade_medida), v.ncm, v.aliquota_icms, v.codigo_cest"
+    "        FROM korvo_fis.v_nota_saida_icms v"
+    "       WHERE" EFD_ITENS_AJUSTE_SAIDA
     "      UNION"
     "      SELECT m.codigo_material, 'M' || m.codigo_material::text, m.nome, m.unidade_medida,"
     "             to_char(CAST(korvo.so_numero(cf.ncm) AS numeric), 'FM00000000'), trunc(m.aliquota_icms_interno, 2),"

@@ -241,3 +241,18 @@ TEST_F(Bloco0, AggregatedComponentNamesItsPrincipalAsset)
                                         "|0300|BEM0001-A|2|Compressor da câmara fria|BEM0001|1.2.01|48|"}));
     EXPECT_EQ(DoRegistro(linhas, "0305").back(), "|0305|ADM01|.|60|");
 }
+
+TEST_F(Bloco0, ItemsAndUnitsOfAdjustmentsAndOfKey11AreListed)
+{
+    // The purchase for own use keeps its rate-difference adjustment without item records.
+    Exec("UPDATE korvo_nfe.nota_fiscal SET gerar_registro_item = 0 WHERE id_nota_fiscal = 21");
+    Exec("DELETE FROM korvo_nfe.item_nota WHERE id_item_nota = 20");  // the only other row of that item
+    InsereClausulaIN(11, Variant("KG"));
+    InsereClausulaIN(11, Variant("XX"));
+    TGeradorEFD g;
+    auto linhas = Gera(g);
+    EXPECT_TRUE(Contem(DoRegistro(linhas, "0200"), "|0200|P005|Caixa de papelao|||UN|07|48191000||48||0,00||"));
+    auto unidades = DoRegistro(linhas, "0190");
+    EXPECT_TRUE(Contem(unidades, "|0190|KG|Quilograma|"));
+    for (const auto& u : unidades) EXPECT_NE(Campos(u)[1], "XX");
+}
