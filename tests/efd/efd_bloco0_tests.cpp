@@ -256,3 +256,14 @@ TEST_F(Bloco0, ItemsAndUnitsOfAdjustmentsAndOfKey11AreListed)
     EXPECT_TRUE(Contem(unidades, "|0190|KG|Quilograma|"));
     for (const auto& u : unidades) EXPECT_NE(Campos(u)[1], "XX");
 }
+
+TEST_F(Bloco0, CompanyWithoutRegisteredPostalCodeHasNeitherIdentificationNorTables)
+{
+    Exec("UPDATE korvo_fis.empresa SET cep = '99999999' WHERE codigo_empresa = 1");
+    TGeradorEFD g;
+    auto linhas = Gera(g);
+    std::vector<std::string> registros;
+    for (const auto& l : linhas) registros.push_back(Campos(l)[0]);
+    EXPECT_EQ(registros, (std::vector<std::string>{"0001", "0002", "0005", "0990"}));
+    EXPECT_EQ(linhas.back(), "|0990|4|");
+}

@@ -386,3 +386,15 @@ TEST_F(BlocoC, RunChecksFindCouponsWithoutEquipmentAndRateDifferencesWithoutCode
         q.Close();
     }
 }
+
+TEST_F(BlocoC, SaleInsideTheStateGetsNoDifalLine)
+{
+    Exec("UPDATE korvo_nfe.nota_fiscal SET vlr_icms_inter_uf_destino_tot = 10, vlr_combate_pobreza_tot = 0"
+         " WHERE id_nota_fiscal = 10");
+    Exec("UPDATE korvo_nfe.item_nota SET aliq_icms_interna_uf_destino = 18 WHERE id_nota_fiscal = 10");
+    TGeradorEFD g;
+    auto linhas = Gera(g);
+    EXPECT_EQ(DoRegistro(linhas, "C101"),
+              (std::vector<std::string>{"|C101|1,40|0,00|5,58|", "|C101|6,98|41,88|0,00|", "|C101|8,15|32,59|0,00|",
+                                        "|C101|1,99|11,95|0,00|"}));
+}
