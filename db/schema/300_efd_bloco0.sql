@@ -31,6 +31,9 @@ ALTER TABLE korvo_ven.entidade
 
 ALTER TABLE korvo.config_korvo ADD COLUMN IF NOT EXISTS inicio_vigencia_codigo_cest timestamp(0);
 
+-- Entry categories of electricity bills (their adjustments go to C197).
+ALTER TABLE korvo_mat.categoria_nota_entrada ADD COLUMN IF NOT EXISTS nota_energia_eletrica numeric(1) DEFAULT 0;
+
 -- Units and the conversions of a material's other units to its own.
 CREATE TABLE korvo_mat.unidade_medida (
     codigo_unidade_medida varchar(6) PRIMARY KEY,

@@ -59,13 +59,17 @@
     " v.codigo_empresa" EFD_EMPRESAS " AND v.registro_efd IN (" registros ") AND v.geraregistroitem = 1" \
     " AND " EFD_DIA_SAIDA("v") EFD_NO_PERIODO " AND" EFD_NAO_VOID("v")
 // Document rows of the period with C197 or D197 lines, with or without item
-// records: inputs with a rate difference and a book observation, and D100
-// documents with a book observation, of companies that write those lines.
+// records: inputs with a rate difference and electricity bills, with a book
+// observation, and D100 documents with a book observation, of companies that
+// write those lines.
 #define EFD_ITENS_AJUSTE_ENTRADA \
     " v.codigo_empresa" EFD_EMPRESAS " AND " EFD_DIA_ENTRADA("v") EFD_NO_PERIODO " AND" EFD_NAO_VOID("v") \
-    " AND v.id_observacao_livro IS NOT NULL AND EXISTS (SELECT 1 FROM korvo_fis.empresa ea" \
+    " AND v.id_observacao_livro IS NOT NULL AND COALESCE(v.situacao_nfe, ' ') NOT IN ('C', 'G')" \
+    " AND (EXISTS (SELECT 1 FROM korvo_fis.empresa ea" \
     " WHERE ea.codigo_empresa = v.codigo_empresa AND ((v.registro_efd = 'C100' AND ea.gerar_registro_c197 = 1" \
-    " AND v.aliquota_icms_diferencial > 0) OR (v.registro_efd = 'D100' AND ea.gerar_registro_d197 = 1)))"
+    " AND v.aliquota_icms_diferencial > 0) OR (v.registro_efd = 'D100' AND ea.gerar_registro_d197 = 1)))" \
+    " OR (v.registro_efd = 'C100' AND EXISTS (SELECT 1 FROM korvo_mat.categoria_nota_entrada ca" \
+    " WHERE ca.sequencial_categoria_entrada = v.categoria AND ca.nota_energia_eletrica = 1)))"
 #define EFD_ITENS_AJUSTE_SAIDA \
     " v.codigo_empresa" EFD_EMPRESAS " AND " EFD_DIA_SAIDA("v") EFD_NO_PERIODO " AND" EFD_NAO_VOID("v") \
     " AND v.registro_efd = 'D100' AND v.id_observacao_livro IS NOT NULL AND EXISTS (SELECT 1 FROM korvo_fis.empresa ea" \

@@ -267,3 +267,21 @@ TEST_F(Bloco0, CompanyWithoutRegisteredPostalCodeHasNeitherIdentificationNorTabl
     EXPECT_EQ(registros, (std::vector<std::string>{"0001", "0002", "0005", "0990"}));
     EXPECT_EQ(linhas.back(), "|0990|4|");
 }
+
+TEST_F(Bloco0, ElectricityBillWithoutItemRecordsStillListsItsItemAndUnit)
+{
+    Exec("INSERT INTO korvo_mat.categoria_nota_entrada (sequencial_categoria_entrada, descricao, nota_energia_eletrica)"
+         " VALUES (4, 'Energia elétrica', 1)");
+    Exec("UPDATE korvo_nfe.nota_fiscal SET registro_efd = 'C100', modelo = '06', categoria = 4, gerar_registro_item = 0,"
+         " id_observacao_livro = 2 WHERE id_nota_fiscal = 41");
+    TGeradorEFD g;
+    auto linhas = Gera(g);
+    EXPECT_EQ(Campos(DoRegistro(linhas, "0200").at(0))[1], "M7");
+    EXPECT_TRUE(Contem(DoRegistro(linhas, "0190"), "|0190|KWH|Quilowatt-hora|"));
+
+    Exec("UPDATE korvo_nfe.nota_fiscal SET situacao_nfe = 'C' WHERE id_nota_fiscal = 41");
+    TGeradorEFD cancelada;
+    auto semNota = Gera(cancelada);
+    EXPECT_NE(Campos(DoRegistro(semNota, "0200").at(0))[1], "M7");
+    EXPECT_FALSE(Contem(DoRegistro(semNota, "0190"), "|0190|KWH|Quilowatt-hora|"));
+}
