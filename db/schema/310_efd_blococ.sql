@@ -14,6 +14,9 @@ ALTER TABLE korvo_nfe.nota_fiscal
     ADD COLUMN IF NOT EXISTS codigo_tipo_ligacao numeric(1),
     ADD COLUMN IF NOT EXISTS codigo_grupo_tensao numeric(2);
 
+-- The Fundersul contribution of an output item (MS).
+ALTER TABLE korvo_nfe.item_nota ADD COLUMN IF NOT EXISTS valor_fundersul numeric(15,2) DEFAULT 0;
+
 CREATE TABLE korvo_fis.modelo_documento_efd (
     id_modelo_documento_efd bigint PRIMARY KEY,
     codigo varchar(2) NOT NULL,

@@ -72,8 +72,10 @@
     " WHERE ca.sequencial_categoria_entrada = v.categoria AND ca.nota_energia_eletrica = 1)))"
 #define EFD_ITENS_AJUSTE_SAIDA \
     " v.codigo_empresa" EFD_EMPRESAS " AND " EFD_DIA_SAIDA("v") EFD_NO_PERIODO " AND" EFD_NAO_VOID("v") \
-    " AND v.registro_efd = 'D100' AND v.id_observacao_livro IS NOT NULL AND EXISTS (SELECT 1 FROM korvo_fis.empresa ea" \
-    " WHERE ea.codigo_empresa = v.codigo_empresa AND ea.gerar_registro_d197 = 1)"
+    " AND v.id_observacao_livro IS NOT NULL AND EXISTS (SELECT 1 FROM korvo_fis.empresa ea" \
+    " WHERE ea.codigo_empresa = v.codigo_empresa AND ((v.registro_efd = 'D100' AND ea.gerar_registro_d197 = 1)" \
+    " OR (v.registro_efd = 'C100' AND ea.gerar_registro_c197 = 1 AND EXISTS (SELECT 1 FROM korvo_nfe.item_nota fi" \
+    " WHERE fi.id_item_nota = v.id_item_nota AND fi.valor_fundersul > 0))))"
 #define EFD_REG_ITENS_ENTRADA "'C100', 'C400', 'C500', 'D500'"
 #define EFD_REG_ITENS_SAIDA "'C100', 'C400', 'C500', 'D100', 'D500'"
 

@@ -223,6 +223,14 @@ const char* const kRegistroC197 =
     "    LEFT JOIN korvo_fis.observacao_livro o ON o.id_observacao_livro = v.id_observacao_livro"
     "   WHERE v.id_nota_fiscal = :ID_NOTA_FISCAL AND em.gerar_registro_c197 = 1 AND v.aliquota_icms_diferencial > 0"
     "     AND COALESCE(NULLIF(v.cod_ajuste_difal, ''), ce.codigo_ajuste_dif_aliquota) IS NOT NULL AND" EFD_SEM_AJUSTE_DA_OBSERVACAO
+    // Fundersul of outputs from March 2019.
+    "  UNION ALL"
+    "  SELECT 'MS70000002', COALESCE(substr(o.descricao, 1, 247), 'FUNDERSUL'), " EFD_COD_ITEM_SAIDA("v") ", 0, 0,"
+    "         i.valor_fundersul, 0"
+    "    FROM korvo_fis.v_nota_saida_icms v JOIN korvo_nfe.item_nota i ON i.id_item_nota = v.id_item_nota"
+    "    LEFT JOIN korvo_fis.observacao_livro o ON o.id_observacao_livro = v.id_observacao_livro"
+    "   WHERE v.id_nota_fiscal = :ID_NOTA_FISCAL AND i.valor_fundersul > 0"
+    "     AND CAST(v.data_emissao AS date) >= DATE '2019-03-01' AND" EFD_SEM_AJUSTE_DA_OBSERVACAO
     // Presumed credit of inputs and of outputs from March 2019.
     "  UNION ALL"
     "  SELECT v.cod_ajuste_credito_presumido, 'CRÉDITO PRESUMIDO', NULL, v.base_credito_presumido,"

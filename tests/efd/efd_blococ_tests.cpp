@@ -398,3 +398,18 @@ TEST_F(BlocoC, SaleInsideTheStateGetsNoDifalLine)
               (std::vector<std::string>{"|C101|1,40|0,00|5,58|", "|C101|6,98|41,88|0,00|", "|C101|8,15|32,59|0,00|",
                                         "|C101|1,99|11,95|0,00|"}));
 }
+
+TEST_F(BlocoC, FundersulOfASaleGoesToItsAdjustments)
+{
+    Exec("INSERT INTO korvo_fis.observacao_livro (id_observacao_livro, descricao)"
+         " VALUES (4, 'Recolhimento da contribuição destinada ao FUNDERSUL')");
+    Exec("UPDATE korvo_nfe.nota_fiscal SET id_observacao_livro = 4 WHERE id_nota_fiscal = 5");
+    Exec("UPDATE korvo_nfe.item_nota SET valor_fundersul = CASE id_item_nota WHEN 6 THEN 51.20 ELSE 18.30 END"
+         " WHERE id_nota_fiscal = 5");
+    TGeradorEFD g;
+    auto linhas = Gera(g);
+    size_t at = Posicao(linhas, "|C195|000004|Recolhimento da contribuição destinada ao FUNDERSUL|");
+    ASSERT_LT(at + 2, linhas.size());
+    EXPECT_EQ(linhas[at + 1], "|C197|MS70000002|Recolhimento da contribuição destinada ao FUNDERSUL|P003|0,00|0,00|51,20|0,00|");
+    EXPECT_EQ(linhas[at + 2], "|C197|MS70000002|Recolhimento da contribuição destinada ao FUNDERSUL|P004|0,00|0,00|18,30|0,00|");
+}
