@@ -1,22 +1,276 @@
 #include "efd/current/U_GeradorEFD.h"
+#include "core/Strings.h"
 #include "db/Query.h"
+#include "efd/current/U_GeradorEFD_Bloco0_Sql.h"
+#include "frame/U_RotinasBanco.h"
 
 namespace korvo {
 
-void DefinirConsultasBloco0(TCatalogoEFD& c)
+namespace {
+
+void Periodo(TQuery& q, const TEntradaEFD& e)
 {
+    q.ParamByName("data_inicial").SetDate(e.DataInicial);
+    q.ParamByName("data_final").SetDate(e.DataFinal);
 }
+
+void Reabrir(TQuery& q)
+{
+    q.Close();
+    q.Open();
+}
+
+std::string Texto(TQuery& q, const char* campo) { return Trim(q.FieldByName(campo).AsString()); }
+
+// The first n characters of a UTF-8 text.
+std::string Corta(const std::string& s, size_t n)
+{
+    size_t i = 0, chars = 0;
+    while (i < s.size() && chars < n) {
+        ++chars;
+        ++i;
+        while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
+    }
+    return s.substr(0, i);
+}
+
+} // namespace
 
 std::string TGeradorEFD::EscolherInscricao(const std::string& tipo, const std::string& origem, const std::string& uf,
                                            const std::string& inscricao, double idEntidade)
 {
-    return inscricao;
+    if (tipo != "J" || origem == "FE") return inscricao;
+    Variant validar = ValorConfig("validar_inscricao_estadual");
+    if (validar.IsNull() || validar.AsInteger() != 1) return inscricao;
+
+    TQuery& ent = Q("Q_entidade");
+    auto daEntidade = [&](bool sempreValidar) {
+        ent.Close();
+        ent.ParamByName("id_entidade").SetFloat(idEntidade);
+        ent.Open();
+        std::string id = Trim(ent.FieldByName("id_st").AsString());
+        std::string ufEnt = Trim(ent.FieldByName("uf_st").AsString());
+        ent.Close();
+        if ((sempreValidar || id != inscricao) && ValidaInscricaoEstadual(id, ufEnt) == 1)
+            IncluirClausulaIN(7, "I", idEntidade);
+        return id;
+    };
+
+    if (ValidaInscricaoEstadual(inscricao, uf) == 1) return daEntidade(true);
+    if (uf != "PE") return inscricao;
+    return daEntidade(false);
 }
 
 void TGeradorEFD::Bloco0()
 {
-    Arquivo().AbrirBloco('0', true);
-    Arquivo().FecharBloco('0');
+    TArquivoEFD& a = Arquivo();
+
+    if (Opcoes.GerarBlocoH) RegistrarCodigosInventario();
+
+    // 0000 stays open: later steps read its control columns.
+    TQuery& q0000 = Q("Q_Registro0000");
+    q0000.Close();
+    q0000.ParamByName("id_apuracao_icms").SetInteger(Entrada.IdApuracaoIcms);
+    q0000.ParamByName("codigo_finalidade").SetInteger(Opcoes.Finalidade);
+    q0000.Open();
+    if (!q0000.IsEmpty()) a.GravarRegistro(q0000, 15);
+    a.Armazenar("0000");
+
+    RegistrarCodigos1400();
+
+    // 0001 by the row writer, so that 0000 stays in the block's line count.
+    TQuery& q0001 = Q("Q_Registro0001");
+    Reabrir(q0001);
+    a.GravarRegistro(q0001, 2);
+    a.Armazenar("0001");
+    q0001.Close();
+
+    TQuery& q0002 = Q("Q_Registro0002");
+    q0002.Close();
+    q0002.ParamByName("id_apuracao_icms").SetInteger(Entrada.IdApuracaoIcms);
+    q0002.Open();
+    if (!q0002.IsEmpty()) {
+        a.GravarRegistro(q0002, 2);
+        a.Armazenar("0002");
+    }
+    q0002.Close();
+
+    TQuery& q0005 = Q("Q_Registro0005");
+    q0005.Close();
+    q0005.ParamByName("id_apuracao_icms").SetInteger(Entrada.IdApuracaoIcms);
+    q0005.Open();
+    if (!q0005.IsEmpty()) a.GravarRegistro(q0005, 10);
+    a.Armazenar("0005");
+    q0005.Close();
+
+    TQuery& q0100 = Q("Q_Registro0100");
+    q0100.Close();
+    q0100.ParamByName("id_apuracao_icms").SetInteger(Entrada.IdApuracaoIcms);
+    q0100.Open();
+    if (!q0100.IsEmpty()) {
+        // 0015: the registration chosen for each ICMS-ST state.
+        Q("Q_Limpar_inscricao_estadual_0015").ExecSQL();
+        v_inscricao_estadual.clear();
+        TQuery& cand = Q("Q_inscricao_estadual_0015");
+        cand.Close();
+        Periodo(cand, Entrada);
+        cand.Open();
+        TQuery& inc15 = Q("Q_Incluir_inscricao_estadual_0015");
+        for (; !cand.Eof(); cand.Next()) {
+            // The company's own substitute registration: a trading partner's
+            // registration must never take its place.
+            v_inscricao_estadual = Texto(cand, "id_st");
+            inc15.ParamByName("UF_DEST").SetString(Texto(cand, "uf_st"));
+            inc15.ParamByName("INSCRICAO_ESTADUAL_DEST").SetString(v_inscricao_estadual);
+            inc15.ExecSQL();
+        }
+        cand.Close();
+        TQuery& q0015 = Q("Q_Registro0015");
+        Reabrir(q0015);
+        GravarTodos(q0015, 3);
+        a.Armazenar("0015");
+        q0015.Close();
+
+        a.GravarRegistro(q0100, 14);
+        a.Armazenar("0100");
+        Q("Q_Limpar_Inscricao_0150").ExecSQL();
+
+        if (q0000.Active() && !q0000.IsEmpty() && q0000.FieldByName("gera_bloco_k").AsInteger() == 1)
+            RegistrarCodigosBlocoK();
+        RegistrarCodigos1601();
+        RegistrarCodigosExportacao();
+        RegistrarCodigosC160();
+
+        // 0150: one staged row per participant with its chosen registration.
+        v_inscricao_estadual.clear();
+        TQuery& part = Q("Q_Inscricao_0150");
+        part.Close();
+        Periodo(part, Entrada);
+        part.Open();
+        TQuery& inc = Q("Q_Incluir_Inscricao_0150");
+        for (; !part.Eof(); part.Next()) {
+            v_inscricao_estadual = EscolherInscricao(Texto(part, "tipo"), Texto(part, "origem"), Texto(part, "uf"),
+                                                     Texto(part, "ie"), part.FieldByName("id_entidade").AsFloat());
+            auto corta = [&](const char* campo) { return Corta(Texto(part, campo), 60); };
+            inc.ParamByName("INSCRICAO_ESTADUAL_DEST").SetString(v_inscricao_estadual);
+            inc.ParamByName("TIPO_DEST").SetString(Texto(part, "tipo"));
+            inc.ParamByName("ID_ENTIDADE_DEST").SetString(Texto(part, "cod_part"));
+            inc.ParamByName("NOME_DEST").SetString(corta("nome"));
+            inc.ParamByName("CODIGO_PAIS_DEST").SetString(Texto(part, "cod_pais"));
+            inc.ParamByName("CNPJ_DEST").SetString(Texto(part, "cnpj"));
+            inc.ParamByName("CPF_DEST").SetString(Texto(part, "cpf"));
+            inc.ParamByName("CODIGO_MUNICIPIO_DEST").SetString(Texto(part, "cod_mun"));
+            inc.ParamByName("SUFRAMA_DEST").SetString(Texto(part, "suframa"));
+            inc.ParamByName("LOGRADOURO_DEST").SetString(corta("END"));
+            inc.ParamByName("NUMERO_DEST").SetString(corta("num"));
+            inc.ParamByName("BAIRRO_DEST").SetString(corta("bairro"));
+            inc.ParamByName("CODIGO_CLIENTE").SetString(Texto(part, "codigo_cliente"));
+            inc.ExecSQL();
+        }
+
+        TQuery& q0150 = Q("Q_Registro0150");
+        Reabrir(q0150);
+        GravarTodos(q0150, 13);
+        a.Armazenar("0150");
+        q0150.Close();
+
+        TQuery& q0190 = Q("Q_Registro0190");
+        q0190.Close();
+        Periodo(q0190, Entrada);
+        q0190.ParamByName("enviar_inventario").SetString(Opcoes.GerarBlocoH ? "S" : "N");
+        q0190.ParamByName("ultimo_processamento").SetString(Opcoes.OpcaoInclusao == 0 ? "N" : "S");
+        q0190.ParamByName("situacao").SetString(Opcoes.NaoIncluirInativos ? "B" : "T");
+        q0190.Open();
+        GravarTodos(q0190, 3);
+        a.Armazenar("0190");
+        q0190.Close();
+
+        TQuery& q0200 = Q("Q_Registro0200");
+        TQuery& q0205 = Q("Q_Registro0205");
+        TQuery& q0220 = Q("Q_Registro0220");
+        q0200.Close();
+        Periodo(q0200, Entrada);
+        q0200.Open();
+        GravarTodos(q0200, 13, [&] {
+            q0205.Close();
+            q0205.ParamByName("CODIGO_PRODUTO").SetString(Texto(q0200, "cod_item"));
+            q0205.ParamByName("DATA_INICIO").SetDate(Entrada.DataInicial);
+            q0205.ParamByName("DATA_FINAL").SetDate(Entrada.DataFinal);
+            AbrePreparada(q0205);
+            if (!q0205.IsEmpty()) a.GravarRegistro(q0205, 5);
+            q0205.Close();
+            TField& material = q0200.FieldByName("codigo_material");
+            if (material.IsNull()) return;
+            q0220.Close();
+            Periodo(q0220, Entrada);
+            q0220.ParamByName("CODIGO_MATERIAL").SetLargeInt(material.AsLargeInt());
+            AbrePreparada(q0220);
+            GravarTodos(q0220, 4);
+            q0220.Close();
+        });
+        a.Armazenar({"0200", "0205", "0220"});
+        q0200.Close();
+
+        // CIAP tables only when block G has assets (its G110 query).
+        bool temG110 = false;
+        if (Catalogo().Contem("Q_RegistroG110")) {
+            TQuery& g110 = Q("Q_RegistroG110");
+            g110.Close();
+            for (const char* p : {"data_inicial", "data_final"})
+                if (TParam* par = g110.Params().FindParam(p))
+                    par->SetDate(std::string(p) == "data_inicial" ? Entrada.DataInicial : Entrada.DataFinal);
+            g110.Open();
+            temG110 = !g110.IsEmpty();
+        }
+        bool tem0305 = false;
+        if (temG110) {
+            TQuery& q0300 = Q("Q_Registro0300");
+            TQuery& q0305 = Q("Q_Registro0305");
+            q0300.Close();
+            Periodo(q0300, Entrada);
+            q0300.Open();
+            GravarTodos(q0300, 7, [&] {
+                AbreFilho(q0305, "ID_BEM", q0300.FieldByName("id_bem").AsFloat());
+                tem0305 = !q0305.IsEmpty();
+                if (tem0305) a.GravarRegistro(q0305, 4);
+            });
+            a.Armazenar({"0300", "0305"});
+            q0300.Close();
+        }
+
+        for (const auto& [nome, registro] : {std::pair{"Q_Registro0400", "0400"}, {"Q_Registro0450", "0450"},
+                                             {"Q_Registro0460", "0460"}}) {
+            TQuery& q = Q(nome);
+            q.Close();
+            Periodo(q, Entrada);
+            q.Open();
+            GravarTodos(q, 3);
+            a.Armazenar(registro);
+            q.Close();
+        }
+
+        if (temG110) {
+            TQuery& q0500 = Q("Q_Registro0500");
+            q0500.Close();
+            Periodo(q0500, Entrada);
+            q0500.Open();
+            GravarTodos(q0500, 7);
+            a.Armazenar("0500");
+            q0500.Close();
+            if (tem0305) {
+                TQuery& q0600 = Q("Q_Registro0600");
+                q0600.Close();
+                Periodo(q0600, Entrada);
+                q0600.Open();
+                GravarTodos(q0600, 4);
+                a.Armazenar("0600");
+                q0600.Close();
+            }
+        }
+    }
+
+    LimpaClausulaIN(3);
+    a.FecharBloco('0');
 }
 
 } // namespace korvo

@@ -1,0 +1,100 @@
+#pragma once
+#include "db/Query.h"
+
+#include <cstdint>
+
+// SQL fragments shared by the record queries of blocks 0 and C, as string
+// literals so that every query stays one constant text.
+
+// The companies of the file (key 20).
+#define EFD_EMPRESAS " IN (SELECT numero FROM korvo.clausula_in WHERE chave = 20) "
+
+// An amount with two decimals and a comma, and one with n decimals.
+#define EFD_VALOR(x) "replace(to_char(" x ", 'FM9999999999999990.00'), '.', ',')"
+#define EFD_QTD3(x) "replace(to_char(" x ", 'FM9999999999999990.000'), '.', ',')"
+#define EFD_QTD4(x) "replace(to_char(" x ", 'FM9999999999999990.0000'), '.', ',')"
+#define EFD_QTD5(x) "replace(to_char(" x ", 'FM9999999999999990.00000'), '.', ',')"
+#define EFD_DATA(x) "to_char(" x ", 'DDMMYYYY')"
+
+// Day of a document row: inputs by the later of entry and issue date.
+#define EFD_DIA_ENTRADA(v) "CAST(GREATEST(" v ".data_saida_entrada, " v ".data_emissao) AS date)"
+#define EFD_DIA_SAIDA(v) "CAST(" v ".data_emissao AS date)"
+#define EFD_NO_PERIODO " BETWEEN :data_inicial AND :data_final "
+
+// Void situations (cancelled, cancelled late, denied, voided numbering).
+#define EFD_NAO_VOID(v) " " v ".cod_sit NOT IN ('02', '03', '04', '05') "
+
+// The document issuer as the layout codes it: 0 own issue, 1 third party.
+#define EFD_IND_EMIT(v) "CASE " v ".emitente WHEN 'P' THEN '0' WHEN 'T' THEN '1' ELSE " v ".emitente END"
+
+// Item code of an input item (its material's main product, else "M" and
+// the material) and of an output item (its product).
+#define EFD_COD_ITEM_ENTRADA(v, p) "COALESCE(" p ".codigo_produto, " v ".codigo_produto, 'M' || " v ".codigo_material::text)"
+#define EFD_COD_ITEM_SAIDA(v) "COALESCE(" v ".codigo_produto, 'M' || " v ".codigo_material::text)"
+
+// The main product of an item's material.
+#define EFD_PRODUTO_PRINCIPAL(v, p) \
+    " LEFT JOIN korvo_ven.produto " p " ON " p ".codigo_material = " v ".codigo_material AND " p ".principal = 1 " \
+    "AND " p ".codigo_produto = (SELECT min(pp.codigo_produto) FROM korvo_ven.produto pp " \
+    "WHERE pp.codigo_material = " v ".codigo_material AND pp.principal = 1) "
+
+// Six-digit information code from the last six digits of an id.
+#define EFD_COD_INF(x) "to_char(mod(" x ", 1000000), 'FM000000')"
+// A free text on one line, cut to n.
+#define EFD_TEXTO(x, n) "substr(btrim(translate(" x ", E'\\r\\n\\t', '   ')), 1, " n ")"
+
+// Assets with a CIAP ledger row in the period and not written off before it.
+#define EFD_BEM_CIAP(b) \
+    " " b ".codigo_empresa" EFD_EMPRESAS \
+    " AND (" b ".data_baixa IS NULL OR CAST(" b ".data_baixa AS date) >= :data_inicial)" \
+    " AND EXISTS (SELECT 1 FROM korvo_fis.conta_corrente_ciap cc WHERE cc.id_bem = " b ".id_bem" \
+    " AND CAST(cc.data_referencia AS date)" EFD_NO_PERIODO ") "
+
+// Document rows of the period that write item records: inputs of the given
+// records and outputs of the given records.
+#define EFD_ITENS_ENTRADA(registros) \
+    " v.codigo_empresa" EFD_EMPRESAS " AND v.registro_efd IN (" registros ") AND v.geraregistroitem = 1" \
+    " AND " EFD_DIA_ENTRADA("v") EFD_NO_PERIODO " AND" EFD_NAO_VOID("v")
+#define EFD_ITENS_SAIDA(registros) \
+    " v.codigo_empresa" EFD_EMPRESAS " AND v.registro_efd IN (" registros ") AND v.geraregistroitem = 1" \
+    " AND " EFD_DIA_SAIDA("v") EFD_NO_PERIODO " AND" EFD_NAO_VOID("v")
+// Document rows of the period with C197 or D197 lines, with or without item
+// records: inputs with a rate difference and electricity bills, with a book
+// observation, and D100 documents with a book observation, of companies that
+// write those lines.
+#define EFD_ITENS_AJUSTE_ENTRADA \
+    " v.codigo_empresa" EFD_EMPRESAS " AND " EFD_DIA_ENTRADA("v") EFD_NO_PERIODO " AND" EFD_NAO_VOID("v") \
+    " AND v.id_observacao_livro IS NOT NULL AND COALESCE(v.situacao_nfe, ' ') NOT IN ('C', 'G')" \
+    " AND (EXISTS (SELECT 1 FROM korvo_fis.empresa ea" \
+    " WHERE ea.codigo_empresa = v.codigo_empresa AND ((v.registro_efd = 'C100' AND ea.gerar_registro_c197 = 1" \
+    " AND v.aliquota_icms_diferencial > 0) OR (v.registro_efd = 'D100' AND ea.gerar_registro_d197 = 1)))" \
+    " OR (v.registro_efd = 'C100' AND EXISTS (SELECT 1 FROM korvo_mat.categoria_nota_entrada ca" \
+    " WHERE ca.sequencial_categoria_entrada = v.categoria AND ca.nota_energia_eletrica = 1)))"
+#define EFD_ITENS_AJUSTE_SAIDA \
+    " v.codigo_empresa" EFD_EMPRESAS " AND " EFD_DIA_SAIDA("v") EFD_NO_PERIODO " AND" EFD_NAO_VOID("v") \
+    " AND v.id_observacao_livro IS NOT NULL AND EXISTS (SELECT 1 FROM korvo_fis.empresa ea" \
+    " WHERE ea.codigo_empresa = v.codigo_empresa AND ((v.registro_efd = 'D100' AND ea.gerar_registro_d197 = 1)" \
+    " OR (v.registro_efd = 'C100' AND ea.gerar_registro_c197 = 1 AND EXISTS (SELECT 1 FROM korvo_nfe.item_nota fi" \
+    " WHERE fi.id_item_nota = v.id_item_nota AND fi.valor_fundersul > 0))))"
+#define EFD_REG_ITENS_ENTRADA "'C100', 'C400', 'C500', 'D500'"
+#define EFD_REG_ITENS_SAIDA "'C100', 'C400', 'C500', 'D100', 'D500'"
+
+namespace korvo {
+
+// A query that runs once per parent row keeps one server-side statement.
+inline void AbrePreparada(TQuery& q)
+{
+    if (!q.Prepared()) q.Prepare();
+    q.Open();
+}
+
+// Opens a child query for one parent id.
+inline TQuery& AbreFilho(TQuery& q, const char* parametro, double id)
+{
+    q.Close();
+    q.ParamByName(parametro).SetLargeInt(static_cast<int64_t>(id));
+    AbrePreparada(q);
+    return q;
+}
+
+} // namespace korvo

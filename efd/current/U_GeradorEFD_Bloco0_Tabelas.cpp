@@ -1,0 +1,271 @@
+// The table records of block 0 that the later blocks refer to: units,
+// items, CIAP assets, operation natures, information codes, accounts and
+// cost centres.
+#include "efd/current/U_GeradorEFD.h"
+#include "efd/current/U_GeradorEFD_Bloco0_Sql.h"
+
+namespace korvo {
+
+namespace {
+
+const char* const kRegistro0190 =
+    "SELECT '0190' reg, u.codigo_unidade_medida unid, u.descricao descr"
+    "  FROM korvo_mat.unidade_medida u"
+    " WHERE u.codigo_unidade_medida IN ("
+    "   SELECT COALESCE(NULLIF(btrim(v.unidade_medida), ''), m.unidade_medida)"
+    "     FROM korvo_fis.v_nota_entrada_icms v LEFT JOIN korvo_mat.material m ON m.codigo_material = v.codigo_material"
+    "    WHERE" EFD_ITENS_ENTRADA(EFD_REG_ITENS_ENTRADA)
+    "   UNION SELECT m.unidade_medida"
+    "     FROM korvo_fis.v_nota_entrada_icms v JOIN korvo_mat.material m ON m.codigo_material = v.codigo_material"
+    "    WHERE" EFD_ITENS_ENTRADA(EFD_REG_ITENS_ENTRADA)
+    "   UNION SELECT COALESCE(NULLIF(btrim(v.unidade_medida), ''), m.unidade_medida)"
+    "     FROM korvo_fis.v_nota_saida_icms v LEFT JOIN korvo_mat.material m ON m.codigo_material = v.codigo_material"
+    "    WHERE" EFD_ITENS_SAIDA(EFD_REG_ITENS_SAIDA)
+    "   UNION SELECT m.unidade_medida"
+    "     FROM korvo_fis.v_nota_saida_icms v JOIN korvo_mat.material m ON m.codigo_material = v.codigo_material"
+    "    WHERE" EFD_ITENS_SAIDA(EFD_REG_ITENS_SAIDA)
+    "   UNION SELECT unnest(ARRAY[btrim(v.unidade_medida), m.unidade_medida])"
+    "     FROM korvo_fis.v_nota_entrada_icms v LEFT JOIN korvo_mat.material m ON m.codigo_material = v.codigo_material"
+    "    WHERE" EFD_ITENS_AJUSTE_ENTRADA
+    "   UNION SELECT unnest(ARRAY[btrim(v.unidade_medida), m.unidade_medida])"
+    "     FROM korvo_fis.v_nota_saida_icms v LEFT JOIN korvo_mat.material m ON m.codigo_material = v.codigo_material"
+    "    WHERE" EFD_ITENS_AJUSTE_SAIDA
+    "   UNION SELECT unnest(ARRAY[btrim(v.unidade_medida), m.unidade_medida])"
+    "     FROM korvo_fis.bem b"
+    "     JOIN korvo_mat.item_entrada ie ON ie.sequencial_item_entrada = b.sequencial_item_entrada"
+    "     JOIN korvo_fis.v_nota_entrada_icms v ON v.id_item_nota = ie.id_item_nota"
+    "     LEFT JOIN korvo_mat.material m ON m.codigo_material = v.codigo_material"
+    "    WHERE" EFD_BEM_CIAP("b")
+    "   UNION SELECT m.unidade_medida FROM korvo_mat.material m"
+    "    WHERE :enviar_inventario = 'S' AND :ultimo_processamento = 'N' AND COALESCE(m.situacao, 'A') <> :situacao"
+    "      AND (m.codigo_material IN (SELECT numero FROM korvo.clausula_in WHERE chave = 6)"
+    "           OR m.codigo_material IN (SELECT p.codigo_material FROM korvo_ven.produto p"
+    "                                     WHERE p.principal = 1 AND p.codigo_produto IN"
+    "                                           (SELECT caracter FROM korvo.clausula_in WHERE chave = 10)))"
+    "   UNION SELECT caracter FROM korvo.clausula_in WHERE chave = 11)"
+    " ORDER BY u.codigo_unidade_medida";
+
+// Item rows of the period (material, item code, description, unit, NCM,
+// rate, CEST), grouped per item code, then formatted.
+const char* const kRegistro0200 =
+    "SELECT '0200' reg, cod_item,"
+    " substr(btrim(korvo.tira_acento(translate(COALESCE(pdesc, mnome, sdesc), E'\\r\\n\\t', ''))), 1, 250) descr_item,"
+    " substr(korvo.retira_espacos(barra), 1, 250) cod_barra,"
+    " ' ' cod_ant_item,"
+    " substr(korvo.retira_espacos(COALESCE(munid, sunid)), 1, 6) unid_inv,"
+    " tipo_item,"
+    " NULLIF(substr(korvo.retira_espacos(replace("
+    "   CASE WHEN korvo.so_numero(ncm) IS NULL THEN"
+    "          CASE WHEN tipo_item IN ('07', '08', '09', '10', '99') THEN NULL"
+    "               ELSE 'I' || COALESCE(codigo_material::text, korvo.tira_acento(sdesc)) END"
+    "        ELSE to_char(CAST(korvo.so_numero(ncm) AS numeric), 'FM00000000') END, '.', '')), 1, 8), '99999999') cod_ncm,"
+    " substr(ex_ipi, 1, 3) ex_ipi,"
+    " COALESCE(genero, substr(korvo.so_numero(ncm), 1, 2)) cod_gen,"
+    " substr(lst, 1, 4) cod_lst,"
+    " " EFD_VALOR("trunc(COALESCE(aliq, 0), 2)") " aliq_icms,"
+    " CASE WHEN CAST(:data_inicial AS date) >= (SELECT CAST(max(inicio_vigencia_codigo_cest) AS date) FROM korvo.config_korvo)"
+    "      THEN NULLIF(replace(cest, '.', ''), '9999999') ELSE ' ' END cest,"
+    " codigo_material"
+    " FROM (SELECT g.*, COALESCE(g.tipo_efd, CASE WHEN g.produto IS NULL THEN '07' ELSE '04' END) tipo_item FROM ("
+    "  SELECT s.cod_item, max(s.codigo_material) codigo_material, max(p.descricao) pdesc, max(m.nome) mnome,"
+    "         max(s.descricao) sdesc, max(p.codigo_barra) barra, max(m.unidade_medida) munid, max(s.unidade) sunid,"
+    "         max(t.codigo_tipo_efd) tipo_efd, max(p.codigo_produto) produto,"
+    "         COALESCE(max(NULLIF(btrim(s.ncm), '')), max(cfp.ncm), max(cfm.ncm)) ncm,"
+    "         max(m.codigo_ex_ipi) ex_ipi, max(gi.codigo) genero, max(m.codigo_lst) lst,"
+    "         COALESCE(max(m.aliquota_icms_interno), max(s.aliquota)) aliq, max(s.cest) cest"
+    "    FROM ("
+    "      SELECT v.codigo_material, " EFD_COD_ITEM_ENTRADA("v", "pp0") " cod_item, v.descricao,"
+    "             btrim(v.unidade_medida) unidade, v.ncm, v.aliquota_icms aliquota, v.codigo_cest cest"
+    "        FROM korvo_fis.v_nota_entrada_icms v" EFD_PRODUTO_PRINCIPAL("v", "pp0")
+    "       WHERE" EFD_ITENS_ENTRADA(EFD_REG_ITENS_ENTRADA)
+    "      UNION"
+    "      SELECT v.codigo_material, " EFD_COD_ITEM_SAIDA("v") ", v.descricao,"
+    "             btrim(v.unidade_medida), v.ncm, v.aliquota_icms, v.codigo_cest"
+    "        FROM korvo_fis.v_nota_saida_icms v"
+    "       WHERE" EFD_ITENS_SAIDA(EFD_REG_ITENS_SAIDA)
+    "      UNION"
+    "      SELECT v.codigo_material, " EFD_COD_ITEM_ENTRADA("v", "pp0") ", v.descricao,"
+    "             btrim(v.unidade_medida), v.ncm, v.aliquota_icms, v.codigo_cest"
+    "        FROM korvo_fis.bem b"
+    "        JOIN korvo_mat.item_entrada ie ON ie.sequencial_item_entrada = b.sequencial_item_entrada"
+    "        JOIN korvo_fis.v_nota_entrada_icms v ON v.id_item_nota = ie.id_item_nota"
+    "        " EFD_PRODUTO_PRINCIPAL("v", "pp0")
+    "       WHERE" EFD_BEM_CIAP("b")
+    "      UNION"
+    "      SELECT v.codigo_material, " EFD_COD_ITEM_ENTRADA("v", "pp0") ", v.descricao,"
+    "             btrim(v.unidade_medida), v.ncm, v.aliquota_icms, v.codigo_cest"
+    "        FROM korvo_fis.v_nota_entrada_icms v" EFD_PRODUTO_PRINCIPAL("v", "pp0")
+    "       WHERE" EFD_ITENS_AJUSTE_ENTRADA
+    "      UNION"
+    "      SELECT v.codigo_material, " EFD_COD_ITEM_SAIDA("v") ", v.descricao,"
+    "             btrim(v.unidade_medida), v.ncm, v.aliquota_icms, v.codigo_cest"
+    "        FROM korvo_fis.v_nota_saida_icms v"
+    "       WHERE" EFD_ITENS_AJUSTE_SAIDA
+    "      UNION"
+    "      SELECT m.codigo_material, 'M' || m.codigo_material::text, m.nome, m.unidade_medida,"
+    "             to_char(CAST(korvo.so_numero(cf.ncm) AS numeric), 'FM00000000'), trunc(m.aliquota_icms_interno, 2),"
+    "             m.codigo_cest"
+    "        FROM korvo_mat.material m"
+    "        LEFT JOIN korvo_fis.classificacao_fiscal cf ON cf.id_classificacao_fiscal = m.id_classificacao_fiscal"
+    "       WHERE m.codigo_material IN (SELECT numero FROM korvo.clausula_in WHERE chave = 6)"
+    "      UNION"
+    "      SELECT m.codigo_material, p.codigo_produto, p.descricao, m.unidade_medida, m.ncm,"
+    "             m.aliquota_icms_interno, m.codigo_cest"
+    "        FROM korvo_ven.produto p JOIN korvo_mat.material m ON m.codigo_material = p.codigo_material"
+    "       WHERE p.principal = 1 AND p.codigo_produto IN (SELECT caracter FROM korvo.clausula_in WHERE chave = 10)"
+    "    ) s"
+    "    LEFT JOIN korvo_ven.produto p ON p.codigo_produto = s.cod_item"
+    "    LEFT JOIN korvo_mat.material m ON m.codigo_material = s.codigo_material"
+    "    LEFT JOIN korvo_fis.tipo_item_efd t ON t.codigo_tipo_efd = m.tipo_item_efd"
+    "    LEFT JOIN korvo_fis.classificacao_fiscal cfp ON cfp.id_classificacao_fiscal = p.id_classificacao_fiscal"
+    "    LEFT JOIN korvo_fis.classificacao_fiscal cfm ON cfm.id_classificacao_fiscal = m.id_classificacao_fiscal"
+    "    LEFT JOIN korvo_fis.genero_item gi ON gi.id_genero_item = m.id_genero_item"
+    "   GROUP BY s.cod_item) g) x"
+    " ORDER BY cod_item";
+
+// The latest description change of the item in the period.
+const char* const kRegistro0205 =
+    "SELECT '0205' \"REG\","
+    " COALESCE(NULLIF(btrim(l.valor_anterior), ''), 'SEM DESCRICAO ANTERIOR') \"DESCR_ANT_ITEM\","
+    " " EFD_DATA("COALESCE((SELECT min(l2.data) FROM korvo.parametro_log l2"
+                 " WHERE l2.nome_tabela = l.nome_tabela AND l2.nome_campo = l.nome_campo AND l2.chave = l.chave"
+                 " AND CAST(l2.data AS date) >= :DATA_INICIO AND l2.data <= l.data"
+                 " AND l2.valor_novo = l.valor_anterior),"
+                 " CASE WHEN l.nome_tabela = 'KORVO_MAT.MATERIAL' THEN m.data_criacao ELSE p.data_criacao END,"
+                 " CAST(:DATA_INICIO AS date))") " \"DT_INI\","
+    " " EFD_DATA("l.data") " \"DT_FIM\","
+    " ' ' \"COD_ANT_ITEM\""
+    "  FROM korvo.parametro_log l"
+    "  LEFT JOIN korvo_ven.produto p ON l.nome_tabela = 'KORVO_VEN.PRODUTO' AND p.codigo_produto = l.chave"
+    "  LEFT JOIN korvo_mat.material m ON l.nome_tabela = 'KORVO_MAT.MATERIAL' AND 'M' || m.codigo_material::text = 'M' || l.chave"
+    " WHERE ((l.nome_tabela = 'KORVO_VEN.PRODUTO' AND l.nome_campo IN ('DESCRICAO', 'DESCRICAO_FATURAMENTO', 'DESCRICAO_EXPORTACAO')"
+    "         AND l.chave = :CODIGO_PRODUTO)"
+    "     OR (l.nome_tabela = 'KORVO_MAT.MATERIAL' AND l.nome_campo = 'NOME' AND 'M' || l.chave = :CODIGO_PRODUTO))"
+    "   AND CAST(l.data AS date) BETWEEN :DATA_INICIO AND :DATA_FINAL"
+    "   AND COALESCE(l.valor_anterior, '') <> COALESCE(l.valor_novo, '')"
+    " ORDER BY l.data DESC, l.id_parametro_log DESC LIMIT 1";
+
+// A conversion factor without trailing zeros, with a comma.
+#define EFD_FATOR(x) \
+    "replace(rtrim(rtrim(to_char(" x ", 'FM9999999990.999999'), '0'), '.'), '.', ',')"
+
+const char* const kRegistro0220 =
+    "SELECT '0220' \"REG\", x.unid \"UNID_CONV\","
+    " " EFD_FATOR("COALESCE(max(cv.fator_conversao), 1)") " \"FAT_CONV\","
+    " max(CASE WHEN COALESCE(m.padrao_codigo_barra, ' ') <> 'UI' THEN x.barra END) \"CODIGO_BARRAS\""
+    "  FROM ("
+    "    SELECT btrim(v.unidade_medida) unid, pp0.codigo_barra barra"
+    "      FROM korvo_fis.v_nota_entrada_icms v" EFD_PRODUTO_PRINCIPAL("v", "pp0")
+    "     WHERE v.codigo_material = :CODIGO_MATERIAL AND" EFD_ITENS_ENTRADA(EFD_REG_ITENS_ENTRADA)
+    "    UNION"
+    "    SELECT btrim(v.unidade_medida), p.codigo_barra"
+    "      FROM korvo_fis.v_nota_saida_icms v LEFT JOIN korvo_ven.produto p ON p.codigo_produto = v.codigo_produto"
+    "     WHERE v.codigo_material = :CODIGO_MATERIAL AND" EFD_ITENS_SAIDA(EFD_REG_ITENS_SAIDA)
+    "  ) x"
+    "  JOIN korvo_mat.material m ON m.codigo_material = :CODIGO_MATERIAL"
+    "  LEFT JOIN korvo_mat.conversao_unidade cv"
+    "         ON cv.codigo_material = m.codigo_material AND cv.codigo_unidade_medida = x.unid"
+    " WHERE x.unid <> m.unidade_medida"
+    " GROUP BY x.unid ORDER BY x.unid";
+
+const char* const kRegistro0300 =
+    "SELECT '0300' reg, substr(b.codigo_bem, 1, 15) cod_ind_bem,"
+    " CASE WHEN EXISTS (SELECT 1 FROM korvo_fis.bem_agregado ba WHERE ba.id_agregado = b.id_bem) THEN 2 ELSE 1 END ident_merc,"
+    " substr(b.descricao, 1, 60) descr_item,"
+    " (SELECT substr(min(pr.codigo_bem), 1, 15) FROM korvo_fis.bem_agregado ba"
+    "    JOIN korvo_fis.bem pr ON pr.id_bem = ba.id_bem WHERE ba.id_agregado = b.id_bem) cod_prnc,"
+    " cc.classificacao cod_cta, 48 nr_parc, b.id_bem"
+    "  FROM korvo_fis.bem b"
+    "  LEFT JOIN korvo_fis.categoria ca ON ca.id_categoria = b.id_categoria"
+    "  LEFT JOIN korvo_fis.conta_contabil cc ON cc.codigo_conta_contabil = ca.codigo_conta_aquisicao"
+    " WHERE b.id_bem IN (SELECT b1.id_bem FROM korvo_fis.bem b1 WHERE" EFD_BEM_CIAP("b1")
+    "                    UNION SELECT ba.id_bem FROM korvo_fis.bem_agregado ba JOIN korvo_fis.bem b1 ON b1.id_bem = ba.id_agregado"
+    "                     WHERE" EFD_BEM_CIAP("b1") ")"
+    " ORDER BY b.codigo_bem";
+
+const char* const kRegistro0305 =
+    "SELECT '0305' \"REG\", b.codigo_objeto_custo \"COD_CCUS\","
+    " COALESCE(NULLIF(substr(b.observacao_local, 1, 255), ''), '.') \"FUNC\","
+    " CAST(round(COALESCE(b.vida_util, 0) * 12) AS integer) \"VIDA_UTIL\""
+    "  FROM korvo_fis.bem b WHERE b.id_bem = :ID_BEM";
+
+// Operation natures of the CFOPs of the period's items.
+const char* const kRegistro0400 =
+    "SELECT '0400' \"REG\", to_char(n.codigo_natureza_operacao, 'FM0000') \"COD_NAT\", n.nome \"DESCR_NAT\""
+    "  FROM korvo_mat.natureza_operacao n"
+    " WHERE n.codigo_natureza_operacao IN ("
+    "   SELECT v.cfop FROM korvo_fis.v_nota_entrada_icms v WHERE" EFD_ITENS_ENTRADA(EFD_REG_ITENS_ENTRADA)
+    "   UNION SELECT v.cfop FROM korvo_fis.v_nota_saida_icms v WHERE" EFD_ITENS_SAIDA("'C100', 'C500', 'D100', 'D500'") ")"
+    " ORDER BY 2";
+
+#define EFD_DOCS_ENTRADA(registros) \
+    " FROM korvo_fis.v_nota_entrada_icms v WHERE v.codigo_empresa" EFD_EMPRESAS \
+    " AND v.registro_efd IN (" registros ") AND " EFD_DIA_ENTRADA("v") EFD_NO_PERIODO " AND" EFD_NAO_VOID("v")
+#define EFD_DOCS_SAIDA(registros) \
+    " FROM korvo_fis.v_nota_saida_icms v WHERE v.codigo_empresa" EFD_EMPRESAS \
+    " AND v.registro_efd IN (" registros ") AND v.modelo <> '65' AND " EFD_DIA_SAIDA("v") EFD_NO_PERIODO \
+    " AND" EFD_NAO_VOID("v")
+
+const char* const kRegistro0450 =
+    "SELECT '0450' \"REG\", " EFD_COD_INF("d.id_nota_fiscal") " \"COD_INF\", " EFD_TEXTO("d.observacoes", "247") " \"TXT\""
+    "  FROM (SELECT DISTINCT v.id_nota_fiscal, v.observacoes" EFD_DOCS_ENTRADA("'C100', 'C500', 'D100', 'D500'")
+    "        UNION SELECT DISTINCT v.id_nota_fiscal, v.observacoes" EFD_DOCS_SAIDA("'C100', 'C500', 'D100', 'D500'") ") d"
+    " WHERE NULLIF(btrim(d.observacoes), '') IS NOT NULL"
+    " ORDER BY d.id_nota_fiscal";
+
+// The book observations of the documents and of their adjustments (C195,
+// C855, C895 and D195 refer to their codes).
+const char* const kRegistro0460 =
+    "SELECT '0460' \"REG\", " EFD_COD_INF("o.id_observacao_livro") " \"COD_INF\","
+    " " EFD_TEXTO("max(o.descricao)", "247") " \"TXT_COMPL\", 0 id_nota_fiscal"
+    "  FROM korvo_fis.observacao_livro o"
+    " WHERE o.id_observacao_livro IN ("
+    "   SELECT v.id_observacao_livro" EFD_DOCS_ENTRADA("'C100', 'D100', 'C800'")
+    "   UNION SELECT v.id_observacao_livro" EFD_DOCS_SAIDA("'C100', 'D100', 'C800'")
+    "   UNION SELECT aj.id_observacao_livro FROM korvo_nfe.nota_fiscal_ajuste aj"
+    "    WHERE aj.tipo_ajuste IN ('PC', 'EE') AND aj.id_nota_fiscal IN ("
+    "          SELECT v.id_nota_fiscal" EFD_DOCS_ENTRADA("'C100', 'D100'")
+    "          UNION SELECT v.id_nota_fiscal" EFD_DOCS_SAIDA("'C100', 'D100'") "))"
+    " GROUP BY o.id_observacao_livro"
+    " ORDER BY o.id_observacao_livro";
+
+const char* const kRegistro0500 =
+    "SELECT '0500' reg, " EFD_DATA("COALESCE(cc.data_criacao, localtimestamp(0))") " dt_alt,"
+    " cc.grupo_contas cd_nat_cc,"
+    " CASE WHEN pkg_conta_contabil.possui_filhos(cc.codigo_conta_contabil) = 0 THEN 'A' ELSE 'S' END ind_cta,"
+    " pkg_conta_contabil.nivel(cc.classificacao) nivel,"
+    " cc.classificacao cod_cta,"
+    " substr(korvo.retira_espacos(substr(korvo.sem_acento(cc.descricao), 1, 60)), 1, 60) nome_cta"
+    "  FROM korvo_fis.conta_contabil cc"
+    " WHERE cc.codigo_conta_contabil IN ("
+    "   SELECT ca.codigo_conta_aquisicao FROM korvo_fis.bem b JOIN korvo_fis.categoria ca ON ca.id_categoria = b.id_categoria"
+    "    WHERE" EFD_BEM_CIAP("b") ")"
+    " ORDER BY cc.classificacao";
+
+const char* const kRegistro0600 =
+    "SELECT '0600' \"REG\", " EFD_DATA("COALESCE(o.data_criacao, CAST(:data_final AS date))") " \"DT_ALT\","
+    " substr(o.codigo_objeto_custo, 1, 60) \"COD_CCUS\", substr(o.descricao, 1, 60) \"CCUS\""
+    "  FROM korvo_ger.objeto_custo o"
+    " WHERE o.ativo = 1 AND o.codigo_objeto_custo IN ("
+    "   SELECT b.codigo_objeto_custo FROM korvo_fis.bem b JOIN korvo_fis.categoria ca ON ca.id_categoria = b.id_categoria"
+    "    WHERE ca.codigo_conta_aquisicao IS NOT NULL AND" EFD_BEM_CIAP("b") ")"
+    " ORDER BY o.codigo_objeto_custo";
+
+} // namespace
+
+void DefinirConsultasBloco0Tabelas(TCatalogoEFD& c)
+{
+    c.Definir("Q_Registro0190", kRegistro0190);
+    c.Definir("Q_Registro0200", kRegistro0200);
+    c.Definir("Q_Registro0205", kRegistro0205);
+    c.Definir("Q_Registro0220", kRegistro0220);
+    c.Definir("Q_Registro0300", kRegistro0300);
+    c.Definir("Q_Registro0305", kRegistro0305);
+    c.Definir("Q_Registro0400", kRegistro0400);
+    c.Definir("Q_Registro0450", kRegistro0450);
+    c.Definir("Q_Registro0460", kRegistro0460);
+    c.Definir("Q_Registro0500", kRegistro0500);
+    c.Definir("Q_Registro0600", kRegistro0600);
+}
+
+} // namespace korvo

@@ -1,0 +1,194 @@
+// The record queries of the invoice documents of block C (C100 and its children).
+#include "efd/current/U_GeradorEFD.h"
+#include "efd/current/U_GeradorEFD_Bloco0_Sql.h"
+
+namespace korvo {
+
+void DefinirConsultasBlocoCFilhos(TCatalogoEFD& c);
+void DefinirConsultasBlocoCCupons(TCatalogoEFD& c);
+
+namespace {
+
+// Blank for void documents (V) and also for model '65' (V65).
+#define EFD_V(x) "CASE WHEN v.cod_sit IN ('02', '03') THEN ' ' ELSE " x " END"
+#define EFD_V65(x) "CASE WHEN v.cod_sit IN ('02', '03') OR v.modelo = '65' THEN ' ' ELSE " x " END"
+#define EFD_MOD_C100 "CASE WHEN btrim(v.modelo) IN ('01', '1B', '04', '55', '65') THEN btrim(v.modelo) ELSE '55' END"
+#define EFD_MONO "COALESCE(v.tributacao_monofasica, 0) <> 0"
+
+// The columns of one document, the same for inputs and outputs up to the
+// values that the caller gives.
+#define EFD_C100(dt_e_s, vl_doc, vl_merc, ind_frt, vl_bc, vl_icms, vl_bc_st, vl_st, vl_pis, vl_cofins, fcp) \
+    "SELECT 'C100' \"REG\", v.tipo_documento \"IND_OPER\", " EFD_IND_EMIT("v") " \"IND_EMIT\"," \
+    " " EFD_V65("v.cod_part") " \"COD_PART\", " EFD_MOD_C100 " \"COD_MOD\", v.cod_sit \"COD_SIT\"," \
+    " substr(korvo.retira_espacos(v.serie), 1, 3) \"SER\", substr(v.documento::text, 1, 9) \"NUM_DOC\"," \
+    " CASE WHEN " EFD_MOD_C100 " IN ('55', '65') AND (CAST(:data_inicial AS date) >= DATE '2012-04-01'" \
+    "           OR v.emitente = 'P') THEN v.chave_acesso ELSE ' ' END \"CHV_NFE\"," \
+    " " EFD_V(EFD_DATA("v.data_emissao")) " \"DT_DOC\", " EFD_V(EFD_DATA(dt_e_s)) " \"DT_E_S\"," \
+    " " EFD_V(EFD_VALOR(vl_doc)) " \"VL_DOC\", " EFD_V("v.forma_pagamento::text") " \"IND_PGTO\"," \
+    " " EFD_V(EFD_VALOR("sum(v.valor_desconto)")) " \"VL_DESC\", " EFD_V("'0'") " \"VL_ABAT_NT\"," \
+    " " EFD_V(EFD_VALOR(vl_merc)) " \"VL_MERC\", " EFD_V(ind_frt) " \"IND_FRT\"," \
+    " " EFD_V(EFD_VALOR("max(v.valor_frete)")) " \"VL_FRT\", " EFD_V("'0'") " \"VL_SEG\"," \
+    " " EFD_V(EFD_VALOR("sum(v.despesas_acessorias)")) " \"VL_OUT_DA\"," \
+    " " EFD_V(EFD_VALOR(vl_bc)) " \"VL_BC_ICMS\", " EFD_V(EFD_VALOR(vl_icms)) " \"VL_ICMS\"," \
+    " " EFD_V65(EFD_VALOR(vl_bc_st)) " \"VL_BC_ICMS_ST\", " EFD_V65(EFD_VALOR(vl_st)) " \"VL_ICMS_ST\"," \
+    " " EFD_V65(EFD_VALOR("sum(v.vlr_ipi_item)")) " \"VL_IPI\", " EFD_V65(EFD_VALOR(vl_pis)) " \"VL_PIS\"," \
+    " " EFD_V65(EFD_VALOR(vl_cofins)) " \"VL_COFINS\", " EFD_V65("'0'") " \"VL_PIS_ST\"," \
+    " " EFD_V65("'0'") " \"VL_CONFINS_ST\"," \
+    " v.valor_total \"VALOR_TOTAL\", sum(v.total_item) \"TOTAL_ITEM\", v.id_nota_fiscal \"ID_NOTA_FISCAL\"," \
+    " v.id_entidade \"ID_ENTIDADE\", v.uf \"UF\"," \
+    " CASE WHEN v.cod_sit IN ('02', '03') THEN NULL ELSE v.data_emissao END data_documento," \
+    " max(v.tributacao_monofasica) \"TRIBUTACAO_MONOFASICA\"," \
+    " substr(replace(v.observacoes, E'\\r', ' '), 1, 247) \"OBSERVACOES\"," \
+    " max(v.geraregistroitem) \"GERAREGISTROITEM\", " fcp " total_fundo_combate_pobreza"
+
+#define EFD_C100_GRUPO \
+    " GROUP BY v.id_nota_fiscal, v.tipo_documento, v.emitente, v.cod_part, v.modelo, v.cod_sit, v.serie," \
+    " v.documento, v.chave_acesso, v.data_emissao, v.data_saida_entrada, v.valor_total, v.forma_pagamento," \
+    " v.origem, v.total_produtos, v.modalidade_frete, v.id_entidade, v.uf, v.observacoes"
+
+const char* const kRegistroC100 =
+    EFD_C100("GREATEST(v.data_saida_entrada, v.data_emissao)",
+             "CASE WHEN bool_or(v.cst_icms = '090' AND v.possui_regime_especial = 1 AND v.valor_desoneracao_icms > 0)"
+             " THEN sum(v.valor_contabil) ELSE trunc(v.valor_total, 2) END",
+             "CASE WHEN v.origem IN ('FE', 'ES', 'DS') AND sum(v.total_item) <> v.valor_total"
+             " THEN v.total_produtos ELSE v.valor_total END",
+             "v.modalidade_frete::text",
+             "sum(CASE WHEN " EFD_MONO " THEN 0 ELSE v.base_calculo_icms END)",
+             "sum(v.valor_icms)",
+             "sum(v.base_calculo_icms_st)",
+             "CASE WHEN sum(v.base_calculo_icms_st) = 0 AND max(COALESCE(v.tributacao_monofasica, 0)) = 0 THEN 0"
+             " ELSE sum(v.valor_icms_st) END",
+             "sum(round(v.valor_pis, 2))", "sum(round(v.valor_cofins, 2))",
+             "max(v.vlr_combate_pobreza_tot) + sum(v.valor_fcp_st)")
+    "  FROM korvo_fis.v_nota_entrada_icms v"
+    " WHERE v.codigo_empresa" EFD_EMPRESAS " AND v.registro_efd = 'C100' AND v.cod_sit NOT IN ('04', '05')"
+    "   AND " EFD_DIA_ENTRADA("v") EFD_NO_PERIODO
+    EFD_C100_GRUPO
+    " UNION ALL "
+    EFD_C100("v.data_emissao",
+             "trunc(v.valor_total, 2)",
+             "sum(v.total_item)",
+             "CASE WHEN v.modelo = '65' THEN '9' ELSE v.modalidade_frete::text END",
+             "sum(CASE WHEN " EFD_MONO " THEN 0 ELSE v.base_calculo_icms END)",
+             "sum(CASE WHEN " EFD_MONO " THEN CASE WHEN v.cst_icms = '053' AND v.indice_mistura > 0"
+             " THEN v.valor_icms ELSE 0 END ELSE v.valor_icms END)",
+             "sum(CASE WHEN " EFD_MONO " THEN 0 ELSE v.base_calculo_icms_st END)",
+             "CASE WHEN sum(v.base_calculo_icms_st) = 0 AND max(COALESCE(v.tributacao_monofasica, 0)) = 0 THEN 0"
+             " ELSE sum(CASE WHEN " EFD_MONO " THEN CASE WHEN v.cst_icms IN ('002', '015')"
+             " THEN v.valor_icms + v.vicmsmonoreten ELSE 0 END ELSE v.valor_icms_st END) END",
+             "sum(v.valor_pis)", "sum(v.valor_cofins)",
+             "max(v.vlr_combate_pobreza_tot)")
+    "  FROM korvo_fis.v_nota_saida_icms v"
+    " WHERE v.codigo_empresa" EFD_EMPRESAS " AND v.registro_efd = 'C100' AND v.cod_sit NOT IN ('04', '05')"
+    "   AND " EFD_DIA_SAIDA("v") EFD_NO_PERIODO
+    EFD_C100_GRUPO
+    " ORDER BY 2, \"ID_NOTA_FISCAL\"";
+
+// The item columns of one document; the caller gives the differences.
+#define EFD_R(x) EFD_VALOR("round(" x ", 2)")
+#define EFD_C170(cod_item, descr, vl_item, vl_icms, vl_st) \
+    "SELECT 'C170' \"REG\", ROW_NUMBER() OVER (ORDER BY v.numero_item, v.id_item_nota) \"NUM_ITEM\"," \
+    " " cod_item " \"COD_ITEM\"," \
+    " btrim(korvo.tira_acento(translate(" descr ", E'\\r\\n\\t', ''))) \"DESCR_COMPL\"," \
+    " " EFD_QTD5("trunc(v.quantidade, 3)") " \"QTD\", btrim(v.unidade_medida) \"UNID\"," \
+    " " EFD_VALOR("trunc(" vl_item ", 2)") " \"VL_ITEM\", " EFD_R("v.valor_desconto") " \"VL_DESC\"," \
+    " COALESCE(v.ind_mov, 1) \"IND_MOV\", lpad(btrim(v.cst_icms), 3, '0') \"CST_ICMS\"," \
+    " to_char(v.cfop, 'FM0000') \"CFOP\", to_char(v.cfop, 'FM0000') \"COD_NAT\"," \
+    " " EFD_R("CASE WHEN v.registro_c100_monofasica = 1 THEN 0 ELSE v.base_calculo_icms END") " \"VL_BC_ICMS\"," \
+    " " EFD_R("v.aliquota_icms") " \"ALIQ_ICMS\", " EFD_R(vl_icms) " \"VL_ICMS\"," \
+    " " EFD_R("CASE WHEN v.registro_c100_monofasica = 1 THEN 0 ELSE v.base_calculo_icms_st END") " \"VL_BC_ICMS_ST\"," \
+    " " EFD_R("v.aliquota_icms_st") " \"ALIQ_ST\", " EFD_R(vl_st) " \"VL_ICMS_ST\"," \
+    " '0' \"IND_APUR\", lpad(btrim(v.cst_ipi), 2, '0') \"CST_IPI\", ' ' \"COD_ENQ\"," \
+    " " EFD_R("v.base_calculo_ipi") " \"VL_BC_IPI\", " EFD_R("v.aliquota_ipi") " \"ALIQ_IPI\"," \
+    " " EFD_R("v.vlr_ipi_item") " \"VL_IPI\", lpad(btrim(v.cst_pis), 2, '0') \"CST_PIS\"," \
+    " " EFD_R("v.base_calculo_pis") " \"VL_BC_PIS\", " EFD_QTD4("round(v.aliquota_pis, 4)") " \"ALIQ_PIS\"," \
+    " ' ' \"QUANT_BC_PIS\", ' ' \"ALIQ_PIS_QUANT\", " EFD_R("v.valor_pis") " \"VL_PIS\"," \
+    " lpad(btrim(v.cst_cofins), 2, '0') \"CST_COFINS\", " EFD_R("v.base_calculo_cofins") " \"VL_BC_COFINS\"," \
+    " " EFD_QTD4("round(v.aliquota_cofins, 4)") " \"ALIQ_COFINS\", ' ' \"QUANT_BC_CONFINS\"," \
+    " ' ' \"ALIQ_COFINS_QUANT\", " EFD_R("v.valor_cofins") " \"VL_COFINS\"," \
+    " COALESCE(NULLIF(btrim(v.cod_cta_item), ''), ' ') \"COD_CTA\", '0,00' \"VL_ABAT_NT\"," \
+    " trunc(v.quantidade, 3) \"QUANTIDADE\", v.id_item_nota \"ID_ITEM_NOTA\""
+
+const char* const kRegistroC170 =
+    "SELECT * FROM ("
+    EFD_C170(EFD_COD_ITEM_ENTRADA("v", "pp0"), "COALESCE(pp0.descricao, m.nome, v.descricao)", "v.total_item",
+             "CASE WHEN v.registro_c100_monofasica = 1 THEN 0 ELSE v.valor_icms END",
+             "CASE WHEN v.base_calculo_icms_st = 0 THEN 0 ELSE v.valor_icms_st END")
+    "  FROM korvo_fis.v_nota_entrada_icms v" EFD_PRODUTO_PRINCIPAL("v", "pp0")
+    "  LEFT JOIN korvo_mat.material m ON m.codigo_material = v.codigo_material"
+    " WHERE v.id_nota_fiscal = :ID_NOTA_FISCAL AND v.geraregistroitem = 1 AND" EFD_NAO_VOID("v")
+    " UNION ALL "
+    EFD_C170(EFD_COD_ITEM_SAIDA("v"), "COALESCE(p.descricao, m.nome, v.descricao)", "v.total_item",
+             "v.valor_icms",
+             "CASE WHEN v.base_calculo_icms_st = 0 OR v.registro_c100_monofasica = 1 THEN 0 ELSE v.valor_icms_st END")
+    "  FROM korvo_fis.v_nota_saida_icms v"
+    "  LEFT JOIN korvo_ven.produto p ON p.codigo_produto = v.codigo_produto"
+    "  LEFT JOIN korvo_mat.material m ON m.codigo_material = v.codigo_material"
+    " WHERE v.id_nota_fiscal = :ID_NOTA_FISCAL AND v.geraregistroitem = 1 AND" EFD_NAO_VOID("v") ") i"
+    " ORDER BY \"NUM_ITEM\"";
+
+// The analytical summary per CST, CFOP and rate.
+#define EFD_C190(vl_icms, vl_bc_st, vl_st, vl_red, mono) \
+    "SELECT 'C190' reg, lpad(btrim(v.cst_icms), 3, '0') cst_icms, to_char(v.cfop, 'FM0000') cfop," \
+    " " EFD_VALOR("trunc(COALESCE(v.aliquota_icms, 0), 2)") " aliq_icms," \
+    " " EFD_VALOR("sum(v.valor_contabil)") " vl_opr," \
+    " " EFD_VALOR("trunc(sum(CASE WHEN " EFD_MONO " THEN 0 ELSE v.base_calculo_icms END), 2)") " vl_bc_icms," \
+    " " EFD_VALOR("trunc(" vl_icms ", 2)") " vl_icms, " EFD_VALOR("trunc(" vl_bc_st ", 2)") " vl_bc_icms_st," \
+    " " EFD_VALOR("trunc(" vl_st ", 2)") " vl_icms_st, " EFD_VALOR(vl_red) " vl_red_bc," \
+    " " EFD_VALOR("trunc(sum(CASE WHEN v.aliquota_ipi > 0 THEN v.vlr_ipi_item ELSE 0 END), 2)") " vl_ipi," \
+    " ' ' cod_obs, " mono " monofasica"
+
+const char* const kRegistroC190 =
+    "SELECT * FROM ("
+    EFD_C190("sum(v.valor_icms)", "sum(v.base_calculo_icms_st)",
+             "sum(CASE WHEN v.base_calculo_icms_st = 0 THEN 0 ELSE v.valor_icms_st END)",
+             "sum(v.valor_reducao_base_calculo)"
+             " + sum(COALESCE(v.base_desoneracao_icms, 0) * COALESCE(v.aliquota_desoneracao_icms, 0) / 100)",
+             "0")
+    "  FROM korvo_fis.v_nota_entrada_icms v"
+    " WHERE v.id_nota_fiscal = :id_nota_fiscal AND" EFD_NAO_VOID("v")
+    " GROUP BY v.cst_icms, v.cfop, trunc(COALESCE(v.aliquota_icms, 0), 2)"
+    " UNION ALL "
+    EFD_C190("sum(CASE WHEN " EFD_MONO " THEN CASE WHEN v.cst_icms = '053' AND v.indice_mistura > 0"
+             " THEN v.valor_icms ELSE 0 END ELSE v.valor_icms END)",
+             "sum(CASE WHEN " EFD_MONO " THEN 0 ELSE v.base_calculo_icms_st END)",
+             "sum(CASE WHEN " EFD_MONO " THEN CASE WHEN v.cst_icms IN ('002', '015')"
+             " THEN v.valor_icms + v.vicmsmonoreten ELSE 0 END"
+             " WHEN v.base_calculo_icms_st = 0 THEN 0 ELSE v.valor_icms_st END)",
+             "sum(v.valor_reducao_base_calculo)",
+             "CASE WHEN " EFD_MONO " THEN 1 ELSE 0 END")
+    "  FROM korvo_fis.v_nota_saida_icms v"
+    " WHERE v.id_nota_fiscal = :id_nota_fiscal AND" EFD_NAO_VOID("v")
+    " GROUP BY v.cst_icms, v.cfop, trunc(COALESCE(v.aliquota_icms, 0), 2), CASE WHEN " EFD_MONO " THEN 1 ELSE 0 END"
+    ") r ORDER BY cst_icms, cfop, aliq_icms, monofasica";
+
+// DIFAL and FCP of a document to another state; inputs swap the two totals.
+const char* const kRegistroC101 =
+    "SELECT DISTINCT 'C101' reg, " EFD_VALOR("nf.vlr_combate_pobreza_tot") " vl_fcp_uf_dest,"
+    " " EFD_VALOR("CASE WHEN nf.tipo_nota = 'E' THEN nf.vr_icms_inter_uf_rem_tot ELSE nf.vlr_icms_inter_uf_destino_tot END")
+    " vl_icms_uf_dest,"
+    " " EFD_VALOR("CASE WHEN nf.tipo_nota = 'E' THEN nf.vlr_icms_inter_uf_destino_tot ELSE nf.vr_icms_inter_uf_rem_tot END")
+    " vl_icms_uf_rem,"
+    " nf.id_nota_fiscal"
+    "  FROM korvo_nfe.nota_fiscal nf"
+    "  JOIN korvo_ven.entidade en ON en.id_entidade = nf.id_entidade"
+    "  JOIN korvo_fis.empresa em ON em.codigo_empresa = nf.codigo_empresa"
+    " WHERE nf.id_nota_fiscal = :id_nota_fiscal"
+    "   AND COALESCE(nf.situacao_nfe, ' ') NOT IN ('C', 'G')"
+    "   AND nf.vlr_icms_inter_uf_destino_tot > 0 AND en.uf <> em.uf"
+    "   AND EXISTS (SELECT 1 FROM korvo_nfe.item_nota i"
+    "                WHERE i.id_nota_fiscal = nf.id_nota_fiscal AND i.aliq_icms_interna_uf_destino > 0)";
+
+} // namespace
+
+void DefinirConsultasBlocoC(TCatalogoEFD& c)
+{
+    c.Definir("Q_RegistroC100", kRegistroC100);
+    c.Definir("Q_RegistroC101", kRegistroC101);
+    c.Definir("Q_RegistroC170", kRegistroC170);
+    c.Definir("Q_RegistroC190", kRegistroC190);
+    DefinirConsultasBlocoCFilhos(c);
+    DefinirConsultasBlocoCCupons(c);
+}
+
+} // namespace korvo

@@ -1,0 +1,293 @@
+// The child records of a C100 document: information, referenced documents,
+// imports, volumes, FCP, observations and adjustments.
+#include "efd/current/U_GeradorEFD.h"
+#include "efd/current/U_GeradorEFD_Bloco0_Sql.h"
+
+namespace korvo {
+
+namespace {
+
+const char* const kRegistroC110 =
+    "SELECT DISTINCT 'C110' \"REG\", " EFD_COD_INF("nf.id_nota_fiscal") " \"COD_INF\","
+    " " EFD_TEXTO("nf.observacoes", "247") " \"TXT_COMPL\", nf.id_nota_fiscal \"ID_NOTA_FISCAL\""
+    "  FROM korvo_nfe.nota_fiscal nf"
+    " WHERE nf.id_nota_fiscal = :ID_NOTA_FISCAL AND" EFD_NAO_VOID("nf")
+    "   AND NOT (nf.tipo_nota = 'S' AND nf.modelo = '65') AND NULLIF(btrim(nf.observacoes), '') IS NOT NULL";
+
+// A referenced document r of participant re, as a C113 line.
+#define EFD_C113(chave, descricao) \
+    "SELECT 'C113' \"REG\", CASE r.tipo_nota WHEN 'E' THEN '0' ELSE '1' END \"IND_OPER\"," \
+    " " EFD_IND_EMIT("r") " \"IND_EMIT\", re.codigo_entidade::text \"COD_PART\"," \
+    " COALESCE(NULLIF(btrim(r.modelo), ''), '55') \"COD_MOD\", r.serie \"SER\", ' ' \"SUB\"," \
+    " substr(r.documento::text, 1, 9) \"NUM_DOC\", " EFD_DATA("r.data_emissao") " \"DT_DOC\"," \
+    " " chave " \"CHV_DOCE\", '#FIM#' fim, '" descricao "' \"DESCRICAO\", r.id_nota_fiscal"
+
+const char* const kRegistroC113 =
+    EFD_C113("CASE WHEN COALESCE(NULLIF(btrim(r.modelo), ''), '55') = '55' THEN r.chave_acesso ELSE ' ' END", "ENTRADA")
+    "  FROM korvo_nfe.nota_fiscal_devolucao d"
+    "  JOIN korvo_nfe.nota_fiscal nf ON nf.id_nota_fiscal = d.id_nota_fiscal_devolucao"
+    "  JOIN korvo_nfe.nota_fiscal r ON r.id_nota_fiscal = d.id_nota_fiscal AND r.codigo_empresa = nf.codigo_empresa"
+    "  JOIN korvo_ven.entidade re ON re.id_entidade = r.id_entidade"
+    " WHERE d.id_nota_fiscal_devolucao = :ID_NOTA_FISCAL AND r.tipo_nota = 'E'"
+    " UNION ALL "
+    EFD_C113("r.chave_acesso", "SAIDAS")
+    "  FROM korvo_nfe.nota_fiscal_devolucao d"
+    "  JOIN korvo_nfe.nota_fiscal nf ON nf.id_nota_fiscal = d.id_nota_fiscal_devolucao"
+    "  JOIN korvo_nfe.nota_fiscal r ON r.id_nota_fiscal = d.id_nota_fiscal AND r.codigo_empresa = nf.codigo_empresa"
+    "  JOIN korvo_ven.entidade re ON re.id_entidade = r.id_entidade"
+    " WHERE d.id_nota_fiscal_devolucao = :ID_NOTA_FISCAL AND r.tipo_nota = 'S' AND r.modelo NOT IN ('65', '59')"
+    " UNION ALL "
+    "SELECT 'C113', '1', " EFD_IND_EMIT("r") ", ' ', '65', r.serie, ' ', substr(r.documento::text, 1, 9),"
+    " " EFD_DATA("r.data_emissao") ", r.chave_acesso, '#FIM#', 'NFCE', r.id_nota_fiscal"
+    "  FROM korvo_nfe.nota_fiscal nf"
+    "  JOIN korvo_mat.nota_saida ns ON ns.sequencial_nota = nf.sequencial_nota"
+    "  JOIN korvo_nfe.nota_fiscal r ON r.id_nota_fiscal = ns.id_nota_fiscal_referencia AND r.modelo = '65'"
+    " WHERE nf.id_nota_fiscal = :ID_NOTA_FISCAL AND nf.tipo_nota = 'S' AND ns.origem = 'M'"
+    "   AND ns.sequencial_pdv IS NOT NULL"
+    " ORDER BY 13";
+
+const char* const kRegistroC114 =
+    "SELECT 'C114' \"REG\", md.codigo \"COD_MOD\", substr(p.numero_serie, 1, 21) \"ECF_FAB\","
+    " substr(p.codigo_pdv, 1, 3) \"ECF_CX\", substr(ns.numero_cupom_fiscal::text, 1, 6) \"NUM_DOC\","
+    " " EFD_DATA("ns.data_emissao_cupom_fiscal") " \"DT_DOC\", nf.id_nota_fiscal \"ID_NOTA_FISCAL\""
+    "  FROM korvo_nfe.nota_fiscal nf"
+    "  JOIN korvo_mat.nota_saida ns ON ns.sequencial_nota = nf.sequencial_nota"
+    "  JOIN korvo_fin.pdv p ON p.sequencial_pdv = ns.sequencial_pdv"
+    "  LEFT JOIN korvo_fis.modelo_documento_efd md ON md.id_modelo_documento_efd = p.id_modelo_documento_efd"
+    " WHERE nf.id_nota_fiscal = :ID_NOTA_FISCAL AND nf.tipo_nota = 'S' AND nf.modelo <> '65'"
+    "   AND ns.numero_cupom_fiscal IS NOT NULL";
+
+const char* const kRegistroC115 =
+    "SELECT 'C115' \"REG\", '0' \"IND_CARGA\","
+    " CASE WHEN em.tipo_pessoa = 'J' THEN substr(translate(em.cgc, '.-/', ''), 1, 14) ELSE ' ' END \"CNPJ_COL\","
+    " substr(translate(em.inscricao_estadual, '.-/', ''), 1, 14) \"IE\","
+    " CASE WHEN em.tipo_pessoa = 'F' THEN substr(translate(em.cgc, '.-/', ''), 1, 11) ELSE ' ' END \"CPF_COL\","
+    " to_char(cie.codigo_municipio_ibge, 'FM0000000') \"COD_MUN_COL\","
+    " CASE WHEN en.tipo_pessoa = 'J' THEN substr(korvo.so_numero(en.cpf_cnpj), 1, 14) ELSE ' ' END \"CNPJ_ENTG\","
+    " CASE WHEN en.tipo_pessoa = 'E' THEN ' ' ELSE substr(korvo.so_numero(en.rg_inscricao), 1, 14) END \"IE_ENTG\","
+    " CASE WHEN en.tipo_pessoa = 'F' THEN substr(korvo.so_numero(en.cpf_cnpj), 1, 11) ELSE ' ' END \"CPF_ENTG\","
+    " to_char(cil.codigo_municipio_ibge, 'FM0000000') \"COD_MUN_ENTG\","
+    " en.tipo_pessoa \"TIPO_DEST\", en.uf \"UF\", en.id_entidade \"ID_ENTIDADE\""
+    "  FROM korvo_nfe.nota_fiscal nf"
+    "  JOIN korvo_fis.empresa em ON em.codigo_empresa = nf.codigo_empresa"
+    "  JOIN korvo_mat.nota_saida ns ON ns.sequencial_nota = nf.sequencial_nota"
+    "  JOIN korvo_ven.pedido pe ON pe.numero_pedido = ns.numero_pedido"
+    "  JOIN korvo_fin.local_entrega le ON le.id_local_entrega = pe.id_local_entrega"
+    "  JOIN korvo_ven.entidade en ON en.id_entidade = le.id_entidade"
+    "  LEFT JOIN korvo_fin.cep ce ON ce.cep = replace(em.cep, '-', '')"
+    "  LEFT JOIN korvo_fin.cidade cie ON cie.id_cidade = ce.id_cidade"
+    "  LEFT JOIN korvo_fin.cep cl ON cl.cep = replace(le.cep, '-', '')"
+    "  LEFT JOIN korvo_fin.cidade cil ON cil.id_cidade = cl.id_cidade"
+    " WHERE nf.id_nota_fiscal = :ID_NOTA_FISCAL AND nf.tipo_nota = 'S' AND nf.modelo IN ('01', '1B', '04')";
+
+// Services taxed by ISSQN, IRRF and social security, as amounts.
+#define EFD_TRIBUTO(campo, tipo) EFD_VALOR("sum(CASE WHEN t.tipo_imposto = " tipo " THEN t." campo " ELSE 0 END)")
+const char* const kRegistroC130 =
+    "SELECT 'C130' reg, " EFD_VALOR("nf.valor_total") " vl_serv_nt,"
+    " " EFD_TRIBUTO("base_calculo", "11") " vl_bc_issqn, " EFD_TRIBUTO("imposto_debitado", "11") " vl_issqn,"
+    " " EFD_TRIBUTO("base_calculo", "5") " vl_bc_irrf, " EFD_TRIBUTO("imposto_debitado", "5") " vl_irrf,"
+    " " EFD_TRIBUTO("base_calculo", "6") " vl_bc_prev, " EFD_TRIBUTO("imposto_debitado", "6") " vl_prev,"
+    " nf.id_nota_fiscal"
+    "  FROM korvo_nfe.nota_fiscal nf JOIN korvo_fis.tributacao_saida t ON t.id_nota_fiscal = nf.id_nota_fiscal"
+    " WHERE nf.id_nota_fiscal = :id_nota_fiscal AND nf.tipo_nota = 'S' AND nf.modelo <> '65'"
+    "   AND t.tipo_imposto IN (11, 5, 6)"
+    " GROUP BY nf.id_nota_fiscal, nf.valor_total";
+
+// The titles of a model 01 document: receivables of a sale, payables of a
+// purchase (for supplier advances the amount due on the note).
+#define EFD_TITULOS \
+    " SELECT nf.emitente, t.codigo_especie, t.numero_titulo, t.valor vl_tit, t.data_vencimento," \
+    " t.id_titulo_receber chave, 'R' tipo, false adiantamento" \
+    "  FROM korvo_nfe.nota_fiscal nf" \
+    "  JOIN korvo_fin.relacionamento_titulo_receber r ON r.sequencial_nota = nf.sequencial_nota" \
+    "  JOIN korvo_fin.titulo_receber t ON t.id_titulo_receber = r.id_titulo_receber" \
+    " WHERE nf.id_nota_fiscal = :id_nota_fiscal AND nf.tipo_nota = 'S' AND nf.modelo = '01'" \
+    " UNION ALL" \
+    " SELECT nf.emitente, t.codigo_especie, t.numero_titulo," \
+    " CASE WHEN ad.id_titulo_pagar IS NOT NULL THEN vn.valor ELSE t.valor END, COALESCE(vn.data_vencimento, t.data_vencimento)," \
+    " t.id_titulo_pagar, 'P', ad.id_titulo_pagar IS NOT NULL" \
+    "  FROM korvo_nfe.nota_fiscal nf" \
+    "  JOIN korvo_mat.vencimentos_nota vn ON vn.sequencial_nota = nf.sequencial_nota" \
+    "  JOIN korvo_fin.titulo_pagar t ON t.id_titulo_pagar = vn.id_titulo_pagar" \
+    "  LEFT JOIN korvo_fin.adiantamento_fornecedor ad ON ad.id_titulo_pagar = t.id_titulo_pagar" \
+    " WHERE nf.id_nota_fiscal = :id_nota_fiscal AND nf.tipo_nota = 'E' AND nf.modelo = '01'"
+
+const char* const kRegistroC140 =
+    "SELECT 'C140' reg, " EFD_IND_EMIT("x") " ind_emit,"
+    " CASE x.codigo_especie WHEN 'DUP' THEN '00' WHEN 'CHQ' THEN '01' ELSE '99' END ind_tit,"
+    " e.descricao desc_tit, x.numero_titulo num_tit, 1 qtd_parc, " EFD_VALOR("x.vl_tit") " vl_tit, x.chave, x.tipo"
+    "  FROM (" EFD_TITULOS ") x LEFT JOIN korvo_fin.especie_titulo e ON e.codigo_especie = x.codigo_especie"
+    " ORDER BY x.data_vencimento, x.chave";
+
+const char* const kRegistroC141 =
+    "SELECT 'C141' reg, num_parc, " EFD_DATA("dt_vcto") " dt_vcto, " EFD_VALOR("vl_tit") " vl_parc FROM ("
+    " SELECT x.*, ROW_NUMBER() OVER (PARTITION BY x.tipo ORDER BY x.data_vencimento, x.chave) num_parc,"
+    " CASE WHEN x.adiantamento THEN GREATEST(x.data_vencimento, CAST(:data_doc AS timestamp)) ELSE x.data_vencimento END dt_vcto"
+    "  FROM (" EFD_TITULOS ") x) p"
+    " WHERE p.chave = :chave_titulo ORDER BY num_parc";
+
+const char* const kRegistroC116 =
+    "SELECT 'C116' reg, r.modelo cod_mod,"
+    " substr(COALESCE(pr.sat_numero_serie_equipamento, p.sat_numero_serie_equipamento), 1, 9) nr_sat,"
+    " r.chave_acesso chv_cfe, substr(r.documento::text, 1, 6) num_cfe, " EFD_DATA("r.data_emissao") " dt_doc"
+    "  FROM korvo_nfe.nota_fiscal nf"
+    "  JOIN korvo_mat.nota_saida ns ON ns.sequencial_nota = nf.sequencial_nota"
+    "  JOIN korvo_fin.pdv p ON p.sequencial_pdv = ns.sequencial_pdv"
+    "  JOIN korvo_nfe.nota_fiscal r ON r.id_nota_fiscal = ns.id_nota_fiscal_referencia AND r.modelo = '59'"
+    "  LEFT JOIN korvo_mat.nota_saida nsr ON nsr.sequencial_nota = r.sequencial_nota"
+    "  LEFT JOIN korvo_fin.pdv pr ON pr.sequencial_pdv = nsr.sequencial_pdv"
+    " WHERE nf.id_nota_fiscal = :id_nota_fiscal AND nf.tipo_nota = 'S' AND ns.origem = 'M'";
+
+const char* const kRegistroC120 =
+    "SELECT 'C120' \"REG\", COALESCE(v.tipo_di, 0) \"COD_DOC_IMP\", v.numero_di \"NUM_DOC_IMP\","
+    " " EFD_VALOR("trunc(sum(v.valor_pis), 2)") " \"PIS_IMP\", " EFD_VALOR("trunc(sum(v.valor_cofins), 2)") " \"CONFINS_IMP\","
+    " max(v.numero_acdraw) \"NUM_ACDRAW\""
+    "  FROM korvo_fis.v_nota_entrada_icms v"
+    " WHERE v.id_nota_fiscal = :ID_NOTA_FISCAL AND v.importacao = 1 AND v.valor_pis + v.valor_cofins > 0"
+    " GROUP BY COALESCE(v.tipo_di, 0), v.numero_di ORDER BY 3";
+
+const char* const kRegistroC160 =
+    "SELECT 'C160' \"REG\", CASE WHEN en.ramo_atividade = 'TRAN' THEN ' ' ELSE en.codigo_entidade::text END \"COD_PART\","
+    " COALESCE(NULLIF(nf.placa, ''), ' ') \"VEIC_ID\", round(nf.quantidade_volumes) \"QTD_VOL\","
+    " " EFD_VALOR("nf.peso_bruto") " \"PESO_BRT\", " EFD_VALOR("nf.peso_liquido") " \"PESO_LIQ\","
+    " COALESCE(NULLIF(nf.uf_placa, ''), ' ') \"UF_ID\","
+    " CASE WHEN en.ramo_atividade = 'TRAN' THEN 0 ELSE en.id_entidade END \"CODIGO_PARTICIPANTE\""
+    "  FROM korvo_nfe.nota_fiscal nf JOIN korvo_ven.entidade en ON en.id_entidade = nf.id_entidade"
+    " WHERE nf.id_nota_fiscal = :ID_NOTA_FISCAL AND nf.tipo_nota = 'S' AND nf.modelo IN ('01', '04')"
+    "   AND nf.cod_sit <> '02'";
+
+const char* const kRegistroC172 =
+    "SELECT 'C172' reg, '0' vl_bc_issqn, '0' aliq_issqn, '0' vl_issqn"
+    "  FROM korvo_fis.v_nota_saida_icms v WHERE v.id_item_nota = :id_item_nota AND v.modelo = '01'";
+
+// FCP per item row of the document (the item's own share of the total).
+const char* const kRegistroC191 =
+    "SELECT 'C191' reg,"
+    " " EFD_VALOR("CASE WHEN v.cst_icms IN ('000', '010', '020', '051', '070') THEN v.valor_combate_pobreza ELSE 0 END") " vl_fcp_op,"
+    " " EFD_VALOR("CASE WHEN v.cst_icms IN ('030', '070', '090', '201', '202', '203', '900') THEN v.valor_combate_pobreza ELSE 0 END") " vl_fcp_st,"
+    " " EFD_VALOR("CASE WHEN v.cst_icms IN ('060', '500') THEN v.valor_combate_pobreza ELSE 0 END") " vl_fcp_ret,"
+    " v.id_nota_fiscal, v.id_item_nota, 1 ordem"
+    "  FROM korvo_fis.v_nota_fiscal_icms v"
+    " WHERE v.id_nota_fiscal = :id_nota_fiscal AND v.valor_combate_pobreza > 0"
+    " UNION ALL "
+    "SELECT 'C191', '0,00',"
+    " " EFD_VALOR("CASE WHEN v.cst_icms IN ('030', '090', '201', '202', '203', '900') THEN v.valor_fcp_st ELSE 0 END") ","
+    " " EFD_VALOR("CASE WHEN v.cst_icms IN ('060', '500') THEN v.valor_fcp_st_ret ELSE 0 END") ","
+    " v.id_nota_fiscal, v.id_item_nota, 2"
+    "  FROM korvo_fis.v_nota_entrada_icms v"
+    " WHERE v.id_nota_fiscal = :id_nota_fiscal AND (v.valor_fcp_st > 0 OR v.valor_fcp_st_ret > 0)"
+    " ORDER BY id_item_nota, ordem";
+
+#define EFD_DESC_COMPLEMENTAR \
+    "CASE WHEN o.descricao = 'Recolhimento da contribuição destinada ao FUNDERSUL' THEN 'MS70000002'" \
+    " WHEN o.descricao LIKE '%Dif. Aliquota no vr de%' THEN 'MS70000001' ELSE 'OUTROS' END"
+
+const char* const kRegistroC195 =
+    "SELECT DISTINCT 'C195' \"REG\", " EFD_COD_INF("o.id_observacao_livro") " \"COD_INF\","
+    " " EFD_TEXTO("o.descricao", "247") " \"TXT_COMPL\", '#FIM#' fim, nf.id_nota_fiscal \"ID_NOTA_FISCAL\","
+    " o.id_observacao_livro \"ID_OBSERVACAO_LIVRO\", " EFD_DESC_COMPLEMENTAR " \"DESC_COMPLEMENTAR\","
+    " 0::bigint \"ID_OBSERVACAO_FISCAL_AJUSTE\""
+    "  FROM korvo_nfe.nota_fiscal nf JOIN korvo_fis.observacao_livro o ON o.id_observacao_livro = nf.id_observacao_livro"
+    " WHERE nf.id_nota_fiscal = :ID_NOTA_FISCAL AND" EFD_NAO_VOID("nf") " AND NOT (nf.tipo_nota = 'S' AND nf.modelo = '65')"
+    "   AND NOT EXISTS (SELECT 1 FROM korvo_nfe.nota_fiscal_ajuste aj"
+    "                    WHERE aj.id_nota_fiscal = nf.id_nota_fiscal AND aj.tipo_ajuste IN ('PC', 'EE'))"
+    " UNION "
+    "SELECT 'C195', " EFD_COD_INF("o.id_observacao_livro") ", " EFD_TEXTO("o.descricao", "247") ", '#FIM#',"
+    " aj.id_nota_fiscal, o.id_observacao_livro, " EFD_DESC_COMPLEMENTAR ","
+    " CASE WHEN aj.id_apuracao_icms IS NOT NULL THEN o.id_observacao_livro ELSE 0 END"
+    "  FROM korvo_nfe.nota_fiscal_ajuste aj JOIN korvo_fis.observacao_livro o ON o.id_observacao_livro = aj.id_observacao_livro"
+    " WHERE aj.id_nota_fiscal = :ID_NOTA_FISCAL AND aj.tipo_ajuste IN ('PC', 'EE')"
+    " ORDER BY 7, 6";
+
+// Adjustment rows of a document (code, description, item, base, rate,
+// ICMS, other values), grouped per code, item and rate.
+#define EFD_SEM_AJUSTE_DA_OBSERVACAO \
+    " NOT EXISTS (SELECT 1 FROM korvo_nfe.nota_fiscal_ajuste aj WHERE aj.id_nota_fiscal = :ID_NOTA_FISCAL" \
+    " AND aj.tipo_ajuste IN ('PC', 'EE') AND aj.id_observacao_livro = :ID_OBSERVACAO_LIVRO) "
+
+const char* const kRegistroC197 =
+    "SELECT 'C197' \"REG\", substr(a.cod_aj, 1, 10) \"COD_AJ\", max(a.descr) \"DESCR_COMPL_AJ\", a.cod_item \"COD_ITEM\","
+    " " EFD_VALOR("sum(trunc(a.bc, 2))") " \"VL_BC_ICMS\", " EFD_VALOR("trunc(a.aliq, 2)") " \"ALIQ_ICMS\","
+    " " EFD_VALOR("sum(trunc(a.icms, 2))") " \"VL_ICMS\", " EFD_VALOR("sum(trunc(a.outros, 2))") " \"VL_OUTROS\""
+    " FROM ("
+    // Rate difference of inputs.
+    "  SELECT COALESCE(NULLIF(v.cod_ajuste_difal, ''), ce.codigo_ajuste_dif_aliquota) cod_aj,"
+    "         COALESCE(substr(o.descricao, 1, 247), 'DIFERENCIAL DE ALIQUOTA') descr,"
+    "         " EFD_COD_ITEM_ENTRADA("v", "pp0") " cod_item, v.base_calculo_icms_diferencial bc,"
+    "         v.aliquota_icms_diferencial aliq,"
+    "         CASE WHEN em.cons_dif_aliquota_c197 = 'I' THEN v.valor_icms_diferencial ELSE 0 END icms,"
+    "         CASE WHEN em.cons_dif_aliquota_c197 = 'O' THEN v.valor_icms_diferencial ELSE 0 END outros"
+    "    FROM korvo_fis.v_nota_entrada_icms v" EFD_PRODUTO_PRINCIPAL("v", "pp0")
+    "    JOIN korvo_fis.empresa em ON em.codigo_empresa = v.codigo_empresa"
+    "    LEFT JOIN korvo_mat.categoria_nota_entrada ce ON ce.sequencial_categoria_entrada = v.categoria"
+    "    LEFT JOIN korvo_fis.observacao_livro o ON o.id_observacao_livro = v.id_observacao_livro"
+    "   WHERE v.id_nota_fiscal = :ID_NOTA_FISCAL AND em.gerar_registro_c197 = 1 AND v.aliquota_icms_diferencial > 0"
+    "     AND COALESCE(NULLIF(v.cod_ajuste_difal, ''), ce.codigo_ajuste_dif_aliquota) IS NOT NULL AND" EFD_SEM_AJUSTE_DA_OBSERVACAO
+    // Fundersul of outputs from March 2019.
+    "  UNION ALL"
+    "  SELECT 'MS70000002', COALESCE(substr(o.descricao, 1, 247), 'FUNDERSUL'), " EFD_COD_ITEM_SAIDA("v") ", 0, 0,"
+    "         i.valor_fundersul, 0"
+    "    FROM korvo_fis.v_nota_saida_icms v JOIN korvo_nfe.item_nota i ON i.id_item_nota = v.id_item_nota"
+    "    LEFT JOIN korvo_fis.observacao_livro o ON o.id_observacao_livro = v.id_observacao_livro"
+    "   WHERE v.id_nota_fiscal = :ID_NOTA_FISCAL AND i.valor_fundersul > 0"
+    "     AND CAST(v.data_emissao AS date) >= DATE '2019-03-01' AND" EFD_SEM_AJUSTE_DA_OBSERVACAO
+    // Presumed credit of inputs and of outputs from March 2019.
+    "  UNION ALL"
+    "  SELECT v.cod_ajuste_credito_presumido, 'CRÉDITO PRESUMIDO', NULL, v.base_credito_presumido,"
+    "         v.aliquota_credito_presumido, v.valor_credito_presumido, 0"
+    "    FROM korvo_fis.v_nota_fiscal_icms v"
+    "   WHERE v.id_nota_fiscal = :ID_NOTA_FISCAL AND :GERA_CREDITO_PRESUMIDO_C197 = 1"
+    "     AND v.aliquota_credito_presumido > 0 AND v.valor_credito_presumido > 0"
+    "     AND NULLIF(v.cod_ajuste_credito_presumido, '') IS NOT NULL"
+    "     AND (v.tipo_nota = 'E' OR CAST(v.data_emissao AS date) >= DATE '2019-03-01') AND" EFD_SEM_AJUSTE_DA_OBSERVACAO
+    // ICMS relief of inputs and of outputs from March 2019.
+    "  UNION ALL"
+    "  SELECT v.cod_ajuste_icms_desonerado, 'ICMS DESONERADO', NULL, v.base_desoneracao_icms,"
+    "         v.aliquota_desoneracao_icms, v.valor_desoneracao_icms, 0"
+    "    FROM korvo_fis.v_nota_fiscal_icms v JOIN korvo_fis.empresa em ON em.codigo_empresa = v.codigo_empresa"
+    "   WHERE v.id_nota_fiscal = :ID_NOTA_FISCAL AND NULLIF(v.cod_ajuste_icms_desonerado, '') IS NOT NULL"
+    "     AND v.aliquota_desoneracao_icms > 0 AND v.valor_desoneracao_icms > 0"
+    "     AND ((v.tipo_nota = 'E' AND em.gerar_registro_c197 = 1)"
+    "          OR (v.tipo_nota = 'S' AND CAST(v.data_emissao AS date) >= DATE '2019-03-01')) AND" EFD_SEM_AJUSTE_DA_OBSERVACAO
+    // The document's own adjustments for the given observation.
+    "  UNION ALL"
+    "  SELECT aj.cod_ajuste, substr(aj.decricao, 1, 247), NULL, aj.base_calculo_icms, aj.aliquota_icms, aj.valor_icms,"
+    "         aj.outros_valores"
+    "    FROM korvo_nfe.nota_fiscal_ajuste aj"
+    "   WHERE aj.id_nota_fiscal = :ID_NOTA_FISCAL AND aj.tipo_ajuste IN ('PC', 'EE')"
+    "     AND aj.id_observacao_livro = :ID_OBSERVACAO_LIVRO"
+    " ) a"
+    " GROUP BY a.cod_aj, a.cod_item, trunc(a.aliq, 2)"
+    " ORDER BY 2, 4";
+
+// Input notes with a rate difference whose adjustment code is missing.
+const char* const kValidaRegistroC197 =
+    "SELECT DISTINCT v.sequencial_nota sequencial_nota_entrada"
+    "  FROM korvo_fis.v_nota_entrada_icms v"
+    "  LEFT JOIN korvo_mat.categoria_nota_entrada ce ON ce.sequencial_categoria_entrada = v.categoria"
+    " WHERE v.codigo_empresa" EFD_EMPRESAS " AND v.registro_efd = 'C100' AND " EFD_DIA_ENTRADA("v") EFD_NO_PERIODO
+    "   AND v.aliquota_icms_diferencial > 0 AND v.valor_icms_diferencial > 0"
+    "   AND COALESCE(NULLIF(v.cod_ajuste_difal, ''), NULLIF(ce.codigo_ajuste_dif_aliquota, '')) IS NULL";
+
+} // namespace
+
+void DefinirConsultasBlocoCFilhos(TCatalogoEFD& c)
+{
+    c.Definir("Q_RegistroC110", kRegistroC110);
+    c.Definir("Q_RegistroC113", kRegistroC113);
+    c.Definir("Q_RegistroC114", kRegistroC114);
+    c.Definir("Q_RegistroC115", kRegistroC115);
+    c.Definir("Q_RegistroC116", kRegistroC116);
+    c.Definir("Q_RegistroC130", kRegistroC130);
+    c.Definir("Q_RegistroC140", kRegistroC140);
+    c.Definir("Q_RegistroC141", kRegistroC141);
+    c.Definir("Q_RegistroC120", kRegistroC120);
+    c.Definir("Q_RegistroC160", kRegistroC160);
+    c.Definir("Q_RegistroC172", kRegistroC172);
+    c.Definir("Q_RegistroC191", kRegistroC191);
+    c.Definir("Q_RegistroC195", kRegistroC195);
+    c.Definir("Q_RegistroC197", kRegistroC197);
+    c.Definir("Q_ValidaRegistroC197", kValidaRegistroC197);
+}
+
+} // namespace korvo

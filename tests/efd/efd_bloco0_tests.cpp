@@ -1,0 +1,287 @@
+#include "GeradorEFDFixture.h"
+
+#include <map>
+#include <regex>
+
+using namespace korvo;
+
+namespace {
+
+class Bloco0 : public korvo::test::GeradorEFDDemo {
+protected:
+    std::vector<std::string> Gera(TGeradorEFD& g)
+    {
+        Prepara(g);
+        g.Bloco0();
+        return Linhas(g);
+    }
+};
+
+// A catalogue in which block G has an asset, so that the CIAP tables are written.
+const TCatalogoEFD& CatalogoComG110()
+{
+    static const TCatalogoEFD c = [] {
+        TCatalogoEFD copia = CatalogoEFD019();
+        copia.Definir("Q_RegistroG110", "SELECT 'G110' reg WHERE CAST(:data_inicial AS date) <= CAST(:data_final AS date)");
+        return copia;
+    }();
+    return c;
+}
+
+} // namespace
+
+TEST_F(Bloco0, DemoMonthIdentificationAccountantAndParticipants)
+{
+    TGeradorEFD g;
+    auto linhas = Gera(g);
+    ASSERT_GE(linhas.size(), 5u);
+    EXPECT_EQ(linhas[0], "|0000|019|0|01112025|30112025|Comercial Exemplo de Alimentos Ltda|11222333000181||SP|"
+                         "110042490114|3550308|123456||A|0|");
+    EXPECT_EQ(linhas[1], "|0001|0|");
+    EXPECT_EQ(linhas[2], "|0002|00|");
+    EXPECT_EQ(linhas[3], "|0005|Exemplo Alimentos|01310100|Avenida Paulista|1000||Bela Vista|1133334444|1133334445|"
+                         "fiscal@exemplo.com.br|");
+    // The substitute registration in MG is kept as stored, even when the check refuses it.
+    EXPECT_EQ(DoRegistro(linhas, "0015"),
+              (std::vector<std::string>{"|0015|MG|0019876540099|", "|0015|SP|110042490114|"}));
+    EXPECT_EQ(DoRegistro(linhas, "0100"),
+              std::vector<std::string>{"|0100|Carlos Contador|11144477735|SP123456O1|10203040000194|01001000|"
+                                       "Praça da Sé|100|Sala 12|Sé|1132221100||contato@contabilexemplo.com.br|3550308|"});
+
+    // Every participant of the month's documents once, the cancelled and the December ones left out.
+    auto p0150 = DoRegistro(linhas, "0150");
+    std::vector<std::string> codigos;
+    for (const auto& l : p0150) codigos.push_back(Campos(l)[1]);
+    EXPECT_EQ(codigos, (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "10"}));
+    EXPECT_TRUE(Contem(p0150, "|0150|2|Distribuidora Carioca de Alimentos S.A.|01058|33214567000110||87654321|3304557||"
+                              "Rua da Assembleia|10||Centro|"));
+    EXPECT_TRUE(Contem(p0150, "|0150|4|Maria Souza|01058||12345678909||2927408||Rua das Flores|25||Centro|"));
+
+    EXPECT_EQ(linhas.back(), "|0990|" + std::to_string(linhas.size()) + "|");
+    EXPECT_EQ(Scalar("SELECT numero FROM korvo.clausula_in WHERE chave = 2 AND caracter = '0150'"), "8");
+    EXPECT_EQ(Scalar("SELECT count(*) FROM korvo.clausula_in WHERE chave = 3"), "0");
+}
+
+TEST_F(Bloco0, DemoMonthUnitsItemsNaturesAndInformation)
+{
+    TGeradorEFD g;
+    auto linhas = Gera(g);
+    EXPECT_EQ(DoRegistro(linhas, "0190"),
+              (std::vector<std::string>{"|0190|FD|Fardo com 6 pacotes|", "|0190|KWH|Quilowatt-hora|", "|0190|PCT|Pacote|",
+                                        "|0190|UN|Unidade|"}));
+
+    auto itens = DoRegistro(linhas, "0200");
+    std::vector<std::string> codigos;
+    for (const auto& l : itens) codigos.push_back(Campos(l)[1]);
+    EXPECT_EQ(codigos, (std::vector<std::string>{"M7", "P001", "P002", "P003", "P004", "P005", "P006"}));
+    EXPECT_TRUE(Contem(itens, "|0200|P001|Arroz tipo 1 5kg|7891234567895||PCT|00|10063021||10||18,00||"));
+    EXPECT_TRUE(Contem(itens, "|0200|P003|Refrigerante cola 2L|||UN|00|22021000||22||18,00|0300700|"));
+    EXPECT_TRUE(Contem(itens, "|0200|P005|Caixa de papelao|||UN|07|48191000||48||0,00||"));
+
+    // Each item's 0205 and 0220 lines follow its 0200 line.
+    auto at = [&](const std::string& l) { return std::find(linhas.begin(), linhas.end(), l) - linhas.begin(); };
+    auto p001 = at("|0200|P001|Arroz tipo 1 5kg|7891234567895||PCT|00|10063021||10||18,00||");
+    EXPECT_EQ(linhas[static_cast<size_t>(p001) + 1], "|0220|FD|6|7891234567895|");
+    auto p002 = std::find_if(linhas.begin(), linhas.end(), [](const std::string& l) { return l.rfind("|0200|P002|", 0) == 0; });
+    ASSERT_NE(p002, linhas.end());
+    EXPECT_EQ(*(p002 + 1), "|0205|Feijao carioca tipo 1 1kg|01032024|10112025||");
+    EXPECT_EQ(DoRegistro(linhas, "0205").size(), 1u);
+
+    auto naturezas = DoRegistro(linhas, "0400");
+    EXPECT_EQ(naturezas.size(), 16u);
+    EXPECT_TRUE(Contem(naturezas, "|0400|1403|Compra para comercialização em operação com mercadoria sujeita ao regime "
+                                  "de substituição tributária|"));
+    EXPECT_EQ(DoRegistro(linhas, "0450"), (std::vector<std::string>{"|0450|000004|Pedido 4512 - entrega parcelada|",
+                                                                    "|0450|000022|Devolução parcial da NF 1011|"}));
+    EXPECT_EQ(DoRegistro(linhas, "0460"),
+              (std::vector<std::string>{"|0460|000001|Dif. Aliquota no vr de R$ 36,00 sobre material de uso e consumo|",
+                                        "|0460|000002|Venda a consumidor por CF-e SAT|"}));
+
+    // Without assets in block G, no CIAP tables.
+    for (const char* r : {"0300", "0305", "0500", "0600"}) EXPECT_TRUE(DoRegistro(linhas, r).empty()) << r;
+}
+
+TEST_F(Bloco0, FieldCountsOfEveryRecordFamily)
+{
+    TGeradorEFD g(CatalogoComG110());
+    auto linhas = Gera(g);
+    const std::map<std::string, size_t> campos = {
+        {"0000", 15}, {"0001", 2}, {"0002", 2}, {"0005", 10}, {"0015", 3}, {"0100", 14}, {"0150", 13}, {"0190", 3},
+        {"0200", 13}, {"0205", 5}, {"0220", 4}, {"0300", 7}, {"0305", 4}, {"0400", 3}, {"0450", 3}, {"0460", 3},
+        {"0500", 7}, {"0600", 4}, {"0990", 2}};
+    std::map<std::string, int> vistos;
+    const std::regex data("^[0-3][0-9][01][0-9][12][0-9]{3}$"), valor("^-?[0-9]+,[0-9]{2}$");
+    for (const auto& l : linhas) {
+        auto c = Campos(l);
+        ASSERT_TRUE(campos.count(c[0])) << l;
+        EXPECT_EQ(c.size(), campos.at(c[0])) << l;
+        ++vistos[c[0]];
+        if (c[0] == "0200") { EXPECT_TRUE(std::regex_match(c[11], valor)) << l; }
+        if (c[0] == "0205") { EXPECT_TRUE(std::regex_match(c[2], data) && std::regex_match(c[3], data)) << l; }
+        if (c[0] == "0500" || c[0] == "0600") { EXPECT_TRUE(std::regex_match(c[1], data)) << l; }
+    }
+    for (const auto& [reg, n] : campos) EXPECT_GT(vistos[reg], 0) << reg;
+
+    EXPECT_EQ(DoRegistro(linhas, "0300"), std::vector<std::string>{"|0300|BEM0001|1|Câmara fria 20m3||1.2.01|48|"});
+    EXPECT_EQ(DoRegistro(linhas, "0305"), std::vector<std::string>{"|0305|ADM01|Depósito de perecíveis|120|"});
+    EXPECT_EQ(DoRegistro(linhas, "0500"),
+              std::vector<std::string>{"|0500|02012020|01|A|3|1.2.01|Maquinas e equipamentos|"});
+    EXPECT_EQ(DoRegistro(linhas, "0600"), std::vector<std::string>{"|0600|02012020|ADM01|Administração|"});
+}
+
+TEST_F(Bloco0, LayoutVersionAndEstablishmentKindFollowThePeriod)
+{
+    struct Caso { const char* inicio; const char* fim; int atividade; const char* versao; bool tem0002; const char* indAtiv; };
+    const Caso casos[] = {
+        {"2024-12-31", "2024-12-31", 0, "018", true, "0"},
+        {"2025-01-01", "2025-01-31", 0, "019", true, "0"},
+        {"2025-01-01", "2025-01-31", 1, "019", false, "1"},
+    };
+    int id = 50;
+    for (const Caso& c : casos) {
+        ++id;
+        Exec("INSERT INTO korvo_fis.apuracao_icms (id_apuracao_icms, codigo_empresa, data_inicial, data_final,"
+             " atividade_preponderante, nome_contador, cpf_contador) VALUES (" + std::to_string(id) + ", 1, '" +
+             c.inicio + "', '" + c.fim + "', " + std::to_string(c.atividade) + ", 'Ana', '1')");
+        TGeradorEFD g;
+        Prepara(g, id);
+        g.Bloco0();
+        auto linhas = Linhas(g);
+        auto c0000 = Campos(linhas.at(0));
+        EXPECT_EQ(c0000[1], c.versao) << c.inicio;
+        EXPECT_EQ(c0000[14], c.indAtiv) << c.inicio;
+        EXPECT_EQ(DoRegistro(linhas, "0002").size(), c.tem0002 ? 1u : 0u) << c.inicio;
+        EXPECT_EQ(Campos(DoRegistro(linhas, "0100").at(0))[2], "00000000001");
+    }
+}
+
+TEST_F(Bloco0, ItemWithoutNcmShowsItsMaterialUnlessItIsNotGoods)
+{
+    Exec("INSERT INTO korvo_mat.material (codigo_material, nome, unidade_medida, tipo_item_efd) VALUES"
+         " (123, 'Peça sem NCM', 'UN', '04'), (124, 'Material de escritório', 'UN', '07')");
+    InsereClausulaIN(6, Variant(123));
+    InsereClausulaIN(6, Variant(124));
+    TGeradorEFD g;
+    auto itens = DoRegistro(Gera(g), "0200");
+    EXPECT_TRUE(Contem(itens, "|0200|M123|Peca sem NCM|||UN|04|I123||||0,00||"));
+    EXPECT_TRUE(Contem(itens, "|0200|M124|Material de escritorio|||UN|07|||||0,00||"));
+}
+
+TEST_F(Bloco0, TwoDescriptionChangesGiveOneLineFromTheFirstChange)
+{
+    Exec("INSERT INTO korvo.parametro_log (nome_tabela, nome_campo, chave, valor_anterior, valor_novo, data) VALUES"
+         " ('KORVO_VEN.PRODUTO', 'DESCRICAO', 'P004', 'Azeite 500ml', 'Azeite virgem 500ml', '2025-11-05 08:00'),"
+         " ('KORVO_VEN.PRODUTO', 'DESCRICAO', 'P004', 'Azeite virgem 500ml', 'Azeite extra virgem 500ml', '2025-11-20 08:00')");
+    TGeradorEFD g;
+    auto linhas = Gera(g);
+    auto p004 = std::find_if(linhas.begin(), linhas.end(), [](const std::string& l) { return l.rfind("|0200|P004|", 0) == 0; });
+    ASSERT_NE(p004, linhas.end());
+    EXPECT_EQ(*(p004 + 1), "|0205|Azeite virgem 500ml|05112025|20112025||");
+    EXPECT_NE((p004 + 2)->rfind("|0205|", 0), 0u);
+}
+
+TEST_F(Bloco0, ParticipantOnlyInKey13IsListedWithItsStoredRegistration)
+{
+    Exec("INSERT INTO korvo_ven.entidade (id_entidade, codigo_entidade, nome, tipo_pessoa, cpf_cnpj, rg_inscricao, uf,"
+         " codigo_municipio, cep, endereco, numero, bairro) VALUES (40, 40, 'Armazém Terceiro Ltda', 'J',"
+         " '12.345.678/0001-95', '000.000.000', 'SP', 3550308, '01310-100', 'Rua A', '1', 'Centro')");
+    InsereClausulaIN(13, Variant(40));
+    TGeradorEFD g;
+    auto p0150 = DoRegistro(Gera(g), "0150");
+    EXPECT_TRUE(Contem(p0150, "|0150|40|Armazém Terceiro Ltda|01058|12345678000195||000000000|3550308||Rua A|1||Centro|"));
+    EXPECT_EQ(Scalar("SELECT count(*) FROM korvo.clausula_in WHERE chave = 7 AND numero = 40"), "0");
+}
+
+TEST_F(Bloco0, RegistrationChoice)
+{
+    Exec("INSERT INTO korvo_mat.estado (uf, nome) VALUES ('PE', 'Pernambuco')");
+    Exec("INSERT INTO korvo_ven.entidade (id_entidade, codigo_entidade, nome, tipo_pessoa, rg_inscricao, uf) VALUES"
+         " (41, 41, 'Loja PE', 'J', '0321418-40', 'PE'), (42, 42, 'Sem inscrição válida', 'J', '999', 'RJ')");
+    struct Caso { const char* tipo; const char* origem; const char* uf; const char* ie; double id; int validar;
+                  const char* esperado; bool chave7; };
+    const Caso casos[] = {
+        {"F", "NFE", "SP", "999", 42, 1, "999", false},          // not a company: as it comes
+        {"J", "FE", "SP", "999", 42, 1, "999", false},           // stored participant: as it comes
+        {"J", "NFE", "SP", "999", 42, 0, "999", false},          // no check configured
+        {"J", "NFE", "RJ", "1", 42, 1, "999", true},             // invalid: the entity's, itself invalid
+        {"J", "NFE", "PE", "032141840", 41, 1, "032141840", false},  // PE, same as the entity's
+        {"J", "NFE", "PE", "1", 41, 1, "032141840", false},      // invalid in PE: the entity's, valid
+    };
+    for (const Caso& c : casos) {
+        LimpaClausulaIN(7);
+        Exec("UPDATE korvo.config_korvo SET validar_inscricao_estadual = " + std::to_string(c.validar));
+        TGeradorEFD g;
+        EXPECT_EQ(g.EscolherInscricao(c.tipo, c.origem, c.uf, c.ie, c.id), c.esperado) << c.tipo << c.origem << c.ie;
+        EXPECT_EQ(Scalar("SELECT count(*) FROM korvo.clausula_in WHERE chave = 7 AND caracter = 'I'"),
+                  c.chave7 ? "1" : "0") << c.ie;
+    }
+}
+
+TEST_F(Bloco0, StagedParticipantsAreKeptApartPerSession)
+{
+    TGeradorEFD g;
+    Gera(g);
+    PGconn* outra = OpenConnection();
+    EXPECT_EQ(korvo::test::Scalar(outra, "SELECT count(*) FROM korvo_nfe.temp_inscricao_estadual_0150"), "0");
+    EXPECT_EQ(korvo::test::Scalar(outra, "SELECT count(*) FROM korvo_nfe.temp_inscricao_estadual_0015"), "0");
+    korvo::test::Exec(outra, "DELETE FROM korvo_nfe.temp_inscricao_estadual_0150");
+    EXPECT_EQ(Scalar("SELECT count(*) FROM korvo_nfe.temp_inscricao_estadual_0150"), "8");
+}
+
+TEST_F(Bloco0, AggregatedComponentNamesItsPrincipalAsset)
+{
+    Exec("INSERT INTO korvo_fis.bem (id_bem, codigo_empresa, codigo_bem, descricao, id_categoria, codigo_objeto_custo,"
+         " vida_util) VALUES (2, 1, 'BEM0001-A', 'Compressor da câmara fria', 1, 'ADM01', 5)");
+    Exec("INSERT INTO korvo_fis.bem_agregado (id_bem, id_agregado) VALUES (1, 2)");
+    Exec("INSERT INTO korvo_fis.conta_corrente_ciap (id_bem, data_referencia, numero_parcela) VALUES (2, '2025-11-01', 3)");
+    TGeradorEFD g(CatalogoComG110());
+    auto linhas = Gera(g);
+    EXPECT_EQ(DoRegistro(linhas, "0300"),
+              (std::vector<std::string>{"|0300|BEM0001|1|Câmara fria 20m3||1.2.01|48|",
+                                        "|0300|BEM0001-A|2|Compressor da câmara fria|BEM0001|1.2.01|48|"}));
+    EXPECT_EQ(DoRegistro(linhas, "0305").back(), "|0305|ADM01|.|60|");
+}
+
+TEST_F(Bloco0, ItemsAndUnitsOfAdjustmentsAndOfKey11AreListed)
+{
+    // The purchase for own use keeps its rate-difference adjustment without item records.
+    Exec("UPDATE korvo_nfe.nota_fiscal SET gerar_registro_item = 0 WHERE id_nota_fiscal = 21");
+    Exec("DELETE FROM korvo_nfe.item_nota WHERE id_item_nota = 20");  // the only other row of that item
+    InsereClausulaIN(11, Variant("KG"));
+    InsereClausulaIN(11, Variant("XX"));
+    TGeradorEFD g;
+    auto linhas = Gera(g);
+    EXPECT_TRUE(Contem(DoRegistro(linhas, "0200"), "|0200|P005|Caixa de papelao|||UN|07|48191000||48||0,00||"));
+    auto unidades = DoRegistro(linhas, "0190");
+    EXPECT_TRUE(Contem(unidades, "|0190|KG|Quilograma|"));
+    for (const auto& u : unidades) EXPECT_NE(Campos(u)[1], "XX");
+}
+
+TEST_F(Bloco0, CompanyWithoutRegisteredPostalCodeHasNeitherIdentificationNorTables)
+{
+    Exec("UPDATE korvo_fis.empresa SET cep = '99999999' WHERE codigo_empresa = 1");
+    TGeradorEFD g;
+    auto linhas = Gera(g);
+    std::vector<std::string> registros;
+    for (const auto& l : linhas) registros.push_back(Campos(l)[0]);
+    EXPECT_EQ(registros, (std::vector<std::string>{"0001", "0002", "0005", "0990"}));
+    EXPECT_EQ(linhas.back(), "|0990|4|");
+}
+
+TEST_F(Bloco0, ElectricityBillWithoutItemRecordsStillListsItsItemAndUnit)
+{
+    Exec("INSERT INTO korvo_mat.categoria_nota_entrada (sequencial_categoria_entrada, descricao, nota_energia_eletrica)"
+         " VALUES (4, 'Energia elétrica', 1)");
+    Exec("UPDATE korvo_nfe.nota_fiscal SET registro_efd = 'C100', modelo = '06', categoria = 4, gerar_registro_item = 0,"
+         " id_observacao_livro = 2 WHERE id_nota_fiscal = 41");
+    TGeradorEFD g;
+    auto linhas = Gera(g);
+    EXPECT_EQ(Campos(DoRegistro(linhas, "0200").at(0))[1], "M7");
+    EXPECT_TRUE(Contem(DoRegistro(linhas, "0190"), "|0190|KWH|Quilowatt-hora|"));
+
+    Exec("UPDATE korvo_nfe.nota_fiscal SET situacao_nfe = 'C' WHERE id_nota_fiscal = 41");
+    TGeradorEFD cancelada;
+    auto semNota = Gera(cancelada);
+    EXPECT_NE(Campos(DoRegistro(semNota, "0200").at(0))[1], "M7");
+    EXPECT_FALSE(Contem(DoRegistro(semNota, "0190"), "|0190|KWH|Quilowatt-hora|"));
+}

@@ -1,0 +1,415 @@
+#include "GeradorEFDFixture.h"
+
+#include <map>
+#include <regex>
+
+using namespace korvo;
+
+namespace {
+
+class BlocoC : public korvo::test::GeradorEFDDemo {
+protected:
+    // Block 0 runs first, as in the run: block C reads its 0000 query.
+    std::vector<std::string> Gera(TGeradorEFD& g)
+    {
+        Prepara(g);
+        g.Bloco0();
+        g.BlocoC();
+        auto linhas = Linhas(g);
+        auto c001 = std::find_if(linhas.begin(), linhas.end(), [](const std::string& l) { return l.rfind("|C001|", 0) == 0; });
+        EXPECT_NE(c001, linhas.end());
+        return std::vector<std::string>(c001, linhas.end());
+    }
+
+    static size_t Posicao(const std::vector<std::string>& linhas, const std::string& linha)
+    {
+        return static_cast<size_t>(std::find(linhas.begin(), linhas.end(), linha) - linhas.begin());
+    }
+};
+
+} // namespace
+
+TEST_F(BlocoC, DemoMonthInvoices)
+{
+    TGeradorEFD g;
+    auto linhas = Gera(g);
+    EXPECT_EQ(linhas.front(), "|C001|0|");
+    EXPECT_EQ(linhas.back(), "|C990|" + std::to_string(linhas.size()) + "|");
+
+    const std::string c100_17 = "|C100|0|1|6|55|00|1|5119|41251176543210000198550010000051191209876398|03112025|04112025|"
+                                "35385,00|0|0,00|0|35385,00|9|0,00|0|0,00|33700,00|4044,00|0,00|0,00|1685,00|0,00|0,00|0|0|";
+    size_t at = Posicao(linhas, c100_17);
+    ASSERT_LT(at + 3, linhas.size());
+    EXPECT_EQ(linhas[at + 1], "|C170|1|P001|Arroz tipo 1 5kg|1500,00000|PCT|22500,00|0,00|0|000|2101|2101|22500,00|12,00|"
+                              "2700,00|0,00|0,00|0,00|0|50||22500,00|5,00|1125,00|01|0,00|0,0000|||0,00|01|0,00|0,0000|||"
+                              "0,00||0,00|");
+    EXPECT_EQ(linhas[at + 2].substr(0, 16), "|C170|2|P002|Fei");
+    EXPECT_EQ(linhas[at + 3], "|C190|000|2101|12,00|35385,00|33700,00|4044,00|0,00|0,00|0,00|1685,00||");
+
+    // A cancelled sale keeps its identification only, without items or summary.
+    const std::string c100_8 = "|C100|1|0||55|02|1|1008|35251111222333000181550010000010081098765360|" + std::string(20, '|');
+    at = Posicao(linhas, c100_8);
+    ASSERT_LT(at + 1, linhas.size());
+    EXPECT_EQ(linhas[at + 1].substr(0, 6), "|C100|");
+
+    // DIFAL to a consumer in BA, and on the own-issue return from RJ the two totals swapped.
+    EXPECT_TRUE(Contem(linhas, "|C101|6,98|41,88|0,00|"));
+    EXPECT_TRUE(Contem(linhas, "|C101|1,40|0,00|5,58|"));
+    EXPECT_TRUE(DoRegistro(linhas, "C191").empty());
+
+    at = Posicao(linhas, "|C110|000004|Pedido 4512 - entrega parcelada|");
+    ASSERT_LT(at, linhas.size());
+    at = Posicao(linhas, "|C110|000022|Devolução parcial da NF 1011|");
+    ASSERT_LT(at + 1, linhas.size());
+    EXPECT_EQ(linhas[at + 1], "|C113|1|0|2|55|1||1011|18112025|35251111222333000181550010000010111135802371|");
+
+    at = Posicao(linhas, "|C195|000001|Dif. Aliquota no vr de R$ 36,00 sobre material de uso e consumo|");
+    ASSERT_LT(at + 1, linhas.size());
+    EXPECT_EQ(linhas[at + 1],
+              "|C197|SP000207|Dif. Aliquota no vr de R$ 36,00 sobre material de uso e consumo|P005|600,00|6,00|36,00|0,00|");
+
+    EXPECT_EQ(DoRegistro(linhas, "C100").size(), 27u);
+    EXPECT_EQ(Scalar("SELECT numero FROM korvo.clausula_in WHERE chave = 2 AND caracter = 'C100'"), "27");
+}
+
+TEST_F(BlocoC, DemoMonthCouponsBillsAndCfe)
+{
+    TGeradorEFD g;
+    auto linhas = Gera(g);
+    const std::vector<std::string> ecf = {
+        "|C400|2D|ECF-IF MP-4200 TH FI|BE091910100011223344|001|",
+        "|C405|20112025|1|245|1502|152340,50|96,00|",
+        "|C410|0,00|0,00|",
+        "|C420|F1|96,00|||",
+        "|C460|2D|00|1501|20112025|96,00|0,00|0,00|||",
+        "|C470|P006|24,000|000|UN|96,00|060|5405|0,00|0,00|0,00|",
+        "|C490|060|5405|0,00|96,00|0,00|0,00||",
+    };
+    size_t at = Posicao(linhas, ecf[0]);
+    ASSERT_LT(at + ecf.size(), linhas.size());
+    for (size_t i = 0; i < ecf.size(); ++i) EXPECT_EQ(linhas[at + i], ecf[i]);
+    // After every C100 line.
+    EXPECT_GT(at, Posicao(linhas, DoRegistro(linhas, "C100").back()));
+
+    auto c500 = DoRegistro(linhas, "C500");
+    ASSERT_EQ(c500.size(), 1u);
+    EXPECT_EQ(c500[0], "|C500|0|1|10|06|00|1|||778812|12112025|12112025|850,00|0,00|850,00|0|0|0,00|0,00|0,00|0|0||"
+                       "0,00|0,00|3|07|" + std::string(13, '|'));
+    at = Posicao(linhas, c500[0]);
+    EXPECT_EQ(linhas[at + 1], "|C510|1|M7||1000,000|KWH|850,00|0,00|090|1253|0,00|0,00|0,00|0,00|0,00|0,00|0|10|0,00|0,00||");
+    EXPECT_EQ(linhas[at + 2], "|C590|090|1253|0,00|850,00|0,00|0,00|0,00|0,00|0,00||");
+
+    const std::vector<std::string> cfe = {
+        "|C800|59|00|3301|21112025|75,00|0,00|0,00||900012345|35251111222333000181590009000123450033016|0,00|75,00|"
+        "0,00|0,00|0|0|",
+        "|C850|060|5405|0,00|75,00|0,00|0,00||",
+        "|C855|000002|Venda a consumidor por CF-e SAT|",
+    };
+    at = Posicao(linhas, cfe[0]);
+    ASSERT_LT(at + cfe.size(), linhas.size());
+    for (size_t i = 0; i < cfe.size(); ++i) EXPECT_EQ(linhas[at + i], cfe[i]);
+    EXPECT_TRUE(DoRegistro(linhas, "C860").empty());
+}
+
+TEST_F(BlocoC, FieldCountsAndFormatsOfEveryRecordFamily)
+{
+    TGeradorEFD g;
+    auto linhas = Gera(g);
+    const std::map<std::string, size_t> campos = {
+        {"C001", 2}, {"C100", 29}, {"C101", 4}, {"C110", 3}, {"C113", 10}, {"C170", 38}, {"C190", 12}, {"C195", 3},
+        {"C197", 8}, {"C400", 5}, {"C405", 7}, {"C410", 3}, {"C420", 5}, {"C460", 10}, {"C470", 11}, {"C490", 8},
+        {"C500", 40}, {"C510", 21}, {"C590", 11}, {"C800", 17}, {"C850", 8}, {"C855", 3}, {"C990", 2}};
+    // Amount fields (1-based as in the layout) and date fields per record.
+    const std::map<std::string, std::vector<size_t>> valores = {
+        {"C170", {7, 8, 13, 14, 15, 16, 17, 18, 22, 23, 24, 26, 30, 32, 36, 38}}, {"C190", {4, 5, 6, 7, 8, 9, 10, 11}},
+        {"C197", {5, 6, 7, 8}}, {"C405", {6, 7}}, {"C470", {6, 9, 10, 11}}, {"C490", {4, 5, 6, 7}},
+        {"C510", {7, 8, 11, 12, 13, 14, 15, 16, 19, 20}}, {"C590", {4, 5, 6, 7, 8, 9, 10}}, {"C850", {4, 5, 6, 7}}};
+    const std::map<std::string, std::vector<size_t>> datas = {{"C405", {2}}, {"C460", {5}}, {"C500", {11, 12}}, {"C800", {5}}};
+    const std::regex valor("^-?[0-9]+,[0-9]{2}$"), data("^[0-3][0-9][01][0-9][12][0-9]{3}$"),
+        quantidade("^[0-9]+,[0-9]{5}$");
+    std::map<std::string, int> vistos;
+    for (const auto& l : linhas) {
+        auto c = Campos(l);
+        ASSERT_TRUE(campos.count(c[0])) << l;
+        EXPECT_EQ(c.size(), campos.at(c[0])) << l;
+        ++vistos[c[0]];
+        if (valores.count(c[0]))
+            for (size_t f : valores.at(c[0])) EXPECT_TRUE(std::regex_match(c[f - 1], valor)) << f << " " << l;
+        if (datas.count(c[0]))
+            for (size_t f : datas.at(c[0])) EXPECT_TRUE(std::regex_match(c[f - 1], data)) << f << " " << l;
+        if (c[0] == "C170") { EXPECT_TRUE(std::regex_match(c[4], quantidade)) << l; }
+        if (c[0] == "C100" && c[5] == "00") {
+            for (size_t f : {12, 14, 16, 18, 20, 21, 22, 23, 24, 25, 26, 27})
+                EXPECT_TRUE(std::regex_match(c[f - 1], valor)) << f << " " << l;
+            for (size_t f : {10, 11}) EXPECT_TRUE(std::regex_match(c[f - 1], data)) << f << " " << l;
+        }
+    }
+    for (const auto& [reg, n] : campos) EXPECT_GT(vistos[reg], 0) << reg;
+}
+
+TEST_F(BlocoC, ModelRulesOfTheInvoice)
+{
+    // An NFC-e, a document of a model outside the list, and a third party's
+    // NF-e of a period before April 2012.
+    Exec("UPDATE korvo_nfe.nota_fiscal SET modelo = '65' WHERE id_nota_fiscal = 9");
+    Exec("UPDATE korvo_nfe.nota_fiscal SET modelo = '2B' WHERE id_nota_fiscal = 15");
+    TGeradorEFD g;
+    auto linhas = Gera(g);
+    auto c100 = DoRegistro(linhas, "C100");
+    auto doc = [&](const std::string& num) {
+        for (const auto& l : c100)
+            if (Campos(l)[7] == num) return Campos(l);
+        return std::vector<std::string>{};
+    };
+    auto nfce = doc("1009");
+    ASSERT_EQ(nfce.size(), 29u);
+    EXPECT_EQ(nfce[3], "");
+    EXPECT_EQ(nfce[4], "65");
+    EXPECT_EQ(nfce[16], "9");
+    for (size_t f = 23; f <= 29; ++f) EXPECT_EQ(nfce[f - 1], "") << f;
+    size_t at = Posicao(linhas, c100[0]);
+    for (size_t i = 0; i < linhas.size(); ++i)
+        if (Campos(linhas[i])[0] == "C100" && Campos(linhas[i])[7] == "1009") at = i;
+    EXPECT_EQ(Campos(linhas[at + 1])[0], "C190");
+    EXPECT_EQ(doc("1015")[4], "55");
+
+    Exec("INSERT INTO korvo_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_nota, id_entidade, modelo, serie,"
+         " documento, data_emissao, data_saida_entrada, chave_acesso, emitente, tipo_documento, valor_total)"
+         " VALUES (90, 1, 'E', 6, '55', '1', 777, '2012-03-10', '2012-03-10',"
+         " '41120376543210000198550010000007771000007770', 'T', '0', 10),"
+         " (91, 1, 'S', 1, '55', '1', 778, '2012-03-12', '2012-03-12',"
+         " '35120311222333000181550010000007781000007780', 'P', '1', 10)");
+    Exec("INSERT INTO korvo_nfe.item_nota (id_nota_fiscal, numero_item, codigo_material, codigo_produto, unidade_medida,"
+         " quantidade, total_item, valor_contabil, cfop, cst_icms) VALUES (90, 1, 1, 'P001', 'PCT', 1, 10, 10, 2101, '090'),"
+         " (91, 1, 1, 'P001', 'PCT', 1, 10, 10, 5101, '090')");
+    TGeradorEFD antigo;
+    Prepara(antigo);
+    antigo.Entrada.DataInicial = EncodeDate(2012, 3, 1);
+    antigo.Entrada.DataFinal = EncodeDate(2012, 3, 31);
+    antigo.BlocoC();
+    auto antigas = DoRegistro(Linhas(antigo), "C100");
+    ASSERT_EQ(antigas.size(), 2u);
+    EXPECT_EQ(Campos(antigas[0])[8], "");
+    EXPECT_EQ(Campos(antigas[1])[8], "35120311222333000181550010000007781000007780");
+}
+
+TEST_F(BlocoC, FcpWithoutDifalGoesToC191AfterEachSummary)
+{
+    // A sale in the company's own state with FCP on two rates.
+    Exec("UPDATE korvo_nfe.nota_fiscal SET vlr_combate_pobreza_tot = 30 WHERE id_nota_fiscal = 10");
+    Exec("UPDATE korvo_nfe.item_nota SET valor_combate_pobreza = CASE id_item_nota WHEN 13 THEN 20 ELSE 10 END"
+         " WHERE id_nota_fiscal = 10");
+    TGeradorEFD g;
+    auto linhas = Gera(g);
+    size_t at = Posicao(linhas, "|C190|000|5101|12,00|3828,00|3480,00|417,60|0,00|0,00|0,00|348,00||");
+    ASSERT_LT(at + 5, linhas.size());
+    EXPECT_EQ(linhas[at + 1], "|C191|20,00|0,00|0,00|");
+    EXPECT_EQ(linhas[at + 2], "|C191|10,00|0,00|0,00|");
+    EXPECT_EQ(linhas[at + 3], "|C190|000|5101|18,00|3795,00|3450,00|621,00|0,00|0,00|0,00|345,00||");
+    EXPECT_EQ(linhas[at + 4], "|C191|20,00|0,00|0,00|");
+}
+
+TEST_F(BlocoC, ProfileDecidesBetweenCfeLinesAndDailySummary)
+{
+    Exec("UPDATE korvo_fis.empresa SET perfil_efd = 'B' WHERE codigo_empresa = 1");
+    TGeradorEFD g;
+    auto linhas = Gera(g);
+    EXPECT_TRUE(DoRegistro(linhas, "C800").empty());
+    EXPECT_EQ(DoRegistro(linhas, "C860"), std::vector<std::string>{"|C860|59|900012345|21112025|3301|3301|"});
+    EXPECT_EQ(DoRegistro(linhas, "C890"), std::vector<std::string>{"|C890|060|5405|0,00|75,00|0,00|0,00||"});
+    EXPECT_EQ(DoRegistro(linhas, "C895"), std::vector<std::string>{"|C895|000002|Venda a consumidor por CF-e SAT|"});
+    EXPECT_EQ(Campos(linhas.back())[0], "C990");
+    EXPECT_EQ(Campos(linhas[linhas.size() - 4])[0], "C860");
+}
+
+TEST_F(BlocoC, TwoReductionsOfADaySplitTheCouponsByCoo)
+{
+    // A second reduction that day (COO 1600); coupons 1501 (below the first
+    // COO), 1550 (between) and 1700 (above both).
+    Exec("INSERT INTO korvo_fis.reducao_z (id_reducao_z, sequencial_pdv, codigo_empresa, data, contador_reinicio,"
+         " contador_reducao_z, numero_coo, valor_grande_total, valor_venda_bruta)"
+         " VALUES (2, 1, 1, '2025-11-20 23:00', 1, 246, 1600, 152400, 60), (3, 1, 1, '2025-11-24 22:00', 1, 247, 1800, 152400, 0)");
+    Exec("INSERT INTO korvo_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_nota, id_entidade, modelo, serie,"
+         " documento, data_emissao, tipo_documento, registro_efd, valor_total) VALUES"
+         " (95, 1, 'S', 9, '2D', 'E1', 1550, '2025-11-20 15:00', '1', 'C400', 30),"
+         " (96, 1, 'S', 9, '2D', 'E1', 1700, '2025-11-20 23:30', '1', 'C400', 30)");
+    Exec("INSERT INTO korvo_nfe.item_nota (id_nota_fiscal, numero_item, codigo_produto, unidade_medida, quantidade,"
+         " total_item, valor_contabil, cfop, cst_icms) VALUES (95, 1, 'P006', 'UN', 1, 30, 30, 5405, '060'),"
+         " (96, 1, 'P006', 'UN', 1, 30, 30, 5405, '060')");
+    TGeradorEFD g;
+    auto linhas = Gera(g);
+    std::map<std::string, std::vector<std::string>> porReducao;
+    std::string crz;
+    for (const auto& l : linhas) {
+        auto c = Campos(l);
+        if (c[0] == "C405") crz = c[3];
+        if (c[0] == "C460") porReducao[crz].push_back(c[3]);
+    }
+    EXPECT_EQ(porReducao["245"], std::vector<std::string>{"1501"});
+    EXPECT_EQ(porReducao["246"], (std::vector<std::string>{"1550", "1700"}));
+    EXPECT_TRUE(porReducao["247"].empty());
+    // The reduction without documents still has its C410, with empty values.
+    size_t at = Posicao(linhas, "|C405|24112025|1|247|1800|152400,00|0,00|");
+    ASSERT_LT(at + 1, linhas.size());
+    EXPECT_EQ(linhas[at + 1], "|C410|||");
+}
+
+TEST_F(BlocoC, CancelledUtilityBillKeepsItsIdentification)
+{
+    Exec("UPDATE korvo_nfe.nota_fiscal SET cod_sit = '02' WHERE id_nota_fiscal = 41");
+    TGeradorEFD g;
+    auto c500 = DoRegistro(Gera(g), "C500");
+    ASSERT_EQ(c500.size(), 1u);
+    auto c = Campos(c500[0]);
+    EXPECT_EQ(c500[0].substr(0, 38), "|C500|0|1||06|02|1|||778812|12112025||");
+    for (size_t f = 12; f <= 25; ++f) EXPECT_EQ(c[f - 1], "") << f;
+}
+
+TEST_F(BlocoC, BlockWithoutDocumentsHasOnlyItsFrame)
+{
+    TGeradorEFD g;
+    Prepara(g);
+    g.Entrada.DataInicial = EncodeDate(2024, 1, 1);
+    g.Entrada.DataFinal = EncodeDate(2024, 1, 31);
+    g.BlocoC();
+    EXPECT_EQ(Linhas(g), (std::vector<std::string>{"|C001|1|", "|C990|2|"}));
+}
+
+TEST_F(BlocoC, OutputVolumesRegisterTheirParticipant)
+{
+    Exec("UPDATE korvo_nfe.nota_fiscal SET modelo = '01', quantidade_volumes = 12, peso_bruto = 250.5,"
+         " peso_liquido = 240, placa = 'ABC1D23', uf_placa = 'SP' WHERE id_nota_fiscal = 16");
+    TGeradorEFD g;
+    Prepara(g);
+    g.RegistrarCodigosC160();
+    EXPECT_EQ(Scalar("SELECT string_agg(numero::text, ',') FROM korvo.clausula_in WHERE chave = 13"), "2");
+    EXPECT_EQ(g.CodModPrimeiroC100, "55");
+    auto linhas = Gera(g);
+    EXPECT_EQ(DoRegistro(linhas, "C160"), std::vector<std::string>{"|C160|2|ABC1D23|12|250,50|240,00|SP|"});
+}
+
+TEST_F(BlocoC, ModelOneDocumentsWithTitlesServicesDeliveryReferencesAndImports)
+{
+    // The last sale as a model 01 invoice issued at the ECF, delivered to a
+    // third place, with a service taxed by ISSQN and two receivables; the
+    // purchase of 27 November as a model 01 import paid by an advance.
+    Exec("UPDATE korvo_nfe.nota_fiscal SET modelo = '01', observacoes = 'Entrega no depósito' WHERE id_nota_fiscal = 16");
+    Exec("INSERT INTO korvo_fin.local_entrega (id_local_entrega, id_entidade, cep, endereco) VALUES (1, 2, '20040-002', 'Rua B')");
+    Exec("INSERT INTO korvo_ven.pedido (numero_pedido, codigo_empresa, id_local_entrega) VALUES (700, 1, 1)");
+    Exec("UPDATE korvo_mat.nota_saida SET numero_pedido = 700, sequencial_pdv = 1, origem = 'M', numero_cupom_fiscal = 1490,"
+         " data_emissao_cupom_fiscal = '2025-11-27', id_nota_fiscal_referencia = 42 WHERE sequencial_nota = 16");
+    Exec("INSERT INTO korvo_fis.tributacao_saida (id_nota_fiscal, tipo_imposto, base_calculo, imposto_debitado)"
+         " VALUES (16, 11, 100, 5)");
+    Exec("INSERT INTO korvo_fin.especie_titulo (codigo_especie, descricao) VALUES ('DUP', 'Duplicata'), ('ADT', 'Adiantamento')");
+    Exec("INSERT INTO korvo_fin.titulo_receber (id_titulo_receber, numero_titulo, codigo_especie, data_vencimento, valor)"
+         " VALUES (1, '1016/1', 'DUP', '2025-12-28', 1232), (2, '1016/2', 'DUP', '2026-01-28', 1232)");
+    Exec("INSERT INTO korvo_fin.relacionamento_titulo_receber (id_titulo_receber, sequencial_nota) VALUES (1, 16), (2, 16)");
+    Exec("UPDATE korvo_nfe.nota_fiscal SET modelo = '01' WHERE id_nota_fiscal = 26");
+    Exec("UPDATE korvo_nfe.item_nota SET importacao = 1, tipo_di = 0, numero_di = '2512345678', valor_pis = 10,"
+         " valor_cofins = 46, numero_acdraw = '1' WHERE id_item_nota = 32");
+    Exec("INSERT INTO korvo_fin.titulo_pagar (id_titulo_pagar, numero_titulo, codigo_especie, data_vencimento, valor)"
+         " VALUES (5, 'AD-77', 'ADT', '2025-11-20', 5000)");
+    Exec("INSERT INTO korvo_fin.adiantamento_fornecedor (id_titulo_pagar) VALUES (5)");
+    Exec("INSERT INTO korvo_mat.vencimentos_nota (sequencial_nota, id_titulo_pagar, data_vencimento, valor)"
+         " VALUES (26, 5, '2025-11-20', 2950)");
+    TGeradorEFD g;
+    auto linhas = Gera(g);
+
+    size_t at = Posicao(linhas, "|C110|000016|Entrega no depósito|");
+    ASSERT_LT(at + 9, linhas.size());
+    const std::vector<std::string> venda = {
+        "|C114|2D|BE091910100011223344|001|1490|27112025|",
+        "|C115|0|11222333000181|110042490114||3550308|33214567000110|87654321||3304557|",
+        "|C116|59|900012345|35251111222333000181590009000123450033016|3301|21112025|",
+        "|C130|2464,00|100,00|5,00|0,00|0,00|0,00|0,00|",
+        "|C140|0|00|Duplicata|1016/1|1|1232,00|",
+        "|C141|1|28122025|1232,00|",
+    };
+    for (size_t i = 0; i < venda.size(); ++i) EXPECT_EQ(linhas[at + 1 + i], venda[i]);
+    EXPECT_EQ(linhas[at + 7], "|C160|2||0|0,00|0,00||");
+    EXPECT_EQ(Campos(linhas[at + 8])[0], "C170");
+    EXPECT_EQ(linhas[at + 9], "|C172|0|0|0|");
+
+    auto compra = std::find_if(linhas.begin(), linhas.end(), [](const std::string& l) {
+        return l.rfind("|C100|0|1|7|01|00|1|5182|", 0) == 0;
+    });
+    ASSERT_NE(compra, linhas.end());
+    EXPECT_EQ(*(compra + 1), "|C120|0|2512345678|10,00|46,00|1|");
+    EXPECT_EQ(*(compra + 2), "|C140|1|99|Adiantamento|AD-77|1|2950,00|");
+    EXPECT_EQ(*(compra + 3), "|C141|1|27112025|2950,00|");
+}
+
+TEST_F(BlocoC, AdjustmentsFollowTheFirstObservationOfEachDocument)
+{
+    // A second purchase with a rate difference and the same observation, and
+    // one with a rate difference but no observation.
+    Exec("UPDATE korvo_nfe.nota_fiscal SET id_observacao_livro = 1, categoria = 2 WHERE id_nota_fiscal = 18");
+    Exec("UPDATE korvo_nfe.item_nota SET aliquota_icms_diferencial = 6, base_calculo_icms_diferencial = 8800,"
+         " valor_icms_diferencial = 528 WHERE id_item_nota = 24");
+    Exec("UPDATE korvo_nfe.nota_fiscal SET categoria = 2 WHERE id_nota_fiscal = 19");
+    Exec("UPDATE korvo_nfe.item_nota SET aliquota_icms_diferencial = 6, base_calculo_icms_diferencial = 8200,"
+         " valor_icms_diferencial = 492 WHERE id_item_nota = 25");
+    // An assessed adjustment of the Portaria CAT 66 on a third purchase.
+    Exec("INSERT INTO korvo_fis.observacao_livro (id_observacao_livro, descricao) VALUES (3, 'Ajuste Portaria CAT 66')");
+    Exec("INSERT INTO korvo_nfe.nota_fiscal_ajuste (id_nota_fiscal, id_apuracao_icms, tipo_ajuste, cod_ajuste, decricao,"
+         " aliquota_icms, base_calculo_icms, valor_icms, outros_valores, id_observacao_livro)"
+         " VALUES (20, 2, 'PC', 'SP10090718', 'Estorno CAT 66', 18, 5700, 1026, 0, 3)");
+    TGeradorEFD g;
+    auto linhas = Gera(g);
+    const std::string obs = "|C195|000001|Dif. Aliquota no vr de R$ 36,00 sobre material de uso e consumo|";
+    std::vector<std::string> depois;
+    for (size_t i = 0; i + 1 < linhas.size(); ++i)
+        if (linhas[i].rfind("|C195|", 0) == 0) depois.push_back(linhas[i] + linhas[i + 1]);
+    EXPECT_EQ(depois, (std::vector<std::string>{
+                          obs + "|C197|SP000207|Dif. Aliquota no vr de R$ 36,00 sobre material de uso e consumo|P004|"
+                                "8800,00|6,00|528,00|0,00|",
+                          "|C195|000003|Ajuste Portaria CAT 66||C197|SP10090718|Estorno CAT 66||5700,00|18,00|1026,00|0,00|",
+                          obs + "|C197|SP000207|Dif. Aliquota no vr de R$ 36,00 sobre material de uso e consumo|P005|"
+                                "600,00|6,00|36,00|0,00|"}));
+    EXPECT_EQ(DoRegistro(linhas, "C197").size(), 3u);
+}
+
+TEST_F(BlocoC, RunChecksFindCouponsWithoutEquipmentAndRateDifferencesWithoutCode)
+{
+    Exec("UPDATE korvo_mat.categoria_nota_entrada SET codigo_ajuste_dif_aliquota = NULL WHERE sequencial_categoria_entrada = 2");
+    Exec("UPDATE korvo_nfe.nota_fiscal SET serie = 'E9' WHERE id_nota_fiscal = 40");
+    TGeradorEFD g;
+    Prepara(g);
+    for (const auto& [nome, esperado] : {std::pair{"Q_ValidaRegistroC197", "21"}, {"Q_ValidaRegistroC400", "40"}}) {
+        TQuery& q = g.Q(nome);
+        q.ParamByName("data_inicial").SetDate(g.Entrada.DataInicial);
+        q.ParamByName("data_final").SetDate(g.Entrada.DataFinal);
+        q.Open();
+        std::string notas;
+        for (; !q.Eof(); q.Next()) notas += (notas.empty() ? "" : ",") + q.Fields(0).AsString();
+        EXPECT_EQ(notas, esperado) << nome;
+        q.Close();
+    }
+}
+
+TEST_F(BlocoC, SaleInsideTheStateGetsNoDifalLine)
+{
+    Exec("UPDATE korvo_nfe.nota_fiscal SET vlr_icms_inter_uf_destino_tot = 10, vlr_combate_pobreza_tot = 0"
+         " WHERE id_nota_fiscal = 10");
+    Exec("UPDATE korvo_nfe.item_nota SET aliq_icms_interna_uf_destino = 18 WHERE id_nota_fiscal = 10");
+    TGeradorEFD g;
+    auto linhas = Gera(g);
+    EXPECT_EQ(DoRegistro(linhas, "C101"),
+              (std::vector<std::string>{"|C101|1,40|0,00|5,58|", "|C101|6,98|41,88|0,00|", "|C101|8,15|32,59|0,00|",
+                                        "|C101|1,99|11,95|0,00|"}));
+}
+
+TEST_F(BlocoC, FundersulOfASaleGoesToItsAdjustments)
+{
+    Exec("INSERT INTO korvo_fis.observacao_livro (id_observacao_livro, descricao)"
+         " VALUES (4, 'Recolhimento da contribuição destinada ao FUNDERSUL')");
+    Exec("UPDATE korvo_nfe.nota_fiscal SET id_observacao_livro = 4 WHERE id_nota_fiscal = 5");
+    Exec("UPDATE korvo_nfe.item_nota SET valor_fundersul = CASE id_item_nota WHEN 6 THEN 51.20 ELSE 18.30 END"
+         " WHERE id_nota_fiscal = 5");
+    TGeradorEFD g;
+    auto linhas = Gera(g);
+    size_t at = Posicao(linhas, "|C195|000004|Recolhimento da contribuição destinada ao FUNDERSUL|");
+    ASSERT_LT(at + 2, linhas.size());
+    EXPECT_EQ(linhas[at + 1], "|C197|MS70000002|Recolhimento da contribuição destinada ao FUNDERSUL|P003|0,00|0,00|51,20|0,00|");
+    EXPECT_EQ(linhas[at + 2], "|C197|MS70000002|Recolhimento da contribuição destinada ao FUNDERSUL|P004|0,00|0,00|18,30|0,00|");
+}
