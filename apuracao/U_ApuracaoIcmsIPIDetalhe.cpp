@@ -371,11 +371,11 @@ void TF_ApuracaoIcmsIPIDetalhe::BuildSummaryQueries()
     };
     Q_ResumoIcmsST.BeforePost = pagamento(
         "UPDATE korvo_fis.apuracao_icms_st SET data_vencimento_recolher = :DATA_VENCIMENTO_RECOLHER,\n"
-        "       codigo_receita_efd = :CODIGO_RECEITA_EFD, id_tabela_obrigacao_icms = :ID_TABELA_OBRIGACAO_ICMS\n"
+        "       codigo_receita_efd = :CODIGO_RECEITA_EFD, id_tabela_obrigacao_icms = NULLIF(CAST(:ID_TABELA_OBRIGACAO_ICMS AS numeric), 0)\n"
         " WHERE id_apuracao_icms_st = :OLD_ID_APURACAO_ICMS_ST", "ID_APURACAO_ICMS_ST");
     auto difal = pagamento(
         "UPDATE korvo_fis.apuracao_difal SET data_vencimento_recolher = :DATA_VENCIMENTO_RECOLHER,\n"
-        "       codigo_receita_efd = :CODIGO_RECEITA_EFD, id_tabela_obrigacao_icms = :ID_TABELA_OBRIGACAO_ICMS\n"
+        "       codigo_receita_efd = :CODIGO_RECEITA_EFD, id_tabela_obrigacao_icms = NULLIF(CAST(:ID_TABELA_OBRIGACAO_ICMS AS numeric), 0)\n"
         " WHERE id_apuracao_difal = :OLD_ID_APURACAO_DIFAL", "ID_APURACAO_DIFAL");
     Q_ResumoDIFAL.BeforePost = difal;
     Q_ResumoFCP.BeforePost = difal;

@@ -57,10 +57,19 @@ protected:
     {
         VaiPara(id);
         TForm::QueueModalScript([this, script](TForm&) {
-            script(Detalhe());
+            try {
+                script(Detalhe());
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << "script raised: " << e.what();
+            }
             DialogService::Instance().QueueAnswer(mrNo);
             Detalhe().B_Sair->click();
-            if (Detalhe().isVisible()) Detalhe().close();
+            if (Detalhe().isVisible()) {
+                ADD_FAILURE() << "the window refused to close";
+                Periodo().CancelUpdates();
+                if (Periodo().Editing()) Periodo().Cancel();
+                Detalhe().close();
+            }
         });
         lista->B_Altera->Click();
     }
