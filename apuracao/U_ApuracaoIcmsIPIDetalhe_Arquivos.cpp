@@ -167,7 +167,7 @@ void TF_ApuracaoIcmsIPIDetalhe::GerenciarExportacaoEFD(int idApuracaoIcms, int c
         return;
     }
     const TAbreGeradorEFD* abre = GeradorEFD(versaoEFD);
-    if (!abre) {
+    if (!abre || !*abre) {
         // No generator of this layout is part of the module yet: say so and stamp nothing.
         MessageDlg("Não há gerador do arquivo EFD para a versão " + versaoEFD + " do leiaute.", TMsgDlgType::Information, mbOK);
         Abort();
