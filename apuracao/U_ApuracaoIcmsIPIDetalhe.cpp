@@ -1,6 +1,7 @@
 // The period window: its layout and queries.
 #include "apuracao/U_ApuracaoIcmsIPIDetalhe.h"
 #include "apuracao/U_ApuracaoIcmsIPI.h"
+#include "core/DateTime.h"
 #include "ui/Application.h"
 #include "apuracao/U_ApuracaoColunas.h"
 #include "ui/Grid.h"
@@ -266,6 +267,20 @@ TF_ApuracaoIcmsIPIDetalhe::TF_ApuracaoIcmsIPIDetalhe(TF_ApuracaoIcmsIPI* lista)
     OnClick(btnReabrir, [this] { btnReabrirClick(); });
     OnClick(SpeedButton10, [this] { SpeedButton10Click(); });
     OnClick(b_diretorioEFD, [this] { b_diretorioEFDClick(); });
+    OnClick(SpeedButton12, [this] { SpeedButton12Click(); });
+    OnClick(b_GerarArquivoGIA, [this] { b_GerarArquivoGIAClick(); });
+    OnClick(b_GerarArquivoDMA, [this] { b_GerarArquivoDMAClick(); });
+    OnClick(b_GerarArquivoDIME, [this] { b_GerarArquivoDIMEClick(); });
+    OnClick(b_GerarArquivoPGVAT, [this] { b_GerarArquivoPGVATClick(); });
+    OnClick(b_GerarArquivoDIEF, [this] { b_GerarArquivoDIEFClick(); });
+    // The default file names carry the month of the period's start.
+    auto mes = [this] { return FormatDateTime("mm", Campo("DATA_INICIAL").AsDateTime()); };
+    OnClick(b_diretorioSintegra, [this, mes] { EscolheArquivo(EdtSalvarEmSintegra, "Sintegra-" + mes() + ".txt"); });
+    OnClick(b_diretorioGIA, [this, mes] { EscolheArquivo(EdtSalvarEmGIA, "NOVAGIA-" + mes() + ".txt"); });
+    OnClick(b_diretorioDMA, [this] { EscolheArquivo(EdtSalvarEmDma, "ADMA.txt"); });
+    OnClick(b_diretorioDIME, [this] { EscolheArquivo(EdtSalvarEmDIME, "DIME.txt"); });
+    OnClick(b_diretorioPGVAT, [this, mes] { EscolheArquivo(EdtSalvarEmPGVAT, "PGVAT-" + mes() + ".txt"); });
+    OnClick(b_DiretorioDIEF, [this] { EscolheArquivo(edtSalvarEmDIEF, "DIEF.txt"); });
     // The base's "new" is replaced by this window's own.
     QObject::disconnect(B_Novo, nullptr, nullptr, nullptr);
     OnClick(B_Novo, [this] { B_NovoClick(); });
@@ -554,21 +569,39 @@ void TF_ApuracaoIcmsIPIDetalhe::BuildFechamento(QWidget* page)
     fefd->addWidget(DBTextDataGeracaoEFD, 1, 2);
     SpeedButton10 = new TSpeedButton(TbsEFD, "SpeedButton10", "G&erar Arquivo");
     fefd->addWidget(SpeedButton10, 2, 1);
-    // The declaration pages carry their path; their generators come with the declarations.
-    const struct { QWidget** page; const char* name; const char* caption; QLineEdit** edit; const char* editName; } outras[] = {
-        {&TbsSintegra, "TbsSintegra", "Sintegra", &EdtSalvarEmSintegra, "EdtSalvarEmSintegra"},
-        {&TbsGIA, "TbsGIA", "GIA", &EdtSalvarEmGIA, "EdtSalvarEmGIA"},
-        {&tbsDMA, "tbsDMA", "DMA", &EdtSalvarEmDma, "EdtSalvarEmDma"},
-        {&tbsDIME, "tbsDIME", "DIME", &EdtSalvarEmDIME, "EdtSalvarEmDIME"},
-        {&TbsPGVAT, "TbsPGVAT", "PGVAT", &EdtSalvarEmPGVAT, "EdtSalvarEmPGVAT"},
-        {&tbsDIEF, "tbsDIEF", "DIEF", &edtSalvarEmDIEF, "edtSalvarEmDIEF"},
+    // The declaration pages: path, directory, generate button and last generation.
+    const struct {
+        QWidget** page; const char* name; const char* caption; QLineEdit** edit; const char* editName;
+        TSpeedButton** dir; const char* dirName; TSpeedButton** gera; const char* geraName; const char* geraCaption;
+        const char* carimbo;
+    } outras[] = {
+        {&TbsSintegra, "TbsSintegra", "Sintegra", &EdtSalvarEmSintegra, "EdtSalvarEmSintegra", &b_diretorioSintegra,
+         "b_diretorioSintegra", &SpeedButton12, "SpeedButton12", "Gerar &Arquivo", "SINTEGRA"},
+        {&TbsGIA, "TbsGIA", "GIA", &EdtSalvarEmGIA, "EdtSalvarEmGIA", &b_diretorioGIA, "b_diretorioGIA",
+         &b_GerarArquivoGIA, "b_GerarArquivoGIA", "Gerar Arquivo", "GIA"},
+        {&tbsDMA, "tbsDMA", "DMA", &EdtSalvarEmDma, "EdtSalvarEmDma", &b_diretorioDMA, "b_diretorioDMA",
+         &b_GerarArquivoDMA, "b_GerarArquivoDMA", "Gerar Arquivo", "DMA"},
+        {&tbsDIME, "tbsDIME", "DIME", &EdtSalvarEmDIME, "EdtSalvarEmDIME", &b_diretorioDIME, "b_diretorioDIME",
+         &b_GerarArquivoDIME, "b_GerarArquivoDIME", "Gerar Arquivo", "DIME"},
+        {&TbsPGVAT, "TbsPGVAT", "PGVAT", &EdtSalvarEmPGVAT, "EdtSalvarEmPGVAT", &b_diretorioPGVAT, "b_diretorioPGVAT",
+         &b_GerarArquivoPGVAT, "b_GerarArquivoPGVAT", "Gerar Arquivo", "PGVAT"},
+        {&tbsDIEF, "tbsDIEF", "DIEF", &edtSalvarEmDIEF, "edtSalvarEmDIEF", &b_DiretorioDIEF, "b_DiretorioDIEF",
+         &b_GerarArquivoDIEF, "b_GerarArquivoDIEF", "Gerar Arquivo", "DIEF"},
     };
     for (const auto& o : outras) {
         *o.page = PgcArquivos->AddPage(o.name, o.caption);
-        auto* l = new QHBoxLayout(*o.page);
-        l->addWidget(Rotulo(*o.page, "Salvar em"));
+        auto* l = new QGridLayout(*o.page);
+        l->addWidget(Rotulo(*o.page, "Salvar em"), 0, 0);
         *o.edit = Caminho(*o.page, o.editName);
-        l->addWidget(*o.edit, 1);
+        l->addWidget(*o.edit, 0, 1);
+        *o.dir = new TSpeedButton(*o.page, o.dirName, "...");
+        l->addWidget(*o.dir, 0, 2);
+        l->addWidget(Rotulo(*o.page, "Última geração"), 1, 0);
+        std::string c = o.carimbo;
+        l->addWidget(new TDBText(*o.page, ("DBTextUsuarioGeracao" + c).c_str(), ds, "USUARIO_GERACAO_" + c), 1, 1);
+        l->addWidget(new TDBText(*o.page, ("DBTextDataGeracao" + c).c_str(), ds, "DATA_GERACAO_" + c), 1, 2);
+        *o.gera = new TSpeedButton(*o.page, o.geraName, o.geraCaption);
+        l->addWidget(*o.gera, 2, 1);
     }
     grid->addWidget(GrpArquivo, 1, 1);
 

@@ -120,6 +120,9 @@ public:
     QLineEdit* EdtSalvarEmDIME;
     QLineEdit* EdtSalvarEmPGVAT;
     QLineEdit* edtSalvarEmDIEF;
+    TSpeedButton *b_diretorioSintegra, *b_diretorioGIA, *b_diretorioDMA, *b_diretorioDIME, *b_diretorioPGVAT, *b_DiretorioDIEF;
+    TSpeedButton *SpeedButton12, *b_GerarArquivoGIA, *b_GerarArquivoDMA, *b_GerarArquivoDIME, *b_GerarArquivoPGVAT,
+        *b_GerarArquivoDIEF;
 
     // Balances
     QGroupBox* GrpResultado;
@@ -226,6 +229,14 @@ public:
     // Files
     void SpeedButton10Click();
     void b_diretorioEFDClick();
+    void SpeedButton12Click();
+    void b_GerarArquivoGIAClick();
+    void b_GerarArquivoDMAClick();
+    void b_GerarArquivoDIMEClick();
+    void b_GerarArquivoPGVATClick();
+    void b_GerarArquivoDIEFClick();
+    void GerenciarExportacaoPGVAT(int idApuracaoIcms, int codigoEmpresa, TDateTime dataInicial, TDateTime dataFinal,
+                                  const std::string& versaoEFD, const std::string& caminhoArquivo);
     void GerenciarExportacaoEFD(int idApuracaoIcms, int codigoEmpresa, int geraBloco1010, TDateTime dataInicial,
                                 TDateTime dataFinal, const std::string& versaoEFD, const std::string& caminhoArquivo);
     bool ExisteInconsistenciaFiscal(const std::string& tipo);
@@ -254,6 +265,11 @@ private:
     void BuildFechamento(QWidget* page);
     void BuildResultado(QWidget* parent);
     void BuildSummaryQueries();
+    void EscolheArquivo(QLineEdit* edit, const std::string& nome);
+    void ExigeFechado(const std::string& arquivo);
+    void GravaPeriodoAntesDeGerar();
+    bool CaminhoInformado(QLineEdit* edit, const std::string& mensagem);
+    [[noreturn]] void SemGerador(const std::string& arquivo);
 };
 
 } // namespace korvo

@@ -53,11 +53,120 @@ bool TF_ApuracaoIcmsIPIDetalhe::ExisteNotaContingencia()
     return ContaInconsistencias(m, "\n   AND i.forma_emissao IN ('Contigencia', 'SCAN', 'DPEC', 'FS-DA')");
 }
 
+void TF_ApuracaoIcmsIPIDetalhe::EscolheArquivo(QLineEdit* edit, const std::string& nome)
+{
+    std::string escolhido = SaveFileDialog("Salvar em", "Arquivo Texto (*.txt)|*.TXT|Todos (*.*)|*.*", "TXT", nome);
+    if (!escolhido.empty()) edit->setText(QString::fromStdString(escolhido));
+}
+
 void TF_ApuracaoIcmsIPIDetalhe::b_diretorioEFDClick()
 {
-    std::string nome = "EFD-" + FormatDateTime("mm", Campo("DATA_INICIAL").AsDateTime()) + ".txt";
-    std::string escolhido = SaveFileDialog("Salvar em", "Arquivo Texto (*.txt)|*.TXT|Todos (*.*)|*.*", "TXT", nome);
-    if (!escolhido.empty()) EdtSalvarEmEFD->setText(QString::fromStdString(escolhido));
+    EscolheArquivo(EdtSalvarEmEFD, "EFD-" + FormatDateTime("mm", Campo("DATA_INICIAL").AsDateTime()) + ".txt");
+}
+
+void TF_ApuracaoIcmsIPIDetalhe::ExigeFechado(const std::string& arquivo)
+{
+    if (!Campo("DATA_FECHAMENTO").IsNull()) return;
+    MessageDlg("Atenção! Para gerar o Arquivo " + arquivo +
+                   " é necessário que a Apuração ICMS para este período esteja Fechada! Por favor, verifique! ",
+               TMsgDlgType::Information, mbOK);
+    Abort();
+}
+
+void TF_ApuracaoIcmsIPIDetalhe::GravaPeriodoAntesDeGerar()
+{
+    TQuery& m = Lista->MainTable;
+    MainTable = &m;
+    if (!m.Editing()) return;
+    m.Post();
+    m.ApplyUpdates();
+    m.CommitUpdates();
+}
+
+bool TF_ApuracaoIcmsIPIDetalhe::CaminhoInformado(QLineEdit* edit, const std::string& mensagem)
+{
+    if (!Trim(edit->text().toStdString()).empty()) return true;
+    MessageDlg(mensagem, TMsgDlgType::Information, mbOK);
+    if (edit->isEnabled() && edit->isVisible()) edit->setFocus();
+    return false;
+}
+
+void TF_ApuracaoIcmsIPIDetalhe::SemGerador(const std::string& arquivo)
+{
+    // The declaration generators are not part of the module yet: say so and stamp nothing.
+    MessageDlg("Não há gerador do arquivo " + arquivo + " disponível.", TMsgDlgType::Information, mbOK);
+    Abort();
+}
+
+void TF_ApuracaoIcmsIPIDetalhe::SpeedButton12Click()
+{
+    ExigeFechado("SINTEGRA");
+    if (!CaminhoInformado(EdtSalvarEmSintegra, "Por favor especifique o caminho do arquivo antes de continuar.")) Abort();
+    GravaPeriodoAntesDeGerar();
+    SemGerador("SINTEGRA");
+}
+
+void TF_ApuracaoIcmsIPIDetalhe::b_GerarArquivoGIAClick()
+{
+    ExigeFechado("GIA");
+    if (!CaminhoInformado(EdtSalvarEmGIA, "Por favor especifique o caminho do arquivo antes de continuar.")) Abort();
+    GravaPeriodoAntesDeGerar();
+    SemGerador("GIA");
+}
+
+void TF_ApuracaoIcmsIPIDetalhe::b_GerarArquivoDMAClick()
+{
+    ExigeFechado("DMA");
+    GravaPeriodoAntesDeGerar();
+    if (!CaminhoInformado(EdtSalvarEmDma, "Por favor especifique o arquivo antes de continuar.")) return;
+    SemGerador("DMA");
+}
+
+void TF_ApuracaoIcmsIPIDetalhe::b_GerarArquivoDIMEClick()
+{
+    ExigeFechado("DIME");
+    GravaPeriodoAntesDeGerar();
+    if (!CaminhoInformado(EdtSalvarEmDIME, "Por favor especifique o arquivo antes de continuar.")) return;
+    SemGerador("DIME");
+}
+
+void TF_ApuracaoIcmsIPIDetalhe::b_GerarArquivoDIEFClick()
+{
+    ExigeFechado("DIEF");
+    GravaPeriodoAntesDeGerar();
+    if (!CaminhoInformado(edtSalvarEmDIEF, "Por favor especifique o arquivo antes de continuar.")) return;
+    SemGerador("DIEF");
+}
+
+void TF_ApuracaoIcmsIPIDetalhe::b_GerarArquivoPGVATClick()
+{
+    ExigeFechado("PGVAT");
+    GravaPeriodoAntesDeGerar();
+    TQuery& m = Lista->MainTable;
+    GerenciarExportacaoPGVAT(m.FieldByName("ID_APURACAO_ICMS").AsInteger(), m.FieldByName("CODIGO_EMPRESA").AsInteger(),
+                             m.FieldByName("DATA_INICIAL").AsDateTime(), m.FieldByName("DATA_FINAL").AsDateTime(),
+                             m.FieldByName("VERSAO_PGVAT").AsString(), EdtSalvarEmPGVAT->text().toStdString());
+    if (!m.Editing()) m.Edit();
+    m.FieldByName("USUARIO_GERACAO_PGVAT").SetValue(Variant(UsuarioBanco()));
+    m.FieldByName("DATA_GERACAO_PGVAT").SetValue(Variant(DataHoraServidor()));
+    GravarArquivoApuracao(m.FieldByName("ID_APURACAO_ICMS").Value(), EdtSalvarEmPGVAT->text().toStdString(), "PGVAT");
+    Grava();
+    m.Edit();
+}
+
+void TF_ApuracaoIcmsIPIDetalhe::GerenciarExportacaoPGVAT(int idApuracaoIcms, int codigoEmpresa, TDateTime dataInicial,
+                                                         TDateTime dataFinal, const std::string& versaoEFD,
+                                                         const std::string& caminhoArquivo)
+{
+    if (codigoEmpresa <= 0) {
+        MessageDlg("É necessário informar a empresa!", TMsgDlgType::Warning, mbOK);
+        return;
+    }
+    if (Trim(caminhoArquivo).empty()) {
+        MessageDlg("Por favor especifique o arquivo antes de continuar.", TMsgDlgType::Information, mbOK);
+        return;
+    }
+    if (versaoEFD == "01") SemGerador("PGVAT");
 }
 
 void TF_ApuracaoIcmsIPIDetalhe::SpeedButton10Click()

@@ -5,6 +5,7 @@
 #include "db/Query.h"
 
 #include <QLineEdit>
+#include <QWidget>
 
 #include <cstdio>
 #include <fstream>
@@ -124,6 +125,49 @@ TEST_F(LancadorEFD, ContingencyAnsweredYesGoesOn)
     Gera(1, arquivo);
     EXPECT_TRUE(recebido.has_value());
     EXPECT_EQ(Carimbo(1), "t|t");
+    EXPECT_TRUE(erros.empty()) << erros.front();
+}
+
+TEST_F(LancadorEFD, DeclarationLaunchersRefuseAnOpenPeriodAndAPathMissing)
+{
+    using Botao = TSpeedButton* TF_ApuracaoIcmsIPIDetalhe::*;
+    using Caminho = QLineEdit* TF_ApuracaoIcmsIPIDetalhe::*;
+    const std::string semCaminho = "Por favor especifique o caminho do arquivo antes de continuar.";
+    const std::string semArquivo = "Por favor especifique o arquivo antes de continuar.";
+    struct Caso { const char* arquivo; Botao botao; Caminho caminho; std::string vazio; bool carimbaSemCaminho; } casos[] = {
+        {"SINTEGRA", &TF_ApuracaoIcmsIPIDetalhe::SpeedButton12, &TF_ApuracaoIcmsIPIDetalhe::EdtSalvarEmSintegra, semCaminho, false},
+        {"GIA", &TF_ApuracaoIcmsIPIDetalhe::b_GerarArquivoGIA, &TF_ApuracaoIcmsIPIDetalhe::EdtSalvarEmGIA, semCaminho, false},
+        {"DMA", &TF_ApuracaoIcmsIPIDetalhe::b_GerarArquivoDMA, &TF_ApuracaoIcmsIPIDetalhe::EdtSalvarEmDma, semArquivo, false},
+        {"DIME", &TF_ApuracaoIcmsIPIDetalhe::b_GerarArquivoDIME, &TF_ApuracaoIcmsIPIDetalhe::EdtSalvarEmDIME, semArquivo, false},
+        {"PGVAT", &TF_ApuracaoIcmsIPIDetalhe::b_GerarArquivoPGVAT, &TF_ApuracaoIcmsIPIDetalhe::EdtSalvarEmPGVAT, semArquivo, true},
+        {"DIEF", &TF_ApuracaoIcmsIPIDetalhe::b_GerarArquivoDIEF, &TF_ApuracaoIcmsIPIDetalhe::edtSalvarEmDIEF, semArquivo, false},
+    };
+    // Every page shows, whatever the company's state, for the button to be clicked.
+    AbreLista();
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.arquivo);
+        std::string kind = c.arquivo;
+        auto gera = [&](int id, const char* caminho) {
+            DialogService::Instance().Reset();
+            NaJanela(id, [&](TF_ApuracaoIcmsIPIDetalhe& d) {
+                d.PageControl1->SetActivePage(d.TabSheet4);
+                QLineEdit* e = d.*c.caminho;
+                d.PgcArquivos->SetTabVisible(e->parentWidget(), true);
+                d.PgcArquivos->SetActivePage(e->parentWidget());
+                e->setText(caminho);
+                (d.*c.botao)->Click();
+            });
+            return Mensagens().empty() ? std::string() : Mensagens().front();
+        };
+        auto carimbo = [&] {
+            return Scalar("SELECT usuario_geracao_" + kind + " IS NOT NULL FROM korvo_fis.apuracao_icms WHERE id_apuracao_icms = 1");
+        };
+        EXPECT_EQ(gera(2, "x"), "Atenção! Para gerar o Arquivo " + kind +
+                                    " é necessário que a Apuração ICMS para este período esteja Fechada! Por favor, verifique! ");
+        EXPECT_EQ(gera(1, " "), c.vazio);
+        EXPECT_EQ(carimbo(), c.carimbaSemCaminho ? "t" : "f");
+        EXPECT_EQ(gera(1, "/tmp/x.txt"), "Não há gerador do arquivo " + kind + " disponível.");
+    }
     EXPECT_TRUE(erros.empty()) << erros.front();
 }
 
