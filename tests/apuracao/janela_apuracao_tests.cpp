@@ -6,6 +6,8 @@
 #include <cmath>
 #include <map>
 
+#include "core/DateTime.h"
+
 using namespace korvo;
 
 namespace {
@@ -101,6 +103,57 @@ TEST_F(Apuracao, FirstRunInsertsTheIpiAssessmentAndASecondRunUpdatesIt)
     NaJanela(2, [this](TF_ApuracaoIcmsIPIDetalhe& d) { Apura(d); });
     EXPECT_EQ(Scalar("SELECT count(*) || '|' || max(imposto_recolher) FROM korvo_fis.apuracao_ipi WHERE id_apuracao_ipi = 2"),
               "1|579.00");
+    EXPECT_TRUE(erros.empty()) << erros.front();
+}
+
+TEST_F(Apuracao, FundersulAndFundeinfraPagesAfterTheRun)
+{
+    // A Fundersul rate on the sales category; no Fundersul book parameters: obligation "90", revenue "910".
+    Exec("INSERT INTO korvo_ven.categoria_ajustes_efd (categoria, uf, finalidade, id_historico_icms, codigo_ajuste, percentual)"
+         " VALUES (1, 'SP', 'FU', 7, 'SP000001', 1)");
+    Exec("UPDATE korvo_ven.parametros SET gerar_contribuicao_fundeinfra = 1, dia_vencimento_fundeinfra = 10 WHERE codigo_empresa = 1");
+    AbreLista();
+    NaJanela(2, [this](TF_ApuracaoIcmsIPIDetalhe& d) {
+        Apura(d);
+        ASSERT_TRUE(erros.empty()) << erros.front();
+        TQuery& fu = d.Q_ResumoFundersul;
+        ASSERT_FALSE(fu.IsEmpty());
+        EXPECT_TRUE(d.cxPageControl1->isTabVisible(d.cxPageControl1->indexOf(d.TabFUNDERSUL)));
+        EXPECT_EQ(fu.FieldByName("ID_TABELA_OBRIGACAO_ICMS").AsString(), "90");
+        EXPECT_EQ(fu.FieldByName("CODIGO_RECEITA_EFD").AsString(), "910");
+        EXPECT_GT(fu.FieldByName("VALOR").AsFloat(), 0);
+        // Without Fundeinfra entries its page still shows the due date computed by the server.
+        EXPECT_TRUE(d.cxPageControl1->isTabVisible(d.cxPageControl1->indexOf(d.TabFUNDEINFRA)));
+        ASSERT_EQ(d.Q_ResumoFundeinfra.RecordCount(), 1);
+        EXPECT_TRUE(d.Q_ResumoFundeinfra.FieldByName("VALOR").IsNull());
+        EXPECT_EQ(DateToStr(d.Q_ResumoFundeinfra.FieldByName("DATA_VENCIMENTO").AsDateTime()), "10/12/2025");
+    });
+    EXPECT_TRUE(erros.empty()) << erros.front();
+}
+
+TEST_F(Apuracao, APeriodBeforeMarch2019RunsNoFundersulStep)
+{
+    Exec("INSERT INTO korvo_ven.categoria_ajustes_efd (categoria, uf, finalidade, id_historico_icms, codigo_ajuste, percentual)"
+         " VALUES (1, 'SP', 'FU', 7, 'SP000001', 1)");
+    // November's documents moved into February 2019, with the period.
+    Exec("UPDATE korvo_fis.apuracao_icms SET data_inicial = '2019-02-01', data_final = '2019-02-28' WHERE id_apuracao_icms = 2");
+    Exec("UPDATE korvo_nfe.nota_fiscal SET data_emissao = data_emissao - interval '81 month',"
+         " data_saida_entrada = data_saida_entrada - interval '81 month'");
+    AbreLista();
+    NaJanela(2, [this](TF_ApuracaoIcmsIPIDetalhe& d) {
+        Apura(d);
+        ASSERT_TRUE(erros.empty()) << erros.front();
+        EXPECT_TRUE(d.Q_ResumoFundersul.IsEmpty());
+        EXPECT_FALSE(d.cxPageControl1->isTabVisible(d.cxPageControl1->indexOf(d.TabFUNDERSUL)));
+    });
+    EXPECT_EQ(Scalar("SELECT count(*) FROM korvo_fis.apuracao_icms_item WHERE origem = 'U'"), "0");
+    // The same documents a month later do give the contribution.
+    Exec("UPDATE korvo_fis.apuracao_icms SET data_inicial = '2019-03-01', data_final = '2019-03-31' WHERE id_apuracao_icms = 2");
+    Exec("UPDATE korvo_nfe.nota_fiscal SET data_emissao = data_emissao + interval '1 month',"
+         " data_saida_entrada = data_saida_entrada + interval '1 month'");
+    lista->B_Localiza->click();
+    NaJanela(2, [this](TF_ApuracaoIcmsIPIDetalhe& d) { Apura(d); });
+    EXPECT_NE(Scalar("SELECT count(*) FROM korvo_fis.apuracao_icms_item WHERE origem = 'U'"), "0");
     EXPECT_TRUE(erros.empty()) << erros.front();
 }
 
