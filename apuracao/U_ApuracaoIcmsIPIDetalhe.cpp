@@ -247,6 +247,7 @@ TF_ApuracaoIcmsIPIDetalhe::TF_ApuracaoIcmsIPIDetalhe(TF_ApuracaoIcmsIPI* lista)
 
     // Wiring
     OnClick(b_entidade, [this] { b_entidadeClick(); });
+    LigaTeclasDePesquisa();
     edtEscritorioContabilidade->OnExit = [this](QWidget*) { edtEscritorioContabilidadeExit(); };
     OnClick(chkGeraBlocoK, [this] { chkGeraBlocoKClick(); });
     rdgBlocoKCompleto->OnClick = [this] { rdgBlocoKCompletoClick(); };

@@ -265,6 +265,7 @@ private:
     void BuildFechamento(QWidget* page);
     void BuildResultado(QWidget* parent);
     void BuildSummaryQueries();
+    void LigaTeclasDePesquisa();
     void EscolheArquivo(QLineEdit* edit, const std::string& nome);
     void ExigeFechado(const std::string& arquivo);
     void GravaPeriodoAntesDeGerar();

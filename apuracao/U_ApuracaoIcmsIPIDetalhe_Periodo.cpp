@@ -11,6 +11,7 @@
 #include "ui/Grid.h"
 
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -50,7 +51,30 @@ void SetEnabled(QObject* o, bool on)
     else if (auto* a = qobject_cast<QAction*>(o)) a->setEnabled(on);
 }
 
+// F3 in a code edit opens its search when the search button is enabled.
+class TeclaF3 : public QObject {
+public:
+    TeclaF3(QWidget* edit, TSpeedButton* botao) : QObject(edit), botao_(botao) { edit->installEventFilter(this); }
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F3 && botao_->isEnabled()) {
+            botao_->click();
+            return true;
+        }
+        return QObject::eventFilter(o, e);
+    }
+private:
+    TSpeedButton* botao_;
+};
+
 } // namespace
+
+void TF_ApuracaoIcmsIPIDetalhe::LigaTeclasDePesquisa()
+{
+    new TeclaF3(edtEscritorioContabilidade, b_entidade);
+    new TeclaF3(DBEdt_HistoricoDevolucaoSaida, SpB_HistoricoDevolucaoSaida);
+}
 
 TField& TF_ApuracaoIcmsIPIDetalhe::Campo(const char* nome) { return Lista->MainTable.FieldByName(nome); }
 

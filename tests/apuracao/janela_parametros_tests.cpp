@@ -3,6 +3,8 @@
 #include "db/Query.h"
 
 #include <QGroupBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
 
 using namespace korvo;
 
@@ -121,6 +123,27 @@ TEST_F(Parametros, EndDateFollowsTheStartMonthUnlessTheConfigurationAllowsTyping
         delete lista;
         lista = nullptr;
     }
+    EXPECT_TRUE(erros.empty()) << erros.front();
+}
+
+TEST_F(Parametros, F3InTheOfficeAndHistoryEditsOpensTheirSearch)
+{
+    AbreLista();
+    NaJanela(2, [](TF_ApuracaoIcmsIPIDetalhe& d) {
+        for (QWidget* edit : {static_cast<QWidget*>(d.edtEscritorioContabilidade),
+                              static_cast<QWidget*>(d.DBEdt_HistoricoDevolucaoSaida)}) {
+            SCOPED_TRACE(edit->objectName().toStdString());
+            std::string caption;
+            TForm::QueueModalScript([&caption](TForm& f) {
+                caption = f.objectName().toStdString();
+                f.Close();
+            });
+            QKeyEvent f3(QEvent::KeyPress, Qt::Key_F3, Qt::NoModifier);
+            QCoreApplication::sendEvent(edit, &f3);
+            EXPECT_EQ(caption, "F_PesquisaGlobal5");
+            EXPECT_EQ(TForm::PendingModalScripts(), 0u);
+        }
+    });
     EXPECT_TRUE(erros.empty()) << erros.front();
 }
 
