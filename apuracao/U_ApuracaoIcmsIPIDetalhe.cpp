@@ -251,6 +251,7 @@ TF_ApuracaoIcmsIPIDetalhe::TF_ApuracaoIcmsIPIDetalhe(TF_ApuracaoIcmsIPI* lista)
     edtEscritorioContabilidade->OnExit = [this](QWidget*) { edtEscritorioContabilidadeExit(); };
     OnClick(chkGeraBlocoK, [this] { chkGeraBlocoKClick(); });
     rdgBlocoKCompleto->OnClick = [this] { rdgBlocoKCompletoClick(); };
+    OnClick(BTN_Informacao, [this] { BTN_InformacaoClick(); });
     rgpAtividade->OnClick = [this] { rgpAtividadeClick(); };
     OnClick(CK_DevolucaoSaidaCredito_e110, [this] { CK_DevolucaoSaidaCredito_e110Click(); });
     OnClick(CK_DevolucaoSaidaDebito_e110, [this] { CK_DevolucaoSaidaDebito_e110Click(); });

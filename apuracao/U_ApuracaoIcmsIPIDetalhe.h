@@ -184,6 +184,7 @@ public:
     std::string ObterNomeEntidade(int idEntidade);
     void chkGeraBlocoKClick();
     void rdgBlocoKCompletoClick();
+    void BTN_InformacaoClick();
     void CK_DevolucaoSaidaCredito_e110Click();
     void CK_DevolucaoSaidaDebito_e110Click();
     void SpB_HistoricoDevolucaoSaidaClick();

@@ -1,6 +1,7 @@
 // The period window: showing, loading, locking and the period options.
 #include "apuracao/U_ApuracaoIcmsIPIDetalhe.h"
 #include "apuracao/U_ApuracaoIcmsIPI.h"
+#include "apuracao/U_ApuracaoIcmsIPIDetalheBlocoK.h"
 #include "frame/C_PesquisaGlobal5.h"
 #include "frame/U_RotinasBanco.h"
 #include "core/DateTime.h"
@@ -368,6 +369,12 @@ void TF_ApuracaoIcmsIPIDetalhe::rdgBlocoKCompletoClick()
 {
     BTN_Informacao->setEnabled(true);
     rdgTipoDocBlocoK->setEnabled(!(rdgBlocoKCompleto->ItemIndex() == 2 || PeriodoFechadoNaTabela()));
+}
+
+void TF_ApuracaoIcmsIPIDetalhe::BTN_InformacaoClick()
+{
+    TF_ApuracaoIcmsIPIDetalheBlocoK janela(this);
+    janela.ShowModal();
 }
 
 void TF_ApuracaoIcmsIPIDetalhe::CK_DevolucaoSaidaCredito_e110Click()

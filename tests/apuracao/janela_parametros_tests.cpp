@@ -3,6 +3,7 @@
 #include "db/Query.h"
 
 #include <QGroupBox>
+#include <QTableWidget>
 #include <QCoreApplication>
 #include <QKeyEvent>
 
@@ -64,6 +65,16 @@ TEST_F(Parametros, BalancesOnlyChoiceDisablesTheProductionRecordChoice)
         d.rdgBlocoKCompleto->Button(2)->click();
         d.rdgBlocoKCompletoClick();
         EXPECT_FALSE(d.rdgTipoDocBlocoK->isEnabled());
+        // The information button shows which records each option generates.
+        std::vector<std::string> linha;
+        TForm::QueueModalScript([&linha](TForm& f) {
+            auto* g = f.findChild<QTableWidget*>("grdRegistros");
+            for (int c = 0; g && c < 4; ++c) linha.push_back(g->item(4, c)->text().toStdString());
+            EXPECT_EQ(f.Caption(), "Detalhes Bloco K");
+            f.Close();
+        });
+        d.BTN_Informacao->Click();
+        EXPECT_EQ(linha, (std::vector<std::string>{"K220 Outras Movimentações Internas entre Mercadorias", "Sim", "Sim", "Não"}));
     });
 }
 
