@@ -78,6 +78,27 @@ TEST_F(Periodos, ListShowsTheCompanyAndItsPrincipalPeriods)
     EXPECT_TRUE(erros.empty());
 }
 
+TEST_F(Periodos, ChoosingACompanyShowsItsPeriodsAndAGroupIsListedOnce)
+{
+    // Company 2 shares CNPJ and registration with 1 (one entry); company 3 is another.
+    Exec("INSERT INTO korvo_fis.empresa (codigo_empresa, razao_social, cgc, tipo_pessoa, inscricao_estadual, uf) VALUES"
+         " (2, 'Filial Exemplo', '11222333000181', 'J', '110042490114', 'SP'),"
+         " (3, 'Outra Empresa Ltda', '99888777000100', 'J', '220011223344', 'SP')");
+    Exec("INSERT INTO korvo_fis.apuracao_icms (id_apuracao_icms, codigo_empresa, tipo, data_inicial, data_final)"
+         " VALUES (90, 3, 'P', '2025-09-01', '2025-09-30')");
+    AbreLista();
+    ASSERT_EQ(lista->cmbEmpresa->count(), 2);
+    EXPECT_EQ(lista->QryEmpresa.FieldByName("QTDE_CGC").AsInteger(), 2);
+    EXPECT_EQ(lista->QryEmpresa.FieldByName("LISTA_EMPRESA").AsString(), "1,2");
+    NaJanela(2, [](TF_ApuracaoIcmsIPIDetalhe& d) { EXPECT_TRUE(d.GpB_ApuracaoConsolidada->isVisible()); });
+    emit lista->cmbEmpresa->activated(1);
+    ASSERT_EQ(Periodo().RecordCount(), 1);
+    EXPECT_EQ(Periodo().FieldByName("ID_APURACAO_ICMS").AsInteger(), 90);
+    emit lista->cmbEmpresa->activated(0);
+    EXPECT_EQ(Periodo().RecordCount(), 2);
+    EXPECT_TRUE(erros.empty()) << erros.front();
+}
+
 TEST_F(Periodos, NewPeriodIsTheCurrentMonthWhenFreeOtherwiseTheMonthAfterTheLatest)
 {
     struct Caso { const char* nome; std::function<void()> prepara; int mes; } casos[] = {
