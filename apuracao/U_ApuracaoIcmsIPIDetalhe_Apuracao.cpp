@@ -1,0 +1,565 @@
+// The period window: the assessment run, the stored totals, close and reopen.
+#include "apuracao/U_ApuracaoIcmsIPIDetalhe.h"
+#include "apuracao/U_ApuracaoIcmsIPI.h"
+#include "frame/U_RotinasBanco.h"
+#include "core/DateTime.h"
+#include "core/Exceptions.h"
+#include "core/Strings.h"
+#include "ui/Application.h"
+#include "ui/Dialogs.h"
+#include "ui/Grid.h"
+
+#include <QWidget>
+
+namespace korvo {
+
+namespace {
+
+void Informa(const std::string& texto) { MessageDlg(texto, TMsgDlgType::Information, mbOK); }
+void Adverte(const std::string& texto) { MessageDlg(texto, TMsgDlgType::Warning, mbOK); }
+
+bool Vazio(const TField& f) { return f.IsNull() || Trim(f.AsString()).empty(); }
+bool ZeroOuNulo(const TField& f) { return f.IsNull() || f.AsFloat() == 0; }
+
+// The payment fields of every row of a summary with tax to pay.
+void ExigePagamento(TQuery& q, const char* coluna, const std::string& tipo, TDBGrid* grid)
+{
+    if (!q.Active()) return;
+    grid->setUpdatesEnabled(false);
+    struct Volta {
+        TQuery& q; TDBGrid* g;
+        ~Volta()
+        {
+            if (!q.IsEmpty()) q.First();
+            g->setUpdatesEnabled(true);
+        }
+    } volta{q, grid};
+    q.First();
+    while (!q.Eof()) {
+        if (q.FieldByName(coluna).AsFloat() > 0) {
+            std::string uf = q.FieldByName("UF").AsString() + ").";
+            if (ZeroOuNulo(q.FieldByName("ID_TABELA_OBRIGACAO_ICMS")))
+                throw Exception("Operação não permitida! Por favor informe o Código Obrigação para o " + tipo + " (" + uf);
+            if (Vazio(q.FieldByName("CODIGO_RECEITA_EFD")))
+                throw Exception("Operação não permitida! Por favor informe o Código Receita para o " + tipo + " (" + uf);
+            if (ZeroOuNulo(q.FieldByName("DATA_VENCIMENTO_RECOLHER")))
+                throw Exception("Operação não permitida! Por favor informe a Data do Vencimento do recolhimento para o " +
+                                tipo + " (" + uf);
+        }
+        q.Next();
+    }
+}
+
+} // namespace
+
+void TF_ApuracaoIcmsIPIDetalhe::PassoServidor(SqlConst sql, const std::function<void(TQuery&)>& binds)
+{
+    TQuery& m = Lista->MainTable;
+    MainTable = &m;
+    if (m.Editing()) Grava();
+    TQuery q("Data_Base");
+    q.SQL().SetText(sql.str());
+    binds(q);
+    TDatabase& db = m.Database();
+    if (!db.InTransaction()) db.StartTransaction();
+    try {
+        q.ExecSQL();
+        if (!m.Editing()) m.Edit();
+        m.FieldByName("USUARIO_APURACAO").SetValue(Variant(UsuarioBanco()));
+        m.FieldByName("DATA_APURACAO").SetValue(Variant(DataHoraServidor()));
+        m.Post();
+        m.ApplyUpdates();
+        if (db.InTransaction()) db.Commit();
+    } catch (...) {
+        if (db.InTransaction()) db.Rollback();
+        if (!m.Editing()) m.Edit();
+        throw;
+    }
+    m.CommitUpdates();
+    m.Edit();
+}
+
+namespace {
+
+void Contribuicao(TQuery& q, const Variant& empresa, const Variant& id, int parcial, TDateTime ini, TDateTime fim)
+{
+    q.ParamByName("codigo_empresa").SetValue(empresa);
+    q.ParamByName("p_data_inicio").SetDate(ini);
+    q.ParamByName("p_data_fim").SetDate(fim);
+    q.ParamByName("p_id_apuracao_icms").SetValue(id);
+    q.ParamByName("p_id_apuracao_parcial").SetInteger(parcial);
+}
+
+} // namespace
+
+void TF_ApuracaoIcmsIPIDetalhe::GerarApuracaoIcmsFeef(const Variant& codigoEmpresa, const Variant& idApuracao, int idParcial,
+                                                      TDateTime dataInicial, TDateTime dataFinal)
+{
+    PassoServidor("SELECT pkg_apuracao_icms.apurar_feef(:codigo_empresa, :p_data_inicio, :p_data_fim,\n"
+                  "       :p_id_apuracao_icms, :p_id_apuracao_parcial, 1)",
+                  [&](TQuery& q) { Contribuicao(q, codigoEmpresa, idApuracao, idParcial, dataInicial, dataFinal); });
+    AbreResumo();
+}
+
+void TF_ApuracaoIcmsIPIDetalhe::GerarApuracaoFundersul(const Variant& codigoEmpresa, const Variant& idApuracao, int idParcial,
+                                                       TDateTime dataInicial, TDateTime dataFinal)
+{
+    if (dataInicial < EncodeDate(2019, 3, 1)) return;
+    PassoServidor("SELECT pkg_apuracao_icms.apurar_fundersul(:codigo_empresa, :p_data_inicio, :p_data_fim,\n"
+                  "       :p_id_apuracao_icms, :p_id_apuracao_parcial, 1)",
+                  [&](TQuery& q) { Contribuicao(q, codigoEmpresa, idApuracao, idParcial, dataInicial, dataFinal); });
+    Q_ResumoFundersul.Close();
+    Q_ResumoFundersul.Open();
+    VisibilidadePagina(TabFUNDERSUL, Q_ResumoFundersul);
+}
+
+void TF_ApuracaoIcmsIPIDetalhe::GerarApuracaoFundeinfra(const Variant& codigoEmpresa, const Variant& idApuracao, int idParcial,
+                                                        TDateTime dataInicial, TDateTime dataFinal,
+                                                        const Variant& dataVencimento)
+{
+    PassoServidor("SELECT pkg_apuracao_icms.apurar_fundeinfra(:codigo_empresa, :p_data_inicio, :p_data_fim,\n"
+                  "       :p_id_apuracao_icms, :p_id_apuracao_parcial, CAST(:p_data_vencimento AS timestamp))",
+                  [&](TQuery& q) {
+                      Contribuicao(q, codigoEmpresa, idApuracao, idParcial, dataInicial, dataFinal);
+                      TParam& v = q.ParamByName("p_data_vencimento");
+                      v.SetDate(dataVencimento.IsNull() ? TDateTime() : DateOf(dataVencimento.AsDateTime()));
+                      if (dataVencimento.IsNull()) v.Clear();
+                  });
+    AbreResumoFundeinfra();
+    bool visivel = GeraContribuicaoFundeinfra();
+    cxPageControl1->SetTabVisible(TabFUNDEINFRA, visivel);
+    if (visivel) cxPageControl1->SetActivePage(TabFUNDEINFRA);
+}
+
+void TF_ApuracaoIcmsIPIDetalhe::GerarApuracaoIcmsST(const Variant& idApuracao)
+{
+    PassoServidor("SELECT pkg_apuracao_icms_st.apurar_icms_st(:p_id_apuracao_icms)",
+                  [&](TQuery& q) { q.ParamByName("p_id_apuracao_icms").SetValue(idApuracao); });
+    Q_ResumoIcmsST.Close();
+    Q_ResumoIcmsST.Open();
+    VisibilidadePagina(TabICMSST, Q_ResumoIcmsST);
+}
+
+void TF_ApuracaoIcmsIPIDetalhe::GerarApuracaoDIFAL(const Variant& idApuracao)
+{
+    PassoServidor("SELECT pkg_apuracao_difal.apurar_difal(:p_id_apuracao_icms)",
+                  [&](TQuery& q) { q.ParamByName("p_id_apuracao_icms").SetValue(idApuracao); });
+    for (TQuery* q : {&Q_ResumoDIFAL, &Q_ResumoFCP}) {
+        q->Close();
+        q->Open();
+    }
+    VisibilidadePagina(TabDIFAL, Q_ResumoDIFAL);
+    VisibilidadePagina(TabFCP, Q_ResumoFCP);
+}
+
+void TF_ApuracaoIcmsIPIDetalhe::GerarApuracaoICMS(const Variant& codigoEmpresa, const Variant& idApuracao, int idParcial,
+                                                  TDateTime dataInicial, TDateTime dataFinal)
+{
+    PassoServidor("SELECT pkg_apuracao_icms.gerar_apuracao_icms(:p_codigo_empresa, :p_data_inicio, :p_data_final,\n"
+                  "       :p_id_apuracao_icms, :p_id_apuracao_parcial, 1)",
+                  [&](TQuery& q) {
+                      q.ParamByName("p_codigo_empresa").SetValue(codigoEmpresa);
+                      q.ParamByName("p_data_inicio").SetDate(dataInicial);
+                      q.ParamByName("p_data_final").SetDate(dataFinal);
+                      q.ParamByName("p_id_apuracao_icms").SetValue(idApuracao);
+                      q.ParamByName("p_id_apuracao_parcial").SetInteger(idParcial);
+                  });
+    AbreResumo();
+}
+
+bool TF_ApuracaoIcmsIPIDetalhe::GeraContribuicaoFundeinfra()
+{
+    TQuery q("Data_Base");
+    q.SQL().SetText("SELECT COALESCE(p.gerar_contribuicao_fundeinfra, 0) AS gera\n"
+                    "  FROM korvo_ven.parametros p WHERE p.codigo_empresa = :codigo_empresa");
+    q.ParamByName("codigo_empresa").SetValue(Campo("CODIGO_EMPRESA").Value());
+    q.Open();
+    return !q.IsEmpty() && q.FieldByName("GERA").AsInteger() == 1;
+}
+
+void TF_ApuracaoIcmsIPIDetalhe::GravaAtualizaApuracaoIPI(const Variant& idApuracao, TDateTime dataApuracao)
+{
+    TQuery& m = Lista->MainTable;
+    TQuery existe("Data_Base");
+    existe.SQL().SetText("SELECT 1 FROM korvo_fis.apuracao_ipi WHERE id_apuracao_ipi = :id AND codigo_empresa = :empresa");
+    existe.ParamByName("id").SetValue(idApuracao);
+    existe.ParamByName("empresa").SetValue(m.FieldByName("CODIGO_EMPRESA").Value());
+    existe.Open();
+    static const char* const kColunas[][2] = {
+        {"estorno_credito", "ESTORNOS_CREDITO_IPI"}, {"estorno_debito", "ESTORNOS_DEBITO_IPI"},
+        {"saldo_credor_periodo_anterior", "SALDO_CREDOR_IPI"}, {"deducao", "DEDUCAO_IPI"},
+        {"imposto_recolher", "IMPOSTO_RECOLHER_IPI"}, {"saldo_credor_transportar", "SALDOCR_TRANS_SEGUINTE_IPI"},
+        {"valor_saida", "VALOR_IMPOSTO_IPI_DEBITO"}, {"valor_entrada", "VALOR_IMPOSTO_IPI_CREDITO"},
+        {"saldo_devedor", "SALDO_DEVEDOR_IPI"}, {"total_debito", "TOTAL_DEBITO_IMPOSTO_IPI"},
+        {"total_credito", "TOTAL_CREDITO_IMPOSTO_IPI"}};
+    static const char* const kDoPeriodo[] = {"ano", "mes", "data_inicial", "data_final", "tipo_escrituracao",
+                                            "atividade_preponderante", "nome_contador", "cpf_contador", "crc_contador",
+                                            "id_entidade_escritorio", "usuario_apuracao", "usuario_fechamento",
+                                            "data_fechamento"};
+    std::string sets, cols = "id_apuracao_ipi, codigo_empresa", vals = ":id_apuracao_ipi, :codigo_empresa";
+    auto add = [&](const std::string& c) {
+        if (!sets.empty()) sets += ", ";
+        sets += c + " = :" + c;
+        cols += ", " + c;
+        vals += ", :" + c;
+    };
+    for (auto& c : kColunas) add(c[0]);
+    for (const char* c : kDoPeriodo) add(c);
+    add("data_apuracao");
+    TQuery q("Data_Base");
+    if (existe.IsEmpty())
+        q.SQL().SetText("INSERT INTO korvo_fis.apuracao_ipi (" + cols + ") VALUES (" + vals + ")");
+    else
+        q.SQL().SetText("UPDATE korvo_fis.apuracao_ipi SET " + sets +
+                        " WHERE id_apuracao_ipi = :id_apuracao_ipi AND codigo_empresa = :codigo_empresa");
+    q.ParamByName("id_apuracao_ipi").SetValue(m.FieldByName("ID_APURACAO_ICMS").Value());
+    q.ParamByName("codigo_empresa").SetValue(m.FieldByName("CODIGO_EMPRESA").Value());
+    for (auto& c : kColunas) q.ParamByName(c[0]).SetValue(QryResumo.FieldByName(c[1]).Value());
+    for (const char* c : kDoPeriodo) q.ParamByName(c).SetValue(m.FieldByName(c).Value());
+    q.ParamByName("data_apuracao").SetDateTime(dataApuracao);
+    q.ExecSQL();
+}
+
+void TF_ApuracaoIcmsIPIDetalhe::btnApurarClick()
+{
+    TQuery& m = Lista->MainTable;
+    MainTable = &m;
+    if (!m.FieldByName("DATA_FECHAMENTO").IsNull()) {
+        Informa("Atenção! Para Apurar o ICMS é necessario reabrir a Apuração! Por favor, verifique! ");
+        Abort();
+    }
+    if (m.Editing()) {
+        TDateParts p = DecodeDate(m.FieldByName("DATA_INICIAL").AsDateTime());
+        m.FieldByName("ANO").SetValue(Variant(p.year));
+        m.FieldByName("MES").SetValue(Variant(p.month));
+        Grava();
+        auto empresa = [&m] { return m.FieldByName("CODIGO_EMPRESA").Value(); };
+        auto id = [&m] { return m.FieldByName("ID_APURACAO_ICMS").Value(); };
+        auto ini = [&m] { return m.FieldByName("DATA_INICIAL").AsDateTime(); };
+        auto fim = [&m] { return m.FieldByName("DATA_FINAL").AsDateTime(); };
+        GerarApuracaoIcmsFeef(empresa(), id(), 0, ini(), fim());
+        GerarApuracaoFundersul(empresa(), id(), 0, ini(), fim());
+        Variant vencimento = DBDateEdit2->IsEmpty() || !Q_ResumoFundeinfra.Active() || Q_ResumoFundeinfra.IsEmpty()
+                                 ? Variant() : Q_ResumoFundeinfra.FieldByName("DATA_VENCIMENTO").Value();
+        GerarApuracaoFundeinfra(empresa(), id(), 0, ini(), fim(), vencimento);
+        GravaAtualizaApuracaoIPI(id(), DataHoraServidor());
+        GerarApuracaoIcmsST(id());
+        GerarApuracaoDIFAL(id());
+        GerarApuracaoICMS(empresa(), id(), 0, ini(), fim());
+
+        Q_DiferencialAliquota.Close();
+        Q_DiferencialAliquota.ParamByName("id_apuracao_icms").SetValue(id());
+        Q_DiferencialAliquota.Open();
+        if (!Q_DiferencialAliquota.IsEmpty()) {
+            bool semObrigacao = Q_DiferencialAliquota.FieldByName("ID_TABELA_OBRIGACAO_DIFAL").AsLargeInt() == 0;
+            bool semReceita = Q_DiferencialAliquota.FieldByName("CODIGO_RECEITA_DIFAL").AsString().empty();
+            if (semObrigacao && semReceita)
+                Adverte("Código de Obrigação e Código Receita para o Difal não informados nos Parametros Livros Fiscais! Por favor verifique!.");
+            else if (semObrigacao)
+                Adverte("Código de Obrigação para o Difal não informados nos Parametros Livros Fiscais! Por favor verifique!.");
+            else if (semReceita)
+                Adverte("Código Receita para o Difal não informados nos Parametros Livros Fiscais! Por favor verifique!.");
+        }
+        if (!m.Editing()) m.Edit();
+        if (m.FieldByName("ID_APURACAO_ICMS").AsLargeInt() != 0) {
+            AtualizaBotoesPeriodo();
+            AbreResumo();
+        }
+    }
+    Application().ProcessMessages();
+    EditaResumos();
+    MostraInconsistencias();
+}
+
+void TF_ApuracaoIcmsIPIDetalhe::TabSheet4Show()
+{
+    Q_ResumoIcmsST.Close();
+    Q_ResumoIcmsST.Open();
+    bool st = !Q_ResumoIcmsST.IsEmpty();
+    cxPageControl1->SetTabVisible(TabICMSST, st);
+    if (st) cxPageControl1->SetActivePage(TabICMSST);
+    Q_ResumoDIFAL.Close();
+    Q_ResumoDIFAL.Open();
+    bool difal = !Q_ResumoDIFAL.IsEmpty();
+    cxPageControl1->SetTabVisible(TabDIFAL, difal);
+    if (difal && !st) cxPageControl1->SetActivePage(TabDIFAL);
+    Q_ResumoFCP.Close();
+    Q_ResumoFCP.Open();
+    VisibilidadePagina(TabFCP, Q_ResumoFCP);
+    Q_ResumoFundersul.Close();
+    Q_ResumoFundersul.Open();
+    VisibilidadePagina(TabFUNDERSUL, Q_ResumoFundersul);
+    bool fundeinfra = GeraContribuicaoFundeinfra();
+    cxPageControl1->SetTabVisible(TabFUNDEINFRA, fundeinfra);
+    if (fundeinfra && !st && !difal && Q_ResumoFCP.IsEmpty() && Q_ResumoFundersul.IsEmpty())
+        cxPageControl1->SetActivePage(TabFUNDEINFRA);
+    EditaResumos();
+}
+
+void TF_ApuracaoIcmsIPIDetalhe::GravaAtualizaApuracaoIcmsST()
+{
+    Q_ResumoIcmsST.Close();
+    Q_ResumoIcmsST.Open();
+    TQuery u("Data_Base");
+    u.SQL().SetText("UPDATE korvo_fis.apuracao_icms_st\n"
+                    "   SET total_debito = :p_total_debito, outro_debito = :p_outro_debito,\n"
+                    "       total_credito = :p_total_credito, outro_credito = :p_outro_credito,\n"
+                    "       estorno_credito = :p_estorno_credito, estorno_debito = :p_estorno_debito,\n"
+                    "       saldo_devedor = :p_saldo_devedor, imposto_recolher = :p_imposto_recolher,\n"
+                    "       saldo_credor_transportar = :p_saldo_credor_transportar, deducao = :p_valor_deducao\n"
+                    " WHERE id_apuracao_icms_st = :p_id_Apuracao_Icms_St");
+    for (Q_ResumoIcmsST.First(); !Q_ResumoIcmsST.Eof(); Q_ResumoIcmsST.Next()) {
+        auto v = [this](const char* c) { return Q_ResumoIcmsST.FieldByName(c).Value(); };
+        u.ParamByName("p_id_Apuracao_Icms_St").SetValue(v("ID_APURACAO_ICMS_ST"));
+        u.ParamByName("p_total_debito").SetValue(v("TOTAL_DEBITO_IMPOSTO_ICMS"));
+        u.ParamByName("p_outro_debito").SetValue(v("OUTROS_DEBITOS_ICMS"));
+        u.ParamByName("p_total_credito").SetValue(v("TOTAL_CREDITO_IMPOSTO_ICMS"));
+        u.ParamByName("p_outro_credito").SetValue(v("OUTROS_CREDITO_ICMS"));
+        u.ParamByName("p_estorno_credito").SetValue(v("ESTORNOS_CREDITO_ICMS"));
+        u.ParamByName("p_estorno_debito").SetValue(v("ESTORNOS_DEBITO_ICMS"));
+        u.ParamByName("p_saldo_devedor").SetValue(v("SALDO_DEVEDOR_ICMS"));
+        u.ParamByName("p_imposto_recolher").SetValue(v("IMPOSTO_RECOLHER_ICMS"));
+        u.ParamByName("p_saldo_credor_transportar").SetValue(v("SALDOCR_TRANS_SEGUINTE_ICMS"));
+        u.ParamByName("p_valor_deducao").SetValue(v("DEDUCAO_ICMS"));
+        u.ExecSQL();
+    }
+}
+
+void TF_ApuracaoIcmsIPIDetalhe::GravaAtualizaApuracaoDIFAL()
+{
+    Q_ResumoDIFAL.Close();
+    Q_ResumoDIFAL.Open();
+    TQuery u("Data_Base");
+    u.SQL().SetText("UPDATE korvo_fis.apuracao_difal\n"
+                    "   SET total_debito = :p_total_debito, outro_debito = :p_outro_debito,\n"
+                    "       total_credito = :p_total_credito, outro_credito = :p_outro_credito,\n"
+                    "       estorno_credito = :p_estorno_credito, estorno_debito = :p_estorno_debito,\n"
+                    "       saldo_devedor = :p_saldo_devedor, imposto_recolher = :p_imposto_recolher,\n"
+                    "       saldo_credor_transportar = :p_saldo_credor_transportar, deducao = :p_valor_deducao,\n"
+                    "       valor_devolucao_difal = :p_devolucao_difal\n"
+                    " WHERE id_apuracao_difal = :p_id_apuracao_difal");
+    for (Q_ResumoDIFAL.First(); !Q_ResumoDIFAL.Eof(); Q_ResumoDIFAL.Next()) {
+        auto v = [this](const char* c) { return Q_ResumoDIFAL.FieldByName(c).Value(); };
+        u.ParamByName("p_id_apuracao_difal").SetValue(v("ID_APURACAO_DIFAL"));
+        u.ParamByName("p_total_debito").SetValue(v("TOTAL_DEBITO_IMPOSTO_DIFAL"));
+        u.ParamByName("p_outro_debito").SetValue(v("OUTROS_DEBITOS_DIFAL"));
+        u.ParamByName("p_total_credito").SetValue(v("TOTAL_CREDITO_IMPOSTO_DIFAL"));
+        u.ParamByName("p_outro_credito").SetValue(v("OUTROS_CREDITO_DIFAL"));
+        u.ParamByName("p_estorno_credito").SetValue(v("ESTORNOS_CREDITO_DIFAL"));
+        u.ParamByName("p_estorno_debito").SetValue(v("ESTORNOS_DEBITO_DIFAL"));
+        u.ParamByName("p_saldo_devedor").SetValue(v("SALDO_DEVEDOR_DIFAL"));
+        u.ParamByName("p_imposto_recolher").SetValue(v("IMPOSTO_RECOLHER_DIFAL"));
+        u.ParamByName("p_saldo_credor_transportar").SetValue(v("SALDOCR_TRANS_SEGUINTE_DIFAL"));
+        u.ParamByName("p_valor_deducao").SetValue(v("DEDUCAO_DIFAL"));
+        u.ParamByName("p_devolucao_difal").SetValue(v("DEVOLUCAO_DIFAL"));
+        u.ExecSQL();
+    }
+}
+
+void TF_ApuracaoIcmsIPIDetalhe::DBDateEdit1Exit()
+{
+    if (ReabrirOuFechar(Campo("ID_APURACAO_ICMS").Value()) != "Fechar" || !Q_ResumoFundersul.Editing()) return;
+    Q_ResumoFundersul.Post();
+    Q_ResumoFundersul.Edit();
+}
+
+std::string TF_ApuracaoIcmsIPIDetalhe::ReabrirOuFechar(const Variant& idApuracao)
+{
+    TQuery q("Data_Base");
+    q.SQL().SetText("SELECT data_fechamento FROM korvo_fis.apuracao_icms WHERE id_apuracao_icms = :id_apuracao_icms");
+    q.ParamByName("id_apuracao_icms").SetValue(idApuracao);
+    q.Open();
+    return !q.IsEmpty() && !q.Fields(0).IsNull() ? "Reabrir" : "Fechar";
+}
+
+bool TF_ApuracaoIcmsIPIDetalhe::ApuracaoFechada(const Variant& idApuracao)
+{
+    TQuery q("Data_Base");
+    q.SQL().SetText("SELECT usuario_fechamento, data_fechamento FROM korvo_fis.apuracao_icms\n"
+                    " WHERE id_apuracao_icms = :id_apuracao_icms");
+    q.ParamByName("id_apuracao_icms").SetValue(idApuracao);
+    q.Open();
+    return q.IsEmpty() || (q.Fields(0).IsNull() && q.Fields(1).IsNull());
+}
+
+bool TF_ApuracaoIcmsIPIDetalhe::ExisteApuracaoAnterior(TDateTime dataInicial)
+{
+    TQuery q("Data_Base");
+    q.SQL().SetText("SELECT count(1) FROM korvo_fis.apuracao_icms a\n"
+                    " WHERE a.tipo = 'P' AND a.codigo_empresa = :codigo_empresa AND a.id_apuracao_icms <> :id\n"
+                    "   AND a.data_final < :data_inicial AND a.data_fechamento IS NULL");
+    q.ParamByName("codigo_empresa").SetValue(Campo("CODIGO_EMPRESA").Value());
+    q.ParamByName("id").SetValue(Campo("ID_APURACAO_ICMS").Value());
+    q.ParamByName("data_inicial").SetDate(dataInicial);
+    q.Open();
+    return q.Fields(0).AsInteger() > 0;
+}
+
+bool TF_ApuracaoIcmsIPIDetalhe::ExisteApuracaoPosterior(TDateTime dataFinal)
+{
+    TQuery q("Data_Base");
+    q.SQL().SetText("SELECT count(1) FROM korvo_fis.apuracao_icms a\n"
+                    " WHERE a.tipo = 'P' AND a.codigo_empresa = :codigo_empresa AND a.id_apuracao_icms <> :id\n"
+                    "   AND a.data_inicial > :data_final AND a.data_fechamento IS NOT NULL");
+    q.ParamByName("codigo_empresa").SetValue(Campo("CODIGO_EMPRESA").Value());
+    q.ParamByName("id").SetValue(Campo("ID_APURACAO_ICMS").Value());
+    q.ParamByName("data_final").SetDate(dataFinal);
+    q.Open();
+    return q.Fields(0).AsInteger() > 0;
+}
+
+bool TF_ApuracaoIcmsIPIDetalhe::ExisteApuracaoAnteriorDataFechamento()
+{
+    TQuery q("Data_Base");
+    q.SQL().SetText("SELECT count(1) FROM korvo_fis.apuracao_icms a\n"
+                    "  JOIN korvo_fis.apuracao_icms p ON p.id_apuracao_icms = :id\n"
+                    " WHERE a.tipo = 'P' AND a.codigo_empresa = p.codigo_empresa AND a.id_apuracao_icms <> p.id_apuracao_icms\n"
+                    "   AND a.data_final < p.data_inicial AND a.data_fechamento > p.data_apuracao");
+    q.ParamByName("id").SetValue(Campo("ID_APURACAO_ICMS").Value());
+    q.Open();
+    return q.Fields(0).AsInteger() > 0;
+}
+
+void TF_ApuracaoIcmsIPIDetalhe::AtualizaBotoesPeriodo()
+{
+    Variant id = Campo("ID_APURACAO_ICMS").Value();
+    bool aberto = ApuracaoFechada(id);
+    for (QObject* o : {static_cast<QObject*>(btnApurar), static_cast<QObject*>(B_IncluiApuracaoParcial),
+                       static_cast<QObject*>(B_ModificaApuracaoParcial), static_cast<QObject*>(B_ExcluiApuracaoParcial),
+                       static_cast<QObject*>(Adiciona1), static_cast<QObject*>(Modifica1), static_cast<QObject*>(Exclui1)}) {
+        if (auto* w = qobject_cast<QWidget*>(o)) w->setEnabled(aberto);
+        else static_cast<QAction*>(o)->setEnabled(aberto);
+    }
+    korvo::SetCaption(btnReabrir, ReabrirOuFechar(id));
+}
+
+void TF_ApuracaoIcmsIPIDetalhe::btnReabrirClick()
+{
+    TQuery& m = Lista->MainTable;
+    MainTable = &m;
+    PostaResumos();
+    Variant id = Campo("ID_APURACAO_ICMS").Value();
+    if (ReabrirOuFechar(id) != "Fechar") {
+        if (DecodeDate(Campo("DATA_INICIAL").AsDateTime()).year < 2012)
+            throw Exception("Operação não permitida! Só é possível reabrir a apuração apartir do ano de 2012.");
+        if (ExisteApuracaoPosterior(Campo("DATA_FINAL").AsDateTime()))
+            throw Exception("Operação não permitida! Existem períodos de apuração posterior ao atual já fechados.");
+        TQuery q("Data_Base");
+        q.SQL().SetText("UPDATE korvo_fis.apuracao_icms SET usuario_fechamento = NULL, data_fechamento = NULL\n"
+                        " WHERE id_apuracao_icms IN (SELECT r.id_apuracao_icms_parcial\n"
+                        "                              FROM korvo_fis.relacionamento_apuracao_icms r\n"
+                        "                             WHERE r.id_apuracao_icms_principal = :ID_APURACAO_ICMS\n"
+                        "                            UNION ALL SELECT CAST(:ID_APURACAO_ICMS AS bigint))");
+        q.ParamByName("ID_APURACAO_ICMS").SetValue(id);
+        q.ExecSQL();
+        TQuery ipi("Data_Base");
+        ipi.SQL().SetText("UPDATE korvo_fis.apuracao_ipi SET usuario_fechamento = NULL, data_fechamento = NULL\n"
+                          " WHERE id_apuracao_ipi IN (SELECT r.id_apuracao_icms_parcial\n"
+                          "                             FROM korvo_fis.relacionamento_apuracao_icms r\n"
+                          "                            WHERE r.id_apuracao_icms_principal = :ID_APURACAO_IPI\n"
+                          "                           UNION ALL SELECT CAST(:ID_APURACAO_IPI AS bigint))");
+        ipi.ParamByName("ID_APURACAO_IPI").SetValue(id);
+        ipi.ExecSQL();
+        // The row already matches the database: only its buffer changes.
+        bool editando = m.Editing();
+        if (!editando) m.Edit();
+        m.FieldByName("DATA_FECHAMENTO").Clear();
+        m.FieldByName("USUARIO_FECHAMENTO").Clear();
+        AtualizaBotoesPeriodo();
+    } else {
+        if (ExisteApuracaoAnterior(Campo("DATA_INICIAL").AsDateTime()))
+            throw Exception("Operação não permitida! Existem períodos anteriores em aberto.");
+        if (ExisteApuracaoAnteriorDataFechamento())
+            throw Exception("Operação não permitida! Por favor apure novamente o período pois existem lançamentos anteriores fechados após a apuração atual.");
+        if (QryResumo.Active() && QryResumo.FieldByName("IMPOSTO_RECOLHER_ICMS").AsFloat() > 0) {
+            if (ZeroOuNulo(Campo("ID_TABELA_OBRIGACAO_ICMS")))
+                throw Exception("Operação não permitida! Por favor informe o Código Obrigação para o ICMS Próprio.");
+            if (Vazio(Campo("CODIGO_RECEITA_EFD")))
+                throw Exception("Operação não permitida! Por favor informe o Código Receita para o ICMS Próprio.");
+            if (ZeroOuNulo(Campo("DATA_VENCIMENTO_RECOLHER")))
+                throw Exception("Operação não permitida! Por favor informe a Data do Vencimento do recolhimento para o ICMS Próprio.");
+        }
+        ExigePagamento(Q_ResumoIcmsST, "IMPOSTO_RECOLHER_ICMS", "ICMS ST", dcgICMSST);
+        ExigePagamento(Q_ResumoDIFAL, "IMPOSTO_RECOLHER", "DIFAL", DBCtrlGrid1);
+        ExigePagamento(Q_ResumoFCP, "IMPOSTO_RECOLHER", "FCP", grdFCP);
+        if (m.Editing()) {
+            TDateParts p = DecodeDate(Campo("DATA_INICIAL").AsDateTime());
+            Campo("ANO").SetValue(Variant(p.year));
+            Campo("MES").SetValue(Variant(p.month));
+            if (Campo("ID_APURACAO_ICMS").AsLargeInt() != 0) {
+                AtualizaBotoesPeriodo();
+                Campo("DATA_FECHAMENTO").SetValue(Variant(DataHoraServidor()));
+                Campo("USUARIO_FECHAMENTO").SetValue(Variant(UsuarioBanco()));
+                static const char* const kTotais[][2] = {
+                    {"SALDO_CREDOR_PERIODO_ANTERIOR", "SALDO_CREDOR_ICMS"},
+                    {"SALDO_CREDOR_TRANSPORTAR", "SALDOCR_TRANS_SEGUINTE_ICMS"},
+                    {"TOTAL_DEBITO", "TOTAL_DEBITO_IMPOSTO_ICMS"}, {"TOTAL_CREDITO", "TOTAL_CREDITO_IMPOSTO_ICMS"},
+                    {"SALDO_DEVEDOR", "SALDO_DEVEDOR_ICMS"}, {"IMPOSTO_RECOLHER", "IMPOSTO_RECOLHER_ICMS"},
+                    {"DEDUCAO", "DEDUCAO_ICMS"}, {"ESTORNO_CREDITO", "ESTORNOS_CREDITO_ICMS"},
+                    {"ESTORNO_DEBITO", "ESTORNOS_DEBITO_ICMS"}, {"VALOR_SAIDA", "VALOR_IMPOSTO_ICMS_DEBITO"},
+                    {"VALOR_ENTRADA", "VALOR_IMPOSTO_ICMS_CREDITO"}};
+                if (QryResumo.Active() && !QryResumo.IsEmpty())
+                    for (auto& t : kTotais) Campo(t[0]).SetValue(QryResumo.FieldByName(t[1]).Value());
+            }
+            Grava();
+            GravaAtualizaApuracaoIPI(Campo("ID_APURACAO_ICMS").Value(), Campo("DATA_APURACAO").AsDateTime());
+            GravaAtualizaApuracaoIcmsST();
+            GravaAtualizaApuracaoDIFAL();
+            m.Edit();
+        }
+        AtualizaBotoesPeriodo();
+    }
+    AtualizaAposFecharOuReabrir();
+}
+
+void TF_ApuracaoIcmsIPIDetalhe::AtualizaAposFecharOuReabrir()
+{
+    Variant id = Campo("ID_APURACAO_ICMS").Value();
+    bool aberto = ApuracaoFechada(id);
+    chkRegistro1400->setEnabled(aberto);
+    rdgRegistro1100->setEnabled(aberto);
+    chkConsideracao1105_1110->setEnabled(aberto);
+    CK_GeraRegistro_c197->setEnabled(chkConsideracao1105_1110->isEnabled());
+    for (QWidget* w : {static_cast<QWidget*>(CK_SaidaCreditoRegistro_e110), static_cast<QWidget*>(CK_SaidaRegistro_e111),
+                       static_cast<QWidget*>(CK_DevolucaoSaidaDebito_e110), static_cast<QWidget*>(CK_DevolucaoSaidaCredito_e110),
+                       static_cast<QWidget*>(CK_DevolucaoSaida_e111)})
+        w->setEnabled(CK_GeraRegistro_c197->isEnabled());
+    AtualizaHistorico();
+    bool fechar = korvo::Caption(btnReabrir) == "Fechar";
+    dtpDataInicial->setReadOnly(!fechar);
+
+    if (!Campo("DATA_FECHAMENTO").IsNull()) {
+        const char* sql[] = {
+            "UPDATE korvo_fis.apuracao_icms SET data_fechamento = :data_fechamento, usuario_fechamento = :usuario_fechamento\n"
+            " WHERE id_apuracao_icms IN (SELECT r.id_apuracao_icms_parcial FROM korvo_fis.relacionamento_apuracao_icms r\n"
+            "                             WHERE r.id_apuracao_icms_principal = :id)",
+            "UPDATE korvo_fis.apuracao_ipi SET data_fechamento = :data_fechamento, usuario_fechamento = :usuario_fechamento\n"
+            " WHERE id_apuracao_ipi IN (SELECT r.id_apuracao_icms_parcial FROM korvo_fis.relacionamento_apuracao_icms r\n"
+            "                            WHERE r.id_apuracao_icms_principal = :id)"};
+        for (const char* s : sql) {
+            TQuery q("Data_Base");
+            q.SQL().SetText(s);
+            q.ParamByName("data_fechamento").SetDateTime(Campo("DATA_FECHAMENTO").AsDateTime());
+            q.ParamByName("usuario_fechamento").SetString(Campo("USUARIO_FECHAMENTO").AsString());
+            q.ParamByName("id").SetValue(id);
+            q.ExecSQL();
+        }
+    }
+    auto valor = [](TQuery& q, const char* c) { return q.Active() && !q.IsEmpty() ? q.FieldByName(c).AsFloat() : 0.0; };
+    AtivaDesativaCampos("ST", fechar && valor(Q_ResumoIcmsST, "IMPOSTO_RECOLHER_ICMS") > 0);
+    AtivaDesativaCampos("DIFAL", fechar && valor(Q_ResumoDIFAL, "IMPOSTO_RECOLHER_DIFAL") > 0);
+    AtivaDesativaCampos("FCP", fechar && valor(Q_ResumoFCP, "IMPOSTO_RECOLHER_DIFAL") > 0);
+    AtivaDesativaCampos("FUNDERSUL", fechar && valor(Q_ResumoFundersul, "VALOR") > 0);
+    AtivaDesativaCampos("ICMS", fechar && valor(QryResumo, "IMPOSTO_RECOLHER_ICMS") > 0);
+    AtivaDesativaCampos("PARAMETROS", fechar);
+    B_IncluiApuracaoParcial->setEnabled(aberto);
+    B_ExcluiApuracaoParcial->setEnabled(aberto);
+    Adiciona1->setEnabled(aberto);
+    Exclui1->setEnabled(aberto);
+    bool k = chkGeraBlocoK->isChecked() && aberto;
+    gbBlocoK->setEnabled(k);
+    rdgBlocoKCompleto->setEnabled(k);
+    rdgTipoDocBlocoK->setEnabled(k);
+}
+
+} // namespace korvo

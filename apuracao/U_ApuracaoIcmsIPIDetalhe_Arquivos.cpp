@@ -1,0 +1,312 @@
+// The period window: the EFD file launcher and its checks.
+#include "apuracao/U_ApuracaoIcmsIPIDetalhe.h"
+#include "apuracao/U_ApuracaoIcmsIPI.h"
+#include "efd/current/U_DespachoEFD.h"
+#include "frame/U_RotinasBanco.h"
+#include "core/DateTime.h"
+#include "core/Exceptions.h"
+#include "core/Strings.h"
+#include "report/Export.h"
+#include "ui/Dialogs.h"
+
+#include <QLineEdit>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace korvo {
+
+namespace {
+
+// The fiscal inconsistencies of the period; the extra condition is program text.
+bool ContaInconsistencias(TQuery& m, SqlConst condicao)
+{
+    TQuery q("Data_Base");
+    q.SQL().SetText("SELECT COUNT(1) AS total\n"
+                    "  FROM pkg_inconsistencia_fiscal.ppl_inconsistencia_fiscal(:P_CODIGO_EMPRESA, :P_DATA_INICIAL,\n"
+                    "       :P_DATA_FINAL, :P_CONSOLIDAR_EMPRESA_CNPJ) i\n"
+                    " WHERE i.apuracao = 'ICMS/IPI'" + condicao.str());
+    q.ParamByName("P_CODIGO_EMPRESA").SetValue(m.FieldByName("CODIGO_EMPRESA").Value());
+    q.ParamByName("P_DATA_INICIAL").SetValue(m.FieldByName("DATA_INICIAL").Value());
+    q.ParamByName("P_DATA_FINAL").SetValue(m.FieldByName("DATA_FINAL").Value());
+    q.ParamByName("P_CONSOLIDAR_EMPRESA_CNPJ").SetInteger(1);
+    q.Open();
+    return q.FieldByName("TOTAL").AsInteger() >= 1;
+}
+
+} // namespace
+
+bool TF_ApuracaoIcmsIPIDetalhe::ExisteInconsistenciaFiscal(const std::string& tipo)
+{
+    TQuery& m = Lista->MainTable;
+    if (!m.Active() || m.IsEmpty()) return false;
+    if (tipo == "S")
+        return ContaInconsistencias(m, "\n   AND COALESCE(i.forma_emissao, ' ') NOT IN ('Contigencia', 'SCAN', 'DPEC', 'FS-DA')");
+    return ContaInconsistencias(m, "");
+}
+
+bool TF_ApuracaoIcmsIPIDetalhe::ExisteNotaContingencia()
+{
+    TQuery& m = Lista->MainTable;
+    if (!m.Active() || m.IsEmpty()) return false;
+    return ContaInconsistencias(m, "\n   AND i.forma_emissao IN ('Contigencia', 'SCAN', 'DPEC', 'FS-DA')");
+}
+
+void TF_ApuracaoIcmsIPIDetalhe::EscolheArquivo(QLineEdit* edit, const std::string& nome)
+{
+    std::string escolhido = SaveFileDialog("Salvar em", "Arquivo Texto (*.txt)|*.TXT|Todos (*.*)|*.*", "TXT", nome);
+    if (!escolhido.empty()) edit->setText(QString::fromStdString(escolhido));
+}
+
+void TF_ApuracaoIcmsIPIDetalhe::b_diretorioEFDClick()
+{
+    EscolheArquivo(EdtSalvarEmEFD, "EFD-" + FormatDateTime("mm", Campo("DATA_INICIAL").AsDateTime()) + ".txt");
+}
+
+void TF_ApuracaoIcmsIPIDetalhe::ExigeFechado(const std::string& arquivo)
+{
+    if (!Campo("DATA_FECHAMENTO").IsNull()) return;
+    MessageDlg("Atenção! Para gerar o Arquivo " + arquivo +
+                   " é necessário que a Apuração ICMS para este período esteja Fechada! Por favor, verifique! ",
+               TMsgDlgType::Information, mbOK);
+    Abort();
+}
+
+void TF_ApuracaoIcmsIPIDetalhe::GravaPeriodoAntesDeGerar()
+{
+    TQuery& m = Lista->MainTable;
+    MainTable = &m;
+    if (!m.Editing()) return;
+    m.Post();
+    m.ApplyUpdates();
+    m.CommitUpdates();
+}
+
+bool TF_ApuracaoIcmsIPIDetalhe::CaminhoInformado(QLineEdit* edit, const std::string& mensagem)
+{
+    if (!Trim(edit->text().toStdString()).empty()) return true;
+    MessageDlg(mensagem, TMsgDlgType::Information, mbOK);
+    if (edit->isEnabled() && edit->isVisible()) edit->setFocus();
+    return false;
+}
+
+void TF_ApuracaoIcmsIPIDetalhe::SemGerador(const std::string& arquivo)
+{
+    // The declaration generators are not part of the module yet: say so and stamp nothing.
+    MessageDlg("Não há gerador do arquivo " + arquivo + " disponível.", TMsgDlgType::Information, mbOK);
+    Abort();
+}
+
+void TF_ApuracaoIcmsIPIDetalhe::SpeedButton12Click()
+{
+    ExigeFechado("SINTEGRA");
+    if (!CaminhoInformado(EdtSalvarEmSintegra, "Por favor especifique o caminho do arquivo antes de continuar.")) Abort();
+    GravaPeriodoAntesDeGerar();
+    SemGerador("SINTEGRA");
+}
+
+void TF_ApuracaoIcmsIPIDetalhe::b_GerarArquivoGIAClick()
+{
+    ExigeFechado("GIA");
+    if (!CaminhoInformado(EdtSalvarEmGIA, "Por favor especifique o caminho do arquivo antes de continuar.")) Abort();
+    GravaPeriodoAntesDeGerar();
+    SemGerador("GIA");
+}
+
+void TF_ApuracaoIcmsIPIDetalhe::b_GerarArquivoDMAClick()
+{
+    ExigeFechado("DMA");
+    GravaPeriodoAntesDeGerar();
+    if (!CaminhoInformado(EdtSalvarEmDma, "Por favor especifique o arquivo antes de continuar.")) return;
+    SemGerador("DMA");
+}
+
+void TF_ApuracaoIcmsIPIDetalhe::b_GerarArquivoDIMEClick()
+{
+    ExigeFechado("DIME");
+    GravaPeriodoAntesDeGerar();
+    if (!CaminhoInformado(EdtSalvarEmDIME, "Por favor especifique o arquivo antes de continuar.")) return;
+    SemGerador("DIME");
+}
+
+void TF_ApuracaoIcmsIPIDetalhe::b_GerarArquivoDIEFClick()
+{
+    ExigeFechado("DIEF");
+    GravaPeriodoAntesDeGerar();
+    if (!CaminhoInformado(edtSalvarEmDIEF, "Por favor especifique o arquivo antes de continuar.")) return;
+    SemGerador("DIEF");
+}
+
+void TF_ApuracaoIcmsIPIDetalhe::b_GerarArquivoPGVATClick()
+{
+    ExigeFechado("PGVAT");
+    GravaPeriodoAntesDeGerar();
+    TQuery& m = Lista->MainTable;
+    GerenciarExportacaoPGVAT(m.FieldByName("ID_APURACAO_ICMS").AsInteger(), m.FieldByName("CODIGO_EMPRESA").AsInteger(),
+                             m.FieldByName("DATA_INICIAL").AsDateTime(), m.FieldByName("DATA_FINAL").AsDateTime(),
+                             m.FieldByName("VERSAO_PGVAT").AsString(), EdtSalvarEmPGVAT->text().toStdString());
+    if (!m.Editing()) m.Edit();
+    m.FieldByName("USUARIO_GERACAO_PGVAT").SetValue(Variant(UsuarioBanco()));
+    m.FieldByName("DATA_GERACAO_PGVAT").SetValue(Variant(DataHoraServidor()));
+    GravarArquivoApuracao(m.FieldByName("ID_APURACAO_ICMS").Value(), EdtSalvarEmPGVAT->text().toStdString(), "PGVAT");
+    Grava();
+    m.Edit();
+}
+
+void TF_ApuracaoIcmsIPIDetalhe::GerenciarExportacaoPGVAT(int idApuracaoIcms, int codigoEmpresa, TDateTime dataInicial,
+                                                         TDateTime dataFinal, const std::string& versaoEFD,
+                                                         const std::string& caminhoArquivo)
+{
+    if (codigoEmpresa <= 0) {
+        MessageDlg("É necessário informar a empresa!", TMsgDlgType::Warning, mbOK);
+        return;
+    }
+    if (Trim(caminhoArquivo).empty()) {
+        MessageDlg("Por favor especifique o arquivo antes de continuar.", TMsgDlgType::Information, mbOK);
+        return;
+    }
+    if (versaoEFD == "01") SemGerador("PGVAT");
+}
+
+void TF_ApuracaoIcmsIPIDetalhe::SpeedButton10Click()
+{
+    TQuery& m = Lista->MainTable;
+    MainTable = &m;
+    if (ExisteInconsistenciaFiscal("S")) {
+        MessageDlg("Não é possível gerar o arquivo EFD. O período possui Notas \"Em Digitação\" e \"Em Processamento\" ! "
+                   "Favor verificar as notas com problema, apurar e tentar novamente!",
+                   TMsgDlgType::Information, mbOK);
+        return;
+    }
+    if (ExisteNotaContingencia() &&
+        MessageDlg("Encontramos notas em Contingência no período não autorizadas! Deseja continuar? ",
+                   TMsgDlgType::Confirmation, mbYes | mbNo) != mrYes)
+        Abort();
+    if (m.FieldByName("DATA_FECHAMENTO").IsNull()) {
+        MessageDlg("Atenção! Para gerar o Arquivo EFD é necessário que a Apuração ICMS para este período esteja Fechada! "
+                   "Por favor, verifique! ",
+                   TMsgDlgType::Information, mbOK);
+        Abort();
+    }
+    TDateTime hoje = DateOf(DataHoraServidor());
+    if (hoje > DateOf(m.FieldByName("DATA_FINAL").AsDateTime()) && m.FieldByName("GERA_BLOCO_K").AsInteger() == 1) {
+        Q_ValidaOps.Close();
+        Q_ValidaOps.SQL().SetText(
+            "SELECT t.id_tabela_pcp || '-' || to_char(t.data_programacao, 'DD/MM/YYYY') AS op\n"
+            "  FROM korvo_pcp.tabela_pcp t\n"
+            "  JOIN korvo_pcp.linha_producao l ON l.id_linha_producao = t.id_linha_producao\n"
+            "  JOIN korvo_fis.empresa e ON e.codigo_empresa = l.codigo_empresa\n"
+            "  JOIN korvo_fis.empresa p ON p.codigo_empresa = :codigo_empresa\n"
+            " WHERE t.data_programacao BETWEEN :data_inicial AND :data_final\n"
+            "   AND t.data_fechamento IS NULL\n"
+            "   AND t.data_programacao + COALESCE(l.dias_producao, 0) * interval '1 day' < :data\n"
+            "   AND COALESCE(t.situacao, ' ') <> 'C'\n"
+            "   AND e.cgc = p.cgc AND e.inscricao_estadual = p.inscricao_estadual\n"
+            " ORDER BY t.data_programacao, t.id_tabela_pcp");
+        Q_ValidaOps.ParamByName("data_inicial").SetValue(m.FieldByName("DATA_INICIAL").Value());
+        Q_ValidaOps.ParamByName("data_final").SetValue(m.FieldByName("DATA_FINAL").Value());
+        Q_ValidaOps.ParamByName("codigo_empresa").SetValue(m.FieldByName("CODIGO_EMPRESA").Value());
+        Q_ValidaOps.ParamByName("data").SetDate(hoje);
+        Q_ValidaOps.Open();
+        std::string lista;
+        int n = 0;
+        for (Q_ValidaOps.First(); !Q_ValidaOps.Eof(); Q_ValidaOps.Next()) {
+            if (!lista.empty()) lista += ", ";
+            lista += Q_ValidaOps.FieldByName("OP").AsString();
+            if (++n == 10) {
+                lista += " e mais ...";
+                break;
+            }
+        }
+        Q_ValidaOps.Close();
+        if (!lista.empty()) {
+            MessageDlg("Atenção! Para gerar o Arquivo EFD com a opção \"Gera Bloco K\" ativo é necessário que as Ordens de "
+                       "Produção do Período da Apuração estejam Fechadas!\r OPs: " + lista,
+                       TMsgDlgType::Error, mbOK);
+            Abort();
+        }
+    }
+    if (m.FieldByName("VERSAO_EFD").AsString() == "007") {
+        if (m.FieldByName("ID_ENTIDADE_ESCRITORIO").IsNull()) {
+            MessageDlg("Atenção! Na versão 007 do EFD é obrigatório informar o email do contador e por isso tem que ser "
+                       "preechido o campo \"Escritório Contabilidade\" na aba \"Parâmetros\"! Por favor, reabra a apuração e verifique! ",
+                       TMsgDlgType::Information, mbOK);
+            Abort();
+        }
+        TQuery q("Data_Base");
+        q.SQL().SetText("SELECT btrim(e.e_mail) AS e_mail FROM korvo_ven.entidade e WHERE e.id_entidade = :id_entidade");
+        q.ParamByName("id_entidade").SetValue(m.FieldByName("ID_ENTIDADE_ESCRITORIO").Value());
+        q.Open();
+        if (q.IsEmpty() || q.FieldByName("E_MAIL").IsNull()) {
+            MessageDlg("Atenção! Na versão 007 do EFD é obrigatório informar o email do contador! Por favor, verifique o "
+                       "cadastro de entidade do contador informado nos Parâmetros! ",
+                       TMsgDlgType::Information, mbOK);
+            Abort();
+        }
+    }
+    if (m.Editing()) {
+        m.Post();
+        m.ApplyUpdates();
+        m.CommitUpdates();
+    }
+    std::string caminho = EdtSalvarEmEFD->text().toStdString();
+    GerenciarExportacaoEFD(m.FieldByName("ID_APURACAO_ICMS").AsInteger(), m.FieldByName("CODIGO_EMPRESA").AsInteger(),
+                           m.FieldByName("GERA_BLOCO_1010_EFD_FISCAL").AsInteger(),
+                           m.FieldByName("DATA_INICIAL").AsDateTime(), m.FieldByName("DATA_FINAL").AsDateTime(),
+                           m.FieldByName("VERSAO_EFD").AsString(), caminho);
+    if (!m.Editing()) m.Edit();
+    m.FieldByName("USUARIO_GERACAO_EFD").SetValue(Variant(UsuarioBanco()));
+    m.FieldByName("DATA_GERACAO_EFD").SetValue(Variant(DataHoraServidor()));
+    GravarArquivoApuracao(m.FieldByName("ID_APURACAO_ICMS").Value(), caminho, "EFD");
+    Grava();
+    m.Edit();
+}
+
+void TF_ApuracaoIcmsIPIDetalhe::GerenciarExportacaoEFD(int idApuracaoIcms, int codigoEmpresa, int geraBloco1010,
+                                                       TDateTime dataInicial, TDateTime dataFinal,
+                                                       const std::string& versaoEFD, const std::string& caminhoArquivo)
+{
+    if (codigoEmpresa <= 0) {
+        MessageDlg("É necessário informar a empresa!", TMsgDlgType::Warning, mbOK);
+        return;
+    }
+    if (Trim(caminhoArquivo).empty()) {
+        MessageDlg("Por favor especifique o arquivo antes de continuar.", TMsgDlgType::Information, mbOK);
+        return;
+    }
+    const TAbreGeradorEFD* abre = GeradorEFD(versaoEFD);
+    if (!abre || !*abre) {
+        // No generator of this layout is part of the module yet: say so and stamp nothing.
+        MessageDlg("Não há gerador do arquivo EFD para a versão " + versaoEFD + " do leiaute.", TMsgDlgType::Information, mbOK);
+        Abort();
+    }
+    TEntradaEFD entrada;
+    entrada.CodigoEmpresa = codigoEmpresa;
+    entrada.IdApuracaoIcms = idApuracaoIcms;
+    entrada.GeraBloco1010 = geraBloco1010;
+    entrada.DataInicial = dataInicial;
+    entrada.DataFinal = dataFinal;
+    entrada.CaminhoArquivo = caminhoArquivo;
+    entrada.ContaContabil = Campo("CODIGO_CONTA_CONTABIL").Value();
+    (*abre)(this, entrada);
+}
+
+void TF_ApuracaoIcmsIPIDetalhe::GravarArquivoApuracao(const Variant& idApuracao, const std::string& caminho,
+                                                      const std::string& tipo)
+{
+    // Only the EFD file is kept in the period row; a missing file is left alone.
+    if (tipo != "EFD" || caminho.empty()) return;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(caminho, ec)) return;
+    std::ifstream in(caminho, std::ios::binary);
+    Bytes dados((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    TQuery q("Data_Base");
+    q.SQL().SetText("UPDATE /*PRG# 26216*/ korvo_fis.apuracao_icms SET arquivo_efd_fiscal = :ARQUIVO\n"
+                    " WHERE id_apuracao_icms = :ID_APURACAO_ICMS");
+    q.ParamByName("ARQUIVO").SetBlob(dados);
+    q.ParamByName("ID_APURACAO_ICMS").SetValue(idApuracao);
+    q.ExecSQL();
+}
+
+} // namespace korvo

@@ -1,0 +1,86 @@
+#pragma once
+// The period list and window over a fresh demo database (November 2025 open,
+// October closed), with scripted dialogs and the errors the handlers raise.
+#include "apuracao/U_ApuracaoIcmsIPI.h"
+#include "apuracao/U_ApuracaoIcmsIPIDetalhe.h"
+#include "support/PgTest.h"
+#include "ui/Application.h"
+#include "ui/Dialogs.h"
+#include "ui/Forms.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace korvo::test {
+
+class JanelaApuracaoTest : public PgDemoTest {
+protected:
+    void SetUp() override
+    {
+        PgDemoTest::SetUp();
+        if (!Conn()) return;
+        Exec("SELECT pkg_korvo.set_empresa(1)");
+        DialogService::Instance().Reset();
+        TForm::ClearModalScripts();
+        Application().SetOnException([this](const std::exception& e) { erros.push_back(e.what()); });
+    }
+    void TearDown() override
+    {
+        delete lista;
+        lista = nullptr;
+        TForm::ClearModalScripts();
+        Application().SetOnException(nullptr);
+        DialogService::Instance().Reset();
+        PgDemoTest::TearDown();
+    }
+    // Opens the list (its show step opens the periods of the company).
+    void AbreLista()
+    {
+        lista = new TF_ApuracaoIcmsIPI(nullptr);
+        lista->show();
+        Application().ProcessMessages();
+    }
+    TF_ApuracaoIcmsIPIDetalhe& Detalhe() { return *lista->Detalhe; }
+    TQuery& Periodo() { return lista->MainTable; }
+    // Moves the list to the period with the id.
+    void VaiPara(int id)
+    {
+        TQuery& m = Periodo();
+        for (m.First(); !m.Eof(); m.Next())
+            if (m.FieldByName("ID_APURACAO_ICMS").AsInteger() == id) return;
+        FAIL() << "period " << id << " not in the list";
+    }
+    // Opens a period in its window, runs the script there and closes it
+    // without saving what is left in edit.
+    void NaJanela(int id, const std::function<void(TF_ApuracaoIcmsIPIDetalhe&)>& script)
+    {
+        VaiPara(id);
+        TForm::QueueModalScript([this, script](TForm&) {
+            try {
+                script(Detalhe());
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << "script raised: " << e.what();
+            }
+            DialogService::Instance().QueueAnswer(mrNo);
+            Detalhe().B_Sair->click();
+            if (Detalhe().isVisible()) {
+                ADD_FAILURE() << "the window refused to close";
+                Periodo().CancelUpdates();
+                if (Periodo().Editing()) Periodo().Cancel();
+                Detalhe().close();
+            }
+        });
+        lista->B_Altera->Click();
+    }
+    std::vector<std::string> Mensagens() const
+    {
+        std::vector<std::string> r;
+        for (const auto& d : DialogService::Instance().Shown()) r.push_back(d.text);
+        return r;
+    }
+    TF_ApuracaoIcmsIPI* lista = nullptr;
+    std::vector<std::string> erros;
+};
+
+} // namespace korvo::test
