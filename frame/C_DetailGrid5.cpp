@@ -54,6 +54,8 @@ TF_DetailGrid5::TF_DetailGrid5(QWidget* owner, const char* name) : TForm(owner, 
     auto item2 = [this](const char* name, const char* caption, QKeySequence key) {
         return new TMenuItem(this, PopupMenu2, name, caption, key, false);
     };
+    Adiciona1 = item2("Adiciona1", "&Adiciona", QKeySequence(Qt::Key_Insert));
+    Modifica1 = item2("Modifica1", "&Modifica", QKeySequence(Qt::Key_Return));
     Exclui1 = item2("Exclui1", "&Exclui", QKeySequence(Qt::CTRL | Qt::Key_Delete));
 
     OnClick(B_Novo, [this] { B_NovoClick(); });

@@ -47,9 +47,9 @@ public:
     TMenuItem* N1;
     TMenuItem* Sair1;
     QMenu* PopupMenu2;
-    TMenuItem* Adiciona1;
-    TMenuItem* Modifica1;
-    TMenuItem* Exclui1;
+    TMenuItem* Adiciona1 = nullptr;
+    TMenuItem* Modifica1 = nullptr;
+    TMenuItem* Exclui1 = nullptr;
     std::unique_ptr<TsiLang> siLang_F_DetailGrid5;
 
     TQuery* MainTable = nullptr;

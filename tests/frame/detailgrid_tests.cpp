@@ -223,3 +223,20 @@ TEST_F(DetailGridTest, TextsFollowTheLanguage)
 }
 
 } // namespace
+
+TEST(DetailGridMenus, TheGridMenuHasItsThreeEntriesForDescendants)
+{
+    Application().EnsureQt();
+    TF_DetailGrid5 w(nullptr);
+    struct Case { TMenuItem* item; const char* name; const char* caption; QKeySequence key; } cases[] = {
+        {w.Adiciona1, "Adiciona1", "&Adiciona", QKeySequence(Qt::Key_Insert)},
+        {w.Modifica1, "Modifica1", "&Modifica", QKeySequence(Qt::Key_Return)},
+        {w.Exclui1, "Exclui1", "&Exclui", QKeySequence(Qt::CTRL | Qt::Key_Delete)},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(c.item, nullptr) << c.name;
+        EXPECT_EQ(c.item->objectName().toStdString(), c.name);
+        EXPECT_EQ(c.item->text().toStdString(), c.caption);
+        EXPECT_EQ(c.item->shortcut(), c.key);
+    }
+}
