@@ -38,4 +38,11 @@ inline std::string EmpresasDoArquivo(const std::string& coluna)
     return coluna + " IN (SELECT ci.numero FROM korvo.clausula_in ci WHERE ci.chave = 20)";
 }
 
+// IND_EMIT of a document: the documents keep their issuer as 'P' (own) or
+// 'T' (third party); the file wants 0 or 1, and 1 when unknown.
+inline std::string IndEmit(const std::string& coluna)
+{
+    return "CASE TRIM(" + coluna + ") WHEN 'P' THEN '0' WHEN 'T' THEN '1' WHEN '0' THEN '0' ELSE '1' END";
+}
+
 } // namespace korvo::efd
