@@ -1,0 +1,50 @@
+-- Demo month, what blocks G, H and K of the EFD file read: the stock of the
+-- warehouses with its movements and valuation, CIAP assets with their
+-- November instalments, production orders of the month.
+
+INSERT INTO korvo_mat.familia (codigo_familia, descricao, imprime_inventario, aplicacao_direta) VALUES
+    (1, 'Mercadorias para revenda', 1, 0),
+    (2, 'Material de uso e consumo', 1, 1);
+UPDATE korvo_mat.material SET codigo_familia = 1 WHERE codigo_material IN (1, 2, 3, 4, 6);
+UPDATE korvo_mat.material SET codigo_familia = 1, tipo_material = 'M', custo_mercado = 1.10 WHERE codigo_material = 5;
+UPDATE korvo_ven.produto p SET sequencial_produto = p.codigo_material;
+
+INSERT INTO korvo_mat.almoxarifado (codigo_almoxarifado, codigo_empresa, descricao, terceiros, id_entidade_relacionada) VALUES
+    (1, 1, 'Depósito central', 0, NULL),
+    (2, 1, 'Armazém geral em Curitiba', 1, 6);
+INSERT INTO korvo_mat.estoque (codigo_material, codigo_almoxarifado) VALUES
+    (1, 1), (2, 1), (3, 1), (4, 1), (4, 2), (5, 1);
+-- Rice 1000 from October and 1500 bought at 15.00, 500 sold: 2000 left.
+-- Beans 2000 at 5.60, 700 sold. Olive oil 400 at 22.00 (80 sold) and 100 at
+-- 21.00 in the third-party warehouse. Soft drinks all sold. Boxes 400 left.
+INSERT INTO korvo_mat.movimento_estoque (codigo_material, codigo_almoxarifado, data_movimento, tipo_movimento,
+                                         quantidade, valor_total) VALUES
+    (1, 1, '2025-10-01', 'E', 1000, 15000.00),
+    (1, 1, '2025-11-04', 'E', 1500, 22500.00),
+    (1, 1, '2025-11-07', 'S', 500, 7500.00),
+    (2, 1, '2025-11-04', 'E', 2000, 11200.00),
+    (2, 1, '2025-11-18', 'S', 700, 3920.00),
+    (4, 1, '2025-11-04', 'E', 400, 8800.00),
+    (4, 1, '2025-11-28', 'S', 80, 1760.00),
+    (4, 2, '2025-11-25', 'E', 100, 2100.00),
+    (3, 1, '2025-11-05', 'E', 2000, 8200.00),
+    (3, 1, '2025-11-24', 'S', 2000, 8200.00),
+    (5, 1, '2025-11-10', 'E', 500, 600.00),
+    (5, 1, '2025-11-26', 'S', 100, 120.00);
+INSERT INTO korvo_pcp.custo_produto (sequencial_produto, data_custo, codigo_almoxarifado, custo_unitario) VALUES
+    (1, '2025-11-01', NULL, 14.00), (4, '2025-11-01', NULL, 20.50);
+INSERT INTO korvo_ven.tabela_preco (sequencial_tabela_preco, descricao, percentual_ajuste) VALUES
+    (1, 'Tabela atacado', 10);
+INSERT INTO korvo_ven.tabela_preco_item (sequencial_tabela_preco, sequencial_produto, data_vigencia, preco) VALUES
+    (1, 1, '2025-10-01', 20.00), (1, 2, '2025-10-01', 8.00), (1, 4, '2025-10-01', 28.00);
+
+-- CIAP: a forklift bought in June (instalment 6 of 48) and a scale bought in
+-- November with the boxes' purchase (instalment 1).
+INSERT INTO korvo_fis.bem (id_bem, codigo_empresa, codigo_bem, descricao, data_aquisicao, valor_original_ciap,
+                           sequencial_item_entrada) VALUES
+    (1, 1, 'EMP-001', 'Empilhadeira elétrica', '2025-06-15', 4800.00, NULL),
+    (2, 1, 'BAL-002', 'Balança rodoviária', '2025-11-10', 2400.00, 27);
+INSERT INTO korvo_fis.conta_corrente_ciap (id_conta_corrente_ciap, id_bem, data_referencia, numero_parcela,
+                                           valor_parcela, ativo) VALUES
+    (1, 1, '2025-11-30', 6, 100.00, 1),
+    (2, 2, '2025-11-30', 1, 50.00, 1);

@@ -1,0 +1,183 @@
+// Blocks B, G, H and 1 of the EFD file over the demo month: CIAP assets,
+// the inventory of the warehouses with its options, the other information.
+#include "EfdBlocosTeste.h"
+
+using namespace korvo;
+using korvo::test::ConfereFormato;
+using korvo::test::FormatoRegistro;
+
+namespace {
+
+class EfdBlocosBGH1 : public korvo::test::EfdBlocosTeste {
+protected:
+    // Block H with the code registration that precedes block 0.
+    std::vector<std::string> Inventario(TGeradorEFD& g)
+    {
+        g.Opcoes.GerarBlocoH = true;
+        g.Opcoes.DataBase = EncodeDate(2025, 11, 30);
+        return Gerar(g, [](TGeradorEFD& x) {
+            x.RegistrarCodigosInventario();
+            x.BlocoH();
+        });
+    }
+};
+
+} // namespace
+
+// Stock at 30 November valued at the weighted average cost: rice 2000 at
+// 15.00, beans 1300 at 5.60, olive oil 320 + 100 in two warehouses at 21.80,
+// boxes (a material) 400 at 1.20; soft drinks all sold.
+TEST_F(EfdBlocosBGH1, InventoryAtAverageCost)
+{
+    TGeradorEFD g;
+    g.Opcoes.ValorUnitario = 1;
+    auto linhas = Inventario(g);
+    EXPECT_EQ(linhas, (std::vector<std::string>{
+                          "|H001|0|",
+                          "|H005|30112025|46916,00|01|",
+                          "|H010|M5|UN|400,000|1,200000|480,00|0|||246|480,00|",
+                          "|H010|P001|PCT|2000,000|15,000000|30000,00|0|||246|30000,00|",
+                          "|H010|P002|PCT|1300,000|5,600000|7280,00|0|||246|7280,00|",
+                          "|H010|P004|UN|420,000|21,800000|9156,00|0|||246|9156,00|",
+                          "|H990|7|"}));
+    EXPECT_DOUBLE_EQ(g.TotalInventario, 46916.00);
+    EXPECT_EQ(Contagem("H010"), "4");
+    // the codes block 0 lists: materials by number, items and units by text
+    EXPECT_EQ(Scalar("SELECT string_agg(numero::text, ',') FROM korvo.clausula_in WHERE chave = 6"), "5");
+    EXPECT_EQ(Scalar("SELECT string_agg(caracter, ',' ORDER BY caracter) FROM korvo.clausula_in WHERE chave = 10"),
+              "P001,P002,P004");
+    EXPECT_EQ(Scalar("SELECT string_agg(DISTINCT caracter, ',') FROM korvo.clausula_in WHERE chave = 11"), "PCT,UN");
+    ConfereFormato(linhas, {"H005", 4, {3}, {2}, {}});
+    ConfereFormato(linhas, {"H010", 11, {6, 11}, {}, {4}});
+}
+
+// The unit value basis of the window: product cost, average cost, price
+// table (with its 10 % adjustment), last entry; materials keep their average cost.
+TEST_F(EfdBlocosBGH1, UnitValueBasis)
+{
+    struct Caso { int custo; const char* p001; const char* p002; const char* p004; double total; };
+    const Caso casos[] = {
+        {0, "14,000000|28000,00", "0,000000|0,00", "20,500000|8610,00", 37090.00},
+        {1, "15,000000|30000,00", "5,600000|7280,00", "21,800000|9156,00", 46916.00},
+        {2, "22,000000|44000,00", "8,800000|11440,00", "30,800000|12936,00", 68856.00},
+        {3, "15,000000|30000,00", "5,600000|7280,00", "21,000000|8820,00", 46580.00},
+    };
+    for (const Caso& c : casos) {
+        LimpaClausulaIN(2);
+        TGeradorEFD g;
+        g.Opcoes.ValorUnitario = c.custo;
+        g.Opcoes.SeqTabelaPreco = 1;
+        auto h010 = DoRegistro(Inventario(g), "H010");
+        ASSERT_EQ(h010.size(), 4u) << c.custo;
+        EXPECT_NE(h010[1].find(c.p001), std::string::npos) << c.custo << " " << h010[1];
+        EXPECT_NE(h010[2].find(c.p002), std::string::npos) << c.custo << " " << h010[2];
+        EXPECT_NE(h010[3].find(c.p004), std::string::npos) << c.custo << " " << h010[3];
+        EXPECT_NEAR(g.TotalInventario, c.total, 0.001) << c.custo;
+    }
+}
+
+// A price table that does not exist makes the inventory query fail.
+TEST_F(EfdBlocosBGH1, MissingPriceTableFails)
+{
+    TGeradorEFD g;
+    g.Opcoes.ValorUnitario = 2;
+    g.Opcoes.SeqTabelaPreco = 99;
+    EXPECT_ANY_THROW(Inventario(g));
+}
+
+// Inactive items only when asked for; without the block H option, or with
+// nothing in stock, the block is its frame.
+TEST_F(EfdBlocosBGH1, InactiveItemsAndEmptyInventory)
+{
+    Exec("UPDATE korvo_mat.material SET situacao = 'B' WHERE codigo_material = 2");
+    for (bool naoIncluir : {true, false}) {
+        LimpaClausulaIN(2);
+        TGeradorEFD g;
+        g.Opcoes.ValorUnitario = 1;
+        g.Opcoes.NaoIncluirInativos = naoIncluir;
+        auto h010 = DoRegistro(Inventario(g), "H010");
+        EXPECT_EQ(h010.size(), naoIncluir ? 3u : 4u);
+    }
+    LimpaClausulaIN(2);
+    TGeradorEFD semOpcao;
+    EXPECT_EQ(Gerar(semOpcao, [](TGeradorEFD& x) { x.BlocoH(); }), (std::vector<std::string>{"|H001|1|", "|H990|2|"}));
+    Exec("DELETE FROM korvo_mat.movimento_estoque");
+    TGeradorEFD vazio;
+    EXPECT_EQ(Inventario(vazio), (std::vector<std::string>{"|H001|1|", "|H990|2|"}));
+}
+
+// Edited items: the stored rows with their stored values; a row without a
+// value takes quantity times unit value. The participant of a third party's
+// stock goes to block 0.
+TEST_F(EfdBlocosBGH1, EditedInventoryItems)
+{
+    Exec("INSERT INTO korvo_fis.inventario_efd (empresa, data_inicial, data_final, data_base, cod_item, descricao, "
+         "unid, qtd, vl_unit, vl_item, ind_prop, cod_part, codigo_almoxarifado) VALUES "
+         "('1', '2025-11-01', '2025-11-30', '2025-11-30', 'P001', 'Arroz tipo 1 5kg', 'PCT', 10, 15, 149.99, 0, NULL, NULL), "
+         "('1', '2025-11-01', '2025-11-30', '2025-11-30', 'M5', 'Caixa de papelão', 'UN', 3, 1.333333, NULL, 2, '6', '2'), "
+         "('1', '2025-11-01', '2025-11-30', '2025-10-31', 'P002', 'Outra data base', 'PCT', 5, 1, 5, 0, NULL, NULL)");
+    TGeradorEFD g;
+    g.Opcoes.EditarItensH010 = true;
+    g.Opcoes.OpcaoInclusao = 1;
+    Exec("SELECT pkg_korvo.set_empresa(1)");
+    auto linhas = Inventario(g);
+    EXPECT_EQ(DoRegistro(linhas, "H010"),
+              (std::vector<std::string>{"|H010|M5|UN|3,000|1,333333|3,99|2|6||246|3,99|",
+                                        "|H010|P001|PCT|10,000|15,000000|149,99|0|||246|149,99|"}));
+    EXPECT_EQ(DoRegistro(linhas, "H005"), std::vector<std::string>{"|H005|30112025|153,98|01|"});
+    EXPECT_EQ(Scalar("SELECT string_agg(numero::text, ',') FROM korvo.clausula_in WHERE chave = 13"), "6");
+}
+
+TEST_F(EfdBlocosBGH1, BlockBIsAlwaysEmpty)
+{
+    TGeradorEFD g;
+    EXPECT_EQ(Gerar(g, [](TGeradorEFD& x) { x.BlocoB(); }), (std::vector<std::string>{"|B001|1|", "|B990|2|"}));
+    EXPECT_EQ(Contagem("B001"), "1");
+    EXPECT_EQ(Contagem("B990"), "1");
+}
+
+// CIAP: outputs taxed 60540.00 of 66460.93 (ratio 0.9109) against the
+// November instalments 100 + 50: 136.64 appropriated. The forklift is a
+// balance of 4800, the scale an acquisition of the month, with its purchase.
+TEST_F(EfdBlocosBGH1, CiapOfTheMonth)
+{
+    TGeradorEFD g;
+    auto linhas = Gerar(g, [](TGeradorEFD& x) { x.BlocoG(); });
+    EXPECT_EQ(linhas, (std::vector<std::string>{
+                          "|G001|0|",
+                          "|G110|01112025|30112025|4800,00|150,00|60540,00|66460,93|0,9109|136,64|0,00|",
+                          "|G125|BAL-002|10112025|IM|2400,00|0,00|0,00|0,00|001|50,00|",
+                          "|G130|1|6|55|1|5147|41251176543210000198550010000051471259259079|10112025||",
+                          "|G140|1|P005|500,00000|UN|2400,00|0,00|0,00|0,00|",
+                          "|G125|EMP-001|01112025|SI|4800,00|0,00|0,00|0,00|006|100,00|",
+                          "|G990|7|"}));
+    ConfereFormato(linhas, {"G110", 10, {4, 5, 6, 7, 9, 10}, {2, 3}, {}});
+    ConfereFormato(linhas, {"G125", 10, {5, 6, 7, 8, 10}, {3}, {}});
+    ConfereFormato(linhas, {"G130", 9, {}, {8}, {}});
+    ConfereFormato(linhas, {"G140", 9, {6, 7, 8, 9}, {}, {}});
+    EXPECT_EQ(Contagem("G125"), "2");
+}
+
+// A write-off in the month stops the asset's instalments.
+TEST_F(EfdBlocosBGH1, CiapWriteOffAndMonthWithoutMovements)
+{
+    Exec("UPDATE korvo_fis.bem SET data_baixa = '2025-11-20' WHERE id_bem = 1");
+    Exec("UPDATE korvo_fis.conta_corrente_ciap SET ativo = 0 WHERE id_bem = 1");
+    TGeradorEFD g;
+    auto g125 = DoRegistro(Gerar(g, [](TGeradorEFD& x) { x.BlocoG(); }), "G125");
+    EXPECT_EQ(g125, (std::vector<std::string>{"|G125|BAL-002|10112025|IM|2400,00|0,00|0,00|0,00|001|50,00|",
+                                              "|G125|EMP-001|30112025|BA|0,00|0,00|0,00|0,00|000|0,00|",
+                                              "|G125|EMP-001|01112025|SI|4800,00|0,00|0,00|0,00|006|100,00|"}));
+    Exec("DELETE FROM korvo_fis.conta_corrente_ciap");
+    LimpaClausulaIN(2);
+    TGeradorEFD sem;
+    EXPECT_EQ(Gerar(sem, [](TGeradorEFD& x) { x.BlocoG(); }), (std::vector<std::string>{"|G001|1|", "|G990|2|"}));
+}
+
+TEST_F(EfdBlocosBGH1, Block1WithoutOtherInformation)
+{
+    TGeradorEFD g;
+    auto linhas = Gerar(g, [](TGeradorEFD& x) { x.Bloco1(); });
+    EXPECT_EQ(linhas, (std::vector<std::string>{"|1001|0|", "|1010|N|N|N|N|N|N|N|N|N|N|N|N|N|", "|1990|3|"}));
+    ConfereFormato(linhas, {"1010", 14, {}, {}, {}});
+}
