@@ -48,3 +48,37 @@ INSERT INTO korvo_fis.conta_corrente_ciap (id_conta_corrente_ciap, id_bem, data_
                                            valor_parcela, ativo) VALUES
     (1, 1, '2025-11-30', 6, 100.00, 1),
     (2, 2, '2025-11-30', 1, 50.00, 1);
+
+-- Production: food baskets assembled from rice and beans. Order 1 closed on
+-- 5 November (100 baskets), order 2 still open at the month's end (40, 2 of
+-- them left over), order 3 a joint production of repacked rice and beans,
+-- order 4 assembled by a third party.
+INSERT INTO korvo_mat.material (codigo_material, nome, unidade_medida, ncm, tipo_item_efd, codigo_familia) VALUES
+    (7, 'Cesta básica', 'UN', '19059090', '04', 1);
+INSERT INTO korvo_pcp.familia (codigo_familia, descricao, ordem_custo) VALUES (1, 'Cestas e kits', 1);
+INSERT INTO korvo_ven.produto (codigo_produto, codigo_material, descricao, principal, sequencial_produto, codigo_familia_pcp)
+VALUES ('P007', 7, 'Cesta básica', 1, 7, 1);
+INSERT INTO korvo_pcp.linha_producao (id_linha_producao, codigo_empresa, descricao, tipo_processo) VALUES
+    (1, 1, 'Montagem de cestas', 'P'),
+    (2, 1, 'Montagem por terceiros', 'B');
+INSERT INTO korvo_pcp.ordem_producao (id_ordem_producao, id_linha_producao, codigo_produto, data_abertura,
+                                      data_encerramento, operacao, origem, producao_conjunta) VALUES
+    (1, 1, 'P007', '2025-11-03 07:00', '2025-11-05 17:00', 'P', 'P', 0),
+    (2, 1, 'P007', '2025-11-20 07:00', '2025-12-02 17:00', 'P', 'P', 0),
+    (3, 1, 'P001', '2025-11-10 07:00', '2025-11-12 17:00', 'P', 'P', 1),
+    (4, 2, 'P007', '2025-11-13 07:00', '2025-11-15 17:00', 'P', 'B', 0);
+INSERT INTO korvo_pcp.lote_entrada (id_lote_entrada, id_ordem_producao, codigo_produto, especie, data_producao, quantidade) VALUES
+    (1, 1, 'P007', 'PRD', '2025-11-05 16:00', 100),
+    (2, 2, 'P007', 'PRD', '2025-11-28 16:00', 40),
+    (3, 2, 'P007', 'SOB', '2025-11-28 16:00', 2),
+    (4, 3, 'P001', 'PRD', '2025-11-12 16:00', 30),
+    (5, 3, 'P002', 'PRD', '2025-11-12 16:00', 20),
+    (6, 4, 'P007', 'PRD', '2025-11-15 16:00', 10),
+    (7, 2, 'P007', 'PRD', '2025-12-02 10:00', 15);
+INSERT INTO korvo_mat.requisicao (id_requisicao, id_ordem_producao, codigo_almoxarifado, data_requisicao) VALUES
+    (1, 1, 1, '2025-11-03 08:00'), (2, 2, 1, '2025-11-20 08:00');
+INSERT INTO korvo_mat.item_requisicao (id_item_requisicao, id_requisicao, codigo_material, quantidade) VALUES
+    (1, 1, 1, 100), (2, 1, 2, 200), (3, 2, 1, 40);
+UPDATE korvo_fis.apuracao_icms SET gera_bloco_k = 1, bloco_k_completo = 0, tipo_doc_bloco_k = 0
+ WHERE id_apuracao_icms = 2;
+SELECT pkg_bloco_k.grava_tabela_pcp('2025-11-01', '2025-11-30', 1, 2, 1);
