@@ -179,3 +179,98 @@ CREATE INDEX conta_corrente_ciap_bem ON korvo_fis.conta_corrente_ciap (id_bem, d
 
 -- Sub-operation of a sales category ('exp' for exports).
 ALTER TABLE korvo_ven.categoria_pedido ADD COLUMN IF NOT EXISTS sub_operacao varchar(3);
+
+-- Block 1: NF-e issued in contingency (1700) and numbers invalidated (1710).
+CREATE TABLE korvo_nfe.parametro_contingencia (
+    id_parametro_contingencia bigint PRIMARY KEY,
+    codigo_empresa numeric(5) NOT NULL REFERENCES korvo_fis.empresa,
+    forma_emissao varchar(1) NOT NULL,
+    numero_autorizacao varchar(60),
+    data_inicio timestamp(0),
+    data_fim timestamp(0)
+);
+ALTER TABLE korvo_nfe.nota_fiscal ADD COLUMN IF NOT EXISTS id_parametro_contingencia bigint
+    REFERENCES korvo_nfe.parametro_contingencia;
+CREATE TABLE IF NOT EXISTS korvo_mat.inutilizacao_nfe (
+    id_inutilizacao_nfe bigint PRIMARY KEY,
+    codigo_empresa numeric(5) NOT NULL REFERENCES korvo_fis.empresa,
+    serie varchar(3) NOT NULL,
+    numero_inicial numeric(9) NOT NULL,
+    numero_final numeric(9) NOT NULL,
+    data_inutilizacao timestamp(0) NOT NULL
+);
+CREATE TABLE IF NOT EXISTS korvo_fis.cte_inutilizacao (
+    id_cte_inutilizacao bigint PRIMARY KEY,
+    codigo_empresa numeric(5) NOT NULL REFERENCES korvo_fis.empresa,
+    serie varchar(3) NOT NULL,
+    numero_inicial numeric(9) NOT NULL,
+    numero_final numeric(9) NOT NULL,
+    data_inutilizacao timestamp(0) NOT NULL
+);
+
+-- Last number of the unbroken run of contingency NF-e (forms 2 and 5) of the
+-- company, series and contingency parameter that begins at p_numero, within the dates.
+CREATE OR REPLACE FUNCTION korvo_nfe.sequencia_contingencia(p_data_inicial timestamp, p_data_final timestamp,
+                                                            p_numero numeric, p_codigo_empresa numeric,
+                                                            p_serie text, p_id_parametro numeric)
+RETURNS numeric LANGUAGE plpgsql STABLE AS $$
+DECLARE
+    v_numero numeric := p_numero;
+BEGIN
+    LOOP
+        EXIT WHEN NOT EXISTS (
+            SELECT 1 FROM korvo_nfe.nota_fiscal n
+             WHERE n.codigo_empresa = p_codigo_empresa AND n.serie = p_serie AND n.documento = v_numero + 1
+               AND n.forma_emissao IN ('2', '5') AND n.registro_efd = 'C100'
+               AND n.id_parametro_contingencia IS NOT DISTINCT FROM p_id_parametro
+               AND CASE WHEN n.tipo_nota = 'E' THEN GREATEST(n.data_saida_entrada, n.data_emissao) ELSE n.data_emissao END
+                   >= date_trunc('day', p_data_inicial)
+               AND CASE WHEN n.tipo_nota = 'E' THEN GREATEST(n.data_saida_entrada, n.data_emissao) ELSE n.data_emissao END
+                   < date_trunc('day', p_data_final) + INTERVAL '1 day');
+        v_numero := v_numero + 1;
+    END LOOP;
+    RETURN v_numero;
+END
+$$;
+
+-- Block 1: exports (1100 to 1110). An export invoice ships containers, each
+-- the goods of a sales order; an indirect export lists the input notes of
+-- the goods bought for it.
+CREATE TABLE IF NOT EXISTS korvo_mat.pais (
+    id_pais bigint PRIMARY KEY,
+    nome varchar(100) NOT NULL,
+    codigo_siscomex varchar(3),
+    codigo_bacen varchar(5)
+);
+CREATE TABLE IF NOT EXISTS korvo_ven.pedido (
+    numero_pedido bigint PRIMARY KEY,
+    codigo_empresa numeric(5) NOT NULL REFERENCES korvo_fis.empresa
+);
+ALTER TABLE korvo_ven.pedido ADD COLUMN IF NOT EXISTS situacao char(1) DEFAULT 'A';
+ALTER TABLE korvo_mat.nota_saida ADD COLUMN IF NOT EXISTS numero_pedido bigint;
+CREATE TABLE korvo_ven.invoice (
+    id_invoice bigint PRIMARY KEY,
+    codigo_empresa numeric(5) NOT NULL REFERENCES korvo_fis.empresa,
+    numero_invoice varchar(30),
+    tipo_declaracao_exp numeric(1) DEFAULT 0,
+    numero_declaracao_exp varchar(14),
+    data_declaracao_exp timestamp(0),
+    numero_re varchar(20),
+    numero_bl varchar(18),
+    data_bl timestamp(0),
+    data_averbacao_sd timestamp(0),
+    id_pais_destino bigint REFERENCES korvo_mat.pais
+);
+CREATE TABLE korvo_ven.container (
+    id_container bigint PRIMARY KEY,
+    id_invoice bigint NOT NULL REFERENCES korvo_ven.invoice ON DELETE CASCADE,
+    numero_pedido bigint REFERENCES korvo_ven.pedido,
+    exportacao_indireta numeric(1) DEFAULT 0,
+    codigo_fornecedor_ind bigint REFERENCES korvo_ven.entidade
+);
+CREATE TABLE korvo_ven.container_export_indireta (
+    id_container_export_indireta bigint PRIMARY KEY,
+    id_container bigint NOT NULL REFERENCES korvo_ven.container ON DELETE CASCADE,
+    sequencial_nota bigint NOT NULL,
+    codigo_produto varchar(60) NOT NULL
+);

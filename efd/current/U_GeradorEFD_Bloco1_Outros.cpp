@@ -1,11 +1,51 @@
 // Block 1: other information.
 #include "efd/current/U_GeradorEFD.h"
 #include "db/Query.h"
+#include "frame/U_RotinasBanco.h"
 
 namespace korvo {
 
+void DefinirConsultasBloco1_Contingencia(TCatalogoEFD& c);
+void DefinirConsultasBloco1_Exportacao(TCatalogoEFD& c);
+
+namespace {
+
+TQuery& AbrirPorPeriodo(TGeradorEFD& g, const char* nome, bool comApuracao)
+{
+    TQuery& q = g.Q(nome);
+    q.Close();
+    q.ParamByName("data_inicial").SetDate(g.Entrada.DataInicial);
+    q.ParamByName("data_final").SetDate(g.Entrada.DataFinal);
+    if (comApuracao) q.ParamByName("id_apuracao_icms").SetInteger(g.Entrada.IdApuracaoIcms);
+    q.Open();
+    return q;
+}
+
+TQuery& Abrir1105(TGeradorEFD& g, TQuery& r1100)
+{
+    TQuery& q = g.Q("Q_Registro1105");
+    q.Close();
+    q.ParamByName("id_invoice").SetValue(r1100.FieldByName("id_invoice").Value());
+    q.ParamByName("id_apuracao_icms").SetInteger(g.Entrada.IdApuracaoIcms);
+    q.Open();
+    return q;
+}
+
+// Reopened per 1105 row; its keys come from that row (its opening event).
+TQuery& Abrir1110(TGeradorEFD& g)
+{
+    TQuery& q = g.Q("Q_Registro1110");
+    q.Close();
+    q.Open();
+    return q;
+}
+
+} // namespace
+
 void DefinirConsultasBloco1(TCatalogoEFD& c)
 {
+    DefinirConsultasBloco1_Contingencia(c);
+    DefinirConsultasBloco1_Exportacao(c);
     c.Definir("Q_Registro1001", "SELECT '1001' REG, CASE WHEN CAST(:tem_movimento AS integer) = 1 THEN '0' ELSE '1' END IND_MOV");
     c.Definir("Q_Registro1010",
               "SELECT '1010' REG, CAST(:IND_EXP AS varchar) IND_EXP, 'N' IND_CCRF, 'N' IND_COMB, 'N' IND_USINA, "
@@ -14,11 +54,35 @@ void DefinirConsultasBloco1(TCatalogoEFD& c)
               "'N' IND_REST_RESSARC");
 }
 
+void TGeradorEFD::RegistrarCodigosExportacao()
+{
+    TQuery& r1100 = AbrirPorPeriodo(*this, "Q_Registro1100", true);
+    while (!r1100.Eof()) {
+        TQuery& r1105 = Abrir1105(*this, r1100);
+        while (!r1105.Eof()) {
+            if (r1100.FieldByName("NAT_EXP").AsInteger() == 1) {
+                TQuery& r1110 = Abrir1110(*this);
+                while (!r1110.Eof()) {
+                    if (r1110.FieldByName("COD_PART").AsFloat() > 0)
+                        InsereClausulaIN(13, Variant(r1110.FieldByName("COD_PART").AsFloat()));
+                    if (!Trim(r1110.FieldByName("UNID").AsString()).empty())
+                        InsereClausulaIN(11, Variant(r1110.FieldByName("UNID").AsString()));
+                    r1110.Next();
+                }
+            }
+            r1105.Next();
+        }
+        r1100.Next();
+    }
+    for (const char* q : {"Q_Registro1100", "Q_Registro1105", "Q_Registro1110"}) Q(q).Close();
+}
+
 void TGeradorEFD::Bloco1()
 {
     TArquivoEFD& arq = Arquivo();
-    // The records of exports, DIPAM values, card receipts and contingency
-    // forms are written only by layouts whose catalogue holds their queries.
+    TQuery& r1100 = AbrirPorPeriodo(*this, "Q_Registro1100", true);
+    TQuery& r1700 = AbrirPorPeriodo(*this, "Q_Registro1700", false);
+    // DIPAM values and card receipts come only from layouts whose catalogue holds them.
     auto temLinhas = [this](const char* nome) {
         if (!Catalogo().Contem(nome)) return false;
         TQuery& q = Q(nome);
@@ -26,21 +90,44 @@ void TGeradorEFD::Bloco1()
     };
     TQuery& r1010 = Q("Q_Registro1010");
     r1010.Close();
-    r1010.ParamByName("IND_EXP").SetString(temLinhas("Q_Registro1100") ? "S" : "N");
+    r1010.ParamByName("IND_EXP").SetString(!r1100.IsEmpty() ? "S" : "N");
     r1010.ParamByName("IND_VA").SetString(temLinhas("Q_Registro1400") ? "S" : "N");
     r1010.ParamByName("IND_CART").SetString(temLinhas("Q_Registro1601") ? "S" : "N");
-    r1010.ParamByName("IND_FORM").SetString(temLinhas("Q_Registro1700") ? "S" : "N");
+    r1010.ParamByName("IND_FORM").SetString(!r1700.IsEmpty() ? "S" : "N");
     r1010.Open();
     TQuery& r1001 = Q("Q_Registro1001");
     r1001.Close();
-    r1001.ParamByName("tem_movimento").SetInteger(r1010.IsEmpty() ? 0 : 1);
+    r1001.ParamByName("tem_movimento")
+        .SetInteger(!r1010.IsEmpty() || !r1100.IsEmpty() || !r1700.IsEmpty() || temLinhas("Q_Registro1400") ? 1 : 0);
     r1001.Open();
     arq.AbrirBloco('1', r1001.FieldByName("IND_MOV").AsString() == "0");
     r1001.Close();
     GravarTodos(r1010, 14);
     arq.Armazenar("1010");
-    r1010.Close();
+
+    GravarTodos(r1100, 12, [&] {
+        TQuery& r1105 = Abrir1105(*this, r1100);
+        GravarTodos(r1105, 7, [&] {
+            if (r1100.FieldByName("NAT_EXP").AsInteger() == 1) GravarTodos(Abrir1110(*this), 10);
+        });
+    });
+    arq.Armazenar({"1100", "1105", "1110"});
+
+    GravarTodos(r1700, 8, [&] {
+        TQuery& r1710 = Q("Q_Registro1710");
+        r1710.Close();
+        r1710.ParamByName("data_inicial").SetDate(Entrada.DataInicial);
+        r1710.ParamByName("data_final").SetDate(Entrada.DataFinal);
+        r1710.ParamByName("NUM_DOC_INI").SetValue(r1700.FieldByName("NUM_DOC_INI").Value());
+        r1710.ParamByName("NUM_DOC_FIM").SetValue(r1700.FieldByName("NUM_DOC_FIN").Value());
+        r1710.Open();
+        GravarTodos(r1710, 3);
+    });
+    arq.Armazenar({"1700", "1710"});
     arq.FecharBloco('1');
+    for (const char* q : {"Q_Registro1010", "Q_Registro1100", "Q_Registro1105", "Q_Registro1110", "Q_Registro1700",
+                          "Q_Registro1710"})
+        Q(q).Close();
 }
 
 } // namespace korvo

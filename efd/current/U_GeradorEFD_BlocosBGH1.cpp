@@ -85,6 +85,5 @@ void TGeradorEFD::BlocoH()
 
 void TGeradorEFD::RegistrarCodigos1400() {}
 void TGeradorEFD::RegistrarCodigos1601() {}
-void TGeradorEFD::RegistrarCodigosExportacao() {}
 
 } // namespace korvo

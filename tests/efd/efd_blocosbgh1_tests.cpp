@@ -181,3 +181,47 @@ TEST_F(EfdBlocosBGH1, Block1WithoutOtherInformation)
     EXPECT_EQ(linhas, (std::vector<std::string>{"|1001|0|", "|1010|N|N|N|N|N|N|N|N|N|N|N|N|N|", "|1990|3|"}));
     ConfereFormato(linhas, {"1010", 14, {}, {}, {}});
 }
+
+// An export invoice shipped in November (its sale note 1004 of a finished
+// order), an indirect export with the purchase behind it; four NF-e issued in
+// contingency, one of them cancelled, and numbers invalidated outside their range.
+TEST_F(EfdBlocosBGH1, ExportsAndContingencyDocuments)
+{
+    Exec("INSERT INTO korvo_mat.pais (id_pais, nome, codigo_siscomex, codigo_bacen) VALUES (1, 'Estados Unidos', '249', '2496')");
+    Exec("INSERT INTO korvo_ven.pedido (numero_pedido, codigo_empresa, situacao) VALUES (500, 1, 'F')");
+    Exec("UPDATE korvo_mat.nota_saida SET numero_pedido = 500 WHERE sequencial_nota = 4");
+    Exec("INSERT INTO korvo_ven.invoice (id_invoice, codigo_empresa, tipo_declaracao_exp, numero_declaracao_exp, "
+         "data_declaracao_exp, numero_re, numero_bl, data_bl, data_averbacao_sd, id_pais_destino) VALUES "
+         "(1, 1, 0, 'DE123', '2025-11-07', '25/1234567-001', 'BL-778', '2025-11-08', '2025-11-12', 1)");
+    Exec("INSERT INTO korvo_ven.container (id_container, id_invoice, numero_pedido, exportacao_indireta, "
+         "codigo_fornecedor_ind) VALUES (1, 1, 500, 1, 6)");
+    Exec("INSERT INTO korvo_ven.container_export_indireta (id_container_export_indireta, id_container, "
+         "sequencial_nota, codigo_produto) VALUES (1, 1, 17, 'P001')");
+    Exec("INSERT INTO korvo_nfe.parametro_contingencia (id_parametro_contingencia, codigo_empresa, forma_emissao, "
+         "numero_autorizacao) VALUES (1, 1, '2', 'AUT-1')");
+    Exec("UPDATE korvo_nfe.nota_fiscal SET forma_emissao = '2', id_parametro_contingencia = 1 "
+         "WHERE id_nota_fiscal IN (9, 10, 11, 12)");
+    Exec("UPDATE korvo_nfe.nota_fiscal SET situacao_nfe = 'C' WHERE id_nota_fiscal = 10");
+    Exec("INSERT INTO korvo_mat.inutilizacao_nfe (id_inutilizacao_nfe, codigo_empresa, serie, numero_inicial, "
+         "numero_final, data_inutilizacao) VALUES (1, 1, '1', 2000, 2001, '2025-11-15')");
+    TGeradorEFD g;
+    Preparar(g);
+    g.RegistrarCodigosExportacao();
+    auto linhas = Gerar(g, [](TGeradorEFD& x) { x.Bloco1(); });
+    EXPECT_EQ(linhas, (std::vector<std::string>{
+                          "|1001|0|",
+                          "|1010|S|N|N|N|N|N|N|S|N|N|N|N|N|",
+                          "|1100|0|DE123|07112025|1|251234567001|08112025|BL-778|08112025|12112025|10|249|",
+                          "|1105|55|1|1004|35251111222333000181550010000010041049382683|07112025|P001|",
+                          "|1110|6|55|1|5119|03112025|41251176543210000198550010000051191209876398||1500|PCT|",
+                          "|1700|02|55|1||1009|1012|AUT-1|",
+                          "|1710|1010|1010|",
+                          "|1990|8|"}));
+    EXPECT_EQ(Scalar("SELECT string_agg(numero::text, ',') FROM korvo.clausula_in WHERE chave = 13"), "6");
+    EXPECT_EQ(Scalar("SELECT string_agg(caracter, ',') FROM korvo.clausula_in WHERE chave = 11"), "PCT");
+    const korvo::test::FormatoRegistro formatos[] = {
+        {"1100", 12, {}, {4, 7, 9, 10}, {}}, {"1105", 7, {}, {6}, {}}, {"1110", 10, {}, {6}, {}},
+        {"1700", 8, {}, {}, {}},             {"1710", 3, {}, {}, {}},
+    };
+    for (const auto& f : formatos) ConfereFormato(linhas, f);
+}
