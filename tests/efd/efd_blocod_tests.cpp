@@ -155,3 +155,31 @@ TEST_F(EfdBlocoD, EveryFamilyHasItsLayout)
         ConfereFormato({l}, {"D100", 25, {15, 16, 18, 19, 20, 21}, {11, 12}, {}});
     }
 }
+
+// Freight notes of model 07: D110 items numbered from 1 in each document;
+// the Fundersul of an output counts in D197 from 1 March 2019 on.
+TEST_F(EfdBlocoD, Model07ItemsAndFundersul)
+{
+    Exec("INSERT INTO korvo_fis.observacao_livro (id_observacao_livro, descricao) VALUES (77, 'Fundersul')");
+    Exec("INSERT INTO korvo_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_nota, sequencial_nota, id_entidade, "
+         "modelo, serie, documento, data_emissao, data_saida_entrada, situacao_nfe, cod_sit, emitente, tipo_documento, "
+         "registro_efd, categoria, modalidade_frete, valor_total, id_observacao_livro) VALUES "
+         "(301, 1, 'S', 301, 1, '07', '1', 7301, '2019-02-28 08:00', '2019-02-28 09:00', 'A', '00', 'P', '1', 'D100', 1, 0, 30, 77),"
+         "(302, 1, 'S', 302, 1, '07', '1', 7302, '2019-03-01 08:00', '2019-03-01 09:00', 'A', '00', 'P', '1', 'D100', 1, 0, 50, 77)");
+    Exec("INSERT INTO korvo_nfe.item_nota (id_item_nota, id_nota_fiscal, numero_item, codigo_produto, descricao, "
+         "unidade_medida, quantidade, valor_unitario, total_item, valor_contabil, cfop, cst_icms, valor_fundersul) VALUES "
+         "(3011, 301, 1, 'P001', 'Frete', 'UN', 1, 10, 10, 10, 5353, '040', 1.5),"
+         "(3012, 301, 2, 'P002', 'Frete', 'UN', 1, 20, 20, 20, 5353, '040', 0),"
+         "(3021, 302, 1, 'P001', 'Frete', 'UN', 1, 50, 50, 50, 5353, '040', 2.25)");
+    TGeradorEFD g;
+    auto linhas = Gerar(g, [](TGeradorEFD& x) {
+        x.Entrada.DataInicial = EncodeDate(2019, 2, 1);
+        x.Entrada.DataFinal = EncodeDate(2019, 3, 31);
+        x.BlocoD();
+    });
+    EXPECT_EQ(DoRegistro(linhas, "D110"),
+              (std::vector<std::string>{"|D110|1|P001|10,00|0|", "|D110|2|P002|20,00|0|", "|D110|1|P001|50,00|0|"}));
+    EXPECT_EQ(DoRegistro(linhas, "D197"), std::vector<std::string>{"|D197|SP90090104||P001|0,00|0,00|2,25|0,00|"});
+    EXPECT_EQ(DoRegistro(linhas, "D195").size(), 2u);
+    ConfereFormato(linhas, {"D110", 5, {4}, {}, {}});
+}
