@@ -82,3 +82,8 @@ INSERT INTO korvo_mat.item_requisicao (id_item_requisicao, id_requisicao, codigo
 UPDATE korvo_fis.apuracao_icms SET gera_bloco_k = 1, bloco_k_completo = 0, tipo_doc_bloco_k = 0
  WHERE id_apuracao_icms = 2;
 SELECT pkg_bloco_k.grava_tabela_pcp('2025-11-01', '2025-11-30', 1, 2, 1);
+-- Olive oil turned into baskets' contents outside an order.
+INSERT INTO korvo_pcp.transformacao_produto (id_transformacao_produto, codigo_empresa, data_encerramento,
+       codigo_produto_origem, codigo_produto_destino, quantidade_origem, quantidade_destino) VALUES
+    (1, 1, '2025-11-18 15:00', 'P004', 'P007', 12, 12),
+    (2, 1, '2025-11-19 15:00', 'P007', 'P007', 5, 5);

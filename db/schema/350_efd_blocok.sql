@@ -124,3 +124,14 @@ BEGIN
      GROUP BY o.id_tabela_pcp, lt.codigo_produto;
 END
 $$;
+
+-- A product turned into another outside a production order (K220).
+CREATE TABLE korvo_pcp.transformacao_produto (
+    id_transformacao_produto bigint PRIMARY KEY,
+    codigo_empresa numeric(5) NOT NULL REFERENCES korvo_fis.empresa,
+    data_encerramento timestamp(0),
+    codigo_produto_origem varchar(60) NOT NULL REFERENCES korvo_ven.produto,
+    codigo_produto_destino varchar(60) NOT NULL REFERENCES korvo_ven.produto,
+    quantidade_origem numeric(15,3) NOT NULL,
+    quantidade_destino numeric(15,3) NOT NULL
+);

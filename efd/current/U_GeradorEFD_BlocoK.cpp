@@ -140,6 +140,18 @@ void TGeradorEFD::RegistrarCodigosBlocoK()
     k200.First();
     if (o.completo != 0 && o.completo != 2) return;
 
+    TQuery& k220 = AbrirPorDatas(*this, "Q_RegistroK220");
+    while (!k220.Eof()) {
+        const bool material = k220.FieldByName("TIPO_MATERIAL").AsString() == "M";
+        for (const char* lado : {"ORI", "DEST"}) {
+            if (material)
+                InsereClausulaIN(6, Variant(k220.FieldByName(std::string("CODIGO_MATERIAL_") + lado).AsFloat()));
+            else
+                InsereClausulaIN(10, Variant(k220.FieldByName(std::string("COD_ITEM_") + lado).AsString()));
+        }
+        k220.Next();
+    }
+    k220.First();
     TQuery& k230 = AbrirPorDatas(*this, "Q_RegistroK230", o.tipoDoc);
     while (!k230.Eof()) {
         InsereClausulaIN(14, Variant(k230.FieldByName("COD_DOC_OP").AsString()));
@@ -218,6 +230,11 @@ void TGeradorEFD::BlocoK()
         GravarTodos(k200, 6);
         arq.Armazenar({"K010", "K100", "K200"});
         if (o.completo == 0 || o.completo == 2) {
+            TQuery& k220 = Q("Q_RegistroK220");
+            if (!k220.Active()) AbrirPorDatas(*this, "Q_RegistroK220");
+            k220.First();
+            GravarTodos(k220, 6);
+            arq.Armazenar("K220");
             TQuery& k230 = Q("Q_RegistroK230");
             if (!k230.Active()) AbrirPorDatas(*this, "Q_RegistroK230", o.tipoDoc);
             k230.First();
@@ -261,7 +278,8 @@ void TGeradorEFD::BlocoK()
     k990.Open();
     arq.GravarRegistro(k990, 2);
     arq.Armazenar("K990");
-    for (const char* q : {"Q_RegistroK001", "Q_RegistroK010", "Q_RegistroK100", "Q_RegistroK200", "Q_RegistroK230",
+    for (const char* q : {"Q_RegistroK001", "Q_RegistroK010", "Q_RegistroK100", "Q_RegistroK200", "Q_RegistroK220",
+                          "Q_RegistroK230",
                           "Q_RegistroK235_Insumos", "Q_RegistroK250", "Q_RegistroK290", "Q_RegistroK291",
                           "Q_RegistroK300", "Q_RegistroK301", "Q_RegistroK990"})
         Q(q).Close();

@@ -70,7 +70,39 @@ std::string GrupoDatas() { return Secao("CRITERIO-I", ", x.dt_ini") + " " + Seca
 
 const char* const kCodDoc = "CAST(x.ordem_custo AS varchar) || '-' || x.agrupamento";
 const char* const kTerceiros = "l.tipo_processo = 'B'";
-const char* const kProprio = "l.tipo_processo <> 'B' AND COALESCE(t.origem, ' ') <> 'B'";
+const char* const kProprio = "l.tipo_processo <> 'B' AND COALESCE(t.origem, ' ') <> 'B' AND COALESCE(t.operacao, 'P') <> 'C'";
+
+// K220: reclassification orders scheduled within the period (the order's
+// product into what it produced) and product transformations closed within it.
+std::string SqlK220()
+{
+    auto item = [](const char* alias) {
+        const std::string a = alias;
+        return "CASE WHEN " + a + "m.tipo_material = 'M' THEN 'M' || CAST(" + a + "m.codigo_material AS varchar) ELSE " + a +
+               "p.codigo_produto END";
+    };
+    const std::string produtos =
+        "JOIN korvo_ven.produto op ON op.codigo_produto = x.origem JOIN korvo_mat.material om ON om.codigo_material = op.codigo_material "
+        "JOIN korvo_ven.produto dp ON dp.codigo_produto = x.destino JOIN korvo_mat.material dm ON dm.codigo_material = dp.codigo_material ";
+    return "SELECT 'K220' REG, " + efd::Data("x.data") + " DT_MOV, " + item("o") + " COD_ITEM_ORI, " + item("d") +
+           " COD_ITEM_DEST, " + Qtd("SUM(x.qtd_ori)") + " QTD_ORI, " + Qtd("SUM(x.qtd_dest)") + " QTD_DEST, "
+           "om.codigo_material CODIGO_MATERIAL_ORI, dm.codigo_material CODIGO_MATERIAL_DEST, "
+           "CASE WHEN om.tipo_material = 'M' THEN 'M' ELSE 'P' END TIPO_MATERIAL FROM ("
+           "SELECT date_trunc('day', t.data_programacao) data, o.codigo_produto origem, i.codigo_produto destino, "
+           "i.quantidade qtd_ori, i.quantidade qtd_dest FROM korvo_pcp.tabela_pcp t "
+           "JOIN korvo_fis.apuracao_icms a ON a.id_apuracao_icms = t.id_apuracao_icms AND a.data_inicial = " + kIni + " "
+           "JOIN korvo_pcp.ordem_producao o ON o.id_ordem_producao = t.id_ordem_producao "
+           "JOIN korvo_pcp.item_tabela_pcp i ON i.id_tabela_pcp = t.id_tabela_pcp "
+           "WHERE t.operacao = 'C' AND t.data_programacao >= " + kIni + " AND t.data_programacao < " + kFim +
+           " + INTERVAL '1 day' "
+           "UNION ALL SELECT date_trunc('day', tp.data_encerramento), tp.codigo_produto_origem, tp.codigo_produto_destino, "
+           "tp.quantidade_origem, tp.quantidade_destino FROM korvo_pcp.transformacao_produto tp "
+           "WHERE tp.data_encerramento >= " + kIni + " AND tp.data_encerramento < " + kFim + " + INTERVAL '1 day'"
+           ") x " + produtos +
+           "WHERE x.origem <> x.destino AND om.tipo_item_efd IN " + kTiposInsumo + " AND dm.tipo_item_efd IN " + kTiposInsumo +
+           " GROUP BY x.data, om.tipo_material, om.codigo_material, op.codigo_produto, dm.tipo_material, dm.codigo_material, "
+           "dp.codigo_produto ORDER BY 2, 3, 4";
+}
 
 std::string SqlK230()
 {
@@ -157,6 +189,7 @@ void DefinirConsultasBlocoK_Registros(TCatalogoEFD& c)
                   "WHERE " + efd::EmpresasDoArquivo("a.codigo_empresa") + " AND m.tipo_item_efd IN " + kTiposK200 +
                   ") x GROUP BY x.cod_item, x.ind_est, x.id_entidade, x.codigo_material, x.unidade_medida, x.tipo_material "
                   "HAVING SUM(x.peso) > 0 ORDER BY 3, 5, 6");
+    c.Definir("Q_RegistroK220", SqlK220());
     c.Definir("Q_RegistroK230", SqlK230());
     c.Definir("Q_RegistroK235_Insumos", SqlK235Insumos());
     c.Definir("Q_RegistroK250",

@@ -33,7 +33,8 @@ protected:
 // third party's warehouse; boxes are not of a reported item type); the baskets
 // of orders 1 and 2 (100 + 40 less 2 left over) as one document of November
 // with the materials withdrawn in its dates; the third party's assembly; the
-// joint production of rice and beans.
+// joint production of rice and beans; olive oil turned into baskets (a
+// transformation into the same item is left out).
 TEST_F(EfdBlocoK, DemoMonthComplete)
 {
     auto linhas = BlocoK();
@@ -41,13 +42,14 @@ TEST_F(EfdBlocoK, DemoMonthComplete)
                           "|K001|0|", "|K010|1|", "|K100|01112025|30112025|",
                           "|K200|30112025|P001|2000,000|0||", "|K200|30112025|P002|1300,000|0||",
                           "|K200|30112025|P004|320,000|0||", "|K200|30112025|P004|100,000|1|6|",
+                          "|K220|18112025|P004|P007|12,000|12,000|",
                           "|K230|03112025|05112025|1-202511|P007|138,000|",
                           "|K235|03112025|M1|100,000||", "|K235|03112025|M2|200,000||",
                           "|K250|15112025|P007|10,000|",
                           "|K290|10112025|12112025|1-202511|", "|K291|P001|30|", "|K291|P002|20|",
-                          "|K990|15|"}));
+                          "|K990|16|"}));
     const korvo::test::FormatoRegistro formatos[] = {
-        {"K100", 3, {}, {2, 3}, {}}, {"K200", 6, {}, {2}, {4}}, {"K230", 6, {}, {2, 3}, {6}},
+        {"K100", 3, {}, {2, 3}, {}}, {"K200", 6, {}, {2}, {4}}, {"K220", 6, {}, {2}, {5, 6}}, {"K230", 6, {}, {2, 3}, {6}},
         {"K235", 5, {}, {2}, {4}},   {"K250", 4, {}, {2}, {4}}, {"K290", 4, {}, {2, 3}, {}},
         {"K291", 3, {}, {}, {}},     {"K990", 2, {}, {}, {}},
     };
