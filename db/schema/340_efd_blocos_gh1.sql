@@ -274,3 +274,27 @@ CREATE TABLE korvo_ven.container_export_indireta (
     sequencial_nota bigint NOT NULL,
     codigo_produto varchar(60) NOT NULL
 );
+
+-- Block 1: DIPAM values per municipality (1400). The DIPAM code of a
+-- category (TIPO_CATEGORIA 'E' input, 'S' output) per company book parameters;
+-- rural producers and their properties; GIA codes of cities.
+CREATE TABLE IF NOT EXISTS korvo_fis.parametro_dipam (
+    id_parametro_dipam bigint PRIMARY KEY,
+    id_parametro_livro bigint NOT NULL REFERENCES korvo_fis.parametro_livros,
+    tipo_categoria char(1) NOT NULL CHECK (tipo_categoria IN ('E', 'S')),
+    categoria numeric(5) NOT NULL,
+    codigo_ipm varchar(20)
+);
+-- TIPO_PESSOA of a producer: 'F' person, 'J' company, 'A' and 'C' the kinds that DIPAM leaves out.
+CREATE TABLE IF NOT EXISTS korvo_pec.produtor_rural (
+    id_entidade bigint PRIMARY KEY REFERENCES korvo_ven.entidade,
+    tipo_pessoa char(1) NOT NULL
+);
+CREATE TABLE IF NOT EXISTS korvo_pec.propriedade_rural (
+    id_propriedade_rural bigint PRIMARY KEY,
+    id_entidade bigint NOT NULL REFERENCES korvo_ven.entidade,
+    nome varchar(100),
+    id_cidade bigint REFERENCES korvo_fin.cidade
+);
+ALTER TABLE korvo_fin.cidade ADD COLUMN IF NOT EXISTS codigo_gia varchar(10);
+ALTER TABLE korvo_nfe.nota_fiscal ADD COLUMN IF NOT EXISTS codigo_gia_dest varchar(10);

@@ -7,6 +7,7 @@ namespace korvo {
 
 void DefinirConsultasBloco1_Contingencia(TCatalogoEFD& c);
 void DefinirConsultasBloco1_Exportacao(TCatalogoEFD& c);
+void DefinirConsultasBloco1_Dipam(TCatalogoEFD& c);
 
 namespace {
 
@@ -40,12 +41,54 @@ TQuery& Abrir1110(TGeradorEFD& g)
     return q;
 }
 
+// GERA_BLOCO_1400 of the open 0000 query, else of the period row.
+int GeraBloco1400(TGeradorEFD& g)
+{
+    if (g.Catalogo().Contem("Q_Registro0000")) {
+        TQuery& r0000 = g.Q("Q_Registro0000");
+        if (r0000.Active() && !r0000.IsEmpty()) return r0000.FieldByName("GERA_BLOCO_1400").AsInteger();
+    }
+    TQuery& q = g.Q("Q_Opcao1400");
+    q.Close();
+    q.ParamByName("id_apuracao_icms").SetInteger(g.Entrada.IdApuracaoIcms);
+    q.Open();
+    const int gera = q.IsEmpty() ? 0 : q.Fields(0).AsInteger();
+    q.Close();
+    return gera;
+}
+
+TQuery& Abrir1400(TGeradorEFD& g, const char* listaUnidade)
+{
+    TQuery& q = g.Q("Q_Registro1400");
+    q.Close();
+    q.ParamByName("data_inicial").SetDate(g.Entrada.DataInicial);
+    q.ParamByName("data_final").SetDate(g.Entrada.DataFinal);
+    q.ParamByName("gera_bloco_1400").SetInteger(GeraBloco1400(g));
+    q.ParamByName("lista_unidade_medida").SetString(listaUnidade);
+    q.Open();
+    return q;
+}
+
 } // namespace
+
+void TGeradorEFD::RegistrarCodigos1400()
+{
+    TQuery& q = Abrir1400(*this, "S");
+    while (!q.Eof()) {
+        InsereClausulaIN(11, Variant(q.FieldByName("UNIDADE_MEDIDA").AsString()));
+        q.Next();
+    }
+    q.Close();
+}
 
 void DefinirConsultasBloco1(TCatalogoEFD& c)
 {
     DefinirConsultasBloco1_Contingencia(c);
     DefinirConsultasBloco1_Exportacao(c);
+    DefinirConsultasBloco1_Dipam(c);
+    // The record 1400 option, when block 0's record query is not at hand.
+    c.Definir("Q_Opcao1400", "SELECT COALESCE(a.gera_bloco_1400, 0) GERA_BLOCO_1400 FROM korvo_fis.apuracao_icms a "
+                             "WHERE a.id_apuracao_icms = :id_apuracao_icms");
     c.Definir("Q_Registro1001", "SELECT '1001' REG, CASE WHEN CAST(:tem_movimento AS integer) = 1 THEN '0' ELSE '1' END IND_MOV");
     c.Definir("Q_Registro1010",
               "SELECT '1010' REG, CAST(:IND_EXP AS varchar) IND_EXP, 'N' IND_CCRF, 'N' IND_COMB, 'N' IND_USINA, "
@@ -82,7 +125,8 @@ void TGeradorEFD::Bloco1()
     TArquivoEFD& arq = Arquivo();
     TQuery& r1100 = AbrirPorPeriodo(*this, "Q_Registro1100", true);
     TQuery& r1700 = AbrirPorPeriodo(*this, "Q_Registro1700", false);
-    // DIPAM values and card receipts come only from layouts whose catalogue holds them.
+    TQuery& r1400 = Abrir1400(*this, "N");
+    // Card receipts come only from layouts whose catalogue holds their query.
     auto temLinhas = [this](const char* nome) {
         if (!Catalogo().Contem(nome)) return false;
         TQuery& q = Q(nome);
@@ -91,14 +135,14 @@ void TGeradorEFD::Bloco1()
     TQuery& r1010 = Q("Q_Registro1010");
     r1010.Close();
     r1010.ParamByName("IND_EXP").SetString(!r1100.IsEmpty() ? "S" : "N");
-    r1010.ParamByName("IND_VA").SetString(temLinhas("Q_Registro1400") ? "S" : "N");
+    r1010.ParamByName("IND_VA").SetString(!r1400.IsEmpty() ? "S" : "N");
     r1010.ParamByName("IND_CART").SetString(temLinhas("Q_Registro1601") ? "S" : "N");
     r1010.ParamByName("IND_FORM").SetString(!r1700.IsEmpty() ? "S" : "N");
     r1010.Open();
     TQuery& r1001 = Q("Q_Registro1001");
     r1001.Close();
     r1001.ParamByName("tem_movimento")
-        .SetInteger(!r1010.IsEmpty() || !r1100.IsEmpty() || !r1700.IsEmpty() || temLinhas("Q_Registro1400") ? 1 : 0);
+        .SetInteger(!r1010.IsEmpty() || !r1100.IsEmpty() || !r1700.IsEmpty() || !r1400.IsEmpty() ? 1 : 0);
     r1001.Open();
     arq.AbrirBloco('1', r1001.FieldByName("IND_MOV").AsString() == "0");
     r1001.Close();
@@ -112,6 +156,8 @@ void TGeradorEFD::Bloco1()
         });
     });
     arq.Armazenar({"1100", "1105", "1110"});
+    GravarTodos(r1400, 4);
+    arq.Armazenar("1400");
 
     GravarTodos(r1700, 8, [&] {
         TQuery& r1710 = Q("Q_Registro1710");
@@ -126,7 +172,7 @@ void TGeradorEFD::Bloco1()
     arq.Armazenar({"1700", "1710"});
     arq.FecharBloco('1');
     for (const char* q : {"Q_Registro1010", "Q_Registro1100", "Q_Registro1105", "Q_Registro1110", "Q_Registro1700",
-                          "Q_Registro1710"})
+                          "Q_Registro1710", "Q_Registro1400"})
         Q(q).Close();
 }
 

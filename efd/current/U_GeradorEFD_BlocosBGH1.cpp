@@ -83,7 +83,6 @@ void TGeradorEFD::BlocoH()
     Arquivo().FecharBloco('H');
 }
 
-void TGeradorEFD::RegistrarCodigos1400() {}
 void TGeradorEFD::RegistrarCodigos1601() {}
 
 } // namespace korvo

@@ -225,3 +225,29 @@ TEST_F(EfdBlocosBGH1, ExportsAndContingencyDocuments)
     };
     for (const auto& f : formatos) ConfereFormato(linhas, f);
 }
+
+// DIPAM: a producer's sale to the company in its own state, under a category
+// with a DIPAM code; nothing without the record 1400 option.
+TEST_F(EfdBlocosBGH1, DipamValuesPerMunicipality)
+{
+    Exec("INSERT INTO korvo_fin.cidade (id_cidade, nome, uf, codigo_municipio_ibge, codigo_gia) VALUES "
+         "(1, 'São Paulo', 'SP', 3550308, '100')");
+    Exec("INSERT INTO korvo_fis.parametro_livros (codigo_empresa) SELECT 1 WHERE NOT EXISTS "
+         "(SELECT 1 FROM korvo_fis.parametro_livros WHERE codigo_empresa = 1)");
+    Exec("INSERT INTO korvo_fis.parametro_dipam (id_parametro_dipam, id_parametro_livro, tipo_categoria, categoria, "
+         "codigo_ipm) SELECT 1, id_parametro_livro, 'E', 1, 'SPDIPAM01' FROM korvo_fis.parametro_livros WHERE codigo_empresa = 1");
+    Exec("UPDATE korvo_nfe.nota_fiscal SET origem = 'FE', codigo_gia_dest = '100' WHERE id_nota_fiscal = 18");
+    Exec("UPDATE korvo_fis.apuracao_icms SET gera_bloco_1400 = 1 WHERE id_apuracao_icms = 2");
+    TGeradorEFD g;
+    Preparar(g);
+    g.RegistrarCodigos1400();
+    auto linhas = Gerar(g, [](TGeradorEFD& x) { x.Bloco1(); });
+    EXPECT_EQ(linhas, (std::vector<std::string>{"|1001|0|", "|1010|N|N|N|N|S|N|N|N|N|N|N|N|N|",
+                                                "|1400|SPDIPAM01|3550308|8800,00|", "|1990|4|"}));
+    EXPECT_EQ(Scalar("SELECT string_agg(caracter, ',') FROM korvo.clausula_in WHERE chave = 11"), "UN");
+    ConfereFormato(linhas, {"1400", 4, {4}, {}, {}});
+    Exec("UPDATE korvo_fis.apuracao_icms SET gera_bloco_1400 = 0 WHERE id_apuracao_icms = 2");
+    LimpaClausulaIN(2);
+    TGeradorEFD sem;
+    EXPECT_TRUE(DoRegistro(Gerar(sem, [](TGeradorEFD& x) { x.Bloco1(); }), "1400").empty());
+}
