@@ -298,3 +298,55 @@ CREATE TABLE IF NOT EXISTS korvo_pec.propriedade_rural (
 );
 ALTER TABLE korvo_fin.cidade ADD COLUMN IF NOT EXISTS codigo_gia varchar(10);
 ALTER TABLE korvo_nfe.nota_fiscal ADD COLUMN IF NOT EXISTS codigo_gia_dest varchar(10);
+
+-- Block 1: card receipts of point-of-sale coupons and bank credits (1601).
+-- Shared with the run's inconsistency list: created only when missing, the
+-- columns read here added when absent.
+CREATE TABLE IF NOT EXISTS korvo_pdv.cupom (id_cupom bigint PRIMARY KEY);
+ALTER TABLE korvo_pdv.cupom
+    ADD COLUMN IF NOT EXISTS codigo_empresa numeric(5) REFERENCES korvo_fis.empresa,
+    ADD COLUMN IF NOT EXISTS data_emissao timestamp(0),
+    ADD COLUMN IF NOT EXISTS situacao char(1) DEFAULT 'A',
+    ADD COLUMN IF NOT EXISTS tipo_emissao_nfce numeric(1) DEFAULT 1,
+    ADD COLUMN IF NOT EXISTS categoria numeric(5);
+CREATE TABLE IF NOT EXISTS korvo_pdv.cartao_tarifa (id_cartao_tarifa bigint PRIMARY KEY);
+ALTER TABLE korvo_pdv.cartao_tarifa ADD COLUMN IF NOT EXISTS id_entidade_operadora bigint REFERENCES korvo_ven.entidade;
+CREATE TABLE IF NOT EXISTS korvo_pdv.forma_pagamento (id_forma_pagamento bigint PRIMARY KEY);
+ALTER TABLE korvo_pdv.forma_pagamento
+    ADD COLUMN IF NOT EXISTS descricao varchar(100),
+    ADD COLUMN IF NOT EXISTS cnpj_pagamento varchar(18);
+CREATE TABLE IF NOT EXISTS korvo_pdv.cupom_recebimento (id_cupom_recebimento bigint PRIMARY KEY);
+ALTER TABLE korvo_pdv.cupom_recebimento
+    ADD COLUMN IF NOT EXISTS id_cupom bigint REFERENCES korvo_pdv.cupom,
+    ADD COLUMN IF NOT EXISTS id_forma_pagamento bigint REFERENCES korvo_pdv.forma_pagamento,
+    ADD COLUMN IF NOT EXISTS id_cartao_tarifa bigint REFERENCES korvo_pdv.cartao_tarifa,
+    ADD COLUMN IF NOT EXISTS valor numeric(15,2) DEFAULT 0;
+ALTER TABLE korvo_ven.categoria_pedido ADD COLUMN IF NOT EXISTS cnpj_intermediador varchar(18);
+
+ALTER TABLE korvo_fis.empresa
+    ADD COLUMN IF NOT EXISTS gerar_registro_1601 numeric(1) DEFAULT 0,
+    ADD COLUMN IF NOT EXISTS mov_manuais_1601 numeric(1) DEFAULT 0,
+    ADD COLUMN IF NOT EXISTS mov_receber_1601 numeric(1) DEFAULT 0,
+    ADD COLUMN IF NOT EXISTS mov_contra_partida_1601 numeric(1) DEFAULT 0,
+    ADD COLUMN IF NOT EXISTS mov_extrato_1601 numeric(1) DEFAULT 0;
+CREATE TABLE IF NOT EXISTS korvo_fin.agencia (id_agencia bigint PRIMARY KEY);
+ALTER TABLE korvo_fin.agencia
+    ADD COLUMN IF NOT EXISTS nome varchar(100),
+    ADD COLUMN IF NOT EXISTS cnpj varchar(18);
+-- Bank movements: ESPECIE 'C' credit; ORIGEM 'B' typed, 'R' receivables, 'O' counterpart, 'C' statement.
+CREATE TABLE IF NOT EXISTS korvo_fin.movimento_bancario (id_movimento_bancario bigint PRIMARY KEY);
+ALTER TABLE korvo_fin.movimento_bancario
+    ADD COLUMN IF NOT EXISTS codigo_empresa numeric(5) REFERENCES korvo_fis.empresa,
+    ADD COLUMN IF NOT EXISTS id_agencia bigint REFERENCES korvo_fin.agencia,
+    ADD COLUMN IF NOT EXISTS data_movimento timestamp(0),
+    ADD COLUMN IF NOT EXISTS especie char(1) DEFAULT 'C',
+    ADD COLUMN IF NOT EXISTS origem char(1),
+    ADD COLUMN IF NOT EXISTS codigo_historico numeric(5),
+    ADD COLUMN IF NOT EXISTS valor numeric(15,2) DEFAULT 0,
+    ADD COLUMN IF NOT EXISTS valor_titulos numeric(15,2) DEFAULT 0,
+    ADD COLUMN IF NOT EXISTS valor_cheques numeric(15,2) DEFAULT 0;
+CREATE TABLE IF NOT EXISTS korvo_fis.empresa_historico_bancario_efd (
+    codigo_empresa numeric(5) NOT NULL REFERENCES korvo_fis.empresa,
+    codigo_historico numeric(5) NOT NULL,
+    PRIMARY KEY (codigo_empresa, codigo_historico)
+);

@@ -8,6 +8,7 @@ namespace korvo {
 void DefinirConsultasBloco1_Contingencia(TCatalogoEFD& c);
 void DefinirConsultasBloco1_Exportacao(TCatalogoEFD& c);
 void DefinirConsultasBloco1_Dipam(TCatalogoEFD& c);
+void DefinirConsultasBloco1_Recebimentos(TCatalogoEFD& c);
 
 namespace {
 
@@ -81,11 +82,25 @@ void TGeradorEFD::RegistrarCodigos1400()
     q.Close();
 }
 
+void TGeradorEFD::RegistrarCodigos1601()
+{
+    TQuery& q = AbrirPorPeriodo(*this, "Q_Registro1601", false);
+    while (!q.Eof()) {
+        for (const char* campo : {"COD_PART", "COD_PART2"}) {
+            TField& f = q.FieldByName(campo);
+            if (!f.IsNull() && f.AsFloat() > 0) InsereClausulaIN(13, Variant(f.AsFloat()));
+        }
+        q.Next();
+    }
+    q.Close();
+}
+
 void DefinirConsultasBloco1(TCatalogoEFD& c)
 {
     DefinirConsultasBloco1_Contingencia(c);
     DefinirConsultasBloco1_Exportacao(c);
     DefinirConsultasBloco1_Dipam(c);
+    DefinirConsultasBloco1_Recebimentos(c);
     // The record 1400 option, when block 0's record query is not at hand.
     c.Definir("Q_Opcao1400", "SELECT COALESCE(a.gera_bloco_1400, 0) GERA_BLOCO_1400 FROM korvo_fis.apuracao_icms a "
                              "WHERE a.id_apuracao_icms = :id_apuracao_icms");
@@ -126,17 +141,12 @@ void TGeradorEFD::Bloco1()
     TQuery& r1100 = AbrirPorPeriodo(*this, "Q_Registro1100", true);
     TQuery& r1700 = AbrirPorPeriodo(*this, "Q_Registro1700", false);
     TQuery& r1400 = Abrir1400(*this, "N");
-    // Card receipts come only from layouts whose catalogue holds their query.
-    auto temLinhas = [this](const char* nome) {
-        if (!Catalogo().Contem(nome)) return false;
-        TQuery& q = Q(nome);
-        return q.Active() && !q.IsEmpty();
-    };
+    TQuery& r1601 = AbrirPorPeriodo(*this, "Q_Registro1601", false);
     TQuery& r1010 = Q("Q_Registro1010");
     r1010.Close();
     r1010.ParamByName("IND_EXP").SetString(!r1100.IsEmpty() ? "S" : "N");
     r1010.ParamByName("IND_VA").SetString(!r1400.IsEmpty() ? "S" : "N");
-    r1010.ParamByName("IND_CART").SetString(temLinhas("Q_Registro1601") ? "S" : "N");
+    r1010.ParamByName("IND_CART").SetString(!r1601.IsEmpty() ? "S" : "N");
     r1010.ParamByName("IND_FORM").SetString(!r1700.IsEmpty() ? "S" : "N");
     r1010.Open();
     TQuery& r1001 = Q("Q_Registro1001");
@@ -158,6 +168,8 @@ void TGeradorEFD::Bloco1()
     arq.Armazenar({"1100", "1105", "1110"});
     GravarTodos(r1400, 4);
     arq.Armazenar("1400");
+    GravarTodos(r1601, 6);
+    arq.Armazenar("1601");
 
     GravarTodos(r1700, 8, [&] {
         TQuery& r1710 = Q("Q_Registro1710");
@@ -172,7 +184,7 @@ void TGeradorEFD::Bloco1()
     arq.Armazenar({"1700", "1710"});
     arq.FecharBloco('1');
     for (const char* q : {"Q_Registro1010", "Q_Registro1100", "Q_Registro1105", "Q_Registro1110", "Q_Registro1700",
-                          "Q_Registro1710", "Q_Registro1400"})
+                          "Q_Registro1710", "Q_Registro1400", "Q_Registro1601"})
         Q(q).Close();
 }
 

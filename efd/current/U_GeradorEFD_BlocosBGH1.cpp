@@ -83,6 +83,5 @@ void TGeradorEFD::BlocoH()
     Arquivo().FecharBloco('H');
 }
 
-void TGeradorEFD::RegistrarCodigos1601() {}
 
 } // namespace korvo

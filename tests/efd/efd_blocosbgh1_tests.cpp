@@ -251,3 +251,36 @@ TEST_F(EfdBlocosBGH1, DipamValuesPerMunicipality)
     TGeradorEFD sem;
     EXPECT_TRUE(DoRegistro(Gerar(sem, [](TGeradorEFD& x) { x.Bloco1(); }), "1400").empty());
 }
+
+// Card receipts per operator and intermediary (a coupon cancelled as an
+// NFC-e of normal emission left out); bank credits of the enabled origins and
+// listed histories per agency CNPJ, receivables by their titles and cheques.
+TEST_F(EfdBlocosBGH1, CardReceiptsAndBankCredits)
+{
+    Exec("UPDATE korvo_fis.empresa SET gerar_registro_1601 = 1, mov_manuais_1601 = 1, mov_receber_1601 = 1 "
+         "WHERE codigo_empresa = 1");
+    Exec("UPDATE korvo_ven.categoria_pedido SET cnpj_intermediador = '45.321.987/0001-84' WHERE categoria = 1");
+    Exec("INSERT INTO korvo_pdv.cartao_tarifa (id_cartao_tarifa, id_entidade_operadora) VALUES (1, 8)");
+    Exec("INSERT INTO korvo_pdv.forma_pagamento (id_forma_pagamento, descricao) VALUES (1, 'Cartão de crédito')");
+    Exec("INSERT INTO korvo_pdv.cupom (id_cupom, codigo_empresa, data_emissao, situacao, tipo_emissao_nfce, categoria) "
+         "VALUES (1, 1, '2025-11-10 10:00', 'A', 1, 1), (2, 1, '2025-11-11 10:00', 'D', 1, 1), "
+         "(3, 1, '2025-11-30 21:00', 'D', 9, 1), (4, 1, '2025-12-01 08:00', 'A', 1, 1)");
+    Exec("INSERT INTO korvo_pdv.cupom_recebimento (id_cupom_recebimento, id_cupom, id_forma_pagamento, id_cartao_tarifa, "
+         "valor) VALUES (1, 1, 1, 1, 100), (2, 2, 1, 1, 50), (3, 3, 1, 1, 30), (4, 4, 1, 1, 70)");
+    Exec("INSERT INTO korvo_fin.agencia (id_agencia, nome, cnpj) VALUES (1, 'Agência Centro', '60.701.190/0001-04')");
+    Exec("INSERT INTO korvo_fis.empresa_historico_bancario_efd (codigo_empresa, codigo_historico) VALUES (1, 10)");
+    Exec("INSERT INTO korvo_fin.movimento_bancario (id_movimento_bancario, codigo_empresa, id_agencia, data_movimento, "
+         "especie, origem, codigo_historico, valor, valor_titulos, valor_cheques) VALUES "
+         "(1, 1, 1, '2025-11-05', 'C', 'B', 10, 200, 0, 0), (2, 1, 1, '2025-11-06', 'C', 'R', 10, 999, 300, 20), "
+         "(3, 1, 1, '2025-11-07', 'C', 'C', 10, 500, 0, 0), (4, 1, 1, '2025-11-08', 'C', 'B', 11, 400, 0, 0)");
+    TGeradorEFD g;
+    Preparar(g);
+    g.RegistrarCodigos1601();
+    auto linhas = Gerar(g, [](TGeradorEFD& x) { x.Bloco1(); });
+    EXPECT_EQ(DoRegistro(linhas, "1010"), std::vector<std::string>{"|1010|N|N|N|N|N|N|S|N|N|N|N|N|N|"});
+    EXPECT_EQ(DoRegistro(linhas, "1601"),
+              (std::vector<std::string>{"|1601|8|1|130|0|130|", "|1601|60701190000104||520|0|520|"}));
+    EXPECT_EQ(Scalar("SELECT string_agg(numero::text, ',' ORDER BY numero) FROM korvo.clausula_in WHERE chave = 13"),
+              "1,8,60701190000104");
+    ConfereFormato(linhas, {"1601", 6, {}, {}, {}});
+}
