@@ -79,6 +79,23 @@ INSERT INTO korvo_mat.requisicao (id_requisicao, id_ordem_producao, codigo_almox
     (1, 1, 1, '2025-11-03 08:00'), (2, 2, 1, '2025-11-20 08:00');
 INSERT INTO korvo_mat.item_requisicao (id_item_requisicao, id_requisicao, codigo_material, quantidade) VALUES
     (1, 1, 1, 100), (2, 1, 2, 200), (3, 2, 1, 40);
+-- Order 5 reprocesses baskets; order 6 is a joint repacking of beans by a
+-- third party, who returns the rice it consumed; the third party's order 4
+-- consumed beer cans sent back to it.
+INSERT INTO korvo_pcp.ordem_producao (id_ordem_producao, id_linha_producao, codigo_produto, data_abertura,
+                                      data_encerramento, operacao, origem, producao_conjunta) VALUES
+    (5, 1, 'P007', '2025-11-21 07:00', '2025-11-22 17:00', 'R', 'P', 0),
+    (6, 2, 'P002', '2025-11-16 07:00', '2025-11-17 17:00', 'P', 'B', 1);
+INSERT INTO korvo_pcp.lote_entrada (id_lote_entrada, id_ordem_producao, codigo_produto, especie, data_producao, quantidade) VALUES
+    (8, 5, 'P007', 'PRD', '2025-11-22 16:00', 5),
+    (9, 6, 'P002', 'PRD', '2025-11-17 16:00', 8);
+INSERT INTO korvo_mat.requisicao (id_requisicao, id_ordem_producao, codigo_almoxarifado, data_requisicao) VALUES
+    (3, 5, 1, '2025-11-21 08:00'), (4, 3, 1, '2025-11-10 08:00');
+INSERT INTO korvo_mat.item_requisicao (id_item_requisicao, id_requisicao, codigo_material, quantidade) VALUES
+    (4, 3, 2, 10), (5, 4, 4, 6);
+INSERT INTO korvo_pcp.tabela_pcp_ret_beneficiamento (id_ret_beneficiamento, id_ordem_producao, tipo_retorno,
+                                                     codigo_material, quantidade, data_retorno) VALUES
+    (1, 4, 'A', 6, 24, '2025-11-15'), (2, 6, 'A', 1, 9, '2025-11-17');
 UPDATE korvo_fis.apuracao_icms SET gera_bloco_k = 1, bloco_k_completo = 0, tipo_doc_bloco_k = 0
  WHERE id_apuracao_icms = 2;
 SELECT pkg_bloco_k.grava_tabela_pcp('2025-11-01', '2025-11-30', 1, 2, 1);

@@ -135,3 +135,14 @@ CREATE TABLE korvo_pcp.transformacao_produto (
     quantidade_origem numeric(15,3) NOT NULL,
     quantidade_destino numeric(15,3) NOT NULL
 );
+
+-- Materials that come back from a third party's processing of an order
+-- (TIPO_RETORNO 'A': consumed in the processing).
+CREATE TABLE korvo_pcp.tabela_pcp_ret_beneficiamento (
+    id_ret_beneficiamento bigint PRIMARY KEY,
+    id_ordem_producao bigint NOT NULL REFERENCES korvo_pcp.ordem_producao ON DELETE CASCADE,
+    tipo_retorno char(1) DEFAULT 'A' NOT NULL,
+    codigo_material numeric(10) NOT NULL REFERENCES korvo_mat.material,
+    quantidade numeric(15,3) NOT NULL,
+    data_retorno timestamp(0)
+);

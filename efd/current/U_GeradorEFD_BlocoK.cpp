@@ -90,6 +90,38 @@ TQuery& AbrirK291(TGeradorEFD& g, TQuery& k290, int tipoAgrupamento)
     return q;
 }
 
+TQuery& AbrirRetornos(TGeradorEFD& g, const char* nome, const Variant& data, const std::string& produto = {})
+{
+    TQuery& q = g.Q(nome);
+    q.Close();
+    q.ParamByName("data_consumo").SetValue(data);
+    if (q.Params().FindParam("codigo_produto")) q.ParamByName("codigo_produto").SetString(produto);
+    q.Open();
+    return q;
+}
+
+TQuery& AbrirK265(TGeradorEFD& g, TQuery& k260)
+{
+    TQuery& q = g.Q("Q_RegistroK265_Insumos");
+    q.Close();
+    q.ParamByName("data_inicial").SetValue(k260.FieldByName("DT_INICIO").Value());
+    q.ParamByName("data_final").SetValue(k260.FieldByName("DT_FINAL").Value());
+    q.ParamByName("ID_TABELA_PCP").SetValue(k260.FieldByName("ID_TABELA_PCP").Value());
+    q.ParamByName("codigo_produto").SetString(k260.FieldByName("COD_ITEM").AsString());
+    q.Open();
+    return q;
+}
+
+TQuery& AbrirK292(TGeradorEFD& g, TQuery& k290)
+{
+    TQuery& q = g.Q("Q_RegistroK292_Insumos");
+    q.Close();
+    q.ParamByName("data_inicial").SetValue(k290.FieldByName("DT_INICIO").Value());
+    q.ParamByName("data_final").SetValue(k290.FieldByName("DT_FINAL").Value());
+    q.Open();
+    return q;
+}
+
 void RegistrarItem(TQuery& q)
 {
     if (q.FieldByName("TIPO_MATERIAL").AsString() == "M")
@@ -104,7 +136,7 @@ void RegistrarItem(TQuery& q)
 void DefinirConsultasBlocoK(TCatalogoEFD& c)
 {
     DefinirConsultasBlocoK_Registros(c);
-    for (const char* nome : {"Q_RegistroK230", "Q_RegistroK290", "Q_RegistroK291"}) {
+    for (const char* nome : {"Q_RegistroK230", "Q_RegistroK260", "Q_RegistroK290", "Q_RegistroK291"}) {
         std::string sql = c.Sql(nome);
         c.Definir(nome, std::move(sql), EscolheSecoesProducao);
     }
@@ -168,12 +200,33 @@ void TGeradorEFD::RegistrarCodigosBlocoK()
         k230.Next();
     }
     k230.First();
+    auto registrarInsumos = [](TQuery& q) {
+        while (!q.Eof()) {
+            RegistrarItem(q);
+            InsereClausulaIN(15, Variant(q.FieldByName("COD_ITEM").AsString()));
+            q.Next();
+        }
+    };
     TQuery& k250 = AbrirPorDatas(*this, "Q_RegistroK250");
     if (o.completo == 0) {
         while (!k250.Eof()) {
             InsereClausulaIN(10, Variant(k250.FieldByName("COD_ITEM").AsString()));
+            if (o.leiaute != "0")
+                registrarInsumos(AbrirRetornos(*this, "Q_RegistroK255", k250.FieldByName("DATA_ENCERRAMENTO").Value(),
+                                               k250.FieldByName("CODIGO_PRODUTO").AsString()));
             k250.Next();
         }
+    }
+    if (o.leiaute != "0") {
+        TQuery& k260 = AbrirPorDatas(*this, "Q_RegistroK260", o.tipoDoc);
+        while (!k260.Eof()) {
+            InsereClausulaIN(14, Variant(k260.FieldByName("COD_OP_OS").AsString()));
+            InsereClausulaIN(10, Variant(k260.FieldByName("COD_ITEM").AsString()));
+            InsereClausulaIN(15, Variant(k260.FieldByName("COD_ITEM").AsString()));
+            registrarInsumos(AbrirK265(*this, k260));
+            k260.Next();
+        }
+        k260.First();
     }
     TQuery& k290 = AbrirPorDatas(*this, "Q_RegistroK290", o.tipoDoc);
     while (!k290.Eof()) {
@@ -185,6 +238,15 @@ void TGeradorEFD::RegistrarCodigosBlocoK()
             InsereClausulaIN(15, Variant(item));
             IncluirClausulaIN(92, item, k291.FieldByName("QTDE_ENC").AsFloat());
             k291.Next();
+        }
+        if (o.leiaute != "0") {
+            TQuery& k292 = AbrirK292(*this, k290);
+            while (!k292.Eof()) {
+                InsereClausulaIN(10, Variant(k292.FieldByName("COD_ITEM").AsString()));
+                k292.Next();
+            }
+            k292.First();
+            registrarInsumos(k292);
         }
         k290.Next();
     }
@@ -199,6 +261,8 @@ void TGeradorEFD::RegistrarCodigosBlocoK()
             InsereClausulaIN(10, Variant(k301.FieldByName("COD_ITEM").AsString()));
             k301.Next();
         }
+        if (o.leiaute != "0")
+            registrarInsumos(AbrirRetornos(*this, "Q_RegistroK302", k300.FieldByName("DATA_ENCERRAMENTO").Value()));
         k300.Next();
     }
 }
@@ -252,15 +316,29 @@ void TGeradorEFD::BlocoK()
                 }
             });
             arq.Armazenar({"K230", "K235"});
-            GravarTodos(AbrirPorDatas(*this, "Q_RegistroK250"), 4);
-            arq.Armazenar("K250");
+            TQuery& k250 = AbrirPorDatas(*this, "Q_RegistroK250");
+            GravarTodos(k250, 4, [&] {
+                if (leiaute != "0")
+                    GravarTodos(AbrirRetornos(*this, "Q_RegistroK255", k250.FieldByName("DATA_ENCERRAMENTO").Value(),
+                                              k250.FieldByName("CODIGO_PRODUTO").AsString()),
+                                5);
+            });
+            arq.Armazenar({"K250", "K255"});
+            if (leiaute != "0") {
+                TQuery& k260 = Q("Q_RegistroK260");
+                if (!k260.Active()) AbrirPorDatas(*this, "Q_RegistroK260", o.tipoDoc);
+                k260.First();
+                GravarTodos(k260, 7, [&] { GravarTodos(AbrirK265(*this, k260), 4); });
+                arq.Armazenar({"K260", "K265"});
+            }
             TQuery& k290 = Q("Q_RegistroK290");
             if (!k290.Active()) AbrirPorDatas(*this, "Q_RegistroK290", o.tipoDoc);
             k290.First();
             GravarTodos(k290, 4, [&] {
                 GravarTodos(AbrirK291(*this, k290, o.tipoDoc), 3);
+                if (leiaute != "0") GravarTodos(AbrirK292(*this, k290), 3);
             });
-            arq.Armazenar({"K290", "K291"});
+            arq.Armazenar({"K290", "K291", "K292"});
             TQuery& k300 = AbrirPorDatas(*this, "Q_RegistroK300");
             GravarTodos(k300, 2, [&] {
                 TQuery& k301 = Q("Q_RegistroK301");
@@ -268,8 +346,10 @@ void TGeradorEFD::BlocoK()
                 k301.ParamByName("data_producao").SetValue(k300.FieldByName("DATA_ENCERRAMENTO").Value());
                 k301.Open();
                 GravarTodos(k301, 3);
+                if (leiaute != "0")
+                    GravarTodos(AbrirRetornos(*this, "Q_RegistroK302", k300.FieldByName("DATA_ENCERRAMENTO").Value()), 3);
             });
-            arq.Armazenar({"K300", "K301"});
+            arq.Armazenar({"K300", "K301", "K302"});
         }
     }
     TQuery& k990 = Q("Q_RegistroK990");
@@ -280,8 +360,9 @@ void TGeradorEFD::BlocoK()
     arq.Armazenar("K990");
     for (const char* q : {"Q_RegistroK001", "Q_RegistroK010", "Q_RegistroK100", "Q_RegistroK200", "Q_RegistroK220",
                           "Q_RegistroK230",
-                          "Q_RegistroK235_Insumos", "Q_RegistroK250", "Q_RegistroK290", "Q_RegistroK291",
-                          "Q_RegistroK300", "Q_RegistroK301", "Q_RegistroK990"})
+                          "Q_RegistroK235_Insumos", "Q_RegistroK250", "Q_RegistroK255", "Q_RegistroK260",
+                          "Q_RegistroK265_Insumos", "Q_RegistroK290", "Q_RegistroK291", "Q_RegistroK292_Insumos",
+                          "Q_RegistroK300", "Q_RegistroK301", "Q_RegistroK302", "Q_RegistroK990"})
         Q(q).Close();
 }
 

@@ -52,13 +52,19 @@ std::string Secao(const char* nome, const std::string& corpo)
     return std::string("/*") + nome + "(I)*/ " + corpo + " /*" + nome + "(F)*/";
 }
 
-std::string Datas()
+std::string DataIni(const char* alias)
 {
     return Secao("CRITERIO-A", "TO_CHAR(MIN(x.dt_ini), 'ddmmyyyy')") + " " +
-           Secao("CRITERIO-C", "TO_CHAR(x.dt_ini, 'ddmmyyyy')") + " DT_INI_OP, " +
-           Secao("CRITERIO-B", "TO_CHAR(MAX(x.dt_fim), 'ddmmyyyy')") + " " +
-           Secao("CRITERIO-D", "TO_CHAR(x.dt_fim, 'ddmmyyyy')") + " DT_FIN_OP";
+           Secao("CRITERIO-C", "TO_CHAR(x.dt_ini, 'ddmmyyyy')") + " " + alias;
 }
+
+std::string DataFim(const char* alias)
+{
+    return Secao("CRITERIO-B", "TO_CHAR(MAX(x.dt_fim), 'ddmmyyyy')") + " " +
+           Secao("CRITERIO-D", "TO_CHAR(x.dt_fim, 'ddmmyyyy')") + " " + alias;
+}
+
+std::string Datas() { return DataIni("DT_INI_OP") + ", " + DataFim("DT_FIN_OP"); }
 
 std::string DatasDocumento()
 {
@@ -70,7 +76,9 @@ std::string GrupoDatas() { return Secao("CRITERIO-I", ", x.dt_ini") + " " + Seca
 
 const char* const kCodDoc = "CAST(x.ordem_custo AS varchar) || '-' || x.agrupamento";
 const char* const kTerceiros = "l.tipo_processo = 'B'";
-const char* const kProprio = "l.tipo_processo <> 'B' AND COALESCE(t.origem, ' ') <> 'B' AND COALESCE(t.operacao, 'P') <> 'C'";
+const char* const kProprio =
+    "l.tipo_processo <> 'B' AND COALESCE(t.origem, ' ') <> 'B' AND COALESCE(t.operacao, 'P') NOT IN ('C', 'R')";
+const char* const kReprocessamento = "l.tipo_processo <> 'B' AND t.operacao = 'R'";
 
 // K220: reclassification orders scheduled within the period (the order's
 // product into what it produced) and product transformations closed within it.
@@ -129,23 +137,57 @@ std::string SqlK291()
            "GROUP BY x.cod_item " + GrupoDatas() + " ORDER BY COD_ITEM";
 }
 
-// Materials withdrawn for the orders of a product within two dates.
-std::string SqlK235Insumos()
+// Materials withdrawn within two dates for the orders that a condition picks.
+std::string Requisicoes(const char* reg, bool comData, const std::string& ordens)
 {
-    return std::string("SELECT 'K235' REG, ") + efd::Data("date_trunc('day', r.data_requisicao)") +
-           " DT_SAIDA, 'M' || CAST(m.codigo_material AS varchar) COD_ITEM, " + Qtd("SUM(ir.quantidade)") +
-           " QTD, ' ' COD_INS_SUBST, COALESCE(m.tipo_material, 'M') TIPO_MATERIAL, m.codigo_material CODIGO_MATERIAL, "
+    const std::string dia = "date_trunc('day', r.data_requisicao)";
+    return std::string("SELECT '") + reg + "' REG, " + (comData ? efd::Data(dia) + " DT_SAIDA, " : std::string()) +
+           "'M' || CAST(m.codigo_material AS varchar) COD_ITEM, " + Qtd("SUM(ir.quantidade)") + " QTD, " +
+           (std::string(reg) == "K265" ? "'0' QTD_RET, " : comData ? "' ' COD_INS_SUBST, " : "") +
+           "COALESCE(m.tipo_material, 'M') TIPO_MATERIAL, m.codigo_material CODIGO_MATERIAL, "
            "m.unidade_medida CODIGO_UNIDADE_MEDIDA "
            "FROM korvo_mat.requisicao r "
            "JOIN korvo_mat.item_requisicao ir ON ir.id_requisicao = r.id_requisicao "
            "JOIN korvo_mat.material m ON m.codigo_material = ir.codigo_material "
            "JOIN korvo_mat.almoxarifado a ON a.codigo_almoxarifado = r.codigo_almoxarifado "
            "JOIN korvo_pcp.ordem_producao o ON o.id_ordem_producao = r.id_ordem_producao "
-           "WHERE o.codigo_produto = CAST(:codigo_produto AS varchar) AND " + efd::EmpresasDoArquivo("a.codigo_empresa") +
+           "WHERE " + ordens + " AND " + efd::EmpresasDoArquivo("a.codigo_empresa") +
            " AND r.data_requisicao >= " + kIni + " AND r.data_requisicao < " + kFim + " + INTERVAL '1 day' "
            "AND m.tipo_item_efd IN " + kTiposInsumo + " "
-           "GROUP BY date_trunc('day', r.data_requisicao), m.codigo_material, m.tipo_material, m.unidade_medida "
-           "HAVING SUM(ir.quantidade) > 0 ORDER BY date_trunc('day', r.data_requisicao), m.codigo_material";
+           "GROUP BY " + (comData ? dia + ", " : std::string()) + "m.codigo_material, m.tipo_material, m.unidade_medida "
+           "HAVING SUM(ir.quantidade) > 0 ORDER BY " + (comData ? dia + ", " : std::string()) + "m.codigo_material";
+}
+
+std::string SqlK260()
+{
+    return "SELECT 'K260' REG, CAST(x.id_tabela_pcp AS varchar) COD_OP_OS, x.cod_item COD_ITEM, " + DataIni("DT_SAIDA") +
+           ", " + Qtd("SUM(x.qtde - x.qtde_sobra)") + " QTD_SAIDA, " + DataFim("DT_RET") + ", " +
+           Qtd("SUM(x.qtde - x.qtde_sobra)") + " QTD_RET, x.id_tabela_pcp ID_TABELA_PCP, " + DatasDocumento() +
+           ", SUM(x.qtde - x.qtde_sobra) QTDE_ENC FROM (" + Producao(false, false, kReprocessamento) + ") x "
+           "GROUP BY x.cod_item, x.tipo_processo, x.ordem_custo, x.agrupamento, x.id_tabela_pcp " + GrupoDatas() +
+           " ORDER BY 2, 3";
+}
+
+// Materials returned from a third party's processing, consumed by the orders
+// closed on a date; with a product, only its orders.
+std::string Retornos(const char* reg, bool conjunta)
+{
+    return std::string("SELECT '") + reg + "' REG, " +
+           (conjunta ? std::string() : efd::Data("CAST(:data_consumo AS timestamp)") + " DT_CONS, ") +
+           "'M' || CAST(m.codigo_material AS varchar) COD_ITEM, " + Qtd("SUM(rb.quantidade)") + " QTD, " +
+           (conjunta ? "" : "' ' COD_INS_SUBST, ") +
+           "COALESCE(m.tipo_material, 'M') TIPO_MATERIAL, m.codigo_material CODIGO_MATERIAL, "
+           "m.unidade_medida CODIGO_UNIDADE_MEDIDA "
+           "FROM korvo_pcp.tabela_pcp_ret_beneficiamento rb "
+           "JOIN korvo_pcp.ordem_producao o ON o.id_ordem_producao = rb.id_ordem_producao "
+           "JOIN korvo_pcp.linha_producao l ON l.id_linha_producao = o.id_linha_producao "
+           "JOIN korvo_mat.material m ON m.codigo_material = rb.codigo_material "
+           "LEFT JOIN korvo_mat.familia f ON f.codigo_familia = m.codigo_familia "
+           "WHERE rb.tipo_retorno = 'A' AND COALESCE(f.aplicacao_direta, 0) <> 1 AND " +
+           efd::EmpresasDoArquivo("l.codigo_empresa") + " AND m.tipo_item_efd IN " + kTiposInsumo +
+           " AND date_trunc('day', o.data_encerramento) = CAST(:data_consumo AS timestamp) AND o.producao_conjunta = " +
+           (conjunta ? "1 AND l.tipo_processo = 'B'" : "0 AND o.codigo_produto = CAST(:codigo_produto AS varchar)") +
+           " GROUP BY m.codigo_material, m.tipo_material, m.unidade_medida ORDER BY m.codigo_material";
 }
 
 // Orders closed within the period, per closing date and product.
@@ -191,7 +233,17 @@ void DefinirConsultasBlocoK_Registros(TCatalogoEFD& c)
                   "HAVING SUM(x.peso) > 0 ORDER BY 3, 5, 6");
     c.Definir("Q_RegistroK220", SqlK220());
     c.Definir("Q_RegistroK230", SqlK230());
-    c.Definir("Q_RegistroK235_Insumos", SqlK235Insumos());
+    c.Definir("Q_RegistroK235_Insumos", Requisicoes("K235", true, "o.codigo_produto = CAST(:codigo_produto AS varchar)"));
+    c.Definir("Q_RegistroK255", Retornos("K255", false));
+    c.Definir("Q_RegistroK260", SqlK260());
+    c.Definir("Q_RegistroK265_Insumos",
+              Requisicoes("K265", false, "o.id_ordem_producao = (SELECT t.id_ordem_producao FROM korvo_pcp.tabela_pcp t "
+                                         "WHERE t.id_tabela_pcp = CAST(:ID_TABELA_PCP AS bigint)) "
+                                         "AND o.codigo_produto = CAST(:codigo_produto AS varchar)"));
+    c.Definir("Q_RegistroK292_Insumos",
+              Requisicoes("K292", false, "o.codigo_produto IN (SELECT ci.caracter FROM korvo.clausula_in ci "
+                                         "WHERE ci.chave = 92)"));
+    c.Definir("Q_RegistroK302", Retornos("K302", true));
     c.Definir("Q_RegistroK250",
               Encerradas(false,
                          "'K250' REG, " + efd::Data("date_trunc('day', t.data_encerramento)") + " DT_PROD, i.codigo_produto "

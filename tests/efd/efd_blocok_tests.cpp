@@ -34,9 +34,12 @@ protected:
 // of orders 1 and 2 (100 + 40 less 2 left over) as one document of November
 // with the materials withdrawn in its dates; the third party's assembly; the
 // joint production of rice and beans; olive oil turned into baskets (a
-// transformation into the same item is left out).
+// transformation into the same item is left out); a reprocessing order; the
+// third parties' processing with the materials it consumed.
 TEST_F(EfdBlocoK, DemoMonthComplete)
 {
+    const std::string reprocessamento =
+        Scalar("SELECT id_tabela_pcp FROM korvo_pcp.tabela_pcp WHERE id_ordem_producao = 5");
     auto linhas = BlocoK();
     EXPECT_EQ(linhas, (std::vector<std::string>{
                           "|K001|0|", "|K010|1|", "|K100|01112025|30112025|",
@@ -45,19 +48,24 @@ TEST_F(EfdBlocoK, DemoMonthComplete)
                           "|K220|18112025|P004|P007|12,000|12,000|",
                           "|K230|03112025|05112025|1-202511|P007|138,000|",
                           "|K235|03112025|M1|100,000||", "|K235|03112025|M2|200,000||",
-                          "|K250|15112025|P007|10,000|",
-                          "|K290|10112025|12112025|1-202511|", "|K291|P001|30|", "|K291|P002|20|",
-                          "|K990|16|"}));
+                          "|K250|15112025|P007|10,000|", "|K255|15112025|M6|24,000||",
+                          "|K260|" + reprocessamento + "|P007|21112025|5,000|22112025|5,000|", "|K265|M2|10,000|0|",
+                          "|K290|10112025|12112025|1-202511|", "|K291|P001|30|", "|K291|P002|20|", "|K292|M4|6,000|",
+                          "|K300|17112025|", "|K301|P002|8,000|", "|K302|M1|9,000|",
+                          "|K990|23|"}));
     const korvo::test::FormatoRegistro formatos[] = {
         {"K100", 3, {}, {2, 3}, {}}, {"K200", 6, {}, {2}, {4}}, {"K220", 6, {}, {2}, {5, 6}}, {"K230", 6, {}, {2, 3}, {6}},
         {"K235", 5, {}, {2}, {4}},   {"K250", 4, {}, {2}, {4}}, {"K290", 4, {}, {2, 3}, {}},
-        {"K291", 3, {}, {}, {}},     {"K990", 2, {}, {}, {}},
+        {"K255", 5, {}, {2}, {4}},   {"K260", 7, {}, {4, 6}, {5, 7}}, {"K265", 4, {}, {}, {3}},
+        {"K291", 3, {}, {}, {}},     {"K292", 3, {}, {}, {3}}, {"K300", 2, {}, {2}, {}},
+        {"K301", 3, {}, {}, {3}},    {"K302", 3, {}, {}, {3}}, {"K990", 2, {}, {}, {}},
     };
     for (const auto& f : formatos) ConfereFormato(linhas, f);
     // codes for block 0: documents, production items, joint items with their quantities
-    EXPECT_EQ(Scalar("SELECT string_agg(DISTINCT caracter, ',') FROM korvo.clausula_in WHERE chave = 14"), "1-202511");
+    EXPECT_EQ(Scalar("SELECT string_agg(DISTINCT caracter, ',') FROM korvo.clausula_in WHERE chave = 14"),
+              "1-202511," + reprocessamento);
     EXPECT_EQ(Scalar("SELECT string_agg(DISTINCT caracter, ',') FROM korvo.clausula_in WHERE chave = 15"),
-              "M1,M2,P001,P002,P007");
+              "M1,M2,M4,M6,P001,P002,P007");
     EXPECT_EQ(Scalar("SELECT string_agg(caracter || '=' || numero, ',' ORDER BY caracter) FROM korvo.clausula_in "
                      "WHERE chave = 92"),
               "P001=30,P002=20");
@@ -67,7 +75,8 @@ TEST_F(EfdBlocoK, DemoMonthComplete)
 }
 
 // Documents per day of start: each order its own document, the open one
-// without an end date and with its consumption up to the period end.
+// without an end date and with the consumption of the item's orders up to
+// the period end (the reprocessing order's materials among them).
 TEST_F(EfdBlocoK, DocumentsPerDayAndPerOrder)
 {
     Opcoes(0, 1);
@@ -77,7 +86,7 @@ TEST_F(EfdBlocoK, DocumentsPerDayAndPerOrder)
                                         "|K230|20112025||1-20251120|P007|38,000|"}));
     EXPECT_EQ(DoRegistro(linhas, "K235"),
               (std::vector<std::string>{"|K235|03112025|M1|100,000||", "|K235|03112025|M2|200,000||",
-                                        "|K235|20112025|M1|40,000||"}));
+                                        "|K235|20112025|M1|40,000||", "|K235|21112025|M2|10,000||"}));
     EXPECT_EQ(DoRegistro(linhas, "K290"), std::vector<std::string>{"|K290|10112025|12112025|1-20251110|"});
     Opcoes(0, 2);
     LimpaClausulaIN(2);
@@ -139,7 +148,8 @@ TEST_F(EfdBlocoK, ProductionTablesRebuiltByTheServer)
     EXPECT_EQ(Scalar("SELECT string_agg(t.id_ordem_producao || ':' || i.codigo_produto || '=' || i.quantidade || '-' || "
                      "i.quantidade_sobra, ',' ORDER BY t.id_ordem_producao, i.codigo_produto) "
                      "FROM korvo_pcp.tabela_pcp t JOIN korvo_pcp.item_tabela_pcp i ON i.id_tabela_pcp = t.id_tabela_pcp"),
-              "1:P007=100.000-0.000,2:P007=40.000-2.000,3:P001=30.000-0.000,3:P002=20.000-0.000,4:P007=10.000-0.000");
+              "1:P007=100.000-0.000,2:P007=40.000-2.000,3:P001=30.000-0.000,3:P002=20.000-0.000,4:P007=10.000-0.000,"
+              "5:P007=5.000-0.000,6:P002=8.000-0.000");
     g.Entrada.IdApuracaoIcms = 999;
     EXPECT_ANY_THROW(g.gera_filhos_blocoK());
 }
