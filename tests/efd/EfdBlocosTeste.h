@@ -9,6 +9,7 @@
 #include "support/PgTest.h"
 
 #include <cstdio>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,10 @@ protected:
     {
         PgDemoTest::SetUp();
         if (HasFatalFailure() || IsSkipped()) return;
-        caminho_ = ::testing::TempDir() + "/efd_" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
+        // Tests of several suites run at once: each its own file.
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        caminho_ = ::testing::TempDir() + "/efd_" + info->test_suite_name() + "_" + info->name() + "_" +
+                   std::to_string(::getpid()) + ".txt";
         InsereClausulaIN(20, Variant(1));
     }
     void TearDown() override

@@ -124,7 +124,7 @@ TEST_F(EfdBlocoD, CommunicationBills)
     Exec("UPDATE korvo_fis.empresa SET perfil_efd = 'B' WHERE codigo_empresa = 1");
     LimpaClausulaIN(2);
     auto perfilB = BlocoD();
-    EXPECT_EQ(DoRegistro(perfilB, "D500").size(), 1u);
+    ASSERT_EQ(DoRegistro(perfilB, "D500").size(), 1u);
     EXPECT_EQ(DoRegistro(perfilB, "D500")[0].substr(0, 8), "|D500|0|");
 }
 

@@ -122,9 +122,10 @@ TEST_F(EfdBlocoE, EveryFamilyHasItsLayout)
     }
     // texts reach the file in the ANSI code page
     EXPECT_EQ(DoRegistro(linhas, "E220"), std::vector<std::string>{"|E220|SP100099|Outros cr\xE9" "ditos|2,5|"});
-    EXPECT_EQ(DoRegistro(linhas, "E311").size(), 1u);
-    EXPECT_EQ(DoRegistro(linhas, "E311")[0].substr(0, 15), "|E311|BA020001|");
-    EXPECT_EQ(DoRegistro(linhas, "E311")[0].substr(DoRegistro(linhas, "E311")[0].size() - 6), "|1,25|");
+    const auto e311 = DoRegistro(linhas, "E311");
+    ASSERT_EQ(e311.size(), 1u);
+    EXPECT_EQ(e311[0].substr(0, 15), "|E311|BA020001|");
+    EXPECT_EQ(e311[0].substr(e311[0].size() - 6), "|1,25|");
 }
 
 // A period that is not a principal one still writes one E110, of zeros.
@@ -150,7 +151,9 @@ TEST_F(EfdBlocoE, FeefEntriesByState)
         LimpaClausulaIN(2);
         auto linhas = BlocoE();
         auto e111 = DoRegistro(linhas, "E111");
-        EXPECT_EQ(e111.size(), c.e111) << c.uf;
+        ASSERT_EQ(e111.size(), c.e111) << c.uf;
+        ASSERT_FALSE(DoRegistro(linhas, "E116").empty());
+        ASSERT_EQ(DoRegistro(linhas, "E110").size(), 1u);
         if (c.e115) {
             EXPECT_EQ(DoRegistro(linhas, "E115"), std::vector<std::string>{c.e115});
         } else {
@@ -247,6 +250,7 @@ TEST_F(EfdBlocoE, IpiEdgeCases)
     Exec("INSERT INTO korvo_fis.apuracao_ipi_item (id_apuracao_ipi_item, id_apuracao_ipi, id_historico_ipi, valor, "
          "observacao) VALUES (2, 2, 2, 1, repeat('abc' || chr(13) || chr(10) || chr(9), 100))");
     auto linhas = BlocoE();
+    ASSERT_EQ(DoRegistro(linhas, "E510").size(), 4u);
     EXPECT_EQ(DoRegistro(linhas, "E510")[3], "|E510|6101|50|18568|22760|2276|");
     auto e530 = DoRegistro(linhas, "E530");
     ASSERT_EQ(e530.size(), 2u);

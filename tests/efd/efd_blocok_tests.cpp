@@ -104,7 +104,7 @@ TEST_F(EfdBlocoK, LayoutOptions)
 {
     Opcoes(1, 0);
     auto saldos = BlocoK();
-    EXPECT_EQ(saldos.size(), 8u);
+    ASSERT_EQ(saldos.size(), 8u);
     EXPECT_EQ(saldos[1], "|K010|2|");
     EXPECT_EQ(saldos.back(), "|K990|8|");
     EXPECT_TRUE(DoRegistro(saldos, "K230").empty());
@@ -115,6 +115,7 @@ TEST_F(EfdBlocoK, LayoutOptions)
     PermiteLogAuditoria = true;
     auto simplificado = BlocoK();
     PermiteLogAuditoria = permitia;
+    ASSERT_GE(simplificado.size(), 2u);
     EXPECT_EQ(simplificado[1], "|K010|0|");
     EXPECT_EQ(DoRegistro(simplificado, "K230").size(), 1u);
     EXPECT_TRUE(DoRegistro(simplificado, "K235").empty());
