@@ -8,6 +8,9 @@ CREATE TABLE IF NOT EXISTS korvo_fin.cidade (
     uf char(2) NOT NULL,
     codigo_municipio_ibge numeric(7)
 );
+ALTER TABLE korvo_fin.cidade
+    ADD COLUMN IF NOT EXISTS uf char(2),
+    ADD COLUMN IF NOT EXISTS codigo_municipio_ibge numeric(7);
 
 CREATE TABLE IF NOT EXISTS korvo_fin.cep (
     cep varchar(9) PRIMARY KEY,
@@ -58,6 +61,7 @@ CREATE TABLE IF NOT EXISTS korvo_fis.classificacao_item_nfe (
     codigo varchar(4) NOT NULL,
     descricao varchar(200)
 );
+ALTER TABLE korvo_fis.classificacao_item_nfe ADD COLUMN IF NOT EXISTS codigo varchar(4);
 ALTER TABLE korvo_mat.material ADD COLUMN IF NOT EXISTS id_classificacao_item_nfe bigint
     REFERENCES korvo_fis.classificacao_item_nfe;
 

@@ -8,6 +8,9 @@ CREATE TABLE IF NOT EXISTS korvo_fis.modelo_documento_efd (
     descricao varchar(200) NOT NULL,
     eletronico numeric(1) DEFAULT 0
 );
+ALTER TABLE korvo_fis.modelo_documento_efd
+    ADD COLUMN IF NOT EXISTS codigo varchar(2),
+    ADD COLUMN IF NOT EXISTS eletronico numeric(1) DEFAULT 0;
 
 -- Process and collection documents of an entry (record E112).
 CREATE SEQUENCE korvo_fis.sq_hist_icms_inf_adicional;

@@ -9,6 +9,9 @@ CREATE TABLE IF NOT EXISTS korvo_mat.familia (
     imprime_inventario numeric(1) DEFAULT 1,
     aplicacao_direta numeric(1) DEFAULT 0
 );
+ALTER TABLE korvo_mat.familia
+    ADD COLUMN IF NOT EXISTS imprime_inventario numeric(1) DEFAULT 1,
+    ADD COLUMN IF NOT EXISTS aplicacao_direta numeric(1) DEFAULT 0;
 ALTER TABLE korvo_mat.material
     ADD COLUMN IF NOT EXISTS tipo_material char(1) DEFAULT 'P',
     ADD COLUMN IF NOT EXISTS codigo_familia numeric(5) REFERENCES korvo_mat.familia,
@@ -23,6 +26,9 @@ CREATE TABLE IF NOT EXISTS korvo_mat.almoxarifado (
     terceiros numeric(1) DEFAULT 0,
     id_entidade_relacionada bigint REFERENCES korvo_ven.entidade
 );
+ALTER TABLE korvo_mat.almoxarifado
+    ADD COLUMN IF NOT EXISTS terceiros numeric(1) DEFAULT 0,
+    ADD COLUMN IF NOT EXISTS id_entidade_relacionada bigint REFERENCES korvo_ven.entidade;
 
 -- Which materials a warehouse stocks; the quantities come from the movements.
 CREATE TABLE IF NOT EXISTS korvo_mat.estoque (
@@ -242,6 +248,9 @@ CREATE TABLE IF NOT EXISTS korvo_mat.pais (
     codigo_siscomex varchar(3),
     codigo_bacen varchar(5)
 );
+ALTER TABLE korvo_mat.pais
+    ADD COLUMN IF NOT EXISTS codigo_siscomex varchar(3),
+    ADD COLUMN IF NOT EXISTS codigo_bacen varchar(5);
 CREATE TABLE IF NOT EXISTS korvo_ven.pedido (
     numero_pedido bigint PRIMARY KEY,
     codigo_empresa numeric(5) NOT NULL REFERENCES korvo_fis.empresa

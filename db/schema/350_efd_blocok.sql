@@ -146,3 +146,23 @@ CREATE TABLE korvo_pcp.tabela_pcp_ret_beneficiamento (
     quantidade numeric(15,3) NOT NULL,
     data_retorno timestamp(0)
 );
+
+-- The slaughterhouse's consumption: deboning weighings (the raw cuts that
+-- went into a product group; LOTE_SOBRA 1 marks leftover lots) and hanging
+-- quarters produced from carcasses of a species.
+CREATE TABLE IF NOT EXISTS korvo_pec.pesagem_desossa (
+    id_pesagem_desossa bigint PRIMARY KEY,
+    id_linha_producao bigint REFERENCES korvo_pcp.linha_producao,
+    data_pesagem timestamp(0) NOT NULL,
+    codigo_produto_grupo varchar(60) NOT NULL REFERENCES korvo_ven.produto,
+    codigo_produto_materia_prima varchar(60) NOT NULL REFERENCES korvo_ven.produto,
+    peso numeric(15,3) NOT NULL,
+    lote_sobra numeric(1) DEFAULT 0
+);
+CREATE TABLE IF NOT EXISTS korvo_pcp.quarteio (
+    id_quarteio bigint PRIMARY KEY,
+    data_producao timestamp(0) NOT NULL,
+    codigo_produto varchar(60) NOT NULL REFERENCES korvo_ven.produto,
+    codigo_produto_especie varchar(60) NOT NULL REFERENCES korvo_ven.produto,
+    peso numeric(15,3) NOT NULL
+);

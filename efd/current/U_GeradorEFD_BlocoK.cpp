@@ -63,19 +63,30 @@ TQuery& AbrirPorDatas(TGeradorEFD& g, const char* nome, int tipoAgrupamento = -1
     return q;
 }
 
-// The materials withdrawn for an order, from its K230 row.
-TQuery& AbrirInsumos(TGeradorEFD& g, TQuery& k230)
+// Sets a parameter only when the query's text has it.
+void Parametro(TQuery& q, const char* nome, const Variant& valor)
 {
-    TQuery& q = g.Q("Q_RegistroK235_Insumos");
+    if (TParam* p = q.Params().FindParam(nome)) p->SetValue(valor);
+}
+
+// One of the consumption queries of an order, from its K230 row; an order
+// still open consumes up to the period end.
+TQuery& AbrirConsumo(TGeradorEFD& g, const std::string& nome, TQuery& k230)
+{
+    TQuery& q = g.Q(nome);
     q.Close();
     q.ParamByName("data_inicial").SetValue(k230.FieldByName("DT_INICIO").Value());
     const Variant fim = k230.FieldByName("DT_FINAL").Value();
     if (fim.IsNull()) q.ParamByName("data_final").SetDate(g.Entrada.DataFinal);
     else q.ParamByName("data_final").SetValue(fim);
     q.ParamByName("codigo_produto").SetString(k230.FieldByName("COD_ITEM").AsString());
+    // the produced weight as a number: a text would carry the decimal comma
+    Parametro(q, "peso_produzido", Variant(k230.FieldByName("QTDE_ENC").AsFloat()));
     q.Open();
     return q;
 }
+
+const char* const kConsumos[] = {"_DESOSSA", "_TENDAL", "_Insumos"};
 
 // The items of a joint production document.
 TQuery& AbrirK291(TGeradorEFD& g, TQuery& k290, int tipoAgrupamento)
@@ -100,21 +111,22 @@ TQuery& AbrirRetornos(TGeradorEFD& g, const char* nome, const Variant& data, con
     return q;
 }
 
-TQuery& AbrirK265(TGeradorEFD& g, TQuery& k260)
+TQuery& AbrirK265(TGeradorEFD& g, const std::string& nome, TQuery& k260)
 {
-    TQuery& q = g.Q("Q_RegistroK265_Insumos");
+    TQuery& q = g.Q(nome);
     q.Close();
     q.ParamByName("data_inicial").SetValue(k260.FieldByName("DT_INICIO").Value());
     q.ParamByName("data_final").SetValue(k260.FieldByName("DT_FINAL").Value());
-    q.ParamByName("ID_TABELA_PCP").SetValue(k260.FieldByName("ID_TABELA_PCP").Value());
+    Parametro(q, "ID_TABELA_PCP", k260.FieldByName("ID_TABELA_PCP").Value());
     q.ParamByName("codigo_produto").SetString(k260.FieldByName("COD_ITEM").AsString());
+    Parametro(q, "peso_produzido", Variant(k260.FieldByName("QTDE_ENC").AsFloat()));
     q.Open();
     return q;
 }
 
-TQuery& AbrirK292(TGeradorEFD& g, TQuery& k290)
+TQuery& AbrirK292(TGeradorEFD& g, const std::string& nome, TQuery& k290)
 {
-    TQuery& q = g.Q("Q_RegistroK292_Insumos");
+    TQuery& q = g.Q(nome);
     q.Close();
     q.ParamByName("data_inicial").SetValue(k290.FieldByName("DT_INICIO").Value());
     q.ParamByName("data_final").SetValue(k290.FieldByName("DT_FINAL").Value());
@@ -129,6 +141,21 @@ void RegistrarItem(TQuery& q)
     else
         InsereClausulaIN(10, Variant(q.FieldByName("COD_ITEM").AsString()));
     InsereClausulaIN(11, Variant(q.FieldByName("CODIGO_UNIDADE_MEDIDA").AsString()));
+}
+
+// Deboning and hanging-quarter rows: their item is a product of production.
+void RegistrarConsumo(TQuery& q, bool insumos)
+{
+    while (!q.Eof()) {
+        const std::string item = q.FieldByName("COD_ITEM").AsString();
+        if (insumos) {
+            RegistrarItem(q);
+        } else {
+            InsereClausulaIN(10, Variant(item));
+        }
+        InsereClausulaIN(15, Variant(item));
+        q.Next();
+    }
 }
 
 } // namespace
@@ -190,30 +217,20 @@ void TGeradorEFD::RegistrarCodigosBlocoK()
         InsereClausulaIN(10, Variant(k230.FieldByName("COD_ITEM").AsString()));
         InsereClausulaIN(15, Variant(k230.FieldByName("COD_ITEM").AsString()));
         if (o.leiaute != "0") {
-            TQuery& insumos = AbrirInsumos(*this, k230);
-            while (!insumos.Eof()) {
-                RegistrarItem(insumos);
-                InsereClausulaIN(15, Variant(insumos.FieldByName("COD_ITEM").AsString()));
-                insumos.Next();
-            }
+            for (const char* c : kConsumos)
+                RegistrarConsumo(AbrirConsumo(*this, std::string("Q_RegistroK235") + c, k230), c == kConsumos[2]);
         }
         k230.Next();
     }
     k230.First();
-    auto registrarInsumos = [](TQuery& q) {
-        while (!q.Eof()) {
-            RegistrarItem(q);
-            InsereClausulaIN(15, Variant(q.FieldByName("COD_ITEM").AsString()));
-            q.Next();
-        }
-    };
     TQuery& k250 = AbrirPorDatas(*this, "Q_RegistroK250");
     if (o.completo == 0) {
         while (!k250.Eof()) {
             InsereClausulaIN(10, Variant(k250.FieldByName("COD_ITEM").AsString()));
             if (o.leiaute != "0")
-                registrarInsumos(AbrirRetornos(*this, "Q_RegistroK255", k250.FieldByName("DATA_ENCERRAMENTO").Value(),
-                                               k250.FieldByName("CODIGO_PRODUTO").AsString()));
+                RegistrarConsumo(AbrirRetornos(*this, "Q_RegistroK255", k250.FieldByName("DATA_ENCERRAMENTO").Value(),
+                                               k250.FieldByName("CODIGO_PRODUTO").AsString()),
+                                 true);
             k250.Next();
         }
     }
@@ -223,7 +240,8 @@ void TGeradorEFD::RegistrarCodigosBlocoK()
             InsereClausulaIN(14, Variant(k260.FieldByName("COD_OP_OS").AsString()));
             InsereClausulaIN(10, Variant(k260.FieldByName("COD_ITEM").AsString()));
             InsereClausulaIN(15, Variant(k260.FieldByName("COD_ITEM").AsString()));
-            registrarInsumos(AbrirK265(*this, k260));
+            for (const char* c : kConsumos)
+                RegistrarConsumo(AbrirK265(*this, std::string("Q_RegistroK265") + c, k260), c == kConsumos[2]);
             k260.Next();
         }
         k260.First();
@@ -240,13 +258,14 @@ void TGeradorEFD::RegistrarCodigosBlocoK()
             k291.Next();
         }
         if (o.leiaute != "0") {
-            TQuery& k292 = AbrirK292(*this, k290);
-            while (!k292.Eof()) {
-                InsereClausulaIN(10, Variant(k292.FieldByName("COD_ITEM").AsString()));
-                k292.Next();
+            for (const char* c : kConsumos) {
+                TQuery& k292 = AbrirK292(*this, std::string("Q_RegistroK292") + c, k290);
+                if (c == kConsumos[2]) {
+                    for (; !k292.Eof(); k292.Next()) InsereClausulaIN(10, Variant(k292.FieldByName("COD_ITEM").AsString()));
+                    k292.First();
+                }
+                RegistrarConsumo(k292, c == kConsumos[2]);
             }
-            k292.First();
-            registrarInsumos(k292);
         }
         k290.Next();
     }
@@ -262,7 +281,7 @@ void TGeradorEFD::RegistrarCodigosBlocoK()
             k301.Next();
         }
         if (o.leiaute != "0")
-            registrarInsumos(AbrirRetornos(*this, "Q_RegistroK302", k300.FieldByName("DATA_ENCERRAMENTO").Value()));
+            RegistrarConsumo(AbrirRetornos(*this, "Q_RegistroK302", k300.FieldByName("DATA_ENCERRAMENTO").Value()), true);
         k300.Next();
     }
 }
@@ -304,7 +323,9 @@ void TGeradorEFD::BlocoK()
             k230.First();
             GravarTodos(k230, 6, [&] {
                 const double antes = arq.Contador("K235");
-                if (leiaute != "0") GravarTodos(AbrirInsumos(*this, k230), 5);
+                if (leiaute != "0") {
+                    for (const char* c : kConsumos) GravarTodos(AbrirConsumo(*this, std::string("Q_RegistroK235") + c, k230), 5);
+                }
                 if (arq.Contador("K235") == antes) {
                     // An order without consumption stays on record for the user.
                     auto texto = [&](const char* campo) { return k230.FieldByName(campo).AsString(); };
@@ -328,7 +349,9 @@ void TGeradorEFD::BlocoK()
                 TQuery& k260 = Q("Q_RegistroK260");
                 if (!k260.Active()) AbrirPorDatas(*this, "Q_RegistroK260", o.tipoDoc);
                 k260.First();
-                GravarTodos(k260, 7, [&] { GravarTodos(AbrirK265(*this, k260), 4); });
+                GravarTodos(k260, 7, [&] {
+                    for (const char* c : kConsumos) GravarTodos(AbrirK265(*this, std::string("Q_RegistroK265") + c, k260), 4);
+                });
                 arq.Armazenar({"K260", "K265"});
             }
             TQuery& k290 = Q("Q_RegistroK290");
@@ -336,7 +359,9 @@ void TGeradorEFD::BlocoK()
             k290.First();
             GravarTodos(k290, 4, [&] {
                 GravarTodos(AbrirK291(*this, k290, o.tipoDoc), 3);
-                if (leiaute != "0") GravarTodos(AbrirK292(*this, k290), 3);
+                if (leiaute != "0") {
+                    for (const char* c : kConsumos) GravarTodos(AbrirK292(*this, std::string("Q_RegistroK292") + c, k290), 3);
+                }
             });
             arq.Armazenar({"K290", "K291", "K292"});
             TQuery& k300 = AbrirPorDatas(*this, "Q_RegistroK300");
@@ -360,8 +385,10 @@ void TGeradorEFD::BlocoK()
     arq.Armazenar("K990");
     for (const char* q : {"Q_RegistroK001", "Q_RegistroK010", "Q_RegistroK100", "Q_RegistroK200", "Q_RegistroK220",
                           "Q_RegistroK230",
-                          "Q_RegistroK235_Insumos", "Q_RegistroK250", "Q_RegistroK255", "Q_RegistroK260",
-                          "Q_RegistroK265_Insumos", "Q_RegistroK290", "Q_RegistroK291", "Q_RegistroK292_Insumos",
+                          "Q_RegistroK235_DESOSSA", "Q_RegistroK235_TENDAL", "Q_RegistroK235_Insumos", "Q_RegistroK250",
+                          "Q_RegistroK255", "Q_RegistroK260", "Q_RegistroK265_DESOSSA", "Q_RegistroK265_TENDAL",
+                          "Q_RegistroK265_Insumos", "Q_RegistroK290", "Q_RegistroK291", "Q_RegistroK292_DESOSSA",
+                          "Q_RegistroK292_TENDAL", "Q_RegistroK292_Insumos",
                           "Q_RegistroK300", "Q_RegistroK301", "Q_RegistroK302", "Q_RegistroK990"})
         Q(q).Close();
 }

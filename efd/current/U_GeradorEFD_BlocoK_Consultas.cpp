@@ -158,6 +158,55 @@ std::string Requisicoes(const char* reg, bool comData, const std::string& ordens
            "HAVING SUM(ir.quantidade) > 0 ORDER BY " + (comData ? dia + ", " : std::string()) + "m.codigo_material";
 }
 
+// The columns of a consumption record: K235 with its date, K265 with its
+// returned quantity, K292 bare.
+enum class TConsumo { K235, K265, K292 };
+
+std::string Consumo(TConsumo tipo, const std::string& data, const std::string& item, const std::string& qtd)
+{
+    switch (tipo) {
+    case TConsumo::K235:
+        return "'K235' REG, " + efd::Data(data) + " DT_SAIDA, " + item + " COD_ITEM, " + Qtd(qtd) + " QTD, ' ' COD_INS_SUBST";
+    case TConsumo::K265:
+        return "'K265' REG, " + item + " COD_ITEM, " + Qtd(qtd) + " QTD_CONS, '0' QTD_RET";
+    case TConsumo::K292:
+        break;
+    }
+    return "'K292' REG, " + item + " COD_ITEM, " + Qtd(qtd) + " QTD";
+}
+
+std::string ItensDoConsumo(TConsumo tipo, const char* coluna)
+{
+    return tipo == TConsumo::K292 ? std::string(coluna) + " IN (SELECT ci.caracter FROM korvo.clausula_in ci WHERE ci.chave = 92)"
+                                  : std::string(coluna) + " = CAST(:codigo_produto AS varchar)";
+}
+
+// Deboning: the raw cuts weighed into the item's group within the dates,
+// leftover lots left out; an order's produced weight spread over them.
+std::string SqlDesossa(TConsumo tipo)
+{
+    const std::string qtd = tipo == TConsumo::K292
+                                ? "SUM(d.peso)"
+                                : "ROUND(CAST(:peso_produzido AS numeric) * SUM(d.peso) / NULLIF(SUM(SUM(d.peso)) OVER (), 0), 6)";
+    return "SELECT " + Consumo(tipo, "GREATEST(date_trunc('day', MAX(d.data_pesagem)), " + std::string(kIni) + ")",
+                               "d.codigo_produto_materia_prima", qtd) +
+           " FROM korvo_pec.pesagem_desossa d "
+           "JOIN korvo_pcp.linha_producao l ON l.id_linha_producao = d.id_linha_producao "
+           "WHERE " + ItensDoConsumo(tipo, "d.codigo_produto_grupo") + " AND COALESCE(d.lote_sobra, 0) = 0 "
+           "AND d.codigo_produto_materia_prima <> d.codigo_produto_grupo AND " +
+           efd::EmpresasDoArquivo("l.codigo_empresa") + " AND d.data_pesagem >= " + kIni + " AND d.data_pesagem < " +
+           kFim + " + INTERVAL '1 day' GROUP BY d.codigo_produto_materia_prima ORDER BY 2";
+}
+
+// Hanging quarters produced within the dates, per carcass species.
+std::string SqlTendal(TConsumo tipo)
+{
+    return "SELECT " + Consumo(tipo, "date_trunc('day', MAX(q.data_producao))", "q.codigo_produto_especie", "SUM(q.peso)") +
+           " FROM korvo_pcp.quarteio q WHERE " + ItensDoConsumo(tipo, "q.codigo_produto") +
+           " AND q.data_producao >= " + kIni + " AND q.data_producao < " + kFim + " + INTERVAL '1 day' "
+           "GROUP BY q.codigo_produto_especie ORDER BY 2";
+}
+
 std::string SqlK260()
 {
     return "SELECT 'K260' REG, CAST(x.id_tabela_pcp AS varchar) COD_OP_OS, x.cod_item COD_ITEM, " + DataIni("DT_SAIDA") +
@@ -234,6 +283,12 @@ void DefinirConsultasBlocoK_Registros(TCatalogoEFD& c)
     c.Definir("Q_RegistroK220", SqlK220());
     c.Definir("Q_RegistroK230", SqlK230());
     c.Definir("Q_RegistroK235_Insumos", Requisicoes("K235", true, "o.codigo_produto = CAST(:codigo_produto AS varchar)"));
+    c.Definir("Q_RegistroK235_DESOSSA", SqlDesossa(TConsumo::K235));
+    c.Definir("Q_RegistroK235_TENDAL", SqlTendal(TConsumo::K235));
+    c.Definir("Q_RegistroK265_DESOSSA", SqlDesossa(TConsumo::K265));
+    c.Definir("Q_RegistroK265_TENDAL", SqlTendal(TConsumo::K265));
+    c.Definir("Q_RegistroK292_DESOSSA", SqlDesossa(TConsumo::K292));
+    c.Definir("Q_RegistroK292_TENDAL", SqlTendal(TConsumo::K292));
     c.Definir("Q_RegistroK255", Retornos("K255", false));
     c.Definir("Q_RegistroK260", SqlK260());
     c.Definir("Q_RegistroK265_Insumos",

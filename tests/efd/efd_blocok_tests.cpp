@@ -154,3 +154,28 @@ TEST_F(EfdBlocoK, ProductionTablesRebuiltByTheServer)
     g.Entrada.IdApuracaoIcms = 999;
     EXPECT_ANY_THROW(g.gera_filhos_blocoK());
 }
+
+// The slaughterhouse's consumption: the produced weight of an order spread
+// over the cuts deboned into its item (a leftover lot left out), the hanging
+// quarters by species; for joint production the weights as weighed.
+TEST_F(EfdBlocoK, DeboningAndHangingQuarters)
+{
+    Exec("INSERT INTO korvo_pec.pesagem_desossa (id_pesagem_desossa, id_linha_producao, data_pesagem, "
+         "codigo_produto_grupo, codigo_produto_materia_prima, peso, lote_sobra) VALUES "
+         "(1, 1, '2025-11-04 10:00', 'P007', 'P001', 30, 0), (2, 1, '2025-11-04 11:00', 'P007', 'P002', 10, 0), "
+         "(3, 1, '2025-11-04 12:00', 'P007', 'P004', 5, 1), (4, 1, '2025-11-11 10:00', 'P001', 'P006', 7, 0)");
+    Exec("INSERT INTO korvo_pcp.quarteio (id_quarteio, data_producao, codigo_produto, codigo_produto_especie, peso) VALUES "
+         "(1, '2025-11-04 09:00', 'P007', 'P003', 12.5), (2, '2025-11-11 09:00', 'P002', 'P003', 3)");
+    auto linhas = BlocoK();
+    // 138 produced over 30 + 10 weighed: 103.5 and 34.5
+    EXPECT_EQ(DoRegistro(linhas, "K235"),
+              (std::vector<std::string>{"|K235|04112025|P001|103,500||", "|K235|04112025|P002|34,500||",
+                                        "|K235|04112025|P003|12,500||", "|K235|03112025|M1|100,000||",
+                                        "|K235|03112025|M2|200,000||"}));
+    EXPECT_EQ(DoRegistro(linhas, "K292"),
+              (std::vector<std::string>{"|K292|P006|7,000|", "|K292|P003|3,000|", "|K292|M4|6,000|"}));
+    EXPECT_EQ(Scalar("SELECT string_agg(DISTINCT caracter, ',') FROM korvo.clausula_in WHERE chave = 15"),
+              "M1,M2,M4,M6,P001,P002,P003,P006,P007");
+    ConfereFormato(linhas, {"K235", 5, {}, {2}, {4}});
+    ConfereFormato(linhas, {"K292", 3, {}, {}, {3}});
+}
