@@ -259,3 +259,19 @@ TEST_F(EfdBlocoE, IpiEdgeCases)
     esperado.resize(250);
     EXPECT_EQ(Campos(e530[1])[6], esperado);
 }
+
+// The DIFAL of a purchase for use whose adjustment code is of the kind
+// "70": a special debit of E110 and, when the company asks for it, its own
+// E116 due on the 10th of the next month, with the obligation and revenue
+// codes of the company's book parameters.
+TEST_F(EfdBlocoE, DifalOfPurchasesAsSpecialDebit)
+{
+    Exec("UPDATE korvo_nfe.nota_fiscal SET cod_ajuste_difal = 'SP700001' WHERE id_nota_fiscal = 21");
+    Exec("UPDATE korvo_fis.empresa SET gera_registro_e116_difal = 1 WHERE codigo_empresa = 1");
+    auto linhas = BlocoE();
+    ASSERT_EQ(DoRegistro(linhas, "E110").size(), 1u);
+    EXPECT_EQ(Campos(DoRegistro(linhas, "E110")[0])[14], "36,00");
+    EXPECT_EQ(DoRegistro(linhas, "E116"),
+              (std::vector<std::string>{"|E116||522,79|||||||112025|",
+                                        "|E116|999|36|10122025|100102||||Diferencial de Aliquota|112025|"}));
+}
