@@ -113,6 +113,9 @@ public:
     virtual void RegistrarCodigosExportacao();  // participants and units of 1100, 1105, 1110
     virtual void RegistrarCodigosC160();        // participants of C160
 
+    // Asks the server to rebuild the period's production tables that block K reads.
+    void gera_filhos_blocoK();
+
     // The state registration to list for a participant (the registration choice).
     std::string EscolherInscricao(const std::string& tipo, const std::string& origem, const std::string& uf,
                                   const std::string& inscricao, double idEntidade);

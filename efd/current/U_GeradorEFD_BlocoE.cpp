@@ -3,14 +3,146 @@
 
 namespace korvo {
 
+void DefinirConsultasBlocoE_Proprio(TCatalogoEFD& c);
+void DefinirConsultasBlocoE_StDifalIpi(TCatalogoEFD& c);
+
 void DefinirConsultasBlocoE(TCatalogoEFD& c)
 {
+    DefinirConsultasBlocoE_Proprio(c);
+    DefinirConsultasBlocoE_StDifalIpi(c);
+    // Fallback for the establishment's activity when block 0's record query is not at hand.
+    c.Definir("Q_AtividadeBlocoE", "SELECT COALESCE(a.atividade_preponderante, 0) ind_ativ FROM korvo_fis.apuracao_icms a "
+                                   "WHERE a.id_apuracao_icms = :id_apuracao_icms");
 }
+
+namespace {
+
+// The current value of a column of another block's open query, or Null.
+Variant ColunaAberta(TGeradorEFD& g, const char* consulta, const char* coluna)
+{
+    if (!g.Catalogo().Contem(consulta)) return Variant();
+    TQuery& q = g.Q(consulta);
+    if (!q.Active() || q.IsEmpty()) return Variant();
+    TField* f = q.FindField(coluna);
+    return f ? f->Value() : Variant();
+}
+
+} // namespace
 
 void TGeradorEFD::BlocoE()
 {
-    Arquivo().AbrirBloco('E', false);
-    Arquivo().FecharBloco('E');
+    TArquivoEFD& arq = Arquivo();
+    const int id = Entrada.IdApuracaoIcms;
+    auto abrir = [](TQuery& q, const std::function<void(TQuery&)>& parametros) -> TQuery& {
+        q.Close();
+        parametros(q);
+        q.Open();
+        return q;
+    };
+    auto porPeriodo = [id](TQuery& q) { q.ParamByName("id_apuracao_icms").SetInteger(id); };
+    auto porDatas = [this](TQuery& q) {
+        q.ParamByName("data_inicial").SetDate(Entrada.DataInicial);
+        q.ParamByName("data_final").SetDate(Entrada.DataFinal);
+    };
+
+    TQuery& e110 = abrir(Q("Q_RegistroE110"), porPeriodo);
+    arq.AbrirBloco('E', true);
+
+    // E100 and the own-operations assessment under it.
+    TQuery& e100 = abrir(Q("Q_RegistroE100"), porDatas);
+    GravarTodos(e100, 3, [&] {
+        e110.First();
+        GravarTodos(e110, 15, [&] {
+            const Variant entidade = ColunaAberta(*this, "Q_Inscricao_0150", "cod_part");
+            TQuery& e111 = abrir(Q("Q_RegistroE111"), porPeriodo);
+            TQuery& e112 = abrir(Q("Q_RegistroE112"), porPeriodo);
+            TQuery& e113 = abrir(Q("Q_RegistroE113"), [&](TQuery& q) {
+                porPeriodo(q);
+                q.ParamByName("MODELO").SetString(CodModPrimeiroC100);
+                q.ParamByName("ENTIDADE").SetString(entidade.IsNull() ? std::string() : entidade.AsString());
+                q.ParamByName("COD_ITEM").SetString("");
+            });
+            TQuery& e115 = abrir(Q("Q_RegistroE115"), porPeriodo);
+            GravarTodos(e111, 4);
+            GravarTodos(e112, 6);
+            GravarTodos(e113, 10);
+            GravarTodos(e115, 4);
+            GravarTodos(abrir(Q("Q_RegistroE116"), porPeriodo), 10);
+        });
+    });
+    arq.Armazenar({"E100", "E110", "E111", "E112", "E113", "E115", "E116"});
+    for (const char* q : {"Q_RegistroE110", "Q_RegistroE100", "Q_RegistroE111", "Q_RegistroE112", "Q_RegistroE113",
+                          "Q_RegistroE115"})
+        Q(q).Close();
+
+    // ICMS-ST, one assessment per state.
+    TQuery& e200 = abrir(Q("Q_RegistroE200"), porPeriodo);
+    GravarTodos(e200, 4, [&] {
+        const int st = e200.FieldByName("id_apuracao_icms_st").AsInteger();
+        auto porSt = [st](TQuery& q) { q.ParamByName("id_apuracao_icms_st").SetInteger(st); };
+        TQuery& e210 = abrir(Q("Q_RegistroE210"), porSt);
+        GravarTodos(e210, 15, [&] {
+            const int st210 = e210.FieldByName("id_apuracao_icms_st").AsInteger();
+            GravarTodos(abrir(Q("Q_RegistroE220"), [st210](TQuery& q) {
+                q.ParamByName("id_apuracao_icms_st").SetInteger(st210);
+            }), 4);
+        });
+        GravarTodos(abrir(Q("Q_RegistroE250"), porSt), 10);
+    });
+
+    // DIFAL and FCP per state; a state without an assessment takes the row of zeros.
+    TQuery& e300 = abrir(Q("Q_RegistroE300"), [id](TQuery& q) { q.ParamByName("p_id_apuracao_icms").SetInteger(id); });
+    GravarTodos(e300, 4, [&] {
+        const std::string uf = e300.FieldByName("UF").AsString();
+        auto porUf = [uf](int periodo) {
+            return [uf, periodo](TQuery& q) {
+                q.ParamByName("id_apuracao_icms").SetInteger(periodo);
+                q.ParamByName("uf").SetString(uf);
+            };
+        };
+        TQuery& e310 = abrir(Q("Q_RegistroE310"), porUf(id));
+        if (e310.IsEmpty()) abrir(e310, porUf(0));
+        GravarTodos(e310, 22, [&] {
+            const std::string uf310 = e310.FieldByName("uf").AsString();
+            auto porUf310 = [id, uf310](TQuery& q) {
+                q.ParamByName("id_apuracao_icms").SetInteger(id);
+                q.ParamByName("uf").SetString(uf310);
+            };
+            GravarTodos(abrir(Q("Q_RegistroE311"), porUf310), 4);
+            GravarTodos(abrir(Q("Q_RegistroE316"), porUf310), 10);
+        });
+    });
+    arq.Armazenar({"E200", "E210", "E250", "E220", "E300", "E310", "E311", "E316"});
+
+    // IPI, for industrial establishments only.
+    Variant indAtiv = ColunaAberta(*this, "Q_Registro0000", "ind_ativ");
+    if (indAtiv.IsNull()) {
+        TQuery& atividade = abrir(Q("Q_AtividadeBlocoE"), porPeriodo);
+        indAtiv = atividade.IsEmpty() ? Variant() : atividade.Fields(0).Value();
+        atividade.Close();
+    }
+    if (!indAtiv.IsNull() && indAtiv.AsInteger() == 0) {
+        TQuery& e500 = abrir(Q("Q_RegistroE500"), porDatas);
+        TQuery& e510 = abrir(Q("Q_RegistroE510"), porDatas);
+        TQuery& e520 = abrir(Q("Q_RegistroE520"), porPeriodo);
+        TQuery& e530 = abrir(Q("Q_RegistroE530"), porPeriodo);
+        GravarTodos(e500, 4, [&] {
+            e510.First();
+            GravarTodos(e510, 6);
+            if (!e520.IsEmpty()) {
+                e520.First();
+                arq.GravarRegistro(e520, 8);
+                e530.First();
+                GravarTodos(e530, 7);
+            }
+        });
+        arq.Armazenar({"E500", "E510", "E520", "E530"});
+        for (TQuery* q : {&e500, &e510, &e520, &e530}) q->Close();
+    }
+
+    Q("Q_RegistroE250").Close();
+    Q("Q_RegistroE116").Close();
+    arq.FecharBloco('E');
 }
 
 } // namespace korvo

@@ -1,39 +1,87 @@
 #include "efd/current/U_GeradorEFD.h"
+#include "core/Variant.h"
 #include "db/Query.h"
+#include "frame/U_RotinasBanco.h"
 
 namespace korvo {
 
+void DefinirConsultasBlocoG(TCatalogoEFD& c);
+void DefinirConsultasBlocoH(TCatalogoEFD& c);
+void DefinirConsultasBloco1(TCatalogoEFD& c);
+
 void DefinirConsultasBlocosBGH1(TCatalogoEFD& c)
 {
+    c.Definir("Q_RegistroB001", "SELECT 'B001' REG, 1 IND_DAD");
+    DefinirConsultasBlocoG(c);
+    DefinirConsultasBlocoH(c);
+    DefinirConsultasBloco1(c);
 }
 
 void TGeradorEFD::BlocoB()
 {
+    // The block has no records of its own: |B001|1| and |B990|2|.
+    TQuery& b001 = Q("Q_RegistroB001");
+    b001.Close();
+    b001.Open();
     Arquivo().AbrirBloco('B', false);
+    b001.Close();
     Arquivo().FecharBloco('B');
 }
 
-void TGeradorEFD::BlocoG()
+void TGeradorEFD::RegistrarCodigosInventario()
 {
-    Arquivo().AbrirBloco('G', false);
-    Arquivo().FecharBloco('G');
+    TQuery& q = Q("Q_RegistroH005_H010");
+    q.Close();
+    q.ParamByName("data_base").SetDate(Opcoes.DataBase);
+    q.ParamByName("data_inicial").SetDate(Entrada.DataInicial);
+    q.ParamByName("data_final").SetDate(Entrada.DataFinal);
+    q.ParamByName("custo").SetInteger(Opcoes.ValorUnitario);
+    q.ParamByName("sequencial_tabela_preco").SetFloat(Opcoes.SeqTabelaPreco);
+    if (!Entrada.ContaContabil.IsNull() && !Opcoes.CodigoContaContabil.IsNull())
+        q.ParamByName("codigo_conta_contabil").SetValue(Opcoes.CodigoContaContabil);
+    else
+        q.ParamByName("codigo_conta_contabil").Clear();
+    q.ParamByName("situacao").SetString(Opcoes.NaoIncluirInativos ? "B" : "T");
+    q.ParamByName("ultimo_processamento").SetString(Opcoes.EditarItensH010 && Opcoes.OpcaoInclusao != 0 ? "S" : "N");
+    const Variant empresa = Opcoes.EditarItensH010 ? Variant(Entrada.CodigoEmpresa) : EmpresaAtual();
+    q.ParamByName("empresa").SetString(empresa.IsNull() ? std::string() : empresa.AsString());
+    q.Open();
+    if (q.IsEmpty() || q.FieldByName("valor_total").AsFloat() <= 0) return;
+    while (!q.Eof()) {
+        const std::string part = q.FieldByName("COD_PART").AsString();
+        const bool temParticipante = Opcoes.EditarItensH010 ? !Trim(part).empty() : part != " " && !part.empty();
+        if (temParticipante) InsereClausulaIN(13, Variant(q.FieldByName("COD_PART").AsFloat()));
+        if (q.FieldByName("tipo_material").AsString() == "M")
+            IncluirClausulaIN(6, q.FieldByName("COD_ITEM").AsString(), q.FieldByName("codigo_material").AsFloat());
+        else
+            InsereClausulaIN(10, Variant(q.FieldByName("COD_ITEM").AsString()));
+        InsereClausulaIN(11, Variant(q.FieldByName("UNID").AsString()));
+        TotalInventario += q.FieldByName("valor_item").AsFloat();
+        q.Next();
+    }
+    q.First();
 }
 
 void TGeradorEFD::BlocoH()
 {
-    Arquivo().AbrirBloco('H', TotalInventario > 0);
+    TQuery& h001 = Q("Q_RegistroH001");
+    h001.Close();
+    h001.ParamByName("tem_movimento").SetInteger(TotalInventario > 0 ? 1 : 0);
+    h001.Open();
+    const bool temMovimento = h001.FieldByName("IND_MOV").AsString() == "0";
+    Arquivo().AbrirBloco('H', temMovimento);
+    h001.Close();
+    if (temMovimento) {
+        TQuery& inventario = Q("Q_RegistroH005_H010");
+        inventario.First();
+        // H005 carries the total summed while the codes were registered.
+        Arquivo().GravarLinha({"H005", inventario.FieldByName("dt_inv").AsString(),
+                               FormatFloat("###############0.00", TotalInventario), "01"});
+        if (TotalInventario != 0) GravarTodos(inventario, 11);
+        Arquivo().Armazenar({"H005", "H010"});
+    }
     Arquivo().FecharBloco('H');
 }
 
-void TGeradorEFD::Bloco1()
-{
-    Arquivo().AbrirBloco('1', false);
-    Arquivo().FecharBloco('1');
-}
-
-void TGeradorEFD::RegistrarCodigosInventario() {}
-void TGeradorEFD::RegistrarCodigos1400() {}
-void TGeradorEFD::RegistrarCodigos1601() {}
-void TGeradorEFD::RegistrarCodigosExportacao() {}
 
 } // namespace korvo

@@ -1,0 +1,57 @@
+// Block 1: card receipts and bank credits per intermediary (1601).
+#include "efd/current/U_GeradorEFD.h"
+#include "efd/current/U_GeradorEFD_Formatos.h"
+
+namespace korvo {
+
+namespace {
+
+// The entity whose CPF/CNPJ digits equal a CNPJ text.
+std::string EntidadeDoCnpj(const std::string& cnpj)
+{
+    return "(SELECT MIN(en.codigo_entidade) FROM korvo_ven.entidade en WHERE korvo.so_numero(en.cpf_cnpj) = "
+           "korvo.so_numero(" + cnpj + "))";
+}
+
+} // namespace
+
+void DefinirConsultasBloco1_Recebimentos(TCatalogoEFD& c)
+{
+    const std::string fimDia = "CAST(:data_final AS timestamp) + INTERVAL '0.99999 day'";
+    c.Definir("Q_Registro1601",
+              "SELECT '1601' REG, x.cod_part COD_PART, x.cod_part2 COD_PART2, x.total TOT_VENDA, 0 TOT_ISS, "
+              "x.total TOT_VENDA_GERAL, x.origem, x.chave FROM ("
+              // card receipts of the coupons
+              "SELECT COALESCE(op.codigo_entidade, " + EntidadeDoCnpj("fp.cnpj_pagamento") + ") cod_part, " +
+                  EntidadeDoCnpj("cp.cnpj_intermediador") + " cod_part2, SUM(r.valor) total, 'C' origem, "
+                  "CAST(op.id_entidade AS varchar) chave "
+                  "FROM korvo_pdv.cupom cu "
+                  "JOIN korvo_fis.empresa e ON e.codigo_empresa = cu.codigo_empresa "
+                  "JOIN korvo_pdv.cupom_recebimento r ON r.id_cupom = cu.id_cupom "
+                  "JOIN korvo_pdv.cartao_tarifa ct ON ct.id_cartao_tarifa = r.id_cartao_tarifa "
+                  "LEFT JOIN korvo_ven.entidade op ON op.id_entidade = ct.id_entidade_operadora "
+                  "LEFT JOIN korvo_pdv.forma_pagamento fp ON fp.id_forma_pagamento = r.id_forma_pagamento "
+                  "LEFT JOIN korvo_ven.categoria_pedido cp ON cp.categoria = cu.categoria "
+                  "WHERE COALESCE(e.gerar_registro_1601, 0) = 1 AND " + efd::EmpresasDoArquivo("cu.codigo_empresa") +
+                  " AND cu.data_emissao >= CAST(:data_inicial AS timestamp) AND cu.data_emissao <= " + fimDia +
+                  " AND (cu.situacao = 'A' OR (cu.situacao = 'D' AND COALESCE(cu.tipo_emissao_nfce, 1) <> 1)) "
+                  "GROUP BY op.id_entidade, op.codigo_entidade, cp.cnpj_intermediador, fp.cnpj_pagamento "
+                  "UNION ALL "
+                  // bank credits of the enabled origins, per agency CNPJ
+                  "SELECT CAST(NULLIF(korvo.so_numero(ag.cnpj), '') AS numeric), NULL, "
+                  "SUM(COALESCE(m.valor_titulos, 0) + COALESCE(m.valor_cheques, 0) + "
+                  "CASE WHEN m.origem = 'R' THEN 0 ELSE COALESCE(m.valor, 0) END), 'B', ag.cnpj "
+                  "FROM korvo_fin.movimento_bancario m "
+                  "JOIN korvo_fis.empresa e ON e.codigo_empresa = m.codigo_empresa "
+                  "JOIN korvo_fin.agencia ag ON ag.id_agencia = m.id_agencia "
+                  "JOIN korvo_fis.empresa_historico_bancario_efd h ON h.codigo_empresa = m.codigo_empresa "
+                  "AND h.codigo_historico = m.codigo_historico "
+                  "WHERE COALESCE(e.gerar_registro_1601, 0) = 1 AND " + efd::EmpresasDoArquivo("m.codigo_empresa") +
+                  " AND m.especie = 'C' AND " + efd::NoPeriodo("m.data_movimento") +
+                  " AND ((m.origem = 'B' AND e.mov_manuais_1601 = 1) OR (m.origem = 'R' AND e.mov_receber_1601 = 1) "
+                  "OR (m.origem = 'O' AND e.mov_contra_partida_1601 = 1) OR (m.origem = 'C' AND e.mov_extrato_1601 = 1)) "
+                  "GROUP BY ag.cnpj"
+                  ") x WHERE x.total <> 0 ORDER BY x.origem DESC, x.cod_part, x.chave");
+}
+
+} // namespace korvo

@@ -1,0 +1,245 @@
+// Block E, own-operations ICMS: E100 to E116.
+#include "efd/current/U_GeradorEFD.h"
+#include "efd/current/U_GeradorEFD_Formatos.h"
+
+namespace korvo {
+
+using efd::Valor;
+
+namespace {
+
+// States whose table 5.2 takes the FEEF-type entries (E115 instead of E111).
+const char* const kUfsE115 = "('BA', 'PB', 'AL', 'GO', 'MG', 'TO', 'AC', 'AP', 'AM', 'DF', 'MT', 'PR', 'RJ', 'RS')";
+
+const char* const kOrigem = "COALESCE(NULLIF(TRIM(i.origem), ''), 'M')";
+
+std::string Codigo(int posicao, const char* valores)
+{
+    return "SUBSTR(TRIM(i.codigo_ajuste), " + std::to_string(posicao) + ", 1) IN " + valores;
+}
+
+// Sum of the period's entries that meet a condition.
+std::string SomaEntradas(const std::string& condicao)
+{
+    return "(SELECT COALESCE(SUM(i.valor), 0) FROM korvo_fis.apuracao_icms_item i "
+           "JOIN korvo_fis.historico_icms h ON h.id_historico_icms = i.id_historico_icms "
+           "WHERE i.id_apuracao_icms = a.id_apuracao_icms AND " + condicao + ")";
+}
+
+// The DIFAL of the company's input documents of one record (C100 or D100),
+// each item truncated to two decimals.
+std::string DifalDocumentos(const std::string& registro, const std::string& condicao)
+{
+    return "(SELECT COALESCE(SUM(TRUNC(n.valor_icms_diferencial, 2)), 0) "
+           "FROM korvo_fis.v_nota_entrada_icms n "
+           "LEFT JOIN korvo_mat.categoria_nota_entrada c ON c.sequencial_categoria_entrada = n.categoria "
+           "WHERE n.codigo_empresa = a.codigo_empresa AND n.registro_efd = '" + registro + "' "
+           "AND n.cod_sit NOT IN ('02', '03', '04', '05') AND n.diferencial_aliquota_icms > 0 "
+           "AND COALESCE(NULLIF(TRIM(n.cod_ajuste_difal), ''), c.codigo_ajuste_dif_aliquota) IS NOT NULL "
+           "AND n.data_saida_entrada >= a.data_inicial AND n.data_saida_entrada < a.data_final + INTERVAL '1 day' "
+           "AND " + condicao + ")";
+}
+
+const char* const kCodigoDifal = "COALESCE(NULLIF(TRIM(n.cod_ajuste_difal), ''), c.codigo_ajuste_dif_aliquota)";
+
+std::string CodigoDifal70()
+{
+    return std::string("SUBSTR(") + kCodigoDifal + ", 3, 1) = '7' AND SUBSTR(" + kCodigoDifal + ", 4, 1) = '0'";
+}
+
+std::string SqlE110()
+{
+    const char* const c197 = "COALESCE(e.gerar_registro_c197, 0) = 1";
+    const char* const d197 = "COALESCE(e.gerar_registro_d197, 0) = 1";
+    const char* const consC = "COALESCE(NULLIF(TRIM(e.cons_dif_aliquota_c197), ''), 'I')";
+    const char* const consD = "COALESCE(NULLIF(TRIM(e.cons_dif_aliquota_d197), ''), 'I')";
+    const char* const ajusteDifal = "COALESCE(e.gera_ajuste_difal_e110, 0)";
+    const char* const extraDifal = "COALESCE(e.gera_extra_apuracao_difal_e110, 0)";
+    const std::string naoFeef = std::string(kOrigem) + " <> 'F'";
+    const std::string credito0a2 = Codigo(3, "('0', '1', '2')") + " AND " + Codigo(4, "('0', '3', '4', '5', '6', '7', '8')");
+
+    const std::string ajDebitos = SomaEntradas("h.tipo = 'D' AND h.efd_gia = 1 AND h.estorno = 0 AND " + naoFeef +
+                                               " AND " + Codigo(3, "('3', '4', '5')") + " AND " +
+                                               Codigo(4, "('0', '3', '4', '5', '6', '7', '8')"));
+    const std::string totAjDebitos = SomaEntradas("h.tipo = 'D' AND h.efd_gia = 1 AND h.estorno = 0 AND "
+                                                  "COALESCE(h.extra_apuracao, 0) = 0 AND " + naoFeef + " AND " +
+                                                  Codigo(3, "('0')") + " AND " + Codigo(4, "('0')"));
+    const std::string ajCreditos =
+        DifalDocumentos("C100", std::string(c197) + " AND " + consC + " = 'O' AND " + ajusteDifal + " = 0") + " + " +
+        DifalDocumentos("D100", std::string(d197) + " AND " + consD + " = 'O' AND " + ajusteDifal + " = 0") + " + " +
+        "CASE WHEN " + ajusteDifal + " = 1 THEN " +
+        SomaEntradas("i.tipo_ajuste = 'DA' AND h.tipo = 'C' AND h.estorno = 0 AND COALESCE(h.extra_apuracao, 0) = 0 AND " +
+                     credito0a2) + " ELSE 0 END + " +
+        SomaEntradas("h.tipo = 'C' AND h.efd_gia = 1 AND h.estorno = 0 AND " + credito0a2);
+    const std::string totAjCreditos = SomaEntradas("h.tipo = 'C' AND h.efd_gia = 1 AND h.estorno = 0 AND " +
+                                                   Codigo(3, "('0')") + " AND " + Codigo(4, "('2')"));
+    const std::string debEsp =
+        SomaEntradas(std::string(kOrigem) + " IN ('F', 'U') AND (h.tipo = 'D' OR " + kOrigem +
+                     " = 'U') AND h.efd_gia = 1 AND h.estorno = 0") + " + " +
+        DifalDocumentos("C100", std::string(c197) + " AND " + consC + " = 'I' AND " + CodigoDifal70() + " AND " +
+                                    extraDifal + " = 0 AND " + ajusteDifal + " = 0") + " + " +
+        DifalDocumentos("D100", std::string(d197) + " AND " + consD + " = 'I' AND " + CodigoDifal70() + " AND " +
+                                    extraDifal + " = 0 AND " + ajusteDifal + " = 0") + " + " +
+        "CASE WHEN " + extraDifal + " = 1 THEN " +
+        SomaEntradas("h.tipo = 'D' AND h.efd_gia = 1 AND COALESCE(h.extra_apuracao, 0) = 1 AND h.estorno = 0") +
+        " ELSE 0 END";
+
+    const char* const nomes[] = {"vl_tot_debitos", "vl_aj_debitos", "vl_tot_aj_debitos", "vl_estornos_cred",
+                                 "vl_tot_creditos", "vl_aj_creditos", "vl_tot_aj_creditos", "vl_estornos_deb",
+                                 "vl_sld_credor_ant", "vl_sld_apurado", "vl_tot_ded", "vl_icms_recolher",
+                                 "vl_sld_credor_transportar", "deb_esp"};
+    const std::string valores[] = {"a.valor_saida", ajDebitos, totAjDebitos, "a.estorno_credito",
+                                   "a.valor_entrada", ajCreditos, totAjCreditos, "a.estorno_debito",
+                                   "a.saldo_credor_periodo_anterior", "a.saldo_devedor", "a.deducao",
+                                   "a.imposto_recolher", "a.saldo_credor_transportar", debEsp};
+    std::string fora = "SELECT /*PRG# 8819*/ 'E110' REG";
+    std::string dentro = "SELECT ";
+    std::string zeros = "SELECT ";
+    for (size_t k = 0; k < std::size(nomes); ++k) {
+        fora += ", " + Valor(std::string("SUM(x.") + nomes[k] + ")") + " " + nomes[k];
+        dentro += (k ? ", " : "") + valores[k] + " " + nomes[k];
+        zeros += k ? ", 0" : "0";
+    }
+    return fora + " FROM (" + dentro +
+           " FROM korvo_fis.apuracao_icms a JOIN korvo_fis.empresa e ON e.codigo_empresa = a.codigo_empresa"
+           " WHERE a.id_apuracao_icms = :id_apuracao_icms AND a.tipo = 'P' UNION ALL " + zeros + ") x";
+}
+
+// E111: the union of the selections of the period's entries, repeats kept.
+std::string SqlE111()
+{
+    const std::string tipoAjuste = "COALESCE(NULLIF(TRIM(i.tipo_ajuste), ''), 'CP')";
+    const std::string manual = "COALESCE(i.automatico, 0) = 0";
+    const std::string automatico = "COALESCE(i.automatico, 0) = 1";
+    const std::string cde = "h.tipo IN ('C', 'D', 'E')";
+    const std::string devolucao = automatico + " AND " + tipoAjuste + " NOT IN ('DA', 'EG')";
+    const std::string naoFUI = std::string(" AND ") + kOrigem + " NOT IN ('F', 'U', 'I')";
+    const std::string selecoes[] = {
+        manual + " AND " + cde + naoFUI,
+        automatico + " AND i.tipo_ajuste IN ('DI', 'EC', 'RE', 'EP') AND " + cde + naoFUI,
+        automatico + " AND i.tipo_ajuste = 'DA' AND " + cde + " AND COALESCE(h.extra_apuracao, 0) = 0" + naoFUI,
+        devolucao + " AND h.tipo = 'C' AND h.estorno = 1 AND a.devolucao_saida_e111 = 1 "
+                    "AND a.devolucao_saida_credito_e110 = 1" + naoFUI,
+        devolucao + " AND h.tipo = 'D' AND h.estorno = 0 AND a.devolucao_saida_e111 = 1 "
+                    "AND a.devolucao_saida_credito_e110 = 0" + naoFUI,
+        devolucao + " AND h.tipo = 'C' AND h.estorno = 0 AND a.saida_registro_e111 = 1" + naoFUI,
+        automatico + " AND i.tipo_ajuste = 'EG' AND h.tipo = 'C' AND h.estorno = 1" + naoFUI,
+        manual + " AND " + kOrigem + " = 'F' AND h.tipo = 'D' AND h.estorno = 0 AND COALESCE(e.uf, ' ') NOT IN " +
+            kUfsE115,
+    };
+    std::string sql;
+    for (const std::string& s : selecoes) {
+        if (!sql.empty()) sql += " UNION ALL ";
+        sql += "SELECT 'E111' REG, i.codigo_ajuste COD_AJ_APUR, "
+               "CASE WHEN " + std::string(kOrigem) + " = 'F' THEN TRIM(i.observacao) ELSE TRIM(h.descricao) END "
+               "DESCR_COMPL_AJ, i.valor VL_AJ_APUR "
+               "FROM korvo_fis.apuracao_icms a "
+               "JOIN korvo_fis.empresa e ON e.codigo_empresa = a.codigo_empresa "
+               "JOIN korvo_fis.apuracao_icms_item i ON i.id_apuracao_icms = a.id_apuracao_icms "
+               "JOIN korvo_fis.historico_icms h ON h.id_historico_icms = i.id_historico_icms "
+               "WHERE a.id_apuracao_icms = :ID_APURACAO_ICMS AND a.tipo = 'P' AND h.efd_gia = 1 AND " + s;
+    }
+    return sql;
+}
+
+const char* const kEntradasInformadas =
+    "FROM korvo_fis.apuracao_icms_item i "
+    "JOIN korvo_fis.historico_icms h ON h.id_historico_icms = i.id_historico_icms ";
+
+std::string SqlE116()
+{
+    const std::string branco = "' ' NUM_PROC, ' ' IND_PROC, ' ' PROC, ";
+    const std::string parametros =
+        "FROM korvo_fis.apuracao_icms a "
+        "LEFT JOIN korvo_fis.parametro_livros p ON p.codigo_empresa = a.codigo_empresa ";
+    return "SELECT REG, COD_OR, VL_OR, DT_VCTO, COD_REC, NUM_PROC, IND_PROC, PROC, TXT_COMPL, MES_REF FROM ("
+           // the period's own ICMS to pay
+           "SELECT 1 ordem, 'E116' REG, COALESCE(t.codigo_obrigacao, '') COD_OR, a.imposto_recolher VL_OR, " +
+           efd::Data("a.data_vencimento_recolher") + " DT_VCTO, a.codigo_receita_efd COD_REC, " + branco +
+           "' ' TXT_COMPL, " + efd::Mes("a.data_final") + " MES_REF "
+           "FROM korvo_fis.apuracao_icms a "
+           "LEFT JOIN korvo_fis.tabela_obrigacao_icms t ON t.id_tabela_obrigacao_icms = a.id_tabela_obrigacao_icms "
+           "WHERE a.id_apuracao_icms = :id_apuracao_icms AND a.imposto_recolher > 0 "
+           "UNION ALL "
+           // FEEF
+           "SELECT 2, 'E116', COALESCE(t.codigo_obrigacao, '090'), SUM(i.valor), "
+           "'05' || " + efd::Mes("a.data_final + INTERVAL '1 month'") + ", COALESCE(p.codigo_receita_feef, '9800'), " +
+           branco + "'Fundo Estadual de Equilíbrio Fiscal de Mato Grosso - FEEF/MT', " + efd::Mes("a.data_final") +
+           " " + parametros +
+           "LEFT JOIN korvo_fis.tabela_obrigacao_icms t ON t.id_tabela_obrigacao_icms = p.id_tabela_obrigacao_feef "
+           "JOIN korvo_fis.apuracao_icms_item i ON i.id_apuracao_icms = a.id_apuracao_icms "
+           "JOIN korvo_fis.historico_icms h ON h.id_historico_icms = i.id_historico_icms "
+           "WHERE a.id_apuracao_icms = :id_apuracao_icms AND i.origem = 'F' AND h.efd_gia = 1 "
+           "GROUP BY a.data_final, t.codigo_obrigacao, p.codigo_receita_feef "
+           "UNION ALL "
+           // Fundersul
+           "SELECT 3, 'E116', COALESCE(t.codigo_obrigacao, '090'), SUM(i.valor), " +
+           efd::Data("i.data_vencimento") + ", COALESCE(p.codigo_receita_fundersul, '910'), " + branco +
+           "'Recolhimento da contribuição destinada ao FUNDERSUL', " + efd::Mes("a.data_final") + " " + parametros +
+           "LEFT JOIN korvo_fis.tabela_obrigacao_icms t ON t.id_tabela_obrigacao_icms = p.id_tabela_obrigacao_fundersul "
+           "JOIN korvo_fis.apuracao_icms_item i ON i.id_apuracao_icms = a.id_apuracao_icms "
+           "JOIN korvo_fis.historico_icms h ON h.id_historico_icms = i.id_historico_icms "
+           "WHERE a.id_apuracao_icms = :id_apuracao_icms AND i.origem = 'U' AND h.efd_gia = 1 "
+           "GROUP BY i.data_vencimento, a.data_final, t.codigo_obrigacao, p.codigo_receita_fundersul "
+           "UNION ALL "
+           // DIFAL of the input documents
+           "SELECT 4, 'E116', COALESCE(t.codigo_obrigacao, '090'), SUM(TRUNC(n.valor_icms_diferencial, 2)), "
+           "'10' || " + efd::Mes("a.data_final + INTERVAL '1 month'") + ", COALESCE(p.codigo_receita_difal, '1141'), " +
+           branco + "'Diferencial de Aliquota', " + efd::Mes("a.data_final") + " " + parametros +
+           "LEFT JOIN korvo_fis.tabela_obrigacao_icms t ON t.id_tabela_obrigacao_icms = p.id_tabela_obrigacao_difal "
+           "JOIN korvo_fis.empresa e ON e.codigo_empresa = a.codigo_empresa "
+           "JOIN korvo_fis.v_nota_entrada_icms n ON n.codigo_empresa = a.codigo_empresa "
+           "LEFT JOIN korvo_mat.categoria_nota_entrada c ON c.sequencial_categoria_entrada = n.categoria "
+           "WHERE a.id_apuracao_icms = :id_apuracao_icms AND COALESCE(e.gera_registro_e116_difal, 0) = 1 "
+           "AND COALESCE(e.gerar_registro_c197, 0) = 1 AND n.cod_sit NOT IN ('02', '03', '04', '05') "
+           "AND n.diferencial_aliquota_icms > 0 AND " + CodigoDifal70() + " "
+           "AND n.data_saida_entrada >= a.data_inicial AND n.data_saida_entrada < a.data_final + INTERVAL '1 day' "
+           "GROUP BY a.data_final, t.codigo_obrigacao, p.codigo_receita_difal"
+           ") x ORDER BY ordem";
+}
+
+} // namespace
+
+void DefinirConsultasBlocoE_Proprio(TCatalogoEFD& c)
+{
+    c.Definir("Q_RegistroE001", "SELECT 'E001' REG, '0' IND_MOV");
+    c.Definir("Q_RegistroE100", "SELECT 'E100' REG, " + efd::Data(efd::Param("data_inicial")) + " DT_INI, " +
+                                    efd::Data(efd::Param("data_final")) + " DT_FIN");
+    c.Definir("Q_RegistroE110", SqlE110());
+    c.Definir("Q_RegistroE111", SqlE111());
+    c.Definir("Q_RegistroE112",
+              std::string("SELECT 'E112' REG, ad.documento_arrecadacao NUM_DA, ad.numero_processo NUM_PROC, "
+                          "ad.origem_processo IND_PROC, ad.descricao PROC, ad.descricao_complementar TXT_COMPL ") +
+                  kEntradasInformadas +
+                  "JOIN korvo_fis.historico_icms_inf_adicionais ad ON ad.id_apuracao_icms_item = i.id_apuracao_icms_item "
+                  "WHERE i.id_apuracao_icms = :ID_APURACAO_ICMS AND i.origem <> 'U' AND h.efd_gia = 1 "
+                  "ORDER BY i.id_apuracao_icms_item, ad.id_hist_icms_adicionais");
+    c.Definir("Q_RegistroE113",
+              std::string("SELECT 'E113' REG, "
+                          "CASE WHEN CAST(:MODELO AS varchar) IN ('63', '65') THEN ' ' ELSE CAST(:ENTIDADE AS varchar) END COD_PART, "
+                          "m.codigo COD_MOD, d.serie SER, "
+                          "CASE WHEN CAST(:MODELO AS varchar) IN ('55', '57', '63', '65', '67') THEN ' ' "
+                          "ELSE CAST(d.subserie AS varchar) END SUB, "
+                          "d.numero_documento NUM_DOC, " + efd::Data("d.emissao") + " DT_DOC, "
+                          "CASE WHEN CAST(:MODELO AS varchar) = '63' THEN ' ' ELSE CAST(:COD_ITEM AS varchar) END COD_ITEM, "
+                          "di.valor_ajuste VL_AJ_ITEM, d.chave_acesso CHV_DOCe ") +
+                  kEntradasInformadas +
+                  "JOIN korvo_fis.historico_icms_doc d ON d.id_apuracao_icms_item = i.id_apuracao_icms_item "
+                  "JOIN korvo_fis.historico_icms_doc_itens di ON di.id_historico_icms_doc = d.id_historico_icms_doc "
+                  "LEFT JOIN korvo_fis.modelo_documento_efd m ON m.id_modelo_documento_efd = d.modelo "
+                  "WHERE i.id_apuracao_icms = :ID_APURACAO_ICMS AND i.origem <> 'U' AND h.efd_gia = 1 "
+                  "ORDER BY i.id_apuracao_icms_item, d.id_historico_icms_doc, di.id_doc_item");
+    c.Definir("Q_RegistroE115",
+              std::string("SELECT 'E115' REG, i.codigo_ajuste COD_INF_ADIC, i.valor VL_INF_ADIC, "
+                          "CASE WHEN ") + kOrigem + " = 'F' THEN TRIM(i.observacao) ELSE TRIM(h.descricao) END DESCR_COMPL_AJ "
+                  "FROM korvo_fis.apuracao_icms a "
+                  "JOIN korvo_fis.empresa e ON e.codigo_empresa = a.codigo_empresa "
+                  "JOIN korvo_fis.apuracao_icms_item i ON i.id_apuracao_icms = a.id_apuracao_icms "
+                  "JOIN korvo_fis.historico_icms h ON h.id_historico_icms = i.id_historico_icms "
+                  "WHERE a.id_apuracao_icms = :ID_APURACAO_ICMS AND a.tipo = 'P' AND h.estorno = 0 AND h.efd_gia = 1 "
+                  "AND (i.origem IN ('F', 'U') OR (i.origem = 'I' AND h.tipo = 'T')) AND e.uf IN " + kUfsE115 +
+                  " ORDER BY i.id_apuracao_icms_item");
+    c.Definir("Q_RegistroE116", SqlE116());
+}
+
+} // namespace korvo

@@ -1,0 +1,185 @@
+// Block D of the EFD file: transport documents (D100) and communication
+// services (D500) of the month, from a small set of documents of their own.
+#include "EfdBlocosTeste.h"
+
+using namespace korvo;
+using korvo::test::ConfereFormato;
+using korvo::test::FormatoRegistro;
+
+namespace {
+
+class EfdBlocoD : public korvo::test::EfdBlocosTeste {
+protected:
+    void Documentos()
+    {
+        Exec("UPDATE korvo_fis.empresa SET gerar_registro_d197 = 1, cons_dif_aliquota_d197 = 'I' WHERE codigo_empresa = 1");
+        Exec("INSERT INTO korvo_fin.cidade (id_cidade, nome, uf, codigo_municipio_ibge) VALUES "
+             "(1, 'São Paulo', 'SP', 3550308), (2, 'Rio de Janeiro', 'RJ', 3304557), (3, 'Belo Horizonte', 'MG', 3106200)");
+        Exec("INSERT INTO korvo_fin.cep (cep, id_cidade) VALUES ('01310100', 1), ('20040002', 2), ('30130010', 3)");
+        Exec("UPDATE korvo_ven.entidade SET cep = '20040002' WHERE id_entidade = 2");
+        Exec("UPDATE korvo_ven.entidade SET cep = '30130010' WHERE id_entidade = 3");
+        Exec("INSERT INTO korvo_fis.observacao_livro (id_observacao_livro, descricao) VALUES "
+             "(1234567, 'Frete de venda' || chr(13) || chr(10) || 'interestadual'), (903, 'Ajuste da Portaria CAT 66')");
+        Exec("INSERT INTO korvo_fis.classificacao_item_nfe (id_classificacao_item_nfe, codigo, descricao) VALUES "
+             "(1, '0101', 'Assinatura de telefonia')");
+        Exec("UPDATE korvo_mat.material SET id_classificacao_item_nfe = 1 WHERE codigo_material = 5");
+        // 201 CT-e of a sale to RJ; 202 freight note of model 08 carrying sale 1;
+        // 203 cancelled CT-e; 204 CT-e received with DIFAL; 205 and 206 telephone bills.
+        Exec("INSERT INTO korvo_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_nota, sequencial_nota, id_entidade, "
+             "modelo, serie, documento, data_emissao, data_saida_entrada, chave_acesso, situacao_nfe, cod_sit, emitente, "
+             "tipo_documento, registro_efd, categoria, modalidade_frete, valor_total, vr_icms_inter_uf_rem_tot, "
+             "vlr_icms_inter_uf_destino_tot, vlr_combate_pobreza_tot, id_observacao_livro, municipio_origem_frete, "
+             "municipio_destino_frete) VALUES "
+             "(201, 1, 'S', 201, 2, '57', '1', 7001, '2025-11-10 08:00', '2025-11-10 09:00', NULL, 'A', '00', 'P', '1', 'D100', 1, 0, 1000, 0, 50, 10, 1234567, NULL, NULL),"
+             "(202, 1, 'S', 202, 3, '08', '1', 7002, '2025-11-11 08:00', '2025-11-11 09:00', NULL, 'A', '00', 'P', '1', 'D100', 1, 1, 300, 0, 0, 0, NULL, NULL, NULL),"
+             "(203, 1, 'S', 203, 2, '57', '1', 7003, '2025-11-12 08:00', '2025-11-12 09:00', NULL, 'C', '02', 'P', '1', 'D100', 1, 0, 500, 0, 0, 0, 1234567, NULL, NULL),"
+             "(204, 1, 'E', 204, 7, '57', '1', 8001, '2025-11-12 08:00', '2025-11-13 09:00', '35251155667788000186570010000080011000000010', 'A', '00', 'T', '0', 'D100', 2, 1, 200, 0, 0, 0, 1234567, 4106902, 3550308),"
+             "(205, 1, 'E', 205, 8, '22', '1', 9001, '2025-11-05 08:00', '2025-11-06 09:00', NULL, 'A', '00', 'T', '0', 'D500', 1, 9, 250, 0, 0, 0, NULL, NULL, NULL),"
+             "(206, 1, 'S', 206, 1, '21', '1', 9101, '2025-11-20 08:00', '2025-11-20 09:00', NULL, 'A', '00', 'P', '1', 'D500', 1, 9, 80, 0, 0, 0, NULL, NULL, NULL)");
+        Exec("INSERT INTO korvo_nfe.item_nota (id_item_nota, id_nota_fiscal, numero_item, codigo_material, codigo_produto, "
+             "descricao, unidade_medida, quantidade, valor_unitario, total_item, valor_contabil, cfop, cst_icms, "
+             "base_calculo_icms, aliquota_icms, valor_icms, valor_icms_isentas, aliq_icms_interna_uf_destino, "
+             "base_calculo_icms_diferencial, aliquota_icms_diferencial, valor_icms_diferencial, valor_pis, valor_cofins, "
+             "cod_cta_item) VALUES "
+             "(2011, 201, 1, NULL, NULL, 'Frete', 'UN', 1, 1000, 1000, 1000, 6353, '000', 1000, 12, 120, 0, 20, 0, 0, 0, 0, 0, '1.1.01'),"
+             "(2021, 202, 1, NULL, NULL, 'Frete', 'UN', 1, 300, 300, 300, 5353, '040', 0, 0, 0, 300, 0, 0, 0, 0, 0, 0, NULL),"
+             "(2031, 203, 1, NULL, NULL, 'Frete', 'UN', 1, 500, 500, 500, 6353, '000', 500, 12, 60, 0, 0, 0, 0, 0, 0, 0, NULL),"
+             "(2041, 204, 1, NULL, NULL, 'Frete', 'UN', 1, 200, 200, 200, 2353, '000', 200, 12, 24, 0, 0, 200, 6, 12, 0, 0, NULL),"
+             "(2051, 205, 1, NULL, NULL, 'Telefonia', 'UN', 1, 250, 250, 250, 1303, '000', 250, 25, 62.5, 0, 0, 0, 0, 0, 1.62, 7.5, NULL),"
+             "(2061, 206, 1, 5, 'P005', 'Locação de linha', 'UN', 2, 40, 80, 80, 5303, '000', 80, 25, 20, 0, 0, 0, 0, 0, 0.52, 2.4, NULL)");
+        Exec("INSERT INTO korvo_fis.cte (id_cte, codigo_empresa, sequencial_nota_saida, chave_acesso, tipo_cte, "
+             "id_cidade_inicio_prestacao, id_cidade_fim_prestacao) VALUES "
+             "(1, 1, 201, '35251111222333000181570010000070011000000017', 0, 1, 2),"
+             "(2, 1, 203, '35251111222333000181570010000070031000000039', 0, 1, 2)");
+        Exec("INSERT INTO korvo_pec.frete_ctrc (sequencial_nota_saida_frete, sequencial_nota_saida, id_cidade_coleta, "
+             "id_cidade_entrega, placa, uf_placa, quempaga, valor_total, valor_pedagio, id_entidade_remetente, "
+             "id_entidade_destinatario) VALUES (202, 1, 1, 3, ' ABC1D23X ', 'SP', 0, 300, 12.5, 2, 3)");
+        Exec("INSERT INTO korvo_nfe.nota_fiscal_ajuste (id_nota_fiscal, tipo_ajuste, cod_ajuste, decricao, "
+             "base_calculo_icms, aliquota_icms, valor_icms, outros_valores, id_observacao_livro) VALUES "
+             "(204, 'PC', 'SP10090718', 'Ressarcimento', 200, 12, 24, 0, 903)");
+    }
+    std::vector<std::string> BlocoD()
+    {
+        TGeradorEFD g;
+        return Gerar(g, [](TGeradorEFD& x) { x.BlocoD(); });
+    }
+};
+
+} // namespace
+
+TEST_F(EfdBlocoD, MonthWithoutDocumentsHasOnlyTheFrame)
+{
+    EXPECT_EQ(BlocoD(), (std::vector<std::string>{"|D001|1|", "|D990|2|"}));
+    EXPECT_EQ(Contagem("D001"), "1");
+    EXPECT_EQ(Contagem("D100"), "0");
+}
+
+// The children of each document follow its model: the CT-e (57) takes D101
+// and D190, the freight note (08) D130, D160, D162 and D190, the cancelled one
+// none; the CT-e received takes its DIFAL D197 under each of its D195.
+TEST_F(EfdBlocoD, TransportDocumentsAndTheirChildren)
+{
+    Documentos();
+    auto linhas = BlocoD();
+    const std::vector<std::string> esperado = {
+        "|D001|0|",
+        "|D100|1|0|2|57|00|1||7001|35251111222333000181570010000070011000000017|10112025|10112025|0||1000,00|0,00|1|"
+        "1000,00|1000,00|120,00|0,00|1234567|1.1.01|3550308|3304557|",
+        "|D101|10,00|50,00|0,00|",
+        "|D190|000|6353|12,00|1000,00|1000,00|120,00|0,00||",
+        "|D195|234567|Frete de venda  interestadual|",
+        "|D100|1|0|3|08|00|1||7002||11112025|11112025|||300,00|0,00|2|300,00|0,00|0,00|300,00|||3550308|3106200|",
+        "|D130|||1|3550308|3106200|ABC1D23|300,00|0,00|0,00|12,50|0,00|300,00|SP|",
+        "|D160||33214567000110|87654321|3304557|19876543000103|0623456780012|3106200|",
+        "|D162|55|1|1001|03112025|7887,00|0,00|0|0,00|0,00|",
+        "|D190|040|5353|0,00|300,00|0,00|0,00|0,00||",
+        "|D100|1|0||57|02|1||7003|35251111222333000181570010000070031000000039||||||||||||||||",
+        "|D100|0|1|7|57|00|1||8001|35251155667788000186570010000080011000000010|12112025|13112025|0||200,00|0,00|2|"
+        "200,00|200,00|24,00|0,00|1234567||4106902|3550308|",
+        "|D190|000|2353|12,00|200,00|200,00|24,00|0,00||",
+        "|D195|000903|Ajuste da Portaria CAT 66|",
+        "|D197|SP000207|||200,00|6,00|12,00|0,00|",
+        "|D197|SP10090718|Ressarcimento||200,00|12,00|24,00|0,00|",
+        "|D195|234567|Frete de venda  interestadual|",
+        "|D197|SP000207|||200,00|6,00|12,00|0,00|",
+    };
+    ASSERT_GE(linhas.size(), esperado.size());
+    EXPECT_EQ(std::vector<std::string>(linhas.begin(), linhas.begin() + static_cast<long>(esperado.size())), esperado);
+    EXPECT_EQ(linhas.back(), "|D990|" + std::to_string(linhas.size()) + "|");
+    EXPECT_EQ(Contagem("D197"), "3");
+    EXPECT_EQ(Contagem("D110"), "0");
+}
+
+TEST_F(EfdBlocoD, CommunicationBills)
+{
+    Documentos();
+    auto linhas = BlocoD();
+    EXPECT_EQ(DoRegistro(linhas, "D500"),
+              (std::vector<std::string>{"|D500|0|1|8|22|00|1||9001|05112025|06112025|250,00|0,00|250,00|0|0|0|250,00|62,50||1,62|7,50||1|",
+                                        "|D500|1|0|1|21|00|1||9101|20112025|20112025|80,00|0,00|80,00|0|0|0|80,00|20,00||0,52|2,40||1|"}));
+    EXPECT_EQ(DoRegistro(linhas, "D510"),
+              std::vector<std::string>{"|D510|1|P005|0101|2,000|UN|80,00|0,00|000|5303|80,00|25,00|20,00|0,00|0,00|0|1|0,52|2,40||"});
+    EXPECT_EQ(DoRegistro(linhas, "D590").size(), 2u);
+    // a company of profile B reports no output bills
+    Exec("UPDATE korvo_fis.empresa SET perfil_efd = 'B' WHERE codigo_empresa = 1");
+    LimpaClausulaIN(2);
+    auto perfilB = BlocoD();
+    ASSERT_EQ(DoRegistro(perfilB, "D500").size(), 1u);
+    EXPECT_EQ(DoRegistro(perfilB, "D500")[0].substr(0, 8), "|D500|0|");
+}
+
+TEST_F(EfdBlocoD, EveryFamilyHasItsLayout)
+{
+    Documentos();
+    auto linhas = BlocoD();
+    const FormatoRegistro formatos[] = {
+        {"D100", 25, {}, {}, {}},
+        {"D101", 4, {2, 3, 4}, {}, {}},
+        {"D130", 14, {8, 9, 10, 11, 12, 13}, {}, {}},
+        {"D160", 8, {}, {}, {}},
+        {"D162", 10, {6, 7, 9, 10}, {5}, {}},
+        {"D190", 9, {4, 5, 6, 7, 8}, {}, {}},
+        {"D195", 3, {}, {}, {}},
+        {"D197", 8, {5, 6, 7, 8}, {}, {}},
+        {"D500", 24, {12, 13, 14, 18, 19, 21, 22}, {10, 11}, {}},
+        {"D510", 20, {7, 8, 11, 12, 13, 14, 15, 18, 19}, {}, {5}},
+        {"D590", 11, {4, 5, 6, 7, 8, 9, 10}, {}, {}},
+    };
+    for (const auto& f : formatos) {
+        EXPECT_FALSE(DoRegistro(linhas, f.reg).empty()) << f.reg;
+        ConfereFormato(linhas, f);
+    }
+    // amounts and dates of the valid D100 lines
+    for (const std::string& l : DoRegistro(linhas, "D100")) {
+        if (Campos(l)[5] == "02") continue;
+        ConfereFormato({l}, {"D100", 25, {15, 16, 18, 19, 20, 21}, {11, 12}, {}});
+    }
+}
+
+// Freight notes of model 07: D110 items numbered from 1 in each document;
+// the Fundersul of an output counts in D197 from 1 March 2019 on.
+TEST_F(EfdBlocoD, Model07ItemsAndFundersul)
+{
+    Exec("INSERT INTO korvo_fis.observacao_livro (id_observacao_livro, descricao) VALUES (77, 'Fundersul')");
+    Exec("INSERT INTO korvo_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_nota, sequencial_nota, id_entidade, "
+         "modelo, serie, documento, data_emissao, data_saida_entrada, situacao_nfe, cod_sit, emitente, tipo_documento, "
+         "registro_efd, categoria, modalidade_frete, valor_total, id_observacao_livro) VALUES "
+         "(301, 1, 'S', 301, 1, '07', '1', 7301, '2019-02-28 08:00', '2019-02-28 09:00', 'A', '00', 'P', '1', 'D100', 1, 0, 30, 77),"
+         "(302, 1, 'S', 302, 1, '07', '1', 7302, '2019-03-01 08:00', '2019-03-01 09:00', 'A', '00', 'P', '1', 'D100', 1, 0, 50, 77)");
+    Exec("INSERT INTO korvo_nfe.item_nota (id_item_nota, id_nota_fiscal, numero_item, codigo_produto, descricao, "
+         "unidade_medida, quantidade, valor_unitario, total_item, valor_contabil, cfop, cst_icms, valor_fundersul) VALUES "
+         "(3011, 301, 1, 'P001', 'Frete', 'UN', 1, 10, 10, 10, 5353, '040', 1.5),"
+         "(3012, 301, 2, 'P002', 'Frete', 'UN', 1, 20, 20, 20, 5353, '040', 0),"
+         "(3021, 302, 1, 'P001', 'Frete', 'UN', 1, 50, 50, 50, 5353, '040', 2.25)");
+    TGeradorEFD g;
+    auto linhas = Gerar(g, [](TGeradorEFD& x) {
+        x.Entrada.DataInicial = EncodeDate(2019, 2, 1);
+        x.Entrada.DataFinal = EncodeDate(2019, 3, 31);
+        x.BlocoD();
+    });
+    EXPECT_EQ(DoRegistro(linhas, "D110"),
+              (std::vector<std::string>{"|D110|1|P001|10,00|0|", "|D110|2|P002|20,00|0|", "|D110|1|P001|50,00|0|"}));
+    EXPECT_EQ(DoRegistro(linhas, "D197"), std::vector<std::string>{"|D197|SP90090104||P001|0,00|0,00|2,25|0,00|"});
+    EXPECT_EQ(DoRegistro(linhas, "D195").size(), 2u);
+    ConfereFormato(linhas, {"D110", 5, {4}, {}, {}});
+}

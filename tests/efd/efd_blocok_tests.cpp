@@ -1,0 +1,181 @@
+// Block K of the EFD file over the demo month's stock and production.
+#include "EfdBlocosTeste.h"
+
+using namespace korvo;
+using korvo::test::ConfereFormato;
+
+namespace {
+
+class EfdBlocoK : public korvo::test::EfdBlocosTeste {
+protected:
+    std::vector<std::string> BlocoK(TGeradorEFD& g)
+    {
+        return Gerar(g, [](TGeradorEFD& x) {
+            x.RegistrarCodigosBlocoK();
+            x.BlocoK();
+        });
+    }
+    std::vector<std::string> BlocoK()
+    {
+        TGeradorEFD g;
+        return BlocoK(g);
+    }
+    void Opcoes(int completo, int tipoDoc)
+    {
+        Exec("UPDATE korvo_fis.apuracao_icms SET bloco_k_completo = " + std::to_string(completo) +
+             ", tipo_doc_bloco_k = " + std::to_string(tipoDoc) + " WHERE id_apuracao_icms = 2");
+    }
+};
+
+} // namespace
+
+// Stock at 30 November of the key-20 warehouses (the olive oil also in the
+// third party's warehouse; boxes are not of a reported item type); the baskets
+// of orders 1 and 2 (100 + 40 less 2 left over) as one document of November
+// with the materials withdrawn in its dates; the third party's assembly; the
+// joint production of rice and beans; olive oil turned into baskets (a
+// transformation into the same item is left out); a reprocessing order; the
+// third parties' processing with the materials it consumed.
+TEST_F(EfdBlocoK, DemoMonthComplete)
+{
+    const std::string reprocessamento =
+        Scalar("SELECT id_tabela_pcp FROM korvo_pcp.tabela_pcp WHERE id_ordem_producao = 5");
+    auto linhas = BlocoK();
+    EXPECT_EQ(linhas, (std::vector<std::string>{
+                          "|K001|0|", "|K010|1|", "|K100|01112025|30112025|",
+                          "|K200|30112025|P001|2000,000|0||", "|K200|30112025|P002|1300,000|0||",
+                          "|K200|30112025|P004|320,000|0||", "|K200|30112025|P004|100,000|1|6|",
+                          "|K220|18112025|P004|P007|12,000|12,000|",
+                          "|K230|03112025|05112025|1-202511|P007|138,000|",
+                          "|K235|03112025|M1|100,000||", "|K235|03112025|M2|200,000||",
+                          "|K250|15112025|P007|10,000|", "|K255|15112025|M6|24,000||",
+                          "|K260|" + reprocessamento + "|P007|21112025|5,000|22112025|5,000|", "|K265|M2|10,000|0|",
+                          "|K290|10112025|12112025|1-202511|", "|K291|P001|30|", "|K291|P002|20|", "|K292|M4|6,000|",
+                          "|K300|17112025|", "|K301|P002|8,000|", "|K302|M1|9,000|",
+                          "|K990|23|"}));
+    const korvo::test::FormatoRegistro formatos[] = {
+        {"K100", 3, {}, {2, 3}, {}}, {"K200", 6, {}, {2}, {4}}, {"K220", 6, {}, {2}, {5, 6}}, {"K230", 6, {}, {2, 3}, {6}},
+        {"K235", 5, {}, {2}, {4}},   {"K250", 4, {}, {2}, {4}}, {"K290", 4, {}, {2, 3}, {}},
+        {"K255", 5, {}, {2}, {4}},   {"K260", 7, {}, {4, 6}, {5, 7}}, {"K265", 4, {}, {}, {3}},
+        {"K291", 3, {}, {}, {}},     {"K292", 3, {}, {}, {3}}, {"K300", 2, {}, {2}, {}},
+        {"K301", 3, {}, {}, {3}},    {"K302", 3, {}, {}, {3}}, {"K990", 2, {}, {}, {}},
+    };
+    for (const auto& f : formatos) ConfereFormato(linhas, f);
+    // codes for block 0: documents, production items, joint items with their quantities
+    EXPECT_EQ(Scalar("SELECT string_agg(DISTINCT caracter, ',') FROM korvo.clausula_in WHERE chave = 14"),
+              "1-202511," + reprocessamento);
+    EXPECT_EQ(Scalar("SELECT string_agg(DISTINCT caracter, ',') FROM korvo.clausula_in WHERE chave = 15"),
+              "M1,M2,M4,M6,P001,P002,P007");
+    EXPECT_EQ(Scalar("SELECT string_agg(caracter || '=' || numero, ',' ORDER BY caracter) FROM korvo.clausula_in "
+                     "WHERE chave = 92"),
+              "P001=30,P002=20");
+    EXPECT_EQ(Scalar("SELECT string_agg(DISTINCT numero::text, ',') FROM korvo.clausula_in WHERE chave = 13"), "6");
+    EXPECT_EQ(Contagem("K200"), "4");
+    EXPECT_EQ(Contagem("K990"), "1");
+}
+
+// Documents per day of start: each order its own document, the open one
+// without an end date and with the consumption of the item's orders up to
+// the period end (the reprocessing order's materials among them).
+TEST_F(EfdBlocoK, DocumentsPerDayAndPerOrder)
+{
+    Opcoes(0, 1);
+    auto linhas = BlocoK();
+    EXPECT_EQ(DoRegistro(linhas, "K230"),
+              (std::vector<std::string>{"|K230|03112025|05112025|1-20251103|P007|100,000|",
+                                        "|K230|20112025||1-20251120|P007|38,000|"}));
+    EXPECT_EQ(DoRegistro(linhas, "K235"),
+              (std::vector<std::string>{"|K235|03112025|M1|100,000||", "|K235|03112025|M2|200,000||",
+                                        "|K235|20112025|M1|40,000||", "|K235|21112025|M2|10,000||"}));
+    EXPECT_EQ(DoRegistro(linhas, "K290"), std::vector<std::string>{"|K290|10112025|12112025|1-20251110|"});
+    Opcoes(0, 2);
+    LimpaClausulaIN(2);
+    const std::string t1 = Scalar("SELECT id_tabela_pcp FROM korvo_pcp.tabela_pcp WHERE id_ordem_producao = 1");
+    const std::string t2 = Scalar("SELECT id_tabela_pcp FROM korvo_pcp.tabela_pcp WHERE id_ordem_producao = 2");
+    auto porOrdem = BlocoK();
+    EXPECT_EQ(DoRegistro(porOrdem, "K230"),
+              (std::vector<std::string>{"|K230|03112025|05112025|1-" + t1 + "|P007|100,000|",
+                                        "|K230|20112025||1-" + t2 + "|P007|38,000|"}));
+}
+
+// Stock balances only; the simplified layout without consumption records,
+// each order without them kept in the audit log.
+TEST_F(EfdBlocoK, LayoutOptions)
+{
+    Opcoes(1, 0);
+    auto saldos = BlocoK();
+    ASSERT_EQ(saldos.size(), 8u);
+    EXPECT_EQ(saldos[1], "|K010|2|");
+    EXPECT_EQ(saldos.back(), "|K990|8|");
+    EXPECT_TRUE(DoRegistro(saldos, "K230").empty());
+
+    Opcoes(2, 0);
+    LimpaClausulaIN(2);
+    const bool permitia = PermiteLogAuditoria;
+    PermiteLogAuditoria = true;
+    auto simplificado = BlocoK();
+    PermiteLogAuditoria = permitia;
+    ASSERT_GE(simplificado.size(), 2u);
+    EXPECT_EQ(simplificado[1], "|K010|0|");
+    EXPECT_EQ(DoRegistro(simplificado, "K230").size(), 1u);
+    EXPECT_TRUE(DoRegistro(simplificado, "K235").empty());
+    EXPECT_EQ(Scalar("SELECT observacao FROM korvo.log_korvo WHERE form = 'F_ExportacaoEFD' AND action = 'Insert'"),
+              "Q_RegistroK235_DESOSSA - N\xC3\xA3o localizado ;03/11/2025;05/11/2025;1;P007;138; 1-202511; 202511");
+}
+
+// Without block K, or without stock at the period end, the block is its frame.
+TEST_F(EfdBlocoK, BlockOffOrWithoutStock)
+{
+    Exec("UPDATE korvo_fis.apuracao_icms SET gera_bloco_k = 0 WHERE id_apuracao_icms = 2");
+    EXPECT_EQ(BlocoK(), (std::vector<std::string>{"|K001|1|", "|K990|2|"}));
+    EXPECT_EQ(Scalar("SELECT count(*) FROM korvo.clausula_in WHERE chave IN (14, 15, 92)"), "0");
+    Exec("UPDATE korvo_fis.apuracao_icms SET gera_bloco_k = 1 WHERE id_apuracao_icms = 2");
+    Exec("DELETE FROM korvo_mat.movimento_estoque");
+    LimpaClausulaIN(2);
+    EXPECT_EQ(BlocoK(), (std::vector<std::string>{"|K001|1|", "|K990|2|"}));
+}
+
+// The server rebuilds the period's production tables from the orders: an
+// order closed before the period is left out, a lot after the period end too.
+TEST_F(EfdBlocoK, ProductionTablesRebuiltByTheServer)
+{
+    Exec("DELETE FROM korvo_pcp.tabela_pcp");
+    Exec("INSERT INTO korvo_pcp.ordem_producao (id_ordem_producao, id_linha_producao, codigo_produto, data_abertura, "
+         "data_encerramento) VALUES (9, 1, 'P007', '2025-10-01', '2025-10-31')");
+    TGeradorEFD g;
+    Preparar(g);
+    g.gera_filhos_blocoK();
+    g.gera_filhos_blocoK();
+    EXPECT_EQ(Scalar("SELECT string_agg(t.id_ordem_producao || ':' || i.codigo_produto || '=' || i.quantidade || '-' || "
+                     "i.quantidade_sobra, ',' ORDER BY t.id_ordem_producao, i.codigo_produto) "
+                     "FROM korvo_pcp.tabela_pcp t JOIN korvo_pcp.item_tabela_pcp i ON i.id_tabela_pcp = t.id_tabela_pcp"),
+              "1:P007=100.000-0.000,2:P007=40.000-2.000,3:P001=30.000-0.000,3:P002=20.000-0.000,4:P007=10.000-0.000,"
+              "5:P007=5.000-0.000,6:P002=8.000-0.000");
+    g.Entrada.IdApuracaoIcms = 999;
+    EXPECT_ANY_THROW(g.gera_filhos_blocoK());
+}
+
+// The slaughterhouse's consumption: the produced weight of an order spread
+// over the cuts deboned into its item (a leftover lot left out), the hanging
+// quarters by species; for joint production the weights as weighed.
+TEST_F(EfdBlocoK, DeboningAndHangingQuarters)
+{
+    Exec("INSERT INTO korvo_pec.pesagem_desossa (id_pesagem_desossa, id_linha_producao, data_pesagem, "
+         "codigo_produto_grupo, codigo_produto_materia_prima, peso, lote_sobra) VALUES "
+         "(1, 1, '2025-11-04 10:00', 'P007', 'P001', 30, 0), (2, 1, '2025-11-04 11:00', 'P007', 'P002', 10, 0), "
+         "(3, 1, '2025-11-04 12:00', 'P007', 'P004', 5, 1), (4, 1, '2025-11-11 10:00', 'P001', 'P006', 7, 0)");
+    Exec("INSERT INTO korvo_pcp.quarteio (id_quarteio, data_producao, codigo_produto, codigo_produto_especie, peso) VALUES "
+         "(1, '2025-11-04 09:00', 'P007', 'P003', 12.5), (2, '2025-11-11 09:00', 'P002', 'P003', 3)");
+    auto linhas = BlocoK();
+    // 138 produced over 30 + 10 weighed: 103.5 and 34.5
+    EXPECT_EQ(DoRegistro(linhas, "K235"),
+              (std::vector<std::string>{"|K235|04112025|P001|103,500||", "|K235|04112025|P002|34,500||",
+                                        "|K235|04112025|P003|12,500||", "|K235|03112025|M1|100,000||",
+                                        "|K235|03112025|M2|200,000||"}));
+    EXPECT_EQ(DoRegistro(linhas, "K292"),
+              (std::vector<std::string>{"|K292|P006|7,000|", "|K292|P003|3,000|", "|K292|M4|6,000|"}));
+    EXPECT_EQ(Scalar("SELECT string_agg(DISTINCT caracter, ',') FROM korvo.clausula_in WHERE chave = 15"),
+              "M1,M2,M4,M6,P001,P002,P003,P006,P007");
+    ConfereFormato(linhas, {"K235", 5, {}, {2}, {4}});
+    ConfereFormato(linhas, {"K292", 3, {}, {}, {3}});
+}

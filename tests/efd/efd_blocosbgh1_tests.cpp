@@ -1,0 +1,286 @@
+// Blocks B, G, H and 1 of the EFD file over the demo month: CIAP assets,
+// the inventory of the warehouses with its options, the other information.
+#include "EfdBlocosTeste.h"
+
+using namespace korvo;
+using korvo::test::ConfereFormato;
+using korvo::test::FormatoRegistro;
+
+namespace {
+
+class EfdBlocosBGH1 : public korvo::test::EfdBlocosTeste {
+protected:
+    // Block H with the code registration that precedes block 0.
+    std::vector<std::string> Inventario(TGeradorEFD& g)
+    {
+        g.Opcoes.GerarBlocoH = true;
+        g.Opcoes.DataBase = EncodeDate(2025, 11, 30);
+        return Gerar(g, [](TGeradorEFD& x) {
+            x.RegistrarCodigosInventario();
+            x.BlocoH();
+        });
+    }
+};
+
+} // namespace
+
+// Stock at 30 November valued at the weighted average cost: rice 2000 at
+// 15.00, beans 1300 at 5.60, olive oil 320 + 100 in two warehouses at 21.80,
+// boxes (a material) 400 at 1.20; soft drinks all sold.
+TEST_F(EfdBlocosBGH1, InventoryAtAverageCost)
+{
+    TGeradorEFD g;
+    g.Opcoes.ValorUnitario = 1;
+    auto linhas = Inventario(g);
+    EXPECT_EQ(linhas, (std::vector<std::string>{
+                          "|H001|0|",
+                          "|H005|30112025|46916,00|01|",
+                          "|H010|M5|UN|400,000|1,200000|480,00|0|||246|480,00|",
+                          "|H010|P001|PCT|2000,000|15,000000|30000,00|0|||246|30000,00|",
+                          "|H010|P002|PCT|1300,000|5,600000|7280,00|0|||246|7280,00|",
+                          "|H010|P004|UN|420,000|21,800000|9156,00|0|||246|9156,00|",
+                          "|H990|7|"}));
+    EXPECT_DOUBLE_EQ(g.TotalInventario, 46916.00);
+    EXPECT_EQ(Contagem("H010"), "4");
+    // the codes block 0 lists: materials by number, items and units by text
+    EXPECT_EQ(Scalar("SELECT string_agg(numero::text, ',') FROM korvo.clausula_in WHERE chave = 6"), "5");
+    EXPECT_EQ(Scalar("SELECT string_agg(caracter, ',' ORDER BY caracter) FROM korvo.clausula_in WHERE chave = 10"),
+              "P001,P002,P004");
+    EXPECT_EQ(Scalar("SELECT string_agg(DISTINCT caracter, ',') FROM korvo.clausula_in WHERE chave = 11"), "PCT,UN");
+    ConfereFormato(linhas, {"H005", 4, {3}, {2}, {}});
+    ConfereFormato(linhas, {"H010", 11, {6, 11}, {}, {4}});
+}
+
+// The unit value basis of the window: product cost, average cost, price
+// table (with its 10 % adjustment), last entry; materials keep their average cost.
+TEST_F(EfdBlocosBGH1, UnitValueBasis)
+{
+    struct Caso { int custo; const char* p001; const char* p002; const char* p004; double total; };
+    const Caso casos[] = {
+        {0, "14,000000|28000,00", "0,000000|0,00", "20,500000|8610,00", 37090.00},
+        {1, "15,000000|30000,00", "5,600000|7280,00", "21,800000|9156,00", 46916.00},
+        {2, "22,000000|44000,00", "8,800000|11440,00", "30,800000|12936,00", 68856.00},
+        {3, "15,000000|30000,00", "5,600000|7280,00", "21,000000|8820,00", 46580.00},
+    };
+    for (const Caso& c : casos) {
+        LimpaClausulaIN(2);
+        TGeradorEFD g;
+        g.Opcoes.ValorUnitario = c.custo;
+        g.Opcoes.SeqTabelaPreco = 1;
+        auto h010 = DoRegistro(Inventario(g), "H010");
+        ASSERT_EQ(h010.size(), 4u) << c.custo;
+        EXPECT_NE(h010[1].find(c.p001), std::string::npos) << c.custo << " " << h010[1];
+        EXPECT_NE(h010[2].find(c.p002), std::string::npos) << c.custo << " " << h010[2];
+        EXPECT_NE(h010[3].find(c.p004), std::string::npos) << c.custo << " " << h010[3];
+        EXPECT_NEAR(g.TotalInventario, c.total, 0.001) << c.custo;
+    }
+}
+
+// A price table that does not exist makes the inventory query fail.
+TEST_F(EfdBlocosBGH1, MissingPriceTableFails)
+{
+    TGeradorEFD g;
+    g.Opcoes.ValorUnitario = 2;
+    g.Opcoes.SeqTabelaPreco = 99;
+    EXPECT_ANY_THROW(Inventario(g));
+}
+
+// Inactive items only when asked for; without the block H option, or with
+// nothing in stock, the block is its frame.
+TEST_F(EfdBlocosBGH1, InactiveItemsAndEmptyInventory)
+{
+    Exec("UPDATE korvo_mat.material SET situacao = 'B' WHERE codigo_material = 2");
+    for (bool naoIncluir : {true, false}) {
+        LimpaClausulaIN(2);
+        TGeradorEFD g;
+        g.Opcoes.ValorUnitario = 1;
+        g.Opcoes.NaoIncluirInativos = naoIncluir;
+        auto h010 = DoRegistro(Inventario(g), "H010");
+        EXPECT_EQ(h010.size(), naoIncluir ? 3u : 4u);
+    }
+    LimpaClausulaIN(2);
+    TGeradorEFD semOpcao;
+    EXPECT_EQ(Gerar(semOpcao, [](TGeradorEFD& x) { x.BlocoH(); }), (std::vector<std::string>{"|H001|1|", "|H990|2|"}));
+    Exec("DELETE FROM korvo_mat.movimento_estoque");
+    TGeradorEFD vazio;
+    EXPECT_EQ(Inventario(vazio), (std::vector<std::string>{"|H001|1|", "|H990|2|"}));
+}
+
+// Edited items: the stored rows with their stored values; a row without a
+// value takes quantity times unit value. The participant of a third party's
+// stock goes to block 0.
+TEST_F(EfdBlocosBGH1, EditedInventoryItems)
+{
+    Exec("INSERT INTO korvo_fis.inventario_efd (empresa, data_inicial, data_final, data_base, cod_item, descricao, "
+         "unid, qtd, vl_unit, vl_item, ind_prop, cod_part, codigo_almoxarifado) VALUES "
+         "('1', '2025-11-01', '2025-11-30', '2025-11-30', 'P001', 'Arroz tipo 1 5kg', 'PCT', 10, 15, 149.99, 0, NULL, NULL), "
+         "('1', '2025-11-01', '2025-11-30', '2025-11-30', 'M5', 'Caixa de papelão', 'UN', 3, 1.333333, NULL, 2, '6', '2'), "
+         "('1', '2025-11-01', '2025-11-30', '2025-10-31', 'P002', 'Outra data base', 'PCT', 5, 1, 5, 0, NULL, NULL)");
+    TGeradorEFD g;
+    g.Opcoes.EditarItensH010 = true;
+    g.Opcoes.OpcaoInclusao = 1;
+    Exec("SELECT pkg_korvo.set_empresa(1)");
+    auto linhas = Inventario(g);
+    EXPECT_EQ(DoRegistro(linhas, "H010"),
+              (std::vector<std::string>{"|H010|M5|UN|3,000|1,333333|3,99|2|6||246|3,99|",
+                                        "|H010|P001|PCT|10,000|15,000000|149,99|0|||246|149,99|"}));
+    EXPECT_EQ(DoRegistro(linhas, "H005"), std::vector<std::string>{"|H005|30112025|153,98|01|"});
+    EXPECT_EQ(Scalar("SELECT string_agg(numero::text, ',') FROM korvo.clausula_in WHERE chave = 13"), "6");
+}
+
+TEST_F(EfdBlocosBGH1, BlockBIsAlwaysEmpty)
+{
+    TGeradorEFD g;
+    EXPECT_EQ(Gerar(g, [](TGeradorEFD& x) { x.BlocoB(); }), (std::vector<std::string>{"|B001|1|", "|B990|2|"}));
+    EXPECT_EQ(Contagem("B001"), "1");
+    EXPECT_EQ(Contagem("B990"), "1");
+}
+
+// CIAP: outputs taxed 60540.00 of 66460.93 (ratio 0.9109) against the
+// November instalments 100 + 50: 136.64 appropriated. The forklift is a
+// balance of 4800, the scale an acquisition of the month, with its purchase.
+TEST_F(EfdBlocosBGH1, CiapOfTheMonth)
+{
+    TGeradorEFD g;
+    auto linhas = Gerar(g, [](TGeradorEFD& x) { x.BlocoG(); });
+    EXPECT_EQ(linhas, (std::vector<std::string>{
+                          "|G001|0|",
+                          "|G110|01112025|30112025|4800,00|150,00|60540,00|66460,93|0,9109|136,64|0,00|",
+                          "|G125|BAL-002|10112025|IM|2400,00|0,00|0,00|0,00|001|50,00|",
+                          "|G130|1|6|55|1|5147|41251176543210000198550010000051471259259079|10112025||",
+                          "|G140|1|P005|500,00000|UN|2400,00|0,00|0,00|0,00|",
+                          "|G125|EMP-001|01112025|SI|4800,00|0,00|0,00|0,00|006|100,00|",
+                          "|G990|7|"}));
+    ConfereFormato(linhas, {"G110", 10, {4, 5, 6, 7, 9, 10}, {2, 3}, {}});
+    ConfereFormato(linhas, {"G125", 10, {5, 6, 7, 8, 10}, {3}, {}});
+    ConfereFormato(linhas, {"G130", 9, {}, {8}, {}});
+    ConfereFormato(linhas, {"G140", 9, {6, 7, 8, 9}, {}, {}});
+    EXPECT_EQ(Contagem("G125"), "2");
+}
+
+// A write-off in the month stops the asset's instalments.
+TEST_F(EfdBlocosBGH1, CiapWriteOffAndMonthWithoutMovements)
+{
+    Exec("UPDATE korvo_fis.bem SET data_baixa = '2025-11-20' WHERE id_bem = 1");
+    Exec("UPDATE korvo_fis.conta_corrente_ciap SET ativo = 0 WHERE id_bem = 1");
+    TGeradorEFD g;
+    auto g125 = DoRegistro(Gerar(g, [](TGeradorEFD& x) { x.BlocoG(); }), "G125");
+    EXPECT_EQ(g125, (std::vector<std::string>{"|G125|BAL-002|10112025|IM|2400,00|0,00|0,00|0,00|001|50,00|",
+                                              "|G125|EMP-001|30112025|BA|0,00|0,00|0,00|0,00|000|0,00|",
+                                              "|G125|EMP-001|01112025|SI|4800,00|0,00|0,00|0,00|006|100,00|"}));
+    Exec("DELETE FROM korvo_fis.conta_corrente_ciap");
+    LimpaClausulaIN(2);
+    TGeradorEFD sem;
+    EXPECT_EQ(Gerar(sem, [](TGeradorEFD& x) { x.BlocoG(); }), (std::vector<std::string>{"|G001|1|", "|G990|2|"}));
+}
+
+TEST_F(EfdBlocosBGH1, Block1WithoutOtherInformation)
+{
+    TGeradorEFD g;
+    auto linhas = Gerar(g, [](TGeradorEFD& x) { x.Bloco1(); });
+    EXPECT_EQ(linhas, (std::vector<std::string>{"|1001|0|", "|1010|N|N|N|N|N|N|N|N|N|N|N|N|N|", "|1990|3|"}));
+    ConfereFormato(linhas, {"1010", 14, {}, {}, {}});
+}
+
+// An export invoice shipped in November (its sale note 1004 of a finished
+// order), an indirect export with the purchase behind it; four NF-e issued in
+// contingency, one of them cancelled, and numbers invalidated outside their range.
+TEST_F(EfdBlocosBGH1, ExportsAndContingencyDocuments)
+{
+    Exec("INSERT INTO korvo_mat.pais (id_pais, nome, codigo_siscomex, codigo_bacen) VALUES (1, 'Estados Unidos', '249', '2496')");
+    Exec("INSERT INTO korvo_ven.pedido (numero_pedido, codigo_empresa, situacao) VALUES (500, 1, 'F')");
+    Exec("UPDATE korvo_mat.nota_saida SET numero_pedido = 500 WHERE sequencial_nota = 4");
+    Exec("INSERT INTO korvo_ven.invoice (id_invoice, codigo_empresa, tipo_declaracao_exp, numero_declaracao_exp, "
+         "data_declaracao_exp, numero_re, numero_bl, data_bl, data_averbacao_sd, id_pais_destino) VALUES "
+         "(1, 1, 0, 'DE123', '2025-11-07', '25/1234567-001', 'BL-778', '2025-11-08', '2025-11-12', 1)");
+    Exec("INSERT INTO korvo_ven.container (id_container, id_invoice, numero_pedido, exportacao_indireta, "
+         "codigo_fornecedor_ind) VALUES (1, 1, 500, 1, 6)");
+    Exec("INSERT INTO korvo_ven.container_export_indireta (id_container_export_indireta, id_container, "
+         "sequencial_nota, codigo_produto) VALUES (1, 1, 17, 'P001')");
+    Exec("INSERT INTO korvo_nfe.parametro_contingencia (id_parametro_contingencia, codigo_empresa, forma_emissao, "
+         "numero_autorizacao) VALUES (1, 1, '2', 'AUT-1')");
+    Exec("UPDATE korvo_nfe.nota_fiscal SET forma_emissao = '2', id_parametro_contingencia = 1 "
+         "WHERE id_nota_fiscal IN (9, 10, 11, 12)");
+    Exec("UPDATE korvo_nfe.nota_fiscal SET situacao_nfe = 'C' WHERE id_nota_fiscal = 10");
+    Exec("INSERT INTO korvo_mat.inutilizacao_nfe (id_inutilizacao_nfe, codigo_empresa, serie, numero_inicial, "
+         "numero_final, data_inutilizacao) VALUES (1, 1, '1', 2000, 2001, '2025-11-15')");
+    TGeradorEFD g;
+    Preparar(g);
+    g.RegistrarCodigosExportacao();
+    auto linhas = Gerar(g, [](TGeradorEFD& x) { x.Bloco1(); });
+    EXPECT_EQ(linhas, (std::vector<std::string>{
+                          "|1001|0|",
+                          "|1010|S|N|N|N|N|N|N|S|N|N|N|N|N|",
+                          "|1100|0|DE123|07112025|1|251234567001|08112025|BL-778|08112025|12112025|10|249|",
+                          "|1105|55|1|1004|35251111222333000181550010000010041049382683|07112025|P001|",
+                          "|1110|6|55|1|5119|03112025|41251176543210000198550010000051191209876398||1500|PCT|",
+                          "|1700|02|55|1||1009|1012|AUT-1|",
+                          "|1710|1010|1010|",
+                          "|1990|8|"}));
+    EXPECT_EQ(Scalar("SELECT string_agg(numero::text, ',') FROM korvo.clausula_in WHERE chave = 13"), "6");
+    EXPECT_EQ(Scalar("SELECT string_agg(caracter, ',') FROM korvo.clausula_in WHERE chave = 11"), "PCT");
+    const korvo::test::FormatoRegistro formatos[] = {
+        {"1100", 12, {}, {4, 7, 9, 10}, {}}, {"1105", 7, {}, {6}, {}}, {"1110", 10, {}, {6}, {}},
+        {"1700", 8, {}, {}, {}},             {"1710", 3, {}, {}, {}},
+    };
+    for (const auto& f : formatos) ConfereFormato(linhas, f);
+}
+
+// DIPAM: a producer's sale to the company in its own state, under a category
+// with a DIPAM code; nothing without the record 1400 option.
+TEST_F(EfdBlocosBGH1, DipamValuesPerMunicipality)
+{
+    Exec("INSERT INTO korvo_fin.cidade (id_cidade, nome, uf, codigo_municipio_ibge, codigo_gia) VALUES "
+         "(1, 'São Paulo', 'SP', 3550308, '100')");
+    Exec("INSERT INTO korvo_fis.parametro_livros (codigo_empresa) SELECT 1 WHERE NOT EXISTS "
+         "(SELECT 1 FROM korvo_fis.parametro_livros WHERE codigo_empresa = 1)");
+    Exec("INSERT INTO korvo_fis.parametro_dipam (id_parametro_dipam, id_parametro_livro, tipo_categoria, categoria, "
+         "codigo_ipm) SELECT 1, id_parametro_livro, 'E', 1, 'SPDIPAM01' FROM korvo_fis.parametro_livros WHERE codigo_empresa = 1");
+    Exec("UPDATE korvo_nfe.nota_fiscal SET origem = 'FE', codigo_gia_dest = '100' WHERE id_nota_fiscal = 18");
+    Exec("UPDATE korvo_fis.apuracao_icms SET gera_bloco_1400 = 1 WHERE id_apuracao_icms = 2");
+    TGeradorEFD g;
+    Preparar(g);
+    g.RegistrarCodigos1400();
+    auto linhas = Gerar(g, [](TGeradorEFD& x) { x.Bloco1(); });
+    EXPECT_EQ(linhas, (std::vector<std::string>{"|1001|0|", "|1010|N|N|N|N|S|N|N|N|N|N|N|N|N|",
+                                                "|1400|SPDIPAM01|3550308|8800,00|", "|1990|4|"}));
+    EXPECT_EQ(Scalar("SELECT string_agg(caracter, ',') FROM korvo.clausula_in WHERE chave = 11"), "UN");
+    ConfereFormato(linhas, {"1400", 4, {4}, {}, {}});
+    Exec("UPDATE korvo_fis.apuracao_icms SET gera_bloco_1400 = 0 WHERE id_apuracao_icms = 2");
+    LimpaClausulaIN(2);
+    TGeradorEFD sem;
+    EXPECT_TRUE(DoRegistro(Gerar(sem, [](TGeradorEFD& x) { x.Bloco1(); }), "1400").empty());
+}
+
+// Card receipts per operator and intermediary (a coupon cancelled as an
+// NFC-e of normal emission left out); bank credits of the enabled origins and
+// listed histories per agency CNPJ, receivables by their titles and cheques.
+TEST_F(EfdBlocosBGH1, CardReceiptsAndBankCredits)
+{
+    Exec("UPDATE korvo_fis.empresa SET gerar_registro_1601 = 1, mov_manuais_1601 = 1, mov_receber_1601 = 1 "
+         "WHERE codigo_empresa = 1");
+    Exec("UPDATE korvo_ven.categoria_pedido SET cnpj_intermediador = '45.321.987/0001-84' WHERE categoria = 1");
+    Exec("INSERT INTO korvo_pdv.cartao_tarifa (id_cartao_tarifa, id_entidade_operadora) VALUES (1, 8)");
+    Exec("INSERT INTO korvo_pdv.forma_pagamento (id_forma_pagamento, descricao) VALUES (1, 'Cartão de crédito')");
+    Exec("INSERT INTO korvo_pdv.cupom (id_cupom, codigo_empresa, data_emissao, situacao, tipo_emissao_nfce, categoria) "
+         "VALUES (1, 1, '2025-11-10 10:00', 'A', 1, 1), (2, 1, '2025-11-11 10:00', 'D', 1, 1), "
+         "(3, 1, '2025-11-30 21:00', 'D', 9, 1), (4, 1, '2025-12-01 08:00', 'A', 1, 1)");
+    Exec("INSERT INTO korvo_pdv.cupom_recebimento (id_cupom_recebimento, id_cupom, id_forma_pagamento, id_cartao_tarifa, "
+         "valor) VALUES (1, 1, 1, 1, 100), (2, 2, 1, 1, 50), (3, 3, 1, 1, 30), (4, 4, 1, 1, 70)");
+    Exec("INSERT INTO korvo_fin.agencia (id_agencia, nome, cnpj) VALUES (1, 'Agência Centro', '60.701.190/0001-04')");
+    Exec("INSERT INTO korvo_fis.empresa_historico_bancario_efd (codigo_empresa, codigo_historico) VALUES (1, 10)");
+    Exec("INSERT INTO korvo_fin.movimento_bancario (id_movimento_bancario, codigo_empresa, id_agencia, data_movimento, "
+         "especie, origem, codigo_historico, valor, valor_titulos, valor_cheques) VALUES "
+         "(1, 1, 1, '2025-11-05', 'C', 'B', 10, 200, 0, 0), (2, 1, 1, '2025-11-06', 'C', 'R', 10, 999, 300, 20), "
+         "(3, 1, 1, '2025-11-07', 'C', 'C', 10, 500, 0, 0), (4, 1, 1, '2025-11-08', 'C', 'B', 11, 400, 0, 0)");
+    TGeradorEFD g;
+    Preparar(g);
+    g.RegistrarCodigos1601();
+    auto linhas = Gerar(g, [](TGeradorEFD& x) { x.Bloco1(); });
+    EXPECT_EQ(DoRegistro(linhas, "1010"), std::vector<std::string>{"|1010|N|N|N|N|N|N|S|N|N|N|N|N|N|"});
+    EXPECT_EQ(DoRegistro(linhas, "1601"),
+              (std::vector<std::string>{"|1601|8|1|130|0|130|", "|1601|60701190000104||520|0|520|"}));
+    EXPECT_EQ(Scalar("SELECT string_agg(numero::text, ',' ORDER BY numero) FROM korvo.clausula_in WHERE chave = 13"),
+              "1,8,60701190000104");
+    ConfereFormato(linhas, {"1601", 6, {}, {}, {}});
+}
