@@ -42,22 +42,22 @@ INSERT INTO korvo_ven.tabela_preco_item (sequencial_tabela_preco, sequencial_pro
 -- November with the boxes' purchase (instalment 1).
 INSERT INTO korvo_fis.bem (id_bem, codigo_empresa, codigo_bem, descricao, data_aquisicao, valor_original_ciap,
                            sequencial_item_entrada) VALUES
-    (1, 1, 'EMP-001', 'Empilhadeira elétrica', '2025-06-15', 4800.00, NULL),
-    (2, 1, 'BAL-002', 'Balança rodoviária', '2025-11-10', 2400.00, 27);
+    (11, 1, 'EMP-001', 'Empilhadeira elétrica', '2025-06-15', 4800.00, NULL),
+    (12, 1, 'BAL-002', 'Balança rodoviária', '2025-11-10', 2400.00, 27);
 INSERT INTO korvo_fis.conta_corrente_ciap (id_conta_corrente_ciap, id_bem, data_referencia, numero_parcela,
                                            valor_parcela, ativo) VALUES
-    (1, 1, '2025-11-30', 6, 100.00, 1),
-    (2, 2, '2025-11-30', 1, 50.00, 1);
+    (11, 11, '2025-11-30', 6, 100.00, 1),
+    (12, 12, '2025-11-30', 1, 50.00, 1);
 
 -- Production: food baskets assembled from rice and beans. Order 1 closed on
 -- 5 November (100 baskets), order 2 still open at the month's end (40, 2 of
 -- them left over), order 3 a joint production of repacked rice and beans,
 -- order 4 assembled by a third party.
 INSERT INTO korvo_mat.material (codigo_material, nome, unidade_medida, ncm, tipo_item_efd, codigo_familia) VALUES
-    (7, 'Cesta básica', 'UN', '19059090', '04', 1);
+    (17, 'Cesta básica', 'UN', '19059090', '04', 1);
 INSERT INTO korvo_pcp.familia (codigo_familia, descricao, ordem_custo) VALUES (1, 'Cestas e kits', 1);
 INSERT INTO korvo_ven.produto (codigo_produto, codigo_material, descricao, principal, sequencial_produto, codigo_familia_pcp)
-VALUES ('P007', 7, 'Cesta básica', 1, 7, 1);
+VALUES ('P007', 17, 'Cesta básica', 1, 7, 1);
 INSERT INTO korvo_pcp.linha_producao (id_linha_producao, codigo_empresa, descricao, tipo_processo) VALUES
     (1, 1, 'Montagem de cestas', 'P'),
     (2, 1, 'Montagem por terceiros', 'B');

@@ -16,17 +16,3 @@ $$;
 -- The accountant's e-mail, required by EFD layout 007.
 ALTER TABLE korvo_ven.entidade ADD COLUMN IF NOT EXISTS e_mail varchar(100);
 
--- Production orders and lines, checked before an EFD file with block K.
-CREATE TABLE IF NOT EXISTS korvo_pcp.linha_producao (
-    id_linha_producao bigint PRIMARY KEY,
-    codigo_empresa numeric(5) NOT NULL REFERENCES korvo_fis.empresa,
-    descricao varchar(100),
-    dias_producao numeric(5) DEFAULT 0
-);
-CREATE TABLE IF NOT EXISTS korvo_pcp.tabela_pcp (
-    id_tabela_pcp bigint PRIMARY KEY,
-    id_linha_producao bigint NOT NULL REFERENCES korvo_pcp.linha_producao,
-    data_programacao timestamp(0) NOT NULL,
-    data_fechamento timestamp(0),
-    situacao char(1)
-);

@@ -163,7 +163,7 @@ CREATE INDEX inventario_efd_periodo ON korvo_fis.inventario_efd (empresa, data_i
 
 -- Fixed assets of the CIAP (ICMS credit on fixed assets, block G) and their
 -- monthly instalments; ATIVO 0 marks the instalments stopped by a write-off.
-CREATE TABLE korvo_fis.bem (
+CREATE TABLE IF NOT EXISTS korvo_fis.bem (
     id_bem bigint PRIMARY KEY,
     codigo_empresa numeric(5) NOT NULL REFERENCES korvo_fis.empresa,
     codigo_bem varchar(60) NOT NULL,
@@ -173,7 +173,9 @@ CREATE TABLE korvo_fis.bem (
     valor_original_ciap numeric(15,2) DEFAULT 0,
     sequencial_item_entrada bigint REFERENCES korvo_mat.item_entrada
 );
-CREATE TABLE korvo_fis.conta_corrente_ciap (
+-- Block 0 may have made the asset table already; these are block G's columns.
+ALTER TABLE korvo_fis.bem ADD COLUMN IF NOT EXISTS valor_original_ciap numeric(15,2) DEFAULT 0;
+CREATE TABLE IF NOT EXISTS korvo_fis.conta_corrente_ciap (
     id_conta_corrente_ciap bigint PRIMARY KEY,
     id_bem bigint NOT NULL REFERENCES korvo_fis.bem ON DELETE CASCADE,
     data_referencia timestamp(0) NOT NULL,
@@ -181,7 +183,9 @@ CREATE TABLE korvo_fis.conta_corrente_ciap (
     valor_parcela numeric(15,6) NOT NULL,
     ativo numeric(1) DEFAULT 1
 );
-CREATE INDEX conta_corrente_ciap_bem ON korvo_fis.conta_corrente_ciap (id_bem, data_referencia);
+ALTER TABLE korvo_fis.conta_corrente_ciap ADD COLUMN IF NOT EXISTS ativo numeric(1) DEFAULT 1;
+ALTER TABLE korvo_fis.conta_corrente_ciap ALTER COLUMN valor_parcela TYPE numeric(15,6);
+CREATE INDEX IF NOT EXISTS conta_corrente_ciap_bem ON korvo_fis.conta_corrente_ciap (id_bem, data_referencia);
 
 -- Sub-operation of a sales category ('exp' for exports).
 ALTER TABLE korvo_ven.categoria_pedido ADD COLUMN IF NOT EXISTS sub_operacao varchar(3);

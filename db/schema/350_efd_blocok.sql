@@ -71,6 +71,10 @@ CREATE TABLE korvo_pcp.tabela_pcp (
     origem char(1),
     producao_conjunta numeric(1) DEFAULT 0
 );
+-- Read by the period window's check of open production orders.
+ALTER TABLE korvo_pcp.linha_producao ADD COLUMN IF NOT EXISTS dias_producao numeric(5) DEFAULT 0;
+ALTER TABLE korvo_pcp.tabela_pcp ADD COLUMN IF NOT EXISTS data_fechamento timestamp(0);
+ALTER TABLE korvo_pcp.tabela_pcp ADD COLUMN IF NOT EXISTS situacao char(1);
 CREATE INDEX tabela_pcp_apuracao ON korvo_pcp.tabela_pcp (id_apuracao_icms);
 CREATE SEQUENCE korvo_pcp.sq_item_tabela_pcp;
 CREATE TABLE korvo_pcp.item_tabela_pcp (

@@ -161,8 +161,8 @@ TEST_F(EfdBlocosBGH1, CiapOfTheMonth)
 // A write-off in the month stops the asset's instalments.
 TEST_F(EfdBlocosBGH1, CiapWriteOffAndMonthWithoutMovements)
 {
-    Exec("UPDATE korvo_fis.bem SET data_baixa = '2025-11-20' WHERE id_bem = 1");
-    Exec("UPDATE korvo_fis.conta_corrente_ciap SET ativo = 0 WHERE id_bem = 1");
+    Exec("UPDATE korvo_fis.bem SET data_baixa = '2025-11-20' WHERE id_bem = 11");
+    Exec("UPDATE korvo_fis.conta_corrente_ciap SET ativo = 0 WHERE id_bem = 11");
     TGeradorEFD g;
     auto g125 = DoRegistro(Gerar(g, [](TGeradorEFD& x) { x.BlocoG(); }), "G125");
     EXPECT_EQ(g125, (std::vector<std::string>{"|G125|BAL-002|10112025|IM|2400,00|0,00|0,00|0,00|001|50,00|",
