@@ -15,6 +15,8 @@
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QLabel>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QToolButton>
@@ -641,4 +643,48 @@ TEST_F(ExportacaoEFD318, Layout019OpensTheWindowModallyAndFreesIt)
     EXPECT_TRUE(modal);
     EXPECT_TRUE(aberta.isNull());  // freed by the opener
     EXPECT_EQ(TForm::PendingModalScripts(), 0u);
+}
+
+TEST_F(ExportacaoEFD318, F3OpensTheSearchOfItsFieldAndLeavingAFieldRunsItsExitStep)
+{
+    Exec("INSERT INTO korvo_ven.tabela_preco (sequencial_tabela_preco, numero_tabela, descricao, cancelado) VALUES "
+         "(81, 20, 'Tabela Atacado', 0)");
+    Exec("INSERT INTO korvo_fis.conta_contabil (codigo_conta_contabil, codigo_empresa, conta, descricao, ativa) "
+         "VALUES (401, 1, '1.1.07', 'Mercadorias', 1)");
+    Janela w;
+    AbreEditor(w);
+    w.cxRadioGroup2ValorUnitario->SetItemIndex(2);
+    w.cxRadioGroup2ValorUnitarioClick(nullptr);
+    Processa();
+
+    struct Campo {
+        QLineEdit* edit;
+        std::string escolhido;
+    };
+    for (const Campo& c : {Campo{w.Ed_TabelaPreco, "20"}, Campo{w.DBEdtConta, "1.1.07"}}) {
+        bool aberta = false;
+        TForm::QueueModalScript([&](TForm& f) {
+            auto& d = static_cast<TF_PesquisaGlobal5&>(f);
+            aberta = true;
+            d.Query.First();
+            d.B_OK->Click();
+        });
+        c.edit->setFocus();
+        Processa();
+        QKeyEvent f3(QEvent::KeyPress, Qt::Key_F3, Qt::NoModifier);
+        QApplication::sendEvent(c.edit, &f3);
+        EXPECT_TRUE(aberta) << c.escolhido;
+        EXPECT_EQ(c.edit->text().toStdString(), c.escolhido);
+    }
+    EXPECT_EQ(w.nSeq_TabelaPreco, 81);
+    EXPECT_EQ(w.vconta_contabil.AsInteger(), 401);
+
+    // Leaving the price table with an unknown number: the message, and the edit emptied.
+    DialogService::Instance().Reset();
+    w.Ed_TabelaPreco->setText("77");
+    QFocusEvent saida(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(w.Ed_TabelaPreco, &saida);
+    EXPECT_EQ(Textos(), std::vector<std::string>{"Tabela de Preço não cadastrada ou está cancelada!"});
+    EXPECT_TRUE(w.Ed_TabelaPreco->text().isEmpty());
+    EXPECT_TRUE(erros.empty());  // the abort is silent
 }
