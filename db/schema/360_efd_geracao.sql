@@ -18,12 +18,15 @@ ALTER TABLE korvo_mat.categoria_nota_entrada ADD COLUMN IF NOT EXISTS efd_regist
 CREATE TABLE IF NOT EXISTS korvo_fis.conta_contabil (
     codigo_conta_contabil bigint PRIMARY KEY,
     codigo_empresa numeric(5) REFERENCES korvo_fis.empresa,
-    conta varchar(60) NOT NULL,
+    conta varchar(60),
     classificacao varchar(60),
     descricao varchar(200),
     ativa numeric(1) DEFAULT 1
 );
-ALTER TABLE korvo_fis.conta_contabil ADD COLUMN IF NOT EXISTS ativa numeric(1) DEFAULT 1;
+ALTER TABLE korvo_fis.conta_contabil
+    ADD COLUMN IF NOT EXISTS codigo_empresa numeric(5) REFERENCES korvo_fis.empresa,
+    ADD COLUMN IF NOT EXISTS conta varchar(60),
+    ADD COLUMN IF NOT EXISTS ativa numeric(1) DEFAULT 1;
 CREATE TABLE IF NOT EXISTS korvo_fis.filial (
     codigo_empresa numeric(5) REFERENCES korvo_fis.empresa,
     codigo_empresa_filial numeric(5) REFERENCES korvo_fis.empresa
@@ -32,8 +35,11 @@ CREATE TABLE IF NOT EXISTS korvo_fis.filial (
 -- Price tables of the sales schema.
 CREATE TABLE IF NOT EXISTS korvo_ven.tabela_preco (
     sequencial_tabela_preco bigint PRIMARY KEY,
-    numero_tabela numeric(10) NOT NULL,
+    numero_tabela numeric(10),
     descricao varchar(100),
     cancelado numeric(1) DEFAULT 0
 );
+ALTER TABLE korvo_ven.tabela_preco
+    ADD COLUMN IF NOT EXISTS numero_tabela numeric(10),
+    ADD COLUMN IF NOT EXISTS cancelado numeric(1) DEFAULT 0;
 ALTER TABLE korvo_mat.material ADD COLUMN IF NOT EXISTS tipo_material char(1);

@@ -191,8 +191,8 @@ TEST_F(ExportacaoEFD318, ConstructionAndFirstShow)
 
 TEST_F(ExportacaoEFD318, AnAccountGivenByThePeriodShowsItsNumberAndDescription)
 {
-    Exec("INSERT INTO korvo_fis.conta_contabil (codigo_conta_contabil, codigo_empresa, conta, descricao, ativa) "
-         "VALUES (246, 1, '1.1.03.01', 'Estoque de mercadorias', 1)");
+    Exec("INSERT INTO korvo_fis.conta_contabil (codigo_conta_contabil, codigo_empresa, conta, classificacao, descricao, "
+         "ativa) VALUES (246, 1, '1.1.03.01', '1103001', 'Estoque de mercadorias', 1)");
     Janela w(Variant(246));
     EXPECT_EQ(w.vconta_contabil.AsInteger(), 246);
     EXPECT_EQ(w.DBEdtConta->text().toStdString(), "1.1.03.01");
@@ -352,9 +352,9 @@ TEST_F(ExportacaoEFD318, AccountField)
 {
     Exec("INSERT INTO korvo_fis.empresa (codigo_empresa, razao_social, cgc) VALUES (5, 'Matriz', '1'), (6, 'Outra', '2')");
     Exec("INSERT INTO korvo_fis.filial (codigo_empresa, codigo_empresa_filial) VALUES (5, 1)");
-    Exec("INSERT INTO korvo_fis.conta_contabil (codigo_conta_contabil, codigo_empresa, conta, descricao, ativa) VALUES "
-         "(301, 1, '1.1.03', 'Estoque próprio', 1), (302, 5, '1.1.04', 'Estoque da matriz', 1), "
-         "(303, 6, '1.1.05', 'Estoque de outra empresa', 1), (304, 1, '1.1.06', 'Conta inativa', 0)");
+    Exec("INSERT INTO korvo_fis.conta_contabil (codigo_conta_contabil, codigo_empresa, conta, classificacao, descricao, "
+         "ativa) VALUES (301, 1, '1.1.03', '113', 'Estoque próprio', 1), (302, 5, '1.1.04', '114', 'Estoque da matriz', 1), "
+         "(303, 6, '1.1.05', '115', 'Estoque de outra empresa', 1), (304, 1, '1.1.06', '116', 'Conta inativa', 0)");
     Janela w;
     struct Caso {
         const char* texto;
@@ -649,8 +649,8 @@ TEST_F(ExportacaoEFD318, F3OpensTheSearchOfItsFieldAndLeavingAFieldRunsItsExitSt
 {
     Exec("INSERT INTO korvo_ven.tabela_preco (sequencial_tabela_preco, numero_tabela, descricao, cancelado) VALUES "
          "(81, 20, 'Tabela Atacado', 0)");
-    Exec("INSERT INTO korvo_fis.conta_contabil (codigo_conta_contabil, codigo_empresa, conta, descricao, ativa) "
-         "VALUES (401, 1, '1.1.07', 'Mercadorias', 1)");
+    Exec("INSERT INTO korvo_fis.conta_contabil (codigo_conta_contabil, codigo_empresa, conta, classificacao, descricao, "
+         "ativa) VALUES (401, 1, '1.1.07', '117', 'Mercadorias', 1)");
     Janela w;
     AbreEditor(w);
     w.cxRadioGroup2ValorUnitario->SetItemIndex(2);

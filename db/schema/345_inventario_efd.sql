@@ -1,7 +1,7 @@
 -- The stored inventory of the EFD generators: one row per item of a
 -- company's inventory for one period and base date. Block H reads it when
--- the generator window's edit option is on. Created only when missing, as
--- block H's objects may bring it too.
+-- the generator window's edit option is on. Created only when missing: block
+-- H's objects, applied before this file, may bring it.
 CREATE SEQUENCE IF NOT EXISTS korvo_fis.sq_inventario_efd;
 CREATE TABLE IF NOT EXISTS korvo_fis.inventario_efd (
     id_inventario_efd bigint PRIMARY KEY,
