@@ -1,4 +1,5 @@
 #include "core/Exceptions.h"
+#include "core/FormatSettings.h"
 #include "db/Query.h"
 #include "efd/current/U_DespachoEFD.h"
 #include "efd/current/U_ExportacaoEFD318.h"
@@ -11,6 +12,7 @@
 #include "ui/Grid.h"
 
 #include <QApplication>
+#include <QAbstractItemDelegate>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QGroupBox>
@@ -687,4 +689,34 @@ TEST_F(ExportacaoEFD318, F3OpensTheSearchOfItsFieldAndLeavingAFieldRunsItsExitSt
     EXPECT_EQ(Textos(), std::vector<std::string>{"Tabela de Preço não cadastrada ou está cancelada!"});
     EXPECT_TRUE(w.Ed_TabelaPreco->text().isEmpty());
     EXPECT_TRUE(erros.empty());  // the abort is silent
+}
+
+TEST_F(ExportacaoEFD318, TypedCellsGoThroughTheValidationSteps)
+{
+    Exec("UPDATE korvo_mat.material SET tipo_material = 'M' WHERE codigo_material = 5");
+    Janela w;
+    AbreEditor(w);
+    w.cxRadioGroup3->SetItemIndex(2);
+    DialogService::Instance().QueueAnswer(mrYes);
+    w.SpeedButton1Click(nullptr);
+    w.b_AdicionaProduto->click();
+    ASSERT_EQ(w.Q_InventarioEFD.State(), TDataSetState::dsInsert);
+    QAbstractItemDelegate* d = w.cxGrid1->View()->itemDelegate();
+    QAbstractItemModel* m = w.cxGrid1->Model();
+    const std::string decimal(1, FormatSettings().DecimalSeparator);
+    struct Celula {
+        int coluna;
+        std::string texto;
+    };
+    for (const Celula& c : {Celula{0, "M5"}, Celula{5, "2"}, Celula{6, "1" + decimal + "255"}}) {
+        QLineEdit editor;
+        editor.setText(QString::fromStdString(c.texto));
+        d->setModelData(&editor, m, m->index(0, c.coluna));
+    }
+    EXPECT_EQ(w.Q_InventarioEFD.FieldByName("DESCRICAO").AsString(), "Caixa de papelão");
+    EXPECT_EQ(w.Q_InventarioEFD.FieldByName("UNID").AsString(), "UN");
+    EXPECT_DOUBLE_EQ(w.Q_InventarioEFD.FieldByName("VL_ITEM").AsFloat(), 2.51);
+    w.Q_InventarioEFD.Post();
+    EXPECT_EQ(Estoque(), "M5:2.000:1.255000:2.51:-:-");
+    EXPECT_TRUE(erros.empty());
 }
