@@ -454,8 +454,14 @@ void TF_ExportacaoEFD318::LerOpcoes()
     Opcoes.ValorUnitario = cxRadioGroup2ValorUnitario->ItemIndex();
     Opcoes.OpcaoInclusao = cxRadioGroup3->ItemIndex();
     Opcoes.NaoIncluirInativos = chkItensInativos->isChecked();
-    // The account's id: the account number typed in the edit need not be numeric.
-    Opcoes.CodigoContaContabil = vconta_contabil;
+    // The account's number as typed, when the period or the edit gave an account.
+    Opcoes.CodigoContaContabil = Variant();
+    if (!vconta_contabil.IsNull()) {
+        const std::string conta = Trim(DBEdtConta->text().toStdString());
+        double numero = 0;
+        if (!TryStrToFloat(conta, numero)) throw EConvertError("'" + conta + "' is not a valid floating point value");
+        Opcoes.CodigoContaContabil = Variant(numero);
+    }
 }
 
 void TF_ExportacaoEFD318::B_ImprimeClick(QObject* Sender)

@@ -199,6 +199,17 @@ TEST_F(ExportacaoEFD318, AnAccountGivenByThePeriodShowsItsNumberAndDescription)
     EXPECT_EQ(w.vconta_contabil.AsInteger(), 246);
     EXPECT_EQ(w.DBEdtConta->text().toStdString(), "1.1.03.01");
     EXPECT_EQ(w.lblContaContabil->text().toStdString(), "Estoque de mercadorias");
+
+    // The run takes the account's number as typed.
+    w.DBEdtConta->setText("11030001");
+    w.B_Imprime->click();
+    EXPECT_EQ(w.execucoes, 1);
+    EXPECT_DOUBLE_EQ(w.Opcoes.CodigoContaContabil.AsDouble(), 11030001);
+    Janela semConta;
+    semConta.DBEdtConta->setText("11030001");
+    semConta.B_Imprime->click();
+    EXPECT_TRUE(semConta.Opcoes.CodigoContaContabil.IsNull());
+    EXPECT_TRUE(erros.empty());
 }
 
 TEST_F(ExportacaoEFD318, BlockHOptionOpensTheEditorAndClosesItAgain)
