@@ -127,6 +127,7 @@ private:
     void CriaInventario();
     void AbreInventarioEFD();
     void AbreConsultaInventario();
+    void AbreConsultaInventario(const std::string& ultimoProcessamento);
     void BuscaItem(const Variant& codigo);
     void CalculaTotalItem();
     void LerOpcoes();

@@ -186,8 +186,14 @@ void TF_ExportacaoEFD318::cxRadioGroup3Click(QObject*) { Q_InventarioEFD.Close()
 
 void TF_ExportacaoEFD318::AbreConsultaInventario()
 {
+    AbreConsultaInventario(cxRadioGroup3->ItemIndex() != 0 ? "S" : "N");
+}
+
+// The stored rows ("S") or the system's values ("N").
+void TF_ExportacaoEFD318::AbreConsultaInventario(const std::string& ultimoProcessamento)
+{
     Q_Inventario.Close();
-    if (Q_Inventario.SQL().Text().empty()) Q_Inventario.SQL().SetText(Catalogo().Sql("Q_Inventario"));
+    Q_Inventario.SQL().SetText(Catalogo().Sql(ultimoProcessamento == "S" ? "Q_Inventario" : "Q_InventarioSistema"));
     auto parametro = [this](const char* nome) -> TParam* { return Q_Inventario.Params().FindParam(nome); };
     if (TParam* p = parametro("data_base")) p->SetDate(DataBase());
     if (TParam* p = parametro("codigo_empresa")) p->SetInteger(v_CodigoEmpresa);
@@ -195,7 +201,7 @@ void TF_ExportacaoEFD318::AbreConsultaInventario()
     if (TParam* p = parametro("data_final")) p->SetDate(v_DataFinal);
     if (TParam* p = parametro("custo")) p->SetInteger(cxRadioGroup2ValorUnitario->ItemIndex());
     if (TParam* p = parametro("sequencial_tabela_preco")) p->SetFloat(nSeq_TabelaPreco);
-    if (TParam* p = parametro("ultimo_processamento")) p->SetString(cxRadioGroup3->ItemIndex() != 0 ? "S" : "N");
+    if (TParam* p = parametro("ultimo_processamento")) p->SetString(ultimoProcessamento);
     if (TParam* p = parametro("empresa")) p->SetString(TextoEmpresa(v_CodigoEmpresa));
     if (TParam* p = parametro("situacao")) p->SetString(chkItensInativos->isChecked() ? "B" : "T");
     Q_Inventario.Open();
@@ -238,9 +244,7 @@ void TF_ExportacaoEFD318::SpeedButton1Click(QObject*)
         gera_inventario(TextoEmpresa(v_CodigoEmpresa));
     } else if (Q_Inventario.IsEmpty()) {
         // Nothing stored for this data base: the system's values are stored instead.
-        Q_Inventario.Close();
-        Q_Inventario.ParamByName("ultimo_processamento").SetString("N");
-        Q_Inventario.Open();
+        AbreConsultaInventario("N");
         gera_inventario(TextoEmpresa(v_CodigoEmpresa));
     }
 

@@ -85,6 +85,57 @@ std::string SqlInscricao()
            "ORDER BY RELATORIO, CODIGO, NOME";
 }
 
+// The system's inventory at the data base, over the stock of every company of
+// the same CNPJ and state registration: one row per item, warehouse held by or
+// for another party, ownership and participant.
+std::string SqlInventarioSistema()
+{
+    const std::string empresas =
+        "(SELECT E2.CODIGO_EMPRESA FROM KORVO_FIS.EMPRESA E1, KORVO_FIS.EMPRESA E2 "
+        "WHERE E1.CODIGO_EMPRESA = :codigo_empresa AND (E2.CODIGO_EMPRESA = E1.CODIGO_EMPRESA OR "
+        "(E2.CGC = E1.CGC AND E2.INSCRICAO_ESTADUAL = E1.INSCRICAO_ESTADUAL)))";
+    const std::string origem =
+        " FROM KORVO_MAT.ESTOQUE ES JOIN KORVO_MAT.MATERIAL M ON M.CODIGO_MATERIAL = ES.CODIGO_MATERIAL "
+        "JOIN KORVO_MAT.FAMILIA F ON F.CODIGO_FAMILIA = M.CODIGO_FAMILIA "
+        "JOIN KORVO_MAT.ALMOXARIFADO A ON A.CODIGO_ALMOXARIFADO = ES.CODIGO_ALMOXARIFADO ";
+    const std::string filtro = " AND F.IMPRIME_INVENTARIO = 1 AND COALESCE(F.APLICACAO_DIRETA, 0) <> 1 "
+                               "AND M.SITUACAO <> CAST(:situacao AS TEXT) AND A.CODIGO_EMPRESA IN " +
+                               empresas;
+    const std::string colunas =
+        "A.CODIGO_ALMOXARIFADO, A.ID_ENTIDADE_RELACIONADA, COALESCE(A.TERCEIROS, 0) IND_PROP, "
+        "KORVO_MAT.ESTOQUE_ATUAL_ALMOXARIFADO(M.CODIGO_MATERIAL, A.CODIGO_ALMOXARIFADO, "
+        "CAST(:data_base AS TIMESTAMP)) QTD, ";
+    const std::string linhas =
+        "SELECT P.CODIGO_PRODUTO COD_ITEM, P.DESCRICAO, M.UNIDADE_MEDIDA UNID, " + colunas +
+        "COALESCE(ROUND(CASE CAST(:custo AS INTEGER) "
+        "WHEN 0 THEN PKG_CUSTO_PRODUTO.CUSTO_PRODUTO(P.SEQUENCIAL_PRODUTO, CAST(:data_base AS TIMESTAMP), "
+        "A.CODIGO_ALMOXARIFADO) "
+        "WHEN 1 THEN KORVO_MAT.CUSTO_MEDIO(M.CODIGO_MATERIAL, CAST(:data_base AS TIMESTAMP), A.CODIGO_EMPRESA) "
+        "WHEN 2 THEN PKG_AJUSTE_PRECO_ITEM.PRECO_CALCULADO_DATA(CAST(:sequencial_tabela_preco AS NUMERIC), "
+        "P.SEQUENCIAL_PRODUTO, CAST(:data_base AS TIMESTAMP)) "
+        "ELSE KORVO_MAT.F_VALOR_ULTIMA_ENTRADA(M.CODIGO_MATERIAL, CAST(:data_base AS TIMESTAMP)) END, 2), 0) VL_UNIT" +
+        origem + "JOIN KORVO_VEN.PRODUTO P ON P.CODIGO_MATERIAL = M.CODIGO_MATERIAL AND P.PRINCIPAL = 1 "
+                 "WHERE M.TIPO_MATERIAL = 'P'" + filtro +
+        " UNION ALL "
+        "SELECT 'M' || M.CODIGO_MATERIAL::text, M.NOME, M.UNIDADE_MEDIDA, " + colunas +
+        "ROUND(COALESCE(NULLIF(KORVO_MAT.CUSTO_MEDIO(M.CODIGO_MATERIAL, CAST(:data_base AS TIMESTAMP), "
+        "A.CODIGO_EMPRESA), 0), M.CUSTO_MERCADO, 0), 6)" +
+        origem + "WHERE M.TIPO_MATERIAL = 'M'" + filtro;
+    const std::string almoxarifado =
+        "CASE WHEN COALESCE(X.ID_ENTIDADE_RELACIONADA, 0) <> 0 THEN X.CODIGO_ALMOXARIFADO END";
+    const std::string valor = "ROUND(SUM(X.QTD) * TRUNC(MAX(X.VL_UNIT), 6), 2)";
+    return "SELECT /*PRG# 8819*/ X.COD_ITEM, SUBSTR(X.DESCRICAO, 1, 200) DESCRICAO, TRIM(X.UNID) UNID, " +
+           almoxarifado + "::text CODIGO_ALMOXARIFADO, X.IND_PROP, "
+           "NULLIF(COALESCE(X.ID_ENTIDADE_RELACIONADA, 0), 0)::text COD_PART, TRUNC(SUM(X.QTD), 3) QTD, "
+           "TRUNC(MAX(X.VL_UNIT), 6) VL_UNIT, " + valor + " VL_ITEM, "
+           "CASE X.IND_PROP WHEN 1 THEN 'Próprio Posse de Terceiro' WHEN 2 THEN 'Estoque de Terceiro' "
+           "ELSE 'Próprio' END TIPO, COALESCE((SELECT E.NOME FROM KORVO_VEN.ENTIDADE E "
+           "WHERE E.ID_ENTIDADE = NULLIF(COALESCE(X.ID_ENTIDADE_RELACIONADA, 0), 0)), '') NOME_ENTIDADE_TERCEIRO, "
+           "SUM(" + valor + ") OVER () VALOR_TOTAL FROM (" + linhas + ") X "
+           "GROUP BY X.COD_ITEM, SUBSTR(X.DESCRICAO, 1, 200), TRIM(X.UNID), " + almoxarifado +
+           ", X.IND_PROP, X.ID_ENTIDADE_RELACIONADA HAVING SUM(X.QTD) > 0 ORDER BY X.COD_ITEM";
+}
+
 void Parametro(TQuery& q, const char* nome, const std::function<void(TParam&)>& valor)
 {
     if (TParam* p = q.Params().FindParam(nome)) valor(*p);
@@ -140,6 +191,7 @@ void DefinirConsultasGeracao(TCatalogoEFD& c)
               "AND I.DATA_BASE = DATE_TRUNC('day', CAST(:data_base AS TIMESTAMP)) "
               "GROUP BY I.COD_ITEM, SUBSTR(I.DESCRICAO, 1, 200), TRIM(I.UNID), I.CODIGO_ALMOXARIFADO, "
               "COALESCE(I.IND_PROP, 0), I.COD_PART HAVING SUM(I.QTD) > 0 ORDER BY I.COD_ITEM");
+    c.Definir("Q_InventarioSistema", SqlInventarioSistema());
 }
 
 void TGeradorEFD::MontarRelatorioInscricao()

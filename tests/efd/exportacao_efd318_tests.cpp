@@ -32,22 +32,21 @@ namespace {
 const TDateTime kInicio = EncodeDate(2025, 11, 1);
 const TDateTime kFim = EncodeDate(2025, 11, 30);
 
-// The run's queries, a stand-in for the 0100 check, and a loading query
-// whose system values are two fixed items (the stored branch is the real one).
+// The run's queries, a stand-in for the 0100 check, and two fixed items as
+// the system's inventory (the stored inventory is read by the real query).
 TCatalogoEFD CatalogoDoTeste()
 {
     TCatalogoEFD c;
     DefinirConsultasGeracao(c);
     c.Definir("Q_Registro0100",
               "SELECT '0100' REG FROM KORVO_FIS.APURACAO_ICMS WHERE ID_APURACAO_ICMS = :id_apuracao_icms");
-    c.Definir("Q_Inventario",
-              "SELECT * FROM (" + c.Sql("Q_Inventario") +
-                  ") S UNION ALL SELECT V.* , SUM(V.VL_ITEM) OVER () FROM (VALUES "
-                  "('P001', 'Arroz tipo 1 5kg', 'PCT', NULL, 0, NULL, 10.000, 20.500000, 205.00, 'Próprio', ''), "
-                  "('P002', 'Feijão carioca 1kg', 'PCT', '3', 2, '6', 4.000, 8.000000, 32.00, 'Estoque de Terceiro', "
-                  "'Indústria de Alimentos Paranaense Ltda')) "
-                  "V(COD_ITEM, DESCRICAO, UNID, CODIGO_ALMOXARIFADO, IND_PROP, COD_PART, QTD, VL_UNIT, VL_ITEM, TIPO, "
-                  "NOME_ENTIDADE_TERCEIRO) WHERE CAST(:ultimo_processamento AS TEXT) = 'N'");
+    c.Definir("Q_InventarioSistema",
+              "SELECT V.*, SUM(V.VL_ITEM) OVER () VALOR_TOTAL FROM (VALUES "
+              "('P001', 'Arroz tipo 1 5kg', 'PCT', NULL, 0, NULL, 10.000, 20.500000, 205.00, 'Próprio', ''), "
+              "('P002', 'Feijão carioca 1kg', 'PCT', '3', 2, '6', 4.000, 8.000000, 32.00, 'Estoque de Terceiro', "
+              "'Indústria de Alimentos Paranaense Ltda')) "
+              "V(COD_ITEM, DESCRICAO, UNID, CODIGO_ALMOXARIFADO, IND_PROP, COD_PART, QTD, VL_UNIT, VL_ITEM, TIPO, "
+              "NOME_ENTIDADE_TERCEIRO) WHERE CAST(:situacao AS TEXT) = 'B'");
     return c;
 }
 
