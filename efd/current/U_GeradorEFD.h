@@ -91,6 +91,15 @@ public:
     // The whole generation: keys, blocks 0 to 9, the file closed.
     virtual void Gerar();
 
+    // Steps of the run that belong to the window that shows the generator.
+    virtual void ResolverTabelaPreco() {}              // the price table edit's exit step
+    virtual void PostarInventarioEditado() {}          // the pending edit of the inventory grid
+    virtual QWidget* DonoJanelas() { return nullptr; } // owner of the inconsistency preview
+
+    // The inconsistency report over Q_Inscricao, built when first shown.
+    std::unique_ptr<TReport> RB_Inscricao;
+    void MontarRelatorioInscricao();
+
     // Working state of a run (reset at its start).
     std::string v_inscricao_estadual;
     double TotalInventario = 0;
@@ -115,15 +124,6 @@ public:
     virtual void RegistrarCodigos1601();        // participants of 1601
     virtual void RegistrarCodigosExportacao();  // participants and units of 1100, 1105, 1110
     virtual void RegistrarCodigosC160();        // participants of C160
-
-    // Steps of the run that belong to the window that shows the generator.
-    virtual void ResolverTabelaPreco() {}              // the price table edit's exit step
-    virtual void PostarInventarioEditado() {}          // the pending edit of the inventory grid
-    virtual QWidget* DonoJanelas() { return nullptr; } // owner of the inconsistency preview
-
-    // The inconsistency report over Q_Inscricao, built when first shown.
-    std::unique_ptr<TReport> RB_Inscricao;
-    void MontarRelatorioInscricao();
 
     // The state registration to list for a participant (the registration choice).
     std::string EscolherInscricao(const std::string& tipo, const std::string& origem, const std::string& uf,
