@@ -91,10 +91,10 @@ protected:
         g.Entrada.CaminhoArquivo = caminho;
     }
 
-    std::string Chave(int chave)
+    std::string Chave(int chave, const std::string& filtro = "")
     {
         return Scalar("SELECT string_agg(numero::text, ',' ORDER BY numero) FROM korvo.clausula_in WHERE chave = " +
-                      std::to_string(chave));
+                      std::to_string(chave) + filtro);
     }
 
     std::vector<std::string> Textos()
@@ -146,8 +146,8 @@ TEST_F(GeracaoEFD, KeysOfTheRunCoverEveryEstablishmentOfTheSameRegistration)
 {
     Estabelecimentos();
     Exec("UPDATE korvo_fis.empresa SET gerar_registro_c197 = 1, gerar_registro_d197 = 1 WHERE codigo_empresa IN (1, 2, 3)");
-    Exec("INSERT INTO korvo_fin.pdv (sequencial_pdv, codigo_empresa, codigo_pdv, serie_nota) VALUES (1, 1, '001', 'E1')");
-    NotaSaidaECF(9001, 1, "E1", 901);   // series of an equipment: not listed
+    Exec("INSERT INTO korvo_fin.pdv (sequencial_pdv, codigo_empresa, codigo_pdv, serie_nota) VALUES (901, 1, '901', 'E7')");
+    NotaSaidaECF(9001, 1, "E7", 901);   // series of an equipment: not listed
     NotaSaidaECF(9002, 2, "E9", 902);   // second establishment, unknown series
     NotaSaidaECF(9003, 3, "E9", 903);   // other registration: outside the file
     NotaEntradaDifal(9101, 2, 911, "C100", 1, "");          // no code anywhere
@@ -166,8 +166,10 @@ TEST_F(GeracaoEFD, KeysOfTheRunCoverEveryEstablishmentOfTheSameRegistration)
     g.Gerar();
 
     EXPECT_EQ(Chave(20), "1,2");
-    EXPECT_EQ(Chave(12), "902");
-    EXPECT_EQ(Chave(16), "911,914");
+    // The test's documents among those of the demo month.
+    const std::string meus = " AND numero BETWEEN 900 AND 999";
+    EXPECT_EQ(Chave(12, meus), "902");
+    EXPECT_EQ(Chave(16, meus), "911,914");
     EXPECT_EQ(Chave(7), "");
     EXPECT_EQ(Scalar("SELECT count(*) FROM korvo.clausula_in WHERE chave = 2 AND caracter = 'C100'"), "0");
     EXPECT_EQ(g.passos, (std::vector<std::string>{"0", "B", "C", "D", "E", "G", "H", "K", "1"}));
@@ -180,7 +182,8 @@ TEST_F(GeracaoEFD, KeysOfTheRunCoverEveryEstablishmentOfTheSameRegistration)
     q.Open();
     std::vector<std::string> linhas;
     for (; !q.Eof(); q.Next())
-        linhas.push_back(q.FieldByName("RELATORIO").AsString().substr(0, 15) + "|" + q.FieldByName("CODIGO").AsString() +
+        if (q.FieldByName("CODIGO").AsString().rfind("9", 0) == 0 && q.FieldByName("CODIGO").AsString().size() == 4)
+            linhas.push_back(q.FieldByName("RELATORIO").AsString().substr(0, 15) + "|" + q.FieldByName("CODIGO").AsString() +
                          "|" + q.FieldByName("NOME").AsString() + "|" + q.FieldByName("RG_INSCRICAO").AsString() + "|" +
                          q.FieldByName("CONTADOR").AsString());
     EXPECT_EQ(linhas, (std::vector<std::string>{

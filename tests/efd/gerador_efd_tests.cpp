@@ -33,7 +33,7 @@ TEST_F(GeradorEFD, FileHasEveryBlockInOrderAndEndsWithBlock9)
     size_t ultimo = 0;
     for (const char* reg : {"|0990|", "|B001|", "|C001|", "|D001|", "|E001|", "|G001|", "|H001|", "|K001|", "|1001|",
                             "|1990|", "|9001|", "|9990|", "|9999|"}) {
-        size_t at = texto.find(reg);
+        size_t at = texto.find(std::string("\n") + reg);  // a record, not a field with the same text
         ASSERT_NE(at, std::string::npos) << reg;
         EXPECT_GT(at, ultimo) << reg;
         ultimo = at;
