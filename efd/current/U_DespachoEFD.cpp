@@ -1,6 +1,8 @@
 #include "efd/current/U_DespachoEFD.h"
+#include "efd/current/U_ExportacaoEFD318.h"
 
 #include <map>
+#include <memory>
 
 namespace korvo {
 
@@ -28,6 +30,13 @@ const TAbreGeradorEFD* GeradorEFD(const std::string& codigoLeiaute)
 void RegistraGeradoresEFDAtuais()
 {
     // The generator windows of "018" and "019" register here as they are built.
+    RegistraGeradorEFD("019", [](QWidget* owner, const TEntradaEFD& e) {
+        // Freed also when the window fails.
+        auto janela = std::make_unique<TF_ExportacaoEFD318>(owner, e.CodigoEmpresa, e.IdApuracaoIcms, e.GeraBloco1010,
+                                                            e.DataInicial, e.DataFinal, e.CaminhoArquivo,
+                                                            e.ContaContabil);
+        janela->ShowModal();
+    });
 }
 
 } // namespace korvo

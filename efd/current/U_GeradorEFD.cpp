@@ -2,6 +2,7 @@
 #include "core/Exceptions.h"
 #include "core/Strings.h"
 #include "db/Query.h"
+#include "report/Report.h"
 
 namespace korvo {
 

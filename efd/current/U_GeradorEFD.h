@@ -8,9 +8,12 @@
 #include <memory>
 #include <string>
 
+class QWidget;
+
 namespace korvo {
 
 class TQuery;
+class TReport;
 
 // What a generator receives from the period window.
 struct TEntradaEFD {
@@ -87,6 +90,15 @@ public:
 
     // The whole generation: keys, blocks 0 to 9, the file closed.
     virtual void Gerar();
+
+    // Steps of the run that belong to the window that shows the generator.
+    virtual void ResolverTabelaPreco() {}              // the price table edit's exit step
+    virtual void PostarInventarioEditado() {}          // the pending edit of the inventory grid
+    virtual QWidget* DonoJanelas() { return nullptr; } // owner of the inconsistency preview
+
+    // The inconsistency report over Q_Inscricao, built when first shown.
+    std::unique_ptr<TReport> RB_Inscricao;
+    void MontarRelatorioInscricao();
 
     // Working state of a run (reset at its start).
     std::string v_inscricao_estadual;

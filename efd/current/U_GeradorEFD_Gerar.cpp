@@ -1,23 +1,277 @@
 #include "efd/current/U_GeradorEFD.h"
+#include "core/Exceptions.h"
 #include "db/Query.h"
+#include "frame/U_Preview.h"
 #include "frame/U_RotinasBanco.h"
+#include "report/Report.h"
+#include "ui/Dialogs.h"
+
+#include <functional>
+#include <memory>
 
 namespace korvo {
+
+namespace {
+
+// Companies of key 20, the file's establishments.
+const char* const kEmpresasChave20 = "(SELECT NUMERO FROM KORVO.CLAUSULA_IN WHERE CHAVE = 20)";
+
+std::string EmChave(int chave, const char* coluna = "NUMERO")
+{
+    return std::string("(SELECT ") + coluna + " FROM KORVO.CLAUSULA_IN WHERE CHAVE = " + std::to_string(chave) + ")";
+}
+
+// Input notes with an ICMS rate difference whose adjustment code is missing,
+// for the companies that write the given adjustment record.
+std::string SqlValidaDiferencial(const char* registroEfd, const char* colunaEmpresa)
+{
+    return std::string("SELECT /*PRG# 8819*/ DISTINCT N.SEQUENCIAL_NOTA SEQUENCIAL_NOTA_ENTRADA "
+                       "FROM KORVO_FIS.V_NOTA_ENTRADA_ICMS N "
+                       "JOIN KORVO_FIS.EMPRESA EMP ON EMP.CODIGO_EMPRESA = N.CODIGO_EMPRESA "
+                       "LEFT JOIN KORVO_MAT.CATEGORIA_NOTA_ENTRADA CAT ON CAT.SEQUENCIAL_CATEGORIA_ENTRADA = N.CATEGORIA "
+                       "WHERE N.CODIGO_EMPRESA IN ") +
+           kEmpresasChave20 + " AND EMP." + colunaEmpresa + " = 1 AND N.REGISTRO_EFD = '" + registroEfd +
+           "' AND N.COD_SIT NOT IN ('02', '03', '04', '05') AND N.DIFERENCIAL_ALIQUOTA_ICMS > 0 "
+           "AND CAST(N.DATA_SAIDA_ENTRADA AS DATE) BETWEEN :data_inicial AND :data_final "
+           "AND N.SEQUENCIAL_NOTA IS NOT NULL "
+           "AND COALESCE(NULLIF(TRIM(N.COD_AJUSTE_DIFAL), ''), NULLIF(TRIM(CAT.CODIGO_AJUSTE_DIF_ALIQUOTA), '')) IS NULL "
+           "ORDER BY 1";
+}
+
+std::string SqlInscricao()
+{
+    const std::string lista =
+        // Participants whose state registration failed the check.
+        "SELECT 'Inconsistências Inscrição Estadual' RELATORIO, 'Código' COLUNA_CODIGO, 'Nome' COLUNA_NOME, "
+        "'Inscrição' COLUNA_DETALHE, 'UF' COLUNA_UF, E.CODIGO_ENTIDADE::text CODIGO, E.NOME::text NOME, "
+        "E.RG_INSCRICAO::text RG_INSCRICAO, E.UF::text UF "
+        "FROM KORVO_VEN.ENTIDADE E WHERE E.ID_ENTIDADE IN (SELECT NUMERO FROM KORVO.CLAUSULA_IN "
+        "WHERE CHAVE = 7 AND CARACTER = 'I') "
+        "UNION ALL "
+        // Materials and entry items without NCM.
+        "SELECT 'Inconsistências NCM', 'Código', 'Nome', NULL, NULL, M.CODIGO_MATERIAL::text, M.NOME::text, NULL, NULL "
+        "FROM KORVO_MAT.MATERIAL M WHERE M.CODIGO_MATERIAL IN " +
+        EmChave(8) +
+        " UNION ALL "
+        "SELECT 'Inconsistências NCM', 'Código', 'Nome', NULL, NULL, I.CODIGO_MATERIAL::text, I.DESCRICAO::text, NULL, NULL "
+        "FROM KORVO_NFE.NOTA_FISCAL NF JOIN KORVO_NFE.ITEM_NOTA I ON I.ID_NOTA_FISCAL = NF.ID_NOTA_FISCAL "
+        "JOIN KORVO_MAT.CATEGORIA_NOTA_ENTRADA CAT ON CAT.SEQUENCIAL_CATEGORIA_ENTRADA = NF.CATEGORIA "
+        "WHERE COALESCE(NF.TIPO_DOCUMENTO, CASE NF.TIPO_NOTA WHEN 'E' THEN '0' ELSE '1' END) = '0' "
+        "AND NF.CODIGO_EMPRESA IN " +
+        std::string(kEmpresasChave20) +
+        " AND CAST(GREATEST(NF.DATA_SAIDA_ENTRADA, NF.DATA_EMISSAO) AS DATE) BETWEEN :data_inicial AND :data_final "
+        "AND CAT.EFD_REGISTRO0200 = 1 AND TRIM(I.DESCRICAO) IN " +
+        EmChave(9, "CARACTER") +
+        " AND COALESCE(REGEXP_REPLACE(I.NCM, '[^0-9]', '', 'g'), '') = '' "
+        "UNION ALL "
+        // Output notes of type ECF whose series no equipment carries.
+        "SELECT 'Notas de Saída do Tipo ECF com Série não Parametrizada no Cadastro de Equipamento ECF', "
+        "'Número Nota Saída', 'Serie Nota ', NULL, NULL, NF.DOCUMENTO::text, NF.SERIE::text, NULL, NULL "
+        "FROM KORVO_NFE.NOTA_FISCAL NF WHERE NF.TIPO_NOTA = 'S' AND NF.SEQUENCIAL_NOTA IN " +
+        EmChave(12) +
+        " UNION ALL "
+        // Entry notes with a rate difference and no adjustment code.
+        "SELECT 'Notas de Entrada com Diferencial de Alíquota aonde na Categoria não está Parametrizado o Código de "
+        "Ajuste', 'Nota Entrada', 'Serie Nota', 'Categoria Entrada', NULL, NF.DOCUMENTO::text, NF.SERIE::text, "
+        "CAT.DESCRICAO::text, NULL "
+        "FROM KORVO_NFE.NOTA_FISCAL NF "
+        "LEFT JOIN KORVO_MAT.CATEGORIA_NOTA_ENTRADA CAT ON CAT.SEQUENCIAL_CATEGORIA_ENTRADA = NF.CATEGORIA "
+        "WHERE NF.TIPO_NOTA = 'E' AND NF.SEQUENCIAL_NOTA IN " +
+        EmChave(16);
+    return "SELECT /*PRG# 8819*/ RELATORIO, COLUNA_CODIGO, COLUNA_NOME, COLUNA_DETALHE, COLUNA_UF, CODIGO, NOME, "
+           "RG_INSCRICAO, UF, COUNT(*) CONTADOR FROM (" +
+           lista +
+           ") X GROUP BY RELATORIO, COLUNA_CODIGO, COLUNA_NOME, COLUNA_DETALHE, COLUNA_UF, CODIGO, NOME, RG_INSCRICAO, UF "
+           "ORDER BY RELATORIO, CODIGO, NOME";
+}
+
+// The system's inventory at the data base, over the stock of every company of
+// the same CNPJ and state registration: one row per item, warehouse held by or
+// for another party, ownership and participant.
+std::string SqlInventarioSistema()
+{
+    const std::string empresas =
+        "(SELECT E2.CODIGO_EMPRESA FROM KORVO_FIS.EMPRESA E1, KORVO_FIS.EMPRESA E2 "
+        "WHERE E1.CODIGO_EMPRESA = :codigo_empresa AND (E2.CODIGO_EMPRESA = E1.CODIGO_EMPRESA OR "
+        "(E2.CGC = E1.CGC AND E2.INSCRICAO_ESTADUAL = E1.INSCRICAO_ESTADUAL)))";
+    const std::string origem =
+        " FROM KORVO_MAT.ESTOQUE ES JOIN KORVO_MAT.MATERIAL M ON M.CODIGO_MATERIAL = ES.CODIGO_MATERIAL "
+        "JOIN KORVO_MAT.FAMILIA F ON F.CODIGO_FAMILIA = M.CODIGO_FAMILIA "
+        "JOIN KORVO_MAT.ALMOXARIFADO A ON A.CODIGO_ALMOXARIFADO = ES.CODIGO_ALMOXARIFADO ";
+    const std::string filtro = " AND F.IMPRIME_INVENTARIO = 1 AND COALESCE(F.APLICACAO_DIRETA, 0) <> 1 "
+                               "AND M.SITUACAO <> CAST(:situacao AS TEXT) AND A.CODIGO_EMPRESA IN " +
+                               empresas;
+    const std::string colunas =
+        "A.CODIGO_ALMOXARIFADO, A.ID_ENTIDADE_RELACIONADA, COALESCE(A.TERCEIROS, 0) IND_PROP, "
+        "KORVO_MAT.ESTOQUE_ATUAL_ALMOXARIFADO(M.CODIGO_MATERIAL, A.CODIGO_ALMOXARIFADO, "
+        "CAST(:data_base AS TIMESTAMP)) QTD, ";
+    const std::string linhas =
+        "SELECT P.CODIGO_PRODUTO COD_ITEM, P.DESCRICAO, M.UNIDADE_MEDIDA UNID, " + colunas +
+        "COALESCE(ROUND(CASE CAST(:custo AS INTEGER) "
+        "WHEN 0 THEN PKG_CUSTO_PRODUTO.CUSTO_PRODUTO(P.SEQUENCIAL_PRODUTO, CAST(:data_base AS TIMESTAMP), "
+        "A.CODIGO_ALMOXARIFADO) "
+        "WHEN 1 THEN KORVO_MAT.CUSTO_MEDIO(M.CODIGO_MATERIAL, CAST(:data_base AS TIMESTAMP), A.CODIGO_EMPRESA) "
+        "WHEN 2 THEN PKG_AJUSTE_PRECO_ITEM.PRECO_CALCULADO_DATA(CAST(:sequencial_tabela_preco AS NUMERIC), "
+        "P.SEQUENCIAL_PRODUTO, CAST(:data_base AS TIMESTAMP)) "
+        "ELSE KORVO_MAT.F_VALOR_ULTIMA_ENTRADA(M.CODIGO_MATERIAL, CAST(:data_base AS TIMESTAMP)) END, 2), 0) VL_UNIT" +
+        origem + "JOIN KORVO_VEN.PRODUTO P ON P.CODIGO_MATERIAL = M.CODIGO_MATERIAL AND P.PRINCIPAL = 1 "
+                 "WHERE M.TIPO_MATERIAL = 'P'" + filtro +
+        " UNION ALL "
+        "SELECT 'M' || M.CODIGO_MATERIAL::text, M.NOME, M.UNIDADE_MEDIDA, " + colunas +
+        "ROUND(COALESCE(NULLIF(KORVO_MAT.CUSTO_MEDIO(M.CODIGO_MATERIAL, CAST(:data_base AS TIMESTAMP), "
+        "A.CODIGO_EMPRESA), 0), M.CUSTO_MERCADO, 0), 6)" +
+        origem + "WHERE M.TIPO_MATERIAL = 'M'" + filtro;
+    const std::string almoxarifado =
+        "CASE WHEN COALESCE(X.ID_ENTIDADE_RELACIONADA, 0) <> 0 THEN X.CODIGO_ALMOXARIFADO END";
+    const std::string valor = "ROUND(SUM(X.QTD) * TRUNC(MAX(X.VL_UNIT), 6), 2)";
+    return "SELECT /*PRG# 8819*/ X.COD_ITEM, SUBSTR(X.DESCRICAO, 1, 200) DESCRICAO, TRIM(X.UNID) UNID, " +
+           almoxarifado + "::text CODIGO_ALMOXARIFADO, X.IND_PROP, "
+           "NULLIF(COALESCE(X.ID_ENTIDADE_RELACIONADA, 0), 0)::text COD_PART, TRUNC(SUM(X.QTD), 3) QTD, "
+           "TRUNC(MAX(X.VL_UNIT), 6) VL_UNIT, " + valor + " VL_ITEM, "
+           "CASE X.IND_PROP WHEN 1 THEN 'Próprio Posse de Terceiro' WHEN 2 THEN 'Estoque de Terceiro' "
+           "ELSE 'Próprio' END TIPO, COALESCE((SELECT E.NOME FROM KORVO_VEN.ENTIDADE E "
+           "WHERE E.ID_ENTIDADE = NULLIF(COALESCE(X.ID_ENTIDADE_RELACIONADA, 0), 0)), '') NOME_ENTIDADE_TERCEIRO, "
+           "SUM(" + valor + ") OVER () VALOR_TOTAL FROM (" + linhas + ") X "
+           "GROUP BY X.COD_ITEM, SUBSTR(X.DESCRICAO, 1, 200), TRIM(X.UNID), " + almoxarifado +
+           ", X.IND_PROP, X.ID_ENTIDADE_RELACIONADA HAVING SUM(X.QTD) > 0 ORDER BY X.COD_ITEM";
+}
+
+void Parametro(TQuery& q, const char* nome, const std::function<void(TParam&)>& valor)
+{
+    if (TParam* p = q.Params().FindParam(nome)) valor(*p);
+}
+
+void Periodo(TQuery& q, const TEntradaEFD& e)
+{
+    Parametro(q, "data_inicial", [&](TParam& p) { p.SetDate(e.DataInicial); });
+    Parametro(q, "data_final", [&](TParam& p) { p.SetDate(e.DataFinal); });
+}
+
+// Every row's column under the key, as a number.
+void InsereColuna(TQuery& q, const char* coluna, int chave)
+{
+    for (q.First(); !q.Eof(); q.Next()) InsereClausulaIN(chave, Variant(q.FieldByName(coluna).AsFloat()));
+}
+
+} // namespace
 
 void DefinirConsultasGeracao(TCatalogoEFD& c)
 {
     c.Definir("Q_Registro9900", TArquivoEFD::SqlRegistro9900());
+    // The company itself always, with the establishments of the same CNPJ and state registration.
+    c.Definir("Qr_EmpresaInscricao",
+              "SELECT /*PRG# 8819*/ E2.CODIGO_EMPRESA FROM KORVO_FIS.EMPRESA E1, KORVO_FIS.EMPRESA E2 "
+              "WHERE E1.CODIGO_EMPRESA = :codigo_empresa AND (E2.CODIGO_EMPRESA = E1.CODIGO_EMPRESA OR "
+              "(E2.CGC = E1.CGC AND E2.INSCRICAO_ESTADUAL = E1.INSCRICAO_ESTADUAL)) ORDER BY E2.CODIGO_EMPRESA");
+    c.Definir("Q_ValidaRegistroC400",
+              std::string("SELECT /*PRG# 8819*/ DISTINCT N.SEQUENCIAL_NOTA SEQUENCIAL_NOTA_SAIDA "
+                          "FROM KORVO_FIS.V_NOTA_SAIDA_ICMS N WHERE N.REGISTRO_EFD = 'C400' "
+                          "AND CAST(N.DATA_EMISSAO AS DATE) BETWEEN :data_inicial AND :data_final "
+                          "AND N.CODIGO_EMPRESA IN ") +
+                  kEmpresasChave20 +
+                  " AND N.SEQUENCIAL_NOTA IS NOT NULL "
+                  "AND NOT EXISTS (SELECT 1 FROM KORVO_FIN.PDV P WHERE P.SERIE_NOTA = N.SERIE) ORDER BY 1");
+    c.Definir("Q_ValidaRegistroC197", SqlValidaDiferencial("C100", "GERAR_REGISTRO_C197"));
+    c.Definir("Q_ValidaRegistroD197", SqlValidaDiferencial("D100", "GERAR_REGISTRO_D197"));
+    c.Definir("Q_Inscricao", SqlInscricao());
+    // The generator window's inventory load: the stored rows of the company,
+    // period and data base, one per item, warehouse, ownership and participant.
+    c.Definir("Q_Inventario",
+              "SELECT /*PRG# 8819*/ I.COD_ITEM, SUBSTR(I.DESCRICAO, 1, 200) DESCRICAO, TRIM(I.UNID) UNID, "
+              "I.CODIGO_ALMOXARIFADO, COALESCE(I.IND_PROP, 0) IND_PROP, I.COD_PART, "
+              "TRUNC(SUM(I.QTD), 3) QTD, TRUNC(MAX(I.VL_UNIT), 6) VL_UNIT, "
+              "COALESCE(SUM(I.VL_ITEM), ROUND(SUM(I.QTD) * TRUNC(MAX(I.VL_UNIT), 6), 2)) VL_ITEM, "
+              "CASE COALESCE(I.IND_PROP, 0) WHEN 1 THEN 'Próprio Posse de Terceiro' WHEN 2 THEN 'Estoque de Terceiro' "
+              "ELSE 'Próprio' END TIPO, COALESCE((SELECT E.NOME FROM KORVO_VEN.ENTIDADE E "
+              "WHERE E.ID_ENTIDADE::text = I.COD_PART), '') NOME_ENTIDADE_TERCEIRO, "
+              "SUM(COALESCE(SUM(I.VL_ITEM), ROUND(SUM(I.QTD) * TRUNC(MAX(I.VL_UNIT), 6), 2))) OVER () VALOR_TOTAL "
+              "FROM KORVO_FIS.INVENTARIO_EFD I WHERE CAST(:ultimo_processamento AS TEXT) = 'S' "
+              "AND I.EMPRESA = :empresa AND I.DATA_INICIAL = DATE_TRUNC('day', CAST(:data_inicial AS TIMESTAMP)) "
+              "AND I.DATA_FINAL = DATE_TRUNC('day', CAST(:data_final AS TIMESTAMP)) "
+              "AND I.DATA_BASE = DATE_TRUNC('day', CAST(:data_base AS TIMESTAMP)) "
+              "GROUP BY I.COD_ITEM, SUBSTR(I.DESCRICAO, 1, 200), TRIM(I.UNID), I.CODIGO_ALMOXARIFADO, "
+              "COALESCE(I.IND_PROP, 0), I.COD_PART HAVING SUM(I.QTD) > 0 ORDER BY I.COD_ITEM");
+    c.Definir("Q_InventarioSistema", SqlInventarioSistema());
+}
+
+void TGeradorEFD::MontarRelatorioInscricao()
+{
+    if (RB_Inscricao) return;
+    RB_Inscricao = std::make_unique<TReport>();
+    TReport& r = *RB_Inscricao;
+    r.Title = "Inconsistências";
+    r.DataSet = &Q("Q_Inscricao");
+    TReportGroup& g = r.AddGroup("RELATORIO");
+    g.Header = std::make_unique<TReportBand>(TBandKind::GroupHeader, "GroupHeaderBand1");
+    g.Header->Height = 12;
+    g.Header->AddDBText("ppDBText_Relatorio", "RELATORIO", 0, 0, 190).Font.bold = true;
+    g.Header->AddDBText("ppDBText_ColunaCodigo", "COLUNA_CODIGO", 0, 6, 30).Font.bold = true;
+    g.Header->AddDBText("ppDBText_ColunaNome", "COLUNA_NOME", 32, 6, 80).Font.bold = true;
+    g.Header->AddDBText("ppDBText_ColunaDetalhe", "COLUNA_DETALHE", 114, 6, 56).Font.bold = true;
+    g.Header->AddDBText("ppDBText_ColunaUF", "COLUNA_UF", 172, 6, 18).Font.bold = true;
+    TReportBand& d = r.Band(TBandKind::Detail);
+    d.Height = 5;
+    d.AddDBText("ppDBText_Codigo", "CODIGO", 0, 0, 30);
+    d.AddDBText("ppDBText_Nome", "NOME", 32, 0, 80);
+    d.AddDBText("ppDBText_Inscricao", "RG_INSCRICAO", 114, 0, 56);
+    d.AddDBText("ppDBText_UF", "UF", 172, 0, 18);
+    g.Footer = std::make_unique<TReportBand>(TBandKind::GroupFooter, "GroupFooterBand1");
+    g.Footer->Height = 8;
+    g.Footer->AddLabel("ppLabel_Numero", "Numero de inconsistências encontradas: ", 0, 1, 70);
+    TReportItem& soma = g.Footer->AddCalc("ppDBCalc_Contador", TCalcKind::Sum, "CONTADOR", 72, 1, 20);
+    soma.ResetGroup = &g;
 }
 
 void TGeradorEFD::Gerar()
 {
-    v_inscricao_estadual.clear();
-    TotalInventario = 0;
+    Opcoes.SeqTabelaPreco = 0;
     UltimoDocumentoC197 = 0;
+    TotalInventario = 0;
+    v_inscricao_estadual.clear();
     CodModPrimeiroC100.clear();
-    Arquivo().Criar(Entrada.CaminhoArquivo);
     try {
+        Arquivo().Criar(Entrada.CaminhoArquivo);
         for (int chave : {2, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 77, 92, 20}) LimpaClausulaIN(chave);
+
+        TQuery& empresas = Q("Qr_EmpresaInscricao");
+        empresas.Close();
+        empresas.ParamByName("codigo_empresa").SetInteger(Entrada.CodigoEmpresa);
+        empresas.Open();
+        InsereColuna(empresas, "CODIGO_EMPRESA", 20);
+        empresas.Close();
+
+        TQuery& c400 = Q("Q_ValidaRegistroC400");
+        c400.Close();
+        Periodo(c400, Entrada);
+        c400.Open();
+        if (!c400.IsEmpty()) InsereColuna(c400, "SEQUENCIAL_NOTA_SAIDA", 12);
+        c400.Close();
+
+        for (const char* nome : {"Q_ValidaRegistroC197", "Q_ValidaRegistroD197"}) {
+            TQuery& q = Q(nome);
+            q.Close();
+            Periodo(q, Entrada);
+            q.Open();
+            InsereColuna(q, "SEQUENCIAL_NOTA_ENTRADA", 16);
+            q.Close();
+        }
+
+        TQuery& r0100 = Q("Q_Registro0100");
+        r0100.Close();
+        Parametro(r0100, "id_apuracao_icms", [&](TParam& p) { p.SetInteger(Entrada.IdApuracaoIcms); });
+        r0100.Open();
+        if (r0100.IsEmpty()) {
+            MessageDlg("Não existe Configuração do Exercício cadastrada para o Ano relativo ao período selecionado! ",
+                       TMsgDlgType::Error, mbOK);
+            Abort();
+        }
+
+        if (Opcoes.GerarBlocoH && Opcoes.ValorUnitario == 2 && Opcoes.SeqTabelaPreco == 0) ResolverTabelaPreco();
+        if (Opcoes.GerarBlocoH) {
+            if (Opcoes.EditarItensH010) PostarInventarioEditado();
+            RegistrarCodigosInventario();
+        }
+
         Bloco0();
         BlocoB();
         BlocoC();
@@ -28,8 +282,23 @@ void TGeradorEFD::Gerar()
         BlocoK();
         Bloco1();
         Arquivo().GravarBloco9(Q("Q_Registro9900"));
+
+        TQuery& inscricao = Q("Q_Inscricao");
+        inscricao.Close();
+        Periodo(inscricao, Entrada);
+        inscricao.Open();
+        if (!inscricao.IsEmpty() &&
+            MessageDlg("O arquivo foi gerado com algumas Inconsistências! Deseja visualizá-las ?",
+                       TMsgDlgType::Information, mbYes | mbNo) == mrYes) {
+            MontarRelatorioInscricao();
+            // Released also when the preview fails.
+            std::unique_ptr<TF_Preview> preview = std::make_unique<TF_Preview>(DonoJanelas());
+            preview->Execute(*RB_Inscricao);
+        }
+        MessageDlg("Processamento Concluído!", TMsgDlgType::Information, mbOK);
     } catch (...) {
         Arquivo().Fechar();
+        MessageDlg("Erro ao tentar gerar o arquivo!", TMsgDlgType::Information, mbOK);
         throw;
     }
 }

@@ -1,0 +1,138 @@
+#pragma once
+#include "db/Query.h"
+#include "efd/current/U_GeradorEFD.h"
+#include "frame/C_Print_Form5.h"
+
+#include <memory>
+
+class QCheckBox;
+class QDateEdit;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+
+namespace korvo {
+
+class TDataSource;
+class TDBGrid;
+class TMenuItem;
+class TRadioGroup;
+class TF_PesquisaGlobal5;
+
+// The generator window of the EFD ICMS/IPI file, layout code "019": the
+// file's options, the inventory editor, and the run of the generator it is.
+class TF_ExportacaoEFD318 : public TF_Print_Form5, public TGeradorEFD {
+    Q_OBJECT
+public:
+    TF_ExportacaoEFD318(QWidget* AOwner, int CodigoEmpresa, int IdApuracao, int geraBloco1010, TDateTime dataInicial,
+                        TDateTime dataFinal, const std::string& caminhoArquivo, const Variant& contaContabil,
+                        const TCatalogoEFD& catalogo = CatalogoEFD019());
+    ~TF_ExportacaoEFD318() override;
+
+    // The inputs and working values, held by the generator.
+    int& v_CodigoEmpresa = Entrada.CodigoEmpresa;
+    int& v_idApuracaoIcms = Entrada.IdApuracaoIcms;
+    int& v_geraBloco1010 = Entrada.GeraBloco1010;
+    TDateTime& v_DataInicial = Entrada.DataInicial;
+    TDateTime& v_DataFinal = Entrada.DataFinal;
+    std::string& v_caminhoArquivo = Entrada.CaminhoArquivo;
+    Variant& vconta_contabil = Entrada.ContaContabil;
+    double& nSeq_TabelaPreco = Opcoes.SeqTabelaPreco;
+
+    QWidget* Panel1;
+    QWidget* pnlTop;
+    TRadioGroup* cxRadioGroup1;
+    QCheckBox* CheckBox2;
+    QLabel* Label4;
+    QDateEdit* cxdDataBase;
+    QCheckBox* chkRegistroH010;
+    QLabel* lblValorUnitarioBaseado;
+    TRadioGroup* cxRadioGroup2ValorUnitario;
+    QLabel* L_TabelaPreco;
+    QLineEdit* Ed_TabelaPreco;
+    QToolButton* Btn_TabelaPreco;
+    QLabel* L_DescricaoTabela;
+    QCheckBox* chkItensInativos;
+    QLabel* Label1;
+    QLineEdit* DBEdtConta;
+    QToolButton* b_conta_contabil;
+    QLabel* lblContaContabil;
+    QLabel* Label5;
+    TRadioGroup* cxRadioGroup3;
+    QToolButton* SpeedButton1;
+
+    QGroupBox* GroupBox1;
+    TQuery Q_InventarioEFD{"Data_Base"};
+    TUpdateSQL Upd_InventarioEFD;
+    TDataSource* DS_InventarioEFD;
+    TDBGrid* cxGrid1;
+    QToolButton* b_AdicionaProduto;
+    QToolButton* b_ExcluiProduto;
+    QMenu* PopupMenu4;
+    TMenuItem* Adiciona3;
+    TMenuItem* Modifica3;
+    TMenuItem* Exclui3;
+    TQuery Q_Inventario{"Data_Base"};
+
+    // The "Data Base" date; 0 when the edit is empty.
+    TDateTime DataBase() const;
+    void SetDataBase(TDateTime data);
+    // Whether the grid's automatic pop-up menu is on.
+    bool PopupAutomatico() const;
+
+    void B_ImprimeClick(QObject* Sender) override;
+    void FormShow(QObject* Sender) override;
+    void gera_inventario(const std::string& empresa);
+    void ajustaTela(bool expandir);
+
+    void CheckBox2Click(QObject* Sender);
+    void cxdDataBaseExit(QObject* Sender);
+    void chkRegistroH010Click(QObject* Sender);
+    void cxRadioGroup3Click(QObject* Sender);
+    void SpeedButton1Click(QObject* Sender);
+    void cxRadioGroup2ValorUnitarioClick(QObject* Sender);
+    void Btn_TabelaPrecoClick(QObject* Sender);
+    void Ed_TabelaPrecoExit(QObject* Sender);
+    void Ed_TabelaPrecoKeyDown(QObject* Sender, int& Key);
+    void b_conta_contabilClick(QObject* Sender);
+    void DBEdtContaExit(QObject* Sender);
+    void DBEdtContaKeyDown(QObject* Sender, int& Key);
+    void Q_InventarioEFDAfterOpen(TQuery& DataSet);
+    void Q_InventarioEFDAfterInsert(TQuery& DataSet);
+    void Q_InventarioEFDAfterPost(TQuery& DataSet);
+    void Q_InventarioEFDAfterDelete(TQuery& DataSet);
+    void cxGrid1DBTableView1COD_ITEMPropertiesButtonClick(QObject* Sender);
+    void cxGrid1DBTableView1COD_ITEMPropertiesValidate(QObject* Sender, Variant& DisplayValue);
+    void cxGrid1DBTableView1QTDPropertiesValidate(QObject* Sender, Variant& DisplayValue);
+    void cxGrid1DBTableView1VL_UNITPropertiesValidate(QObject* Sender, Variant& DisplayValue);
+    void b_AdicionaProdutoClick(QObject* Sender);
+    void b_ExcluiProdutoClick(QObject* Sender);
+    void Adiciona3Click(QObject* Sender);
+    void Exclui3Click(QObject* Sender);
+
+    // The run's steps that belong to this window.
+    void ResolverTabelaPreco() override;
+    void PostarInventarioEditado() override;
+    QWidget* DonoJanelas() override { return this; }
+
+    // The search dialog of the item, price table and account fields.
+    TF_PesquisaGlobal5& Pesquisa();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CriaOpcoes();
+    void CriaInventario();
+    void AbreInventarioEFD();
+    void AbreConsultaInventario();
+    void AbreConsultaInventario(const std::string& ultimoProcessamento);
+    void BuscaItem(const Variant& codigo);
+    void CalculaTotalItem();
+    void LerOpcoes();
+    void SetPopupAutomatico(bool on);
+    TF_PesquisaGlobal5* pesquisa_ = nullptr;
+};
+
+} // namespace korvo
