@@ -133,10 +133,12 @@ TEST_F(BlocoC, FieldCountsAndFormatsOfEveryRecordFamily)
         ASSERT_TRUE(campos.count(c[0])) << l;
         EXPECT_EQ(c.size(), campos.at(c[0])) << l;
         ++vistos[c[0]];
-        if (valores.count(c[0]))
+        if (valores.count(c[0])) {
             for (size_t f : valores.at(c[0])) EXPECT_TRUE(std::regex_match(c[f - 1], valor)) << f << " " << l;
-        if (datas.count(c[0]))
+        }
+        if (datas.count(c[0])) {
             for (size_t f : datas.at(c[0])) EXPECT_TRUE(std::regex_match(c[f - 1], data)) << f << " " << l;
+        }
         if (c[0] == "C170") { EXPECT_TRUE(std::regex_match(c[4], quantidade)) << l; }
         if (c[0] == "C100" && c[5] == "00") {
             for (size_t f : {12, 14, 16, 18, 20, 21, 22, 23, 24, 25, 26, 27})
