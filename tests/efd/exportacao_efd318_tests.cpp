@@ -23,6 +23,7 @@
 #include <QPointer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace korvo;
@@ -54,6 +55,19 @@ const TCatalogoEFD& CatalogoTeste()
 {
     static const TCatalogoEFD c = CatalogoDoTeste();
     return c;
+}
+
+// Confirms the search on the row whose first column is the key, as the user
+// would pick it; the list holds the demo's rows as well.
+void EscolheNaPesquisa(TF_PesquisaGlobal5& d, const std::string& chave)
+{
+    for (d.Query.First(); !d.Query.Eof() && d.Query.Fields(0).AsString() != chave;) d.Query.Next();
+    if (d.Query.Eof()) {
+        ADD_FAILURE() << "no row " << chave << " in the search";
+        d.B_Cancela->Click();
+        return;
+    }
+    d.B_OK->Click();
 }
 
 // The window with the blocks as bare frames.
@@ -346,11 +360,11 @@ TEST_F(ExportacaoEFD318, PriceTableField)
     TForm::QueueModalScript([&](TForm& f) {
         auto& d = static_cast<TF_PesquisaGlobal5&>(f);
         for (d.Query.First(); !d.Query.Eof(); d.Query.Next()) tabelas.push_back(d.Query.Fields(1).AsString());
-        d.Query.First();
-        d.B_OK->Click();
+        EscolheNaPesquisa(d, "10");
     });
     w.Btn_TabelaPrecoClick(nullptr);
-    EXPECT_EQ(tabelas, std::vector<std::string>{"Tabela Varejo"});
+    EXPECT_EQ(std::count(tabelas.begin(), tabelas.end(), "Tabela Varejo"), 1);
+    EXPECT_EQ(std::count(tabelas.begin(), tabelas.end(), "Tabela Antiga"), 0);  // cancelled
     EXPECT_EQ(w.Ed_TabelaPreco->text().toStdString(), "10");
     EXPECT_EQ(w.nSeq_TabelaPreco, 71);
 
@@ -660,7 +674,7 @@ TEST_F(ExportacaoEFD318, Layout019OpensTheWindowModallyAndFreesIt)
 TEST_F(ExportacaoEFD318, F3OpensTheSearchOfItsFieldAndLeavingAFieldRunsItsExitStep)
 {
     Exec("INSERT INTO korvo_ven.tabela_preco (sequencial_tabela_preco, numero_tabela, descricao, cancelado) VALUES "
-         "(81, 20, 'Tabela Atacado', 0)");
+         "(81, 20, 'Tabela Promocional', 0)");
     Exec("INSERT INTO korvo_fis.conta_contabil (codigo_conta_contabil, codigo_empresa, conta, classificacao, descricao, "
          "ativa) VALUES (401, 1, '1.1.07', '117', 'Mercadorias', 1)");
     Janela w;
@@ -678,8 +692,7 @@ TEST_F(ExportacaoEFD318, F3OpensTheSearchOfItsFieldAndLeavingAFieldRunsItsExitSt
         TForm::QueueModalScript([&](TForm& f) {
             auto& d = static_cast<TF_PesquisaGlobal5&>(f);
             aberta = true;
-            d.Query.First();
-            d.B_OK->Click();
+            EscolheNaPesquisa(d, c.escolhido);
         });
         c.edit->setFocus();
         Processa();
