@@ -63,7 +63,7 @@ std::string LadoD100(bool saida)
                     "AND t.codigo_empresa = n.codigo_empresa "
                     "LEFT JOIN korvo_fin.cidade ci ON ci.id_cidade = t.id_cidade_inicio_prestacao "
                     "LEFT JOIN korvo_fin.cidade cf ON cf.id_cidade = t.id_cidade_fim_prestacao "
-                    "LEFT JOIN korvo_fin.cep ce ON ce.cep = n.cep_empresa "
+                    "LEFT JOIN korvo_fin.cep ce ON ce.cep = TRANSLATE(n.cep_empresa, '.-', '') "
                     "LEFT JOIN korvo_fin.cidade cc ON cc.id_cidade = ce.id_cidade "
                   : "") +
            "WHERE " + efd::NoPeriodo(data) + " AND n.registro_efd = 'D100' AND " +
@@ -192,14 +192,15 @@ void DefinirConsultasBlocoD_Transporte(TCatalogoEFD& c)
                   "JOIN korvo_pec.frete_ctrc f ON f.sequencial_nota_saida_frete = n.sequencial_nota "
                   "LEFT JOIN korvo_fin.cidade cc ON cc.id_cidade = f.id_cidade_coleta "
                   "LEFT JOIN korvo_fin.cidade ce ON ce.id_cidade = f.id_cidade_entrega ORDER BY 5, 6, 7");
+    // people's postal codes are kept formatted ("20040-002"), the postal code table holds the digits
     c.Definir("Q_RegistroD160",
               "SELECT DISTINCT 'D160' REG, ' ' DESPACHO, " + Pessoa("REM", "r", "cr") + ", " + Pessoa("DEST", "d", "cd") +
                   " FROM " + Documento("") +
                   "JOIN korvo_pec.frete_ctrc f ON f.sequencial_nota_saida_frete = n.sequencial_nota "
                   "LEFT JOIN korvo_ven.entidade r ON r.id_entidade = f.id_entidade_remetente "
-                  "LEFT JOIN korvo_fin.cep pr ON pr.cep = r.cep LEFT JOIN korvo_fin.cidade cr ON cr.id_cidade = pr.id_cidade "
+                  "LEFT JOIN korvo_fin.cep pr ON pr.cep = TRANSLATE(r.cep, '.-', '') LEFT JOIN korvo_fin.cidade cr ON cr.id_cidade = pr.id_cidade "
                   "LEFT JOIN korvo_ven.entidade d ON d.id_entidade = f.id_entidade_destinatario "
-                  "LEFT JOIN korvo_fin.cep pd ON pd.cep = d.cep LEFT JOIN korvo_fin.cidade cd ON cd.id_cidade = pd.id_cidade "
+                  "LEFT JOIN korvo_fin.cep pd ON pd.cep = TRANSLATE(d.cep, '.-', '') LEFT JOIN korvo_fin.cidade cd ON cd.id_cidade = pd.id_cidade "
                   "ORDER BY 3, 6");
     c.Definir("Q_RegistroD162",
               "SELECT DISTINCT 'D162' REG, s.modelo COD_MOD, s.serie SER, s.documento NUM_DOC, " +

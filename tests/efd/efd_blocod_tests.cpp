@@ -13,11 +13,10 @@ protected:
     void Documentos()
     {
         Exec("UPDATE korvo_fis.empresa SET gerar_registro_d197 = 1, cons_dif_aliquota_d197 = 'I' WHERE codigo_empresa = 1");
-        Exec("INSERT INTO korvo_fin.cidade (id_cidade, nome, uf, codigo_municipio_ibge) VALUES "
-             "(1, 'São Paulo', 'SP', 3550308), (2, 'Rio de Janeiro', 'RJ', 3304557), (3, 'Belo Horizonte', 'MG', 3106200)");
-        Exec("INSERT INTO korvo_fin.cep (cep, id_cidade) VALUES ('01310100', 1), ('20040002', 2), ('30130010', 3)");
-        Exec("UPDATE korvo_ven.entidade SET cep = '20040002' WHERE id_entidade = 2");
-        Exec("UPDATE korvo_ven.entidade SET cep = '30130010' WHERE id_entidade = 3");
+        // The demo holds the cities (1 São Paulo, 2 Rio de Janeiro, 3 Belo Horizonte) and the
+        // postal codes of São Paulo and Rio; the sender (2) keeps its formatted '20040-002'.
+        Exec("INSERT INTO korvo_fin.cep (cep, id_cidade) VALUES ('30130010', 3)");
+        Exec("UPDATE korvo_ven.entidade SET cep = '30130-010' WHERE id_entidade = 3");
         Exec("INSERT INTO korvo_fis.observacao_livro (id_observacao_livro, descricao) VALUES "
              "(1234567, 'Frete de venda' || chr(13) || chr(10) || 'interestadual'), (903, 'Ajuste da Portaria CAT 66')");
         Exec("INSERT INTO korvo_fis.classificacao_item_nfe (id_classificacao_item_nfe, codigo, descricao) VALUES "

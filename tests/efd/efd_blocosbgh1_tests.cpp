@@ -136,29 +136,38 @@ TEST_F(EfdBlocosBGH1, BlockBIsAlwaysEmpty)
     EXPECT_EQ(Contagem("B990"), "1");
 }
 
-// CIAP: outputs taxed 60540.00 of 66460.93 (ratio 0.9109) against the
-// November instalments 100 + 50: 136.64 appropriated. The forklift is a
-// balance of 4800, the scale an acquisition of the month, with its purchase.
+// CIAP, three assets with November instalments: the cold room BEM0001
+// (instalment 18 of 40.00, no original value recorded: a balance of 0.00), the
+// forklift EMP-001 (instalment 6 of 100.00, a balance of 4800.00) and the scale
+// BAL-002 (instalment 1 of 50.00, an acquisition of the month with its purchase).
+// Balance 0.00 + 4800.00 = 4800.00; instalments 40 + 100 + 50 = 190.00.
+// Outputs: the NF-e total 66460.93 plus the ECF coupon (C400) of 96.00 sold
+// under ICMS-ST = 66556.93, of which 60540.00 taxed (the coupon has no ICMS);
+// ratio 60540.00 / 66556.93 = 0.90960 -> 0.9096; appropriated 190.00 x 0.9096 =
+// 172.824 -> 172.82. Ordered by code: BAL-002, BEM0001, EMP-001.
 TEST_F(EfdBlocosBGH1, CiapOfTheMonth)
 {
     TGeradorEFD g;
     auto linhas = Gerar(g, [](TGeradorEFD& x) { x.BlocoG(); });
     EXPECT_EQ(linhas, (std::vector<std::string>{
                           "|G001|0|",
-                          "|G110|01112025|30112025|4800,00|150,00|60540,00|66460,93|0,9109|136,64|0,00|",
+                          "|G110|01112025|30112025|4800,00|190,00|60540,00|66556,93|0,9096|172,82|0,00|",
                           "|G125|BAL-002|10112025|IM|2400,00|0,00|0,00|0,00|001|50,00|",
                           "|G130|1|6|55|1|5147|41251176543210000198550010000051471259259079|10112025||",
                           "|G140|1|P005|500,00000|UN|2400,00|0,00|0,00|0,00|",
+                          "|G125|BEM0001|01112025|SI|0,00|0,00|0,00|0,00|018|40,00|",
                           "|G125|EMP-001|01112025|SI|4800,00|0,00|0,00|0,00|006|100,00|",
-                          "|G990|7|"}));
+                          "|G990|8|"}));
     ConfereFormato(linhas, {"G110", 10, {4, 5, 6, 7, 9, 10}, {2, 3}, {}});
     ConfereFormato(linhas, {"G125", 10, {5, 6, 7, 8, 10}, {3}, {}});
     ConfereFormato(linhas, {"G130", 9, {}, {8}, {}});
     ConfereFormato(linhas, {"G140", 9, {6, 7, 8, 9}, {}, {}});
-    EXPECT_EQ(Contagem("G125"), "2");
+    EXPECT_EQ(Contagem("G125"), "3");
 }
 
-// A write-off in the month stops the asset's instalments.
+// A write-off in the month stops the asset's instalments: the forklift gets
+// its BA line (dated by its last ledger row, 30 November) before its balance
+// line; the other two assets go on as in the month.
 TEST_F(EfdBlocosBGH1, CiapWriteOffAndMonthWithoutMovements)
 {
     Exec("UPDATE korvo_fis.bem SET data_baixa = '2025-11-20' WHERE id_bem = 11");
@@ -166,6 +175,7 @@ TEST_F(EfdBlocosBGH1, CiapWriteOffAndMonthWithoutMovements)
     TGeradorEFD g;
     auto g125 = DoRegistro(Gerar(g, [](TGeradorEFD& x) { x.BlocoG(); }), "G125");
     EXPECT_EQ(g125, (std::vector<std::string>{"|G125|BAL-002|10112025|IM|2400,00|0,00|0,00|0,00|001|50,00|",
+                                              "|G125|BEM0001|01112025|SI|0,00|0,00|0,00|0,00|018|40,00|",
                                               "|G125|EMP-001|30112025|BA|0,00|0,00|0,00|0,00|000|0,00|",
                                               "|G125|EMP-001|01112025|SI|4800,00|0,00|0,00|0,00|006|100,00|"}));
     Exec("DELETE FROM korvo_fis.conta_corrente_ciap");
@@ -230,8 +240,8 @@ TEST_F(EfdBlocosBGH1, ExportsAndContingencyDocuments)
 // with a DIPAM code; nothing without the record 1400 option.
 TEST_F(EfdBlocosBGH1, DipamValuesPerMunicipality)
 {
-    Exec("INSERT INTO korvo_fin.cidade (id_cidade, nome, uf, codigo_municipio_ibge, codigo_gia) VALUES "
-         "(1, 'São Paulo', 'SP', 3550308, '100')");
+    // São Paulo is the demo's city 1; here it gets its GIA code
+    Exec("UPDATE korvo_fin.cidade SET codigo_gia = '100' WHERE id_cidade = 1");
     Exec("INSERT INTO korvo_fis.parametro_livros (codigo_empresa) SELECT 1 WHERE NOT EXISTS "
          "(SELECT 1 FROM korvo_fis.parametro_livros WHERE codigo_empresa = 1)");
     Exec("INSERT INTO korvo_fis.parametro_dipam (id_parametro_dipam, id_parametro_livro, tipo_categoria, categoria, "
