@@ -37,11 +37,16 @@ TEST_F(Parametros, FilePagesFollowTheCompanysState)
 
 TEST_F(Parametros, BlockKIsForcedFromItsValidityMonthOn)
 {
-    struct Caso { const char* vigencia; bool marcado, habilitado; } casos[] = {
-        {"NULL", false, true}, {"'2025-12-01'", false, true}, {"'2025-11-01 10:00'", true, false}, {"'2024-01-01'", true, false}};
+    // Before its validity month the period keeps its own choice (the demo
+    // may store either, so each is set here); from that month on it is forced.
+    struct Caso { const char* vigencia; int gravado; bool marcado, habilitado; } casos[] = {
+        {"NULL", 0, false, true}, {"'2025-12-01'", 0, false, true},
+        {"'2025-11-01 10:00'", 0, true, false}, {"'2024-01-01'", 0, true, false},
+        {"NULL", 1, true, true}, {"'2025-12-01'", 1, true, true}, {"'2024-01-01'", 1, true, false}};
     for (const Caso& c : casos) {
-        SCOPED_TRACE(c.vigencia);
+        SCOPED_TRACE(std::string(c.vigencia) + " gera_bloco_k=" + std::to_string(c.gravado));
         Exec(std::string("UPDATE korvo_fis.empresa SET data_vigencia_bloco_k = ") + c.vigencia + " WHERE codigo_empresa = 1");
+        Exec("UPDATE korvo_fis.apuracao_icms SET gera_bloco_k = " + std::to_string(c.gravado) + " WHERE id_apuracao_icms = 2");
         AbreLista();
         NaJanela(2, [&](TF_ApuracaoIcmsIPIDetalhe& d) {
             EXPECT_EQ(d.chkGeraBlocoK->isChecked(), c.marcado);

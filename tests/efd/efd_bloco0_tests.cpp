@@ -73,7 +73,13 @@ TEST_F(Bloco0, DemoMonthUnitsItemsNaturesAndInformation)
     auto itens = DoRegistro(linhas, "0200");
     std::vector<std::string> codigos;
     for (const auto& l : itens) codigos.push_back(Campos(l)[1]);
-    EXPECT_EQ(codigos, (std::vector<std::string>{"M7", "P001", "P002", "P003", "P004", "P005", "P006"}));
+    // The period generates a complete block K (gera_bloco_k = 1, bloco_k_completo = 0): its production records
+    // name the basket P007 (orders 1, 2, 4 and 5), which comes in through key 10; the other items they name
+    // are already listed from the documents.
+    EXPECT_EQ(codigos, (std::vector<std::string>{"M7", "P001", "P002", "P003", "P004", "P005", "P006", "P007"}));
+    // P007: material 17, unit UN, type 04, NCM 19059090 (genre its first two digits), no rate stored (0,00),
+    // no bar code and no CEST; the description without its accent.
+    EXPECT_TRUE(Contem(itens, "|0200|P007|Cesta basica|||UN|04|19059090||19||0,00||"));
     EXPECT_TRUE(Contem(itens, "|0200|P001|Arroz tipo 1 5kg|7891234567895||PCT|00|10063021||10||18,00||"));
     EXPECT_TRUE(Contem(itens, "|0200|P003|Refrigerante cola 2L|||UN|00|22021000||22||18,00|0300700|"));
     EXPECT_TRUE(Contem(itens, "|0200|P005|Caixa de papelao|||UN|07|48191000||48||0,00||"));
@@ -97,8 +103,17 @@ TEST_F(Bloco0, DemoMonthUnitsItemsNaturesAndInformation)
               (std::vector<std::string>{"|0460|000001|Dif. Aliquota no vr de R$ 36,00 sobre material de uso e consumo|",
                                         "|0460|000002|Venda a consumidor por CF-e SAT|"}));
 
-    // Without assets in block G, no CIAP tables.
-    for (const char* r : {"0300", "0305", "0500", "0600"}) EXPECT_TRUE(DoRegistro(linhas, r).empty()) << r;
+    // Block G has the month's instalments of BEM0001 (1 November), EMP-001 and BAL-002 (30 November), so the
+    // CIAP tables list the three assets, by code.
+    std::vector<std::string> bens;
+    for (const auto& l : DoRegistro(linhas, "0300")) bens.push_back(Campos(l)[1]);
+    EXPECT_EQ(bens, (std::vector<std::string>{"BAL-002", "BEM0001", "EMP-001"}));
+
+    // Without instalments in the period, block G has no assets and block 0 no CIAP tables.
+    Exec("DELETE FROM korvo_fis.conta_corrente_ciap");
+    TGeradorEFD semCiap;
+    auto semBens = Gera(semCiap);
+    for (const char* r : {"0300", "0305", "0500", "0600"}) EXPECT_TRUE(DoRegistro(semBens, r).empty()) << r;
 }
 
 TEST_F(Bloco0, FieldCountsOfEveryRecordFamily)
@@ -122,8 +137,16 @@ TEST_F(Bloco0, FieldCountsOfEveryRecordFamily)
     }
     for (const auto& [reg, n] : campos) EXPECT_GT(vistos[reg], 0) << reg;
 
-    EXPECT_EQ(DoRegistro(linhas, "0300"), std::vector<std::string>{"|0300|BEM0001|1|Câmara fria 20m3||1.2.01|48|"});
-    EXPECT_EQ(DoRegistro(linhas, "0305"), std::vector<std::string>{"|0305|ADM01|Depósito de perecíveis|120|"});
+    // Each asset's 0305 follows its 0300. EMP-001 and BAL-002 have no category (no account), no cost centre,
+    // no location (".") and no useful life (0 months); BEM0001 has 10 years, 120 months.
+    std::vector<std::string> ciap;
+    for (const auto& l : linhas)
+        if (l.rfind("|0300|", 0) == 0 || l.rfind("|0305|", 0) == 0) ciap.push_back(l);
+    EXPECT_EQ(ciap, (std::vector<std::string>{"|0300|BAL-002|1|Balança rodoviária|||48|", "|0305||.|0|",
+                                              "|0300|BEM0001|1|Câmara fria 20m3||1.2.01|48|",
+                                              "|0305|ADM01|Depósito de perecíveis|120|",
+                                              "|0300|EMP-001|1|Empilhadeira elétrica|||48|", "|0305||.|0|"}));
+    // Only BEM0001 has a category with an account and a cost centre.
     EXPECT_EQ(DoRegistro(linhas, "0500"),
               std::vector<std::string>{"|0500|02012020|01|A|3|1.2.01|Maquinas e equipamentos|"});
     EXPECT_EQ(DoRegistro(linhas, "0600"), std::vector<std::string>{"|0600|02012020|ADM01|Administração|"});
@@ -236,10 +259,18 @@ TEST_F(Bloco0, AggregatedComponentNamesItsPrincipalAsset)
     Exec("INSERT INTO korvo_fis.conta_corrente_ciap (id_bem, data_referencia, numero_parcela) VALUES (2, '2025-11-01', 3)");
     TGeradorEFD g(CatalogoComG110());
     auto linhas = Gera(g);
+    // By code: BAL-002, BEM0001, BEM0001-A, EMP-001 (the demo's other two assets have November instalments).
     EXPECT_EQ(DoRegistro(linhas, "0300"),
-              (std::vector<std::string>{"|0300|BEM0001|1|Câmara fria 20m3||1.2.01|48|",
-                                        "|0300|BEM0001-A|2|Compressor da câmara fria|BEM0001|1.2.01|48|"}));
-    EXPECT_EQ(DoRegistro(linhas, "0305").back(), "|0305|ADM01|.|60|");
+              (std::vector<std::string>{"|0300|BAL-002|1|Balança rodoviária|||48|",
+                                        "|0300|BEM0001|1|Câmara fria 20m3||1.2.01|48|",
+                                        "|0300|BEM0001-A|2|Compressor da câmara fria|BEM0001|1.2.01|48|",
+                                        "|0300|EMP-001|1|Empilhadeira elétrica|||48|"}));
+    // The component's use: its cost centre, no location, 5 years = 60 months.
+    auto componente = std::find(linhas.begin(), linhas.end(),
+                                "|0300|BEM0001-A|2|Compressor da câmara fria|BEM0001|1.2.01|48|");
+    ASSERT_NE(componente, linhas.end());
+    ASSERT_NE(componente + 1, linhas.end());
+    EXPECT_EQ(*(componente + 1), "|0305|ADM01|.|60|");
 }
 
 TEST_F(Bloco0, ItemsAndUnitsOfAdjustmentsAndOfKey11AreListed)
