@@ -165,6 +165,7 @@ CREATE TABLE IF NOT EXISTS korvo_pec.pesagem_desossa (
 );
 CREATE TABLE IF NOT EXISTS korvo_pcp.quarteio (
     id_quarteio bigint PRIMARY KEY,
+    id_linha_producao bigint REFERENCES korvo_pcp.linha_producao,
     data_producao timestamp(0) NOT NULL,
     codigo_produto varchar(60) NOT NULL REFERENCES korvo_ven.produto,
     codigo_produto_especie varchar(60) NOT NULL REFERENCES korvo_ven.produto,

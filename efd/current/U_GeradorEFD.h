@@ -104,7 +104,7 @@ public:
     std::string v_inscricao_estadual;
     double TotalInventario = 0;
     double UltimoDocumentoC197 = 0;
-    std::string CodModPrimeiroC100;   // cod_mod of the first C100 row, read by E113
+    std::string CodModPrimeiroC100;   // cod_mod of the first C100 row
 
     // Blocks, in file order.
     virtual void Bloco0();

@@ -113,7 +113,13 @@ void TGeradorEFD::BlocoC()
             if (comItens || mod == "65") {
                 const bool fcp = c100.FieldByName("total_fundo_combate_pobreza").AsFloat() > 0 && !temC101;
                 GravarTodos(AbreFilho(c190, "id_nota_fiscal", id), 12, [&] {
-                    if (fcp) GravarTodos(AbreFilho(c191, "id_nota_fiscal", id), 4);
+                    if (!fcp) return;
+                    c191.Close();
+                    c191.ParamByName("id_nota_fiscal").SetLargeInt(static_cast<int64_t>(id));
+                    for (const char* chave : {"cst_icms", "cfop", "aliq_icms"})
+                        c191.ParamByName(chave).SetString(c190.FieldByName(chave).AsString());
+                    AbrePreparada(c191);
+                    GravarTodos(c191, 4);
                 });
             }
             // A document's C197 lines follow its first C195 line; a further C195

@@ -160,23 +160,31 @@ const char* const kRegistroC172 =
     "SELECT 'C172' reg, '0' vl_bc_issqn, '0' aliq_issqn, '0' vl_issqn"
     "  FROM korvo_fis.v_nota_saida_icms v WHERE v.id_item_nota = :id_item_nota AND v.modelo = '01'";
 
-// FCP per item row of the document (the item's own share of the total).
+// FCP per item row of the document (the item's own share of the total),
+// under the C190 line of the item's CST, CFOP and rate.
+#define EFD_C191_CHAVE \
+    " lpad(btrim(v.cst_icms), 3, '0') cst_icms, to_char(v.cfop, 'FM0000') cfop," \
+    " " EFD_VALOR("trunc(COALESCE(v.aliquota_icms, 0), 2)") " aliq_icms"
 const char* const kRegistroC191 =
+    "SELECT * FROM ("
     "SELECT 'C191' reg,"
     " " EFD_VALOR("CASE WHEN v.cst_icms IN ('000', '010', '020', '051', '070') THEN v.valor_combate_pobreza ELSE 0 END") " vl_fcp_op,"
     " " EFD_VALOR("CASE WHEN v.cst_icms IN ('030', '070', '090', '201', '202', '203', '900') THEN v.valor_combate_pobreza ELSE 0 END") " vl_fcp_st,"
     " " EFD_VALOR("CASE WHEN v.cst_icms IN ('060', '500') THEN v.valor_combate_pobreza ELSE 0 END") " vl_fcp_ret,"
-    " v.id_nota_fiscal, v.id_item_nota, 1 ordem"
+    " v.id_nota_fiscal, v.id_item_nota, 1 ordem," EFD_C191_CHAVE
     "  FROM korvo_fis.v_nota_fiscal_icms v"
     " WHERE v.id_nota_fiscal = :id_nota_fiscal AND v.valor_combate_pobreza > 0"
     " UNION ALL "
     "SELECT 'C191', '0,00',"
     " " EFD_VALOR("CASE WHEN v.cst_icms IN ('030', '090', '201', '202', '203', '900') THEN v.valor_fcp_st ELSE 0 END") ","
     " " EFD_VALOR("CASE WHEN v.cst_icms IN ('060', '500') THEN v.valor_fcp_st_ret ELSE 0 END") ","
-    " v.id_nota_fiscal, v.id_item_nota, 2"
+    " v.id_nota_fiscal, v.id_item_nota, 2," EFD_C191_CHAVE
     "  FROM korvo_fis.v_nota_entrada_icms v"
     " WHERE v.id_nota_fiscal = :id_nota_fiscal AND (v.valor_fcp_st > 0 OR v.valor_fcp_st_ret > 0)"
-    " ORDER BY id_item_nota, ordem";
+    ") f WHERE f.cst_icms = CAST(:cst_icms AS varchar) AND f.cfop = CAST(:cfop AS varchar)"
+    " AND f.aliq_icms = CAST(:aliq_icms AS varchar)"
+    " ORDER BY f.id_item_nota, f.ordem";
+#undef EFD_C191_CHAVE
 
 #define EFD_DESC_COMPLEMENTAR \
     "CASE WHEN o.descricao = 'Recolhimento da contribuição destinada ao FUNDERSUL' THEN 'MS70000002'" \

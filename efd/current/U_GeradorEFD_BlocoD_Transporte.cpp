@@ -142,7 +142,8 @@ std::string SqlD197()
            "FROM korvo_fis.v_nota_entrada_icms n "
            "JOIN korvo_fis.empresa e ON e.codigo_empresa = n.codigo_empresa "
            "LEFT JOIN korvo_mat.categoria_nota_entrada c ON c.sequencial_categoria_entrada = n.categoria "
-           "WHERE n.id_nota_fiscal = :ID_NOTA_FISCAL AND COALESCE(e.gerar_registro_d197, 0) = 1 "
+           "WHERE n.id_nota_fiscal = :ID_NOTA_FISCAL AND CAST(:PRIMEIRA_D195 AS integer) = 1 "
+           "AND COALESCE(e.gerar_registro_d197, 0) = 1 "
            "AND n.cod_sit NOT IN ('02', '03', '04', '05') AND n.diferencial_aliquota_icms > 0 AND " + codigoDifal +
            " IS NOT NULL "
            "UNION "
@@ -150,7 +151,7 @@ std::string SqlD197()
            "FROM korvo_fis.v_nota_saida_icms n "
            "JOIN korvo_nfe.item_nota i ON i.id_item_nota = n.id_item_nota "
            "JOIN korvo_ven.categoria_pedido cp ON cp.categoria = n.categoria "
-           "WHERE n.id_nota_fiscal = :ID_NOTA_FISCAL AND i.valor_fundersul > 0 "
+           "WHERE n.id_nota_fiscal = :ID_NOTA_FISCAL AND CAST(:PRIMEIRA_D195 AS integer) = 1 AND i.valor_fundersul > 0 "
            "AND n.data_emissao >= CAST('01/03/2019' AS timestamp) "
            "UNION "
            "SELECT 'D197', aj.cod_ajuste, aj.decricao, '', " + Valor("SUM(aj.base_calculo_icms)") + ", " +
@@ -212,12 +213,11 @@ void DefinirConsultasBlocoD_Transporte(TCatalogoEFD& c)
                   "JOIN korvo_fis.v_nota_saida_icms s ON s.sequencial_nota = f.sequencial_nota_saida "
                   "ORDER BY s.documento");
     c.Definir("Q_RegistroD190",
-              "SELECT 'D190' REG, x.cst CST_ICMS, x.cfop CFOP, REPLACE(TO_CHAR(x.aliq, 'FM99990.00'), '.', ',') ALIQ_ICMS, "
-              "REPLACE(TO_CHAR(SUM(x.valor_contabil), 'FM999999999999990.00'), '.', ',') VL_OPR, "
-              "REPLACE(TO_CHAR(SUM(CASE WHEN x.cst IN ('040', '090') THEN 0 ELSE x.base_calculo_icms END), "
-              "'FM999999999999990.00'), '.', ',') VL_BC_ICMS, "
-              "REPLACE(TO_CHAR(SUM(x.valor_icms), 'FM999999999999990.00'), '.', ',') VL_ICMS, "
-              "REPLACE(TO_CHAR(SUM(COALESCE(x.valor_reducao_base_calculo, 0)), 'FM99990.00'), '.', ',') VL_RED_BC, "
+              "SELECT 'D190' REG, x.cst CST_ICMS, x.cfop CFOP, " + efd::ValorArred("x.aliq") + " ALIQ_ICMS, " +
+                  efd::ValorArred("SUM(x.valor_contabil)") + " VL_OPR, " +
+                  efd::ValorArred("SUM(CASE WHEN x.cst IN ('040', '090') THEN 0 ELSE x.base_calculo_icms END)") +
+                  " VL_BC_ICMS, " + efd::ValorArred("SUM(x.valor_icms)") + " VL_ICMS, " +
+                  efd::ValorArred("SUM(COALESCE(x.valor_reducao_base_calculo, 0))") + " VL_RED_BC, "
               "' ' COD_OBS FROM ("
               "SELECT LPAD(COALESCE(NULLIF(RIGHT(TRIM(n.cst_icms), 2), ''), '40'), 3, '0') cst, "
               "COALESCE(CAST(CAST(n.cfop AS integer) AS varchar), ' ') cfop, COALESCE(n.aliquota_icms, 0) aliq, "
@@ -225,11 +225,13 @@ void DefinirConsultasBlocoD_Transporte(TCatalogoEFD& c)
               "FROM korvo_fis.v_nota_fiscal_icms n WHERE n.id_nota_fiscal = :id_nota_fiscal "
               "AND n.cod_sit NOT IN ('02', '03', '04', '05')) x GROUP BY x.cst, x.cfop, x.aliq ORDER BY 2, 3, 4");
     c.Definir("Q_RegistroD195", SqlD195());
-    // Q_RegistroD197BeforeOpen: the keys come from the D195 row at hand.
+    // Q_RegistroD197BeforeOpen: the keys come from the D195 row at hand; the
+    // document's DIFAL and Fundersul lines go with its first D195 only.
     c.Definir("Q_RegistroD197", SqlD197(), [](TQuery& q, TGeradorEFD& g) {
         TQuery& d195 = g.Q("Q_RegistroD195");
         q.ParamByName("ID_NOTA_FISCAL").SetValue(d195.FieldByName("ID_NOTA_FISCAL").Value());
         q.ParamByName("ID_OBSERVACAO_LIVRO").SetValue(d195.FieldByName("ID_OBSERVACAO_LIVRO").Value());
+        q.ParamByName("PRIMEIRA_D195").SetInteger(d195.RecNo() <= 1 ? 1 : 0);
     });
 }
 

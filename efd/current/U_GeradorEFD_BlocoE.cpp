@@ -53,19 +53,15 @@ void TGeradorEFD::BlocoE()
     GravarTodos(e100, 3, [&] {
         e110.First();
         GravarTodos(e110, 15, [&] {
-            const Variant entidade = ColunaAberta(*this, "Q_Inscricao_0150", "cod_part");
             TQuery& e111 = abrir(Q("Q_RegistroE111"), porPeriodo);
-            TQuery& e112 = abrir(Q("Q_RegistroE112"), porPeriodo);
-            TQuery& e113 = abrir(Q("Q_RegistroE113"), [&](TQuery& q) {
-                porPeriodo(q);
-                q.ParamByName("MODELO").SetString(CodModPrimeiroC100);
-                q.ParamByName("ENTIDADE").SetString(entidade.IsNull() ? std::string() : entidade.AsString());
-                q.ParamByName("COD_ITEM").SetString("");
-            });
             TQuery& e115 = abrir(Q("Q_RegistroE115"), porPeriodo);
-            GravarTodos(e111, 4);
-            GravarTodos(e112, 6);
-            GravarTodos(e113, 10);
+            GravarTodos(e111, 4, [&] {
+                auto porEntrada = [&e111](TQuery& q) {
+                    q.ParamByName("ID_APURACAO_ICMS_ITEM").SetValue(e111.FieldByName("id_apuracao_icms_item").Value());
+                };
+                GravarTodos(abrir(Q("Q_RegistroE112"), porEntrada), 6);
+                GravarTodos(abrir(Q("Q_RegistroE113"), porEntrada), 10);
+            });
             GravarTodos(e115, 4);
             GravarTodos(abrir(Q("Q_RegistroE116"), porPeriodo), 10);
         });

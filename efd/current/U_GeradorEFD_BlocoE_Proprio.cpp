@@ -132,7 +132,7 @@ std::string SqlE111()
         if (!sql.empty()) sql += " UNION ALL ";
         sql += "SELECT 'E111' REG, i.codigo_ajuste COD_AJ_APUR, "
                "CASE WHEN " + std::string(kOrigem) + " = 'F' THEN TRIM(i.observacao) ELSE TRIM(h.descricao) END "
-               "DESCR_COMPL_AJ, i.valor VL_AJ_APUR "
+               "DESCR_COMPL_AJ, " + Valor("i.valor") + " VL_AJ_APUR, i.id_apuracao_icms_item "
                "FROM korvo_fis.apuracao_icms a "
                "JOIN korvo_fis.empresa e ON e.codigo_empresa = a.codigo_empresa "
                "JOIN korvo_fis.apuracao_icms_item i ON i.id_apuracao_icms = a.id_apuracao_icms "
@@ -152,7 +152,7 @@ std::string SqlE116()
     const std::string parametros =
         "FROM korvo_fis.apuracao_icms a "
         "LEFT JOIN korvo_fis.parametro_livros p ON p.codigo_empresa = a.codigo_empresa ";
-    return "SELECT REG, COD_OR, VL_OR, DT_VCTO, COD_REC, NUM_PROC, IND_PROC, PROC, TXT_COMPL, MES_REF FROM ("
+    return "SELECT REG, COD_OR, " + Valor("VL_OR") + " VL_OR, DT_VCTO, COD_REC, NUM_PROC, IND_PROC, PROC, TXT_COMPL, MES_REF FROM ("
            // the period's own ICMS to pay
            "SELECT 1 ordem, 'E116' REG, COALESCE(t.codigo_obrigacao, '') COD_OR, a.imposto_recolher VL_OR, " +
            efd::Data("a.data_vencimento_recolher") + " DT_VCTO, a.codigo_receita_efd COD_REC, " + branco +
@@ -207,30 +207,35 @@ void DefinirConsultasBlocoE_Proprio(TCatalogoEFD& c)
                                     efd::Data(efd::Param("data_final")) + " DT_FIN");
     c.Definir("Q_RegistroE110", SqlE110());
     c.Definir("Q_RegistroE111", SqlE111());
+    // E112 and E113 belong to the E111 line of their own entry.
     c.Definir("Q_RegistroE112",
               std::string("SELECT 'E112' REG, ad.documento_arrecadacao NUM_DA, ad.numero_processo NUM_PROC, "
                           "ad.origem_processo IND_PROC, ad.descricao PROC, ad.descricao_complementar TXT_COMPL ") +
                   kEntradasInformadas +
                   "JOIN korvo_fis.historico_icms_inf_adicionais ad ON ad.id_apuracao_icms_item = i.id_apuracao_icms_item "
-                  "WHERE i.id_apuracao_icms = :ID_APURACAO_ICMS AND i.origem <> 'U' AND h.efd_gia = 1 "
-                  "ORDER BY i.id_apuracao_icms_item, ad.id_hist_icms_adicionais");
+                  "WHERE i.id_apuracao_icms_item = :ID_APURACAO_ICMS_ITEM AND i.origem <> 'U' AND h.efd_gia = 1 "
+                  "ORDER BY ad.id_hist_icms_adicionais");
+    // Model, participant and item come from the entry's own document.
     c.Definir("Q_RegistroE113",
               std::string("SELECT 'E113' REG, "
-                          "CASE WHEN CAST(:MODELO AS varchar) IN ('63', '65') THEN ' ' ELSE CAST(:ENTIDADE AS varchar) END COD_PART, "
+                          "CASE WHEN TRIM(m.codigo) IN ('63', '65') THEN ' ' "
+                          "ELSE COALESCE(CAST(en.codigo_entidade AS varchar), ' ') END COD_PART, "
                           "m.codigo COD_MOD, d.serie SER, "
-                          "CASE WHEN CAST(:MODELO AS varchar) IN ('55', '57', '63', '65', '67') THEN ' ' "
+                          "CASE WHEN TRIM(m.codigo) IN ('55', '57', '63', '65', '67') THEN ' ' "
                           "ELSE CAST(d.subserie AS varchar) END SUB, "
                           "d.numero_documento NUM_DOC, " + efd::Data("d.emissao") + " DT_DOC, "
-                          "CASE WHEN CAST(:MODELO AS varchar) = '63' THEN ' ' ELSE CAST(:COD_ITEM AS varchar) END COD_ITEM, "
-                          "di.valor_ajuste VL_AJ_ITEM, d.chave_acesso CHV_DOCe ") +
+                          "CASE WHEN TRIM(m.codigo) = '63' OR di.codigo_material IS NULL THEN ' ' "
+                          "ELSE 'M' || CAST(di.codigo_material AS varchar) END COD_ITEM, " +
+                          Valor("di.valor_ajuste") + " VL_AJ_ITEM, d.chave_acesso CHV_DOCe ") +
                   kEntradasInformadas +
                   "JOIN korvo_fis.historico_icms_doc d ON d.id_apuracao_icms_item = i.id_apuracao_icms_item "
                   "JOIN korvo_fis.historico_icms_doc_itens di ON di.id_historico_icms_doc = d.id_historico_icms_doc "
                   "LEFT JOIN korvo_fis.modelo_documento_efd m ON m.id_modelo_documento_efd = d.modelo "
-                  "WHERE i.id_apuracao_icms = :ID_APURACAO_ICMS AND i.origem <> 'U' AND h.efd_gia = 1 "
-                  "ORDER BY i.id_apuracao_icms_item, d.id_historico_icms_doc, di.id_doc_item");
+                  "LEFT JOIN korvo_ven.entidade en ON en.id_entidade = d.id_entidade_emitente "
+                  "WHERE i.id_apuracao_icms_item = :ID_APURACAO_ICMS_ITEM AND i.origem <> 'U' AND h.efd_gia = 1 "
+                  "ORDER BY d.id_historico_icms_doc, di.id_doc_item");
     c.Definir("Q_RegistroE115",
-              std::string("SELECT 'E115' REG, i.codigo_ajuste COD_INF_ADIC, i.valor VL_INF_ADIC, "
+              std::string("SELECT 'E115' REG, i.codigo_ajuste COD_INF_ADIC, " + Valor("i.valor") + " VL_INF_ADIC, "
                           "CASE WHEN ") + kOrigem + " = 'F' THEN TRIM(i.observacao) ELSE TRIM(h.descricao) END DESCR_COMPL_AJ "
                   "FROM korvo_fis.apuracao_icms a "
                   "JOIN korvo_fis.empresa e ON e.codigo_empresa = a.codigo_empresa "

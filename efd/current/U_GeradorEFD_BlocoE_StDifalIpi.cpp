@@ -85,24 +85,22 @@ std::string SqlE310()
            "WHERE COALESCE(CAST(:id_apuracao_icms AS bigint), 0) = 0";
 }
 
-// E510 per CFOP and IPI CST; each side counts an item total once per group.
+// E510 per CFOP and IPI CST: the sums of every item's amounts.
 std::string SqlE510()
 {
     auto lado = [](const std::string& visao, const std::string& data) {
-        return "SELECT TO_CHAR(n.cfop, 'FM0000') cfop, n.cst_ipi, " + Valor("n.valor_contabil") + " vl_cont, " +
-               Valor("SUM(n.base_calculo_ipi)") + " vl_bc, " + Valor("SUM(n.vlr_ipi_item)") + " vl_ipi "
-               "FROM korvo_fis." + visao + " n WHERE " + efd::NoPeriodo(data) + " AND n.registro_efd = 'C100' AND " +
-               efd::EmpresasDoArquivo("n.codigo_empresa") +
-               " AND n.vlr_ipi_item > 0 AND n.aliquota_ipi > 0 AND COALESCE(n.situacao_nfe, ' ') NOT IN ('C', 'G') "
-               "GROUP BY n.cfop, n.cst_ipi, " + Valor("n.valor_contabil");
+        return "SELECT TO_CHAR(n.cfop, 'FM0000') cfop, n.cst_ipi, n.valor_contabil vl_cont, n.base_calculo_ipi vl_bc, "
+               "n.vlr_ipi_item vl_ipi FROM korvo_fis." + visao + " n WHERE " + efd::NoPeriodo(data) +
+               " AND n.registro_efd = 'C100' AND " + efd::EmpresasDoArquivo("n.codigo_empresa") +
+               " AND n.vlr_ipi_item > 0 AND n.aliquota_ipi > 0 AND COALESCE(n.situacao_nfe, ' ') NOT IN ('C', 'G')";
     };
-    auto numero = [](const std::string& texto) { return "SUM(CAST(REPLACE(" + texto + ", ',', '.') AS numeric))"; };
-    return "SELECT 'E510' REG, x.cfop CFOP, x.cst_ipi CST_IPI, " + numero("x.vl_cont") + " VL_CONT_IPI, " +
-           numero("x.vl_bc") + " VL_BC_IPI, " + numero("x.vl_ipi") + " VL_IPI FROM (" +
+    return "SELECT 'E510' REG, x.cfop CFOP, x.cst_ipi CST_IPI, " + Valor("SUM(x.vl_cont)") + " VL_CONT_IPI, " +
+           Valor("SUM(x.vl_bc)") + " VL_BC_IPI, " + Valor("SUM(x.vl_ipi)") + " VL_IPI FROM (" +
            lado("v_nota_entrada_icms", "GREATEST(n.data_saida_entrada, n.data_emissao)") + " UNION ALL " +
            lado("v_nota_saida_icms", "n.data_emissao") + ") x GROUP BY x.cfop, x.cst_ipi ORDER BY x.cfop, x.cst_ipi";
 }
 
+// Reversed credits are other debits, reversed debits other credits.
 std::string SqlE520()
 {
     auto itens = [](const char* tipo) {
@@ -114,7 +112,7 @@ std::string SqlE520()
            Valor("SUM(x.cred)") + " VL_CRED_IPI, " + Valor("SUM(x.od)") + " VL_OD_IPI, " + Valor("SUM(x.oc)") +
            " VL_OC_IPI, " + Valor("SUM(x.sc)") + " VL_SC_IPI, " + Valor("SUM(x.sd)") + " VL_SD_IPI FROM ("
            "SELECT p.saldo_credor_periodo_anterior sd_ant, p.valor_saida deb, p.valor_entrada cred, " +
-           itens("D") + " + COALESCE(p.estorno_debito, 0) od, " + itens("C") + " + COALESCE(p.estorno_credito, 0) oc, "
+           itens("D") + " + COALESCE(p.estorno_credito, 0) od, " + itens("C") + " + COALESCE(p.estorno_debito, 0) oc, "
            "p.saldo_credor_transportar sc, p.imposto_recolher sd "
            "FROM korvo_fis.apuracao_ipi p WHERE p.id_apuracao_ipi = :id_apuracao_icms "
            "UNION ALL SELECT 0, 0, 0, 0, 0, 0, 0) x";
@@ -130,14 +128,15 @@ void DefinirConsultasBlocoE_StDifalIpi(TCatalogoEFD& c)
                                     "JOIN korvo_fis.apuracao_icms a ON a.id_apuracao_icms = s.id_apuracao_icms "
                                     "WHERE s.id_apuracao_icms = :id_apuracao_icms ORDER BY s.uf");
     c.Definir("Q_RegistroE210", SqlE210());
-    c.Definir("Q_RegistroE220", "SELECT 'E220' REG, it.codigo_ajuste COD_AJ_APUR, TRIM(h.descricao) DESCR_COMPL_AJ, "
-                                "it.valor VL_AJ_APUR FROM korvo_fis.apuracao_icms_st_item it "
+    c.Definir("Q_RegistroE220", "SELECT 'E220' REG, it.codigo_ajuste COD_AJ_APUR, TRIM(h.descricao) DESCR_COMPL_AJ, " +
+                                    Valor("it.valor") + " VL_AJ_APUR FROM korvo_fis.apuracao_icms_st_item it "
                                 "JOIN korvo_fis.historico_icms h ON h.id_historico_icms = it.id_historico_icms "
                                 "WHERE it.id_apuracao_icms_st = :id_apuracao_icms_st "
                                 "ORDER BY h.id_historico_icms, it.id_apuracao_icms_st_item");
     c.Definir("Q_RegistroE250",
-              "SELECT 'E250' REG, COALESCE(t.codigo_obrigacao, '') COD_OR, "
-              "SUM(COALESCE(s.imposto_recolher, 0)) + SUM(COALESCE(s.valor_icms_extra_apuracao_st, 0)) VL_OR, " +
+              "SELECT 'E250' REG, COALESCE(t.codigo_obrigacao, '') COD_OR, " +
+                  Valor("SUM(COALESCE(s.imposto_recolher, 0)) + SUM(COALESCE(s.valor_icms_extra_apuracao_st, 0))") +
+                  " VL_OR, " +
                   efd::Data("s.data_vencimento_recolher") + " DT_VCTO, s.codigo_receita_efd COD_REC, " + kCincoBrancos +
                   efd::Mes("a.data_final") + " MES_REF "
                   "FROM korvo_fis.apuracao_icms_st s "

@@ -101,11 +101,11 @@ std::string SqlK220()
            "JOIN korvo_fis.apuracao_icms a ON a.id_apuracao_icms = t.id_apuracao_icms AND a.data_inicial = " + kIni + " "
            "JOIN korvo_pcp.ordem_producao o ON o.id_ordem_producao = t.id_ordem_producao "
            "JOIN korvo_pcp.item_tabela_pcp i ON i.id_tabela_pcp = t.id_tabela_pcp "
-           "WHERE t.operacao = 'C' AND t.data_programacao >= " + kIni + " AND t.data_programacao < " + kFim +
-           " + INTERVAL '1 day' "
+           "WHERE t.operacao = 'C' AND " + efd::EmpresasDoArquivo("t.codigo_empresa") + " AND t.data_programacao >= " +
+           kIni + " AND t.data_programacao < " + kFim + " + INTERVAL '1 day' "
            "UNION ALL SELECT date_trunc('day', tp.data_encerramento), tp.codigo_produto_origem, tp.codigo_produto_destino, "
            "tp.quantidade_origem, tp.quantidade_destino FROM korvo_pcp.transformacao_produto tp "
-           "WHERE tp.data_encerramento >= " + kIni + " AND tp.data_encerramento < " + kFim + " + INTERVAL '1 day'"
+           "WHERE " + efd::EmpresasDoArquivo("tp.codigo_empresa") + " AND tp.data_encerramento >= " + kIni + " AND tp.data_encerramento < " + kFim + " + INTERVAL '1 day'"
            ") x " + produtos +
            "WHERE x.origem <> x.destino AND om.tipo_item_efd IN " + kTiposInsumo + " AND dm.tipo_item_efd IN " + kTiposInsumo +
            " GROUP BY x.data, om.tipo_material, om.codigo_material, op.codigo_produto, dm.tipo_material, dm.codigo_material, "
@@ -131,7 +131,7 @@ std::string SqlK290()
 
 std::string SqlK291()
 {
-    return "SELECT 'K291' REG, x.cod_item COD_ITEM, SUM(x.qtde - x.qtde_sobra) QTD, " + Datas() + ", " + DatasDocumento() +
+    return "SELECT 'K291' REG, x.cod_item COD_ITEM, " + Qtd("SUM(x.qtde - x.qtde_sobra)") + " QTD, " + Datas() + ", " + DatasDocumento() +
            ", SUM(x.qtde - x.qtde_sobra) QTDE_ENC FROM (" + Producao(true, false, kProprio) + ") x "
            "WHERE " + kCodDoc + " = CAST(:cod_doc_op AS varchar) "
            "GROUP BY x.cod_item " + GrupoDatas() + " ORDER BY COD_ITEM";
@@ -198,11 +198,14 @@ std::string SqlDesossa(TConsumo tipo)
            kFim + " + INTERVAL '1 day' GROUP BY d.codigo_produto_materia_prima ORDER BY 2";
 }
 
-// Hanging quarters produced within the dates, per carcass species.
+// Hanging quarters produced within the dates by the file's companies' lines,
+// per carcass species.
 std::string SqlTendal(TConsumo tipo)
 {
     return "SELECT " + Consumo(tipo, "date_trunc('day', MAX(q.data_producao))", "q.codigo_produto_especie", "SUM(q.peso)") +
-           " FROM korvo_pcp.quarteio q WHERE " + ItensDoConsumo(tipo, "q.codigo_produto") +
+           " FROM korvo_pcp.quarteio q "
+           "JOIN korvo_pcp.linha_producao l ON l.id_linha_producao = q.id_linha_producao "
+           "WHERE " + ItensDoConsumo(tipo, "q.codigo_produto") + " AND " + efd::EmpresasDoArquivo("l.codigo_empresa") +
            " AND q.data_producao >= " + kIni + " AND q.data_producao < " + kFim + " + INTERVAL '1 day' "
            "GROUP BY q.codigo_produto_especie ORDER BY 2";
 }

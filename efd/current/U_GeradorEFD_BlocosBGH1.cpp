@@ -43,8 +43,8 @@ void TGeradorEFD::RegistrarCodigosInventario()
         q.ParamByName("codigo_conta_contabil").Clear();
     q.ParamByName("situacao").SetString(Opcoes.NaoIncluirInativos ? "B" : "T");
     q.ParamByName("ultimo_processamento").SetString(Opcoes.EditarItensH010 && Opcoes.OpcaoInclusao != 0 ? "S" : "N");
-    const Variant empresa = Opcoes.EditarItensH010 ? Variant(Entrada.CodigoEmpresa) : EmpresaAtual();
-    q.ParamByName("empresa").SetString(empresa.IsNull() ? std::string() : empresa.AsString());
+    // The period's company, whichever the session is working for.
+    q.ParamByName("empresa").SetString(std::to_string(Entrada.CodigoEmpresa));
     q.Open();
     if (q.IsEmpty() || q.FieldByName("valor_total").AsFloat() <= 0) return;
     while (!q.Eof()) {

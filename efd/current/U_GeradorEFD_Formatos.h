@@ -6,22 +6,19 @@
 
 namespace korvo::efd {
 
+// Numbers are written from their numeric text, which keeps the scale that
+// TRUNC or ROUND gives and has no width to overflow (a mask prints '#').
+inline std::string Decimal(const std::string& funcao, const std::string& e, int decimais)
+{
+    return "REPLACE(CAST(" + funcao + "(CAST(COALESCE(" + e + ", 0) AS numeric), " + std::to_string(decimais) +
+           ") AS varchar), '.', ',')";
+}
 // Amount text of an expression, truncated to two decimals (null reads 0).
-inline std::string Valor(const std::string& e)
-{
-    return "REPLACE(TO_CHAR(TRUNC(COALESCE(" + e + ", 0), 2), 'FM9999999999999990.00'), '.', ',')";
-}
+inline std::string Valor(const std::string& e) { return Decimal("TRUNC", e, 2); }
 // Amount text rounded to two decimals.
-inline std::string ValorArred(const std::string& e)
-{
-    return "REPLACE(TO_CHAR(ROUND(COALESCE(" + e + ", 0), 2), 'FM9999999999999990.00'), '.', ',')";
-}
+inline std::string ValorArred(const std::string& e) { return Decimal("ROUND", e, 2); }
 // Quantity text with three decimals (or as many as the mask asks for).
-inline std::string Quantidade(const std::string& e, int decimais = 3)
-{
-    return "REPLACE(TO_CHAR(ROUND(COALESCE(" + e + ", 0), " + std::to_string(decimais) + "), 'FM9999999999999990." +
-           std::string(static_cast<size_t>(decimais), '0') + "'), '.', ',')";
-}
+inline std::string Quantidade(const std::string& e, int decimais = 3) { return Decimal("ROUND", e, decimais); }
 inline std::string Data(const std::string& e) { return "TO_CHAR(" + e + ", 'DDMMYYYY')"; }
 inline std::string Mes(const std::string& e) { return "TO_CHAR(" + e + ", 'MMYYYY')"; }
 // A date parameter, typed for the functions that take it.

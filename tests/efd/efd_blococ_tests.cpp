@@ -204,11 +204,12 @@ TEST_F(BlocoC, FcpWithoutDifalGoesToC191AfterEachSummary)
     TGeradorEFD g;
     auto linhas = Gera(g);
     size_t at = Posicao(linhas, "|C190|000|5101|12,00|3828,00|3480,00|417,60|0,00|0,00|0,00|348,00||");
-    ASSERT_LT(at + 5, linhas.size());
-    EXPECT_EQ(linhas[at + 1], "|C191|20,00|0,00|0,00|");
-    EXPECT_EQ(linhas[at + 2], "|C191|10,00|0,00|0,00|");
-    EXPECT_EQ(linhas[at + 3], "|C190|000|5101|18,00|3795,00|3450,00|621,00|0,00|0,00|0,00|345,00||");
-    EXPECT_EQ(linhas[at + 4], "|C191|20,00|0,00|0,00|");
+    ASSERT_LT(at + 4, linhas.size());
+    // each summary takes the FCP of its own items only
+    EXPECT_EQ(linhas[at + 1], "|C191|10,00|0,00|0,00|");
+    EXPECT_EQ(linhas[at + 2], "|C190|000|5101|18,00|3795,00|3450,00|621,00|0,00|0,00|0,00|345,00||");
+    EXPECT_EQ(linhas[at + 3], "|C191|20,00|0,00|0,00|");
+    EXPECT_EQ(linhas[at + 4].rfind("|C191|", 0), std::string::npos);
 }
 
 TEST_F(BlocoC, ProfileDecidesBetweenCfeLinesAndDailySummary)

@@ -43,7 +43,7 @@ TEST_F(EfdBlocoE, DemoMonthOwnIcms)
     auto e111 = DoRegistro(linhas, "E111");
     ASSERT_EQ(e111.size(), 5u);
     EXPECT_EQ(e111[0].substr(0, 15), "|E111|SP000207|");
-    EXPECT_EQ(e111[0].substr(e111[0].size() - 4), "|25|");
+    EXPECT_EQ(e111[0].substr(e111[0].size() - 7), "|25,00|");
     EXPECT_EQ(e111[4].substr(0, 8), "|E111||D");
     EXPECT_EQ(DoRegistro(linhas, "E116"), std::vector<std::string>{"|E116||522,79|||||||112025|"});
     EXPECT_TRUE(DoRegistro(linhas, "E115").empty());
@@ -64,7 +64,7 @@ TEST_F(EfdBlocoE, DemoMonthStDifalAndIpi)
                   "|E210|1|0,00|105,19|0,00|0,00|0,00|1533,73|0,00|0,00|1428,54|0,00|1428,54|0,00|0,00|",
                   "|E210|1|0,00|0,00|0,00|0,00|0,00|421,20|0,00|0,00|421,20|0,00|421,20|0,00|0,00|"}));
     EXPECT_EQ(DoRegistro(linhas, "E250"),
-              (std::vector<std::string>{"|E250||1428,54|||||||112025|", "|E250||421,2|||||||112025|"}));
+              (std::vector<std::string>{"|E250||1428,54|||||||112025|", "|E250||421,20|||||||112025|"}));
     // BA: 53.83 of DIFAL against October's 5.00, FCP 8.97; RJ: 32.59 less the
     // return's 5.58, FCP 8.15 less 1.40.
     EXPECT_EQ(DoRegistro(linhas, "E300"),
@@ -79,8 +79,8 @@ TEST_F(EfdBlocoE, DemoMonthStDifalAndIpi)
     // IPI per CFOP and CST: 2101 = notes 17 (23625 + 11760) and 25 (15960), the
     // purchase entered on 1 December left out; 5101 = notes 1 and 10; 6101 = 4 and 11.
     EXPECT_EQ(DoRegistro(linhas, "E510"),
-              (std::vector<std::string>{"|E510|2101|50|51345|48900|2445|", "|E510|2202|50|484|440|44|",
-                                        "|E510|5101|50|15510|14100|1410|", "|E510|6101|50|18568|16880|1688|"}));
+              (std::vector<std::string>{"|E510|2101|50|51345,00|48900,00|2445,00|", "|E510|2202|50|484,00|440,00|44,00|",
+                                        "|E510|5101|50|15510,00|14100,00|1410,00|", "|E510|6101|50|18568,00|16880,00|1688,00|"}));
     EXPECT_EQ(DoRegistro(linhas, "E520"), std::vector<std::string>{"|E520|30,00|3098,00|2489,00|0,00|5,00|0,00|574,00|"});
     EXPECT_EQ(DoRegistro(linhas, "E530"), std::vector<std::string>{"|E530|1|5,00||9||Credito de IPI extemporaneo|"});
     EXPECT_EQ(Contagem("E220"), "0");
@@ -104,8 +104,8 @@ TEST_F(EfdBlocoE, EveryFamilyHasItsLayout)
         {"E116", 10, {}, {}, {}},
         {"E200", 4, {}, {3, 4}, {}},
         {"E210", 15, {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, {}, {}},
-        {"E220", 4, {}, {}, {}},
-        {"E250", 10, {}, {}, {}},
+        {"E220", 4, {4}, {}, {}},
+        {"E250", 10, {3}, {}, {}},
         {"E300", 4, {}, {3, 4}, {}},
         {"E310", 22, {3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 14, 15, 16, 17, 18, 19, 20, 21}, {}, {}},
         {"E311", 4, {4}, {}, {}},
@@ -121,7 +121,7 @@ TEST_F(EfdBlocoE, EveryFamilyHasItsLayout)
         ConfereFormato(linhas, f);
     }
     // texts reach the file in the ANSI code page
-    EXPECT_EQ(DoRegistro(linhas, "E220"), std::vector<std::string>{"|E220|SP100099|Outros cr\xE9" "ditos|2,5|"});
+    EXPECT_EQ(DoRegistro(linhas, "E220"), std::vector<std::string>{"|E220|SP100099|Outros cr\xE9" "ditos|2,50|"});
     const auto e311 = DoRegistro(linhas, "E311");
     ASSERT_EQ(e311.size(), 1u);
     EXPECT_EQ(e311[0].substr(0, 15), "|E311|BA020001|");
@@ -146,7 +146,7 @@ TEST_F(EfdBlocoE, FeefEntriesByState)
     Exec("INSERT INTO korvo_fis.apuracao_icms_item (id_apuracao_icms_item, id_apuracao_icms, id_historico_icms, "
          "valor, observacao, codigo_ajuste, origem) VALUES (50, 2, 1, 7.00, ' FEEF de novembro ', 'MT050001', 'F')");
     struct Caso { const char* uf; size_t e111; const char* e115; };
-    for (const Caso& c : {Caso{"MT", 5, "|E115|MT050001|7|FEEF de novembro|"}, Caso{"SP", 6, nullptr}}) {
+    for (const Caso& c : {Caso{"MT", 5, "|E115|MT050001|7,00|FEEF de novembro|"}, Caso{"SP", 6, nullptr}}) {
         Exec(std::string("UPDATE korvo_fis.empresa SET uf = '") + c.uf + "' WHERE codigo_empresa = 1");
         LimpaClausulaIN(2);
         auto linhas = BlocoE();
@@ -158,20 +158,21 @@ TEST_F(EfdBlocoE, FeefEntriesByState)
             EXPECT_EQ(DoRegistro(linhas, "E115"), std::vector<std::string>{c.e115});
         } else {
             EXPECT_TRUE(DoRegistro(linhas, "E115").empty());
-            EXPECT_EQ(e111.back(), "|E111|MT050001|FEEF de novembro|7|");
+            EXPECT_EQ(e111.back(), "|E111|MT050001|FEEF de novembro|7,00|");
         }
         EXPECT_EQ(DoRegistro(linhas, "E116").back(),
-                  "|E116|090|7|05122025|9800||||Fundo Estadual de Equil\xED" "brio Fiscal de Mato Grosso - FEEF/MT|112025|");
+                  "|E116|090|7,00|05122025|9800||||Fundo Estadual de Equil\xED" "brio Fiscal de Mato Grosso - FEEF/MT|112025|");
         // E110's special debits take the FEEF entry
         EXPECT_EQ(Campos(DoRegistro(linhas, "E110")[0])[14], "7,00") << c.uf;
     }
 }
 
-// E112 and E113 lines follow all E111 lines; an entry without ORIGEM gives none.
-TEST_F(EfdBlocoE, AdditionalInformationAndDocumentsAfterTheAdjustments)
+// E112 and E113 lines follow their entry's E111 line, E113 with the model
+// and participant of its own document; an entry without ORIGEM gives none.
+TEST_F(EfdBlocoE, AdditionalInformationAndDocumentsUnderTheirAdjustment)
 {
     Exec("INSERT INTO korvo_fis.modelo_documento_efd (id_modelo_documento_efd, codigo, descricao, eletronico) "
-         "VALUES (901, '55', 'Nota Fiscal Eletrônica', 1) ON CONFLICT DO NOTHING");
+         "VALUES (901, '55', 'Nota Fiscal Eletrônica', 1), (902, '01', 'Nota Fiscal', 0) ON CONFLICT DO NOTHING");
     Exec("UPDATE korvo_fis.apuracao_icms_item SET origem = NULL WHERE id_apuracao_icms_item = 2");
     for (int item : {1, 2}) {
         const std::string i = std::to_string(item);
@@ -184,27 +185,24 @@ TEST_F(EfdBlocoE, AdditionalInformationAndDocumentsAfterTheAdjustments)
         Exec("INSERT INTO korvo_fis.historico_icms_doc_itens (id_historico_icms_doc, codigo_material, valor_ajuste) "
              "VALUES (" + i + ", 4, 12.5)");
     }
-    TCatalogoEFD catalogo = CatalogoEFD019();
-    catalogo.Definir("Q_Inscricao_0150", "SELECT 7 cod_part");
+    const std::string part = Scalar("SELECT codigo_entidade FROM korvo_ven.entidade WHERE id_entidade = 7");
     for (const char* modelo : {"55", "01"}) {
         LimpaClausulaIN(2);
-        TGeradorEFD g(catalogo);
-        g.Q("Q_Inscricao_0150").Open();
-        g.CodModPrimeiroC100 = modelo;
-        auto linhas = BlocoE(g);
-        size_t ultimoE111 = 0, primeiroE112 = 0;
+        Exec(std::string("UPDATE korvo_fis.historico_icms_doc SET modelo = ") + (std::string(modelo) == "55" ? "901" : "902"));
+        auto linhas = BlocoE();
         for (size_t k = 0; k < linhas.size(); ++k) {
-            if (linhas[k].rfind("|E111|", 0) == 0) ultimoE111 = k;
-            if (!primeiroE112 && linhas[k].rfind("|E112|", 0) == 0) primeiroE112 = k;
+            if (linhas[k].rfind("|E112|", 0) == 0) {
+                ASSERT_GT(k, 0u);
+                EXPECT_EQ(linhas[k - 1].rfind("|E111|", 0), 0u) << linhas[k - 1];
+            }
         }
-        EXPECT_GT(primeiroE112, ultimoE111);
         EXPECT_EQ(DoRegistro(linhas, "E112"), std::vector<std::string>{"|E112|DA1|PROC1|1|Processo 1|Complemento 1|"});
         EXPECT_EQ(DoRegistro(linhas, "E113"),
-                  std::vector<std::string>{std::string("|E113|7|55|1|") + (std::string(modelo) == "55" ? "" : "2") +
-                                           "|5001|04112025||12,5|CHAVE1|"})
+                  std::vector<std::string>{"|E113|" + part + "|" + modelo + "|1|" +
+                                           (std::string(modelo) == "55" ? "" : "2") + "|5001|04112025|M4|12,50|CHAVE1|"})
             << modelo;
         ConfereFormato(linhas, {"E112", 6, {}, {}, {}});
-        ConfereFormato(linhas, {"E113", 10, {}, {7}, {}});
+        ConfereFormato(linhas, {"E113", 10, {9}, {7}, {}});
     }
 }
 
@@ -238,7 +236,7 @@ TEST_F(EfdBlocoE, IpiOnlyForIndustrialEstablishments)
     for (const char* reg : {"E500", "E510", "E520", "E530"}) EXPECT_TRUE(DoRegistro(linhas, reg).empty()) << reg;
 }
 
-// Equal item totals of one CFOP and CST count once in VL_CONT_IPI; a long
+// Equal item totals of one CFOP and CST both count in VL_CONT_IPI; a long
 // adjustment text is cut at 250 characters, its line breaks removed.
 TEST_F(EfdBlocoE, IpiEdgeCases)
 {
@@ -251,7 +249,7 @@ TEST_F(EfdBlocoE, IpiEdgeCases)
          "observacao) VALUES (2, 2, 2, 1, repeat('abc' || chr(13) || chr(10) || chr(9), 100))");
     auto linhas = BlocoE();
     ASSERT_EQ(DoRegistro(linhas, "E510").size(), 4u);
-    EXPECT_EQ(DoRegistro(linhas, "E510")[3], "|E510|6101|50|18568|22760|2276|");
+    EXPECT_EQ(DoRegistro(linhas, "E510")[3], "|E510|6101|50|25036,00|22760,00|2276,00|");
     auto e530 = DoRegistro(linhas, "E530");
     ASSERT_EQ(e530.size(), 2u);
     std::string esperado;
@@ -273,5 +271,5 @@ TEST_F(EfdBlocoE, DifalOfPurchasesAsSpecialDebit)
     EXPECT_EQ(Campos(DoRegistro(linhas, "E110")[0])[14], "36,00");
     EXPECT_EQ(DoRegistro(linhas, "E116"),
               (std::vector<std::string>{"|E116||522,79|||||||112025|",
-                                        "|E116|999|36|10122025|100102||||Diferencial de Aliquota|112025|"}));
+                                        "|E116|999|36,00|10122025|100102||||Diferencial de Aliquota|112025|"}));
 }

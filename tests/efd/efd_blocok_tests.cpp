@@ -50,14 +50,14 @@ TEST_F(EfdBlocoK, DemoMonthComplete)
                           "|K235|03112025|M1|100,000||", "|K235|03112025|M2|200,000||",
                           "|K250|15112025|P007|10,000|", "|K255|15112025|M6|24,000||",
                           "|K260|" + reprocessamento + "|P007|21112025|5,000|22112025|5,000|", "|K265|M2|10,000|0|",
-                          "|K290|10112025|12112025|1-202511|", "|K291|P001|30|", "|K291|P002|20|", "|K292|M4|6,000|",
+                          "|K290|10112025|12112025|1-202511|", "|K291|P001|30,000|", "|K291|P002|20,000|", "|K292|M4|6,000|",
                           "|K300|17112025|", "|K301|P002|8,000|", "|K302|M1|9,000|",
                           "|K990|23|"}));
     const korvo::test::FormatoRegistro formatos[] = {
         {"K100", 3, {}, {2, 3}, {}}, {"K200", 6, {}, {2}, {4}}, {"K220", 6, {}, {2}, {5, 6}}, {"K230", 6, {}, {2, 3}, {6}},
         {"K235", 5, {}, {2}, {4}},   {"K250", 4, {}, {2}, {4}}, {"K290", 4, {}, {2, 3}, {}},
         {"K255", 5, {}, {2}, {4}},   {"K260", 7, {}, {4, 6}, {5, 7}}, {"K265", 4, {}, {}, {3}},
-        {"K291", 3, {}, {}, {}},     {"K292", 3, {}, {}, {3}}, {"K300", 2, {}, {2}, {}},
+        {"K291", 3, {}, {}, {3}},     {"K292", 3, {}, {}, {3}}, {"K300", 2, {}, {2}, {}},
         {"K301", 3, {}, {}, {3}},    {"K302", 3, {}, {}, {3}}, {"K990", 2, {}, {}, {}},
     };
     for (const auto& f : formatos) ConfereFormato(linhas, f);
@@ -164,8 +164,9 @@ TEST_F(EfdBlocoK, DeboningAndHangingQuarters)
          "codigo_produto_grupo, codigo_produto_materia_prima, peso, lote_sobra) VALUES "
          "(1, 1, '2025-11-04 10:00', 'P007', 'P001', 30, 0), (2, 1, '2025-11-04 11:00', 'P007', 'P002', 10, 0), "
          "(3, 1, '2025-11-04 12:00', 'P007', 'P004', 5, 1), (4, 1, '2025-11-11 10:00', 'P001', 'P006', 7, 0)");
-    Exec("INSERT INTO korvo_pcp.quarteio (id_quarteio, data_producao, codigo_produto, codigo_produto_especie, peso) VALUES "
-         "(1, '2025-11-04 09:00', 'P007', 'P003', 12.5), (2, '2025-11-11 09:00', 'P002', 'P003', 3)");
+    Exec("INSERT INTO korvo_pcp.quarteio (id_quarteio, id_linha_producao, data_producao, codigo_produto, "
+         "codigo_produto_especie, peso) VALUES "
+         "(1, 1, '2025-11-04 09:00', 'P007', 'P003', 12.5), (2, 1, '2025-11-11 09:00', 'P002', 'P003', 3)");
     auto linhas = BlocoK();
     // 138 produced over 30 + 10 weighed: 103.5 and 34.5
     EXPECT_EQ(DoRegistro(linhas, "K235"),
