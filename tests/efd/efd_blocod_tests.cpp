@@ -99,13 +99,12 @@ TEST_F(EfdBlocoD, TransportDocumentsAndTheirChildren)
         "|D195|000903|Ajuste da Portaria CAT 66|",
         "|D197|SP000207|||200,00|6,00|12,00|0,00|",
         "|D197|SP10090718|Ressarcimento||200,00|12,00|24,00|0,00|",
-        "|D195|234567|Frete de venda  interestadual|",
-        "|D197|SP000207|||200,00|6,00|12,00|0,00|",
+        "|D195|234567|Frete de venda  interestadual|",  // the document's own lines are not repeated here
     };
     ASSERT_GE(linhas.size(), esperado.size());
     EXPECT_EQ(std::vector<std::string>(linhas.begin(), linhas.begin() + static_cast<long>(esperado.size())), esperado);
     EXPECT_EQ(linhas.back(), "|D990|" + std::to_string(linhas.size()) + "|");
-    EXPECT_EQ(Contagem("D197"), "3");
+    EXPECT_EQ(Contagem("D197"), "2");
     EXPECT_EQ(Contagem("D110"), "0");
 }
 
