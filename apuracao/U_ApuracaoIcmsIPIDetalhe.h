@@ -238,7 +238,8 @@ public:
     void b_GerarArquivoDIEFClick();
     void GerenciarExportacaoPGVAT(int idApuracaoIcms, int codigoEmpresa, TDateTime dataInicial, TDateTime dataFinal,
                                   const std::string& versaoEFD, const std::string& caminhoArquivo);
-    void GerenciarExportacaoEFD(int idApuracaoIcms, int codigoEmpresa, int geraBloco1010, TDateTime dataInicial,
+    // True when the generator wrote the file.
+    bool GerenciarExportacaoEFD(int idApuracaoIcms, int codigoEmpresa, int geraBloco1010, TDateTime dataInicial,
                                 TDateTime dataFinal, const std::string& versaoEFD, const std::string& caminhoArquivo);
     bool ExisteInconsistenciaFiscal(const std::string& tipo);
     bool ExisteNotaContingencia();

@@ -251,11 +251,13 @@ void TF_ApuracaoIcmsIPIDetalhe::SpeedButton10Click()
         m.CommitUpdates();
     }
     std::string caminho = EdtSalvarEmEFD->text().toStdString();
-    GerenciarExportacaoEFD(m.FieldByName("ID_APURACAO_ICMS").AsInteger(), m.FieldByName("CODIGO_EMPRESA").AsInteger(),
-                           m.FieldByName("GERA_BLOCO_1010_EFD_FISCAL").AsInteger(),
-                           m.FieldByName("DATA_INICIAL").AsDateTime(), m.FieldByName("DATA_FINAL").AsDateTime(),
-                           m.FieldByName("VERSAO_EFD").AsString(), caminho);
+    const bool gerado = GerenciarExportacaoEFD(
+        m.FieldByName("ID_APURACAO_ICMS").AsInteger(), m.FieldByName("CODIGO_EMPRESA").AsInteger(),
+        m.FieldByName("GERA_BLOCO_1010_EFD_FISCAL").AsInteger(), m.FieldByName("DATA_INICIAL").AsDateTime(),
+        m.FieldByName("DATA_FINAL").AsDateTime(), m.FieldByName("VERSAO_EFD").AsString(), caminho);
     if (!m.Editing()) m.Edit();
+    // The stamp and the stored file tell that a file was written: nothing after a refusal or a cancelled window.
+    if (!gerado) return;
     m.FieldByName("USUARIO_GERACAO_EFD").SetValue(Variant(UsuarioBanco()));
     m.FieldByName("DATA_GERACAO_EFD").SetValue(Variant(DataHoraServidor()));
     GravarArquivoApuracao(m.FieldByName("ID_APURACAO_ICMS").Value(), caminho, "EFD");
@@ -263,17 +265,17 @@ void TF_ApuracaoIcmsIPIDetalhe::SpeedButton10Click()
     m.Edit();
 }
 
-void TF_ApuracaoIcmsIPIDetalhe::GerenciarExportacaoEFD(int idApuracaoIcms, int codigoEmpresa, int geraBloco1010,
+bool TF_ApuracaoIcmsIPIDetalhe::GerenciarExportacaoEFD(int idApuracaoIcms, int codigoEmpresa, int geraBloco1010,
                                                        TDateTime dataInicial, TDateTime dataFinal,
                                                        const std::string& versaoEFD, const std::string& caminhoArquivo)
 {
     if (codigoEmpresa <= 0) {
         MessageDlg("É necessário informar a empresa!", TMsgDlgType::Warning, mbOK);
-        return;
+        return false;
     }
     if (Trim(caminhoArquivo).empty()) {
         MessageDlg("Por favor especifique o arquivo antes de continuar.", TMsgDlgType::Information, mbOK);
-        return;
+        return false;
     }
     const TAbreGeradorEFD* abre = GeradorEFD(versaoEFD);
     if (!abre || !*abre) {
@@ -289,7 +291,7 @@ void TF_ApuracaoIcmsIPIDetalhe::GerenciarExportacaoEFD(int idApuracaoIcms, int c
     entrada.DataFinal = dataFinal;
     entrada.CaminhoArquivo = caminhoArquivo;
     entrada.ContaContabil = Campo("CODIGO_CONTA_CONTABIL").Value();
-    (*abre)(this, entrada);
+    return (*abre)(this, entrada);
 }
 
 void TF_ApuracaoIcmsIPIDetalhe::GravarArquivoApuracao(const Variant& idApuracao, const std::string& caminho,

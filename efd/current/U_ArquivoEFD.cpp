@@ -1,7 +1,11 @@
 #include "efd/current/U_ArquivoEFD.h"
+#include "core/Exceptions.h"
 #include "core/Strings.h"
 #include "db/Query.h"
 #include "frame/U_FuncoesExportacao.h"
+
+#include <filesystem>
+#include <system_error>
 
 namespace korvo {
 
@@ -44,17 +48,52 @@ TArquivoEFD::TArquivoEFD(GuardaContagem guarda, SaidaLinha saida)
 {
 }
 
+TArquivoEFD::~TArquivoEFD()
+{
+    try {
+        Fechar();
+    } catch (const EInOutError&) {
+    }
+}
+
+std::string TArquivoEFD::NomeTemporario(const std::string& caminho) { return caminho + ".tmp"; }
+
 void TArquivoEFD::Criar(const std::string& caminho)
 {
+    Fechar();
     contadores_.clear();
     linhasBloco_ = 0;
     linhasArquivo_ = 0;
-    if (!saida_) arquivo_.Rewrite(caminho);
+    if (saida_) return;
+    destino_ = caminho;
+    temporario_ = NomeTemporario(caminho);
+    arquivo_.Rewrite(temporario_);
+}
+
+void TArquivoEFD::Confirmar()
+{
+    if (temporario_.empty()) return;  // lines go to a sink, or the file is already in place
+    arquivo_.Close();
+    std::error_code ec;
+    std::filesystem::rename(temporario_, destino_, ec);
+    if (ec) throw EInOutError("Cannot replace file " + destino_ + ": " + ec.message());
+    temporario_.clear();
 }
 
 void TArquivoEFD::Fechar()
 {
-    if (arquivo_.IsOpen()) arquivo_.Close();
+    if (temporario_.empty()) {
+        arquivo_.Close();
+        return;
+    }
+    // Discarded: a write error on closing changes nothing.
+    try {
+        arquivo_.Close();
+    } catch (const EInOutError&) {
+    }
+    std::error_code ec;
+    std::filesystem::remove(temporario_, ec);
+    temporario_.clear();
 }
 
 void TArquivoEFD::Saida(const std::string& linha, const std::string& registro)
@@ -128,7 +167,7 @@ void TArquivoEFD::GravarBloco9(TQuery& registro9900)
     GravarLinha({"9900", "9999", "1"});
     GravarLinha({"9990", std::to_string(linhasBloco_ + 2)});
     GravarLinha({"9999", std::to_string(linhasArquivo_ + 1)});
-    Fechar();
+    arquivo_.Close();
 }
 
 } // namespace korvo

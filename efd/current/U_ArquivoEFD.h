@@ -23,10 +23,23 @@ public:
 
     TArquivoEFD();
     explicit TArquivoEFD(GuardaContagem guarda, SaidaLinha saida = {});
+    ~TArquivoEFD();
+    TArquivoEFD(const TArquivoEFD&) = delete;
+    TArquivoEFD& operator=(const TArquivoEFD&) = delete;
 
-    void Criar(const std::string& caminho);   // creates or truncates the file; resets every counter
+    // Starts the file under a temporary name beside the target, so that a
+    // run that fails leaves the file already at the target as it was; resets
+    // every counter.
+    void Criar(const std::string& caminho);
+    // Puts the finished file in place of the target (after block 9).
+    void Confirmar();
+    // Closes; a file not yet put in place is discarded.
     void Fechar();
     bool Aberto() const { return arquivo_.IsOpen(); }
+    // The file being written until it is put in place; empty otherwise.
+    const std::string& CaminhoTemporario() const { return temporario_; }
+    // The temporary name beside a target.
+    static std::string NomeTemporario(const std::string& caminho);
 
     // One line from the current row of a record query: the first N columns,
     // or those before the "#FIM#" column when N is 0.
@@ -40,7 +53,8 @@ public:
     void AbrirBloco(char bloco, bool temMovimento);
     // |x990|lines| built in code; its count is stored as 1.
     void FecharBloco(char bloco);
-    // 9001, the 9900 lines from the stored counts, 9990, 9999, then closes.
+    // 9001, the 9900 lines from the stored counts, 9990, 9999, then closes
+    // the file (kept under its temporary name until Confirmar).
     void GravarBloco9(TQuery& registro9900);
 
     // Stores a record type's counter (through GuardaContagem).
@@ -62,6 +76,8 @@ private:
     GuardaContagem guarda_;
     SaidaLinha saida_;
     TTextFile arquivo_;
+    std::string destino_;
+    std::string temporario_;
     std::map<std::string, double> contadores_;
     int linhasBloco_ = 0;
     int linhasArquivo_ = 0;

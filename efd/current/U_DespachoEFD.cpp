@@ -36,6 +36,7 @@ void RegistraGeradoresEFDAtuais()
                                                             e.DataInicial, e.DataFinal, e.CaminhoArquivo,
                                                             e.ContaContabil);
         janela->ShowModal();
+        return janela->ArquivoGerado;
     });
 }
 

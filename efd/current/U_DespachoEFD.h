@@ -9,8 +9,9 @@ class QWidget;
 namespace korvo {
 
 // Opens the generator window of one layout code with the period's inputs,
-// shows it modally and returns when it closes.
-using TAbreGeradorEFD = std::function<void(QWidget* owner, const TEntradaEFD& entrada)>;
+// shows it modally and returns when it closes: true when a run of the window
+// wrote the file.
+using TAbreGeradorEFD = std::function<bool(QWidget* owner, const TEntradaEFD& entrada)>;
 
 // The generators of each layout code register here while the library loads;
 // the period window's EFD launcher finds them by the period's layout code.

@@ -128,6 +128,7 @@ private:
     void AbreInventarioEFD();
     void AbreConsultaInventario();
     void AbreConsultaInventario(const std::string& ultimoProcessamento);
+    void GravaInventario(const std::string& empresa);  // the delete and inserts of gera_inventario
     void BuscaItem(const Variant& codigo);
     void CalculaTotalItem();
     void LerOpcoes();

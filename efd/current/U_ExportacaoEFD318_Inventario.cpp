@@ -1,6 +1,7 @@
 #include "efd/current/U_ExportacaoEFD318.h"
 #include "core/Exceptions.h"
 #include "core/Strings.h"
+#include "db/Database.h"
 #include "frame/C_PesquisaGlobal5.h"
 #include "frame/U_RotinasBanco.h"
 #include "ui/Application.h"
@@ -255,6 +256,31 @@ void TF_ExportacaoEFD318::SpeedButton1Click(QObject*)
 }
 
 void TF_ExportacaoEFD318::gera_inventario(const std::string& empresa)
+{
+    // The company's rows of the period are replaced as a whole, and two loads
+    // of the same company and period wait for each other.
+    TDatabase& db = TDatabase::Get("Data_Base");
+    const bool propria = !db.InTransaction();
+    if (propria) db.StartTransaction();
+    try {
+        TQuery bloqueio;
+        bloqueio.SQL().SetText(
+            "SELECT /*PRG# 8819*/ PG_ADVISORY_XACT_LOCK(HASHTEXTEXTENDED('KORVO_FIS.INVENTARIO_EFD|' || "
+            "CAST(:empresa AS TEXT) || '|' || TO_CHAR(CAST(:data_inicial AS TIMESTAMP), 'YYYYMMDD') || '|' || "
+            "TO_CHAR(CAST(:data_final AS TIMESTAMP), 'YYYYMMDD'), 0))");
+        bloqueio.ParamByName("empresa").SetString(empresa);
+        bloqueio.ParamByName("data_inicial").SetDate(v_DataInicial);
+        bloqueio.ParamByName("data_final").SetDate(v_DataFinal);
+        bloqueio.ExecSQL();
+        GravaInventario(empresa);
+        if (propria) db.Commit();
+    } catch (...) {
+        if (propria && db.InTransaction()) db.Rollback();
+        throw;
+    }
+}
+
+void TF_ExportacaoEFD318::GravaInventario(const std::string& empresa)
 {
     TQuery apaga;
     apaga.SQL().SetText("DELETE /*PRG# 8819*/ FROM KORVO_FIS.INVENTARIO_EFD WHERE EMPRESA LIKE :empresa "

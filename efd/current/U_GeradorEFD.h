@@ -88,8 +88,10 @@ public:
     TArquivoEFD& Arquivo() { return arquivo_; }
     const TCatalogoEFD& Catalogo() const { return catalogo_; }
 
-    // The whole generation: keys, blocks 0 to 9, the file closed.
+    // The whole generation: keys, blocks 0 to 9, the file closed and put in place.
     virtual void Gerar();
+    // Whether a run of this generator has put its file in place.
+    bool ArquivoGerado = false;
 
     // Steps of the run that belong to the window that shows the generator.
     virtual void ResolverTabelaPreco() {}              // the price table edit's exit step

@@ -287,6 +287,8 @@ void TGeradorEFD::Gerar()
         inscricao.Close();
         Periodo(inscricao, Entrada);
         inscricao.Open();
+        Arquivo().Confirmar();
+        ArquivoGerado = true;
         if (!inscricao.IsEmpty() &&
             MessageDlg("O arquivo foi gerado com algumas Inconsistências! Deseja visualizá-las ?",
                        TMsgDlgType::Information, mbYes | mbNo) == mrYes) {

@@ -23,10 +23,12 @@ protected:
         if (!Conn()) return;
         arquivo = "/tmp/korvo_efd_" + DbName() + ".txt";
         std::remove(arquivo.c_str());
-        // A generator of the test: records what it received and writes the file.
+        // A generator of the test: records what it received and writes the
+        // file, unless its window is to end without a file.
         RegistraGeradorEFD("019", [this](QWidget*, const TEntradaEFD& e) {
             recebido = e;
-            std::ofstream(e.CaminhoArquivo, std::ios::binary) << "|0000|019|\r\n";
+            if (gera) std::ofstream(e.CaminhoArquivo, std::ios::binary) << "|0000|019|\r\n";
+            return gera;
         });
     }
     void TearDown() override
@@ -56,6 +58,7 @@ protected:
     }
     std::string arquivo;
     std::optional<TEntradaEFD> recebido;
+    bool gera = true;
 };
 
 TEST_F(LancadorEFD, ClosedPeriodRunsTheGeneratorOfItsLayoutAndStampsIt)
@@ -95,8 +98,8 @@ TEST_F(LancadorEFD, RefusalsStopBeforeTheGenerator)
                        " crc_contador, devolucao_saida_debito_e110, data_fechamento, usuario_fechamento)"
                        " VALUES (80, 1, 'P', '2016-01-01', '2016-01-31', 'SP1', 0, '2016-02-10', 'KORVO')"); },
          80, "x", "Não há gerador do arquivo EFD para a versão 010 do leiaute.", "f|f"},
-        // The dispatcher's own refusal returns normally: the launcher still stamps.
-        {"no path", [] {}, 1, "  ", "Por favor especifique o arquivo antes de continuar.", "t|t"},
+        // The dispatcher's own refusal returns normally, and nothing is stamped either.
+        {"no path", [] {}, 1, "  ", "Por favor especifique o arquivo antes de continuar.", "f|f"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -115,6 +118,27 @@ TEST_F(LancadorEFD, RefusalsStopBeforeTheGenerator)
         lista = nullptr;
     }
     EXPECT_TRUE(erros.empty()) << erros.front();
+}
+
+// The generator window closed without a file written (cancelled, or its run
+// failed): neither the stamp nor the file that was already at the path is kept.
+TEST_F(LancadorEFD, AWindowThatWroteNoFileStampsNothing)
+{
+    std::ofstream(arquivo, std::ios::binary) << "|0000|anterior|\r\n";
+    gera = false;
+    AbreLista();
+    Gera(1, arquivo);
+    EXPECT_TRUE(recebido.has_value());
+    EXPECT_EQ(Carimbo(1), "f|f");
+    EXPECT_EQ(Scalar("SELECT arquivo_efd_fiscal IS NULL FROM korvo_fis.apuracao_icms WHERE id_apuracao_icms = 1"), "t");
+    EXPECT_TRUE(erros.empty()) << erros.front();
+
+    // A later run that writes the file stamps the period.
+    gera = true;
+    Gera(1, arquivo);
+    EXPECT_EQ(Carimbo(1), "t|t");
+    EXPECT_EQ(Scalar("SELECT convert_from(arquivo_efd_fiscal, 'UTF8') FROM korvo_fis.apuracao_icms WHERE id_apuracao_icms = 1"),
+              "|0000|019|\r\n");
 }
 
 TEST_F(LancadorEFD, ContingencyAnsweredYesGoesOn)

@@ -61,7 +61,7 @@ protected:
     {
         Preparar(g);
         bloco(g);
-        g.Arquivo().Fechar();
+        g.Arquivo().Confirmar();  // the lines written so far, put in place
         std::vector<std::string> linhas;
         const std::string texto = ReadFile(caminho_);
         size_t ini = 0;

@@ -44,7 +44,7 @@ protected:
     // The file's lines, read back from the ANSI code page.
     std::vector<std::string> Linhas(TGeradorEFD& g)
     {
-        g.Arquivo().Fechar();
+        g.Arquivo().Confirmar();  // the lines written so far, put in place
         std::string bytes = ReadFile(caminho_), texto;
         for (unsigned char c : bytes) {
             if (c < 0x80) texto += static_cast<char>(c);

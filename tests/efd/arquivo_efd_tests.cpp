@@ -1,9 +1,12 @@
 #include "efd/current/U_ArquivoEFD.h"
+#include "core/Exceptions.h"
 #include "db/Query.h"
 #include "frame/U_RotinasBanco.h"
 #include "support/Files.h"
 #include "support/PgTest.h"
 
+#include <filesystem>
+#include <fstream>
 
 using namespace korvo;
 
@@ -52,6 +55,7 @@ TEST_F(ArquivoEFD, BlockFrameCountsAndBlock9)
     r9900.SQL().SetText(TArquivoEFD::SqlRegistro9900());
     arq.GravarBloco9(r9900);
     EXPECT_FALSE(arq.Aberto());
+    arq.Confirmar();
 
     EXPECT_EQ(korvo::test::ReadFile(path),
               "|0000|019||\r\n"
@@ -81,4 +85,69 @@ TEST_F(ArquivoEFD, BlockFrameCountsAndBlock9)
               "|9990|15|\r\n"
               "|9999|26|\r\n");
     std::remove(path.c_str());
+}
+
+// The file is written beside the target and takes its place only when
+// confirmed; closed before that, it is discarded and the earlier file stays.
+TEST_F(ArquivoEFD, WrittenUnderATemporaryNameAndPutInPlaceOnlyWhenConfirmed)
+{
+    LimpaClausulaIN(2);
+    const std::string path = ::testing::TempDir() + "/efd_troca_" + DbName() + ".txt";
+    const std::string temporario = TArquivoEFD::NomeTemporario(path);
+    EXPECT_EQ(std::filesystem::path(temporario).parent_path(), std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << "anterior\r\n";
+    TQuery r9900;
+    r9900.SQL().SetText(TArquivoEFD::SqlRegistro9900());
+    {
+        TArquivoEFD arq;
+        arq.Criar(path);
+        EXPECT_EQ(arq.CaminhoTemporario(), temporario);
+        arq.AbrirBloco('B', false);
+        arq.FecharBloco('B');
+        arq.GravarBloco9(r9900);
+        EXPECT_TRUE(std::filesystem::exists(temporario));
+        EXPECT_EQ(korvo::test::ReadFile(path), "anterior\r\n");
+        arq.Fechar();  // a run that fails after block 9
+        EXPECT_FALSE(std::filesystem::exists(temporario));
+        EXPECT_EQ(korvo::test::ReadFile(path), "anterior\r\n");
+
+        arq.Criar(path);
+        arq.AbrirBloco('B', false);
+        EXPECT_TRUE(arq.Aberto());
+    }  // dropped while writing: discarded as well
+    EXPECT_FALSE(std::filesystem::exists(temporario));
+    EXPECT_EQ(korvo::test::ReadFile(path), "anterior\r\n");
+
+    LimpaClausulaIN(2);
+    TArquivoEFD arq;
+    arq.Criar(path);
+    arq.AbrirBloco('B', false);
+    arq.FecharBloco('B');
+    arq.GravarBloco9(r9900);
+    arq.Confirmar();
+    EXPECT_FALSE(std::filesystem::exists(temporario));
+    EXPECT_TRUE(arq.CaminhoTemporario().empty());
+    const std::string novo = korvo::test::ReadFile(path);
+    EXPECT_EQ(novo.substr(0, 10), "|B001|1|\r\n");
+    EXPECT_NE(novo.find("|9999|"), std::string::npos);
+    arq.Fechar();  // after the file is in place closing changes nothing
+    EXPECT_EQ(korvo::test::ReadFile(path), novo);
+    std::remove(path.c_str());
+}
+
+// Nothing is put in place when the target cannot be replaced; the temporary file goes.
+TEST_F(ArquivoEFD, ConfirmingOverAFolderFailsAndDiscards)
+{
+    LimpaClausulaIN(2);
+    const std::string path = ::testing::TempDir() + "/efd_pasta_" + DbName();
+    std::filesystem::create_directories(path + "/dentro");
+    TArquivoEFD arq;
+    arq.Criar(path);
+    arq.AbrirBloco('B', false);
+    arq.FecharBloco('B');
+    EXPECT_THROW(arq.Confirmar(), EInOutError);
+    arq.Fechar();
+    EXPECT_FALSE(std::filesystem::exists(TArquivoEFD::NomeTemporario(path)));
+    EXPECT_TRUE(std::filesystem::is_directory(path + "/dentro"));
+    std::filesystem::remove_all(path);
 }

@@ -294,3 +294,19 @@ TEST_F(EfdBlocosBGH1, CardReceiptsAndBankCredits)
               "1,8,60701190000104");
     ConfereFormato(linhas, {"1601", 6, {}, {}, {}});
 }
+
+// No outputs in the month: the ratio and the appropriated credit are zero.
+TEST_F(EfdBlocosBGH1, CiapWithoutOutputsAppropriatesNothing)
+{
+    Exec("UPDATE korvo_nfe.nota_fiscal SET data_emissao = data_emissao - INTERVAL '3 months' WHERE tipo_nota = 'S'");
+    TGeradorEFD g;
+    auto linhas = Gerar(g, [](TGeradorEFD& x) { x.BlocoG(); });
+    const auto g110 = DoRegistro(linhas, "G110");
+    ASSERT_EQ(g110.size(), 1u);
+    EXPECT_EQ(g110[0].rfind("|G110|01112025|30112025|4800,00|", 0), 0u) << g110[0];
+    // VL_TRIB_EXP, VL_TOTAL, IND_PER_SAI, ICMS_APROP, SOM_ICMS_OC
+    const std::string fim = "|0,00|0,00|0,0000|0,00|0,00|";
+    ASSERT_GE(g110[0].size(), fim.size());
+    EXPECT_EQ(g110[0].substr(g110[0].size() - fim.size()), fim) << g110[0];
+    ConfereFormato(linhas, {"G110", 10, {4, 5, 6, 7, 9, 10}, {2, 3}, {}});
+}

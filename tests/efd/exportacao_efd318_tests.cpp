@@ -1,5 +1,6 @@
 #include "core/Exceptions.h"
 #include "core/FormatSettings.h"
+#include "db/Database.h"
 #include "db/Query.h"
 #include "efd/current/U_DespachoEFD.h"
 #include "efd/current/U_ExportacaoEFD318.h"
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 using namespace korvo;
 
@@ -79,6 +81,7 @@ public:
     }
     int execucoes = 0;
     bool cliqueDuplo = false;
+    bool falhaBlocoG = false;
     void Bloco0() override
     {
         ++execucoes;
@@ -92,7 +95,11 @@ public:
     void BlocoC() override { Frame('C'); }
     void BlocoD() override { Frame('D'); }
     void BlocoE() override { Frame('E'); }
-    void BlocoG() override { Frame('G'); }
+    void BlocoG() override
+    {
+        if (falhaBlocoG) throw EDatabaseError("bloco G indisponível");
+        Frame('G');
+    }
     void BlocoH() override { Frame('H'); }
     void BlocoK() override { Frame('K'); }
     void Bloco1() override { Frame('1'); }
@@ -511,6 +518,59 @@ TEST_F(ExportacaoEFD318, LoadOptionsStoreTheInventoryAndWriteTheAuditRow)
     EXPECT_TRUE(erros.empty());
 }
 
+// A load replaces the company's rows of the period at once, and waits for
+// another session's load of the same company and period.
+TEST_F(ExportacaoEFD318, LoadReplacesTheStoredRowsAtOnceAndWaitsForAnotherLoadOfThePeriod)
+{
+    Janela w;
+    AbreEditor(w);
+    w.cxRadioGroup3->SetItemIndex(0);
+    w.cxRadioGroup3Click(nullptr);
+    auto carrega = [&] {
+        DialogService::Instance().Reset();
+        DialogService::Instance().QueueAnswer(mrYes);
+        w.SpeedButton1Click(nullptr);
+    };
+    auto estadoDoErro = [&] {
+        try {
+            carrega();
+        } catch (const EDBEngineError& e) {
+            return e.SqlState();
+        }
+        return std::string("none");
+    };
+    Armazena("2025-11-30", "X1", 2);
+    const std::string antes = "X1:2.000:1.500000:-:-:-";
+    ASSERT_EQ(Estoque(), antes);
+
+    // The second item cannot be stored: the earlier row stays, the first item is not kept.
+    Exec("ALTER TABLE korvo_fis.inventario_efd ADD CONSTRAINT sem_p002 CHECK (cod_item <> 'P002')");
+    EXPECT_EQ(estadoDoErro(), "23514");
+    EXPECT_EQ(Estoque(), antes);
+    EXPECT_FALSE(TDatabase::Get("Data_Base").InTransaction());
+    Exec("ALTER TABLE korvo_fis.inventario_efd DROP CONSTRAINT sem_p002");
+
+    // Another session is loading the same company and period: this load waits for it.
+    PGconn* outra = OpenConnection();
+    korvo::test::Exec(outra, "BEGIN");
+    korvo::test::Exec(outra, "SELECT pg_advisory_xact_lock(hashtextextended('KORVO_FIS.INVENTARIO_EFD|1|20251101|20251130', 0))");
+    Exec("SET lock_timeout = '200ms'");
+    EXPECT_EQ(estadoDoErro(), "55P03");
+    EXPECT_EQ(Estoque(), antes);
+    korvo::test::Exec(outra, "ROLLBACK");
+
+    // A load of another period does not hold this one.
+    korvo::test::Exec(outra, "BEGIN");
+    korvo::test::Exec(outra, "SELECT pg_advisory_xact_lock(hashtextextended('KORVO_FIS.INVENTARIO_EFD|1|20251201|20251231', 0))");
+    EXPECT_EQ(estadoDoErro(), "none");
+    EXPECT_EQ(Estoque(), "P001:10.000:20.500000:205.00:0:-,P002:4.000:8.000000:32.00:2:6");
+    korvo::test::Exec(outra, "ROLLBACK");
+    Exec("RESET lock_timeout");
+    // The lock went with the load's transaction.
+    EXPECT_EQ(Scalar("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory'"), "0");
+    EXPECT_TRUE(erros.empty());
+}
+
 TEST_F(ExportacaoEFD318, EditorAddsEditsAndRemovesStoredItems)
 {
     Exec("UPDATE korvo_mat.material SET tipo_material = 'P' WHERE codigo_material <> 5");
@@ -598,6 +658,7 @@ TEST_F(ExportacaoEFD318, GenerateButtonRunsTheFileAndIsLockedAfterARunWithEdited
         EXPECT_TRUE(w.B_Imprime->isEnabled());
         EXPECT_EQ(Textos(), std::vector<std::string>{"Processamento Concluído!"});
         EXPECT_NE(korvo::test::ReadFile(caminho).find("|9999|"), std::string::npos);
+        EXPECT_TRUE(w.ArquivoGerado);
         w.cliqueDuplo = false;
         w.B_Imprime->click();
         EXPECT_EQ(w.execucoes, 2);  // generates again
@@ -622,6 +683,9 @@ TEST_F(ExportacaoEFD318, GenerateButtonRunsTheFileAndIsLockedAfterARunWithEdited
     }
     {
         // Without a configuration for the period: both messages, nothing reaches the error window.
+        // The file of the earlier run stays as it was.
+        const std::string anterior = korvo::test::ReadFile(caminho);
+        ASSERT_NE(anterior.find("|9999|"), std::string::npos);
         Janela w(Variant(), caminho);
         w.v_idApuracaoIcms = 999;
         DialogService::Instance().Reset();
@@ -630,10 +694,35 @@ TEST_F(ExportacaoEFD318, GenerateButtonRunsTheFileAndIsLockedAfterARunWithEdited
                                 "Não existe Configuração do Exercício cadastrada para o Ano relativo ao período "
                                 "selecionado! ",
                                 "Erro ao tentar gerar o arquivo!"}));
-        EXPECT_EQ(korvo::test::ReadFile(caminho), "");
+        EXPECT_EQ(korvo::test::ReadFile(caminho), anterior);
+        EXPECT_FALSE(std::filesystem::exists(TArquivoEFD::NomeTemporario(caminho)));
+        EXPECT_FALSE(w.ArquivoGerado);
         EXPECT_TRUE(w.B_Imprime->isEnabled());
     }
     EXPECT_TRUE(erros.empty());
+    {
+        // A block that fails: the message, the error re-raised, the earlier file untouched.
+        const std::string anterior = korvo::test::ReadFile(caminho);
+        Janela w(Variant(), caminho);
+        w.Show();
+        Processa();
+        w.falhaBlocoG = true;
+        DialogService::Instance().Reset();
+        w.B_Imprime->click();
+        EXPECT_EQ(Textos(), std::vector<std::string>{"Erro ao tentar gerar o arquivo!"});
+        EXPECT_EQ(erros, std::vector<std::string>{"bloco G indisponível"});
+        EXPECT_EQ(korvo::test::ReadFile(caminho), anterior);
+        EXPECT_FALSE(std::filesystem::exists(TArquivoEFD::NomeTemporario(caminho)));
+        EXPECT_FALSE(w.ArquivoGerado);
+        // The next run of the same window completes and replaces the file.
+        w.falhaBlocoG = false;
+        DialogService::Instance().Reset();
+        w.B_Imprime->click();
+        EXPECT_EQ(Textos(), std::vector<std::string>{"Processamento Concluído!"});
+        EXPECT_TRUE(w.ArquivoGerado);
+        EXPECT_NE(korvo::test::ReadFile(caminho).find("|G990|2|"), std::string::npos);
+        erros.clear();
+    }
     std::remove(caminho.c_str());
 }
 
@@ -665,9 +754,17 @@ TEST_F(ExportacaoEFD318, Layout019OpensTheWindowModallyAndFreesIt)
         }
         f.close();
     });
-    (*abre)(nullptr, e);
+    EXPECT_FALSE((*abre)(nullptr, e));  // closed without a run: no file
     EXPECT_TRUE(modal);
     EXPECT_TRUE(aberta.isNull());  // freed by the opener
+    EXPECT_EQ(TForm::PendingModalScripts(), 0u);
+
+    // What the window's runs left is what the opener reports.
+    TForm::QueueModalScript([&](TForm& f) {
+        if (auto* w = dynamic_cast<TF_ExportacaoEFD318*>(&f)) w->ArquivoGerado = true;  // as a completed run leaves it
+        f.close();
+    });
+    EXPECT_TRUE((*abre)(nullptr, e));
     EXPECT_EQ(TForm::PendingModalScripts(), 0u);
 }
 

@@ -9,6 +9,8 @@
 #include "ui/Dialogs.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 
 using namespace korvo;
 
@@ -198,15 +200,18 @@ TEST_F(GeracaoEFD, KeysOfTheRunCoverEveryEstablishmentOfTheSameRegistration)
     EXPECT_EQ(Textos(), (std::vector<std::string>{kPergunta, "Processamento Concluído!"}));
 }
 
-TEST_F(GeracaoEFD, WithoutPeriodConfigurationTheFileIsEmptyAndTheRunEndsSilently)
+TEST_F(GeracaoEFD, WithoutPeriodConfigurationAnEarlierFileStaysAndTheRunEndsSilently)
 {
     const TCatalogoEFD c = CatalogoDoTeste();
     GeradorDoTeste g(c);
     Preparar(g, 999);
     g.Opcoes.GerarBlocoH = true;
+    std::ofstream(caminho, std::ios::binary) << "|0000|anterior|\r\n";
     EXPECT_THROW(g.Gerar(), EAbort);
     EXPECT_FALSE(g.Arquivo().Aberto());
-    EXPECT_EQ(korvo::test::ReadFile(caminho), "");
+    EXPECT_EQ(korvo::test::ReadFile(caminho), "|0000|anterior|\r\n");
+    EXPECT_FALSE(std::filesystem::exists(TArquivoEFD::NomeTemporario(caminho)));
+    EXPECT_FALSE(g.ArquivoGerado);
     EXPECT_TRUE(g.passos.empty());  // neither the inventory nor any block ran
     const auto& shown = DialogService::Instance().Shown();
     ASSERT_EQ(shown.size(), 2u);
@@ -219,12 +224,13 @@ TEST_F(GeracaoEFD, WithoutPeriodConfigurationTheFileIsEmptyAndTheRunEndsSilently
     EXPECT_EQ(Chave(20), "1");  // keys written before the check stay
 }
 
-TEST_F(GeracaoEFD, AFailingBlockClosesTheFileWhereItStoppedAndRaisesAgain)
+TEST_F(GeracaoEFD, AFailingBlockLeavesTheEarlierFileAsItWasAndRaisesAgain)
 {
     const TCatalogoEFD c = CatalogoDoTeste();
     GeradorDoTeste g(c);
     Preparar(g);
     g.falharNoBlocoD = true;
+    std::ofstream(caminho, std::ios::binary) << "|0000|anterior|\r\n";
     try {
         g.Gerar();
         FAIL() << "no exception";
@@ -232,9 +238,19 @@ TEST_F(GeracaoEFD, AFailingBlockClosesTheFileWhereItStoppedAndRaisesAgain)
         EXPECT_STREQ(e.what(), "falha no bloco D");
     }
     EXPECT_FALSE(g.Arquivo().Aberto());
-    std::string texto = korvo::test::ReadFile(caminho);
-    EXPECT_EQ(texto.substr(texto.size() - 10), "|D001|1|\r\n");  // no block 9
+    EXPECT_EQ(korvo::test::ReadFile(caminho), "|0000|anterior|\r\n");  // the blocks before D went with the run
+    EXPECT_FALSE(std::filesystem::exists(TArquivoEFD::NomeTemporario(caminho)));
+    EXPECT_FALSE(g.ArquivoGerado);
     EXPECT_EQ(Textos(), (std::vector<std::string>{"Erro ao tentar gerar o arquivo!"}));
+
+    // Without an earlier file none is left behind.
+    std::remove(caminho.c_str());
+    GeradorDoTeste k(c);
+    Preparar(k);
+    k.falharNoBlocoD = true;
+    EXPECT_THROW(k.Gerar(), EDatabaseError);
+    EXPECT_FALSE(std::filesystem::exists(caminho));
+    EXPECT_FALSE(std::filesystem::exists(TArquivoEFD::NomeTemporario(caminho)));
 
     // A path that cannot be created goes the same way.
     GeradorDoTeste h(c);
