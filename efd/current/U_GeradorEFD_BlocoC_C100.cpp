@@ -25,15 +25,15 @@ namespace {
     "           OR v.emitente = 'P') THEN v.chave_acesso ELSE ' ' END \"CHV_NFE\"," \
     " " EFD_V(EFD_DATA("v.data_emissao")) " \"DT_DOC\", " EFD_V(EFD_DATA(dt_e_s)) " \"DT_E_S\"," \
     " " EFD_V(EFD_VALOR(vl_doc)) " \"VL_DOC\", " EFD_V("v.forma_pagamento::text") " \"IND_PGTO\"," \
-    " " EFD_V(EFD_VALOR("sum(v.valor_desconto)")) " \"VL_DESC\", " EFD_V("'0'") " \"VL_ABAT_NT\"," \
+    " " EFD_V(EFD_VALOR("sum(v.valor_desconto)")) " \"VL_DESC\", " EFD_V("'0,00'") " \"VL_ABAT_NT\"," \
     " " EFD_V(EFD_VALOR(vl_merc)) " \"VL_MERC\", " EFD_V(ind_frt) " \"IND_FRT\"," \
-    " " EFD_V(EFD_VALOR("max(v.valor_frete)")) " \"VL_FRT\", " EFD_V("'0'") " \"VL_SEG\"," \
+    " " EFD_V(EFD_VALOR("max(v.valor_frete)")) " \"VL_FRT\", " EFD_V("'0,00'") " \"VL_SEG\"," \
     " " EFD_V(EFD_VALOR("sum(v.despesas_acessorias)")) " \"VL_OUT_DA\"," \
     " " EFD_V(EFD_VALOR(vl_bc)) " \"VL_BC_ICMS\", " EFD_V(EFD_VALOR(vl_icms)) " \"VL_ICMS\"," \
     " " EFD_V65(EFD_VALOR(vl_bc_st)) " \"VL_BC_ICMS_ST\", " EFD_V65(EFD_VALOR(vl_st)) " \"VL_ICMS_ST\"," \
     " " EFD_V65(EFD_VALOR("sum(v.vlr_ipi_item)")) " \"VL_IPI\", " EFD_V65(EFD_VALOR(vl_pis)) " \"VL_PIS\"," \
-    " " EFD_V65(EFD_VALOR(vl_cofins)) " \"VL_COFINS\", " EFD_V65("'0'") " \"VL_PIS_ST\"," \
-    " " EFD_V65("'0'") " \"VL_CONFINS_ST\"," \
+    " " EFD_V65(EFD_VALOR(vl_cofins)) " \"VL_COFINS\", " EFD_V65("'0,00'") " \"VL_PIS_ST\"," \
+    " " EFD_V65("'0,00'") " \"VL_CONFINS_ST\"," \
     " v.valor_total \"VALOR_TOTAL\", sum(v.total_item) \"TOTAL_ITEM\", v.id_nota_fiscal \"ID_NOTA_FISCAL\"," \
     " v.id_entidade \"ID_ENTIDADE\", v.uf \"UF\"," \
     " CASE WHEN v.cod_sit IN ('02', '03') THEN NULL ELSE v.data_emissao END data_documento," \

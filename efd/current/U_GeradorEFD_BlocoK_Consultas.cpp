@@ -144,7 +144,8 @@ std::string Requisicoes(const char* reg, bool comData, const std::string& ordens
     return std::string("SELECT '") + reg + "' REG, " + (comData ? efd::Data(dia) + " DT_SAIDA, " : std::string()) +
            "'M' || CAST(m.codigo_material AS varchar) COD_ITEM, " + Qtd("SUM(ir.quantidade)") + " QTD, " +
            (std::string(reg) == "K265" ? "'0' QTD_RET, " : comData ? "' ' COD_INS_SUBST, " : "") +
-           "COALESCE(m.tipo_material, 'M') TIPO_MATERIAL, m.codigo_material CODIGO_MATERIAL, "
+           // The line carries the material's own code, so block 0 must declare the material.
+           "'M' TIPO_MATERIAL, m.codigo_material CODIGO_MATERIAL, "
            "m.unidade_medida CODIGO_UNIDADE_MEDIDA "
            "FROM korvo_mat.requisicao r "
            "JOIN korvo_mat.item_requisicao ir ON ir.id_requisicao = r.id_requisicao "
@@ -228,7 +229,8 @@ std::string Retornos(const char* reg, bool conjunta)
            (conjunta ? std::string() : efd::Data("CAST(:data_consumo AS timestamp)") + " DT_CONS, ") +
            "'M' || CAST(m.codigo_material AS varchar) COD_ITEM, " + Qtd("SUM(rb.quantidade)") + " QTD, " +
            (conjunta ? "" : "' ' COD_INS_SUBST, ") +
-           "COALESCE(m.tipo_material, 'M') TIPO_MATERIAL, m.codigo_material CODIGO_MATERIAL, "
+           // The line carries the material's own code, so block 0 must declare the material.
+           "'M' TIPO_MATERIAL, m.codigo_material CODIGO_MATERIAL, "
            "m.unidade_medida CODIGO_UNIDADE_MEDIDA "
            "FROM korvo_pcp.tabela_pcp_ret_beneficiamento rb "
            "JOIN korvo_pcp.ordem_producao o ON o.id_ordem_producao = rb.id_ordem_producao "

@@ -1,5 +1,6 @@
 #include "GeradorEFDFixture.h"
 
+#include <algorithm>
 #include <map>
 #include <regex>
 
@@ -74,9 +75,11 @@ TEST_F(Bloco0, DemoMonthUnitsItemsNaturesAndInformation)
     std::vector<std::string> codigos;
     for (const auto& l : itens) codigos.push_back(Campos(l)[1]);
     // The period generates a complete block K (gera_bloco_k = 1, bloco_k_completo = 0): its production records
-    // name the basket P007 (orders 1, 2, 4 and 5), which comes in through key 10; the other items they name
-    // are already listed from the documents.
-    EXPECT_EQ(codigos, (std::vector<std::string>{"M7", "P001", "P002", "P003", "P004", "P005", "P006", "P007"}));
+    // name the basket P007 (orders 1, 2, 4 and 5), which comes in through key 10, and the materials its
+    // consumption and return lines name by their own codes (M1, M2, M4, M6), which come in through key 6;
+    // the other items they name are already listed from the documents.
+    EXPECT_EQ(codigos, (std::vector<std::string>{"M1", "M2", "M4", "M6", "M7", "P001", "P002", "P003", "P004", "P005",
+                                                 "P006", "P007"}));
     // P007: material 17, unit UN, type 04, NCM 19059090 (genre its first two digits), no rate stored (0,00),
     // no bar code and no CEST; the description without its accent.
     EXPECT_TRUE(Contem(itens, "|0200|P007|Cesta basica|||UN|04|19059090||19||0,00||"));
@@ -307,12 +310,19 @@ TEST_F(Bloco0, ElectricityBillWithoutItemRecordsStillListsItsItemAndUnit)
          " id_observacao_livro = 2 WHERE id_nota_fiscal = 41");
     TGeradorEFD g;
     auto linhas = Gera(g);
-    EXPECT_EQ(Campos(DoRegistro(linhas, "0200").at(0))[1], "M7");
+    auto codigos = [](const std::vector<std::string>& ls) {
+        std::vector<std::string> c;
+        for (const auto& l : DoRegistro(ls, "0200")) c.push_back(Campos(l)[1]);
+        return c;
+    };
+    const auto comNota = codigos(linhas);
+    EXPECT_NE(std::find(comNota.begin(), comNota.end(), "M7"), comNota.end());
     EXPECT_TRUE(Contem(DoRegistro(linhas, "0190"), "|0190|KWH|Quilowatt-hora|"));
 
     Exec("UPDATE korvo_nfe.nota_fiscal SET situacao_nfe = 'C' WHERE id_nota_fiscal = 41");
     TGeradorEFD cancelada;
     auto semNota = Gera(cancelada);
-    EXPECT_NE(Campos(DoRegistro(semNota, "0200").at(0))[1], "M7");
+    const auto semM7 = codigos(semNota);
+    EXPECT_EQ(std::find(semM7.begin(), semM7.end(), "M7"), semM7.end());
     EXPECT_FALSE(Contem(DoRegistro(semNota, "0190"), "|0190|KWH|Quilowatt-hora|"));
 }
