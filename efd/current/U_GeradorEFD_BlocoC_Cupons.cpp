@@ -98,10 +98,10 @@ const char* const kRegistroC490 =
     " ' ' sub, ' ' cod_cons, substr(v.documento::text, 1, 9) num_doc, " EFD_DATA("v.data_emissao") " dt_doc," \
     " " EFD_VU(EFD_DATA("GREATEST(v.data_saida_entrada, v.data_emissao)")) " dt_e_s," \
     " " EFD_VU(EFD_VALOR("trunc(v.valor_total, 2)")) " vl_doc, " EFD_VU(EFD_VALOR("sum(v.valor_desconto)")) " vl_desc," \
-    " " EFD_VU(EFD_VALOR("trunc(v.valor_total, 2)")) " vl_forn, " EFD_VU("'0'") " vl_serv_nt, " EFD_VU("'0'") " vl_terc," \
+    " " EFD_VU(EFD_VALOR("trunc(v.valor_total, 2)")) " vl_forn, " EFD_VU("'0,00'") " vl_serv_nt, " EFD_VU("'0,00'") " vl_terc," \
     " " EFD_VU(EFD_VALOR("sum(v.despesas_acessorias)")) " vl_da," \
     " " EFD_VU(EFD_VALOR("sum(v.base_calculo_icms)")) " vl_bc_icms, " EFD_VU(EFD_VALOR("sum(v.valor_icms)")) " vl_icms," \
-    " " EFD_VU("'0'") " vl_bc_icms_st, " EFD_VU("'0'") " vl_icms_st," \
+    " " EFD_VU("'0,00'") " vl_bc_icms_st, " EFD_VU("'0,00'") " vl_icms_st," \
     " " EFD_VU("CASE WHEN NULLIF(btrim(v.observacoes), '') IS NOT NULL THEN " EFD_COD_INF("v.id_nota_fiscal") " END") " cod_inf," \
     " " EFD_VU(EFD_VALOR("sum(v.valor_pis)")) " vl_pis, " EFD_VU(EFD_VALOR("sum(v.valor_cofins)")) " vl_cofins," \
     " CASE WHEN nf.codigo_tipo_ligacao > 0 AND (" entrada " = 0 OR v.modelo <> '66')" \
@@ -184,8 +184,8 @@ const char* const kRegistroC800 =
     " " EFD_CFE_VALOR(EFD_VALOR("sum(v.total_item)")) " \"VL_MERC\","
     " " EFD_CFE_VALOR(EFD_VALOR("sum(v.despesas_acessorias)")) " \"VL_OUT_DA\","
     " " EFD_CFE_VALOR(EFD_VALOR("sum(v.valor_icms)")) " \"VL_ICMS\","
-    " CASE WHEN v.situacao_nfe = 'C' THEN ' ' ELSE '0' END \"VL_PIS_ST\","
-    " CASE WHEN v.situacao_nfe = 'C' THEN ' ' ELSE '0' END \"VL_COFINS_ST\","
+    " CASE WHEN v.situacao_nfe = 'C' THEN ' ' ELSE '0,00' END \"VL_PIS_ST\","
+    " CASE WHEN v.situacao_nfe = 'C' THEN ' ' ELSE '0,00' END \"VL_COFINS_ST\","
     " '#FIM#' fim, v.id_nota_fiscal \"ID_NOTA_FISCAL\""
     "  FROM korvo_fis.v_nota_saida_icms v"
     "  LEFT JOIN korvo_mat.nota_saida ns ON ns.sequencial_nota = v.sequencial_nota"

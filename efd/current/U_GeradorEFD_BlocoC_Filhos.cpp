@@ -157,7 +157,7 @@ const char* const kRegistroC160 =
     "   AND nf.cod_sit <> '02'";
 
 const char* const kRegistroC172 =
-    "SELECT 'C172' reg, '0' vl_bc_issqn, '0' aliq_issqn, '0' vl_issqn"
+    "SELECT 'C172' reg, '0,00' vl_bc_issqn, '0,00' aliq_issqn, '0,00' vl_issqn"
     "  FROM korvo_fis.v_nota_saida_icms v WHERE v.id_item_nota = :id_item_nota AND v.modelo = '01'";
 
 // FCP per item row of the document (the item's own share of the total),

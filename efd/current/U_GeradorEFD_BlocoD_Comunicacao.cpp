@@ -25,7 +25,7 @@ std::string LadoD500(bool saida)
            "SUBSTR(CAST(n.documento AS varchar), 1, 9) NUM_DOC, " + efd::Data("n.data_emissao") + " DT_DOC, " +
            SeValida(efd::Data("n.data_saida_entrada")) + " DT_A_P, " + SeValida(Valor("n.valor_total")) + " VL_DOC, " +
            SeValida(somaTrunc("valor_desconto")) + " VL_DESC, " + SeValida(Valor("n.valor_total")) + " VL_SERV, " +
-           SeValida("'0'") + " VL_SERV_NT, " + SeValida("'0'") + " VL_TERC, " + SeValida("'0'") + " VL_DA, " +
+           SeValida("'0,00'") + " VL_SERV_NT, " + SeValida("'0,00'") + " VL_TERC, " + SeValida("'0,00'") + " VL_DA, " +
            SeValida(somaTrunc("base_calculo_icms")) + " VL_BC_ICMS, " + SeValida(somaTrunc("valor_icms")) + " VL_ICMS, " +
            SeValida("COALESCE(CAST(n.cod_obs AS varchar), ' ')") + " COD_INF, " + SeValida(somaTrunc("valor_pis")) +
            " VL_PIS, " + SeValida(somaTrunc("valor_cofins")) + " VL_COFINS, "

@@ -93,7 +93,7 @@ TEST_F(BlocoC, DemoMonthCouponsBillsAndCfe)
 
     auto c500 = DoRegistro(linhas, "C500");
     ASSERT_EQ(c500.size(), 1u);
-    EXPECT_EQ(c500[0], "|C500|0|1|10|06|00|1|||778812|12112025|12112025|850,00|0,00|850,00|0|0|0,00|0,00|0,00|0|0||"
+    EXPECT_EQ(c500[0], "|C500|0|1|10|06|00|1|||778812|12112025|12112025|850,00|0,00|850,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00||"
                        "0,00|0,00|3|07|" + std::string(13, '|'));
     at = Posicao(linhas, c500[0]);
     EXPECT_EQ(linhas[at + 1], "|C510|1|M7||1000,000|KWH|850,00|0,00|090|1253|0,00|0,00|0,00|0,00|0,00|0,00|0|10|0,00|0,00||");
@@ -101,7 +101,7 @@ TEST_F(BlocoC, DemoMonthCouponsBillsAndCfe)
 
     const std::vector<std::string> cfe = {
         "|C800|59|00|3301|21112025|75,00|0,00|0,00||900012345|35251111222333000181590009000123450033016|0,00|75,00|"
-        "0,00|0,00|0|0|",
+        "0,00|0,00|0,00|0,00|",
         "|C850|060|5405|0,00|75,00|0,00|0,00||",
         "|C855|000002|Venda a consumidor por CF-e SAT|",
     };
@@ -331,7 +331,7 @@ TEST_F(BlocoC, ModelOneDocumentsWithTitlesServicesDeliveryReferencesAndImports)
     for (size_t i = 0; i < venda.size(); ++i) EXPECT_EQ(linhas[at + 1 + i], venda[i]);
     EXPECT_EQ(linhas[at + 7], "|C160|2||0|0,00|0,00||");
     EXPECT_EQ(Campos(linhas[at + 8])[0], "C170");
-    EXPECT_EQ(linhas[at + 9], "|C172|0|0|0|");
+    EXPECT_EQ(linhas[at + 9], "|C172|0,00|0,00|0,00|");
 
     auto compra = std::find_if(linhas.begin(), linhas.end(), [](const std::string& l) {
         return l.rfind("|C100|0|1|7|01|00|1|5182|", 0) == 0;
