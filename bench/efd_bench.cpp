@@ -1,6 +1,6 @@
 // Lines per second of the EFD file form over a large streamed result.
 // Run against a database given by the PG* environment variables, e.g. the
-// demo cluster: PGHOST=... PGPORT=55433 PGDATABASE=korvo_demo build/bench/korvo_bench
+// demo cluster: PGHOST=build/pg-demo/sock PGPORT=55433 PGUSER=postgres PGDATABASE=korvo_demo build/bench/korvo_bench
 #include "db/Database.h"
 #include "db/Query.h"
 #include "efd/current/U_ArquivoEFD.h"

@@ -24,6 +24,7 @@ void TGeradorEFD::RegistrarCodigosC160()
 {
     TQuery& c100 = Q("Q_RegistroC100");
     TQuery& c160 = Q("Q_RegistroC160");
+    c100.UniDirectional = true;  // a month's documents are streamed, never held whole
     Periodo(c100, Entrada);
     if (!c100.IsEmpty()) CodModPrimeiroC100 = Trim(c100.FieldByName("COD_MOD").AsString());
     for (; !c100.Eof(); c100.Next()) {
@@ -41,6 +42,7 @@ void TGeradorEFD::BlocoC()
 {
     TArquivoEFD& a = Arquivo();
     TQuery& c100 = Q("Q_RegistroC100");
+    c100.UniDirectional = true;  // a month's documents are streamed, never held whole
     bool temMovimento = false;
     for (const char* nome : {"Q_RegistroC100", "Q_RegistroC400", "Q_RegistroC500", "Q_RegistroC800", "Q_RegistroC860"}) {
         TQuery& q = Q(nome);

@@ -1,0 +1,20 @@
+#pragma once
+#include <libpq-fe.h>
+
+#include <string>
+
+namespace korvo::bench {
+
+// The scratch month of the block C benchmark.
+inline constexpr int kEmpresa = 1;
+inline constexpr int kAno = 2031;
+inline constexpr int kMes = 3;
+inline constexpr int kDocumentos = 100000;
+inline constexpr int kItensPorDocumento = 5;
+inline constexpr const char* kFiltroMes =
+    "v.codigo_empresa = 1 AND v.data_emissao >= TIMESTAMP '2031-03-01' AND v.data_emissao < TIMESTAMP '2031-04-01'";
+
+// Builds the month in the database of conn unless it is already there.
+bool PreparaMes(PGconn* conn, std::string& erro);
+
+} // namespace korvo::bench

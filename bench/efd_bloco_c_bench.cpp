@@ -1,0 +1,124 @@
+// Block C of a large month with the real generator, against the same item
+// rows copied out by COPY: time, lines per second, peak memory and the ratio.
+//
+// The month (March 2031 of company 1, out of the way of the demo period) is
+// built server-side once from a copy of demo document 1 and its first item and
+// reused by later runs while its counts still match.
+#include "bench/efd_bench_setup.h"
+
+#include "core/DateTime.h"
+#include "core/Variant.h"
+#include "db/Database.h"
+#include "efd/current/U_GeradorEFD.h"
+#include "frame/U_RotinasBanco.h"
+
+#include <benchmark/benchmark.h>
+#include <libpq-fe.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+namespace korvo::bench {
+namespace {
+
+double PicoMemoriaMb()
+{
+    rusage uso{};
+    getrusage(RUSAGE_SELF, &uso);
+    return static_cast<double>(uso.ru_maxrss) / 1024.0;  // kilobytes on Linux
+}
+
+// The item rows block C reads, copied out as text; returns the bytes received.
+int64_t CopiaItens(PGconn* conn, std::string& erro)
+{
+    const std::string sql = "COPY (SELECT * FROM korvo_fis.v_nota_saida_icms v WHERE " + std::string(kFiltroMes) +
+                            " ORDER BY v.id_nota_fiscal, v.numero_item) TO STDOUT";
+    PGresult* r = PQexec(conn, sql.c_str());
+    if (PQresultStatus(r) != PGRES_COPY_OUT) {
+        erro = PQerrorMessage(conn);
+        PQclear(r);
+        return -1;
+    }
+    PQclear(r);
+    int64_t bytes = 0;
+    char* buf = nullptr;
+    int n;
+    while ((n = PQgetCopyData(conn, &buf, 0)) > 0) {
+        bytes += n;
+        PQfreemem(buf);
+    }
+    if (n == -2) erro = PQerrorMessage(conn);
+    while ((r = PQgetResult(conn)) != nullptr) {
+        if (PQresultStatus(r) != PGRES_COMMAND_OK && erro.empty()) erro = PQerrorMessage(conn);
+        PQclear(r);
+    }
+    return erro.empty() ? bytes : -1;
+}
+
+void BM_EfdBlocoCMes(benchmark::State& state)
+{
+    PGconn* conn = PQconnectdb("");
+    if (PQstatus(conn) != CONNECTION_OK) {
+        state.SkipWithError(PQerrorMessage(conn));
+        PQfinish(conn);
+        return;
+    }
+    std::string erro;
+    if (!PreparaMes(conn, erro)) {
+        state.SkipWithError(erro.c_str());
+        PQfinish(conn);
+        return;
+    }
+    TDatabase db("Data_Base");
+    db.SetHandle(conn);
+    const std::string path = "/tmp/korvo_bench_bloco_c.txt";
+    double segGeracao = 0, segCopy = 0;
+    int64_t linhas = 0, bytes = 0;
+    for (auto _ : state) {
+        LimpaClausulaIN(20);
+        InsereClausulaIN(20, Variant(kEmpresa));
+        auto t0 = std::chrono::steady_clock::now();
+        {
+            TGeradorEFD g;
+            g.Entrada.CodigoEmpresa = kEmpresa;
+            g.Entrada.DataInicial = EncodeDate(kAno, kMes, 1);
+            g.Entrada.DataFinal = EncodeDate(kAno, kMes, 31);
+            g.Entrada.CaminhoArquivo = path;
+            g.Arquivo().Criar(path);
+            g.BlocoC();
+            linhas = g.Arquivo().LinhasArquivo();
+            g.Arquivo().Fechar();
+        }
+        auto t1 = std::chrono::steady_clock::now();
+        bytes = CopiaItens(conn, erro);
+        auto t2 = std::chrono::steady_clock::now();
+        if (bytes < 0) {
+            state.SkipWithError(erro.c_str());
+            break;
+        }
+        segGeracao += std::chrono::duration<double>(t1 - t0).count();
+        segCopy += std::chrono::duration<double>(t2 - t1).count();
+    }
+    const double it = static_cast<double>(state.iterations());
+    if (it > 0 && segCopy > 0) {
+        state.counters["generation_s"] = segGeracao / it;
+        state.counters["copy_s"] = segCopy / it;
+        state.counters["lines"] = static_cast<double>(linhas);
+        state.counters["lines_per_second"] = static_cast<double>(linhas) * it / segGeracao;
+        state.counters["copy_bytes"] = static_cast<double>(bytes);
+        state.counters["generation_over_copy"] = segGeracao / segCopy;
+        state.counters["peak_rss_mb"] = PicoMemoriaMb();
+    }
+    db.SetHandle(nullptr);
+    PQfinish(conn);
+    std::remove(path.c_str());
+}
+
+} // namespace
+} // namespace korvo::bench
+
+// Each run is long (a whole month); one iteration is enough and keeps the
+// peak memory that of a single generation.
+BENCHMARK(korvo::bench::BM_EfdBlocoCMes)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
