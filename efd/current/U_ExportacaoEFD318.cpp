@@ -65,8 +65,8 @@ const char* const kContasDaEmpresa =
 TF_ExportacaoEFD318::TF_ExportacaoEFD318(QWidget* AOwner, int CodigoEmpresa, int IdApuracao, int geraBloco1010,
                                          TDateTime dataInicial, TDateTime dataFinal,
                                          const std::string& caminhoArquivo, const Variant& contaContabil,
-                                         const TCatalogoEFD& catalogo)
-    : TF_Print_Form5(AOwner, "F_ExportacaoEFD318"), TGeradorEFD(catalogo)
+                                         const TCatalogoEFD& catalogo, const char* nomeJanela)
+    : TF_Print_Form5(AOwner, nomeJanela), TGeradorEFD(catalogo)
 {
     vconta_contabil = Variant();
     SetCaption("Escrituração Fiscal Digital - V. 3.1.6");

@@ -27,7 +27,8 @@ class TF_ExportacaoEFD318 : public TF_Print_Form5, public TGeradorEFD {
 public:
     TF_ExportacaoEFD318(QWidget* AOwner, int CodigoEmpresa, int IdApuracao, int geraBloco1010, TDateTime dataInicial,
                         TDateTime dataFinal, const std::string& caminhoArquivo, const Variant& contaContabil,
-                        const TCatalogoEFD& catalogo = CatalogoEFD019());
+                        const TCatalogoEFD& catalogo = CatalogoEFD019(),
+                        const char* nomeJanela = "F_ExportacaoEFD318");
     ~TF_ExportacaoEFD318() override;
 
     // The inputs and working values, held by the generator.
