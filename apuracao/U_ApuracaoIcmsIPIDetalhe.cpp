@@ -286,6 +286,7 @@ TF_ApuracaoIcmsIPIDetalhe::TF_ApuracaoIcmsIPIDetalhe(TF_ApuracaoIcmsIPI* lista)
     // The base's "new" is replaced by this window's own.
     QObject::disconnect(B_Novo, nullptr, nullptr, nullptr);
     OnClick(B_Novo, [this] { B_NovoClick(); });
+    MontaApuracaoParcial();
     FormCreate();
 }
 
@@ -331,12 +332,6 @@ void TF_ApuracaoIcmsIPIDetalhe::BuildSummaryQueries()
                                           " WHERE id_apuracao_icms_item = :OLD_id_apuracao_icms_item");
     upd_ResumoFundersul.InsertSQL.SetText("/* sem inclusão */");
     upd_ResumoFundersul.DeleteSQL.SetText("/* sem exclusão */");
-    Q_ApuracaoParcial.SQL().SetText(
-        "SELECT a.id_apuracao_icms, a.uf, a.data_inicial, a.data_final, a.usuario_apuracao, a.data_apuracao\n"
-        "  FROM korvo_fis.relacionamento_apuracao_icms r\n"
-        "  JOIN korvo_fis.apuracao_icms a ON a.id_apuracao_icms = r.id_apuracao_icms_parcial\n"
-        " WHERE r.id_apuracao_icms_principal = :id_apuracao_icms_principal\n"
-        " ORDER BY a.data_inicial, a.uf");
     Q_DiferencialAliquota.SQL().SetText(
         "SELECT p.codigo_receita_difal, p.id_tabela_obrigacao_difal,\n"
         "       trunc(sum(n.valor_icms_diferencial), 2) AS valor_icms_diferencial\n"

@@ -245,6 +245,21 @@ public:
     bool ExisteNotaContingencia();
     void GravarArquivoApuracao(const Variant& idApuracao, const std::string& caminho, const std::string& tipo);
 
+    // Partial assessments: the one editor window of this period window, the
+    // statements of Q_ApuracaoParcial and its handlers.
+    class TF_ApuracaoIcmsIPIDetalheApuracaoParcial* F_ApuracaoIcmsIPIDetalheApuracaoParcial = nullptr;
+    TUpdateSQL Upd_ApuracaoParcial;
+    void B_IncluiApuracaoParcialClick();
+    void B_ModificaApuracaoParcialClick();
+    void B_ExcluiApuracaoParcialClick();
+    void Q_ApuracaoParcialNewRecord();
+    void Q_ApuracaoParcialAfterInsert();
+    void Q_ApuracaoParcialBeforePost();
+    void Q_ApuracaoParcialAfterPost();
+    void Q_ApuracaoParcialBeforeDelete();
+    void MontaApuracaoParcial();
+    void ReabreApuracaoParcial();
+
 protected:
     void FormShow() override;
     void FormClose(TCloseAction& action) override;

@@ -1,6 +1,7 @@
 // The period window: the assessment run, the stored totals, close and reopen.
 #include "apuracao/U_ApuracaoIcmsIPIDetalhe.h"
 #include "apuracao/U_ApuracaoIcmsIPI.h"
+#include "apuracao/U_ApuracaoGravacao.h"
 #include "frame/U_RotinasBanco.h"
 #include "core/DateTime.h"
 #include "core/Exceptions.h"
@@ -179,45 +180,7 @@ bool TF_ApuracaoIcmsIPIDetalhe::GeraContribuicaoFundeinfra()
 
 void TF_ApuracaoIcmsIPIDetalhe::GravaAtualizaApuracaoIPI(const Variant& idApuracao, TDateTime dataApuracao)
 {
-    TQuery& m = Lista->MainTable;
-    TQuery existe("Data_Base");
-    existe.SQL().SetText("SELECT 1 FROM korvo_fis.apuracao_ipi WHERE id_apuracao_ipi = :id AND codigo_empresa = :empresa");
-    existe.ParamByName("id").SetValue(idApuracao);
-    existe.ParamByName("empresa").SetValue(m.FieldByName("CODIGO_EMPRESA").Value());
-    existe.Open();
-    static const char* const kColunas[][2] = {
-        {"estorno_credito", "ESTORNOS_CREDITO_IPI"}, {"estorno_debito", "ESTORNOS_DEBITO_IPI"},
-        {"saldo_credor_periodo_anterior", "SALDO_CREDOR_IPI"}, {"deducao", "DEDUCAO_IPI"},
-        {"imposto_recolher", "IMPOSTO_RECOLHER_IPI"}, {"saldo_credor_transportar", "SALDOCR_TRANS_SEGUINTE_IPI"},
-        {"valor_saida", "VALOR_IMPOSTO_IPI_DEBITO"}, {"valor_entrada", "VALOR_IMPOSTO_IPI_CREDITO"},
-        {"saldo_devedor", "SALDO_DEVEDOR_IPI"}, {"total_debito", "TOTAL_DEBITO_IMPOSTO_IPI"},
-        {"total_credito", "TOTAL_CREDITO_IMPOSTO_IPI"}};
-    static const char* const kDoPeriodo[] = {"ano", "mes", "data_inicial", "data_final", "tipo_escrituracao",
-                                            "atividade_preponderante", "nome_contador", "cpf_contador", "crc_contador",
-                                            "id_entidade_escritorio", "usuario_apuracao", "usuario_fechamento",
-                                            "data_fechamento"};
-    std::string sets, cols = "id_apuracao_ipi, codigo_empresa", vals = ":id_apuracao_ipi, :codigo_empresa";
-    auto add = [&](const std::string& c) {
-        if (!sets.empty()) sets += ", ";
-        sets += c + " = :" + c;
-        cols += ", " + c;
-        vals += ", :" + c;
-    };
-    for (auto& c : kColunas) add(c[0]);
-    for (const char* c : kDoPeriodo) add(c);
-    add("data_apuracao");
-    TQuery q("Data_Base");
-    if (existe.IsEmpty())
-        q.SQL().SetText("INSERT INTO korvo_fis.apuracao_ipi (" + cols + ") VALUES (" + vals + ")");
-    else
-        q.SQL().SetText("UPDATE korvo_fis.apuracao_ipi SET " + sets +
-                        " WHERE id_apuracao_ipi = :id_apuracao_ipi AND codigo_empresa = :codigo_empresa");
-    q.ParamByName("id_apuracao_ipi").SetValue(m.FieldByName("ID_APURACAO_ICMS").Value());
-    q.ParamByName("codigo_empresa").SetValue(m.FieldByName("CODIGO_EMPRESA").Value());
-    for (auto& c : kColunas) q.ParamByName(c[0]).SetValue(QryResumo.FieldByName(c[1]).Value());
-    for (const char* c : kDoPeriodo) q.ParamByName(c).SetValue(m.FieldByName(c).Value());
-    q.ParamByName("data_apuracao").SetDateTime(dataApuracao);
-    q.ExecSQL();
+    GravaApuracaoIpi(Lista->MainTable, QryResumo, idApuracao, dataApuracao);
 }
 
 void TF_ApuracaoIcmsIPIDetalhe::btnApurarClick()
@@ -300,29 +263,7 @@ void TF_ApuracaoIcmsIPIDetalhe::GravaAtualizaApuracaoIcmsST()
 {
     Q_ResumoIcmsST.Close();
     Q_ResumoIcmsST.Open();
-    TQuery u("Data_Base");
-    u.SQL().SetText("UPDATE korvo_fis.apuracao_icms_st\n"
-                    "   SET total_debito = :p_total_debito, outro_debito = :p_outro_debito,\n"
-                    "       total_credito = :p_total_credito, outro_credito = :p_outro_credito,\n"
-                    "       estorno_credito = :p_estorno_credito, estorno_debito = :p_estorno_debito,\n"
-                    "       saldo_devedor = :p_saldo_devedor, imposto_recolher = :p_imposto_recolher,\n"
-                    "       saldo_credor_transportar = :p_saldo_credor_transportar, deducao = :p_valor_deducao\n"
-                    " WHERE id_apuracao_icms_st = :p_id_Apuracao_Icms_St");
-    for (Q_ResumoIcmsST.First(); !Q_ResumoIcmsST.Eof(); Q_ResumoIcmsST.Next()) {
-        auto v = [this](const char* c) { return Q_ResumoIcmsST.FieldByName(c).Value(); };
-        u.ParamByName("p_id_Apuracao_Icms_St").SetValue(v("ID_APURACAO_ICMS_ST"));
-        u.ParamByName("p_total_debito").SetValue(v("TOTAL_DEBITO_IMPOSTO_ICMS"));
-        u.ParamByName("p_outro_debito").SetValue(v("OUTROS_DEBITOS_ICMS"));
-        u.ParamByName("p_total_credito").SetValue(v("TOTAL_CREDITO_IMPOSTO_ICMS"));
-        u.ParamByName("p_outro_credito").SetValue(v("OUTROS_CREDITO_ICMS"));
-        u.ParamByName("p_estorno_credito").SetValue(v("ESTORNOS_CREDITO_ICMS"));
-        u.ParamByName("p_estorno_debito").SetValue(v("ESTORNOS_DEBITO_ICMS"));
-        u.ParamByName("p_saldo_devedor").SetValue(v("SALDO_DEVEDOR_ICMS"));
-        u.ParamByName("p_imposto_recolher").SetValue(v("IMPOSTO_RECOLHER_ICMS"));
-        u.ParamByName("p_saldo_credor_transportar").SetValue(v("SALDOCR_TRANS_SEGUINTE_ICMS"));
-        u.ParamByName("p_valor_deducao").SetValue(v("DEDUCAO_ICMS"));
-        u.ExecSQL();
-    }
+    GravaTotaisIcmsSt(Q_ResumoIcmsST);
 }
 
 void TF_ApuracaoIcmsIPIDetalhe::GravaAtualizaApuracaoDIFAL()

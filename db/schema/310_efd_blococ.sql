@@ -147,7 +147,9 @@ CREATE TABLE korvo_fin.titulo_pagar (
     numero_titulo varchar(20) NOT NULL,
     codigo_especie varchar(3) REFERENCES korvo_fin.especie_titulo,
     data_vencimento timestamp(0) NOT NULL,
-    valor numeric(15,2) NOT NULL
+    valor numeric(15,2) NOT NULL,
+    sequencial_titulo_pagar bigint,  -- the key of its cost rows
+    id_apuracao_icms bigint          -- the assessment (period or partial) that generated it
 );
 CREATE TABLE korvo_fin.adiantamento_fornecedor (
     id_titulo_pagar bigint PRIMARY KEY REFERENCES korvo_fin.titulo_pagar

@@ -1,0 +1,73 @@
+#include "apuracao/U_ApuracaoGravacao.h"
+#include "db/Query.h"
+
+#include <string>
+
+namespace korvo {
+
+void GravaApuracaoIpi(TQuery& linha, TQuery& resumo, const Variant& id, TDateTime dataApuracao)
+{
+    TQuery existe("Data_Base");
+    existe.SQL().SetText("SELECT 1 FROM korvo_fis.apuracao_ipi WHERE id_apuracao_ipi = :id AND codigo_empresa = :empresa");
+    existe.ParamByName("id").SetValue(id);
+    existe.ParamByName("empresa").SetValue(linha.FieldByName("CODIGO_EMPRESA").Value());
+    existe.Open();
+    static const char* const kColunas[][2] = {
+        {"estorno_credito", "ESTORNOS_CREDITO_IPI"}, {"estorno_debito", "ESTORNOS_DEBITO_IPI"},
+        {"saldo_credor_periodo_anterior", "SALDO_CREDOR_IPI"}, {"deducao", "DEDUCAO_IPI"},
+        {"imposto_recolher", "IMPOSTO_RECOLHER_IPI"}, {"saldo_credor_transportar", "SALDOCR_TRANS_SEGUINTE_IPI"},
+        {"valor_saida", "VALOR_IMPOSTO_IPI_DEBITO"}, {"valor_entrada", "VALOR_IMPOSTO_IPI_CREDITO"},
+        {"saldo_devedor", "SALDO_DEVEDOR_IPI"}, {"total_debito", "TOTAL_DEBITO_IMPOSTO_IPI"},
+        {"total_credito", "TOTAL_CREDITO_IMPOSTO_IPI"}};
+    static const char* const kDaLinha[] = {"ano", "mes", "data_inicial", "data_final", "tipo_escrituracao",
+                                          "atividade_preponderante", "nome_contador", "cpf_contador", "crc_contador",
+                                          "id_entidade_escritorio", "usuario_apuracao", "usuario_fechamento",
+                                          "data_fechamento"};
+    std::string sets, cols = "id_apuracao_ipi, codigo_empresa", vals = ":id_apuracao_ipi, :codigo_empresa";
+    auto add = [&](const std::string& c) {
+        if (!sets.empty()) sets += ", ";
+        sets += c + " = :" + c;
+        cols += ", " + c;
+        vals += ", :" + c;
+    };
+    for (auto& c : kColunas) add(c[0]);
+    for (const char* c : kDaLinha) add(c);
+    add("data_apuracao");
+    TQuery q("Data_Base");
+    if (existe.IsEmpty())
+        q.SQL().SetText("INSERT INTO korvo_fis.apuracao_ipi (" + cols + ") VALUES (" + vals + ")");
+    else
+        q.SQL().SetText("UPDATE korvo_fis.apuracao_ipi SET " + sets +
+                        " WHERE id_apuracao_ipi = :id_apuracao_ipi AND codigo_empresa = :codigo_empresa");
+    q.ParamByName("id_apuracao_ipi").SetValue(id);
+    q.ParamByName("codigo_empresa").SetValue(linha.FieldByName("CODIGO_EMPRESA").Value());
+    for (auto& c : kColunas) q.ParamByName(c[0]).SetValue(resumo.FieldByName(c[1]).Value());
+    for (const char* c : kDaLinha) q.ParamByName(c).SetValue(linha.FieldByName(c).Value());
+    q.ParamByName("data_apuracao").SetDateTime(dataApuracao);
+    q.ExecSQL();
+}
+
+void GravaTotaisIcmsSt(TQuery& resumo)
+{
+    TQuery u("Data_Base");
+    u.SQL().SetText("UPDATE korvo_fis.apuracao_icms_st\n"
+                    "   SET total_debito = :p_total_debito, outro_debito = :p_outro_debito,\n"
+                    "       total_credito = :p_total_credito, outro_credito = :p_outro_credito,\n"
+                    "       estorno_credito = :p_estorno_credito, estorno_debito = :p_estorno_debito,\n"
+                    "       saldo_devedor = :p_saldo_devedor, imposto_recolher = :p_imposto_recolher,\n"
+                    "       saldo_credor_transportar = :p_saldo_credor_transportar, deducao = :p_valor_deducao\n"
+                    " WHERE id_apuracao_icms_st = :p_id_Apuracao_Icms_St");
+    static const char* const kColunas[][2] = {
+        {"p_id_Apuracao_Icms_St", "ID_APURACAO_ICMS_ST"}, {"p_total_debito", "TOTAL_DEBITO_IMPOSTO_ICMS"},
+        {"p_outro_debito", "OUTROS_DEBITOS_ICMS"}, {"p_total_credito", "TOTAL_CREDITO_IMPOSTO_ICMS"},
+        {"p_outro_credito", "OUTROS_CREDITO_ICMS"}, {"p_estorno_credito", "ESTORNOS_CREDITO_ICMS"},
+        {"p_estorno_debito", "ESTORNOS_DEBITO_ICMS"}, {"p_saldo_devedor", "SALDO_DEVEDOR_ICMS"},
+        {"p_imposto_recolher", "IMPOSTO_RECOLHER_ICMS"}, {"p_saldo_credor_transportar", "SALDOCR_TRANS_SEGUINTE_ICMS"},
+        {"p_valor_deducao", "DEDUCAO_ICMS"}};
+    for (resumo.First(); !resumo.Eof(); resumo.Next()) {
+        for (auto& c : kColunas) u.ParamByName(c[0]).SetValue(resumo.FieldByName(c[1]).Value());
+        u.ExecSQL();
+    }
+}
+
+} // namespace korvo

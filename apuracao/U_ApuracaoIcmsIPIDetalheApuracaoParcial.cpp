@@ -1,0 +1,694 @@
+// The partial-assessment window: layout, balances and the partial's run.
+#include "apuracao/U_ApuracaoIcmsIPIDetalheApuracaoParcial.h"
+#include "apuracao/U_ApuracaoColunas.h"
+#include "apuracao/U_ApuracaoGravacao.h"
+#include "apuracao/U_ApuracaoIcmsIPI.h"
+#include "apuracao/U_ApuracaoIcmsIPIDetalhe.h"
+#include "frame/U_RotinasBanco.h"
+#include "core/DateTime.h"
+#include "core/Exceptions.h"
+#include "core/Strings.h"
+#include "ui/Application.h"
+#include "ui/Dialogs.h"
+#include "ui/Grid.h"
+
+#include <QAbstractItemView>
+#include <QEvent>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cctype>
+
+namespace korvo {
+
+std::function<void(const TLancamentosParcial&)> TF_ApuracaoIcmsIPIDetalheApuracaoParcial::AbreLancamentos;
+std::function<void(QWidget*, TDateTime, TDateTime, const Variant&, const Variant&)>
+    TF_ApuracaoIcmsIPIDetalheApuracaoParcial::ImprimeLivros;
+
+namespace {
+
+QLabel* Rotulo(QWidget* parent, const char* texto, const char* name = nullptr)
+{
+    auto* l = new QLabel(QString::fromUtf8(texto), parent);
+    if (name) l->setObjectName(name);
+    return l;
+}
+
+void CorTexto(QWidget* w, const QColor& cor)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::Text, cor);
+    w->setPalette(p);
+}
+
+// A label that opens something when clicked.
+class Clique : public QObject {
+public:
+    Clique(QLabel* label, std::function<void()> acao) : QObject(label), acao_(std::move(acao))
+    {
+        label->setCursor(Qt::PointingHandCursor);
+        label->installEventFilter(this);
+    }
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::MouseButtonRelease && static_cast<QWidget*>(o)->isEnabled()) {
+            Application().Guard(acao_);
+            return true;
+        }
+        return QObject::eventFilter(o, e);
+    }
+private:
+    std::function<void()> acao_;
+};
+
+bool Vazio(const TField& f) { return f.IsNull() || Trim(f.AsString()).empty(); }
+bool ZeroOuNulo(const TField& f) { return f.IsNull() || f.AsFloat() == 0; }
+
+// The three payment fields of a tax due: obligation, revenue code, due date.
+void ExigePagamento(TField& obrigacao, TField& receita, TField& vencimento, const std::string& imposto)
+{
+    if (ZeroOuNulo(obrigacao))
+        throw Exception("Operação não permitida! Por favor informe o Código Obrigação para o " + imposto + ".");
+    if (Vazio(receita))
+        throw Exception("Operação não permitida! Por favor informe o Código Receita para o " + imposto + ".");
+    if (ZeroOuNulo(vencimento))
+        throw Exception("Operação não permitida! Por favor informe a Data do Vencimento do recolhimento para o " + imposto + ".");
+}
+
+// Every UF of a summary with tax to pay, the cursor back on the first row.
+void ExigePagamentoPorUF(TQuery& q, const char* coluna, const std::string& imposto, QWidget* grade)
+{
+    if (!q.Active()) return;
+    grade->setUpdatesEnabled(false);
+    struct Volta {
+        TQuery& q; QWidget* g;
+        ~Volta()
+        {
+            if (!q.IsEmpty()) q.First();
+            g->setUpdatesEnabled(true);
+        }
+    } volta{q, grade};
+    for (q.First(); !q.Eof(); q.Next())
+        if (q.FieldByName(coluna).AsFloat() > 0)
+            ExigePagamento(q.FieldByName("ID_TABELA_OBRIGACAO_ICMS"), q.FieldByName("CODIGO_RECEITA_EFD"),
+                           q.FieldByName("DATA_VENCIMENTO_RECOLHER"), imposto + " (" + q.FieldByName("UF").AsString() + ")");
+}
+
+void SomenteMemoria(TQuery& q, TUpdateSQL& upd)
+{
+    upd.ModifySQL.SetText("/* gravado pelo BeforePost */");
+    upd.InsertSQL.SetText("/* sem inclusão */");
+    upd.DeleteSQL.SetText("/* sem exclusão */");
+    q.CachedUpdates = true;
+    q.UpdateObject = &upd;
+}
+
+// The partial's DIFAL rows (origin "D") with their entries summed by history.
+const char* kResumoDifalParcialSql =
+    "WITH i AS (\n"
+    "  SELECT d.id_apuracao_difal,\n"
+    "         COALESCE(sum(it.valor) FILTER (WHERE h.estorno = 0 AND h.tipo = 'D'), 0) AS outros_debitos,\n"
+    "         COALESCE(sum(it.valor) FILTER (WHERE h.estorno = 1 AND h.tipo = 'C'), 0) AS estornos_credito,\n"
+    "         COALESCE(sum(it.valor) FILTER (WHERE h.estorno = 1 AND h.tipo = 'D'), 0) AS estornos_debito,\n"
+    "         COALESCE(sum(it.valor) FILTER (WHERE h.estorno = 0 AND h.tipo = 'C'), 0) AS outros_credito,\n"
+    "         COALESCE(sum(it.valor) FILTER (WHERE h.estorno = 0 AND h.tipo = 'E'), 0) AS deducao\n"
+    "    FROM korvo_fis.apuracao_difal d\n"
+    "    LEFT JOIN korvo_fis.apuracao_difal_item it ON it.id_apuracao_difal = d.id_apuracao_difal\n"
+    "    LEFT JOIN korvo_fis.historico_icms h ON h.id_historico_icms = it.id_historico_icms\n"
+    "   WHERE d.id_apuracao_icms = :p_id_apuracao_icms AND d.origem = 'D'\n"
+    "   GROUP BY d.id_apuracao_difal),\n"
+    "v AS (\n"
+    "  SELECT d.id_apuracao_icms, d.id_apuracao_difal, d.uf, d.codigo_receita_efd,\n"
+    "         d.id_tabela_obrigacao_icms, d.data_vencimento_recolher,\n"
+    "         COALESCE(d.valor_saida_difal, 0) AS valor_imposto_difal_debito, i.outros_debitos AS outros_debitos_difal,\n"
+    "         i.estornos_credito AS estornos_credito_difal, COALESCE(d.valor_entrada_difal, 0) AS valor_imposto_difal_credito,\n"
+    "         i.estornos_debito AS estornos_debito_difal, i.outros_credito AS outros_credito_difal,\n"
+    "         COALESCE(d.saldo_credor_periodo_anterior, 0) AS saldo_credor_difal, i.deducao AS deducao_difal,\n"
+    "         COALESCE(d.valor_devolucao_difal, 0) AS devolucao_difal\n"
+    "    FROM korvo_fis.apuracao_difal d JOIN i ON i.id_apuracao_difal = d.id_apuracao_difal),\n"
+    "t AS (\n"
+    "  SELECT v.*,\n"
+    "         v.valor_imposto_difal_credito + v.estornos_debito_difal + v.outros_credito_difal + v.devolucao_difal AS subtotal_difal,\n"
+    "         v.valor_imposto_difal_debito + v.estornos_credito_difal + v.outros_debitos_difal AS total_debito_imposto_difal,\n"
+    "         v.valor_imposto_difal_credito + v.estornos_debito_difal + v.outros_credito_difal + v.devolucao_difal\n"
+    "           + v.saldo_credor_difal AS total_credito_imposto_difal\n"
+    "    FROM v)\n"
+    "SELECT t.*, t.total_debito_imposto_difal - t.total_credito_imposto_difal AS imposto_recolher,\n"
+    "       GREATEST(t.total_debito_imposto_difal - t.total_credito_imposto_difal, 0) AS imposto_recolher_difal,\n"
+    "       GREATEST(t.total_debito_imposto_difal - t.total_credito_imposto_difal, 0) AS saldo_devedor_difal,\n"
+    "       GREATEST(t.total_credito_imposto_difal - t.total_debito_imposto_difal, 0) AS saldocr_trans_seguinte_difal\n"
+    "  FROM t\n"
+    " ORDER BY t.uf";
+
+} // namespace
+
+TF_ApuracaoIcmsIPIDetalheApuracaoParcial::TF_ApuracaoIcmsIPIDetalheApuracaoParcial(TF_ApuracaoIcmsIPIDetalhe* periodo)
+    : TF_DetailGrid5(periodo, "F_ApuracaoIcmsIPIDetalheApuracaoParcial"), Periodo(periodo)
+{
+    SetCaption("Apuração ICMS e IPI Detalhe - Apuração Parcial");
+    resize(1000, 640);
+    TDataSource* ds = Periodo->DS_ApuracaoParcial;
+    TDataSource* principal = Periodo->Lista->DS_MainTable;
+
+    QryResumo.SQL().SetText(
+        "SELECT r.* FROM pkg_apuracao_icms.resumo_apuracao_parcial(:DATA_INICIAL, :DATA_FINAL, :CODIGO_EMPRESA,\n"
+        "       :ID_APURACAO, :ID_APURACAO_PRINCIPAL) r");
+    // The partial's ST balance is the period window's, deductions included.
+    Q_ResumoIcmsST.SQL().SetText(Periodo->Q_ResumoIcmsST.SQL().Text());
+    Q_ResumoDIFAL.SQL().SetText(kResumoDifalParcialSql);
+    Q_TabelaObrigacaoIcms.SQL().SetText(Periodo->Q_TabelaObrigacaoIcms.SQL().Text());
+    SomenteMemoria(Q_ResumoIcmsST, upd_ResumoST);
+    SomenteMemoria(Q_ResumoDIFAL, upd_ResumoDIFAL);
+    auto doParcial = [this](TQuery& q) {
+        TQuery& p = Parcial();
+        q.ParamByName("p_id_apuracao_icms").SetValue(p.Active() ? p.FieldByName("ID_APURACAO_ICMS").Value() : Variant());
+    };
+    Q_ResumoIcmsST.BeforeOpen = doParcial;
+    Q_ResumoDIFAL.BeforeOpen = doParcial;
+    // The payment fields of a UF are written as the period window writes its own.
+    Q_ResumoIcmsST.BeforePost = Periodo->Q_ResumoIcmsST.BeforePost;
+    Q_ResumoDIFAL.BeforePost = Periodo->Q_ResumoDIFAL.BeforePost;
+    dsResumo = new TDataSource(this, "dsResumo", &QryResumo);
+    DS_ResumoIcmsST = new TDataSource(this, "DS_ResumoIcmsST", &Q_ResumoIcmsST);
+    DS_ResumoDIFAL = new TDataSource(this, "DS_ResumoDIFAL", &Q_ResumoDIFAL);
+    ds_TabelaObrigacaoIcms = new TDataSource(this, "ds_TabelaObrigacaoIcms", &Q_TabelaObrigacaoIcms);
+
+    auto* layout = new QVBoxLayout(Client());
+    auto* cabecalho = new QGridLayout;
+    layout->addLayout(cabecalho);
+    cabecalho->addWidget(Rotulo(Client(), "Apuração Principal"), 0, 0);
+    dbtxtApuracao = new TDBText(Client(), "dbtxtApuracao", ds, "ID_APURACAO_ICMS_PRINCIPAL");
+    cabecalho->addWidget(dbtxtApuracao, 0, 1);
+    cabecalho->addWidget(Rotulo(Client(), "Apuração Parcial"), 0, 2);
+    dbtxtApuracaoParcial = new TDBText(Client(), "dbtxtApuracaoParcial", ds, "ID_APURACAO_ICMS");
+    cabecalho->addWidget(dbtxtApuracaoParcial, 0, 3);
+    cabecalho->addWidget(Rotulo(Client(), "Data Inicial"), 1, 0);
+    dtpDataInicial = new TDBDateEdit(Client(), "dtpDataInicial", ds, "DATA_INICIAL");
+    cabecalho->addWidget(dtpDataInicial, 1, 1);
+    cabecalho->addWidget(Rotulo(Client(), "Data Final"), 1, 2);
+    dtpDataFinal = new TDBDateEdit(Client(), "dtpDataFinal", ds, "DATA_FINAL");
+    cabecalho->addWidget(dtpDataFinal, 1, 3);
+    auto* botoes = new QHBoxLayout;
+    btnApurar = new TSpeedButton(Client(), "btnApurar", "&Apurar");
+    btnImprimirApuracao = new TSpeedButton(Client(), "btnImprimirApuracao", "&Imprimir");
+    botoes->addWidget(btnApurar);
+    botoes->addWidget(btnImprimirApuracao);
+    botoes->addWidget(Rotulo(Client(), "Última apuração"));
+    dbtxtUltimaApuracao = new TDBText(Client(), "dbtxtUltimaApuracao", principal, "DATA_APURACAO");
+    dbtxtDataUltimaApuracao = new TDBText(Client(), "dbtxtDataUltimaApuracao", principal, "USUARIO_APURACAO");
+    botoes->addWidget(dbtxtUltimaApuracao);
+    botoes->addWidget(dbtxtDataUltimaApuracao);
+    botoes->addStretch(1);
+    cabecalho->addLayout(botoes, 2, 0, 1, 5);
+    cabecalho->setColumnStretch(4, 1);
+
+    GrpResultado = new QGroupBox(QString::fromUtf8("Resultado da Apuração"), Client());
+    GrpResultado->setObjectName("GrpResultado");
+    layout->addWidget(GrpResultado, 1);
+    BuildResultado(GrpResultado);
+    FirstTabField = dtpDataInicial;
+
+    OnClick(btnApurar, [this] { btnApurarClick(); });
+    OnClick(btnImprimirApuracao, [this] { btnImprimirApuracaoClick(); });
+    struct { QLabel* rotulo; const char* tipo; const char* detalhe; TQuery* resumo; } detalhes[] = {
+        {Label15, "ICMS", "Outros Débitos - ICMS", &QryResumo},
+        {Label16, "ICMS", "Estorno de Créditos - ICMS", &QryResumo},
+        {Label1, "ICMS", "Outros Créditos - ICMS", &QryResumo},
+        {Label2, "ICMS", "Estorno de Débitos - ICMS", &QryResumo},
+        {Label10, "ICMS", "Deduções - ICMS", &QryResumo},
+        {Label4, "ICMS", "Valores recolhidos ou a recolher extra-apuração - ICMS", &QryResumo},
+        {Label17, "IPI", "Outros Débitos - IPI", &QryResumo},
+        {Label18, "IPI", "Estorno de Créditos - IPI", &QryResumo},
+        {Label20, "IPI", "Outros Créditos - ICMS IPI", &QryResumo},
+        {Label21, "IPI", "Estorno de Débitos - IPI", &QryResumo},
+        {Label22, "IPI", "Deduções - IPI", &QryResumo},
+        {lblDetalheDebitosST, "ST", "Outros Débitos - ICMS ST", &Q_ResumoIcmsST},
+        {lblDetalheEstornoCreditoST, "ST", "Estorno de Créditos - ICMS ST", &Q_ResumoIcmsST},
+        {lblDetalheCreditosST, "ST", "Outros Créditos - ICMS ST", &Q_ResumoIcmsST},
+        {lblDetalheEstornoCreditosST, "ST", "Estorno de Débitos - ICMS ST", &Q_ResumoIcmsST},
+        {lblDetalheDeducoesST, "ST", "Deduções - ICMS ST", &Q_ResumoIcmsST},
+        {Lbl_DetalheExtraApuracaoSt, "ST", "Valores recolhidos ou a recolher extra-apuração - ICMS-ST", &Q_ResumoIcmsST},
+        {lblDetalheDebitoDIFAL, "DIFAL", "Outros Débitos - DIFAL", &Q_ResumoDIFAL},
+        {lblDetalheEstornoCreditoDIFAL, "DIFAL", "Estorno de Créditos - DIFAL", &Q_ResumoDIFAL},
+        {lblDetalheOutrosCreditosDIFAL, "DIFAL", "Outros Créditos - DIFAL", &Q_ResumoDIFAL},
+        {lblDetalheEstornoDebitoDIFAL, "DIFAL", "Estorno de Débitos - DIFAL", &Q_ResumoDIFAL},
+        {lblDetalheDeducoesDIFAL, "DIFAL", "Deduções - DIFAL", &Q_ResumoDIFAL},
+    };
+    for (const auto& d : detalhes) {
+        const char* tipo = d.tipo;
+        const char* detalhe = d.detalhe;
+        TQuery* resumo = d.resumo;
+        new Clique(d.rotulo, [this, tipo, detalhe, resumo] { Detalhe(tipo, detalhe, resumo); });
+    }
+    rcbCodigoObrigacaoStDropDown();
+    cmbCodigoObrigadoDIFALDropDown();
+}
+
+TF_ApuracaoIcmsIPIDetalheApuracaoParcial::~TF_ApuracaoIcmsIPIDetalheApuracaoParcial()
+{
+    for (TQuery* q : {&Q_ResumoIcmsST, &Q_ResumoDIFAL}) {
+        q->BeforeOpen = nullptr;
+        q->BeforePost = nullptr;
+    }
+}
+
+void TF_ApuracaoIcmsIPIDetalheApuracaoParcial::BuildResultado(QWidget* parent)
+{
+    TDataSource* ds = Periodo->DS_ApuracaoParcial;
+    auto* outer = new QHBoxLayout(parent);
+    Panel12 = new QWidget(parent);
+    Panel12->setObjectName("Panel12");
+    auto* g = new QGridLayout(Panel12);
+    g->addWidget(Rotulo(Panel12, "ICMS"), 0, 1);
+    g->addWidget(Rotulo(Panel12, "IPI"), 0, 2);
+    struct Linha { const char* rotulo; const char* icms; const char* ipi; QLabel** detIcms; const char* nomeIcms;
+                   QLabel** detIpi; const char* nomeIpi; };
+    const Linha linhas[] = {
+        {"Por Saídas com Débito de Imposto", "VALOR_IMPOSTO_ICMS_DEBITO", "VALOR_IMPOSTO_IPI_DEBITO", nullptr, nullptr, nullptr, nullptr},
+        {"Outros Débitos", "OUTROS_DEBITOS_ICMS", "OUTROS_DEBITOS_IPI", &Label15, "Label15", &Label17, "Label17"},
+        {"Estorno de Créditos", "ESTORNOS_CREDITO_ICMS", "ESTORNOS_CREDITO_IPI", &Label16, "Label16", &Label18, "Label18"},
+        {"Total Débito do Imposto", "TOTAL_DEBITO_IMPOSTO_ICMS", "TOTAL_DEBITO_IMPOSTO_IPI", nullptr, nullptr, nullptr, nullptr},
+        {"Por Entradas com  Crédito de Imposto", "VALOR_IMPOSTO_ICMS_CREDITO", "VALOR_IMPOSTO_IPI_CREDITO", nullptr, nullptr, nullptr, nullptr},
+        {"Outros Créditos", "OUTROS_CREDITO_ICMS", "OUTROS_CREDITO_IPI", &Label1, "Label1", &Label20, "Label20"},
+        {"Estorno de Débitos", "ESTORNOS_DEBITO_ICMS", "ESTORNOS_DEBITO_IPI", &Label2, "Label2", &Label21, "Label21"},
+        {"Devolução de Notas de Saída", "DEVOLUCAO_ICMS", "DEVOLUCAO_IPI", nullptr, nullptr, nullptr, nullptr},
+        {"Subtotal", "SUBTOTAL_ICMS", "SUBTOTAL_IPI", nullptr, nullptr, nullptr, nullptr},
+        {"Saldo Credor do Período Anterior", "SALDO_CREDOR_ICMS", "SALDO_CREDOR_IPI", nullptr, nullptr, nullptr, nullptr},
+        {"Total Crédito do Imposto", "TOTAL_CREDITO_IMPOSTO_ICMS", "TOTAL_CREDITO_IMPOSTO_IPI", nullptr, nullptr, nullptr, nullptr},
+        {"Saldo Devedor", "SALDO_DEVEDOR_ICMS", "SALDO_DEVEDOR_IPI", nullptr, nullptr, nullptr, nullptr},
+        {"Deduções", "DEDUCAO_ICMS", "DEDUCAO_IPI", &Label10, "Label10", &Label22, "Label22"},
+        {"Imposto a Recolher", "IMPOSTO_RECOLHER_ICMS", "IMPOSTO_RECOLHER_IPI", nullptr, nullptr, nullptr, nullptr},
+        {"Saldo Credor a Transportar para o Período Seguinte", "SALDOCR_TRANS_SEGUINTE_ICMS", "SALDOCR_TRANS_SEGUINTE_IPI",
+         nullptr, nullptr, nullptr, nullptr},
+        {"Valores recolhidos ou a recolher extra-apuração", "DEBITOS_EXTRA_APURACAO", nullptr, &Label4, "Label4", nullptr, nullptr},
+    };
+    int r = 1;
+    for (const Linha& l : linhas) {
+        g->addWidget(Rotulo(Panel12, l.rotulo), r, 0);
+        auto* icms = new TDBText(Panel12, (std::string("DBText_") + l.icms).c_str(), dsResumo, l.icms);
+        icms->setAlignment(Qt::AlignRight);
+        g->addWidget(icms, r, 1);
+        if (l.ipi) {
+            auto* ipi = new TDBText(Panel12, (std::string("DBText_") + l.ipi).c_str(), dsResumo, l.ipi);
+            ipi->setAlignment(Qt::AlignRight);
+            g->addWidget(ipi, r, 2);
+        }
+        if (l.detIcms) g->addWidget(*l.detIcms = Rotulo(Panel12, "Detalhes", l.nomeIcms), r, 3);
+        if (l.detIpi) g->addWidget(*l.detIpi = Rotulo(Panel12, "Detalhes", l.nomeIpi), r, 4);
+        ++r;
+    }
+    g->addWidget(Rotulo(Panel12, "Código Obrigação"), r, 0);
+    rcbCodigoObrigacaoIcms = new TDBLookupComboBox(Panel12, "rcbCodigoObrigacaoIcms", ds, "ID_TABELA_OBRIGACAO_ICMS",
+                                                   ds_TabelaObrigacaoIcms, "ID_TABELA_OBRIGACAO_ICMS", "DESCRICAO_OBRIGACAO");
+    g->addWidget(rcbCodigoObrigacaoIcms, r++, 1, 1, 2);
+    g->addWidget(Rotulo(Panel12, "Código Receita"), r, 0);
+    dbeCodigoReceita = new TDBEdit(Panel12, "dbeCodigoReceita", ds, "CODIGO_RECEITA_EFD");
+    g->addWidget(dbeCodigoReceita, r++, 1);
+    g->addWidget(Rotulo(Panel12, "Data Vencimento"), r, 0);
+    ddeDataVencimentoIcms = new TDBDateEdit(Panel12, "ddeDataVencimentoIcms", ds, "DATA_VENCIMENTO_RECOLHER");
+    g->addWidget(ddeDataVencimentoIcms, r++, 1);
+    outer->addWidget(Panel12);
+
+    cxPageControl1 = new TPageControl(parent, "cxPageControl1");
+    outer->addWidget(cxPageControl1, 1);
+    TabICMSST = cxPageControl1->AddPage("TabICMSST", "ICMS ST");
+    TabDIFAL = cxPageControl1->AddPage("TabDIFAL", "DIFAL");
+
+    // One page per tax: the UF rows, the payment fields of the current row and the detail labels.
+    auto pagina = [this](QWidget* page, const char* painel, QWidget** panel, TDataSource* fonte, const char* grade,
+                         const char* sufixo, const char* recolher) {
+        auto* l = new QVBoxLayout(page);
+        *panel = new QWidget(page);
+        (*panel)->setObjectName(painel);
+        l->addWidget(*panel);
+        auto* pl = new QVBoxLayout(*panel);
+        auto* grid = new TDBGrid(*panel, grade, fonte);
+        std::string s = sufixo;
+        grid->SetColumns({
+            Coluna("UF", "UF", true),
+            Coluna("TOTAL_DEBITO_IMPOSTO_" + s, "Total Débito do Imposto", true, "#,0.00"),
+            Coluna("TOTAL_CREDITO_IMPOSTO_" + s, "Total Crédito do Imposto", true, "#,0.00"),
+            Coluna("DEDUCAO_" + s, "Deduções", true, "#,0.00"),
+            Coluna(recolher, "Imposto a Recolher", true, "#,0.00"),
+            Coluna("SALDOCR_TRANS_SEGUINTE_" + s, "Saldo Credor a Transportar para o Período Seguinte", true, "#,0.00"),
+        });
+        grid->SetReadOnly(true);
+        pl->addWidget(grid, 1);
+        return std::make_pair(grid, pl);
+    };
+    auto [st, stLayout] = pagina(TabICMSST, "Panel23", &Panel23, DS_ResumoIcmsST, "dcgICMSST", "ICMS", "IMPOSTO_RECOLHER_ICMS");
+    dcgICMSST = st;
+    auto [difal, difalLayout] = pagina(TabDIFAL, "Panel179", &Panel179, DS_ResumoDIFAL, "dcgDIFAL", "DIFAL",
+                                       "IMPOSTO_RECOLHER_DIFAL");
+    dcgDIFAL = difal;
+
+    auto* fst = new QFormLayout;
+    rcbCodigoObrigacaoSt = new TDBLookupComboBox(Panel23, "rcbCodigoObrigacaoSt", DS_ResumoIcmsST, "ID_TABELA_OBRIGACAO_ICMS",
+                                                 ds_TabelaObrigacaoIcms, "ID_TABELA_OBRIGACAO_ICMS", "DESCRICAO_OBRIGACAO");
+    fst->addRow(Rotulo(Panel23, "Código Obrigação"), rcbCodigoObrigacaoSt);
+    dbeCodigoReceitaSt = new TDBEdit(Panel23, "dbeCodigoReceitaSt", DS_ResumoIcmsST, "CODIGO_RECEITA_EFD");
+    fst->addRow(Rotulo(Panel23, "Código Receita"), dbeCodigoReceitaSt);
+    ddeDataVencimentoST = new TDBDateEdit(Panel23, "ddeDataVencimentoST", DS_ResumoIcmsST, "DATA_VENCIMENTO_RECOLHER");
+    fst->addRow(Rotulo(Panel23, "Data Vencimento"), ddeDataVencimentoST);
+    stLayout->addLayout(fst);
+    auto* dst = new QHBoxLayout;
+    dst->addWidget(lblDetalheDebitosST = Rotulo(Panel23, "Outros Débitos", "lblDetalheDebitosST"));
+    dst->addWidget(lblDetalheEstornoCreditoST = Rotulo(Panel23, "Estorno de Créditos", "lblDetalheEstornoCreditoST"));
+    dst->addWidget(lblDetalheCreditosST = Rotulo(Panel23, "Outros Créditos", "lblDetalheCreditosST"));
+    dst->addWidget(lblDetalheEstornoCreditosST = Rotulo(Panel23, "Estorno de Débitos", "lblDetalheEstornoCreditosST"));
+    dst->addWidget(lblDetalheDeducoesST = Rotulo(Panel23, "Deduções", "lblDetalheDeducoesST"));
+    dst->addWidget(Lbl_DetalheExtraApuracaoSt = Rotulo(Panel23, "Extra-apuração", "Lbl_DetalheExtraApuracaoSt"));
+    stLayout->addLayout(dst);
+
+    auto* fdi = new QFormLayout;
+    cmbCodigoObrigadoDIFAL = new TDBLookupComboBox(Panel179, "cmbCodigoObrigadoDIFAL", DS_ResumoDIFAL, "ID_TABELA_OBRIGACAO_ICMS",
+                                                   ds_TabelaObrigacaoIcms, "ID_TABELA_OBRIGACAO_ICMS", "DESCRICAO_OBRIGACAO");
+    fdi->addRow(Rotulo(Panel179, "Código Obrigação"), cmbCodigoObrigadoDIFAL);
+    edtCodigoReceitaDIFAL = new TDBEdit(Panel179, "edtCodigoReceitaDIFAL", DS_ResumoDIFAL, "CODIGO_RECEITA_EFD");
+    fdi->addRow(Rotulo(Panel179, "Código Receita"), edtCodigoReceitaDIFAL);
+    edtDataVencimentoDIFAL = new TDBDateEdit(Panel179, "edtDataVencimentoDIFAL", DS_ResumoDIFAL, "DATA_VENCIMENTO_RECOLHER");
+    fdi->addRow(Rotulo(Panel179, "Data Vencimento"), edtDataVencimentoDIFAL);
+    difalLayout->addLayout(fdi);
+    auto* ddi = new QHBoxLayout;
+    ddi->addWidget(lblDetalheDebitoDIFAL = Rotulo(Panel179, "Outros Débitos", "lblDetalheDebitoDIFAL"));
+    ddi->addWidget(lblDetalheEstornoCreditoDIFAL = Rotulo(Panel179, "Estorno de Créditos", "lblDetalheEstornoCreditoDIFAL"));
+    ddi->addWidget(lblDetalheOutrosCreditosDIFAL = Rotulo(Panel179, "Outros Créditos", "lblDetalheOutrosCreditosDIFAL"));
+    ddi->addWidget(lblDetalheEstornoDebitoDIFAL = Rotulo(Panel179, "Estorno de Débitos", "lblDetalheEstornoDebitoDIFAL"));
+    ddi->addWidget(lblDetalheDeducoesDIFAL = Rotulo(Panel179, "Deduções", "lblDetalheDeducoesDIFAL"));
+    difalLayout->addLayout(ddi);
+}
+
+TQuery& TF_ApuracaoIcmsIPIDetalheApuracaoParcial::Parcial() { return Periodo->Q_ApuracaoParcial; }
+
+TField& TF_ApuracaoIcmsIPIDetalheApuracaoParcial::Campo(const char* nome) { return Parcial().FieldByName(nome); }
+
+void TF_ApuracaoIcmsIPIDetalheApuracaoParcial::AbreResumo()
+{
+    TQuery& p = Parcial();
+    QryResumo.Close();
+    QryResumo.ParamByName("DATA_INICIAL").SetValue(p.FieldByName("DATA_INICIAL").Value());
+    QryResumo.ParamByName("DATA_FINAL").SetValue(p.FieldByName("DATA_FINAL").Value());
+    if (p.State() == TDataSetState::dsInsert) {
+        // A partial not yet saved shows no documents and no entries.
+        QryResumo.ParamByName("CODIGO_EMPRESA").SetInteger(0);
+        QryResumo.ParamByName("ID_APURACAO").SetInteger(0);
+    } else {
+        QryResumo.ParamByName("CODIGO_EMPRESA").SetValue(p.FieldByName("CODIGO_EMPRESA").Value());
+        QryResumo.ParamByName("ID_APURACAO").SetValue(p.FieldByName("ID_APURACAO_ICMS").Value());
+    }
+    QryResumo.ParamByName("ID_APURACAO_PRINCIPAL").SetValue(p.FieldByName("ID_APURACAO_ICMS_PRINCIPAL").Value());
+    QryResumo.Open();
+}
+
+void TF_ApuracaoIcmsIPIDetalheApuracaoParcial::ReabreResumo(TQuery& q)
+{
+    q.Close();
+    q.Open();
+    if (&q != &QryResumo && !q.IsEmpty()) q.Edit();
+}
+
+void TF_ApuracaoIcmsIPIDetalheApuracaoParcial::FormShow()
+{
+    TF_DetailGrid5::FormShow();
+    if (Campo("ID_APURACAO_ICMS").AsLargeInt() != 0) {
+        btnApurar->setEnabled(Periodo->ApuracaoFechada(Campo("ID_APURACAO_ICMS").Value()));
+        AbreResumo();
+        AtualizaTelaParcial();
+    }
+    Q_TabelaObrigacaoIcms.Close();
+    Q_TabelaObrigacaoIcms.Open();
+}
+
+void TF_ApuracaoIcmsIPIDetalheApuracaoParcial::AtualizaTelaParcial()
+{
+    ReabreResumo(Q_ResumoIcmsST);
+    ReabreResumo(Q_ResumoDIFAL);
+    Q_TabelaObrigacaoIcms.Close();
+    Q_TabelaObrigacaoIcms.Open();
+    dcgICMSSTPaintPanel();
+    dcgDIFALPaintPanel();
+    Panel12->setEnabled(QryResumo.Active() && !QryResumo.IsEmpty());
+    Panel23->setEnabled(!Q_ResumoIcmsST.IsEmpty());
+    Panel179->setEnabled(!Q_ResumoDIFAL.IsEmpty());
+    bool aberta = Campo("DATA_FECHAMENTO").IsNull();
+    if (Panel12->isEnabled())
+        AtivaDesativaCampos("ICMS", QryResumo.FieldByName("IMPOSTO_RECOLHER_ICMS").AsFloat() > 0 && aberta);
+    if (Panel23->isEnabled())
+        AtivaDesativaCampos("ST", Q_ResumoIcmsST.FieldByName("IMPOSTO_RECOLHER_ICMS").AsFloat() > 0 && aberta);
+    if (Panel179->isEnabled())
+        AtivaDesativaCampos("DIFAL", Q_ResumoDIFAL.FieldByName("IMPOSTO_RECOLHER_DIFAL").AsFloat() > 0 && aberta);
+    AtivaDesativaCampos("PARAMETROS", korvo::Caption(Periodo->btnReabrir) == "Fechar");
+    Application().ProcessMessages();
+    update();
+}
+
+void TF_ApuracaoIcmsIPIDetalheApuracaoParcial::AtivaDesativaCampos(const std::string& tipo, bool ativa)
+{
+    if (!ativa) return;
+    std::string t = tipo;
+    std::transform(t.begin(), t.end(), t.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    bool proprio = t == "ST" || t == "ICMS" || t == "DIFAL";
+    QColor cor = Campo("DATA_FECHAMENTO").IsNull() || proprio ? QColor(Qt::black) : palette().color(QPalette::Window);
+    for (QWidget* w : {static_cast<QWidget*>(rcbCodigoObrigacaoIcms), static_cast<QWidget*>(dbeCodigoReceita),
+                       static_cast<QWidget*>(ddeDataVencimentoIcms), static_cast<QWidget*>(rcbCodigoObrigacaoSt),
+                       static_cast<QWidget*>(dbeCodigoReceitaSt), static_cast<QWidget*>(ddeDataVencimentoST),
+                       static_cast<QWidget*>(cmbCodigoObrigadoDIFAL), static_cast<QWidget*>(edtCodigoReceitaDIFAL),
+                       static_cast<QWidget*>(edtDataVencimentoDIFAL)}) {
+        w->setEnabled(true);
+        CorTexto(w, cor);
+    }
+}
+
+void TF_ApuracaoIcmsIPIDetalheApuracaoParcial::AtualizaListTabelaObrigacaoParcial(TDBLookupComboBox* combo)
+{
+    if (combo->count() > 0) return;
+    if (!Q_TabelaObrigacaoIcms.Active()) Q_TabelaObrigacaoIcms.Open();
+    combo->RefreshList();
+}
+
+void TF_ApuracaoIcmsIPIDetalheApuracaoParcial::dcgICMSSTPaintPanel() { AtualizaListTabelaObrigacaoParcial(rcbCodigoObrigacaoSt); }
+
+void TF_ApuracaoIcmsIPIDetalheApuracaoParcial::dcgDIFALPaintPanel() { AtualizaListTabelaObrigacaoParcial(cmbCodigoObrigadoDIFAL); }
+
+void TF_ApuracaoIcmsIPIDetalheApuracaoParcial::rcbCodigoObrigacaoStDropDown() { rcbCodigoObrigacaoSt->view()->setMinimumWidth(500); }
+
+void TF_ApuracaoIcmsIPIDetalheApuracaoParcial::cmbCodigoObrigadoDIFALDropDown()
+{
+    cmbCodigoObrigadoDIFAL->view()->setMinimumWidth(500);
+}
+
+void TF_ApuracaoIcmsIPIDetalheApuracaoParcial::CopiaResumoParaParcial()
+{
+    static const char* const kTotais[][2] = {
+        {"SALDO_CREDOR_PERIODO_ANTERIOR", "SALDO_CREDOR_ICMS"}, {"SALDO_CREDOR_TRANSPORTAR", "SALDOCR_TRANS_SEGUINTE_ICMS"},
+        {"TOTAL_DEBITO", "TOTAL_DEBITO_IMPOSTO_ICMS"}, {"TOTAL_CREDITO", "TOTAL_CREDITO_IMPOSTO_ICMS"},
+        {"SALDO_DEVEDOR", "SALDO_DEVEDOR_ICMS"}, {"IMPOSTO_RECOLHER", "IMPOSTO_RECOLHER_ICMS"},
+        {"DEDUCAO", "DEDUCAO_ICMS"}, {"ESTORNO_CREDITO", "ESTORNOS_CREDITO_ICMS"},
+        {"ESTORNO_DEBITO", "ESTORNOS_DEBITO_ICMS"}, {"VALOR_SAIDA", "VALOR_IMPOSTO_ICMS_DEBITO"},
+        {"VALOR_ENTRADA", "VALOR_IMPOSTO_ICMS_CREDITO"}};
+    if (!QryResumo.Active() || QryResumo.IsEmpty()) return;
+    // Marked as changed: the server's step may have rewritten the stored row
+    // meanwhile, and the summary must still reach it.
+    for (auto& t : kTotais) {
+        Campo(t[0]).SetValue(QryResumo.FieldByName(t[1]).Value());
+        Campo(t[0]).SetModified(true);
+    }
+}
+
+void TF_ApuracaoIcmsIPIDetalheApuracaoParcial::AnoMes()
+{
+    TDateParts p = DecodeDate(Campo("DATA_INICIAL").AsDateTime());
+    Campo("ANO").SetValue(Variant(p.year));
+    Campo("MES").SetValue(Variant(p.month));
+}
+
+void TF_ApuracaoIcmsIPIDetalheApuracaoParcial::btnApurarClick()
+{
+    TQuery& p = Parcial();
+    MainTable = &p;
+    if (!Campo("DATA_FECHAMENTO").IsNull()) {
+        MessageDlg("Atenção! Para Apurar o ICMS é necessário reabrir a Apuração! Por favor, verifique! ",
+                   TMsgDlgType::Information, mbOK);
+        return;
+    }
+    for (TQuery* q : {&Q_ResumoIcmsST, &Q_ResumoDIFAL})
+        if (q->Active() && !q->IsEmpty() && q->Editing()) q->Post();
+
+    TQuery& periodo = Periodo->Lista->MainTable;
+    auto empresa = [&periodo] { return periodo.FieldByName("CODIGO_EMPRESA").Value(); };
+    auto principal = [&periodo] { return periodo.FieldByName("ID_APURACAO_ICMS").Value(); };
+    auto id = [this] { return Campo("ID_APURACAO_ICMS").Value(); };
+    auto parcial = [this] { return static_cast<int>(Campo("ID_APURACAO_ICMS").AsLargeInt()); };
+    auto ini = [this] { return Campo("DATA_INICIAL").AsDateTime(); };
+    auto fim = [this] { return Campo("DATA_FINAL").AsDateTime(); };
+    if (p.Editing()) {
+        AnoMes();
+        Grava();
+        Altera();
+        Periodo->GerarApuracaoIcmsFeef(empresa(), principal(), parcial(), ini(), fim());
+        Variant vencimento = ddeDataVencimentoIcms->IsEmpty() || Campo("DATA_VENCIMENTO_RECOLHER").AsDateTime().Value() <= 0
+                                 ? Variant(Date()) : Variant(DateOf(Campo("DATA_VENCIMENTO_RECOLHER").AsDateTime()));
+        Periodo->GerarApuracaoFundeinfra(empresa(), principal(), parcial(), ini(), fim(), vencimento);
+        Periodo->GerarApuracaoICMS(empresa(), principal(), parcial(), ini(), fim());
+        if (!p.Editing()) p.Edit();
+        GravaAtualizaApuracaoIPIParcial(id(), DataHoraServidor());
+        GerarApuracaoIcmsSTParcial(id());
+        GerarApuracaoDIFALParcial(id());
+        if (!p.Editing()) p.Edit();
+        AtualizaTelaParcial();
+        if (Campo("ID_APURACAO_ICMS").AsLargeInt() != 0) {
+            btnApurar->setEnabled(Periodo->ApuracaoFechada(id()));
+            AbreResumo();
+        }
+    }
+    Application().ProcessMessages();
+    update();
+    if (periodo.FieldByName("DATA_APURACAO").IsNull()) Periodo->btnApurar->Click();
+    if (Periodo->ExisteApuracaoAnteriorDataFechamento())
+        throw Exception("Operação não permitida! Por favor apure novamente o período pois existem lançamentos anteriores "
+                        "fechados após a apuração atual.");
+    if (QryResumo.Active() && !QryResumo.IsEmpty() && QryResumo.FieldByName("IMPOSTO_RECOLHER_ICMS").AsFloat() > 0)
+        ExigePagamento(Campo("ID_TABELA_OBRIGACAO_ICMS"), Campo("CODIGO_RECEITA_EFD"), Campo("DATA_VENCIMENTO_RECOLHER"),
+                       "ICMS Próprio");
+    ExigePagamentoPorUF(Q_ResumoIcmsST, "IMPOSTO_RECOLHER_ICMS", "ICMS ST", dcgICMSST);
+    ExigePagamentoPorUF(Q_ResumoDIFAL, "IMPOSTO_RECOLHER_DIFAL", "DIFAL", dcgDIFAL);
+    if (p.Editing()) {
+        AnoMes();
+        if (Campo("ID_APURACAO_ICMS").AsLargeInt() != 0) {
+            btnApurar->setEnabled(Periodo->ApuracaoFechada(id()));
+            CopiaResumoParaParcial();
+        }
+        Grava();
+        GravaAtualizaApuracaoIPIParcial(id(), Campo("DATA_APURACAO").AsDateTime());
+        GravaAtualizaApuracaoIcmsST();
+        GravaAtualizaApuracaoDIFAL();
+        Altera();
+    }
+    btnApurar->setEnabled(Periodo->ApuracaoFechada(id()));
+}
+
+void TF_ApuracaoIcmsIPIDetalheApuracaoParcial::PassoParcial(const char* sql, const Variant& idApuracao)
+{
+    TQuery& p = Parcial();
+    MainTable = &p;
+    if (p.Editing()) {
+        Grava();
+        Altera();
+    }
+    TQuery q("Data_Base");
+    q.SQL().SetText(sql);
+    q.ParamByName("p_id_apuracao_icms").SetValue(idApuracao);
+    TDatabase& db = p.Database();
+    if (!db.InTransaction()) db.StartTransaction();
+    try {
+        q.ExecSQL();
+        if (!p.Editing()) p.Edit();
+        Campo("USUARIO_APURACAO").SetValue(Variant(UsuarioBanco()));
+        Campo("DATA_APURACAO").SetValue(Variant(DataHoraServidor()));
+        p.Post();
+        p.ApplyUpdates();
+        if (db.InTransaction()) db.Commit();
+    } catch (...) {
+        if (db.InTransaction()) db.Rollback();
+        if (!p.Editing()) p.Edit();
+        throw;
+    }
+    p.CommitUpdates();
+    p.Edit();
+}
+
+void TF_ApuracaoIcmsIPIDetalheApuracaoParcial::GerarApuracaoIcmsSTParcial(const Variant& idApuracao)
+{
+    PassoParcial("SELECT pkg_apuracao_icms_st.apurar_icms_st(:p_id_apuracao_icms)", idApuracao);
+    Q_ResumoIcmsST.Close();
+    Q_ResumoIcmsST.Open();
+}
+
+void TF_ApuracaoIcmsIPIDetalheApuracaoParcial::GerarApuracaoDIFALParcial(const Variant& idApuracao)
+{
+    PassoParcial("SELECT pkg_apuracao_difal.apurar_difal(:p_id_apuracao_icms)", idApuracao);
+    Q_ResumoDIFAL.Close();
+    Q_ResumoDIFAL.Open();
+}
+
+void TF_ApuracaoIcmsIPIDetalheApuracaoParcial::GravaAtualizaApuracaoIPIParcial(const Variant& idApuracao,
+                                                                                TDateTime dataApuracao)
+{
+    GravaApuracaoIpi(Parcial(), QryResumo, idApuracao, dataApuracao);
+}
+
+void TF_ApuracaoIcmsIPIDetalheApuracaoParcial::GravaAtualizaApuracaoIcmsST()
+{
+    Q_ResumoIcmsST.Close();
+    Q_ResumoIcmsST.Open();
+    GravaTotaisIcmsSt(Q_ResumoIcmsST);
+}
+
+void TF_ApuracaoIcmsIPIDetalheApuracaoParcial::GravaAtualizaApuracaoDIFAL()
+{
+    Q_ResumoDIFAL.Close();
+    Q_ResumoDIFAL.Open();
+    TQuery u("Data_Base");
+    u.SQL().SetText("UPDATE korvo_fis.apuracao_difal\n"
+                    "   SET total_debito = :p_total_debito, outro_debito = :p_outro_debito,\n"
+                    "       total_credito = :p_total_credito, outro_credito = :p_outro_credito,\n"
+                    "       estorno_credito = :p_estorno_credito, estorno_debito = :p_estorno_debito,\n"
+                    "       saldo_devedor = :p_saldo_devedor, imposto_recolher = :p_imposto_recolher,\n"
+                    "       saldo_credor_transportar = :p_saldo_credor_transportar, deducao = :p_valor_deducao,\n"
+                    "       valor_devolucao_difal = :p_devolucao_difal,\n"
+                    "       id_tabela_obrigacao_icms = NULLIF(CAST(:p_id_tabela_obrigacao_icms AS numeric), 0),\n"
+                    "       codigo_receita_efd = :p_codigo_receita_efd,\n"
+                    "       data_vencimento_recolher = :p_data_vencimento_recolher\n"
+                    " WHERE id_apuracao_difal = :p_id_apuracao_difal");
+    static const char* const kColunas[][2] = {
+        {"p_id_apuracao_difal", "ID_APURACAO_DIFAL"}, {"p_total_debito", "TOTAL_DEBITO_IMPOSTO_DIFAL"},
+        {"p_outro_debito", "OUTROS_DEBITOS_DIFAL"}, {"p_total_credito", "TOTAL_CREDITO_IMPOSTO_DIFAL"},
+        {"p_outro_credito", "OUTROS_CREDITO_DIFAL"}, {"p_estorno_credito", "ESTORNOS_CREDITO_DIFAL"},
+        {"p_estorno_debito", "ESTORNOS_DEBITO_DIFAL"}, {"p_saldo_devedor", "SALDO_DEVEDOR_DIFAL"},
+        {"p_imposto_recolher", "IMPOSTO_RECOLHER_DIFAL"}, {"p_saldo_credor_transportar", "SALDOCR_TRANS_SEGUINTE_DIFAL"},
+        {"p_valor_deducao", "DEDUCAO_DIFAL"}, {"p_devolucao_difal", "DEVOLUCAO_DIFAL"},
+        {"p_id_tabela_obrigacao_icms", "ID_TABELA_OBRIGACAO_ICMS"}, {"p_codigo_receita_efd", "CODIGO_RECEITA_EFD"},
+        {"p_data_vencimento_recolher", "DATA_VENCIMENTO_RECOLHER"}};
+    for (Q_ResumoDIFAL.First(); !Q_ResumoDIFAL.Eof(); Q_ResumoDIFAL.Next()) {
+        for (auto& c : kColunas) u.ParamByName(c[0]).SetValue(Q_ResumoDIFAL.FieldByName(c[1]).Value());
+        u.ExecSQL();
+    }
+}
+
+void TF_ApuracaoIcmsIPIDetalheApuracaoParcial::Detalhe(const char* tipo, const char* detalhe, TQuery* resumo)
+{
+    TQuery& p = Parcial();
+    MainTable = &p;
+    if (p.Editing()) {
+        Grava();
+        Altera();
+    }
+    TLancamentosParcial l;
+    l.Tipo = tipo;
+    l.Detalhe = detalhe;
+    l.CodigoEmpresa = Campo("CODIGO_EMPRESA").Value();
+    l.IdApuracao = Campo("ID_APURACAO_ICMS").Value();
+    if (resumo != &QryResumo) {
+        if (!resumo->Active() || resumo->IsEmpty()) return;
+        l.IdApuracao = resumo->FieldByName(resumo == &Q_ResumoIcmsST ? "ID_APURACAO_ICMS_ST" : "ID_APURACAO_DIFAL").Value();
+        l.MainIdApuracaoICMS = Campo("ID_APURACAO_ICMS").Value();
+    }
+    if (AbreLancamentos) AbreLancamentos(l);
+    if (resumo == &QryResumo) AbreResumo();
+    else ReabreResumo(*resumo);
+}
+
+void TF_ApuracaoIcmsIPIDetalheApuracaoParcial::btnImprimirApuracaoClick()
+{
+    if (!QryResumo.Active() || QryResumo.IsEmpty() || !ImprimeLivros) return;
+    ImprimeLivros(this, Campo("DATA_INICIAL").AsDateTime(), Campo("DATA_FINAL").AsDateTime(), Campo("CODIGO_EMPRESA").Value(),
+                  Campo("ID_APURACAO_ICMS").Value());
+}
+
+} // namespace korvo
