@@ -5,6 +5,10 @@
 #include "db/Query.h"
 #include "ui/Grid.h"
 
+#include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
+
 #include <functional>
 #include <string>
 
@@ -168,7 +172,16 @@ TEST_F(Parcial, APartialIsSavedAssessedAndDeletedWithNothingLeftBehind)
                 << erros[0];
             EXPECT_FALSE(j.Q_ResumoIcmsST.IsEmpty());
             EXPECT_TRUE(j.Panel23->isEnabled());
+            // A deduction of the first UF lowers its ICMS-ST to pay, as in the period window.
+            Exec("INSERT INTO korvo_fis.apuracao_icms_st_item (id_apuracao_icms_st_item, id_apuracao_icms_st, id_historico_icms, valor)"
+                 " SELECT 9200, id_apuracao_icms_st, 5, 10 FROM korvo_fis.apuracao_icms_st WHERE id_apuracao_icms = " + id +
+                 " ORDER BY uf LIMIT 1");
             ApuraComPagamento(j);
+            TQuery& st = j.Q_ResumoIcmsST;
+            st.First();
+            EXPECT_NEAR(st.FieldByName("DEDUCAO_ICMS").AsFloat(), 10.0, 0.001);
+            ASSERT_GT(st.FieldByName("IMPOSTO_RECOLHER").AsFloat(), 10.0);
+            EXPECT_NEAR(st.FieldByName("IMPOSTO_RECOLHER_ICMS").AsFloat(), st.FieldByName("IMPOSTO_RECOLHER").AsFloat() - 10.0, 0.001);
             TQuery& r = j.QryResumo;
             EXPECT_NEAR(r.FieldByName("SALDO_CREDOR_ICMS").AsFloat(), 150.00, 0.001);  // October's carry
             EXPECT_NEAR(r.FieldByName("SALDOCR_TRANS_SEGUINTE_ICMS").AsFloat(), 941.28, 0.001);
@@ -187,6 +200,8 @@ TEST_F(Parcial, APartialIsSavedAssessedAndDeletedWithNothingLeftBehind)
                      " FROM korvo_fis.apuracao_ipi WHERE id_apuracao_ipi = " + id),
               "58.00|30.00|2025|11|2025-11-01");
     // Each UF of the partial stores its tax after its deductions, with the payment fields typed.
+    EXPECT_EQ(Scalar("SELECT deducao FROM korvo_fis.apuracao_icms_st s JOIN korvo_fis.apuracao_icms_st_item i"
+                     " ON i.id_apuracao_icms_st = s.id_apuracao_icms_st WHERE i.id_apuracao_icms_st_item = 9200"), "10.00");
     EXPECT_EQ(Scalar("SELECT string_agg(uf || '=' || (imposto_recolher = GREATEST(total_debito - total_credito - deducao, 0))"
                      " || '/' || codigo_receita_efd, ',' ORDER BY uf) FROM korvo_fis.apuracao_icms_st WHERE " + parcial),
               Scalar("SELECT string_agg(uf || '=true/100099', ',' ORDER BY uf) FROM korvo_fis.apuracao_icms_st WHERE " + parcial));
@@ -226,7 +241,7 @@ TEST_F(Parcial, APartialIsSavedAssessedAndDeletedWithNothingLeftBehind)
         {"korvo_fis.apuracao_ipi", "id_apuracao_ipi = " + id},
         {"korvo_fis.apuracao_ipi_item", "id_apuracao_ipi = " + id},
         {"korvo_fis.apuracao_icms_st", parcial},
-        {"korvo_fis.apuracao_icms_st_item", "id_apuracao_icms_st_item = 9201"},
+        {"korvo_fis.apuracao_icms_st_item", "id_apuracao_icms_st_item IN (9200, 9201)"},
         {"korvo_fis.apuracao_difal", parcial},
         {"korvo_fis.apuracao_difal_item", "id_apuracao_difal_item = 9301"},
         {"korvo_fin.titulo_pagar", "id_apuracao_icms = " + id},
@@ -330,6 +345,51 @@ TEST_F(Parcial, APeriodWithAPartialClosesAndReopensWithIt)
     EXPECT_EQ(Contagem("korvo_fis.apuracao_ipi", "id_apuracao_ipi IN (2, " + id + ") AND data_fechamento IS NULL"
                        " AND usuario_fechamento IS NULL"), "2");
     EXPECT_TRUE(erros.empty()) << erros.front();
+}
+
+TEST_F(Parcial, DetailLabelsAndPrintHandTheirPartialToTheEntryListAndTheBooks)
+{
+    std::vector<TLancamentosParcial> pedidos;
+    std::vector<std::string> livros;
+    Janela::AbreLancamentos = [&pedidos](const TLancamentosParcial& l) { pedidos.push_back(l); };
+    Janela::ImprimeLivros = [&livros](QWidget*, TDateTime ini, TDateTime fim, const Variant& empresa, const Variant& id) {
+        livros.push_back(DateToStr(ini) + "|" + DateToStr(fim) + "|" + empresa.AsString() + "|" + id.AsString());
+    };
+    AbreLista();
+    std::string id, st;
+    NaJanela(2, [&](TF_ApuracaoIcmsIPIDetalhe& d) {
+        id = NovaParcial("01/11/2025", "15/11/2025");
+        NaParcial(d.B_ModificaApuracaoParcial, [&](Janela& j) {
+            ApuraComPagamento(j);
+            st = j.Q_ResumoIcmsST.FieldByName("ID_APURACAO_ICMS_ST").AsString();
+            for (QLabel* l : {j.Label15, j.Label20, j.lblDetalheDeducoesST}) {
+                QMouseEvent clique(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton,
+                                   Qt::NoModifier);
+                QApplication::sendEvent(l, &clique);
+            }
+            j.btnImprimirApuracao->Click();
+            EXPECT_EQ(Linha().State(), TDataSetState::dsEdit);
+        });
+    });
+    Janela::AbreLancamentos = nullptr;
+    Janela::ImprimeLivros = nullptr;
+    EXPECT_TRUE(erros.empty()) << erros.front();
+    ASSERT_EQ(pedidos.size(), 3u);
+    struct Esperado { const char* tipo; const char* detalhe; std::string id; std::string principal; } esperados[] = {
+        {"ICMS", "Outros Débitos - ICMS", id, ""},
+        {"IPI", "Outros Créditos - ICMS IPI", id, ""},
+        {"ST", "Deduções - ICMS ST", st, id},
+    };
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(esperados[i].detalhe);
+        EXPECT_EQ(pedidos[i].Tipo, esperados[i].tipo);
+        EXPECT_EQ(pedidos[i].Detalhe, esperados[i].detalhe);
+        EXPECT_EQ(pedidos[i].CodigoEmpresa.AsString(), "1");
+        EXPECT_EQ(pedidos[i].IdApuracao.AsString(), esperados[i].id);
+        EXPECT_EQ(pedidos[i].Parcial, 1);
+        EXPECT_EQ(pedidos[i].MainIdApuracaoICMS.IsNull() ? "" : pedidos[i].MainIdApuracaoICMS.AsString(), esperados[i].principal);
+    }
+    EXPECT_EQ(livros, std::vector<std::string>{"01/11/2025|15/11/2025|1|" + id});
 }
 
 // The previous credit balances of a partial's summary.
