@@ -5,6 +5,8 @@
 #include "db/Query.h"
 #include "ui/Grid.h"
 
+#include <libpq-fe.h>
+
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
@@ -182,6 +184,9 @@ TEST_F(Parcial, APartialIsSavedAssessedAndDeletedWithNothingLeftBehind)
             EXPECT_NEAR(st.FieldByName("DEDUCAO_ICMS").AsFloat(), 10.0, 0.001);
             ASSERT_GT(st.FieldByName("IMPOSTO_RECOLHER").AsFloat(), 10.0);
             EXPECT_NEAR(st.FieldByName("IMPOSTO_RECOLHER_ICMS").AsFloat(), st.FieldByName("IMPOSTO_RECOLHER").AsFloat() - 10.0, 0.001);
+            // The DIFAL page takes the partial's DIFAL rows only; its FCP rows keep what the server stored.
+            EXPECT_EQ(std::to_string(j.Q_ResumoDIFAL.RecordCount()),
+                      Contagem("korvo_fis.apuracao_difal", "origem = 'D' AND id_apuracao_icms = " + id));
             TQuery& r = j.QryResumo;
             EXPECT_NEAR(r.FieldByName("SALDO_CREDOR_ICMS").AsFloat(), 150.00, 0.001);  // October's carry
             EXPECT_NEAR(r.FieldByName("SALDOCR_TRANS_SEGUINTE_ICMS").AsFloat(), 941.28, 0.001);
@@ -206,6 +211,8 @@ TEST_F(Parcial, APartialIsSavedAssessedAndDeletedWithNothingLeftBehind)
                      " || '/' || codigo_receita_efd, ',' ORDER BY uf) FROM korvo_fis.apuracao_icms_st WHERE " + parcial),
               Scalar("SELECT string_agg(uf || '=true/100099', ',' ORDER BY uf) FROM korvo_fis.apuracao_icms_st WHERE " + parcial));
     EXPECT_EQ(Scalar("SELECT usuario_apuracao IS NOT NULL FROM korvo_fis.apuracao_icms WHERE id_apuracao_icms = 2"), "t");
+    EXPECT_EQ(Scalar("SELECT string_agg(uf || '=' || total_debito || '/' || imposto_recolher, ',' ORDER BY uf)"
+                     " FROM korvo_fis.apuracao_difal WHERE origem = 'F' AND " + parcial), "BA=6.98/6.98,RJ=8.15/8.15");
 
     // What hangs on the partial: two payables with cost rows, entries, their copies in the principal, ST and DIFAL entries.
     Exec("INSERT INTO korvo_fin.titulo_pagar (id_titulo_pagar, numero_titulo, data_vencimento, valor, sequencial_titulo_pagar,"
@@ -390,6 +397,59 @@ TEST_F(Parcial, DetailLabelsAndPrintHandTheirPartialToTheEntryListAndTheBooks)
         EXPECT_EQ(pedidos[i].MainIdApuracaoICMS.IsNull() ? "" : pedidos[i].MainIdApuracaoICMS.AsString(), esperados[i].principal);
     }
     EXPECT_EQ(livros, std::vector<std::string>{"01/11/2025|15/11/2025|1|" + id});
+}
+
+TEST_F(Parcial, VoidDocumentsCarryNoTaxIntoAPartial)
+{
+    auto debito = [this] {
+        return Scalar("SELECT valor_imposto_icms_debito FROM pkg_apuracao_icms.resumo_apuracao_parcial('2025-11-01',"
+                      " '2025-11-15', 1, 0, 2)");
+    };
+    const std::string antes = debito();
+    Exec("INSERT INTO korvo_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_nota, sequencial_nota, id_entidade, modelo,"
+         " serie, documento, data_emissao, data_saida_entrada, situacao_nfe, cod_sit, emitente, tipo_documento, categoria)"
+         " VALUES (9500, 1, 'S', 9500, 1, '55', '1', 9500, '2025-11-05', '2025-11-05', 'C', '02', 'P', '1', 1)");
+    Exec("INSERT INTO korvo_nfe.item_nota (id_item_nota, id_nota_fiscal, numero_item, cfop, cst_icms, valor_icms, vlr_ipi_item)"
+         " VALUES (9500, 9500, 1, 5102, '000', 100, 10)");
+    EXPECT_EQ(debito(), antes);
+    Exec("UPDATE korvo_nfe.nota_fiscal SET cod_sit = '00', situacao_nfe = 'A' WHERE id_nota_fiscal = 9500");
+    EXPECT_NEAR(std::stod(debito()) - std::stod(antes), 100.0, 0.001);
+}
+
+TEST_F(Parcial, TheDeleteBlockTakesOnlyAPartialOfTheGivenPrincipal)
+{
+    Exec("INSERT INTO korvo_fis.apuracao_icms (id_apuracao_icms, codigo_empresa, tipo, data_inicial, data_final)"
+         " VALUES (40, 1, 'P', '2025-11-01', '2025-11-10')");
+    Exec("INSERT INTO korvo_fis.relacionamento_apuracao_icms VALUES (1, 2, 40)");
+    struct Caso { const char* chamada; const char* erro; } casos[] = {
+        {"SELECT korvo_fis.exclui_apuracao_parcial(2, 1)", "A apuração 2 não é parcial da apuração 1."},
+        {"SELECT korvo_fis.exclui_apuracao_parcial(40, 1)", "A apuração 40 não é parcial da apuração 1."},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.chamada);
+        PGresult* r = PQexec(Conn(), c.chamada);
+        EXPECT_EQ(PQresultStatus(r), PGRES_FATAL_ERROR);
+        EXPECT_NE(std::string(PQresultErrorMessage(r)).find(c.erro), std::string::npos) << PQresultErrorMessage(r);
+        PQclear(r);
+    }
+    EXPECT_EQ(Contagem("korvo_fis.apuracao_icms_item", "id_apuracao_icms = 2"), "5");
+    EXPECT_EQ(Contagem("korvo_fis.apuracao_ipi", "id_apuracao_ipi = 2"), "1");
+    EXPECT_EQ(Contagem("korvo_fis.relacionamento_apuracao_icms", "id_apuracao_icms_parcial = 40"), "1");
+
+    // Through the window: a refused delete rolls back and keeps the row in the list.
+    AbreLista();
+    NaJanela(2, [&](TF_ApuracaoIcmsIPIDetalhe& d) {
+        d.PageControl1->SetActivePage(d.TabApuracaoParcial);
+        ASSERT_EQ(d.Q_ApuracaoParcial.RecordCount(), 1);
+        Exec("UPDATE korvo_fis.relacionamento_apuracao_icms SET id_apuracao_icms_principal = 1 WHERE id_apuracao_icms_parcial = 40");
+        DialogService::Instance().QueueAnswer(mrYes);
+        d.B_ExcluiApuracaoParcial->click();
+        ASSERT_EQ(erros.size(), 1u);
+        EXPECT_NE(erros[0].find("A apuração 40 não é parcial da apuração 2."), std::string::npos) << erros[0];
+        EXPECT_EQ(d.Q_ApuracaoParcial.RecordCount(), 1);
+        EXPECT_FALSE(d.Q_ApuracaoParcial.UpdatesPending());
+    });
+    EXPECT_EQ(Contagem("korvo_fis.apuracao_icms", "id_apuracao_icms = 40"), "1");
 }
 
 // The previous credit balances of a partial's summary.
