@@ -290,6 +290,48 @@ TEST_F(Parcial, TheRunAsksThePaymentFieldsOfTheOwnIcmsDue)
     });
 }
 
+TEST_F(Parcial, TheFundeinfraStepTakesTheDueDateOrToday)
+{
+    Exec("INSERT INTO korvo_ven.categoria_ajustes_efd (categoria, uf, finalidade, id_historico_icms, codigo_ajuste, percentual)"
+         " VALUES (1, 'SP', 'FI', 7, 'SP000002', 1)");
+    Exec("UPDATE korvo_ven.parametros SET gerar_contribuicao_fundeinfra = 1, recolhimento_fundeinfra = 'A' WHERE codigo_empresa = 1");
+    AbreLista();
+    std::string id;
+    NaJanela(2, [&](TF_ApuracaoIcmsIPIDetalhe& d) {
+        id = NovaParcial("01/11/2025", "15/11/2025");
+        NaParcial(d.B_ModificaApuracaoParcial, [&](Janela& j) {
+            struct Caso { Variant vencimento; std::string esperado; } casos[] = {
+                {Variant(), Scalar("SELECT current_date::text")},
+                {Variant(StrToDate("20/12/2025")), "2025-12-20"},
+            };
+            for (const Caso& c : casos) {
+                SCOPED_TRACE(c.esperado);
+                if (!Linha().Editing()) Linha().Edit();
+                Linha().FieldByName("DATA_VENCIMENTO_RECOLHER").SetValue(c.vencimento);
+                j.btnApurar->Click();
+                EXPECT_EQ(Scalar("SELECT string_agg(DISTINCT data_vencimento::date::text, ',') FROM korvo_fis.apuracao_icms_item"
+                                 " WHERE gerado_por = 'FUNDEINFRA' AND id_apuracao_icms = " + id), c.esperado);
+            }
+        });
+    });
+}
+
+TEST_F(Parcial, TheRunStopsWhenAnEarlierPeriodWasClosedAfterIt)
+{
+    Exec("UPDATE korvo_fis.apuracao_icms SET data_fechamento = localtimestamp + interval '1 day' WHERE id_apuracao_icms = 1");
+    AbreLista();
+    NaJanela(2, [&](TF_ApuracaoIcmsIPIDetalhe& d) {
+        NovaParcial("16/11/2025", "30/11/2025");
+        NaParcial(d.B_ModificaApuracaoParcial, [&](Janela& j) {
+            erros.clear();
+            j.btnApurar->Click();
+            ASSERT_EQ(erros.size(), 1u);
+            EXPECT_EQ(erros[0], "Operação não permitida! Por favor apure novamente o período pois existem lançamentos "
+                                "anteriores fechados após a apuração atual.");
+        });
+    });
+}
+
 TEST_F(Parcial, APeriodWithAPartialClosesAndReopensWithIt)
 {
     Exec("UPDATE korvo_fis.apuracao_icms_st SET id_tabela_obrigacao_icms = 3, codigo_receita_efd = '100099',"
