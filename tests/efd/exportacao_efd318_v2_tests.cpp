@@ -1,0 +1,362 @@
+#include "core/Exceptions.h"
+#include "db/Database.h"
+#include "db/Query.h"
+#include "efd/current/U_DespachoEFD.h"
+#include "efd/current/U_ExportacaoEFD318.h"
+#include "efd/current/U_ExportacaoEFD318_V2.h"
+#include "support/Files.h"
+#include "support/PgTest.h"
+#include "ui/Application.h"
+#include "ui/Dialogs.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QPointer>
+#include <QProcess>
+#include <QToolButton>
+
+#include <libpq-fe.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <sstream>
+
+using namespace korvo;
+using korvo::test::ReadFile;
+
+namespace {
+
+const TDateTime kInicio = EncodeDate(2025, 11, 1);
+const TDateTime kFim = EncodeDate(2025, 11, 30);
+
+struct TOpcoesTeste {
+    const char* nome;
+    bool blocoH;
+};
+const TOpcoesTeste kOpcoes[] = {{"without block H", false}, {"with block H", true}};
+
+std::vector<std::string> LinhasDe(const std::string& bytes)
+{
+    std::vector<std::string> linhas;
+    size_t inicio = 0;
+    for (size_t fim; (fim = bytes.find("\r\n", inicio)) != std::string::npos; inicio = fim + 2)
+        linhas.push_back(bytes.substr(inicio, fim - inicio));
+    return linhas;
+}
+
+// Runs the generator window of the demo period as the user does: the options,
+// then the generate button; no report of the inconsistencies.
+template <class TJanela>
+bool GeraNaJanela(const std::string& caminho, bool blocoH)
+{
+    TJanela w(nullptr, 1, 2, 1, kInicio, kFim, caminho, Variant());
+    w.Show();
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    if (blocoH) {
+        // Block H from the system's inventory, not the edited one.
+        w.CheckBox2->click();
+        w.chkRegistroH010->setChecked(false);
+    }
+    DialogService::Instance().QueueAnswer(mrNo);
+    w.B_Imprime->click();
+    return w.ArquivoGerado;
+}
+
+class ExportacaoEFD318V2 : public korvo::test::PgDemoTest {
+protected:
+    void SetUp() override
+    {
+        PgDemoTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        Application().EnsureQt();
+        DialogService::Instance().Reset();
+        DialogService::Instance().SetScripted(true);
+        TForm::ClearModalScripts();
+        Application().SetOnException([this](const std::exception& e) { erros.push_back(e.what()); });
+        // The month's production orders closed, so that block K has its documents.
+        Exec("UPDATE korvo_pcp.tabela_pcp SET data_fechamento = '2025-11-30' WHERE data_fechamento IS NULL"
+             " AND data_programacao BETWEEN '2025-11-01' AND '2025-11-30'");
+        pasta = ::testing::TempDir() + "/efd_v2_" + DbName();
+        std::filesystem::create_directories(pasta);
+    }
+    void TearDown() override
+    {
+        Application().SetOnException(nullptr);
+        DialogService::Instance().Reset();
+        TForm::ClearModalScripts();
+        std::error_code ec;
+        std::filesystem::remove_all(pasta, ec);
+        PgDemoTest::TearDown();
+    }
+
+    template <class TJanela>
+    std::string Gera(const std::string& nome, bool blocoH = false)
+    {
+        const std::string caminho = pasta + "/" + nome;
+        EXPECT_TRUE(GeraNaJanela<TJanela>(caminho, blocoH)) << nome;
+        EXPECT_TRUE(erros.empty()) << erros.front();
+        EXPECT_FALSE(std::filesystem::exists(caminho + ".tmp"));
+        return std::filesystem::exists(caminho) ? ReadFile(caminho) : std::string();
+    }
+
+    std::string Staged(const std::string& sql) { return Scalar(sql); }
+
+    std::string pasta;
+    std::vector<std::string> erros;
+};
+
+TEST_F(ExportacaoEFD318V2, SameFileAsTheReferenceGenerator)
+{
+    for (const TOpcoesTeste& o : kOpcoes) {
+        SCOPED_TRACE(o.nome);
+        const std::string referencia = Gera<TF_ExportacaoEFD318>("ref.txt", o.blocoH);
+        const std::string staged = Gera<TF_ExportacaoEFD318_V2>("v2.txt", o.blocoH);
+        const auto linhas = LinhasDe(staged);
+        ASSERT_GT(linhas.size(), 100u);
+        EXPECT_EQ(staged, referencia);
+        // The file has the blocks the comparison is about.
+        for (const char* reg : {"|0150|", "|0190|", "|0200|", "|C100|", "|K200|", "|K230|", "|1010|", "|9900|"})
+            EXPECT_NE(staged.find(std::string("\n") + reg), std::string::npos) << reg;
+        EXPECT_EQ(staged.find("\n|H010|") != std::string::npos, o.blocoH);
+        // The staged run leaves the keys it replaces empty.
+        EXPECT_EQ(Scalar("SELECT count(*) FROM korvo.clausula_in WHERE chave IN (2, 6, 8, 9, 10, 11, 13, 77, 92)"), "0");
+    }
+}
+
+TEST_F(ExportacaoEFD318V2, InventoryTotalIsTheSumOfItsItems)
+{
+    for (const std::string& arquivo : {Gera<TF_ExportacaoEFD318>("ref.txt", true), Gera<TF_ExportacaoEFD318_V2>("v2.txt", true)}) {
+        double soma = 0;
+        std::string h005;
+        for (const std::string& l : LinhasDe(arquivo)) {
+            if (l.rfind("|H005|", 0) == 0) h005 = l;
+            if (l.rfind("|H010|", 0) != 0) continue;
+            std::vector<std::string> c;
+            std::stringstream s(l.substr(1));
+            for (std::string f; std::getline(s, f, '|');) c.push_back(f);
+            double v = 0;
+            ASSERT_TRUE(TryStrToFloat(c.at(5), v)) << l;  // VL_ITEM
+            soma += v;
+        }
+        ASSERT_FALSE(h005.empty());
+        ASSERT_GT(soma, 0);
+        EXPECT_EQ(h005, "|H005|30112025|" + FormatFloat("###############0.00", soma) + "|01|");
+    }
+}
+
+TEST_F(ExportacaoEFD318V2, StagingTableKeepsTheRunsRowsAndASecondRunGivesTheSameFile)
+{
+    const std::string primeiro = Gera<TF_ExportacaoEFD318_V2>("v2.txt", true);
+    const auto linhas = LinhasDe(primeiro);
+    ASSERT_FALSE(linhas.empty());
+    const std::string linhasStaged = "korvo_fis.temp_movimento_efd_icms_ipi WHERE linha_arquivo1 IS NOT NULL";
+    EXPECT_EQ(Scalar("SELECT count(*) FROM " + linhasStaged), std::to_string(linhas.size()));
+    // Each block numbered from 1 without gaps, in file order, with its position and kind.
+    EXPECT_EQ(Scalar("SELECT count(*) FROM (SELECT bloco_registro, count(*) n, min(ordem_linha) i, max(ordem_linha) f, "
+                     "count(DISTINCT ordem_linha) d FROM " + linhasStaged + " GROUP BY bloco_registro) b "
+                     "WHERE i <> 1 OR f <> n OR d <> n"),
+              "0");
+    EXPECT_EQ(Scalar("SELECT string_agg(DISTINCT bloco_registro || ordem_tipo_registro::text, ',') FROM " + linhasStaged),
+              "01,19,910,B2,C3,D4,E5,G6,H7,K8");
+    EXPECT_EQ(Scalar("SELECT string_agg(DISTINCT tipo_registro || ':' || bloco_registro, ',' ORDER BY "
+                     "tipo_registro || ':' || bloco_registro) FROM " + linhasStaged +
+                     " AND registro NOT LIKE '_990' AND bloco_registro <> '9'"),
+              "C:0,C:1,M:B,M:C,M:D,M:E,M:G,M:H,M:K");
+    EXPECT_EQ(Scalar("SELECT count(*) FROM " + linhasStaged + " AND (registro LIKE '_990' OR bloco_registro = '9') "
+                     "AND tipo_registro <> 'T'"),
+              "0");
+    // Block K lines name their items and units, and K291 the products whose inputs K292 lists.
+    EXPECT_EQ(Scalar("SELECT count(*) FROM " + linhasStaged + " AND registro = 'K200' AND (cod_item IS NULL OR unid IS NULL "
+                     "OR (codigo_produto IS NULL AND codigo_material IS NULL))"),
+              "0");
+    EXPECT_NE(Scalar("SELECT count(*) FROM " + linhasStaged + " AND registro = 'K200'"), "0");
+    EXPECT_EQ(Scalar("SELECT count(*) FROM " + linhasStaged + " AND registro = 'K291' AND codigo_produto_insumos IS NULL"), "0");
+    // Codes registered without a line of their own: one reference row each.
+    EXPECT_NE(Scalar("SELECT count(*) FROM korvo_fis.temp_movimento_efd_icms_ipi WHERE ordem_linha = 0 "
+                     "AND ordem_tipo_registro = 999 AND registro IS NULL AND linha_arquivo1 IS NULL"),
+              "0");
+    EXPECT_EQ(Scalar("SELECT count(*) FROM (SELECT btrim(unid) FROM korvo_fis.temp_movimento_efd_icms_ipi "
+                     "WHERE ordem_linha = 0 AND unid IS NOT NULL GROUP BY 1 HAVING count(*) > 1) d"),
+              "0");
+    // The staged lines are the file's, in its order.
+    std::vector<std::string> lidas;
+    TQuery q("Data_Base");
+    q.SQL().SetText("SELECT linha_arquivo1 || COALESCE(linha_arquivo2, '') || COALESCE(linha_arquivo3, '') l FROM " +
+                    linhasStaged + " ORDER BY ordem_tipo_registro, ordem_linha");
+    for (q.Open(); !q.Eof(); q.Next()) lidas.push_back(q.Fields(0).AsString());
+    ASSERT_EQ(lidas.size(), linhas.size());
+    EXPECT_EQ(lidas.front(), LinhasDe(primeiro).front().substr(0, lidas.front().size()));
+
+    const std::string total = Scalar("SELECT count(*) FROM korvo_fis.temp_movimento_efd_icms_ipi");
+    EXPECT_EQ(Gera<TF_ExportacaoEFD318_V2>("v2-segundo.txt", true), primeiro);
+    EXPECT_EQ(Scalar("SELECT count(*) FROM korvo_fis.temp_movimento_efd_icms_ipi"), total);
+}
+
+// The staged catalogue with one record whose line is as long as the test needs.
+TCatalogoEFD CatalogoComLinhaLonga()
+{
+    TCatalogoEFD c = CatalogoEFD019Etapas();
+    c.Definir("Q_Registro0002", "SELECT '0002' REG, repeat('ç', 8993) CLAS_ESTAB_IND "
+                                "WHERE CAST(:id_apuracao_icms AS integer) > 0");
+    return c;
+}
+
+class JanelaLinhaLonga : public TF_ExportacaoEFD318_V2 {
+public:
+    JanelaLinhaLonga(QWidget* o, int e, int id, int b, TDateTime di, TDateTime df, const std::string& c, const Variant& v)
+        : TF_ExportacaoEFD318_V2(o, e, id, b, di, df, c, v, Catalogo())
+    {
+    }
+    static const TCatalogoEFD& Catalogo()
+    {
+        static const TCatalogoEFD c = CatalogoComLinhaLonga();
+        return c;
+    }
+};
+
+TEST_F(ExportacaoEFD318V2, LongLinesAreStagedInPiecesAndWrittenWhole)
+{
+    const std::string arquivo = Gera<JanelaLinhaLonga>("longa.txt");
+    // 9,000 characters: two full pieces and the rest; each "ç" one byte in the file.
+    EXPECT_EQ(Scalar("SELECT concat_ws(',', char_length(linha_arquivo1), char_length(linha_arquivo2), "
+                     "char_length(linha_arquivo3)) FROM korvo_fis.temp_movimento_efd_icms_ipi WHERE registro = '0002'"),
+              "4000,4000,1000");
+    const std::string linha = "|0002|" + std::string(8993, '\xE7') + "|\r\n";
+    EXPECT_NE(arquivo.find("\r\n" + linha), std::string::npos);
+    // The rest of the file is the reference's with that line.
+    EXPECT_EQ(Scalar("SELECT count(*) FROM korvo_fis.temp_movimento_efd_icms_ipi WHERE registro = '0002'"), "1");
+}
+
+TEST_F(ExportacaoEFD318V2, TwoSessionsInterleavedKeepTheirRowsApart)
+{
+    const std::string referencia = Gera<TF_ExportacaoEFD318>("ref.txt", true);
+    // Another user's generation, half way: its lines, counts and codes on its own session.
+    PGconn* outro = OpenConnection();
+    korvo::test::Exec(outro, "SELECT korvo.set_nls_parameters()");
+    const std::string daOutra =
+        "INSERT INTO korvo_fis.temp_movimento_efd_icms_ipi (ordem_linha, tipo_registro, bloco_registro, "
+        "ordem_tipo_registro, registro, cod_part, codigo_produto, unid, linha_arquivo1) VALUES "
+        "(1, 'C', '0', 1, '0000', NULL, NULL, NULL, '|0000|outra|'), "
+        "(1, 'M', 'C', 3, 'C100', '999999', 'XPTO', 'ZZ', '|C100|outra|'), "
+        "(0, NULL, NULL, 999, NULL, '888888', 'YPTO', 'YY', NULL)";
+    korvo::test::Exec(outro, daOutra);
+    const std::string outras = "SELECT count(*) FROM korvo_fis.temp_movimento_efd_icms_ipi";
+    EXPECT_EQ(korvo::test::Scalar(outro, outras), "3");
+
+    // This session's run clears and reads only its own rows: the other's never reach its file.
+    const std::string staged = Gera<TF_ExportacaoEFD318_V2>("v2.txt", true);
+    EXPECT_EQ(staged, referencia);
+    EXPECT_EQ(korvo::test::Scalar(outro, outras), "3");
+    const std::string minhas = Scalar(outras);
+    EXPECT_NE(minhas, "0");
+    EXPECT_EQ(Scalar("SELECT count(*) FROM korvo_fis.temp_movimento_efd_icms_ipi WHERE linha_arquivo1 LIKE '%outra%'"), "0");
+
+    // And the other's clearing leaves this session's rows.
+    korvo::test::Exec(outro, "DELETE FROM korvo_fis.temp_movimento_efd_icms_ipi");
+    EXPECT_EQ(korvo::test::Scalar(outro, outras), "0");
+    EXPECT_EQ(Scalar(outras), minhas);
+    korvo::test::Exec(outro, daOutra);
+    EXPECT_EQ(Gera<TF_ExportacaoEFD318_V2>("v2-de-novo.txt", true), referencia);
+    EXPECT_EQ(korvo::test::Scalar(outro, outras), "3");
+}
+
+// Run by the next test in a process of its own, on the database it names.
+TEST(ExportacaoEFD318V2Processo, GeraOArquivoNoutraSessao)
+{
+    const char* banco = std::getenv("KORVO_V2_BANCO");
+    const char* caminho = std::getenv("KORVO_V2_ARQUIVO");
+    if (!banco || !caminho) GTEST_SKIP() << "run by ConcurrentRunsInTwoSessions";
+    PGconn* conn = PQconnectdb(korvo::test::TestConninfo(banco).c_str());
+    ASSERT_EQ(PQstatus(conn), CONNECTION_OK) << PQerrorMessage(conn);
+    korvo::test::Exec(conn, "SELECT korvo.set_nls_parameters()");
+    {
+        TDatabase db("Data_Base");
+        db.SetHandle(conn);
+        Application().EnsureQt();
+        DialogService::Instance().SetScripted(true);
+        EXPECT_TRUE(GeraNaJanela<TF_ExportacaoEFD318_V2>(caminho, true));
+    }
+    PQfinish(conn);
+}
+
+TEST_F(ExportacaoEFD318V2, ConcurrentRunsInTwoSessions)
+{
+    const std::string referencia = Gera<TF_ExportacaoEFD318>("ref.txt", true);
+    const std::string doOutro = pasta + "/outro.txt";
+    QProcess outro;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("KORVO_V2_BANCO", QString::fromStdString(DbName()));
+    env.insert("KORVO_V2_ARQUIVO", QString::fromStdString(doOutro));
+    outro.setProcessEnvironment(env);
+    outro.setProcessChannelMode(QProcess::MergedChannels);
+    outro.start(QString::fromStdString(std::filesystem::read_symlink("/proc/self/exe").string()),
+                {"--gtest_filter=ExportacaoEFD318V2Processo.GeraOArquivoNoutraSessao"});
+    ASSERT_TRUE(outro.waitForStarted(10000));
+    // Both generations run at once, each on its own session.
+    const std::string staged = Gera<TF_ExportacaoEFD318_V2>("v2.txt", true);
+    ASSERT_TRUE(outro.waitForFinished(300000));
+    const std::string saida = outro.readAll().toStdString();
+    EXPECT_EQ(outro.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(outro.exitCode(), 0) << saida;
+    EXPECT_EQ(staged, referencia);
+    ASSERT_TRUE(std::filesystem::exists(doOutro)) << saida;
+    EXPECT_EQ(ReadFile(doOutro), referencia);
+}
+
+TEST_F(ExportacaoEFD318V2, DispatcherOpensTheStagedGeneratorWhenTheSettingIsNotZero)
+{
+    if (Scalar("SELECT count(*) FROM korvo.config_korvo") == "0") Exec("INSERT INTO korvo.config_korvo DEFAULT VALUES");
+    RegistraGeradoresEFDAtuais();
+    const TAbreGeradorEFD* abre = GeradorEFD("019");
+    ASSERT_NE(abre, nullptr);
+    TEntradaEFD e;
+    e.CodigoEmpresa = 1;
+    e.IdApuracaoIcms = 2;
+    e.DataInicial = kInicio;
+    e.DataFinal = kFim;
+    e.CaminhoArquivo = pasta + "/x.txt";
+    const std::pair<const char*, const char*> casos[] = {
+        {"0", "F_ExportacaoEFD318"}, {"1", "F_ExportacaoEFD318_V2"}, {"2", "F_ExportacaoEFD318_V2"},
+        {"NULL", "F_ExportacaoEFD318"}};
+    for (const auto& [valor, janela] : casos) {
+        SCOPED_TRACE(valor);
+        Exec(std::string("UPDATE korvo.config_korvo SET ativa_v2_efd_icms_ipi = ") + valor);
+        std::string aberta;
+        bool staged = false;
+        TForm::QueueModalScript([&](TForm& f) {
+            aberta = f.objectName().toStdString();
+            staged = dynamic_cast<TF_ExportacaoEFD318_V2*>(&f) != nullptr;
+            f.close();
+        });
+        EXPECT_FALSE((*abre)(nullptr, e));
+        EXPECT_EQ(aberta, janela);
+        EXPECT_EQ(staged, std::string(janela) == "F_ExportacaoEFD318_V2");
+    }
+}
+
+TEST(CatalogoEFD019Etapas, DiffersFromTheReferenceOnlyWhereCodesAreReadFromTheStagingTable)
+{
+    const TCatalogoEFD& referencia = CatalogoEFD019();
+    const TCatalogoEFD& staged = CatalogoEFD019Etapas();
+    EXPECT_EQ(staged.Nomes(), referencia.Nomes());
+    std::vector<std::string> diferentes;
+    for (const std::string& nome : referencia.Nomes()) {
+        const std::string& sql = staged.Sql(nome);
+        if (sql == referencia.Sql(nome)) continue;
+        diferentes.push_back(nome);
+        EXPECT_NE(sql.find("korvo_fis.temp_movimento_efd_icms_ipi"), std::string::npos) << nome;
+        EXPECT_EQ(staged.Evento(nome) != nullptr, referencia.Evento(nome) != nullptr) << nome;
+    }
+    // The lists of block 0, the inconsistencies, the inputs of joint production and block 9; no other.
+    for (const char* nome : {"Q_INSCRICAO_0150", "Q_REGISTRO0190", "Q_REGISTRO0200", "Q_INSCRICAO", "Q_REGISTRO9900",
+                             "Q_REGISTROK292_INSUMOS"})
+        EXPECT_EQ(std::count(diferentes.begin(), diferentes.end(), nome), 1) << nome;
+    for (const std::string& nome : diferentes)
+        EXPECT_TRUE(nome.rfind("Q_REGISTROK292", 0) == 0 || nome == "Q_INSCRICAO_0150" || nome == "Q_REGISTRO0190" ||
+                    nome == "Q_REGISTRO0200" || nome == "Q_INSCRICAO" || nome == "Q_REGISTRO9900")
+            << nome;
+}
+
+} // namespace
