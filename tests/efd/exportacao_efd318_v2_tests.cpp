@@ -18,6 +18,7 @@
 #include <libpq-fe.h>
 
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -192,6 +193,77 @@ TEST_F(ExportacaoEFD318V2, StagingTableKeepsTheRunsRowsAndASecondRunGivesTheSame
     const std::string total = Scalar("SELECT count(*) FROM korvo_fis.temp_movimento_efd_icms_ipi");
     EXPECT_EQ(Gera<TF_ExportacaoEFD318_V2>("v2-segundo.txt", true), primeiro);
     EXPECT_EQ(Scalar("SELECT count(*) FROM korvo_fis.temp_movimento_efd_icms_ipi"), total);
+}
+
+TEST_F(ExportacaoEFD318V2, BlockKOptionsGiveTheReferenceFile)
+{
+    // Block K off, or without the production records: the staged block K stands where the reference writes it.
+    const std::pair<const char*, const char*> casos[] = {
+        {"gera_bloco_k = 0", "|K001|1|\r\n|K990|2|\r\n"},
+        {"gera_bloco_k = 1, bloco_k_completo = 1", "|K100|01112025|30112025|\r\n|K200|"},
+    };
+    for (const auto& [opcao, bloco] : casos) {
+        SCOPED_TRACE(opcao);
+        Exec(std::string("UPDATE korvo_fis.apuracao_icms SET ") + opcao + " WHERE id_apuracao_icms = 2");
+        const std::string referencia = Gera<TF_ExportacaoEFD318>("ref.txt");
+        const std::string staged = Gera<TF_ExportacaoEFD318_V2>("v2.txt");
+        EXPECT_EQ(staged, referencia);
+        EXPECT_NE(staged.find(bloco), std::string::npos);
+    }
+}
+
+// Exports with their documents, contingency ranges, DIPAM values and card
+// receipts with bank credits: every family of block 1 in the month.
+void Bloco1Completo(const std::function<void(const std::string&)>& exec)
+{
+    exec("INSERT INTO korvo_mat.pais (id_pais, nome, codigo_siscomex, codigo_bacen) VALUES (1, 'Estados Unidos', '249', '2496')");
+    exec("INSERT INTO korvo_ven.pedido (numero_pedido, codigo_empresa, situacao) VALUES (500, 1, 'F')");
+    exec("UPDATE korvo_mat.nota_saida SET numero_pedido = 500 WHERE sequencial_nota = 4");
+    exec("INSERT INTO korvo_ven.invoice (id_invoice, codigo_empresa, tipo_declaracao_exp, numero_declaracao_exp, "
+         "data_declaracao_exp, numero_re, numero_bl, data_bl, data_averbacao_sd, id_pais_destino) VALUES "
+         "(1, 1, 0, 'DE123', '2025-11-07', '25/1234567-001', 'BL-778', '2025-11-08', '2025-11-12', 1)");
+    exec("INSERT INTO korvo_ven.container (id_container, id_invoice, numero_pedido, exportacao_indireta, "
+         "codigo_fornecedor_ind) VALUES (1, 1, 500, 1, 6)");
+    exec("INSERT INTO korvo_ven.container_export_indireta (id_container_export_indireta, id_container, "
+         "sequencial_nota, codigo_produto) VALUES (1, 1, 17, 'P001')");
+    exec("INSERT INTO korvo_nfe.parametro_contingencia (id_parametro_contingencia, codigo_empresa, forma_emissao, "
+         "numero_autorizacao) VALUES (1, 1, '2', 'AUT-1')");
+    exec("UPDATE korvo_nfe.nota_fiscal SET forma_emissao = '2', id_parametro_contingencia = 1 "
+         "WHERE id_nota_fiscal IN (9, 10, 11, 12)");
+    exec("UPDATE korvo_nfe.nota_fiscal SET situacao_nfe = 'C' WHERE id_nota_fiscal = 10");
+    exec("UPDATE korvo_fin.cidade SET codigo_gia = '100' WHERE id_cidade = 1");
+    exec("INSERT INTO korvo_fis.parametro_livros (codigo_empresa) SELECT 1 WHERE NOT EXISTS "
+         "(SELECT 1 FROM korvo_fis.parametro_livros WHERE codigo_empresa = 1)");
+    exec("INSERT INTO korvo_fis.parametro_dipam (id_parametro_dipam, id_parametro_livro, tipo_categoria, categoria, "
+         "codigo_ipm) SELECT 1, id_parametro_livro, 'E', 1, 'SPDIPAM01' FROM korvo_fis.parametro_livros WHERE codigo_empresa = 1");
+    exec("UPDATE korvo_nfe.nota_fiscal SET origem = 'FE', codigo_gia_dest = '100' WHERE id_nota_fiscal = 18");
+    exec("UPDATE korvo_fis.apuracao_icms SET gera_bloco_1400 = 1 WHERE id_apuracao_icms = 2");
+    exec("UPDATE korvo_fis.empresa SET gerar_registro_1601 = 1, mov_manuais_1601 = 1, mov_receber_1601 = 1 "
+         "WHERE codigo_empresa = 1");
+    exec("UPDATE korvo_ven.categoria_pedido SET cnpj_intermediador = '45.321.987/0001-84' WHERE categoria = 1");
+    exec("INSERT INTO korvo_pdv.cartao_tarifa (id_cartao_tarifa, id_entidade_operadora) VALUES (1, 8)");
+    exec("INSERT INTO korvo_pdv.forma_pagamento (id_forma_pagamento, descricao) VALUES (1, 'Cartão de crédito')");
+    exec("INSERT INTO korvo_pdv.cupom (id_cupom, codigo_empresa, data_emissao, situacao, tipo_emissao_nfce, categoria) "
+         "VALUES (1, 1, '2025-11-10 10:00', 'A', 1, 1)");
+    exec("INSERT INTO korvo_pdv.cupom_recebimento (id_cupom_recebimento, id_cupom, id_forma_pagamento, id_cartao_tarifa, "
+         "valor) VALUES (1, 1, 1, 1, 100)");
+}
+
+TEST_F(ExportacaoEFD318V2, MonthWithEveryBlock1FamilyGivesTheReferenceFile)
+{
+    Bloco1Completo([this](const std::string& sql) { Exec(sql); });
+    const std::string referencia = Gera<TF_ExportacaoEFD318>("ref.txt");
+    const std::string staged = Gera<TF_ExportacaoEFD318_V2>("v2.txt");
+    EXPECT_EQ(staged, referencia);
+    for (const char* reg : {"|1100|", "|1105|", "|1110|", "|1400|", "|1601|", "|1700|", "|1710|"})
+        EXPECT_NE(staged.find(std::string("\n") + reg), std::string::npos) << reg;
+    // The lines of 1110 and 1601 name their participants, 1110 its unit too.
+    EXPECT_EQ(Scalar("SELECT string_agg(registro || ':' || COALESCE(cod_part, '-') || ':' || COALESCE(unid, '-'), ',' "
+                     "ORDER BY ordem_linha) FROM korvo_fis.temp_movimento_efd_icms_ipi WHERE registro IN ('1110', '1601')"),
+              "1110:6:PCT,1601:8:-");
+    // The 1110 participant and the units of 1110 and 1400 are listed in block 0.
+    EXPECT_NE(staged.find("\n|0150|6|"), std::string::npos);
+    for (const char* u : {"\n|0190|PCT|", "\n|0190|UN|"}) EXPECT_NE(staged.find(u), std::string::npos) << u;
 }
 
 // The staged catalogue with one record whose line is as long as the test needs.
