@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <functional>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -266,27 +267,57 @@ TEST_F(ExportacaoEFD318V2, MonthWithEveryBlock1FamilyGivesTheReferenceFile)
     for (const char* u : {"\n|0190|PCT|", "\n|0190|UN|"}) EXPECT_NE(staged.find(u), std::string::npos) << u;
 }
 
-// The staged catalogue with one record whose line is as long as the test needs.
-TCatalogoEFD CatalogoComLinhaLonga()
-{
-    TCatalogoEFD c = CatalogoEFD019Etapas();
-    c.Definir("Q_Registro0002", "SELECT '0002' REG, repeat('ç', 8993) CLAS_ESTAB_IND "
-                                "WHERE CAST(:id_apuracao_icms AS integer) > 0");
-    return c;
-}
-
-class JanelaLinhaLonga : public TF_ExportacaoEFD318_V2 {
+// The staged generator over its catalogue with one query replaced.
+template <const char* Nome, const char* Sql>
+class JanelaCom : public TF_ExportacaoEFD318_V2 {
 public:
-    JanelaLinhaLonga(QWidget* o, int e, int id, int b, TDateTime di, TDateTime df, const std::string& c, const Variant& v)
+    JanelaCom(QWidget* o, int e, int id, int b, TDateTime di, TDateTime df, const std::string& c, const Variant& v)
         : TF_ExportacaoEFD318_V2(o, e, id, b, di, df, c, v, Catalogo())
     {
     }
     static const TCatalogoEFD& Catalogo()
     {
-        static const TCatalogoEFD c = CatalogoComLinhaLonga();
+        static const TCatalogoEFD c = [] {
+            TCatalogoEFD x = CatalogoEFD019Etapas();
+            x.Definir(Nome, Sql);
+            return x;
+        }();
         return c;
     }
 };
+
+// A record whose line is as long as the test needs.
+constexpr char kQ0002[] = "Q_Registro0002";
+constexpr char kLinhaLonga[] = "SELECT '0002' REG, repeat('ç', 8993) CLAS_ESTAB_IND WHERE CAST(:id_apuracao_icms AS integer) > 0";
+using JanelaLinhaLonga = JanelaCom<kQ0002, kLinhaLonga>;
+
+// Block D failing half way through the run.
+constexpr char kQD100[] = "Q_RegistroD100";
+constexpr char kFalha[] = "SELECT * FROM korvo_fis.tabela_que_nao_existe WHERE :data_inicial < :data_final";
+using JanelaComFalha = JanelaCom<kQD100, kFalha>;
+
+TEST_F(ExportacaoEFD318V2, FailedRunLeavesTheEarlierFileAndItsStagedRows)
+{
+    const std::string caminho = pasta + "/v2.txt";
+    {
+        std::ofstream anterior(caminho, std::ios::binary);
+        anterior << "arquivo anterior\r\n";
+    }
+    DialogService::Instance().QueueAnswer(mrNo);
+    EXPECT_FALSE(GeraNaJanela<JanelaComFalha>(caminho, false));
+    ASSERT_EQ(erros.size(), 1u);
+    EXPECT_NE(erros.front().find("tabela_que_nao_existe"), std::string::npos) << erros.front();
+    std::vector<std::string> textos;
+    for (const auto& d : DialogService::Instance().Shown()) textos.push_back(d.text);
+    EXPECT_EQ(textos.back(), "Erro ao tentar gerar o arquivo!");
+    EXPECT_EQ(ReadFile(caminho), "arquivo anterior\r\n");
+    EXPECT_FALSE(std::filesystem::exists(caminho + ".tmp"));
+    // The blocks staged before the failure stay until the next run clears them.
+    EXPECT_EQ(Scalar("SELECT string_agg(DISTINCT bloco_registro, ',') FROM korvo_fis.temp_movimento_efd_icms_ipi"),
+              "0,B,C,K");
+    erros.clear();
+    EXPECT_EQ(Gera<TF_ExportacaoEFD318_V2>("v2.txt"), Gera<TF_ExportacaoEFD318>("ref.txt"));
+}
 
 TEST_F(ExportacaoEFD318V2, LongLinesAreStagedInPiecesAndWrittenWhole)
 {
@@ -366,7 +397,12 @@ TEST_F(ExportacaoEFD318V2, ConcurrentRunsInTwoSessions)
     outro.start(QString::fromStdString(std::filesystem::read_symlink("/proc/self/exe").string()),
                 {"--gtest_filter=ExportacaoEFD318V2Processo.GeraOArquivoNoutraSessao"});
     ASSERT_TRUE(outro.waitForStarted(10000));
-    // Both generations run at once, each on its own session.
+    // This run starts once the other one is staging its lines: both run at once, each on its own session.
+    const std::string doOutroStaged = "SELECT count(*) FROM korvo_fis.temp_movimento_efd_icms_ipi_dados "
+                                      "WHERE sessao <> korvo.sessao_atual()";
+    for (int i = 0; i < 3000 && Scalar(doOutroStaged) == "0" && outro.state() == QProcess::Running; ++i)
+        outro.waitForFinished(20);
+    EXPECT_EQ(outro.state(), QProcess::Running) << "the other run ended before this one began";
     const std::string staged = Gera<TF_ExportacaoEFD318_V2>("v2.txt", true);
     ASSERT_TRUE(outro.waitForFinished(300000));
     const std::string saida = outro.readAll().toStdString();
