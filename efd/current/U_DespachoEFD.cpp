@@ -31,9 +31,9 @@ const TAbreGeradorEFD* GeradorEFD(const std::string& codigoLeiaute)
 
 namespace {
 
-// Shows a generator window of layout "019" modally; freed also when the window fails.
+// Shows a generator window with the period's inputs modally; freed also when the window fails.
 template <class TJanela>
-bool AbreJanela019(QWidget* owner, const TEntradaEFD& e)
+bool AbreJanelaEFD(QWidget* owner, const TEntradaEFD& e)
 {
     auto janela = std::make_unique<TJanela>(owner, e.CodigoEmpresa, e.IdApuracaoIcms, e.GeraBloco1010, e.DataInicial,
                                             e.DataFinal, e.CaminhoArquivo, e.ContaContabil);
@@ -49,8 +49,8 @@ void RegistraGeradoresEFDAtuais()
     RegistraGeradorEFD("019", [](QWidget* owner, const TEntradaEFD& e) {
         // The staged generator when the configuration turns it on.
         const Variant v2 = ValorConfig("ATIVA_V2_EFD_ICMS_IPI");
-        if (!v2.IsNull() && v2.AsInteger() != 0) return AbreJanela019<TF_ExportacaoEFD318_V2>(owner, e);
-        return AbreJanela019<TF_ExportacaoEFD318>(owner, e);
+        if (!v2.IsNull() && v2.AsInteger() != 0) return AbreJanelaEFD<TF_ExportacaoEFD318_V2>(owner, e);
+        return AbreJanelaEFD<TF_ExportacaoEFD318>(owner, e);
     });
 }
 
