@@ -267,6 +267,55 @@ TEST_F(ExportacaoEFD318V2, MonthWithEveryBlock1FamilyGivesTheReferenceFile)
     for (const char* u : {"\n|0190|PCT|", "\n|0190|UN|"}) EXPECT_NE(staged.find(u), std::string::npos) << u;
 }
 
+std::vector<std::string> Sem(const std::vector<std::string>& linhas, const std::vector<std::string>& inicios)
+{
+    std::vector<std::string> r;
+    for (const auto& l : linhas) {
+        bool fora = false;
+        for (const auto& i : inicios) fora = fora || l.rfind(i, 0) == 0;
+        if (!fora) r.push_back(l);
+    }
+    return r;
+}
+
+TEST_F(ExportacaoEFD318V2, JointProductionInputsFollowTheProductsStagedSoFar)
+{
+    // Two joint production documents, one per day; the second's order withdrew
+    // material within the first's dates.
+    Exec("UPDATE korvo_fis.apuracao_icms SET tipo_doc_bloco_k = 1 WHERE id_apuracao_icms = 2");
+    Exec("INSERT INTO korvo_pcp.ordem_producao (id_ordem_producao, id_linha_producao, codigo_produto, data_abertura, "
+         "data_encerramento, operacao, origem, producao_conjunta) VALUES "
+         "(7007, 1, 'P004', '2025-11-25 07:00', '2025-11-26 17:00', 'P', 'P', 1)");
+    Exec("INSERT INTO korvo_pcp.lote_entrada (id_lote_entrada, id_ordem_producao, codigo_produto, especie, data_producao, "
+         "quantidade) VALUES (7007, 7007, 'P004', 'PRD', '2025-11-26 16:00', 5)");
+    Exec("INSERT INTO korvo_mat.requisicao (id_requisicao, id_ordem_producao, codigo_almoxarifado, data_requisicao) "
+         "VALUES (7007, 7007, 1, '2025-11-11 08:00')");
+    Exec("INSERT INTO korvo_mat.item_requisicao (id_item_requisicao, id_requisicao, codigo_material, quantidade) "
+         "VALUES (7007, 7007, 2, 3)");
+    Exec("SELECT pkg_bloco_k.grava_tabela_pcp('2025-11-01', '2025-11-30', 1, 2, 1)");
+    Exec("UPDATE korvo_pcp.tabela_pcp SET data_fechamento = '2025-11-30' WHERE data_fechamento IS NULL");
+
+    const auto referencia = LinhasDe(Gera<TF_ExportacaoEFD318>("ref.txt"));
+    const auto staged = LinhasDe(Gera<TF_ExportacaoEFD318_V2>("v2.txt"));
+    auto bloco = [](const std::vector<std::string>& l) {
+        std::vector<std::string> r;
+        for (const auto& x : l)
+            if (x.rfind("|K29", 0) == 0) r.push_back(x);
+        return r;
+    };
+    // The reference lists, under the first document, the inputs of every joint product of
+    // the month; the staged generator those of the products staged up to that document.
+    EXPECT_EQ(bloco(referencia), (std::vector<std::string>{"|K290|10112025|12112025|1-20251110|", "|K291|P001|30,000|",
+                                                            "|K291|P002|20,000|", "|K292|M2|3,000|", "|K292|M4|6,000|",
+                                                            "|K290|25112025|26112025|1-20251125|", "|K291|P004|5,000|"}));
+    EXPECT_EQ(bloco(staged), (std::vector<std::string>{"|K290|10112025|12112025|1-20251110|", "|K291|P001|30,000|",
+                                                        "|K291|P002|20,000|", "|K292|M4|6,000|",
+                                                        "|K290|25112025|26112025|1-20251125|", "|K291|P004|5,000|"}));
+    // Nothing else differs but the counts of those lines.
+    const std::vector<std::string> contagens{"|K292|", "|K990|", "|9900|K292|", "|9999|"};
+    EXPECT_EQ(Sem(staged, contagens), Sem(referencia, contagens));
+}
+
 // The staged generator over its catalogue with one query replaced.
 template <const char* Nome, const char* Sql>
 class JanelaCom : public TF_ExportacaoEFD318_V2 {
