@@ -11,7 +11,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QPointer>
 #include <QProcess>
 #include <QToolButton>
 
@@ -21,8 +20,6 @@
 #include <functional>
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <memory>
 #include <sstream>
 
 using namespace korvo;
@@ -102,8 +99,6 @@ protected:
         EXPECT_FALSE(std::filesystem::exists(caminho + ".tmp"));
         return std::filesystem::exists(caminho) ? ReadFile(caminho) : std::string();
     }
-
-    std::string Staged(const std::string& sql) { return Scalar(sql); }
 
     std::string pasta;
     std::vector<std::string> erros;
