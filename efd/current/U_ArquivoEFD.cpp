@@ -73,6 +73,7 @@ void TArquivoEFD::Criar(const std::string& caminho)
 void TArquivoEFD::Confirmar()
 {
     if (temporario_.empty()) return;  // lines go to a sink, or the file is already in place
+    if (linhas_) linhas_->Escrever(arquivo_);
     arquivo_.Close();
     std::error_code ec;
     std::filesystem::rename(temporario_, destino_, ec);
@@ -96,9 +97,10 @@ void TArquivoEFD::Fechar()
     temporario_.clear();
 }
 
-void TArquivoEFD::Saida(const std::string& linha, const std::string& registro)
+void TArquivoEFD::Saida(const std::string& linha, const std::string& registro, TQuery* origem)
 {
-    if (saida_) saida_(linha);
+    if (linhas_) linhas_->Linha(linha, registro, origem);
+    else if (saida_) saida_(linha);
     else arquivo_.WriteLn(linha);
     contadores_[registro] += 1;
     ++linhasBloco_;
@@ -108,7 +110,7 @@ void TArquivoEFD::Saida(const std::string& linha, const std::string& registro)
 void TArquivoEFD::GravarRegistro(TQuery& query, int colunas)
 {
     std::string linha = MontaLinhaRegistro(query, colunas, "|", 1);
-    Saida(linha, Trim(query.Fields(0).AsString()));
+    Saida(linha, Trim(query.Fields(0).AsString()), &query);
 }
 
 void TArquivoEFD::GravarRegistros(TQuery& query, int colunas, const std::function<void()>& filhos)
@@ -130,6 +132,7 @@ void TArquivoEFD::GravarLinha(const std::vector<std::string>& campos)
 void TArquivoEFD::AbrirBloco(char bloco, bool temMovimento)
 {
     linhasBloco_ = 0;
+    blocoAtual_ = bloco;
     const std::string reg = std::string(1, bloco) + "001";
     GravarLinha({reg, temMovimento ? "0" : "1"});
     Armazenar(reg);
@@ -138,11 +141,25 @@ void TArquivoEFD::AbrirBloco(char bloco, bool temMovimento)
 void TArquivoEFD::FecharBloco(char bloco)
 {
     const std::string reg = std::string(1, bloco) + "990";
-    GravarLinha({reg, std::to_string(linhasBloco_ + 1)});
-    guarda_(reg, 1);
+    const int linhas = linhas_ ? linhas_->Contar(std::string(1, bloco), "") : linhasBloco_;
+    GravarLinha({reg, std::to_string(linhas + 1)});
+    Guardar(reg, 1);
 }
 
-void TArquivoEFD::Armazenar(const std::string& registro) { guarda_(registro, Contador(registro)); }
+void TArquivoEFD::Guardar(const std::string& registro, double linhas)
+{
+    if (!linhas_) guarda_(registro, linhas);
+}
+
+void TArquivoEFD::Armazenar(const std::string& registro) { Guardar(registro, Contador(registro)); }
+
+int TArquivoEFD::LinhasBloco() const
+{
+    // Blocks may be built inside one another when lines are held: count the block last opened.
+    return linhas_ && blocoAtual_ ? linhas_->Contar(std::string(1, blocoAtual_), "") : linhasBloco_;
+}
+
+int TArquivoEFD::LinhasArquivo() const { return linhas_ ? linhas_->Contar("", "") : linhasArquivo_; }
 
 void TArquivoEFD::Armazenar(std::initializer_list<const char*> registros)
 {
@@ -162,12 +179,13 @@ void TArquivoEFD::GravarBloco9(TQuery& registro9900)
     registro9900.Open();
     GravarRegistros(registro9900, 3);
     registro9900.Close();
-    GravarLinha({"9900", "9900", Inteiro(Contador("9900") + 3)});
+    const double linhas9900 = linhas_ ? linhas_->Contar("9", "9900") : Contador("9900");
+    GravarLinha({"9900", "9900", Inteiro(linhas9900 + 3)});
     GravarLinha({"9900", "9990", "1"});
     GravarLinha({"9900", "9999", "1"});
-    GravarLinha({"9990", std::to_string(linhasBloco_ + 2)});
-    GravarLinha({"9999", std::to_string(linhasArquivo_ + 1)});
-    arquivo_.Close();
+    GravarLinha({"9990", std::to_string(LinhasBloco() + 2)});
+    GravarLinha({"9999", std::to_string(LinhasArquivo() + 1)});
+    if (!linhas_) arquivo_.Close();  // held lines reach the file when it is confirmed
 }
 
 } // namespace korvo

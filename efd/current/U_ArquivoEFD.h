@@ -10,6 +10,19 @@ namespace korvo {
 
 class TQuery;
 
+// Where the lines of a file go instead of straight into it, and how they are
+// counted there (the staged generator holds them in a table until the end).
+class TDestinoEFD {
+public:
+    virtual ~TDestinoEFD() = default;
+    // One line; origem is the record query whose current row it is, if any.
+    virtual void Linha(const std::string& linha, const std::string& registro, TQuery* origem) = 0;
+    // The lines held so far of a block and record code; an empty text means any.
+    virtual int Contar(const std::string& bloco, const std::string& registro) = 0;
+    // Writes the held lines, in file order, to the file being made.
+    virtual void Escrever(TTextFile& arquivo) = 0;
+};
+
 // The form that every EFD ICMS/IPI generator writes: "|"-delimited lines,
 // the opening and closing record of each block, the line counters and
 // block 9 with the record totals.
@@ -62,8 +75,13 @@ public:
     void Armazenar(std::initializer_list<const char*> registros);
 
     double Contador(const std::string& registro) const;
-    int LinhasBloco() const { return linhasBloco_; }
-    int LinhasArquivo() const { return linhasArquivo_; }
+    int LinhasBloco() const;
+    int LinhasArquivo() const;
+
+    // Lines go to the destination, which counts them, and only the lines it
+    // writes at Confirmar reach the file; no count is stored by key. Null
+    // writes straight into the file again.
+    void DefinirDestino(TDestinoEFD* destino) { linhas_ = destino; }
 
     // The query of the 9900 lines over key 2 of the scratch table.
     static const char* SqlRegistro9900();
@@ -71,7 +89,8 @@ public:
     static const char* SqlIncluirClausulaIN();
 
 private:
-    void Saida(const std::string& linha, const std::string& registro);
+    void Saida(const std::string& linha, const std::string& registro, TQuery* origem = nullptr);
+    void Guardar(const std::string& registro, double linhas);
 
     GuardaContagem guarda_;
     SaidaLinha saida_;
@@ -81,6 +100,8 @@ private:
     std::map<std::string, double> contadores_;
     int linhasBloco_ = 0;
     int linhasArquivo_ = 0;
+    TDestinoEFD* linhas_ = nullptr;
+    char blocoAtual_ = 0;
 };
 
 // Inserts one row (key, text, number) into the scratch table.

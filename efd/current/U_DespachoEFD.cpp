@@ -1,5 +1,7 @@
 #include "efd/current/U_DespachoEFD.h"
 #include "efd/current/U_ExportacaoEFD318.h"
+#include "efd/current/U_ExportacaoEFD318_V2.h"
+#include "frame/U_RotinasBanco.h"
 
 #include <map>
 #include <memory>
@@ -27,16 +29,28 @@ const TAbreGeradorEFD* GeradorEFD(const std::string& codigoLeiaute)
     return it == Geradores().end() ? nullptr : &it->second;
 }
 
+namespace {
+
+// Shows a generator window with the period's inputs modally; freed also when the window fails.
+template <class TJanela>
+bool AbreJanelaEFD(QWidget* owner, const TEntradaEFD& e)
+{
+    auto janela = std::make_unique<TJanela>(owner, e.CodigoEmpresa, e.IdApuracaoIcms, e.GeraBloco1010, e.DataInicial,
+                                            e.DataFinal, e.CaminhoArquivo, e.ContaContabil);
+    janela->ShowModal();
+    return janela->ArquivoGerado;
+}
+
+} // namespace
+
 void RegistraGeradoresEFDAtuais()
 {
     // The generator windows of "018" and "019" register here as they are built.
     RegistraGeradorEFD("019", [](QWidget* owner, const TEntradaEFD& e) {
-        // Freed also when the window fails.
-        auto janela = std::make_unique<TF_ExportacaoEFD318>(owner, e.CodigoEmpresa, e.IdApuracaoIcms, e.GeraBloco1010,
-                                                            e.DataInicial, e.DataFinal, e.CaminhoArquivo,
-                                                            e.ContaContabil);
-        janela->ShowModal();
-        return janela->ArquivoGerado;
+        // The staged generator when the configuration turns it on.
+        const Variant v2 = ValorConfig("ATIVA_V2_EFD_ICMS_IPI");
+        if (!v2.IsNull() && v2.AsInteger() != 0) return AbreJanelaEFD<TF_ExportacaoEFD318_V2>(owner, e);
+        return AbreJanelaEFD<TF_ExportacaoEFD318>(owner, e);
     });
 }
 

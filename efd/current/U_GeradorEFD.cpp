@@ -2,6 +2,7 @@
 #include "core/Exceptions.h"
 #include "core/Strings.h"
 #include "db/Query.h"
+#include "frame/U_RotinasBanco.h"
 #include "report/Report.h"
 
 namespace korvo {
@@ -24,6 +25,13 @@ const TCatalogoEFD::AntesDeAbrir* TCatalogoEFD::Evento(const std::string& nome) 
 {
     auto it = consultas_.find(UpperCaseAscii(nome));
     return it == consultas_.end() || !it->second.antes ? nullptr : &it->second.antes;
+}
+
+std::vector<std::string> TCatalogoEFD::Nomes() const
+{
+    std::vector<std::string> nomes;
+    for (const auto& [nome, consulta] : consultas_) nomes.push_back(nome);
+    return nomes;
 }
 
 const TCatalogoEFD& CatalogoEFD019()
@@ -58,6 +66,16 @@ TQuery& TGeradorEFD::Q(const std::string& nome)
         q->BeforeOpen = [this, evento](TQuery& query) { evento(query, *this); };
     }
     return *consultas_.emplace(chave, std::move(q)).first->second;
+}
+
+void TGeradorEFD::RegistrarCodigo(TCodigoEFD tipo, const Variant& valor)
+{
+    switch (tipo) {
+    case TCodigoEFD::Participante: InsereClausulaIN(13, valor); break;
+    case TCodigoEFD::Produto: InsereClausulaIN(10, valor); break;
+    case TCodigoEFD::Material: InsereClausulaIN(6, valor); break;
+    case TCodigoEFD::Unidade: InsereClausulaIN(11, valor); break;
+    }
 }
 
 void TGeradorEFD::GravarTodos(TQuery& query, int colunas, const std::function<void()>& filhos)

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QWidget;
 
@@ -51,6 +52,8 @@ public:
     bool Contem(const std::string& nome) const;
     const std::string& Sql(const std::string& nome) const;  // EDatabaseError for an unknown name
     const AntesDeAbrir* Evento(const std::string& nome) const;
+    // Every query's name (in capitals), for a layout that rewrites some of them.
+    std::vector<std::string> Nomes() const;
 
 private:
     struct Consulta { std::string sql; AntesDeAbrir antes; };
@@ -68,6 +71,9 @@ void DefinirConsultasBlocoE(TCatalogoEFD& c);
 void DefinirConsultasBlocosBGH1(TCatalogoEFD& c);
 void DefinirConsultasBlocoK(TCatalogoEFD& c);
 void DefinirConsultasGeracao(TCatalogoEFD& c);  // the run's own queries (keys, checks, inconsistencies)
+
+// The kinds of code that block 0 must list because a record refers to them.
+enum class TCodigoEFD { Participante, Produto, Material, Unidade };
 
 // The generation engine of the current EFD ICMS/IPI layouts: it owns the
 // record queries (each created once and kept, with its last parameters, for
@@ -126,6 +132,8 @@ public:
     virtual void RegistrarCodigos1601();        // participants of 1601
     virtual void RegistrarCodigosExportacao();  // participants and units of 1100, 1105, 1110
     virtual void RegistrarCodigosC160();        // participants of C160
+    // Where the passes above put each code: scratch-table keys 13, 10, 6 and 11.
+    virtual void RegistrarCodigo(TCodigoEFD tipo, const Variant& valor);
 
     // Asks the server to rebuild the period's production tables that block K reads.
     void gera_filhos_blocoK();

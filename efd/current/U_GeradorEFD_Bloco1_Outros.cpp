@@ -76,7 +76,7 @@ void TGeradorEFD::RegistrarCodigos1400()
 {
     TQuery& q = Abrir1400(*this, "S");
     while (!q.Eof()) {
-        InsereClausulaIN(11, Variant(q.FieldByName("UNIDADE_MEDIDA").AsString()));
+        RegistrarCodigo(TCodigoEFD::Unidade, Variant(q.FieldByName("UNIDADE_MEDIDA").AsString()));
         q.Next();
     }
     q.Close();
@@ -88,7 +88,7 @@ void TGeradorEFD::RegistrarCodigos1601()
     while (!q.Eof()) {
         for (const char* campo : {"COD_PART", "COD_PART2"}) {
             TField& f = q.FieldByName(campo);
-            if (!f.IsNull() && f.AsFloat() > 0) InsereClausulaIN(13, Variant(f.AsFloat()));
+            if (!f.IsNull() && f.AsFloat() > 0) RegistrarCodigo(TCodigoEFD::Participante, Variant(f.AsFloat()));
         }
         q.Next();
     }
@@ -122,9 +122,9 @@ void TGeradorEFD::RegistrarCodigosExportacao()
                 TQuery& r1110 = Abrir1110(*this);
                 while (!r1110.Eof()) {
                     if (r1110.FieldByName("COD_PART").AsFloat() > 0)
-                        InsereClausulaIN(13, Variant(r1110.FieldByName("COD_PART").AsFloat()));
+                        RegistrarCodigo(TCodigoEFD::Participante, Variant(r1110.FieldByName("COD_PART").AsFloat()));
                     if (!Trim(r1110.FieldByName("UNID").AsString()).empty())
-                        InsereClausulaIN(11, Variant(r1110.FieldByName("UNID").AsString()));
+                        RegistrarCodigo(TCodigoEFD::Unidade, Variant(r1110.FieldByName("UNID").AsString()));
                     r1110.Next();
                 }
             }

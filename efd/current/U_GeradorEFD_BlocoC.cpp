@@ -31,7 +31,7 @@ void TGeradorEFD::RegistrarCodigosC160()
         AbreFilho(c160, "ID_NOTA_FISCAL", c100.FieldByName("ID_NOTA_FISCAL").AsFloat());
         for (; !c160.Eof(); c160.Next()) {
             double part = c160.FieldByName("CODIGO_PARTICIPANTE").AsFloat();
-            if (part > 0) InsereClausulaIN(13, Variant(part));
+            if (part > 0) RegistrarCodigo(TCodigoEFD::Participante, Variant(part));
         }
         c160.Close();
     }

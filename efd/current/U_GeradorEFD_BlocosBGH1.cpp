@@ -46,16 +46,18 @@ void TGeradorEFD::RegistrarCodigosInventario()
     // The period's company, whichever the session is working for.
     q.ParamByName("empresa").SetString(std::to_string(Entrada.CodigoEmpresa));
     q.Open();
+    // The total is the pass's own sum: a second pass of the run must not add the items again.
+    TotalInventario = 0;
     if (q.IsEmpty() || q.FieldByName("valor_total").AsFloat() <= 0) return;
     while (!q.Eof()) {
         const std::string part = q.FieldByName("COD_PART").AsString();
         const bool temParticipante = Opcoes.EditarItensH010 ? !Trim(part).empty() : part != " " && !part.empty();
-        if (temParticipante) InsereClausulaIN(13, Variant(q.FieldByName("COD_PART").AsFloat()));
+        if (temParticipante) RegistrarCodigo(TCodigoEFD::Participante, Variant(q.FieldByName("COD_PART").AsFloat()));
         if (q.FieldByName("tipo_material").AsString() == "M")
-            IncluirClausulaIN(6, q.FieldByName("COD_ITEM").AsString(), q.FieldByName("codigo_material").AsFloat());
+            RegistrarCodigo(TCodigoEFD::Material, Variant(q.FieldByName("codigo_material").AsFloat()));
         else
-            InsereClausulaIN(10, Variant(q.FieldByName("COD_ITEM").AsString()));
-        InsereClausulaIN(11, Variant(q.FieldByName("UNID").AsString()));
+            RegistrarCodigo(TCodigoEFD::Produto, Variant(q.FieldByName("COD_ITEM").AsString()));
+        RegistrarCodigo(TCodigoEFD::Unidade, Variant(q.FieldByName("UNID").AsString()));
         TotalInventario += q.FieldByName("valor_item").AsFloat();
         q.Next();
     }
