@@ -286,6 +286,7 @@ TF_ApuracaoIcmsIPIDetalhe::TF_ApuracaoIcmsIPIDetalhe(TF_ApuracaoIcmsIPI* lista)
     // The base's "new" is replaced by this window's own.
     QObject::disconnect(B_Novo, nullptr, nullptr, nullptr);
     OnClick(B_Novo, [this] { B_NovoClick(); });
+    LigaDetalhesAjustes();
     FormCreate();
 }
 

@@ -245,6 +245,10 @@ public:
     bool ExisteNotaContingencia();
     void GravarArquivoApuracao(const Variant& idApuracao, const std::string& caminho, const std::string& tipo);
 
+    // Adjustment entries: the "Detalhes" labels open the list of one amount.
+    void LigaDetalhesAjustes();
+    void DetalheAjusteClick(const std::string& rotulo);
+
 protected:
     void FormShow() override;
     void FormClose(TCloseAction& action) override;
