@@ -11,6 +11,8 @@
 #include "ui/Grid.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QLabel>
 #include <QMouseEvent>
 
@@ -658,6 +660,97 @@ TEST_F(Ajustes, ThePeriodWindowsLabelsOpenTheListOfTheirAmount)
             EXPECT_TRUE(aberta);
         }
     });
+    EXPECT_TRUE(erros.empty()) << erros.front();
+}
+
+TEST_F(Ajustes, TheHistorySearchOffersTheHistoriesOfTheAmount)
+{
+    struct Caso { const char* tipo; const char* detalhe; const char* historico; int estorno; std::vector<int> codigos; } casos[] = {
+        {"ICMS", "Outros Débitos - ICMS", "D", 0, {1, 7, 8, 3002}},
+        {"ICMS", "Valores recolhidos ou a recolher extra-apuração - ICMS", "D", 0, {7}},
+        {"ICMS", "Estorno de Créditos - ICMS", "C", 1, {2}},
+        {"ICMS", "Outros Créditos - ICMS", "C", 0, {3, 6, 3001, 3101, 3102, 3103, 3104, 3105}},
+        {"ICMS", "Estorno de Débitos - ICMS", "D", 1, {4}},
+        {"ICMS", "Deduções - ICMS", "E", 0, {5}},
+        {"IPI", "Outros Créditos - ICMS IPI", "C", 0, {2}},
+        {"IPI", "Valores recolhidos ou a recolher extra-apuração - IPI", "E", 0, {3}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.detalhe);
+        auto& l = Abre(c.tipo, c.detalhe, 2);
+        Editor& e = Ed(l);
+        EXPECT_EQ(e.TipoHistorico(), c.historico);
+        EXPECT_EQ(e.EstornoHistorico(), c.estorno);
+        NoEditor(l, [&](Editor& ed) {
+            std::vector<int> codigos;
+            std::string escolhido;
+            TForm::QueueModalScript([&](TForm& f) {
+                auto& p = static_cast<TF_PesquisaGlobal5&>(f);
+                EXPECT_EQ(p.Query.Fields(2).FieldName(), "Descrição Fundamentação Legal");
+                for (p.Query.First(); !p.Query.Eof(); p.Query.Next()) codigos.push_back(p.Query.Fields(0).AsInteger());
+                p.Query.Last();
+                escolhido = p.Query.Fields(0).AsString();
+                p.SetModalResult(mrOk);
+            });
+            QKeyEvent f3(QEvent::KeyPress, Qt::Key_F3, Qt::NoModifier);
+            QCoreApplication::sendEvent(ed.edt_Codigo, &f3);
+            std::sort(codigos.begin(), codigos.end());
+            EXPECT_EQ(codigos, c.codigos);
+            // The chosen history is the entry's, with its description.
+            EXPECT_EQ(l.MainTable.FieldByName("Código").AsString(), escolhido);
+            EXPECT_FALSE(ed.Q_Historico.IsEmpty());
+            EXPECT_EQ(ed.Q_Historico.FieldByName("id_historico").AsString(), escolhido);
+        });
+        l.B_NovoClick();
+        EXPECT_EQ(TForm::PendingModalScripts(), 0u);
+    }
+    EXPECT_TRUE(erros.empty()) << erros.front();
+}
+
+TEST_F(Ajustes, AValueTypedInTheItemGridIsCheckedAgainstTheEntry)
+{
+    auto& l = Abre("ICMS", "Outros Débitos - ICMS", 2);
+    ASSERT_TRUE(Vai(l.MainTable, "ID_APURACAO_ICMS_ITEM", Variant(int64_t(1))));  // 25.00
+    NoEditor(l, [&](Editor& e) {
+        TForm::QueueModalScript([&](TForm& f) {
+            auto& w = static_cast<TF_ApuracaoICMSInserirDocumentos&>(f);
+            TQuery& d = e.Q_Documentos;
+            d.FieldByName("NUMERO_DOCUMENTO").SetValue(Variant(77));
+            d.FieldByName("MODELO").SetValue(Variant(3102));
+            d.FieldByName("ID_ENTIDADE_EMITENTE").SetValue(Variant(7));
+            Escolhe(1, "4");
+            w.B_Add->click();
+            ASSERT_EQ(w.Q_Itens.RecordCount(), 1);
+            EXPECT_EQ(w.Q_Itens.FieldByName("NOME_MATERIAL").AsString(), "Azeite extra virgem 500ml");
+            QAbstractItemModel* modelo = w.CXG_Itens->Model();
+            auto digita = [&](int coluna, const char* texto) {
+                QLineEdit editor;
+                editor.setText(QString::fromUtf8(texto));
+                w.CXG_Itens->View()->itemDelegate()->setModelData(&editor, modelo, modelo->index(0, coluna));
+            };
+            digita(2, "25,01");
+            EXPECT_EQ(Ultima(), "A Soma dos Itens (R$25,01) Não pode ser maior do que o Valor do Ajuste (R$25)");
+            EXPECT_EQ(w.CXG_Itens->SelectedIndex(), 0);
+            digita(2, "25,00");
+            EXPECT_EQ(Scalar("SELECT valor_ajuste FROM korvo_fis.historico_icms_doc_itens"), "25.00");
+            EXPECT_EQ(w.CXG_Itens->FooterText(2).find("25"), 0u) << w.CXG_Itens->FooterText(2);
+            digita(0, "5");
+            EXPECT_EQ(Scalar("SELECT codigo_material FROM korvo_fis.historico_icms_doc_itens"), "5");
+            EXPECT_EQ(w.Q_Itens.FieldByName("NOME_MATERIAL").AsString(), "Caixa de papelão");
+            DialogService::Instance().QueueAnswer(mrNo);
+            w.B_Remove->click();
+            EXPECT_EQ(Ultima(), "Tem Certeza que deseja excluir esse Material?");
+            EXPECT_EQ(w.Q_Itens.RecordCount(), 1);
+            DialogService::Instance().QueueAnswer(mrYes);
+            w.B_Remove->click();
+            EXPECT_EQ(Conta("SELECT count(*) FROM korvo_fis.historico_icms_doc_itens"), 0);
+            w.B_Grava->click();
+            EXPECT_FALSE(w.isVisible());
+        });
+        e.B_AddDoc->click();
+        EXPECT_EQ(e.Q_Documentos.RecordCount(), 1);
+    });
+    l.B_AlteraClick();
     EXPECT_TRUE(erros.empty()) << erros.front();
 }
 
