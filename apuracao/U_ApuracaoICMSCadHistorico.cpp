@@ -417,17 +417,20 @@ void TF_ApuracaoICMSCadHistorico::AtualizaBotoesItemParcial()
         HabilitaControles(this, false);
         // The grid stays usable, so that the user can move on to another entry.
         dbgrid_Pricipal->setEnabled(true);
-        for (QWidget* w : {static_cast<QWidget*>(B_Sair), static_cast<QWidget*>(B_Altera), static_cast<QWidget*>(B_Novo)})
-            w->setEnabled(true);
-        for (QAction* a : {static_cast<QAction*>(Sair1), static_cast<QAction*>(Altera1), static_cast<QAction*>(Novo1)})
-            a->setEnabled(true);
+        B_Sair->setEnabled(true);
+        Sair1->setEnabled(true);
+        B_Altera->setEnabled(true);
+        Altera1->setEnabled(true);
+        B_Novo->setEnabled(!NO_Insert);
+        Novo1->setEnabled(!NO_Insert);
         for (QAction* a : {static_cast<QAction*>(Exclui1), static_cast<QAction*>(Imprime1), static_cast<QAction*>(Filtro1)})
             a->setEnabled(false);
     } else {
         HabilitaControles(this, true);
-        for (QAction* a : {static_cast<QAction*>(Novo1), static_cast<QAction*>(Exclui1), static_cast<QAction*>(Imprime1),
-                           static_cast<QAction*>(Filtro1)})
-            a->setEnabled(true);
+        // The user's rights and an empty list still decide new, change and delete.
+        Ativa_Desativa_Botoes();
+        Imprime1->setEnabled(true);
+        Filtro1->setEnabled(true);
     }
 }
 

@@ -524,11 +524,16 @@ void TF_ApuracaoICMSInserirCadHistorico::FormClose(TCloseAction& action)
 bool TF_ApuracaoICMSInserirCadHistorico::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == edt_Codigo && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_F3) {
-        if (b_Historico->isEnabled()) Application().Guard([this] { b_HistoricoClick(); });
+        edt_CodigoKeyDown(static_cast<QKeyEvent*>(event)->key()))
         return true;
-    }
     return TF_DetailGrid5::eventFilter(watched, event);
+}
+
+bool TF_ApuracaoICMSInserirCadHistorico::edt_CodigoKeyDown(int key)
+{
+    if (key != Qt::Key_F3) return false;
+    if (b_Historico->isEnabled()) Application().Guard([this] { b_HistoricoClick(); });
+    return true;
 }
 
 void TF_ApuracaoICMSInserirCadHistorico::edt_ValorEnter()

@@ -108,6 +108,8 @@ public:
 
     void FormCreate();
     void edt_CodigoExit();
+    // F3 opens the history search; true when the key was taken.
+    bool edt_CodigoKeyDown(int key);
     void b_HistoricoClick();
     void edt_ValorEnter();
     void Q_AdicionalAfterInsert();

@@ -754,4 +754,19 @@ TEST_F(Ajustes, AValueTypedInTheItemGridIsCheckedAgainstTheEntry)
     EXPECT_TRUE(erros.empty()) << erros.front();
 }
 
+TEST_F(Ajustes, TheUsersRightsAndAnEmptyListStillDecideTheButtons)
+{
+    Exec("INSERT INTO korvo.usuario_permissao VALUES (upper(session_user::text), 0, 0, 1)");
+    struct Caso { const char* detalhe; bool linhas; } casos[] = {{"Outros Débitos - ICMS", true}, {"Estorno de Débitos - ICMS", false}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.detalhe);
+        auto& l = Abre("ICMS", c.detalhe, 2);
+        l.dbgrid_PricipalCellClick();
+        EXPECT_TRUE(l.B_Novo->isEnabled());
+        EXPECT_EQ(l.B_Altera->isEnabled(), c.linhas);
+        EXPECT_FALSE(l.B_Exclui->isEnabled());
+        EXPECT_FALSE(l.Exclui1->isEnabled());
+    }
+}
+
 } // namespace
