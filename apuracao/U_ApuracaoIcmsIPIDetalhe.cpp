@@ -287,6 +287,7 @@ TF_ApuracaoIcmsIPIDetalhe::TF_ApuracaoIcmsIPIDetalhe(TF_ApuracaoIcmsIPI* lista)
     QObject::disconnect(B_Novo, nullptr, nullptr, nullptr);
     OnClick(B_Novo, [this] { B_NovoClick(); });
     MontaApuracaoParcial();
+    LigaDetalhesAjustes();
     FormCreate();
 }
 

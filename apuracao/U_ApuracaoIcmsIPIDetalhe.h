@@ -259,6 +259,9 @@ public:
     void Q_ApuracaoParcialBeforeDelete();
     void MontaApuracaoParcial();
     void ReabreApuracaoParcial();
+    // Adjustment entries: the "Detalhes" labels open the list of one amount.
+    void LigaDetalhesAjustes();
+    void DetalheAjusteClick(const std::string& rotulo);
 
 protected:
     void FormShow() override;

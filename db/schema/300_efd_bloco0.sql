@@ -20,7 +20,8 @@ CREATE TABLE korvo_fin.cep (
 
 CREATE TABLE korvo_fin.cliente (
     codigo_cliente numeric(10) PRIMARY KEY,
-    id_entidade bigint NOT NULL UNIQUE REFERENCES korvo_ven.entidade
+    id_entidade bigint NOT NULL UNIQUE REFERENCES korvo_ven.entidade,
+    situacao char(1) DEFAULT 'A'
 );
 
 ALTER TABLE korvo_fis.empresa ADD COLUMN IF NOT EXISTS fax varchar(20);
