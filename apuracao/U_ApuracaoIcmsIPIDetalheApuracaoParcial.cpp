@@ -1,6 +1,7 @@
 // The partial-assessment window: layout, balances and the partial's run.
 #include "apuracao/U_ApuracaoIcmsIPIDetalheApuracaoParcial.h"
 #include "apuracao/U_ApuracaoColunas.h"
+#include "apuracao/U_ApuracaoICMSCadHistorico.h"
 #include "apuracao/U_ApuracaoGravacao.h"
 #include "apuracao/U_ApuracaoIcmsIPI.h"
 #include "apuracao/U_ApuracaoIcmsIPIDetalhe.h"
@@ -22,11 +23,18 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 #include <cctype>
 
 namespace korvo {
 
-std::function<void(const TLancamentosParcial&)> TF_ApuracaoIcmsIPIDetalheApuracaoParcial::AbreLancamentos;
+std::function<void(const TLancamentosParcial&)> TF_ApuracaoIcmsIPIDetalheApuracaoParcial::AbreLancamentos =
+    [](const TLancamentosParcial& l) {
+        auto lista = std::make_unique<TF_ApuracaoICMSCadHistorico>(nullptr, l.Tipo, l.Detalhe, l.CodigoEmpresa.AsInteger(),
+                                                                  l.IdApuracao.AsInteger(), l.Parcial);
+        if (!l.MainIdApuracaoICMS.IsNull()) lista->SetMainIdApuracaoICMS(l.MainIdApuracaoICMS.AsInteger());
+        lista->ShowModal();
+    };
 std::function<void(QWidget*, TDateTime, TDateTime, const Variant&, const Variant&)>
     TF_ApuracaoIcmsIPIDetalheApuracaoParcial::ImprimeLivros;
 

@@ -400,6 +400,8 @@ TEST_F(Parcial, DetailLabelsAndPrintHandTheirPartialToTheEntryListAndTheBooks)
 {
     std::vector<TLancamentosParcial> pedidos;
     std::vector<std::string> livros;
+    const auto abreLancamentos = Janela::AbreLancamentos;
+    const auto imprimeLivros = Janela::ImprimeLivros;
     Janela::AbreLancamentos = [&pedidos](const TLancamentosParcial& l) { pedidos.push_back(l); };
     Janela::ImprimeLivros = [&livros](QWidget*, TDateTime ini, TDateTime fim, const Variant& empresa, const Variant& id) {
         livros.push_back(DateToStr(ini) + "|" + DateToStr(fim) + "|" + empresa.AsString() + "|" + id.AsString());
@@ -420,8 +422,8 @@ TEST_F(Parcial, DetailLabelsAndPrintHandTheirPartialToTheEntryListAndTheBooks)
             EXPECT_EQ(Linha().State(), TDataSetState::dsEdit);
         });
     });
-    Janela::AbreLancamentos = nullptr;
-    Janela::ImprimeLivros = nullptr;
+    Janela::AbreLancamentos = abreLancamentos;
+    Janela::ImprimeLivros = imprimeLivros;
     EXPECT_TRUE(erros.empty()) << erros.front();
     ASSERT_EQ(pedidos.size(), 3u);
     struct Esperado { const char* tipo; const char* detalhe; std::string id; std::string principal; } esperados[] = {
