@@ -245,6 +245,9 @@ public:
     bool ExisteNotaContingencia();
     void GravarArquivoApuracao(const Variant& idApuracao, const std::string& caminho, const std::string& tipo);
 
+    // Assessment books
+    void btnImprimirApuracaoClick();
+
 protected:
     void FormShow() override;
     void FormClose(TCloseAction& action) override;
