@@ -215,6 +215,32 @@ TEST_F(Livros, DifalPartsListTheirOwnStateAdjustments)
     EXPECT_GE(comEntrada, 1);
 }
 
+TEST_F(Livros, DifalCreditsAddUpToTheStoredBalanceOfEachState)
+{
+    ApuraDemo();
+    // A devolution and an FCP entry credit on the BA rows, with the balances
+    // the server assessment stores for them.
+    Exec("UPDATE korvo_fis.apuracao_difal SET valor_devolucao_difal = 2.00, imposto_recolher = imposto_recolher - 2.00"
+         " WHERE id_apuracao_icms = 2 AND uf = 'BA' AND origem = 'D'");
+    Exec("UPDATE korvo_fis.apuracao_difal SET valor_entrada_fcp = 1.50, imposto_recolher = imposto_recolher - 1.50"
+         " WHERE id_apuracao_icms = 2 AND uf = 'BA' AND origem = 'F'");
+    auto& j = Janela();
+    Preenche(j, "1", "2", {j.chkDifal});
+    auto pdf = Imprime(j, 1);
+    TQuery& q = j.Q_RelatorioDifal;
+    int linhas = 0;
+    for (q.First(); !q.Eof(); q.Next(), ++linhas) {
+        const double d = q.FieldByName("TOTAL_DEBITO_IMPOSTO_DIFAL").AsFloat();
+        const double c = q.FieldByName("TOTAL_CREDITO_IMPOSTO_DIFAL").AsFloat();
+        const double e = q.FieldByName("DEDUCAO_DIFAL").AsFloat();
+        const std::string uf = q.FieldByName("UF").AsString();
+        EXPECT_NEAR(q.FieldByName("IMPOSTO_RECOLHER_DIFAL").AsFloat(), d - c > 0 ? std::max(d - c - e, 0.0) : 0.0, 0.001) << uf;
+        EXPECT_NEAR(q.FieldByName("SALDOCR_TRANS_SEGUINTE_DIFAL").AsFloat(), std::max(c - d, 0.0), 0.001) << uf;
+    }
+    EXPECT_GE(linhas, 4);
+    EXPECT_TRUE(Tem(pdf[0], "2,00")) << pdf[0];
+}
+
 TEST_F(Livros, NumberingRunsOnAndWrapsByTheSettings)
 {
     ApuraDemo();
@@ -260,12 +286,12 @@ TEST_F(Livros, TheNextBookContinuesOnTheNextPageOfTheSameBook)
 TEST_F(Livros, PagesAStateRunsOnToCountForTheNextBook)
 {
     ApuraDemo();
-    // Enough MG adjustments to carry its part over several pages.
+    // Enough adjustments of the last state to carry its part over several pages.
     Exec("INSERT INTO korvo_fis.historico_icms (id_historico_icms, descricao, codigo_subitem, tipo, estorno)"
          " SELECT 4000 + g, 'Outro débito ST ' || g, 50 + g, 'D', 0 FROM generate_series(1, 90) g");
     Exec("INSERT INTO korvo_fis.apuracao_icms_st_item (id_apuracao_icms_st_item, id_apuracao_icms_st, id_historico_icms, valor)"
          " SELECT 4000 + g, st.id_apuracao_icms_st, 4000 + g, 1 FROM generate_series(1, 90) g"
-         "  JOIN korvo_fis.apuracao_icms_st st ON st.id_apuracao_icms = 2 AND st.uf = 'MG'");
+         "  JOIN korvo_fis.apuracao_icms_st st ON st.id_apuracao_icms = 2 AND st.uf = 'SP'");
     auto& j = Janela();
     Preenche(j, "1", "2", {j.chkST, j.chkDifal});
     auto pdf = Imprime(j, 2);
