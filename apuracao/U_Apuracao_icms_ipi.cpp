@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -209,7 +210,6 @@ TF_Apuracao_icms_ipi::TF_Apuracao_icms_ipi(QWidget* owner) : TF_Print_Form5(owne
     for (QCheckBox* c : {chkICMS, chkIPI, chkST, chkDifal}) caixas->addWidget(c);
     v->addWidget(GroupBox1);
     if (auto* l = qobject_cast<QVBoxLayout*>(layout())) l->insertWidget(1, corpo);
-    dtedtImpressao->installEventFilter(this);
 
     MontaConsultas();
     MontaRelatorios();
@@ -281,8 +281,15 @@ void TF_Apuracao_icms_ipi::dtedtImpressaoExit()
 
 bool TF_Apuracao_icms_ipi::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == dtedtImpressao && event->type() == QEvent::FocusOut)
-        Application().Guard([this] { dtedtImpressaoExit(); });
+    // Leaving the field for another control checks it; the buttons take the
+    // focus away themselves and check the date in their run, and a window
+    // losing the focus leaves it alone.
+    if (watched == dtedtImpressao && event->type() == QEvent::FocusOut) {
+        const Qt::FocusReason r = static_cast<QFocusEvent*>(event)->reason();
+        if (r == Qt::TabFocusReason || r == Qt::BacktabFocusReason || r == Qt::MouseFocusReason ||
+            r == Qt::ShortcutFocusReason)
+            Application().Guard([this] { dtedtImpressaoExit(); });
+    }
     return TF_Print_Form5::eventFilter(watched, event);
 }
 

@@ -8,6 +8,7 @@
 #include "report/ReportViewer.h"
 #include "support/Files.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 
@@ -369,6 +370,42 @@ TEST_F(Livros, RefusalsBeforeAnyQueryOpens)
     }
     EXPECT_EQ(DialogService::Instance().Shown().back().title, ".:: Advertência ::.");
     EXPECT_TRUE(erros.empty()) << erros.front();
+}
+
+TEST_F(Livros, AnInvalidPrintDateIsRefusedWhenTheFieldIsLeft)
+{
+    auto& j = Janela();
+    bool rodou = false;
+    TForm::QueueModalScript([&](TForm&) {
+        rodou = true;
+        EXPECT_EQ(j.focusWidget(), j.NumLivro);  // the window opens on the book number
+        j.activateWindow();
+        QApplication::processEvents();
+        j.dtedtImpressao->setFocus();
+        QApplication::processEvents();
+        j.dtedtImpressao->setText("31/02/2025");
+        j.NumFolha->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        EXPECT_TRUE(j.dtedtImpressao->hasFocus());
+        j.dtedtImpressao->setText("28/02/2025");
+        j.NumFolha->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        EXPECT_TRUE(j.NumFolha->hasFocus());
+        // A click with the bad date still in the field says so once.
+        j.NumLivro->setText("1");
+        j.NumFolha->setText("2");
+        j.dtedtImpressao->setFocus();
+        QApplication::processEvents();
+        j.dtedtImpressao->setText("30/02/2025");
+        j.B_Imprime->click();
+        QApplication::processEvents();
+        j.B_Sair->click();
+    });
+    j.ShowModal();
+    EXPECT_TRUE(rodou);
+    EXPECT_EQ(Mensagens(), (std::vector<std::string>{"Data inválida.", "Data inválida."}));
+    EXPECT_FALSE(j.Q_Relatorio.Active());
+    EXPECT_FALSE(j.isVisible());
 }
 
 TEST_F(Livros, NoRowsForTheTickedBooksIsRefused)
