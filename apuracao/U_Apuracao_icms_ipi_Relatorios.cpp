@@ -77,8 +77,8 @@ double Cabecalho(TReportBand& b, TQuery* ds, const std::string& titulo, const No
     y += kLinha;
     Texto(b, "CNPJ:", 0, y, 22, true);
     Campo(b, ds, "CGC", 22, y, 40, "99.999.999/9999-99;0;_", TAlign::Left);
-    Texto(b, "Inscrição Estadual:", 68, y, 30, true);
-    Campo(b, ds, "INSCRICAO_ESTADUAL", 98, y, 40, "999.999.999.999;0;_", TAlign::Left);
+    Texto(b, "Inscrição Estadual:", 68, y, 32, true);
+    Campo(b, ds, "INSCRICAO_ESTADUAL", 101, y, 40, "999.999.999.999;0;_", TAlign::Left);
     Texto(b, "Folha:", 155, y, 12, true);
     Texto(b, "", 167, y, 30, false, 8, n.folha);
     y += kLinha;
@@ -130,16 +130,22 @@ constexpr Resumo kSaidas{"SAÍDAS", "IMPOSTO DEBITADO", {"5.00 DO ESTADO", "6.00
 void ResumoCFOP(TReport& r, TReportBand& b, double y, TQuery& q, const Resumo& resumo, bool icms)
 {
     const size_t colunas = icms ? std::size(kColunasIcms) : 5;
-    const double largCfop = 20;
+    const double largCfop = 34;
     const double larg = (kLargura - largCfop) / double(colunas);
     Texto(b, resumo.titulo, 0, y, 60, true, 10);
     y += kLinha + 1;
     Texto(b, "CODIFICAÇÃO", 0, y, largCfop, true, 7);
-    for (size_t i = 0; i < colunas; ++i)
-        Texto(b, kColunasIcms[i].titulo ? kColunasIcms[i].titulo : resumo.imposto, largCfop + double(i) * larg, y,
-              larg, true, 7)
-            .Alignment = TAlign::Right;
-    y += kLinha;
+    // Headings wrap within their column.
+    for (size_t i = 0; i < colunas; ++i) {
+        TReportItem& h = b.AddMemo("", kColunasIcms[i].titulo ? kColunasIcms[i].titulo : resumo.imposto,
+                                   largCfop + double(i) * larg + 1, y, larg - 1, 2 * kLinha - 0.5);
+        h.Font.family = "Arial";
+        h.Font.size = 7;
+        h.Font.bold = true;
+        h.Alignment = TAlign::Right;
+        h.Stretch = false;
+    }
+    y += 2 * kLinha - 0.5;
     b.AddLine("", 0, y, kLargura);
     b.Height = y + 1;
 
@@ -156,7 +162,7 @@ void ResumoCFOP(TReport& r, TReportBand& b, double y, TQuery& q, const Resumo& r
     t += kLinha;
     const char* sufixos[] = {"_DENTRO", "_FORA", "_EXTERIOR", "_TOTAL"};
     for (int l = 0; l < 4; ++l) {
-        Texto(totais, l < 3 ? resumo.linhas[size_t(l)] : "TOTAIS", 0, t, largCfop + 10, l == 3);
+        Texto(totais, l < 3 ? resumo.linhas[size_t(l)] : "TOTAIS", 0, t, largCfop, l == 3, 7);
         for (size_t i = 0; i < colunas; ++i)
             Campo(totais, &q, std::string(kColunasIcms[i].campo) + sufixos[l], largCfop + double(i) * larg, t, larg,
                   kResumo)

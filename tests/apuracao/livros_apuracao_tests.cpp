@@ -115,8 +115,8 @@ TEST_F(Livros, IcmsBookOfTheDemoMonthPrintedToPdf)
     ASSERT_TRUE(erros.empty()) << erros.front();
     const std::string& t = pdf[0];
     for (const char* s : {"Registro de Apuração do ICMS", "Comercial Exemplo de Alimentos Ltda", "11.222.333/0001-81",
-                          "110.042.490.114", "01/11/2025 a 30/11/2025", "ENTRADAS", "SAÍDAS", "IMPOSTO CREDITADO",
-                          "IMPOSTO DEBITADO", "1.00 DO ESTADO", "7.00 DO EXTERIOR", "DÉBITO DO IMPOSTO",
+                          "110.042.490.114", "01/11/2025 a 30/11/2025", "ENTRADAS", "SAÍDAS", "CREDITADO",
+                          "DEBITADO", "1.00 DO ESTADO", "7.00 DO EXTERIOR", "DÉBITO DO IMPOSTO",
                           "CRÉDITO DO IMPOSTO", "APURAÇÃO DE SALDOS", "INFORMAÇÕES COMPLEMENTARES", "OBSERVAÇÕES",
                           "TALVENRO Software", "15/12/2025", "Página 1 de 4", "Página 4 de 4",
                           // Debits: the valid sales' ICMS, 25.00 + 12.00 of other debits, 10.00 of credit reversal.
