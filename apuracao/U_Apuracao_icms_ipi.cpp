@@ -222,7 +222,7 @@ void TF_Apuracao_icms_ipi::MontaConsultas()
 {
     Q_Relatorio.SQL().SetText(
         "SELECT r.* FROM pkg_apuracao_icms.livro_apuracao(:DATA_INICIAL, :DATA_FINAL, :CODIGO_EMPRESA, :ID_APURACAO) r");
-    Q_Relatorio.AfterOpen = [this](TQuery&) { CarregaParamentros(); };
+    Q_Relatorio.AfterOpen = [this](TQuery& q) { Q_RelatorioAfterOpen(q); };
 
     const std::pair<TQuery*, const FonteAjustes*> listas[] = {
         {&Q_OutrosDebitosICMS, &kIcms}, {&Q_EstornosCreditoICMS, &kIcms}, {&Q_OutrosCreditosICMS, &kIcms},
@@ -233,12 +233,8 @@ void TF_Apuracao_icms_ipi::MontaConsultas()
         {&Q_EstornosDebitosDifal, &kDifal}};
     for (size_t i = 0; i < std::size(listas); ++i)
         listas[i].first->SQL().SetText(SqlAjustes(*listas[i].second, kTipos[i % 4]));
-    // Each DIFAL list follows the state being printed.
     for (TQuery* q : {&Q_OutrosDebitosDifal, &Q_EstornosCreditoDifal, &Q_OutrosCreditos, &Q_EstornosDebitosDifal})
-        q->BeforeOpen = [this](TQuery& lista) {
-            lista.ParamByName("id_apuracao_difal")
-                .SetValue(Q_RelatorioDifal.Active() ? Q_RelatorioDifal.FieldByName("ID_APURACAO_DIFAL").Value() : Variant(0));
-        };
+        q->BeforeOpen = [this](TQuery& lista) { Q_OutrosDebitosDifalBeforeOpen(lista); };
 
     Q_RelatorioIcmsST.SQL().SetText(SqlRelatorioST());
     Q_RelatorioDifal.SQL().SetText(SqlRelatorioDifal());
@@ -310,6 +306,14 @@ void TF_Apuracao_icms_ipi::Recusa(const std::string& mensagem, QWidget* foco)
     ShowMessage(mensagem);
     if (foco) foco->setFocus();
     Abort();
+}
+
+void TF_Apuracao_icms_ipi::Q_RelatorioAfterOpen(TQuery&) { CarregaParamentros(); }
+
+void TF_Apuracao_icms_ipi::Q_OutrosDebitosDifalBeforeOpen(TQuery& DataSet)
+{
+    DataSet.ParamByName("id_apuracao_difal")
+        .SetValue(Q_RelatorioDifal.Active() ? Q_RelatorioDifal.FieldByName("ID_APURACAO_DIFAL").Value() : Variant(0));
 }
 
 void TF_Apuracao_icms_ipi::CarregaParamentros()

@@ -60,6 +60,9 @@ public:
 
     void Imprimir_Relatorio(QObject* Sender);
     void CarregaParamentros();
+    void Q_RelatorioAfterOpen(TQuery& DataSet);
+    // The DIFAL lists follow the state being printed.
+    void Q_OutrosDebitosDifalBeforeOpen(TQuery& DataSet);
     void B_VisualizaClick(QObject* Sender) override;
     void B_ImprimeClick(QObject* Sender) override;
     void B_SairClick(QObject* Sender) override;
