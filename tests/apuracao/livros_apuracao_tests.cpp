@@ -134,6 +134,18 @@ TEST_F(Livros, IcmsBookOfTheDemoMonthPrintedToPdf)
     EXPECT_EQ(j.Folha(), 13);
 }
 
+TEST_F(Livros, NoAdjustmentsNoObservationsPage)
+{
+    // Only the deduction is left, which the observations do not list.
+    Exec("DELETE FROM korvo_fis.apuracao_icms_item WHERE id_apuracao_icms = 2 AND id_historico_icms <> 5");
+    auto& j = Janela();
+    Preenche(j, "1", "2", {j.chkICMS});
+    auto pdf = Imprime(j, 1);
+    EXPECT_EQ(j.ppReportIcms->PageCount(), 3);
+    EXPECT_FALSE(Tem(pdf[0], "OBSERVAÇÕES")) << pdf[0];
+    EXPECT_TRUE(Tem(pdf[0], "Página 3 de 3")) << pdf[0];
+}
+
 TEST_F(Livros, IpiBookOfTheDemoMonth)
 {
     ApuraDemo();
