@@ -266,6 +266,7 @@ TF_ApuracaoIcmsIPIDetalhe::TF_ApuracaoIcmsIPIDetalhe(TF_ApuracaoIcmsIPI* lista)
     connect(DBDateEdit1, &QDateEdit::editingFinished, this,
             [this] { Application().Guard([this] { DBDateEdit1Exit(); }); });
     OnClick(btnApurar, [this] { btnApurarClick(); });
+    OnClick(btnImprimirApuracao, [this] { btnImprimirApuracaoClick(); });
     OnClick(btnReabrir, [this] { btnReabrirClick(); });
     OnClick(SpeedButton10, [this] { SpeedButton10Click(); });
     OnClick(b_diretorioEFD, [this] { b_diretorioEFDClick(); });

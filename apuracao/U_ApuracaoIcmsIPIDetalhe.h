@@ -262,6 +262,8 @@ public:
     // Adjustment entries: the "Detalhes" labels open the list of one amount.
     void LigaDetalhesAjustes();
     void DetalheAjusteClick(const std::string& rotulo);
+    // Assessment books
+    void btnImprimirApuracaoClick();
 
 protected:
     void FormShow() override;
