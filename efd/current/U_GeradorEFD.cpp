@@ -42,6 +42,15 @@ const TCatalogoEFD& CatalogoEFD019()
     return catalogo;
 }
 
+void TCatalogoEFD::Remover(const std::string& nome) { consultas_.erase(UpperCaseAscii(nome)); }
+
+std::vector<std::string> TCatalogoEFD::Nomes() const
+{
+    std::vector<std::string> nomes;
+    for (const auto& [nome, consulta] : consultas_) nomes.push_back(nome);
+    return nomes;
+}
+
 TGeradorEFD::TGeradorEFD(const TCatalogoEFD& catalogo) : catalogo_(catalogo) {}
 
 TGeradorEFD::~TGeradorEFD() = default;

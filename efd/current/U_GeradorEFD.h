@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QWidget;
 
@@ -51,6 +52,8 @@ public:
     bool Contem(const std::string& nome) const;
     const std::string& Sql(const std::string& nome) const;  // EDatabaseError for an unknown name
     const AntesDeAbrir* Evento(const std::string& nome) const;
+    void Remover(const std::string& nome);
+    std::vector<std::string> Nomes() const;  // in capitals
 
 private:
     struct Consulta { std::string sql; AntesDeAbrir antes; };
@@ -126,6 +129,11 @@ public:
     virtual void RegistrarCodigos1601();        // participants of 1601
     virtual void RegistrarCodigosExportacao();  // participants and units of 1100, 1105, 1110
     virtual void RegistrarCodigosC160();        // participants of C160
+
+    // Steps where the generators of other layouts differ.
+    virtual void RegistrarEmpresasDoArquivo();                       // key 20, the file's companies
+    virtual bool ProducaoNoBlocoK(int blocoKCompleto) const;         // whether K220 to K302 are written
+    virtual void RegistrarItemConjunto(const std::string& item, double quantidade);  // key 92, per K291 row
 
     // Asks the server to rebuild the period's production tables that block K reads.
     void gera_filhos_blocoK();

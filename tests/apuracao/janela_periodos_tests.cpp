@@ -62,7 +62,7 @@ TEST_F(Periodos, ListShowsTheCompanyAndItsPrincipalPeriods)
     ASSERT_EQ(lista->cmbEmpresa->count(), 1);
     EXPECT_EQ(lista->cmbEmpresa->currentText().toStdString().rfind("(CNPJ: ", 0), 0u);
     EXPECT_NE(lista->cmbEmpresa->currentText().toStdString().find("Comercial Exemplo de Alimentos Ltda"), std::string::npos);
-    ASSERT_EQ(Periodo().RecordCount(), 2);
+    ASSERT_EQ(Periodo().RecordCount(), 3);  // November and October 2025, March 2024
     Periodo().First();
     EXPECT_EQ(Periodo().FieldByName("ID_APURACAO_ICMS").AsInteger(), 2);  // latest first
     EXPECT_EQ(Periodo().FieldByName("VERSAO_EFD").AsString(), "019");
@@ -95,7 +95,7 @@ TEST_F(Periodos, ChoosingACompanyShowsItsPeriodsAndAGroupIsListedOnce)
     ASSERT_EQ(Periodo().RecordCount(), 1);
     EXPECT_EQ(Periodo().FieldByName("ID_APURACAO_ICMS").AsInteger(), 90);
     emit lista->cmbEmpresa->activated(0);
-    EXPECT_EQ(Periodo().RecordCount(), 2);
+    EXPECT_EQ(Periodo().RecordCount(), 3);
     EXPECT_TRUE(erros.empty()) << erros.front();
 }
 
