@@ -136,8 +136,8 @@ TEST_F(Periodos, NewPeriodTakesItsDefaultsAndTheLatestPeriodsResponsible)
                      " FROM korvo_fis.apuracao_icms WHERE id_apuracao_icms = 3"),
               Scalar("SELECT concat_ws('|', 'P', extract(year FROM localtimestamp), extract(month FROM localtimestamp),"
                      " 'Carlos Contador', '11144477735', 'SP123456/O-1', 8, 8, 2, 1, 0, 0, 1, 1, 1, 1, 1, 1, 0.00, 0.00, true)"));
-    // The list shows the new period after the window closes.
-    EXPECT_EQ(Periodo().RecordCount(), 3);
+    // The list shows the new period after the window closes (beside the demo's three).
+    EXPECT_EQ(Periodo().RecordCount(), 4);
     EXPECT_TRUE(erros.empty());
 }
 
@@ -168,7 +168,7 @@ TEST_F(Periodos, SavingRefusesWhatTheChecksRefuse)
         lista->B_Novo->Click();
         ASSERT_FALSE(Mensagens().empty());
         EXPECT_EQ(Mensagens().front(), c.mensagem);
-        EXPECT_EQ(Scalar("SELECT count(*) FROM korvo_fis.apuracao_icms"), "2");
+        EXPECT_EQ(Scalar("SELECT count(*) FROM korvo_fis.apuracao_icms"), "3");  // the demo's periods only
     }
     EXPECT_TRUE(erros.empty()) << erros.front();
 }
