@@ -341,3 +341,69 @@ TEST_F(EfdBlocoK018, JointProductionItemsWithoutQuantities)
               "P001:-,P002:-");
     EXPECT_EQ(DoRegistro(l018, "K292"), (std::vector<std::string>{"|K292|M4|6,000|"}));
 }
+
+// Block 1 of the demo's November: a card receipt whose operator has no
+// entity, a cancelled contingency purchase of an establishment of the same
+// CNPJ under another state registration, and a CT-e of an order category
+// that no longer exists.
+TEST_F(EfdLeiaute018, Block1OfTheOlderLayout)
+{
+    Exec("UPDATE korvo_fis.empresa SET gerar_registro_1601 = 1 WHERE codigo_empresa = 1");
+    Exec("INSERT INTO korvo_pdv.cartao_tarifa (id_cartao_tarifa, id_entidade_operadora) VALUES (8100, NULL)");
+    Exec("INSERT INTO korvo_pdv.forma_pagamento (id_forma_pagamento, descricao, cnpj_pagamento) "
+         "VALUES (8100, 'Cartão de débito', '10.203.040/0001-94')");
+    Exec("INSERT INTO korvo_pdv.cupom (id_cupom, codigo_empresa, data_emissao, situacao, tipo_emissao_nfce, categoria) "
+         "VALUES (8100, 1, '2025-11-10 10:00', 'A', 1, 1)");
+    Exec("INSERT INTO korvo_pdv.cupom_recebimento (id_cupom_recebimento, id_cupom, id_forma_pagamento, id_cartao_tarifa, "
+         "valor) VALUES (8100, 8100, 8100, 8100, 100)");
+
+    Exec("INSERT INTO korvo_nfe.parametro_contingencia (id_parametro_contingencia, codigo_empresa, forma_emissao, "
+         "numero_autorizacao) VALUES (8100, 1, '2', 'AUT-1')");
+    Exec("UPDATE korvo_nfe.nota_fiscal SET forma_emissao = '2', id_parametro_contingencia = 8100 "
+         "WHERE id_nota_fiscal IN (9, 10, 11, 12)");
+    Exec("UPDATE korvo_nfe.nota_fiscal SET situacao_nfe = 'C' WHERE id_nota_fiscal = 10");
+    Exec("INSERT INTO korvo_fis.empresa (codigo_empresa, razao_social, cgc, tipo_pessoa, inscricao_estadual, uf) "
+         "VALUES (8001, 'Comercial Exemplo - Depósito', '11222333000181', 'J', '110042490999', 'SP')");
+    Exec("INSERT INTO korvo_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_nota, sequencial_nota, id_entidade, "
+         "modelo, serie, documento, data_emissao, data_saida_entrada, situacao_nfe, cod_sit, emitente, tipo_documento, "
+         "registro_efd, categoria, modalidade_frete, valor_total, forma_emissao, id_parametro_contingencia) VALUES "
+         "(8100, 8001, 'E', 8100, 7, '55', '1', 1012, '2025-11-12 08:00', '2025-11-12 09:00', 'C', '02', 'P', '0', "
+         "'C100', 1, 9, 50, '2', 8100)");
+
+    Exec("UPDATE korvo_fis.apuracao_icms SET gera_bloco_1400 = 1 WHERE id_apuracao_icms = 2");
+    Exec("INSERT INTO korvo_fis.parametro_livros (codigo_empresa) SELECT 1 WHERE NOT EXISTS "
+         "(SELECT 1 FROM korvo_fis.parametro_livros WHERE codigo_empresa = 1)");
+    Exec("INSERT INTO korvo_fis.parametro_dipam (id_parametro_dipam, id_parametro_livro, tipo_categoria, categoria, "
+         "codigo_ipm) SELECT 8100, id_parametro_livro, 'S', 99, 'SPFRETE01' FROM korvo_fis.parametro_livros "
+         "WHERE codigo_empresa = 1");
+    Exec("INSERT INTO korvo_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_nota, sequencial_nota, id_entidade, "
+         "modelo, serie, documento, data_emissao, data_saida_entrada, situacao_nfe, cod_sit, emitente, tipo_documento, "
+         "registro_efd, categoria, modalidade_frete, valor_total) VALUES "
+         "(8101, 1, 'S', 8101, 2, '57', '1', 7201, '2025-11-14 08:00', '2025-11-14 09:00', 'A', '00', 'P', '1', 'D100', "
+         "99, 0, 1000)");
+    Exec("INSERT INTO korvo_nfe.item_nota (id_item_nota, id_nota_fiscal, numero_item, descricao, unidade_medida, "
+         "quantidade, valor_unitario, total_item, valor_contabil, cfop, cst_icms) VALUES "
+         "(8101, 8101, 1, 'Frete', 'UN', 1, 1000, 1000, 1000, 5353, '041')");
+    Exec("INSERT INTO korvo_fis.cte (id_cte, codigo_empresa, sequencial_nota_saida, tipo_cte, id_cidade_inicio_prestacao, "
+         "id_cidade_fim_prestacao) VALUES (8100, 1, 8101, 0, 1, 2)");
+
+    struct Caso {
+        const char* registro;
+        std::vector<std::string> em018, em019;
+    };
+    const Caso casos[] = {
+        {"1601", {"|1601|||100|0|100|"}, {"|1601|8||100|0|100|"}},
+        {"1710", {"|1710|1010|1010|", "|1710|1012|1012|"}, {"|1710|1010|1010|"}},
+        {"1400", {}, {"|1400|SPFRETE01|3550308|1000,00|"}},
+    };
+    TF_ExportacaoEFD316 j018(nullptr, 1, 2, 0, EncodeDate(2025, 11, 1), EncodeDate(2025, 11, 30), caminho_, Variant());
+    const auto l018 = Gerar(j018, [](TGeradorEFD& g) { g.Bloco1(); });
+    LimpaClausulaIN(2);
+    InsereClausulaIN(20, Variant(1));
+    TGeradorEFD g019;
+    const auto l019 = Gerar(g019, [](TGeradorEFD& g) { g.Bloco1(); });
+    for (const Caso& c : casos) {
+        EXPECT_EQ(DoRegistro(l018, c.registro), c.em018) << c.registro;
+        EXPECT_EQ(DoRegistro(l019, c.registro), c.em019) << c.registro;
+    }
+}
