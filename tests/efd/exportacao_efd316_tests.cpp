@@ -407,3 +407,41 @@ TEST_F(EfdLeiaute018, Block1OfTheOlderLayout)
         EXPECT_EQ(DoRegistro(l019, c.registro), c.em019) << c.registro;
     }
 }
+
+// The consumption of the month's baskets (3 to 5 November) with a deboning
+// and a hanging quarter of no weight, and the withdrawal of a reprocessing
+// order of the same item: the older layout leaves each out.
+TEST_F(EfdBlocoK018, ConsumptionWithoutWeightOrOfReprocessing)
+{
+    Opcoes(0, 0);
+    Exec("INSERT INTO korvo_pec.pesagem_desossa (id_pesagem_desossa, id_linha_producao, data_pesagem, "
+         "codigo_produto_grupo, codigo_produto_materia_prima, peso) VALUES "
+         "(8100, 1, '2025-11-04 09:00', 'P007', 'P001', 0), (8101, 1, '2025-11-04 10:00', 'P007', 'P002', 10)");
+    Exec("INSERT INTO korvo_pcp.quarteio (id_quarteio, id_linha_producao, data_producao, codigo_produto, "
+         "codigo_produto_especie, peso) VALUES (8100, 1, '2025-11-04 11:00', 'P007', 'P004', 0)");
+    Exec("INSERT INTO korvo_mat.requisicao (id_requisicao, id_ordem_producao, codigo_almoxarifado, data_requisicao) "
+         "VALUES (8100, 5, 1, '2025-11-04 08:00')");
+    Exec("INSERT INTO korvo_mat.item_requisicao (id_item_requisicao, id_requisicao, codigo_material, quantidade) "
+         "VALUES (8100, 8100, 4, 3)");
+    struct Caso {
+        const char* consumo;
+        const char* item;
+        int em018, em019;
+    };
+    const Caso casos[] = {
+        {"deboning of no weight", "P001", 0, 1},
+        {"deboning with weight", "P002", 1, 1},
+        {"hanging quarters of no weight", "P004", 0, 1},
+        {"withdrawal of the reprocessing order", "M4", 0, 1},
+    };
+    const auto l018 = BlocoK018();
+    LimpaClausulaIN(2);
+    const auto l019 = BlocoK019();
+    auto doItem = [](const char* item) {
+        return [item](const std::vector<std::string>& c) { return c[2] == item; };
+    };
+    for (const Caso& c : casos) {
+        EXPECT_EQ(Quantos(l018, "K235", doItem(c.item)), c.em018) << c.consumo;
+        EXPECT_EQ(Quantos(l019, "K235", doItem(c.item)), c.em019) << c.consumo;
+    }
+}
