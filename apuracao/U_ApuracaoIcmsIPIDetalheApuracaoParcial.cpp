@@ -2,6 +2,7 @@
 #include "apuracao/U_ApuracaoIcmsIPIDetalheApuracaoParcial.h"
 #include "apuracao/U_ApuracaoColunas.h"
 #include "apuracao/U_ApuracaoICMSCadHistorico.h"
+#include "apuracao/U_Apuracao_icms_ipi.h"
 #include "apuracao/U_ApuracaoGravacao.h"
 #include "apuracao/U_ApuracaoIcmsIPI.h"
 #include "apuracao/U_ApuracaoIcmsIPIDetalhe.h"
@@ -36,7 +37,15 @@ std::function<void(const TLancamentosParcial&)> TF_ApuracaoIcmsIPIDetalheApuraca
         lista->ShowModal();
     };
 std::function<void(QWidget*, TDateTime, TDateTime, const Variant&, const Variant&)>
-    TF_ApuracaoIcmsIPIDetalheApuracaoParcial::ImprimeLivros;
+    TF_ApuracaoIcmsIPIDetalheApuracaoParcial::ImprimeLivros =
+        [](QWidget* owner, TDateTime dataInicial, TDateTime dataFinal, const Variant& empresa, const Variant& apuracao) {
+            auto livros = std::make_unique<TF_Apuracao_icms_ipi>(owner);
+            livros->SetDataInicial(dataInicial.Value());
+            livros->SetDataFinal(dataFinal.Value());
+            livros->SetCodigoEmpresa(empresa.AsFloat());
+            livros->SetCodigoApuracao(apuracao.AsFloat());
+            livros->ShowModal();
+        };
 
 namespace {
 

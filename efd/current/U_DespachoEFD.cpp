@@ -1,4 +1,5 @@
 #include "efd/current/U_DespachoEFD.h"
+#include "efd/current/U_ExportacaoEFD316.h"
 #include "efd/current/U_ExportacaoEFD318.h"
 #include "efd/current/U_ExportacaoEFD318_V2.h"
 #include "frame/U_RotinasBanco.h"
@@ -46,6 +47,9 @@ bool AbreJanelaEFD(QWidget* owner, const TEntradaEFD& e)
 void RegistraGeradoresEFDAtuais()
 {
     // The generator windows of "018" and "019" register here as they are built.
+    RegistraGeradorEFD("018", [](QWidget* owner, const TEntradaEFD& e) {
+        return AbreJanelaEFD<TF_ExportacaoEFD316>(owner, e);
+    });
     RegistraGeradorEFD("019", [](QWidget* owner, const TEntradaEFD& e) {
         // The staged generator when the configuration turns it on.
         const Variant v2 = ValorConfig("ATIVA_V2_EFD_ICMS_IPI");

@@ -50,6 +50,8 @@ const TCatalogoEFD& CatalogoEFD019()
     return catalogo;
 }
 
+void TCatalogoEFD::Remover(const std::string& nome) { consultas_.erase(UpperCaseAscii(nome)); }
+
 TGeradorEFD::TGeradorEFD(const TCatalogoEFD& catalogo) : catalogo_(catalogo) {}
 
 TGeradorEFD::~TGeradorEFD() = default;

@@ -54,6 +54,7 @@ public:
     const AntesDeAbrir* Evento(const std::string& nome) const;
     // Every query's name (in capitals), for a layout that rewrites some of them.
     std::vector<std::string> Nomes() const;
+    void Remover(const std::string& nome);
 
 private:
     struct Consulta { std::string sql; AntesDeAbrir antes; };
@@ -134,6 +135,11 @@ public:
     virtual void RegistrarCodigosC160();        // participants of C160
     // Where the passes above put each code: scratch-table keys 13, 10, 6 and 11.
     virtual void RegistrarCodigo(TCodigoEFD tipo, const Variant& valor);
+
+    // Steps where the generators of other layouts differ.
+    virtual void RegistrarEmpresasDoArquivo();                       // key 20, the file's companies
+    virtual bool ProducaoNoBlocoK(int blocoKCompleto) const;         // whether K220 to K302 are written
+    virtual void RegistrarItemConjunto(const std::string& item, double quantidade);  // key 92, per K291 row
 
     // Asks the server to rebuild the period's production tables that block K reads.
     void gera_filhos_blocoK();

@@ -182,6 +182,13 @@ void TGeradorEFD::gera_filhos_blocoK()
     q.Open();
 }
 
+bool TGeradorEFD::ProducaoNoBlocoK(int blocoKCompleto) const { return blocoKCompleto == 0 || blocoKCompleto == 2; }
+
+void TGeradorEFD::RegistrarItemConjunto(const std::string& item, double quantidade)
+{
+    IncluirClausulaIN(92, item, quantidade);
+}
+
 void TGeradorEFD::RegistrarCodigosBlocoK()
 {
     const TOpcoesBlocoK o = OpcoesBlocoK(*this);
@@ -197,7 +204,7 @@ void TGeradorEFD::RegistrarCodigosBlocoK()
         k200.Next();
     }
     k200.First();
-    if (o.completo != 0 && o.completo != 2) return;
+    if (!ProducaoNoBlocoK(o.completo)) return;
 
     TQuery& k220 = AbrirPorDatas(*this, "Q_RegistroK220");
     while (!k220.Eof()) {
@@ -254,7 +261,7 @@ void TGeradorEFD::RegistrarCodigosBlocoK()
             InsereClausulaIN(14, Variant(k290.FieldByName("COD_DOC_OP").AsString()));
             InsereClausulaIN(10, Variant(item));
             InsereClausulaIN(15, Variant(item));
-            IncluirClausulaIN(92, item, k291.FieldByName("QTDE_ENC").AsFloat());
+            RegistrarItemConjunto(item, k291.FieldByName("QTDE_ENC").AsFloat());
             k291.Next();
         }
         if (o.leiaute != "0") {
@@ -312,7 +319,7 @@ void TGeradorEFD::BlocoK()
         k200.First();
         GravarTodos(k200, 6);
         arq.Armazenar({"K010", "K100", "K200"});
-        if (o.completo == 0 || o.completo == 2) {
+        if (ProducaoNoBlocoK(o.completo)) {
             TQuery& k220 = Q("Q_RegistroK220");
             if (!k220.Active()) AbrirPorDatas(*this, "Q_RegistroK220");
             k220.First();

@@ -222,6 +222,17 @@ void TGeradorEFD::MontarRelatorioInscricao()
     soma.ResetGroup = &g;
 }
 
+void TGeradorEFD::RegistrarEmpresasDoArquivo()
+{
+    LimpaClausulaIN(20);
+    TQuery& empresas = Q("Qr_EmpresaInscricao");
+    empresas.Close();
+    empresas.ParamByName("codigo_empresa").SetInteger(Entrada.CodigoEmpresa);
+    empresas.Open();
+    InsereColuna(empresas, "CODIGO_EMPRESA", 20);
+    empresas.Close();
+}
+
 void TGeradorEFD::Gerar()
 {
     Opcoes.SeqTabelaPreco = 0;
@@ -231,14 +242,8 @@ void TGeradorEFD::Gerar()
     CodModPrimeiroC100.clear();
     try {
         Arquivo().Criar(Entrada.CaminhoArquivo);
-        for (int chave : {2, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 77, 92, 20}) LimpaClausulaIN(chave);
-
-        TQuery& empresas = Q("Qr_EmpresaInscricao");
-        empresas.Close();
-        empresas.ParamByName("codigo_empresa").SetInteger(Entrada.CodigoEmpresa);
-        empresas.Open();
-        InsereColuna(empresas, "CODIGO_EMPRESA", 20);
-        empresas.Close();
+        for (int chave : {2, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 77, 92}) LimpaClausulaIN(chave);
+        RegistrarEmpresasDoArquivo();
 
         TQuery& c400 = Q("Q_ValidaRegistroC400");
         c400.Close();

@@ -48,7 +48,8 @@ TEST_F(ApuracaoDemo, DocumentsOfTheMonthReachTheViews)
 {
     EXPECT_EQ(Scalar("SELECT count(DISTINCT id_nota_fiscal) || ' ' || count(*) FROM korvo_fis.v_nota_saida_icms "
                      "WHERE data_emissao >= '01/11/2025' AND data_emissao < '01/12/2025'"), "18 23");
-    EXPECT_EQ(Scalar("SELECT count(DISTINCT id_nota_fiscal) || ' ' || count(*) FROM korvo_fis.v_nota_entrada_icms"), "13 14");
+    EXPECT_EQ(Scalar("SELECT count(DISTINCT id_nota_fiscal) || ' ' || count(*) FROM korvo_fis.v_nota_entrada_icms "
+                     "WHERE data_emissao >= '01/11/2025' AND data_emissao < '01/12/2025'"), "13 14");
     EXPECT_EQ(Scalar("SELECT count(*) FROM korvo_fis.v_nota_entrada_icms WHERE sequencial_item_entrada IS NULL"), "0");
     EXPECT_EQ(Scalar("SELECT substr(pkg_apuracao_icms.BuscaVersaoEFDFiscal(data_inicial), 1, 3) "
                      "FROM korvo_fis.apuracao_icms WHERE id_apuracao_icms = 2"), "019");

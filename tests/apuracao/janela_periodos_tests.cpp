@@ -62,7 +62,7 @@ TEST_F(Periodos, ListShowsTheCompanyAndItsPrincipalPeriods)
     ASSERT_EQ(lista->cmbEmpresa->count(), 1);
     EXPECT_EQ(lista->cmbEmpresa->currentText().toStdString().rfind("(CNPJ: ", 0), 0u);
     EXPECT_NE(lista->cmbEmpresa->currentText().toStdString().find("Comercial Exemplo de Alimentos Ltda"), std::string::npos);
-    ASSERT_EQ(Periodo().RecordCount(), 2);
+    ASSERT_EQ(Periodo().RecordCount(), 3);  // November and October 2025, March 2024
     Periodo().First();
     EXPECT_EQ(Periodo().FieldByName("ID_APURACAO_ICMS").AsInteger(), 2);  // latest first
     EXPECT_EQ(Periodo().FieldByName("VERSAO_EFD").AsString(), "019");
@@ -95,7 +95,7 @@ TEST_F(Periodos, ChoosingACompanyShowsItsPeriodsAndAGroupIsListedOnce)
     ASSERT_EQ(Periodo().RecordCount(), 1);
     EXPECT_EQ(Periodo().FieldByName("ID_APURACAO_ICMS").AsInteger(), 90);
     emit lista->cmbEmpresa->activated(0);
-    EXPECT_EQ(Periodo().RecordCount(), 2);
+    EXPECT_EQ(Periodo().RecordCount(), 3);
     EXPECT_TRUE(erros.empty()) << erros.front();
 }
 
@@ -136,8 +136,8 @@ TEST_F(Periodos, NewPeriodTakesItsDefaultsAndTheLatestPeriodsResponsible)
                      " FROM korvo_fis.apuracao_icms WHERE id_apuracao_icms = 3"),
               Scalar("SELECT concat_ws('|', 'P', extract(year FROM localtimestamp), extract(month FROM localtimestamp),"
                      " 'Carlos Contador', '11144477735', 'SP123456/O-1', 8, 8, 2, 1, 0, 0, 1, 1, 1, 1, 1, 1, 0.00, 0.00, true)"));
-    // The list shows the new period after the window closes.
-    EXPECT_EQ(Periodo().RecordCount(), 3);
+    // The list shows the new period after the window closes (beside the demo's three).
+    EXPECT_EQ(Periodo().RecordCount(), 4);
     EXPECT_TRUE(erros.empty());
 }
 
@@ -168,7 +168,7 @@ TEST_F(Periodos, SavingRefusesWhatTheChecksRefuse)
         lista->B_Novo->Click();
         ASSERT_FALSE(Mensagens().empty());
         EXPECT_EQ(Mensagens().front(), c.mensagem);
-        EXPECT_EQ(Scalar("SELECT count(*) FROM korvo_fis.apuracao_icms"), "2");
+        EXPECT_EQ(Scalar("SELECT count(*) FROM korvo_fis.apuracao_icms"), "3");  // the demo's periods only
     }
     EXPECT_TRUE(erros.empty()) << erros.front();
 }

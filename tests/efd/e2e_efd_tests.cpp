@@ -1,12 +1,14 @@
 // The whole road of the demo's November: the period list opens the month,
 // the period window assesses and closes it, and its EFD tab writes the file
-// through the registered "019" generator window. The file is then read back
-// as the tax authority's validator reads it.
+// through the registered "019" generator window; and the demo's closed March
+// 2024, whose EFD tab writes its file through the "018" window. Each file is
+// then read back as the tax authority's validator reads it.
 #include "../apuracao/JanelaApuracaoFixture.h"
 
 #include "core/DateTime.h"
 #include "db/Query.h"
 #include "efd/current/U_DespachoEFD.h"
+#include "efd/current/U_ExportacaoEFD316.h"
 #include "efd/current/U_ExportacaoEFD318.h"
 
 #include <QLineEdit>
@@ -24,13 +26,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string CaminhoDoArquivo()
+std::string CaminhoDoArquivo(const std::string& nome)
 {
     const char* build = std::getenv("KORVO_BUILD_DIR");
     fs::path pasta = (build && *build) ? fs::path(build) : fs::current_path();
     pasta /= "e2e";
     fs::create_directories(pasta);
-    return (pasta / "efd-019-demo.txt").string();
+    return (pasta / nome).string();
 }
 
 // Fields of each record's layout, REG included.
@@ -185,7 +187,11 @@ protected:
         JanelaApuracaoTest::SetUp();
         if (!Conn()) return;
         RegistraGeradoresEFDAtuais();
-        caminho = CaminhoDoArquivo();
+    }
+    // The file the test writes, removed before it runs.
+    void Arquivo(const std::string& nome)
+    {
+        caminho = CaminhoDoArquivo(nome);
         fs::remove(caminho);
     }
     static void Pagamento(TQuery& q, int obrigacao, const char* receita, const char* vencimento)
@@ -211,7 +217,7 @@ std::string LeArquivo(const std::string& caminho)
     return s.str();
 }
 
-void ConfereArquivo(const std::string& bruto)
+void ConfereArquivo(const std::string& bruto, const std::string& versao)
 {
     ASSERT_FALSE(bruto.empty());
 
@@ -271,7 +277,7 @@ void ConfereArquivo(const std::string& bruto)
     }
     ASSERT_FALSE(registros.empty());
     EXPECT_EQ(registros.front()[0], "0000");
-    EXPECT_EQ(registros.front()[1], "019");
+    EXPECT_EQ(registros.front()[1], versao);
     EXPECT_EQ(registros.back()[0], "9999");
 
     // Codes: declared once in block 0, and every one referred to is declared.
@@ -311,6 +317,7 @@ void ConfereArquivo(const std::string& bruto)
 
 TEST_F(EfdDoDemo, NovemberFromThePeriodListToAFileTheValidatorAccepts)
 {
+    Arquivo("efd-019-demo.txt");
     // The production department closes the month's orders before the file (block K is on).
     Exec("UPDATE korvo_pcp.tabela_pcp SET data_fechamento = '2025-11-30' WHERE data_fechamento IS NULL"
          " AND data_programacao BETWEEN '2025-11-01' AND '2025-11-30'");
@@ -365,7 +372,47 @@ TEST_F(EfdDoDemo, NovemberFromThePeriodListToAFileTheValidatorAccepts)
                      " arquivo_efd_fiscal IS NOT NULL) FROM korvo_fis.apuracao_icms WHERE id_apuracao_icms = 2"),
               "t|t|t");
     ASSERT_TRUE(fs::exists(caminho));
-    ConfereArquivo(LeArquivo(caminho));
+    ConfereArquivo(LeArquivo(caminho), "019");
+}
+
+// March 2024, closed long ago: its EFD tab opens the "018" window, which writes the file.
+TEST_F(EfdDoDemo, MarchOf2024ThroughTheWindowOfItsLayout)
+{
+    Arquivo("efd-018-demo.txt");
+    AbreLista();
+    ASSERT_TRUE(erros.empty()) << erros.front();
+    VaiPara(8000);
+    EXPECT_EQ(Periodo().FieldByName("VERSAO_EFD").AsString(), "018");
+    ASSERT_FALSE(Periodo().FieldByName("DATA_FECHAMENTO").IsNull());
+
+    bool gerado = false;
+    NaJanela(8000, [&](TF_ApuracaoIcmsIPIDetalhe& d) {
+        d.PageControl1->SetActivePage(d.TabSheet4);
+        TForm::QueueModalScript([&](TForm& f) {
+            auto* janela = dynamic_cast<TF_ExportacaoEFD316*>(&f);
+            if (!janela) {
+                ADD_FAILURE() << "the EFD tab opened " << f.objectName().toStdString();
+                f.close();
+                return;
+            }
+            DialogService::Instance().QueueAnswer(mrNo);  // no report of the inconsistencies
+            janela->B_Imprime->click();
+            gerado = janela->ArquivoGerado;
+            janela->B_Sair->click();
+            if (janela->isVisible()) janela->close();
+        });
+        d.EdtSalvarEmEFD->setText(QString::fromStdString(caminho));
+        d.SpeedButton10->Click();
+    });
+    EXPECT_TRUE(erros.empty()) << erros.front();
+    const auto m = Mensagens();
+    EXPECT_TRUE(gerado);
+    EXPECT_NE(std::find(m.begin(), m.end(), "Processamento Concluído!"), m.end());
+    EXPECT_EQ(Scalar("SELECT concat_ws('|', data_geracao_efd IS NOT NULL, arquivo_efd_fiscal IS NOT NULL) "
+                     "FROM korvo_fis.apuracao_icms WHERE id_apuracao_icms = 8000"),
+              "t|t");
+    ASSERT_TRUE(fs::exists(caminho));
+    ConfereArquivo(LeArquivo(caminho), "018");
 }
 
 } // namespace

@@ -1,0 +1,447 @@
+// The generator of layout code "018" beside the "019" one: the demo's March
+// 2024 and periods around the turn of 2024 written whole, and blocks D and K
+// of the demo's November, where the older layout differs.
+#include "EfdBlocosTeste.h"
+
+#include "efd/current/U_DespachoEFD.h"
+#include "efd/current/U_ExportacaoEFD316.h"
+#include "ui/Dialogs.h"
+#include "ui/Forms.h"
+
+#include <QToolButton>
+
+#include <functional>
+#include <map>
+#include <regex>
+
+using namespace korvo;
+
+namespace {
+
+const TDateTime kMarco = EncodeDate(2024, 3, 1);
+const TDateTime kFimMarco = EncodeDate(2024, 3, 31);
+
+class EfdLeiaute018 : public test::EfdBlocosTeste {
+protected:
+    void SetUp() override
+    {
+        EfdBlocosTeste::SetUp();
+        if (HasFatalFailure() || IsSkipped()) return;
+        LimpaClausulaIN(20);  // the "019" run fills it itself, the "018" run never reads it
+        DialogService::Instance().Reset();
+    }
+    void TearDown() override
+    {
+        DialogService::Instance().Reset();
+        TForm::ClearModalScripts();
+        EfdBlocosTeste::TearDown();
+    }
+
+    std::vector<std::string> LeArquivo()
+    {
+        std::vector<std::string> linhas;
+        const std::string texto = test::ReadFile(caminho_);
+        size_t ini = 0;
+        for (size_t fim; (fim = texto.find("\r\n", ini)) != std::string::npos; ini = fim + 2)
+            linhas.push_back(texto.substr(ini, fim - ini));
+        return linhas;
+    }
+
+    // A whole run of one layout's generator over a period of company 1.
+    template <class TJanela>
+    std::vector<std::string> GeraArquivo(int idApuracao, TDateTime ini, TDateTime fim)
+    {
+        TJanela janela(nullptr, 1, idApuracao, 0, ini, fim, caminho_, Variant());
+        DialogService::Instance().QueueAnswer(mrNo);  // no report of the inconsistencies
+        janela.Gerar();
+        EXPECT_TRUE(janela.ArquivoGerado);
+        return LeArquivo();
+    }
+
+    // A closed period of company 1 without documents of its own.
+    void Periodo(int id, const char* ini, const char* fim)
+    {
+        Exec(std::string("INSERT INTO korvo_fis.apuracao_icms (id_apuracao_icms, codigo_empresa, tipo, data_inicial, "
+                         "data_final, ano, mes, nome_contador, cpf_contador, crc_contador, id_entidade_escritorio, "
+                         "data_fechamento) VALUES (") +
+             std::to_string(id) + ", 1, 'P', '" + ini + "', '" + fim + "', 2024, 1, 'Carlos Contador', '11144477735', "
+             "'SP123456/O-1', 8, '2024-02-10')");
+    }
+
+    static int Quantos(const std::vector<std::string>& linhas, const std::string& reg,
+                       const std::function<bool(const std::vector<std::string>&)>& filtro = {})
+    {
+        int n = 0;
+        for (const std::string& l : DoRegistro(linhas, reg))
+            if (!filtro || filtro(Campos(l))) ++n;
+        return n;
+    }
+};
+
+} // namespace
+
+TEST_F(EfdLeiaute018, NoQueryReadsTheCompaniesOfTheScratchTable)
+{
+    const TCatalogoEFD& c = CatalogoEFD018();
+    EXPECT_FALSE(c.Contem("Qr_EmpresaInscricao"));
+    const std::regex chave20(R"(clausula_in[^)]*chave\s*=\s*20\b)", std::regex::icase);
+    for (const std::string& nome : c.Nomes()) {
+        EXPECT_FALSE(std::regex_search(c.Sql(nome), chave20)) << nome;
+        if (c.Sql(nome).find("korvo_fis.empresa ea1") != std::string::npos) {
+            EXPECT_NE(c.Evento(nome), nullptr) << nome << " gets the company before it opens";
+        }
+    }
+    // A query without differences is the reference's, the company set in place of the key.
+    const std::regex lista20(R"(\(SELECT\s+(\w+\.)?numero\s+FROM\s+korvo\.clausula_in(\s+\w+)?\s+WHERE\s+(\w+\.)?chave\s*=\s*20\))",
+                             std::regex::icase);
+    const std::regex conjunto(R"(\(SELECT ea2\.codigo_empresa .*? AS numeric\)\))");
+    EXPECT_EQ(std::regex_replace(c.Sql("Q_RegistroK200"), conjunto, "<empresas>"),
+              std::regex_replace(CatalogoEFD019().Sql("Q_RegistroK200"), lista20, "<empresas>"));
+}
+
+// The period window's launcher finds the "018" window for the demo's March
+// 2024; the window runs the file of the layout.
+TEST_F(EfdLeiaute018, TheLayoutCodeOpensItsOwnWindow)
+{
+    RegistraGeradoresEFDAtuais();
+    const TAbreGeradorEFD* abre = GeradorEFD("018");
+    ASSERT_NE(abre, nullptr);
+    std::string nome, titulo;
+    TForm::QueueModalScript([&](TForm& f) {
+        auto* janela = dynamic_cast<TF_ExportacaoEFD316*>(&f);
+        nome = f.objectName().toStdString();
+        titulo = f.windowTitle().toStdString();
+        if (janela) {
+            DialogService::Instance().QueueAnswer(mrNo);
+            janela->B_Imprime->click();
+        }
+        f.close();
+    });
+    TEntradaEFD e;
+    e.CodigoEmpresa = 1;
+    e.IdApuracaoIcms = 8000;
+    e.DataInicial = kMarco;
+    e.DataFinal = kFimMarco;
+    e.CaminhoArquivo = caminho_;
+    EXPECT_TRUE((*abre)(nullptr, e));
+    EXPECT_EQ(nome, "F_ExportacaoEFD316");
+    EXPECT_EQ(titulo, "Escrituração Fiscal Digital - V. 3.1.6");
+    const auto linhas = LeArquivo();
+    ASSERT_FALSE(linhas.empty());
+    EXPECT_EQ(Campos(linhas.front())[1], "018");
+    EXPECT_EQ(linhas.back(), "|9999|" + std::to_string(linhas.size()) + "|");
+}
+
+// The version of the layout follows the period's start: 2024 on "018", before "017".
+TEST_F(EfdLeiaute018, TheVersionFollowsThePeriodsStart)
+{
+    struct Caso {
+        int id;
+        const char* ini;  // a period of its own; null: the demo's March
+        const char* fim;
+        TDateTime dataInicial, dataFinal;
+        const char* versao;
+    };
+    const Caso casos[] = {
+        {8100, "2023-12-31", "2023-12-31", EncodeDate(2023, 12, 31), EncodeDate(2023, 12, 31), "017"},
+        {8101, "2024-01-01", "2024-01-31", EncodeDate(2024, 1, 1), EncodeDate(2024, 1, 31), "018"},
+        {8000, nullptr, nullptr, kMarco, kFimMarco, "018"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.id);
+        if (c.ini) Periodo(c.id, c.ini, c.fim);
+        const auto linhas = GeraArquivo<TF_ExportacaoEFD316>(c.id, c.dataInicial, c.dataFinal);
+        ASSERT_FALSE(linhas.empty());
+        EXPECT_EQ(Campos(linhas.front())[1], c.versao);
+    }
+}
+
+// The demo's March written by both generators: what the older layout writes
+// otherwise, and what it reads otherwise.
+TEST_F(EfdLeiaute018, TheMarchOfTheDemoBesideTheNewerLayout)
+{
+    // A second establishment of the same CNPJ and state registration, kept with trailing blanks.
+    Exec("INSERT INTO korvo_fis.empresa (codigo_empresa, razao_social, cgc, tipo_pessoa, inscricao_estadual, uf, cep) "
+         "VALUES (8000, 'Comercial Exemplo de Alimentos Ltda - Filial', '11222333000181 ', 'J', '110042490114  ', 'SP', "
+         "'01310100')");
+    Exec("INSERT INTO korvo_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_nota, sequencial_nota, id_entidade, "
+         "modelo, serie, documento, data_emissao, data_saida_entrada, chave_acesso, situacao_nfe, cod_sit, emitente, "
+         "tipo_documento, categoria, modalidade_frete, valor_total, cnpj_cpf_dest) VALUES (8010, 8000, 'S', 8010, 1, "
+         "'55', '1', 901, '2024-03-20 10:00', '2024-03-20 11:00', '35240311222333000181550010000009011000090011', 'A', "
+         "'00', 'P', '1', 1, 0, 225.00, '45321987000184')");
+    Exec("INSERT INTO korvo_nfe.item_nota (id_item_nota, id_nota_fiscal, numero_item, codigo_material, codigo_produto, "
+         "descricao, ncm, unidade_medida, quantidade, valor_unitario, total_item, valor_contabil, cfop, cst_icms, "
+         "cst_ipi, cst_pis, cst_cofins, base_calculo_icms, aliquota_icms, valor_icms) VALUES (8010, 8010, 1, 1, 'P001', "
+         "'Arroz tipo 1 5kg', '10063021', 'PCT', 10, 22.50, 225.00, 225.00, 5101, '000', '53', '01', '01', 225.00, 18, "
+         "40.50)");
+
+    const auto l018 = GeraArquivo<TF_ExportacaoEFD316>(8000, kMarco, kFimMarco);
+    EXPECT_EQ(Scalar("SELECT count(*) FROM korvo.clausula_in WHERE chave = 20"), "0");
+    const auto l019 = GeraArquivo<TF_ExportacaoEFD318>(8000, kMarco, kFimMarco);
+
+    struct Caso {
+        const char* diferenca;
+        std::function<std::string(const std::vector<std::string>&)> valor;
+        const char* em018;
+        const char* em019;
+    };
+    auto numDoc = [](const char* num) {
+        return [num](const std::vector<std::string>& c) { return c[7] == num; };
+    };
+    const Caso casos[] = {
+        {"the version", [](const auto& l) { return Campos(l.front())[1]; }, "018", "018"},
+        {"a document of the establishment with blanks in its registration",
+         [&](const auto& l) { return std::to_string(Quantos(l, "C100", numDoc("901"))); }, "1", "0"},
+        {"the company's own documents", [&](const auto& l) { return std::to_string(Quantos(l, "C100")); }, "4", "3"},
+        {"the FCP-ST of an input without FCP total", [&](const auto& l) { return std::to_string(Quantos(l, "C191")); },
+         "0", "1"},
+    };
+    for (const Caso& c : casos) {
+        EXPECT_EQ(c.valor(l018), c.em018) << c.diferenca;
+        EXPECT_EQ(c.valor(l019), c.em019) << c.diferenca;
+    }
+    EXPECT_EQ(l018.back(), "|9999|" + std::to_string(l018.size()) + "|");
+}
+
+// An output CT-e substituting another, to a foreign city: the older layout
+// knows neither the substitute type nor the referenced key, and writes the
+// city's own code.
+TEST_F(EfdLeiaute018, TransportDocumentsOfTheOlderLayout)
+{
+    Exec("INSERT INTO korvo_mat.estado (uf, nome) VALUES ('EX', 'Exterior')");
+    Exec("INSERT INTO korvo_fin.cidade (id_cidade, nome, uf, codigo_municipio_ibge) VALUES (8000, 'Assunção', 'EX', 9900001)");
+    Exec("INSERT INTO korvo_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_nota, sequencial_nota, id_entidade, "
+         "modelo, serie, documento, data_emissao, data_saida_entrada, situacao_nfe, cod_sit, emitente, tipo_documento, "
+         "registro_efd, categoria, modalidade_frete, valor_total) VALUES "
+         "(8020, 1, 'S', 8020, 2, '57', '1', 7101, '2025-11-10 08:00', '2025-11-10 09:00', 'A', '00', 'P', '1', 'D100', "
+         "1, 0, 1000)");
+    Exec("INSERT INTO korvo_nfe.item_nota (id_item_nota, id_nota_fiscal, numero_item, descricao, unidade_medida, "
+         "quantidade, valor_unitario, total_item, valor_contabil, cfop, cst_icms, base_calculo_icms, aliquota_icms, "
+         "valor_icms) VALUES (8020, 8020, 1, 'Frete', 'UN', 1, 1000, 1000, 1000, 7358, '041', 0, 0, 0)");
+    Exec("INSERT INTO korvo_fis.cte (id_cte, codigo_empresa, sequencial_nota_saida, chave_acesso, tipo_cte, "
+         "id_cte_substituido, chave_acesso_referenciado, id_cidade_inicio_prestacao, id_cidade_fim_prestacao) VALUES "
+         "(8000, 1, 8019, '35251111222333000181570010000071001000000011', 0, NULL, NULL, 1, 8000), "
+         "(8001, 1, 8020, '35251111222333000181570010000071011000000012', 3, 8000, "
+         "'35251111222333000181570010000071001000000011', 1, 8000)");
+    struct Caso {
+        const char* campo;
+        size_t indice;  // REG is 0
+        const char* em018;
+        const char* em019;
+    };
+    const Caso casos[] = {
+        {"TP_CT-e", 12, "0", "3"},
+        {"CHV_CTE_REF", 13, "", "35251111222333000181570010000071001000000011"},
+        {"COD_MUN_ORIG", 23, "3550308", "3550308"},
+        {"COD_MUN_DEST", 24, "9900001", "9999999"},
+    };
+    TF_ExportacaoEFD316 j018(nullptr, 1, 2, 0, EncodeDate(2025, 11, 1), EncodeDate(2025, 11, 30), caminho_, Variant());
+    const auto d018 = DoRegistro(Gerar(j018, [](TGeradorEFD& g) { g.BlocoD(); }), "D100");
+    InsereClausulaIN(20, Variant(1));
+    TGeradorEFD g019;
+    const auto d019 = DoRegistro(Gerar(g019, [](TGeradorEFD& g) { g.BlocoD(); }), "D100");
+    auto doc = [](const std::vector<std::string>& d100) {
+        for (const std::string& l : d100)
+            if (Campos(l)[8] == "7101") return Campos(l);
+        ADD_FAILURE() << "no D100 of the CT-e";
+        return std::vector<std::string>(25);
+    };
+    const auto c018 = doc(d018), c019 = doc(d019);
+    ASSERT_EQ(c018.size(), 25u);
+    ASSERT_EQ(c019.size(), 25u);
+    for (const Caso& c : casos) {
+        EXPECT_EQ(c018[c.indice], c.em018) << c.campo;
+        EXPECT_EQ(c019[c.indice], c.em019) << c.campo;
+    }
+}
+
+// Block K of the demo's November under the older layout's rules.
+class EfdBlocoK018 : public EfdLeiaute018 {
+protected:
+    void Opcoes(int completo, int tipoDoc)
+    {
+        Exec("UPDATE korvo_fis.apuracao_icms SET bloco_k_completo = " + std::to_string(completo) +
+             ", tipo_doc_bloco_k = " + std::to_string(tipoDoc) + " WHERE id_apuracao_icms = 2");
+    }
+    template <class TGerador>
+    std::vector<std::string> BlocoK(TGerador& g)
+    {
+        return Gerar(g, [](TGeradorEFD& x) {
+            x.RegistrarCodigosBlocoK();
+            x.BlocoK();
+        });
+    }
+    std::vector<std::string> BlocoK018()
+    {
+        TF_ExportacaoEFD316 j(nullptr, 1, 2, 0, EncodeDate(2025, 11, 1), EncodeDate(2025, 11, 30), caminho_, Variant());
+        return BlocoK(j);
+    }
+    std::vector<std::string> BlocoK019()
+    {
+        InsereClausulaIN(20, Variant(1));
+        TGeradorEFD g;
+        auto linhas = BlocoK(g);
+        LimpaClausulaIN(20);
+        return linhas;
+    }
+    // The finished quantity of each production document.
+    static std::map<std::string, std::string> Encerradas(const std::vector<std::string>& linhas)
+    {
+        std::map<std::string, std::string> r;
+        for (const std::string& l : DoRegistro(linhas, "K230")) r[Campos(l)[3]] = Campos(l)[5];
+        return r;
+    }
+};
+
+// The simplified layout keeps production out of the file and out of block 0.
+TEST_F(EfdBlocoK018, TheSimplifiedLayoutWritesOnlyTheStock)
+{
+    Opcoes(2, 0);
+    EXPECT_EQ(BlocoK018(), (std::vector<std::string>{
+                               "|K001|0|", "|K010|0|", "|K100|01112025|30112025|",
+                               "|K200|30112025|P001|2000,000|0||", "|K200|30112025|P002|1300,000|0||",
+                               "|K200|30112025|P004|320,000|0||", "|K200|30112025|P004|100,000|1|6|", "|K990|8|"}));
+    EXPECT_EQ(Scalar("SELECT count(*) FROM korvo.clausula_in WHERE chave IN (14, 15, 92)"), "0");
+    EXPECT_EQ(Scalar("SELECT count(*) FROM korvo.clausula_in WHERE chave = 10 AND caracter = 'P007'"), "0");
+    EXPECT_EQ(Scalar("SELECT count(*) FROM korvo.log_korvo WHERE observacao LIKE 'Q_RegistroK235_DESOSSA%'"), "0");
+
+    LimpaClausulaIN(2);
+    const auto l019 = BlocoK019();
+    EXPECT_EQ(Quantos(l019, "K230"), 1) << "the newer layout writes production with the simplified layout";
+}
+
+// Leftovers are deducted per item and start date: a document of the month
+// starting on another day than the leftover's order keeps its whole quantity.
+TEST_F(EfdBlocoK018, LeftoversOfTheDocumentsOwnStartDate)
+{
+    struct Caso {
+        int tipoDoc;
+        std::map<std::string, std::string> em018, em019;
+    };
+    const Caso casos[] = {
+        {0, {{"1-202511", "140,000"}}, {{"1-202511", "138,000"}}},
+        {1, {{"1-20251103", "100,000"}, {"1-20251120", "38,000"}}, {{"1-20251103", "100,000"}, {"1-20251120", "38,000"}}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.tipoDoc);
+        Opcoes(0, c.tipoDoc);
+        EXPECT_EQ(Encerradas(BlocoK018()), c.em018);
+        EXPECT_EQ(Encerradas(BlocoK019()), c.em019);
+    }
+}
+
+// Key 92 holds the joint production's items alone; the consumption of the
+// items reads them by their code as before.
+TEST_F(EfdBlocoK018, JointProductionItemsWithoutQuantities)
+{
+    Opcoes(0, 0);
+    const auto l018 = BlocoK018();
+    EXPECT_EQ(Scalar("SELECT string_agg(caracter || ':' || COALESCE(numero::text, '-'), ',' ORDER BY caracter) "
+                     "FROM korvo.clausula_in WHERE chave = 92"),
+              "P001:-,P002:-");
+    EXPECT_EQ(DoRegistro(l018, "K292"), (std::vector<std::string>{"|K292|M4|6,000|"}));
+}
+
+// Block 1 of the demo's November: a card receipt whose operator has no
+// entity, a cancelled contingency purchase of an establishment of the same
+// CNPJ under another state registration, and a CT-e of an order category
+// that no longer exists.
+TEST_F(EfdLeiaute018, Block1OfTheOlderLayout)
+{
+    Exec("UPDATE korvo_fis.empresa SET gerar_registro_1601 = 1 WHERE codigo_empresa = 1");
+    Exec("INSERT INTO korvo_pdv.cartao_tarifa (id_cartao_tarifa, id_entidade_operadora) VALUES (8100, NULL)");
+    Exec("INSERT INTO korvo_pdv.forma_pagamento (id_forma_pagamento, descricao, cnpj_pagamento) "
+         "VALUES (8100, 'Cartão de débito', '10.203.040/0001-94')");
+    Exec("INSERT INTO korvo_pdv.cupom (id_cupom, codigo_empresa, data_emissao, situacao, tipo_emissao_nfce, categoria) "
+         "VALUES (8100, 1, '2025-11-10 10:00', 'A', 1, 1)");
+    Exec("INSERT INTO korvo_pdv.cupom_recebimento (id_cupom_recebimento, id_cupom, id_forma_pagamento, id_cartao_tarifa, "
+         "valor) VALUES (8100, 8100, 8100, 8100, 100)");
+
+    Exec("INSERT INTO korvo_nfe.parametro_contingencia (id_parametro_contingencia, codigo_empresa, forma_emissao, "
+         "numero_autorizacao) VALUES (8100, 1, '2', 'AUT-1')");
+    Exec("UPDATE korvo_nfe.nota_fiscal SET forma_emissao = '2', id_parametro_contingencia = 8100 "
+         "WHERE id_nota_fiscal IN (9, 10, 11, 12)");
+    Exec("UPDATE korvo_nfe.nota_fiscal SET situacao_nfe = 'C' WHERE id_nota_fiscal = 10");
+    Exec("INSERT INTO korvo_fis.empresa (codigo_empresa, razao_social, cgc, tipo_pessoa, inscricao_estadual, uf) "
+         "VALUES (8001, 'Comercial Exemplo - Depósito', '11222333000181', 'J', '110042490999', 'SP')");
+    Exec("INSERT INTO korvo_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_nota, sequencial_nota, id_entidade, "
+         "modelo, serie, documento, data_emissao, data_saida_entrada, situacao_nfe, cod_sit, emitente, tipo_documento, "
+         "registro_efd, categoria, modalidade_frete, valor_total, forma_emissao, id_parametro_contingencia) VALUES "
+         "(8100, 8001, 'E', 8100, 7, '55', '1', 1012, '2025-11-12 08:00', '2025-11-12 09:00', 'C', '02', 'P', '0', "
+         "'C100', 1, 9, 50, '2', 8100)");
+
+    Exec("UPDATE korvo_fis.apuracao_icms SET gera_bloco_1400 = 1 WHERE id_apuracao_icms = 2");
+    Exec("INSERT INTO korvo_fis.parametro_livros (codigo_empresa) SELECT 1 WHERE NOT EXISTS "
+         "(SELECT 1 FROM korvo_fis.parametro_livros WHERE codigo_empresa = 1)");
+    Exec("INSERT INTO korvo_fis.parametro_dipam (id_parametro_dipam, id_parametro_livro, tipo_categoria, categoria, "
+         "codigo_ipm) SELECT 8100, id_parametro_livro, 'S', 99, 'SPFRETE01' FROM korvo_fis.parametro_livros "
+         "WHERE codigo_empresa = 1");
+    Exec("INSERT INTO korvo_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_nota, sequencial_nota, id_entidade, "
+         "modelo, serie, documento, data_emissao, data_saida_entrada, situacao_nfe, cod_sit, emitente, tipo_documento, "
+         "registro_efd, categoria, modalidade_frete, valor_total) VALUES "
+         "(8101, 1, 'S', 8101, 2, '57', '1', 7201, '2025-11-14 08:00', '2025-11-14 09:00', 'A', '00', 'P', '1', 'D100', "
+         "99, 0, 1000)");
+    Exec("INSERT INTO korvo_nfe.item_nota (id_item_nota, id_nota_fiscal, numero_item, descricao, unidade_medida, "
+         "quantidade, valor_unitario, total_item, valor_contabil, cfop, cst_icms) VALUES "
+         "(8101, 8101, 1, 'Frete', 'UN', 1, 1000, 1000, 1000, 5353, '041')");
+    Exec("INSERT INTO korvo_fis.cte (id_cte, codigo_empresa, sequencial_nota_saida, tipo_cte, id_cidade_inicio_prestacao, "
+         "id_cidade_fim_prestacao) VALUES (8100, 1, 8101, 0, 1, 2)");
+
+    struct Caso {
+        const char* registro;
+        std::vector<std::string> em018, em019;
+    };
+    const Caso casos[] = {
+        {"1601", {"|1601|||100|0|100|"}, {"|1601|8||100|0|100|"}},
+        {"1710", {"|1710|1010|1010|", "|1710|1012|1012|"}, {"|1710|1010|1010|"}},
+        {"1400", {}, {"|1400|SPFRETE01|3550308|1000,00|"}},
+    };
+    TF_ExportacaoEFD316 j018(nullptr, 1, 2, 0, EncodeDate(2025, 11, 1), EncodeDate(2025, 11, 30), caminho_, Variant());
+    const auto l018 = Gerar(j018, [](TGeradorEFD& g) { g.Bloco1(); });
+    LimpaClausulaIN(2);
+    InsereClausulaIN(20, Variant(1));
+    TGeradorEFD g019;
+    const auto l019 = Gerar(g019, [](TGeradorEFD& g) { g.Bloco1(); });
+    for (const Caso& c : casos) {
+        EXPECT_EQ(DoRegistro(l018, c.registro), c.em018) << c.registro;
+        EXPECT_EQ(DoRegistro(l019, c.registro), c.em019) << c.registro;
+    }
+}
+
+// The consumption of the month's baskets (3 to 5 November) with a deboning
+// and a hanging quarter of no weight, and the withdrawal of a reprocessing
+// order of the same item: the older layout leaves each out.
+TEST_F(EfdBlocoK018, ConsumptionWithoutWeightOrOfReprocessing)
+{
+    Opcoes(0, 0);
+    Exec("INSERT INTO korvo_pec.pesagem_desossa (id_pesagem_desossa, id_linha_producao, data_pesagem, "
+         "codigo_produto_grupo, codigo_produto_materia_prima, peso) VALUES "
+         "(8100, 1, '2025-11-04 09:00', 'P007', 'P001', 0), (8101, 1, '2025-11-04 10:00', 'P007', 'P002', 10)");
+    Exec("INSERT INTO korvo_pcp.quarteio (id_quarteio, id_linha_producao, data_producao, codigo_produto, "
+         "codigo_produto_especie, peso) VALUES (8100, 1, '2025-11-04 11:00', 'P007', 'P004', 0)");
+    Exec("INSERT INTO korvo_mat.requisicao (id_requisicao, id_ordem_producao, codigo_almoxarifado, data_requisicao) "
+         "VALUES (8100, 5, 1, '2025-11-04 08:00')");
+    Exec("INSERT INTO korvo_mat.item_requisicao (id_item_requisicao, id_requisicao, codigo_material, quantidade) "
+         "VALUES (8100, 8100, 4, 3)");
+    struct Caso {
+        const char* consumo;
+        const char* item;
+        int em018, em019;
+    };
+    const Caso casos[] = {
+        {"deboning of no weight", "P001", 0, 1},
+        {"deboning with weight", "P002", 1, 1},
+        {"hanging quarters of no weight", "P004", 0, 1},
+        {"withdrawal of the reprocessing order", "M4", 0, 1},
+    };
+    const auto l018 = BlocoK018();
+    LimpaClausulaIN(2);
+    const auto l019 = BlocoK019();
+    auto doItem = [](const char* item) {
+        return [item](const std::vector<std::string>& c) { return c[2] == item; };
+    };
+    for (const Caso& c : casos) {
+        EXPECT_EQ(Quantos(l018, "K235", doItem(c.item)), c.em018) << c.consumo;
+        EXPECT_EQ(Quantos(l019, "K235", doItem(c.item)), c.em019) << c.consumo;
+    }
+}
