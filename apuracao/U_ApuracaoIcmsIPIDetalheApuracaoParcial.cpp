@@ -42,8 +42,8 @@ std::function<void(QWidget*, TDateTime, TDateTime, const Variant&, const Variant
             auto livros = std::make_unique<TF_Apuracao_icms_ipi>(owner);
             livros->SetDataInicial(dataInicial.Value());
             livros->SetDataFinal(dataFinal.Value());
-            livros->SetCodigoEmpresa(empresa.AsFloat());
-            livros->SetCodigoApuracao(apuracao.AsFloat());
+            livros->SetCodigoEmpresa(empresa.AsDouble());
+            livros->SetCodigoApuracao(apuracao.AsDouble());
             livros->ShowModal();
         };
 
