@@ -126,6 +126,7 @@ public:
     virtual void RegistrarCodigos1601();        // participants of 1601
     virtual void RegistrarCodigosExportacao();  // participants and units of 1100, 1105, 1110
     virtual void RegistrarCodigosC160();        // participants of C160
+    virtual void RegistrarCodigosE113();        // participants and items of E113, from their own documents
 
     // Asks the server to rebuild the period's production tables that block K reads.
     void gera_filhos_blocoK();

@@ -50,7 +50,8 @@ void DefinirConsultasBloco1_Exportacao(TCatalogoEFD& c)
               std::string("SELECT DISTINCT '1110' REG, k.codigo_fornecedor_ind COD_PART, "
                           "COALESCE(NULLIF(TRIM(n.modelo), ''), '55') COD_MOD, SUBSTR(n.serie, 1, 3) SER, "
                           "SUBSTR(CAST(n.documento AS varchar), 1, 9) NUM_DOC, ") + efd::Data("n.data_emissao") +
-                  " DT_DOC, n.chave_acesso CHV_NFE, ' ' NR_MEMO, n.quantidade QTD, n.unidade_medida UNID "
+                  " DT_DOC, n.chave_acesso CHV_NFE, ' ' NR_MEMO, " + efd::Quantidade("n.quantidade") +
+                  " QTD, n.unidade_medida UNID "
                   "FROM korvo_ven.container k "
                   "JOIN korvo_ven.container_export_indireta ce ON ce.id_container = k.id_container "
                   "JOIN korvo_fis.v_nota_entrada_icms n ON n.sequencial_nota = ce.sequencial_nota "

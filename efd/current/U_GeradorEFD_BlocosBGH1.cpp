@@ -46,6 +46,8 @@ void TGeradorEFD::RegistrarCodigosInventario()
     // The period's company, whichever the session is working for.
     q.ParamByName("empresa").SetString(std::to_string(Entrada.CodigoEmpresa));
     q.Open();
+    // The total of this opening only, however often the codes are registered.
+    TotalInventario = 0;
     if (q.IsEmpty() || q.FieldByName("valor_total").AsFloat() <= 0) return;
     while (!q.Eof()) {
         const std::string part = q.FieldByName("COD_PART").AsString();
