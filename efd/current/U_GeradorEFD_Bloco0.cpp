@@ -22,6 +22,8 @@ void Reabrir(TQuery& q)
 
 std::string Texto(TQuery& q, const char* campo) { return Trim(q.FieldByName(campo).AsString()); }
 
+bool SoDigitos(const std::string& s) { return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos; }
+
 // The first n characters of a UTF-8 text.
 std::string Corta(const std::string& s, size_t n)
 {
@@ -78,7 +80,7 @@ void TGeradorEFD::RegistrarCodigosE113()
         for (; !e113.Eof(); e113.Next()) {
             // The participant by its code, the item as a material ("M" and its code) with its unit.
             const std::string part = Texto(e113, "COD_PART");
-            if (!part.empty()) {
+            if (SoDigitos(part)) {
                 entidade.Close();
                 entidade.ParamByName("codigo").SetString(part);
                 AbrePreparada(entidade);
@@ -86,7 +88,7 @@ void TGeradorEFD::RegistrarCodigosE113()
                 entidade.Close();
             }
             const std::string item = Texto(e113, "COD_ITEM");
-            if (item.size() < 2 || item[0] != 'M') continue;
+            if (item.empty() || item[0] != 'M' || !SoDigitos(item.substr(1))) continue;
             material.Close();
             material.ParamByName("codigo").SetString(item.substr(1));
             AbrePreparada(material);

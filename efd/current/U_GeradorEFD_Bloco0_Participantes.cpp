@@ -17,24 +17,26 @@ namespace {
 
 #define EFD_DOC_NOTA "translate(COALESCE(NULLIF(v.cnpj_cpf_dest, ''), en.cpf_cnpj), '.-/', '')"
 #define EFD_DOC_ENTIDADE "translate(en.cpf_cnpj, '.-/', '')"
-// A company's registration as stored; a farmer's the producer registration
-// of the property registered under the CNPJ the farmer sells with, else of
-// the property that the document gives (propriedade).
-#define EFD_IE_PRODUTOR(propriedade) \
-    "COALESCE((SELECT min(pr.inscricao_produtor) FROM korvo_pec.propriedade_rural pr" \
+// A company's registration as stored, exempt as blank; any other
+// participant's registration given by `outro`.
+#define EFD_IE_EMPRESA_OU(outro) \
+    "CASE WHEN upper(btrim(en.rg_inscricao)) = 'ISENTO' THEN ' '" \
+    " WHEN en.tipo_pessoa = 'J' THEN translate(en.rg_inscricao, '/', '') ELSE " outro " END"
+#define EFD_IE_PARTICIPANTE EFD_IE_EMPRESA_OU("' '")
+// A farmer's producer registration: of the property registered under the
+// CNPJ the farmer sells with, and of a property that meets a condition.
+#define EFD_IE_PECUARISTA \
+    "(SELECT min(pr.inscricao_produtor) FROM korvo_pec.propriedade_rural pr" \
     " JOIN korvo_pec.pecuarista pc ON pc.id_entidade = pr.id_entidade" \
-    " WHERE pr.id_entidade = en.id_entidade AND korvo.so_numero(pr.cnpj) = korvo.so_numero(pc.cnpj))," \
-    " (SELECT min(pr.inscricao_produtor) FROM korvo_pec.propriedade_rural pr WHERE " propriedade "), ' ')"
-#define EFD_IE_DOCUMENTO(propriedade) \
-    "CASE WHEN upper(btrim(en.rg_inscricao)) = 'ISENTO' THEN ' '" \
-    " WHEN en.tipo_pessoa = 'J' THEN translate(en.rg_inscricao, '/', '') ELSE " EFD_IE_PRODUTOR(propriedade) " END"
-#define EFD_IE_PARTICIPANTE \
-    "CASE WHEN upper(btrim(en.rg_inscricao)) = 'ISENTO' THEN ' '" \
-    " WHEN en.tipo_pessoa = 'J' THEN translate(en.rg_inscricao, '/', '') ELSE ' ' END"
+    " WHERE pr.id_entidade = en.id_entidade AND korvo.so_numero(pr.cnpj) = korvo.so_numero(pc.cnpj))"
+#define EFD_IE_PROPRIEDADE(condicao) \
+    "(SELECT min(pr.inscricao_produtor) FROM korvo_pec.propriedade_rural pr WHERE " condicao ")"
 // The property an input document names.
 #define EFD_PROPRIEDADE_DOCUMENTO \
     "pr.id_propriedade_rural = (SELECT nf.id_propriedade_rural FROM korvo_nfe.nota_fiscal nf" \
     " WHERE nf.id_nota_fiscal = v.id_nota_fiscal)"
+#define EFD_IE_PRODUTOR(propriedade) \
+    EFD_IE_EMPRESA_OU("COALESCE(" EFD_IE_PECUARISTA ", " EFD_IE_PROPRIEDADE(propriedade) ", ' ')")
 #define EFD_MUN_PARTICIPANTE \
     "CASE WHEN en.tipo_pessoa = 'E' THEN ' ' ELSE to_char(en.codigo_municipio, 'FM0000000') END"
 #define EFD_PAIS_AGENCIA "COALESCE(CAST(NULLIF(korvo.so_numero(pa.codigo_bacen), '') AS numeric), 1058)"
@@ -46,7 +48,7 @@ const char* const kInscricao0150 =
     EFD_PARTICIPANTE("v.cod_part",
                      "CASE WHEN length(" EFD_DOC_NOTA ") = 14 THEN " EFD_DOC_NOTA " ELSE ' ' END",
                      "CASE WHEN length(" EFD_DOC_NOTA ") < 14 THEN " EFD_DOC_NOTA " ELSE ' ' END",
-                     EFD_IE_DOCUMENTO(EFD_PROPRIEDADE_DOCUMENTO), EFD_MUN_PARTICIPANTE, "btrim(v.origem)", EFD_CLIENTE)
+                     EFD_IE_PRODUTOR(EFD_PROPRIEDADE_DOCUMENTO), EFD_MUN_PARTICIPANTE, "btrim(v.origem)", EFD_CLIENTE)
     "  FROM korvo_fis.v_nota_entrada_icms v JOIN korvo_ven.entidade en ON en.id_entidade = v.id_entidade"
     " WHERE v.codigo_empresa" EFD_EMPRESAS " AND v.registro_efd IN ('C100', 'C500', 'D100', 'D500')"
     "   AND " EFD_DIA_ENTRADA("v") EFD_NO_PERIODO " AND" EFD_NAO_VOID("v")
@@ -54,7 +56,7 @@ const char* const kInscricao0150 =
     EFD_PARTICIPANTE("v.cod_part",
                      "CASE WHEN en.tipo_pessoa = 'J' THEN " EFD_DOC_NOTA " ELSE ' ' END",
                      "CASE WHEN en.tipo_pessoa = 'F' THEN " EFD_DOC_NOTA " ELSE ' ' END",
-                     EFD_IE_DOCUMENTO("pr.inscricao_produtor = v.inscricao_estadual_dest"), EFD_MUN_PARTICIPANTE,
+                     EFD_IE_PRODUTOR("pr.inscricao_produtor = v.inscricao_estadual_dest"), EFD_MUN_PARTICIPANTE,
                      "btrim(v.origem)", EFD_CLIENTE)
     "  FROM korvo_fis.v_nota_saida_icms v JOIN korvo_ven.entidade en ON en.id_entidade = v.id_entidade"
     " WHERE v.codigo_empresa" EFD_EMPRESAS " AND v.registro_efd IN ('C100', 'C500', 'D100', 'D500')"
@@ -63,10 +65,7 @@ const char* const kInscricao0150 =
     EFD_PARTICIPANTE("v.cod_part",
                      "CASE WHEN en.tipo_pessoa = 'J' THEN " EFD_DOC_ENTIDADE " ELSE ' ' END",
                      "CASE WHEN en.tipo_pessoa = 'F' THEN " EFD_DOC_ENTIDADE " ELSE ' ' END",
-                     "CASE WHEN upper(btrim(en.rg_inscricao)) = 'ISENTO' THEN ' '"
-                     " WHEN en.tipo_pessoa = 'J' THEN translate(en.rg_inscricao, '/', '')"
-                     " ELSE COALESCE((SELECT min(pr.inscricao_produtor) FROM korvo_pec.propriedade_rural pr WHERE "
-                     EFD_PROPRIEDADE_DOCUMENTO "), ' ') END",
+                     EFD_IE_EMPRESA_OU("COALESCE(" EFD_IE_PROPRIEDADE(EFD_PROPRIEDADE_DOCUMENTO) ", ' ')"),
                      EFD_MUN_PARTICIPANTE, "btrim(v.origem)", EFD_CLIENTE)
     "  FROM korvo_fis.bem b"
     "  JOIN korvo_mat.item_entrada ie ON ie.sequencial_item_entrada = b.sequencial_item_entrada"
@@ -123,9 +122,9 @@ void DefinirConsultasBloco0Participantes(TCatalogoEFD& c)
     c.Definir("Q_Registro0150", kRegistro0150);
     // What E113 names by its codes, looked up for the participant and item keys.
     c.Definir("Q_EntidadeE113", "SELECT en.id_entidade FROM korvo_ven.entidade en"
-                                " WHERE CAST(en.codigo_entidade AS varchar) = CAST(:codigo AS varchar)");
+                                " WHERE en.codigo_entidade = CAST(:codigo AS numeric)");
     c.Definir("Q_MaterialE113", "SELECT m.codigo_material, m.unidade_medida FROM korvo_mat.material m"
-                                " WHERE CAST(m.codigo_material AS varchar) = CAST(:codigo AS varchar)");
+                                " WHERE m.codigo_material = CAST(:codigo AS numeric)");
 }
 
 } // namespace korvo
