@@ -68,7 +68,7 @@ void TGeradorEFD::RegistrarCodigosE113()
     if (!Catalogo().Contem("Q_RegistroE111") || !Catalogo().Contem("Q_RegistroE113")) return;
     TQuery& e111 = Q("Q_RegistroE111");
     TQuery& e113 = Q("Q_RegistroE113");
-    TQuery& entidade = Q("Q_EntidadeE113");
+    TQuery& entidade = Q("Q_EntidadeDoCodigo");
     TQuery& material = Q("Q_MaterialE113");
     e111.Close();
     e111.ParamByName("id_apuracao_icms").SetInteger(Entrada.IdApuracaoIcms);
@@ -220,7 +220,9 @@ void TGeradorEFD::Bloco0()
         q0190.Close();
         Periodo(q0190, Entrada);
         q0190.ParamByName("enviar_inventario").SetString(Opcoes.GerarBlocoH ? "S" : "N");
-        q0190.ParamByName("ultimo_processamento").SetString(Opcoes.OpcaoInclusao == 0 ? "N" : "S");
+        // The inventory's own option: stored rows only when they are edited.
+        q0190.ParamByName("ultimo_processamento")
+            .SetString(Opcoes.EditarItensH010 && Opcoes.OpcaoInclusao != 0 ? "S" : "N");
         q0190.ParamByName("situacao").SetString(Opcoes.NaoIncluirInativos ? "B" : "T");
         q0190.Open();
         GravarTodos(q0190, 3);

@@ -120,8 +120,9 @@ void DefinirConsultasBloco0Participantes(TCatalogoEFD& c)
               " :CNPJ_DEST, :CPF_DEST, :CODIGO_MUNICIPIO_DEST, :SUFRAMA_DEST, :LOGRADOURO_DEST, :NUMERO_DEST,"
               " :BAIRRO_DEST, :CODIGO_CLIENTE)");
     c.Definir("Q_Registro0150", kRegistro0150);
-    // What E113 names by its codes, looked up for the participant and item keys.
-    c.Definir("Q_EntidadeE113", "SELECT en.id_entidade FROM korvo_ven.entidade en"
+    // Entities and materials that records name by their codes, looked up
+    // for the participant and item keys.
+    c.Definir("Q_EntidadeDoCodigo", "SELECT en.id_entidade FROM korvo_ven.entidade en"
                                 " WHERE en.codigo_entidade = CAST(:codigo AS numeric)");
     c.Definir("Q_MaterialE113", "SELECT m.codigo_material, m.unidade_medida FROM korvo_mat.material m"
                                 " WHERE m.codigo_material = CAST(:codigo AS numeric)");

@@ -350,3 +350,66 @@ TEST_F(Bloco0Fontes, IntermediaryAndAgencyInconsistencies)
                           "Numero de inconsistências encontradas: "})
         EXPECT_NE(paginas.find(t), std::string::npos) << t << "\n" << paginas;
 }
+
+// The card receipts' operator and intermediary and the indirect export's
+// supplier are named by their entity codes in block 1, and declared by those
+// codes in block 0, also when a code differs from the entity's id.
+TEST_F(Bloco0E113, ParticipantsOfBlock1AreDeclaredByTheirCodes)
+{
+    Exec("INSERT INTO korvo_ven.entidade (id_entidade, codigo_entidade, nome, tipo_pessoa, cpf_cnpj, uf, codigo_municipio)"
+         " VALUES (5010, 5020, 'Operadora de Cartões S.A.', 'J', '01.027.058/0001-91', 'SP', 3550308),"
+         " (5011, 5021, 'Marketplace Ltda', 'J', '11.444.777/0001-61', 'SP', 3550308),"
+         " (5012, 5022, 'Trading Exportadora Ltda', 'J', '27.865.757/0001-02', 'SP', 3550308)");
+    Exec("UPDATE korvo_fis.empresa SET gerar_registro_1601 = 1 WHERE codigo_empresa = 1");
+    Exec("UPDATE korvo_ven.categoria_pedido SET cnpj_intermediador = '11.444.777/0001-61' WHERE categoria = 1");
+    Exec("INSERT INTO korvo_pdv.cartao_tarifa (id_cartao_tarifa, id_entidade_operadora) VALUES (5001, 5010)");
+    Exec("INSERT INTO korvo_pdv.forma_pagamento (id_forma_pagamento, descricao) VALUES (5001, 'Cartão')");
+    Exec("INSERT INTO korvo_pdv.cupom (id_cupom, codigo_empresa, data_emissao, situacao, tipo_emissao_nfce, categoria)"
+         " VALUES (5001, 1, '2025-11-10 10:00', 'A', 1, 1)");
+    Exec("INSERT INTO korvo_pdv.cupom_recebimento (id_cupom_recebimento, id_cupom, id_forma_pagamento, id_cartao_tarifa,"
+         " valor) VALUES (5001, 5001, 5001, 5001, 80)");
+    // An indirect export of November with the purchase behind it (note 17).
+    Exec("INSERT INTO korvo_ven.pedido (numero_pedido, codigo_empresa, situacao) VALUES (5001, 1, 'F')");
+    Exec("UPDATE korvo_mat.nota_saida SET numero_pedido = 5001 WHERE sequencial_nota = 4");
+    Exec("INSERT INTO korvo_ven.invoice (id_invoice, codigo_empresa, tipo_declaracao_exp, numero_bl, data_bl) VALUES"
+         " (5001, 1, 1, 'BL-1', '2025-11-08')");
+    Exec("INSERT INTO korvo_ven.container (id_container, id_invoice, numero_pedido, exportacao_indireta,"
+         " codigo_fornecedor_ind) VALUES (5001, 5001, 5001, 1, 5012)");
+    Exec("INSERT INTO korvo_ven.container_export_indireta (id_container_export_indireta, id_container, sequencial_nota,"
+         " codigo_produto) VALUES (5001, 5001, 17, 'P001')");
+    TGeradorEFD g;
+    auto linhas = Gerar(g, [](TGeradorEFD& x) {
+        x.Bloco0();
+        x.Bloco1();
+    });
+    EXPECT_EQ(DoRegistro(linhas, "1601"), std::vector<std::string>{"|1601|5020|5021|80,00|0,00|80,00|"});
+    const auto r1110 = DoRegistro(linhas, "1110");
+    ASSERT_EQ(r1110.size(), 1u);
+    EXPECT_EQ(Campos(r1110[0])[1], "5022");
+    std::map<std::string, int> participantes;
+    for (const auto& l : DoRegistro(linhas, "0150")) ++participantes[Campos(l)[1]];
+    for (const char* codigo : {"5020", "5021", "5022"}) EXPECT_EQ(participantes[codigo], 1) << codigo;
+    for (const char* id : {"5010", "5011", "5012"}) EXPECT_EQ(participantes.count(id), 0u) << id;
+}
+
+// With block H on, the units of inventory materials go to 0190 by the
+// inventory's own option: the stored rows are taken only when they are edited.
+TEST_F(Bloco0Fontes, InventoryUnitsFollowTheInventorysOwnOption)
+{
+    Exec("INSERT INTO korvo_mat.unidade_medida (codigo_unidade_medida, descricao) VALUES ('CX', 'Caixa')"
+         " ON CONFLICT DO NOTHING");
+    Exec("INSERT INTO korvo_mat.material (codigo_material, nome, unidade_medida, tipo_item_efd) VALUES"
+         " (5004, 'Caixa de ovos', 'CX', '00')");
+    struct Caso { bool editar; int opcao; bool listada; };
+    const Caso casos[] = {{false, 0, true}, {false, 1, true}, {true, 0, true}, {true, 1, false}};
+    for (const Caso& c : casos) {
+        LimpaClausulaIN(6);
+        IncluirClausulaIN(6, "M5004", 5004);
+        LimpaClausulaIN(2);
+        TGeradorEFD g;
+        g.Opcoes.GerarBlocoH = true;
+        g.Opcoes.EditarItensH010 = c.editar;
+        g.Opcoes.OpcaoInclusao = c.opcao;
+        EXPECT_EQ(Tem(Codigos(Gera(g), "0190"), "CX"), c.listada) << c.editar << c.opcao;
+    }
+}
