@@ -309,6 +309,11 @@ CREATE TABLE IF NOT EXISTS korvo_pec.propriedade_rural (
     nome varchar(100),
     id_cidade bigint REFERENCES korvo_fin.cidade
 );
+-- The producer registration of a property (0150 lists it for farmers), and
+-- the CNPJ it is registered under.
+ALTER TABLE korvo_pec.propriedade_rural
+    ADD COLUMN IF NOT EXISTS inscricao_produtor varchar(20),
+    ADD COLUMN IF NOT EXISTS cnpj varchar(18);
 ALTER TABLE korvo_fin.cidade ADD COLUMN IF NOT EXISTS codigo_gia varchar(10);
 ALTER TABLE korvo_nfe.nota_fiscal ADD COLUMN IF NOT EXISTS codigo_gia_dest varchar(10);
 
@@ -321,13 +326,15 @@ ALTER TABLE korvo_pdv.cupom
     ADD COLUMN IF NOT EXISTS data_emissao timestamp(0),
     ADD COLUMN IF NOT EXISTS situacao char(1) DEFAULT 'A',
     ADD COLUMN IF NOT EXISTS tipo_emissao_nfce numeric(1) DEFAULT 1,
-    ADD COLUMN IF NOT EXISTS categoria numeric(5);
+    ADD COLUMN IF NOT EXISTS categoria numeric(5),
+    ADD COLUMN IF NOT EXISTS numero_cupom numeric(10);
 CREATE TABLE IF NOT EXISTS korvo_pdv.cartao_tarifa (id_cartao_tarifa bigint PRIMARY KEY);
 ALTER TABLE korvo_pdv.cartao_tarifa ADD COLUMN IF NOT EXISTS id_entidade_operadora bigint REFERENCES korvo_ven.entidade;
 CREATE TABLE IF NOT EXISTS korvo_pdv.forma_pagamento (id_forma_pagamento bigint PRIMARY KEY);
 ALTER TABLE korvo_pdv.forma_pagamento
     ADD COLUMN IF NOT EXISTS descricao varchar(100),
-    ADD COLUMN IF NOT EXISTS cnpj_pagamento varchar(18);
+    ADD COLUMN IF NOT EXISTS cnpj_pagamento varchar(18),
+    ADD COLUMN IF NOT EXISTS integra_automacao numeric(1) DEFAULT 0;
 CREATE TABLE IF NOT EXISTS korvo_pdv.cupom_recebimento (id_cupom_recebimento bigint PRIMARY KEY);
 ALTER TABLE korvo_pdv.cupom_recebimento
     ADD COLUMN IF NOT EXISTS id_cupom bigint REFERENCES korvo_pdv.cupom,
@@ -343,9 +350,15 @@ ALTER TABLE korvo_fis.empresa
     ADD COLUMN IF NOT EXISTS mov_contra_partida_1601 numeric(1) DEFAULT 0,
     ADD COLUMN IF NOT EXISTS mov_extrato_1601 numeric(1) DEFAULT 0;
 CREATE TABLE IF NOT EXISTS korvo_fin.agencia (id_agencia bigint PRIMARY KEY);
+-- An agency is a participant of 0150 when 1601 names its CNPJ.
 ALTER TABLE korvo_fin.agencia
     ADD COLUMN IF NOT EXISTS nome varchar(100),
-    ADD COLUMN IF NOT EXISTS cnpj varchar(18);
+    ADD COLUMN IF NOT EXISTS cnpj varchar(18),
+    ADD COLUMN IF NOT EXISTS codigo_agencia varchar(20),
+    ADD COLUMN IF NOT EXISTS id_pais bigint REFERENCES korvo_mat.pais,
+    ADD COLUMN IF NOT EXISTS id_cidade bigint REFERENCES korvo_fin.cidade,
+    ADD COLUMN IF NOT EXISTS endereco varchar(100),
+    ADD COLUMN IF NOT EXISTS bairro varchar(60);
 -- Bank movements: ESPECIE 'C' credit; ORIGEM 'B' typed, 'R' receivables, 'O' counterpart, 'C' statement.
 CREATE TABLE IF NOT EXISTS korvo_fin.movimento_bancario (id_movimento_bancario bigint PRIMARY KEY);
 ALTER TABLE korvo_fin.movimento_bancario

@@ -140,6 +140,7 @@ public:
     virtual void RegistrarEmpresasDoArquivo();                       // key 20, the file's companies
     virtual bool ProducaoNoBlocoK(int blocoKCompleto) const;         // whether K220 to K302 are written
     virtual void RegistrarItemConjunto(const std::string& item, double quantidade);  // key 92, per K291 row
+    virtual void RegistrarCodigosE113();        // participants and items of E113, from their own documents
 
     // Asks the server to rebuild the period's production tables that block K reads.
     void gera_filhos_blocoK();

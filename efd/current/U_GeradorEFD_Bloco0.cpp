@@ -22,6 +22,8 @@ void Reabrir(TQuery& q)
 
 std::string Texto(TQuery& q, const char* campo) { return Trim(q.FieldByName(campo).AsString()); }
 
+bool SoDigitos(const std::string& s) { return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos; }
+
 // The first n characters of a UTF-8 text.
 std::string Corta(const std::string& s, size_t n)
 {
@@ -61,11 +63,50 @@ std::string TGeradorEFD::EscolherInscricao(const std::string& tipo, const std::s
     return daEntidade(false);
 }
 
+void TGeradorEFD::RegistrarCodigosE113()
+{
+    if (!Catalogo().Contem("Q_RegistroE111") || !Catalogo().Contem("Q_RegistroE113")) return;
+    TQuery& e111 = Q("Q_RegistroE111");
+    TQuery& e113 = Q("Q_RegistroE113");
+    TQuery& entidade = Q("Q_EntidadeDoCodigo");
+    TQuery& material = Q("Q_MaterialE113");
+    e111.Close();
+    e111.ParamByName("id_apuracao_icms").SetInteger(Entrada.IdApuracaoIcms);
+    e111.Open();
+    for (; !e111.Eof(); e111.Next()) {
+        e113.Close();
+        e113.ParamByName("ID_APURACAO_ICMS_ITEM").SetValue(e111.FieldByName("id_apuracao_icms_item").Value());
+        AbrePreparada(e113);
+        for (; !e113.Eof(); e113.Next()) {
+            // The participant by its code, the item as a material ("M" and its code) with its unit.
+            const std::string part = Texto(e113, "COD_PART");
+            if (SoDigitos(part)) {
+                entidade.Close();
+                entidade.ParamByName("codigo").SetString(part);
+                AbrePreparada(entidade);
+                if (!entidade.IsEmpty()) RegistrarCodigo(TCodigoEFD::Participante, Variant(entidade.Fields(0).AsFloat()));
+                entidade.Close();
+            }
+            const std::string item = Texto(e113, "COD_ITEM");
+            if (item.empty() || item[0] != 'M' || !SoDigitos(item.substr(1))) continue;
+            material.Close();
+            material.ParamByName("codigo").SetString(item.substr(1));
+            AbrePreparada(material);
+            if (!material.IsEmpty()) {
+                RegistrarCodigo(TCodigoEFD::Material, Variant(material.FieldByName("codigo_material").AsFloat()));
+                const std::string unidade = Trim(material.FieldByName("unidade_medida").AsString());
+                if (!unidade.empty()) RegistrarCodigo(TCodigoEFD::Unidade, Variant(unidade));
+            }
+            material.Close();
+        }
+    }
+    e113.Close();
+    e111.Close();
+}
+
 void TGeradorEFD::Bloco0()
 {
     TArquivoEFD& a = Arquivo();
-
-    if (Opcoes.GerarBlocoH) RegistrarCodigosInventario();
 
     // 0000 stays open: later steps read its control columns.
     TQuery& q0000 = Q("Q_Registro0000");
@@ -140,6 +181,7 @@ void TGeradorEFD::Bloco0()
         RegistrarCodigos1601();
         RegistrarCodigosExportacao();
         RegistrarCodigosC160();
+        RegistrarCodigosE113();
 
         // 0150: one staged row per participant with its chosen registration.
         v_inscricao_estadual.clear();
@@ -178,7 +220,9 @@ void TGeradorEFD::Bloco0()
         q0190.Close();
         Periodo(q0190, Entrada);
         q0190.ParamByName("enviar_inventario").SetString(Opcoes.GerarBlocoH ? "S" : "N");
-        q0190.ParamByName("ultimo_processamento").SetString(Opcoes.OpcaoInclusao == 0 ? "N" : "S");
+        // The inventory's own option: stored rows only when they are edited.
+        q0190.ParamByName("ultimo_processamento")
+            .SetString(Opcoes.EditarItensH010 && Opcoes.OpcaoInclusao != 0 ? "S" : "N");
         q0190.ParamByName("situacao").SetString(Opcoes.NaoIncluirInativos ? "B" : "T");
         q0190.Open();
         GravarTodos(q0190, 3);
@@ -190,6 +234,9 @@ void TGeradorEFD::Bloco0()
         TQuery& q0220 = Q("Q_Registro0220");
         q0200.Close();
         Periodo(q0200, Entrada);
+        q0200.ParamByName("id_apuracao_icms").SetInteger(Entrada.IdApuracaoIcms);
+        q0200.ParamByName("gera_bloco_1400")
+            .SetInteger(q0000.Active() && !q0000.IsEmpty() ? q0000.FieldByName("gera_bloco_1400").AsInteger() : 0);
         q0200.Open();
         GravarTodos(q0200, 13, [&] {
             q0205.Close();

@@ -17,11 +17,29 @@ namespace {
 
 #define EFD_DOC_NOTA "translate(COALESCE(NULLIF(v.cnpj_cpf_dest, ''), en.cpf_cnpj), '.-/', '')"
 #define EFD_DOC_ENTIDADE "translate(en.cpf_cnpj, '.-/', '')"
-#define EFD_IE_PARTICIPANTE \
+// A company's registration as stored, exempt as blank; any other
+// participant's registration given by `outro`.
+#define EFD_IE_EMPRESA_OU(outro) \
     "CASE WHEN upper(btrim(en.rg_inscricao)) = 'ISENTO' THEN ' '" \
-    " WHEN en.tipo_pessoa = 'J' THEN translate(en.rg_inscricao, '/', '') ELSE ' ' END"
+    " WHEN en.tipo_pessoa = 'J' THEN translate(en.rg_inscricao, '/', '') ELSE " outro " END"
+#define EFD_IE_PARTICIPANTE EFD_IE_EMPRESA_OU("' '")
+// A farmer's producer registration: of the property registered under the
+// CNPJ the farmer sells with, and of a property that meets a condition.
+#define EFD_IE_PECUARISTA \
+    "(SELECT min(pr.inscricao_produtor) FROM korvo_pec.propriedade_rural pr" \
+    " JOIN korvo_pec.pecuarista pc ON pc.id_entidade = pr.id_entidade" \
+    " WHERE pr.id_entidade = en.id_entidade AND korvo.so_numero(pr.cnpj) = korvo.so_numero(pc.cnpj))"
+#define EFD_IE_PROPRIEDADE(condicao) \
+    "(SELECT min(pr.inscricao_produtor) FROM korvo_pec.propriedade_rural pr WHERE " condicao ")"
+// The property an input document names.
+#define EFD_PROPRIEDADE_DOCUMENTO \
+    "pr.id_propriedade_rural = (SELECT nf.id_propriedade_rural FROM korvo_nfe.nota_fiscal nf" \
+    " WHERE nf.id_nota_fiscal = v.id_nota_fiscal)"
+#define EFD_IE_PRODUTOR(propriedade) \
+    EFD_IE_EMPRESA_OU("COALESCE(" EFD_IE_PECUARISTA ", " EFD_IE_PROPRIEDADE(propriedade) ", ' ')")
 #define EFD_MUN_PARTICIPANTE \
     "CASE WHEN en.tipo_pessoa = 'E' THEN ' ' ELSE to_char(en.codigo_municipio, 'FM0000000') END"
+#define EFD_PAIS_AGENCIA "COALESCE(CAST(NULLIF(korvo.so_numero(pa.codigo_bacen), '') AS numeric), 1058)"
 #define EFD_CLIENTE \
     "(SELECT min(cl.codigo_cliente)::text FROM korvo_fin.cliente cl WHERE cl.id_entidade = en.id_entidade)"
 
@@ -30,7 +48,7 @@ const char* const kInscricao0150 =
     EFD_PARTICIPANTE("v.cod_part",
                      "CASE WHEN length(" EFD_DOC_NOTA ") = 14 THEN " EFD_DOC_NOTA " ELSE ' ' END",
                      "CASE WHEN length(" EFD_DOC_NOTA ") < 14 THEN " EFD_DOC_NOTA " ELSE ' ' END",
-                     EFD_IE_PARTICIPANTE, EFD_MUN_PARTICIPANTE, "btrim(v.origem)", EFD_CLIENTE)
+                     EFD_IE_PRODUTOR(EFD_PROPRIEDADE_DOCUMENTO), EFD_MUN_PARTICIPANTE, "btrim(v.origem)", EFD_CLIENTE)
     "  FROM korvo_fis.v_nota_entrada_icms v JOIN korvo_ven.entidade en ON en.id_entidade = v.id_entidade"
     " WHERE v.codigo_empresa" EFD_EMPRESAS " AND v.registro_efd IN ('C100', 'C500', 'D100', 'D500')"
     "   AND " EFD_DIA_ENTRADA("v") EFD_NO_PERIODO " AND" EFD_NAO_VOID("v")
@@ -38,7 +56,8 @@ const char* const kInscricao0150 =
     EFD_PARTICIPANTE("v.cod_part",
                      "CASE WHEN en.tipo_pessoa = 'J' THEN " EFD_DOC_NOTA " ELSE ' ' END",
                      "CASE WHEN en.tipo_pessoa = 'F' THEN " EFD_DOC_NOTA " ELSE ' ' END",
-                     EFD_IE_PARTICIPANTE, EFD_MUN_PARTICIPANTE, "btrim(v.origem)", EFD_CLIENTE)
+                     EFD_IE_PRODUTOR("pr.inscricao_produtor = v.inscricao_estadual_dest"), EFD_MUN_PARTICIPANTE,
+                     "btrim(v.origem)", EFD_CLIENTE)
     "  FROM korvo_fis.v_nota_saida_icms v JOIN korvo_ven.entidade en ON en.id_entidade = v.id_entidade"
     " WHERE v.codigo_empresa" EFD_EMPRESAS " AND v.registro_efd IN ('C100', 'C500', 'D100', 'D500')"
     "   AND v.modelo <> '65' AND " EFD_DIA_SAIDA("v") EFD_NO_PERIODO " AND" EFD_NAO_VOID("v")
@@ -46,7 +65,8 @@ const char* const kInscricao0150 =
     EFD_PARTICIPANTE("v.cod_part",
                      "CASE WHEN en.tipo_pessoa = 'J' THEN " EFD_DOC_ENTIDADE " ELSE ' ' END",
                      "CASE WHEN en.tipo_pessoa = 'F' THEN " EFD_DOC_ENTIDADE " ELSE ' ' END",
-                     EFD_IE_PARTICIPANTE, EFD_MUN_PARTICIPANTE, "btrim(v.origem)", EFD_CLIENTE)
+                     EFD_IE_EMPRESA_OU("COALESCE(" EFD_IE_PROPRIEDADE(EFD_PROPRIEDADE_DOCUMENTO) ", ' ')"),
+                     EFD_MUN_PARTICIPANTE, "btrim(v.origem)", EFD_CLIENTE)
     "  FROM korvo_fis.bem b"
     "  JOIN korvo_mat.item_entrada ie ON ie.sequencial_item_entrada = b.sequencial_item_entrada"
     "  JOIN korvo_fis.v_nota_entrada_icms v ON v.id_item_nota = ie.id_item_nota"
@@ -63,6 +83,19 @@ const char* const kInscricao0150 =
     "  LEFT JOIN korvo_fin.cep ce ON ce.cep = replace(en.cep, '-', '')"
     "  LEFT JOIN korvo_fin.cidade ci ON ci.id_cidade = ce.id_cidade"
     " WHERE en.id_entidade IN (SELECT numero FROM korvo.clausula_in WHERE chave = 13)"
+    // Bank agencies that 1601 names by their CNPJ.
+    " UNION"
+    " SELECT CAST(CAST(korvo.so_numero(ag.cnpj) AS numeric) AS text), substr(btrim(ag.nome), 1, 100),"
+    " to_char(" EFD_PAIS_AGENCIA ", 'FM00000'),"
+    " CASE WHEN " EFD_PAIS_AGENCIA " = 1058 THEN korvo.so_numero(ag.cnpj) ELSE ' ' END, ' ', ' ',"
+    " CASE WHEN " EFD_PAIS_AGENCIA " = 1058 THEN to_char(ci.codigo_municipio_ibge, 'FM0000000') ELSE ' ' END, ' ',"
+    " btrim(ag.endereco), '', 'J', btrim(ci.uf), 'FE', btrim(ag.bairro), korvo.so_numero(ag.codigo_agencia),"
+    " CAST(NULL AS bigint)"
+    "  FROM korvo_fin.agencia ag"
+    "  LEFT JOIN korvo_mat.pais pa ON pa.id_pais = ag.id_pais"
+    "  LEFT JOIN korvo_fin.cidade ci ON ci.id_cidade = ag.id_cidade"
+    " WHERE korvo.so_numero(ag.cnpj) IN (SELECT lpad(CAST(CAST(numero AS bigint) AS text), 14, '0')"
+    "                                     FROM korvo.clausula_in WHERE chave = 13)"
     ") p ORDER BY cod_part, origem";
 
 const char* const kRegistro0150 =
@@ -87,6 +120,12 @@ void DefinirConsultasBloco0Participantes(TCatalogoEFD& c)
               " :CNPJ_DEST, :CPF_DEST, :CODIGO_MUNICIPIO_DEST, :SUFRAMA_DEST, :LOGRADOURO_DEST, :NUMERO_DEST,"
               " :BAIRRO_DEST, :CODIGO_CLIENTE)");
     c.Definir("Q_Registro0150", kRegistro0150);
+    // Entities and materials that records name by their codes, looked up
+    // for the participant and item keys.
+    c.Definir("Q_EntidadeDoCodigo", "SELECT en.id_entidade FROM korvo_ven.entidade en"
+                                " WHERE en.codigo_entidade = CAST(:codigo AS numeric)");
+    c.Definir("Q_MaterialE113", "SELECT m.codigo_material, m.unidade_medida FROM korvo_mat.material m"
+                                " WHERE m.codigo_material = CAST(:codigo AS numeric)");
 }
 
 } // namespace korvo

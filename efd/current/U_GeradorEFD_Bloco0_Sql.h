@@ -9,11 +9,14 @@
 // The companies of the file (key 20).
 #define EFD_EMPRESAS " IN (SELECT numero FROM korvo.clausula_in WHERE chave = 20) "
 
-// An amount with two decimals and a comma, and one with n decimals.
-#define EFD_VALOR(x) "replace(to_char(" x ", 'FM9999999999999990.00'), '.', ',')"
-#define EFD_QTD3(x) "replace(to_char(" x ", 'FM9999999999999990.000'), '.', ',')"
-#define EFD_QTD4(x) "replace(to_char(" x ", 'FM9999999999999990.0000'), '.', ',')"
-#define EFD_QTD5(x) "replace(to_char(" x ", 'FM9999999999999990.00000'), '.', ',')"
+// An amount with two decimals and a comma, and one with n decimals: the
+// numeric text of the rounded value, which keeps its scale and has no width
+// to overflow (a mask prints '#'); a null stays an empty field.
+#define EFD_DECIMAIS(x, n) "replace(CAST(round(CAST(" x " AS numeric), " n ") AS varchar), '.', ',')"
+#define EFD_VALOR(x) EFD_DECIMAIS(x, "2")
+#define EFD_QTD3(x) EFD_DECIMAIS(x, "3")
+#define EFD_QTD4(x) EFD_DECIMAIS(x, "4")
+#define EFD_QTD5(x) EFD_DECIMAIS(x, "5")
 #define EFD_DATA(x) "to_char(" x ", 'DDMMYYYY')"
 
 // Day of a document row: inputs by the later of entry and issue date.

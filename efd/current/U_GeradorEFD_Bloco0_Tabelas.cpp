@@ -6,6 +6,8 @@
 
 namespace korvo {
 
+std::string SqlFontesDipam(const std::string& unidade);
+
 namespace {
 
 const char* const kRegistro0190 =
@@ -42,12 +44,19 @@ const char* const kRegistro0190 =
     "           OR m.codigo_material IN (SELECT p.codigo_material FROM korvo_ven.produto p"
     "                                     WHERE p.principal = 1 AND p.codigo_produto IN"
     "                                           (SELECT caracter FROM korvo.clausula_in WHERE chave = 10)))"
+    // Output notes carried by a transport document that starts in Mato Grosso.
+    "   UNION SELECT COALESCE(NULLIF(btrim(v.unidade_medida), ''), m.unidade_medida)"
+    "     FROM korvo_fis.v_nota_saida_icms v LEFT JOIN korvo_mat.material m ON m.codigo_material = v.codigo_material"
+    "    WHERE v.codigo_empresa" EFD_EMPRESAS " AND " EFD_DIA_SAIDA("v") EFD_NO_PERIODO
+    "      AND COALESCE(v.situacao_nfe, ' ') NOT IN ('C', 'G')"
+    "      AND EXISTS (SELECT 1 FROM korvo_fis.cte t JOIN korvo_fin.cidade ci ON ci.id_cidade = t.id_cidade_inicio_prestacao"
+    "                   WHERE t.sequencial_nota_saida = v.sequencial_nota AND ci.uf = 'MT')"
     "   UNION SELECT caracter FROM korvo.clausula_in WHERE chave = 11)"
     " ORDER BY u.codigo_unidade_medida";
 
 // Item rows of the period (material, item code, description, unit, NCM,
 // rate, CEST), grouped per item code, then formatted.
-const char* const kRegistro0200 =
+const char* const kRegistro0200Inicio =
     "SELECT '0200' reg, cod_item,"
     " substr(btrim(korvo.tira_acento(translate(COALESCE(pdesc, mnome, sdesc), E'\\r\\n\\t', ''))), 1, 250) descr_item,"
     " substr(korvo.retira_espacos(barra), 1, 250) cod_barra,"
@@ -113,6 +122,41 @@ const char* const kRegistro0200 =
     "             m.aliquota_icms_interno, m.codigo_cest"
     "        FROM korvo_ven.produto p JOIN korvo_mat.material m ON m.codigo_material = p.codigo_material"
     "       WHERE p.principal = 1 AND p.codigo_produto IN (SELECT caracter FROM korvo.clausula_in WHERE chave = 10)"
+    // Purchases from other parties' stock records, of items that inventory or
+    // block K name, under categories without a DIPAM code.
+    "      UNION"
+    "      SELECT v.codigo_material, " EFD_COD_ITEM_ENTRADA("v", "pp0") ", v.descricao,"
+    "             btrim(v.unidade_medida), v.ncm, v.aliquota_icms, v.codigo_cest"
+    "        FROM korvo_fis.v_nota_entrada_icms v" EFD_PRODUTO_PRINCIPAL("v", "pp0")
+    "       WHERE v.codigo_empresa" EFD_EMPRESAS " AND btrim(v.origem) = 'FE'"
+    "         AND " EFD_DIA_ENTRADA("v") EFD_NO_PERIODO " AND COALESCE(v.situacao_nfe, ' ') NOT IN ('C', 'G')"
+    "         AND " EFD_COD_ITEM_ENTRADA("v", "pp0") " IN (SELECT caracter FROM korvo.clausula_in WHERE chave = 10)"
+    "         AND (EXISTS (SELECT 1 FROM korvo_nfe.nota_fiscal nf WHERE nf.id_nota_fiscal = v.id_nota_fiscal"
+    "                      AND NULLIF(btrim(nf.codigo_gia_dest), '') IS NOT NULL)"
+    "              OR EXISTS (SELECT 1 FROM korvo_pec.propriedade_rural pr JOIN korvo_fin.cidade cp ON cp.id_cidade = pr.id_cidade"
+    "                         WHERE pr.id_entidade = v.id_entidade AND NULLIF(btrim(cp.codigo_gia), '') IS NOT NULL))"
+    "         AND NOT EXISTS (SELECT 1 FROM korvo_pec.produtor_rural pf WHERE pf.id_entidade = v.id_entidade"
+    "                         AND pf.tipo_pessoa = 'A')"
+    "         AND NOT EXISTS (SELECT 1 FROM korvo_fis.parametro_livros pl"
+    "                         JOIN korvo_fis.parametro_dipam pd ON pd.id_parametro_livro = pl.id_parametro_livro"
+    "                        WHERE pl.codigo_empresa = v.codigo_empresa AND pd.tipo_categoria = 'E'"
+    "                          AND pd.categoria = v.categoria AND NULLIF(btrim(pd.codigo_ipm), '') IS NOT NULL)"
+    // The items of the exports' 1105 lines.
+    "      UNION"
+    "      SELECT v.codigo_material, " EFD_COD_ITEM_SAIDA("v") ", v.descricao,"
+    "             btrim(v.unidade_medida), v.ncm, v.aliquota_icms, v.codigo_cest"
+    "        FROM korvo_ven.invoice i"
+    "        JOIN korvo_fis.apuracao_icms a ON a.id_apuracao_icms = :id_apuracao_icms"
+    "        JOIN korvo_ven.container k ON k.id_invoice = i.id_invoice"
+    "        JOIN korvo_ven.pedido pd ON pd.numero_pedido = k.numero_pedido AND pd.situacao = 'F'"
+    "        JOIN korvo_mat.nota_saida ns ON ns.numero_pedido = k.numero_pedido"
+    "        JOIN korvo_fis.v_nota_saida_icms v ON v.sequencial_nota = ns.sequencial_nota"
+    "       WHERE v.codigo_empresa" EFD_EMPRESAS
+    "         AND CAST(CASE WHEN COALESCE(a.utiliza_data_averbacao_1100, 0) = 1 THEN i.data_averbacao_sd"
+    "                  ELSE i.data_bl END AS date)" EFD_NO_PERIODO
+    "         AND (" EFD_NAO_VOID("v") " OR COALESCE(a.considera_nota_cancelada_1100, 0) = 1)";
+
+const char* const kRegistro0200Fim =
     "    ) s"
     "    LEFT JOIN korvo_ven.produto p ON p.codigo_produto = s.cod_item"
     "    LEFT JOIN korvo_mat.material m ON m.codigo_material = s.codigo_material"
@@ -145,9 +189,8 @@ const char* const kRegistro0205 =
     "   AND COALESCE(l.valor_anterior, '') <> COALESCE(l.valor_novo, '')"
     " ORDER BY l.data DESC, l.id_parametro_log DESC LIMIT 1";
 
-// A conversion factor without trailing zeros, with a comma.
-#define EFD_FATOR(x) \
-    "replace(rtrim(rtrim(to_char(" x ", 'FM9999999990.999999'), '0'), '.'), '.', ',')"
+// A conversion factor with the six decimals of its field.
+#define EFD_FATOR(x) EFD_DECIMAIS(x, "6")
 
 const char* const kRegistro0220 =
     "SELECT '0220' \"REG\", x.unid \"UNID_CONV\","
@@ -256,7 +299,10 @@ const char* const kRegistro0600 =
 void DefinirConsultasBloco0Tabelas(TCatalogoEFD& c)
 {
     c.Definir("Q_Registro0190", kRegistro0190);
-    c.Definir("Q_Registro0200", kRegistro0200);
+    // Between the item sources, the items of the period's 1400 lines under their DIPAM code.
+    c.Definir("Q_Registro0200", std::string(kRegistro0200Inicio) + " UNION SELECT d.codigo_material, d.cod_item, d.descricao,"
+              " d.unid_item, d.ncm, d.aliquota, d.cest FROM (" + SqlFontesDipam("''") + ") d WHERE d.cod_item IS NOT NULL" +
+                  kRegistro0200Fim);
     c.Definir("Q_Registro0205", kRegistro0205);
     c.Definir("Q_Registro0220", kRegistro0220);
     c.Definir("Q_Registro0300", kRegistro0300);

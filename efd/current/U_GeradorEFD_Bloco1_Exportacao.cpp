@@ -47,11 +47,13 @@ void DefinirConsultasBloco1_Exportacao(TCatalogoEFD& c)
                   " AND (" + kValida + " OR " + kConsideraCancelada + ") ORDER BY 4, 7");
     // Q_Registro1110BeforeOpen: the keys come from the 1105 row at hand.
     c.Definir("Q_Registro1110",
-              std::string("SELECT DISTINCT '1110' REG, k.codigo_fornecedor_ind COD_PART, "
+              std::string("SELECT DISTINCT '1110' REG, CAST(fi.codigo_entidade AS varchar) COD_PART, "
                           "COALESCE(NULLIF(TRIM(n.modelo), ''), '55') COD_MOD, SUBSTR(n.serie, 1, 3) SER, "
                           "SUBSTR(CAST(n.documento AS varchar), 1, 9) NUM_DOC, ") + efd::Data("n.data_emissao") +
-                  " DT_DOC, n.chave_acesso CHV_NFE, ' ' NR_MEMO, n.quantidade QTD, n.unidade_medida UNID "
+                  " DT_DOC, n.chave_acesso CHV_NFE, ' ' NR_MEMO, " + efd::Quantidade("n.quantidade") +
+                  " QTD, n.unidade_medida UNID, k.codigo_fornecedor_ind ID_ENTIDADE "
                   "FROM korvo_ven.container k "
+                  "LEFT JOIN korvo_ven.entidade fi ON fi.id_entidade = k.codigo_fornecedor_ind "
                   "JOIN korvo_ven.container_export_indireta ce ON ce.id_container = k.id_container "
                   "JOIN korvo_fis.v_nota_entrada_icms n ON n.sequencial_nota = ce.sequencial_nota "
                   "AND n.codigo_produto = ce.codigo_produto "

@@ -85,10 +85,23 @@ void TGeradorEFD::RegistrarCodigos1400()
 void TGeradorEFD::RegistrarCodigos1601()
 {
     TQuery& q = AbrirPorPeriodo(*this, "Q_Registro1601", false);
+    TQuery& entidade = Q("Q_EntidadeDoCodigo");
     while (!q.Eof()) {
+        // Card receipts name entities by their codes, which key 13 takes as
+        // entity ids; bank credits name agencies by their CNPJ.
+        const bool cartao = Trim(q.FieldByName("origem").AsString()) == "C";
         for (const char* campo : {"COD_PART", "COD_PART2"}) {
             TField& f = q.FieldByName(campo);
-            if (!f.IsNull() && f.AsFloat() > 0) RegistrarCodigo(TCodigoEFD::Participante, Variant(f.AsFloat()));
+            if (f.IsNull() || f.AsFloat() <= 0) continue;
+            if (!cartao) {
+                RegistrarCodigo(TCodigoEFD::Participante, Variant(f.AsFloat()));
+                continue;
+            }
+            entidade.Close();
+            entidade.ParamByName("codigo").SetString(Trim(f.AsString()));
+            entidade.Open();
+            if (!entidade.IsEmpty()) RegistrarCodigo(TCodigoEFD::Participante, Variant(entidade.Fields(0).AsFloat()));
+            entidade.Close();
         }
         q.Next();
     }
@@ -121,8 +134,9 @@ void TGeradorEFD::RegistrarCodigosExportacao()
             if (r1100.FieldByName("NAT_EXP").AsInteger() == 1) {
                 TQuery& r1110 = Abrir1110(*this);
                 while (!r1110.Eof()) {
-                    if (r1110.FieldByName("COD_PART").AsFloat() > 0)
-                        RegistrarCodigo(TCodigoEFD::Participante, Variant(r1110.FieldByName("COD_PART").AsFloat()));
+                    // The supplier by its entity id; the line names it by its code.
+                    if (r1110.FieldByName("ID_ENTIDADE").AsFloat() > 0)
+                        RegistrarCodigo(TCodigoEFD::Participante, Variant(r1110.FieldByName("ID_ENTIDADE").AsFloat()));
                     if (!Trim(r1110.FieldByName("UNID").AsString()).empty())
                         RegistrarCodigo(TCodigoEFD::Unidade, Variant(r1110.FieldByName("UNID").AsString()));
                     r1110.Next();

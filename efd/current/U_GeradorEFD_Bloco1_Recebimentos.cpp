@@ -19,8 +19,8 @@ void DefinirConsultasBloco1_Recebimentos(TCatalogoEFD& c)
 {
     const std::string fimDia = "CAST(:data_final AS timestamp) + INTERVAL '0.99999 day'";
     c.Definir("Q_Registro1601",
-              "SELECT '1601' REG, x.cod_part COD_PART, x.cod_part2 COD_PART2, x.total TOT_VENDA, 0 TOT_ISS, "
-              "x.total TOT_VENDA_GERAL, x.origem, x.chave FROM ("
+              "SELECT '1601' REG, x.cod_part COD_PART, x.cod_part2 COD_PART2, " + efd::Valor("x.total") + " TOT_VENDA, " +
+                  efd::Valor("0") + " TOT_ISS, " + efd::Valor("x.total") + " TOT_VENDA_GERAL, x.origem, x.chave FROM ("
               // card receipts of the coupons
               "SELECT COALESCE(op.codigo_entidade, " + EntidadeDoCnpj("fp.cnpj_pagamento") + ") cod_part, " +
                   EntidadeDoCnpj("cp.cnpj_intermediador") + " cod_part2, SUM(r.valor) total, 'C' origem, "

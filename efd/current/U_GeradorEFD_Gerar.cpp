@@ -38,6 +38,14 @@ std::string SqlValidaDiferencial(const char* registroEfd, const char* colunaEmpr
            "ORDER BY 1";
 }
 
+// Point-of-sale receipts of the period of the file's companies, valid or
+// denied outside normal NFC-e emission (the receipts 1601 adds up).
+const std::string kCuponsDoPeriodo =
+    std::string("CU.CODIGO_EMPRESA IN ") + kEmpresasChave20 +
+    " AND CU.DATA_EMISSAO >= CAST(:data_inicial AS TIMESTAMP) "
+    "AND CU.DATA_EMISSAO <= CAST(:data_final AS TIMESTAMP) + INTERVAL '0.99999 day' "
+    "AND (CU.SITUACAO = 'A' OR (CU.SITUACAO = 'D' AND COALESCE(CU.TIPO_EMISSAO_NFCE, 1) <> 1))";
+
 std::string SqlInscricao()
 {
     const std::string lista =
@@ -77,7 +85,38 @@ std::string SqlInscricao()
         "FROM KORVO_NFE.NOTA_FISCAL NF "
         "LEFT JOIN KORVO_MAT.CATEGORIA_NOTA_ENTRADA CAT ON CAT.SEQUENCIAL_CATEGORIA_ENTRADA = NF.CATEGORIA "
         "WHERE NF.TIPO_NOTA = 'E' AND NF.SEQUENCIAL_NOTA IN " +
-        EmChave(16);
+        EmChave(16) +
+        " UNION ALL "
+        // Receipts whose intermediary CNPJ no entity carries.
+        "SELECT 'CNPJ do Intermediador sem Cadastro de Entidade', 'Cupom', 'CNPJ', 'Categoria Saída', NULL, "
+        "COALESCE(X.NUMERO_CUPOM, X.ID_CUPOM)::text, X.CNPJ::text, X.CATEGORIA::text, NULL FROM ("
+        "SELECT CU.ID_CUPOM, CU.NUMERO_CUPOM, CP.DESCRICAO CATEGORIA, "
+        "CASE WHEN R.ID_CARTAO_TARIFA IS NOT NULL THEN CP.CNPJ_INTERMEDIADOR END CNPJ "
+        "FROM KORVO_PDV.CUPOM CU JOIN KORVO_PDV.CUPOM_RECEBIMENTO R ON R.ID_CUPOM = CU.ID_CUPOM "
+        "LEFT JOIN KORVO_VEN.CATEGORIA_PEDIDO CP ON CP.CATEGORIA = CU.CATEGORIA "
+        "WHERE " + kCuponsDoPeriodo +
+        " UNION SELECT CU.ID_CUPOM, CU.NUMERO_CUPOM, CP.DESCRICAO, FP.CNPJ_PAGAMENTO "
+        "FROM KORVO_PDV.CUPOM CU JOIN KORVO_PDV.CUPOM_RECEBIMENTO R ON R.ID_CUPOM = CU.ID_CUPOM "
+        "JOIN KORVO_PDV.FORMA_PAGAMENTO FP ON FP.ID_FORMA_PAGAMENTO = R.ID_FORMA_PAGAMENTO AND FP.INTEGRA_AUTOMACAO = 1 "
+        "LEFT JOIN KORVO_VEN.CATEGORIA_PEDIDO CP ON CP.CATEGORIA = CU.CATEGORIA "
+        "WHERE " + kCuponsDoPeriodo +
+        ") X WHERE KORVO.SO_NUMERO(X.CNPJ) IS NOT NULL AND NOT EXISTS (SELECT 1 FROM KORVO_VEN.ENTIDADE E "
+        "WHERE KORVO.SO_NUMERO(E.CPF_CNPJ) = KORVO.SO_NUMERO(X.CNPJ)) "
+        "UNION ALL "
+        // Agencies of the receivables' credits (1601) without a CNPJ, or with one that fails its check.
+        "SELECT CASE WHEN KORVO.SO_NUMERO(AG.CNPJ) IS NULL THEN 'Agência do Intermediador sem Cadastro de CNPJ  ' "
+        "ELSE 'Agência do Intermediador com CNPJ inválido ' END, 'Código', 'Nome', "
+        "CASE WHEN KORVO.SO_NUMERO(AG.CNPJ) IS NULL THEN NULL ELSE 'CNPJ' END, NULL, "
+        "COALESCE(NULLIF(TRIM(AG.CODIGO_AGENCIA), ''), AG.ID_AGENCIA::text), AG.NOME::text, "
+        "CASE WHEN KORVO.SO_NUMERO(AG.CNPJ) IS NULL THEN NULL ELSE AG.CNPJ::text END, NULL "
+        "FROM KORVO_FIN.AGENCIA AG WHERE (KORVO.SO_NUMERO(AG.CNPJ) IS NULL OR KORVO_MAT.CNPJ(AG.CNPJ) <> 'S') "
+        "AND AG.ID_AGENCIA IN (SELECT M.ID_AGENCIA FROM KORVO_FIN.MOVIMENTO_BANCARIO M "
+        "JOIN KORVO_FIS.EMPRESA EMP ON EMP.CODIGO_EMPRESA = M.CODIGO_EMPRESA "
+        "JOIN KORVO_FIS.EMPRESA_HISTORICO_BANCARIO_EFD H ON H.CODIGO_EMPRESA = M.CODIGO_EMPRESA "
+        "AND H.CODIGO_HISTORICO = M.CODIGO_HISTORICO "
+        "WHERE M.CODIGO_EMPRESA IN " + kEmpresasChave20 + " AND COALESCE(EMP.GERAR_REGISTRO_1601, 0) = 1 "
+        "AND M.ESPECIE = 'C' AND M.ORIGEM = 'R' "
+        "AND CAST(M.DATA_MOVIMENTO AS DATE) BETWEEN :data_inicial AND :data_final)";
     return "SELECT /*PRG# 8819*/ RELATORIO, COLUNA_CODIGO, COLUNA_NOME, COLUNA_DETALHE, COLUNA_UF, CODIGO, NOME, "
            "RG_INSCRICAO, UF, COUNT(*) CONTADOR FROM (" +
            lista +

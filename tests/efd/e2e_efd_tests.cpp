@@ -90,10 +90,11 @@ const Campo kReferencias[] = {
     {"K235", 3, "0200"}, {"K235", 5, "0200"}, {"K250", 3, "0200"}, {"K255", 3, "0200"}, {"K255", 5, "0200"},
     {"K260", 3, "0200"}, {"K265", 2, "0200"}, {"K291", 2, "0200"}, {"K292", 2, "0200"}, {"K301", 2, "0200"},
     {"K302", 2, "0200"},
-    {"1110", 4, "0200"}, {"1400", 2, "0200"}, {"1601", 2, "0150"},
+    {"1105", 7, "0200"}, {"1110", 2, "0150"}, {"1110", 10, "0190"}, {"1400", 2, "0200"}, {"1601", 2, "0150"},
+    {"1601", 3, "0150"},
 };
 
-enum class Forma { Valor, Quantidade, Quantidade5, Data };
+enum class Forma { Valor, Quantidade, Quantidade5, Fator, Data };
 struct Formatado {
     const char* reg;
     std::vector<int> campos;
@@ -129,6 +130,11 @@ const Formatado kFormas[] = {
     {"E300", {3, 4}, Forma::Data},
     {"E500", {3, 4}, Forma::Data},
     {"E520", {2, 3, 4, 5, 6, 7, 8}, Forma::Valor},
+    {"0200", {12}, Forma::Valor},
+    {"0220", {3}, Forma::Fator},
+    {"1400", {4}, Forma::Valor},
+    {"1601", {4, 5, 6}, Forma::Valor},
+    {"1110", {9}, Forma::Quantidade},
     {"H005", {2}, Forma::Data},
     {"H005", {3}, Forma::Valor},
     {"H010", {4}, Forma::Quantidade},
@@ -143,12 +149,14 @@ bool NaForma(const std::string& v, Forma f)
     static const std::regex valor("-?[0-9]+,[0-9]{2}");
     static const std::regex qtd("-?[0-9]+,[0-9]{3}");
     static const std::regex qtd5("-?[0-9]+,[0-9]{5}");
+    static const std::regex fator("[0-9]+,[0-9]{6}");
     static const std::regex data("(0[1-9]|[12][0-9]|3[01])(0[1-9]|1[0-2])(19|20)[0-9]{2}");
     if (v.empty()) return true;  // optional fields stay empty
     switch (f) {
     case Forma::Valor: return std::regex_match(v, valor);
     case Forma::Quantidade: return std::regex_match(v, qtd);
     case Forma::Quantidade5: return std::regex_match(v, qtd5);
+    case Forma::Fator: return std::regex_match(v, fator);
     case Forma::Data: return std::regex_match(v, data);
     }
     return false;

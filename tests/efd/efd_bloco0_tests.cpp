@@ -90,7 +90,7 @@ TEST_F(Bloco0, DemoMonthUnitsItemsNaturesAndInformation)
     // Each item's 0205 and 0220 lines follow its 0200 line.
     auto at = [&](const std::string& l) { return std::find(linhas.begin(), linhas.end(), l) - linhas.begin(); };
     auto p001 = at("|0200|P001|Arroz tipo 1 5kg|7891234567895||PCT|00|10063021||10||18,00||");
-    EXPECT_EQ(linhas[static_cast<size_t>(p001) + 1], "|0220|FD|6|7891234567895|");
+    EXPECT_EQ(linhas[static_cast<size_t>(p001) + 1], "|0220|FD|6,000000|7891234567895|");
     auto p002 = std::find_if(linhas.begin(), linhas.end(), [](const std::string& l) { return l.rfind("|0200|P002|", 0) == 0; });
     ASSERT_NE(p002, linhas.end());
     EXPECT_EQ(*(p002 + 1), "|0205|Feijao carioca tipo 1 1kg|01032024|10112025||");

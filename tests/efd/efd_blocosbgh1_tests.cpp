@@ -223,14 +223,14 @@ TEST_F(EfdBlocosBGH1, ExportsAndContingencyDocuments)
                           "|1010|S|N|N|N|N|N|N|S|N|N|N|N|N|",
                           "|1100|0|DE123|07112025|1|251234567001|08112025|BL-778|08112025|12112025|10|249|",
                           "|1105|55|1|1004|35251111222333000181550010000010041049382683|07112025|P001|",
-                          "|1110|6|55|1|5119|03112025|41251176543210000198550010000051191209876398||1500|PCT|",
+                          "|1110|6|55|1|5119|03112025|41251176543210000198550010000051191209876398||1500,000|PCT|",
                           "|1700|02|55|1||1009|1012|AUT-1|",
                           "|1710|1010|1010|",
                           "|1990|8|"}));
     EXPECT_EQ(Scalar("SELECT string_agg(numero::text, ',') FROM korvo.clausula_in WHERE chave = 13"), "6");
     EXPECT_EQ(Scalar("SELECT string_agg(caracter, ',') FROM korvo.clausula_in WHERE chave = 11"), "PCT");
     const korvo::test::FormatoRegistro formatos[] = {
-        {"1100", 12, {}, {4, 7, 9, 10}, {}}, {"1105", 7, {}, {6}, {}}, {"1110", 10, {}, {6}, {}},
+        {"1100", 12, {}, {4, 7, 9, 10}, {}}, {"1105", 7, {}, {6}, {}}, {"1110", 10, {}, {6}, {9}},
         {"1700", 8, {}, {}, {}},             {"1710", 3, {}, {}, {}},
     };
     for (const auto& f : formatos) ConfereFormato(linhas, f);
@@ -289,10 +289,10 @@ TEST_F(EfdBlocosBGH1, CardReceiptsAndBankCredits)
     auto linhas = Gerar(g, [](TGeradorEFD& x) { x.Bloco1(); });
     EXPECT_EQ(DoRegistro(linhas, "1010"), std::vector<std::string>{"|1010|N|N|N|N|N|N|S|N|N|N|N|N|N|"});
     EXPECT_EQ(DoRegistro(linhas, "1601"),
-              (std::vector<std::string>{"|1601|8|1|130|0|130|", "|1601|60701190000104||520|0|520|"}));
+              (std::vector<std::string>{"|1601|8|1|130,00|0,00|130,00|", "|1601|60701190000104||520,00|0,00|520,00|"}));
     EXPECT_EQ(Scalar("SELECT string_agg(numero::text, ',' ORDER BY numero) FROM korvo.clausula_in WHERE chave = 13"),
               "1,8,60701190000104");
-    ConfereFormato(linhas, {"1601", 6, {}, {}, {}});
+    ConfereFormato(linhas, {"1601", 6, {4, 5, 6}, {}, {}});
 }
 
 // No outputs in the month: the ratio and the appropriated credit are zero.
