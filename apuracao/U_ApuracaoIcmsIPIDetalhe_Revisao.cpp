@@ -909,7 +909,7 @@ int TF_ApuracaoIcmsIPIDetalhe::ListaItensSelecionados(const std::string& grade)
     for (int r = 0; r < q.RowCount(); ++r) {
         const Variant& v = q.Cell(r, selecionado);
         if (v.IsNull() || v.AsInteger() != 1) continue;
-        InsereClausulaIN(99, Variant(q.Cell(r, idItem).AsInt64()));
+        InsereClausulaIN(99, Variant(static_cast<double>(q.Cell(r, idItem).AsInt64())));
         ++n;
     }
     return n;
