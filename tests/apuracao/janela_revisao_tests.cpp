@@ -5,11 +5,13 @@
 
 #include "apuracao/U_ApuracaoIcmsIPIDetalheAlteraHistoricoCreditoPresumito.h"
 #include "apuracao/U_Documentos_Inconsistentes.h"
+#include "frame/C_PesquisaGlobal5.h"
 #include "frame/NumEdit.h"
 #include "db/Query.h"
 #include "ui/Grid.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -358,6 +360,105 @@ TEST_F(Revisao, GridsShowTheirBandsFixedCheckColumnAndFooterSums)
                          "AND data_emissao >= '2025-11-01' AND data_emissao < '2025-12-01'"));
         EXPECT_GT(d.Q_SaidaCFOP.RowCount(), 1);
         EXPECT_GT(d.Q_EntradaUF.RowCount(), 1);
+    });
+    EXPECT_TRUE(erros.empty()) << erros.front();
+}
+
+// Picks the row of the search whose first column is the key.
+void Escolhe(TF_PesquisaGlobal5& p, const std::string& chave)
+{
+    for (p.Query.First(); !p.Query.Eof() && p.Query.Fields(0).AsString() != chave;) p.Query.Next();
+    if (p.Query.Eof()) {
+        ADD_FAILURE() << "no row " << chave << " in the search";
+        p.B_Cancela->Click();
+        return;
+    }
+    p.B_OK->Click();
+}
+
+TEST_F(Revisao, HistorySearchesFillTheRowAndTheDialog)
+{
+    if (!Conn()) GTEST_SKIP();
+    AbreLista();
+    NaJanela(2, [this](TF_ApuracaoIcmsIPIDetalhe& d) {
+        TQuery& q = d.Q_NotaSaidaICMS;
+        int64_t item = Item(q, 1);
+        q.MoveTo(2);
+        TForm::QueueModalScript([](TForm& f) { Escolhe(static_cast<TF_PesquisaGlobal5&>(f), "4"); });
+        d.cxGrid1->OnButtonClick(*d.cxGrid1->ColumnByField("ID_HISTORICO_CRED_PRESUMIDO"));
+        EXPECT_EQ(q.FieldByName("ID_HISTORICO_CRED_PRESUMIDO").AsString(), "4");
+        EXPECT_EQ(q.FieldByName("DESCRICAO_HIST_CRED_PRESUMIDO").AsString(), "Estorno de débitos");
+        q.MoveTo(1);  // the picked history is written like a typed one
+        EXPECT_EQ(Credito(item), "-|-|4|-");
+        // a cancelled search changes nothing
+        TForm::QueueModalScript([](TForm& f) { static_cast<TF_PesquisaGlobal5&>(f).B_Cancela->Click(); });
+        d.cxGrid1->OnButtonClick(*d.cxGrid1->ColumnByField("ID_HISTORICO_CRED_PRESUMIDO"));
+        EXPECT_FALSE(q.Editing());
+
+        Marca(d.cxGrid1, 0, true);
+        std::string rotulo;
+        TForm::QueueModalScript([&](TForm& f) {
+            auto& dlg = static_cast<TF_ApuracaoIcmsIPIDetalheAlteraHistoricoCreditoPresumito&>(f);
+            dlg.ckbHistorico->click();
+            EXPECT_TRUE(dlg.Spb_Historico->isEnabled());
+            TForm::QueueModalScript([](TForm& p) { Escolhe(static_cast<TF_PesquisaGlobal5&>(p), "3"); });
+            dlg.Spb_Historico->click();
+            rotulo = dlg.Lbl_Historico->text().toStdString();
+            dlg.B_Grava->click();
+        });
+        d.SpdB_CreditoPresumido_Debito->click();
+        EXPECT_EQ(rotulo, "Outros créditos");
+        EXPECT_EQ(Credito(Item(q, 0)), "-|-|3|-");
+        EXPECT_EQ(Credito(item), "-|-|4|-");
+    });
+    EXPECT_TRUE(erros.empty()) << erros.front();
+}
+
+TEST_F(Revisao, ExportButtonsWriteTheirGridWhenItHasRows)
+{
+    if (!Conn()) GTEST_SKIP();
+    AbreLista();
+    NaJanela(2, [](TF_ApuracaoIcmsIPIDetalhe& d) {
+        struct Caso { TSpeedButton* botao; const char* arquivo; bool escreve; };
+        const Caso casos[] = {
+            {d.btnExportaExcel, "saidas.xlsx", true},   {d.SpeedButton1, "saidas_cfop.xlsx", true},
+            {d.SpeedButton2, "saidas_uf.xlsx", true},   {d.SpeedButton6, "entradas.xlsx", true},
+            {d.SpeedButton7, "entradas_uf.xlsx", true}, {d.SpeedButton8, "entradas_cfop.xlsx", true},
+            // the Portaria grids are not open: nothing is asked
+            {d.SpeedButton9, "c197_saidas.xlsx", false}, {d.SpeedButton11, "cat_entradas.xlsx", false},
+        };
+        for (const Caso& c : casos) {
+            std::string caminho = ::testing::TempDir() + "/" + c.arquivo;
+            QFile::remove(QString::fromStdString(caminho));
+            DialogService::Instance().QueueTextAnswer(caminho);
+            c.botao->click();
+            EXPECT_EQ(QFile::exists(QString::fromStdString(caminho)), c.escreve) << c.arquivo;
+            std::string resto;
+            if (!c.escreve) {
+                EXPECT_TRUE(DialogService::Instance().TakeTextAnswer(resto)) << c.arquivo;
+            }
+        }
+    });
+    EXPECT_TRUE(erros.empty()) << erros.front();
+}
+
+TEST_F(Revisao, AClosedPeriodLocksTheCodeCells)
+{
+    if (!Conn()) GTEST_SKIP();
+    AbreLista();
+    NaJanela(1, [](TF_ApuracaoIcmsIPIDetalhe& d) {
+        d.PageControl1->SetActivePage(d.TabSheet3);
+        for (TDBGrid* g : {d.cxGrid1, d.cxGrid4})
+            for (const char* campo : {"COD_AJUSTE_CREDITO_PRESUMIDO", "COD_AJUSTE_PRESUMIDO_APURACAO",
+                                      "ID_HISTORICO_CRED_PRESUMIDO", "COD_AJUSTE_ICMS_DESONERADO"})
+                EXPECT_TRUE(g->ColumnByField(campo)->ReadOnly) << campo;
+        EXPECT_FALSE(d.SpdB_CreditoPresumido_Debito->isEnabled());
+        EXPECT_FALSE(d.SpdB_CreditoPresumido_Credito->isEnabled());
+    });
+    NaJanela(2, [](TF_ApuracaoIcmsIPIDetalhe& d) {
+        d.PageControl1->SetActivePage(d.TabSheet2);
+        EXPECT_FALSE(d.cxGrid1->ColumnByField("COD_AJUSTE_CREDITO_PRESUMIDO")->ReadOnly);
+        EXPECT_TRUE(d.SpdB_CreditoPresumido_Debito->isEnabled());
     });
     EXPECT_TRUE(erros.empty()) << erros.front();
 }
