@@ -24,6 +24,9 @@ namespace korvo {
 
 namespace {
 
+// The style of the cells the user may change.
+const QColor kPermiteAlteracao(255, 255, 204);
+
 // One grid column: kind 't' text, 'v' amount with footer sum, 'r' rate,
 // 'e' code typed by the user, 'b' history with its search button,
 // 'c' the check column (fixed band), 'h' hidden.
@@ -51,8 +54,8 @@ std::vector<TColumn> Colunas(const std::vector<Banda>& bandas)
             switch (c.tipo) {
             case 'v': t.DisplayFormat = "#,0.00"; t.Footer = TFooterKind::Sum; break;
             case 'r': t.DisplayFormat = "#,0.00"; break;
-            case 'e': t.ReadOnly = false; break;
-            case 'b': t.ReadOnly = false; t.Kind = TColumnKind::ButtonEdit; break;
+            case 'e': t.ReadOnly = false; t.Color = kPermiteAlteracao; break;
+            case 'b': t.ReadOnly = false; t.Kind = TColumnKind::ButtonEdit; t.Color = kPermiteAlteracao; break;
             case 'c': t.ReadOnly = false; t.Kind = TColumnKind::CheckBox; t.Fixed = true; break;
             case 'h': t.Visible = false; break;
             default: break;
@@ -616,9 +619,15 @@ void TF_ApuracaoIcmsIPIDetalhe::FechaDocumentos()
 
 void TF_ApuracaoIcmsIPIDetalhe::LiberaCodigosDocumentos(bool aberto)
 {
+    // editable cells in the colour that says so; locked ones as the credit value
     for (TDBGrid* g : {cxGrid1, cxGrid4}) {
+        QColor travada = g->ColumnByField("VALOR_CREDITO_PRESUMIDO")->Color;
         for (TColumn& c : g->DataModel()->Columns())
-            if (EhCodigoOuHistorico(c.FieldName)) c.ReadOnly = !aberto;
+            if (EhCodigoOuHistorico(c.FieldName)) {
+                c.ReadOnly = !aberto;
+                c.Color = aberto ? kPermiteAlteracao : travada;
+            }
+        g->View()->viewport()->update();
     }
     SpdB_CreditoPresumido_Debito->setEnabled(aberto);
     SpdB_CreditoPresumido_Credito->setEnabled(aberto);

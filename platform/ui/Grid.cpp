@@ -106,6 +106,7 @@ QVariant TDataSetModel::data(const QModelIndex& index, int role) const
     TField* f = FieldOf(index.column());
     if (!f) return {};
     const TColumn& c = Effective()[static_cast<size_t>(index.column())];
+    if (role == Qt::BackgroundRole && c.Color.isValid()) return c.Color;
     const Variant& v = source_->DataSet()->Cell(index.row(), f->Index());
     if (c.Kind == TColumnKind::CheckBox) {
         if (role == Qt::CheckStateRole) return v.AsString() == c.ValueChecked ? Qt::Checked : Qt::Unchecked;

@@ -2,6 +2,7 @@
 #include "ui/DataControls.h"
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QTableView>
 
 #include <functional>
@@ -34,6 +35,7 @@ struct TColumn {
     std::string FooterFormat;     // text before the value ("Total:")
     std::string Band;             // band caption of a banded view
     bool Fixed = false;           // kept at the left while the rest scrolls (leading columns)
+    QColor Color;                 // cell background; invalid: the grid's own
 };
 
 // The rows of a query as a table model: one column per grid column (all the

@@ -451,7 +451,10 @@ TEST_F(Revisao, AClosedPeriodLocksTheCodeCells)
         for (TDBGrid* g : {d.cxGrid1, d.cxGrid4})
             for (const char* campo : {"COD_AJUSTE_CREDITO_PRESUMIDO", "COD_AJUSTE_PRESUMIDO_APURACAO",
                                       "ID_HISTORICO_CRED_PRESUMIDO", "COD_AJUSTE_ICMS_DESONERADO"})
+            {
                 EXPECT_TRUE(g->ColumnByField(campo)->ReadOnly) << campo;
+                EXPECT_EQ(g->ColumnByField(campo)->Color, g->ColumnByField("VALOR_CREDITO_PRESUMIDO")->Color) << campo;
+            }
         EXPECT_FALSE(d.SpdB_CreditoPresumido_Debito->isEnabled());
         EXPECT_FALSE(d.SpdB_CreditoPresumido_Credito->isEnabled());
     });
@@ -459,6 +462,11 @@ TEST_F(Revisao, AClosedPeriodLocksTheCodeCells)
         d.PageControl1->SetActivePage(d.TabSheet2);
         EXPECT_FALSE(d.cxGrid1->ColumnByField("COD_AJUSTE_CREDITO_PRESUMIDO")->ReadOnly);
         EXPECT_TRUE(d.SpdB_CreditoPresumido_Debito->isEnabled());
+        const TColumn* codigo = d.cxGrid1->ColumnByField("COD_AJUSTE_CREDITO_PRESUMIDO");
+        EXPECT_NE(codigo->Color, d.cxGrid1->ColumnByField("VALOR_CREDITO_PRESUMIDO")->Color);
+        EXPECT_EQ(d.cxGrid1->Model()->data(d.cxGrid1->Model()->index(0, static_cast<int>(codigo - d.cxGrid1->Columns().data())),
+                                           Qt::BackgroundRole).value<QColor>(),
+                  codigo->Color);
     });
     EXPECT_TRUE(erros.empty()) << erros.front();
 }
