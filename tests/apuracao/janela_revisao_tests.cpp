@@ -471,4 +471,78 @@ TEST_F(Revisao, AClosedPeriodLocksTheCodeCells)
     EXPECT_TRUE(erros.empty()) << erros.front();
 }
 
+TEST_F(Revisao, DialogClearsAConfirmedEmptyFieldAndRecomputesOnTheBaseAlone)
+{
+    if (!Conn()) GTEST_SKIP();
+    Exec("UPDATE korvo_nfe.item_nota SET cod_ajuste_credito_presumido = 'SP1', cod_ajuste_presumido_apuracao = 'SP2', "
+         "id_historico_cred_presumido = 3, aliquota_credito_presumido = 2, base_credito_presumido = 1, "
+         "valor_credito_presumido = 1 WHERE id_item_nota = 1");
+    AbreLista();
+    NaJanela(2, [this](TF_ApuracaoIcmsIPIDetalhe& d) {
+        TQuery& q = d.Q_NotaSaidaICMS;
+        ASSERT_EQ(Item(q, 0), 1);
+        auto estado = [this] {
+            return DoItem(1, "COALESCE(cod_ajuste_credito_presumido, '-') || '|' || COALESCE(cod_ajuste_presumido_apuracao, '-')"
+                             " || '|' || COALESCE(id_historico_cred_presumido::text, '-') || '|' || "
+                             "COALESCE(aliquota_credito_presumido::numeric(7,2)::text, '-') || '|' || "
+                             "COALESCE(base_credito_presumido::text, '-') || '|' || COALESCE(valor_credito_presumido::text, '-')");
+        };
+        using Opcao = QCheckBox* TF_ApuracaoIcmsIPIDetalheAlteraHistoricoCreditoPresumito::*;
+        struct Caso { Opcao opcao; const char* campo; const char* esperado; };
+        const Caso casos[] = {
+            // only the base: recomputed with the rate the item has (2% of 4500)
+            {&TF_ApuracaoIcmsIPIDetalheAlteraHistoricoCreditoPresumito::ckbAtualizaBaseCalculo, nullptr,
+             "SP1|SP2|3|2.00|4500.00|90.00"},
+            {&TF_ApuracaoIcmsIPIDetalheAlteraHistoricoCreditoPresumito::ckbCodAjusteApuracaoICMS, "Código Ajuste Apuração ICMS",
+             "SP1|-|3|2.00|4500.00|90.00"},
+            {&TF_ApuracaoIcmsIPIDetalheAlteraHistoricoCreditoPresumito::ckbHistorico, "Histórico",
+             "SP1|-|-|2.00|4500.00|90.00"},
+            // an empty rate goes as 0: no rate, and the base option it implies leaves no credit
+            {&TF_ApuracaoIcmsIPIDetalheAlteraHistoricoCreditoPresumito::ckbAliquota, "Alíquota", "SP1|-|-|-|4500.00|0.00"},
+        };
+        for (const Caso& c : casos) {
+            Marca(d.cxGrid1, 0, true);
+            TForm::QueueModalScript([&c](TForm& f) {
+                auto& dlg = static_cast<TF_ApuracaoIcmsIPIDetalheAlteraHistoricoCreditoPresumito&>(f);
+                (dlg.*c.opcao)->click();
+                if (c.campo) DialogService::Instance().QueueAnswer(mrYes);
+                dlg.B_Grava->click();
+                if (dlg.isVisible()) {
+                    ADD_FAILURE() << "the dialog stayed open";
+                    dlg.Close();
+                }
+            });
+            size_t antes = Mensagens().size();
+            d.SpdB_CreditoPresumido_Debito->click();
+            if (c.campo) {
+                ASSERT_GT(Mensagens().size(), antes);
+                EXPECT_EQ(Mensagens().back(), std::string("Deseja mesmo limpar o campo \"") + c.campo +
+                                                  "\" do Credito Presumido ou Outorgado para as linhas selecionadas?");
+            } else {
+                EXPECT_EQ(Mensagens().size(), antes);
+            }
+            EXPECT_EQ(estado(), c.esperado) << (c.campo ? c.campo : "base");
+            EXPECT_EQ(Valor(q, 0, "SELECIONADO"), "0");
+        }
+    });
+    EXPECT_TRUE(erros.empty()) << erros.front();
+}
+
+TEST_F(Revisao, ConditionalColumnsAppearWhenTheMonthHasThem)
+{
+    if (!Conn()) GTEST_SKIP();
+    Exec("UPDATE korvo_nfe.item_nota SET gera_estorno_debito_indevido = 1, valor_estorno_debito_indevido = 10 "
+         "WHERE id_item_nota = 1");
+    Exec("UPDATE korvo_nfe.item_nota SET valor_desoneracao_icms = 5 WHERE id_item_nota = 22");
+    AbreLista();
+    NaJanela(2, [](TF_ApuracaoIcmsIPIDetalhe& d) {
+        EXPECT_TRUE(d.cxGrid1->ColumnByField("VALOR_ESTORNO_DEBITO_INDEVIDO")->Visible);
+        EXPECT_TRUE(d.cxGrid4->ColumnByField("VALOR_DESONERACAO_ICMS")->Visible);
+        EXPECT_EQ(d.cxGrid4->FooterText(static_cast<int>(d.cxGrid4->ColumnByField("VALOR_DESONERACAO_ICMS") -
+                                                         d.cxGrid4->Columns().data())),
+                  "5,00");
+    });
+    EXPECT_TRUE(erros.empty()) << erros.front();
+}
+
 } // namespace
