@@ -16,7 +16,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
-#include <QSplitter>
 #include <QThread>
 #include <QVBoxLayout>
 
