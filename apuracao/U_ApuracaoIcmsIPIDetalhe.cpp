@@ -218,13 +218,13 @@ TF_ApuracaoIcmsIPIDetalhe::TF_ApuracaoIcmsIPIDetalhe(TF_ApuracaoIcmsIPI* lista)
 
     auto* deb = new QVBoxLayout(TabSheet2);
     pgDebitos = new TPageControl(TabSheet2, "pgDebitos");
-    pgDebitos->AddPage("TabS_NotasSaidas", "Notas Saídas");
+    TabNotasSaidas = pgDebitos->AddPage("TabNotasSaidas", "Notas Saídas");
     pgDebitos->AddPage("TabS_ResumoSaidas", "Resumo");
     TabS_DebitoPortariaCAT = pgDebitos->AddPage("TabS_DebitoPortariaCAT", "Portaria CAT 66/2018");
     deb->addWidget(pgDebitos);
     auto* cred = new QVBoxLayout(TabSheet3);
     PageControlEntradas = new TPageControl(TabSheet3, "PageControlEntradas");
-    PageControlEntradas->AddPage("TabS_NotasEntradas", "Notas Entradas");
+    TabSheetEntrada = PageControlEntradas->AddPage("TabSheetEntrada", "Notas Entradas");
     PageControlEntradas->AddPage("TabS_ResumoEntradas", "Resumo");
     TabS_CreditoPortariaCAT = PageControlEntradas->AddPage("TabS_CreditoPortariaCAT", "Portaria CAT 66/2018");
     cred->addWidget(PageControlEntradas);
@@ -289,6 +289,7 @@ TF_ApuracaoIcmsIPIDetalhe::TF_ApuracaoIcmsIPIDetalhe(TF_ApuracaoIcmsIPI* lista)
     OnClick(B_Novo, [this] { B_NovoClick(); });
     MontaApuracaoParcial();
     LigaDetalhesAjustes();
+    BuildRevisao();
     FormCreate();
 }
 

@@ -264,6 +264,64 @@ public:
     void DetalheAjusteClick(const std::string& rotulo);
     // Assessment books
     void btnImprimirApuracaoClick();
+    // Document review: the item grids with their codes, the summaries by
+    // CFOP and UF, and the Portaria CAT 66/2018 pages.
+    QWidget* TabNotasSaidas;
+    QWidget* TabSheetEntrada;
+    TDBGrid* cxGrid1;
+    TDBGrid* cxGrid2;
+    TDBGrid* cxGrid3;
+    TDBGrid* cxGrid4;
+    TDBGrid* cxGrid5;
+    TDBGrid* cxGrid6;
+    TDBGrid *Grd_DebitoPortariaCAT, *Grd_DebitoPortariaC197D197, *Grd_CreditoPortariaCAT, *Grd_CreditoPortariaC197D197;
+    QLabel *Lbl_DebitoProcessamentoCAT, *Lbl_CreditoProcessamentoCAT;
+    TSpeedButton *b_SelecionarTodosEtqOV, *b_DesmarcarTodosEtqOv, *b_InverterSelecaoEtqOV;
+    TSpeedButton *SpeedButton3, *SpeedButton4, *SpeedButton5;
+    TSpeedButton *SpdB_CreditoPresumido_Debito, *SpdB_CreditoPresumido_Credito;
+    TSpeedButton *btnExportaExcel, *SpeedButton1, *SpeedButton2, *SpeedButton6, *SpeedButton7, *SpeedButton8,
+        *SpeedButton9, *SpeedButton11, *SpeedButton13, *SpeedButton15;
+    TQuery Q_NotaSaidaICMS{"Data_Base"};
+    TQuery Q_NotaEntradaICMS{"Data_Base"};
+    TQuery Q_SaidaCFOP{"Data_Base"}, Q_SaidaUF{"Data_Base"}, Q_EntradaCFOP{"Data_Base"}, Q_EntradaUF{"Data_Base"};
+    TQuery Qr_DebitoPortariaCAT{"Data_Base"}, Qr_DebitoPortariaC197D197{"Data_Base"};
+    TQuery Qr_CreditoPortariaCAT{"Data_Base"}, Qr_CreditoPortariaC197D197{"Data_Base"};
+    TUpdateSQL Upd_NotasSaida, Upd_NotasEntrada;
+    TDataSource *DS_NotaSaidaICMS, *DS_NotaEntradaICMS, *DS_SaidaCFOP, *DS_SaidaUF, *DS_EntradaCFOP, *DS_EntradaUF;
+    TDataSource *DS_DebitoPortariaCAT, *DS_DebitoPortariaC197D197, *DS_CreditoPortariaCAT, *DS_CreditoPortariaC197D197;
+    bool CodigosAlterados = false;
+
+    void AbreDocumentos();
+    void FechaDocumentos();
+    void LiberaCodigosDocumentos(bool aberto);
+    void Q_NotaSaidaICMSAfterOpen();
+    void Q_NotaEntradaICMSAfterOpen();
+    void Q_NotaSaidaICMSAfterPost();
+    void Q_NotaEntradaICMSAfterPost();
+    void AtualizaAjusteDesoneradoSaida(const std::string& codigo, int64_t idItemNota);
+    void AtualizaAjusteDesoneradoEntrada(const std::string& codigo, int64_t idItemNota);
+    void AtualizaCreditoPresumidoSaida(const std::string& codigoDoc, const std::string& codigoApuracao,
+                                       const Variant& idHistorico, int64_t idItemNota);
+    void AtualizaCreditoPresumidoEntrada(const std::string& codigoDoc, const std::string& codigoApuracao,
+                                         const Variant& idHistorico, int64_t idItemNota);
+    void BuscaDadosAlterados(int64_t p_idnota, Variant& vCodAjusteDoc, Variant& vCodAjusteApuracao,
+                             Variant& vCodAjusteDesoneracao, Variant& vHistorico, Variant& vAliquota, Variant& vValor,
+                             Variant& vBase);
+    // The checked rows of a grid ("S" exits, else entries) read again from
+    // their items and unchecked: the presumed-credit columns, or the relief code.
+    void AtualizaLinhasMarcadas(const std::string& tipo, bool somenteDesonerado);
+    void MarcaDocumentos(int modo, const std::string& grade);
+    int ListaItensSelecionados(const std::string& grade);
+    void SpdB_CreditoPresumido_DebitoClick();
+    void SpdB_CreditoPresumido_CreditoClick();
+    void HistoricoCreditoPresumidoButtonClick(const std::string& grade);
+    void HistoricoCreditoPresumidoValidate(const std::string& grade, std::string& valor);
+    bool UsaPortariaCAT66(const Variant& codigoEmpresa);
+    void AtualizarPortariaCAT66(const Variant& P_CodigoEmpresa, const Variant& P_IdCodigoApuracaoICMS,
+                                const Variant& P_DataInicial, const Variant& P_DataFinal, const std::string& P_TipoNota);
+    void pgDebitosChange();
+    void PageControlEntradasChange();
+    void btnVisualizarDocInconsistenciasClick();
 
 protected:
     void FormShow() override;
@@ -293,6 +351,10 @@ private:
     void GravaPeriodoAntesDeGerar();
     bool CaminhoInformado(QLineEdit* edit, const std::string& mensagem);
     [[noreturn]] void SemGerador(const std::string& arquivo);
+    void BuildRevisao();
+    void PortariaCAT(const std::string& tipo);
+    void PostaLinhaNotas(bool saida);
+    bool atualizandoLinhas_ = false;
 };
 
 } // namespace korvo

@@ -141,12 +141,16 @@ void TF_ApuracaoIcmsIPIDetalhe::FormShow()
     btnVisualizarDocInconsistencias->hide();
     GpB_ApuracaoConsolidada->setVisible(Lista->QryEmpresa.Active() && !Lista->QryEmpresa.IsEmpty() &&
                                         Lista->QryEmpresa.FieldByName("QTDE_CGC").AsInteger() > 1);
-    // The CAT 66 document pages come with the document grids.
-    pgDebitos->SetTabVisible(TabS_DebitoPortariaCAT, false);
-    PageControlEntradas->SetTabVisible(TabS_CreditoPortariaCAT, false);
+    bool cat66 = UsaPortariaCAT66(Campo("CODIGO_EMPRESA").Value());
+    pgDebitos->SetTabVisible(TabS_DebitoPortariaCAT, cat66);
+    PageControlEntradas->SetTabVisible(TabS_CreditoPortariaCAT, cat66);
 }
 
-void TF_ApuracaoIcmsIPIDetalhe::FormClose(TCloseAction& action) { TF_DetailGrid5::FormClose(action); }
+void TF_ApuracaoIcmsIPIDetalhe::FormClose(TCloseAction& action)
+{
+    TF_DetailGrid5::FormClose(action);
+    FechaDocumentos();
+}
 
 void TF_ApuracaoIcmsIPIDetalhe::AtualizaHistorico()
 {
@@ -235,6 +239,7 @@ void TF_ApuracaoIcmsIPIDetalhe::CarregaTela()
     }
     Application().ProcessMessages();
 
+    AbreDocumentos();
     for (TQuery* q : {&Q_ResumoIcmsST, &Q_ResumoDIFAL, &Q_ResumoFCP, &Q_ResumoFundersul}) {
         q->Close();
         q->Open();
@@ -458,6 +463,13 @@ void TF_ApuracaoIcmsIPIDetalhe::PageControl1Change()
         if (btnReabrir->isEnabled() && btnReabrir->isVisible()) btnReabrir->setFocus();
         if (!Campo("DATA_APURACAO").IsNull()) MostraInconsistencias();
         TabSheet4Show();
+        for (TQuery* q : {&Q_NotaSaidaICMS, &Q_NotaEntradaICMS})
+            if (q->Editing()) {
+                q->Post();
+                q->Edit();
+            }
+    } else if (p == TabSheet2 || p == TabSheet3) {
+        LiberaCodigosDocumentos(Campo("USUARIO_FECHAMENTO").IsNull());
     } else if (p == TabApuracaoParcial) {
         Q_ApuracaoParcial.Close();
         Q_ApuracaoParcial.ParamByName("id_apuracao_icms_principal").SetValue(Campo("ID_APURACAO_ICMS").Value());

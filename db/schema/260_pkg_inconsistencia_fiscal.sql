@@ -4,6 +4,9 @@
 -- match the direction of the document.
 CREATE SCHEMA IF NOT EXISTS pkg_inconsistencia_fiscal;
 
+-- The point of sale of a sales note is looked up by a function loaded later.
+SET check_function_bodies = off;
+
 CREATE FUNCTION pkg_inconsistencia_fiscal.ppl_inconsistencia_fiscal(p_codigo_empresa numeric,
                                                                     p_data_inicial timestamp,
                                                                     p_data_final timestamp,
@@ -45,8 +48,10 @@ LANGUAGE sql STABLE AS $$
          WHERE pkg_apuracao_icms.documento_valido(n.cod_sit)
            AND ((n.tipo_nota = 'E' AND i.cfop >= 5000) OR (n.tipo_nota = 'S' AND i.cfop < 5000)))
     SELECT CASE n.tipo_nota WHEN 'E' THEN 'ENTRADA' ELSE 'SAIDA' END, n.origem, n.codigo_empresa,
-           n.registro_efd, NULL::text, n.modelo, n.especie, n.serie, n.documento, n.forma,
+           n.registro_efd,
+           CASE WHEN n.tipo_nota = 'S' THEN korvo_fis.pdv_nota_saida(n.sequencial_nota) END, n.modelo, n.especie, n.serie, n.documento, n.forma,
            n.data_emissao, n.data_saida_entrada, a.descricao, n.situacao, 'ICMS/IPI'
       FROM achados a JOIN notas n ON n.id_nota_fiscal = a.id_nota_fiscal
      ORDER BY n.tipo_nota, n.data_emissao, n.documento
 $$;
+RESET check_function_bodies;

@@ -2,6 +2,8 @@
 #include "ui/Application.h"
 #include "ui/Translation.h"
 
+#include <QCursor>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -104,6 +106,7 @@ QVariant TDataSetModel::data(const QModelIndex& index, int role) const
     TField* f = FieldOf(index.column());
     if (!f) return {};
     const TColumn& c = Effective()[static_cast<size_t>(index.column())];
+    if (role == Qt::BackgroundRole && c.Color.isValid()) return c.Color;
     const Variant& v = source_->DataSet()->Cell(index.row(), f->Index());
     if (c.Kind == TColumnKind::CheckBox) {
         if (role == Qt::CheckStateRole) return v.AsString() == c.ValueChecked ? Qt::Checked : Qt::Unchecked;
@@ -121,18 +124,23 @@ bool TDataSetModel::setData(const QModelIndex& index, const QVariant& value, int
     const TColumn& c = Effective()[static_cast<size_t>(index.column())];
     if (c.ReadOnly) return false;
     bool ok = false;
+    TColumn column = c;
     Application().Guard([&] {
+        std::string text;
+        if (column.Kind == TColumnKind::CheckBox && role == Qt::CheckStateRole)
+            text = value.toInt() == Qt::Checked ? column.ValueChecked : column.ValueUnchecked;
+        else if (role == Qt::EditRole)
+            text = value.toString().toStdString();
+        else return;
         TQuery* q = source_->DataSet();
         q->MoveTo(index.row() + 1);
         if (!q->Editing()) q->Edit();
+        if (OnValidate) OnValidate(column, text);
         TField* field = FieldOf(index.column());
-        if (c.Kind == TColumnKind::CheckBox && role == Qt::CheckStateRole)
-            field->SetValue(TextToFieldValue(*field, value.toInt() == Qt::Checked ? c.ValueChecked : c.ValueUnchecked));
-        else if (role == Qt::EditRole)
-            field->SetValue(TextToFieldValue(*field, value.toString().toStdString()));
-        else return;
+        field->SetValue(TextToFieldValue(*field, text));
         ok = true;
     });
+    if (ok && OnEditValueChanged) Application().Guard([&] { OnEditValueChanged(column); });
     return ok;
 }
 
@@ -232,7 +240,13 @@ TDBGrid::TDBGrid(QWidget* parent, const char* name, TDataSource* source) : QWidg
     connect(view_, &QTableView::doubleClicked, this, [this] { if (OnDblClick) Application().Guard(OnDblClick); });
     connect(view_, &QTableView::clicked, this, [this](const QModelIndex& i) {
         const auto& cols = Columns();
-        if (i.column() < static_cast<int>(cols.size()) && cols[static_cast<size_t>(i.column())].Kind == TColumnKind::Button && OnButtonClick)
+        if (i.column() >= static_cast<int>(cols.size()) || !OnButtonClick) return;
+        TColumnKind kind = cols[static_cast<size_t>(i.column())].Kind;
+        // a typed cell's button is the right end of the cell
+        bool botao = kind == TColumnKind::Button ||
+                     (kind == TColumnKind::ButtonEdit &&
+                      view_->viewport()->mapFromGlobal(QCursor::pos()).x() >= view_->visualRect(i).right() - 18);
+        if (botao)
             Application().Guard([&] {
                 TColumn c = cols[static_cast<size_t>(i.column())];
                 if (TQuery* q = DataSet(); q && q->Active() && q->RecNo() != i.row() + 1) q->MoveTo(i.row() + 1);
@@ -287,6 +301,77 @@ void TDBGrid::SetColumns(std::vector<TColumn> columns)
     for (const TColumn& c : model_->Columns()) banded = banded || !c.Band.empty();
     bands_->setVisible(banded);
     UpdateFooter();
+    UpdateFixed();
+}
+
+namespace {
+
+// Keeps the fixed columns' view over the left of the grid when it resizes.
+class TFixedPlacer : public QObject {
+public:
+    TFixedPlacer(QObject* parent, std::function<void()> place) : QObject(parent), place_(std::move(place)) {}
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Resize || e->type() == QEvent::Show) place_();
+        return QObject::eventFilter(o, e);
+    }
+private:
+    std::function<void()> place_;
+};
+
+} // namespace
+
+void TDBGrid::UpdateFixed()
+{
+    const auto& cols = model_->Columns();
+    int fixed = 0;
+    while (fixed < static_cast<int>(cols.size()) && cols[static_cast<size_t>(fixed)].Fixed) ++fixed;
+    if (fixed == 0) {
+        if (fixed_) fixed_->hide();
+        return;
+    }
+    if (!fixed_) {
+        fixed_ = new QTableView(view_);
+        fixed_->setObjectName(objectName() + "_Fixed");
+        fixed_->setModel(model_);
+        fixed_->setSelectionModel(view_->selectionModel());
+        fixed_->setSelectionBehavior(QAbstractItemView::SelectRows);
+        fixed_->setFocusPolicy(Qt::NoFocus);
+        fixed_->verticalHeader()->hide();
+        fixed_->verticalHeader()->setDefaultSectionSize(view_->verticalHeader()->defaultSectionSize());
+        fixed_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        fixed_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        fixed_->setEditTriggers(view_->editTriggers());
+        connect(fixed_->verticalScrollBar(), &QScrollBar::valueChanged, view_->verticalScrollBar(), &QScrollBar::setValue);
+        connect(view_->verticalScrollBar(), &QScrollBar::valueChanged, fixed_->verticalScrollBar(), &QScrollBar::setValue);
+        connect(view_->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
+            if (fixed_ && section < model_->columnCount()) fixed_->setColumnWidth(section, size);
+            PlaceFixed();
+        });
+        connect(model_, &QAbstractItemModel::modelReset, this, [this] { PlaceFixed(); });
+        view_->installEventFilter(new TFixedPlacer(this, [this] { PlaceFixed(); }));
+    }
+    fixed_->show();
+    PlaceFixed();
+}
+
+void TDBGrid::PlaceFixed()
+{
+    if (!fixed_ || !fixed_->isVisibleTo(view_)) return;
+    const auto& cols = Columns();
+    int width = 0;
+    for (int c = 0; c < static_cast<int>(cols.size()); ++c) {
+        bool fixed = cols[static_cast<size_t>(c)].Fixed;
+        fixed_->setColumnHidden(c, !fixed || !cols[static_cast<size_t>(c)].Visible);
+        if (fixed && cols[static_cast<size_t>(c)].Visible) {
+            fixed_->setColumnWidth(c, view_->columnWidth(c));
+            width += view_->columnWidth(c);
+        }
+    }
+    int left = view_->frameWidth() + (view_->verticalHeader()->isVisible() ? view_->verticalHeader()->width() : 0);
+    fixed_->setGeometry(left, view_->frameWidth(), width + fixed_->frameWidth() * 2,
+                        view_->viewport()->height() + view_->horizontalHeader()->height());
 }
 
 std::vector<TDBGrid::TBand> TDBGrid::Bands() const
@@ -326,6 +411,7 @@ void TDBGrid::SetColumnVisible(const std::string& field, bool visible)
             cols[c].Visible = visible;
             view_->setColumnHidden(static_cast<int>(c), !visible);
         }
+    PlaceFixed();
 }
 
 void TDBGrid::SetReadOnly(bool on)
@@ -333,6 +419,7 @@ void TDBGrid::SetReadOnly(bool on)
     model_->ReadOnly = on;
     view_->setEditTriggers(on ? QAbstractItemView::NoEditTriggers
                               : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    if (fixed_) fixed_->setEditTriggers(view_->editTriggers());
 }
 
 int TDBGrid::SelectedIndex() const

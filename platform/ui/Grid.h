@@ -2,6 +2,7 @@
 #include "ui/DataControls.h"
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QTableView>
 
 #include <functional>
@@ -16,7 +17,8 @@ namespace korvo {
 // A text of the grid pack: from its translation file when loaded, else the default.
 std::string GridText(const std::string& id, const std::string& fallback);
 
-enum class TColumnKind { Text, CheckBox, Button };
+// ButtonEdit: a typed cell with a button at its right end (OnButtonClick).
+enum class TColumnKind { Text, CheckBox, Button, ButtonEdit };
 enum class TFooterKind { None, Sum, Count };
 
 // A column of a data grid: the field it shows and how.
@@ -32,6 +34,8 @@ struct TColumn {
     TFooterKind Footer = TFooterKind::None;
     std::string FooterFormat;     // text before the value ("Total:")
     std::string Band;             // band caption of a banded view
+    bool Fixed = false;           // kept at the left while the rest scrolls (leading columns)
+    QColor Color;                 // cell background; invalid: the grid's own
 };
 
 // The rows of a query as a table model: one column per grid column (all the
@@ -50,6 +54,10 @@ public:
     bool ReadOnly = false;
     // Row colours and the like: a value for a role of a row, or none.
     std::function<QVariant(int row, int role)> RowStyle;
+    // A typed cell value before it reaches the field (may change it, or throw
+    // to refuse it), and the column whose field an edit has just changed.
+    std::function<void(const TColumn&, std::string& value)> OnValidate;
+    std::function<void(const TColumn&)> OnEditValueChanged;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -98,6 +106,11 @@ public:
     std::function<void(const TColumn&)> OnTitleClick;
     std::function<void(const TColumn&)> OnButtonClick;
     std::function<void()> OnDblClick;
+    // See TDataSetModel.
+    std::function<void(const TColumn&, std::string& value)>& OnValidate() { return model_->OnValidate; }
+    std::function<void(const TColumn&)>& OnEditValueChanged() { return model_->OnEditValueChanged; }
+    // The view of the fixed columns laid over the left of the grid; null without them.
+    QTableView* FixedView() const { return fixed_; }
 
     // Simulates a click on a title (tests and keyboard paths).
     void ClickTitle(int column);
@@ -105,6 +118,9 @@ public:
 private:
     void SyncCurrent();
     void UpdateFooter();
+    void UpdateFixed();
+    void PlaceFixed();
+    QTableView* fixed_ = nullptr;
     TDataSetModel* model_;
     QTableView* view_;
     QWidget* footer_;
