@@ -94,8 +94,7 @@ const char* const kInscricao0150 =
     "  FROM korvo_fin.agencia ag"
     "  LEFT JOIN korvo_mat.pais pa ON pa.id_pais = ag.id_pais"
     "  LEFT JOIN korvo_fin.cidade ci ON ci.id_cidade = ag.id_cidade"
-    " WHERE korvo.so_numero(ag.cnpj) IN (SELECT lpad(CAST(CAST(numero AS bigint) AS text), 14, '0')"
-    "                                     FROM korvo.clausula_in WHERE chave = 13)"
+    " WHERE CAST(NULLIF(korvo.so_numero(ag.cnpj), '') AS numeric) IN (SELECT numero FROM korvo.clausula_in WHERE chave = 13)"
     ") p ORDER BY cod_part, origem";
 
 const char* const kRegistro0150 =

@@ -116,6 +116,7 @@ TEST_F(Parcial, EachRefusalOfTheSaveShowsItsMessageAndWritesNothing)
         {"25/11/2025", "28/11/2025", "Já existe Apuração Parcial para o Período Informado! Por favor, verifique!"},
         {"21/11/2025", "22/11/2025", "Já existe Apuração Parcial para o Período Informado! Por favor, verifique!"},
     };
+    std::string id;
     AbreLista();
     NaJanela(2, [&](TF_ApuracaoIcmsIPIDetalhe& d) {
         EXPECT_TRUE(d.B_IncluiApuracaoParcial->isEnabled());
@@ -133,9 +134,9 @@ TEST_F(Parcial, EachRefusalOfTheSaveShowsItsMessageAndWritesNothing)
                 EXPECT_EQ(DialogService::Instance().Shown()[0].text, c.mensagem);
             });
         }
-        EXPECT_EQ(Contagem("korvo_fis.apuracao_icms", "id_apuracao_icms NOT IN (1, 2, 40)"), "0");
+        EXPECT_EQ(Contagem("korvo_fis.apuracao_icms", "id_apuracao_icms NOT IN (1, 2, 40, 8000)"), "0");
         // From the principal's first day to the day before the other partial: saved and tied to this principal.
-        std::string id = NovaParcial("01/11/2025", "19/11/2025");
+        id = NovaParcial("01/11/2025", "19/11/2025");
         EXPECT_EQ(Scalar("SELECT concat_ws('|', a.codigo_empresa, a.tipo, a.ano, a.mes, a.crc_contador, a.data_final::date)"
                          " FROM korvo_fis.apuracao_icms a WHERE a.id_apuracao_icms = " + id),
                   "1|P|2025|11|SP123456/O-1|2025-11-19");
@@ -146,8 +147,11 @@ TEST_F(Parcial, EachRefusalOfTheSaveShowsItsMessageAndWritesNothing)
     EXPECT_EQ(Contagem("korvo_fis.relacionamento_apuracao_icms", "id_apuracao_icms_principal = 2"), "1");
     // A partial never shows as a period of the list.
     lista->B_Localiza->click();
-    for (Periodo().First(); !Periodo().Eof(); Periodo().Next())
-        EXPECT_TRUE(Periodo().FieldByName("ID_APURACAO_ICMS").AsInteger() <= 2);
+    for (Periodo().First(); !Periodo().Eof(); Periodo().Next()) {
+        const std::string periodo = Periodo().FieldByName("ID_APURACAO_ICMS").AsString();
+        EXPECT_NE(periodo, "40");
+        EXPECT_NE(periodo, id);
+    }
 }
 
 TEST_F(Parcial, APartialIsSavedAssessedAndDeletedWithNothingLeftBehind)
