@@ -1,0 +1,97 @@
+#include "efd/current/U_GeradorEFD_BlocoC_Mes.h"
+#include "core/Strings.h"
+#include "efd/current/U_GeradorEFD_Bloco0_Sql.h"
+
+#include <cctype>
+
+namespace korvo {
+
+namespace {
+
+// The documents of Q_RegistroC100's period, in its order; a document
+// without item rows is among them and simply meets no C100 line.
+const char* const kDocumentosDoMes =
+    "SELECT COALESCE(nf.tipo_documento, CASE nf.tipo_nota WHEN 'E' THEN '0' ELSE '1' END) oper_,"
+    " nf.id_nota_fiscal id_"
+    "  FROM korvo_nfe.nota_fiscal nf"
+    " WHERE nf.codigo_empresa" EFD_EMPRESAS " AND nf.registro_efd = 'C100' AND nf.cod_sit NOT IN ('04', '05')"
+    "   AND ((nf.tipo_nota = 'E' AND " EFD_DIA_ENTRADA("nf") EFD_NO_PERIODO ")"
+    "     OR (nf.tipo_nota = 'S' AND " EFD_DIA_SAIDA("nf") EFD_NO_PERIODO "))";
+
+bool Identificador(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// The SQL with every use of the parameter replaced by an expression.
+std::string TrocaParametro(const std::string& sql, const std::string& parametro, const std::string& expressao)
+{
+    const std::string alvo = UpperCaseAscii(":" + parametro);
+    const std::string maiusculo = UpperCaseAscii(sql);
+    std::string r;
+    r.reserve(sql.size());
+    size_t i = 0;
+    while (i < sql.size()) {
+        const size_t p = maiusculo.find(alvo, i);
+        if (p == std::string::npos) break;
+        const size_t fim = p + alvo.size();
+        const bool inteiro = (p == 0 || sql[p - 1] != ':') && (fim >= sql.size() || !Identificador(sql[fim]));
+        r.append(sql, i, p - i);
+        r += inteiro ? expressao : sql.substr(p, alvo.size());
+        i = fim;
+    }
+    r.append(sql, i, std::string::npos);
+    return r;
+}
+
+} // namespace
+
+std::string SqlFilhoDoMes(const std::string& sqlPorDocumento, const std::string& parametro)
+{
+    // Each document's rows are numbered in the child's own order before the
+    // documents are put in order, so a document's lines come as they would alone.
+    // The aliases are ones that no child query uses for its own tables.
+    return "SELECT filho_mes_.*, doc_mes_.oper_ \"DOC_OPER_\", doc_mes_.id_ \"DOC_ID_\" FROM (" +
+           std::string(kDocumentosDoMes) + ") doc_mes_ CROSS JOIN LATERAL (SELECT linhas_doc_.*, ROW_NUMBER() OVER () "
+           "\"LINHA_DOC_\" FROM (" + TrocaParametro(sqlPorDocumento, parametro, "doc_mes_.id_") +
+           ") linhas_doc_) filho_mes_ ORDER BY doc_mes_.oper_, doc_mes_.id_, filho_mes_.\"LINHA_DOC_\"";
+}
+
+TFilhoDoMes::TFilhoDoMes(const std::string& sqlPorDocumento, const std::string& parametro) : q_("Data_Base")
+{
+    q_.SQL().SetText(SqlFilhoDoMes(sqlPorDocumento, parametro));
+    q_.UniDirectional = true;  // a month of rows is streamed, never held whole
+}
+
+void TFilhoDoMes::Abrir(const TDateTime& dataInicial, const TDateTime& dataFinal)
+{
+    q_.Close();
+    q_.ParamByName("data_inicial").SetDate(dataInicial);
+    q_.ParamByName("data_final").SetDate(dataFinal);
+    q_.Open();
+    oper_ = &q_.FieldByName("DOC_OPER_");
+    id_ = &q_.FieldByName("DOC_ID_");
+}
+
+bool TFilhoDoMes::NoDocumento()
+{
+    return !q_.Eof() && id_->AsLargeInt() == idAtual_ && Trim(oper_->AsString()) == operAtual_;
+}
+
+bool TFilhoDoMes::Documento(const std::string& operacao, int64_t id)
+{
+    operAtual_ = operacao;
+    idAtual_ = id;
+    // Rows of documents before this one (none in C100) are passed over.
+    while (!q_.Eof()) {
+        const std::string oper = Trim(oper_->AsString());
+        if (oper > operacao || (oper == operacao && id_->AsLargeInt() >= id)) break;
+        q_.Next();
+    }
+    return NoDocumento();
+}
+
+bool TFilhoDoMes::Proximo()
+{
+    q_.Next();
+    return NoDocumento();
+}
+
+} // namespace korvo
