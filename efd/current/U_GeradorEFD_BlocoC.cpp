@@ -21,6 +21,10 @@ void Periodo(TQuery& q, const TEntradaEFD& e)
     q.Open();
 }
 
+// The documents whose models have titles and imports (01), and volumes (01 and 04).
+const char* const kModelo01 = "btrim(nf.modelo) = '01'";
+const char* const kModelos01e04 = "btrim(nf.modelo) IN ('01', '04')";
+
 } // namespace
 
 void TGeradorEFD::RegistrarCodigosC160()
@@ -29,7 +33,7 @@ void TGeradorEFD::RegistrarCodigosC160()
     c100.UniDirectional = true;  // a month's documents are streamed, never held whole
     Periodo(c100, Entrada);
     if (!c100.IsEmpty()) CodModPrimeiroC100 = Trim(c100.FieldByName("COD_MOD").AsString());
-    TFilhoDoMes c160(Catalogo().Sql("Q_RegistroC160"), "ID_NOTA_FISCAL");
+    TFilhoDoMes c160(Catalogo(), "Q_RegistroC160", "ID_NOTA_FISCAL", kModelos01e04);
     c160.Abrir(Entrada.DataInicial, Entrada.DataFinal);
     for (; !c100.Eof(); c100.Next()) {
         for (bool r = c160.Documento(Trim(c100.FieldByName("IND_OPER").AsString()),
@@ -69,16 +73,24 @@ void TGeradorEFD::BlocoC()
         // The children of every document come from one stream each for the
         // month; those that hang on a child row (C141, C172, C191, C197) keep
         // their own query per parent row.
-        auto mes = [&](const char* nome, const char* parametro) {
-            auto f = std::make_unique<TFilhoDoMes>(Catalogo().Sql(nome), parametro);
+        auto mes = [&](const char* nome, const char* parametro, const char* condicao = "") {
+            auto f = std::make_unique<TFilhoDoMes>(Catalogo(), nome, parametro, condicao);
             f->Abrir(Entrada.DataInicial, Entrada.DataFinal);
             return f;
         };
-        auto c101 = mes("Q_RegistroC101", "id_nota_fiscal"), c110 = mes("Q_RegistroC110", "ID_NOTA_FISCAL"),
-             c113 = mes("Q_RegistroC113", "ID_NOTA_FISCAL"), c114 = mes("Q_RegistroC114", "ID_NOTA_FISCAL"),
-             c115 = mes("Q_RegistroC115", "ID_NOTA_FISCAL"), c116 = mes("Q_RegistroC116", "id_nota_fiscal"),
-             c120 = mes("Q_RegistroC120", "ID_NOTA_FISCAL"), c130 = mes("Q_RegistroC130", "id_nota_fiscal"),
-             c140 = mes("Q_RegistroC140", "id_nota_fiscal"), c160 = mes("Q_RegistroC160", "ID_NOTA_FISCAL"),
+        // Streams of records that the writer asks only for some documents
+        // read only those (the conditions follow the C100 columns it tests).
+        const char* const comObservacao = "NULLIF(nf.observacoes, '') IS NOT NULL";
+        auto c101 = mes("Q_RegistroC101", "id_nota_fiscal"),
+             c110 = mes("Q_RegistroC110", "ID_NOTA_FISCAL", comObservacao),
+             c113 = mes("Q_RegistroC113", "ID_NOTA_FISCAL", comObservacao),
+             c114 = mes("Q_RegistroC114", "ID_NOTA_FISCAL", comObservacao),
+             c115 = mes("Q_RegistroC115", "ID_NOTA_FISCAL", comObservacao),
+             c116 = mes("Q_RegistroC116", "id_nota_fiscal", comObservacao),
+             c120 = mes("Q_RegistroC120", "ID_NOTA_FISCAL", kModelo01),
+             c130 = mes("Q_RegistroC130", "id_nota_fiscal"),
+             c140 = mes("Q_RegistroC140", "id_nota_fiscal", kModelo01),
+             c160 = mes("Q_RegistroC160", "ID_NOTA_FISCAL", kModelos01e04),
              c170 = mes("Q_RegistroC170", "ID_NOTA_FISCAL"), c190 = mes("Q_RegistroC190", "id_nota_fiscal"),
              c195 = mes("Q_RegistroC195", "ID_NOTA_FISCAL");
         TQuery &c141 = Q("Q_RegistroC141"), &c172 = Q("Q_RegistroC172"), &c191 = Q("Q_RegistroC191"),

@@ -1,6 +1,7 @@
 // The record queries of the invoice documents of block C (C100 and its children).
 #include "efd/current/U_GeradorEFD.h"
 #include "efd/current/U_GeradorEFD_Bloco0_Sql.h"
+#include "efd/current/U_GeradorEFD_BlocoC_Mes.h"
 
 namespace korvo {
 
@@ -84,12 +85,18 @@ const char* const kRegistroC100 =
     EFD_C100_GRUPO
     " ORDER BY 2, \"ID_NOTA_FISCAL\"";
 
+// A text without accents; one of plain ASCII is already so.
+#define EFD_SEM_ACENTO(x) \
+    "CASE WHEN octet_length(" x ") = char_length(" x ") THEN " x " ELSE korvo.tira_acento(" x ") END"
+
 // The item columns of one document; the caller gives the differences.
 #define EFD_R(x) EFD_VALOR("round(" x ", 2)")
 #define EFD_C170(cod_item, descr, vl_item, vl_icms, vl_st) \
-    "SELECT 'C170' \"REG\", ROW_NUMBER() OVER (ORDER BY v.numero_item, v.id_item_nota) \"NUM_ITEM\"," \
+    "SELECT 'C170' \"REG\"," \
+    " ROW_NUMBER() OVER (PARTITION BY v.tipo_documento, v.id_nota_fiscal ORDER BY v.numero_item, v.id_item_nota)" \
+    " \"NUM_ITEM\"," \
     " " cod_item " \"COD_ITEM\"," \
-    " btrim(korvo.tira_acento(translate(" descr ", E'\\r\\n\\t', ''))) \"DESCR_COMPL\"," \
+    " btrim(" EFD_SEM_ACENTO("translate(" descr ", E'\\r\\n\\t', '')") ") \"DESCR_COMPL\"," \
     " " EFD_QTD5("trunc(v.quantidade, 3)") " \"QTD\", btrim(v.unidade_medida) \"UNID\"," \
     " " EFD_VALOR("trunc(" vl_item ", 2)") " \"VL_ITEM\", " EFD_R("v.valor_desconto") " \"VL_DESC\"," \
     " COALESCE(v.ind_mov, 1) \"IND_MOV\", lpad(btrim(v.cst_icms), 3, '0') \"CST_ICMS\"," \
@@ -107,25 +114,32 @@ const char* const kRegistroC100 =
     " " EFD_QTD4("round(v.aliquota_cofins, 4)") " \"ALIQ_COFINS\", ' ' \"QUANT_BC_CONFINS\"," \
     " ' ' \"ALIQ_COFINS_QUANT\", " EFD_R("v.valor_cofins") " \"VL_COFINS\"," \
     " COALESCE(NULLIF(btrim(v.cod_cta_item), ''), ' ') \"COD_CTA\", '0,00' \"VL_ABAT_NT\"," \
-    " trunc(v.quantidade, 3) \"QUANTIDADE\", v.id_item_nota \"ID_ITEM_NOTA\""
+    " trunc(v.quantidade, 3) \"QUANTIDADE\", v.id_item_nota \"ID_ITEM_NOTA\", v.numero_item \"NUMERO_ITEM_\"," \
+    EFD_CHAVES_DOCUMENTO
 
-const char* const kRegistroC170 =
-    "SELECT * FROM ("
-    EFD_C170(EFD_COD_ITEM_ENTRADA("v", "pp0"), "COALESCE(pp0.descricao, m.nome, v.descricao)", "v.total_item",
-             "CASE WHEN v.registro_c100_monofasica = 1 THEN 0 ELSE v.valor_icms END",
-             "CASE WHEN v.base_calculo_icms_st = 0 THEN 0 ELSE v.valor_icms_st END")
-    "  FROM korvo_fis.v_nota_entrada_icms v" EFD_PRODUTO_PRINCIPAL("v", "pp0")
-    "  LEFT JOIN korvo_mat.material m ON m.codigo_material = v.codigo_material"
-    " WHERE v.id_nota_fiscal = :ID_NOTA_FISCAL AND v.geraregistroitem = 1 AND" EFD_NAO_VOID("v")
-    " UNION ALL "
-    EFD_C170(EFD_COD_ITEM_SAIDA("v"), "COALESCE(p.descricao, m.nome, v.descricao)", "v.total_item",
-             "v.valor_icms",
-             "CASE WHEN v.base_calculo_icms_st = 0 OR v.registro_c100_monofasica = 1 THEN 0 ELSE v.valor_icms_st END")
-    "  FROM korvo_fis.v_nota_saida_icms v"
-    "  LEFT JOIN korvo_ven.produto p ON p.codigo_produto = v.codigo_produto"
-    "  LEFT JOIN korvo_mat.material m ON m.codigo_material = v.codigo_material"
-    " WHERE v.id_nota_fiscal = :ID_NOTA_FISCAL AND v.geraregistroitem = 1 AND" EFD_NAO_VOID("v") ") i"
-    " ORDER BY \"NUM_ITEM\"";
+// The items of the documents of a scope (one document, or the month's).
+#define EFD_REGISTRO_C170(escopo, ordem) \
+    "SELECT * FROM (" \
+    EFD_C170(EFD_COD_ITEM_ENTRADA("v", "pp0"), "COALESCE(pp0.descricao, m.nome, v.descricao)", "v.total_item", \
+             "CASE WHEN v.registro_c100_monofasica = 1 THEN 0 ELSE v.valor_icms END", \
+             "CASE WHEN v.base_calculo_icms_st = 0 THEN 0 ELSE v.valor_icms_st END") \
+    "  FROM korvo_fis.v_nota_entrada_icms v" EFD_PRODUTO_PRINCIPAL("v", "pp0") \
+    "  LEFT JOIN korvo_mat.material m ON m.codigo_material = v.codigo_material" \
+    " WHERE v.id_nota_fiscal" escopo " AND v.geraregistroitem = 1 AND" EFD_NAO_VOID("v") \
+    " UNION ALL " \
+    EFD_C170(EFD_COD_ITEM_SAIDA("v"), "COALESCE(p.descricao, m.nome, v.descricao)", "v.total_item", \
+             "v.valor_icms", \
+             "CASE WHEN v.base_calculo_icms_st = 0 OR v.registro_c100_monofasica = 1 THEN 0 ELSE v.valor_icms_st END") \
+    "  FROM korvo_fis.v_nota_saida_icms v" \
+    "  LEFT JOIN korvo_ven.produto p ON p.codigo_produto = v.codigo_produto" \
+    "  LEFT JOIN korvo_mat.material m ON m.codigo_material = v.codigo_material" \
+    " WHERE v.id_nota_fiscal" escopo " AND v.geraregistroitem = 1 AND" EFD_NAO_VOID("v") ") i" \
+    " ORDER BY " ordem
+
+const char* const kRegistroC170 = EFD_REGISTRO_C170(" = :ID_NOTA_FISCAL", "\"NUM_ITEM\"");
+// In the numbering's own order, so that the month's items need no further sort.
+const char* const kRegistroC170Mes =
+    EFD_REGISTRO_C170(EFD_DOCUMENTOS_DO_MES, EFD_ORDEM_DO_MES "\"NUMERO_ITEM_\", \"ID_ITEM_NOTA\"");
 
 // The analytical summary per CST, CFOP and rate.
 #define EFD_C190(vl_icms, vl_bc_st, vl_st, vl_red, mono) \
@@ -136,31 +150,36 @@ const char* const kRegistroC170 =
     " " EFD_VALOR("trunc(" vl_icms ", 2)") " vl_icms, " EFD_VALOR("trunc(" vl_bc_st ", 2)") " vl_bc_icms_st," \
     " " EFD_VALOR("trunc(" vl_st ", 2)") " vl_icms_st, " EFD_VALOR(vl_red) " vl_red_bc," \
     " " EFD_VALOR("trunc(sum(CASE WHEN v.aliquota_ipi > 0 THEN v.vlr_ipi_item ELSE 0 END), 2)") " vl_ipi," \
-    " ' ' cod_obs, " mono " monofasica"
+    " ' ' cod_obs, " mono " monofasica," EFD_CHAVES_DOCUMENTO
 
-const char* const kRegistroC190 =
-    "SELECT * FROM ("
-    EFD_C190("sum(v.valor_icms)", "sum(v.base_calculo_icms_st)",
-             "sum(CASE WHEN v.base_calculo_icms_st = 0 THEN 0 ELSE v.valor_icms_st END)",
-             "sum(v.valor_reducao_base_calculo)"
-             " + sum(COALESCE(v.base_desoneracao_icms, 0) * COALESCE(v.aliquota_desoneracao_icms, 0) / 100)",
-             "0")
-    "  FROM korvo_fis.v_nota_entrada_icms v"
-    " WHERE v.id_nota_fiscal = :id_nota_fiscal AND" EFD_NAO_VOID("v")
-    " GROUP BY v.cst_icms, v.cfop, trunc(COALESCE(v.aliquota_icms, 0), 2)"
-    " UNION ALL "
-    EFD_C190("sum(CASE WHEN " EFD_MONO " THEN CASE WHEN v.cst_icms = '053' AND v.indice_mistura > 0"
-             " THEN v.valor_icms ELSE 0 END ELSE v.valor_icms END)",
-             "sum(CASE WHEN " EFD_MONO " THEN 0 ELSE v.base_calculo_icms_st END)",
-             "sum(CASE WHEN " EFD_MONO " THEN CASE WHEN v.cst_icms IN ('002', '015')"
-             " THEN v.valor_icms + v.vicmsmonoreten ELSE 0 END"
-             " WHEN v.base_calculo_icms_st = 0 THEN 0 ELSE v.valor_icms_st END)",
-             "sum(v.valor_reducao_base_calculo)",
-             "CASE WHEN " EFD_MONO " THEN 1 ELSE 0 END")
-    "  FROM korvo_fis.v_nota_saida_icms v"
-    " WHERE v.id_nota_fiscal = :id_nota_fiscal AND" EFD_NAO_VOID("v")
-    " GROUP BY v.cst_icms, v.cfop, trunc(COALESCE(v.aliquota_icms, 0), 2), CASE WHEN " EFD_MONO " THEN 1 ELSE 0 END"
-    ") r ORDER BY cst_icms, cfop, aliq_icms, monofasica";
+// The summaries of the documents of a scope (one document, or the month's).
+#define EFD_REGISTRO_C190(escopo, ordem) \
+    "SELECT * FROM (" \
+    EFD_C190("sum(v.valor_icms)", "sum(v.base_calculo_icms_st)", \
+             "sum(CASE WHEN v.base_calculo_icms_st = 0 THEN 0 ELSE v.valor_icms_st END)", \
+             "sum(v.valor_reducao_base_calculo)" \
+             " + sum(COALESCE(v.base_desoneracao_icms, 0) * COALESCE(v.aliquota_desoneracao_icms, 0) / 100)", \
+             "0") \
+    "  FROM korvo_fis.v_nota_entrada_icms v" \
+    " WHERE v.id_nota_fiscal" escopo " AND" EFD_NAO_VOID("v") \
+    " GROUP BY v.id_nota_fiscal, v.tipo_documento, v.cst_icms, v.cfop, trunc(COALESCE(v.aliquota_icms, 0), 2)" \
+    " UNION ALL " \
+    EFD_C190("sum(CASE WHEN " EFD_MONO " THEN CASE WHEN v.cst_icms = '053' AND v.indice_mistura > 0" \
+             " THEN v.valor_icms ELSE 0 END ELSE v.valor_icms END)", \
+             "sum(CASE WHEN " EFD_MONO " THEN 0 ELSE v.base_calculo_icms_st END)", \
+             "sum(CASE WHEN " EFD_MONO " THEN CASE WHEN v.cst_icms IN ('002', '015')" \
+             " THEN v.valor_icms + v.vicmsmonoreten ELSE 0 END" \
+             " WHEN v.base_calculo_icms_st = 0 THEN 0 ELSE v.valor_icms_st END)", \
+             "sum(v.valor_reducao_base_calculo)", \
+             "CASE WHEN " EFD_MONO " THEN 1 ELSE 0 END") \
+    "  FROM korvo_fis.v_nota_saida_icms v" \
+    " WHERE v.id_nota_fiscal" escopo " AND" EFD_NAO_VOID("v") \
+    " GROUP BY v.id_nota_fiscal, v.tipo_documento, v.cst_icms, v.cfop, trunc(COALESCE(v.aliquota_icms, 0), 2)," \
+    " CASE WHEN " EFD_MONO " THEN 1 ELSE 0 END" \
+    ") r ORDER BY " ordem "cst_icms, cfop, aliq_icms, monofasica"
+
+const char* const kRegistroC190 = EFD_REGISTRO_C190(" = :id_nota_fiscal", "");
+const char* const kRegistroC190Mes = EFD_REGISTRO_C190(EFD_DOCUMENTOS_DO_MES, EFD_ORDEM_DO_MES);
 
 // DIFAL and FCP of a document to another state; inputs swap the two totals.
 const char* const kRegistroC101 =
@@ -187,6 +206,9 @@ void DefinirConsultasBlocoC(TCatalogoEFD& c)
     c.Definir("Q_RegistroC101", kRegistroC101);
     c.Definir("Q_RegistroC170", kRegistroC170);
     c.Definir("Q_RegistroC190", kRegistroC190);
+    // The month forms that the block reads alongside its documents.
+    c.Definir("Q_RegistroC170" EFD_SUFIXO_MES, kRegistroC170Mes);
+    c.Definir("Q_RegistroC190" EFD_SUFIXO_MES, kRegistroC190Mes);
     DefinirConsultasBlocoCFilhos(c);
     DefinirConsultasBlocoCCupons(c);
 }

@@ -1,22 +1,12 @@
 #include "efd/current/U_GeradorEFD_BlocoC_Mes.h"
 #include "core/Strings.h"
-#include "efd/current/U_GeradorEFD_Bloco0_Sql.h"
+#include "efd/current/U_GeradorEFD.h"
 
 #include <cctype>
 
 namespace korvo {
 
 namespace {
-
-// The documents of Q_RegistroC100's period, in its order; a document
-// without item rows is among them and simply meets no C100 line.
-const char* const kDocumentosDoMes =
-    "SELECT COALESCE(nf.tipo_documento, CASE nf.tipo_nota WHEN 'E' THEN '0' ELSE '1' END) oper_,"
-    " nf.id_nota_fiscal id_"
-    "  FROM korvo_nfe.nota_fiscal nf"
-    " WHERE nf.codigo_empresa" EFD_EMPRESAS " AND nf.registro_efd = 'C100' AND nf.cod_sit NOT IN ('04', '05')"
-    "   AND ((nf.tipo_nota = 'E' AND " EFD_DIA_ENTRADA("nf") EFD_NO_PERIODO ")"
-    "     OR (nf.tipo_nota = 'S' AND " EFD_DIA_SAIDA("nf") EFD_NO_PERIODO "))";
 
 bool Identificador(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
@@ -43,20 +33,23 @@ std::string TrocaParametro(const std::string& sql, const std::string& parametro,
 
 } // namespace
 
-std::string SqlFilhoDoMes(const std::string& sqlPorDocumento, const std::string& parametro)
+std::string SqlFilhoDoMes(const std::string& sqlPorDocumento, const std::string& parametro, const std::string& condicao)
 {
     // Each document's rows are numbered in the child's own order before the
     // documents are put in order, so a document's lines come as they would alone.
     // The aliases are ones that no child query uses for its own tables.
     return "SELECT filho_mes_.*, doc_mes_.oper_ \"DOC_OPER_\", doc_mes_.id_ \"DOC_ID_\" FROM (" +
-           std::string(kDocumentosDoMes) + ") doc_mes_ CROSS JOIN LATERAL (SELECT linhas_doc_.*, ROW_NUMBER() OVER () "
+           std::string(EFD_DOCUMENTOS_C100_DO_MES) + (condicao.empty() ? "" : " AND (" + condicao + ")") + ") doc_mes_ CROSS JOIN LATERAL (SELECT linhas_doc_.*, ROW_NUMBER() OVER () "
            "\"LINHA_DOC_\" FROM (" + TrocaParametro(sqlPorDocumento, parametro, "doc_mes_.id_") +
            ") linhas_doc_) filho_mes_ ORDER BY doc_mes_.oper_, doc_mes_.id_, filho_mes_.\"LINHA_DOC_\"";
 }
 
-TFilhoDoMes::TFilhoDoMes(const std::string& sqlPorDocumento, const std::string& parametro) : q_("Data_Base")
+TFilhoDoMes::TFilhoDoMes(const TCatalogoEFD& catalogo, const std::string& registro, const std::string& parametro,
+                         const std::string& condicao)
+    : q_("Data_Base")
 {
-    q_.SQL().SetText(SqlFilhoDoMes(sqlPorDocumento, parametro));
+    const std::string mes = registro + EFD_SUFIXO_MES;
+    q_.SQL().SetText(catalogo.Contem(mes) ? catalogo.Sql(mes) : SqlFilhoDoMes(catalogo.Sql(registro), parametro, condicao));
     q_.UniDirectional = true;  // a month of rows is streamed, never held whole
 }
 

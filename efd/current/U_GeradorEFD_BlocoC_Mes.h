@@ -5,22 +5,53 @@
 #include "core/DateTime.h"
 #include "db/Query.h"
 
+#include "efd/current/U_GeradorEFD_Bloco0_Sql.h"
+
 #include <cstdint>
 #include <string>
 
+// The documents of Q_RegistroC100's period, in its order; a document
+// without item rows is among them and simply meets no C100 line.
+#define EFD_DOCUMENTOS_C100_DO_MES \
+    "SELECT COALESCE(nf.tipo_documento, CASE nf.tipo_nota WHEN 'E' THEN '0' ELSE '1' END) oper_," \
+    " nf.id_nota_fiscal id_" \
+    "  FROM korvo_nfe.nota_fiscal nf" \
+    " WHERE nf.codigo_empresa" EFD_EMPRESAS " AND nf.registro_efd = 'C100' AND nf.cod_sit NOT IN ('04', '05')" \
+    "   AND ((nf.tipo_nota = 'E' AND " EFD_DIA_ENTRADA("nf") EFD_NO_PERIODO ")" \
+    "     OR (nf.tipo_nota = 'S' AND " EFD_DIA_SAIDA("nf") EFD_NO_PERIODO "))"
+
+// A child query written for a set of documents (its rows tagged with their
+// document's keys) takes the month as the scope of its document column...
+#define EFD_DOCUMENTOS_DO_MES " IN (SELECT doc_mes_.id_ FROM (" EFD_DOCUMENTOS_C100_DO_MES ") doc_mes_)"
+// ...orders its rows by document first...
+#define EFD_ORDEM_DO_MES "\"DOC_OPER_\", \"DOC_ID_\", "
+// ...and ends each row with its document's keys (v the document view).
+#define EFD_CHAVES_DOCUMENTO " v.tipo_documento \"DOC_OPER_\", v.id_nota_fiscal \"DOC_ID_\""
+// Such a month form is defined beside its record query under this suffix.
+#define EFD_SUFIXO_MES "_Mes"
+
 namespace korvo {
+
+class TCatalogoEFD;
 
 // The month form of a child query written for one document (its parameter
 // `parametro` the document id): the rows of every C100 document of the
 // period, each document's rows together and in the child's own order, the
 // documents in the order of Q_RegistroC100 (operation, then id). Each row
 // ends with the columns DOC_OPER_ and DOC_ID_, after every written column.
-std::string SqlFilhoDoMes(const std::string& sqlPorDocumento, const std::string& parametro);
+// A condition on the document (nf, korvo_nfe.nota_fiscal) leaves out those
+// whose rows the writer never asks for.
+std::string SqlFilhoDoMes(const std::string& sqlPorDocumento, const std::string& parametro,
+                          const std::string& condicao = {});
 
-// One child record's month stream, walked alongside the C100 rows.
+// One child record's month stream, walked alongside the C100 rows: the
+// record's own month form when the catalogue has one, else the month form
+// made from its query per document (over the documents that meet the
+// condition, when one is given).
 class TFilhoDoMes {
 public:
-    TFilhoDoMes(const std::string& sqlPorDocumento, const std::string& parametro);
+    TFilhoDoMes(const TCatalogoEFD& catalogo, const std::string& registro, const std::string& parametro,
+                const std::string& condicao = {});
     TFilhoDoMes(const TFilhoDoMes&) = delete;
     TFilhoDoMes& operator=(const TFilhoDoMes&) = delete;
 
