@@ -31,10 +31,13 @@ void TGeradorEFD::RegistrarCodigosC160()
 {
     TQuery& c100 = Q("Q_RegistroC100");
     c100.UniDirectional = true;  // a month's documents are streamed, never held whole
-    Periodo(c100, Entrada);
-    if (!c100.IsEmpty()) CodModPrimeiroC100 = Trim(c100.FieldByName("COD_MOD").AsString());
     TFilhoDoMes c160(Catalogo(), "Q_RegistroC160", "ID_NOTA_FISCAL", kModelos01e04);
-    c160.Abrir(Entrada.DataInicial, Entrada.DataFinal);
+    {
+        TSemCompilacaoJit semJit;
+        Periodo(c100, Entrada);
+        c160.Abrir(Entrada.DataInicial, Entrada.DataFinal);
+    }
+    if (!c100.IsEmpty()) CodModPrimeiroC100 = Trim(c100.FieldByName("COD_MOD").AsString());
     for (; !c100.Eof(); c100.Next()) {
         for (bool r = c160.Documento(Trim(c100.FieldByName("IND_OPER").AsString()),
                                      c100.FieldByName("ID_NOTA_FISCAL").AsLargeInt());
@@ -52,6 +55,7 @@ void TGeradorEFD::BlocoC()
     TArquivoEFD& a = Arquivo();
     TQuery& c100 = Q("Q_RegistroC100");
     c100.UniDirectional = true;  // a month's documents are streamed, never held whole
+    auto semJit = std::make_unique<TSemCompilacaoJit>();  // until the month's queries are open
     bool temMovimento = false;
     for (const char* nome : {"Q_RegistroC100", "Q_RegistroC400", "Q_RegistroC500", "Q_RegistroC800", "Q_RegistroC860"}) {
         TQuery& q = Q(nome);
@@ -95,6 +99,7 @@ void TGeradorEFD::BlocoC()
              c195 = mes("Q_RegistroC195", "ID_NOTA_FISCAL");
         TQuery &c141 = Q("Q_RegistroC141"), &c172 = Q("Q_RegistroC172"), &c191 = Q("Q_RegistroC191"),
                &c197 = Q("Q_RegistroC197");
+        semJit.reset();
         std::string oper;
         int64_t id = 0;
         // Every row of the document in a child stream, with its own children.

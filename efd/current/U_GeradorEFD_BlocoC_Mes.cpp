@@ -87,4 +87,26 @@ bool TFilhoDoMes::Proximo()
     return NoDocumento();
 }
 
+TSemCompilacaoJit::TSemCompilacaoJit()
+{
+    TQuery q("Data_Base");
+    q.SQL().SetText("SELECT current_setting('jit', true) anterior, CASE WHEN current_setting('jit', true) IS NOT NULL "
+                    "THEN set_config('jit', 'off', false) END desligado");
+    q.Open();
+    anterior_ = q.FieldByName("anterior").AsString();
+}
+
+TSemCompilacaoJit::~TSemCompilacaoJit()
+{
+    if (anterior_.empty()) return;
+    try {
+        TQuery q("Data_Base");
+        q.SQL().SetText("SELECT set_config('jit', :anterior, false)");
+        q.ParamByName("anterior").SetString(anterior_);
+        q.Open();
+    } catch (...) {
+        // a connection that failed meanwhile has no session left to restore
+    }
+}
+
 } // namespace korvo

@@ -10,6 +10,14 @@
 #include <cstdint>
 #include <string>
 
+// A document of the period by its issue column itself, so that the planner
+// knows how many there are: outputs by the issue time within the days,
+// inputs by the later of entry and issue date, their issue being no later.
+#define EFD_SAIDA_NO_PERIODO(v) \
+    " " v ".data_emissao >= CAST(:data_inicial AS date) AND " v ".data_emissao < CAST(:data_final AS date) + 1 "
+#define EFD_ENTRADA_NO_PERIODO(v) \
+    " " EFD_DIA_ENTRADA(v) EFD_NO_PERIODO "AND " v ".data_emissao < CAST(:data_final AS date) + 1 "
+
 // The documents of Q_RegistroC100's period, in its order; a document
 // without item rows is among them and simply meets no C100 line.
 #define EFD_DOCUMENTOS_C100_DO_MES \
@@ -17,8 +25,8 @@
     " nf.id_nota_fiscal id_" \
     "  FROM korvo_nfe.nota_fiscal nf" \
     " WHERE nf.codigo_empresa" EFD_EMPRESAS " AND nf.registro_efd = 'C100' AND nf.cod_sit NOT IN ('04', '05')" \
-    "   AND ((nf.tipo_nota = 'E' AND " EFD_DIA_ENTRADA("nf") EFD_NO_PERIODO ")" \
-    "     OR (nf.tipo_nota = 'S' AND " EFD_DIA_SAIDA("nf") EFD_NO_PERIODO "))"
+    "   AND ((nf.tipo_nota = 'E' AND" EFD_ENTRADA_NO_PERIODO("nf") ")" \
+    "     OR (nf.tipo_nota = 'S' AND" EFD_SAIDA_NO_PERIODO("nf") "))"
 
 // A child query written for a set of documents (its rows tagged with their
 // document's keys) takes the month as the scope of its document column...
@@ -72,6 +80,21 @@ private:
     TField* id_ = nullptr;
     std::string operAtual_;
     int64_t idAtual_ = 0;
+};
+
+// While it lives, the session plans its queries without just-in-time
+// compilation: the month's queries are estimated dear and would spend longer
+// compiling their expressions than running them. The session's own setting
+// comes back when it ends.
+class TSemCompilacaoJit {
+public:
+    TSemCompilacaoJit();
+    ~TSemCompilacaoJit();
+    TSemCompilacaoJit(const TSemCompilacaoJit&) = delete;
+    TSemCompilacaoJit& operator=(const TSemCompilacaoJit&) = delete;
+
+private:
+    std::string anterior_;
 };
 
 } // namespace korvo
