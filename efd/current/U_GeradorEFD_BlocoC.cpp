@@ -55,6 +55,7 @@ void TGeradorEFD::BlocoC()
     TArquivoEFD& a = Arquivo();
     TQuery& c100 = Q("Q_RegistroC100");
     c100.UniDirectional = true;  // a month's documents are streamed, never held whole
+    TLeituraEmTransacao leitura;
     auto semJit = std::make_unique<TSemCompilacaoJit>();  // until the month's queries are open
     bool temMovimento = false;
     for (const char* nome : {"Q_RegistroC100", "Q_RegistroC400", "Q_RegistroC500", "Q_RegistroC800", "Q_RegistroC860"}) {
@@ -73,7 +74,8 @@ void TGeradorEFD::BlocoC()
         geraC197 = q0000.FieldByName("GERA_REGISTRO_C197").AsInteger();
     }
 
-    if (!c100.IsEmpty()) {
+    const bool temDocumentos = !c100.IsEmpty();
+    if (temDocumentos) {
         // The children of every document come from one stream each for the
         // month; those that hang on a child row (C141, C172, C191, C197) keep
         // their own query per parent row.
@@ -187,11 +189,15 @@ void TGeradorEFD::BlocoC()
                 if (r && q195.FieldByName("ID_OBSERVACAO_FISCAL_AJUSTE").AsFloat() > 0) UltimoDocumentoC197 = 0;
             }
         }
-        a.Armazenar({"C100", "C101", "C110", "C113", "C114", "C115", "C116", "C120", "C130", "C140", "C141", "C160",
-                     "C170", "C172", "C190", "C191", "C195", "C197"});
+        for (auto* f : {&c101, &c110, &c113, &c114, &c115, &c116, &c120, &c130, &c140, &c160, &c170, &c190, &c195})
+            (*f)->Fechar();
         for (TQuery* q : {&c141, &c172, &c191, &c197}) q->Close();
     }
     c100.Close();
+    leitura.Concluir();
+    if (temDocumentos)
+        a.Armazenar({"C100", "C101", "C110", "C113", "C114", "C115", "C116", "C120", "C130", "C140", "C141", "C160",
+                     "C170", "C172", "C190", "C191", "C195", "C197"});
 
     GravarBlocoCCupons(*this);
 

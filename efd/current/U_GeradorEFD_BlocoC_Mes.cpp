@@ -1,5 +1,6 @@
 #include "efd/current/U_GeradorEFD_BlocoC_Mes.h"
 #include "core/Strings.h"
+#include "db/Database.h"
 #include "efd/current/U_GeradorEFD.h"
 
 #include <cctype>
@@ -85,6 +86,33 @@ bool TFilhoDoMes::Proximo()
 {
     q_.Next();
     return NoDocumento();
+}
+
+TLeituraEmTransacao::TLeituraEmTransacao()
+{
+    TDatabase& db = TDatabase::Get("Data_Base");
+    db.Open();
+    propria_ = !db.InTransaction();
+    if (propria_) db.StartTransaction();
+}
+
+void TLeituraEmTransacao::Concluir()
+{
+    if (!propria_) return;
+    propria_ = false;
+    TDatabase& db = TDatabase::Get("Data_Base");
+    if (db.InTransaction()) db.Commit();
+}
+
+TLeituraEmTransacao::~TLeituraEmTransacao()
+{
+    if (!propria_) return;
+    try {
+        TDatabase& db = TDatabase::Get("Data_Base");
+        if (db.InTransaction()) db.Rollback();
+    } catch (...) {
+        // the connection is gone, and the transaction with it
+    }
 }
 
 TSemCompilacaoJit::TSemCompilacaoJit()

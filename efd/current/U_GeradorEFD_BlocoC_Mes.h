@@ -82,6 +82,22 @@ private:
     int64_t idAtual_ = 0;
 };
 
+// The month's streams read inside a transaction of their own (when none is
+// open yet), so that the server hands their rows over as it produces them
+// instead of storing each whole result first for a cursor that outlives a
+// transaction. Only reads run inside it; one not concluded is rolled back.
+class TLeituraEmTransacao {
+public:
+    TLeituraEmTransacao();
+    ~TLeituraEmTransacao();
+    TLeituraEmTransacao(const TLeituraEmTransacao&) = delete;
+    TLeituraEmTransacao& operator=(const TLeituraEmTransacao&) = delete;
+    void Concluir();
+
+private:
+    bool propria_ = false;
+};
+
 // While it lives, the session plans its queries without just-in-time
 // compilation: the month's queries are estimated dear and would spend longer
 // compiling their expressions than running them. The session's own setting
