@@ -6,6 +6,7 @@
 #include "frame/U_RotinasBanco.h"
 
 #include <memory>
+#include <set>
 
 namespace korvo {
 
@@ -32,22 +33,27 @@ void TGeradorEFD::RegistrarCodigosC160()
     TQuery& c100 = Q("Q_RegistroC100");
     c100.UniDirectional = true;  // a month's documents are streamed, never held whole
     TFilhoDoMes c160(Catalogo(), "Q_RegistroC160", "ID_NOTA_FISCAL", kModelos01e04);
+    // Read in a transaction of its own; the participants go to key 13 once it is done.
+    TLeituraEmTransacao leitura;
     {
         TSemCompilacaoJit semJit;
         Periodo(c100, Entrada);
         c160.Abrir(Entrada.DataInicial, Entrada.DataFinal);
     }
     if (!c100.IsEmpty()) CodModPrimeiroC100 = Trim(c100.FieldByName("COD_MOD").AsString());
+    std::set<double> participantes;
     for (; !c100.Eof(); c100.Next()) {
         for (bool r = c160.Documento(Trim(c100.FieldByName("IND_OPER").AsString()),
                                      c100.FieldByName("ID_NOTA_FISCAL").AsLargeInt());
              r; r = c160.Proximo()) {
             double part = c160.Q().FieldByName("CODIGO_PARTICIPANTE").AsFloat();
-            if (part > 0) InsereClausulaIN(13, Variant(part));
+            if (part > 0) participantes.insert(part);
         }
     }
     c160.Fechar();
     c100.Close();
+    leitura.Concluir();
+    for (double part : participantes) InsereClausulaIN(13, Variant(part));
 }
 
 void TGeradorEFD::BlocoC()
