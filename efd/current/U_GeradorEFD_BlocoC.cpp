@@ -2,7 +2,11 @@
 #include "core/Strings.h"
 #include "db/Query.h"
 #include "efd/current/U_GeradorEFD_Bloco0_Sql.h"
+#include "efd/current/U_GeradorEFD_BlocoC_Mes.h"
 #include "frame/U_RotinasBanco.h"
+
+#include <memory>
+#include <set>
 
 namespace korvo {
 
@@ -18,24 +22,38 @@ void Periodo(TQuery& q, const TEntradaEFD& e)
     q.Open();
 }
 
+// The documents whose models have titles and imports (01), and volumes (01 and 04).
+const char* const kModelo01 = "btrim(nf.modelo) = '01'";
+const char* const kModelos01e04 = "btrim(nf.modelo) IN ('01', '04')";
+
 } // namespace
 
 void TGeradorEFD::RegistrarCodigosC160()
 {
     TQuery& c100 = Q("Q_RegistroC100");
-    TQuery& c160 = Q("Q_RegistroC160");
     c100.UniDirectional = true;  // a month's documents are streamed, never held whole
-    Periodo(c100, Entrada);
-    if (!c100.IsEmpty()) CodModPrimeiroC100 = Trim(c100.FieldByName("COD_MOD").AsString());
-    for (; !c100.Eof(); c100.Next()) {
-        AbreFilho(c160, "ID_NOTA_FISCAL", c100.FieldByName("ID_NOTA_FISCAL").AsFloat());
-        for (; !c160.Eof(); c160.Next()) {
-            double part = c160.FieldByName("CODIGO_PARTICIPANTE").AsFloat();
-            if (part > 0) RegistrarCodigo(TCodigoEFD::Participante, Variant(part));
-        }
-        c160.Close();
+    TFilhoDoMes c160(Catalogo(), "Q_RegistroC160", "ID_NOTA_FISCAL", kModelos01e04);
+    // Read in a transaction of its own; the participants go to key 13 once it is done.
+    TLeituraEmTransacao leitura;
+    {
+        TSemCompilacaoJit semJit;
+        Periodo(c100, Entrada);
+        c160.Abrir(Entrada.DataInicial, Entrada.DataFinal);
     }
+    if (!c100.IsEmpty()) CodModPrimeiroC100 = Trim(c100.FieldByName("COD_MOD").AsString());
+    std::set<double> participantes;
+    for (; !c100.Eof(); c100.Next()) {
+        for (bool r = c160.Documento(Trim(c100.FieldByName("IND_OPER").AsString()),
+                                     c100.FieldByName("ID_NOTA_FISCAL").AsLargeInt());
+             r; r = c160.Proximo()) {
+            double part = c160.Q().FieldByName("CODIGO_PARTICIPANTE").AsFloat();
+            if (part > 0) participantes.insert(part);
+        }
+    }
+    c160.Fechar();
     c100.Close();
+    leitura.Concluir();
+    for (double part : participantes) RegistrarCodigo(TCodigoEFD::Participante, Variant(part));
 }
 
 void TGeradorEFD::BlocoC()
@@ -43,6 +61,8 @@ void TGeradorEFD::BlocoC()
     TArquivoEFD& a = Arquivo();
     TQuery& c100 = Q("Q_RegistroC100");
     c100.UniDirectional = true;  // a month's documents are streamed, never held whole
+    TLeituraEmTransacao leitura;
+    auto semJit = std::make_unique<TSemCompilacaoJit>();  // until the month's queries are open
     bool temMovimento = false;
     for (const char* nome : {"Q_RegistroC100", "Q_RegistroC400", "Q_RegistroC500", "Q_RegistroC800", "Q_RegistroC860"}) {
         TQuery& q = Q(nome);
@@ -60,97 +80,130 @@ void TGeradorEFD::BlocoC()
         geraC197 = q0000.FieldByName("GERA_REGISTRO_C197").AsInteger();
     }
 
-    if (!c100.IsEmpty()) {
-        TQuery &c101 = Q("Q_RegistroC101"), &c110 = Q("Q_RegistroC110"), &c113 = Q("Q_RegistroC113"),
-               &c114 = Q("Q_RegistroC114"), &c115 = Q("Q_RegistroC115"), &c116 = Q("Q_RegistroC116"),
-               &c120 = Q("Q_RegistroC120"), &c130 = Q("Q_RegistroC130"), &c140 = Q("Q_RegistroC140"),
-               &c141 = Q("Q_RegistroC141"),
-               &c160 = Q("Q_RegistroC160"), &c170 = Q("Q_RegistroC170"), &c172 = Q("Q_RegistroC172"),
-               &c190 = Q("Q_RegistroC190"), &c191 = Q("Q_RegistroC191"), &c195 = Q("Q_RegistroC195"),
+    const bool temDocumentos = !c100.IsEmpty();
+    if (temDocumentos) {
+        // The children of every document come from one stream each for the
+        // month; those that hang on a child row (C141, C172, C191, C197) keep
+        // their own query per parent row.
+        auto mes = [&](const char* nome, const char* parametro, const char* condicao = "") {
+            auto f = std::make_unique<TFilhoDoMes>(Catalogo(), nome, parametro, condicao);
+            f->Abrir(Entrada.DataInicial, Entrada.DataFinal);
+            return f;
+        };
+        // Streams of records that the writer asks only for some documents
+        // read only those (the conditions follow the C100 columns it tests).
+        const char* const comObservacao = "NULLIF(nf.observacoes, '') IS NOT NULL";
+        auto c101 = mes("Q_RegistroC101", "id_nota_fiscal"),
+             c110 = mes("Q_RegistroC110", "ID_NOTA_FISCAL", comObservacao),
+             c113 = mes("Q_RegistroC113", "ID_NOTA_FISCAL", comObservacao),
+             c114 = mes("Q_RegistroC114", "ID_NOTA_FISCAL", comObservacao),
+             c115 = mes("Q_RegistroC115", "ID_NOTA_FISCAL", comObservacao),
+             c116 = mes("Q_RegistroC116", "id_nota_fiscal", comObservacao),
+             c120 = mes("Q_RegistroC120", "ID_NOTA_FISCAL", kModelo01),
+             c130 = mes("Q_RegistroC130", "id_nota_fiscal"),
+             c140 = mes("Q_RegistroC140", "id_nota_fiscal", kModelo01),
+             c160 = mes("Q_RegistroC160", "ID_NOTA_FISCAL", kModelos01e04),
+             c170 = mes("Q_RegistroC170", "ID_NOTA_FISCAL"), c190 = mes("Q_RegistroC190", "id_nota_fiscal"),
+             c195 = mes("Q_RegistroC195", "ID_NOTA_FISCAL");
+        TQuery &c141 = Q("Q_RegistroC141"), &c172 = Q("Q_RegistroC172"), &c191 = Q("Q_RegistroC191"),
                &c197 = Q("Q_RegistroC197");
-        for (c100.First(); !c100.Eof(); c100.Next()) {
+        semJit.reset();
+        std::string oper;
+        int64_t id = 0;
+        // Every row of the document in a child stream, with its own children.
+        auto todos = [&](TFilhoDoMes& f, int colunas, const std::function<void()>& filhos = {}) {
+            for (bool r = f.Documento(oper, id); r; r = f.Proximo()) {
+                a.GravarRegistro(f.Q(), colunas);
+                if (filhos) filhos();
+            }
+        };
+        // The document's first row only.
+        auto primeiro = [&](TFilhoDoMes& f, int colunas) {
+            if (!f.Documento(oper, id)) return false;
+            a.GravarRegistro(f.Q(), colunas);
+            return true;
+        };
+        for (; !c100.Eof(); c100.Next()) {
             a.GravarRegistro(c100, 29);
-            const double id = c100.FieldByName("ID_NOTA_FISCAL").AsFloat();
+            oper = Trim(c100.FieldByName("IND_OPER").AsString());
+            id = c100.FieldByName("ID_NOTA_FISCAL").AsLargeInt();
             const std::string mod = Trim(c100.FieldByName("COD_MOD").AsString());
             const bool mod01 = mod == "01";
 
-            bool temC101 = !AbreFilho(c101, "id_nota_fiscal", id).IsEmpty();
-            if (Trim(c100.FieldByName("UF").AsString()) != ufEmpresa) GravarTodos(c101, 4);
-            c101.Close();
+            const bool temC101 = c101->Documento(oper, id);
+            if (Trim(c100.FieldByName("UF").AsString()) != ufEmpresa) todos(*c101, 4);
 
             if (!Trim(c100.FieldByName("OBSERVACOES").AsString()).empty()) {
-                GravarTodos(AbreFilho(c110, "ID_NOTA_FISCAL", id), 3, [&] {
-                    GravarTodos(AbreFilho(c113, "ID_NOTA_FISCAL", id), 0);
-                    GravarTodos(AbreFilho(c114, "ID_NOTA_FISCAL", id), 6);
-                    GravarTodos(AbreFilho(c115, "ID_NOTA_FISCAL", id), 10);
-                    GravarTodos(AbreFilho(c116, "id_nota_fiscal", id), 6);
+                // One C110 line per document (its text), with the documents it refers to.
+                todos(*c110, 3, [&] {
+                    todos(*c113, 0);
+                    todos(*c114, 6);
+                    todos(*c115, 10);
+                    todos(*c116, 6);
                 });
             }
-            if (mod01) GravarTodos(AbreFilho(c120, "ID_NOTA_FISCAL", id), 6);
-            if (!AbreFilho(c130, "id_nota_fiscal", id).IsEmpty()) a.GravarRegistro(c130, 8);
+            if (mod01) todos(*c120, 6);
+            primeiro(*c130, 8);
             if (mod01) {
                 double chave = 0;
-                if (!AbreFilho(c140, "id_nota_fiscal", id).IsEmpty()) {
-                    a.GravarRegistro(c140, 7);
-                    chave = c140.FieldByName("chave").AsFloat();
-                }
+                if (primeiro(*c140, 7)) chave = c140->Q().FieldByName("chave").AsFloat();
                 c141.Close();
-                c141.ParamByName("id_nota_fiscal").SetLargeInt(static_cast<int64_t>(id));
+                c141.ParamByName("id_nota_fiscal").SetLargeInt(id);
                 c141.ParamByName("data_doc").SetValue(c100.FieldByName("data_documento").Value());
                 c141.ParamByName("chave_titulo").SetLargeInt(static_cast<int64_t>(chave));
                 AbrePreparada(c141);
                 GravarTodos(c141, 4);
             }
-            if (mod == "01" || mod == "04") {
-                if (!AbreFilho(c160, "ID_NOTA_FISCAL", id).IsEmpty()) a.GravarRegistro(c160, 7);
-            }
+            if (mod == "01" || mod == "04") primeiro(*c160, 7);
             const bool comItens = mod == "01" || mod == "1B" || mod == "04" || mod == "55";
             if (comItens && c100.FieldByName("GERAREGISTROITEM").AsInteger() == 1) {
-                GravarTodos(AbreFilho(c170, "ID_NOTA_FISCAL", id), 38, [&] {
+                todos(*c170, 38, [&] {
                     if (!mod01) return;
-                    if (!AbreFilho(c172, "id_item_nota", c170.FieldByName("ID_ITEM_NOTA").AsFloat()).IsEmpty())
+                    if (!AbreFilho(c172, "id_item_nota", c170->Q().FieldByName("ID_ITEM_NOTA").AsFloat()).IsEmpty())
                         a.GravarRegistro(c172, 4);
                 });
             }
             if (comItens || mod == "65") {
                 const bool fcp = c100.FieldByName("total_fundo_combate_pobreza").AsFloat() > 0 && !temC101;
-                GravarTodos(AbreFilho(c190, "id_nota_fiscal", id), 12, [&] {
+                todos(*c190, 12, [&] {
                     if (!fcp) return;
                     c191.Close();
-                    c191.ParamByName("id_nota_fiscal").SetLargeInt(static_cast<int64_t>(id));
+                    c191.ParamByName("id_nota_fiscal").SetLargeInt(id);
                     for (const char* chave : {"cst_icms", "cfop", "aliq_icms"})
-                        c191.ParamByName(chave).SetString(c190.FieldByName(chave).AsString());
+                        c191.ParamByName(chave).SetString(c190->Q().FieldByName(chave).AsString());
                     AbrePreparada(c191);
                     GravarTodos(c191, 4);
                 });
             }
             // A document's C197 lines follow its first C195 line; a further C195
             // line of an assessed adjustment observation brings its own.
-            AbreFilho(c195, "ID_NOTA_FISCAL", id);
-            while (!c195.Eof()) {
-                a.GravarRegistro(c195, 0);
-                const double doc = c195.FieldByName("ID_NOTA_FISCAL").AsFloat();
+            for (bool r = c195->Documento(oper, id); r;) {
+                TQuery& q195 = c195->Q();
+                a.GravarRegistro(q195, 0);
+                const double doc = q195.FieldByName("ID_NOTA_FISCAL").AsFloat();
                 if (doc != UltimoDocumentoC197) {
                     c197.Close();
                     c197.ParamByName("ID_NOTA_FISCAL").SetLargeInt(static_cast<int64_t>(doc));
                     c197.ParamByName("ID_OBSERVACAO_LIVRO")
-                        .SetLargeInt(static_cast<int64_t>(c195.FieldByName("ID_OBSERVACAO_FISCAL_AJUSTE").AsFloat()));
+                        .SetLargeInt(static_cast<int64_t>(q195.FieldByName("ID_OBSERVACAO_FISCAL_AJUSTE").AsFloat()));
                     c197.ParamByName("GERA_CREDITO_PRESUMIDO_C197").SetInteger(geraC197);
                     AbrePreparada(c197);
                     GravarTodos(c197, 8);
                     UltimoDocumentoC197 = doc;
                 }
-                c195.Next();
-                if (!c195.Eof() && c195.FieldByName("ID_OBSERVACAO_FISCAL_AJUSTE").AsFloat() > 0) UltimoDocumentoC197 = 0;
+                r = c195->Proximo();
+                if (r && q195.FieldByName("ID_OBSERVACAO_FISCAL_AJUSTE").AsFloat() > 0) UltimoDocumentoC197 = 0;
             }
         }
-        a.Armazenar({"C100", "C101", "C110", "C113", "C114", "C115", "C116", "C120", "C130", "C140", "C141", "C160",
-                     "C170", "C172", "C190", "C191", "C195", "C197"});
-        for (TQuery* q : {&c101, &c110, &c113, &c114, &c115, &c116, &c120, &c130, &c140, &c141, &c160, &c170, &c172,
-                          &c190, &c191, &c195, &c197})
-            q->Close();
+        for (auto* f : {&c101, &c110, &c113, &c114, &c115, &c116, &c120, &c130, &c140, &c160, &c170, &c190, &c195})
+            (*f)->Fechar();
+        for (TQuery* q : {&c141, &c172, &c191, &c197}) q->Close();
     }
     c100.Close();
+    leitura.Concluir();
+    if (temDocumentos)
+        a.Armazenar({"C100", "C101", "C110", "C113", "C114", "C115", "C116", "C120", "C130", "C140", "C141", "C160",
+                     "C170", "C172", "C190", "C191", "C195", "C197"});
 
     GravarBlocoCCupons(*this);
 

@@ -1,6 +1,7 @@
 // The record queries of the invoice documents of block C (C100 and its children).
 #include "efd/current/U_GeradorEFD.h"
 #include "efd/current/U_GeradorEFD_Bloco0_Sql.h"
+#include "efd/current/U_GeradorEFD_BlocoC_Mes.h"
 
 namespace korvo {
 
@@ -8,6 +9,12 @@ void DefinirConsultasBlocoCFilhos(TCatalogoEFD& c);
 void DefinirConsultasBlocoCCupons(TCatalogoEFD& c);
 
 namespace {
+
+// A number already cut to its field's decimals, written from its numeric
+// text: as many decimals as its scale, a comma, no width to overflow.
+#define EFD_NUMERO(x) "replace(CAST(" x " AS varchar), '.', ',')"
+// An amount rounded to two decimals.
+#define EFD_VALOR2(x) EFD_NUMERO("round(" x ", 2)")
 
 // Blank for void documents (V) and also for model '65' (V65).
 #define EFD_V(x) "CASE WHEN v.cod_sit IN ('02', '03') THEN ' ' ELSE " x " END"
@@ -24,15 +31,15 @@ namespace {
     " CASE WHEN " EFD_MOD_C100 " IN ('55', '65') AND (CAST(:data_inicial AS date) >= DATE '2012-04-01'" \
     "           OR v.emitente = 'P') THEN v.chave_acesso ELSE ' ' END \"CHV_NFE\"," \
     " " EFD_V(EFD_DATA("v.data_emissao")) " \"DT_DOC\", " EFD_V(EFD_DATA(dt_e_s)) " \"DT_E_S\"," \
-    " " EFD_V(EFD_VALOR(vl_doc)) " \"VL_DOC\", " EFD_V("v.forma_pagamento::text") " \"IND_PGTO\"," \
-    " " EFD_V(EFD_VALOR("sum(v.valor_desconto)")) " \"VL_DESC\", " EFD_V("'0,00'") " \"VL_ABAT_NT\"," \
-    " " EFD_V(EFD_VALOR(vl_merc)) " \"VL_MERC\", " EFD_V(ind_frt) " \"IND_FRT\"," \
-    " " EFD_V(EFD_VALOR("max(v.valor_frete)")) " \"VL_FRT\", " EFD_V("'0,00'") " \"VL_SEG\"," \
-    " " EFD_V(EFD_VALOR("sum(v.despesas_acessorias)")) " \"VL_OUT_DA\"," \
-    " " EFD_V(EFD_VALOR(vl_bc)) " \"VL_BC_ICMS\", " EFD_V(EFD_VALOR(vl_icms)) " \"VL_ICMS\"," \
-    " " EFD_V65(EFD_VALOR(vl_bc_st)) " \"VL_BC_ICMS_ST\", " EFD_V65(EFD_VALOR(vl_st)) " \"VL_ICMS_ST\"," \
-    " " EFD_V65(EFD_VALOR("sum(v.vlr_ipi_item)")) " \"VL_IPI\", " EFD_V65(EFD_VALOR(vl_pis)) " \"VL_PIS\"," \
-    " " EFD_V65(EFD_VALOR(vl_cofins)) " \"VL_COFINS\", " EFD_V65("'0,00'") " \"VL_PIS_ST\"," \
+    " " EFD_V(EFD_VALOR2(vl_doc)) " \"VL_DOC\", " EFD_V("v.forma_pagamento::text") " \"IND_PGTO\"," \
+    " " EFD_V(EFD_VALOR2("sum(v.valor_desconto)")) " \"VL_DESC\", " EFD_V("'0,00'") " \"VL_ABAT_NT\"," \
+    " " EFD_V(EFD_VALOR2(vl_merc)) " \"VL_MERC\", " EFD_V(ind_frt) " \"IND_FRT\"," \
+    " " EFD_V(EFD_VALOR2("max(v.valor_frete)")) " \"VL_FRT\", " EFD_V("'0,00'") " \"VL_SEG\"," \
+    " " EFD_V(EFD_VALOR2("sum(v.despesas_acessorias)")) " \"VL_OUT_DA\"," \
+    " " EFD_V(EFD_VALOR2(vl_bc)) " \"VL_BC_ICMS\", " EFD_V(EFD_VALOR2(vl_icms)) " \"VL_ICMS\"," \
+    " " EFD_V65(EFD_VALOR2(vl_bc_st)) " \"VL_BC_ICMS_ST\", " EFD_V65(EFD_VALOR2(vl_st)) " \"VL_ICMS_ST\"," \
+    " " EFD_V65(EFD_VALOR2("sum(v.vlr_ipi_item)")) " \"VL_IPI\", " EFD_V65(EFD_VALOR2(vl_pis)) " \"VL_PIS\"," \
+    " " EFD_V65(EFD_VALOR2(vl_cofins)) " \"VL_COFINS\", " EFD_V65("'0,00'") " \"VL_PIS_ST\"," \
     " " EFD_V65("'0,00'") " \"VL_CONFINS_ST\"," \
     " v.valor_total \"VALOR_TOTAL\", sum(v.total_item) \"TOTAL_ITEM\", v.id_nota_fiscal \"ID_NOTA_FISCAL\"," \
     " v.id_entidade \"ID_ENTIDADE\", v.uf \"UF\"," \
@@ -62,7 +69,7 @@ const char* const kRegistroC100 =
              "max(v.vlr_combate_pobreza_tot) + sum(v.valor_fcp_st)")
     "  FROM korvo_fis.v_nota_entrada_icms v"
     " WHERE v.codigo_empresa" EFD_EMPRESAS " AND v.registro_efd = 'C100' AND v.cod_sit NOT IN ('04', '05')"
-    "   AND " EFD_DIA_ENTRADA("v") EFD_NO_PERIODO
+    "   AND" EFD_ENTRADA_NO_PERIODO("v")
     EFD_C100_GRUPO
     " UNION ALL "
     EFD_C100("v.data_emissao",
@@ -80,18 +87,24 @@ const char* const kRegistroC100 =
              "max(v.vlr_combate_pobreza_tot)")
     "  FROM korvo_fis.v_nota_saida_icms v"
     " WHERE v.codigo_empresa" EFD_EMPRESAS " AND v.registro_efd = 'C100' AND v.cod_sit NOT IN ('04', '05')"
-    "   AND " EFD_DIA_SAIDA("v") EFD_NO_PERIODO
+    "   AND" EFD_SAIDA_NO_PERIODO("v")
     EFD_C100_GRUPO
     " ORDER BY 2, \"ID_NOTA_FISCAL\"";
 
+// A text without accents; one of plain ASCII is already so.
+#define EFD_SEM_ACENTO(x) \
+    "CASE WHEN octet_length(" x ") = char_length(" x ") THEN " x " ELSE korvo.tira_acento(" x ") END"
+
 // The item columns of one document; the caller gives the differences.
-#define EFD_R(x) EFD_VALOR("round(" x ", 2)")
+#define EFD_R(x) EFD_NUMERO("round(" x ", 2)")
 #define EFD_C170(cod_item, descr, vl_item, vl_icms, vl_st) \
-    "SELECT 'C170' \"REG\", ROW_NUMBER() OVER (ORDER BY v.numero_item, v.id_item_nota) \"NUM_ITEM\"," \
+    "SELECT 'C170' \"REG\"," \
+    " ROW_NUMBER() OVER (PARTITION BY v.tipo_documento, v.id_nota_fiscal ORDER BY v.numero_item, v.id_item_nota)" \
+    " \"NUM_ITEM\"," \
     " " cod_item " \"COD_ITEM\"," \
-    " btrim(korvo.tira_acento(translate(" descr ", E'\\r\\n\\t', ''))) \"DESCR_COMPL\"," \
-    " " EFD_QTD5("trunc(v.quantidade, 3)") " \"QTD\", btrim(v.unidade_medida) \"UNID\"," \
-    " " EFD_VALOR("trunc(" vl_item ", 2)") " \"VL_ITEM\", " EFD_R("v.valor_desconto") " \"VL_DESC\"," \
+    " btrim(" EFD_SEM_ACENTO("translate(" descr ", E'\\r\\n\\t', '')") ") \"DESCR_COMPL\"," \
+    " " EFD_NUMERO("round(trunc(v.quantidade, 3), 5)") " \"QTD\", btrim(v.unidade_medida) \"UNID\"," \
+    " " EFD_NUMERO("trunc(" vl_item ", 2)") " \"VL_ITEM\", " EFD_R("v.valor_desconto") " \"VL_DESC\"," \
     " COALESCE(v.ind_mov, 1) \"IND_MOV\", lpad(btrim(v.cst_icms), 3, '0') \"CST_ICMS\"," \
     " to_char(v.cfop, 'FM0000') \"CFOP\", to_char(v.cfop, 'FM0000') \"COD_NAT\"," \
     " " EFD_R("CASE WHEN v.registro_c100_monofasica = 1 THEN 0 ELSE v.base_calculo_icms END") " \"VL_BC_ICMS\"," \
@@ -101,66 +114,78 @@ const char* const kRegistroC100 =
     " '0' \"IND_APUR\", lpad(btrim(v.cst_ipi), 2, '0') \"CST_IPI\", ' ' \"COD_ENQ\"," \
     " " EFD_R("v.base_calculo_ipi") " \"VL_BC_IPI\", " EFD_R("v.aliquota_ipi") " \"ALIQ_IPI\"," \
     " " EFD_R("v.vlr_ipi_item") " \"VL_IPI\", lpad(btrim(v.cst_pis), 2, '0') \"CST_PIS\"," \
-    " " EFD_R("v.base_calculo_pis") " \"VL_BC_PIS\", " EFD_QTD4("round(v.aliquota_pis, 4)") " \"ALIQ_PIS\"," \
+    " " EFD_R("v.base_calculo_pis") " \"VL_BC_PIS\", " EFD_NUMERO("round(v.aliquota_pis, 4)") " \"ALIQ_PIS\"," \
     " ' ' \"QUANT_BC_PIS\", ' ' \"ALIQ_PIS_QUANT\", " EFD_R("v.valor_pis") " \"VL_PIS\"," \
     " lpad(btrim(v.cst_cofins), 2, '0') \"CST_COFINS\", " EFD_R("v.base_calculo_cofins") " \"VL_BC_COFINS\"," \
-    " " EFD_QTD4("round(v.aliquota_cofins, 4)") " \"ALIQ_COFINS\", ' ' \"QUANT_BC_CONFINS\"," \
+    " " EFD_NUMERO("round(v.aliquota_cofins, 4)") " \"ALIQ_COFINS\", ' ' \"QUANT_BC_CONFINS\"," \
     " ' ' \"ALIQ_COFINS_QUANT\", " EFD_R("v.valor_cofins") " \"VL_COFINS\"," \
     " COALESCE(NULLIF(btrim(v.cod_cta_item), ''), ' ') \"COD_CTA\", '0,00' \"VL_ABAT_NT\"," \
-    " trunc(v.quantidade, 3) \"QUANTIDADE\", v.id_item_nota \"ID_ITEM_NOTA\""
+    " trunc(v.quantidade, 3) \"QUANTIDADE\", v.id_item_nota \"ID_ITEM_NOTA\", v.numero_item \"NUMERO_ITEM_\"," \
+    EFD_CHAVES_DOCUMENTO
 
-const char* const kRegistroC170 =
-    "SELECT * FROM ("
-    EFD_C170(EFD_COD_ITEM_ENTRADA("v", "pp0"), "COALESCE(pp0.descricao, m.nome, v.descricao)", "v.total_item",
-             "CASE WHEN v.registro_c100_monofasica = 1 THEN 0 ELSE v.valor_icms END",
-             "CASE WHEN v.base_calculo_icms_st = 0 THEN 0 ELSE v.valor_icms_st END")
-    "  FROM korvo_fis.v_nota_entrada_icms v" EFD_PRODUTO_PRINCIPAL("v", "pp0")
-    "  LEFT JOIN korvo_mat.material m ON m.codigo_material = v.codigo_material"
-    " WHERE v.id_nota_fiscal = :ID_NOTA_FISCAL AND v.geraregistroitem = 1 AND" EFD_NAO_VOID("v")
-    " UNION ALL "
-    EFD_C170(EFD_COD_ITEM_SAIDA("v"), "COALESCE(p.descricao, m.nome, v.descricao)", "v.total_item",
-             "v.valor_icms",
-             "CASE WHEN v.base_calculo_icms_st = 0 OR v.registro_c100_monofasica = 1 THEN 0 ELSE v.valor_icms_st END")
-    "  FROM korvo_fis.v_nota_saida_icms v"
-    "  LEFT JOIN korvo_ven.produto p ON p.codigo_produto = v.codigo_produto"
-    "  LEFT JOIN korvo_mat.material m ON m.codigo_material = v.codigo_material"
-    " WHERE v.id_nota_fiscal = :ID_NOTA_FISCAL AND v.geraregistroitem = 1 AND" EFD_NAO_VOID("v") ") i"
-    " ORDER BY \"NUM_ITEM\"";
+// The items of the documents of a scope (one document, or the month's).
+#define EFD_REGISTRO_C170(escopo, ordem) \
+    "SELECT * FROM (" \
+    EFD_C170(EFD_COD_ITEM_ENTRADA("v", "pp0"), "COALESCE(pp0.descricao, m.nome, v.descricao)", "v.total_item", \
+             "CASE WHEN v.registro_c100_monofasica = 1 THEN 0 ELSE v.valor_icms END", \
+             "CASE WHEN v.base_calculo_icms_st = 0 THEN 0 ELSE v.valor_icms_st END") \
+    "  FROM korvo_fis.v_nota_entrada_icms v" EFD_PRODUTO_PRINCIPAL("v", "pp0") \
+    "  LEFT JOIN korvo_mat.material m ON m.codigo_material = v.codigo_material" \
+    " WHERE v.id_nota_fiscal" escopo " AND v.geraregistroitem = 1 AND" EFD_NAO_VOID("v") \
+    " UNION ALL " \
+    EFD_C170(EFD_COD_ITEM_SAIDA("v"), "COALESCE(p.descricao, m.nome, v.descricao)", "v.total_item", \
+             "v.valor_icms", \
+             "CASE WHEN v.base_calculo_icms_st = 0 OR v.registro_c100_monofasica = 1 THEN 0 ELSE v.valor_icms_st END") \
+    "  FROM korvo_fis.v_nota_saida_icms v" \
+    "  LEFT JOIN korvo_ven.produto p ON p.codigo_produto = v.codigo_produto" \
+    "  LEFT JOIN korvo_mat.material m ON m.codigo_material = v.codigo_material" \
+    " WHERE v.id_nota_fiscal" escopo " AND v.geraregistroitem = 1 AND" EFD_NAO_VOID("v") ") i" \
+    " ORDER BY " ordem
+
+const char* const kRegistroC170 = EFD_REGISTRO_C170(" = :ID_NOTA_FISCAL", "\"NUM_ITEM\"");
+// In the numbering's own order, so that the month's items need no further sort.
+const char* const kRegistroC170Mes =
+    EFD_REGISTRO_C170(EFD_DOCUMENTOS_DO_MES, EFD_ORDEM_DO_MES "\"NUMERO_ITEM_\", \"ID_ITEM_NOTA\"");
 
 // The analytical summary per CST, CFOP and rate.
 #define EFD_C190(vl_icms, vl_bc_st, vl_st, vl_red, mono) \
     "SELECT 'C190' reg, lpad(btrim(v.cst_icms), 3, '0') cst_icms, to_char(v.cfop, 'FM0000') cfop," \
-    " " EFD_VALOR("trunc(COALESCE(v.aliquota_icms, 0), 2)") " aliq_icms," \
-    " " EFD_VALOR("sum(v.valor_contabil)") " vl_opr," \
-    " " EFD_VALOR("trunc(sum(CASE WHEN " EFD_MONO " THEN 0 ELSE v.base_calculo_icms END), 2)") " vl_bc_icms," \
-    " " EFD_VALOR("trunc(" vl_icms ", 2)") " vl_icms, " EFD_VALOR("trunc(" vl_bc_st ", 2)") " vl_bc_icms_st," \
-    " " EFD_VALOR("trunc(" vl_st ", 2)") " vl_icms_st, " EFD_VALOR(vl_red) " vl_red_bc," \
-    " " EFD_VALOR("trunc(sum(CASE WHEN v.aliquota_ipi > 0 THEN v.vlr_ipi_item ELSE 0 END), 2)") " vl_ipi," \
-    " ' ' cod_obs, " mono " monofasica"
+    " " EFD_NUMERO("trunc(COALESCE(v.aliquota_icms, 0), 2)") " aliq_icms," \
+    " " EFD_NUMERO("round(sum(v.valor_contabil), 2)") " vl_opr," \
+    " " EFD_NUMERO("trunc(sum(CASE WHEN " EFD_MONO " THEN 0 ELSE v.base_calculo_icms END), 2)") " vl_bc_icms," \
+    " " EFD_NUMERO("trunc(" vl_icms ", 2)") " vl_icms, " EFD_NUMERO("trunc(" vl_bc_st ", 2)") " vl_bc_icms_st," \
+    " " EFD_NUMERO("trunc(" vl_st ", 2)") " vl_icms_st, " EFD_NUMERO("round(" vl_red ", 2)") " vl_red_bc," \
+    " " EFD_NUMERO("trunc(sum(CASE WHEN v.aliquota_ipi > 0 THEN v.vlr_ipi_item ELSE 0 END), 2)") " vl_ipi," \
+    " ' ' cod_obs, " mono " monofasica," EFD_CHAVES_DOCUMENTO
 
-const char* const kRegistroC190 =
-    "SELECT * FROM ("
-    EFD_C190("sum(v.valor_icms)", "sum(v.base_calculo_icms_st)",
-             "sum(CASE WHEN v.base_calculo_icms_st = 0 THEN 0 ELSE v.valor_icms_st END)",
-             "sum(v.valor_reducao_base_calculo)"
-             " + sum(COALESCE(v.base_desoneracao_icms, 0) * COALESCE(v.aliquota_desoneracao_icms, 0) / 100)",
-             "0")
-    "  FROM korvo_fis.v_nota_entrada_icms v"
-    " WHERE v.id_nota_fiscal = :id_nota_fiscal AND" EFD_NAO_VOID("v")
-    " GROUP BY v.cst_icms, v.cfop, trunc(COALESCE(v.aliquota_icms, 0), 2)"
-    " UNION ALL "
-    EFD_C190("sum(CASE WHEN " EFD_MONO " THEN CASE WHEN v.cst_icms = '053' AND v.indice_mistura > 0"
-             " THEN v.valor_icms ELSE 0 END ELSE v.valor_icms END)",
-             "sum(CASE WHEN " EFD_MONO " THEN 0 ELSE v.base_calculo_icms_st END)",
-             "sum(CASE WHEN " EFD_MONO " THEN CASE WHEN v.cst_icms IN ('002', '015')"
-             " THEN v.valor_icms + v.vicmsmonoreten ELSE 0 END"
-             " WHEN v.base_calculo_icms_st = 0 THEN 0 ELSE v.valor_icms_st END)",
-             "sum(v.valor_reducao_base_calculo)",
-             "CASE WHEN " EFD_MONO " THEN 1 ELSE 0 END")
-    "  FROM korvo_fis.v_nota_saida_icms v"
-    " WHERE v.id_nota_fiscal = :id_nota_fiscal AND" EFD_NAO_VOID("v")
-    " GROUP BY v.cst_icms, v.cfop, trunc(COALESCE(v.aliquota_icms, 0), 2), CASE WHEN " EFD_MONO " THEN 1 ELSE 0 END"
-    ") r ORDER BY cst_icms, cfop, aliq_icms, monofasica";
+// The summaries of the documents of a scope (one document, or the month's).
+#define EFD_REGISTRO_C190(escopo, ordem) \
+    "SELECT * FROM (" \
+    EFD_C190("sum(v.valor_icms)", "sum(v.base_calculo_icms_st)", \
+             "sum(CASE WHEN v.base_calculo_icms_st = 0 THEN 0 ELSE v.valor_icms_st END)", \
+             "sum(v.valor_reducao_base_calculo)" \
+             " + sum(COALESCE(v.base_desoneracao_icms, 0) * COALESCE(v.aliquota_desoneracao_icms, 0) / 100)", \
+             "0") \
+    "  FROM korvo_fis.v_nota_entrada_icms v" \
+    " WHERE v.id_nota_fiscal" escopo " AND" EFD_NAO_VOID("v") \
+    " GROUP BY v.id_nota_fiscal, v.tipo_documento, v.cst_icms, v.cfop, trunc(COALESCE(v.aliquota_icms, 0), 2)" \
+    " UNION ALL " \
+    EFD_C190("sum(CASE WHEN " EFD_MONO " THEN CASE WHEN v.cst_icms = '053' AND v.indice_mistura > 0" \
+             " THEN v.valor_icms ELSE 0 END ELSE v.valor_icms END)", \
+             "sum(CASE WHEN " EFD_MONO " THEN 0 ELSE v.base_calculo_icms_st END)", \
+             "sum(CASE WHEN " EFD_MONO " THEN CASE WHEN v.cst_icms IN ('002', '015')" \
+             " THEN v.valor_icms + v.vicmsmonoreten ELSE 0 END" \
+             " WHEN v.base_calculo_icms_st = 0 THEN 0 ELSE v.valor_icms_st END)", \
+             "sum(v.valor_reducao_base_calculo)", \
+             "CASE WHEN " EFD_MONO " THEN 1 ELSE 0 END") \
+    "  FROM korvo_fis.v_nota_saida_icms v" \
+    " WHERE v.id_nota_fiscal" escopo " AND" EFD_NAO_VOID("v") \
+    " GROUP BY v.id_nota_fiscal, v.tipo_documento, v.cst_icms, v.cfop, trunc(COALESCE(v.aliquota_icms, 0), 2)," \
+    " CASE WHEN " EFD_MONO " THEN 1 ELSE 0 END" \
+    ") r ORDER BY " ordem "cst_icms, cfop, aliq_icms, monofasica"
+
+const char* const kRegistroC190 = EFD_REGISTRO_C190(" = :id_nota_fiscal", "");
+const char* const kRegistroC190Mes = EFD_REGISTRO_C190(EFD_DOCUMENTOS_DO_MES, EFD_ORDEM_DO_MES);
 
 // DIFAL and FCP of a document to another state; inputs swap the two totals.
 const char* const kRegistroC101 =
@@ -187,6 +212,9 @@ void DefinirConsultasBlocoC(TCatalogoEFD& c)
     c.Definir("Q_RegistroC101", kRegistroC101);
     c.Definir("Q_RegistroC170", kRegistroC170);
     c.Definir("Q_RegistroC190", kRegistroC190);
+    // The month forms that the block reads alongside its documents.
+    c.Definir("Q_RegistroC170" EFD_SUFIXO_MES, kRegistroC170Mes);
+    c.Definir("Q_RegistroC190" EFD_SUFIXO_MES, kRegistroC190Mes);
     DefinirConsultasBlocoCFilhos(c);
     DefinirConsultasBlocoCCupons(c);
 }

@@ -15,22 +15,57 @@ const char* const kRegistroC110 =
     "   AND NOT (nf.tipo_nota = 'S' AND nf.modelo = '65') AND NULLIF(btrim(nf.observacoes), '') IS NOT NULL";
 
 // A referenced document r of participant re, as a C113 line.
-#define EFD_C113(chave, descricao) \
-    "SELECT 'C113' \"REG\", CASE r.tipo_nota WHEN 'E' THEN '0' ELSE '1' END \"IND_OPER\"," \
+#define EFD_C113(oper, chave, descricao) \
+    "SELECT 'C113' \"REG\", " oper " \"IND_OPER\"," \
     " " EFD_IND_EMIT("r") " \"IND_EMIT\", re.codigo_entidade::text \"COD_PART\"," \
     " COALESCE(NULLIF(btrim(r.modelo), ''), '55') \"COD_MOD\", r.serie \"SER\", ' ' \"SUB\"," \
     " substr(r.documento::text, 1, 9) \"NUM_DOC\", " EFD_DATA("r.data_emissao") " \"DT_DOC\"," \
     " " chave " \"CHV_DOCE\", '#FIM#' fim, '" descricao "' \"DESCRICAO\", r.id_nota_fiscal"
 
+#define EFD_OPER_NOTA "CASE r.tipo_nota WHEN 'E' THEN '0' ELSE '1' END"
+#define EFD_CHAVE_55 "CASE WHEN COALESCE(NULLIF(btrim(r.modelo), ''), '55') = '55' THEN r.chave_acesso ELSE ' ' END"
+// A producer note's model without its leading zeros.
+#define EFD_MODELO_PRODUTOR "ltrim(btrim(p.modelo), '0')"
+
 const char* const kRegistroC113 =
-    EFD_C113("CASE WHEN COALESCE(NULLIF(btrim(r.modelo), ''), '55') = '55' THEN r.chave_acesso ELSE ' ' END", "ENTRADA")
+    EFD_C113(EFD_OPER_NOTA, EFD_CHAVE_55, "ENTRADA")
     "  FROM korvo_nfe.nota_fiscal_devolucao d"
     "  JOIN korvo_nfe.nota_fiscal nf ON nf.id_nota_fiscal = d.id_nota_fiscal_devolucao"
     "  JOIN korvo_nfe.nota_fiscal r ON r.id_nota_fiscal = d.id_nota_fiscal AND r.codigo_empresa = nf.codigo_empresa"
     "  JOIN korvo_ven.entidade re ON re.id_entidade = r.id_entidade"
     " WHERE d.id_nota_fiscal_devolucao = :ID_NOTA_FISCAL AND r.tipo_nota = 'E'"
     " UNION ALL "
-    EFD_C113("r.chave_acesso", "SAIDAS")
+    // The notes joined to the livestock settlement that this complement note completes.
+    EFD_C113("'0'", EFD_CHAVE_55, "COMPLEMENTO")
+    "  FROM korvo_pec.acerto_nota_fiscal c"
+    "  JOIN korvo_pec.acerto_nota_fiscal j ON j.id_acerto = c.id_acerto AND j.tipo_nota = 'J'"
+    "   AND j.id_nota_fiscal <> c.id_nota_fiscal"
+    "  JOIN korvo_nfe.nota_fiscal r ON r.id_nota_fiscal = j.id_nota_fiscal"
+    "  JOIN korvo_ven.entidade re ON re.id_entidade = r.id_entidade"
+    " WHERE c.id_nota_fiscal = :ID_NOTA_FISCAL AND c.tipo_nota = 'C' AND c.categoria_complemento IS NOT NULL"
+    " UNION ALL "
+    // The producer's own notes for the cattle of this input's settlement.
+    "SELECT 'C113',"
+    " CASE WHEN COALESCE(no.operacao, CASE WHEN p.cfop < 5000 THEN 'E' ELSE 'S' END) = 'E' THEN '0' ELSE '1' END,"
+    " CASE WHEN korvo.so_numero(COALESCE(pe.cpf_cnpj, en.cpf_cnpj)) = korvo.so_numero(em.cgc) THEN '0' ELSE '1' END,"
+    " en.codigo_entidade::text,"
+    " CASE WHEN " EFD_MODELO_PRODUTOR " = '5' THEN '55' WHEN COALESCE(" EFD_MODELO_PRODUTOR ", '') = '' THEN '04'"
+    " ELSE lpad(" EFD_MODELO_PRODUTOR ", 2, '0') END,"
+    " p.serie, ' ', substr(p.numero::text, 1, 9), " EFD_DATA("p.data_emissao") ","
+    " CASE WHEN " EFD_MODELO_PRODUTOR " = '5' THEN p.chave_acesso ELSE ' ' END, '#FIM#', 'PRODUTOR',"
+    " p.id_nota_fiscal_produtor"
+    "  FROM korvo_nfe.nota_fiscal nf"
+    "  JOIN korvo_ven.entidade en ON en.id_entidade = nf.id_entidade"
+    "  JOIN korvo_fis.empresa em ON em.codigo_empresa = nf.codigo_empresa"
+    "  JOIN korvo_pec.acerto_nota_fiscal an ON an.id_nota_fiscal = nf.id_nota_fiscal"
+    "  JOIN korvo_pec.nota_fiscal_produtor p ON p.id_acerto = an.id_acerto"
+    "  LEFT JOIN korvo_pec.propriedade_rural pr ON pr.id_propriedade_rural = p.id_propriedade_rural"
+    "  LEFT JOIN korvo_ven.entidade pe ON pe.id_entidade = pr.id_entidade"
+    "  LEFT JOIN korvo_mat.natureza_operacao no ON no.codigo_natureza_operacao = p.cfop"
+    " WHERE nf.id_nota_fiscal = :ID_NOTA_FISCAL AND nf.tipo_nota = 'E'"
+    "   AND COALESCE(" EFD_MODELO_PRODUTOR ", '') <> '7'"
+    " UNION ALL "
+    EFD_C113(EFD_OPER_NOTA, "r.chave_acesso", "SAIDAS")
     "  FROM korvo_nfe.nota_fiscal_devolucao d"
     "  JOIN korvo_nfe.nota_fiscal nf ON nf.id_nota_fiscal = d.id_nota_fiscal_devolucao"
     "  JOIN korvo_nfe.nota_fiscal r ON r.id_nota_fiscal = d.id_nota_fiscal AND r.codigo_empresa = nf.codigo_empresa"
@@ -45,6 +80,9 @@ const char* const kRegistroC113 =
     " WHERE nf.id_nota_fiscal = :ID_NOTA_FISCAL AND nf.tipo_nota = 'S' AND ns.origem = 'M'"
     "   AND ns.sequencial_pdv IS NOT NULL"
     " ORDER BY 13";
+#undef EFD_OPER_NOTA
+#undef EFD_CHAVE_55
+#undef EFD_MODELO_PRODUTOR
 
 const char* const kRegistroC114 =
     "SELECT 'C114' \"REG\", md.codigo \"COD_MOD\", substr(p.numero_serie, 1, 21) \"ECF_FAB\","

@@ -1,4 +1,5 @@
 #include "efd/current/U_GeradorEFD.h"
+#include "core/Strings.h"
 #include "db/Query.h"
 #include "frame/U_RotinasBanco.h"
 
@@ -86,7 +87,13 @@ TQuery& AbrirConsumo(TGeradorEFD& g, const std::string& nome, TQuery& k230)
     return q;
 }
 
-const char* const kConsumos[] = {"_DESOSSA", "_TENDAL", "_Insumos"};
+// The consumption queries of an order (K235), of a reprocessing (K265) and of
+// a joint production (K292), in the order their lines are written.
+const char* const kConsumosK235[] = {"Q_RegistroK235_DESOSSA", "Q_RegistroK235_TENDAL", "Q_RegistroK235_MIUDOS",
+                                     "Q_RegistroK235_Insumos"};
+const char* const kConsumosK265[] = {"Q_RegistroK265_DESOSSA", "Q_RegistroK265_TENDAL", "Q_RegistroK265_Insumos"};
+const char* const kConsumosK292[] = {"Q_RegistroK292_DESOSSA", "Q_RegistroK292_TENDAL", "Q_RegistroK292_Insumos",
+                                     "Q_RegistroK292_MIUDOS"};
 
 // The items of a joint production document.
 TQuery& AbrirK291(TGeradorEFD& g, TQuery& k290, int tipoAgrupamento)
@@ -143,17 +150,20 @@ void RegistrarItem(TQuery& q)
     InsereClausulaIN(11, Variant(q.FieldByName("CODIGO_UNIDADE_MEDIDA").AsString()));
 }
 
-// Deboning and hanging-quarter rows: their item is a product of production.
-void RegistrarConsumo(TQuery& q, bool insumos)
+// Consumption rows: a row that tells its material's type (requisitions,
+// returns, offal) is registered as a material or a product with its unit;
+// deboning and hanging-quarter rows carry a product of production. The input
+// that a returned material stood in for is declared as well.
+void RegistrarConsumo(TQuery& q)
 {
+    const bool comTipo = q.FindField("TIPO_MATERIAL") != nullptr;
+    TField* substituto = q.FindField("COD_INS_SUBST");
     while (!q.Eof()) {
         const std::string item = q.FieldByName("COD_ITEM").AsString();
-        if (insumos) {
-            RegistrarItem(q);
-        } else {
-            InsereClausulaIN(10, Variant(item));
-        }
+        if (comTipo) RegistrarItem(q);
+        else InsereClausulaIN(10, Variant(item));
         InsereClausulaIN(15, Variant(item));
+        if (substituto && !Trim(substituto->AsString()).empty()) InsereClausulaIN(10, Variant(Trim(substituto->AsString())));
         q.Next();
     }
 }
@@ -208,12 +218,15 @@ void TGeradorEFD::RegistrarCodigosBlocoK()
 
     TQuery& k220 = AbrirPorDatas(*this, "Q_RegistroK220");
     while (!k220.Eof()) {
-        const bool material = k220.FieldByName("TIPO_MATERIAL").AsString() == "M";
+        // Each side as its line writes it: a material code is declared as a
+        // material, a product code as a product.
         for (const char* lado : {"ORI", "DEST"}) {
-            if (material)
-                InsereClausulaIN(6, Variant(k220.FieldByName(std::string("CODIGO_MATERIAL_") + lado).AsFloat()));
+            const std::string item = k220.FieldByName(std::string("COD_ITEM_") + lado).AsString();
+            const double material = k220.FieldByName(std::string("CODIGO_MATERIAL_") + lado).AsFloat();
+            if (item == "M" + std::to_string(static_cast<long long>(material)))
+                InsereClausulaIN(6, Variant(material));
             else
-                InsereClausulaIN(10, Variant(k220.FieldByName(std::string("COD_ITEM_") + lado).AsString()));
+                InsereClausulaIN(10, Variant(item));
         }
         k220.Next();
     }
@@ -224,8 +237,7 @@ void TGeradorEFD::RegistrarCodigosBlocoK()
         InsereClausulaIN(10, Variant(k230.FieldByName("COD_ITEM").AsString()));
         InsereClausulaIN(15, Variant(k230.FieldByName("COD_ITEM").AsString()));
         if (o.leiaute != "0") {
-            for (const char* c : kConsumos)
-                RegistrarConsumo(AbrirConsumo(*this, std::string("Q_RegistroK235") + c, k230), c == kConsumos[2]);
+            for (const char* c : kConsumosK235) RegistrarConsumo(AbrirConsumo(*this, c, k230));
         }
         k230.Next();
     }
@@ -236,8 +248,7 @@ void TGeradorEFD::RegistrarCodigosBlocoK()
             InsereClausulaIN(10, Variant(k250.FieldByName("COD_ITEM").AsString()));
             if (o.leiaute != "0")
                 RegistrarConsumo(AbrirRetornos(*this, "Q_RegistroK255", k250.FieldByName("DATA_ENCERRAMENTO").Value(),
-                                               k250.FieldByName("CODIGO_PRODUTO").AsString()),
-                                 true);
+                                               k250.FieldByName("CODIGO_PRODUTO").AsString()));
             k250.Next();
         }
     }
@@ -247,8 +258,7 @@ void TGeradorEFD::RegistrarCodigosBlocoK()
             InsereClausulaIN(14, Variant(k260.FieldByName("COD_OP_OS").AsString()));
             InsereClausulaIN(10, Variant(k260.FieldByName("COD_ITEM").AsString()));
             InsereClausulaIN(15, Variant(k260.FieldByName("COD_ITEM").AsString()));
-            for (const char* c : kConsumos)
-                RegistrarConsumo(AbrirK265(*this, std::string("Q_RegistroK265") + c, k260), c == kConsumos[2]);
+            for (const char* c : kConsumosK265) RegistrarConsumo(AbrirK265(*this, c, k260));
             k260.Next();
         }
         k260.First();
@@ -265,14 +275,7 @@ void TGeradorEFD::RegistrarCodigosBlocoK()
             k291.Next();
         }
         if (o.leiaute != "0") {
-            for (const char* c : kConsumos) {
-                TQuery& k292 = AbrirK292(*this, std::string("Q_RegistroK292") + c, k290);
-                if (c == kConsumos[2]) {
-                    for (; !k292.Eof(); k292.Next()) InsereClausulaIN(10, Variant(k292.FieldByName("COD_ITEM").AsString()));
-                    k292.First();
-                }
-                RegistrarConsumo(k292, c == kConsumos[2]);
-            }
+            for (const char* c : kConsumosK292) RegistrarConsumo(AbrirK292(*this, c, k290));
         }
         k290.Next();
     }
@@ -288,7 +291,7 @@ void TGeradorEFD::RegistrarCodigosBlocoK()
             k301.Next();
         }
         if (o.leiaute != "0")
-            RegistrarConsumo(AbrirRetornos(*this, "Q_RegistroK302", k300.FieldByName("DATA_ENCERRAMENTO").Value()), true);
+            RegistrarConsumo(AbrirRetornos(*this, "Q_RegistroK302", k300.FieldByName("DATA_ENCERRAMENTO").Value()));
         k300.Next();
     }
 }
@@ -331,7 +334,7 @@ void TGeradorEFD::BlocoK()
             GravarTodos(k230, 6, [&] {
                 const double antes = arq.Contador("K235");
                 if (leiaute != "0") {
-                    for (const char* c : kConsumos) GravarTodos(AbrirConsumo(*this, std::string("Q_RegistroK235") + c, k230), 5);
+                    for (const char* c : kConsumosK235) GravarTodos(AbrirConsumo(*this, c, k230), 5);
                 }
                 if (arq.Contador("K235") == antes) {
                     // An order without consumption stays on record for the user.
@@ -357,7 +360,7 @@ void TGeradorEFD::BlocoK()
                 if (!k260.Active()) AbrirPorDatas(*this, "Q_RegistroK260", o.tipoDoc);
                 k260.First();
                 GravarTodos(k260, 7, [&] {
-                    for (const char* c : kConsumos) GravarTodos(AbrirK265(*this, std::string("Q_RegistroK265") + c, k260), 4);
+                    for (const char* c : kConsumosK265) GravarTodos(AbrirK265(*this, c, k260), 4);
                 });
                 arq.Armazenar({"K260", "K265"});
             }
@@ -367,7 +370,7 @@ void TGeradorEFD::BlocoK()
             GravarTodos(k290, 4, [&] {
                 GravarTodos(AbrirK291(*this, k290, o.tipoDoc), 3);
                 if (leiaute != "0") {
-                    for (const char* c : kConsumos) GravarTodos(AbrirK292(*this, std::string("Q_RegistroK292") + c, k290), 3);
+                    for (const char* c : kConsumosK292) GravarTodos(AbrirK292(*this, c, k290), 3);
                 }
             });
             arq.Armazenar({"K290", "K291", "K292"});
@@ -392,10 +395,11 @@ void TGeradorEFD::BlocoK()
     arq.Armazenar("K990");
     for (const char* q : {"Q_RegistroK001", "Q_RegistroK010", "Q_RegistroK100", "Q_RegistroK200", "Q_RegistroK220",
                           "Q_RegistroK230",
-                          "Q_RegistroK235_DESOSSA", "Q_RegistroK235_TENDAL", "Q_RegistroK235_Insumos", "Q_RegistroK250",
+                          "Q_RegistroK235_DESOSSA", "Q_RegistroK235_TENDAL", "Q_RegistroK235_MIUDOS",
+                          "Q_RegistroK235_Insumos", "Q_RegistroK250",
                           "Q_RegistroK255", "Q_RegistroK260", "Q_RegistroK265_DESOSSA", "Q_RegistroK265_TENDAL",
                           "Q_RegistroK265_Insumos", "Q_RegistroK290", "Q_RegistroK291", "Q_RegistroK292_DESOSSA",
-                          "Q_RegistroK292_TENDAL", "Q_RegistroK292_Insumos",
+                          "Q_RegistroK292_TENDAL", "Q_RegistroK292_Insumos", "Q_RegistroK292_MIUDOS",
                           "Q_RegistroK300", "Q_RegistroK301", "Q_RegistroK302", "Q_RegistroK990"})
         Q(q).Close();
 }

@@ -82,34 +82,92 @@ const char* const kReprocessamento = "l.tipo_processo <> 'B' AND t.operacao = 'R
 
 // K220: reclassification orders scheduled within the period (the order's
 // product into what it produced) and product transformations closed within it.
+// K220: items turned into other items within the period, from five
+// sources, each giving the material and product of both sides (a source that
+// knows only materials takes their main products; a source that knows only
+// products, their materials): reclassification orders scheduled within the
+// period (the order's product into what it produced), product
+// transformations closed within it, received items that entered the stock
+// as other materials (composite entries), stock adjustments of a slaughter
+// price lot (the material leaving into the one entering) and order items
+// shipped with lots of another product.
 std::string SqlK220()
 {
-    auto item = [](const char* alias) {
-        const std::string a = alias;
-        return "CASE WHEN " + a + "m.tipo_material = 'M' THEN 'M' || CAST(" + a + "m.codigo_material AS varchar) ELSE " + a +
-               "p.codigo_produto END";
+    auto item = [](const char* lado) {
+        const std::string m = std::string(lado) + "m", x = std::string("x.") + "prod_" + (lado[0] == 'o' ? "ori" : "dest");
+        return "CASE WHEN " + m + ".tipo_material = 'M' OR " + x + " IS NULL THEN 'M' || CAST(" + m +
+               ".codigo_material AS varchar) ELSE " + x + " END";
     };
-    const std::string produtos =
-        "JOIN korvo_ven.produto op ON op.codigo_produto = x.origem JOIN korvo_mat.material om ON om.codigo_material = op.codigo_material "
-        "JOIN korvo_ven.produto dp ON dp.codigo_produto = x.destino JOIN korvo_mat.material dm ON dm.codigo_material = dp.codigo_material ";
-    return "SELECT 'K220' REG, " + efd::Data("x.data") + " DT_MOV, " + item("o") + " COD_ITEM_ORI, " + item("d") +
+    auto principal = [](const std::string& material) {
+        return "(SELECT MIN(pp.codigo_produto) FROM korvo_ven.produto pp WHERE pp.codigo_material = " + material +
+               " AND pp.principal = 1)";
+    };
+    auto noPeriodo = [](const std::string& coluna) {
+        return coluna + " >= " + kIni + " AND " + coluna + " < " + kFim + " + INTERVAL '1 day'";
+    };
+    // A source of products: their materials from the product rows.
+    auto deProdutos = [](const std::string& data, const std::string& ori, const std::string& dest,
+                         const std::string& qtdOri, const std::string& qtdDest, const std::string& resto) {
+        return "SELECT " + data + " data, po.codigo_material mat_ori, po.codigo_produto prod_ori, pd.codigo_material "
+               "mat_dest, pd.codigo_produto prod_dest, " + qtdOri + " qtd_ori, " + qtdDest + " qtd_dest " + resto +
+               " JOIN korvo_ven.produto po ON po.codigo_produto = " + ori +
+               " JOIN korvo_ven.produto pd ON pd.codigo_produto = " + dest;
+    };
+    const std::string reclassificacao = deProdutos(
+        "date_trunc('day', t.data_programacao)", "o.codigo_produto", "i.codigo_produto", "i.quantidade", "i.quantidade",
+        std::string("FROM korvo_pcp.tabela_pcp t "
+                    "JOIN korvo_fis.apuracao_icms a ON a.id_apuracao_icms = t.id_apuracao_icms AND a.data_inicial = ") +
+            kIni + " JOIN korvo_pcp.ordem_producao o ON o.id_ordem_producao = t.id_ordem_producao "
+                   "JOIN korvo_pcp.item_tabela_pcp i ON i.id_tabela_pcp = t.id_tabela_pcp") +
+        " WHERE t.operacao = 'C' AND " + efd::EmpresasDoArquivo("t.codigo_empresa") + " AND " + noPeriodo("t.data_programacao");
+    const std::string transformacao =
+        deProdutos("date_trunc('day', tp.data_encerramento)", "tp.codigo_produto_origem", "tp.codigo_produto_destino",
+                   "tp.quantidade_origem", "tp.quantidade_destino", "FROM korvo_pcp.transformacao_produto tp") +
+        " WHERE " + efd::EmpresasDoArquivo("tp.codigo_empresa") + " AND " + noPeriodo("tp.data_encerramento");
+    const std::string embarque =
+        deProdutos("date_trunc('day', pl.data_embarque)", "lt.codigo_produto", "ip.codigo_produto", "pl.quantidade",
+                   "pl.quantidade",
+                   "FROM korvo_ven.item_pedido_lote pl JOIN korvo_ven.item_pedido ip ON ip.id_item_pedido = pl.id_item_pedido "
+                   "JOIN korvo_ven.pedido pe ON pe.numero_pedido = ip.numero_pedido "
+                   "JOIN korvo_pcp.lote_entrada lt ON lt.id_lote_entrada = pl.id_lote_entrada") +
+        " WHERE lt.codigo_produto <> ip.codigo_produto AND " + efd::EmpresasDoArquivo("pe.codigo_empresa") + " AND " +
+        noPeriodo("pl.data_embarque");
+    const std::string composicao =
+        "SELECT date_trunc('day', GREATEST(nf.data_saida_entrada, nf.data_emissao)), COALESCE(ie.codigo_material, "
+        "it.codigo_material), " + principal("COALESCE(ie.codigo_material, it.codigo_material)") + ", ic.codigo_material, " +
+        principal("ic.codigo_material") + ", ic.quantidade_origem, ic.quantidade "
+        "FROM korvo_mat.item_entrada_composicao ic "
+        "JOIN korvo_mat.item_entrada ie ON ie.sequencial_item_entrada = ic.sequencial_item_entrada "
+        "JOIN korvo_nfe.item_nota it ON it.id_item_nota = ie.id_item_nota "
+        "JOIN korvo_nfe.nota_fiscal nf ON nf.id_nota_fiscal = it.id_nota_fiscal "
+        "WHERE nf.tipo_nota = 'E' AND nf.cod_sit NOT IN ('02', '03', '04', '05') AND " +
+        efd::EmpresasDoArquivo("nf.codigo_empresa") + " AND " + noPeriodo("GREATEST(nf.data_saida_entrada, nf.data_emissao)");
+    auto movimentos = [](const char* tipo) {
+        return std::string("(SELECT me.id_ajuste_estoque, me.codigo_material, SUM(me.quantidade) quantidade "
+                           "FROM korvo_mat.movimento_estoque me WHERE me.tipo_movimento = '") +
+               tipo + "' AND me.id_ajuste_estoque IS NOT NULL GROUP BY me.id_ajuste_estoque, me.codigo_material)";
+    };
+    const std::string ajuste =
+        "SELECT date_trunc('day', aj.data_ajuste), ms.codigo_material, " + principal("ms.codigo_material") + ", "
+        "me.codigo_material, " + principal("me.codigo_material") + ", ms.quantidade, me.quantidade "
+        "FROM korvo_mat.ajuste_estoque aj "
+        "JOIN korvo_mat.almoxarifado al ON al.codigo_almoxarifado = aj.codigo_almoxarifado "
+        "JOIN " + movimentos("S") + " ms ON ms.id_ajuste_estoque = aj.id_ajuste_estoque "
+        "JOIN " + movimentos("E") + " me ON me.id_ajuste_estoque = aj.id_ajuste_estoque "
+        "WHERE aj.id_lote_preco_abate IS NOT NULL AND " + efd::EmpresasDoArquivo("al.codigo_empresa") + " AND " +
+        noPeriodo("aj.data_ajuste");
+    const std::string ori = item("o"), dest = item("d");
+    return "SELECT 'K220' REG, " + efd::Data("x.data") + " DT_MOV, " + ori + " COD_ITEM_ORI, " + dest +
            " COD_ITEM_DEST, " + Qtd("SUM(x.qtd_ori)") + " QTD_ORI, " + Qtd("SUM(x.qtd_dest)") + " QTD_DEST, "
            "om.codigo_material CODIGO_MATERIAL_ORI, dm.codigo_material CODIGO_MATERIAL_DEST, "
-           "CASE WHEN om.tipo_material = 'M' THEN 'M' ELSE 'P' END TIPO_MATERIAL FROM ("
-           "SELECT date_trunc('day', t.data_programacao) data, o.codigo_produto origem, i.codigo_produto destino, "
-           "i.quantidade qtd_ori, i.quantidade qtd_dest FROM korvo_pcp.tabela_pcp t "
-           "JOIN korvo_fis.apuracao_icms a ON a.id_apuracao_icms = t.id_apuracao_icms AND a.data_inicial = " + kIni + " "
-           "JOIN korvo_pcp.ordem_producao o ON o.id_ordem_producao = t.id_ordem_producao "
-           "JOIN korvo_pcp.item_tabela_pcp i ON i.id_tabela_pcp = t.id_tabela_pcp "
-           "WHERE t.operacao = 'C' AND " + efd::EmpresasDoArquivo("t.codigo_empresa") + " AND t.data_programacao >= " +
-           kIni + " AND t.data_programacao < " + kFim + " + INTERVAL '1 day' "
-           "UNION ALL SELECT date_trunc('day', tp.data_encerramento), tp.codigo_produto_origem, tp.codigo_produto_destino, "
-           "tp.quantidade_origem, tp.quantidade_destino FROM korvo_pcp.transformacao_produto tp "
-           "WHERE " + efd::EmpresasDoArquivo("tp.codigo_empresa") + " AND tp.data_encerramento >= " + kIni + " AND tp.data_encerramento < " + kFim + " + INTERVAL '1 day'"
-           ") x " + produtos +
-           "WHERE x.origem <> x.destino AND om.tipo_item_efd IN " + kTiposInsumo + " AND dm.tipo_item_efd IN " + kTiposInsumo +
-           " GROUP BY x.data, om.tipo_material, om.codigo_material, op.codigo_produto, dm.tipo_material, dm.codigo_material, "
-           "dp.codigo_produto ORDER BY 2, 3, 4";
+           "CASE WHEN om.tipo_material = 'M' THEN 'M' ELSE 'P' END TIPO_MATERIAL FROM (" +
+           reclassificacao + " UNION ALL " + transformacao + " UNION ALL " + composicao + " UNION ALL " + ajuste +
+           " UNION ALL " + embarque + ") x "
+           "JOIN korvo_mat.material om ON om.codigo_material = x.mat_ori "
+           "JOIN korvo_mat.material dm ON dm.codigo_material = x.mat_dest "
+           "WHERE " + ori + " <> " + dest + " AND om.tipo_item_efd IN " + kTiposInsumo + " AND dm.tipo_item_efd IN " +
+           kTiposInsumo + " GROUP BY x.data, om.tipo_material, om.codigo_material, x.prod_ori, dm.tipo_material, "
+           "dm.codigo_material, x.prod_dest ORDER BY 2, 3, 4";
 }
 
 std::string SqlK230()
@@ -211,6 +269,64 @@ std::string SqlTendal(TConsumo tipo)
            "GROUP BY q.codigo_produto_especie ORDER BY 2";
 }
 
+// Offal: each raw material of the produced item's yield group (the main
+// product of its species' receiving material) consumed as the number of its
+// carcasses slaughtered within the dates times the produced weight over the
+// whole weight that entered the group's yield within them (the group's
+// produced lots and the carcasses of its species). K235 takes the order's
+// item and weight, K292 every joint item of key 92 with its finished quantity.
+std::string SqlMiudos(TConsumo tipo)
+{
+    const bool conjunta = tipo == TConsumo::K292;
+    auto entre = [](const std::string& coluna) {
+        return coluna + " >= " + kIni + " AND " + coluna + " < " + kFim + " + INTERVAL '1 day'";
+    };
+    const std::string abates = "FROM korvo_pec.lote_abate la "
+                               "JOIN korvo_pcp.linha_producao la_l ON la_l.id_linha_producao = la.id_linha_producao "
+                               "WHERE " + efd::EmpresasDoArquivo("la_l.codigo_empresa") + " AND " + entre("la.data_abate");
+    const std::string carcacas =
+        "(SELECT COUNT(c.id_carcaca_pesagem) FROM korvo_pec.carcaca_pesagem c JOIN korvo_pec.lote_abate la "
+        "ON la.id_lote_abate = c.id_lote_abate JOIN korvo_pcp.linha_producao la_l ON la_l.id_linha_producao = "
+        "la.id_linha_producao WHERE la.codigo_especie = es.codigo_especie AND " +
+        efd::EmpresasDoArquivo("la_l.codigo_empresa") + " AND " + entre("la.data_abate") + ")";
+    const std::string ultimoAbate = "(SELECT MAX(la.data_abate) " + abates + " AND la.codigo_especie = es.codigo_especie)";
+    // What entered the group's yield: its products' produced lots and the
+    // carcasses of its species.
+    const std::string rendimento =
+        "(SELECT COALESCE(SUM(lt.quantidade), 0) FROM korvo_pcp.lote_entrada lt "
+        "JOIN korvo_pcp.ordem_producao lo ON lo.id_ordem_producao = lt.id_ordem_producao "
+        "JOIN korvo_pcp.linha_producao ll ON ll.id_linha_producao = lo.id_linha_producao "
+        "JOIN korvo_ven.produto gp ON gp.codigo_produto = lt.codigo_produto "
+        "WHERE gp.codigo_grupo_rendimento = o.codigo_grupo_rendimento AND lt.especie = 'PRD' AND " +
+        efd::EmpresasDoArquivo("ll.codigo_empresa") + " AND " + entre("lt.data_producao") + ") + "
+        "(SELECT COALESCE(SUM(c.peso), 0) FROM korvo_pec.carcaca_pesagem c "
+        "JOIN korvo_pec.lote_abate la ON la.id_lote_abate = c.id_lote_abate "
+        "JOIN korvo_pcp.linha_producao la_l ON la_l.id_linha_producao = la.id_linha_producao "
+        "JOIN korvo_pcp.grupo_rendimento_especie gs ON gs.codigo_especie = la.codigo_especie "
+        "WHERE gs.codigo_grupo_rendimento = o.codigo_grupo_rendimento AND " +
+        efd::EmpresasDoArquivo("la_l.codigo_empresa") + " AND " + entre("la.data_abate") + ")";
+    const std::string itens =
+        conjunta ? "SELECT ci.caracter codigo_produto, ci.numero peso FROM korvo.clausula_in ci WHERE ci.chave = 92"
+                 : "SELECT CAST(:codigo_produto AS varchar) codigo_produto, CAST(:peso_produzido AS numeric) peso";
+    const std::string item = "CASE WHEN rp.codigo_produto IS NULL THEN 'M' || CAST(m.codigo_material AS varchar) "
+                             "ELSE rp.codigo_produto END";
+    const std::string dia = "GREATEST(date_trunc('day', MAX(x.abate)), " + std::string(kIni) + ")";
+    return "SELECT " + Consumo(tipo, dia, item, "SUM(x.carcacas * x.peso / x.rendimento)") +
+           ", CASE WHEN rp.codigo_produto IS NULL THEN 'M' ELSE 'P' END TIPO_MATERIAL, m.codigo_material CODIGO_MATERIAL, "
+           "m.unidade_medida CODIGO_UNIDADE_MEDIDA FROM ("
+           "SELECT es.codigo_material_recebimento material, i.peso, " + carcacas + " carcacas, " + ultimoAbate +
+           " abate, " + rendimento + " rendimento FROM (" + itens + ") i "
+           "JOIN korvo_ven.produto o ON o.codigo_produto = i.codigo_produto "
+           "JOIN korvo_pcp.grupo_rendimento_especie ge ON ge.codigo_grupo_rendimento = o.codigo_grupo_rendimento "
+           "JOIN korvo_pec.especie_abate es ON es.codigo_especie = ge.codigo_especie) x "
+           "JOIN korvo_mat.material m ON m.codigo_material = x.material "
+           "LEFT JOIN korvo_ven.produto rp ON rp.codigo_produto = (SELECT MIN(pp.codigo_produto) FROM korvo_ven.produto pp "
+           "WHERE pp.codigo_material = m.codigo_material AND pp.principal = 1) "
+           "WHERE x.carcacas > 0 AND x.rendimento > 0 "
+           "GROUP BY m.codigo_material, m.unidade_medida, rp.codigo_produto ORDER BY " +
+           (conjunta ? std::string("2") : dia + ", 3");
+}
+
 std::string SqlK260()
 {
     return "SELECT 'K260' REG, CAST(x.id_tabela_pcp AS varchar) COD_OP_OS, x.cod_item COD_ITEM, " + DataIni("DT_SAIDA") +
@@ -228,7 +344,10 @@ std::string Retornos(const char* reg, bool conjunta)
     return std::string("SELECT '") + reg + "' REG, " +
            (conjunta ? std::string() : efd::Data("CAST(:data_consumo AS timestamp)") + " DT_CONS, ") +
            "'M' || CAST(m.codigo_material AS varchar) COD_ITEM, " + Qtd("SUM(rb.quantidade)") + " QTD, " +
-           (conjunta ? "" : "' ' COD_INS_SUBST, ") +
+           // the input of the produced item's technical sheet that the material stood in for
+           (conjunta ? "" : "COALESCE((SELECT MIN(ft.codigo_produto_insumo) FROM korvo_pcp.ficha_tecnica ft "
+                            "WHERE ft.codigo_produto = CAST(:codigo_produto AS varchar) "
+                            "AND ft.codigo_material_substituto = m.codigo_material), ' ') COD_INS_SUBST, ") +
            // The line carries the material's own code, so block 0 must declare the material.
            "'M' TIPO_MATERIAL, m.codigo_material CODIGO_MATERIAL, "
            "m.unidade_medida CODIGO_UNIDADE_MEDIDA "
@@ -294,6 +413,8 @@ void DefinirConsultasBlocoK_Registros(TCatalogoEFD& c)
     c.Definir("Q_RegistroK265_TENDAL", SqlTendal(TConsumo::K265));
     c.Definir("Q_RegistroK292_DESOSSA", SqlDesossa(TConsumo::K292));
     c.Definir("Q_RegistroK292_TENDAL", SqlTendal(TConsumo::K292));
+    c.Definir("Q_RegistroK235_MIUDOS", SqlMiudos(TConsumo::K235));
+    c.Definir("Q_RegistroK292_MIUDOS", SqlMiudos(TConsumo::K292));
     c.Definir("Q_RegistroK255", Retornos("K255", false));
     c.Definir("Q_RegistroK260", SqlK260());
     c.Definir("Q_RegistroK265_Insumos",

@@ -416,3 +416,68 @@ TEST_F(BlocoC, FundersulOfASaleGoesToItsAdjustments)
     EXPECT_EQ(linhas[at + 1], "|C197|MS70000002|Recolhimento da contribuição destinada ao FUNDERSUL|P003|0,00|0,00|51,20|0,00|");
     EXPECT_EQ(linhas[at + 2], "|C197|MS70000002|Recolhimento da contribuição destinada ao FUNDERSUL|P004|0,00|0,00|18,30|0,00|");
 }
+
+// The documents a livestock settlement brings under the C110 line: the
+// producer's own notes of the input's settlement (their model, issuer by
+// the producer's CPF/CNPJ, operation by the CFOP; a note of model 7 left
+// out) and, under a complement note, the settlement's joined notes.
+TEST_F(BlocoC, LivestockSettlementNotesUnderTheInformationLine)
+{
+    Exec("INSERT INTO korvo_ven.entidade (id_entidade, codigo_entidade, nome, tipo_pessoa, cpf_cnpj) VALUES "
+         "(6001, 6001, 'Fazenda Boa Vista', 'F', '123.456.789-09'), "
+         "(6002, 6002, 'Fazenda da Empresa', 'J', '11.222.333/0001-81')");
+    Exec("INSERT INTO korvo_pec.propriedade_rural (id_propriedade_rural, id_entidade, nome) VALUES "
+         "(6001, 6001, 'Boa Vista'), (6002, 6002, 'Sede')");
+    Exec("INSERT INTO korvo_mat.natureza_operacao (codigo_natureza_operacao, nome, operacao) VALUES "
+         "(5949, 'Outra saída', 'E') ON CONFLICT (codigo_natureza_operacao) DO UPDATE SET operacao = 'E'");
+    Exec("INSERT INTO korvo_pec.acerto (id_acerto, codigo_empresa, data_acerto) VALUES "
+         "(6001, 1, '2025-11-14'), (6002, 1, '2025-11-07')");
+    // The purchase of 14 November is the entry of settlement 6001; the sale of
+    // 7 November completes settlement 6002, which joins the purchases of 3 and 4 November.
+    Exec("INSERT INTO korvo_pec.acerto_nota_fiscal (id_acerto, id_nota_fiscal, tipo_nota, categoria_complemento) VALUES "
+         "(6001, 22, 'E', NULL), (6002, 4, 'C', 7), (6002, 17, 'J', NULL), (6002, 18, 'J', NULL), (6002, 19, 'E', NULL)");
+    Exec("INSERT INTO korvo_pec.nota_fiscal_produtor (id_nota_fiscal_produtor, id_acerto, id_propriedade_rural, modelo, "
+         "serie, numero, data_emissao, cfop, chave_acesso) VALUES "
+         "(6001, 6001, 6001, '5', '1', 123456789, '2025-11-12', 5101, '51251112345678909550010000012341000012345'), "
+         "(6002, 6001, 6002, NULL, 'A', 88, '2025-11-13', 1949, 'NAO VAI'), "
+         "(6003, 6001, 6001, '7', '1', 99, '2025-11-13', 5101, NULL), "
+         "(6004, 6001, 6001, '01', '2', 77, '2025-11-11', 5949, 'NAO VAI')");
+    TGeradorEFD g;
+    auto linhas = Gera(g);
+    auto sob = [&](const std::string& c110) {
+        std::vector<std::string> r;
+        for (size_t i = Posicao(linhas, c110) + 1; i < linhas.size() && linhas[i].rfind("|C11", 0) == 0 &&
+                                                   linhas[i].rfind("|C110|", 0) != 0;
+             ++i)
+            r.push_back(linhas[i]);
+        return r;
+    };
+    // COD_PART is the purchase's participant (code 2).
+    EXPECT_EQ(sob("|C110|000022|Devolução parcial da NF 1011|"),
+              (std::vector<std::string>{
+                  "|C113|1|0|2|55|1||1011|18112025|35251111222333000181550010000010111135802371|",
+                  "|C113|1|1|2|55|1||123456789|12112025|51251112345678909550010000012341000012345|",
+                  "|C113|0|0|2|04|A||88|13112025||",
+                  "|C113|0|1|2|01|2||77|11112025||"}));
+    EXPECT_EQ(sob("|C110|000004|Pedido 4512 - entrega parcelada|"),
+              (std::vector<std::string>{
+                  "|C113|0|1|6|55|1||5119|03112025|41251176543210000198550010000051191209876398|",
+                  "|C113|0|1|7|55|1||5126|04112025|35251155667788000186550010000051261222222063|"}));
+    EXPECT_EQ(Scalar("SELECT numero FROM korvo.clausula_in WHERE chave = 2 AND caracter = 'C113'"), "6");
+}
+
+// Rows of a document that meets no C100 line (a purchase without items,
+// between the purchases and the sales) are passed over; the next documents
+// keep their own children.
+TEST_F(BlocoC, ChildrenOfADocumentWithoutC100LineArePassedOver)
+{
+    TGeradorEFD antes;
+    const auto referencia = Gera(antes);
+    Exec("INSERT INTO korvo_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_nota, id_entidade, modelo, serie, "
+         "documento, data_emissao, data_saida_entrada, emitente, tipo_documento, observacoes) VALUES "
+         "(6001, 1, 'E', 2, '55', '1', 6001, '2025-11-07', '2025-11-07', 'T', '0', 'Sem itens')");
+    Exec("INSERT INTO korvo_nfe.nota_fiscal_devolucao (id_nota_fiscal_devolucao, id_nota_fiscal) VALUES (6001, 17)");
+    LimpaClausulaIN(2);
+    TGeradorEFD g;
+    EXPECT_EQ(Gera(g), referencia);
+}

@@ -1,10 +1,21 @@
 // Block K of the EFD file over the demo month's stock and production.
 #include "EfdBlocosTeste.h"
 
+#include <map>
+#include <set>
+
 using namespace korvo;
 using korvo::test::ConfereFormato;
 
 namespace {
+
+// Field n of a line, REG being field 1.
+std::string Campo(const std::string& linha, int n)
+{
+    size_t ini = 1;
+    for (int i = 1; i < n; ++i) ini = linha.find('|', ini) + 1;
+    return linha.substr(ini, linha.find('|', ini) - ini);
+}
 
 class EfdBlocoK : public korvo::test::EfdBlocosTeste {
 protected:
@@ -24,6 +35,54 @@ protected:
     {
         Exec("UPDATE korvo_fis.apuracao_icms SET bloco_k_completo = " + std::to_string(completo) +
              ", tipo_doc_bloco_k = " + std::to_string(tipoDoc) + " WHERE id_apuracao_icms = 2");
+    }
+    // Offal of the baskets' yield group (cattle and pigs slaughtered in November).
+    void Miudos()
+    {
+        Exec("INSERT INTO korvo_mat.material (codigo_material, nome, unidade_medida, tipo_item_efd) VALUES "
+             "(6001, 'Suíno vivo', 'KG', '01') ON CONFLICT DO NOTHING");
+        Exec("INSERT INTO korvo_pec.especie_abate (codigo_especie, descricao, codigo_material_recebimento) VALUES "
+             "(6001, 'Bovino', 3), (6002, 'Suíno', 6001)");
+        Exec("INSERT INTO korvo_pcp.grupo_rendimento (codigo_grupo_rendimento, descricao) VALUES (6001, 'Miúdos')");
+        Exec("INSERT INTO korvo_pcp.grupo_rendimento_especie (codigo_grupo_rendimento, codigo_especie) VALUES "
+             "(6001, 6001), (6001, 6002)");
+        Exec("UPDATE korvo_ven.produto SET codigo_grupo_rendimento = 6001 WHERE codigo_produto IN ('P007', 'P001')");
+        // Within 3 to 5 November three cattle and one pig; on 11 November two
+        // cattle; in December one more, outside every date.
+        Exec("INSERT INTO korvo_pec.lote_abate (id_lote_abate, id_linha_producao, codigo_especie, data_abate, situacao) VALUES "
+             "(6001, 1, 6001, '2025-11-04 08:00', 'F'), (6002, 1, 6002, '2025-11-04 10:00', 'F'), "
+             "(6003, 1, 6001, '2025-11-11 08:00', 'F'), (6004, 1, 6001, '2025-12-10 08:00', 'F')");
+        Exec("INSERT INTO korvo_pec.carcaca_pesagem (id_carcaca_pesagem, id_lote_abate, peso) VALUES "
+             "(6001, 6001, 100), (6002, 6001, 100), (6003, 6001, 100), (6004, 6002, 50), (6005, 6003, 150), "
+             "(6006, 6003, 150), (6007, 6004, 400)");
+    }
+    // A composite entry, a slaughter price lot's adjustment and a shipment
+    // with a lot of another product.
+    void Reclassificacoes()
+    {
+        Exec("INSERT INTO korvo_mat.material (codigo_material, nome, unidade_medida, tipo_item_efd) VALUES "
+             "(6001, 'Carne suína', 'KG', '01') ON CONFLICT DO NOTHING");
+        Exec("INSERT INTO korvo_mat.item_entrada_composicao (id_item_entrada_composicao, sequencial_item_entrada, "
+             "codigo_material, quantidade_origem, quantidade) VALUES (6001, 22, 4, 20, 10), (6002, 23, 2, 5, 5)");
+        Exec("INSERT INTO korvo_pec.lote_preco_abate (id_lote_preco_abate, descricao) VALUES (6001, 'Lote novembro')");
+        Exec("INSERT INTO korvo_mat.ajuste_estoque (id_ajuste_estoque, codigo_almoxarifado, data_ajuste, id_lote_preco_abate) "
+             "VALUES (6001, 1, '2025-11-19 09:00', 6001), (6002, 1, '2025-11-19 10:00', NULL)");
+        Exec("INSERT INTO korvo_mat.movimento_estoque (codigo_material, codigo_almoxarifado, data_movimento, tipo_movimento, "
+             "quantidade, id_ajuste_estoque) VALUES (2, 1, '2025-11-19 09:00', 'S', 5, 6001), "
+             "(6001, 1, '2025-11-19 09:00', 'E', 5, 6001), (2, 1, '2025-11-19 10:00', 'S', 1, 6002), "
+             "(4, 1, '2025-11-19 10:00', 'E', 1, 6002)");
+        Exec("INSERT INTO korvo_ven.pedido (numero_pedido, codigo_empresa) VALUES (6001, 1)");
+        Exec("INSERT INTO korvo_ven.item_pedido (id_item_pedido, numero_pedido, codigo_produto, quantidade) VALUES "
+             "(6001, 6001, 'P002', 3), (6002, 6001, 'P001', 2)");
+        Exec("INSERT INTO korvo_ven.item_pedido_lote (id_item_pedido_lote, id_item_pedido, id_lote_entrada, data_embarque, "
+             "quantidade) VALUES (6001, 6001, 4, '2025-11-21 08:00', 3), (6002, 6002, 4, '2025-11-21 08:00', 2), "
+             "(6003, 6001, 4, '2025-12-01 08:00', 1)");
+    }
+    // The baskets' technical sheet: the beer stands in for the soft drink.
+    void FichaTecnica()
+    {
+        Exec("INSERT INTO korvo_pcp.ficha_tecnica (id_ficha_tecnica, codigo_produto, codigo_produto_insumo, "
+             "codigo_material_substituto) VALUES (6001, 'P007', 'P003', 6), (6002, 'P001', 'P006', 6)");
     }
 };
 
@@ -179,4 +238,91 @@ TEST_F(EfdBlocoK, DeboningAndHangingQuarters)
               "M1,M2,M4,M6,P001,P002,P003,P006,P007");
     ConfereFormato(linhas, {"K235", 5, {}, {2}, {4}});
     ConfereFormato(linhas, {"K292", 3, {}, {}, {3}});
+}
+
+// Offal: the baskets' yield group takes the carcasses of cattle (received as
+// soft drinks' material, P003) and of pigs (a material without product);
+// each raw material consumed as its carcasses slaughtered in the order's
+// dates times the produced weight over all that entered the group's yield
+// (its produced lots and the carcasses). Joint production spreads the
+// finished quantity of its items of the group the same way.
+TEST_F(EfdBlocoK, OffalConsumptionBySlaughteredCarcasses)
+{
+    Miudos();
+    auto linhas = BlocoK();
+    // 138 produced; 100 of baskets and 350 of carcasses entered: 3 x 138 / 450
+    // and 1 x 138 / 450; then the order's requisitions.
+    EXPECT_EQ(DoRegistro(linhas, "K235"),
+              (std::vector<std::string>{"|K235|04112025|M6001|0,307||", "|K235|04112025|P003|0,920||",
+                                        "|K235|03112025|M1|100,000||", "|K235|03112025|M2|200,000||"}));
+    // 30 of rice from 10 to 12 November: 2 x 30 / (30 + 300); beans are of no group.
+    EXPECT_EQ(DoRegistro(linhas, "K292"), (std::vector<std::string>{"|K292|M4|6,000|", "|K292|P003|0,182|"}));
+    EXPECT_EQ(Scalar("SELECT string_agg(DISTINCT numero::text, ',') FROM korvo.clausula_in WHERE chave = 6"), "1,2,4,6,6001");
+    EXPECT_EQ(Scalar("SELECT count(*) FROM korvo.clausula_in WHERE chave = 10 AND caracter = 'P003'"), "2");
+    EXPECT_EQ(Scalar("SELECT count(*) FROM korvo.clausula_in WHERE chave = 15 AND caracter IN ('P003', 'M6001')"), "3");
+    ConfereFormato(linhas, {"K235", 5, {}, {2}, {4}});
+    ConfereFormato(linhas, {"K292", 3, {}, {}, {3}});
+}
+
+// Reclassifications from every source: a composite entry of a purchase (into
+// the same material left out), a stock adjustment of a slaughter price lot,
+// an order item shipped with a lot of another product, beside the demo's
+// product transformation; a material without product written as such and
+// declared as a material.
+TEST_F(EfdBlocoK, ReclassificationsFromEverySource)
+{
+    Reclassificacoes();
+    auto linhas = BlocoK();
+    EXPECT_EQ(DoRegistro(linhas, "K220"),
+              (std::vector<std::string>{"|K220|04112025|P001|P004|20,000|10,000|", "|K220|18112025|P004|P007|12,000|12,000|",
+                                        "|K220|19112025|P002|M6001|5,000|5,000|", "|K220|21112025|P001|P002|3,000|3,000|"}));
+    EXPECT_EQ(Scalar("SELECT count(*) FROM korvo.clausula_in WHERE chave = 6 AND numero = 6001"), "1");
+    EXPECT_EQ(Scalar("SELECT count(*) FROM korvo.clausula_in WHERE chave = 10 AND caracter = 'M6001'"), "0");
+    EXPECT_EQ(Scalar("SELECT string_agg(DISTINCT caracter, ',') FROM korvo.clausula_in WHERE chave = 10 "
+                     "AND caracter IN ('P001', 'P002', 'P004', 'P007')"),
+              "P001,P002,P004,P007");
+    ConfereFormato(linhas, {"K220", 6, {}, {2}, {5, 6}});
+}
+
+// A material returned from the third party's processing that stands in for
+// an input of the produced item's technical sheet names that input; the
+// input is declared for block 0.
+TEST_F(EfdBlocoK, ReturnedMaterialNamesTheInputItReplaced)
+{
+    FichaTecnica();
+    auto linhas = BlocoK();
+    EXPECT_EQ(DoRegistro(linhas, "K255"), std::vector<std::string>{"|K255|15112025|M6|24,000|P003|"});
+    EXPECT_EQ(Scalar("SELECT count(*) FROM korvo.clausula_in WHERE chave = 10 AND caracter = 'P003'"), "1");
+    EXPECT_EQ(Scalar("SELECT count(*) FROM korvo.clausula_in WHERE chave = 10 AND caracter = 'P006'"), "0");
+}
+
+// Every item a block K line names (a consumed input, a substituted one, a
+// reclassified material) is declared in 0200, and its unit in 0190.
+TEST_F(EfdBlocoK, EveryItemOfTheBlockIsDeclaredInBlock0)
+{
+    Miudos();
+    Reclassificacoes();
+    FichaTecnica();
+    TGeradorEFD g;
+    auto linhas = Gerar(g, [](TGeradorEFD& x) {
+        x.Bloco0();
+        x.BlocoK();
+    });
+    std::set<std::string> itens, unidades;
+    for (const std::string& l : DoRegistro(linhas, "0200")) itens.insert(Campo(l, 2));
+    for (const std::string& l : DoRegistro(linhas, "0190")) unidades.insert(Campo(l, 2));
+    const std::map<std::string, std::vector<int>> campos = {
+        {"K200", {3}}, {"K220", {3, 4}}, {"K230", {5}}, {"K235", {3, 5}}, {"K250", {3}}, {"K255", {3, 5}},
+        {"K260", {3}}, {"K265", {2}}, {"K291", {2}}, {"K292", {2}}, {"K301", {2}}, {"K302", {2}}};
+    size_t vistos = 0;
+    for (const auto& [reg, posicoes] : campos)
+        for (const std::string& l : DoRegistro(linhas, reg))
+            for (int p : posicoes) {
+                const std::string item = Campo(l, p);
+                if (item.empty()) continue;
+                ++vistos;
+                EXPECT_TRUE(itens.count(item)) << item << " of " << l;
+            }
+    EXPECT_GT(vistos, 20u);
+    for (const char* u : {"KG", "UN", "PCT"}) EXPECT_TRUE(unidades.count(u)) << u;
 }

@@ -1,0 +1,140 @@
+#include "efd/current/U_GeradorEFD_BlocoC_Mes.h"
+#include "core/Strings.h"
+#include "db/Database.h"
+#include "efd/current/U_GeradorEFD.h"
+
+#include <cctype>
+
+namespace korvo {
+
+namespace {
+
+bool Identificador(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// The SQL with every use of the parameter replaced by an expression.
+std::string TrocaParametro(const std::string& sql, const std::string& parametro, const std::string& expressao)
+{
+    const std::string alvo = UpperCaseAscii(":" + parametro);
+    const std::string maiusculo = UpperCaseAscii(sql);
+    std::string r;
+    r.reserve(sql.size());
+    size_t i = 0;
+    while (i < sql.size()) {
+        const size_t p = maiusculo.find(alvo, i);
+        if (p == std::string::npos) break;
+        const size_t fim = p + alvo.size();
+        const bool inteiro = (p == 0 || sql[p - 1] != ':') && (fim >= sql.size() || !Identificador(sql[fim]));
+        r.append(sql, i, p - i);
+        r += inteiro ? expressao : sql.substr(p, alvo.size());
+        i = fim;
+    }
+    r.append(sql, i, std::string::npos);
+    return r;
+}
+
+} // namespace
+
+std::string SqlFilhoDoMes(const std::string& sqlPorDocumento, const std::string& parametro, const std::string& condicao)
+{
+    // Each document's rows are numbered in the child's own order before the
+    // documents are put in order, so a document's lines come as they would alone.
+    // The aliases are ones that no child query uses for its own tables.
+    return "SELECT filho_mes_.*, doc_mes_.oper_ \"DOC_OPER_\", doc_mes_.id_ \"DOC_ID_\" FROM (" +
+           std::string(EFD_DOCUMENTOS_C100_DO_MES) + (condicao.empty() ? "" : " AND (" + condicao + ")") + ") doc_mes_ CROSS JOIN LATERAL (SELECT linhas_doc_.*, ROW_NUMBER() OVER () "
+           "\"LINHA_DOC_\" FROM (" + TrocaParametro(sqlPorDocumento, parametro, "doc_mes_.id_") +
+           ") linhas_doc_) filho_mes_ ORDER BY doc_mes_.oper_, doc_mes_.id_, filho_mes_.\"LINHA_DOC_\"";
+}
+
+TFilhoDoMes::TFilhoDoMes(const TCatalogoEFD& catalogo, const std::string& registro, const std::string& parametro,
+                         const std::string& condicao)
+    : q_("Data_Base")
+{
+    const std::string mes = registro + EFD_SUFIXO_MES;
+    q_.SQL().SetText(catalogo.Contem(mes) ? catalogo.Sql(mes) : SqlFilhoDoMes(catalogo.Sql(registro), parametro, condicao));
+    q_.UniDirectional = true;  // a month of rows is streamed, never held whole
+}
+
+void TFilhoDoMes::Abrir(const TDateTime& dataInicial, const TDateTime& dataFinal)
+{
+    q_.Close();
+    q_.ParamByName("data_inicial").SetDate(dataInicial);
+    q_.ParamByName("data_final").SetDate(dataFinal);
+    q_.Open();
+    oper_ = &q_.FieldByName("DOC_OPER_");
+    id_ = &q_.FieldByName("DOC_ID_");
+}
+
+bool TFilhoDoMes::NoDocumento()
+{
+    return !q_.Eof() && id_->AsLargeInt() == idAtual_ && Trim(oper_->AsString()) == operAtual_;
+}
+
+bool TFilhoDoMes::Documento(const std::string& operacao, int64_t id)
+{
+    operAtual_ = operacao;
+    idAtual_ = id;
+    // Rows of documents before this one (none in C100) are passed over.
+    while (!q_.Eof()) {
+        const std::string oper = Trim(oper_->AsString());
+        if (oper > operacao || (oper == operacao && id_->AsLargeInt() >= id)) break;
+        q_.Next();
+    }
+    return NoDocumento();
+}
+
+bool TFilhoDoMes::Proximo()
+{
+    q_.Next();
+    return NoDocumento();
+}
+
+TLeituraEmTransacao::TLeituraEmTransacao()
+{
+    TDatabase& db = TDatabase::Get("Data_Base");
+    db.Open();
+    propria_ = !db.InTransaction();
+    if (propria_) db.StartTransaction();
+}
+
+void TLeituraEmTransacao::Concluir()
+{
+    if (!propria_) return;
+    propria_ = false;
+    TDatabase& db = TDatabase::Get("Data_Base");
+    if (db.InTransaction()) db.Commit();
+}
+
+TLeituraEmTransacao::~TLeituraEmTransacao()
+{
+    if (!propria_) return;
+    try {
+        TDatabase& db = TDatabase::Get("Data_Base");
+        if (db.InTransaction()) db.Rollback();
+    } catch (...) {
+        // the connection is gone, and the transaction with it
+    }
+}
+
+TSemCompilacaoJit::TSemCompilacaoJit()
+{
+    TQuery q("Data_Base");
+    q.SQL().SetText("SELECT current_setting('jit', true) anterior, CASE WHEN current_setting('jit', true) IS NOT NULL "
+                    "THEN set_config('jit', 'off', false) END desligado");
+    q.Open();
+    anterior_ = q.FieldByName("anterior").AsString();
+}
+
+TSemCompilacaoJit::~TSemCompilacaoJit()
+{
+    if (anterior_.empty()) return;
+    try {
+        TQuery q("Data_Base");
+        q.SQL().SetText("SELECT set_config('jit', :anterior, false)");
+        q.ParamByName("anterior").SetString(anterior_);
+        q.Open();
+    } catch (...) {
+        // a connection that failed meanwhile has no session left to restore
+    }
+}
+
+} // namespace korvo
