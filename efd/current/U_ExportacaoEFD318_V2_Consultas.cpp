@@ -52,9 +52,21 @@ bool ChaveDoTemp(int chave)
     return false;
 }
 
+// The joint items of key 92 with their finished quantities: the staged K291
+// lines carry the item, and their quantity field is the same quantity.
+const char* const kItensConjuntosComPeso =
+    "SELECT ci.caracter codigo_produto, ci.numero peso FROM korvo.clausula_in ci WHERE ci.chave = 92";
+const char* const kItensConjuntosDoTemp =
+    "SELECT btrim(t.codigo_produto_insumos) codigo_produto, "
+    "CAST(replace(split_part(t.linha_arquivo1, '|', 4), ',', '.') AS numeric) peso "
+    "FROM korvo_fis.temp_movimento_efd_icms_ipi t WHERE t.registro = 'K291' AND t.codigo_produto_insumos IS NOT NULL";
+
 // The selects of a key in one query text, replaced by those of the staging table.
-std::string LeDoTemp(const std::string& nome, const std::string& sql)
+std::string LeDoTemp(const std::string& nome, const std::string& consulta)
 {
+    std::string sql = consulta;
+    for (std::size_t p; (p = sql.find(kItensConjuntosComPeso)) != std::string::npos;)
+        sql.replace(p, std::char_traits<char>::length(kItensConjuntosComPeso), kItensConjuntosDoTemp);
     static const std::regex selecao(
         R"(SELECT\s+(?:\w+\.)?(numero|caracter)\s+FROM\s+korvo\.clausula_in(?:\s+\w+)?\s+WHERE\s+(?:\w+\.)?chave\s*=\s*(\d+)\b)",
         std::regex::icase);
