@@ -1,6 +1,7 @@
 // The period window: its layout and queries.
 #include "apuracao/U_ApuracaoIcmsIPIDetalhe.h"
 #include "apuracao/U_ApuracaoIcmsIPI.h"
+#include "apuracao/U_ApuracaoComum.h"
 #include "core/DateTime.h"
 #include "ui/Application.h"
 #include "apuracao/U_ApuracaoColunas.h"
@@ -38,17 +39,6 @@ QLineEdit* Caminho(QWidget* parent, const char* name)
     auto* e = new QLineEdit(parent);
     e->setObjectName(name);
     return e;
-}
-
-// The memory-only statements of a summary: its rows are edited but never
-// written through the cached updates.
-void SomenteMemoria(TQuery& q, TUpdateSQL& upd)
-{
-    upd.ModifySQL.SetText("/* gravado pelo BeforePost */");
-    upd.InsertSQL.SetText("/* sem inclusão */");
-    upd.DeleteSQL.SetText("/* sem exclusão */");
-    q.CachedUpdates = true;
-    q.UpdateObject = &upd;
 }
 
 // The ST, DIFAL and FCP summaries: the row's stored assessment with its

@@ -1,6 +1,7 @@
 // The partial-assessment window: layout, balances and the partial's run.
 #include "apuracao/U_ApuracaoIcmsIPIDetalheApuracaoParcial.h"
 #include "apuracao/U_ApuracaoColunas.h"
+#include "apuracao/U_ApuracaoComum.h"
 #include "apuracao/U_ApuracaoICMSCadHistorico.h"
 #include "apuracao/U_Apuracao_icms_ipi.h"
 #include "apuracao/U_ApuracaoGravacao.h"
@@ -83,48 +84,6 @@ protected:
 private:
     std::function<void()> acao_;
 };
-
-bool Vazio(const TField& f) { return f.IsNull() || Trim(f.AsString()).empty(); }
-bool ZeroOuNulo(const TField& f) { return f.IsNull() || f.AsFloat() == 0; }
-
-// The three payment fields of a tax due: obligation, revenue code, due date.
-void ExigePagamento(TField& obrigacao, TField& receita, TField& vencimento, const std::string& imposto)
-{
-    if (ZeroOuNulo(obrigacao))
-        throw Exception("Operação não permitida! Por favor informe o Código Obrigação para o " + imposto + ".");
-    if (Vazio(receita))
-        throw Exception("Operação não permitida! Por favor informe o Código Receita para o " + imposto + ".");
-    if (ZeroOuNulo(vencimento))
-        throw Exception("Operação não permitida! Por favor informe a Data do Vencimento do recolhimento para o " + imposto + ".");
-}
-
-// Every UF of a summary with tax to pay, the cursor back on the first row.
-void ExigePagamentoPorUF(TQuery& q, const char* coluna, const std::string& imposto, QWidget* grade)
-{
-    if (!q.Active()) return;
-    grade->setUpdatesEnabled(false);
-    struct Volta {
-        TQuery& q; QWidget* g;
-        ~Volta()
-        {
-            if (!q.IsEmpty()) q.First();
-            g->setUpdatesEnabled(true);
-        }
-    } volta{q, grade};
-    for (q.First(); !q.Eof(); q.Next())
-        if (q.FieldByName(coluna).AsFloat() > 0)
-            ExigePagamento(q.FieldByName("ID_TABELA_OBRIGACAO_ICMS"), q.FieldByName("CODIGO_RECEITA_EFD"),
-                           q.FieldByName("DATA_VENCIMENTO_RECOLHER"), imposto + " (" + q.FieldByName("UF").AsString() + ")");
-}
-
-void SomenteMemoria(TQuery& q, TUpdateSQL& upd)
-{
-    upd.ModifySQL.SetText("/* gravado pelo BeforePost */");
-    upd.InsertSQL.SetText("/* sem inclusão */");
-    upd.DeleteSQL.SetText("/* sem exclusão */");
-    q.CachedUpdates = true;
-    q.UpdateObject = &upd;
-}
 
 // The partial's DIFAL rows (origin "D") with their entries summed by history.
 const char* kResumoDifalParcialSql =

@@ -1,6 +1,7 @@
 // The period window: the assessment run, the stored totals, close and reopen.
 #include "apuracao/U_ApuracaoIcmsIPIDetalhe.h"
 #include "apuracao/U_ApuracaoIcmsIPI.h"
+#include "apuracao/U_ApuracaoComum.h"
 #include "apuracao/U_ApuracaoGravacao.h"
 #include "frame/U_RotinasBanco.h"
 #include "core/DateTime.h"
@@ -18,38 +19,6 @@ namespace {
 
 void Informa(const std::string& texto) { MessageDlg(texto, TMsgDlgType::Information, mbOK); }
 void Adverte(const std::string& texto) { MessageDlg(texto, TMsgDlgType::Warning, mbOK); }
-
-bool Vazio(const TField& f) { return f.IsNull() || Trim(f.AsString()).empty(); }
-bool ZeroOuNulo(const TField& f) { return f.IsNull() || f.AsFloat() == 0; }
-
-// The payment fields of every row of a summary with tax to pay.
-void ExigePagamento(TQuery& q, const char* coluna, const std::string& tipo, TDBGrid* grid)
-{
-    if (!q.Active()) return;
-    grid->setUpdatesEnabled(false);
-    struct Volta {
-        TQuery& q; TDBGrid* g;
-        ~Volta()
-        {
-            if (!q.IsEmpty()) q.First();
-            g->setUpdatesEnabled(true);
-        }
-    } volta{q, grid};
-    q.First();
-    while (!q.Eof()) {
-        if (q.FieldByName(coluna).AsFloat() > 0) {
-            std::string uf = q.FieldByName("UF").AsString() + ").";
-            if (ZeroOuNulo(q.FieldByName("ID_TABELA_OBRIGACAO_ICMS")))
-                throw Exception("Operação não permitida! Por favor informe o Código Obrigação para o " + tipo + " (" + uf);
-            if (Vazio(q.FieldByName("CODIGO_RECEITA_EFD")))
-                throw Exception("Operação não permitida! Por favor informe o Código Receita para o " + tipo + " (" + uf);
-            if (ZeroOuNulo(q.FieldByName("DATA_VENCIMENTO_RECOLHER")))
-                throw Exception("Operação não permitida! Por favor informe a Data do Vencimento do recolhimento para o " +
-                                tipo + " (" + uf);
-        }
-        q.Next();
-    }
-}
 
 } // namespace
 
@@ -413,16 +382,12 @@ void TF_ApuracaoIcmsIPIDetalhe::btnReabrirClick()
         if (ExisteApuracaoAnteriorDataFechamento())
             throw Exception("Operação não permitida! Por favor apure novamente o período pois existem lançamentos anteriores fechados após a apuração atual.");
         if (QryResumo.Active() && QryResumo.FieldByName("IMPOSTO_RECOLHER_ICMS").AsFloat() > 0) {
-            if (ZeroOuNulo(Campo("ID_TABELA_OBRIGACAO_ICMS")))
-                throw Exception("Operação não permitida! Por favor informe o Código Obrigação para o ICMS Próprio.");
-            if (Vazio(Campo("CODIGO_RECEITA_EFD")))
-                throw Exception("Operação não permitida! Por favor informe o Código Receita para o ICMS Próprio.");
-            if (ZeroOuNulo(Campo("DATA_VENCIMENTO_RECOLHER")))
-                throw Exception("Operação não permitida! Por favor informe a Data do Vencimento do recolhimento para o ICMS Próprio.");
+            ExigePagamento(Campo("ID_TABELA_OBRIGACAO_ICMS"), Campo("CODIGO_RECEITA_EFD"), Campo("DATA_VENCIMENTO_RECOLHER"),
+                           "ICMS Próprio");
         }
-        ExigePagamento(Q_ResumoIcmsST, "IMPOSTO_RECOLHER_ICMS", "ICMS ST", dcgICMSST);
-        ExigePagamento(Q_ResumoDIFAL, "IMPOSTO_RECOLHER", "DIFAL", DBCtrlGrid1);
-        ExigePagamento(Q_ResumoFCP, "IMPOSTO_RECOLHER", "FCP", grdFCP);
+        ExigePagamentoPorUF(Q_ResumoIcmsST, "IMPOSTO_RECOLHER_ICMS", "ICMS ST", dcgICMSST);
+        ExigePagamentoPorUF(Q_ResumoDIFAL, "IMPOSTO_RECOLHER", "DIFAL", DBCtrlGrid1);
+        ExigePagamentoPorUF(Q_ResumoFCP, "IMPOSTO_RECOLHER", "FCP", grdFCP);
         if (m.Editing()) {
             TDateParts p = DecodeDate(Campo("DATA_INICIAL").AsDateTime());
             Campo("ANO").SetValue(Variant(p.year));

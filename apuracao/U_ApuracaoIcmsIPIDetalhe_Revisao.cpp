@@ -1,6 +1,7 @@
 // The period window: the document review pages (item grids with their check
 // marks and adjustment codes, summaries by CFOP and UF, Portaria CAT 66/2018).
 #include "apuracao/U_ApuracaoIcmsIPIDetalhe.h"
+#include "apuracao/U_ApuracaoComum.h"
 #include "apuracao/U_ApuracaoIcmsIPI.h"
 #include "apuracao/U_ApuracaoIcmsIPIDetalheAlteraHistoricoCreditoPresumito.h"
 #include "apuracao/U_Documentos_Inconsistentes.h"
@@ -329,15 +330,6 @@ std::vector<TColumn> ColunasAjustes()
                       {"VALOR_ICMS", "ICMS", 'v'}, {"OUTROS_VALORES", "Outros Valores", 'v'},
                       {"ID_OBSERVACAO_LIVRO", "Observação", 't'}}}});
 }
-
-const char* const kHistoricoPesquisaSql =
-    "SELECT h.id_historico_icms AS \"Código Histórico\", h.descricao AS \"Descrição\",\n"
-    "       h.codigo_subitem AS \"Código SubItem\",\n"
-    "       CASE h.tipo WHEN 'E' THEN 'Dedução' WHEN 'D' THEN 'Débito' ELSE 'Crédito' END AS \"Tipo\",\n"
-    "       CASE WHEN h.estorno = 1 THEN 'Sim' ELSE 'Não' END AS \"Estorno\",\n"
-    "       h.descricao_fundamentacao_legal AS \"Fundamentação Legal\"\n"
-    "  FROM korvo_fis.historico_icms h\n"
-    " ORDER BY h.descricao";
 
 bool EhCodigoOuHistorico(const std::string& campo)
 {
@@ -824,7 +816,7 @@ void TF_ApuracaoIcmsIPIDetalhe::HistoricoCreditoPresumidoButtonClick(const std::
 {
     TQuery& q = grade == "S" ? Q_NotaSaidaICMS : Q_NotaEntradaICMS;
     TF_PesquisaGlobal5 pesquisa(this);
-    Variant v = pesquisa.Open(kHistoricoPesquisaSql, 1, 2, 1, pgStyle::pgWordSearch, "");
+    Variant v = pesquisa.Open(kPesquisaHistoricoIcmsSql, 1, 2, 1, pgStyle::pgWordSearch, "");
     if (v.IsNull()) return;
     if (!q.Editing()) q.Edit();
     q.FieldByName("ID_HISTORICO_CRED_PRESUMIDO").SetValue(v);
