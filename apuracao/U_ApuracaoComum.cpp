@@ -16,6 +16,20 @@ const char* const kPesquisaHistoricoIcmsSql =
     "  FROM korvo_fis.historico_icms h\n"
     " ORDER BY h.descricao";
 
+const char* const kAjustesDifalSql =
+    "WITH i AS (\n"
+    "  SELECT d.id_apuracao_difal,\n"
+    "         COALESCE(sum(it.valor) FILTER (WHERE h.estorno = 0 AND h.tipo = 'D'), 0) AS outros_debitos,\n"
+    "         COALESCE(sum(it.valor) FILTER (WHERE h.estorno = 1 AND h.tipo = 'C'), 0) AS estornos_credito,\n"
+    "         COALESCE(sum(it.valor) FILTER (WHERE h.estorno = 1 AND h.tipo = 'D'), 0) AS estornos_debito,\n"
+    "         COALESCE(sum(it.valor) FILTER (WHERE h.estorno = 0 AND h.tipo = 'C'), 0) AS outros_credito,\n"
+    "         COALESCE(sum(it.valor) FILTER (WHERE h.estorno = 0 AND h.tipo = 'E'), 0) AS deducao\n"
+    "    FROM korvo_fis.apuracao_difal d\n"
+    "    LEFT JOIN korvo_fis.apuracao_difal_item it ON it.id_apuracao_difal = d.id_apuracao_difal\n"
+    "    LEFT JOIN korvo_fis.historico_icms h ON h.id_historico_icms = it.id_historico_icms\n"
+    "   WHERE d.id_apuracao_icms = :p_id_apuracao_icms AND d.origem = :origem\n"
+    "   GROUP BY d.id_apuracao_difal),\n";
+
 namespace {
 
 bool Vazio(const TField& f) { return f.IsNull() || Trim(f.AsString()).empty(); }

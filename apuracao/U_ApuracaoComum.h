@@ -15,6 +15,11 @@ class TUpdateSQL;
 // The ICMS histories offered by the search dialogs, by description.
 extern const char* const kPesquisaHistoricoIcmsSql;
 
+// The entries of the DIFAL/FCP rows of one assessment (:p_id_apuracao_icms)
+// and origin (:origem), summed by kind of history: the opening "WITH i AS (...),"
+// of a DIFAL summary, to which the summary adds its own steps.
+extern const char* const kAjustesDifalSql;
+
 // The three payment fields of a tax due: obligation, revenue code, due date.
 void ExigePagamento(TField& obrigacao, TField& receita, TField& vencimento, const std::string& imposto);
 

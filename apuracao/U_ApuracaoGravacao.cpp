@@ -1,4 +1,6 @@
 #include "apuracao/U_ApuracaoGravacao.h"
+#include "frame/U_RotinasBanco.h"
+#include "db/Database.h"
 #include "db/Query.h"
 
 #include <string>
@@ -68,6 +70,27 @@ void GravaTotaisIcmsSt(TQuery& resumo)
         for (auto& c : kColunas) u.ParamByName(c[0]).SetValue(resumo.FieldByName(c[1]).Value());
         u.ExecSQL();
     }
+}
+
+void ExecutaPassoApuracao(TQuery& linha, TQuery& passo)
+{
+    TDatabase& db = linha.Database();
+    if (!db.InTransaction()) db.StartTransaction();
+    try {
+        passo.ExecSQL();
+        if (!linha.Editing()) linha.Edit();
+        linha.FieldByName("USUARIO_APURACAO").SetValue(Variant(UsuarioBanco()));
+        linha.FieldByName("DATA_APURACAO").SetValue(Variant(DataHoraServidor()));
+        linha.Post();
+        linha.ApplyUpdates();
+        if (db.InTransaction()) db.Commit();
+    } catch (...) {
+        if (db.InTransaction()) db.Rollback();
+        if (!linha.Editing()) linha.Edit();
+        throw;
+    }
+    linha.CommitUpdates();
+    linha.Edit();
 }
 
 } // namespace korvo

@@ -83,19 +83,8 @@ const char* kResumoStSql =
     " ORDER BY t.uf";
 
 // DIFAL (origin "D") and FCP ("F"): same shape; the tax to pay is the one the server stored.
+// Follows the entries of its rows (kAjustesDifalSql).
 const char* kResumoDifalSql =
-    "WITH i AS (\n"
-    "  SELECT d.id_apuracao_difal,\n"
-    "         COALESCE(sum(it.valor) FILTER (WHERE h.estorno = 0 AND h.tipo = 'D'), 0) AS outros_debitos,\n"
-    "         COALESCE(sum(it.valor) FILTER (WHERE h.estorno = 1 AND h.tipo = 'C'), 0) AS estornos_credito,\n"
-    "         COALESCE(sum(it.valor) FILTER (WHERE h.estorno = 1 AND h.tipo = 'D'), 0) AS estornos_debito,\n"
-    "         COALESCE(sum(it.valor) FILTER (WHERE h.estorno = 0 AND h.tipo = 'C'), 0) AS outros_credito,\n"
-    "         COALESCE(sum(it.valor) FILTER (WHERE h.estorno = 0 AND h.tipo = 'E'), 0) AS deducao\n"
-    "    FROM korvo_fis.apuracao_difal d\n"
-    "    LEFT JOIN korvo_fis.apuracao_difal_item it ON it.id_apuracao_difal = d.id_apuracao_difal\n"
-    "    LEFT JOIN korvo_fis.historico_icms h ON h.id_historico_icms = it.id_historico_icms\n"
-    "   WHERE d.id_apuracao_icms = :p_id_apuracao_icms AND d.origem = :origem\n"
-    "   GROUP BY d.id_apuracao_difal),\n"
     "v AS (\n"
     "  SELECT d.id_apuracao_icms, d.id_apuracao_difal, d.uf, d.codigo_receita_efd, d.id_tabela_obrigacao_icms,\n"
     "         d.data_vencimento_recolher,\n"
@@ -311,8 +300,8 @@ void TF_ApuracaoIcmsIPIDetalhe::BuildSummaryQueries()
     QryResumo.SQL().SetText(
         "SELECT r.* FROM pkg_apuracao_icms.resumo_apuracao(:DATA_INICIAL, :DATA_FINAL, :CODIGO_EMPRESA, :ID_APURACAO, 1) r");
     Q_ResumoIcmsST.SQL().SetText(kResumoStSql);
-    Q_ResumoDIFAL.SQL().SetText(kResumoDifalSql);
-    Q_ResumoFCP.SQL().SetText(kResumoDifalSql);
+    Q_ResumoDIFAL.SQL().SetText(std::string(kAjustesDifalSql) + kResumoDifalSql);
+    Q_ResumoFCP.SQL().SetText(std::string(kAjustesDifalSql) + kResumoDifalSql);
     Q_ResumoFundersul.SQL().SetText(kResumoFundersulSql);
     Q_ResumoFundeinfra.SQL().SetText(kResumoFundeinfraSql);
     SomenteMemoria(Q_ResumoIcmsST, upd_ResumoST);

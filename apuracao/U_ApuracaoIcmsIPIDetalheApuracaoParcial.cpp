@@ -85,20 +85,9 @@ private:
     std::function<void()> acao_;
 };
 
-// The partial's DIFAL rows (origin "D") with their entries summed by history.
+// The partial's DIFAL rows (origin "D"), after the entries of its rows (kAjustesDifalSql);
+// the tax to pay follows from the balance.
 const char* kResumoDifalParcialSql =
-    "WITH i AS (\n"
-    "  SELECT d.id_apuracao_difal,\n"
-    "         COALESCE(sum(it.valor) FILTER (WHERE h.estorno = 0 AND h.tipo = 'D'), 0) AS outros_debitos,\n"
-    "         COALESCE(sum(it.valor) FILTER (WHERE h.estorno = 1 AND h.tipo = 'C'), 0) AS estornos_credito,\n"
-    "         COALESCE(sum(it.valor) FILTER (WHERE h.estorno = 1 AND h.tipo = 'D'), 0) AS estornos_debito,\n"
-    "         COALESCE(sum(it.valor) FILTER (WHERE h.estorno = 0 AND h.tipo = 'C'), 0) AS outros_credito,\n"
-    "         COALESCE(sum(it.valor) FILTER (WHERE h.estorno = 0 AND h.tipo = 'E'), 0) AS deducao\n"
-    "    FROM korvo_fis.apuracao_difal d\n"
-    "    LEFT JOIN korvo_fis.apuracao_difal_item it ON it.id_apuracao_difal = d.id_apuracao_difal\n"
-    "    LEFT JOIN korvo_fis.historico_icms h ON h.id_historico_icms = it.id_historico_icms\n"
-    "   WHERE d.id_apuracao_icms = :p_id_apuracao_icms AND d.origem = 'D'\n"
-    "   GROUP BY d.id_apuracao_difal),\n"
     "v AS (\n"
     "  SELECT d.id_apuracao_icms, d.id_apuracao_difal, d.uf, d.codigo_receita_efd,\n"
     "         d.id_tabela_obrigacao_icms, d.data_vencimento_recolher,\n"
@@ -137,7 +126,7 @@ TF_ApuracaoIcmsIPIDetalheApuracaoParcial::TF_ApuracaoIcmsIPIDetalheApuracaoParci
         "       :ID_APURACAO, :ID_APURACAO_PRINCIPAL) r");
     // The partial's ST balance is the period window's, deductions included.
     Q_ResumoIcmsST.SQL().SetText(Periodo->Q_ResumoIcmsST.SQL().Text());
-    Q_ResumoDIFAL.SQL().SetText(kResumoDifalParcialSql);
+    Q_ResumoDIFAL.SQL().SetText(std::string(kAjustesDifalSql) + kResumoDifalParcialSql);
     Q_TabelaObrigacaoIcms.SQL().SetText(Periodo->Q_TabelaObrigacaoIcms.SQL().Text());
     SomenteMemoria(Q_ResumoIcmsST, upd_ResumoST);
     SomenteMemoria(Q_ResumoDIFAL, upd_ResumoDIFAL);
@@ -146,7 +135,10 @@ TF_ApuracaoIcmsIPIDetalheApuracaoParcial::TF_ApuracaoIcmsIPIDetalheApuracaoParci
         q.ParamByName("p_id_apuracao_icms").SetValue(p.Active() ? p.FieldByName("ID_APURACAO_ICMS").Value() : Variant());
     };
     Q_ResumoIcmsST.BeforeOpen = doParcial;
-    Q_ResumoDIFAL.BeforeOpen = doParcial;
+    Q_ResumoDIFAL.BeforeOpen = [doParcial](TQuery& q) {
+        doParcial(q);
+        q.ParamByName("origem").SetString("D");
+    };
     // The payment fields of a UF are written as the period window writes its own.
     Q_ResumoIcmsST.BeforePost = Periodo->Q_ResumoIcmsST.BeforePost;
     Q_ResumoDIFAL.BeforePost = Periodo->Q_ResumoDIFAL.BeforePost;
@@ -560,23 +552,7 @@ void TF_ApuracaoIcmsIPIDetalheApuracaoParcial::PassoParcial(const char* sql, con
     TQuery q("Data_Base");
     q.SQL().SetText(sql);
     q.ParamByName("p_id_apuracao_icms").SetValue(idApuracao);
-    TDatabase& db = p.Database();
-    if (!db.InTransaction()) db.StartTransaction();
-    try {
-        q.ExecSQL();
-        if (!p.Editing()) p.Edit();
-        Campo("USUARIO_APURACAO").SetValue(Variant(UsuarioBanco()));
-        Campo("DATA_APURACAO").SetValue(Variant(DataHoraServidor()));
-        p.Post();
-        p.ApplyUpdates();
-        if (db.InTransaction()) db.Commit();
-    } catch (...) {
-        if (db.InTransaction()) db.Rollback();
-        if (!p.Editing()) p.Edit();
-        throw;
-    }
-    p.CommitUpdates();
-    p.Edit();
+    ExecutaPassoApuracao(p, q);
 }
 
 void TF_ApuracaoIcmsIPIDetalheApuracaoParcial::GerarApuracaoIcmsSTParcial(const Variant& idApuracao)

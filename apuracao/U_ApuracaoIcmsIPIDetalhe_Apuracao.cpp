@@ -30,23 +30,7 @@ void TF_ApuracaoIcmsIPIDetalhe::PassoServidor(SqlConst sql, const std::function<
     TQuery q("Data_Base");
     q.SQL().SetText(sql.str());
     binds(q);
-    TDatabase& db = m.Database();
-    if (!db.InTransaction()) db.StartTransaction();
-    try {
-        q.ExecSQL();
-        if (!m.Editing()) m.Edit();
-        m.FieldByName("USUARIO_APURACAO").SetValue(Variant(UsuarioBanco()));
-        m.FieldByName("DATA_APURACAO").SetValue(Variant(DataHoraServidor()));
-        m.Post();
-        m.ApplyUpdates();
-        if (db.InTransaction()) db.Commit();
-    } catch (...) {
-        if (db.InTransaction()) db.Rollback();
-        if (!m.Editing()) m.Edit();
-        throw;
-    }
-    m.CommitUpdates();
-    m.Edit();
+    ExecutaPassoApuracao(m, q);
 }
 
 namespace {
