@@ -586,31 +586,7 @@ void TF_ApuracaoIcmsIPIDetalheApuracaoParcial::GravaAtualizaApuracaoDIFAL()
 {
     Q_ResumoDIFAL.Close();
     Q_ResumoDIFAL.Open();
-    TQuery u("Data_Base");
-    u.SQL().SetText("UPDATE korvo_fis.apuracao_difal\n"
-                    "   SET total_debito = :p_total_debito, outro_debito = :p_outro_debito,\n"
-                    "       total_credito = :p_total_credito, outro_credito = :p_outro_credito,\n"
-                    "       estorno_credito = :p_estorno_credito, estorno_debito = :p_estorno_debito,\n"
-                    "       saldo_devedor = :p_saldo_devedor, imposto_recolher = :p_imposto_recolher,\n"
-                    "       saldo_credor_transportar = :p_saldo_credor_transportar, deducao = :p_valor_deducao,\n"
-                    "       valor_devolucao_difal = :p_devolucao_difal,\n"
-                    "       id_tabela_obrigacao_icms = NULLIF(CAST(:p_id_tabela_obrigacao_icms AS numeric), 0),\n"
-                    "       codigo_receita_efd = :p_codigo_receita_efd,\n"
-                    "       data_vencimento_recolher = :p_data_vencimento_recolher\n"
-                    " WHERE id_apuracao_difal = :p_id_apuracao_difal");
-    static const char* const kColunas[][2] = {
-        {"p_id_apuracao_difal", "ID_APURACAO_DIFAL"}, {"p_total_debito", "TOTAL_DEBITO_IMPOSTO_DIFAL"},
-        {"p_outro_debito", "OUTROS_DEBITOS_DIFAL"}, {"p_total_credito", "TOTAL_CREDITO_IMPOSTO_DIFAL"},
-        {"p_outro_credito", "OUTROS_CREDITO_DIFAL"}, {"p_estorno_credito", "ESTORNOS_CREDITO_DIFAL"},
-        {"p_estorno_debito", "ESTORNOS_DEBITO_DIFAL"}, {"p_saldo_devedor", "SALDO_DEVEDOR_DIFAL"},
-        {"p_imposto_recolher", "IMPOSTO_RECOLHER_DIFAL"}, {"p_saldo_credor_transportar", "SALDOCR_TRANS_SEGUINTE_DIFAL"},
-        {"p_valor_deducao", "DEDUCAO_DIFAL"}, {"p_devolucao_difal", "DEVOLUCAO_DIFAL"},
-        {"p_id_tabela_obrigacao_icms", "ID_TABELA_OBRIGACAO_ICMS"}, {"p_codigo_receita_efd", "CODIGO_RECEITA_EFD"},
-        {"p_data_vencimento_recolher", "DATA_VENCIMENTO_RECOLHER"}};
-    for (Q_ResumoDIFAL.First(); !Q_ResumoDIFAL.Eof(); Q_ResumoDIFAL.Next()) {
-        for (auto& c : kColunas) u.ParamByName(c[0]).SetValue(Q_ResumoDIFAL.FieldByName(c[1]).Value());
-        u.ExecSQL();
-    }
+    GravaTotaisDifal(Q_ResumoDIFAL, true);
 }
 
 void TF_ApuracaoIcmsIPIDetalheApuracaoParcial::Detalhe(const char* tipo, const char* detalhe, TQuery* resumo)

@@ -223,31 +223,7 @@ void TF_ApuracaoIcmsIPIDetalhe::GravaAtualizaApuracaoDIFAL()
 {
     Q_ResumoDIFAL.Close();
     Q_ResumoDIFAL.Open();
-    TQuery u("Data_Base");
-    u.SQL().SetText("UPDATE korvo_fis.apuracao_difal\n"
-                    "   SET total_debito = :p_total_debito, outro_debito = :p_outro_debito,\n"
-                    "       total_credito = :p_total_credito, outro_credito = :p_outro_credito,\n"
-                    "       estorno_credito = :p_estorno_credito, estorno_debito = :p_estorno_debito,\n"
-                    "       saldo_devedor = :p_saldo_devedor, imposto_recolher = :p_imposto_recolher,\n"
-                    "       saldo_credor_transportar = :p_saldo_credor_transportar, deducao = :p_valor_deducao,\n"
-                    "       valor_devolucao_difal = :p_devolucao_difal\n"
-                    " WHERE id_apuracao_difal = :p_id_apuracao_difal");
-    for (Q_ResumoDIFAL.First(); !Q_ResumoDIFAL.Eof(); Q_ResumoDIFAL.Next()) {
-        auto v = [this](const char* c) { return Q_ResumoDIFAL.FieldByName(c).Value(); };
-        u.ParamByName("p_id_apuracao_difal").SetValue(v("ID_APURACAO_DIFAL"));
-        u.ParamByName("p_total_debito").SetValue(v("TOTAL_DEBITO_IMPOSTO_DIFAL"));
-        u.ParamByName("p_outro_debito").SetValue(v("OUTROS_DEBITOS_DIFAL"));
-        u.ParamByName("p_total_credito").SetValue(v("TOTAL_CREDITO_IMPOSTO_DIFAL"));
-        u.ParamByName("p_outro_credito").SetValue(v("OUTROS_CREDITO_DIFAL"));
-        u.ParamByName("p_estorno_credito").SetValue(v("ESTORNOS_CREDITO_DIFAL"));
-        u.ParamByName("p_estorno_debito").SetValue(v("ESTORNOS_DEBITO_DIFAL"));
-        u.ParamByName("p_saldo_devedor").SetValue(v("SALDO_DEVEDOR_DIFAL"));
-        u.ParamByName("p_imposto_recolher").SetValue(v("IMPOSTO_RECOLHER_DIFAL"));
-        u.ParamByName("p_saldo_credor_transportar").SetValue(v("SALDOCR_TRANS_SEGUINTE_DIFAL"));
-        u.ParamByName("p_valor_deducao").SetValue(v("DEDUCAO_DIFAL"));
-        u.ParamByName("p_devolucao_difal").SetValue(v("DEVOLUCAO_DIFAL"));
-        u.ExecSQL();
-    }
+    GravaTotaisDifal(Q_ResumoDIFAL, false);
 }
 
 void TF_ApuracaoIcmsIPIDetalhe::DBDateEdit1Exit()
