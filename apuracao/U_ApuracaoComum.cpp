@@ -16,19 +16,37 @@ const char* const kPesquisaHistoricoIcmsSql =
     "  FROM korvo_fis.historico_icms h\n"
     " ORDER BY h.descricao";
 
-const char* const kAjustesDifalSql =
-    "WITH i AS (\n"
-    "  SELECT d.id_apuracao_difal,\n"
-    "         COALESCE(sum(it.valor) FILTER (WHERE h.estorno = 0 AND h.tipo = 'D'), 0) AS outros_debitos,\n"
-    "         COALESCE(sum(it.valor) FILTER (WHERE h.estorno = 1 AND h.tipo = 'C'), 0) AS estornos_credito,\n"
-    "         COALESCE(sum(it.valor) FILTER (WHERE h.estorno = 1 AND h.tipo = 'D'), 0) AS estornos_debito,\n"
-    "         COALESCE(sum(it.valor) FILTER (WHERE h.estorno = 0 AND h.tipo = 'C'), 0) AS outros_credito,\n"
-    "         COALESCE(sum(it.valor) FILTER (WHERE h.estorno = 0 AND h.tipo = 'E'), 0) AS deducao\n"
-    "    FROM korvo_fis.apuracao_difal d\n"
-    "    LEFT JOIN korvo_fis.apuracao_difal_item it ON it.id_apuracao_difal = d.id_apuracao_difal\n"
-    "    LEFT JOIN korvo_fis.historico_icms h ON h.id_historico_icms = it.id_historico_icms\n"
-    "   WHERE d.id_apuracao_icms = :p_id_apuracao_icms AND d.origem = :origem\n"
-    "   GROUP BY d.id_apuracao_difal),\n";
+std::string ResumoDifalSql(const char* linhas, const char* saldos)
+{
+    std::string sql =
+        "WITH i AS (\n"
+        "  SELECT d.id_apuracao_difal,\n"
+        "         COALESCE(sum(it.valor) FILTER (WHERE h.estorno = 0 AND h.tipo = 'D'), 0) AS outros_debitos,\n"
+        "         COALESCE(sum(it.valor) FILTER (WHERE h.estorno = 1 AND h.tipo = 'C'), 0) AS estornos_credito,\n"
+        "         COALESCE(sum(it.valor) FILTER (WHERE h.estorno = 1 AND h.tipo = 'D'), 0) AS estornos_debito,\n"
+        "         COALESCE(sum(it.valor) FILTER (WHERE h.estorno = 0 AND h.tipo = 'C'), 0) AS outros_credito,\n"
+        "         COALESCE(sum(it.valor) FILTER (WHERE h.estorno = 0 AND h.tipo = 'E'), 0) AS deducao\n"
+        "    FROM korvo_fis.apuracao_difal d\n"
+        "    LEFT JOIN korvo_fis.apuracao_difal_item it ON it.id_apuracao_difal = d.id_apuracao_difal\n"
+        "    LEFT JOIN korvo_fis.historico_icms h ON h.id_historico_icms = it.id_historico_icms\n"
+        "   WHERE d.id_apuracao_icms = :p_id_apuracao_icms AND d.origem = :origem\n"
+        "   GROUP BY d.id_apuracao_difal),\n"
+        "v AS (\n";
+    sql += linhas;
+    sql += "),\n"
+           "t AS (\n"
+           "  SELECT v.*,\n"
+           "         v.valor_imposto_difal_credito + v.estornos_debito_difal + v.outros_credito_difal + v.devolucao_difal AS subtotal_difal,\n"
+           "         v.valor_imposto_difal_debito + v.estornos_credito_difal + v.outros_debitos_difal AS total_debito_imposto_difal,\n"
+           "         v.valor_imposto_difal_credito + v.estornos_debito_difal + v.outros_credito_difal + v.devolucao_difal\n"
+           "           + v.saldo_credor_difal AS total_credito_imposto_difal\n"
+           "    FROM v)\n"
+           "SELECT t.*,\n";
+    sql += saldos;
+    sql += "\n  FROM t\n"
+           " ORDER BY t.uf";
+    return sql;
+}
 
 namespace {
 

@@ -15,10 +15,11 @@ class TUpdateSQL;
 // The ICMS histories offered by the search dialogs, by description.
 extern const char* const kPesquisaHistoricoIcmsSql;
 
-// The entries of the DIFAL/FCP rows of one assessment (:p_id_apuracao_icms)
-// and origin (:origem), summed by kind of history: the opening "WITH i AS (...),"
-// of a DIFAL summary, to which the summary adds its own steps.
-extern const char* const kAjustesDifalSql;
+// A DIFAL/FCP summary of one assessment (:p_id_apuracao_icms) and origin
+// (:origem): the rows' entries summed by kind of history (i), the row's own
+// figures (v: "SELECT ... FROM korvo_fis.apuracao_difal d JOIN i ..."), their
+// debit, credit and subtotal, then the balance columns given, by UF.
+std::string ResumoDifalSql(const char* linhas, const char* saldos);
 
 // The three payment fields of a tax due: obligation, revenue code, due date.
 void ExigePagamento(TField& obrigacao, TField& receita, TField& vencimento, const std::string& imposto);

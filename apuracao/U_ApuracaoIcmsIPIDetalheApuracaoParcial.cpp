@@ -85,10 +85,8 @@ private:
     std::function<void()> acao_;
 };
 
-// The partial's DIFAL rows (origin "D"), after the entries of its rows (kAjustesDifalSql);
-// the tax to pay follows from the balance.
-const char* kResumoDifalParcialSql =
-    "v AS (\n"
+// The partial's DIFAL rows (origin "D"); the tax to pay follows from the balance.
+const char* kLinhasDifalParcial =
     "  SELECT d.id_apuracao_icms, d.id_apuracao_difal, d.uf, d.codigo_receita_efd,\n"
     "         d.id_tabela_obrigacao_icms, d.data_vencimento_recolher,\n"
     "         COALESCE(d.valor_saida_difal, 0) AS valor_imposto_difal_debito, i.outros_debitos AS outros_debitos_difal,\n"
@@ -96,20 +94,12 @@ const char* kResumoDifalParcialSql =
     "         i.estornos_debito AS estornos_debito_difal, i.outros_credito AS outros_credito_difal,\n"
     "         COALESCE(d.saldo_credor_periodo_anterior, 0) AS saldo_credor_difal, i.deducao AS deducao_difal,\n"
     "         COALESCE(d.valor_devolucao_difal, 0) AS devolucao_difal\n"
-    "    FROM korvo_fis.apuracao_difal d JOIN i ON i.id_apuracao_difal = d.id_apuracao_difal),\n"
-    "t AS (\n"
-    "  SELECT v.*,\n"
-    "         v.valor_imposto_difal_credito + v.estornos_debito_difal + v.outros_credito_difal + v.devolucao_difal AS subtotal_difal,\n"
-    "         v.valor_imposto_difal_debito + v.estornos_credito_difal + v.outros_debitos_difal AS total_debito_imposto_difal,\n"
-    "         v.valor_imposto_difal_credito + v.estornos_debito_difal + v.outros_credito_difal + v.devolucao_difal\n"
-    "           + v.saldo_credor_difal AS total_credito_imposto_difal\n"
-    "    FROM v)\n"
-    "SELECT t.*, t.total_debito_imposto_difal - t.total_credito_imposto_difal AS imposto_recolher,\n"
+    "    FROM korvo_fis.apuracao_difal d JOIN i ON i.id_apuracao_difal = d.id_apuracao_difal";
+const char* kSaldosDifalParcial =
+    "       t.total_debito_imposto_difal - t.total_credito_imposto_difal AS imposto_recolher,\n"
     "       GREATEST(t.total_debito_imposto_difal - t.total_credito_imposto_difal, 0) AS imposto_recolher_difal,\n"
     "       GREATEST(t.total_debito_imposto_difal - t.total_credito_imposto_difal, 0) AS saldo_devedor_difal,\n"
-    "       GREATEST(t.total_credito_imposto_difal - t.total_debito_imposto_difal, 0) AS saldocr_trans_seguinte_difal\n"
-    "  FROM t\n"
-    " ORDER BY t.uf";
+    "       GREATEST(t.total_credito_imposto_difal - t.total_debito_imposto_difal, 0) AS saldocr_trans_seguinte_difal";
 
 } // namespace
 
@@ -126,7 +116,7 @@ TF_ApuracaoIcmsIPIDetalheApuracaoParcial::TF_ApuracaoIcmsIPIDetalheApuracaoParci
         "       :ID_APURACAO, :ID_APURACAO_PRINCIPAL) r");
     // The partial's ST balance is the period window's, deductions included.
     Q_ResumoIcmsST.SQL().SetText(Periodo->Q_ResumoIcmsST.SQL().Text());
-    Q_ResumoDIFAL.SQL().SetText(std::string(kAjustesDifalSql) + kResumoDifalParcialSql);
+    Q_ResumoDIFAL.SQL().SetText(ResumoDifalSql(kLinhasDifalParcial, kSaldosDifalParcial));
     Q_TabelaObrigacaoIcms.SQL().SetText(Periodo->Q_TabelaObrigacaoIcms.SQL().Text());
     SomenteMemoria(Q_ResumoIcmsST, upd_ResumoST);
     SomenteMemoria(Q_ResumoDIFAL, upd_ResumoDIFAL);
