@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <initializer_list>
 #include <memory>
 #include <cctype>
 
@@ -306,40 +307,40 @@ void TF_ApuracaoIcmsIPIDetalheApuracaoParcial::BuildResultado(QWidget* parent)
                                        "IMPOSTO_RECOLHER_DIFAL");
     dcgDIFAL = difal;
 
-    auto* fst = new QFormLayout;
-    rcbCodigoObrigacaoSt = new TDBLookupComboBox(Panel23, "rcbCodigoObrigacaoSt", DS_ResumoIcmsST, "ID_TABELA_OBRIGACAO_ICMS",
-                                                 ds_TabelaObrigacaoIcms, "ID_TABELA_OBRIGACAO_ICMS", "DESCRICAO_OBRIGACAO");
-    fst->addRow(Rotulo(Panel23, "Código Obrigação"), rcbCodigoObrigacaoSt);
-    dbeCodigoReceitaSt = new TDBEdit(Panel23, "dbeCodigoReceitaSt", DS_ResumoIcmsST, "CODIGO_RECEITA_EFD");
-    fst->addRow(Rotulo(Panel23, "Código Receita"), dbeCodigoReceitaSt);
-    ddeDataVencimentoST = new TDBDateEdit(Panel23, "ddeDataVencimentoST", DS_ResumoIcmsST, "DATA_VENCIMENTO_RECOLHER");
-    fst->addRow(Rotulo(Panel23, "Data Vencimento"), ddeDataVencimentoST);
-    stLayout->addLayout(fst);
-    auto* dst = new QHBoxLayout;
-    dst->addWidget(lblDetalheDebitosST = Rotulo(Panel23, "Outros Débitos", "lblDetalheDebitosST"));
-    dst->addWidget(lblDetalheEstornoCreditoST = Rotulo(Panel23, "Estorno de Créditos", "lblDetalheEstornoCreditoST"));
-    dst->addWidget(lblDetalheCreditosST = Rotulo(Panel23, "Outros Créditos", "lblDetalheCreditosST"));
-    dst->addWidget(lblDetalheEstornoCreditosST = Rotulo(Panel23, "Estorno de Débitos", "lblDetalheEstornoCreditosST"));
-    dst->addWidget(lblDetalheDeducoesST = Rotulo(Panel23, "Deduções", "lblDetalheDeducoesST"));
-    dst->addWidget(Lbl_DetalheExtraApuracaoSt = Rotulo(Panel23, "Extra-apuração", "Lbl_DetalheExtraApuracaoSt"));
-    stLayout->addLayout(dst);
-
-    auto* fdi = new QFormLayout;
-    cmbCodigoObrigadoDIFAL = new TDBLookupComboBox(Panel179, "cmbCodigoObrigadoDIFAL", DS_ResumoDIFAL, "ID_TABELA_OBRIGACAO_ICMS",
-                                                   ds_TabelaObrigacaoIcms, "ID_TABELA_OBRIGACAO_ICMS", "DESCRICAO_OBRIGACAO");
-    fdi->addRow(Rotulo(Panel179, "Código Obrigação"), cmbCodigoObrigadoDIFAL);
-    edtCodigoReceitaDIFAL = new TDBEdit(Panel179, "edtCodigoReceitaDIFAL", DS_ResumoDIFAL, "CODIGO_RECEITA_EFD");
-    fdi->addRow(Rotulo(Panel179, "Código Receita"), edtCodigoReceitaDIFAL);
-    edtDataVencimentoDIFAL = new TDBDateEdit(Panel179, "edtDataVencimentoDIFAL", DS_ResumoDIFAL, "DATA_VENCIMENTO_RECOLHER");
-    fdi->addRow(Rotulo(Panel179, "Data Vencimento"), edtDataVencimentoDIFAL);
-    difalLayout->addLayout(fdi);
-    auto* ddi = new QHBoxLayout;
-    ddi->addWidget(lblDetalheDebitoDIFAL = Rotulo(Panel179, "Outros Débitos", "lblDetalheDebitoDIFAL"));
-    ddi->addWidget(lblDetalheEstornoCreditoDIFAL = Rotulo(Panel179, "Estorno de Créditos", "lblDetalheEstornoCreditoDIFAL"));
-    ddi->addWidget(lblDetalheOutrosCreditosDIFAL = Rotulo(Panel179, "Outros Créditos", "lblDetalheOutrosCreditosDIFAL"));
-    ddi->addWidget(lblDetalheEstornoDebitoDIFAL = Rotulo(Panel179, "Estorno de Débitos", "lblDetalheEstornoDebitoDIFAL"));
-    ddi->addWidget(lblDetalheDeducoesDIFAL = Rotulo(Panel179, "Deduções", "lblDetalheDeducoesDIFAL"));
-    difalLayout->addLayout(ddi);
+    // Under each grid: the payment fields of the current UF row and the detail labels.
+    struct RotuloDetalhe { QLabel** rotulo; const char* texto; const char* nome; };
+    auto pagamento = [this](QWidget* panel, QVBoxLayout* pl, TDataSource* fonte, TDBLookupComboBox** obrigacao,
+                            const char* nomeObrigacao, TDBEdit** receita, const char* nomeReceita,
+                            TDBDateEdit** vencimento, const char* nomeVencimento,
+                            std::initializer_list<RotuloDetalhe> detalhes) {
+        auto* f = new QFormLayout;
+        *obrigacao = new TDBLookupComboBox(panel, nomeObrigacao, fonte, "ID_TABELA_OBRIGACAO_ICMS", ds_TabelaObrigacaoIcms,
+                                           "ID_TABELA_OBRIGACAO_ICMS", "DESCRICAO_OBRIGACAO");
+        f->addRow(Rotulo(panel, "Código Obrigação"), *obrigacao);
+        *receita = new TDBEdit(panel, nomeReceita, fonte, "CODIGO_RECEITA_EFD");
+        f->addRow(Rotulo(panel, "Código Receita"), *receita);
+        *vencimento = new TDBDateEdit(panel, nomeVencimento, fonte, "DATA_VENCIMENTO_RECOLHER");
+        f->addRow(Rotulo(panel, "Data Vencimento"), *vencimento);
+        pl->addLayout(f);
+        auto* d = new QHBoxLayout;
+        for (const RotuloDetalhe& x : detalhes) d->addWidget(*x.rotulo = Rotulo(panel, x.texto, x.nome));
+        pl->addLayout(d);
+    };
+    pagamento(Panel23, stLayout, DS_ResumoIcmsST, &rcbCodigoObrigacaoSt, "rcbCodigoObrigacaoSt", &dbeCodigoReceitaSt,
+              "dbeCodigoReceitaSt", &ddeDataVencimentoST, "ddeDataVencimentoST",
+              {{&lblDetalheDebitosST, "Outros Débitos", "lblDetalheDebitosST"},
+               {&lblDetalheEstornoCreditoST, "Estorno de Créditos", "lblDetalheEstornoCreditoST"},
+               {&lblDetalheCreditosST, "Outros Créditos", "lblDetalheCreditosST"},
+               {&lblDetalheEstornoCreditosST, "Estorno de Débitos", "lblDetalheEstornoCreditosST"},
+               {&lblDetalheDeducoesST, "Deduções", "lblDetalheDeducoesST"},
+               {&Lbl_DetalheExtraApuracaoSt, "Extra-apuração", "Lbl_DetalheExtraApuracaoSt"}});
+    pagamento(Panel179, difalLayout, DS_ResumoDIFAL, &cmbCodigoObrigadoDIFAL, "cmbCodigoObrigadoDIFAL",
+              &edtCodigoReceitaDIFAL, "edtCodigoReceitaDIFAL", &edtDataVencimentoDIFAL, "edtDataVencimentoDIFAL",
+              {{&lblDetalheDebitoDIFAL, "Outros Débitos", "lblDetalheDebitoDIFAL"},
+               {&lblDetalheEstornoCreditoDIFAL, "Estorno de Créditos", "lblDetalheEstornoCreditoDIFAL"},
+               {&lblDetalheOutrosCreditosDIFAL, "Outros Créditos", "lblDetalheOutrosCreditosDIFAL"},
+               {&lblDetalheEstornoDebitoDIFAL, "Estorno de Débitos", "lblDetalheEstornoDebitoDIFAL"},
+               {&lblDetalheDeducoesDIFAL, "Deduções", "lblDetalheDeducoesDIFAL"}});
 }
 
 TQuery& TF_ApuracaoIcmsIPIDetalheApuracaoParcial::Parcial() { return Periodo->Q_ApuracaoParcial; }
