@@ -414,6 +414,36 @@ void TF_ApuracaoIcmsIPIDetalhe::BuildRevisao()
         c->AfterClose = [a](TQuery&) { a->Close(); };
     }
 
+    // A page of the CAT ordinance: its progress label and buttons, the ordinance
+    // rows and their C197/D197 adjustments.
+    struct PaginaPortaria {
+        QWidget* page; QLabel** processamento; const char* nomeProcessamento;
+        TSpeedButton** exportar; const char* nomeExportar; TSpeedButton** exportarAjustes; const char* nomeExportarAjustes;
+        TDBGrid** portaria; const char* nomePortaria; TDataSource* fontePortaria; const char* nomeVisao;
+        TDBGrid** ajustes; const char* nomeAjustes; TDataSource* fonteAjustes;
+    };
+    auto portaria = [](const PaginaPortaria& p) {
+        auto* l = new QVBoxLayout(p.page);
+        auto* b = new QHBoxLayout;
+        *p.processamento = new QLabel(QString::fromUtf8("Processando Portaria CAT88/2018! Por favor, aguarde!"), p.page);
+        (*p.processamento)->setObjectName(p.nomeProcessamento);
+        (*p.processamento)->hide();
+        b->addWidget(*p.processamento);
+        *p.exportar = Botao(p.page, b, p.nomeExportar, "Exportar", "Exportar");
+        *p.exportarAjustes = Botao(p.page, b, p.nomeExportarAjustes, "Exportar C197/D197", "Exportar");
+        b->addStretch(1);
+        l->addLayout(b);
+        *p.portaria = new TDBGrid(p.page, p.nomePortaria, p.fontePortaria);
+        (*p.portaria)->View()->setObjectName(p.nomeVisao);
+        (*p.portaria)->SetColumns(ColunasPortaria());
+        (*p.portaria)->SetReadOnly(true);
+        l->addWidget(*p.portaria, 2);
+        *p.ajustes = new TDBGrid(p.page, p.nomeAjustes, p.fonteAjustes);
+        (*p.ajustes)->SetColumns(ColunasAjustes());
+        (*p.ajustes)->SetReadOnly(true);
+        l->addWidget(*p.ajustes, 1);
+    };
+
     // Exits
     auto* saidas = new QVBoxLayout(TabNotasSaidas);
     auto* bs = new QHBoxLayout;
@@ -447,26 +477,10 @@ void TF_ApuracaoIcmsIPIDetalhe::BuildRevisao()
     rsl->addWidget(cxGrid3);
     rs->addLayout(rsl, 1);
 
-    auto* cs = new QVBoxLayout(TabS_DebitoPortariaCAT);
-    auto* csb = new QHBoxLayout;
-    Lbl_DebitoProcessamentoCAT = new QLabel(QString::fromUtf8("Processando Portaria CAT88/2018! Por favor, aguarde!"),
-                                            TabS_DebitoPortariaCAT);
-    Lbl_DebitoProcessamentoCAT->setObjectName("Lbl_DebitoProcessamentoCAT");
-    Lbl_DebitoProcessamentoCAT->hide();
-    csb->addWidget(Lbl_DebitoProcessamentoCAT);
-    SpeedButton15 = Botao(TabS_DebitoPortariaCAT, csb, "SpeedButton15", "Exportar", "Exportar");
-    SpeedButton9 = Botao(TabS_DebitoPortariaCAT, csb, "SpeedButton9", "Exportar C197/D197", "Exportar");
-    csb->addStretch(1);
-    cs->addLayout(csb);
-    Grd_DebitoPortariaCAT = new TDBGrid(TabS_DebitoPortariaCAT, "Grd_DebitoPortariaCAT", DS_DebitoPortariaCAT);
-    Grd_DebitoPortariaCAT->View()->setObjectName("View_DebitoPortariaCAT");
-    Grd_DebitoPortariaCAT->SetColumns(ColunasPortaria());
-    Grd_DebitoPortariaCAT->SetReadOnly(true);
-    cs->addWidget(Grd_DebitoPortariaCAT, 2);
-    Grd_DebitoPortariaC197D197 = new TDBGrid(TabS_DebitoPortariaCAT, "Grd_DebitoPortariaC197D197", DS_DebitoPortariaC197D197);
-    Grd_DebitoPortariaC197D197->SetColumns(ColunasAjustes());
-    Grd_DebitoPortariaC197D197->SetReadOnly(true);
-    cs->addWidget(Grd_DebitoPortariaC197D197, 1);
+    portaria({TabS_DebitoPortariaCAT, &Lbl_DebitoProcessamentoCAT, "Lbl_DebitoProcessamentoCAT", &SpeedButton15,
+              "SpeedButton15", &SpeedButton9, "SpeedButton9", &Grd_DebitoPortariaCAT, "Grd_DebitoPortariaCAT",
+              DS_DebitoPortariaCAT, "View_DebitoPortariaCAT", &Grd_DebitoPortariaC197D197, "Grd_DebitoPortariaC197D197",
+              DS_DebitoPortariaC197D197});
 
     // Entries
     auto* entradas = new QVBoxLayout(TabSheetEntrada);
@@ -501,26 +515,10 @@ void TF_ApuracaoIcmsIPIDetalhe::BuildRevisao()
     rel->addWidget(cxGrid6);
     re->addLayout(rel, 1);
 
-    auto* ce = new QVBoxLayout(TabS_CreditoPortariaCAT);
-    auto* ceb = new QHBoxLayout;
-    Lbl_CreditoProcessamentoCAT = new QLabel(QString::fromUtf8("Processando Portaria CAT88/2018! Por favor, aguarde!"),
-                                             TabS_CreditoPortariaCAT);
-    Lbl_CreditoProcessamentoCAT->setObjectName("Lbl_CreditoProcessamentoCAT");
-    Lbl_CreditoProcessamentoCAT->hide();
-    ceb->addWidget(Lbl_CreditoProcessamentoCAT);
-    SpeedButton11 = Botao(TabS_CreditoPortariaCAT, ceb, "SpeedButton11", "Exportar", "Exportar");
-    SpeedButton13 = Botao(TabS_CreditoPortariaCAT, ceb, "SpeedButton13", "Exportar C197/D197", "Exportar");
-    ceb->addStretch(1);
-    ce->addLayout(ceb);
-    Grd_CreditoPortariaCAT = new TDBGrid(TabS_CreditoPortariaCAT, "Grd_CreditoPortariaCAT", DS_CreditoPortariaCAT);
-    Grd_CreditoPortariaCAT->View()->setObjectName("View_CreditoPortariaCAT");
-    Grd_CreditoPortariaCAT->SetColumns(ColunasPortaria());
-    Grd_CreditoPortariaCAT->SetReadOnly(true);
-    ce->addWidget(Grd_CreditoPortariaCAT, 2);
-    Grd_CreditoPortariaC197D197 = new TDBGrid(TabS_CreditoPortariaCAT, "Grd_CreditoPortariaC197D197", DS_CreditoPortariaC197D197);
-    Grd_CreditoPortariaC197D197->SetColumns(ColunasAjustes());
-    Grd_CreditoPortariaC197D197->SetReadOnly(true);
-    ce->addWidget(Grd_CreditoPortariaC197D197, 1);
+    portaria({TabS_CreditoPortariaCAT, &Lbl_CreditoProcessamentoCAT, "Lbl_CreditoProcessamentoCAT", &SpeedButton11,
+              "SpeedButton11", &SpeedButton13, "SpeedButton13", &Grd_CreditoPortariaCAT, "Grd_CreditoPortariaCAT",
+              DS_CreditoPortariaCAT, "View_CreditoPortariaCAT", &Grd_CreditoPortariaC197D197, "Grd_CreditoPortariaC197D197",
+              DS_CreditoPortariaC197D197});
 
     for (TDBGrid* g : {cxGrid2, cxGrid3, cxGrid5, cxGrid6}) g->SetReadOnly(true);
 
