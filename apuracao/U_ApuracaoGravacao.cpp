@@ -1,4 +1,6 @@
 #include "apuracao/U_ApuracaoGravacao.h"
+#include "frame/U_RotinasBanco.h"
+#include "db/Database.h"
 #include "db/Query.h"
 
 #include <string>
@@ -68,6 +70,62 @@ void GravaTotaisIcmsSt(TQuery& resumo)
         for (auto& c : kColunas) u.ParamByName(c[0]).SetValue(resumo.FieldByName(c[1]).Value());
         u.ExecSQL();
     }
+}
+
+void GravaTotaisDifal(TQuery& resumo, bool comPagamento)
+{
+    TQuery u("Data_Base");
+    std::string sql = "UPDATE korvo_fis.apuracao_difal\n"
+                      "   SET total_debito = :p_total_debito, outro_debito = :p_outro_debito,\n"
+                      "       total_credito = :p_total_credito, outro_credito = :p_outro_credito,\n"
+                      "       estorno_credito = :p_estorno_credito, estorno_debito = :p_estorno_debito,\n"
+                      "       saldo_devedor = :p_saldo_devedor, imposto_recolher = :p_imposto_recolher,\n"
+                      "       saldo_credor_transportar = :p_saldo_credor_transportar, deducao = :p_valor_deducao,\n"
+                      "       valor_devolucao_difal = :p_devolucao_difal";
+    if (comPagamento)
+        sql += ",\n"
+               "       id_tabela_obrigacao_icms = NULLIF(CAST(:p_id_tabela_obrigacao_icms AS numeric), 0),\n"
+               "       codigo_receita_efd = :p_codigo_receita_efd,\n"
+               "       data_vencimento_recolher = :p_data_vencimento_recolher";
+    sql += "\n WHERE id_apuracao_difal = :p_id_apuracao_difal";
+    u.SQL().SetText(sql);
+    static const char* const kColunas[][2] = {
+        {"p_id_apuracao_difal", "ID_APURACAO_DIFAL"}, {"p_total_debito", "TOTAL_DEBITO_IMPOSTO_DIFAL"},
+        {"p_outro_debito", "OUTROS_DEBITOS_DIFAL"}, {"p_total_credito", "TOTAL_CREDITO_IMPOSTO_DIFAL"},
+        {"p_outro_credito", "OUTROS_CREDITO_DIFAL"}, {"p_estorno_credito", "ESTORNOS_CREDITO_DIFAL"},
+        {"p_estorno_debito", "ESTORNOS_DEBITO_DIFAL"}, {"p_saldo_devedor", "SALDO_DEVEDOR_DIFAL"},
+        {"p_imposto_recolher", "IMPOSTO_RECOLHER_DIFAL"}, {"p_saldo_credor_transportar", "SALDOCR_TRANS_SEGUINTE_DIFAL"},
+        {"p_valor_deducao", "DEDUCAO_DIFAL"}, {"p_devolucao_difal", "DEVOLUCAO_DIFAL"}};
+    static const char* const kPagamento[][2] = {
+        {"p_id_tabela_obrigacao_icms", "ID_TABELA_OBRIGACAO_ICMS"}, {"p_codigo_receita_efd", "CODIGO_RECEITA_EFD"},
+        {"p_data_vencimento_recolher", "DATA_VENCIMENTO_RECOLHER"}};
+    for (resumo.First(); !resumo.Eof(); resumo.Next()) {
+        for (auto& c : kColunas) u.ParamByName(c[0]).SetValue(resumo.FieldByName(c[1]).Value());
+        if (comPagamento)
+            for (auto& c : kPagamento) u.ParamByName(c[0]).SetValue(resumo.FieldByName(c[1]).Value());
+        u.ExecSQL();
+    }
+}
+
+void ExecutaPassoApuracao(TQuery& linha, TQuery& passo)
+{
+    TDatabase& db = linha.Database();
+    if (!db.InTransaction()) db.StartTransaction();
+    try {
+        passo.ExecSQL();
+        if (!linha.Editing()) linha.Edit();
+        linha.FieldByName("USUARIO_APURACAO").SetValue(Variant(UsuarioBanco()));
+        linha.FieldByName("DATA_APURACAO").SetValue(Variant(DataHoraServidor()));
+        linha.Post();
+        linha.ApplyUpdates();
+        if (db.InTransaction()) db.Commit();
+    } catch (...) {
+        if (db.InTransaction()) db.Rollback();
+        if (!linha.Editing()) linha.Edit();
+        throw;
+    }
+    linha.CommitUpdates();
+    linha.Edit();
 }
 
 } // namespace korvo

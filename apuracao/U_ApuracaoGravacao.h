@@ -16,4 +16,13 @@ void GravaApuracaoIpi(TQuery& linha, TQuery& resumo, const Variant& id, TDateTim
 // Stores the totals of every UF of an ICMS-ST summary in its row.
 void GravaTotaisIcmsSt(TQuery& resumo);
 
+// Stores the totals of every UF of a DIFAL summary in its row; with
+// comPagamento also the row's payment fields (obligation, revenue code, due date).
+void GravaTotaisDifal(TQuery& resumo, bool comPagamento);
+
+// Runs a server step of an assessment and stamps the period row or partial
+// (linha) with the user and time of the run, in one transaction. On failure
+// rolls back and leaves the row in edit; on success the row is edited again.
+void ExecutaPassoApuracao(TQuery& linha, TQuery& passo);
+
 } // namespace korvo

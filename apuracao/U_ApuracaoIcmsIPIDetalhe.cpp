@@ -1,6 +1,7 @@
 // The period window: its layout and queries.
 #include "apuracao/U_ApuracaoIcmsIPIDetalhe.h"
 #include "apuracao/U_ApuracaoIcmsIPI.h"
+#include "apuracao/U_ApuracaoComum.h"
 #include "core/DateTime.h"
 #include "ui/Application.h"
 #include "apuracao/U_ApuracaoColunas.h"
@@ -38,17 +39,6 @@ QLineEdit* Caminho(QWidget* parent, const char* name)
     auto* e = new QLineEdit(parent);
     e->setObjectName(name);
     return e;
-}
-
-// The memory-only statements of a summary: its rows are edited but never
-// written through the cached updates.
-void SomenteMemoria(TQuery& q, TUpdateSQL& upd)
-{
-    upd.ModifySQL.SetText("/* gravado pelo BeforePost */");
-    upd.InsertSQL.SetText("/* sem inclusão */");
-    upd.DeleteSQL.SetText("/* sem exclusão */");
-    q.CachedUpdates = true;
-    q.UpdateObject = &upd;
 }
 
 // The ST, DIFAL and FCP summaries: the row's stored assessment with its
@@ -93,20 +83,7 @@ const char* kResumoStSql =
     " ORDER BY t.uf";
 
 // DIFAL (origin "D") and FCP ("F"): same shape; the tax to pay is the one the server stored.
-const char* kResumoDifalSql =
-    "WITH i AS (\n"
-    "  SELECT d.id_apuracao_difal,\n"
-    "         COALESCE(sum(it.valor) FILTER (WHERE h.estorno = 0 AND h.tipo = 'D'), 0) AS outros_debitos,\n"
-    "         COALESCE(sum(it.valor) FILTER (WHERE h.estorno = 1 AND h.tipo = 'C'), 0) AS estornos_credito,\n"
-    "         COALESCE(sum(it.valor) FILTER (WHERE h.estorno = 1 AND h.tipo = 'D'), 0) AS estornos_debito,\n"
-    "         COALESCE(sum(it.valor) FILTER (WHERE h.estorno = 0 AND h.tipo = 'C'), 0) AS outros_credito,\n"
-    "         COALESCE(sum(it.valor) FILTER (WHERE h.estorno = 0 AND h.tipo = 'E'), 0) AS deducao\n"
-    "    FROM korvo_fis.apuracao_difal d\n"
-    "    LEFT JOIN korvo_fis.apuracao_difal_item it ON it.id_apuracao_difal = d.id_apuracao_difal\n"
-    "    LEFT JOIN korvo_fis.historico_icms h ON h.id_historico_icms = it.id_historico_icms\n"
-    "   WHERE d.id_apuracao_icms = :p_id_apuracao_icms AND d.origem = :origem\n"
-    "   GROUP BY d.id_apuracao_difal),\n"
-    "v AS (\n"
+const char* kLinhasDifal =
     "  SELECT d.id_apuracao_icms, d.id_apuracao_difal, d.uf, d.codigo_receita_efd, d.id_tabela_obrigacao_icms,\n"
     "         d.data_vencimento_recolher,\n"
     "         COALESCE(d.valor_saida_difal, 0) + COALESCE(d.valor_saida_fcp, 0) AS valor_imposto_difal_debito,\n"
@@ -118,17 +95,11 @@ const char* kResumoDifalSql =
     "         COALESCE(d.valor_devolucao_difal, 0) AS devolucao_difal,\n"
     "         COALESCE(d.imposto_recolher, 0) AS imposto_recolher, COALESCE(d.saldo_devedor, 0) AS saldo_devedor,\n"
     "         0 AS valor_saida_fcp, 0 AS valor_entrada_fcp, 0 AS valor_entrada_difal, 0 AS valor_saida_difal\n"
-    "    FROM korvo_fis.apuracao_difal d JOIN i ON i.id_apuracao_difal = d.id_apuracao_difal)\n"
-    "SELECT v.*,\n"
-    "       v.valor_imposto_difal_credito + v.estornos_debito_difal + v.outros_credito_difal + v.devolucao_difal AS subtotal_difal,\n"
-    "       v.valor_imposto_difal_debito + v.estornos_credito_difal + v.outros_debitos_difal AS total_debito_imposto_difal,\n"
-    "       v.valor_imposto_difal_credito + v.estornos_debito_difal + v.outros_credito_difal + v.devolucao_difal\n"
-    "         + v.saldo_credor_difal AS total_credito_imposto_difal,\n"
-    "       CASE WHEN v.imposto_recolher > 0 THEN v.imposto_recolher ELSE 0 END AS imposto_recolher_difal,\n"
-    "       CASE WHEN v.imposto_recolher > 0 THEN v.saldo_devedor ELSE 0 END AS saldo_devedor_difal,\n"
-    "       CASE WHEN v.imposto_recolher > 0 THEN 0 ELSE abs(v.imposto_recolher) END AS saldocr_trans_seguinte_difal\n"
-    "  FROM v\n"
-    " ORDER BY v.uf";
+    "    FROM korvo_fis.apuracao_difal d JOIN i ON i.id_apuracao_difal = d.id_apuracao_difal";
+const char* kSaldosDifal =
+    "       CASE WHEN t.imposto_recolher > 0 THEN t.imposto_recolher ELSE 0 END AS imposto_recolher_difal,\n"
+    "       CASE WHEN t.imposto_recolher > 0 THEN t.saldo_devedor ELSE 0 END AS saldo_devedor_difal,\n"
+    "       CASE WHEN t.imposto_recolher > 0 THEN 0 ELSE abs(t.imposto_recolher) END AS saldocr_trans_seguinte_difal";
 
 const char* kResumoFundersulSql =
     "SELECT i.data_vencimento, i.valor,\n"
@@ -321,8 +292,8 @@ void TF_ApuracaoIcmsIPIDetalhe::BuildSummaryQueries()
     QryResumo.SQL().SetText(
         "SELECT r.* FROM pkg_apuracao_icms.resumo_apuracao(:DATA_INICIAL, :DATA_FINAL, :CODIGO_EMPRESA, :ID_APURACAO, 1) r");
     Q_ResumoIcmsST.SQL().SetText(kResumoStSql);
-    Q_ResumoDIFAL.SQL().SetText(kResumoDifalSql);
-    Q_ResumoFCP.SQL().SetText(kResumoDifalSql);
+    Q_ResumoDIFAL.SQL().SetText(ResumoDifalSql(kLinhasDifal, kSaldosDifal));
+    Q_ResumoFCP.SQL().SetText(ResumoDifalSql(kLinhasDifal, kSaldosDifal));
     Q_ResumoFundersul.SQL().SetText(kResumoFundersulSql);
     Q_ResumoFundeinfra.SQL().SetText(kResumoFundeinfraSql);
     SomenteMemoria(Q_ResumoIcmsST, upd_ResumoST);

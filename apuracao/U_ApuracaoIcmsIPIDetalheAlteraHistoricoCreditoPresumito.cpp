@@ -1,4 +1,5 @@
 #include "apuracao/U_ApuracaoIcmsIPIDetalheAlteraHistoricoCreditoPresumito.h"
+#include "apuracao/U_ApuracaoComum.h"
 #include "apuracao/U_ApuracaoIcmsIPIDetalhe.h"
 #include "frame/C_PesquisaGlobal5.h"
 #include "frame/NumEdit.h"
@@ -158,15 +159,7 @@ void TF_ApuracaoIcmsIPIDetalheAlteraHistoricoCreditoPresumito::Spb_HistoricoClic
 {
     Edt_Historico->setFocus();
     TF_PesquisaGlobal5 pesquisa(this);
-    Variant v = pesquisa.Open(
-        "SELECT h.id_historico_icms AS \"Código Histórico\", h.descricao AS \"Descrição\",\n"
-        "       h.codigo_subitem AS \"Código SubItem\",\n"
-        "       CASE h.tipo WHEN 'E' THEN 'Dedução' WHEN 'D' THEN 'Débito' ELSE 'Crédito' END AS \"Tipo\",\n"
-        "       CASE WHEN h.estorno = 1 THEN 'Sim' ELSE 'Não' END AS \"Estorno\",\n"
-        "       h.descricao_fundamentacao_legal AS \"Fundamentação Legal\"\n"
-        "  FROM korvo_fis.historico_icms h\n"
-        " ORDER BY h.descricao",
-        1, 1, 1, pgStyle::pgWordSearch, "");
+    Variant v = pesquisa.Open(kPesquisaHistoricoIcmsSql, 1, 1, 1, pgStyle::pgWordSearch, "");
     if (v.IsNull()) return;
     Edt_Historico->setText(QString::fromStdString(v.AsString()));
     Edt_Historico->setFocus();

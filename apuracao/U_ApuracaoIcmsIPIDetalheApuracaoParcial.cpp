@@ -1,6 +1,7 @@
 // The partial-assessment window: layout, balances and the partial's run.
 #include "apuracao/U_ApuracaoIcmsIPIDetalheApuracaoParcial.h"
 #include "apuracao/U_ApuracaoColunas.h"
+#include "apuracao/U_ApuracaoComum.h"
 #include "apuracao/U_ApuracaoICMSCadHistorico.h"
 #include "apuracao/U_Apuracao_icms_ipi.h"
 #include "apuracao/U_ApuracaoGravacao.h"
@@ -24,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <initializer_list>
 #include <memory>
 #include <cctype>
 
@@ -84,63 +86,8 @@ private:
     std::function<void()> acao_;
 };
 
-bool Vazio(const TField& f) { return f.IsNull() || Trim(f.AsString()).empty(); }
-bool ZeroOuNulo(const TField& f) { return f.IsNull() || f.AsFloat() == 0; }
-
-// The three payment fields of a tax due: obligation, revenue code, due date.
-void ExigePagamento(TField& obrigacao, TField& receita, TField& vencimento, const std::string& imposto)
-{
-    if (ZeroOuNulo(obrigacao))
-        throw Exception("Operação não permitida! Por favor informe o Código Obrigação para o " + imposto + ".");
-    if (Vazio(receita))
-        throw Exception("Operação não permitida! Por favor informe o Código Receita para o " + imposto + ".");
-    if (ZeroOuNulo(vencimento))
-        throw Exception("Operação não permitida! Por favor informe a Data do Vencimento do recolhimento para o " + imposto + ".");
-}
-
-// Every UF of a summary with tax to pay, the cursor back on the first row.
-void ExigePagamentoPorUF(TQuery& q, const char* coluna, const std::string& imposto, QWidget* grade)
-{
-    if (!q.Active()) return;
-    grade->setUpdatesEnabled(false);
-    struct Volta {
-        TQuery& q; QWidget* g;
-        ~Volta()
-        {
-            if (!q.IsEmpty()) q.First();
-            g->setUpdatesEnabled(true);
-        }
-    } volta{q, grade};
-    for (q.First(); !q.Eof(); q.Next())
-        if (q.FieldByName(coluna).AsFloat() > 0)
-            ExigePagamento(q.FieldByName("ID_TABELA_OBRIGACAO_ICMS"), q.FieldByName("CODIGO_RECEITA_EFD"),
-                           q.FieldByName("DATA_VENCIMENTO_RECOLHER"), imposto + " (" + q.FieldByName("UF").AsString() + ")");
-}
-
-void SomenteMemoria(TQuery& q, TUpdateSQL& upd)
-{
-    upd.ModifySQL.SetText("/* gravado pelo BeforePost */");
-    upd.InsertSQL.SetText("/* sem inclusão */");
-    upd.DeleteSQL.SetText("/* sem exclusão */");
-    q.CachedUpdates = true;
-    q.UpdateObject = &upd;
-}
-
-// The partial's DIFAL rows (origin "D") with their entries summed by history.
-const char* kResumoDifalParcialSql =
-    "WITH i AS (\n"
-    "  SELECT d.id_apuracao_difal,\n"
-    "         COALESCE(sum(it.valor) FILTER (WHERE h.estorno = 0 AND h.tipo = 'D'), 0) AS outros_debitos,\n"
-    "         COALESCE(sum(it.valor) FILTER (WHERE h.estorno = 1 AND h.tipo = 'C'), 0) AS estornos_credito,\n"
-    "         COALESCE(sum(it.valor) FILTER (WHERE h.estorno = 1 AND h.tipo = 'D'), 0) AS estornos_debito,\n"
-    "         COALESCE(sum(it.valor) FILTER (WHERE h.estorno = 0 AND h.tipo = 'C'), 0) AS outros_credito,\n"
-    "         COALESCE(sum(it.valor) FILTER (WHERE h.estorno = 0 AND h.tipo = 'E'), 0) AS deducao\n"
-    "    FROM korvo_fis.apuracao_difal d\n"
-    "    LEFT JOIN korvo_fis.apuracao_difal_item it ON it.id_apuracao_difal = d.id_apuracao_difal\n"
-    "    LEFT JOIN korvo_fis.historico_icms h ON h.id_historico_icms = it.id_historico_icms\n"
-    "   WHERE d.id_apuracao_icms = :p_id_apuracao_icms AND d.origem = 'D'\n"
-    "   GROUP BY d.id_apuracao_difal),\n"
-    "v AS (\n"
+// The partial's DIFAL rows (origin "D"); the tax to pay follows from the balance.
+const char* kLinhasDifalParcial =
     "  SELECT d.id_apuracao_icms, d.id_apuracao_difal, d.uf, d.codigo_receita_efd,\n"
     "         d.id_tabela_obrigacao_icms, d.data_vencimento_recolher,\n"
     "         COALESCE(d.valor_saida_difal, 0) AS valor_imposto_difal_debito, i.outros_debitos AS outros_debitos_difal,\n"
@@ -148,20 +95,12 @@ const char* kResumoDifalParcialSql =
     "         i.estornos_debito AS estornos_debito_difal, i.outros_credito AS outros_credito_difal,\n"
     "         COALESCE(d.saldo_credor_periodo_anterior, 0) AS saldo_credor_difal, i.deducao AS deducao_difal,\n"
     "         COALESCE(d.valor_devolucao_difal, 0) AS devolucao_difal\n"
-    "    FROM korvo_fis.apuracao_difal d JOIN i ON i.id_apuracao_difal = d.id_apuracao_difal),\n"
-    "t AS (\n"
-    "  SELECT v.*,\n"
-    "         v.valor_imposto_difal_credito + v.estornos_debito_difal + v.outros_credito_difal + v.devolucao_difal AS subtotal_difal,\n"
-    "         v.valor_imposto_difal_debito + v.estornos_credito_difal + v.outros_debitos_difal AS total_debito_imposto_difal,\n"
-    "         v.valor_imposto_difal_credito + v.estornos_debito_difal + v.outros_credito_difal + v.devolucao_difal\n"
-    "           + v.saldo_credor_difal AS total_credito_imposto_difal\n"
-    "    FROM v)\n"
-    "SELECT t.*, t.total_debito_imposto_difal - t.total_credito_imposto_difal AS imposto_recolher,\n"
+    "    FROM korvo_fis.apuracao_difal d JOIN i ON i.id_apuracao_difal = d.id_apuracao_difal";
+const char* kSaldosDifalParcial =
+    "       t.total_debito_imposto_difal - t.total_credito_imposto_difal AS imposto_recolher,\n"
     "       GREATEST(t.total_debito_imposto_difal - t.total_credito_imposto_difal, 0) AS imposto_recolher_difal,\n"
     "       GREATEST(t.total_debito_imposto_difal - t.total_credito_imposto_difal, 0) AS saldo_devedor_difal,\n"
-    "       GREATEST(t.total_credito_imposto_difal - t.total_debito_imposto_difal, 0) AS saldocr_trans_seguinte_difal\n"
-    "  FROM t\n"
-    " ORDER BY t.uf";
+    "       GREATEST(t.total_credito_imposto_difal - t.total_debito_imposto_difal, 0) AS saldocr_trans_seguinte_difal";
 
 } // namespace
 
@@ -178,7 +117,7 @@ TF_ApuracaoIcmsIPIDetalheApuracaoParcial::TF_ApuracaoIcmsIPIDetalheApuracaoParci
         "       :ID_APURACAO, :ID_APURACAO_PRINCIPAL) r");
     // The partial's ST balance is the period window's, deductions included.
     Q_ResumoIcmsST.SQL().SetText(Periodo->Q_ResumoIcmsST.SQL().Text());
-    Q_ResumoDIFAL.SQL().SetText(kResumoDifalParcialSql);
+    Q_ResumoDIFAL.SQL().SetText(ResumoDifalSql(kLinhasDifalParcial, kSaldosDifalParcial));
     Q_TabelaObrigacaoIcms.SQL().SetText(Periodo->Q_TabelaObrigacaoIcms.SQL().Text());
     SomenteMemoria(Q_ResumoIcmsST, upd_ResumoST);
     SomenteMemoria(Q_ResumoDIFAL, upd_ResumoDIFAL);
@@ -187,7 +126,10 @@ TF_ApuracaoIcmsIPIDetalheApuracaoParcial::TF_ApuracaoIcmsIPIDetalheApuracaoParci
         q.ParamByName("p_id_apuracao_icms").SetValue(p.Active() ? p.FieldByName("ID_APURACAO_ICMS").Value() : Variant());
     };
     Q_ResumoIcmsST.BeforeOpen = doParcial;
-    Q_ResumoDIFAL.BeforeOpen = doParcial;
+    Q_ResumoDIFAL.BeforeOpen = [doParcial](TQuery& q) {
+        doParcial(q);
+        q.ParamByName("origem").SetString("D");
+    };
     // The payment fields of a UF are written as the period window writes its own.
     Q_ResumoIcmsST.BeforePost = Periodo->Q_ResumoIcmsST.BeforePost;
     Q_ResumoDIFAL.BeforePost = Periodo->Q_ResumoDIFAL.BeforePost;
@@ -365,40 +307,40 @@ void TF_ApuracaoIcmsIPIDetalheApuracaoParcial::BuildResultado(QWidget* parent)
                                        "IMPOSTO_RECOLHER_DIFAL");
     dcgDIFAL = difal;
 
-    auto* fst = new QFormLayout;
-    rcbCodigoObrigacaoSt = new TDBLookupComboBox(Panel23, "rcbCodigoObrigacaoSt", DS_ResumoIcmsST, "ID_TABELA_OBRIGACAO_ICMS",
-                                                 ds_TabelaObrigacaoIcms, "ID_TABELA_OBRIGACAO_ICMS", "DESCRICAO_OBRIGACAO");
-    fst->addRow(Rotulo(Panel23, "Código Obrigação"), rcbCodigoObrigacaoSt);
-    dbeCodigoReceitaSt = new TDBEdit(Panel23, "dbeCodigoReceitaSt", DS_ResumoIcmsST, "CODIGO_RECEITA_EFD");
-    fst->addRow(Rotulo(Panel23, "Código Receita"), dbeCodigoReceitaSt);
-    ddeDataVencimentoST = new TDBDateEdit(Panel23, "ddeDataVencimentoST", DS_ResumoIcmsST, "DATA_VENCIMENTO_RECOLHER");
-    fst->addRow(Rotulo(Panel23, "Data Vencimento"), ddeDataVencimentoST);
-    stLayout->addLayout(fst);
-    auto* dst = new QHBoxLayout;
-    dst->addWidget(lblDetalheDebitosST = Rotulo(Panel23, "Outros Débitos", "lblDetalheDebitosST"));
-    dst->addWidget(lblDetalheEstornoCreditoST = Rotulo(Panel23, "Estorno de Créditos", "lblDetalheEstornoCreditoST"));
-    dst->addWidget(lblDetalheCreditosST = Rotulo(Panel23, "Outros Créditos", "lblDetalheCreditosST"));
-    dst->addWidget(lblDetalheEstornoCreditosST = Rotulo(Panel23, "Estorno de Débitos", "lblDetalheEstornoCreditosST"));
-    dst->addWidget(lblDetalheDeducoesST = Rotulo(Panel23, "Deduções", "lblDetalheDeducoesST"));
-    dst->addWidget(Lbl_DetalheExtraApuracaoSt = Rotulo(Panel23, "Extra-apuração", "Lbl_DetalheExtraApuracaoSt"));
-    stLayout->addLayout(dst);
-
-    auto* fdi = new QFormLayout;
-    cmbCodigoObrigadoDIFAL = new TDBLookupComboBox(Panel179, "cmbCodigoObrigadoDIFAL", DS_ResumoDIFAL, "ID_TABELA_OBRIGACAO_ICMS",
-                                                   ds_TabelaObrigacaoIcms, "ID_TABELA_OBRIGACAO_ICMS", "DESCRICAO_OBRIGACAO");
-    fdi->addRow(Rotulo(Panel179, "Código Obrigação"), cmbCodigoObrigadoDIFAL);
-    edtCodigoReceitaDIFAL = new TDBEdit(Panel179, "edtCodigoReceitaDIFAL", DS_ResumoDIFAL, "CODIGO_RECEITA_EFD");
-    fdi->addRow(Rotulo(Panel179, "Código Receita"), edtCodigoReceitaDIFAL);
-    edtDataVencimentoDIFAL = new TDBDateEdit(Panel179, "edtDataVencimentoDIFAL", DS_ResumoDIFAL, "DATA_VENCIMENTO_RECOLHER");
-    fdi->addRow(Rotulo(Panel179, "Data Vencimento"), edtDataVencimentoDIFAL);
-    difalLayout->addLayout(fdi);
-    auto* ddi = new QHBoxLayout;
-    ddi->addWidget(lblDetalheDebitoDIFAL = Rotulo(Panel179, "Outros Débitos", "lblDetalheDebitoDIFAL"));
-    ddi->addWidget(lblDetalheEstornoCreditoDIFAL = Rotulo(Panel179, "Estorno de Créditos", "lblDetalheEstornoCreditoDIFAL"));
-    ddi->addWidget(lblDetalheOutrosCreditosDIFAL = Rotulo(Panel179, "Outros Créditos", "lblDetalheOutrosCreditosDIFAL"));
-    ddi->addWidget(lblDetalheEstornoDebitoDIFAL = Rotulo(Panel179, "Estorno de Débitos", "lblDetalheEstornoDebitoDIFAL"));
-    ddi->addWidget(lblDetalheDeducoesDIFAL = Rotulo(Panel179, "Deduções", "lblDetalheDeducoesDIFAL"));
-    difalLayout->addLayout(ddi);
+    // Under each grid: the payment fields of the current UF row and the detail labels.
+    struct RotuloDetalhe { QLabel** rotulo; const char* texto; const char* nome; };
+    auto pagamento = [this](QWidget* panel, QVBoxLayout* pl, TDataSource* fonte, TDBLookupComboBox** obrigacao,
+                            const char* nomeObrigacao, TDBEdit** receita, const char* nomeReceita,
+                            TDBDateEdit** vencimento, const char* nomeVencimento,
+                            std::initializer_list<RotuloDetalhe> detalhes) {
+        auto* f = new QFormLayout;
+        *obrigacao = new TDBLookupComboBox(panel, nomeObrigacao, fonte, "ID_TABELA_OBRIGACAO_ICMS", ds_TabelaObrigacaoIcms,
+                                           "ID_TABELA_OBRIGACAO_ICMS", "DESCRICAO_OBRIGACAO");
+        f->addRow(Rotulo(panel, "Código Obrigação"), *obrigacao);
+        *receita = new TDBEdit(panel, nomeReceita, fonte, "CODIGO_RECEITA_EFD");
+        f->addRow(Rotulo(panel, "Código Receita"), *receita);
+        *vencimento = new TDBDateEdit(panel, nomeVencimento, fonte, "DATA_VENCIMENTO_RECOLHER");
+        f->addRow(Rotulo(panel, "Data Vencimento"), *vencimento);
+        pl->addLayout(f);
+        auto* d = new QHBoxLayout;
+        for (const RotuloDetalhe& x : detalhes) d->addWidget(*x.rotulo = Rotulo(panel, x.texto, x.nome));
+        pl->addLayout(d);
+    };
+    pagamento(Panel23, stLayout, DS_ResumoIcmsST, &rcbCodigoObrigacaoSt, "rcbCodigoObrigacaoSt", &dbeCodigoReceitaSt,
+              "dbeCodigoReceitaSt", &ddeDataVencimentoST, "ddeDataVencimentoST",
+              {{&lblDetalheDebitosST, "Outros Débitos", "lblDetalheDebitosST"},
+               {&lblDetalheEstornoCreditoST, "Estorno de Créditos", "lblDetalheEstornoCreditoST"},
+               {&lblDetalheCreditosST, "Outros Créditos", "lblDetalheCreditosST"},
+               {&lblDetalheEstornoCreditosST, "Estorno de Débitos", "lblDetalheEstornoCreditosST"},
+               {&lblDetalheDeducoesST, "Deduções", "lblDetalheDeducoesST"},
+               {&Lbl_DetalheExtraApuracaoSt, "Extra-apuração", "Lbl_DetalheExtraApuracaoSt"}});
+    pagamento(Panel179, difalLayout, DS_ResumoDIFAL, &cmbCodigoObrigadoDIFAL, "cmbCodigoObrigadoDIFAL",
+              &edtCodigoReceitaDIFAL, "edtCodigoReceitaDIFAL", &edtDataVencimentoDIFAL, "edtDataVencimentoDIFAL",
+              {{&lblDetalheDebitoDIFAL, "Outros Débitos", "lblDetalheDebitoDIFAL"},
+               {&lblDetalheEstornoCreditoDIFAL, "Estorno de Créditos", "lblDetalheEstornoCreditoDIFAL"},
+               {&lblDetalheOutrosCreditosDIFAL, "Outros Créditos", "lblDetalheOutrosCreditosDIFAL"},
+               {&lblDetalheEstornoDebitoDIFAL, "Estorno de Débitos", "lblDetalheEstornoDebitoDIFAL"},
+               {&lblDetalheDeducoesDIFAL, "Deduções", "lblDetalheDeducoesDIFAL"}});
 }
 
 TQuery& TF_ApuracaoIcmsIPIDetalheApuracaoParcial::Parcial() { return Periodo->Q_ApuracaoParcial; }
@@ -601,23 +543,7 @@ void TF_ApuracaoIcmsIPIDetalheApuracaoParcial::PassoParcial(const char* sql, con
     TQuery q("Data_Base");
     q.SQL().SetText(sql);
     q.ParamByName("p_id_apuracao_icms").SetValue(idApuracao);
-    TDatabase& db = p.Database();
-    if (!db.InTransaction()) db.StartTransaction();
-    try {
-        q.ExecSQL();
-        if (!p.Editing()) p.Edit();
-        Campo("USUARIO_APURACAO").SetValue(Variant(UsuarioBanco()));
-        Campo("DATA_APURACAO").SetValue(Variant(DataHoraServidor()));
-        p.Post();
-        p.ApplyUpdates();
-        if (db.InTransaction()) db.Commit();
-    } catch (...) {
-        if (db.InTransaction()) db.Rollback();
-        if (!p.Editing()) p.Edit();
-        throw;
-    }
-    p.CommitUpdates();
-    p.Edit();
+    ExecutaPassoApuracao(p, q);
 }
 
 void TF_ApuracaoIcmsIPIDetalheApuracaoParcial::GerarApuracaoIcmsSTParcial(const Variant& idApuracao)
@@ -651,31 +577,7 @@ void TF_ApuracaoIcmsIPIDetalheApuracaoParcial::GravaAtualizaApuracaoDIFAL()
 {
     Q_ResumoDIFAL.Close();
     Q_ResumoDIFAL.Open();
-    TQuery u("Data_Base");
-    u.SQL().SetText("UPDATE korvo_fis.apuracao_difal\n"
-                    "   SET total_debito = :p_total_debito, outro_debito = :p_outro_debito,\n"
-                    "       total_credito = :p_total_credito, outro_credito = :p_outro_credito,\n"
-                    "       estorno_credito = :p_estorno_credito, estorno_debito = :p_estorno_debito,\n"
-                    "       saldo_devedor = :p_saldo_devedor, imposto_recolher = :p_imposto_recolher,\n"
-                    "       saldo_credor_transportar = :p_saldo_credor_transportar, deducao = :p_valor_deducao,\n"
-                    "       valor_devolucao_difal = :p_devolucao_difal,\n"
-                    "       id_tabela_obrigacao_icms = NULLIF(CAST(:p_id_tabela_obrigacao_icms AS numeric), 0),\n"
-                    "       codigo_receita_efd = :p_codigo_receita_efd,\n"
-                    "       data_vencimento_recolher = :p_data_vencimento_recolher\n"
-                    " WHERE id_apuracao_difal = :p_id_apuracao_difal");
-    static const char* const kColunas[][2] = {
-        {"p_id_apuracao_difal", "ID_APURACAO_DIFAL"}, {"p_total_debito", "TOTAL_DEBITO_IMPOSTO_DIFAL"},
-        {"p_outro_debito", "OUTROS_DEBITOS_DIFAL"}, {"p_total_credito", "TOTAL_CREDITO_IMPOSTO_DIFAL"},
-        {"p_outro_credito", "OUTROS_CREDITO_DIFAL"}, {"p_estorno_credito", "ESTORNOS_CREDITO_DIFAL"},
-        {"p_estorno_debito", "ESTORNOS_DEBITO_DIFAL"}, {"p_saldo_devedor", "SALDO_DEVEDOR_DIFAL"},
-        {"p_imposto_recolher", "IMPOSTO_RECOLHER_DIFAL"}, {"p_saldo_credor_transportar", "SALDOCR_TRANS_SEGUINTE_DIFAL"},
-        {"p_valor_deducao", "DEDUCAO_DIFAL"}, {"p_devolucao_difal", "DEVOLUCAO_DIFAL"},
-        {"p_id_tabela_obrigacao_icms", "ID_TABELA_OBRIGACAO_ICMS"}, {"p_codigo_receita_efd", "CODIGO_RECEITA_EFD"},
-        {"p_data_vencimento_recolher", "DATA_VENCIMENTO_RECOLHER"}};
-    for (Q_ResumoDIFAL.First(); !Q_ResumoDIFAL.Eof(); Q_ResumoDIFAL.Next()) {
-        for (auto& c : kColunas) u.ParamByName(c[0]).SetValue(Q_ResumoDIFAL.FieldByName(c[1]).Value());
-        u.ExecSQL();
-    }
+    GravaTotaisDifal(Q_ResumoDIFAL, true);
 }
 
 void TF_ApuracaoIcmsIPIDetalheApuracaoParcial::Detalhe(const char* tipo, const char* detalhe, TQuery* resumo)

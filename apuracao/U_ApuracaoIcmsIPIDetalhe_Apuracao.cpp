@@ -1,6 +1,7 @@
 // The period window: the assessment run, the stored totals, close and reopen.
 #include "apuracao/U_ApuracaoIcmsIPIDetalhe.h"
 #include "apuracao/U_ApuracaoIcmsIPI.h"
+#include "apuracao/U_ApuracaoComum.h"
 #include "apuracao/U_ApuracaoGravacao.h"
 #include "frame/U_RotinasBanco.h"
 #include "core/DateTime.h"
@@ -19,38 +20,6 @@ namespace {
 void Informa(const std::string& texto) { MessageDlg(texto, TMsgDlgType::Information, mbOK); }
 void Adverte(const std::string& texto) { MessageDlg(texto, TMsgDlgType::Warning, mbOK); }
 
-bool Vazio(const TField& f) { return f.IsNull() || Trim(f.AsString()).empty(); }
-bool ZeroOuNulo(const TField& f) { return f.IsNull() || f.AsFloat() == 0; }
-
-// The payment fields of every row of a summary with tax to pay.
-void ExigePagamento(TQuery& q, const char* coluna, const std::string& tipo, TDBGrid* grid)
-{
-    if (!q.Active()) return;
-    grid->setUpdatesEnabled(false);
-    struct Volta {
-        TQuery& q; TDBGrid* g;
-        ~Volta()
-        {
-            if (!q.IsEmpty()) q.First();
-            g->setUpdatesEnabled(true);
-        }
-    } volta{q, grid};
-    q.First();
-    while (!q.Eof()) {
-        if (q.FieldByName(coluna).AsFloat() > 0) {
-            std::string uf = q.FieldByName("UF").AsString() + ").";
-            if (ZeroOuNulo(q.FieldByName("ID_TABELA_OBRIGACAO_ICMS")))
-                throw Exception("Operação não permitida! Por favor informe o Código Obrigação para o " + tipo + " (" + uf);
-            if (Vazio(q.FieldByName("CODIGO_RECEITA_EFD")))
-                throw Exception("Operação não permitida! Por favor informe o Código Receita para o " + tipo + " (" + uf);
-            if (ZeroOuNulo(q.FieldByName("DATA_VENCIMENTO_RECOLHER")))
-                throw Exception("Operação não permitida! Por favor informe a Data do Vencimento do recolhimento para o " +
-                                tipo + " (" + uf);
-        }
-        q.Next();
-    }
-}
-
 } // namespace
 
 void TF_ApuracaoIcmsIPIDetalhe::PassoServidor(SqlConst sql, const std::function<void(TQuery&)>& binds)
@@ -61,23 +30,7 @@ void TF_ApuracaoIcmsIPIDetalhe::PassoServidor(SqlConst sql, const std::function<
     TQuery q("Data_Base");
     q.SQL().SetText(sql.str());
     binds(q);
-    TDatabase& db = m.Database();
-    if (!db.InTransaction()) db.StartTransaction();
-    try {
-        q.ExecSQL();
-        if (!m.Editing()) m.Edit();
-        m.FieldByName("USUARIO_APURACAO").SetValue(Variant(UsuarioBanco()));
-        m.FieldByName("DATA_APURACAO").SetValue(Variant(DataHoraServidor()));
-        m.Post();
-        m.ApplyUpdates();
-        if (db.InTransaction()) db.Commit();
-    } catch (...) {
-        if (db.InTransaction()) db.Rollback();
-        if (!m.Editing()) m.Edit();
-        throw;
-    }
-    m.CommitUpdates();
-    m.Edit();
+    ExecutaPassoApuracao(m, q);
 }
 
 namespace {
@@ -270,31 +223,7 @@ void TF_ApuracaoIcmsIPIDetalhe::GravaAtualizaApuracaoDIFAL()
 {
     Q_ResumoDIFAL.Close();
     Q_ResumoDIFAL.Open();
-    TQuery u("Data_Base");
-    u.SQL().SetText("UPDATE korvo_fis.apuracao_difal\n"
-                    "   SET total_debito = :p_total_debito, outro_debito = :p_outro_debito,\n"
-                    "       total_credito = :p_total_credito, outro_credito = :p_outro_credito,\n"
-                    "       estorno_credito = :p_estorno_credito, estorno_debito = :p_estorno_debito,\n"
-                    "       saldo_devedor = :p_saldo_devedor, imposto_recolher = :p_imposto_recolher,\n"
-                    "       saldo_credor_transportar = :p_saldo_credor_transportar, deducao = :p_valor_deducao,\n"
-                    "       valor_devolucao_difal = :p_devolucao_difal\n"
-                    " WHERE id_apuracao_difal = :p_id_apuracao_difal");
-    for (Q_ResumoDIFAL.First(); !Q_ResumoDIFAL.Eof(); Q_ResumoDIFAL.Next()) {
-        auto v = [this](const char* c) { return Q_ResumoDIFAL.FieldByName(c).Value(); };
-        u.ParamByName("p_id_apuracao_difal").SetValue(v("ID_APURACAO_DIFAL"));
-        u.ParamByName("p_total_debito").SetValue(v("TOTAL_DEBITO_IMPOSTO_DIFAL"));
-        u.ParamByName("p_outro_debito").SetValue(v("OUTROS_DEBITOS_DIFAL"));
-        u.ParamByName("p_total_credito").SetValue(v("TOTAL_CREDITO_IMPOSTO_DIFAL"));
-        u.ParamByName("p_outro_credito").SetValue(v("OUTROS_CREDITO_DIFAL"));
-        u.ParamByName("p_estorno_credito").SetValue(v("ESTORNOS_CREDITO_DIFAL"));
-        u.ParamByName("p_estorno_debito").SetValue(v("ESTORNOS_DEBITO_DIFAL"));
-        u.ParamByName("p_saldo_devedor").SetValue(v("SALDO_DEVEDOR_DIFAL"));
-        u.ParamByName("p_imposto_recolher").SetValue(v("IMPOSTO_RECOLHER_DIFAL"));
-        u.ParamByName("p_saldo_credor_transportar").SetValue(v("SALDOCR_TRANS_SEGUINTE_DIFAL"));
-        u.ParamByName("p_valor_deducao").SetValue(v("DEDUCAO_DIFAL"));
-        u.ParamByName("p_devolucao_difal").SetValue(v("DEVOLUCAO_DIFAL"));
-        u.ExecSQL();
-    }
+    GravaTotaisDifal(Q_ResumoDIFAL, false);
 }
 
 void TF_ApuracaoIcmsIPIDetalhe::DBDateEdit1Exit()
@@ -413,16 +342,12 @@ void TF_ApuracaoIcmsIPIDetalhe::btnReabrirClick()
         if (ExisteApuracaoAnteriorDataFechamento())
             throw Exception("Operação não permitida! Por favor apure novamente o período pois existem lançamentos anteriores fechados após a apuração atual.");
         if (QryResumo.Active() && QryResumo.FieldByName("IMPOSTO_RECOLHER_ICMS").AsFloat() > 0) {
-            if (ZeroOuNulo(Campo("ID_TABELA_OBRIGACAO_ICMS")))
-                throw Exception("Operação não permitida! Por favor informe o Código Obrigação para o ICMS Próprio.");
-            if (Vazio(Campo("CODIGO_RECEITA_EFD")))
-                throw Exception("Operação não permitida! Por favor informe o Código Receita para o ICMS Próprio.");
-            if (ZeroOuNulo(Campo("DATA_VENCIMENTO_RECOLHER")))
-                throw Exception("Operação não permitida! Por favor informe a Data do Vencimento do recolhimento para o ICMS Próprio.");
+            ExigePagamento(Campo("ID_TABELA_OBRIGACAO_ICMS"), Campo("CODIGO_RECEITA_EFD"), Campo("DATA_VENCIMENTO_RECOLHER"),
+                           "ICMS Próprio");
         }
-        ExigePagamento(Q_ResumoIcmsST, "IMPOSTO_RECOLHER_ICMS", "ICMS ST", dcgICMSST);
-        ExigePagamento(Q_ResumoDIFAL, "IMPOSTO_RECOLHER", "DIFAL", DBCtrlGrid1);
-        ExigePagamento(Q_ResumoFCP, "IMPOSTO_RECOLHER", "FCP", grdFCP);
+        ExigePagamentoPorUF(Q_ResumoIcmsST, "IMPOSTO_RECOLHER_ICMS", "ICMS ST", dcgICMSST);
+        ExigePagamentoPorUF(Q_ResumoDIFAL, "IMPOSTO_RECOLHER", "DIFAL", DBCtrlGrid1);
+        ExigePagamentoPorUF(Q_ResumoFCP, "IMPOSTO_RECOLHER", "FCP", grdFCP);
         if (m.Editing()) {
             TDateParts p = DecodeDate(Campo("DATA_INICIAL").AsDateTime());
             Campo("ANO").SetValue(Variant(p.year));

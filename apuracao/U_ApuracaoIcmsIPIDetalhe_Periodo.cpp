@@ -1,5 +1,6 @@
 // The period window: showing, loading, locking and the period options.
 #include "apuracao/U_ApuracaoIcmsIPIDetalhe.h"
+#include "apuracao/U_ApuracaoComum.h"
 #include "apuracao/U_ApuracaoIcmsIPI.h"
 #include "apuracao/U_ApuracaoIcmsIPIDetalheBlocoK.h"
 #include "frame/C_PesquisaGlobal5.h"
@@ -406,15 +407,7 @@ void TF_ApuracaoIcmsIPIDetalhe::SpB_HistoricoDevolucaoSaidaClick()
 {
     DBEdt_HistoricoDevolucaoSaida->setFocus();
     TF_PesquisaGlobal5 pesquisa(this);
-    Variant v = pesquisa.Open(
-        "SELECT h.id_historico_icms AS \"Código Histórico\", h.descricao AS \"Descrição\",\n"
-        "       h.codigo_subitem AS \"Código SubItem\",\n"
-        "       CASE h.tipo WHEN 'E' THEN 'Dedução' WHEN 'D' THEN 'Débito' ELSE 'Crédito' END AS \"Tipo\",\n"
-        "       CASE WHEN h.estorno = 1 THEN 'Sim' ELSE 'Não' END AS \"Estorno\",\n"
-        "       h.descricao_fundamentacao_legal AS \"Fundamentação Legal\"\n"
-        "  FROM korvo_fis.historico_icms h\n"
-        " ORDER BY h.descricao",
-        1, 2, 1, pgStyle::pgWordSearch, "");
+    Variant v = pesquisa.Open(kPesquisaHistoricoIcmsSql, 1, 2, 1, pgStyle::pgWordSearch, "");
     if (v.IsNull()) return;
     TQuery& m = Lista->MainTable;
     if (!m.Editing()) m.Edit();

@@ -1,6 +1,7 @@
 // The period window: the document review pages (item grids with their check
 // marks and adjustment codes, summaries by CFOP and UF, Portaria CAT 66/2018).
 #include "apuracao/U_ApuracaoIcmsIPIDetalhe.h"
+#include "apuracao/U_ApuracaoComum.h"
 #include "apuracao/U_ApuracaoIcmsIPI.h"
 #include "apuracao/U_ApuracaoIcmsIPIDetalheAlteraHistoricoCreditoPresumito.h"
 #include "apuracao/U_Documentos_Inconsistentes.h"
@@ -330,15 +331,6 @@ std::vector<TColumn> ColunasAjustes()
                       {"ID_OBSERVACAO_LIVRO", "Observação", 't'}}}});
 }
 
-const char* const kHistoricoPesquisaSql =
-    "SELECT h.id_historico_icms AS \"Código Histórico\", h.descricao AS \"Descrição\",\n"
-    "       h.codigo_subitem AS \"Código SubItem\",\n"
-    "       CASE h.tipo WHEN 'E' THEN 'Dedução' WHEN 'D' THEN 'Débito' ELSE 'Crédito' END AS \"Tipo\",\n"
-    "       CASE WHEN h.estorno = 1 THEN 'Sim' ELSE 'Não' END AS \"Estorno\",\n"
-    "       h.descricao_fundamentacao_legal AS \"Fundamentação Legal\"\n"
-    "  FROM korvo_fis.historico_icms h\n"
-    " ORDER BY h.descricao";
-
 bool EhCodigoOuHistorico(const std::string& campo)
 {
     return SameText(campo, "COD_AJUSTE_CREDITO_PRESUMIDO") || SameText(campo, "COD_AJUSTE_PRESUMIDO_APURACAO") ||
@@ -422,6 +414,36 @@ void TF_ApuracaoIcmsIPIDetalhe::BuildRevisao()
         c->AfterClose = [a](TQuery&) { a->Close(); };
     }
 
+    // A page of the CAT ordinance: its progress label and buttons, the ordinance
+    // rows and their C197/D197 adjustments.
+    struct PaginaPortaria {
+        QWidget* page; QLabel** processamento; const char* nomeProcessamento;
+        TSpeedButton** exportar; const char* nomeExportar; TSpeedButton** exportarAjustes; const char* nomeExportarAjustes;
+        TDBGrid** portaria; const char* nomePortaria; TDataSource* fontePortaria; const char* nomeVisao;
+        TDBGrid** ajustes; const char* nomeAjustes; TDataSource* fonteAjustes;
+    };
+    auto portaria = [](const PaginaPortaria& p) {
+        auto* l = new QVBoxLayout(p.page);
+        auto* b = new QHBoxLayout;
+        *p.processamento = new QLabel(QString::fromUtf8("Processando Portaria CAT88/2018! Por favor, aguarde!"), p.page);
+        (*p.processamento)->setObjectName(p.nomeProcessamento);
+        (*p.processamento)->hide();
+        b->addWidget(*p.processamento);
+        *p.exportar = Botao(p.page, b, p.nomeExportar, "Exportar", "Exportar");
+        *p.exportarAjustes = Botao(p.page, b, p.nomeExportarAjustes, "Exportar C197/D197", "Exportar");
+        b->addStretch(1);
+        l->addLayout(b);
+        *p.portaria = new TDBGrid(p.page, p.nomePortaria, p.fontePortaria);
+        (*p.portaria)->View()->setObjectName(p.nomeVisao);
+        (*p.portaria)->SetColumns(ColunasPortaria());
+        (*p.portaria)->SetReadOnly(true);
+        l->addWidget(*p.portaria, 2);
+        *p.ajustes = new TDBGrid(p.page, p.nomeAjustes, p.fonteAjustes);
+        (*p.ajustes)->SetColumns(ColunasAjustes());
+        (*p.ajustes)->SetReadOnly(true);
+        l->addWidget(*p.ajustes, 1);
+    };
+
     // Exits
     auto* saidas = new QVBoxLayout(TabNotasSaidas);
     auto* bs = new QHBoxLayout;
@@ -455,26 +477,10 @@ void TF_ApuracaoIcmsIPIDetalhe::BuildRevisao()
     rsl->addWidget(cxGrid3);
     rs->addLayout(rsl, 1);
 
-    auto* cs = new QVBoxLayout(TabS_DebitoPortariaCAT);
-    auto* csb = new QHBoxLayout;
-    Lbl_DebitoProcessamentoCAT = new QLabel(QString::fromUtf8("Processando Portaria CAT88/2018! Por favor, aguarde!"),
-                                            TabS_DebitoPortariaCAT);
-    Lbl_DebitoProcessamentoCAT->setObjectName("Lbl_DebitoProcessamentoCAT");
-    Lbl_DebitoProcessamentoCAT->hide();
-    csb->addWidget(Lbl_DebitoProcessamentoCAT);
-    SpeedButton15 = Botao(TabS_DebitoPortariaCAT, csb, "SpeedButton15", "Exportar", "Exportar");
-    SpeedButton9 = Botao(TabS_DebitoPortariaCAT, csb, "SpeedButton9", "Exportar C197/D197", "Exportar");
-    csb->addStretch(1);
-    cs->addLayout(csb);
-    Grd_DebitoPortariaCAT = new TDBGrid(TabS_DebitoPortariaCAT, "Grd_DebitoPortariaCAT", DS_DebitoPortariaCAT);
-    Grd_DebitoPortariaCAT->View()->setObjectName("View_DebitoPortariaCAT");
-    Grd_DebitoPortariaCAT->SetColumns(ColunasPortaria());
-    Grd_DebitoPortariaCAT->SetReadOnly(true);
-    cs->addWidget(Grd_DebitoPortariaCAT, 2);
-    Grd_DebitoPortariaC197D197 = new TDBGrid(TabS_DebitoPortariaCAT, "Grd_DebitoPortariaC197D197", DS_DebitoPortariaC197D197);
-    Grd_DebitoPortariaC197D197->SetColumns(ColunasAjustes());
-    Grd_DebitoPortariaC197D197->SetReadOnly(true);
-    cs->addWidget(Grd_DebitoPortariaC197D197, 1);
+    portaria({TabS_DebitoPortariaCAT, &Lbl_DebitoProcessamentoCAT, "Lbl_DebitoProcessamentoCAT", &SpeedButton15,
+              "SpeedButton15", &SpeedButton9, "SpeedButton9", &Grd_DebitoPortariaCAT, "Grd_DebitoPortariaCAT",
+              DS_DebitoPortariaCAT, "View_DebitoPortariaCAT", &Grd_DebitoPortariaC197D197, "Grd_DebitoPortariaC197D197",
+              DS_DebitoPortariaC197D197});
 
     // Entries
     auto* entradas = new QVBoxLayout(TabSheetEntrada);
@@ -509,26 +515,10 @@ void TF_ApuracaoIcmsIPIDetalhe::BuildRevisao()
     rel->addWidget(cxGrid6);
     re->addLayout(rel, 1);
 
-    auto* ce = new QVBoxLayout(TabS_CreditoPortariaCAT);
-    auto* ceb = new QHBoxLayout;
-    Lbl_CreditoProcessamentoCAT = new QLabel(QString::fromUtf8("Processando Portaria CAT88/2018! Por favor, aguarde!"),
-                                             TabS_CreditoPortariaCAT);
-    Lbl_CreditoProcessamentoCAT->setObjectName("Lbl_CreditoProcessamentoCAT");
-    Lbl_CreditoProcessamentoCAT->hide();
-    ceb->addWidget(Lbl_CreditoProcessamentoCAT);
-    SpeedButton11 = Botao(TabS_CreditoPortariaCAT, ceb, "SpeedButton11", "Exportar", "Exportar");
-    SpeedButton13 = Botao(TabS_CreditoPortariaCAT, ceb, "SpeedButton13", "Exportar C197/D197", "Exportar");
-    ceb->addStretch(1);
-    ce->addLayout(ceb);
-    Grd_CreditoPortariaCAT = new TDBGrid(TabS_CreditoPortariaCAT, "Grd_CreditoPortariaCAT", DS_CreditoPortariaCAT);
-    Grd_CreditoPortariaCAT->View()->setObjectName("View_CreditoPortariaCAT");
-    Grd_CreditoPortariaCAT->SetColumns(ColunasPortaria());
-    Grd_CreditoPortariaCAT->SetReadOnly(true);
-    ce->addWidget(Grd_CreditoPortariaCAT, 2);
-    Grd_CreditoPortariaC197D197 = new TDBGrid(TabS_CreditoPortariaCAT, "Grd_CreditoPortariaC197D197", DS_CreditoPortariaC197D197);
-    Grd_CreditoPortariaC197D197->SetColumns(ColunasAjustes());
-    Grd_CreditoPortariaC197D197->SetReadOnly(true);
-    ce->addWidget(Grd_CreditoPortariaC197D197, 1);
+    portaria({TabS_CreditoPortariaCAT, &Lbl_CreditoProcessamentoCAT, "Lbl_CreditoProcessamentoCAT", &SpeedButton11,
+              "SpeedButton11", &SpeedButton13, "SpeedButton13", &Grd_CreditoPortariaCAT, "Grd_CreditoPortariaCAT",
+              DS_CreditoPortariaCAT, "View_CreditoPortariaCAT", &Grd_CreditoPortariaC197D197, "Grd_CreditoPortariaC197D197",
+              DS_CreditoPortariaC197D197});
 
     for (TDBGrid* g : {cxGrid2, cxGrid3, cxGrid5, cxGrid6}) g->SetReadOnly(true);
 
@@ -824,7 +814,7 @@ void TF_ApuracaoIcmsIPIDetalhe::HistoricoCreditoPresumidoButtonClick(const std::
 {
     TQuery& q = grade == "S" ? Q_NotaSaidaICMS : Q_NotaEntradaICMS;
     TF_PesquisaGlobal5 pesquisa(this);
-    Variant v = pesquisa.Open(kHistoricoPesquisaSql, 1, 2, 1, pgStyle::pgWordSearch, "");
+    Variant v = pesquisa.Open(kPesquisaHistoricoIcmsSql, 1, 2, 1, pgStyle::pgWordSearch, "");
     if (v.IsNull()) return;
     if (!q.Editing()) q.Edit();
     q.FieldByName("ID_HISTORICO_CRED_PRESUMIDO").SetValue(v);

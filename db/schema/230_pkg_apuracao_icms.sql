@@ -150,6 +150,77 @@ BEGIN
 END
 $$;
 
+-- The totals of an ICMS or IPI balance from its parts: the documents' tax,
+-- the other entries and reversals of each side, the previous credit and the
+-- deductions. ICMS deductions beyond the balance are carried as credit; IPI
+-- deductions may turn the tax negative and do not reach the credit carried.
+CREATE FUNCTION pkg_apuracao_icms.totais_saldo(p_debito_documentos numeric, p_outros_debitos numeric,
+                                               p_estornos_credito numeric, p_credito_documentos numeric,
+                                               p_outros_creditos numeric, p_estornos_debito numeric,
+                                               p_saldo_anterior numeric, p_deducao numeric, p_ipi boolean,
+                                               OUT total_debito numeric, OUT subtotal numeric,
+                                               OUT total_credito numeric, OUT saldo_devedor numeric,
+                                               OUT imposto_recolher numeric, OUT saldo_credor_transportar numeric)
+LANGUAGE plpgsql IMMUTABLE AS $$
+BEGIN
+    total_debito := p_debito_documentos + p_outros_debitos + p_estornos_credito;
+    subtotal := p_credito_documentos + p_outros_creditos + p_estornos_debito;
+    total_credito := subtotal + p_saldo_anterior;
+    IF p_ipi THEN
+        saldo_devedor := GREATEST(total_debito - total_credito, 0);
+        imposto_recolher := saldo_devedor - p_deducao;
+        saldo_credor_transportar := GREATEST(total_credito - total_debito, 0);
+    ELSE
+        SELECT s.saldo_devedor, s.imposto_recolher, s.saldo_credor_transportar
+          INTO saldo_devedor, imposto_recolher, saldo_credor_transportar
+          FROM pkg_apuracao_icms.saldo(total_debito, total_credito, p_deducao, true) s;
+    END IF;
+END
+$$;
+
+-- The ICMS and IPI of the valid documents of a set of companies in a period:
+-- exits by issue date, entries by entry date.
+CREATE FUNCTION pkg_apuracao_icms.impostos_documentos(p_empresas numeric[], p_data_inicial timestamp,
+                                                      p_data_final timestamp,
+                                                      OUT icms_debito numeric, OUT ipi_debito numeric,
+                                                      OUT icms_credito numeric, OUT ipi_credito numeric)
+LANGUAGE plpgsql STABLE AS $$
+DECLARE
+    v_ini date := p_data_inicial::date;
+    v_fim date := p_data_final::date + 1;
+BEGIN
+    SELECT COALESCE(sum(s.valor_icms), 0), COALESCE(sum(s.vlr_ipi_item), 0)
+      INTO icms_debito, ipi_debito
+      FROM korvo_fis.v_nota_saida_icms s
+     WHERE s.codigo_empresa = ANY (p_empresas)
+       AND s.data_emissao >= v_ini AND s.data_emissao < v_fim
+       AND pkg_apuracao_icms.documento_valido(s.cod_sit);
+
+    SELECT COALESCE(sum(n.valor_icms), 0), COALESCE(sum(n.vlr_ipi_item), 0)
+      INTO icms_credito, ipi_credito
+      FROM korvo_fis.v_nota_entrada_icms n
+     WHERE n.codigo_empresa = ANY (p_empresas)
+       AND n.data_saida_entrada >= v_ini AND n.data_saida_entrada < v_fim
+       AND pkg_apuracao_icms.documento_valido(n.cod_sit);
+END
+$$;
+
+-- The IPI adjustment entries of a set of assessments, by kind.
+CREATE FUNCTION pkg_apuracao_icms.ajustes_ipi(p_apuracoes bigint[],
+                                              OUT outros_debitos numeric, OUT estornos_credito numeric,
+                                              OUT outros_creditos numeric, OUT estornos_debito numeric,
+                                              OUT deducao numeric)
+LANGUAGE sql STABLE AS $$
+    SELECT COALESCE(sum(i.valor) FILTER (WHERE h.tipo = 'D' AND h.estorno = 0), 0),
+           COALESCE(sum(i.valor) FILTER (WHERE h.tipo = 'C' AND h.estorno = 1), 0),
+           COALESCE(sum(i.valor) FILTER (WHERE h.tipo = 'C' AND h.estorno = 0), 0),
+           COALESCE(sum(i.valor) FILTER (WHERE h.tipo = 'D' AND h.estorno = 1), 0),
+           COALESCE(sum(i.valor) FILTER (WHERE h.tipo = 'E' AND h.estorno = 0), 0)
+      FROM korvo_fis.apuracao_ipi_item i
+      JOIN korvo_fis.historico_ipi h ON h.id_historico_ipi = i.id_historico_ipi
+     WHERE i.id_apuracao_ipi = ANY (p_apuracoes)
+$$;
+
 -- The ICMS and IPI balance of a period (or partial) from its documents and
 -- adjustment entries, column for column as the period window shows it.
 -- Entries of the partials linked to the period count; copies of a partial's
@@ -179,7 +250,6 @@ DECLARE
     v_ini date := p_data_inicial::date;
     v_fim date := p_data_final::date + 1;
     v_parcial boolean;
-    d_icms numeric; c_icms numeric; d_ipi numeric; c_ipi numeric;
 BEGIN
     v_parcial := pkg_apuracao_icms.e_parcial(p_id_apuracao);
 
@@ -226,15 +296,8 @@ BEGIN
      WHERE i.id_apuracao_icms IN (SELECT pkg_apuracao_icms.apuracoes_do_periodo(p_id_apuracao))
        AND i.id_apuracao_icms_item_parcial IS NULL;
 
-    SELECT COALESCE(sum(i.valor) FILTER (WHERE h.tipo = 'D' AND h.estorno = 0), 0),
-           COALESCE(sum(i.valor) FILTER (WHERE h.tipo = 'C' AND h.estorno = 1), 0),
-           COALESCE(sum(i.valor) FILTER (WHERE h.tipo = 'C' AND h.estorno = 0), 0),
-           COALESCE(sum(i.valor) FILTER (WHERE h.tipo = 'D' AND h.estorno = 1), 0),
-           COALESCE(sum(i.valor) FILTER (WHERE h.tipo = 'E' AND h.estorno = 0), 0)
-      INTO outros_debitos_ipi, estornos_credito_ipi, outros_credito_ipi, estornos_debito_ipi, deducao_ipi
-      FROM korvo_fis.apuracao_ipi_item i
-      JOIN korvo_fis.historico_ipi h ON h.id_historico_ipi = i.id_historico_ipi
-     WHERE i.id_apuracao_ipi IN (SELECT pkg_apuracao_icms.apuracoes_do_periodo(p_id_apuracao));
+    SELECT a.* INTO outros_debitos_ipi, estornos_credito_ipi, outros_credito_ipi, estornos_debito_ipi, deducao_ipi
+      FROM pkg_apuracao_icms.ajustes_ipi(ARRAY(SELECT pkg_apuracao_icms.apuracoes_do_periodo(p_id_apuracao))) a;
 
     saldo_credor_icms := 0;
     saldo_credor_ipi := 0;
@@ -251,24 +314,16 @@ BEGIN
     devolucao_icms := 0;
     devolucao_ipi := 0;
 
-    d_icms := valor_imposto_icms_debito + outros_debitos_icms + estornos_credito_icms;
-    subtotal_icms := valor_imposto_icms_credito + outros_credito_icms + estornos_debito_icms;
-    c_icms := subtotal_icms + saldo_credor_icms;
-    total_debito_imposto_icms := d_icms;
-    total_credito_imposto_icms := c_icms;
-    SELECT s.saldo_devedor, s.imposto_recolher, s.saldo_credor_transportar
-      INTO saldo_devedor_icms, imposto_recolher_icms, saldocr_trans_seguinte_icms
-      FROM pkg_apuracao_icms.saldo(d_icms, c_icms, deducao_icms, true) s;
-
-    -- IPI: the deductions may turn the tax negative and do not reach the credit carried.
-    d_ipi := valor_imposto_ipi_debito + outros_debitos_ipi + estornos_credito_ipi;
-    subtotal_ipi := valor_imposto_ipi_credito + outros_credito_ipi + estornos_debito_ipi;
-    c_ipi := subtotal_ipi + saldo_credor_ipi;
-    total_debito_imposto_ipi := d_ipi;
-    total_credito_imposto_ipi := c_ipi;
-    saldo_devedor_ipi := GREATEST(d_ipi - c_ipi, 0);
-    imposto_recolher_ipi := saldo_devedor_ipi - deducao_ipi;
-    saldocr_trans_seguinte_ipi := GREATEST(c_ipi - d_ipi, 0);
+    SELECT t.* INTO total_debito_imposto_icms, subtotal_icms, total_credito_imposto_icms,
+                    saldo_devedor_icms, imposto_recolher_icms, saldocr_trans_seguinte_icms
+      FROM pkg_apuracao_icms.totais_saldo(valor_imposto_icms_debito, outros_debitos_icms, estornos_credito_icms,
+                                          valor_imposto_icms_credito, outros_credito_icms, estornos_debito_icms,
+                                          saldo_credor_icms, deducao_icms, false) t;
+    SELECT t.* INTO total_debito_imposto_ipi, subtotal_ipi, total_credito_imposto_ipi,
+                    saldo_devedor_ipi, imposto_recolher_ipi, saldocr_trans_seguinte_ipi
+      FROM pkg_apuracao_icms.totais_saldo(valor_imposto_ipi_debito, outros_debitos_ipi, estornos_credito_ipi,
+                                          valor_imposto_ipi_credito, outros_credito_ipi, estornos_debito_ipi,
+                                          saldo_credor_ipi, deducao_ipi, true) t;
     RETURN NEXT;
 END
 $$;

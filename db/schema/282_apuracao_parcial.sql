@@ -36,31 +36,17 @@ RETURNS TABLE (
     saldo_devedor_ipi numeric, imposto_recolher_ipi numeric, saldocr_trans_seguinte_ipi numeric)
 LANGUAGE plpgsql STABLE AS $$
 DECLARE
-    v_ini date := p_data_inicial::date;
-    v_fim date := p_data_final::date + 1;
     v_vespera date := p_data_inicial::date - 1;
     v_desde date := date_trunc('month', p_data_inicial::date - 1)::date;
-    d_icms numeric; c_icms numeric; d_ipi numeric; c_ipi numeric;
 BEGIN
-    SELECT COALESCE(sum(s.valor_icms), 0), COALESCE(sum(s.vlr_ipi_item), 0)
-      INTO valor_imposto_icms_debito, valor_imposto_ipi_debito
-      FROM korvo_fis.v_nota_saida_icms s
-     WHERE s.codigo_empresa IN (SELECT e.codigo_empresa FROM korvo_fis.empresa e
-                                  JOIN korvo_fis.empresa b ON b.codigo_empresa = p_codigo_empresa
-                                 WHERE btrim(e.cgc) = btrim(b.cgc)
-                                   AND btrim(e.inscricao_estadual) = btrim(b.inscricao_estadual))
-       AND s.data_emissao >= v_ini AND s.data_emissao < v_fim
-       AND pkg_apuracao_icms.documento_valido(s.cod_sit);
-
-    SELECT COALESCE(sum(n.valor_icms), 0), COALESCE(sum(n.vlr_ipi_item), 0)
-      INTO valor_imposto_icms_credito, valor_imposto_ipi_credito
-      FROM korvo_fis.v_nota_entrada_icms n
-     WHERE n.codigo_empresa IN (SELECT e.codigo_empresa FROM korvo_fis.empresa e
-                                  JOIN korvo_fis.empresa b ON b.codigo_empresa = p_codigo_empresa
-                                 WHERE btrim(e.cgc) = btrim(b.cgc)
-                                   AND btrim(e.inscricao_estadual) = btrim(b.inscricao_estadual))
-       AND n.data_saida_entrada >= v_ini AND n.data_saida_entrada < v_fim
-       AND pkg_apuracao_icms.documento_valido(n.cod_sit);
+    SELECT d.* INTO valor_imposto_icms_debito, valor_imposto_ipi_debito,
+                    valor_imposto_icms_credito, valor_imposto_ipi_credito
+      FROM pkg_apuracao_icms.impostos_documentos(
+               ARRAY(SELECT e.codigo_empresa FROM korvo_fis.empresa e
+                       JOIN korvo_fis.empresa b ON b.codigo_empresa = p_codigo_empresa
+                      WHERE btrim(e.cgc) = btrim(b.cgc)
+                        AND btrim(e.inscricao_estadual) = btrim(b.inscricao_estadual)),
+               p_data_inicial, p_data_final) d;
 
     SELECT COALESCE(sum(i.valor) FILTER (WHERE h.tipo = 'D' AND h.estorno = 0 AND COALESCE(h.extra_apuracao, 0) = 0
                                            AND COALESCE(NULLIF(i.origem, ''), 'M') <> 'F'), 0),
@@ -76,15 +62,8 @@ BEGIN
       JOIN korvo_fis.historico_icms h ON h.id_historico_icms = i.id_historico_icms
      WHERE i.id_apuracao_icms = p_id_apuracao;
 
-    SELECT COALESCE(sum(i.valor) FILTER (WHERE h.tipo = 'D' AND h.estorno = 0), 0),
-           COALESCE(sum(i.valor) FILTER (WHERE h.tipo = 'C' AND h.estorno = 1), 0),
-           COALESCE(sum(i.valor) FILTER (WHERE h.tipo = 'C' AND h.estorno = 0), 0),
-           COALESCE(sum(i.valor) FILTER (WHERE h.tipo = 'D' AND h.estorno = 1), 0),
-           COALESCE(sum(i.valor) FILTER (WHERE h.tipo = 'E' AND h.estorno = 0), 0)
-      INTO outros_debitos_ipi, estornos_credito_ipi, outros_credito_ipi, estornos_debito_ipi, deducao_ipi
-      FROM korvo_fis.apuracao_ipi_item i
-      JOIN korvo_fis.historico_ipi h ON h.id_historico_ipi = i.id_historico_ipi
-     WHERE i.id_apuracao_ipi = p_id_apuracao;
+    SELECT a.* INTO outros_debitos_ipi, estornos_credito_ipi, outros_credito_ipi, estornos_debito_ipi, deducao_ipi
+      FROM pkg_apuracao_icms.ajustes_ipi(ARRAY[p_id_apuracao::bigint]) a;
 
     SELECT COALESCE((SELECT COALESCE(a.saldo_credor_transportar, 0)
                        FROM korvo_fis.apuracao_icms a
@@ -106,23 +85,16 @@ BEGIN
     devolucao_icms := 0;
     devolucao_ipi := 0;
 
-    d_icms := valor_imposto_icms_debito + outros_debitos_icms + estornos_credito_icms;
-    subtotal_icms := valor_imposto_icms_credito + outros_credito_icms + estornos_debito_icms;
-    c_icms := subtotal_icms + saldo_credor_icms;
-    total_debito_imposto_icms := d_icms;
-    total_credito_imposto_icms := c_icms;
-    SELECT s.saldo_devedor, s.imposto_recolher, s.saldo_credor_transportar
-      INTO saldo_devedor_icms, imposto_recolher_icms, saldocr_trans_seguinte_icms
-      FROM pkg_apuracao_icms.saldo(d_icms, c_icms, deducao_icms, true) s;
-
-    d_ipi := valor_imposto_ipi_debito + outros_debitos_ipi + estornos_credito_ipi;
-    subtotal_ipi := valor_imposto_ipi_credito + outros_credito_ipi + estornos_debito_ipi;
-    c_ipi := subtotal_ipi + saldo_credor_ipi;
-    total_debito_imposto_ipi := d_ipi;
-    total_credito_imposto_ipi := c_ipi;
-    saldo_devedor_ipi := GREATEST(d_ipi - c_ipi, 0);
-    imposto_recolher_ipi := saldo_devedor_ipi - deducao_ipi;
-    saldocr_trans_seguinte_ipi := GREATEST(c_ipi - d_ipi, 0);
+    SELECT t.* INTO total_debito_imposto_icms, subtotal_icms, total_credito_imposto_icms,
+                    saldo_devedor_icms, imposto_recolher_icms, saldocr_trans_seguinte_icms
+      FROM pkg_apuracao_icms.totais_saldo(valor_imposto_icms_debito, outros_debitos_icms, estornos_credito_icms,
+                                          valor_imposto_icms_credito, outros_credito_icms, estornos_debito_icms,
+                                          saldo_credor_icms, deducao_icms, false) t;
+    SELECT t.* INTO total_debito_imposto_ipi, subtotal_ipi, total_credito_imposto_ipi,
+                    saldo_devedor_ipi, imposto_recolher_ipi, saldocr_trans_seguinte_ipi
+      FROM pkg_apuracao_icms.totais_saldo(valor_imposto_ipi_debito, outros_debitos_ipi, estornos_credito_ipi,
+                                          valor_imposto_ipi_credito, outros_credito_ipi, estornos_debito_ipi,
+                                          saldo_credor_ipi, deducao_ipi, true) t;
     RETURN NEXT;
 END
 $$;

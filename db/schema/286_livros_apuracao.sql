@@ -41,14 +41,11 @@ RETURNS TABLE (
     saldocr_trans_seguinte_ipi numeric)
 LANGUAGE plpgsql STABLE AS $$
 DECLARE
-    v_ini date := p_data_inicial::date;
-    v_fim date := p_data_final::date + 1;
     v_anterior date := (p_data_inicial::date - interval '1 month')::date;
     v_vespera date := p_data_inicial::date - 1;
     v_principal bigint;
     v_saldo_a numeric := 0;
     v_saldo_b numeric := 0;
-    d numeric; c numeric; s numeric;
 BEGIN
     resumo_cfop := 7; debito_imposto := 0; credito_imposto := 1; apuracao_saldos := 2;
     quebra_outros_debitos := 3; quebra_outros_creditos := 4; quebra_estorno_creditos := 5;
@@ -62,19 +59,10 @@ BEGIN
       JOIN korvo_fis.empresa e ON e.codigo_empresa = a.codigo_empresa
      WHERE a.id_apuracao_icms = p_id_apuracao;
 
-    SELECT COALESCE(sum(s.valor_icms), 0), COALESCE(sum(s.vlr_ipi_item), 0)
-      INTO valor_imposto_icms_debito, valor_imposto_ipi_debito
-      FROM korvo_fis.v_nota_saida_icms s
-     WHERE s.codigo_empresa IN (SELECT pkg_apuracao_icms.empresas_mesmo_cnpj(p_codigo_empresa))
-       AND s.data_emissao >= v_ini AND s.data_emissao < v_fim
-       AND pkg_apuracao_icms.documento_valido(s.cod_sit);
-
-    SELECT COALESCE(sum(n.valor_icms), 0), COALESCE(sum(n.vlr_ipi_item), 0)
-      INTO valor_imposto_icms_credito, valor_imposto_ipi_credito
-      FROM korvo_fis.v_nota_entrada_icms n
-     WHERE n.codigo_empresa IN (SELECT pkg_apuracao_icms.empresas_mesmo_cnpj(p_codigo_empresa))
-       AND n.data_saida_entrada >= v_ini AND n.data_saida_entrada < v_fim
-       AND pkg_apuracao_icms.documento_valido(n.cod_sit);
+    SELECT d.* INTO valor_imposto_icms_debito, valor_imposto_ipi_debito,
+                    valor_imposto_icms_credito, valor_imposto_ipi_credito
+      FROM pkg_apuracao_icms.impostos_documentos(ARRAY(SELECT pkg_apuracao_icms.empresas_mesmo_cnpj(p_codigo_empresa)),
+                                                 p_data_inicial, p_data_final) d;
 
     SELECT COALESCE(sum(i.valor) FILTER (WHERE h.tipo = 'D' AND h.estorno = 0), 0),
            COALESCE(sum(i.valor) FILTER (WHERE h.tipo = 'C' AND h.estorno = 1), 0),
@@ -87,15 +75,8 @@ BEGIN
       JOIN korvo_fis.historico_icms h ON h.id_historico_icms = i.id_historico_icms
      WHERE i.id_apuracao_icms = p_id_apuracao;
 
-    SELECT COALESCE(sum(i.valor) FILTER (WHERE h.tipo = 'D' AND h.estorno = 0), 0),
-           COALESCE(sum(i.valor) FILTER (WHERE h.tipo = 'C' AND h.estorno = 1), 0),
-           COALESCE(sum(i.valor) FILTER (WHERE h.tipo = 'C' AND h.estorno = 0), 0),
-           COALESCE(sum(i.valor) FILTER (WHERE h.tipo = 'D' AND h.estorno = 1), 0),
-           COALESCE(sum(i.valor) FILTER (WHERE h.tipo = 'E' AND h.estorno = 0), 0)
-      INTO outros_debitos_ipi, estornos_credito_ipi, outros_credito_ipi, estornos_debito_ipi, deducao_ipi
-      FROM korvo_fis.apuracao_ipi_item i
-      JOIN korvo_fis.historico_ipi h ON h.id_historico_ipi = i.id_historico_ipi
-     WHERE i.id_apuracao_ipi = p_id_apuracao;
+    SELECT a.* INTO outros_debitos_ipi, estornos_credito_ipi, outros_credito_ipi, estornos_debito_ipi, deducao_ipi
+      FROM pkg_apuracao_icms.ajustes_ipi(ARRAY[p_id_apuracao::bigint]) a;
 
     -- Previous ICMS credit: the principal period of the month before, plus,
     -- for a partial, the latest assessment earlier in its own month other than
@@ -132,24 +113,16 @@ BEGIN
                       LIMIT 1), 0)
       INTO saldo_credor_ipi;
 
-    d := valor_imposto_icms_debito + outros_debitos_icms + estornos_credito_icms;
-    subtotal_icms := valor_imposto_icms_credito + outros_credito_icms + estornos_debito_icms;
-    c := subtotal_icms + saldo_credor_icms;
-    total_debito_imposto_icms := d;
-    total_credito_imposto_icms := c;
-    saldo_devedor_icms := GREATEST(d - c, 0);
-    s := d - c - deducao_icms;
-    imposto_recolher_icms := GREATEST(s, 0);
-    saldocr_trans_seguinte_icms := GREATEST(-s, 0);
-
-    d := valor_imposto_ipi_debito + outros_debitos_ipi + estornos_credito_ipi;
-    subtotal_ipi := valor_imposto_ipi_credito + outros_credito_ipi + estornos_debito_ipi;
-    c := subtotal_ipi + saldo_credor_ipi;
-    total_debito_imposto_ipi := d;
-    total_credito_imposto_ipi := c;
-    saldo_devedor_ipi := GREATEST(d - c, 0);
-    imposto_recolher_ipi := saldo_devedor_ipi - deducao_ipi;
-    saldocr_trans_seguinte_ipi := GREATEST(c - d, 0);
+    SELECT t.* INTO total_debito_imposto_icms, subtotal_icms, total_credito_imposto_icms,
+                    saldo_devedor_icms, imposto_recolher_icms, saldocr_trans_seguinte_icms
+      FROM pkg_apuracao_icms.totais_saldo(valor_imposto_icms_debito, outros_debitos_icms, estornos_credito_icms,
+                                          valor_imposto_icms_credito, outros_credito_icms, estornos_debito_icms,
+                                          saldo_credor_icms, deducao_icms, false) t;
+    SELECT t.* INTO total_debito_imposto_ipi, subtotal_ipi, total_credito_imposto_ipi,
+                    saldo_devedor_ipi, imposto_recolher_ipi, saldocr_trans_seguinte_ipi
+      FROM pkg_apuracao_icms.totais_saldo(valor_imposto_ipi_debito, outros_debitos_ipi, estornos_credito_ipi,
+                                          valor_imposto_ipi_credito, outros_credito_ipi, estornos_debito_ipi,
+                                          saldo_credor_ipi, deducao_ipi, true) t;
     RETURN NEXT;
 END
 $$;
