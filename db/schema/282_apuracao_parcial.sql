@@ -44,8 +44,9 @@ BEGIN
       FROM pkg_apuracao_icms.impostos_documentos(
                ARRAY(SELECT e.codigo_empresa FROM korvo_fis.empresa e
                        JOIN korvo_fis.empresa b ON b.codigo_empresa = p_codigo_empresa
-                      WHERE btrim(e.cgc) = btrim(b.cgc)
-                        AND btrim(e.inscricao_estadual) = btrim(b.inscricao_estadual)),
+                      WHERE e.codigo_empresa = p_codigo_empresa
+                         OR (btrim(e.cgc) = btrim(b.cgc)
+                             AND btrim(COALESCE(e.inscricao_estadual, '')) = btrim(COALESCE(b.inscricao_estadual, '')))),
                p_data_inicial, p_data_final) d;
 
     SELECT COALESCE(sum(i.valor) FILTER (WHERE h.tipo = 'D' AND h.estorno = 0 AND COALESCE(h.extra_apuracao, 0) = 0

@@ -464,6 +464,16 @@ TEST_F(Parcial, VoidDocumentsCarryNoTaxIntoAPartial)
     EXPECT_NEAR(std::stod(debito()) - std::stod(antes), 100.0, 0.001);
 }
 
+TEST_F(Parcial, ACompanyWithoutStateRegistrationKeepsItsOwnDocuments)
+{
+    const char* debito = "SELECT valor_imposto_icms_debito FROM pkg_apuracao_icms.resumo_apuracao_parcial('2025-11-01',"
+                         " '2025-11-15', 1, 0, 2)";
+    const std::string antes = Scalar(debito);
+    ASSERT_GT(std::stod(antes), 0.0);
+    Exec("UPDATE korvo_fis.empresa SET inscricao_estadual = NULL WHERE codigo_empresa = 1");
+    EXPECT_EQ(Scalar(debito), antes);
+}
+
 TEST_F(Parcial, TheDeleteBlockTakesOnlyAPartialOfTheGivenPrincipal)
 {
     Exec("INSERT INTO korvo_fis.apuracao_icms (id_apuracao_icms, codigo_empresa, tipo, data_inicial, data_final)"
