@@ -213,6 +213,27 @@ protected:
         }
         q.First();
     }
+    // Queues the run of the layout's generator window that the EFD tab opens, then presses the tab's button.
+    template <class TJanela>
+    void GeraPelaAbaEFD(TF_ApuracaoIcmsIPIDetalhe& d, bool& gerado)
+    {
+        TForm::QueueModalScript([&gerado](TForm& f) {
+            auto* janela = dynamic_cast<TJanela*>(&f);
+            if (!janela) {
+                ADD_FAILURE() << "the EFD tab opened " << f.objectName().toStdString();
+                f.close();
+                return;
+            }
+            DialogService::Instance().QueueAnswer(mrNo);  // no report of the inconsistencies
+            janela->B_Imprime->click();
+            gerado = janela->ArquivoGerado;
+            janela->B_Sair->click();
+            if (janela->isVisible()) janela->close();
+        });
+        d.EdtSalvarEmEFD->setText(QString::fromStdString(caminho));
+        d.SpeedButton10->Click();
+    }
+
     std::string caminho;
 };
 
@@ -354,21 +375,7 @@ TEST_F(EfdDoDemo, NovemberFromThePeriodListToAFileTheValidatorAccepts)
         ASSERT_FALSE(Periodo().FieldByName("DATA_FECHAMENTO").IsNull());
 
         // The EFD tab opens the generator window of the layout; the user runs it and leaves.
-        TForm::QueueModalScript([&](TForm& f) {
-            auto* janela = dynamic_cast<TF_ExportacaoEFD318*>(&f);
-            if (!janela) {
-                ADD_FAILURE() << "the EFD tab opened " << f.objectName().toStdString();
-                f.close();
-                return;
-            }
-            DialogService::Instance().QueueAnswer(mrNo);  // no report of the inconsistencies
-            janela->B_Imprime->click();
-            gerado = janela->ArquivoGerado;
-            janela->B_Sair->click();
-            if (janela->isVisible()) janela->close();
-        });
-        d.EdtSalvarEmEFD->setText(QString::fromStdString(caminho));
-        d.SpeedButton10->Click();
+        GeraPelaAbaEFD<TF_ExportacaoEFD318>(d, gerado);
     });
     EXPECT_TRUE(erros.empty()) << erros.front();
     const auto m = Mensagens();
@@ -396,21 +403,7 @@ TEST_F(EfdDoDemo, MarchOf2024ThroughTheWindowOfItsLayout)
     bool gerado = false;
     NaJanela(8000, [&](TF_ApuracaoIcmsIPIDetalhe& d) {
         d.PageControl1->SetActivePage(d.TabSheet4);
-        TForm::QueueModalScript([&](TForm& f) {
-            auto* janela = dynamic_cast<TF_ExportacaoEFD316*>(&f);
-            if (!janela) {
-                ADD_FAILURE() << "the EFD tab opened " << f.objectName().toStdString();
-                f.close();
-                return;
-            }
-            DialogService::Instance().QueueAnswer(mrNo);  // no report of the inconsistencies
-            janela->B_Imprime->click();
-            gerado = janela->ArquivoGerado;
-            janela->B_Sair->click();
-            if (janela->isVisible()) janela->close();
-        });
-        d.EdtSalvarEmEFD->setText(QString::fromStdString(caminho));
-        d.SpeedButton10->Click();
+        GeraPelaAbaEFD<TF_ExportacaoEFD316>(d, gerado);
     });
     EXPECT_TRUE(erros.empty()) << erros.front();
     const auto m = Mensagens();
