@@ -132,7 +132,7 @@ public:
     virtual void RegistrarCodigos1400();        // units of 1400
     virtual void RegistrarCodigos1601();        // participants of 1601
     virtual void RegistrarCodigosExportacao();  // participants and units of 1100, 1105, 1110
-    virtual void RegistrarCodigosC160();        // participants of C160
+    virtual void RegistrarCodigosC160();        // participants of C160 and C113
     // Where the passes above put each code: scratch-table keys 13, 10, 6 and 11.
     virtual void RegistrarCodigo(TCodigoEFD tipo, const Variant& valor);
 

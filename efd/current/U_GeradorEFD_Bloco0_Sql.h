@@ -35,6 +35,13 @@
 #define EFD_COD_ITEM_ENTRADA(v, p) "COALESCE(" p ".codigo_produto, " v ".codigo_produto, 'M' || " v ".codigo_material::text)"
 #define EFD_COD_ITEM_SAIDA(v) "COALESCE(" v ".codigo_produto, 'M' || " v ".codigo_material::text)"
 
+// The material an input item stands for: a cattle item's is the receiving
+// material of its species, any other item's its own.
+#define EFD_MATERIAL_ENTRADA(v) \
+    "COALESCE((SELECT ea.codigo_material_recebimento FROM korvo_pec.item_especie_nota ien" \
+    " JOIN korvo_pec.especie_abate ea ON ea.codigo_especie = ien.codigo_especie" \
+    " WHERE ien.id_item_nota = " v ".id_item_nota), " v ".codigo_material)"
+
 // The main product of an item's material.
 #define EFD_PRODUTO_PRINCIPAL(v, p) \
     " LEFT JOIN korvo_ven.produto " p " ON " p ".codigo_material = " v ".codigo_material AND " p ".principal = 1 " \

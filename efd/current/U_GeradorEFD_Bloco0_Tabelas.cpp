@@ -18,7 +18,7 @@ const char* const kRegistro0190 =
     "     FROM korvo_fis.v_nota_entrada_icms v LEFT JOIN korvo_mat.material m ON m.codigo_material = v.codigo_material"
     "    WHERE" EFD_ITENS_ENTRADA(EFD_REG_ITENS_ENTRADA)
     "   UNION SELECT m.unidade_medida"
-    "     FROM korvo_fis.v_nota_entrada_icms v JOIN korvo_mat.material m ON m.codigo_material = v.codigo_material"
+    "     FROM korvo_fis.v_nota_entrada_icms v JOIN korvo_mat.material m ON m.codigo_material = " EFD_MATERIAL_ENTRADA("v")
     "    WHERE" EFD_ITENS_ENTRADA(EFD_REG_ITENS_ENTRADA)
     "   UNION SELECT COALESCE(NULLIF(btrim(v.unidade_medida), ''), m.unidade_medida)"
     "     FROM korvo_fis.v_nota_saida_icms v LEFT JOIN korvo_mat.material m ON m.codigo_material = v.codigo_material"
@@ -83,7 +83,8 @@ const char* const kRegistro0200Inicio =
     "         max(m.codigo_ex_ipi) ex_ipi, max(gi.codigo) genero, max(m.codigo_lst) lst,"
     "         COALESCE(max(m.aliquota_icms_interno), max(s.aliquota)) aliq, max(s.cest) cest"
     "    FROM ("
-    "      SELECT v.codigo_material, " EFD_COD_ITEM_ENTRADA("v", "pp0") " cod_item, v.descricao,"
+    // A cattle item keeps the code its C170 line writes, with its species' receiving material.
+    "      SELECT " EFD_MATERIAL_ENTRADA("v") " codigo_material, " EFD_COD_ITEM_ENTRADA("v", "pp0") " cod_item, v.descricao,"
     "             btrim(v.unidade_medida) unidade, v.ncm, v.aliquota_icms aliquota, v.codigo_cest cest"
     "        FROM korvo_fis.v_nota_entrada_icms v" EFD_PRODUTO_PRINCIPAL("v", "pp0")
     "       WHERE" EFD_ITENS_ENTRADA(EFD_REG_ITENS_ENTRADA)
@@ -200,6 +201,13 @@ const char* const kRegistro0220 =
     "    SELECT btrim(v.unidade_medida) unid, pp0.codigo_barra barra"
     "      FROM korvo_fis.v_nota_entrada_icms v" EFD_PRODUTO_PRINCIPAL("v", "pp0")
     "     WHERE v.codigo_material = :CODIGO_MATERIAL AND" EFD_ITENS_ENTRADA(EFD_REG_ITENS_ENTRADA)
+    // Cattle items listed under their species' receiving material.
+    "    UNION"
+    "    SELECT btrim(v.unidade_medida), pp0.codigo_barra"
+    "      FROM korvo_pec.especie_abate ea"
+    "      JOIN korvo_pec.item_especie_nota ien ON ien.codigo_especie = ea.codigo_especie"
+    "      JOIN korvo_fis.v_nota_entrada_icms v ON v.id_item_nota = ien.id_item_nota" EFD_PRODUTO_PRINCIPAL("v", "pp0")
+    "     WHERE ea.codigo_material_recebimento = :CODIGO_MATERIAL AND" EFD_ITENS_ENTRADA(EFD_REG_ITENS_ENTRADA)
     "    UNION"
     "    SELECT btrim(v.unidade_medida), p.codigo_barra"
     "      FROM korvo_fis.v_nota_saida_icms v LEFT JOIN korvo_ven.produto p ON p.codigo_produto = v.codigo_produto"

@@ -25,6 +25,8 @@ void Periodo(TQuery& q, const TEntradaEFD& e)
 // The documents whose models have titles and imports (01), and volumes (01 and 04).
 const char* const kModelo01 = "btrim(nf.modelo) = '01'";
 const char* const kModelos01e04 = "btrim(nf.modelo) IN ('01', '04')";
+// The documents whose information line (C110) brings referenced documents (C113).
+const char* const kComObservacao = "NULLIF(nf.observacoes, '') IS NOT NULL";
 
 } // namespace
 
@@ -33,24 +35,34 @@ void TGeradorEFD::RegistrarCodigosC160()
     TQuery& c100 = Q("Q_RegistroC100");
     c100.UniDirectional = true;  // a month's documents are streamed, never held whole
     TFilhoDoMes c160(Catalogo(), "Q_RegistroC160", "ID_NOTA_FISCAL", kModelos01e04);
+    // The referenced documents of C113 may be of other months and other
+    // participants than the period's documents: their entities are listed too.
+    TFilhoDoMes c110(Catalogo(), "Q_RegistroC110", "ID_NOTA_FISCAL", kComObservacao),
+        c113(Catalogo(), "Q_RegistroC113", "ID_NOTA_FISCAL", kComObservacao);
     // Read in a transaction of its own; the participants go to key 13 once it is done.
     TLeituraEmTransacao leitura;
     {
         TSemCompilacaoJit semJit;
         Periodo(c100, Entrada);
-        c160.Abrir(Entrada.DataInicial, Entrada.DataFinal);
+        for (TFilhoDoMes* f : {&c160, &c110, &c113}) f->Abrir(Entrada.DataInicial, Entrada.DataFinal);
     }
     if (!c100.IsEmpty()) CodModPrimeiroC100 = Trim(c100.FieldByName("COD_MOD").AsString());
     std::set<double> participantes;
     for (; !c100.Eof(); c100.Next()) {
-        for (bool r = c160.Documento(Trim(c100.FieldByName("IND_OPER").AsString()),
-                                     c100.FieldByName("ID_NOTA_FISCAL").AsLargeInt());
-             r; r = c160.Proximo()) {
+        const std::string oper = Trim(c100.FieldByName("IND_OPER").AsString());
+        const int64_t id = c100.FieldByName("ID_NOTA_FISCAL").AsLargeInt();
+        for (bool r = c160.Documento(oper, id); r; r = c160.Proximo()) {
             double part = c160.Q().FieldByName("CODIGO_PARTICIPANTE").AsFloat();
             if (part > 0) participantes.insert(part);
         }
+        // As the writer does: C113 lines only under the document's C110 line.
+        if (Trim(c100.FieldByName("OBSERVACOES").AsString()).empty() || !c110.Documento(oper, id)) continue;
+        for (bool r = c113.Documento(oper, id); r; r = c113.Proximo()) {
+            double part = c113.Q().FieldByName("ID_ENTIDADE").AsFloat();
+            if (part > 0) participantes.insert(part);
+        }
     }
-    c160.Fechar();
+    for (TFilhoDoMes* f : {&c160, &c110, &c113}) f->Fechar();
     c100.Close();
     leitura.Concluir();
     for (double part : participantes) RegistrarCodigo(TCodigoEFD::Participante, Variant(part));
@@ -92,7 +104,7 @@ void TGeradorEFD::BlocoC()
         };
         // Streams of records that the writer asks only for some documents
         // read only those (the conditions follow the C100 columns it tests).
-        const char* const comObservacao = "NULLIF(nf.observacoes, '') IS NOT NULL";
+        const char* const comObservacao = kComObservacao;
         auto c101 = mes("Q_RegistroC101", "id_nota_fiscal"),
              c110 = mes("Q_RegistroC110", "ID_NOTA_FISCAL", comObservacao),
              c113 = mes("Q_RegistroC113", "ID_NOTA_FISCAL", comObservacao),

@@ -20,7 +20,7 @@ const char* const kRegistroC110 =
     " " EFD_IND_EMIT("r") " \"IND_EMIT\", re.codigo_entidade::text \"COD_PART\"," \
     " COALESCE(NULLIF(btrim(r.modelo), ''), '55') \"COD_MOD\", r.serie \"SER\", ' ' \"SUB\"," \
     " substr(r.documento::text, 1, 9) \"NUM_DOC\", " EFD_DATA("r.data_emissao") " \"DT_DOC\"," \
-    " " chave " \"CHV_DOCE\", '#FIM#' fim, '" descricao "' \"DESCRICAO\", r.id_nota_fiscal"
+    " " chave " \"CHV_DOCE\", '#FIM#' fim, '" descricao "' \"DESCRICAO\", r.id_nota_fiscal, re.id_entidade \"ID_ENTIDADE\""
 
 #define EFD_OPER_NOTA "CASE r.tipo_nota WHEN 'E' THEN '0' ELSE '1' END"
 #define EFD_CHAVE_55 "CASE WHEN COALESCE(NULLIF(btrim(r.modelo), ''), '55') = '55' THEN r.chave_acesso ELSE ' ' END"
@@ -53,7 +53,7 @@ const char* const kRegistroC113 =
     " ELSE lpad(" EFD_MODELO_PRODUTOR ", 2, '0') END,"
     " p.serie, ' ', substr(p.numero::text, 1, 9), " EFD_DATA("p.data_emissao") ","
     " CASE WHEN " EFD_MODELO_PRODUTOR " = '5' THEN p.chave_acesso ELSE ' ' END, '#FIM#', 'PRODUTOR',"
-    " p.id_nota_fiscal_produtor"
+    " p.id_nota_fiscal_produtor, en.id_entidade"
     "  FROM korvo_nfe.nota_fiscal nf"
     "  JOIN korvo_ven.entidade en ON en.id_entidade = nf.id_entidade"
     "  JOIN korvo_fis.empresa em ON em.codigo_empresa = nf.codigo_empresa"
@@ -73,7 +73,7 @@ const char* const kRegistroC113 =
     " WHERE d.id_nota_fiscal_devolucao = :ID_NOTA_FISCAL AND r.tipo_nota = 'S' AND r.modelo NOT IN ('65', '59')"
     " UNION ALL "
     "SELECT 'C113', '1', " EFD_IND_EMIT("r") ", ' ', '65', r.serie, ' ', substr(r.documento::text, 1, 9),"
-    " " EFD_DATA("r.data_emissao") ", r.chave_acesso, '#FIM#', 'NFCE', r.id_nota_fiscal"
+    " " EFD_DATA("r.data_emissao") ", r.chave_acesso, '#FIM#', 'NFCE', r.id_nota_fiscal, CAST(NULL AS bigint)"
     "  FROM korvo_nfe.nota_fiscal nf"
     "  JOIN korvo_mat.nota_saida ns ON ns.sequencial_nota = nf.sequencial_nota"
     "  JOIN korvo_nfe.nota_fiscal r ON r.id_nota_fiscal = ns.id_nota_fiscal_referencia AND r.modelo = '65'"

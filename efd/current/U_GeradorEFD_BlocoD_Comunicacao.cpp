@@ -53,7 +53,7 @@ void DefinirConsultasBlocoD_Comunicacao(TCatalogoEFD& c)
                   "TO_CHAR(n.cfop, 'FM0000') CFOP, " + Valor("n.base_calculo_icms") + " VL_BC_ICMS, "
                   "CASE WHEN n.aliquota_icms IS NULL THEN '' ELSE " + Valor("n.aliquota_icms") + " END ALIQ_ICMS, " +
                   Valor("n.valor_icms") + " VL_ICMS, " + Valor("n.base_calculo_icms_st") + " VL_BC_ICMS_UF, " +
-                  Valor("n.valor_icms_st") + " VL_ICMS_UF, 0 IND_REC, n.id_entidade COD_PART, " + Valor("n.valor_pis") +
+                  Valor("n.valor_icms_st") + " VL_ICMS_UF, 0 IND_REC, n.cod_part COD_PART, " + Valor("n.valor_pis") +
                   " VL_PIS, " + Valor("n.valor_cofins") + " VL_COFINS, ' ' COD_CTA, n.id_item_nota "
                   "FROM korvo_fis.v_nota_saida_icms n "
                   "LEFT JOIN korvo_ven.produto p ON p.codigo_produto = n.codigo_produto AND p.principal = 1 "

@@ -50,14 +50,19 @@ std::string SqlInventario()
            "REPLACE(TO_CHAR(TRUNC(SUM(x.qtd), 3), 'FM9999999999999990.000'), '.', ',') QTD, "
            "REPLACE(TO_CHAR(TRUNC(MAX(x.vl_unit), 6), 'FM9999999999999990.000000'), '.', ',') VL_UNIT, " +
            valor + " VL_ITEM, MIN(x.ind_prop) IND_PROP, "
-           "CASE WHEN MIN(x.ind_prop) = 0 THEN ' ' ELSE CAST(MIN(x.cod_part) AS varchar) END COD_PART, "
+           // The participant by its entity code, as block 0 lists it; the id goes to the participant key.
+           "CASE WHEN MIN(x.ind_prop) = 0 THEN ' ' ELSE COALESCE(CAST((SELECT en.codigo_entidade FROM korvo_ven.entidade en "
+           "WHERE en.id_entidade = MIN(x.cod_part)) AS varchar), CAST(MIN(x.cod_part) AS varchar)) END COD_PART, "
            "' ' TXT_COMPL, COALESCE(CAST(:codigo_conta_contabil AS varchar), '246') COD_CTA, " + valor + " VL_ITEM_IR, " +
            valorItem + " valor_item, SUM(x.qtd) quantidade, x.descricao, x.tipo_material, x.codigo_material, "
            "REPLACE(TO_CHAR(ROUND(SUM(" + valorItem + ") OVER (), 2), 'FM9999999999999990.00'), '.', ',') vl_inv, " +
-           efd::Data(kDataBase) + " dt_inv, SUM(" + valorItem + ") OVER () valor_total "
+           efd::Data(kDataBase) + " dt_inv, SUM(" + valorItem + ") OVER () valor_total, "
+           "CASE WHEN MIN(x.ind_prop) = 0 THEN NULL ELSE MIN(x.cod_part) END id_entidade "
            "FROM (" + Estoque(true) + " UNION ALL " + Estoque(false) + " UNION ALL "
            "SELECT i.cod_item, i.descricao, i.unid, i.qtd, i.vl_unit, i.vl_item, COALESCE(i.ind_prop, 0), "
-           "CAST(NULLIF(TRIM(i.cod_part), '') AS bigint), SUBSTR(i.cod_item, 1, 1), "
+           "CAST(NULLIF(TRIM(i.cod_part), '') AS bigint), "
+           // Only "M" and a material code is a material: a product's own code may start with M.
+           "CASE WHEN i.cod_item ~ '^M[0-9]+$' THEN 'M' ELSE 'P' END, "
            "CASE WHEN i.cod_item ~ '^M[0-9]+$' THEN CAST(SUBSTR(i.cod_item, 2) AS numeric) END "
            "FROM korvo_fis.inventario_efd i WHERE " + kEditado + " AND i.empresa = CAST(:empresa AS varchar) "
            "AND i.data_inicial = date_trunc('day', CAST(:data_inicial AS timestamp)) "

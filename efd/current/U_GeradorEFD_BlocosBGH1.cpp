@@ -50,9 +50,9 @@ void TGeradorEFD::RegistrarCodigosInventario()
     TotalInventario = 0;
     if (q.IsEmpty() || q.FieldByName("valor_total").AsFloat() <= 0) return;
     while (!q.Eof()) {
-        const std::string part = q.FieldByName("COD_PART").AsString();
-        const bool temParticipante = Opcoes.EditarItensH010 ? !Trim(part).empty() : part != " " && !part.empty();
-        if (temParticipante) RegistrarCodigo(TCodigoEFD::Participante, Variant(q.FieldByName("COD_PART").AsFloat()));
+        // The line names a third party's stock by its entity code; the key takes its id.
+        if (q.FieldByName("id_entidade").AsFloat() > 0)
+            RegistrarCodigo(TCodigoEFD::Participante, Variant(q.FieldByName("id_entidade").AsFloat()));
         if (q.FieldByName("tipo_material").AsString() == "M")
             RegistrarCodigo(TCodigoEFD::Material, Variant(q.FieldByName("codigo_material").AsFloat()));
         else

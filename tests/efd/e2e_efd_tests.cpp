@@ -82,7 +82,7 @@ const Campo kReferencias[] = {
     {"0200", 6, "0190"}, {"0220", 2, "0190"},
     {"C100", 4, "0150"}, {"C110", 2, "0450"}, {"C113", 4, "0150"}, {"C170", 3, "0200"}, {"C170", 6, "0190"},
     {"C170", 12, "0400"}, {"C170", 37, "0500"}, {"C190", 12, "0460"}, {"C195", 2, "0460"}, {"C197", 4, "0200"},
-    {"C500", 4, "0150"}, {"D100", 4, "0150"}, {"D190", 9, "0460"}, {"D195", 2, "0460"},
+    {"C500", 4, "0150"}, {"D100", 4, "0150"}, {"D500", 4, "0150"}, {"D510", 17, "0150"}, {"G130", 3, "0150"}, {"D190", 9, "0460"}, {"D195", 2, "0460"},
     {"E113", 2, "0150"}, {"E113", 8, "0200"}, {"E240", 2, "0150"}, {"E240", 8, "0200"},
     {"E313", 2, "0150"}, {"E313", 8, "0200"},
     {"H010", 2, "0200"}, {"H010", 3, "0190"}, {"H010", 8, "0150"}, {"H010", 10, "0500"},
@@ -388,6 +388,30 @@ TEST_F(EfdDoDemo, NovemberFromThePeriodListToAFileTheValidatorAccepts)
               "t|t|t");
     ASSERT_TRUE(fs::exists(caminho));
     ConfereArquivo(LeArquivo(caminho), "019");
+}
+
+// Every entity's code differs from its id: each record names its participant
+// by the code that 0150 declares (block K on).
+TEST_F(EfdDoDemo, ParticipantsAreNamedByTheCodesBlock0Declares)
+{
+    Arquivo("efd-019-codigos.txt");
+    Exec("UPDATE korvo_ven.entidade SET codigo_entidade = codigo_entidade + 9000");
+    Exec("UPDATE korvo_pcp.tabela_pcp SET data_fechamento = '2025-11-30' WHERE data_fechamento IS NULL"
+         " AND data_programacao BETWEEN '2025-11-01' AND '2025-11-30'");
+    TGeradorEFD g;
+    g.Entrada.CodigoEmpresa = 1;
+    g.Entrada.IdApuracaoIcms = 2;
+    g.Entrada.DataInicial = EncodeDate(2025, 11, 1);
+    g.Entrada.DataFinal = EncodeDate(2025, 11, 30);
+    g.Entrada.CaminhoArquivo = caminho;
+    DialogService::Instance().QueueAnswer(mrNo);  // no report of the inconsistencies
+    g.Gerar();
+    DialogService::Instance().Reset();
+    const std::string bruto = LeArquivo(caminho);
+    ConfereArquivo(bruto, "019");
+    // The third party's stock (the warehouse of entity 6) and the CIAP supplier (6).
+    for (const char* linha : {"\r\n|0150|9006|", "|1|9006|55|1|5147|", "|1|9006|\r\n|K"})
+        EXPECT_NE(bruto.find(linha), std::string::npos) << linha;
 }
 
 // March 2024, closed long ago: its EFD tab opens the "018" window, which writes the file.

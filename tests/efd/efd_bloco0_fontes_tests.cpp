@@ -413,3 +413,121 @@ TEST_F(Bloco0Fontes, InventoryUnitsFollowTheInventorysOwnOption)
         EXPECT_EQ(Tem(Codigos(Gera(g), "0190"), "CX"), c.listada) << c.editar << c.opcao;
     }
 }
+
+// A purchased cattle item stands for the receiving material of its species:
+// its 0200 line, under the code its C170 line writes, takes that material's
+// name and unit (listed in 0190), and 0220 converts the note's unit to it.
+TEST_F(Bloco0Fontes, CattleItemsAreListedWithTheReceivingMaterialOfTheirSpecies)
+{
+    Exec("INSERT INTO korvo_mat.unidade_medida (codigo_unidade_medida, descricao) VALUES"
+         " ('KG', 'Quilograma'), ('CB', 'Cabeça') ON CONFLICT DO NOTHING");
+    Exec("INSERT INTO korvo_mat.material (codigo_material, nome, unidade_medida, ncm, tipo_item_efd) VALUES"
+         " (5101, 'Bovino para abate', 'KG', '01022990', '00'), (5102, 'Boi gordo', 'CB', '01022990', '00')");
+    Exec("INSERT INTO korvo_mat.conversao_unidade (codigo_material, codigo_unidade_medida, fator_conversao)"
+         " VALUES (5101, 'CB', 450)");
+    Exec("INSERT INTO korvo_pec.especie_abate (codigo_especie, descricao, codigo_material_recebimento)"
+         " VALUES (5101, 'Bovinos', 5101)");
+    Exec("INSERT INTO korvo_nfe.item_nota (id_item_nota, id_nota_fiscal, numero_item, codigo_material, descricao, ncm,"
+         " unidade_medida, quantidade, valor_unitario, total_item, valor_contabil, cfop, cst_icms) VALUES"
+         " (5101, 17, 3, 5102, 'Boi gordo', '01022990', 'CB', 10, 3000, 30000, 30000, 2101, '000')");
+    struct Caso { bool especie; const char* descricao; const char* unidade; const char* conversao; };
+    const Caso casos[] = {
+        {false, "Boi gordo", "CB", nullptr},
+        {true, "Bovino para abate", "KG", "|0220|CB|450,000000||"},
+    };
+    for (const Caso& c : casos) {
+        if (c.especie) Exec("INSERT INTO korvo_pec.item_especie_nota (id_item_nota, codigo_especie) VALUES (5101, 5101)");
+        LimpaClausulaIN(2);
+        TGeradorEFD g;
+        const auto linhas = Gera(g);
+        const auto item = std::find_if(linhas.begin(), linhas.end(), [](const std::string& l) { return l.rfind("|0200|M5102|", 0) == 0; });
+        ASSERT_NE(item, linhas.end()) << c.especie;
+        EXPECT_EQ(Campos(*item)[2], c.descricao);
+        EXPECT_EQ(Campos(*item)[5], c.unidade);
+        EXPECT_TRUE(Tem(Codigos(linhas, "0190"), c.unidade)) << c.unidade;
+        const bool temConversao = item + 1 != linhas.end() && item[1].rfind("|0220|", 0) == 0;
+        EXPECT_EQ(temConversao, c.conversao != nullptr) << c.especie;
+        if (c.conversao && temConversao) {
+            EXPECT_EQ(item[1], c.conversao);
+        }
+    }
+}
+
+// A document that C113 refers to may be of another month and of a party the
+// period's documents never name: its participant is declared once by its code.
+TEST_F(Bloco0Fontes, ParticipantsOfReferencedDocumentsAreDeclared)
+{
+    Exec("INSERT INTO korvo_ven.entidade (id_entidade, codigo_entidade, nome, tipo_pessoa, cpf_cnpj, rg_inscricao, uf,"
+         " codigo_municipio) VALUES (5101, 5201, 'Cerealista Antiga Ltda', 'J', '04.252.011/0001-10', '110042490114',"
+         " 'SP', 3550308)");
+    Exec("INSERT INTO korvo_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_nota, id_entidade, modelo, serie,"
+         " documento, data_emissao, data_saida_entrada, cod_sit, emitente, tipo_documento) VALUES"
+         " (5101, 1, 'E', 5101, '55', '1', 4410, '2025-10-10 10:00', '2025-10-10 14:00', '00', 'T', '0')");
+    Exec("INSERT INTO korvo_nfe.nota_fiscal_devolucao (id_nota_fiscal_devolucao, id_nota_fiscal) VALUES (22, 5101)");
+    TGeradorEFD g;
+    std::map<std::string, int> participantes;
+    for (const auto& l : DoRegistro(Gera(g), "0150")) ++participantes[Campos(l)[1]];
+    EXPECT_EQ(participantes["5201"], 1);
+    EXPECT_EQ(participantes.count("5101"), 0u);
+    EXPECT_EQ(participantes["2"], 1);  // the returned sale's customer, also on the period's documents
+}
+
+// The participant of a third party's stock is written by its entity code in
+// H010 and K200, and declared under that code, also when it differs from the id.
+TEST_F(Bloco0E113, ThirdPartyStockIsNamedByTheEntityCode)
+{
+    Exec("INSERT INTO korvo_ven.entidade (id_entidade, codigo_entidade, nome, tipo_pessoa, cpf_cnpj, uf, codigo_municipio)"
+         " VALUES (5030, 5040, 'Armazéns Gerais do Paraná Ltda', 'J', '60.701.190/0001-04', 'PR', 4106902)");
+    Exec("UPDATE korvo_mat.almoxarifado SET id_entidade_relacionada = 5030 WHERE codigo_almoxarifado = 2");
+    // The item's whole stock is in the third party's warehouse, so its H010 line names it.
+    Exec("DELETE FROM korvo_mat.movimento_estoque WHERE codigo_material = 4 AND codigo_almoxarifado = 1");
+    Exec("DELETE FROM korvo_mat.estoque WHERE codigo_material = 4 AND codigo_almoxarifado = 1");
+    TGeradorEFD g;
+    g.Opcoes.GerarBlocoH = true;
+    g.Opcoes.DataBase = EncodeDate(2025, 11, 30);
+    auto linhas = Gerar(g, [](TGeradorEFD& x) {
+        x.RegistrarCodigosInventario();
+        x.Bloco0();
+        x.BlocoH();
+        x.BlocoK();
+    });
+    std::set<std::string> terceiros;
+    for (const auto& [reg, campo] : {std::pair{"H010", 7}, {"K200", 5}})
+        for (const auto& l : DoRegistro(linhas, reg))
+            if (!Campos(l)[campo].empty()) terceiros.insert(std::string(reg) + " " + Campos(l)[campo]);
+    EXPECT_EQ(terceiros, (std::set<std::string>{"H010 5040", "K200 5040"}));
+    std::map<std::string, int> participantes;
+    for (const auto& l : DoRegistro(linhas, "0150")) ++participantes[Campos(l)[1]];
+    EXPECT_EQ(participantes["5040"], 1);
+    EXPECT_EQ(participantes.count("5030"), 0u);
+}
+
+// An edited inventory row is a material only when its code is "M" and a
+// material code: a product whose own code starts with M is declared as a product.
+TEST_F(Bloco0E113, EditedInventoryProductWhoseCodeStartsWithM)
+{
+    Exec("INSERT INTO korvo_mat.material (codigo_material, nome, unidade_medida, tipo_item_efd) VALUES"
+         " (5050, 'Molho de tomate 340g', 'UN', '00')");
+    Exec("INSERT INTO korvo_ven.produto (codigo_produto, codigo_material, descricao, principal) VALUES"
+         " ('MOLHO340', 5050, 'Molho de tomate 340g', 1)");
+    Exec("INSERT INTO korvo_fis.inventario_efd (empresa, data_inicial, data_final, data_base, cod_item, descricao,"
+         " unid, qtd, vl_unit, vl_item, ind_prop, cod_part, codigo_almoxarifado) VALUES"
+         " ('1', '2025-11-01', '2025-11-30', '2025-11-30', 'MOLHO340', 'Molho de tomate 340g', 'UN', 12, 3.5, 42, 0, NULL, NULL),"
+         " ('1', '2025-11-01', '2025-11-30', '2025-11-30', 'M5', 'Caixa de papelão', 'UN', 3, 1, 3, 0, NULL, NULL)");
+    TGeradorEFD g;
+    g.Opcoes.GerarBlocoH = true;
+    g.Opcoes.EditarItensH010 = true;
+    g.Opcoes.OpcaoInclusao = 1;
+    g.Opcoes.DataBase = EncodeDate(2025, 11, 30);
+    auto linhas = Gerar(g, [](TGeradorEFD& x) {
+        x.RegistrarCodigosInventario();
+        x.Bloco0();
+        x.BlocoH();
+    });
+    std::set<std::string> itens;
+    for (const auto& l : DoRegistro(linhas, "0200")) itens.insert(Campos(l)[1]);
+    for (const auto& l : DoRegistro(linhas, "H010")) EXPECT_EQ(itens.count(Campos(l)[1]), 1u) << l;
+    EXPECT_EQ(DoRegistro(linhas, "H010").size(), 2u);
+    EXPECT_EQ(Scalar("SELECT count(*) FROM korvo.clausula_in WHERE chave = 10 AND caracter = 'MOLHO340'"), "1");
+    EXPECT_EQ(Scalar("SELECT count(*) FROM korvo.clausula_in WHERE chave = 6 AND COALESCE(numero, 0) = 0"), "0");
+}
