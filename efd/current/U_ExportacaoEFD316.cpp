@@ -20,4 +20,6 @@ void TF_ExportacaoEFD316::RegistrarItemConjunto(const std::string& item, double)
     InsereClausulaIN(92, Variant(item));
 }
 
+bool TF_ExportacaoEFD316::MiudosConjuntoPorItem() const { return true; }
+
 } // namespace korvo

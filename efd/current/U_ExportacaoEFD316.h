@@ -23,6 +23,8 @@ public:
     bool ProducaoNoBlocoK(int blocoKCompleto) const override;
     // Key 92 holds the items alone.
     void RegistrarItemConjunto(const std::string& item, double quantidade) override;
+    // The offal of joint production is read per K291 row.
+    bool MiudosConjuntoPorItem() const override;
 };
 
 } // namespace korvo

@@ -57,14 +57,22 @@ std::string Trocar(std::string sql, const TTroca& t)
     return sql;
 }
 
-// The text from `de` up to (not including) `ate`, replaced by `para`.
-std::string TrocarTrecho(const std::string& nome, std::string sql, const std::string& de, const std::string& ate,
-                         const std::string& para)
+// One difference over a stretch: the text from `de` up to (not including)
+// `ate` replaced by `para`.
+struct TTrecho {
+    const char* consulta;
+    std::string de;
+    std::string ate;
+    std::string para;
+};
+
+std::string TrocarTrecho(std::string sql, const TTrecho& t)
 {
-    const size_t ini = sql.find(de);
-    const size_t fim = ini == std::string::npos ? ini : sql.find(ate, ini + de.size());
-    if (fim == std::string::npos) throw EDatabaseError("Consulta " + nome + ": trecho não encontrado: " + de);
-    return sql.replace(ini, fim - ini, para);
+    const size_t ini = sql.find(t.de);
+    const size_t fim = ini == std::string::npos ? ini : sql.find(t.ate, ini + t.de.size());
+    if (fim == std::string::npos)
+        throw EDatabaseError(std::string("Consulta ") + t.consulta + ": trecho não encontrado: " + t.de);
+    return sql.replace(ini, fim - ini, t.para);
 }
 
 void Redefinir(TCatalogoEFD& c, const std::string& nome, std::string sql)
@@ -134,7 +142,7 @@ std::vector<TTroca> Diferencas()
         {"Q_Registro1710", documentos1710,
          "(n.tipo_nota <> 'E' AND " + documentos1710 + " OR n.tipo_nota = 'E' AND n.codigo_empresa IN " +
              kEmpresasDoCnpj + ")"},
-        // Block K consumption: positive weights and quantities, no reprocessing orders.
+        // Block K consumption: positive weights, quantities and offal, no reprocessing orders.
         {"Q_RegistroK235_DESOSSA", "AND COALESCE(d.lote_sobra, 0) = 0", "AND COALESCE(d.lote_sobra, 0) = 0 AND d.peso > 0"},
         {"Q_RegistroK265_DESOSSA", "AND COALESCE(d.lote_sobra, 0) = 0", "AND COALESCE(d.lote_sobra, 0) = 0 AND d.peso > 0"},
         {"Q_RegistroK235_Insumos", "JOIN korvo_pcp.ordem_producao o ON o.id_ordem_producao = r.id_ordem_producao ",
@@ -144,6 +152,26 @@ std::vector<TTroca> Diferencas()
          "GROUP BY q.codigo_produto_especie HAVING SUM(q.peso) > 0 "},
         {"Q_RegistroK265_TENDAL", "GROUP BY q.codigo_produto_especie ",
          "GROUP BY q.codigo_produto_especie HAVING SUM(q.peso) > 0 "},
+        {"Q_RegistroK235_MIUDOS", "GROUP BY m.codigo_material, m.unidade_medida, rp.codigo_produto ",
+         "GROUP BY m.codigo_material, m.unidade_medida, rp.codigo_produto "
+         "HAVING SUM(x.carcacas * x.peso / x.rendimento) > 0 "},
+        // Inconsistencies: each card receipt once, as the union of both kinds did.
+        {"Q_Inscricao", "SELECT CU.ID_CUPOM, CU.NUMERO_CUPOM, CP.DESCRICAO CATEGORIA, ",
+         "SELECT DISTINCT CU.ID_CUPOM, CU.NUMERO_CUPOM, CP.DESCRICAO CATEGORIA, "},
+    };
+}
+
+std::vector<TTrecho> Trechos()
+{
+    return {
+        // 1601: COD_PART is the operator entity's code alone.
+        {"Q_Registro1601", "SELECT COALESCE(op.codigo_entidade, ", " cod_part, ", "SELECT op.codigo_entidade"},
+        // C191: the FCP of the items only, no FCP-ST part of inputs.
+        {"Q_RegistroC191", " UNION ALL ", ") f WHERE ", ""},
+        // Inconsistencies: the intermediaries of card receipts only, none of
+        // the payment forms integrated with the automation.
+        {"Q_Inscricao", " UNION SELECT CU.ID_CUPOM, CU.NUMERO_CUPOM, CP.DESCRICAO, FP.CNPJ_PAGAMENTO ",
+         ") X WHERE KORVO.SO_NUMERO(X.CNPJ)", ""},
     };
 }
 
@@ -161,6 +189,8 @@ const TCatalogoEFD& CatalogoEFD018()
     static const TCatalogoEFD catalogo = [] {
         TCatalogoEFD c = CatalogoEFD019();
         c.Remover("Qr_EmpresaInscricao");
+        // K292 offal: per joint item with its finished quantity, key 92 holding the items alone.
+        Redefinir(c, "Q_RegistroK292_MIUDOS", SqlRegistroK292_MiudosDoItem());
         for (const std::string& nome : c.Nomes()) {
             Redefinir(c, nome, std::regex_replace(c.Sql(nome), ListaChave20(), kEmpresasDoArquivo));
             // The run gives every query the generating company before it opens.
@@ -172,12 +202,7 @@ const TCatalogoEFD& CatalogoEFD018()
             });
         }
         for (const TTroca& t : Diferencas()) Redefinir(c, t.consulta, Trocar(c.Sql(t.consulta), t));
-        Redefinir(c, "Q_Registro1601",
-                  TrocarTrecho("Q_Registro1601", c.Sql("Q_Registro1601"), "SELECT COALESCE(op.codigo_entidade, ",
-                               " cod_part, ", "SELECT op.codigo_entidade"));
-        // C191: the FCP of the items only, no FCP-ST part of inputs.
-        Redefinir(c, "Q_RegistroC191",
-                  TrocarTrecho("Q_RegistroC191", c.Sql("Q_RegistroC191"), " UNION ALL ", ") f WHERE ", ""));
+        for (const TTrecho& t : Trechos()) Redefinir(c, t.consulta, TrocarTrecho(c.Sql(t.consulta), t));
         Redefinir(c, "Q_RegistroK230", SqlK230(c.Sql("Q_RegistroK230")));
         for (const char* nome : {"Q_RegistroC890", "Q_RegistroC895"}) {
             const auto antes = *c.Evento(nome);

@@ -72,6 +72,9 @@ void DefinirConsultasBlocoE(TCatalogoEFD& c);
 void DefinirConsultasBlocosBGH1(TCatalogoEFD& c);
 void DefinirConsultasBlocoK(TCatalogoEFD& c);
 void DefinirConsultasGeracao(TCatalogoEFD& c);  // the run's own queries (keys, checks, inconsistencies)
+// The K292 offal of one joint item, by :codigo_produto and :peso_produzido,
+// for a layout that reads it per K291 row.
+std::string SqlRegistroK292_MiudosDoItem();
 
 // The kinds of code that block 0 must list because a record refers to them.
 enum class TCodigoEFD { Participante, Produto, Material, Unidade };
@@ -140,6 +143,9 @@ public:
     virtual void RegistrarEmpresasDoArquivo();                       // key 20, the file's companies
     virtual bool ProducaoNoBlocoK(int blocoKCompleto) const;         // whether K220 to K302 are written
     virtual void RegistrarItemConjunto(const std::string& item, double quantidade);  // key 92, per K291 row
+    // Whether the offal of joint production (K292) is read per K291 row, by
+    // its item and finished quantity, instead of once over key 92.
+    virtual bool MiudosConjuntoPorItem() const;
     virtual void RegistrarCodigosE113();        // participants and items of E113, from their own documents
 
     // Asks the server to rebuild the period's production tables that block K reads.

@@ -88,12 +88,12 @@ TQuery& AbrirConsumo(TGeradorEFD& g, const std::string& nome, TQuery& k230)
 }
 
 // The consumption queries of an order (K235), of a reprocessing (K265) and of
-// a joint production (K292), in the order their lines are written.
+// a joint production (K292, its offal after them), in the order their lines
+// are written.
 const char* const kConsumosK235[] = {"Q_RegistroK235_DESOSSA", "Q_RegistroK235_TENDAL", "Q_RegistroK235_MIUDOS",
                                      "Q_RegistroK235_Insumos"};
 const char* const kConsumosK265[] = {"Q_RegistroK265_DESOSSA", "Q_RegistroK265_TENDAL", "Q_RegistroK265_Insumos"};
-const char* const kConsumosK292[] = {"Q_RegistroK292_DESOSSA", "Q_RegistroK292_TENDAL", "Q_RegistroK292_Insumos",
-                                     "Q_RegistroK292_MIUDOS"};
+const char* const kConsumosK292[] = {"Q_RegistroK292_DESOSSA", "Q_RegistroK292_TENDAL", "Q_RegistroK292_Insumos"};
 
 // The items of a joint production document.
 TQuery& AbrirK291(TGeradorEFD& g, TQuery& k290, int tipoAgrupamento)
@@ -131,14 +131,34 @@ TQuery& AbrirK265(TGeradorEFD& g, const std::string& nome, TQuery& k260)
     return q;
 }
 
-TQuery& AbrirK292(TGeradorEFD& g, const std::string& nome, TQuery& k290)
+// A consumption query of a joint production document; with a K291 row, of
+// that item and its finished quantity alone.
+TQuery& AbrirK292(TGeradorEFD& g, const std::string& nome, TQuery& k290, TQuery* k291 = nullptr)
 {
     TQuery& q = g.Q(nome);
     q.Close();
     q.ParamByName("data_inicial").SetValue(k290.FieldByName("DT_INICIO").Value());
     q.ParamByName("data_final").SetValue(k290.FieldByName("DT_FINAL").Value());
+    if (k291) {
+        q.ParamByName("codigo_produto").SetString(k291->FieldByName("COD_ITEM").AsString());
+        q.ParamByName("peso_produzido").SetValue(Variant(k291->FieldByName("QTDE_ENC").AsFloat()));
+    }
     q.Open();
     return q;
+}
+
+// Every consumption query of a joint production document, opened in the
+// order its lines are written and handed to `usar`; the offal last, once for
+// the document or once per item of its open K291 query.
+void ConsumosK292(TGeradorEFD& g, TQuery& k290, const std::function<void(TQuery&)>& usar)
+{
+    for (const char* c : kConsumosK292) usar(AbrirK292(g, c, k290));
+    if (!g.MiudosConjuntoPorItem()) {
+        usar(AbrirK292(g, "Q_RegistroK292_MIUDOS", k290));
+        return;
+    }
+    TQuery& k291 = g.Q("Q_RegistroK291");
+    for (k291.First(); !k291.Eof(); k291.Next()) usar(AbrirK292(g, "Q_RegistroK292_MIUDOS", k290, &k291));
 }
 
 void RegistrarItem(TQuery& q)
@@ -193,6 +213,8 @@ void TGeradorEFD::gera_filhos_blocoK()
 }
 
 bool TGeradorEFD::ProducaoNoBlocoK(int blocoKCompleto) const { return blocoKCompleto == 0 || blocoKCompleto == 2; }
+
+bool TGeradorEFD::MiudosConjuntoPorItem() const { return false; }
 
 void TGeradorEFD::RegistrarItemConjunto(const std::string& item, double quantidade)
 {
@@ -274,9 +296,7 @@ void TGeradorEFD::RegistrarCodigosBlocoK()
             RegistrarItemConjunto(item, k291.FieldByName("QTDE_ENC").AsFloat());
             k291.Next();
         }
-        if (o.leiaute != "0") {
-            for (const char* c : kConsumosK292) RegistrarConsumo(AbrirK292(*this, c, k290));
-        }
+        if (o.leiaute != "0") ConsumosK292(*this, k290, RegistrarConsumo);
         k290.Next();
     }
     k290.First();
@@ -369,9 +389,7 @@ void TGeradorEFD::BlocoK()
             k290.First();
             GravarTodos(k290, 4, [&] {
                 GravarTodos(AbrirK291(*this, k290, o.tipoDoc), 3);
-                if (leiaute != "0") {
-                    for (const char* c : kConsumosK292) GravarTodos(AbrirK292(*this, c, k290), 3);
-                }
+                if (leiaute != "0") ConsumosK292(*this, k290, [&](TQuery& q) { GravarTodos(q, 3); });
             });
             arq.Armazenar({"K290", "K291", "K292"});
             TQuery& k300 = AbrirPorDatas(*this, "Q_RegistroK300");

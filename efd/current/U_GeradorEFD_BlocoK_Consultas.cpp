@@ -274,8 +274,9 @@ std::string SqlTendal(TConsumo tipo)
 // carcasses slaughtered within the dates times the produced weight over the
 // whole weight that entered the group's yield within them (the group's
 // produced lots and the carcasses of its species). K235 takes the order's
-// item and weight, K292 every joint item of key 92 with its finished quantity.
-std::string SqlMiudos(TConsumo tipo)
+// item and weight, K292 every joint item of key 92 with its finished quantity
+// or, per item, one item and its quantity as K235 does.
+std::string SqlMiudos(TConsumo tipo, bool doItem)
 {
     const bool conjunta = tipo == TConsumo::K292;
     auto entre = [](const std::string& coluna) {
@@ -306,7 +307,7 @@ std::string SqlMiudos(TConsumo tipo)
         "WHERE gs.codigo_grupo_rendimento = o.codigo_grupo_rendimento AND " +
         efd::EmpresasDoArquivo("la_l.codigo_empresa") + " AND " + entre("la.data_abate") + ")";
     const std::string itens =
-        conjunta ? "SELECT ci.caracter codigo_produto, ci.numero peso FROM korvo.clausula_in ci WHERE ci.chave = 92"
+        !doItem ? "SELECT ci.caracter codigo_produto, ci.numero peso FROM korvo.clausula_in ci WHERE ci.chave = 92"
                  : "SELECT CAST(:codigo_produto AS varchar) codigo_produto, CAST(:peso_produzido AS numeric) peso";
     const std::string item = "CASE WHEN rp.codigo_produto IS NULL THEN 'M' || CAST(m.codigo_material AS varchar) "
                              "ELSE rp.codigo_produto END";
@@ -377,6 +378,8 @@ std::string Encerradas(bool conjunta, const std::string& colunas, const std::str
 
 } // namespace
 
+std::string SqlRegistroK292_MiudosDoItem() { return SqlMiudos(TConsumo::K292, true); }
+
 void DefinirConsultasBlocoK_Registros(TCatalogoEFD& c)
 {
     c.Definir("Q_RegistroK001", "SELECT 'K001' REG, CASE WHEN CAST(:tem_movimento AS integer) = 1 THEN '0' ELSE '1' END IND_MOV");
@@ -416,8 +419,8 @@ void DefinirConsultasBlocoK_Registros(TCatalogoEFD& c)
     c.Definir("Q_RegistroK265_TENDAL", SqlTendal(TConsumo::K265));
     c.Definir("Q_RegistroK292_DESOSSA", SqlDesossa(TConsumo::K292));
     c.Definir("Q_RegistroK292_TENDAL", SqlTendal(TConsumo::K292));
-    c.Definir("Q_RegistroK235_MIUDOS", SqlMiudos(TConsumo::K235));
-    c.Definir("Q_RegistroK292_MIUDOS", SqlMiudos(TConsumo::K292));
+    c.Definir("Q_RegistroK235_MIUDOS", SqlMiudos(TConsumo::K235, true));
+    c.Definir("Q_RegistroK292_MIUDOS", SqlMiudos(TConsumo::K292, false));
     c.Definir("Q_RegistroK255", Retornos("K255", false));
     c.Definir("Q_RegistroK260", SqlK260());
     c.Definir("Q_RegistroK265_Insumos",

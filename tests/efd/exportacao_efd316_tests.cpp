@@ -284,6 +284,26 @@ protected:
         LimpaClausulaIN(20);
         return linhas;
     }
+    // Offal of the joint items' yield groups, which overlap on cattle: rice
+    // of cattle and pigs, beans of cattle; two cattle and one pig slaughtered
+    // on 11 November, within the joint production's 10 to 12.
+    void Miudos()
+    {
+        Exec("INSERT INTO korvo_mat.material (codigo_material, nome, unidade_medida, tipo_item_efd) VALUES "
+             "(8200, 'Suíno vivo', 'KG', '01')");
+        Exec("INSERT INTO korvo_pec.especie_abate (codigo_especie, descricao, codigo_material_recebimento) VALUES "
+             "(8200, 'Bovino', 3), (8201, 'Suíno', 8200)");
+        Exec("INSERT INTO korvo_pcp.grupo_rendimento (codigo_grupo_rendimento, descricao) VALUES "
+             "(8200, 'Miúdos do arroz'), (8201, 'Miúdos do feijão')");
+        Exec("INSERT INTO korvo_pcp.grupo_rendimento_especie (codigo_grupo_rendimento, codigo_especie) VALUES "
+             "(8200, 8200), (8200, 8201), (8201, 8200)");
+        Exec("UPDATE korvo_ven.produto SET codigo_grupo_rendimento = CASE codigo_produto WHEN 'P001' THEN 8200 "
+             "ELSE 8201 END WHERE codigo_produto IN ('P001', 'P002')");
+        Exec("INSERT INTO korvo_pec.lote_abate (id_lote_abate, id_linha_producao, codigo_especie, data_abate, situacao) "
+             "VALUES (8200, 1, 8200, '2025-11-11 08:00', 'F'), (8201, 1, 8201, '2025-11-11 09:00', 'F')");
+        Exec("INSERT INTO korvo_pec.carcaca_pesagem (id_carcaca_pesagem, id_lote_abate, peso) VALUES "
+             "(8200, 8200, 150), (8201, 8200, 150), (8202, 8201, 60)");
+    }
     // The finished quantity of each production document.
     static std::map<std::string, std::string> Encerradas(const std::vector<std::string>& linhas)
     {
@@ -340,6 +360,103 @@ TEST_F(EfdBlocoK018, JointProductionItemsWithoutQuantities)
                      "FROM korvo.clausula_in WHERE chave = 92"),
               "P001:-,P002:-");
     EXPECT_EQ(DoRegistro(l018, "K292"), (std::vector<std::string>{"|K292|M4|6,000|"}));
+}
+
+// The offal of joint production is read per item of the document with the
+// item's own finished quantity, so cattle appear under each of the two
+// items; the newer layout reads it once over all the items of key 92.
+TEST_F(EfdBlocoK018, JointOffalPerItemOfTheDocument)
+{
+    Opcoes(0, 0);
+    Miudos();
+    // Rice, 30: 2 and 1 carcasses x 30 / (30 produced + 360 of carcasses);
+    // beans, 20: 2 x 20 / (20 + 300).
+    const std::vector<std::string> em018{"|K292|M4|6,000|", "|K292|M8200|0,077|", "|K292|P003|0,154|",
+                                         "|K292|P003|0,125|"};
+    const std::vector<std::string> em019{"|K292|M4|6,000|", "|K292|M8200|0,077|", "|K292|P003|0,279|"};
+    const auto l018 = BlocoK018();
+    EXPECT_EQ(DoRegistro(l018, "K292"), em018);
+    EXPECT_EQ(Scalar("SELECT string_agg(DISTINCT caracter, ',') FROM korvo.clausula_in WHERE chave = 15 "
+                     "AND caracter IN ('P003', 'M8200')"),
+              "M8200,P003");
+    EXPECT_EQ(Scalar("SELECT count(*) FROM korvo.clausula_in WHERE chave = 6 AND numero = 8200"), "1");
+    EXPECT_EQ(Scalar("SELECT count(*) FROM korvo.clausula_in WHERE chave = 10 AND caracter = 'P003'"), "2");
+    EXPECT_EQ(Scalar("SELECT numero FROM korvo.clausula_in WHERE chave = 2 AND caracter = 'K292'"), "4");
+    ASSERT_FALSE(l018.empty());
+    EXPECT_EQ(l018.back(), "|K990|" + std::to_string(l018.size()) + "|");
+
+    LimpaClausulaIN(2);
+    LimpaClausulaIN(92);
+    EXPECT_EQ(DoRegistro(BlocoK019(), "K292"), em019);
+}
+
+// The offal of an order is kept only with a consumption above 0.
+TEST_F(EfdBlocoK018, OrderOffalOnlyAboveZero)
+{
+    Miudos();
+    struct Caso {
+        double peso;
+        size_t em018, em019;
+    };
+    const Caso casos[] = {{30, 2, 2}, {0, 0, 2}, {-30, 0, 2}};
+    TF_ExportacaoEFD316 j018(nullptr, 1, 2, 0, EncodeDate(2025, 11, 1), EncodeDate(2025, 11, 30), caminho_, Variant());
+    TGeradorEFD g019;
+    auto linhas = [](TGeradorEFD& g, double peso) {
+        TQuery& q = g.Q("Q_RegistroK235_MIUDOS");
+        q.Close();
+        q.ParamByName("data_inicial").SetDate(EncodeDate(2025, 11, 10));
+        q.ParamByName("data_final").SetDate(EncodeDate(2025, 11, 12));
+        q.ParamByName("codigo_produto").SetString("P001");
+        q.ParamByName("peso_produzido").SetValue(Variant(peso));
+        q.Open();
+        size_t n = 0;
+        for (; !q.Eof(); q.Next()) ++n;
+        return n;
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.peso);
+        EXPECT_EQ(linhas(j018, c.peso), c.em018);
+        InsereClausulaIN(20, Variant(1));
+        EXPECT_EQ(linhas(g019, c.peso), c.em019);
+        LimpaClausulaIN(20);
+    }
+}
+
+// The intermediaries without an entity: the older layout lists only card
+// receipts (a receipt paid twice by card once), not the receipts of payment
+// forms integrated with the automation.
+TEST_F(EfdLeiaute018, IntermediariesOfCardReceiptsOnly)
+{
+    Exec("INSERT INTO korvo_ven.categoria_pedido (categoria, descricao, cnpj_intermediador) VALUES "
+         "(8300, 'Venda por marketplace', '11.444.777/0001-61')");
+    Exec("INSERT INTO korvo_pdv.cartao_tarifa (id_cartao_tarifa, id_entidade_operadora) VALUES (8300, NULL)");
+    Exec("INSERT INTO korvo_pdv.forma_pagamento (id_forma_pagamento, descricao, cnpj_pagamento, integra_automacao) VALUES "
+         "(8300, 'Cartão', NULL, 0), (8301, 'Carteira digital', '27.865.757/0001-02', 1)");
+    Exec("INSERT INTO korvo_pdv.cupom (id_cupom, numero_cupom, codigo_empresa, data_emissao, situacao, tipo_emissao_nfce, "
+         "categoria) VALUES (8300, 301, 1, '2025-11-10 10:00', 'A', 1, 8300), (8301, 302, 1, '2025-11-10 11:00', 'A', 1, 1), "
+         "(8302, 303, 1, '2025-11-11 10:00', 'A', 1, 8300)");
+    Exec("INSERT INTO korvo_pdv.cupom_recebimento (id_cupom_recebimento, id_cupom, id_forma_pagamento, id_cartao_tarifa, "
+         "valor) VALUES (8300, 8300, 8300, 8300, 10), (8301, 8301, 8301, NULL, 10), (8302, 8302, 8300, 8300, 10), "
+         "(8303, 8302, 8300, 8300, 5)");
+    auto lista = [](TGeradorEFD& g) {
+        TQuery& q = g.Q("Q_Inscricao");
+        q.Close();
+        q.ParamByName("data_inicial").SetDate(EncodeDate(2025, 11, 1));
+        q.ParamByName("data_final").SetDate(EncodeDate(2025, 11, 30));
+        q.Open();
+        std::vector<std::string> r;
+        for (; !q.Eof(); q.Next())
+            if (q.FieldByName("RELATORIO").AsString() == "CNPJ do Intermediador sem Cadastro de Entidade")
+                r.push_back(q.FieldByName("CODIGO").AsString() + "|" + q.FieldByName("NOME").AsString() + "|" +
+                            q.FieldByName("CONTADOR").AsString());
+        return r;
+    };
+    TF_ExportacaoEFD316 j018(nullptr, 1, 2, 0, EncodeDate(2025, 11, 1), EncodeDate(2025, 11, 30), caminho_, Variant());
+    EXPECT_EQ(lista(j018), (std::vector<std::string>{"301|11.444.777/0001-61|1", "303|11.444.777/0001-61|1"}));
+    InsereClausulaIN(20, Variant(1));
+    TGeradorEFD g019;
+    EXPECT_EQ(lista(g019), (std::vector<std::string>{"301|11.444.777/0001-61|1", "302|27.865.757/0001-02|1",
+                                                     "303|11.444.777/0001-61|1"}));
 }
 
 // Block 1 of the demo's November: a card receipt whose operator has no
