@@ -3,6 +3,7 @@
 // October closed), with scripted dialogs and the errors the handlers raise.
 #include "apuracao/U_ApuracaoIcmsIPI.h"
 #include "apuracao/U_ApuracaoIcmsIPIDetalhe.h"
+#include "core/DateTime.h"
 #include "support/PgTest.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
@@ -43,6 +44,18 @@ protected:
     }
     TF_ApuracaoIcmsIPIDetalhe& Detalhe() { return *lista->Detalhe; }
     TQuery& Periodo() { return lista->MainTable; }
+    // Payment fields of every row of a summary, typed as the user would (posted per row).
+    static void Pagamento(TQuery& q, int obrigacao, const char* receita, const char* vencimento)
+    {
+        for (q.First(); !q.Eof(); q.Next()) {
+            if (!q.Editing()) q.Edit();
+            q.FieldByName("ID_TABELA_OBRIGACAO_ICMS").SetValue(Variant(obrigacao));
+            q.FieldByName("CODIGO_RECEITA_EFD").SetValue(Variant(receita));
+            q.FieldByName("DATA_VENCIMENTO_RECOLHER").SetValue(Variant(StrToDate(vencimento)));
+            q.Post();
+        }
+        q.First();
+    }
     // Moves the list to the period with the id.
     void VaiPara(int id)
     {

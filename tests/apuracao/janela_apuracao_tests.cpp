@@ -22,18 +22,6 @@ protected:
         return r;
     }
     static double Valor(TQuery& q, const char* coluna) { return q.FieldByName(coluna).AsFloat(); }
-    // Payment fields of every row of a summary, typed as the user would (posted per row).
-    static void Pagamento(TQuery& q, int obrigacao, const char* receita, const char* vencimento)
-    {
-        for (q.First(); !q.Eof(); q.Next()) {
-            if (!q.Editing()) q.Edit();
-            q.FieldByName("ID_TABELA_OBRIGACAO_ICMS").SetValue(Variant(obrigacao));
-            q.FieldByName("CODIGO_RECEITA_EFD").SetValue(Variant(receita));
-            q.FieldByName("DATA_VENCIMENTO_RECOLHER").SetValue(Variant(StrToDate(vencimento)));
-            q.Post();
-        }
-        q.First();
-    }
     void PagamentoIcms(TF_ApuracaoIcmsIPIDetalhe&, const Variant& obrigacao, const Variant& receita, const Variant& vencimento)
     {
         TQuery& m = Periodo();

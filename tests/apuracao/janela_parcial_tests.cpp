@@ -63,17 +63,6 @@ protected:
         return Scalar("SELECT max(id_apuracao_icms_parcial) FROM korvo_fis.relacionamento_apuracao_icms"
                       " WHERE id_apuracao_icms_principal = 2");
     }
-    static void Pagamento(TQuery& q, int obrigacao, const char* receita, const char* vencimento)
-    {
-        for (q.First(); !q.Eof(); q.Next()) {
-            if (!q.Editing()) q.Edit();
-            q.FieldByName("ID_TABELA_OBRIGACAO_ICMS").SetValue(Variant(obrigacao));
-            q.FieldByName("CODIGO_RECEITA_EFD").SetValue(Variant(receita));
-            q.FieldByName("DATA_VENCIMENTO_RECOLHER").SetValue(Variant(StrToDate(vencimento)));
-            q.Post();
-        }
-        q.First();
-    }
     void PagamentoParcial(const Variant& obrigacao, const Variant& receita, const Variant& vencimento)
     {
         if (!Linha().Editing()) Linha().Edit();

@@ -202,17 +202,6 @@ protected:
         caminho = CaminhoDoArquivo(nome);
         fs::remove(caminho);
     }
-    static void Pagamento(TQuery& q, int obrigacao, const char* receita, const char* vencimento)
-    {
-        for (q.First(); !q.Eof(); q.Next()) {
-            if (!q.Editing()) q.Edit();
-            q.FieldByName("ID_TABELA_OBRIGACAO_ICMS").SetValue(Variant(obrigacao));
-            q.FieldByName("CODIGO_RECEITA_EFD").SetValue(Variant(receita));
-            q.FieldByName("DATA_VENCIMENTO_RECOLHER").SetValue(Variant(StrToDate(vencimento)));
-            q.Post();
-        }
-        q.First();
-    }
     // Queues the run of the layout's generator window that the EFD tab opens, then presses the tab's button.
     template <class TJanela>
     void GeraPelaAbaEFD(TF_ApuracaoIcmsIPIDetalhe& d, bool& gerado)
