@@ -70,6 +70,23 @@ QFrame* TToolBarStrip::AddDivider(const char* name)
     return f;
 }
 
+QVBoxLayout* BuildSearchFrame(TForm& window, TToolBarStrip& tool, TSpeedButton*& ok, TSpeedButton*& cancela,
+                              TSpeedButton*& tabela)
+{
+    window.SetCaption("Pesquisa ");
+    window.resize(560, 380);
+    window.KeyPreview = true;
+    auto* outer = new QVBoxLayout(&window);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    tool = BuildToolBar(&window, outer);
+    ok = tool.AddButton("B_OK", "&OK");
+    cancela = tool.AddButton("B_Cancela", "&Cancela");
+    tabela = tool.AddButton("B_Tabela", "&Tabela");
+    tabela->hide();
+    return outer;
+}
+
 QWidget* BuildClient(QWidget* window, QVBoxLayout* outer)
 {
     auto* c = new QWidget(window);

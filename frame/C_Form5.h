@@ -28,6 +28,10 @@ struct TToolBarStrip {
 // Builds the strip at the top of the window's layout; the rest of the
 // window (Client) is below it.
 TToolBarStrip BuildToolBar(QWidget* window, QVBoxLayout* outer, const char* panelName = "Panel_ToolBar");
+// The frame of a search dialog: caption, size, the strip with "OK", "Cancela"
+// and the hidden "Tabela"; returns the layout the dialog goes on filling.
+QVBoxLayout* BuildSearchFrame(TForm& window, TToolBarStrip& tool, TSpeedButton*& ok, TSpeedButton*& cancela,
+                              TSpeedButton*& tabela);
 // A window with the strip and a client area under it: where a base window's
 // descendants put their controls.
 QWidget* BuildClient(QWidget* window, QVBoxLayout* outer);

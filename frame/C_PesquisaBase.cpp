@@ -17,17 +17,7 @@ struct Cursor {
 
 TF_PesquisaBase::TF_PesquisaBase(QWidget* owner, const char* name, Estilo estilo) : TForm(owner, name), estilo_(std::move(estilo))
 {
-    SetCaption("Pesquisa ");
-    resize(560, 380);
-    KeyPreview = true;
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    Tool = BuildToolBar(this, outer);
-    B_OK = Tool.AddButton("B_OK", "&OK");
-    B_Cancela = Tool.AddButton("B_Cancela", "&Cancela");
-    B_Tabela = Tool.AddButton("B_Tabela", "&Tabela");
-    B_Tabela->hide();
+    auto* outer = BuildSearchFrame(*this, Tool, B_OK, B_Cancela, B_Tabela);
 
     Panel1 = new QWidget(this);
     Panel1->setObjectName("Panel1");
