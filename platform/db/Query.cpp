@@ -661,20 +661,7 @@ void TQuery::Insert()
     CheckEditable();
     CheckBrowseMode();
     Fire(BeforeInsert);
-    Row row;
-    row.cur.resize(fields_.size());
-    row.old.resize(fields_.size());
-    row.status = TUpdateStatus::usInserted;
-    int64_t pos = rows_.empty() ? 0 : recNo_;
-    rows_.insert(rows_.begin() + pos, std::move(row));
-    recNo_ = pos;
-    eof_ = bof_ = false;
-    LoadRow();
-    state_ = TDataSetState::dsInsert;
-    Fire(OnNewRecord);
-    Notify(TDataEvent::DataSetChange);
-    Notify(TDataEvent::StateChange);
-    Fire(AfterInsert);
+    InsertRowAt(rows_.empty() ? 0 : recNo_);
 }
 
 void TQuery::Append()
@@ -683,12 +670,18 @@ void TQuery::Append()
     CheckBrowseMode();
     if (!rows_.empty()) recNo_ = static_cast<int64_t>(rows_.size());
     Fire(BeforeInsert);
+    InsertRowAt(static_cast<int64_t>(rows_.size()));
+}
+
+// A new empty row at the position, current and in insert state.
+void TQuery::InsertRowAt(int64_t pos)
+{
     Row row;
     row.cur.resize(fields_.size());
     row.old.resize(fields_.size());
     row.status = TUpdateStatus::usInserted;
-    rows_.push_back(std::move(row));
-    recNo_ = static_cast<int64_t>(rows_.size()) - 1;
+    rows_.insert(rows_.begin() + pos, std::move(row));
+    recNo_ = pos;
     eof_ = bof_ = false;
     LoadRow();
     state_ = TDataSetState::dsInsert;

@@ -240,6 +240,7 @@ private:
     PGresult* Run(const std::string& sql, bool usePrepared);
     void BuildFields(PGresult* res);
     void LoadRow();
+    void InsertRowAt(int64_t pos);
     void FetchBatch();
     void FreeResult();
 
