@@ -91,8 +91,12 @@ const ModeloLayout& ModeloDe(TslModeloLayout m)
     return modelos[0];
 }
 
-const char* const kCortar = "- - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - "
-                            "- - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - -";
+std::string LinhaCorte()
+{
+    std::string s;
+    for (int i = 0; i < 175; ++i) s += "- ";
+    return s;
+}
 
 // Draws one band: every position in design pixels, fonts in pixel heights.
 struct Desenho {
@@ -124,7 +128,7 @@ struct Desenho {
     {
         return b.AddImage(nome, PxMm(x), PxMm(y), PxMm(w), PxMm(h));
     }
-    void Cortar(double y) { Texto("lblCorte" + s, kCortar, 0, y, 718, 8, 7).Color = 0x606060; }
+    void Cortar(double y) { Texto("lblCorte" + s, LinhaCorte(), 0, y, 718, 8, 7).Color = 0x606060; }
 };
 
 // Logo images first, so that a name label kept over a logo is drawn on top of it.
@@ -231,11 +235,11 @@ void Ficha(Desenho& d, const ModeloLayout& m, int altura)
     d.Linha(0, B, 718);
     // Beneficiary: the fill places name and address (with or without an address line).
     d.Rotulo(t.beneficiario, 4, B + 1, 44, "lblCedente" + s);
-    d.Texto("txtNomeCedente" + s, "", 48, B + 1, m.parcela && recibo ? 246 : 488, 12, 11);
+    d.Texto("txtNomeCedente" + s, "", 48, B + 1, m.parcela && recibo ? 330 : 488, 12, 11);
     d.Texto("txtEnderecoCedente" + s, "", 48, B + 14, 488, 9, 7);
     if (m.parcela && recibo) {
-        d.Texto("txtCedenteRuaNumeroComplementoBairro", "", 300, B + 1, 236, 12, 11);
-        d.Texto("txtCedenteCEPEstado", "", 300, B + 13, 236, 12, 11);
+        d.Texto("txtCedenteRuaNumeroComplementoBairro", "", 344, B + 1, 192, 12, 11);
+        d.Texto("txtCedenteCEPEstado", "", 344, B + 13, 192, 12, 11);
     }
     d.Rotulo(recibo ? t.agenciaRecibo : t.agencia, 544, B + 1, 170);
     d.Texto("txtAgenciaCodigoCedente" + s, "", 544, B + 11, 170, 13, 11, false, TAlign::Right);
@@ -368,6 +372,8 @@ TslLayoutBoleto::TslLayoutBoleto(TslModeloLayout modelo)
             bandDetalheBeforePrint(b, imprime);
         };
 }
+
+TBoleto::TBoleto() : TslLayoutBoleto(TslModeloLayout::Boleto) {}
 
 void TslLayoutBoleto::bandDetalheBeforePrint(TReportBand& Sender, bool& PrintBand)
 {

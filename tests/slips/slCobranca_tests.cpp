@@ -85,6 +85,8 @@ TEST(FatorVencimento, ReiniciaEm2025)
         {1997, 10, 7, "0"},     {2000, 7, 3, "1000"},   {2025, 2, 21, "9999"},
         {2025, 2, 22, "1000"},  {2025, 2, 23, "1001"},  {1997, 10, 6, "-1"},
         {2025, 7, 1, "1129"},  // 6 days of February, 31+30+31+30 to July: 1000 + 129
+        // 2025-02-22 + 8999 days is 2049-10-13; the next day starts again at 1000, and again 9000 days later.
+        {2049, 10, 13, "9999"}, {2049, 10, 14, "1000"}, {2049, 10, 15, "1001"}, {2074, 6, 5, "1000"},
     };
     for (const auto& c : casos) EXPECT_EQ(CalcularFatorVencimento(EncodeDate(c.a, c.m, c.d)), c.f);
     EXPECT_EQ(CalcularFatorVencimento(TDateTime(45710.75)), "1000");

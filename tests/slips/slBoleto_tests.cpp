@@ -1,0 +1,275 @@
+// The printed slip: its layouts filled per bank, the PDF and image files, the
+// bar code and the PIX QR code read back from what was drawn.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QImage>
+#include <QProcess>
+#include <QStringList>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "frame/U_Preview.h"
+#include "report/ReportViewer.h"
+#include "slips/slCobranca.h"
+#include "support/Files.h"
+#include "ui/Dialogs.h"
+#include "ui/Forms.h"
+
+using namespace korvo;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Mensagem(const std::function<void()>& f)
+{
+    try { f(); } catch (const Exception& e) { return e.Message(); }
+    return "(no error)";
+}
+
+std::string Rodar(const QString& programa, const QStringList& args)
+{
+    QProcess p;
+    p.start(programa, args);
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput()).toStdString();
+}
+
+bool Contem(const std::string& texto, const std::string& parte) { return texto.find(parte) != std::string::npos; }
+
+// Each symbol zbarimg reads in a picture, as "I2/5:digits" or "QR-Code:text".
+std::vector<std::string> Simbolos(const std::string& png)
+{
+    std::string saida = Rodar("zbarimg", {"-q", QString::fromStdString(png)});
+    std::vector<std::string> out;
+    std::string linha;
+    for (char c : saida) {
+        if (c == '\n') { if (!linha.empty()) out.push_back(linha); linha.clear(); }
+        else linha += c;
+    }
+    if (!linha.empty()) out.push_back(linha);
+    return out;
+}
+
+class BoletoTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RegisterBankAdapters();
+        const char* anterior = std::getenv("TMPDIR");
+        tmpAnterior = anterior ? anterior : "";
+        temAnterior = anterior != nullptr;
+        raiz = fs::temp_directory_path() / ("korvo_boletos_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(raiz);
+        fs::create_directories(raiz);
+        ::setenv("TMPDIR", raiz.c_str(), 1);
+        DialogService::Instance().Reset();
+    }
+    void TearDown() override
+    {
+        if (temAnterior) ::setenv("TMPDIR", tmpAnterior.c_str(), 1);
+        else ::unsetenv("TMPDIR");
+        fs::remove_all(raiz);
+        DialogService::Instance().Reset();
+    }
+    fs::path Pasta() const { return raiz / ("korvo-boletos-" + std::to_string(::geteuid())); }
+
+    // A slip with every party filled; the bank's own fields are set per case.
+    static TslTitulo Titulo(const std::string& banco)
+    {
+        TslTitulo t;
+        auto& c = t.Cedente;
+        c.ContaBancaria.Banco.SetCodigo(banco);
+        c.ContaBancaria.CodigoAgencia = "0123";
+        c.TipoInscricao = tiPessoaJuridica;
+        c.NumeroCPFCGC = "12345678000195";
+        c.Nome = "Korvo Comércio Ltda";
+        c.RazaoSocial = "Korvo Comércio de Alimentos Ltda";
+        c.EnderecoCedente = "Rua das Flores, 100 - Centro - Curitiba/PR";
+        auto& s = t.Sacado;
+        s.TipoInscricao = tiPessoaFisica;
+        s.NumeroCPFCGC = "12345678909";
+        s.Nome = "Maria da Conceição";
+        s.Endereco.Rua = "Rua XV de Novembro";
+        s.Endereco.Numero = "1234";
+        s.Endereco.Complemento = "Apto 5";
+        s.Endereco.Bairro = "Centro";
+        s.Endereco.Cidade = "Curitiba";
+        s.Endereco.Estado = "PR";
+        s.Endereco.CEP = "80020310";
+        t.NumeroDocumento = "NF123";
+        t.DataDocumento = EncodeDate(2025, 1, 10);
+        t.Instrucoes.Add("Não receber após 30 dias do vencimento");
+        return t;
+    }
+
+    static TslTitulo Itau()
+    {
+        TslTitulo t = Titulo("341");
+        t.Cedente.ContaBancaria.NumeroConta = "45678";
+        t.Cedente.CodigoCedente = "12345";
+        t.Cedente.DigitoCodigoCedente = "6";
+        t.Carteira = "109";
+        t.NossoNumero = "12345678";
+        t.DataVencimento = EncodeDate(2025, 3, 3);
+        t.ValorDocumento = Currency::FromDouble(1234.56);
+        return t;
+    }
+    static TslTitulo Bradesco()
+    {
+        TslTitulo t = Titulo("237");
+        t.Cedente.ContaBancaria.NumeroConta = "0045678";
+        t.Cedente.CodigoCedente = "0045678";
+        t.Carteira = "09";
+        t.NossoNumero = "12345678";
+        t.DataVencimento = EncodeDate(2026, 12, 14);
+        t.ValorDocumento = Currency::FromDouble(98765.43);
+        return t;
+    }
+    static TslTitulo BancoDoBrasil()
+    {
+        TslTitulo t = Titulo("001");
+        t.Cedente.CodigoConvenio = "1234567";
+        t.Cedente.CodigoCedente = "1234567";
+        t.Carteira = "17";
+        t.NossoNumero = "12345678";
+        t.DataVencimento = EncodeDate(2025, 2, 22);
+        t.ValorDocumento = Currency::FromDouble(10.00);
+        return t;
+    }
+    static TslTitulo Caixa()
+    {
+        TslTitulo t = Titulo("104");
+        t.Cedente.CodigoCedente = "123456";
+        t.Cedente.DigitoCodigoCedente = "7";
+        t.Carteira = "RG";
+        t.NossoNumero = "14000000000012345";
+        t.DataVencimento = EncodeDate(2025, 6, 30);
+        t.ValorDocumento = Currency::FromDouble(500.00);
+        return t;
+    }
+    static TslTitulo Banestes()
+    {
+        TslTitulo t = Titulo("021");
+        t.Cedente.ContaBancaria.NumeroConta = "0000045678";
+        t.Cedente.ContaBancaria.DigitoConta = "9";
+        t.Cedente.CodigoCedente = "45678";
+        t.Cedente.DigitoCodigoCedente = "9";
+        t.Carteira = "11";
+        t.NossoNumero = "12345678";
+        t.DataVencimento = EncodeDate(2025, 8, 15);
+        t.ValorDocumento = Currency::FromDouble(765.43);
+        return t;
+    }
+    static TslTitulo HsbcSemRegistro()
+    {
+        TslTitulo t = Titulo("399");
+        t.CobrancaRegistrada = 0;
+        t.Cedente.CodigoCedente = "7654321";
+        t.DataJuliana = "0535";
+        t.NossoNumero = "12345678";
+        t.Parcela = "01/03";
+        t.DataVencimento = EncodeDate(2026, 2, 4);
+        t.ValorDocumento = Currency::FromDouble(250.00);
+        return t;
+    }
+
+    std::string Pdf(TslTitulo& t, const std::string& operacao = "")
+    {
+        TStrings msg;
+        return t.GerarPDF(operacao, "A", msg);
+    }
+
+    // The first page drawn at 300 per inch, and the symbols read from it.
+    std::vector<std::string> SimbolosDoPdf(const std::string& pdf)
+    {
+        std::string base = (raiz / "pagina").string();
+        Rodar("pdftoppm", {"-r", "300", "-png", "-gray", "-f", "1", "-l", "1", "-singlefile",
+                           QString::fromStdString(pdf), QString::fromStdString(base)});
+        return Simbolos(base + ".png");
+    }
+
+    fs::path raiz;
+    std::string tmpAnterior;
+    bool temAnterior = false;
+};
+
+struct Info { int paginas = 0; std::string tamanho; };
+Info PdfInfo(const std::string& pdf)
+{
+    Info i;
+    std::string s = Rodar("pdfinfo", {QString::fromStdString(pdf)});
+    std::smatch m;
+    if (std::regex_search(s, m, std::regex("Pages:\\s+(\\d+)"))) i.paginas = std::stoi(m[1]);
+    if (std::regex_search(s, m, std::regex("Page size:\\s+([^\\n]+)"))) i.tamanho = m[1];
+    return i;
+}
+
+} // namespace
+
+// Bar codes and typeable lines worked out by hand from the banks' free fields:
+// bank, currency 9, check digit (M11 weights 2..9, 0/10/11 -> 1), due-date factor
+// (days since 1997-10-07, again from 1000 on 2025-02-22), ten digits of cents,
+// then the 25 free positions.
+TEST_F(BoletoTest, CadaLayoutEmPdfComLinhaTextosEBarras)
+{
+    struct Caso {
+        const char* nome;
+        TslTitulo titulo;
+        const char* codigo;
+        const char* linha;
+        std::vector<std::string> textos;
+    };
+    std::vector<Caso> casos = {
+        // 341: 109 12345678 DAC 7 (M10 of 0123 45678 109 12345678) 0123 45678 2 (M10 of 012345678) 000;
+        // factor 1009 (nine days after 2025-02-22).
+        {"341", Itau(), "34191100900001234561091234567870123456782000",
+         "34191.09123 34567.870125 34567.820005 1 10090000123456",
+         {"341-7", "Local de Pagamento (ATÉ O VENCIMENTO PAGUE PREFERENCIALMENTE NO ITAU)", "109/12345678-7",
+          "0123/12345-6", "1.234,56", "Recibo do Pagador", "KORVO COMÉRCIO LTDA", "MARIA DA CONCEIÇÃO",
+          "CPF: 123.456.789-09", "80020-310", "RUA XV DE NOVEMBRO, 1234", "Não receber após 30 dias do vencimento",
+          "Autenticação mecânica - Ficha de Compensação", "PAGÁVEL EM QUALQUER BANCO ATÉ O VENCIMENTO"}},
+        // 237: agency 0123, portfolio 09, own number 00012345678, account 0045678, 0; factor 1660.
+        {"237", Bradesco(), "23794166000098765430123090001234567800456780",
+         "23790.12301 90001.234567 78004.567802 4 16600009876543",
+         {"237-2", "BRADESCO S.A.", "Local de Pagamento (Pagável preferencialmente em qualquer Agência BRADESCO S.A.)",
+          "98.765,43", "14/12/2026"}},
+        // 001, agreement of seven: six zeros, own number in 17, portfolio 17; factor 1000.
+        {"001", BancoDoBrasil(), "00191100000000010000000000000000001234567817",
+         "00190.00009 00000.000000 12345.678176 1 10000000001000",
+         {"001-9", "Local de Pagamento", "10,00", "00000000012345678", "22/02/2025"}},
+        // 104 on its own layout: code 1234567, own number 14000000000012345 laid out 000 1 000 4 000012345, M11 0.
+        {"104", Caixa(), "10497112800000500001234567000100040000123450",
+         "10491.23456 67000.100049 00001.234509 7 11280000050000",
+         {"104-0", "500,00", "14000000000012345-0", "0123/123456-7", "SAC CAIXA: 0800 726 0101",
+          "Instruções (Texto de Responsabilidade do Beneficiário)", "(+) Mora/Multa/Juros"}},
+        // 021 on its own layout: 12345678 00000456789 4 021 and the key digits 5 4.
+        {"021", Banestes(), "02194117400000765431234567800000456789402154",
+         "02191.23452 67800.000456 67894.021541 4 11740000076543",
+         {"021-3", "CHAVE ASBACE: 1234567800000456789402154", "765,43", "12345678-90"}},
+        // 399 not registered: code 7654321, own number less its last three in 13, Julian date 0535, 2.
+        {"399", HsbcSemRegistro(), "39991134700000250007654321000000001234505352",
+         "39997.65435 21000.000006 12345.053529 1 13470000025000",
+         {"399-9", "CNR - COBRANÇA NÃO REGISTRADA", "Recibo do Sacado", "REAL", "01/03", "Cedente",
+          "Local de Pagamento (Pagar preferencialmente em agência do HSBC)"}},
+    };
+    for (auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        std::string pdf = Pdf(c.titulo);
+        Info info = PdfInfo(pdf);
+        EXPECT_EQ(info.paginas, 1);
+        EXPECT_TRUE(Contem(info.tamanho, "595") && Contem(info.tamanho, "842") && Contem(info.tamanho, "A4")) << info.tamanho;
+        std::string texto = test::PdfText(pdf);
+        EXPECT_TRUE(Contem(texto, c.linha)) << texto;
+        for (const auto& x : c.textos) EXPECT_TRUE(Contem(texto, x)) << x << "\n" << texto;
+        if (std::getenv("KORVO_GUARDAR_BOLETO")) fs::copy_file(pdf, std::string(std::getenv("KORVO_GUARDAR_BOLETO")) + c.nome + ".pdf", fs::copy_options::overwrite_existing);
+        std::vector<std::string> simbolos = SimbolosDoPdf(pdf);
+        EXPECT_EQ(simbolos, std::vector<std::string>{std::string("I2/5:") + c.codigo});
+    }
+}
