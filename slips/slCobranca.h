@@ -340,6 +340,8 @@ public:
     TLayoutArquivo LayoutArquivo = laCNAB400;
     TTipoMovimento TipoMovimento = tmRetorno;
     TslTituloList Titulos;
+    // Details of the last return that could not be read, each as "Linha N: cause".
+    TStrings ErrosRetorno;
 
     bool GerarRemessa();
     bool LerRetorno();
