@@ -165,7 +165,9 @@ QImage PaginaImagem(TslLayoutBoleto& l)
     QImage img(794, 1123, QImage::Format_RGB32);
     img.fill(Qt::white);
     QPainter p(&img);
+    // Bars keep whole pixels: a smoothed stretch turns them grey and the threshold eats them.
     p.setRenderHint(QPainter::TextAntialiasing, false);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     p.scale(794.0 / 2100.0, 1123.0 / 2970.0);
     if (l.PageCount() > 0) l.DrawPage(p, 0);
     p.end();

@@ -268,8 +268,240 @@ TEST_F(BoletoTest, CadaLayoutEmPdfComLinhaTextosEBarras)
         std::string texto = test::PdfText(pdf);
         EXPECT_TRUE(Contem(texto, c.linha)) << texto;
         for (const auto& x : c.textos) EXPECT_TRUE(Contem(texto, x)) << x << "\n" << texto;
-        if (std::getenv("KORVO_GUARDAR_BOLETO")) fs::copy_file(pdf, std::string(std::getenv("KORVO_GUARDAR_BOLETO")) + c.nome + ".pdf", fs::copy_options::overwrite_existing);
         std::vector<std::string> simbolos = SimbolosDoPdf(pdf);
         EXPECT_EQ(simbolos, std::vector<std::string>{std::string("I2/5:") + c.codigo});
     }
+}
+
+TEST_F(BoletoTest, QrCodePixDesenhadoDoTextoDoBoleto)
+{
+    // A BR Code as the PIX routines leave it in the slip.
+    const std::string brcode =
+        "00020101021226860014br.gov.bcb.pix2564pix.example.com.br/qr/v2/cobv/9d36b84f-c70b-478f-b95c-12729b90ca255204"
+        "000053039865406123.455802BR5919KORVO COMERCIO LTDA6008CURITIBA62070503***6304B1C2";
+    TslTitulo t = Itau();
+    t.EmissaoQrCode.Gerar = 1;
+    t.QRCodePix.QrCode = brcode;
+    std::string pdf = Pdf(t);
+    std::vector<std::string> simbolos = SimbolosDoPdf(pdf);
+    std::sort(simbolos.begin(), simbolos.end());
+    // One QR code on the payer's receipt, one on the compensation form.
+    EXPECT_EQ(simbolos, (std::vector<std::string>{"I2/5:34191100900001234561091234567870123456782000",
+                                                  "QR-Code:" + brcode, "QR-Code:" + brcode}));
+
+    // Without the flag, or without the text, no QR code is drawn.
+    for (int caso = 0; caso < 2; ++caso) {
+        TslTitulo s = Itau();
+        s.EmissaoQrCode.Gerar = caso == 0 ? 0 : 1;
+        s.QRCodePix.QrCode = caso == 0 ? brcode : "";
+        EXPECT_EQ(SimbolosDoPdf(Pdf(s)), std::vector<std::string>{"I2/5:34191100900001234561091234567870123456782000"});
+    }
+}
+
+TEST_F(BoletoTest, BitmapDoQrCodeUmPixelPorModulo)
+{
+    // 20 bytes need version 2 at level M: 25 modules and a quiet zone of one on each side.
+    QImage img;
+    PintarQrCodeBitmap("00020126580014br.gov", img, qrUTF8NoBOM);
+    ASSERT_EQ(img.width(), 27);
+    ASSERT_EQ(img.height(), 27);
+    for (int i = 0; i < 27; ++i) {
+        EXPECT_EQ(img.pixel(i, 0) & 0xFFFFFF, 0xFFFFFFu);
+        EXPECT_EQ(img.pixel(0, i) & 0xFFFFFF, 0xFFFFFFu);
+        EXPECT_EQ(img.pixel(26, i) & 0xFFFFFF, 0xFFFFFFu);
+    }
+    // The finder pattern: dark ring of seven modules, light ring inside it, dark core.
+    EXPECT_EQ(img.pixel(1, 1) & 0xFFFFFF, 0u);
+    EXPECT_EQ(img.pixel(7, 7) & 0xFFFFFF, 0u);
+    EXPECT_EQ(img.pixel(2, 2) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(img.pixel(4, 4) & 0xFFFFFF, 0u);
+    std::string png = (raiz / "qr.png").string();
+    ASSERT_TRUE(img.scaled(27 * 8, 27 * 8).save(QString::fromStdString(png)));
+    EXPECT_EQ(Simbolos(png), std::vector<std::string>{"QR-Code:00020126580014br.gov"});
+}
+
+TEST_F(BoletoTest, ArquivoNaPastaPrivadaComNomeSeguro)
+{
+    struct Caso { const char* documento; const char* limpo; };
+    const Caso casos[] = {
+        {"../../etc/passwd", "______etc_passwd"}, {"NF 1/2025", "NF_1_2025"}, {"..", "__"},
+        {"a\\b:c*?\"<>|", "a_b_c______"},         {"Ação-7_x", "A__o-7_x"},  {"", ""},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.documento);
+        TslTitulo t = Itau();
+        t.NumeroDocumento = c.documento;
+        TDateTime antes = Now();
+        std::string caminho = Pdf(t);
+        fs::path p(caminho);
+        EXPECT_EQ(p.parent_path(), Pasta());
+        std::string nome = p.filename().string();
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(nome, m, std::regex("Tit12345678(.*)([0-9]{14})\\.pdf"))) << nome;
+        EXPECT_EQ(m[1].str(), c.limpo);
+        // The digits of the date and time written as "dd/mm/yyyy hh:nn:ss".
+        std::string d = m[2].str();
+        EXPECT_EQ(d.substr(0, 8), FormatDateTime("ddmmyyyy", antes));
+        EXPECT_TRUE(fs::is_regular_file(p));
+        EXPECT_TRUE(Contem(test::PdfText(caminho), "34191.09123 34567.870125 34567.820005 1 10090000123456"));
+    }
+    struct stat st {};
+    ASSERT_EQ(::lstat(Pasta().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    for (const auto& e : fs::directory_iterator(Pasta())) {
+        ASSERT_EQ(::lstat(e.path().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << e.path();
+    }
+}
+
+TEST_F(BoletoTest, ArquivoNuncaSobreOutroNemPorLink)
+{
+    // Links in the folder under every name the next seconds could give: none is followed.
+    fs::create_directories(Pasta());
+    fs::permissions(Pasta(), fs::perms::owner_all, fs::perm_options::replace);
+    fs::path alvo = raiz / "alvo.txt";
+    { std::ofstream(alvo) << "intacto"; }
+    TDateTime agora = Now();
+    for (int s = 0; s < 6; ++s) {
+        TDateTime quando(agora.Value() + s / 86400.0);
+        fs::create_symlink(alvo, Pasta() / ("Tit12345678NF123" + FormatDateTime("ddmmyyyyhhnnss", quando) + ".pdf"));
+    }
+    TslTitulo t = Itau();
+    std::string caminho = Pdf(t);
+    EXPECT_TRUE(std::regex_search(caminho, std::regex("Tit12345678NF123[0-9]{14}_2\\.pdf$"))) << caminho;
+    EXPECT_FALSE(fs::is_symlink(caminho));
+    EXPECT_EQ(test::ReadFile(alvo.string()), "intacto");
+
+    // A folder that is a link is refused, and nothing is written where it points.
+    fs::remove_all(Pasta());
+    fs::path outra = raiz / "outra";
+    fs::create_directories(outra);
+    fs::create_directory_symlink(outra, Pasta());
+    EXPECT_THROW(Pdf(t), EInOutError);
+    EXPECT_TRUE(fs::is_empty(outra));
+}
+
+TEST_F(BoletoTest, NossoNumeroInvalidoNaoGeraArquivo)
+{
+    for (const char* nn : {"", "00000"}) {
+        TslTitulo t = Itau();
+        t.NossoNumero = nn;
+        TStrings msg{"anterior"};
+        EXPECT_EQ(Mensagem([&] { t.GerarPDF("", "A", msg); }), std::string("Nosso Número em branco ou Inválido (") + nn + ")!");
+        EXPECT_EQ(msg.Lines(), std::vector<std::string>{"anterior"});
+        EXPECT_EQ(Mensagem([&] { t.ImagemBoleto(); }), std::string("Nosso Número em branco ou Inválido (") + nn + ")!");
+    }
+    TslTitulo t = Itau();
+    t.NossoNumero = "12A";
+    EXPECT_THROW(t.ImagemBoleto(), EConvertError);
+    EXPECT_TRUE(!fs::exists(Pasta()) || fs::is_empty(Pasta()));
+    TslTitulo semBanco = Itau();
+    semBanco.Cedente.ContaBancaria.Banco.SetCodigo("999");
+    EXPECT_EQ(Mensagem([&] { semBanco.Visualizar(); }), "O banco 999 não está disponível");
+}
+
+TEST_F(BoletoTest, GerarPdfVisualizaImprimeOuSoSalva)
+{
+    TslTitulo t = Itau();
+    t.GeraObsevacaoPadraoVariaveis = 1;
+    t.DataProtesto = EncodeDate(2025, 3, 20);
+    t.ValorAbatimento = Currency::FromDouble(10);
+    t.ValorDesconto = Currency::FromDouble(1234.5);
+    t.ValorMoraJuros = Currency::FromDouble(0.41);
+    t.DataMoraJuros = EncodeDate(2025, 3, 4);
+    const std::vector<std::string> esperadas = {
+        "Protestar em 20/03/2025",
+        "Conceder abatimento de R$ 10,00 para pagamento até 03/03/2025",
+        "Conceder desconto de R$ 1.234,50",
+        "Cobrar juros de R$ 0,41 por dia de atraso para pagamento a partir de 04/03/2025",
+        "Não receber após 30 dias do vencimento"};
+
+    // "V": saved and shown in the preview, zoomed to the whole page.
+    bool abriu = false;
+    TZoomSetting zoom = TZoomSetting::PageWidth;
+    int paginas = 0;
+    TForm::QueueModalScript([&](TForm& f) {
+        auto* p = dynamic_cast<TF_Preview*>(&f);
+        abriu = p != nullptr;
+        if (p) {
+            zoom = p->ppViewer1->ZoomSetting();
+            p->ppViewer1->Generate();
+            paginas = p->ppViewer1->PageCount();
+        }
+        f.close();
+    });
+    TStrings msg{"velha"};
+    std::string v = t.GerarPDF("V", "", msg);
+    EXPECT_TRUE(abriu);
+    EXPECT_EQ(zoom, TZoomSetting::WholePage);
+    EXPECT_EQ(paginas, 1);
+    EXPECT_EQ(msg.Lines(), esperadas);
+    std::string texto = test::PdfText(v);
+    for (const auto& l : esperadas) EXPECT_TRUE(Contem(texto, l)) << l;
+
+    // "Imprimir": saved and printed (the scripted printer writes a PDF).
+    std::string impresso = (raiz / "impresso.pdf").string();
+    DialogService::Instance().QueueTextAnswer(impresso);
+    std::string i = t.GerarPDF("Imprimir", "A", msg);
+    EXPECT_TRUE(fs::exists(i));
+    EXPECT_EQ(PdfInfo(impresso).paginas, 1);
+    EXPECT_TRUE(Contem(test::PdfText(impresso), "34191.09123 34567.870125 34567.820005 1 10090000123456"));
+
+    // Anything else only saves.
+    EXPECT_EQ(TForm::PendingModalScripts(), 0u);
+    for (const char* op : {"X", ""}) EXPECT_TRUE(fs::exists(t.GerarPDF(op, "A", msg)));
+    EXPECT_EQ(TForm::PendingModalScripts(), 0u);
+
+    // Visualizar and Imprimir on their own.
+    abriu = false;
+    TForm::QueueModalScript([&](TForm& f) { abriu = dynamic_cast<TF_Preview*>(&f) != nullptr; f.close(); });
+    t.Visualizar();
+    EXPECT_TRUE(abriu);
+    std::string impresso2 = (raiz / "impresso2.pdf").string();
+    DialogService::Instance().QueueTextAnswer(impresso2);
+    t.Imprimir();
+    EXPECT_TRUE(Contem(test::PdfText(impresso2), "Recibo do Pagador"));
+}
+
+TEST_F(BoletoTest, QuatroPartesEmDuasPaginas)
+{
+    TslTitulo t = Itau();
+    t.ImprimeComprovanteEntrega = aSim;
+    t.ImprimeFichaRegistro = tSim;
+    std::string pdf = Pdf(t);
+    Info info = PdfInfo(pdf);
+    EXPECT_EQ(info.paginas, 2);
+    EXPECT_TRUE(Contem(info.tamanho, "A4")) << info.tamanho;
+    std::string texto = test::PdfText(pdf);
+    for (const char* x : {"Comprovante de Entrega", "Recebi(emos) o bloqueto", "Mudou-se", "Não existe n. indicado", "Ficha de Registro",
+                          "Motivos de não entrega(para uso da empresa entregadora)", "Recibo do Pagador",
+                          "Autenticação mecânica - Ficha de Compensação"})
+        EXPECT_TRUE(Contem(texto, x)) << x;
+    // The defaults print the payer's receipt and the compensation form only.
+    TslTitulo padrao = Itau();
+    std::string so = test::PdfText(Pdf(padrao));
+    EXPECT_FALSE(Contem(so, "Comprovante de Entrega"));
+    EXPECT_FALSE(Contem(so, "Ficha de Registro"));
+}
+
+TEST_F(BoletoTest, ImagensDoBoleto)
+{
+    // Bank 104 has a layout of its own, but its image is drawn on the common one.
+    for (TslTitulo t : {Itau(), Caixa()}) {
+        QImage img = t.ImagemBoleto();
+        EXPECT_EQ(img.width(), 794);
+        EXPECT_EQ(img.height(), 1123);
+        EXPECT_EQ(img.format(), QImage::Format_Mono);
+        QImage ficha = t.ImagemFichaCompensacao();
+        EXPECT_EQ(ficha.width(), 794);
+        EXPECT_EQ(ficha.height(), 404);
+    }
+    TslTitulo t = Itau();
+    std::string png = t.GerarImagem();
+    EXPECT_EQ(fs::path(png).parent_path(), Pasta());
+    EXPECT_TRUE(std::regex_search(png, std::regex("/Tit12345678NF123[0-9]{14}\\.png$"))) << png;
+    QImage lido(QString::fromStdString(png));
+    EXPECT_EQ(lido.size(), QSize(794, 1123));
+    // The monochrome picture as saved still reads as the slip's bar code.
+    EXPECT_EQ(Simbolos(png), std::vector<std::string>{"I2/5:34191100900001234561091234567870123456782000"});
 }
