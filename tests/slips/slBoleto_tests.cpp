@@ -505,3 +505,210 @@ TEST_F(BoletoTest, ImagensDoBoleto)
     // The monochrome picture as saved still reads as the slip's bar code.
     EXPECT_EQ(Simbolos(png), std::vector<std::string>{"I2/5:34191100900001234561091234567870123456782000"});
 }
+
+namespace {
+int Ocorrencias(const std::string& texto, const std::string& parte)
+{
+    int n = 0;
+    for (size_t p = texto.find(parte); p != std::string::npos; p = texto.find(parte, p + 1)) ++n;
+    return n;
+}
+} // namespace
+
+// The filling rules that differ by bank, read back from the PDF text.
+TEST_F(BoletoTest, RegrasDePreenchimentoPorBanco)
+{
+    struct Caso {
+        const char* nome;
+        std::function<TslTitulo()> titulo;
+        std::vector<std::string> presentes;
+        std::vector<std::string> ausentes;
+    };
+    auto comValores = [](TslTitulo t, int registrada) {
+        t.CobrancaRegistrada = registrada;
+        t.DescontoAbatimento = Currency::FromDouble(5.11);
+        t.ValorCobrado = Currency::FromDouble(7.22);
+        t.ValorOutrosCreditos = Currency::FromDouble(3.33);
+        return t;
+    };
+    std::vector<Caso> casos = {
+        {"341 registrada", [&] { return comValores(Itau(), 1); },
+         {"5,11", "7,22", "3,33", "(-) Outras Deduções", "(+) Outros Acréscimos"}, {}},
+        // Unregistered 341: the value column goes blank, the write-off code stays.
+        {"341 sem registro", [&] { return comValores(Itau(), 0); },
+         {"(-) Desconto/Abatimento", "(=) Valor Cobrado", "Código de Baixa"},
+         {"5,11", "7,22", "3,33", "(-) Outras Deduções", "(+) Outros Acréscimos"}},
+        {"033 carteira 101", [&] {
+             TslTitulo t = Titulo("033");
+             t.Carteira = "101";
+             t.NossoNumero = "1234567";
+             t.Cedente.CodigoCedente = "7654321";
+             t.DataVencimento = EncodeDate(2025, 5, 5);
+             t.ValorDocumento = Currency::FromDouble(1);
+             return t;
+         },
+         {"RCR", "033-7", "Local de Pagamento (Pagável preferencialmente em qualquer Agência Santander)"}, {}},
+        {"237 correspondente 229", [&] {
+             TslTitulo t = Bradesco();
+             t.Cedente.ContaBancaria.BancoCorrespondente = "229";
+             return t;
+         },
+         {"237-2", "Local de Pagamento"}, {"Local de Pagamento (", "237-4"}},
+        {"237 correspondente 707", [&] {
+             TslTitulo t = Bradesco();
+             t.Cedente.ContaBancaria.BancoCorrespondente = "707";
+             t.ImprimeComprovanteEntrega = aSim;
+             return t;
+         },
+         {"237-4", "KORVO COMÉRCIO LTDA / BANCO DAYCOVAL S.A"}, {"Local de Pagamento ("}},
+        {"094 com comprovante", [&] {
+             TslTitulo t = Titulo("094");
+             t.NossoNumero = "12345678";
+             t.Carteira = "1";
+             t.DataVencimento = EncodeDate(2025, 5, 5);
+             t.ValorDocumento = Currency::FromDouble(1);
+             t.ImprimeComprovanteEntrega = aSim;
+             return t;
+         },
+         {"094-9", "094-1", "Comprovante de Entrega"}, {}},
+        {"594", [&] {
+             TslTitulo t = Titulo("594");
+             t.NossoNumero = "12345678";
+             t.Carteira = "1";
+             t.DataVencimento = EncodeDate(2025, 5, 5);
+             t.ValorDocumento = Currency::FromDouble(1);
+             return t;
+         },
+         {"ASA", "Local de Pagamento (Pagável preferencialmente em qualquer Agência ASA)"}, {"ASA SCD."}},
+        // Registered 399 prints on the common layout, with its currency and kind.
+        {"399 registrada", [&] {
+             TslTitulo t = Titulo("399");
+             t.NossoNumero = "12345678";
+             t.Cedente.ContaBancaria.NumeroConta = "12345";
+             t.Cedente.ContaBancaria.DigitoConta = "67";
+             t.DataVencimento = EncodeDate(2025, 5, 5);
+             t.ValorDocumento = Currency::FromDouble(1);
+             return t;
+         },
+         {"REAL", "PD", "Recibo do Pagador", "Local de Pagamento (Pagar preferencialmente em agência do HSBC)",
+          "0123/12345-67"},
+         {"Recibo do Sacado", "CNR - COBRANÇA NÃO REGISTRADA"}},
+        {"avalista pessoa", [&] {
+             TslTitulo t = Itau();
+             t.SacadoAvalista.Nome = "José Avalista";
+             t.SacadoAvalista.TipoInscricao = tiPessoaFisica;
+             t.SacadoAvalista.NumeroCPFCGC = "98765432100";
+             return t;
+         },
+         {"Sacador / Avalista", "JOSÉ AVALISTA", "CPF: 987.654.321-00"}, {"CNPJ: 98"}},
+        {"avalista empresa", [&] {
+             TslTitulo t = Itau();
+             t.SacadoAvalista.Nome = "Avalista SA";
+             t.SacadoAvalista.TipoInscricao = tiPessoaJuridica;
+             t.SacadoAvalista.NumeroCPFCGC = "12.345.678/0001-95";
+             return t;
+         },
+         {"AVALISTA SA", "CNPJ: 12.345.678/0001-95"}, {}},
+        {"sem avalista", [&] { return Itau(); }, {}, {"Sacador / Avalista"}},
+        {"pagador outro documento", [&] {
+             TslTitulo t = Itau();
+             t.Sacado.TipoInscricao = tiOutro;
+             t.Sacado.NumeroCPFCGC = "EX-123/45";
+             return t;
+         },
+         {"EX-123/45"}, {"CPF: "}},
+        {"pagador empresa", [&] {
+             TslTitulo t = Itau();
+             t.Sacado.TipoInscricao = tiPessoaJuridica;
+             t.Sacado.NumeroCPFCGC = "12345678000195";
+             return t;
+         },
+         {"CNPJ: 12.345.678/0001-95"}, {"CPF: "}},
+        {"responsabilidade do sacador", [&] {
+             TslTitulo t = Itau();
+             t.Cedente.ContaBancaria.BoletoResponsabilidade = "S";
+             return t;
+         },
+         {"Instruções (Todas as informações deste bloqueto são de exclusiva responsabilidade do Sacador/Avalista.)"},
+         {"responsabilidade do beneficiário"}},
+        {"cessão fiduciária", [&] {
+             TslTitulo t = Bradesco();
+             t.Cedente.ContaBancaria.BancoCorrespondente = "320";
+             t.Cedente.ContaBancaria.CodigoAgenciaCorrespondente = "45";
+             t.Cedente.Endereco.Rua = "Rua das Flores";
+             t.Cedente.Endereco.Numero = "100";
+             t.Cedente.Endereco.CEP = "80010000";
+             t.Cedente.Endereco.Bairro = "Centro";
+             t.Cedente.Endereco.Cidade = "Curitiba";
+             t.Cedente.Endereco.Estado = "PR";
+             return t;
+         },
+         {"Titulo cedido fiduciariamente, não pagar diretamente a Korvo Comércio de Alimentos Ltda",
+          "Korvo Comércio de Alimentos Ltda CNPJ: 12345678000195", "Rua das Flores, 100 - 80010000 Centro Curitiba PR"},
+         {}},
+        {"sem endereço do beneficiário", [&] {
+             TslTitulo t = Itau();
+             t.Cedente.EnderecoCedente.clear();
+             return t;
+         },
+         {"KORVO COMÉRCIO LTDA"}, {"Rua das Flores, 100"}},
+    };
+    for (auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TslTitulo t = c.titulo();
+        std::string texto = test::PdfText(Pdf(t));
+        for (const auto& x : c.presentes) EXPECT_TRUE(Contem(texto, x)) << x << "\n" << texto;
+        for (const auto& x : c.ausentes) EXPECT_FALSE(Contem(texto, x)) << x << "\n" << texto;
+    }
+}
+
+TEST_F(BoletoTest, LinhaDigitavelNoReciboETituloDoRelatorio)
+{
+    const std::string linha = "34191.09123 34567.870125 34567.820005 1 10090000123456";
+    TslTitulo t = Itau();
+    std::string texto = test::PdfText(Pdf(t));
+    EXPECT_EQ(Ocorrencias(texto, linha), 1);
+    EXPECT_TRUE(Contem(texto, "Recibo do Pagador"));
+    t.Cedente.LinhaDigitavelRecibPagador = "1";
+    texto = test::PdfText(Pdf(t));
+    EXPECT_EQ(Ocorrencias(texto, linha), 2);
+    EXPECT_TRUE(Contem(texto, "Recibo Pagador"));
+    EXPECT_FALSE(Contem(texto, "Recibo do Pagador"));
+    // Bank 104 always shows it on the receipt.
+    TslTitulo c = Caixa();
+    EXPECT_EQ(Ocorrencias(test::PdfText(Pdf(c)), "10491.23456 67000.100049 00001.234509 7 11280000050000"), 2);
+
+    // The report title names document, bank and payer; the unregistered layout words it its own way.
+    std::string info = Rodar("pdfinfo", {QString::fromStdString(Pdf(t))});
+    EXPECT_TRUE(Contem(info, "Cobrança - NF123  Banco Itaú S.A. - Sacado: Maria da Conceição")) << info;
+    TslTitulo h = HsbcSemRegistro();
+    info = Rodar("pdfinfo", {QString::fromStdString(Pdf(h))});
+    EXPECT_TRUE(Contem(info, "Cobrança - NF123 - HSBC - Sacado: Maria da Conceição")) << info;
+}
+
+TEST_F(BoletoTest, InstrucoesDoBanco329AntesDasObservacoes)
+{
+    for (const char* banco : {"329", "341"}) {
+        SCOPED_TRACE(banco);
+        TslTitulo t = banco == std::string("341") ? Itau() : Titulo("329");
+        if (t.NossoNumero.empty()) {
+            t.NossoNumero = "12345678";
+            t.Carteira = "1";
+            t.DataVencimento = EncodeDate(2025, 5, 5);
+            t.ValorDocumento = Currency::FromDouble(1);
+        }
+        t.GeraObsevacaoPadraoVariaveis = 1;
+        t.DataProtesto = EncodeDate(2025, 6, 1);
+        TStrings msg;
+        t.GerarPDF("", "A", msg);
+        std::vector<std::string> esperado = {"Protestar em 01/06/2025", "Não receber após 30 dias do vencimento"};
+        if (std::string(banco) == "329") std::swap(esperado[0], esperado[1]);
+        EXPECT_EQ(msg.Lines(), esperado);
+    }
+    // Without the flag only the slip's own lines are printed.
+    TslTitulo t = Itau();
+    t.DataProtesto = EncodeDate(2025, 6, 1);
+    TStrings msg;
+    t.GerarPDF("", "A", msg);
+    EXPECT_EQ(msg.Lines(), std::vector<std::string>{"Não receber após 30 dias do vencimento"});
+}
