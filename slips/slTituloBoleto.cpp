@@ -94,10 +94,18 @@ std::string Digitos(const std::string& s)
     return d;
 }
 
-// A mask over the number's digits, so that punctuation stored with it cannot shift them.
-std::string Cpf(const std::string& n) { return AplicarMascara("!000\\.000\\.000\\-00;0; ", Digitos(n)); }
-std::string Cnpj(const std::string& n) { return AplicarMascara("!00\\.000\\.000\\/0000\\-00;0; ", Digitos(n)); }
-std::string Cep(const std::string& n) { return AplicarMascara("00000-000;0; ", Digitos(n)); }
+// A mask over the number's digits, so that punctuation stored with it cannot
+// shift them. A number stored without its leading zeros gets them back; one
+// longer than the mask is printed as it is rather than losing digits.
+std::string Mascara(const std::string& mascara, size_t largura, const std::string& n)
+{
+    std::string d = Digitos(n);
+    if (d.empty() || d.size() > largura) return d;
+    return AplicarMascara(mascara, std::string(largura - d.size(), '0') + d);
+}
+std::string Cpf(const std::string& n) { return Mascara("!000\\.000\\.000\\-00;0; ", 11, n); }
+std::string Cnpj(const std::string& n) { return Mascara("!00\\.000\\.000\\/0000\\-00;0; ", 14, n); }
+std::string Cep(const std::string& n) { return Mascara("00000-000;0; ", 8, n); }
 
 class Preenchimento {
 public:
@@ -291,8 +299,8 @@ private:
         Set("txtCodigoBanco" + p, CodigoBanco(p));
         TextoLocal(p);
         Set("txtDataVencimento" + p, Data(t_.DataVencimento));
-        Set("txtNomeCedente" + p, Maiusculas(t_.Cedente.Nome) +
-                                      (conta_.BancoCorrespondente == "707" ? " / BANCO DAYCOVAL S.A" : std::string()));
+        const bool daycoval = conta_.BancoCorrespondente == "707" && r_.nomeCedente != NomeCedente::SoNome;
+        Set("txtNomeCedente" + p, Maiusculas(t_.Cedente.Nome) + (daycoval ? " / BANCO DAYCOVAL S.A" : std::string()));
         Set("txtAgenciaCodigoCedente" + p, agencia_);
         Set("txtNumeroDocumento" + p, t_.NumeroDocumento);
         Set("txtDataProcessamento" + p, Data(korvo::Date()));

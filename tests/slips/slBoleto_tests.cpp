@@ -617,6 +617,17 @@ TEST_F(BoletoTest, RegrasDePreenchimentoPorBanco)
              return t;
          },
          {"EX-123/45"}, {"CPF: "}},
+        // Masks keep every digit: leading zeros come back, an overlong number is not cut.
+        {"números sem zeros à esquerda", [&] {
+             TslTitulo t = Itau();
+             t.Sacado.NumeroCPFCGC = "1234567890";
+             t.Sacado.Endereco.CEP = "1310100";
+             t.SacadoAvalista.Nome = "Avalista";
+             t.SacadoAvalista.TipoInscricao = tiPessoaFisica;
+             t.SacadoAvalista.NumeroCPFCGC = "123456789012";
+             return t;
+         },
+         {"CPF: 012.345.678-90", "01310-100", "CPF: 123456789012"}, {}},
         {"pagador empresa", [&] {
              TslTitulo t = Itau();
              t.Sacado.TipoInscricao = tiPessoaJuridica;
