@@ -3,6 +3,8 @@
 #include <QFont>
 #include <QPainter>
 
+#include <map>
+
 #include "ui/Application.h"
 
 namespace korvo {

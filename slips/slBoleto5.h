@@ -3,8 +3,8 @@
 // (delivery receipt, payer's receipt, registration form, compensation form).
 #include <QImage>
 
-#include <map>
 #include <string>
+#include <vector>
 
 #include "report/Report.h"
 

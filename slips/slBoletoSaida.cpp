@@ -198,10 +198,8 @@ std::string TslTitulo::NomeArquivoBoletoPDF() const
     return "Tit" + ParteSegura(NossoNumero) + ParteSegura(NumeroDocumento) + digitos + ".pdf";
 }
 
-void TslTitulo::SalvarBoletoPDF(TslLayoutBoleto& ABoleto, const std::string& Pasta, std::string& Arquivo,
-                                const std::string& OrigemGeracao)
+void TslTitulo::SalvarBoletoPDF(TslLayoutBoleto& ABoleto, const std::string& Pasta, std::string& Arquivo)
 {
-    (void)OrigemGeracao;
     ABoleto.Prepare();
     Gravar(Pasta, Arquivo, [&](QFile& f) {
         QPdfWriter writer(&f);
@@ -226,7 +224,7 @@ std::string TslTitulo::GerarPDF(const std::string& Operacao, const std::string& 
     }
     // Any origin but "A" prints on a PDF printer when one is installed.
     std::string impressora = OrigemGeracao == "A" ? std::string() : SelecionarImpressoraPDF({});
-    SalvarBoletoPDF(*l, pasta, arquivo, OrigemGeracao);
+    SalvarBoletoPDF(*l, pasta, arquivo);
     if (!Operacao.empty() && Operacao[0] == 'I') korvo::Imprimir(*l, impressora);
     else if (!Operacao.empty() && Operacao[0] == 'V') korvo::Visualizar(*l);
     return pasta + arquivo;
@@ -246,7 +244,8 @@ QImage TslTitulo::ImagemFichaCompensacao()
     QImage ficha(w, h - 719, QImage::Format_RGB32);
     ficha.fill(Qt::white);
     QPainter p(&ficha);
-    p.drawImage(QRect(0, 0, w, h - 719), boleto, QRect(QPoint(35, 720), QPoint(762, h - 1)));
+    // The lower strip from (35, 720) to (762, H), stretched to the full width.
+    p.drawImage(QRect(0, 0, w, h - 719), boleto, QRect(35, 720, 762 - 35, h - 720));
     p.end();
     return ficha.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
 }

@@ -255,8 +255,8 @@ private:
     // The layout that fits the slip's bank, created and filled.
     std::unique_ptr<TslLayoutBoleto> CriarLayout();
     std::string NomeArquivoBoletoPDF() const;
-    void SalvarBoletoPDF(TslLayoutBoleto& ABoleto, const std::string& Pasta, std::string& Arquivo,
-                         const std::string& OrigemGeracao);
+    // Writes the prepared pages into a new file of the folder; the name may get a counter.
+    void SalvarBoletoPDF(TslLayoutBoleto& ABoleto, const std::string& Pasta, std::string& Arquivo);
 };
 
 // Paints the QR code of a text into the bitmap, one pixel per module with a
