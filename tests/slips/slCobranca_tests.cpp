@@ -117,6 +117,12 @@ TEST_F(SlipTest, SemVencimentoFatorZeroEValorGrandeRecusado)
     TslTitulo t = Itau();
     t.DataVencimento = TDateTime();
     EXPECT_EQ(t.CodigoBarra()->Codigo.substr(5, 4), "0000");
+    // A real date never gets the no-due-date mark, also where the factor starts again.
+    for (auto [d, f] : {std::pair{EncodeDate(2049, 10, 13), "9999"}, std::pair{EncodeDate(2049, 10, 14), "1000"}}) {
+        t.DataVencimento = d;
+        EXPECT_EQ(t.CodigoBarra()->Codigo.substr(5, 4), f);
+    }
+    t.DataVencimento = TDateTime();
     t.ValorDocumento = Currency::FromDouble(99999999.99);
     EXPECT_EQ(t.CodigoBarra()->Codigo.substr(9, 10), "9999999999");
     t.ValorDocumento = Currency::FromDouble(100000000.00);
