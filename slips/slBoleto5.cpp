@@ -201,7 +201,7 @@ void Ficha(Desenho& d, const ModeloLayout& m, int altura)
     const TextosModelo& t = *m.textos;
     const std::string& s = d.s;
     const bool recibo = s.empty(), registro = s == "2";
-    const double g = recibo ? 0 : registro ? -2 : 2;
+    const double g = registro ? -2 : 0;
     Cabecalho(d, m, 24);
     if (recibo) {
         if (m.modelo == TslModeloLayout::Boleto104) {
