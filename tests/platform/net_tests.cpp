@@ -5,6 +5,7 @@
 
 #include <openssl/err.h>
 #include <openssl/pem.h>
+#include <openssl/pkcs12.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
@@ -13,6 +14,8 @@
 #include <thread>
 #include <vector>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 using namespace korvo::net;
 
@@ -401,5 +404,58 @@ TEST_F(HttpsTest, PresentsTheClientCertificateWhenTheServerAsksForIt)
         THttpClient http;
         http.CAFile = server.certFile;
         EXPECT_THROW(http.Post(tls.Url(), {}, "x"), EHttpError);
+    }
+    auto read = [](const std::string& f) {
+        std::ifstream in(f, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    {
+        // The same material held in memory.
+        TlsServer tls(server, client.certFile);
+        THttpClient http;
+        http.CAFile = server.certFile;
+        http.Certificate = read(client.certFile);
+        http.PrivateKey = read(client.keyFile);
+        EXPECT_EQ(http.Post(tls.Url(), {}, "x").body, "ok");
+        tls.Join();
+        EXPECT_NE(tls.ClientSubject.find("CN=client"), std::string::npos);
+    }
+    {
+        // A PKCS#12 bundle with its password, as contents; a wrong password is refused.
+        FILE* cf = std::fopen(client.certFile.c_str(), "r");
+        X509* cert = PEM_read_X509(cf, nullptr, nullptr, nullptr);
+        std::fclose(cf);
+        FILE* kf = std::fopen(client.keyFile.c_str(), "r");
+        EVP_PKEY* key = PEM_read_PrivateKey(kf, nullptr, nullptr, nullptr);
+        std::fclose(kf);
+        PKCS12* p12 = PKCS12_create("senha-pfx", "client", key, cert, nullptr, 0, 0, 0, 0, 0);
+        unsigned char* der = nullptr;
+        int len = i2d_PKCS12(p12, &der);
+        std::string pfx(reinterpret_cast<char*>(der), static_cast<size_t>(len));
+        OPENSSL_free(der);
+        PKCS12_free(p12);
+        EVP_PKEY_free(key);
+        X509_free(cert);
+        {
+            TlsServer tls(server, client.certFile);
+            THttpClient http;
+            http.CAFile = server.certFile;
+            http.PFX = pfx;
+            http.KeyPassword = "senha-pfx";
+            EXPECT_EQ(http.Post(tls.Url(), {}, "x").body, "ok");
+            tls.Join();
+            EXPECT_NE(tls.ClientSubject.find("CN=client"), std::string::npos);
+        }
+        TlsServer tls(server, client.certFile);
+        THttpClient wrong;
+        wrong.CAFile = server.certFile;
+        wrong.PFX = pfx;
+        wrong.KeyPassword = "outra";
+        try {
+            wrong.Post(tls.Url(), {}, "x");
+            ADD_FAILURE() << "a wrong password opened the bundle";
+        } catch (const EHttpError& e) {
+            EXPECT_NE(std::string(e.what()).find("Cannot load the client certificate"), std::string::npos) << e.what();
+        }
     }
 }

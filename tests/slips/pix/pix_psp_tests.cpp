@@ -144,6 +144,31 @@ TEST_F(PixPspTest, RefusesAServerOfAnotherHostOrAnotherCA)
     }
 }
 
+TEST_F(PixPspTest, AnExpiredTokenIsRenewedOnTheNextCall)
+{
+    PspLocal server(serverCert_, "", [](const PspRequest& r) {
+        if (isToken(r)) return token(r);
+        return Json(200, "{\"id\":1}");
+    });
+    TPixCDLoc pix;
+    TPixCDPSPItau psp;
+    ligar(pix, psp, server);
+    // A token the application had, already expired.
+    psp.OnAntesAutenticar = [](std::string& t, TDateTime& v) {
+        t = "antigo";
+        v = Now() - 1.0 / 24;
+    };
+    ASSERT_TRUE(psp.epLoc().ConsultarLocation("1"));
+    auto reqs = server.Requests();
+    ASSERT_EQ(reqs.size(), 2u);
+    EXPECT_EQ(reqs[0].path(), "/api/jwt");
+    EXPECT_EQ(reqs[1].header("authorization"), std::string("Bearer ") + kToken);
+    EXPECT_GT(psp.ValidadeToken(), Now());
+    // Valid now: no new token.
+    ASSERT_TRUE(psp.epLoc().ConsultarLocation("1"));
+    EXPECT_EQ(server.Count(), 3u);
+}
+
 TEST_F(PixPspTest, ProblemRepliesAnd401)
 {
     int calls = 0;
