@@ -7,7 +7,6 @@
 #include <QTimeZone>
 #include <QUuid>
 
-#include <cfenv>
 #include <cmath>
 #include <cstdio>
 
@@ -158,8 +157,7 @@ TKvPIXStatusCobranca StringToStatusCobranca(const std::string& t)
 
 int64_t ParaMoeda(double valor)
 {
-    // nearbyint follows the current rounding mode, which is to nearest, ties to even.
-    std::fesetround(FE_TONEAREST);
+    // nearbyint rounds in the default mode: to nearest, an exact half to even.
     return static_cast<int64_t>(std::nearbyint(valor * 10000.0));
 }
 
