@@ -188,6 +188,7 @@ class TBoleto;
 class TBoleto104;
 class TBoleto021;
 class TBoletoSemRegistro;
+class TConsultaImediata;
 
 class TslTitulo {
 public:
@@ -225,6 +226,14 @@ public:
     TEmissaoQrCode EmissaoQrCode;
     TQrCodePIX QRCodePix;
     int TipoImpressaoBoleto = 0;
+
+    // PIX charges at the bank (slips/pix): each returns the slip's own QRCodePix.
+    TQrCodePIX& GerarCobrancaPix();
+    TQrCodePIX& GerarCobrancaImediataPix();
+    TQrCodePIX& GerarLocationPix();
+    TQrCodePIX& ConsultarLocation();
+    // A new result the caller owns.
+    std::unique_ptr<TConsultaImediata> ConsultarCobrancaImediataTXId();
 
     // A new bar code built from the slip (rewrites ChaveASBACE).
     std::unique_ptr<TslCobCodBar> CodigoBarra();
