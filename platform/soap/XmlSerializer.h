@@ -23,6 +23,10 @@ namespace korvo::soap {
 void WriteValue(QXmlStreamWriter& w, const std::string& ns, const std::string& name, const TTypeRef& type,
                 const void* value, uint8_t flags, const std::string& itemName);
 
+// Writes one unqualified rpc/encoded element: every value carries its
+// xsi:type, arrays are SOAP-ENC arrays of "item" elements.
+void WriteEncodedValue(QXmlStreamWriter& w, const std::string& name, const TTypeRef& type, const void* value);
+
 // Writes a record element with its fields in declaration order; null writes
 // a nil element when `nillable`, nothing otherwise.
 void WriteRecord(QXmlStreamWriter& w, const std::string& ns, const std::string& name, const TRemotable* obj,
