@@ -48,7 +48,7 @@ struct TArrayInfo;
 
 // Type information that the remotable-type registry maps to XML names.
 struct TTypeInfo {
-    enum class Sort : uint8_t { Enum, Array } sort;
+    enum class Sort : uint8_t { Enum, Array, Alias } sort;  // Alias: a named text type
     const char* name;
 };
 
