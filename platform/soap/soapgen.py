@@ -160,8 +160,6 @@ class Decls:
         for c in self.classes.values():
             for f in c['fields']:
                 self.resolve(f['type'], c['name'] + '.' + f['name'])
-            if c['base'] and c['base'] in self.classes and self.classes[c['base']]['fields']:
-                die('class %s: a base class with fields is not supported' % c['name'])
         for it in list(self.classes.values()) + list(self.arrays.values()) + list(self.enums.values()) + list(self.aliases.values()):
             p = it['path']
             if p == '~' and not self.arrays_ns or p == '^' and not self.message_ns or \
@@ -185,6 +183,12 @@ class Decls:
         if t in self.classes:
             return 'Record'
         return 'Array'
+
+    def basefields(self, c):
+        b = c['base']
+        if not b or b not in self.classes:
+            return []
+        return self.basefields(self.classes[b]) + self.classes[b]['fields']
 
     def owns(self, c):
         for f in c['fields']:
@@ -289,7 +293,18 @@ def main():
         h.append('extern const soap::TArrayInfo %s;' % ar['name'])
     h.append('} // namespace info')
     h.append('')
+    ordered, seen = [], set()
+
+    def place(c):
+        if c['name'] in seen:
+            return
+        if c['base'] in d.classes:
+            place(d.classes[c['base']])
+        seen.add(c['name'])
+        ordered.append(c)
     for c in d.classes.values():
+        place(c)
+    for c in ordered:
         cn = c['name']
         base = 'soap::TRemotable'
         if c['base'] == 'TSOAPHeader':
@@ -375,20 +390,25 @@ def main():
             else:
                 c = it
                 cn = c['name']
-                fs = c['fields']
+                own = c['fields']
+                inherited = d.basefields(c)
+                fs = inherited + own
                 if fs:
+                    # A derived record lists its base's fields first.
                     s.append('static const soap::TFieldInfo %s_fields[] = {' % cn)
                     for f in fs:
                         s.append('    {"%s", %s, %d},' % (f['name'], typeref(f['type']), f['flags']))
                     s.append('};')
                 s.append('soap::TFieldRef %s::FieldAt(soap::TRemotable* self, int index)' % cn)
                 s.append('{')
-                if fs:
+                if inherited:
+                    s.append('    if (index < %d) return %s::FieldAt(self, index);' % (len(inherited), c['base']))
+                if own:
                     s.append('    auto* o = static_cast<%s*>(self);' % cn)
                     s.append('    switch (index) {')
-                    for i, f in enumerate(fs):
+                    for i, f in enumerate(own):
                         spec = '&o->F%s_Specified' % f['name'] if f['flags'] & 1 else 'nullptr'
-                        s.append('    case %d: return {&o->F%s, %s};' % (i, f['name'], spec))
+                        s.append('    case %d: return {&o->F%s, %s};' % (i + len(inherited), f['name'], spec))
                     s.append('    default: break;')
                     s.append('    }')
                 s.append('    return {nullptr, nullptr};')
@@ -403,7 +423,7 @@ def main():
                 s.append('const soap::TClassInfo* %s::SoapClass() const { return &SoapInfo; }' % cn)
                 if el:
                     s.append('const soap::TClassInfo* %s::SoapClass() const { return &SoapInfo; }' % el)
-                for f in fs:
+                for f in own:
                     k = d.kind(f['type'])
                     if k in ('Decimal', 'DateTime', 'Record') and f['flags'] & 1:
                         ct = ('soap::' + f['type']) if k != 'Record' else f['type']
@@ -413,10 +433,10 @@ def main():
                 if d.owns(c):
                     s.append('%s::~%s()' % (cn, cn))
                     s.append('{')
-                    for f in fs:
+                    for f in own:
                         if d.kind(f['type']) == 'Array' and d.arrays[f['type']]['item'] in d.classes:
                             s.append('    F%s.Clear();' % f['name'])
-                    for f in fs:
+                    for f in own:
                         if d.kind(f['type']) in ('Decimal', 'DateTime', 'Record'):
                             s.append('    F%s.reset();' % f['name'])
                     s.append('}')
