@@ -1,5 +1,6 @@
 #include "WSDocuments.h"
 
+#include "CTeService.h"
 #include "NFeService.h"
 
 namespace korvo::documents {
@@ -7,6 +8,7 @@ namespace korvo::documents {
 void RegisterDocumentServices()
 {
     nfe::RegisterNFeService();
+    cte::RegisterCTeService();
 }
 
 } // namespace korvo::documents
