@@ -1,6 +1,7 @@
 #include "WSDocuments.h"
 
 #include "CTeService.h"
+#include "MDFeService.h"
 #include "NFeService.h"
 
 namespace korvo::documents {
@@ -9,6 +10,7 @@ void RegisterDocumentServices()
 {
     nfe::RegisterNFeService();
     cte::RegisterCTeService();
+    mdfe::RegisterMDFeService();
 }
 
 } // namespace korvo::documents
