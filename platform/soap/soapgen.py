@@ -137,8 +137,6 @@ class Decls:
                 cur = {'sort': 'class', 'name': t[1], 'schema': t[2], 'path': t[3],
                        'element': None if t[4] == '-' else t[4], 'fields': [], 'late': 'late' in opts,
                        'base': base[0] if base else None}
-                if cur['base'] and cur['base'] != 'TSOAPHeader' and cur['base'] not in self.classes:
-                    die(where + ': base class must be declared first')
                 if cur['late']:
                     if not cur['element']:
                         die(where + ': late without element class')
@@ -158,6 +156,8 @@ class Decls:
             if bad or len(set(names)) != len(names):
                 die('class %s: field names that make no distinct C++ members: %s' % (c['name'], bad or names))
         for c in self.classes.values():
+            if c['base'] and c['base'] != 'TSOAPHeader' and c['base'] not in self.classes:
+                die('class %s: unknown base class %s' % (c['name'], c['base']))
             for f in c['fields']:
                 self.resolve(f['type'], c['name'] + '.' + f['name'])
         for it in list(self.classes.values()) + list(self.arrays.values()) + list(self.enums.values()) + list(self.aliases.values()):

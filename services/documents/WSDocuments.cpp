@@ -2,6 +2,8 @@
 
 #include "CTeService.h"
 #include "MDFeService.h"
+#include "SMPProdService.h"
+#include "SMPService.h"
 #include "NFeService.h"
 
 namespace korvo::documents {
@@ -11,6 +13,8 @@ void RegisterDocumentServices()
     nfe::RegisterNFeService();
     cte::RegisterCTeService();
     mdfe::RegisterMDFeService();
+    apisullogprod::RegisterSMPProdService();
+    apisullog::RegisterSMPService();
 }
 
 } // namespace korvo::documents
