@@ -334,6 +334,28 @@ void readArray(QXmlStreamReader& r, const TArrayInfo& a, void* value)
     if (r.hasError()) throw ESOAPError("Malformed XML: " + r.errorString().toStdString());
 }
 
+// The content of the element the reader stands on, markup included.
+std::string innerXml(QXmlStreamReader& r)
+{
+    QString out;
+    QXmlStreamWriter w(&out);
+    int depth = 0;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement()) {
+            ++depth;
+            w.writeCurrentToken(r);
+        } else if (r.isEndElement()) {
+            if (depth-- == 0) break;
+            w.writeCurrentToken(r);
+        } else if (r.isCharacters() || r.isComment() || r.isCDATA()) {
+            w.writeCurrentToken(r);
+        }
+    }
+    if (r.hasError()) throw ESOAPError("Malformed XML: " + r.errorString().toStdString());
+    return out.toStdString();
+}
+
 // --- rpc/encoded -------------------------------------------------------------
 
 const QString kEncNs = QStringLiteral("http://schemas.xmlsoap.org/soap/encoding/");
@@ -618,6 +640,9 @@ std::unique_ptr<TRemotable> ReadRecord(QXmlStreamReader& r, const TClassInfo& de
             if (isNil(r)) skipElement(r);
             else readArrayItem(r, *f.type.asArray(), ref.value);
             next = index;
+        } else if (f.type.kind == Kind::String && (f.flags & xoByReference)) {
+            // An XML document held by reference: its markup is kept as text.
+            *static_cast<std::string*>(ref.value) = innerXml(r);
         } else {
             ReadValue(r, f.type, ref.value);
         }

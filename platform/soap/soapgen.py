@@ -169,6 +169,8 @@ class Decls:
     def resolve(self, t, where):
         if t in SIMPLE or t in OBJ or t in self.classes or t in self.arrays or t in self.enums or t in self.aliases:
             return
+        if any(c['element'] == t for c in self.classes.values()):
+            return
         die(where + ': unknown type ' + t)
 
     def kind(self, t):
@@ -180,7 +182,7 @@ class Decls:
             return OBJ[t]
         if t in self.enums:
             return 'Enum'
-        if t in self.classes:
+        if t in self.classes or any(c['element'] == t for c in self.classes.values()):
             return 'Record'
         return 'Array'
 
@@ -426,7 +428,7 @@ def main():
                 for f in own:
                     k = d.kind(f['type'])
                     if k in ('Decimal', 'DateTime', 'Record') and f['flags'] & 1:
-                        ct = ('soap::' + f['type']) if k != 'Record' else f['type']
+                        ct = ('soap::' + f['type']) if k != 'Record' else Q + f['type']
                         s.append('%s* %s::%s() const { return F%s.get(); }' % (ct, cn, f['name'], f['name']))
                         s.append('void %s::Set%s(std::unique_ptr<%s> v) { F%s = std::move(v); F%s_Specified = true; }' % (
                             cn, f['name'], ct, f['name'], f['name']))

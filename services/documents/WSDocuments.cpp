@@ -4,6 +4,7 @@
 #include "MDFeService.h"
 #include "SMPProdService.h"
 #include "SMPService.h"
+#include "SiviraFullService.h"
 #include "NFeService.h"
 
 namespace korvo::documents {
@@ -15,6 +16,7 @@ void RegisterDocumentServices()
     mdfe::RegisterMDFeService();
     apisullogprod::RegisterSMPProdService();
     apisullog::RegisterSMPService();
+    ravex::RegisterSiviraFullService();
 }
 
 } // namespace korvo::documents
