@@ -67,7 +67,7 @@ struct TArrayInfo : TTypeInfo {
 // The type of a field, parameter or return value.
 struct TTypeRef {
     Kind kind;
-    const void* type = nullptr;  // TClassInfo*, TEnumInfo* or TArrayInfo*
+    const void* type = nullptr;  // TClassInfo*, TEnumInfo*, TArrayInfo*, or for a String the TTypeInfo of a named text type
     const TClassInfo* asClass() const { return static_cast<const TClassInfo*>(type); }
     const TEnumInfo* asEnum() const { return static_cast<const TEnumInfo*>(type); }
     const TArrayInfo* asArray() const { return static_cast<const TArrayInfo*>(type); }

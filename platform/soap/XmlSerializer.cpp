@@ -564,6 +564,10 @@ void ReadValue(QXmlStreamReader& r, const TTypeRef& type, void* value)
             parseSimple(type.kind, type.kind == Kind::String ? "" : (type.kind == Kind::Boolean ? "false" : "0"), value);
             return;
         }
+        if (type.kind == Kind::String && type.type) {
+            *static_cast<std::string*>(value) = innerXml(r);
+            return;
+        }
         parseSimple(type.kind, elementText(r), value);
         return;
     }

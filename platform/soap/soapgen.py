@@ -218,6 +218,9 @@ def main():
     P = a.prefix
 
     def typeref(t):
+        if t in d.aliases:
+            # A named text type: its element's content is read whole, markup included.
+            return '{soap::Kind::String, &info::%s}' % t
         k = d.kind(t)
         if k == 'Enum':
             return '{soap::Kind::Enum, &info::%s}' % t
@@ -445,7 +448,8 @@ def main():
             s.append('')
         s.append('void Register%sTypes%s()' % (P, u))
         s.append('{')
-        s.append('    auto& reg = soap::RemClassRegistry();')
+        if items:
+            s.append('    auto& reg = soap::RemClassRegistry();')
         def element(c):
             ext = '"%s"' % c['schema'] if c['schema'] != c['element'] else '""'
             s.append('    reg.RegisterXSClass(%s::SoapInfo, %s, "%s", %s);' % (c['element'], nsexpr(c['path']), c['element'], ext))
