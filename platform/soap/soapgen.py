@@ -29,6 +29,7 @@ Ops file:
 """
 import argparse
 import os
+import re
 import sys
 import unicodedata
 
@@ -91,7 +92,7 @@ class Decls:
     def load(self, path):
         cur = None
         for no, raw in enumerate(open(path, encoding='utf-8'), 1):
-            line = raw.split('#', 1)[0].rstrip()
+            line = re.sub(r'(^|\s)#.*$', '', raw.rstrip('\n')).rstrip()
             if not line.strip():
                 continue
             t = line.split()
@@ -508,7 +509,7 @@ def gen_service(a, d, files, Q, typeref, nsexpr):
     svc_ns = None
     services = []
     for no, raw in enumerate(open(a.ops, encoding='utf-8'), 1):
-        line = raw.split('#', 1)[0].rstrip()
+        line = re.sub(r'(^|\s)#.*$', '', raw.rstrip('\n')).rstrip()
         if not line.strip():
             continue
         t = line.split()
@@ -721,7 +722,7 @@ def gen_service(a, d, files, Q, typeref, nsexpr):
                 t = p['type']
                 k = d.kind(t)
                 attr = '""'
-                if k in ('Record', 'Array', 'Enum'):
+                if k in ('Record', 'Array', 'Enum') and 'q' not in p['reg']:
                     decl = d.classes.get(t) or d.arrays.get(t) or d.enums.get(t)
                     attr = '"[Namespace=\\"" + %s + "\\"' % nsexpr(decl['path'])
                     if p['item']:
