@@ -23,6 +23,7 @@ Ops file:
     binding soap | httpget | httppost default soap (how the client carries calls)
     returns wcf | none                wcf: a return entry per operation, result namespace of the reply
     header <Class> <Name> <Required 0|1>
+    doc <text>                        a line of the interface's comment
   op <Name> <Result | -> [ret <Name> <MethodFlags> <ResultFlags> [<ItemElementName>]]
     <Parameter> <Type> <Registration> [<ItemElementName>] [var | out]
                                       registration: - none, or letters r registered, n nillable, q unqualified
@@ -518,7 +519,7 @@ def gen_service(a, d, files, Q, typeref, nsexpr):
             svc_ns = t[1]
         elif t[0] == 'service' and not raw.startswith(' '):
             services.append({'intf': t[1], 'encoding': 'utf-8', 'action': None, 'style': 'document',
-                             'binding': 'soap', 'returns': 'wcf', 'headers': [], 'ops': []})
+                             'binding': 'soap', 'returns': 'wcf', 'headers': [], 'ops': [], 'doc': []})
         elif t[0] == 'op' and not raw.startswith(' '):
             if not services:
                 die(where + ': op before service')
@@ -535,6 +536,8 @@ def gen_service(a, d, files, Q, typeref, nsexpr):
             sv = services[-1]
             if t[0] == 'header':
                 sv['headers'].append({'cls': t[1], 'name': t[2], 'required': t[3] == '1'})
+            elif t[0] == 'doc':
+                sv['doc'].append(line.strip()[4:])
             elif t[0] in ('encoding', 'action', 'style', 'binding', 'returns'):
                 sv[t[0]] = ' '.join(t[1:])
             else:
@@ -605,8 +608,9 @@ def gen_service(a, d, files, Q, typeref, nsexpr):
          '#include <vector>', '', 'namespace %s {' % NS, '', 'extern const char* const ServiceNamespace;', '']
     for sv in services:
         intf = sv['intf']
-        h += ['extern const soap::TIntfInfo %sInfo;' % intf, '',
-              '// The operations of %s; a record result is owned by the caller (null when the reply has none).' % intf,
+        h += ['extern const soap::TIntfInfo %sInfo;' % intf, '']
+        h += ['// ' + x for x in sv['doc']]
+        h += ['// The operations of %s; a record result is owned by the caller (null when the reply has none).' % intf,
               'class %s {' % intf, 'public:', '    virtual ~%s() = default;' % intf]
         for o in sv['ops']:
             h.append('    virtual %s %s(%s) = 0;' % (rtype(o), o['name'], sig(o)))
