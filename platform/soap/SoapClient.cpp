@@ -26,6 +26,18 @@ std::string lower(std::string s)
 
 bool latin1(const std::string& encoding) { return lower(encoding) == "iso-8859-1"; }
 
+std::string charsetOf(const std::string& contentType)
+{
+    const std::string l = lower(contentType);
+    size_t p = l.find("charset=");
+    if (p == std::string::npos) return {};
+    std::string v = contentType.substr(p + 8);
+    v = v.substr(0, v.find(';'));
+    v.erase(std::remove(v.begin(), v.end(), '"'), v.end());
+    while (!v.empty() && v.back() == ' ') v.pop_back();
+    return v;
+}
+
 // The message as the interface's declared encoding wants it on the wire;
 // a character that Latin-1 lacks becomes "?".
 std::string encodeMessage(const QString& body, const std::string& encoding)
@@ -222,7 +234,14 @@ void THTTPRIO::Call(const std::string& name, std::initializer_list<const void*> 
         if (lower(URL.substr(0, 8)) != "https://")
             throw ESOAPError("The HTTP GET port of " + std::string(intf_.name) + " is used over https only");
         lastRequest_ = BuildForm(m, args);
-        resp = http.Request("GET", base + "/" + m.name + "?" + lastRequest_, {}, {});
+        const std::string query = "?" + lastRequest_;
+        try {
+            resp = http.Request("GET", base + "/" + m.name + query, {}, {});
+        } catch (const std::exception& e) {
+            std::string text = e.what();
+            for (size_t p; (p = text.find(query)) != std::string::npos;) text.erase(p, query.size());
+            throw ESOAPError(text);
+        }
     } else if (Binding == TBinding::HttpPost) {
         lastRequest_ = BuildForm(m, args);
         resp = http.Post(base + "/" + m.name, {{"Content-Type", "application/x-www-form-urlencoded"}}, lastRequest_);
@@ -236,6 +255,11 @@ void THTTPRIO::Call(const std::string& name, std::initializer_list<const void*> 
                          lastRequest_);
     }
     lastResponse_ = resp.body;
+    // A Latin-1 reply without an XML declaration says its encoding in the header only.
+    if (latin1(charsetOf(resp.Header("Content-Type"))) && lastResponse_.rfind("<?xml", 0) != 0) {
+        lastResponse_ = QString::fromLatin1(lastResponse_.data(), static_cast<qsizetype>(lastResponse_.size())).toStdString();
+        resp.body = lastResponse_;
+    }
     const std::string where = Binding == TBinding::Soap ? URL : base + "/" + m.name;
     if (resp.status != 200) {
         // A fault comes with status 500; anything else that is not a fault is a transport error.

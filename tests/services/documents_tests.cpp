@@ -708,8 +708,10 @@ TEST_F(DocumentsTest, ReceivedInvoicesServiceReturnsAByteAndVarParameters)
 TEST_F(DocumentsTest, InsuranceEndorsementIsSentInLatin1)
 {
     const std::string ns = "urn:ATMWebSvr";
-    LoopbackHttpServer server(HttpReply(200, RpcEnvelope(ns, "averbaCTeResponse",
-        "<return xsi:type=\"xsd:string\">averbado</return>")));
+    // The reply says its encoding in the header only, as some peers do.
+    const std::string body = RpcEnvelope(ns, "averbaCTeResponse", "<return xsi:type=\"xsd:string\">averba\xE7\xE3o ok</return>");
+    LoopbackHttpServer server("HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=ISO-8859-1\r\nContent-Length: " +
+                              std::to_string(body.size()) + "\r\n\r\n" + body);
     std::string answer = atm::GetATMWebSvrPortType(server.Url("/webservice.php"))
                              ->averbaCTe("u", "p", "C1", "<obs>Averbação</obs>");
     server.Join();
@@ -718,7 +720,7 @@ TEST_F(DocumentsTest, InsuranceEndorsementIsSentInLatin1)
     // "ção" travels as the Latin-1 bytes E7 E3.
     EXPECT_NE(server.RequestBody.find("Averba\xE7\xE3o"), std::string::npos);
     EXPECT_EQ(server.RequestBody.rfind("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", 0), 0u);
-    EXPECT_EQ(answer, "averbado");
+    EXPECT_EQ(answer, "averbação ok");
 }
 
 // --- faults and damaged replies ---------------------------------------------
