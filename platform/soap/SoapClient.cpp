@@ -8,6 +8,7 @@
 #include <QXmlStreamWriter>
 
 #include <algorithm>
+#include <map>
 #include <cctype>
 
 namespace korvo::soap {
@@ -183,6 +184,27 @@ void THTTPRIO::ParseResponse(const TMethodDesc& m, const std::string& xml, std::
         throw ESOAPFault(code, text, detail);
     }
     const bool document = documentStyle();
+    // rpc/encoded replies may hold their values apart, as elements of the body
+    // that the return value refers to by id.
+    std::map<std::string, std::string> byId;
+    if (!document) {
+        QXmlStreamReader pre(bytes(xml));
+        if (pre.readNextStartElement()) {
+            while (pre.readNextStartElement()) {
+                if (pre.name() != QLatin1String("Body")) {
+                    pre.skipCurrentElement();
+                    continue;
+                }
+                while (pre.readNextStartElement()) {
+                    const auto id = pre.attributes().value(QStringLiteral("id"));
+                    if (id.isEmpty()) pre.skipCurrentElement();
+                    else byId[id.toString().toStdString()] = OuterXml(pre);
+                }
+                break;
+            }
+        }
+    }
+    TMultiRefs refs(std::move(byId));
     const std::string ret = InvRegistry().ReturnName(intf_, m.name);
     const bool withArgs = static_cast<int>(args.size()) == m.paramCount;
     bool gotResult = false;

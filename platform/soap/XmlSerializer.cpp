@@ -11,6 +11,8 @@ namespace korvo::soap {
 
 namespace {
 
+thread_local const std::map<std::string, std::string>* t_multiRefs = nullptr;
+
 QString q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 std::string u(QStringView s) { return s.toString().toStdString(); }
 
@@ -356,6 +358,17 @@ std::string innerXml(QXmlStreamReader& r)
     return out.toStdString();
 }
 
+// The element an href="#id" on the current element points to, or empty.
+std::string referenced(QXmlStreamReader& r)
+{
+    if (!t_multiRefs) return {};
+    const auto href = r.attributes().value(QStringLiteral("href"));
+    if (!href.startsWith(QLatin1Char('#'))) return {};
+    auto it = t_multiRefs->find(href.mid(1).toString().toStdString());
+    if (it == t_multiRefs->end()) throw ESOAPError("Reference to a missing element: " + href.toString().toStdString());
+    return it->second;
+}
+
 // --- rpc/encoded -------------------------------------------------------------
 
 const QString kEncNs = QStringLiteral("http://schemas.xmlsoap.org/soap/encoding/");
@@ -556,8 +569,44 @@ void WriteEncodedValue(QXmlStreamWriter& w, const std::string& name, const TType
     }
 }
 
+std::string OuterXml(QXmlStreamReader& r)
+{
+    QString out;
+    QXmlStreamWriter w(&out);
+    w.writeCurrentToken(r);
+    int depth = 0;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement()) {
+            ++depth;
+            w.writeCurrentToken(r);
+        } else if (r.isEndElement()) {
+            w.writeCurrentToken(r);
+            if (depth-- == 0) break;
+        } else if (r.isCharacters() || r.isComment() || r.isCDATA()) {
+            w.writeCurrentToken(r);
+        }
+    }
+    if (r.hasError()) throw ESOAPError("Malformed XML: " + r.errorString().toStdString());
+    return out.toStdString();
+}
+
+TMultiRefs::TMultiRefs(std::map<std::string, std::string> byId) : byId_(std::move(byId)), outer_(t_multiRefs)
+{
+    t_multiRefs = &byId_;
+}
+
+TMultiRefs::~TMultiRefs() { t_multiRefs = outer_; }
+
 void ReadValue(QXmlStreamReader& r, const TTypeRef& type, void* value)
 {
+    if (std::string target = referenced(r); !target.empty()) {
+        skipElement(r);
+        QXmlStreamReader sub(QString::fromStdString(target));
+        sub.readNextStartElement();
+        ReadValue(sub, type, value);
+        return;
+    }
     if (isSimple(type.kind)) {
         if (isNil(r)) {
             skipElement(r);
@@ -615,6 +664,12 @@ void ReadValue(QXmlStreamReader& r, const TTypeRef& type, void* value)
 
 std::unique_ptr<TRemotable> ReadRecord(QXmlStreamReader& r, const TClassInfo& declared)
 {
+    if (std::string target = referenced(r); !target.empty()) {
+        skipElement(r);
+        QXmlStreamReader sub(QString::fromStdString(target));
+        sub.readNextStartElement();
+        return ReadRecord(sub, declared);
+    }
     if (isNil(r)) {
         skipElement(r);
         return nullptr;

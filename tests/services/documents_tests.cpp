@@ -674,6 +674,26 @@ TEST_F(DocumentsTest, PostalCodeLookupSpeaksRpcEncoded)
     EXPECT_EQ(list[0]->cod_munic(), "5002704");
     EXPECT_EQ(list[0]->nome_munic(), "Campo Grande");
     EXPECT_EQ(list[0]->bairro(), "Centro");
+
+    // The same reply with its records held apart and referred to by id, as
+    // rpc/encoded servers often send them.
+    soap::THTTPRIO rio(cep::ISDMCepInfo, "http://127.0.0.1:1/");
+    const std::string reply = "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"" + kEnv + "\" xmlns:xsi=\"" + kXsi + "\" xmlns:SOAP-ENC=\"" +
+        kEnc + "\" xmlns:NS2=\"urn:ActionWebService\"><SOAP-ENV:Body><NS1:ConsultaCepResponse xmlns:NS1=\"" + ns + "\">"
+        "<return xsi:type=\"SOAP-ENC:Array\" SOAP-ENC:arrayType=\"NS2:CepStruct[2]\"><item href=\"#2\"/><item href=\"#1\"/>"
+        "</return></NS1:ConsultaCepResponse><NS2:CepStruct id=\"1\" xsi:type=\"NS2:CepStruct\"><cep>79002001</cep>"
+        "<uf>MS</uf></NS2:CepStruct><NS2:CepStruct id=\"2\" xsi:type=\"NS2:CepStruct\"><cep>79002002</cep><bairro>Amambaí"
+        "</bairro></NS2:CepStruct></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+    std::string h = "h", c = "7900", i;
+    cep::CepStructArray refs;
+    rio.ParseResponse(Method(cep::ISDMCepInfo, "ConsultaCep"), reply, {&h, &c, &i}, &refs);
+    ASSERT_EQ(refs.size(), 2u);
+    EXPECT_EQ(refs[0]->cep(), "79002002");
+    EXPECT_EQ(refs[0]->bairro(), "Amambaí");
+    EXPECT_EQ(refs[1]->cep(), "79002001");
+    EXPECT_EQ(refs[1]->uf(), "MS");
+    const std::string dangling = reply.substr(0, reply.find("<NS2:CepStruct id")) + "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
+    EXPECT_THROW(rio.ParseResponse(Method(cep::ISDMCepInfo, "ConsultaCep"), dangling, {&h, &c, &i}, &refs), ESOAPError);
 }
 
 TEST_F(DocumentsTest, ReceivedInvoicesServiceReturnsAByteAndVarParameters)
