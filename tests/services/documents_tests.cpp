@@ -896,9 +896,15 @@ TEST_F(DocumentsTest, RequestFreesEachOfItsFieldsOnce)
     std::vector<const TRemotable*> expected;
     for (int i = 0; i < 3; ++i) expected.push_back(fields.push_back(std::make_unique<pamcard::fieldTO>()));
     req->Setfields(std::move(fields));
-    expected.push_back(req.get());
     std::vector<const TRemotable*> log;
     TRemotable::SetDestroyObserver([&](const TRemotable* o) { log.push_back(o); });
+    // Replacing the list frees the items it held, in index order.
+    pamcard::responseTO other;
+    const TRemotable* kept = other.push_back(std::make_unique<pamcard::fieldTO>());
+    req->Setfields(std::move(other));
+    EXPECT_EQ(log, expected);
+    log.clear();
+    expected = {kept, req.get()};
     req.reset();
     TRemotable::SetDestroyObserver(nullptr);
     EXPECT_EQ(log, expected);
