@@ -196,9 +196,10 @@ void THTTPRIO::ParseResponse(const TMethodDesc& m, const std::string& xml, std::
                     continue;
                 }
                 while (pre.readNextStartElement()) {
-                    const auto id = pre.attributes().value(QStringLiteral("id"));
-                    if (id.isEmpty()) pre.skipCurrentElement();
-                    else byId[id.toString().toStdString()] = OuterXml(pre);
+                    // Copied first: the view dies as the reader moves on.
+                    const std::string id = pre.attributes().value(QStringLiteral("id")).toString().toStdString();
+                    if (id.empty()) pre.skipCurrentElement();
+                    else byId[id] = OuterXml(pre);
                 }
                 break;
             }

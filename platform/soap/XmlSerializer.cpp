@@ -362,10 +362,10 @@ std::string innerXml(QXmlStreamReader& r)
 std::string referenced(QXmlStreamReader& r)
 {
     if (!t_multiRefs) return {};
-    const auto href = r.attributes().value(QStringLiteral("href"));
-    if (!href.startsWith(QLatin1Char('#'))) return {};
-    auto it = t_multiRefs->find(href.mid(1).toString().toStdString());
-    if (it == t_multiRefs->end()) throw ESOAPError("Reference to a missing element: " + href.toString().toStdString());
+    const std::string href = r.attributes().value(QStringLiteral("href")).toString().toStdString();
+    if (href.empty() || href[0] != '#') return {};
+    auto it = t_multiRefs->find(href.substr(1));
+    if (it == t_multiRefs->end()) throw ESOAPError("Reference to a missing element: " + href);
     return it->second;
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Turns the declaration tables of a SOAP service into C++.
 
-Types file (one declaration per line, '#' starts a comment):
+Types file (one declaration per line; a '#' at the start or after a blank starts a comment):
   datacontract <base URI>           base of the data-contract namespaces
   arrays <URI>                      namespace of the arrays of simple values ("~" as a path)
   message <URI>                     namespace of the byte streams ("^" as a path)
