@@ -20,9 +20,11 @@
 #include "soap/SoapClient.h"
 #include "soap/XmlSerializer.h"
 #include "support/SoapTestSupport.h"
+#include "support/TlsTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 
@@ -543,6 +545,32 @@ TEST_F(DocumentsTest, TripMonitoringGetPortKeepsCredentialsOffPlainHttp)
     soap::THTTPRIO rio(ravex::SiviraFullWebServiceHttpGetInfo, "https://example.invalid/ws.asmx");
     std::string login = "u", senha = "p w";
     EXPECT_EQ(rio.BuildForm(Method(ravex::SiviraFullWebServiceHttpGetInfo, "Autenticar"), {&login, &senha}), "Login=u&Senha=p%20w");
+}
+
+TEST_F(DocumentsTest, TripMonitoringGetPortCallsOverTls)
+{
+    const auto dir = std::filesystem::temp_directory_path() / ("korvo-ravex-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    {
+        testsupport::LoopbackCert cert(dir.string(), "servidor");
+        const std::string ns = ravex::ServiceNamespace;
+        const std::string body = "<?xml version=\"1.0\"?><StatusVeiculo xmlns=\"" + ns + "\"><Placa>ABC1D23</Placa>"
+                                 "<Status>Livre</Status><CodigoStatus>1</CodigoStatus></StatusVeiculo>";
+        testsupport::LoopbackHttpsServer server(cert, "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\n"
+                                                      "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+        ravex::SiviraFullWebServiceHttpGetEndpoint e;
+        e.URL = server.Url("/ws.asmx");
+        e.CAFile = cert.certFile;
+        auto status = ravex::GetSiviraFullWebServiceHttpGet(e)->RetornarStatusVeiculo("user", "p&w", "ABC1D23");
+        server.Join();
+        EXPECT_EQ(server.RequestHead.substr(0, server.RequestHead.find("\r\n")),
+                  "GET /ws.asmx/RetornarStatusVeiculo?Login=user&Senha=p%26w&Placa=ABC1D23 HTTP/1.1");
+        ASSERT_TRUE(status);
+        EXPECT_EQ(status->SoapClass(), &ravex::StatusVeiculo::SoapInfo);
+        EXPECT_EQ(status->Status(), "Livre");
+        EXPECT_EQ(status->CodigoStatus(), 1);
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(DocumentsTest, InvoiceDataReplyIsReturnedWholeAsText)
