@@ -9,8 +9,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QStringList>
 
 #include <cstdlib>
+#include <filesystem>
 
 using namespace korvo;
 using namespace korvo::pix;
@@ -317,4 +320,53 @@ TEST_F(PixTituloTest, RefusalsOtherBanksAndStoredLocations)
     // A location the bank does not know is an error, not an empty result.
     e.idLocation = "99";
     EXPECT_THROW(t_.ConsultarLocation(), EKvPixProblema);
+}
+
+// The whole road: the bank's charge fills the slip, and the printed slip carries
+// the charge's own code in its QR symbols, beside the bar code.
+TEST_F(PixTituloTest, TheChargeFromThePspIsPrintedOnTheSlip)
+{
+    RegisterBankAdapters();
+    auto& c = t_.Cedente;
+    c.ContaBancaria.Banco.SetCodigo("341");
+    c.ContaBancaria.CodigoAgencia = "0123";
+    c.ContaBancaria.NumeroConta = "45678";
+    c.CodigoCedente = "12345";
+    c.DigitoCodigoCedente = "6";
+    c.TipoInscricao = tiPessoaJuridica;
+    c.NumeroCPFCGC = "12345678000195";
+    c.Nome = "KORVO ALIMENTOS LTDA";
+    t_.Sacado.TipoInscricao = tiPessoaFisica;
+    t_.Sacado.NumeroCPFCGC = "52998224725";
+    t_.Sacado.Nome = "Maria da Silva";
+    t_.Carteira = "109";
+    t_.NossoNumero = "12345678";
+    t_.NumeroDocumento = "NF123";
+    t_.DataDocumento = EncodeDate(2025, 1, 10);
+    t_.DataVencimento = EncodeDate(2025, 3, 3);
+    t_.ValorDocumento = Currency::FromDouble(1234.56);
+
+    t_.GerarCobrancaImediataPix();
+    ASSERT_EQ(t_.QRCodePix.QrCode, "COPIA-E-COLA-1");
+
+    const char* anterior = std::getenv("TMPDIR");
+    const std::string tmpAnterior = anterior ? anterior : "";
+    ::setenv("TMPDIR", dir_.c_str(), 1);
+    TStrings mensagens;
+    const std::string pdf = t_.GerarPDF("", "A", mensagens);
+    if (anterior) ::setenv("TMPDIR", tmpAnterior.c_str(), 1);
+    else ::unsetenv("TMPDIR");
+    ASSERT_TRUE(std::filesystem::exists(pdf)) << pdf;
+
+    const std::string base = (dir_ / "pagina").string();
+    QProcess p;
+    p.start("pdftoppm", {"-r", "300", "-png", "-gray", "-f", "1", "-l", "1", "-singlefile", QString::fromStdString(pdf),
+                         QString::fromStdString(base)});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    p.start("zbarimg", {"-q", QString::fromStdString(base + ".png")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    QStringList simbolos = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    simbolos.sort();
+    EXPECT_EQ(simbolos, (QStringList{"I2/5:34191100900001234561091234567870123456782000", "QR-Code:COPIA-E-COLA-1",
+                                     "QR-Code:COPIA-E-COLA-1"}));
 }
