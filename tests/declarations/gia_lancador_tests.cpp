@@ -68,7 +68,7 @@ TEST_F(LancadorGIA, SaoPauloPeriodGeneratesAtOnceAndIsStamped)
     ASSERT_EQ(linhas.size(), 2u);
     // October of the demo: master and header of a 0210 company; its previous balance is none.
     EXPECT_EQ(linhas[0].substr(0, 12), "01" "01" "20251001");
-    EXPECT_EQ(linhas[0].substr(18), "0000" "0210" "0001");
+    EXPECT_EQ(linhas[0].substr(18), "0401" "0210" "0001");
     EXPECT_EQ(linhas[1].substr(0, 28), "05" "110042490114" "11222333000181");
     EXPECT_EQ(Carimbo(1), "t|t");
 }
