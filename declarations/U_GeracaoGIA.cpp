@@ -70,6 +70,7 @@ TF_GeracaoGIA::TF_GeracaoGIA(QWidget* owner, const TConsultasGIA& consultas, con
     B_Imprime->setText(QString::fromUtf8("&Gerar Arquivo"));
     B_Imprime->setToolTip(QString::fromUtf8("Gerar o arquivo GIA"));
     B_Visualiza->hide();
+    B_Imprime->setFixedWidth(100);  // the whole caption shows
 
     auto* main = static_cast<QVBoxLayout*>(layout());
 
@@ -161,14 +162,14 @@ TF_GeracaoGIA::TF_GeracaoGIA(QWidget* owner, const TConsultasGIA& consultas, con
 
     // Panels of fixed height, so that the window's height follows what it shows.
     Panel7->setFixedHeight(70);
-    Panel1->setFixedHeight(170);
-    Panel4->setFixedHeight(160);
+    Panel1->setFixedHeight(210);
+    Panel4->setFixedHeight(170);
     main->insertWidget(1, Panel7, 1);
     main->insertWidget(2, Panel1);
     main->insertWidget(3, Panel4);
     main->setSizeConstraint(QLayout::SetNoConstraint);
     Panel4->hide();
-    resize(640, Panel_ToolBar->height() + Panel7->height() + Panel1->height() + Panel4->height());
+    resize(780, Panel_ToolBar->height() + Panel7->height() + Panel1->height() + Panel4->height());
 
     connect(ComboBox_tipo, qOverload<int>(&QComboBox::currentIndexChanged), this,
             [this](int) { Application().Guard([this] { ComboBox_tipoChange(); }); });
