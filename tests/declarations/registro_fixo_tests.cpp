@@ -1,0 +1,161 @@
+#include "declarations/U_RegistroFixo.h"
+#include "core/TextFile.h"
+#include "db/Query.h"
+#include "support/Files.h"
+#include "support/PgTest.h"
+
+#include <filesystem>
+
+using namespace korvo;
+
+namespace {
+
+// A small record of every kind: code "10", a 6-digit number, a 4-character
+// text, an amount of 5 digits and a date of the form YYYYMMDD (25 characters).
+const TRegistroFixo& Amostra()
+{
+    static const TRegistroFixo r("10", {CampoFixo("CR", "10"), CampoNumero("CODIGO", 6), CampoTexto("NOME", 4),
+                                        CampoValor("VALOR", 5), CampoData("DATA", "YYYYMMDD")});
+    return r;
+}
+
+// A record whose registration field varies in width, as a refund record does.
+const TRegistroFixo& Variavel()
+{
+    static const TRegistroFixo r("25", {CampoFixo("CR", "25"), CampoNumero("IE", 0), CampoValor("VALOR", 3)});
+    return r;
+}
+
+} // namespace
+
+TEST(RegistroFixo, JoinsWellFormedValuesWithoutSeparator)
+{
+    EXPECT_EQ(Amostra().Largura(), 25);
+    EXPECT_EQ(Amostra().Monta({"10", "000123", "Café", "00150", "20251130"}), "10000123Café0015020251130");
+    EXPECT_EQ(Variavel().Monta({"25", "110042490114", "007"}), "25110042490114007");
+    EXPECT_EQ(Variavel().Monta({"25", "7", "007"}), "257007");
+}
+
+TEST(RegistroFixo, RefusesEachMalformedFieldNamingRecordAndField)
+{
+    struct Caso {
+        std::vector<std::string> valores;
+        std::string mensagem;
+    };
+    const std::vector<Caso> casos = {
+        {{"11", "000123", "Café", "00150", "20251130"}, "Registro 10, campo CR: deve ser \"10\", veio \"11\"."},
+        {{"10", "00123", "Café", "00150", "20251130"},
+         "Registro 10, campo CODIGO: o valor \"00123\" tem 5 caracteres; o campo tem 6."},
+        {{"10", "12.345", "Café", "00150", "20251130"}, "Registro 10, campo CODIGO: o valor \"12.345\" deve ter só dígitos."},
+        {{"10", "000123", "Cafés", "00150", "20251130"},
+         "Registro 10, campo NOME: o valor \"Cafés\" tem 5 caracteres; o campo tem 4."},
+        {{"10", "000123", "Caf", "00150", "20251130"},
+         "Registro 10, campo NOME: o valor \"Caf\" tem 3 caracteres; o campo tem 4."},
+        {{"10", "000123", "Café", "-00150", "20251130"},
+         "Registro 10, campo VALOR: valor negativo (\"-00150\") não cabe no campo."},
+        {{"10", "000123", "Café", "-0150", "20251130"},
+         "Registro 10, campo VALOR: valor negativo (\"-0150\") não cabe no campo."},
+        {{"10", "000123", "Café", "100150", "20251130"},
+         "Registro 10, campo VALOR: o valor \"100150\" tem 6 caracteres; o campo tem 5."},
+        {{"10", "000123", "Café", "1,50 ", "20251130"}, "Registro 10, campo VALOR: o valor \"1,50 \" deve ter só dígitos."},
+        {{"10", "000123", "Café", "00150", "20251131"},
+         "Registro 10, campo DATA: \"20251131\" não é uma data na forma YYYYMMDD."},
+        {{"10", "000123", "Café", "00150", "20250229"},
+         "Registro 10, campo DATA: \"20250229\" não é uma data na forma YYYYMMDD."},
+        {{"10", "000123", "Café", "00150", "30112025"},
+         "Registro 10, campo DATA: \"30112025\" não é uma data na forma YYYYMMDD."},
+        {{"10", "000123", "Café", "00150"}, "Registro 10: 4 valores para 5 campos."},
+    };
+    for (const Caso& c : casos) {
+        try {
+            Amostra().Monta(c.valores);
+            ADD_FAILURE() << "accepted: " << c.mensagem;
+        } catch (const ERegistroFixo& e) {
+            EXPECT_EQ(e.Message(), c.mensagem);
+        }
+    }
+    EXPECT_THROW(Variavel().Monta({"25", "", "007"}), ERegistroFixo);
+    EXPECT_NO_THROW(Amostra().Monta({"10", "000123", "Café", "00150", "20240229"}));
+}
+
+TEST(RegistroFixo, DeclarationWithTwoVaryingFieldsIsRefused)
+{
+    EXPECT_THROW(TRegistroFixo("X", {CampoNumero("A", 0), CampoNumero("B", 0)}), ERegistroFixo);
+}
+
+TEST(RegistroFixo, ReaderCutsLinesByTheSameDeclaration)
+{
+    EXPECT_EQ(Amostra().Le("10000123Café0015020251130"),
+              (std::vector<std::string>{"10", "000123", "Café", "00150", "20251130"}));
+    EXPECT_EQ(Variavel().Le("25110042490114007"), (std::vector<std::string>{"25", "110042490114", "007"}));
+    EXPECT_THROW(Amostra().Le("10000123Café001502025113"), ERegistroFixo);  // a character short
+    EXPECT_THROW(Amostra().Le("10000123Café0015020251130 "), ERegistroFixo);
+    EXPECT_THROW(Amostra().Le("10000A23Café0015020251130"), ERegistroFixo);
+
+    TLeiauteFixo leiaute({&Amostra(), &Variavel()});
+    EXPECT_EQ(leiaute.Registro("10000123Café0015020251130"), &Amostra());
+    EXPECT_EQ(leiaute.Registro("257007"), &Variavel());
+    EXPECT_EQ(leiaute.Registro("99xxxx"), nullptr);
+}
+
+namespace {
+class EscritorFixo : public korvo::test::PgTest {};
+} // namespace
+
+TEST_F(EscritorFixo, WritesQueryRowsAndCheckedComputedFields)
+{
+    const std::string path = ::testing::TempDir() + "/registro_fixo.txt";
+    TTextFile arquivo;
+    arquivo.Rewrite(path);
+    TEscritorFixo escritor(arquivo);
+
+    TQuery q;
+    q.SQL().SetText("SELECT '10' AS cr, to_char(n, 'FM000000') AS codigo, rpad(nome, 4) AS nome,\n"
+                    "       to_char(v * 100, 'FM00000') AS valor, to_char(d, 'YYYYMMDD') AS data, 'helper' AS extra\n"
+                    "  FROM (VALUES (7, 'Pão', 1.5, date '2025-11-03'), (42, 'Lã', 12.34, date '2025-11-30')) t(n, nome, v, d)\n"
+                    " ORDER BY n");
+    q.Open();
+    for (; !q.Eof(); q.Next()) escritor.Grava(Amostra(), q);
+    q.First();
+    escritor.Grava(Amostra(), q, {{"CODIGO", "999999"}});
+    arquivo.Close();
+    EXPECT_EQ(escritor.Linhas(), 3);
+    // Windows-1252 on disk: "ã" and "õ" are one byte each, lines end in CR LF.
+    EXPECT_EQ(korvo::test::ReadFile(path),
+              "10000007P\xE3o 0015020251103\r\n"
+              "10000042L\xE3  0123420251130\r\n"
+              "10999999P\xE3o 0015020251103\r\n");
+    std::filesystem::remove(path);
+}
+
+TEST_F(EscritorFixo, NegativeOrMissingColumnStopsBeforeTheLine)
+{
+    const std::string path = ::testing::TempDir() + "/registro_fixo_neg.txt";
+    TTextFile arquivo;
+    arquivo.Rewrite(path);
+    TEscritorFixo escritor(arquivo);
+
+    TQuery q;
+    q.SQL().SetText("SELECT '10' AS cr, '000001' AS codigo, 'abcd' AS nome,\n"
+                    "       to_char(-1.5 * 100, 'FM00000') AS valor, '20251101' AS data");
+    q.Open();
+    try {
+        escritor.Grava(Amostra(), q);
+        ADD_FAILURE() << "negative amount written";
+    } catch (const ERegistroFixo& e) {
+        EXPECT_EQ(e.Message(), "Registro 10, campo VALOR: valor negativo (\"-00150\") não cabe no campo.");
+    }
+    TQuery sem;
+    sem.SQL().SetText("SELECT '10' AS cr, '000001' AS codigo, 'abcd' AS nome, '20251101' AS data");
+    sem.Open();
+    try {
+        escritor.Grava(Amostra(), sem);
+        ADD_FAILURE() << "missing column written";
+    } catch (const ERegistroFixo& e) {
+        EXPECT_EQ(e.Message(), "Registro 10, campo VALOR: a consulta não traz a coluna VALOR.");
+    }
+    arquivo.Close();
+    EXPECT_EQ(escritor.Linhas(), 0);
+    EXPECT_EQ(korvo::test::ReadFile(path), "");
+    std::filesystem::remove(path);
+}
