@@ -158,8 +158,8 @@ TEST_F(LancadorEFD, DeclarationLaunchersRefuseAnOpenPeriodAndAPathMissing)
     using Caminho = QLineEdit* TF_ApuracaoIcmsIPIDetalhe::*;
     const std::string semCaminho = "Por favor especifique o caminho do arquivo antes de continuar.";
     const std::string semArquivo = "Por favor especifique o arquivo antes de continuar.";
-    struct Caso { const char* arquivo; Botao botao; Caminho caminho; std::string vazio; bool carimbaSemCaminho; } casos[] = {
-        {"SINTEGRA", &TF_ApuracaoIcmsIPIDetalhe::SpeedButton12, &TF_ApuracaoIcmsIPIDetalhe::EdtSalvarEmSintegra, semCaminho, false},
+    struct Caso { const char* arquivo; Botao botao; Caminho caminho; std::string vazio; bool temGerador; } casos[] = {
+        {"SINTEGRA", &TF_ApuracaoIcmsIPIDetalhe::SpeedButton12, &TF_ApuracaoIcmsIPIDetalhe::EdtSalvarEmSintegra, semCaminho, true},
         {"GIA", &TF_ApuracaoIcmsIPIDetalhe::b_GerarArquivoGIA, &TF_ApuracaoIcmsIPIDetalhe::EdtSalvarEmGIA, semCaminho, false},
         {"DMA", &TF_ApuracaoIcmsIPIDetalhe::b_GerarArquivoDMA, &TF_ApuracaoIcmsIPIDetalhe::EdtSalvarEmDma, semArquivo, false},
         {"DIME", &TF_ApuracaoIcmsIPIDetalhe::b_GerarArquivoDIME, &TF_ApuracaoIcmsIPIDetalhe::EdtSalvarEmDIME, semArquivo, false},
@@ -189,8 +189,11 @@ TEST_F(LancadorEFD, DeclarationLaunchersRefuseAnOpenPeriodAndAPathMissing)
         EXPECT_EQ(gera(2, "x"), "Atenção! Para gerar o Arquivo " + kind +
                                     " é necessário que a Apuração ICMS para este período esteja Fechada! Por favor, verifique! ");
         EXPECT_EQ(gera(1, " "), c.vazio);
-        EXPECT_EQ(carimbo(), c.carimbaSemCaminho ? "t" : "f");
-        EXPECT_EQ(gera(1, "/tmp/x.txt"), "Não há gerador do arquivo " + kind + " disponível.");
+        // No file was written, so no stamp.
+        EXPECT_EQ(carimbo(), "f");
+        if (!c.temGerador) {
+            EXPECT_EQ(gera(1, "/tmp/x.txt"), "Não há gerador do arquivo " + kind + " disponível.");
+        }
     }
     EXPECT_TRUE(erros.empty()) << erros.front();
 }
