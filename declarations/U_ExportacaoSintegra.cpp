@@ -80,6 +80,15 @@ std::string CompletaCaracteres(const std::string& texto, int n)
     return r;
 }
 
+// The values of a register from the current row; a field that is always the
+// same text and has no column of its own takes its constant.
+std::vector<std::string> ValoresDe(const TRegistroFixo& r, TQuery& q, std::map<std::string, std::string> dados = {})
+{
+    for (const TCampoFixo& c : r.Campos())
+        if (!c.Constante.empty() && !dados.count(c.Nome) && !q.FindField(c.Nome)) dados[c.Nome] = c.Constante;
+    return r.Valores(q, dados);
+}
+
 class TGeracao {
 public:
     explicit TGeracao(const TOpcoesSintegra& o) : o_(o) {}
@@ -196,7 +205,7 @@ private:
                 const std::string d = JuntaLinhas(q.FieldByName("CAMPO06").AsString());
                 dados["CAMPO06"] = d.empty() ? q.FieldByName("CAMPO06_1").AsString() : CompletaCaracteres(d, 53);
             }
-            std::vector<std::string> v = c.Registro->Valores(q, dados);
+            std::vector<std::string> v = ValoresDe(*c.Registro, q, dados);
             linhas_->Grava(*c.Registro, v);
             ++n;
             if (tipo == "54" && v[5] == "0000")
@@ -244,7 +253,7 @@ private:
         TQuery q;
         Abre(q, c);
         if (q.Eof()) return;
-        linhas_->Grava(*c.Registro, c.Registro->Valores(q));
+        linhas_->Grava(*c.Registro, ValoresDe(*c.Registro, q));
         r_.Totais["88"] += 1;
     }
 
@@ -271,8 +280,8 @@ private:
         q.ParamByName("CODIGO_EMPRESA").SetInteger(o_.Empresa);
         q.Open();
         if (q.IsEmpty()) throw Exception("Empresa não encontrada para o registro 90 do Sintegra.");
-        linhas_->Grava(Registro90Linha1(), Registro90Linha1().Valores(q, dados));
-        linhas_->Grava(Registro90Linha2(), Registro90Linha2().Valores(q, dados));
+        linhas_->Grava(Registro90Linha1(), ValoresDe(Registro90Linha1(), q, dados));
+        linhas_->Grava(Registro90Linha2(), ValoresDe(Registro90Linha2(), q, dados));
     }
 
     const TOpcoesSintegra& o_;

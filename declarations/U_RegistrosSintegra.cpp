@@ -413,8 +413,9 @@ std::string Sql74()
 SELECT '74' AS CAMPO01, pkg_sintegra.data8(CAST(:DATA_BASE AS timestamp)) AS CAMPO02,
        pkg_sintegra.texto(e.codigo_produto, 14) AS CAMPO03,
        pkg_sintegra.numero(e.estoque, 13, 3) AS CAMPO04,
-       pkg_sintegra.numero(e.estoque * COALESCE(pkg_ajuste_preco_item.preco_calculado_data(e.tabela_preco_estoque,
-                                                e.sequencial_produto, CAST(:DATA_BASE AS timestamp)), 0), 13, 2) AS CAMPO05,
+       pkg_sintegra.numero(e.estoque * CASE WHEN e.tabela_preco_estoque IS NULL THEN 0
+                                            ELSE COALESCE(pkg_ajuste_preco_item.preco_calculado_data(e.tabela_preco_estoque,
+                                                 e.sequencial_produto, CAST(:DATA_BASE AS timestamp)), 0) END, 13, 2) AS CAMPO05,
        '1' AS CAMPO06, '00000000000000' AS CAMPO07, repeat(' ', 14) AS CAMPO08, '  ' AS CAMPO09,
        repeat(' ', 45) AS CAMPO10
   FROM e

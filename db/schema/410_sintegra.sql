@@ -50,24 +50,18 @@ ALTER TABLE korvo.config_korvo
 ALTER TABLE korvo_ven.invoice
     ADD COLUMN IF NOT EXISTS data_aprovacao_documento timestamp(0);
 
--- Voided transport-document numbers (register 70).
-CREATE TABLE IF NOT EXISTS korvo_fis.cte_inutilizacao (
-    id_cte_inutilizacao bigint PRIMARY KEY,
-    codigo_empresa numeric(5) NOT NULL REFERENCES korvo_fis.empresa,
-    serie varchar(3),
-    numero varchar(20) NOT NULL,
-    data_criacao timestamp(0) NOT NULL
-);
+-- Voided transport-document numbers (register 70), from the voided ranges.
 CREATE SCHEMA IF NOT EXISTS pkg_cte;
 -- The numbers voided by a company in a period; P_TIPO 1 the transport documents.
 CREATE OR REPLACE FUNCTION pkg_cte.ppl_inutilizacao_cte(p_empresa numeric, p_data_inicial timestamp,
                                                         p_data_final timestamp, p_tipo numeric)
 RETURNS TABLE (serie varchar, numero varchar, data_criacao timestamp) LANGUAGE sql STABLE AS $$
-    SELECT i.serie, i.numero, i.data_criacao
+    SELECT i.serie, CAST(n AS varchar), i.data_inutilizacao
       FROM korvo_fis.cte_inutilizacao i
+     CROSS JOIN LATERAL generate_series(i.numero_inicial, i.numero_final) n
      WHERE i.codigo_empresa = p_empresa AND p_tipo = 1
-       AND i.data_criacao >= date_trunc('day', p_data_inicial)
-       AND i.data_criacao < date_trunc('day', p_data_final) + INTERVAL '1 day'
+       AND i.data_inutilizacao >= date_trunc('day', p_data_inicial)
+       AND i.data_inutilizacao < date_trunc('day', p_data_final) + INTERVAL '1 day'
 $$;
 
 -- Stock of a material in all of a company's warehouses at the end of a day.
