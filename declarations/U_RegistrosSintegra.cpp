@@ -259,24 +259,24 @@ std::string Sql54()
         d.codigo_produto, d.quantidade, d.total_item, d.valor_desconto AS valor_12, d.base_calculo_icms,
         d.base_calculo_icms_st, d.vlr_ipi_item, d.aliquota
    FROM d
-  WHERE d.registro_54 = 1 AND ((d.origem = 'S' AND d.tipo_registro_54 = 'I')
+  WHERE COALESCE(d.situacao_nfe, ' ') NOT IN ('C', 'G') AND d.registro_54 = 1 AND ((d.origem = 'S' AND d.tipo_registro_54 = 'I')
                             OR (d.origem = 'E' AND d.tipo_registro_54 IN ('I', 'E', 'L', 'A')))
  UNION ALL
  SELECT MIN(d.origem_texto), MIN(d.uf), MIN(d.cpf_cnpj), MIN(d.especie), MIN(d.serie), MIN(d.documento), MIN(d.cfop),
         NULL, 999, NULL, 0, 0, SUM(d.despesas_acessorias), 0, 0, 0, 0
    FROM d
-  WHERE d.registro_54 = 1 AND d.tipo_registro_54 = 'I' AND d.despesas_acessorias > 0
+  WHERE COALESCE(d.situacao_nfe, ' ') NOT IN ('C', 'G') AND d.registro_54 = 1 AND d.tipo_registro_54 = 'I' AND d.despesas_acessorias > 0
   GROUP BY d.origem, d.id_nota_fiscal
  UNION ALL
  SELECT d.origem_texto, d.uf, d.cpf_cnpj, d.especie, d.serie, d.documento, d.cfop, d.cst_icms, 997, ' ',
         d.quantidade, d.total_item, 0, d.base_calculo_icms, 0, 0, d.aliquota
    FROM d
-  WHERE d.registro_54 = 1 AND d.origem = 'S' AND d.tipo_registro_54 = 'C'
+  WHERE COALESCE(d.situacao_nfe, ' ') NOT IN ('C', 'G') AND d.registro_54 = 1 AND d.origem = 'S' AND d.tipo_registro_54 = 'C'
  UNION ALL
  SELECT MIN(d.origem_texto), MIN(d.uf), MIN(d.cpf_cnpj), MIN(d.especie), MIN(d.serie), MIN(d.documento), MIN(d.cfop),
         NULL, 991, NULL, 0, 0, MAX(d.valor_frete), 0, 0, 0, 0
    FROM d
-  WHERE d.registro_54 = 1 AND d.origem = 'E' AND d.tipo_registro_54 IN ('I', 'E', 'A') AND d.valor_frete > 0
+  WHERE COALESCE(d.situacao_nfe, ' ') NOT IN ('C', 'G') AND d.registro_54 = 1 AND d.origem = 'E' AND d.tipo_registro_54 IN ('I', 'E', 'A') AND d.valor_frete > 0
   GROUP BY d.id_nota_fiscal
 )
 SELECT '54' AS CAMPO01, pkg_sintegra.cnpj14(l.uf, l.cpf_cnpj) AS CAMPO02,
