@@ -393,7 +393,8 @@ private:
         TQuery apaga;
         apaga.SQL().SetText(kSqlDeleteTable0150);
         apaga.ExecSQL();
-        const bool validar = ValorConfig("validar_inscricao_estadual").AsInteger() == 1;
+        const Variant configuracao = ValorConfig("validar_inscricao_estadual");
+        const bool validar = !configuracao.IsNull() && configuracao.AsInteger() == 1;
         TQuery q, inclui, entidade;
         Abre(q, SqlInscricao0150());
         inclui.SQL().SetText(kSqlIncluir0150);
