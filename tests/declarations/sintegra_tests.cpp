@@ -5,6 +5,7 @@
 #include "support/Files.h"
 #include "support/PgTest.h"
 #include "ui/Application.h"
+#include "ui/Controls.h"
 #include "ui/Dialogs.h"
 
 #include <QCheckBox>
@@ -425,6 +426,78 @@ INSERT INTO korvo_ven.parametros (codigo_empresa) VALUES (1);)");
     // Without a base date the run is refused.
     o.DataBase = TDateTime();
     EXPECT_THROW(GeraSintegra(o), Exception);
+}
+
+
+// The window: its options, the base-date refusal, the completion message and the side-file button.
+TEST_F(Sintegra, WindowOptionsRefusalsAndSideFiles)
+{
+    DialogService::Instance().Reset();
+    DialogService::Instance().SetScripted(true);
+    std::vector<std::string> erros;
+    Application().SetOnException([&](const std::exception& e) { erros.push_back(e.what()); });
+    {
+        TF_ExportacaoSintegra w(nullptr);
+        EXPECT_TRUE(w.CheckBox3->isHidden());  // no entry category is flagged for GRF
+    }
+    Exec("INSERT INTO korvo_mat.categoria_nota_entrada (sequencial_categoria_entrada, descricao, registro_88_grf)"
+         " VALUES (5, 'Compra GRF', 1)");
+    Nota(101, 'E', 2, 123, "2025-11-10", ", cfop, valor_contabil", ", 0, 200");
+    TF_ExportacaoSintegra w(nullptr);
+    w.v_empresa = 1;
+    w.v_data_inicial = o.DataInicial;
+    w.v_data_final = o.DataFinal;
+    w.v_arquivo = o.Arquivo;
+    w.v_uf_empresa = "SP";
+    EXPECT_FALSE(w.CheckBox3->isHidden());
+    EXPECT_EQ(w.tpArquivo->ItemIndex(), 2);
+    EXPECT_EQ(w.rdgCodigoOperacao->ItemIndex(), 2);
+
+    w.CheckBox3->setChecked(true);
+    EXPECT_FALSE(w.CheckBox2->isChecked());
+    EXPECT_FALSE(w.CheckBox2->isEnabled());
+    EXPECT_TRUE(w.CheckBox1->isChecked());
+    EXPECT_FALSE(w.CheckBox1->isEnabled());
+    EXPECT_EQ(w.tpArquivo->ItemIndex(), 0);
+    EXPECT_FALSE(w.tpArquivo->isEnabled());
+    w.CheckBox3->setChecked(false);
+    EXPECT_TRUE(w.CheckBox2->isEnabled());
+    EXPECT_TRUE(w.CheckBox1->isEnabled());
+    EXPECT_TRUE(w.tpArquivo->isEnabled());
+
+    // "Tipo 74" without a base date: a message, no file.
+    w.CheckBox2->setChecked(true);
+    EXPECT_FALSE(w.Edit_Data_Base->isHidden());
+    w.B_Visualiza->click();
+    ASSERT_EQ(DialogService::Instance().Shown().size(), 1u);
+    EXPECT_EQ(DialogService::Instance().Shown()[0].text, "Informe a Data Base do inventário para gerar o registro Tipo 74.");
+    EXPECT_FALSE(w.ArquivoGerado());
+    EXPECT_FALSE(fs::exists(o.Arquivo));
+
+    // A run with the item options writes the file and its side file, then says so.
+    DialogService::Instance().Reset();
+    w.CheckBox2->setChecked(false);
+    w.tpArquivo->SetItemIndex(2);
+    w.B_Visualiza->click();
+    EXPECT_TRUE(erros.empty()) << erros.front();
+    EXPECT_TRUE(w.ArquivoGerado());
+    ASSERT_EQ(DialogService::Instance().Shown().size(), 1u);
+    EXPECT_EQ(DialogService::Instance().Shown()[0].text, "Processamento Concluído!");
+    EXPECT_FALSE(w.b_Inconsistencia->isHidden());
+    EXPECT_EQ(DoTipo(Linhas(o.Arquivo), "54").size(), 1u);
+
+    // The button opens the side file there is and reports the one missing.
+    DialogService::Instance().Reset();
+    std::vector<std::string> abertos;
+    w.AbreArquivo = [&](const std::string& c) { abertos.push_back(c); };
+    w.b_Inconsistencia->click();
+    EXPECT_EQ(abertos, std::vector<std::string>{ArquivoInconsistencia54(o.Arquivo)});
+    ASSERT_EQ(DialogService::Instance().Shown().size(), 1u);
+    EXPECT_EQ(DialogService::Instance().Shown()[0].text, "Arquivo de Inconsistência do Registro71 não encontrado!");
+
+    Application().SetOnException(nullptr);
+    DialogService::Instance().SetScripted(false);
+    DialogService::Instance().Reset();
 }
 
 // Every register of a whole month (the demo's November, every option on) has 126 characters.
