@@ -235,6 +235,7 @@ private:
     {
         Escreve("Q_Registro8801", "88");
         Escreve("Q_Registro8802", "88");
+        Escreve("Q_Registro88ST", "88");
         if (!Existe(SqlTemEntradas())) Escreve("Q_SME", "88");
         if (!Existe(SqlTemSaidas())) Escreve("Q_SMS", "88");
         Escreve("Q_Registro88EC", "88");
@@ -246,6 +247,7 @@ private:
         if (Escreve("Q_Registro88C_GRF", "88") > 0) {
             Escreve("Q_Registro88D_GRF", "88");
             Escreve("Q_Registro88E_GRF", "88");
+            Escreve("Q_Registro88T_GRF", "88");
             return;
         }
         // No GRF item: one no-movement line.

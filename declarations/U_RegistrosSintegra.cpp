@@ -101,6 +101,9 @@ const TRegistroFixo r8801("88 01", {F(1, "88"), F(2, "01"), C(3, CampoData("", "
                                     N(6, 4), T(7, 2), T(8, 6), V(9, 11), V(10, 13), V(11, 13), V(12, 13), N(13, 4)});
 const TRegistroFixo r8802("88 02", {F(1, "88"), F(2, "02"), C(3, CampoData("", "YYYYMM")), F(4, "S"), T(5, 50),
                                     N(6, 4), T(7, 6), V(8, 11), F(9, "S"), V(10, 13), V(11, 13), V(12, 13), N(13, 4)});
+const TRegistroFixo r88st("88 ST", {F(1, "88"), F(2, "ST"), N(3, 6), D(4), N(5, 7), T(6, 9), T(7, 5), T(8, 25), N(9, 8),
+                                    V(10, 9), T(11, 2), V(12, 10), F(13, "0000000"), F(14, "000000000"), V(15, 9),
+                                    V(16, 8)});
 const TRegistroFixo r88sme("88 SME", {F(1, "88"), F(2, "SME"), T(3, 14), T(4, 14), T(5, 34), T(6, 59)});
 const TRegistroFixo r88sms("88 SMS", {F(1, "88"), F(2, "SMS"), T(3, 14), T(4, 14), T(5, 34), T(6, 59)});
 const TRegistroFixo r88ec("88 EC", {F(1, "88"), F(2, "EC"), T(3, 39), N(4, 11), T(5, 10), N(6, 11), T(7, 50),
@@ -126,6 +129,13 @@ const TRegistroFixo r88d("88 D", {CampoFixo("TIPO", "88"), CampoFixo("SUBTIPO", 
 const TRegistroFixo r88e("88 E", {CampoFixo("TIPO", "88"), CampoFixo("SUBTIPO", "E"), CampoTexto("CNPJ_CPF", 14),
                                   CampoTexto("IE", 14), CampoTexto("CODIGO_PRODUTO", 14),
                                   CampoTexto("CODIGO_PRODUTO_SEFAZ", 14), CampoTexto("BRANCOS", 67)});
+const TRegistroFixo r88t("88 T", {CampoFixo("TIPO", "88"), CampoFixo("SUBTIPO", "T"), CampoTexto("CNPJ_CPF", 14),
+                                  CampoData("DATA_RECEBIMENTO", "YYYYMMDD"), CampoTexto("UF", 2), CampoNumero("MODELO", 2),
+                                  CampoTexto("SERIE", 3), CampoNumero("NUMERO", 6), CampoFixo("EMITENTE", "P"),
+                                  CampoNumero("CIF_FOB", 1), CampoTexto("CNPJCPF_FRETE", 14), CampoTexto("UF_FRETE", 2),
+                                  CampoTexto("IE_FRETE", 14), CampoNumero("MODAL", 1), CampoTexto("PLACA_1", 7),
+                                  CampoTexto("UF_1", 2), CampoTexto("PLACA_2", 7), CampoTexto("UF_2", 2),
+                                  CampoTexto("PLACA_3", 7), CampoTexto("UF_3", 2), CampoTexto("BRANCOS", 28)});
 // Filled to the 126 characters of every register.
 const TRegistroFixo r88m("88 M", {CampoFixo("TIPO", "88"), CampoFixo("SUBTIPO", "M"), CampoTexto("CNPJ_CPF", 14),
                                   CampoFixo("MENSAGEM", "Sem Movimento de Entradas/Saídas"),
@@ -609,6 +619,37 @@ std::string Sql88Itens(const char* origem)
  ORDER BY CAMPO04, CAMPO05, CAMPO08, CAMPO06, CAMPO09)";
 }
 
+// Cattle bought from producers: entry notes of a purchase order whose cattle was received and weighed.
+std::string Sql88ST()
+{
+    return Documentos(false) + R"(SELECT DISTINCT '88' AS CAMPO01, 'ST' AS CAMPO02,
+       pkg_sintegra.numero6(d.documento) AS CAMPO03,
+       pkg_sintegra.data8(d.data) AS CAMPO04,
+       lpad(COALESCE(ltrim(korvo.so_numero(substr(COALESCE(CAST(nfp.numero AS text), d.documento), 1, 7)), '0'), ''), 7, '0') AS CAMPO05,
+       CASE WHEN d.uf = 'EX' THEN '000000000'
+            ELSE pkg_sintegra.texto(substr(COALESCE(pr.inscricao_produtor, d.cpf_cnpj), 1, 9), 9) END AS CAMPO06,
+       CASE WHEN d.codigo_produto IS NULL THEN '0000 ' ELSE lpad(substr(d.codigo_produto, 1, 5), 5, '0') END AS CAMPO07,
+       pkg_sintegra.texto(d.descricao, 25) AS CAMPO08,
+       pkg_sintegra.numero(trunc(COALESCE(d.quantidade, 0)), 8, 0) AS CAMPO09,
+       pkg_sintegra.numero(d.total_item, 9, 2) AS CAMPO10,
+       pkg_sintegra.texto(COALESCE(substr(d.unidade_medida, 1, 2), 'CB'), 2) AS CAMPO11,
+       pkg_sintegra.numero(d.quantidade, 10, 3) AS CAMPO12,
+       '0000000' AS CAMPO13, '000000000' AS CAMPO14,
+       pkg_sintegra.numero(d.valor_icms, 9, 2) AS CAMPO15,
+       pkg_sintegra.numero(d.valor_icms, 8, 2) AS CAMPO16
+  FROM d
+  JOIN korvo_mat.nota_entrada ne ON ne.sequencial_nota = d.sequencial_nota AND ne.origem IN ('F', 'E')
+  JOIN korvo_pec.ordem_compra_gado oc ON oc.id_ordem_compra_gado = ne.id_ordem_compra_gado
+  LEFT JOIN korvo_pec.propriedade_rural pr ON pr.id_propriedade_rural = ne.id_propriedade_rural
+  LEFT JOIN (korvo_pec.nota_fiscal_produtor nfp JOIN korvo_pec.acerto ac ON ac.id_acerto = nfp.id_acerto)
+         ON ac.id_ordem_compra_gado = oc.id_ordem_compra_gado AND nfp.id_propriedade_rural = ne.id_propriedade_rural
+ WHERE d.origem = 'E' AND d.registro_88st = 1 AND )" + kSemGrf + R"(
+   AND EXISTS (SELECT 1 FROM korvo_pec.recebimento_gado rg
+                 JOIN korvo_pec.pesagem_gado pg ON pg.id_recebimento_gado = rg.id_recebimento_gado
+                WHERE rg.id_ordem_compra_gado = oc.id_ordem_compra_gado)
+ ORDER BY CAMPO04, CAMPO05, CAMPO08, CAMPO06, CAMPO09)";
+}
+
 std::string SqlSemMovimento(const char* subtipo, const char* mensagem)
 {
     return std::string("SELECT '88' AS CAMPO01, '") + subtipo + R"(' AS CAMPO02,
@@ -712,6 +753,45 @@ std::string Sql88E()
  ORDER BY 3, 4, 5)";
 }
 
+// The transport of the GRF entry notes, from the notes themselves.
+const char* const kSql88T = R"(SELECT '88' AS TIPO, 'T' AS SUBTIPO,
+       pkg_sintegra.texto(korvo.so_numero(f.cpf_cnpj), 14) AS CNPJ_CPF,
+       pkg_sintegra.data8(n.data_livro) AS DATA_RECEBIMENTO,
+       pkg_sintegra.texto(f.uf, 2) AS UF,
+       CASE WHEN upper(n.especie) = 'NFE' THEN '55' ELSE '01' END AS MODELO,
+       pkg_sintegra.serie3(n.serie) AS SERIE,
+       lpad(right(COALESCE(korvo.so_numero(CAST(n.numero AS text)), '0'), 6), 6, '0') AS NUMERO,
+       'P' AS EMITENTE,
+       CASE WHEN n.tipo_frete = 'C' THEN '1' ELSE '2' END AS CIF_FOB,
+       CASE WHEN t.sequencial_transportadora IS NULL THEN repeat('0', 13) || ' '
+            ELSE pkg_sintegra.digitos(t.cgc, 14) END AS CNPJCPF_FRETE,
+       pkg_sintegra.texto(t.uf, 2) AS UF_FRETE,
+       pkg_sintegra.texto(korvo.so_numero(t.inscricao_estadual), 14) AS IE_FRETE,
+       CAST(COALESCE(m.codigo_modalidade_transporte, 1) AS text) AS MODAL,
+       CASE WHEN COALESCE(m.utiliza_placa, 0) <> 1 THEN repeat(' ', 7)
+            WHEN NULLIF(n.placa_veiculo, '') IS NOT NULL
+             AND replace(n.placa_veiculo, ' ', '') IS DISTINCT FROM replace(t.placa_veiculo, ' ', '')
+            THEN pkg_sintegra.texto(replace(n.placa_veiculo, ' ', ''), 7)
+            ELSE pkg_sintegra.texto(replace(t.placa_veiculo, ' ', ''), 7) END AS PLACA_1,
+       CASE WHEN COALESCE(m.utiliza_placa, 0) <> 1 THEN '  '
+            WHEN NULLIF(n.uf_placa, '') IS NOT NULL AND n.uf_placa IS DISTINCT FROM t.uf_placa
+            THEN pkg_sintegra.texto(n.uf_placa, 2)
+            ELSE pkg_sintegra.texto(t.uf_placa, 2) END AS UF_1,
+       repeat(' ', 7) AS PLACA_2, '  ' AS UF_2, repeat(' ', 7) AS PLACA_3, '  ' AS UF_3, repeat(' ', 28) AS BRANCOS
+  FROM korvo_mat.nota_entrada n
+  JOIN korvo_fis.empresa e ON e.codigo_empresa = n.codigo_empresa
+  JOIN korvo_mat.categoria_nota_entrada c ON c.sequencial_categoria_entrada = n.categoria
+  JOIN korvo_mat.fornecedor fo ON fo.id_entidade = n.codigo_fornecedor
+  JOIN korvo_ven.entidade f ON f.id_entidade = fo.id_entidade
+  LEFT JOIN korvo_ven.transportadora t ON t.sequencial_transportadora = n.sequencial_transportadora
+  LEFT JOIN korvo_mat.modalidade_transporte m ON m.id_modalidade_transporte = COALESCE(n.id_modalidade_transporte, 1)
+ WHERE n.codigo_empresa IN (SELECT pkg_sintegra.grupo(:CODIGO_EMPRESA))
+   AND e.uf = 'SP' AND c.registro_88_grf = 1 AND c.livro_fiscal = 1
+   AND COALESCE(n.situacao, ' ') NOT IN ('C', 'R')
+   AND n.data_livro >= CAST(:DATA_INICIAL AS timestamp)
+   AND n.data_livro < CAST(:DATA_FINAL AS timestamp) + INTERVAL '1 day'
+ ORDER BY 3, 5, 6, 7, 8, 9)";
+
 std::string Sql88M()
 {
     return std::string(kGrf) + R"(SELECT '88' AS TIPO, 'M' AS SUBTIPO,
@@ -744,6 +824,7 @@ std::map<std::string, TConsultaSintegra> Consultas()
     def("Q_Registro86", r86, Sql86(), TGrfSintegra::Inverso, "REGISTRO86");
     def("Q_Registro8801", r8801, Sql88Itens("E"), TGrfSintegra::Inverso, "");
     def("Q_Registro8802", r8802, Sql88Itens("S"), TGrfSintegra::Inverso, "");
+    def("Q_Registro88ST", r88st, Sql88ST(), TGrfSintegra::Inverso, "");
     def("Q_SME", r88sme, SqlSemMovimento("SME", "Sem movimento de entradas"), TGrfSintegra::Nenhum, "");
     def("Q_SMS", r88sms, SqlSemMovimento("SMS", "Sem movimento de saidas"), TGrfSintegra::Nenhum, "");
     def("Q_Registro88EC", r88ec, kSql88EC, TGrfSintegra::Nenhum, "");
@@ -751,6 +832,7 @@ std::map<std::string, TConsultaSintegra> Consultas()
     def("Q_Registro88C_GRF", r88c, Sql88C(), TGrfSintegra::Nenhum, "");
     def("Q_Registro88D_GRF", r88d, Sql88D(), TGrfSintegra::Nenhum, "");
     def("Q_Registro88E_GRF", r88e, Sql88E(), TGrfSintegra::Nenhum, "");
+    def("Q_Registro88T_GRF", r88t, kSql88T, TGrfSintegra::Nenhum, "");
     def("Q_Registro88M_GRF", r88m, Sql88M(), TGrfSintegra::Nenhum, "");
     return c;
 }

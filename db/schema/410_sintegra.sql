@@ -130,6 +130,7 @@ SELECT i.id_item_nota,
        CASE WHEN m.registro_85 = 1 AND nf.tipo_nota = 'S' AND i.cfop BETWEEN 7000 AND 7999 THEN 1 ELSE 0 END AS registro_85,
        CASE WHEN m.registro_85 = 1 AND nf.tipo_nota = 'S' AND i.cfop BETWEEN 7000 AND 7999 THEN 1 ELSE 0 END AS registro_86,
        m.registro_88,
+       CASE WHEN nf.tipo_nota = 'E' THEN m.registro_88 ELSE 0 END AS registro_88st,
        CASE WHEN COALESCE(nf.nota_complemento, 0) = 1 THEN 'C' ELSE 'I' END AS tipo_registro_54,
        'I'::text AS tipo_registro_75,
        CASE WHEN nf.modelo = '22' THEN 1 ELSE 0 END AS tipo_registro_76,
@@ -224,3 +225,47 @@ LANGUAGE sql IMMUTABLE AS $$ SELECT CASE WHEN p_situacao_nfe IN ('C', 'G') THEN 
 
 -- The price table that values a company's stock (register 74).
 ALTER TABLE korvo_ven.parametros ADD COLUMN IF NOT EXISTS tabela_preco_estoque numeric(10);
+
+-- Carriers, transport modalities and the transport data of an entry note (register 88 T).
+CREATE TABLE IF NOT EXISTS korvo_ven.transportadora (
+    sequencial_transportadora bigint PRIMARY KEY,
+    nome varchar(100) NOT NULL,
+    cgc varchar(18),
+    uf char(2),
+    inscricao_estadual varchar(20),
+    placa_veiculo varchar(8),
+    uf_placa char(2)
+);
+CREATE TABLE IF NOT EXISTS korvo_mat.modalidade_transporte (
+    id_modalidade_transporte bigint PRIMARY KEY,
+    descricao varchar(60) NOT NULL,
+    codigo_modalidade_transporte numeric(1) NOT NULL,
+    utiliza_placa numeric(1) DEFAULT 0
+);
+ALTER TABLE korvo_mat.nota_entrada
+    ADD COLUMN IF NOT EXISTS codigo_fornecedor bigint REFERENCES korvo_ven.entidade,
+    ADD COLUMN IF NOT EXISTS sequencial_transportadora bigint REFERENCES korvo_ven.transportadora,
+    ADD COLUMN IF NOT EXISTS id_modalidade_transporte bigint REFERENCES korvo_mat.modalidade_transporte,
+    ADD COLUMN IF NOT EXISTS situacao char(1) DEFAULT 'N',
+    ADD COLUMN IF NOT EXISTS data_livro timestamp(0),
+    ADD COLUMN IF NOT EXISTS especie varchar(10) DEFAULT 'NFE',
+    ADD COLUMN IF NOT EXISTS tipo_frete char(1),
+    ADD COLUMN IF NOT EXISTS placa_veiculo varchar(8),
+    ADD COLUMN IF NOT EXISTS uf_placa char(2);
+
+-- Cattle purchases (register 88 ST): the entry note's order and property,
+-- the reception of the cattle and its weighing.
+ALTER TABLE korvo_mat.nota_entrada
+    ADD COLUMN IF NOT EXISTS origem char(1),
+    ADD COLUMN IF NOT EXISTS id_ordem_compra_gado bigint REFERENCES korvo_pec.ordem_compra_gado,
+    ADD COLUMN IF NOT EXISTS id_propriedade_rural bigint REFERENCES korvo_pec.propriedade_rural;
+CREATE TABLE IF NOT EXISTS korvo_pec.recebimento_gado (
+    id_recebimento_gado bigint PRIMARY KEY,
+    id_ordem_compra_gado bigint NOT NULL REFERENCES korvo_pec.ordem_compra_gado,
+    data_recebimento timestamp(0)
+);
+CREATE TABLE IF NOT EXISTS korvo_pec.pesagem_gado (
+    id_pesagem_gado bigint PRIMARY KEY,
+    id_recebimento_gado bigint NOT NULL REFERENCES korvo_pec.recebimento_gado,
+    peso numeric(15,3)
+);

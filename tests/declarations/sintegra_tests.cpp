@@ -355,12 +355,31 @@ UPDATE korvo.config_korvo SET sintegra_fornecedor_nome = 'Korvo Sistemas Ltda', 
     Nota(400, 'E', 4, 88, "2025-11-07",
          ", descricao, unidade_medida, quantidade, valor_contabil, cfop, base_calculo_icms, valor_icms, aliquota_icms",
          ", 'Milho', 'KG', 1000, 900, 1102, 900, 108, 12");
+    // A purchase of cattle from a producer, received and weighed.
+    Exec(R"(INSERT INTO korvo_pec.propriedade_rural (id_propriedade_rural, id_entidade, nome, inscricao_produtor)
+VALUES (1, 4, 'Fazenda Boa Vista', '28.123.456-7');
+INSERT INTO korvo_pec.ordem_compra_gado (id_ordem_compra_gado, codigo_empresa, id_propriedade_rural) VALUES (1, 1, 1);
+INSERT INTO korvo_pec.recebimento_gado (id_recebimento_gado, id_ordem_compra_gado) VALUES (1, 1);
+INSERT INTO korvo_pec.pesagem_gado (id_pesagem_gado, id_recebimento_gado, peso) VALUES (1, 1, 4500);
+INSERT INTO korvo_pec.acerto (id_acerto, id_ordem_compra_gado, codigo_empresa) VALUES (1, 1, 1);
+INSERT INTO korvo_pec.nota_fiscal_produtor (id_nota_fiscal_produtor, id_acerto, id_propriedade_rural, numero)
+VALUES (1, 1, 1, 4455);
+INSERT INTO korvo_mat.nota_entrada (sequencial_nota, codigo_empresa, numero, origem, id_ordem_compra_gado, id_propriedade_rural)
+VALUES (910, 1, 7654321, 'F', 1, 1);)");
+    Nota(410, 'E', 4, 7654321, "2025-11-07",
+         ", codigo_produto, descricao, unidade_medida, quantidade, total_item, valor_contabil, cfop",
+         ", 'BOI01', 'Boi gordo', 'CB', 10, 25000, 25000, 1101", ", sequencial_nota", ", 910");
     o.UfEmpresa = "MS";
     const std::vector<std::string> l = Gera();
-    const std::vector<std::string> r88 = DoTipo(l, "88");
-    ASSERT_EQ(r88.size(), 4u);
-    EXPECT_EQ(r88[0], L({"88", "01", "202511", "E", Txt("Milho", 49), "1102", "SP", Txt("KG", 6), "00001000000",
+    std::vector<std::string> r88 = DoTipo(l, "88");
+    ASSERT_EQ(r88.size(), 6u);
+    EXPECT_EQ(r88[0], L({"88", "01", "202511", "E", Txt("Boi gordo", 49), "1101", "SP", Txt("CB", 6), "00000010000",
+                         "0000002500000", Z(13), Z(13), "0000"}));
+    EXPECT_EQ(r88[1], L({"88", "01", "202511", "E", Txt("Milho", 49), "1102", "SP", Txt("KG", 6), "00001000000",
                          "0000000090000", "0000000090000", "0000000010800", "1200"}));
+    EXPECT_EQ(r88[2], L({"88", "ST", "654321", "20251107", "0004455", "28.123.45", "BOI01", Txt("Boi gordo", 25), "00000010",
+                         "002500000", "CB", "0000010000", "0000000", "000000000", "000000000", "00000000"}));
+    r88.erase(r88.begin(), r88.begin() + 2);
     EXPECT_EQ(r88[1], L({"88", "SMS", Txt("11222333000181", 14), Txt("110042490114", 14), Txt("Sem movimento de saidas", 34),
                          B(59)}));
     EXPECT_EQ(r88[2], L({"88", "EC", Txt("Carlos Contador", 39), "11144477735", Txt("SP123456", 10), "01198765432",
@@ -397,11 +416,23 @@ TEST_F(Sintegra, GrfEntriesGiveTheirItemDocumentAndProductRecords)
     Nota(500, 'E', 4, 91, "2025-11-09",
          ", codigo_material, codigo_produto, quantidade, cfop, valor_contabil, base_calculo_icms_st, valor_icms_st",
          ", 1, 'P001', 3, 2102, 100, 80, 9.6", ", categoria", ", 5");
+    // The note's transport: a modality with plates, the note's plate (a blank inside) other than the carrier's.
+    Exec(R"(INSERT INTO korvo_mat.fornecedor (id_entidade) VALUES (4);
+INSERT INTO korvo_ven.transportadora (sequencial_transportadora, nome, cgc, uf, inscricao_estadual, placa_veiculo, uf_placa)
+VALUES (1, 'Transportes Rápidos', '12.345.678/0001-95', 'SP', '111.222.333.444', 'XYZ9876', 'PR');
+INSERT INTO korvo_mat.modalidade_transporte (id_modalidade_transporte, descricao, codigo_modalidade_transporte, utiliza_placa)
+VALUES (1, 'Rodoviário', 1, 1);
+INSERT INTO korvo_mat.nota_entrada (sequencial_nota, codigo_empresa, serie, numero, data_emissao, categoria, codigo_fornecedor,
+       sequencial_transportadora, data_livro, especie, tipo_frete, placa_veiculo, uf_placa)
+VALUES (900, 1, '1', 1234567, '2025-11-08', 5, 4, 1, '2025-11-09', 'NFE', 'F', 'ABC 1234', 'SP');)");
     o.Registro88Grf = true;
     o.Saidas = false;
     o.Registros54e75 = true;
     const std::vector<std::string> r88 = DoTipo(Gera(), "88");
-    ASSERT_EQ(r88.size(), 3u);
+    ASSERT_EQ(r88.size(), 4u);
+    EXPECT_EQ(r88[3], L({"88", "T", Txt("55667788000186", 14), "20251109", "SP", "55", "1  ", "234567", "P", "2",
+                         "12345678000195", "SP", Txt("111222333444", 14), "1", Txt("ABC1234", 7), "SP", B(7), B(2), B(7),
+                         B(2), B(28)}));
     EXPECT_EQ(r88[0], L({"88", "C", Txt("55667788000186", 14), "55", "1  ", "000091", "2102", "001", Txt("P001", 14),
                          "00000003000", "000000008000", "000000000960", Z(12), Z(12), Z(12), B(6)}));
     EXPECT_EQ(r88[1], L({"88", "D", Txt("55667788000186", 14), Txt("112233445119", 14), "SP", "55", "1  ", "000091", "P",
