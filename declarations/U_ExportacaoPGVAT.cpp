@@ -484,6 +484,7 @@ TF_ExportacaoPGVAT::TF_ExportacaoPGVAT(QWidget* AOwner, int CodigoEmpresa, int I
 {
     SetCaption("PGVAT Versão 1.0.0.2");
     B_Imprime->setText(QString::fromUtf8("&Gerar Arquivo"));
+    B_Imprime->setFixedWidth(110);  // the caption is wider than the base window's buttons
     B_Visualiza->hide();
     cxRadioGroup1 = new TRadioGroup(this, "cxRadioGroup1", "Finalidade do Arquivo",
                                     {"Remessa do Arquivo Original", "Remessa do Arquivo Substituto"});

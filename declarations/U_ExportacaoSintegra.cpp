@@ -320,12 +320,14 @@ TF_ExportacaoSintegra::TF_ExportacaoSintegra(QWidget* AOwner) : TF_Print_Form5(A
     SetCaption("Sintegra");
     B_Visualiza->setText(QString::fromUtf8("&Gerar Arquivo"));
     B_Visualiza->setToolTip(QString::fromUtf8("Gera o arquivo"));
+    B_Visualiza->setFixedWidth(110);  // the caption is wider than the base window's buttons
     B_Imprime->setText("");
     B_Imprime->hide();
 
     auto* barra = static_cast<QHBoxLayout*>(ToolBar1->layout());
     b_Inconsistencia = Nomeado(new QToolButton(ToolBar1), "b_Inconsistencia");
     b_Inconsistencia->setText(QString::fromUtf8("&Inconsistência"));
+    b_Inconsistencia->setFixedHeight(26);
     QFont f = b_Inconsistencia->font();
     f.setBold(true);
     b_Inconsistencia->setFont(f);
@@ -341,6 +343,7 @@ TF_ExportacaoSintegra::TF_ExportacaoSintegra(QWidget* AOwner) : TF_Print_Form5(A
     Label1 = Nomeado(new QLabel("UF", painel), "Label1");
     Edit1 = Nomeado(new QLineEdit(painel), "Edit1");
     Edit1->setMaxLength(2);
+    Edit1->setFixedWidth(40);
     connect(Edit1, &QLineEdit::textEdited, Edit1, [this](const QString& t) {
         const int pos = Edit1->cursorPosition();
         Edit1->setText(t.toUpper());
@@ -351,6 +354,7 @@ TF_ExportacaoSintegra::TF_ExportacaoSintegra(QWidget* AOwner) : TF_Print_Form5(A
     Label7 = Nomeado(new QLabel("Data Base", painel), "Label7");
     Edit_Data_Base = Nomeado(new QLineEdit(painel), "Edit_Data_Base");
     Edit_Data_Base->setInputMask("99/99/9999;_");
+    Edit_Data_Base->setFixedWidth(100);
     CheckBox3 = Nomeado(new QCheckBox(QString::fromUtf8("Tipo 88 GRF"), painel), "CheckBox3");
     rdgCodigoOperacao = new TRadioGroup(
         painel, "rdgCodigoOperacao", "Código Operação",
