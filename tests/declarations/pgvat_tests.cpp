@@ -253,4 +253,23 @@ TEST_F(PGVAT, WindowGeneratesAsksAboutInconsistenciesAndReportsFailures)
     DialogService::Instance().SetScripted(false);
 }
 
+// Two users generating at once: each session sees, empties and lists only its own scratch rows.
+TEST_F(PGVAT, ScratchRowsOfAnotherSessionAreNeitherSeenNorEmptied)
+{
+    PGconn* outro = OpenConnection();
+    ASSERT_NE(outro, nullptr);
+    test::Exec(outro, "INSERT INTO korvo.clausula_in (chave, caracter, numero) VALUES (7, 'I', 1), (2, '0150', 5)");
+    test::Exec(outro, "INSERT INTO korvo_nfe.temp_inscricao_estadual_0150 (id_entidade_dest, nome_dest) VALUES ('10', 'Outro')");
+    GeraPGVAT(o);
+    const std::vector<std::string> l = Linhas(o.Arquivo);
+    for (const std::string& x : l) EXPECT_NE(x.rfind("0150|", 0), 0u) << x;
+    EXPECT_EQ(l.back(), "9999|17");
+    TQuery q;
+    q.SQL().SetText(SqlInconsistenciasPGVAT());
+    q.Open();
+    EXPECT_TRUE(q.IsEmpty());
+    EXPECT_EQ(test::Scalar(outro, "SELECT count(*) FROM korvo.clausula_in"), "2");
+    EXPECT_EQ(test::Scalar(outro, "SELECT count(*) FROM korvo_nfe.temp_inscricao_estadual_0150"), "1");
+}
+
 } // namespace
