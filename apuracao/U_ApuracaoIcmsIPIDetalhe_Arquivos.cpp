@@ -1,6 +1,8 @@
 // The period window: the EFD file launcher and its checks.
 #include "apuracao/U_ApuracaoIcmsIPIDetalhe.h"
 #include "apuracao/U_ApuracaoIcmsIPI.h"
+#include "declarations/U_ExportacaoNovaGIA.h"
+#include "declarations/U_ExportacaoNovaGIA0210.h"
 #include "declarations/U_ExportacaoPGVAT.h"
 #include "declarations/U_ExportacaoSintegra.h"
 #include "efd/current/U_DespachoEFD.h"
@@ -135,7 +137,36 @@ void TF_ApuracaoIcmsIPIDetalhe::b_GerarArquivoGIAClick()
     ExigeFechado("GIA");
     if (!CaminhoInformado(EdtSalvarEmGIA, "Por favor especifique o caminho do arquivo antes de continuar.")) Abort();
     GravaPeriodoAntesDeGerar();
-    SemGerador("GIA");
+    TQuery& m = Lista->MainTable;
+    TQuery& emp = Lista->QryEmpresa;
+    const bool temEmpresa = emp.Active() && !emp.IsEmpty();
+    const std::string versao = temEmpresa ? Trim(emp.FieldByName("VERSAO_PREF").AsString()) : "";
+    const std::string uf = temEmpresa ? Trim(emp.FieldByName("UF").AsString()) : "";
+    std::unique_ptr<TF_GeracaoGIA> janela;
+    if (versao == "0210") {
+        auto* j = new TF_ExportacaoNovaGIA0210(this);
+        j->v_id_apuracao = m.FieldByName("ID_APURACAO_ICMS").AsInteger();
+        janela.reset(j);
+    } else {
+        janela.reset(new TF_ExportacaoNovaGIA(this));
+    }
+    janela->v_empresa = m.FieldByName("CODIGO_EMPRESA").AsInteger();
+    janela->v_data_inicial = m.FieldByName("DATA_INICIAL").AsDateTime();
+    janela->v_data_final = m.FieldByName("DATA_FINAL").AsDateTime();
+    janela->v_arquivo = Trim(EdtSalvarEmGIA->text().toStdString());
+    // MS and MT need the window's options; the other states generate at once.
+    if (uf == "MS" || uf == "MT") janela->ShowModal();
+    else janela->B_VisualizaClick(b_GerarArquivoGIA);
+    const bool gerado = janela->ArquivoGerado();
+    janela.reset();
+    if (!m.Editing()) m.Edit();
+    // The stamp tells that a file was written: nothing after a refusal, a failure or a closed window.
+    if (!gerado) return;
+    m.FieldByName("USUARIO_GERACAO_GIA").SetValue(Variant(UsuarioBanco()));
+    m.FieldByName("DATA_GERACAO_GIA").SetValue(Variant(DataHoraServidor()));
+    GravarArquivoApuracao(m.FieldByName("ID_APURACAO_ICMS").Value(), EdtSalvarEmGIA->text().toStdString(), "GIA");
+    Grava();
+    m.Edit();
 }
 
 void TF_ApuracaoIcmsIPIDetalhe::b_GerarArquivoDMAClick()
