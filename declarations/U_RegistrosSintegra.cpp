@@ -671,7 +671,8 @@ const char* const kSql88EC = R"(SELECT DISTINCT '88' AS CAMPO01, 'EC' AS CAMPO02
   JOIN korvo_fis.configuracao_exercicio ce ON ce.codigo_empresa = f.codigo_empresa
   LEFT JOIN korvo_ven.entidade en ON en.nome = ce.contador_nome
  WHERE f.codigo_empresa_filial = :CODIGO_EMPRESA
-   AND CAST(:DATA_FINAL AS timestamp) BETWEEN ce.data_inicio AND ce.data_final)";
+   AND CAST(:DATA_FINAL AS timestamp) BETWEEN COALESCE(ce.data_inicio, make_timestamp(CAST(ce.ano AS integer), 1, 1, 0, 0, 0))
+                                          AND COALESCE(ce.data_final, make_timestamp(CAST(ce.ano AS integer), 12, 31, 0, 0, 0)))";
 
 const char* const kSql88SF = R"(SELECT '88' AS CAMPO01, 'SF' AS CAMPO02,
        pkg_sintegra.texto(c.sintegra_fornecedor_nome, 35) AS CAMPO03,

@@ -28,15 +28,18 @@ CREATE TABLE IF NOT EXISTS korvo_fis.produto_sefaz_grf (
     codigo_produto_grf varchar(14) NOT NULL
 );
 
--- The accountant of a fiscal year (register 88 EC).
+-- The accountant of a fiscal year (register 88 EC); a year without its own
+-- dates runs from January to December.
 CREATE TABLE IF NOT EXISTS korvo_fis.configuracao_exercicio (
     codigo_empresa numeric(5) NOT NULL REFERENCES korvo_fis.empresa,
-    data_inicio timestamp(0) NOT NULL,
-    data_final timestamp(0) NOT NULL,
+    ano numeric(4) NOT NULL,
     contador_nome varchar(100),
     contador_crc varchar(20),
-    PRIMARY KEY (codigo_empresa, data_inicio)
+    PRIMARY KEY (codigo_empresa, ano)
 );
+ALTER TABLE korvo_fis.configuracao_exercicio
+    ADD COLUMN IF NOT EXISTS data_inicio timestamp(0),
+    ADD COLUMN IF NOT EXISTS data_final timestamp(0);
 
 -- The software vendor named in register 88 SF.
 ALTER TABLE korvo.config_korvo

@@ -341,8 +341,9 @@ TEST_F(Sintegra, MatoGrossoDoSulRecordsOfRegister88)
     Exec(R"(INSERT INTO korvo_fis.empresa (codigo_empresa, razao_social, cgc, tipo_pessoa, inscricao_estadual, uf)
 VALUES (2, 'Matriz Teste S.A.', '11.222.333/0001-81', 'J', '110.042.490.114', 'MS');
 INSERT INTO korvo_fis.filial (codigo_empresa, codigo_empresa_filial) VALUES (2, 1);
-INSERT INTO korvo_fis.configuracao_exercicio (codigo_empresa, data_inicio, data_final, contador_nome, contador_crc)
-VALUES (2, '2025-01-01', '2025-12-31', 'Carlos Contador', 'SP123456');
+INSERT INTO korvo_fis.configuracao_exercicio (codigo_empresa, ano, data_inicio, data_final, contador_nome, contador_crc)
+VALUES (2, 2025, '2025-01-01', '2025-12-31', 'Carlos Contador', 'SP123456'),
+       (2, 2024, NULL, NULL, 'Contador Antigo', 'SP000001');
 INSERT INTO korvo_ven.entidade (id_entidade, codigo_entidade, nome, tipo_pessoa, tipo_entidade, cpf_cnpj, uf, fone, e_mail)
 VALUES (9, 90, 'Carlos Contador', 'F', 'F', '111.444.777-35', 'SP', '(11) 9876-5432', 'carlos@contab.com.br');
 UPDATE korvo.config_korvo SET sintegra_fornecedor_nome = 'Korvo Sistemas Ltda', sintegra_fornecedor_cnpj = '12345678000195',
