@@ -236,7 +236,8 @@ public:
     void b_GerarArquivoDIMEClick();
     void b_GerarArquivoPGVATClick();
     void b_GerarArquivoDIEFClick();
-    void GerenciarExportacaoPGVAT(int idApuracaoIcms, int codigoEmpresa, TDateTime dataInicial, TDateTime dataFinal,
+    // True when the generator wrote the file.
+    bool GerenciarExportacaoPGVAT(int idApuracaoIcms, int codigoEmpresa, TDateTime dataInicial, TDateTime dataFinal,
                                   const std::string& versaoEFD, const std::string& caminhoArquivo);
     // True when the generator wrote the file.
     bool GerenciarExportacaoEFD(int idApuracaoIcms, int codigoEmpresa, int geraBloco1010, TDateTime dataInicial,

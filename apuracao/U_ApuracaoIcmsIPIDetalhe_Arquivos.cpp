@@ -3,6 +3,8 @@
 #include "apuracao/U_ApuracaoIcmsIPI.h"
 #include "declarations/U_ExportacaoNovaGIA.h"
 #include "declarations/U_ExportacaoNovaGIA0210.h"
+#include "declarations/U_ExportacaoPGVAT.h"
+#include "declarations/U_ExportacaoSintegra.h"
 #include "efd/current/U_DespachoEFD.h"
 #include "frame/U_RotinasBanco.h"
 #include "core/DateTime.h"
@@ -106,7 +108,28 @@ void TF_ApuracaoIcmsIPIDetalhe::SpeedButton12Click()
     ExigeFechado("SINTEGRA");
     if (!CaminhoInformado(EdtSalvarEmSintegra, "Por favor especifique o caminho do arquivo antes de continuar.")) Abort();
     GravaPeriodoAntesDeGerar();
-    SemGerador("SINTEGRA");
+    TQuery& m = Lista->MainTable;
+    const std::string caminho = Trim(EdtSalvarEmSintegra->text().toStdString());
+    bool gerado = false;
+    {
+        auto janela = std::make_unique<TF_ExportacaoSintegra>(this);
+        janela->v_empresa = m.FieldByName("CODIGO_EMPRESA").AsInteger();
+        janela->v_data_inicial = m.FieldByName("DATA_INICIAL").AsDateTime();
+        janela->v_data_final = m.FieldByName("DATA_FINAL").AsDateTime();
+        janela->v_arquivo = caminho;
+        TField* uf = Lista->QryEmpresa.Active() ? Lista->QryEmpresa.FindField("UF") : nullptr;
+        janela->v_uf_empresa = uf ? uf->AsString() : std::string();
+        janela->ShowModal();
+        gerado = janela->ArquivoGerado();
+    }
+    if (!m.Editing()) m.Edit();
+    // The stamp tells that a file was written: nothing when the window wrote none.
+    if (!gerado) return;
+    m.FieldByName("USUARIO_GERACAO_SINTEGRA").SetValue(Variant(UsuarioBanco()));
+    m.FieldByName("DATA_GERACAO_SINTEGRA").SetValue(Variant(DataHoraServidor()));
+    GravarArquivoApuracao(m.FieldByName("ID_APURACAO_ICMS").Value(), caminho, "SINTEGRA");
+    Grava();
+    m.Edit();
 }
 
 void TF_ApuracaoIcmsIPIDetalhe::b_GerarArquivoGIAClick()
@@ -175,10 +198,13 @@ void TF_ApuracaoIcmsIPIDetalhe::b_GerarArquivoPGVATClick()
     ExigeFechado("PGVAT");
     GravaPeriodoAntesDeGerar();
     TQuery& m = Lista->MainTable;
-    GerenciarExportacaoPGVAT(m.FieldByName("ID_APURACAO_ICMS").AsInteger(), m.FieldByName("CODIGO_EMPRESA").AsInteger(),
-                             m.FieldByName("DATA_INICIAL").AsDateTime(), m.FieldByName("DATA_FINAL").AsDateTime(),
-                             m.FieldByName("VERSAO_PGVAT").AsString(), EdtSalvarEmPGVAT->text().toStdString());
+    const bool gerado = GerenciarExportacaoPGVAT(
+        m.FieldByName("ID_APURACAO_ICMS").AsInteger(), m.FieldByName("CODIGO_EMPRESA").AsInteger(),
+        m.FieldByName("DATA_INICIAL").AsDateTime(), m.FieldByName("DATA_FINAL").AsDateTime(),
+        m.FieldByName("VERSAO_PGVAT").AsString(), EdtSalvarEmPGVAT->text().toStdString());
     if (!m.Editing()) m.Edit();
+    // The stamp tells that a file was written: nothing after a refusal or a window that wrote none.
+    if (!gerado) return;
     m.FieldByName("USUARIO_GERACAO_PGVAT").SetValue(Variant(UsuarioBanco()));
     m.FieldByName("DATA_GERACAO_PGVAT").SetValue(Variant(DataHoraServidor()));
     GravarArquivoApuracao(m.FieldByName("ID_APURACAO_ICMS").Value(), EdtSalvarEmPGVAT->text().toStdString(), "PGVAT");
@@ -186,19 +212,23 @@ void TF_ApuracaoIcmsIPIDetalhe::b_GerarArquivoPGVATClick()
     m.Edit();
 }
 
-void TF_ApuracaoIcmsIPIDetalhe::GerenciarExportacaoPGVAT(int idApuracaoIcms, int codigoEmpresa, TDateTime dataInicial,
+bool TF_ApuracaoIcmsIPIDetalhe::GerenciarExportacaoPGVAT(int idApuracaoIcms, int codigoEmpresa, TDateTime dataInicial,
                                                          TDateTime dataFinal, const std::string& versaoEFD,
                                                          const std::string& caminhoArquivo)
 {
     if (codigoEmpresa <= 0) {
         MessageDlg("É necessário informar a empresa!", TMsgDlgType::Warning, mbOK);
-        return;
+        return false;
     }
     if (Trim(caminhoArquivo).empty()) {
         MessageDlg("Por favor especifique o arquivo antes de continuar.", TMsgDlgType::Information, mbOK);
-        return;
+        return false;
     }
-    if (versaoEFD == "01") SemGerador("PGVAT");
+    if (versaoEFD != "01") return false;
+    auto janela = std::make_unique<TF_ExportacaoPGVAT>(nullptr, codigoEmpresa, idApuracaoIcms, dataInicial, dataFinal,
+                                                       caminhoArquivo);
+    janela->ShowModal();
+    return janela->ArquivoGerado();
 }
 
 void TF_ApuracaoIcmsIPIDetalhe::SpeedButton10Click()

@@ -204,10 +204,14 @@ CREATE TABLE korvo_nfe.temp_inscricao_estadual_0150_dados (
     logradouro_dest varchar(100),
     numero_dest varchar(10),
     bairro_dest varchar(60),
-    codigo_cliente varchar(20)
+    codigo_cliente varchar(20),
+    uf_dest varchar(2),
+    cep varchar(9),
+    fone varchar(20)
 );
 CREATE INDEX temp_inscricao_0150_sessao ON korvo_nfe.temp_inscricao_estadual_0150_dados (sessao);
 CREATE VIEW korvo_nfe.temp_inscricao_estadual_0150 AS
 SELECT inscricao_estadual_dest, id_entidade_dest, tipo_dest, nome_dest, codigo_pais_dest, cnpj_dest, cpf_dest,
-       codigo_municipio_dest, suframa_dest, logradouro_dest, numero_dest, bairro_dest, codigo_cliente
+       codigo_municipio_dest, suframa_dest, logradouro_dest, numero_dest, bairro_dest, codigo_cliente,
+       uf_dest, cep, fone
   FROM korvo_nfe.temp_inscricao_estadual_0150_dados WHERE sessao = korvo.sessao_atual();

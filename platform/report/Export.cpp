@@ -241,4 +241,12 @@ TOpenResult OpenInSpreadsheetProgram(const std::string& path)
                                                                              : TOpenResult::StartFailed;
 }
 
+TOpenResult OpenWithDefaultProgram(const std::string& path)
+{
+    const QString program = QStandardPaths::findExecutable("xdg-open");
+    if (program.isEmpty()) return TOpenResult::NoProgram;
+    return QProcess::startDetached(program, {QString::fromStdString(path)}) ? TOpenResult::Started
+                                                                             : TOpenResult::StartFailed;
+}
+
 } // namespace korvo

@@ -51,6 +51,8 @@ TSheetTable ModelTable(const QAbstractItemModel& model, const std::vector<int>* 
 // present), the file passed as an argument.
 enum class TOpenResult { Started, NoProgram, StartFailed };
 TOpenResult OpenInSpreadsheetProgram(const std::string& path);
+// Opens a file with the desktop's default program for its kind, the name passed as one argument.
+TOpenResult OpenWithDefaultProgram(const std::string& path);
 
 
 } // namespace korvo

@@ -158,14 +158,14 @@ TEST_F(LancadorEFD, DeclarationLaunchersRefuseAnOpenPeriodAndAPathMissing)
     using Caminho = QLineEdit* TF_ApuracaoIcmsIPIDetalhe::*;
     const std::string semCaminho = "Por favor especifique o caminho do arquivo antes de continuar.";
     const std::string semArquivo = "Por favor especifique o arquivo antes de continuar.";
-    struct Caso { const char* arquivo; Botao botao; Caminho caminho; std::string vazio; bool carimbaSemCaminho; } casos[] = {
-        {"SINTEGRA", &TF_ApuracaoIcmsIPIDetalhe::SpeedButton12, &TF_ApuracaoIcmsIPIDetalhe::EdtSalvarEmSintegra, semCaminho, false},
+    struct Caso { const char* arquivo; Botao botao; Caminho caminho; std::string vazio; bool temGerador; } casos[] = {
+        {"SINTEGRA", &TF_ApuracaoIcmsIPIDetalhe::SpeedButton12, &TF_ApuracaoIcmsIPIDetalhe::EdtSalvarEmSintegra, semCaminho, true},
         {"DMA", &TF_ApuracaoIcmsIPIDetalhe::b_GerarArquivoDMA, &TF_ApuracaoIcmsIPIDetalhe::EdtSalvarEmDma, semArquivo, false},
         {"DIME", &TF_ApuracaoIcmsIPIDetalhe::b_GerarArquivoDIME, &TF_ApuracaoIcmsIPIDetalhe::EdtSalvarEmDIME, semArquivo, false},
         {"PGVAT", &TF_ApuracaoIcmsIPIDetalhe::b_GerarArquivoPGVAT, &TF_ApuracaoIcmsIPIDetalhe::EdtSalvarEmPGVAT, semArquivo, true},
         {"DIEF", &TF_ApuracaoIcmsIPIDetalhe::b_GerarArquivoDIEF, &TF_ApuracaoIcmsIPIDetalhe::edtSalvarEmDIEF, semArquivo, false},
     };
-    // The GIA has its generator (its launcher's own tests cover it).
+    // The GIA has its generator (its launcher's own tests cover it), as Sintegra and PGVAT have theirs.
     // Every page shows, whatever the company's state, for the button to be clicked.
     AbreLista();
     for (const Caso& c : casos) {
@@ -189,8 +189,11 @@ TEST_F(LancadorEFD, DeclarationLaunchersRefuseAnOpenPeriodAndAPathMissing)
         EXPECT_EQ(gera(2, "x"), "Atenção! Para gerar o Arquivo " + kind +
                                     " é necessário que a Apuração ICMS para este período esteja Fechada! Por favor, verifique! ");
         EXPECT_EQ(gera(1, " "), c.vazio);
-        EXPECT_EQ(carimbo(), c.carimbaSemCaminho ? "t" : "f");
-        EXPECT_EQ(gera(1, "/tmp/x.txt"), "Não há gerador do arquivo " + kind + " disponível.");
+        // No file was written, so no stamp.
+        EXPECT_EQ(carimbo(), "f");
+        if (!c.temGerador) {
+            EXPECT_EQ(gera(1, "/tmp/x.txt"), "Não há gerador do arquivo " + kind + " disponível.");
+        }
     }
     EXPECT_TRUE(erros.empty()) << erros.front();
 }

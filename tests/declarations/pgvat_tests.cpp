@@ -1,0 +1,275 @@
+#include "declarations/U_ExportacaoPGVAT.h"
+#include "core/DateTime.h"
+#include "core/Exceptions.h"
+#include "core/TextFile.h"
+#include "db/Query.h"
+#include "support/Files.h"
+#include "support/PgTest.h"
+#include "ui/Application.h"
+#include "ui/Controls.h"
+#include "ui/Dialogs.h"
+#include "ui/Forms.h"
+
+#include <QToolButton>
+
+#include <filesystem>
+#include <sstream>
+
+using namespace korvo;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> Linhas(const std::string& caminho)
+{
+    std::string erro, texto;
+    EXPECT_TRUE(ReadTextLines(caminho, erro, texto)) << erro;
+    std::vector<std::string> r;
+    std::string l;
+    std::istringstream in(texto);
+    while (std::getline(in, l)) {
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+        r.push_back(l);
+    }
+    return r;
+}
+
+const char* const kBase = R"(
+INSERT INTO korvo_mat.estado (uf, nome) VALUES ('SP', 'São Paulo'), ('RJ', 'Rio de Janeiro'), ('EX', 'Exterior');
+INSERT INTO korvo_fin.cidade (id_cidade, nome, uf, codigo_municipio_ibge) VALUES (1, 'São Paulo', 'SP', 3550308);
+INSERT INTO korvo_fin.cep (cep, id_cidade) VALUES ('01310100', 1);
+INSERT INTO korvo_fis.empresa (codigo_empresa, razao_social, cgc, tipo_pessoa, inscricao_estadual, uf, cep)
+VALUES (1, 'Comercial Teste Ltda', '11.222.333/0001-81', 'J', '110.042.490.114', 'SP', '01310-100');
+INSERT INTO korvo_ven.entidade (id_entidade, codigo_entidade, nome, tipo_pessoa, tipo_entidade, cpf_cnpj, rg_inscricao, uf,
+       codigo_municipio) VALUES
+    (1, 10, 'Cliente Carioca S.A.', 'J', 'J', '33.214.567/0001-10', '87.654.321', 'RJ', 3304557),
+    (3, 30, 'Importadora Externa', 'J', 'J', '0', NULL, 'EX', NULL),
+    (4, 40, 'Fornecedor Paulista Ltda', 'J', 'J', '55667788000186', '112.233.445.119', 'SP', 3550308),
+    (5, 50, 'Fornecedor Sem Inscrição Ltda', 'J', 'J', '76543210000198', 'ABC', 'SP', 3550308);
+INSERT INTO korvo_mat.material (codigo_material, nome, unidade_medida) VALUES
+    (1, 'Arroz tipo 1 5kg', 'PCT'), (2, 'Feijão carioca 1kg', 'PCT');
+INSERT INTO korvo_ven.produto (codigo_produto, codigo_material, descricao, principal) VALUES
+    ('P001', 1, 'Arroz tipo 1 5kg', 1), ('P002', 2, 'Feijão carioca 1kg', 1);
+INSERT INTO korvo_fis.apuracao_icms (id_apuracao_icms, codigo_empresa, tipo, data_inicial, data_final, data_fechamento,
+       usuario_fechamento) VALUES (10, 1, 'P', '2025-11-01', '2025-11-30', '2025-12-05', 'KORVO');
+)";
+
+class PGVAT : public test::PgTest {
+protected:
+    void SetUp() override
+    {
+        PgTest::SetUp();
+        if (!Conn()) return;
+        Exec(kBase);
+        pasta = fs::path(::testing::TempDir()) / ("pgvat_" + DbName());
+        fs::remove_all(pasta);
+        fs::create_directories(pasta);
+        o.Empresa = 1;
+        o.IdApuracaoIcms = 10;
+        o.DataInicial = EncodeDate(2025, 11, 1);
+        o.DataFinal = EncodeDate(2025, 11, 30);
+        o.Arquivo = (pasta / "PGVAT-11.txt").string();
+        DialogService::Instance().Reset();
+        TForm::ClearModalScripts();
+    }
+    void TearDown() override
+    {
+        fs::remove_all(pasta);
+        DialogService::Instance().Reset();
+        TForm::ClearModalScripts();
+        PgTest::TearDown();
+    }
+    void Documentos()
+    {
+        Exec(R"(
+INSERT INTO korvo_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_nota, id_entidade, modelo, serie, documento,
+       data_emissao, data_saida_entrada, valor_total, chave_acesso, emitente)
+VALUES (101, 1, 'E', 4, '55', '1', 123, '2025-11-08', '2025-11-10', 112.35, '35251155667788000186550010000001231000001234', 'T'),
+       (200, 1, 'S', 1, '55', '1', 555, '2025-11-12', '2025-11-12', 1010, NULL, 'P');
+INSERT INTO korvo_nfe.item_nota (id_nota_fiscal, numero_item, codigo_material, codigo_produto, ncm, quantidade, total_item,
+       base_calculo_icms, aliquota_icms, valor_icms, cfop, cst_icms, valor_frete) VALUES
+    (101, 1, 1, 'P001', '10063021', 1.239, 12.35, 12.35, 18, 2.22, 1102, '000', 0),
+    (101, 2, NULL, NULL, NULL, 1, 100, 0, 18, 0, 1604, '090', 0),
+    (200, 1, 2, 'P002', NULL, 10, 1000, 1000, 12, 120, 6102, '000', 10);
+INSERT INTO korvo_fis.historico_icms (id_historico_icms, descricao, tipo, descricao_fundamentacao_legal)
+VALUES (1, 'Outros créditos', 'C', 'Art. 1 do RICMS'), (2, 'Outros débitos', 'D', 'Art. 2');
+INSERT INTO korvo_fis.apuracao_icms_item (id_apuracao_icms_item, id_apuracao_icms, id_historico_icms, valor, origem)
+VALUES (1, 10, 1, 40, 'M'), (2, 10, 2, 25, 'M');
+)");
+    }
+    fs::path pasta;
+    TOpcoesPGVAT o;
+};
+
+TEST_F(PGVAT, PeriodWithoutDocumentsClosesEachBlockAndCountsTheFile)
+{
+    const TResultadoPGVAT r = GeraPGVAT(o);
+    const std::vector<std::string> esperado = {
+        "0000|PRODCRED|01|01|112025|Comercial Teste Ltda|11222333000181|110042490114",
+        "0001|0",
+        "0990|3",
+        "5001|1",
+        "5990|2",
+        "9001|0",
+        "9900|0000|1",
+        "9900|0001|1",
+        "9900|0990|1",
+        "9900|5001|1",
+        "9900|5990|1",
+        "9900|9001|1",
+        "9900|9900|9",
+        "9900|9990|1",
+        "9900|9999|1",
+        "9990|11",
+        "9999|17",
+    };
+    EXPECT_EQ(Linhas(o.Arquivo), esperado);
+    EXPECT_EQ(r.Linhas, 17);
+    // The file ends with CR LF as every line does.
+    const std::string bytes = test::ReadFile(o.Arquivo);
+    EXPECT_EQ(bytes.substr(bytes.size() - 9), "9999|17\r\n");
+}
+
+TEST_F(PGVAT, DocumentsItemsParticipantsGoodsCreditsAndBlock9)
+{
+    Documentos();
+    o.Finalidade = 2;
+    GeraPGVAT(o);
+    const std::vector<std::string> esperado = {
+        "0000|PRODCRED|01|02|112025|Comercial Teste Ltda|11222333000181|110042490114",
+        "0001|0",
+        "0150|10|Cliente Carioca S.A.|01058|33214567000110|87654321|RJ|||| ||3304557|",
+        "0150|40|Fornecedor Paulista Ltda|01058|55667788000186|112233445119|SP|||| ||3550308|",
+        "0300|P001|10063021|Arroz tipo 1 5kg|PCT",
+        "0300|P002|I2|Feijao carioca 1kg|PCT",
+        "0990|7",
+        "5001|0",
+        "5200|0|08112025|31|  1|123|40|10112025|112,35|12,35|2,22|35251155667788000186550010000001231000001234",
+        "5220|1102|P001|1,24|12,35|12,35|18,00",
+        "5220|1604|||100,00|0,00|0,00",
+        "5400|12112025|31|  1|555|10|12112025|1010,00|1000,00|120,00|",
+        "5440|6102|P002|10,00|1010,00|1000,00|12,00|120,00",
+        "5800|40,00|Art. 1 do RICMS",
+        "5990|8",
+        "9001|0",
+        "9900|0000|1",
+        "9900|0001|1",
+        "9900|0150|2",
+        "9900|0300|2",
+        "9900|0990|1",
+        "9900|5001|1",
+        "9900|5200|1",
+        "9900|5220|2",
+        "9900|5400|1",
+        "9900|5440|1",
+        "9900|5800|1",
+        "9900|5990|1",
+        "9900|9001|1",
+        "9900|9900|16",
+        "9900|9990|1",
+        "9900|9999|1",
+        "9990|18",
+        "9999|34",
+    };
+    EXPECT_EQ(Linhas(o.Arquivo), esperado);
+}
+
+// A participant abroad keeps its code, name and country only.
+TEST_F(PGVAT, AParticipantAbroadHasBlanksFromItsCnpjOn)
+{
+    Exec("INSERT INTO korvo_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_nota, id_entidade, documento, data_emissao,"
+         " data_saida_entrada, valor_total) VALUES (300, 1, 'S', 3, 9, '2025-11-20', '2025-11-20', 50)");
+    Exec("INSERT INTO korvo_nfe.item_nota (id_nota_fiscal, numero_item, codigo_produto, quantidade, total_item, cfop, cst_icms)"
+         " VALUES (300, 1, 'P002', 1, 50, 7101, '041')");
+    GeraPGVAT(o);
+    const std::vector<std::string> l = Linhas(o.Arquivo);
+    ASSERT_GT(l.size(), 2u);
+    EXPECT_EQ(l[2], "0150|30|Importadora Externa|01058| | | | | | | | | | ");
+}
+
+// With the check on, a registration that fails it is still written and the
+// participant is listed; the keys an earlier EFD run left are not.
+TEST_F(PGVAT, TheInconsistencyListShowsOnlyThisRunsParticipants)
+{
+    Exec("INSERT INTO korvo.config_korvo (validar_inscricao_estadual) VALUES (1)");
+    Exec("INSERT INTO korvo_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_nota, id_entidade, documento, data_emissao,"
+         " data_saida_entrada, valor_total) VALUES (400, 1, 'E', 5, 77, '2025-11-03', '2025-11-03', 10)");
+    Exec("INSERT INTO korvo_nfe.item_nota (id_nota_fiscal, numero_item, codigo_produto, quantidade, total_item, cfop, cst_icms)"
+         " VALUES (400, 1, 'P001', 1, 10, 1102, '000')");
+    TQuery k;
+    k.SQL().SetText("INSERT INTO korvo.clausula_in (chave, caracter, numero) VALUES (8, 'M', 1), (12, 'N', 5)");
+    k.ExecSQL();
+    const TResultadoPGVAT r = GeraPGVAT(o);
+    EXPECT_TRUE(r.Inconsistencias);
+    const std::vector<std::string> l = Linhas(o.Arquivo);
+    ASSERT_GT(l.size(), 2u);
+    EXPECT_EQ(l[2], "0150|50|Fornecedor Sem Inscrição Ltda|01058|76543210000198|ABC|SP|||| ||3550308|");
+    TQuery q;
+    q.SQL().SetText(SqlInconsistenciasPGVAT());
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), 1);
+    EXPECT_EQ(q.FieldByName("TITULO").AsString(), "Inconsistências Inscrição Estadual");
+    EXPECT_EQ(q.FieldByName("CODIGO").AsString(), "50");
+    EXPECT_EQ(q.FieldByName("INSCRICAO").AsString(), "ABC");
+}
+
+// The window: its purpose option, the question about the inconsistencies, the
+// closing message; a failure says so, keeps no file and raises on.
+TEST_F(PGVAT, WindowGeneratesAsksAboutInconsistenciesAndReportsFailures)
+{
+    Exec("INSERT INTO korvo.config_korvo (validar_inscricao_estadual) VALUES (1)");
+    Exec("INSERT INTO korvo_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_nota, id_entidade, documento, data_emissao,"
+         " data_saida_entrada, valor_total) VALUES (400, 1, 'E', 5, 77, '2025-11-03', '2025-11-03', 10)");
+    Exec("INSERT INTO korvo_nfe.item_nota (id_nota_fiscal, numero_item, codigo_produto, quantidade, total_item, cfop, cst_icms)"
+         " VALUES (400, 1, 'P001', 1, 10, 1102, '000')");
+    DialogService::Instance().SetScripted(true);
+    std::vector<std::string> erros;
+    Application().SetOnException([&](const std::exception& e) { erros.push_back(e.what()); });
+    {
+        TF_ExportacaoPGVAT w(nullptr, 1, 10, o.DataInicial, o.DataFinal, "  " + o.Arquivo + " ");
+        EXPECT_EQ(w.v_caminhoArquivo, o.Arquivo);
+        DialogService::Instance().QueueAnswer(mrNo);
+        w.B_Imprime->click();
+        EXPECT_TRUE(w.ArquivoGerado());
+        const auto& shown = DialogService::Instance().Shown();
+        ASSERT_EQ(shown.size(), 2u);
+        EXPECT_EQ(shown[0].text, "O arquivo foi gerado com algumas Inconsistências! Deseja visualizá-las ?");
+        EXPECT_EQ(shown[1].text, "Processamento Concluído!");
+        EXPECT_TRUE(erros.empty());
+    }
+    DialogService::Instance().Reset();
+    {
+        const std::string falho = (pasta / "sem-pasta" / "PGVAT.txt").string();
+        TF_ExportacaoPGVAT w(nullptr, 1, 10, o.DataInicial, o.DataFinal, falho);
+        w.B_Imprime->click();
+        EXPECT_FALSE(w.ArquivoGerado());
+        ASSERT_EQ(DialogService::Instance().Shown().size(), 1u);
+        EXPECT_EQ(DialogService::Instance().Shown()[0].text, "Erro ao tentar gerar o arquivo!");
+        EXPECT_EQ(erros.size(), 1u);
+        EXPECT_FALSE(fs::exists(falho));
+    }
+    Application().SetOnException(nullptr);
+    DialogService::Instance().SetScripted(false);
+}
+
+// Two users generating at once: each session sees, empties and lists only its own scratch rows.
+TEST_F(PGVAT, ScratchRowsOfAnotherSessionAreNeitherSeenNorEmptied)
+{
+    PGconn* outro = OpenConnection();
+    ASSERT_NE(outro, nullptr);
+    test::Exec(outro, "INSERT INTO korvo.clausula_in (chave, caracter, numero) VALUES (7, 'I', 1), (2, '0150', 5)");
+    test::Exec(outro, "INSERT INTO korvo_nfe.temp_inscricao_estadual_0150 (id_entidade_dest, nome_dest) VALUES ('10', 'Outro')");
+    GeraPGVAT(o);
+    const std::vector<std::string> l = Linhas(o.Arquivo);
+    for (const std::string& x : l) EXPECT_NE(x.rfind("0150|", 0), 0u) << x;
+    EXPECT_EQ(l.back(), "9999|17");
+    TQuery q;
+    q.SQL().SetText(SqlInconsistenciasPGVAT());
+    q.Open();
+    EXPECT_TRUE(q.IsEmpty());
+    EXPECT_EQ(test::Scalar(outro, "SELECT count(*) FROM korvo.clausula_in"), "2");
+    EXPECT_EQ(test::Scalar(outro, "SELECT count(*) FROM korvo_nfe.temp_inscricao_estadual_0150"), "1");
+}
+
+} // namespace

@@ -1,0 +1,562 @@
+#include "declarations/U_ExportacaoSintegra.h"
+#include "core/DateTime.h"
+#include "core/Exceptions.h"
+#include "core/TextFile.h"
+#include "support/Files.h"
+#include "support/PgTest.h"
+#include "ui/Application.h"
+#include "ui/Controls.h"
+#include "ui/Dialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QToolButton>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace korvo;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The lines of a file written in the ANSI code page, without their CR LF.
+std::vector<std::string> Linhas(const std::string& caminho)
+{
+    std::string erro, texto;
+    EXPECT_TRUE(ReadTextLines(caminho, erro, texto)) << erro;
+    std::vector<std::string> r;
+    std::string l;
+    std::istringstream in(texto);
+    while (std::getline(in, l)) {
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+        r.push_back(l);
+    }
+    return r;
+}
+
+std::vector<std::string> DoTipo(const std::vector<std::string>& linhas, const std::string& tipo)
+{
+    std::vector<std::string> r;
+    for (const std::string& l : linhas)
+        if (l.rfind(tipo, 0) == 0) r.push_back(l);
+    return r;
+}
+
+int Caracteres(const std::string& s)
+{
+    int n = 0;
+    for (unsigned char c : s)
+        if ((c & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+// A line assembled field by field, as the register tables give them.
+std::string L(std::initializer_list<std::string> campos)
+{
+    std::string r;
+    for (const std::string& c : campos) r += c;
+    return r;
+}
+std::string B(int n) { return std::string(static_cast<size_t>(n), ' '); }
+std::string Z(int n) { return std::string(static_cast<size_t>(n), '0'); }
+std::string Txt(const std::string& s, int n) { return s + B(n - Caracteres(s)); }
+std::string Num(const std::string& s, int n) { return Z(n - static_cast<int>(s.size())) + s; }
+
+// A small company in SP with one partner of each kind; documents are added per test.
+const char* const kBase = R"(
+INSERT INTO korvo_mat.estado (uf, nome) VALUES ('SP', 'São Paulo'), ('RJ', 'Rio de Janeiro'), ('MS', 'Mato Grosso do Sul'),
+       ('EX', 'Exterior');
+INSERT INTO korvo_fin.cidade (id_cidade, nome, uf, codigo_municipio_ibge) VALUES (1, 'São Paulo', 'SP', 3550308);
+INSERT INTO korvo_fin.cep (cep, id_cidade) VALUES ('01310100', 1);
+INSERT INTO korvo_fis.empresa (codigo_empresa, razao_social, cgc, tipo_pessoa, inscricao_estadual, uf, codigo_municipio,
+       endereco, numero, bairro, cep, fone, fax, diretor)
+VALUES (1, 'Comercial Teste Ltda', '11.222.333/0001-81', 'J', '110.042.490.114', 'SP', 3550308,
+        'Avenida Paulista', '1000', 'Bela Vista', '01310-100', '(11) 3333-4444', '(11) 3333-5555', 'Ana Diretora');
+INSERT INTO korvo_ven.entidade (id_entidade, codigo_entidade, nome, tipo_pessoa, tipo_entidade, cpf_cnpj, rg_inscricao, uf,
+       codigo_municipio) VALUES
+    (1, 10, 'Cliente Carioca S.A.', 'J', 'J', '33.214.567/0001-10', '87.654.321', 'RJ', 3304557),
+    (2, 20, 'Maria Souza', 'F', 'F', '123.456.789-09', NULL, 'SP', 3550308),
+    (3, 30, 'Importadora Externa', 'J', 'J', NULL, NULL, 'EX', NULL),
+    (4, 40, 'Fornecedor Paulista Ltda', 'J', 'J', '55667788000186', '112.233.445.119', 'SP', 3550308);
+INSERT INTO korvo_mat.material (codigo_material, nome, unidade_medida, ncm) VALUES
+    (1, 'Arroz tipo 1 5kg', 'PCT', '10063021'), (2, 'Feijão carioca 1kg', 'PCT', '07133319');
+INSERT INTO korvo_ven.produto (codigo_produto, codigo_material, descricao, principal, sequencial_produto) VALUES
+    ('P001', 1, 'Arroz tipo 1 5kg', 1, 1), ('P002', 2, 'Feijão carioca 1kg', 1, 2);
+)";
+
+class Sintegra : public test::PgTest {
+protected:
+    void SetUp() override
+    {
+        PgTest::SetUp();
+        if (!Conn()) return;
+        Exec(kBase);
+        pasta = fs::path(::testing::TempDir()) / ("sintegra_" + DbName());
+        fs::remove_all(pasta);
+        fs::create_directories(pasta);
+        o.Empresa = 1;
+        o.DataInicial = EncodeDate(2025, 11, 1);
+        o.DataFinal = EncodeDate(2025, 11, 30);
+        o.Arquivo = (pasta / "Sintegra-11.txt").string();
+        o.UfEmpresa = "SP";
+    }
+    void TearDown() override
+    {
+        fs::remove_all(pasta);
+        PgTest::TearDown();
+    }
+    // A document of one item; the item's values are given as column = value pairs.
+    void Nota(int id, char tipo, int entidade, int documento, const std::string& data, const std::string& colunasItem,
+              const std::string& valoresItem, const std::string& colunasNota = "", const std::string& valoresNota = "")
+    {
+        Exec("INSERT INTO korvo_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_nota, id_entidade, modelo, serie, documento,"
+             " especie, data_emissao, data_saida_entrada, valor_total" + colunasNota + ") VALUES (" + std::to_string(id) +
+             ", 1, '" + tipo + "', " + std::to_string(entidade) + ", '55', '1', " + std::to_string(documento) +
+             ", 'NFE', '" + data + "', '" + data + "', 0" + valoresNota + ")");
+        Item(id, 1, colunasItem, valoresItem);
+    }
+    void Item(int nota, int numero, const std::string& colunas, const std::string& valores)
+    {
+        Exec("INSERT INTO korvo_nfe.item_nota (id_nota_fiscal, numero_item, cst_icms" + colunas + ") VALUES (" +
+             std::to_string(nota) + ", " + std::to_string(numero) + ", '000'" + valores + ")");
+    }
+    std::vector<std::string> Gera()
+    {
+        resultado = GeraSintegra(o);
+        return Linhas(o.Arquivo);
+    }
+
+    fs::path pasta;
+    TOpcoesSintegra o;
+    TResultadoSintegra resultado;
+};
+
+// Registers 10, 11 and 90 of the head company, as the register tables place their fields.
+const std::string k10 = L({"10", Txt("11222333000181", 14), Txt("110042490114", 14), Txt("Comercial Teste Ltda", 35),
+                          Txt("São Paulo", 30), "SP", "1133335555", "20251101", "20251130", "3", "3", "1"});
+const std::string k11 = L({"11", Txt("Avenida Paulista 1000", 34), "00000", Txt("S/N", 22), Txt("Bela Vista", 15),
+                          "01310100", Txt("Ana Diretora", 28), "001133334444"});
+
+std::string R90(const std::map<std::string, int>& t, int geral)
+{
+    auto par = [&](const std::string& tipo) {
+        auto i = t.find(tipo);
+        return tipo + Num(std::to_string(i == t.end() ? 0 : i->second), 8);
+    };
+    const std::string cab = L({"90", Txt("11222333000181", 14), Txt("110042490114", 14)});
+    return cab + par("50") + par("51") + par("53") + par("54") + par("60") + par("61") + par("70") + par("71") +
+           par("74") + B(5) + "2" + "\n" + cab + par("75") + par("76") + par("77") + par("85") + par("86") + par("88") +
+           "99" + Num(std::to_string(geral), 8) + B(25) + "2";
+}
+
+TEST_F(Sintegra, EmptyPeriodHoldsTheMasterRegistersAndTheTotals)
+{
+    const std::vector<std::string> l = Gera();
+    ASSERT_EQ(l.size(), 4u);
+    EXPECT_EQ(l[0], k10);
+    EXPECT_EQ(l[1], k11);
+    const std::string r90 = R90({}, 4);
+    EXPECT_EQ(l[2] + "\n" + l[3], r90);
+    // CR LF between the lines, none after the last.
+    const std::string bytes = test::ReadFile(o.Arquivo);
+    EXPECT_NE(bytes.back(), '\n');
+    EXPECT_EQ(bytes.back(), '2');
+    size_t crlf = 0;
+    for (size_t p = bytes.find("\r\n"); p != std::string::npos; p = bytes.find("\r\n", p + 2)) ++crlf;
+    EXPECT_EQ(crlf, 3u);
+    EXPECT_EQ(resultado.Totais.at("99"), 4);
+}
+
+
+// Two items of one output document with different CFOPs and rates, an entry
+// of a natural person and a cancelled export: register 50 per CFOP and rate.
+class SintegraDocumentos : public Sintegra {
+protected:
+    void SetUp() override
+    {
+        Sintegra::SetUp();
+        if (!Conn()) return;
+        const std::string c = ", codigo_produto, descricao, quantidade, total_item, valor_contabil, cfop, aliquota_icms,"
+                              " base_calculo_icms, valor_icms, valor_icms_isentas, valor_icms_outras";
+        Nota(100, 'S', 1, 1234567, "2025-11-05", c, ", 'P001', 'Arroz', 10, 1000, 1000, 6102, 12, 1000, 120, 0, 0");
+        Item(100, 2, c, ", 'P002', 'Feijão', 5, 500, 500, 6403, 17.5, 400, 70, 0, 100");
+        Nota(101, 'E', 2, 123, "2025-11-10", c, ", 'P001', 'Arroz', 2, 200, 200, 1102, 0, 0, 0, 200, 0");
+        Exec("UPDATE korvo_nfe.nota_fiscal SET serie = NULL WHERE id_nota_fiscal = 101");
+        Nota(102, 'S', 3, 77, "2025-11-20", c, ", 'P002', 'Feijão', 1, 50, 50, 7101, 0, 0, 0, 0, 50");
+        Exec("UPDATE korvo_nfe.nota_fiscal SET situacao_nfe = 'C' WHERE id_nota_fiscal = 102");
+    }
+};
+
+const std::string k50a = L({"50", "33214567000110", Txt("87654321", 14), "20251105", "RJ", "55", "1  ", "234567", "6102", "P",
+                           "0000000100000", "0000000100000", "0000000012000", Z(13), Z(13), "1200", "N"});
+const std::string k50b = L({"50", "33214567000110", Txt("87654321", 14), "20251105", "RJ", "55", "1  ", "234567", "6403", "P",
+                           "0000000050000", "0000000040000", "0000000007000", Z(13), "0000000010000", "1750", "N"});
+const std::string k50c = L({"50", "00012345678909", Txt("ISENTO", 14), "20251110", "SP", "55", "1  ", "000123", "1102", "P",
+                           "0000000020000", Z(13), Z(13), "0000000020000", Z(13), "0000", "N"});
+const std::string k50d = L({"50", Z(14), Txt("ISENTO", 14), "20251120", "EX", "55", "1  ", "000077", "7101", "P",
+                           "0000000005000", Z(13), Z(13), Z(13), "0000000005000", "0000", "S"});
+
+TEST_F(SintegraDocumentos, Register50HasOneLinePerDocumentCfopAndRate)
+{
+    const std::vector<std::string> l = Gera();
+    const std::vector<std::string> r50 = DoTipo(l, "50");
+    ASSERT_EQ(r50.size(), 4u);
+    EXPECT_EQ(r50[0], k50a);
+    EXPECT_EQ(r50[1], k50b);
+    EXPECT_EQ(r50[2], k50c);
+    EXPECT_EQ(r50[3], k50d);
+    // The totals: four 50 lines, and with 10, 11 and the two 90 lines a grand total of 8.
+    EXPECT_EQ(l[l.size() - 2] + "\n" + l.back(), R90({{"50", 4}}, 8));
+}
+
+TEST_F(SintegraDocumentos, MovementAndPartnerStateChooseTheDocuments)
+{
+    struct Caso { const char* nome; bool entradas, saidas; std::string uf; std::vector<std::string> linhas; } casos[] = {
+        {"Entrada", true, false, "", {k50c}},
+        {"Saída", false, true, "", {k50a, k50b, k50d}},
+        {"Ambos, RJ", true, true, "RJ", {k50a, k50b}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        o.Entradas = c.entradas;
+        o.Saidas = c.saidas;
+        o.UfParceiro = c.uf;
+        EXPECT_EQ(DoTipo(Gera(), "50"), c.linhas);
+    }
+}
+
+TEST_F(SintegraDocumentos, Register54And75WithTheOptionAndTheCfopSideFile)
+{
+    // An entry item without CFOP, and a description of two lines.
+    Exec("UPDATE korvo_nfe.item_nota SET cfop = 0, descricao = E'ABC\\r\\nDEF', codigo_produto = 'P009'"
+         " WHERE id_nota_fiscal = 101");
+    // A side file of an earlier run is replaced.
+    std::ofstream(ArquivoInconsistencia54(o.Arquivo)) << "antiga\r\n";
+    o.Registros54e75 = true;
+    const std::vector<std::string> l = Gera();
+    const std::vector<std::string> r54 = DoTipo(l, "54");
+    ASSERT_EQ(r54.size(), 3u);  // the cancelled document is left out
+    EXPECT_EQ(r54[0], L({"54", "00012345678909", "55", "1  ", "000123", "0000", "000", "001", Txt("P009", 14), "00000002000",
+                         "000000020000", Z(12), Z(12), Z(12), Z(12), "0000"}));
+    EXPECT_EQ(r54[1], L({"54", "33214567000110", "55", "1  ", "234567", "6102", "000", "001", Txt("P001", 14), "00000010000",
+                         "000000100000", Z(12), "000000100000", Z(12), Z(12), "1200"}));
+    EXPECT_EQ(r54[2], L({"54", "33214567000110", "55", "1  ", "234567", "6403", "000", "002", Txt("P002", 14), "00000005000",
+                         "000000050000", Z(12), "000000040000", Z(12), Z(12), "1750"}));
+    const std::vector<std::string> r75 = DoTipo(l, "75");
+    ASSERT_EQ(r75.size(), 3u);
+    EXPECT_EQ(r75[0], L({"75", "20251101", "20251130", Txt("P001", 14), Txt("", 8), Txt("Arroz", 53), Txt("", 6), "00000",
+                         "1200", "00000", Z(13)}));
+    EXPECT_EQ(r75[2], L({"75", "20251101", "20251130", Txt("P009", 14), Txt("", 8), Txt("ABC DEF", 53), Txt("", 6), "00000",
+                         "0000", "00000", Z(13)}));
+    EXPECT_EQ(Linhas(ArquivoInconsistencia54(o.Arquivo)),
+              std::vector<std::string>{"REGISTRO: 54 ORIGEM: ENTRADA NOTA: 000123 SERIE: 1   NATUREZA OPERAÇÃO: 0000 "
+                                       "SITUAÇÃO TRIBUTÁRIA: 000"});
+    EXPECT_EQ(l[l.size() - 2] + "\n" + l.back(), R90({{"50", 4}, {"54", 3}, {"75", 3}}, 14));
+
+    // The option off again: no 54 or 75 line, their totals 0, the side file left as it was.
+    o.Registros54e75 = false;
+    const std::vector<std::string> sem = Gera();
+    EXPECT_TRUE(DoTipo(sem, "54").empty());
+    EXPECT_TRUE(DoTipo(sem, "75").empty());
+    EXPECT_EQ(sem[sem.size() - 2] + "\n" + sem.back(), R90({{"50", 4}}, 8));
+    EXPECT_TRUE(fs::exists(ArquivoInconsistencia54(o.Arquivo)));
+}
+
+// A negative amount is refused with the register and the field named, and the
+// file of an earlier run stays as it was.
+TEST_F(SintegraDocumentos, ANegativeAmountIsRefusedAndLeavesTheEarlierFile)
+{
+    std::ofstream(o.Arquivo, std::ios::binary) << "anterior";
+    Exec("UPDATE korvo_nfe.item_nota SET base_calculo_icms = -10 WHERE id_nota_fiscal = 101");
+    try {
+        GeraSintegra(o);
+        FAIL() << "no refusal";
+    } catch (const Exception& e) {
+        EXPECT_EQ(std::string(e.what()), "Registro 50, campo CAMPO12: valor negativo (\"-0000000001000\") não cabe no campo.");
+    }
+    EXPECT_EQ(test::ReadFile(o.Arquivo), "anterior");
+    EXPECT_EQ(std::distance(fs::directory_iterator(pasta), fs::directory_iterator()), 1);
+}
+
+// Transport documents: a voided number, and one output transport document
+// that covers no invoice (the side file names it).
+TEST_F(Sintegra, TransportDocumentsAndTheirSideFile)
+{
+    Exec("INSERT INTO korvo_fis.cte_inutilizacao (id_cte_inutilizacao, codigo_empresa, serie, numero_inicial, numero_final,"
+         " data_inutilizacao) VALUES (1, 1, '1', 1234567, 1234567, '2025-11-12')");
+    Nota(200, 'S', 1, 555, "2025-11-14", ", cfop, valor_contabil, base_calculo_icms, valor_icms, aliquota_icms",
+         ", 6353, 300, 300, 36, 12");
+    Exec("UPDATE korvo_nfe.nota_fiscal SET modelo = '57', especie = 'CTE' WHERE id_nota_fiscal = 200");
+    const std::vector<std::string> l = Gera();
+    const std::vector<std::string> r70 = DoTipo(l, "70");
+    ASSERT_EQ(r70.size(), 2u);
+    EXPECT_EQ(r70[0], L({"70", Z(14), B(14), "20251112", "  ", "08", "1", "  ", "123456", "0000", Z(13), Z(14), Z(14), Z(14),
+                         Z(14), "0", "4"}));
+    EXPECT_EQ(r70[1], L({"70", "33214567000110", Txt("87654321", 14), "20251114", "RJ", "57", "1", "  ", "000555", "6353",
+                         "0000000030000", "00000000030000", "00000000003600", Z(14), Z(14), "2", "N"}));
+    const std::vector<std::string> r71 = DoTipo(l, "71");
+    ASSERT_EQ(r71.size(), 1u);
+    EXPECT_EQ(r71[0], L({"71", "33214567000110", Txt("87654321", 14), "20251114", "RJ", "08", "1", "  ", "000555", "RJ",
+                         "33214567000110", Txt("87654321", 14), "20251114", "57", "1  ", "000555", "00000000030000",
+                         B(12)}));
+    EXPECT_EQ(Linhas(ArquivoInconsistencia71(o.Arquivo)),
+              std::vector<std::string>{"CTRC SEM NOTA FISCAL(SAIDA) QUE ACOBERTA A CARGA TRANSPORTADA NÚMERO CTRC: 000555"});
+    EXPECT_EQ(l[l.size() - 2] + "\n" + l.back(), R90({{"70", 2}, {"71", 1}}, 7));
+}
+
+// An indirect export: register 85 takes its nature from the data, and register
+// 86 details the invoice; numbers with letters and punctuation are read by their digits.
+TEST_F(Sintegra, ExportsWriteRegister85WithTheNatureOfTheDataAndRegister86)
+{
+    Exec(R"(INSERT INTO korvo_mat.pais (id_pais, nome, codigo_bacen) VALUES (1, 'Argentina', '0639');
+INSERT INTO korvo_ven.pedido (numero_pedido, codigo_empresa) VALUES (1, 1);
+INSERT INTO korvo_mat.nota_saida (sequencial_nota, codigo_empresa, serie, numero, data_emissao, numero_pedido)
+VALUES (300, 1, '1', 4321, '2025-11-18', 1);
+INSERT INTO korvo_ven.invoice (id_invoice, codigo_empresa, numero_invoice, tipo_declaracao_exp, numero_declaracao_exp,
+       data_declaracao_exp, numero_re, numero_bl, data_bl, data_averbacao_sd, id_pais_destino, data_aprovacao_documento)
+VALUES (1, 1, 'INV-1', 0, '25/1234567-8', '2025-11-17', 'RE 25-123.456/001', 'BL-99', '2025-11-19', '2025-11-21', 1,
+        '2025-11-16');
+INSERT INTO korvo_ven.container (id_container, id_invoice, numero_pedido, exportacao_indireta) VALUES (1, 1, 1, 1);)");
+    Nota(300, 'S', 3, 4321, "2025-11-18", ", codigo_produto, quantidade, valor_unitario, total_item, valor_contabil, cfop",
+         ", 'P001', 100, 2.5, 250, 250, 7101", ", sequencial_nota", ", 300");
+    const std::vector<std::string> l = Gera();
+    EXPECT_EQ(DoTipo(l, "85"), std::vector<std::string>{L({"85", "02512345678", "20251117", "2", "025123456001",
+                                                            "20251116", Txt("BL-99", 16), "20251119", "99", "0639",
+                                                            Z(8), "20251121", "004321", "20251118", "55", "1  ", B(19)})});
+    EXPECT_EQ(DoTipo(l, "86"), std::vector<std::string>{L({"86", "025123456001", "20251116", "11222333000181",
+                                                            Txt("110042490114", 14), "SP", "004321", "20251118", "55",
+                                                            "1  ", Txt("P001", 14), "00000100000", "000000002500",
+                                                            "000000025000", "1", B(5)})});
+    EXPECT_EQ(l[l.size() - 2] + "\n" + l.back(), R90({{"50", 1}, {"85", 1}, {"86", 1}}, 7));
+}
+
+// A company of Mato Grosso do Sul: its register 88 records, the accountant
+// with a punctuated telephone and the software vendor.
+TEST_F(Sintegra, MatoGrossoDoSulRecordsOfRegister88)
+{
+    Exec(R"(INSERT INTO korvo_fis.empresa (codigo_empresa, razao_social, cgc, tipo_pessoa, inscricao_estadual, uf)
+VALUES (2, 'Matriz Teste S.A.', '11.222.333/0001-81', 'J', '110.042.490.114', 'MS');
+INSERT INTO korvo_fis.filial (codigo_empresa, codigo_empresa_filial) VALUES (2, 1);
+INSERT INTO korvo_fis.configuracao_exercicio (codigo_empresa, ano, data_inicio, data_final, contador_nome, contador_crc)
+VALUES (2, 2025, '2025-01-01', '2025-12-31', 'Carlos Contador', 'SP123456'),
+       (2, 2024, NULL, NULL, 'Contador Antigo', 'SP000001');
+INSERT INTO korvo_ven.entidade (id_entidade, codigo_entidade, nome, tipo_pessoa, tipo_entidade, cpf_cnpj, uf, fone, e_mail)
+VALUES (9, 90, 'Carlos Contador', 'F', 'F', '111.444.777-35', 'SP', '(11) 9876-5432', 'carlos@contab.com.br');
+UPDATE korvo.config_korvo SET sintegra_fornecedor_nome = 'Korvo Sistemas Ltda', sintegra_fornecedor_cnpj = '12345678000195',
+       sintegra_fornecedor_cpf_tecnico = '98765432100', sintegra_fornecedor_fone = '6733334444',
+       sintegra_fornecedor_email = 'suporte@korvo.com.br';)");
+    if (Scalar("SELECT count(*) FROM korvo.config_korvo") == "0")
+        Exec("INSERT INTO korvo.config_korvo (sintegra_fornecedor_nome, sintegra_fornecedor_cnpj, sintegra_fornecedor_cpf_tecnico,"
+             " sintegra_fornecedor_fone, sintegra_fornecedor_email) VALUES ('Korvo Sistemas Ltda', '12345678000195',"
+             " '98765432100', '6733334444', 'suporte@korvo.com.br')");
+    Nota(400, 'E', 4, 88, "2025-11-07",
+         ", descricao, unidade_medida, quantidade, valor_contabil, cfop, base_calculo_icms, valor_icms, aliquota_icms",
+         ", 'Milho', 'KG', 1000, 900, 1102, 900, 108, 12");
+    // A purchase of cattle from a producer, received and weighed.
+    Exec(R"(INSERT INTO korvo_pec.propriedade_rural (id_propriedade_rural, id_entidade, nome, inscricao_produtor)
+VALUES (1, 4, 'Fazenda Boa Vista', '28.123.456-7');
+INSERT INTO korvo_pec.ordem_compra_gado (id_ordem_compra_gado, codigo_empresa, id_propriedade_rural) VALUES (1, 1, 1);
+INSERT INTO korvo_pec.recebimento_gado (id_recebimento_gado, id_ordem_compra_gado) VALUES (1, 1);
+INSERT INTO korvo_pec.pesagem_gado (id_pesagem_gado, id_recebimento_gado, peso) VALUES (1, 1, 4500);
+INSERT INTO korvo_pec.acerto (id_acerto, id_ordem_compra_gado, codigo_empresa) VALUES (1, 1, 1);
+INSERT INTO korvo_pec.nota_fiscal_produtor (id_nota_fiscal_produtor, id_acerto, id_propriedade_rural, numero)
+VALUES (1, 1, 1, 4455);
+INSERT INTO korvo_mat.nota_entrada (sequencial_nota, codigo_empresa, numero, origem, id_ordem_compra_gado, id_propriedade_rural)
+VALUES (910, 1, 7654321, 'F', 1, 1);)");
+    Nota(410, 'E', 4, 7654321, "2025-11-07",
+         ", codigo_produto, descricao, unidade_medida, quantidade, total_item, valor_contabil, cfop",
+         ", 'BOI01', 'Boi gordo', 'CB', 10, 25000, 25000, 1101", ", sequencial_nota", ", 910");
+    o.UfEmpresa = "MS";
+    const std::vector<std::string> l = Gera();
+    std::vector<std::string> r88 = DoTipo(l, "88");
+    ASSERT_EQ(r88.size(), 6u);
+    EXPECT_EQ(r88[0], L({"88", "01", "202511", "E", Txt("Boi gordo", 49), "1101", "SP", Txt("CB", 6), "00000010000",
+                         "0000002500000", Z(13), Z(13), "0000"}));
+    EXPECT_EQ(r88[1], L({"88", "01", "202511", "E", Txt("Milho", 49), "1102", "SP", Txt("KG", 6), "00001000000",
+                         "0000000090000", "0000000090000", "0000000010800", "1200"}));
+    EXPECT_EQ(r88[2], L({"88", "ST", "654321", "20251107", "0004455", "28.123.45", "BOI01", Txt("Boi gordo", 25), "00000010",
+                         "002500000", "CB", "0000010000", "0000000", "000000000", "000000000", "00000000"}));
+    r88.erase(r88.begin(), r88.begin() + 2);
+    EXPECT_EQ(r88[1], L({"88", "SMS", Txt("11222333000181", 14), Txt("110042490114", 14), Txt("Sem movimento de saidas", 34),
+                         B(59)}));
+    EXPECT_EQ(r88[2], L({"88", "EC", Txt("Carlos Contador", 39), "11144477735", Txt("SP123456", 10), "01198765432",
+                         Txt("carlos@contab.com.br", 50), "1"}));
+    EXPECT_EQ(r88[3], L({"88", "SF", Txt("Korvo Sistemas Ltda", 35), "12345678000195", "98765432100", "06733334444",
+                         Txt("suporte@korvo.com.br", 50), "1"}));
+    // The head company (nobody's branch) gives registers 10, 11 and 90.
+    EXPECT_EQ(l[0].substr(30, 35), Txt("Matriz Teste S.A.", 35));
+    for (const std::string& x : l) EXPECT_EQ(Caracteres(x), 126) << x;
+    // Lower case "ms" is not the state.
+    o.UfEmpresa = "ms";
+    EXPECT_TRUE(DoTipo(Gera(), "88").empty());
+}
+
+// GRF option with the period's GRF entries all cancelled: one no-movement line, of 126 characters.
+TEST_F(Sintegra, GrfWithoutValidEntriesWritesTheNoMovementLine)
+{
+    Exec("INSERT INTO korvo_mat.categoria_nota_entrada (sequencial_categoria_entrada, descricao, registro_88_grf)"
+         " VALUES (5, 'Compra GRF', 1)");
+    Nota(500, 'E', 4, 91, "2025-11-09", ", cfop, valor_contabil", ", 2102, 100", ", categoria, situacao_nfe", ", 5, 'C'");
+    o.Registro88Grf = true;
+    o.Saidas = false;
+    o.Registros54e75 = true;
+    const std::vector<std::string> l = Gera();
+    EXPECT_EQ(DoTipo(l, "88"), std::vector<std::string>{L({"88", "M", Txt("11222333000181", 14),
+                                                            "Sem Movimento de Entradas/Saídas", B(77)})});
+}
+
+TEST_F(Sintegra, GrfEntriesGiveTheirItemDocumentAndProductRecords)
+{
+    Exec("INSERT INTO korvo_mat.categoria_nota_entrada (sequencial_categoria_entrada, descricao, registro_88_grf)"
+         " VALUES (5, 'Compra GRF', 1)");
+    Exec("INSERT INTO korvo_fis.produto_sefaz_grf (codigo_material, codigo_produto_grf) VALUES (1, 'SP-ARROZ-1')");
+    Nota(500, 'E', 4, 91, "2025-11-09",
+         ", codigo_material, codigo_produto, quantidade, cfop, valor_contabil, base_calculo_icms_st, valor_icms_st",
+         ", 1, 'P001', 3, 2102, 100, 80, 9.6", ", categoria", ", 5");
+    // The note's transport: a modality with plates, the note's plate (a blank inside) other than the carrier's.
+    Exec(R"(INSERT INTO korvo_mat.fornecedor (id_entidade) VALUES (4);
+INSERT INTO korvo_ven.transportadora (sequencial_transportadora, nome, cgc, uf, inscricao_estadual, placa_veiculo, uf_placa)
+VALUES (1, 'Transportes Rápidos', '12.345.678/0001-95', 'SP', '111.222.333.444', 'XYZ9876', 'PR');
+INSERT INTO korvo_mat.modalidade_transporte (id_modalidade_transporte, descricao, codigo_modalidade_transporte, utiliza_placa)
+VALUES (1, 'Rodoviário', 1, 1);
+INSERT INTO korvo_mat.nota_entrada (sequencial_nota, codigo_empresa, serie, numero, data_emissao, categoria, codigo_fornecedor,
+       sequencial_transportadora, data_livro, especie, tipo_frete, placa_veiculo, uf_placa)
+VALUES (900, 1, '1', 1234567, '2025-11-08', 5, 4, 1, '2025-11-09', 'NFE', 'F', 'ABC 1234', 'SP');)");
+    o.Registro88Grf = true;
+    o.Saidas = false;
+    o.Registros54e75 = true;
+    const std::vector<std::string> r88 = DoTipo(Gera(), "88");
+    ASSERT_EQ(r88.size(), 4u);
+    EXPECT_EQ(r88[3], L({"88", "T", Txt("55667788000186", 14), "20251109", "SP", "55", "1  ", "234567", "P", "2",
+                         "12345678000195", "SP", Txt("111222333444", 14), "1", Txt("ABC1234", 7), "SP", B(7), B(2), B(7),
+                         B(2), B(28)}));
+    EXPECT_EQ(r88[0], L({"88", "C", Txt("55667788000186", 14), "55", "1  ", "000091", "2102", "001", Txt("P001", 14),
+                         "00000003000", "000000008000", "000000000960", Z(12), Z(12), Z(12), B(6)}));
+    EXPECT_EQ(r88[1], L({"88", "D", Txt("55667788000186", 14), Txt("112233445119", 14), "SP", "55", "1  ", "000091", "P",
+                         "20251109", "20251109", Txt("55667788000186", 14), "SP", Txt("112233445119", 14),
+                         Txt("11222333000181", 14), "SP", Txt("110042490114", 14), B(5)}));
+    EXPECT_EQ(r88[2], L({"88", "E", Txt("11222333000181", 14), Txt("110042490114", 14), Txt("P001", 14),
+                         Txt("SP-ARROZ-1", 14), B(67)}));
+}
+
+// Inventory: the stock at the base date, valued by the company's price table.
+TEST_F(Sintegra, InventoryRegister74AtTheBaseDate)
+{
+    Exec(R"(INSERT INTO korvo_mat.almoxarifado (codigo_almoxarifado, codigo_empresa, descricao) VALUES (1, 1, 'Central');
+INSERT INTO korvo_mat.movimento_estoque (codigo_material, codigo_almoxarifado, data_movimento, tipo_movimento, quantidade)
+VALUES (1, 1, '2025-11-10', 'E', 12.5), (1, 1, '2025-12-05', 'E', 100);
+INSERT INTO korvo_ven.parametros (codigo_empresa) VALUES (1);)");
+    o.Registro74 = true;
+    o.DataBase = EncodeDate(2025, 11, 30);
+    const std::vector<std::string> l = Gera();
+    EXPECT_EQ(DoTipo(l, "74"), std::vector<std::string>{L({"74", "20251130", Txt("P001", 14), "0000000012500", Z(13), "1",
+                                                            Z(14), B(14), B(2), B(45)})});
+    // Without a base date the run is refused.
+    o.DataBase = TDateTime();
+    EXPECT_THROW(GeraSintegra(o), Exception);
+}
+
+
+// The window: its options, the base-date refusal, the completion message and the side-file button.
+TEST_F(Sintegra, WindowOptionsRefusalsAndSideFiles)
+{
+    DialogService::Instance().Reset();
+    DialogService::Instance().SetScripted(true);
+    std::vector<std::string> erros;
+    Application().SetOnException([&](const std::exception& e) { erros.push_back(e.what()); });
+    {
+        TF_ExportacaoSintegra w(nullptr);
+        EXPECT_TRUE(w.CheckBox3->isHidden());  // no entry category is flagged for GRF
+    }
+    Exec("INSERT INTO korvo_mat.categoria_nota_entrada (sequencial_categoria_entrada, descricao, registro_88_grf)"
+         " VALUES (5, 'Compra GRF', 1)");
+    Nota(101, 'E', 2, 123, "2025-11-10", ", cfop, valor_contabil", ", 0, 200");
+    TF_ExportacaoSintegra w(nullptr);
+    w.v_empresa = 1;
+    w.v_data_inicial = o.DataInicial;
+    w.v_data_final = o.DataFinal;
+    w.v_arquivo = o.Arquivo;
+    w.v_uf_empresa = "SP";
+    EXPECT_FALSE(w.CheckBox3->isHidden());
+    EXPECT_EQ(w.tpArquivo->ItemIndex(), 2);
+    EXPECT_EQ(w.rdgCodigoOperacao->ItemIndex(), 2);
+
+    w.CheckBox3->setChecked(true);
+    EXPECT_FALSE(w.CheckBox2->isChecked());
+    EXPECT_FALSE(w.CheckBox2->isEnabled());
+    EXPECT_TRUE(w.CheckBox1->isChecked());
+    EXPECT_FALSE(w.CheckBox1->isEnabled());
+    EXPECT_EQ(w.tpArquivo->ItemIndex(), 0);
+    EXPECT_FALSE(w.tpArquivo->isEnabled());
+    w.CheckBox3->setChecked(false);
+    EXPECT_TRUE(w.CheckBox2->isEnabled());
+    EXPECT_TRUE(w.CheckBox1->isEnabled());
+    EXPECT_TRUE(w.tpArquivo->isEnabled());
+
+    // "Tipo 74" without a base date: a message, no file.
+    w.CheckBox2->setChecked(true);
+    EXPECT_FALSE(w.Edit_Data_Base->isHidden());
+    w.B_Visualiza->click();
+    ASSERT_EQ(DialogService::Instance().Shown().size(), 1u);
+    EXPECT_EQ(DialogService::Instance().Shown()[0].text, "Informe a Data Base do inventário para gerar o registro Tipo 74.");
+    EXPECT_FALSE(w.ArquivoGerado());
+    EXPECT_FALSE(fs::exists(o.Arquivo));
+
+    // A run with the item options writes the file and its side file, then says so.
+    DialogService::Instance().Reset();
+    w.CheckBox2->setChecked(false);
+    w.tpArquivo->SetItemIndex(2);
+    w.B_Visualiza->click();
+    EXPECT_TRUE(erros.empty()) << erros.front();
+    EXPECT_TRUE(w.ArquivoGerado());
+    ASSERT_EQ(DialogService::Instance().Shown().size(), 1u);
+    EXPECT_EQ(DialogService::Instance().Shown()[0].text, "Processamento Concluído!");
+    EXPECT_FALSE(w.b_Inconsistencia->isHidden());
+    EXPECT_EQ(DoTipo(Linhas(o.Arquivo), "54").size(), 1u);
+
+    // The button opens the side file there is and reports the one missing.
+    DialogService::Instance().Reset();
+    std::vector<std::string> abertos;
+    w.AbreArquivo = [&](const std::string& c) { abertos.push_back(c); };
+    w.b_Inconsistencia->click();
+    EXPECT_EQ(abertos, std::vector<std::string>{ArquivoInconsistencia54(o.Arquivo)});
+    ASSERT_EQ(DialogService::Instance().Shown().size(), 1u);
+    EXPECT_EQ(DialogService::Instance().Shown()[0].text, "Arquivo de Inconsistência do Registro71 não encontrado!");
+
+    Application().SetOnException(nullptr);
+    DialogService::Instance().SetScripted(false);
+    DialogService::Instance().Reset();
+}
+
+// Every register of a whole month (the demo's November, every option on) has 126 characters.
+class SintegraDemo : public test::PgDemoTest {};
+
+TEST_F(SintegraDemo, EveryLineOfAWholeMonthHas126Characters)
+{
+    const fs::path pasta = fs::path(::testing::TempDir()) / ("sintegra_demo_" + DbName());
+    fs::remove_all(pasta);
+    fs::create_directories(pasta);
+    TOpcoesSintegra o;
+    o.Empresa = 1;
+    o.DataInicial = EncodeDate(2025, 11, 1);
+    o.DataFinal = EncodeDate(2025, 11, 30);
+    o.Arquivo = (pasta / "Sintegra-11.txt").string();
+    o.UfEmpresa = "MS";
+    o.Registros54e75 = true;
+    o.Registro74 = true;
+    o.DataBase = EncodeDate(2025, 11, 30);
+    const TResultadoSintegra r = GeraSintegra(o);
+    const std::vector<std::string> l = Linhas(o.Arquivo);
+    ASSERT_GT(l.size(), 4u);
+    for (const std::string& x : l) EXPECT_EQ(Caracteres(x), 126) << x;
+    EXPECT_EQ(static_cast<int>(l.size()), r.Totais.at("99"));
+    EXPECT_GT(r.Totais.at("50"), 0);
+    EXPECT_GT(r.Totais.at("54"), 0);
+    fs::remove_all(pasta);
+}
+
+} // namespace
