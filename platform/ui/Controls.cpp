@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QGroupBox>
 #include <QLabel>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -15,9 +16,11 @@ TSpeedButton::TSpeedButton(QWidget* parent, const char* name, const std::string&
     setObjectName(name);
     setText(QString::fromStdString(caption));
     if (!hint.empty()) setToolTip(QString::fromStdString(hint));
-    setAutoRaise(true);
+    // Flat only on a tool bar strip, where the strip tells it is a button; elsewhere it
+    // keeps its frame so that it does not read as a label.
+    setAutoRaise(parent && parent->objectName() == QLatin1String("ToolBar1"));
     setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    setMinimumSize(70, 26);
+    setMinimumSize(autoRaise() ? 70 : 22, 22);
     setFocusPolicy(Qt::NoFocus);
 }
 
@@ -39,16 +42,38 @@ TPageControl::TPageControl(QWidget* parent, const char* name) : QTabWidget(paren
 
 QWidget* TPageControl::AddPage(const char* name, const std::string& caption)
 {
-    auto* page = new QWidget(this);
+    // Each page scrolls when its content is larger than the window leaves it.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QString(name) + "_Scroll");
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->viewport()->setBackgroundRole(QPalette::Window);
+    auto* page = new QWidget(scroll);
     page->setObjectName(name);
-    addTab(page, QString::fromStdString(caption));
+    page->setBackgroundRole(QPalette::Window);
+    scroll->setWidget(page);
+    addTab(scroll, QString::fromStdString(caption));
     return page;
+}
+
+QWidget* TPageControl::PageAt(int index) const
+{
+    QWidget* w = widget(index);
+    auto* scroll = qobject_cast<QScrollArea*>(w);
+    return scroll && scroll->widget() ? scroll->widget() : w;
+}
+
+int TPageControl::indexOf(const QWidget* page) const
+{
+    for (int i = 0; i < count(); ++i)
+        if (widget(i) == page || PageAt(i) == page) return i;
+    return -1;
 }
 
 QWidget* TPageControl::Page(const char* name) const
 {
     for (int i = 0; i < count(); ++i)
-        if (widget(i)->objectName() == QLatin1String(name)) return widget(i);
+        if (PageAt(i)->objectName() == QLatin1String(name)) return PageAt(i);
     return nullptr;
 }
 

@@ -9,6 +9,9 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
+
+#include <algorithm>
 #include <QVBoxLayout>
 
 namespace korvo {
@@ -90,7 +93,10 @@ namespace {
 std::string CellText(const TField& f, const Variant& v, const TColumn& c)
 {
     if (v.IsNull()) return {};
-    if (!c.DisplayFormat.empty() && v.IsNumeric()) return FormatFloat(c.DisplayFormat, v.AsDouble());
+    if (v.IsNumeric()) {
+        std::string mask = c.DisplayFormat.empty() ? f.DisplayFormat() : c.DisplayFormat;
+        if (!mask.empty()) return FormatFloat(mask, v.AsDouble());
+    }
     if (v.IsDate()) return DateTimeToStr(v.AsDateTime());
     return v.AsString();
 }
@@ -112,7 +118,9 @@ QVariant TDataSetModel::data(const QModelIndex& index, int role) const
         if (role == Qt::CheckStateRole) return v.AsString() == c.ValueChecked ? Qt::Checked : Qt::Unchecked;
         return {};
     }
-    if (role == Qt::DisplayRole || role == Qt::EditRole) return QString::fromStdString(CellText(*f, v, c));
+    if (role == Qt::DisplayRole) return QString::fromStdString(CellText(*f, v, c));
+    // the editor gets the plain value: a masked "1.234,56" would not read back
+    if (role == Qt::EditRole) return QString::fromStdString(v.IsNull() ? std::string() : v.IsDate() ? DateTimeToStr(v.AsDateTime()) : v.AsString());
     if (role == Qt::TextAlignmentRole && f->IsNumeric()) return int(Qt::AlignRight | Qt::AlignVCenter);
     return {};
 }
@@ -177,7 +185,7 @@ protected:
         QPainter p(viewport());
         p.setPen(palette().color(QPalette::Disabled, QPalette::Text));
         p.drawText(viewport()->rect().adjusted(0, 8, 0, 0), Qt::AlignHCenter | Qt::AlignTop,
-                   QString::fromStdString(GridText("cxSGridNoDataInfoText", "<No data to display>")));
+                   QString::fromStdString(GridText("cxSGridNoDataInfoText", "<Nenhum dado para exibir>")));
     }
 };
 
@@ -219,8 +227,7 @@ TDBGrid::TDBGrid(QWidget* parent, const char* name, TDataSource* source) : QWidg
     view_->verticalHeader()->setDefaultSectionSize(20);
     footer_ = new QWidget(this);
     footer_->setObjectName(QString(name) + "_Footer");
-    footerLayout_ = new QHBoxLayout(footer_);
-    footerLayout_->setContentsMargins(2, 0, 2, 0);
+    footer_->setFixedHeight(view_->verticalHeader()->defaultSectionSize() + 2);
     footer_->hide();
     bands_ = new TBandHeader(this);
     bands_->setObjectName(QString(name) + "_Bands");
@@ -235,6 +242,11 @@ TDBGrid::TDBGrid(QWidget* parent, const char* name, TDataSource* source) : QWidg
     connect(view_->horizontalScrollBar(), &QScrollBar::valueChanged, bands_, repaintBands);
     lay->addWidget(footer_);
     setFocusProxy(view_);
+    // footer cells sit under their columns, and scroll with them
+    connect(view_->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { PlaceFooter(); });
+    connect(view_->horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { PlaceFooter(); });
+    connect(view_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { PlaceFooter(); });
+    connect(view_->horizontalHeader(), &QHeaderView::geometriesChanged, this, [this] { PlaceFooter(); });
 
     connect(view_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int col) { ClickTitle(col); });
     connect(view_, &QTableView::doubleClicked, this, [this] { if (OnDblClick) Application().Guard(OnDblClick); });
@@ -257,7 +269,12 @@ TDBGrid::TDBGrid(QWidget* parent, const char* name, TDataSource* source) : QWidg
         const auto& cols = Columns();
         for (int c = 0; c < static_cast<int>(cols.size()); ++c) {
             view_->setColumnHidden(c, !cols[static_cast<size_t>(c)].Visible);
-            if (cols[static_cast<size_t>(c)].Width > 0) view_->setColumnWidth(c, cols[static_cast<size_t>(c)].Width);
+            int width = cols[static_cast<size_t>(c)].Width;
+            if (width <= 0) {
+                view_->resizeColumnToContents(c);
+                width = std::min(view_->columnWidth(c), 300);
+            }
+            view_->setColumnWidth(c, std::max(width, HeadingWidth(c)));
         }
         SyncCurrent();
         UpdateFooter();
@@ -292,11 +309,14 @@ void TDBGrid::SetColumns(std::vector<TColumn> columns)
     for (const TColumn& c : model_->Columns()) {
         auto* l = new QLabel(footer_);
         l->setObjectName(QString::fromStdString("Footer_" + c.FieldName));
-        footerLayout_->addWidget(l);
+        l->setFrameShape(QFrame::StyledPanel);
+        l->setAlignment((c.Footer == TFooterKind::Sum ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+        l->setContentsMargins(2, 0, 2, 0);
         footerLabels_.push_back(l);
         any = any || c.Footer != TFooterKind::None;
     }
     footer_->setVisible(any);
+    PlaceFooter();
     bool banded = false;
     for (const TColumn& c : model_->Columns()) banded = banded || !c.Band.empty();
     bands_->setVisible(banded);
@@ -469,8 +489,46 @@ std::string TDBGrid::FooterText(int column) const
         const Variant& v = q->Cell(r, f->Index());
         if (!v.IsNull()) sum += v.AsDouble();
     }
-    std::string text = c.DisplayFormat.empty() ? FloatToStr(sum) : FormatFloat(c.DisplayFormat, sum);
+    std::string mask = c.DisplayFormat.empty() && f ? f->DisplayFormat() : c.DisplayFormat;
+    std::string text = mask.empty() ? FloatToStr(sum) : FormatFloat(mask, sum);
     return c.FooterFormat.empty() ? text : c.FooterFormat + " " + text;
+}
+
+int TDBGrid::HeadingWidth(int column) const
+{
+    // the heading as the header paints it (bold when highlighted), with its margins
+    QFont bold = view_->horizontalHeader()->font();
+    bold.setBold(true);
+    QString caption = model_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    int w = 0;
+    for (const QString& line : caption.split('\n')) w = std::max(w, QFontMetrics(bold).horizontalAdvance(line));
+    return w + 2 * view_->style()->pixelMetric(QStyle::PM_HeaderMargin) + 8;
+}
+
+void TDBGrid::PlaceFooter()
+{
+    if (footerLabels_.empty()) return;
+    QHeaderView* h = view_->horizontalHeader();
+    int left = view_->frameWidth() + (view_->verticalHeader()->isVisible() ? view_->verticalHeader()->width() : 0);
+    int right = view_->frameWidth() + view_->viewport()->width() + left - view_->frameWidth();
+    for (size_t i = 0; i < footerLabels_.size(); ++i) {
+        QLabel* l = footerLabels_[i];
+        int c = static_cast<int>(i);
+        if (c >= h->count() || h->isSectionHidden(c)) { l->hide(); continue; }
+        int x = left + h->sectionViewportPosition(c);
+        int w = h->sectionSize(c);
+        // cells scrolled out of sight are cut at the view's edge
+        int x1 = std::max(x, left), x2 = std::min(x + w, right);
+        if (x2 <= x1) { l->hide(); continue; }
+        l->setGeometry(x1, 0, x2 - x1, footer_->height());
+        l->show();
+    }
+}
+
+void TDBGrid::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    PlaceFooter();
 }
 
 void TDBGrid::UpdateFooter()

@@ -97,6 +97,7 @@ public:
     QAbstractItemModel* Model() const { return model_; }
     TDataSetModel* DataModel() const { return model_; }
     std::string FooterText(int column) const;
+    int HeadingWidth(int column) const;  // the width a column needs to show its whole heading
 
     // Banded view: consecutive columns of the same band share one band caption.
     struct TBand { std::string Caption; int First = 0, Last = 0; };
@@ -115,9 +116,12 @@ public:
     // Simulates a click on a title (tests and keyboard paths).
     void ClickTitle(int column);
 
+protected:
+    void resizeEvent(QResizeEvent* e) override;
 private:
     void SyncCurrent();
     void UpdateFooter();
+    void PlaceFooter();
     void UpdateFixed();
     void PlaceFixed();
     QTableView* fixed_ = nullptr;
@@ -125,7 +129,6 @@ private:
     QTableView* view_;
     QWidget* footer_;
     QWidget* bands_;
-    QHBoxLayout* footerLayout_;
     std::vector<QLabel*> footerLabels_;
     bool syncing_ = false;
 };
