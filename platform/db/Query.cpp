@@ -600,7 +600,13 @@ std::vector<std::string> TQuery::FieldNames() const
 
 // ---- editing -------------------------------------------------------------
 
-std::string TField::DisplayFormat() const { return owner_ ? owner_->DisplayFormat(name_) : std::string(); }
+std::string TField::DisplayFormat() const
+{
+    if (!owner_) return {};
+    std::string mask = owner_->DisplayFormat(name_);
+    if (mask.empty() && (type_ == TFieldType::Float || type_ == TFieldType::Currency)) mask = owner_->FloatDisplayFormat;
+    return mask;
+}
 
 void TQuery::SetDisplayFormat(const std::string& fieldName, const std::string& mask)
 {

@@ -183,6 +183,8 @@ public:
     // they outlive closing and opening again.
     void SetDisplayFormat(const std::string& fieldName, const std::string& mask);
     std::string DisplayFormat(const std::string& fieldName) const;
+    // The mask of every floating-point field that has none of its own.
+    std::string FloatDisplayFormat;
 
     // Editing and cached updates.
     bool CachedUpdates = false;

@@ -118,6 +118,13 @@ void OnClick(QAction* action, std::function<void()> fn)
     QObject::connect(action, &QAction::triggered, action, [fn = std::move(fn)] { Application().Guard(fn); });
 }
 
+void FitToolBarButton(QToolButton* b)
+{
+    b->setFixedHeight(26);
+    b->setMinimumWidth(70);
+    b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
 QFrame* MakeDivider(QWidget* parent, const char* name)
 {
     auto* f = new QFrame(parent);

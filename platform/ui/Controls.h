@@ -72,6 +72,10 @@ protected:
 void OnClick(QAbstractButton* button, std::function<void()> fn);
 void OnClick(QAction* action, std::function<void()> fn);
 
+// A tool bar button 26 high and at least 70 wide, wider when its caption
+// needs it (captions change after creation, so it follows them).
+void FitToolBarButton(QToolButton* button);
+
 // A separator or divider of a tool bar.
 QFrame* MakeDivider(QWidget* parent, const char* name);
 

@@ -2,7 +2,9 @@
 #include "ui/Application.h"
 #include "ui/Translation.h"
 
+#include <QComboBox>
 #include <QCursor>
+#include <QStyledItemDelegate>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -20,6 +22,17 @@ std::string GridText(const std::string& id, const std::string& fallback)
 {
     TLocalizer* l = GridLocalizer();
     return l ? l->Translate(id, fallback) : fallback;
+}
+
+std::string LookupText(const TColumn& c, const Variant& key)
+{
+    TQuery* q = c.LookupSource ? c.LookupSource->DataSet() : nullptr;
+    TField* k = c.LookupSource ? c.LookupSource->Field(c.LookupKey) : nullptr;
+    TField* d = c.LookupSource ? c.LookupSource->Field(c.LookupList) : nullptr;
+    if (q && k && d && !q->UniDirectional && !key.IsNull())
+        for (int r = 0; r < q->RowCount(); ++r)
+            if (q->Cell(r, k->Index()).AsString() == key.AsString()) return q->Cell(r, d->Index()).AsString();
+    return key.AsString();
 }
 
 TDataSetModel::TDataSetModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -93,6 +106,7 @@ namespace {
 std::string CellText(const TField& f, const Variant& v, const TColumn& c)
 {
     if (v.IsNull()) return {};
+    if (c.Kind == TColumnKind::Lookup) return LookupText(c, v);
     if (v.IsNumeric()) {
         std::string mask = c.DisplayFormat.empty() ? f.DisplayFormat() : c.DisplayFormat;
         if (!mask.empty()) return FormatFloat(mask, v.AsDouble());
@@ -121,7 +135,8 @@ QVariant TDataSetModel::data(const QModelIndex& index, int role) const
     if (role == Qt::DisplayRole) return QString::fromStdString(CellText(*f, v, c));
     // the editor gets the plain value: a masked "1.234,56" would not read back
     if (role == Qt::EditRole) return QString::fromStdString(v.IsNull() ? std::string() : v.IsDate() ? DateTimeToStr(v.AsDateTime()) : v.AsString());
-    if (role == Qt::TextAlignmentRole && f->IsNumeric()) return int(Qt::AlignRight | Qt::AlignVCenter);
+    if (role == Qt::TextAlignmentRole && f->IsNumeric() && c.Kind != TColumnKind::Lookup)
+        return int(Qt::AlignRight | Qt::AlignVCenter);
     return {};
 }
 
@@ -189,6 +204,54 @@ protected:
     }
 };
 
+// The editor of a lookup cell: the list's shown texts, each with its key.
+class TLookupDelegate : public QStyledItemDelegate {
+public:
+    TLookupDelegate(TDBGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const TColumn* c = Lookup(index);
+        if (!c) return QStyledItemDelegate::createEditor(parent, option, index);
+        auto* combo = new QComboBox(parent);
+        combo->setObjectName("LookupEditor");
+        TQuery* q = c->LookupSource ? c->LookupSource->DataSet() : nullptr;
+        TField* k = c->LookupSource ? c->LookupSource->Field(c->LookupKey) : nullptr;
+        TField* d = c->LookupSource ? c->LookupSource->Field(c->LookupList) : nullptr;
+        if (q && k && d && !q->UniDirectional)
+            for (int r = 0; r < q->RowCount(); ++r)
+                combo->addItem(QString::fromStdString(q->Cell(r, d->Index()).AsString()),
+                               QString::fromStdString(q->Cell(r, k->Index()).AsString()));
+        // a choice is an entry: it reaches the field at once
+        connect(combo, qOverload<int>(&QComboBox::activated), combo, [this, combo] {
+            emit const_cast<TLookupDelegate*>(this)->commitData(combo);
+        });
+        return combo;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        auto* combo = qobject_cast<QComboBox*>(editor);
+        if (!combo || !Lookup(index)) return QStyledItemDelegate::setEditorData(editor, index);
+        combo->setCurrentIndex(combo->findData(index.data(Qt::EditRole).toString()));
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        auto* combo = qobject_cast<QComboBox*>(editor);
+        if (!combo || !Lookup(index)) return QStyledItemDelegate::setModelData(editor, model, index);
+        if (combo->currentIndex() < 0) return;
+        if (combo->currentData().toString() != index.data(Qt::EditRole).toString())
+            model->setData(index, combo->currentData(), Qt::EditRole);
+    }
+private:
+    const TColumn* Lookup(const QModelIndex& index) const
+    {
+        const auto& cols = grid_->Columns();
+        if (index.column() < 0 || index.column() >= static_cast<int>(cols.size())) return nullptr;
+        const TColumn& c = cols[static_cast<size_t>(index.column())];
+        return c.Kind == TColumnKind::Lookup ? &c : nullptr;
+    }
+    TDBGrid* grid_;
+};
+
 // The band captions above the column titles, following their positions.
 class TBandHeader : public QWidget {
 public:
@@ -221,6 +284,7 @@ TDBGrid::TDBGrid(QWidget* parent, const char* name, TDataSource* source) : QWidg
     view_ = new TGridView(this);
     view_->setObjectName(QString(name) + "_View");
     view_->setModel(model_);
+    view_->setItemDelegate(new TLookupDelegate(this));
     view_->setSelectionBehavior(QAbstractItemView::SelectRows);
     view_->setSelectionMode(QAbstractItemView::SingleSelection);
     view_->horizontalHeader()->setSectionsClickable(true);
@@ -317,6 +381,10 @@ void TDBGrid::SetColumns(std::vector<TColumn> columns)
     }
     footer_->setVisible(any);
     PlaceFooter();
+    // a lookup column's texts follow its list
+    for (const TColumn& c : model_->Columns())
+        if (c.Kind == TColumnKind::Lookup && c.LookupSource)
+            connect(c.LookupSource, &TDataSource::DataEvent, view_->viewport(), [this] { view_->viewport()->update(); });
     bool banded = false;
     for (const TColumn& c : model_->Columns()) banded = banded || !c.Band.empty();
     bands_->setVisible(banded);
@@ -533,8 +601,14 @@ void TDBGrid::resizeEvent(QResizeEvent* e)
 
 void TDBGrid::UpdateFooter()
 {
-    for (size_t i = 0; i < footerLabels_.size(); ++i)
-        footerLabels_[i]->setText(QString::fromStdString(FooterText(static_cast<int>(i))));
+    for (size_t i = 0; i < footerLabels_.size(); ++i) {
+        QLabel* l = footerLabels_[i];
+        l->setText(QString::fromStdString(FooterText(static_cast<int>(i))));
+        // a column is as wide as its total
+        int need = l->fontMetrics().horizontalAdvance(l->text()) + 2 * l->frameWidth() + 6;
+        if (!l->text().isEmpty() && view_->columnWidth(static_cast<int>(i)) < need) view_->setColumnWidth(static_cast<int>(i), need);
+    }
+    PlaceFooter();
 }
 
 } // namespace korvo

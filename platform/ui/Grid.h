@@ -18,7 +18,8 @@ namespace korvo {
 std::string GridText(const std::string& id, const std::string& fallback);
 
 // ButtonEdit: a typed cell with a button at its right end (OnButtonClick).
-enum class TColumnKind { Text, CheckBox, Button, ButtonEdit };
+// Lookup: a list of the rows of another query; shows LookupList, stores LookupKey.
+enum class TColumnKind { Text, CheckBox, Button, ButtonEdit, Lookup };
 enum class TFooterKind { None, Sum, Count };
 
 // A column of a data grid: the field it shows and how.
@@ -36,7 +37,13 @@ struct TColumn {
     std::string Band;             // band caption of a banded view
     bool Fixed = false;           // kept at the left while the rest scrolls (leading columns)
     QColor Color;                 // cell background; invalid: the grid's own
+    TDataSource* LookupSource = nullptr;  // Lookup: the list's rows
+    std::string LookupKey, LookupList;    // Lookup: the field stored and the field shown
 };
+
+// The shown text of a key in a lookup column's list; the key itself when the
+// list is closed or lacks it.
+std::string LookupText(const TColumn& column, const Variant& key);
 
 // The rows of a query as a table model: one column per grid column (all the
 // query's fields when the grid defines none). Exports read it directly.
