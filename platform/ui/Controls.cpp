@@ -38,12 +38,43 @@ TMenuItem::TMenuItem(QWidget* window, QMenu* menu, const char* name, const std::
     if (menu) menu->addAction(this);
 }
 
+namespace {
+
+// The scroll area of a page. Only the outermost pages scroll: a page
+// control inside a scrolling page asks for its content's whole size, so
+// that the outer page scrolls over it instead of squeezing it.
+class TPageScroll : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize minimumSizeHint() const override
+    {
+        if (!Nested() || !widget()) return QScrollArea::minimumSizeHint();
+        return widget()->minimumSizeHint().expandedTo(widget()->minimumSize());
+    }
+    QSize sizeHint() const override
+    {
+        if (!widget()) return QScrollArea::sizeHint();
+        return widget()->sizeHint().expandedTo(minimumSizeHint());
+    }
+private:
+    bool Nested() const
+    {
+        for (QWidget* p = parentWidget(); p; p = p->parentWidget()) {
+            if (p->isWindow()) return false;
+            if (dynamic_cast<TPageScroll*>(p)) return true;
+        }
+        return false;
+    }
+};
+
+} // namespace
+
 TPageControl::TPageControl(QWidget* parent, const char* name) : QTabWidget(parent) { setObjectName(name); }
 
 QWidget* TPageControl::AddPage(const char* name, const std::string& caption)
 {
     // Each page scrolls when its content is larger than the window leaves it.
-    auto* scroll = new QScrollArea(this);
+    auto* scroll = new TPageScroll(this);
     scroll->setObjectName(QString(name) + "_Scroll");
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

@@ -6,6 +6,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QAbstractItemView>
 #include <QTimer>
 
 namespace korvo {
@@ -301,6 +302,9 @@ TDBLookupComboBox::TDBLookupComboBox(QWidget* parent, const char* name, TDataSou
     : QComboBox(parent), list_(listSource), key_(std::move(keyField)), display_(std::move(listField))
 {
     setObjectName(name);
+    // long descriptions must not widen the window; the open list shows them whole
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    setMinimumContentsLength(20);
     if (list_) connect(list_, &TDataSource::DataEvent, this, [this](TDataEvent e) {
         if (e == TDataEvent::DataSetChange) { RefreshList(); Reload(); }
     });
@@ -325,6 +329,7 @@ void TDBLookupComboBox::RefreshList()
             keys_.push_back(q->Cell(r, k->Index()));
             addItem(QString::fromStdString(q->Cell(r, d->Index()).AsString()));
         }
+    view()->setMinimumWidth(view()->sizeHintForColumn(0) + 24);
     loading_ = false;
 }
 

@@ -192,6 +192,9 @@ void EnterMovesFocus(TForm& form, char& key)
         if (auto* grid = qobject_cast<TDBGrid*>(w)) {
             int n = grid->ColumnCount();
             if (n > 0) grid->SetSelectedIndex((grid->SelectedIndex() + 1) % n);
+            // In a cell's editor the move has taken the typed value already; the key
+            // must not reach the editor the move has closed.
+            if (active != grid->View() && grid->View()->isAncestorOf(active)) key = 0;
             return;
         }
         if (w == &form) break;

@@ -43,7 +43,13 @@ void TDataSetModel::SetDataSource(TDataSource* source)
     source_ = source;
     if (source_)
         connect(source_, &TDataSource::DataEvent, this, [this](TDataEvent e) {
-            if (e == TDataEvent::DataSetChange) Reset();
+            if (e == TDataEvent::DataSetChange) {
+                // A post or cancel keeps the rows: their cells change in place, so that an
+                // open editor and the scroll position survive it.
+                int rows = rowCount(), cols = columnCount();
+                if (rows == shownRows_ && cols == shownCols_ && rows > 0) emit dataChanged(index(0, 0), index(rows - 1, cols - 1));
+                else Reset();
+            }
             else if (e == TDataEvent::RecordChange || e == TDataEvent::StateChange) {
                 TQuery* q = source_ ? source_->DataSet() : nullptr;
                 if (q && q->Active() && q->RowCount() > 0) {
@@ -60,12 +66,16 @@ void TDataSetModel::SetColumns(std::vector<TColumn> columns)
     beginResetModel();
     columns_ = std::move(columns);
     endResetModel();
+    shownRows_ = rowCount();
+    shownCols_ = columnCount();
 }
 
 void TDataSetModel::Reset()
 {
     beginResetModel();
     endResetModel();
+    shownRows_ = rowCount();
+    shownCols_ = columnCount();
 }
 
 const std::vector<TColumn>& TDataSetModel::Effective() const
@@ -345,6 +355,7 @@ TDBGrid::TDBGrid(QWidget* parent, const char* name, TDataSource* source) : QWidg
     });
     connect(model_, &QAbstractItemModel::dataChanged, this, [this] { UpdateFooter(); });
     connect(view_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& cur) {
+        if (cur.isValid()) lastColumn_ = cur.column();
         if (syncing_ || !cur.isValid()) return;
         TQuery* q = DataSet();
         if (!q || !q->Active() || q->RecNo() == cur.row() + 1) return;
@@ -438,7 +449,9 @@ void TDBGrid::UpdateFixed()
             PlaceFixed();
         });
         connect(model_, &QAbstractItemModel::modelReset, this, [this] { PlaceFixed(); });
-        view_->installEventFilter(new TFixedPlacer(this, [this] { PlaceFixed(); }));
+        auto* placer = new TFixedPlacer(this, [this] { PlaceFixed(); });
+        view_->installEventFilter(placer);
+        view_->viewport()->installEventFilter(placer);  // a scroll bar showing up changes only the viewport
     }
     fixed_->show();
     PlaceFixed();
@@ -521,6 +534,7 @@ void TDBGrid::SetSelectedIndex(int column)
     int row = view_->currentIndex().isValid() ? view_->currentIndex().row() : 0;
     syncing_ = true;
     view_->setCurrentIndex(model_->index(row, column));
+    view_->scrollTo(view_->currentIndex());
     syncing_ = false;
 }
 
@@ -537,8 +551,10 @@ void TDBGrid::SyncCurrent()
     TQuery* q = DataSet();
     if (!q || !q->Active() || q->RowCount() == 0) return;
     syncing_ = true;
-    int col = view_->currentIndex().isValid() ? view_->currentIndex().column() : 0;
-    view_->setCurrentIndex(model_->index(q->RecNo() - 1, col));
+    int col = view_->currentIndex().isValid() ? view_->currentIndex().column() : lastColumn_;
+    QModelIndex target = model_->index(q->RecNo() - 1, col);
+    if (view_->currentIndex() != target) view_->setCurrentIndex(target);
+    view_->scrollTo(target);  // the cell worked on stays in sight
     syncing_ = false;
 }
 

@@ -77,6 +77,7 @@ public:
 private:
     QPointer<TDataSource> source_;
     std::vector<TColumn> columns_;
+    int shownRows_ = 0, shownCols_ = 0;  // as the view last took them
     mutable std::vector<TColumn> auto_;
 };
 
@@ -138,6 +139,7 @@ private:
     QWidget* bands_;
     std::vector<QLabel*> footerLabels_;
     bool syncing_ = false;
+    int lastColumn_ = 0;  // the column worked in, kept across a reload of the rows
 };
 
 } // namespace korvo
