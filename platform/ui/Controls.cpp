@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -40,16 +41,19 @@ TMenuItem::TMenuItem(QWidget* window, QMenu* menu, const char* name, const std::
 
 namespace {
 
-// The scroll area of a page. Only the outermost pages scroll: a page
-// control inside a scrolling page asks for its content's whole size, so
-// that the outer page scrolls over it instead of squeezing it.
+// The scroll area of a page. Only the outermost pages scroll down: a page
+// control inside a scrolling page asks for its content's whole height, so
+// that the outer page scrolls over it instead of squeezing it; across, it
+// scrolls itself rather than widen the window.
 class TPageScroll : public QScrollArea {
 public:
     using QScrollArea::QScrollArea;
     QSize minimumSizeHint() const override
     {
         if (!Nested() || !widget()) return QScrollArea::minimumSizeHint();
-        return widget()->minimumSizeHint().expandedTo(widget()->minimumSize());
+        QSize content = widget()->minimumSizeHint().expandedTo(widget()->minimumSize());
+        int bar = horizontalScrollBar()->sizeHint().height();
+        return {QScrollArea::minimumSizeHint().width(), content.height() + bar};
     }
     QSize sizeHint() const override
     {
