@@ -2,6 +2,7 @@
 // and Qt texts, amounts through their masks, and date edits that may be empty.
 #include "core/DateTime.h"
 #include "core/Exceptions.h"
+#include "report/Export.h"
 #include "support/PgTest.h"
 #include "ui/Application.h"
 #include "ui/DataControls.h"
@@ -77,6 +78,26 @@ TEST(Portugues, MessageDialogsAreTitledPortugueseAndOverTheWindowInUse)
             EXPECT_FALSE(t.split(' ').contains(english)) << t.toStdString();
     }
     janela.close();
+}
+
+// An export to a folder that does not exist says so, once, in Portuguese.
+TEST(Portugues, ExportsToAMissingFolderGiveTheReason)
+{
+    const std::string pasta = testing::TempDir() + "korvo_pasta_inexistente/";
+    struct Case { const char* arquivo; std::function<void(const std::string&)> grava; };
+    const Case cases[] = {
+        {"linhas.csv", [](const std::string& p) { WriteUtf8Lines({"a;b"}, p); }},
+        {"planilha.xlsx", [](const std::string& p) { WriteXlsx(TSheetTable{}, p); }},
+    };
+    for (const Case& c : cases) {
+        const std::string path = pasta + c.arquivo;
+        try {
+            c.grava(path);
+            ADD_FAILURE() << c.arquivo << " written in a missing folder";
+        } catch (const EInOutError& e) {
+            EXPECT_EQ(std::string(e.what()), "Não foi possível criar o arquivo " + path + ": diretório inexistente");
+        }
+    }
 }
 
 class Interface : public test::PgTest {
