@@ -13,7 +13,11 @@
 #include "efd/current/U_ExportacaoEFD316.h"
 #include "efd/current/U_ExportacaoEFD318.h"
 #include "efd/current/U_ExportacaoEFD318_V2.h"
+#include "frame/C_FiltroGlobal2.h"
+#include "frame/C_PesquisaGlobal5.h"
 #include "frame/U_Preview.h"
+#include "host/U_Erro.h"
+#include "host/U_ProcessarContabilizacaoInconsistencia.h"
 #include "frame/U_RelatorioExportar.h"
 #include "support/Layout.h"
 
@@ -146,6 +150,12 @@ const std::vector<TJanela>& Janelas()
          }},
         {"F_Apuracao_icms_ipi", [](TPeriodo& d, const Checa& c) { Propria(std::make_unique<TF_Apuracao_icms_ipi>(&d), "F_Apuracao_icms_ipi", c); }},
         {"F_Preview", [](TPeriodo& d, const Checa& c) { Propria(std::make_unique<TF_Preview>(&d), "F_Preview", c); }},
+        {"F_PesquisaGlobal5", [](TPeriodo& d, const Checa& c) { Propria(std::make_unique<TF_PesquisaGlobal5>(&d), "F_PesquisaGlobal5", c); }},
+        {"F_FiltroGlobal2", [](TPeriodo& d, const Checa& c) { Propria(std::make_unique<TF_FiltroGlobal2>(&d), "F_FiltroGlobal2", c); }},
+        {"F_Erro", [](TPeriodo& d, const Checa& c) { Propria(std::make_unique<TF_Erro>(&d), "F_Erro", c); }},
+        {"F_ProcessarContabilizacaoInconsistencia", [](TPeriodo& d, const Checa& c) {
+             Propria(std::make_unique<TF_ProcessarContabilizacaoInconsistencia>(&d), "F_ProcessarContabilizacaoInconsistencia", c);
+         }},
         {"F_RelatorioExportar", [](TPeriodo& d, const Checa& c) { Propria(std::make_unique<TF_RelatorioExportar>(&d), "F_RelatorioExportar", c); }},
         {"F_ExportacaoEFD318", [](TPeriodo& d, const Checa& c) {
              Propria(std::make_unique<TF_ExportacaoEFD318>(&d, 1, 2, 0, StrToDate("01/11/2025"), StrToDate("30/11/2025"),
