@@ -16,4 +16,16 @@ inline TColumn Coluna(std::string campo, std::string titulo, bool somenteLeitura
     return c;
 }
 
+// The obligation of a payment row, chosen from the obligation table by its description.
+inline TColumn ColunaObrigacao(TDataSource* obrigacoes)
+{
+    TColumn c = Coluna("ID_TABELA_OBRIGACAO_ICMS", "Código Obrigação");
+    c.Kind = TColumnKind::Lookup;
+    c.LookupSource = obrigacoes;
+    c.LookupKey = "ID_TABELA_OBRIGACAO_ICMS";
+    c.LookupList = "DESCRICAO_OBRIGACAO";
+    c.Width = 220;
+    return c;
+}
+
 } // namespace korvo

@@ -325,6 +325,8 @@ void TF_ApuracaoIcmsIPIDetalhe::BuildSummaryQueries()
 
     DS_Q_EFDClassificacaoEstabelecimento = new TDataSource(this, "DS_Q_EFDClassificacaoEstabelecimento", &Q_EFDClassificacaoEstabelecimento);
     DS_TabelaObrigacaoIcms = new TDataSource(this, "DS_TabelaObrigacaoIcms", &Q_TabelaObrigacaoIcms);
+    // amounts of the balance queries read "8.813,77"
+    for (TQuery* q : {&QryResumo, &Q_ResumoIcmsST, &Q_ResumoDIFAL, &Q_ResumoFCP, &Q_ResumoFundersul, &Q_ResumoFundeinfra}) q->FloatDisplayFormat = "#,0.00";
     dsResumo = new TDataSource(this, "dsResumo", &QryResumo);
     DS_ResumoIcmsST = new TDataSource(this, "DS_ResumoIcmsST", &Q_ResumoIcmsST);
     DS_ResumoDIFAL = new TDataSource(this, "DS_ResumoDIFAL", &Q_ResumoDIFAL);
@@ -589,8 +591,11 @@ void TF_ApuracaoIcmsIPIDetalhe::BuildResultado(QWidget* parent)
     pnlResultadoIcmsIpi = new QWidget(parent);
     pnlResultadoIcmsIpi->setObjectName("pnlResultadoIcmsIpi");
     auto* g = new QGridLayout(pnlResultadoIcmsIpi);
-    g->addWidget(Rotulo(pnlResultadoIcmsIpi, "ICMS"), 0, 1);
-    g->addWidget(Rotulo(pnlResultadoIcmsIpi, "IPI"), 0, 2);
+    // the headings over their amounts, the amounts in columns wide enough for millions
+    g->addWidget(Rotulo(pnlResultadoIcmsIpi, "ICMS"), 0, 1, Qt::AlignRight);
+    g->addWidget(Rotulo(pnlResultadoIcmsIpi, "IPI"), 0, 2, Qt::AlignRight);
+    g->setColumnMinimumWidth(1, 120);
+    g->setColumnMinimumWidth(2, 120);
     struct Linha { const char* rotulo; const char* icms; const char* ipi; const char* nomeIcms; const char* nomeIpi; };
     const Linha linhas[] = {
         {"Por Saídas com Débito de Imposto", "VALOR_IMPOSTO_ICMS_DEBITO", "VALOR_IMPOSTO_IPI_DEBITO", nullptr, nullptr},
@@ -647,7 +652,7 @@ void TF_ApuracaoIcmsIPIDetalhe::BuildResultado(QWidget* parent)
     TabFCP = cxPageControl1->AddPage("TabFCP", "FCP");
     TabFUNDERSUL = cxPageControl1->AddPage("TabFUNDERSUL", "FUNDERSUL");
     TabFUNDEINFRA = cxPageControl1->AddPage("TabFUNDEINFRA", "FUNDEINFRA");
-    auto colunas = [](const char* sufixo, const char* recolher) {
+    auto colunas = [this](const char* sufixo, const char* recolher) {
         std::string s = sufixo;
         return std::vector<TColumn>{
             Coluna("UF", "UF", true),
@@ -656,7 +661,7 @@ void TF_ApuracaoIcmsIPIDetalhe::BuildResultado(QWidget* parent)
             Coluna("DEDUCAO_" + s, "Deduções", true, "#,0.00"),
             Coluna(recolher, "Imposto a Recolher", true, "#,0.00"),
             Coluna("SALDOCR_TRANS_SEGUINTE_" + s, "Saldo Credor a Transportar para o Período Seguinte", true, "#,0.00"),
-            Coluna("ID_TABELA_OBRIGACAO_ICMS", "Código Obrigação"),
+            ColunaObrigacao(DS_TabelaObrigacaoIcms),
             Coluna("CODIGO_RECEITA_EFD", "Código Receita"),
             Coluna("DATA_VENCIMENTO_RECOLHER", "Data Vencimento"),
         };

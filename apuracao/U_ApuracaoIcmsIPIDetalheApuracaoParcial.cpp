@@ -133,6 +133,8 @@ TF_ApuracaoIcmsIPIDetalheApuracaoParcial::TF_ApuracaoIcmsIPIDetalheApuracaoParci
     // The payment fields of a UF are written as the period window writes its own.
     Q_ResumoIcmsST.BeforePost = Periodo->Q_ResumoIcmsST.BeforePost;
     Q_ResumoDIFAL.BeforePost = Periodo->Q_ResumoDIFAL.BeforePost;
+    // amounts of the balance queries read "8.813,77"
+    for (TQuery* q : {&QryResumo, &Q_ResumoIcmsST, &Q_ResumoDIFAL}) q->FloatDisplayFormat = "#,0.00";
     dsResumo = new TDataSource(this, "dsResumo", &QryResumo);
     DS_ResumoIcmsST = new TDataSource(this, "DS_ResumoIcmsST", &Q_ResumoIcmsST);
     DS_ResumoDIFAL = new TDataSource(this, "DS_ResumoDIFAL", &Q_ResumoDIFAL);
@@ -224,8 +226,11 @@ void TF_ApuracaoIcmsIPIDetalheApuracaoParcial::BuildResultado(QWidget* parent)
     Panel12 = new QWidget(parent);
     Panel12->setObjectName("Panel12");
     auto* g = new QGridLayout(Panel12);
-    g->addWidget(Rotulo(Panel12, "ICMS"), 0, 1);
-    g->addWidget(Rotulo(Panel12, "IPI"), 0, 2);
+    // the headings over their amounts, the amounts in columns wide enough for millions
+    g->addWidget(Rotulo(Panel12, "ICMS"), 0, 1, Qt::AlignRight);
+    g->addWidget(Rotulo(Panel12, "IPI"), 0, 2, Qt::AlignRight);
+    g->setColumnMinimumWidth(1, 120);
+    g->setColumnMinimumWidth(2, 120);
     struct Linha { const char* rotulo; const char* icms; const char* ipi; QLabel** detIcms; const char* nomeIcms;
                    QLabel** detIpi; const char* nomeIpi; };
     const Linha linhas[] = {

@@ -58,7 +58,7 @@ TToolBarStrip BuildToolBar(QWidget* window, QVBoxLayout* outer, const char* pane
 TSpeedButton* TToolBarStrip::AddButton(const char* name, const std::string& caption, const std::string& hint)
 {
     auto* b = new TSpeedButton(ToolBar1, name, caption, hint);
-    b->setFixedSize(70, 26);
+    FitToolBarButton(b);
     Buttons->insertWidget(Buttons->count() - 1, b);  // before the stretch
     return b;
 }

@@ -43,7 +43,7 @@ QToolButton* ToolButton(QWidget* parent, const char* name)
     b->setObjectName(name);
     b->setAutoRaise(true);
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    b->setFixedSize(70, 26);
+    FitToolBarButton(b);
     return b;
 }
 

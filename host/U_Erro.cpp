@@ -90,6 +90,7 @@ void TF_Erro::Translate(const std::exception& e)
             q.Open();
             Memo1->setPlainText(QString::fromStdString(q.FieldByName("mensagem").AsString()));
         }
+        CenterOn(Application().ActiveWindow());  // over the window whose step failed, not in a corner
         ShowModal();
         return;
     }

@@ -55,14 +55,14 @@ bool TryEncodeDate(int y, int m, int d, TDateTime& out)
 TDateTime EncodeDate(int y, int m, int d)
 {
     TDateTime r;
-    if (!TryEncodeDate(y, m, d, r)) throw EConvertError("Invalid argument to date encode");
+    if (!TryEncodeDate(y, m, d, r)) throw EConvertError("Argumento inválido para compor a data");
     return r;
 }
 
 TDateTime EncodeTime(int h, int n, int s, int ms)
 {
     if (h < 0 || h > 23 || n < 0 || n > 59 || s < 0 || s > 59 || ms < 0 || ms > 999)
-        throw EConvertError("Invalid argument to time encode");
+        throw EConvertError("Argumento inválido para compor a hora");
     return TDateTime((h * 3600000.0 + n * 60000.0 + s * 1000.0 + ms) / 86400000.0);
 }
 
@@ -246,7 +246,7 @@ bool TryStrToDateTime(const std::string& text, TDateTime& out)
 TDateTime StrToDateTime(const std::string& text)
 {
     TDateTime r;
-    if (!TryStrToDateTime(text, r)) throw EConvertError("'" + text + "' is not a valid date and time");
+    if (!TryStrToDateTime(text, r)) throw EConvertError("'" + text + "' não é uma data e hora válida");
     return r;
 }
 
@@ -254,7 +254,7 @@ TDateTime StrToDate(const std::string& text)
 {
     TDateTime r;
     if (!TryStrToDateTime(text, r) || TimeOf(r) != 0.0)
-        throw EConvertError("'" + text + "' is not a valid date");
+        throw EConvertError("'" + text + "' não é uma data válida");
     return r;
 }
 

@@ -27,4 +27,8 @@ class EDatabaseError : public Exception { using Exception::Exception; };
 
 [[noreturn]] void Abort();
 
+// The reason of a failed system call, in Portuguese, for the messages the
+// user reads; creating: a missing path part means a missing folder.
+std::string OsErrorText(int err, bool creating = false);
+
 } // namespace korvo

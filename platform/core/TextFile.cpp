@@ -16,9 +16,9 @@ TTextFile::~TTextFile()
     if (file_) std::fclose(file_);
 }
 
-void TTextFile::Check(bool ok, const char* what)
+void TTextFile::Check(bool ok, const char* what, bool creating)
 {
-    if (!ok) throw EInOutError(std::string(what) + " '" + path_ + "': " + std::strerror(errno));
+    if (!ok) throw EInOutError(std::string(what) + " " + path_ + ": " + OsErrorText(errno, creating));
 }
 
 void TTextFile::Rewrite(const std::string& path)
@@ -26,7 +26,7 @@ void TTextFile::Rewrite(const std::string& path)
     if (file_) Close();
     path_ = path;
     file_ = std::fopen(path.c_str(), "wb");
-    Check(file_ != nullptr, "Cannot create file");
+    Check(file_ != nullptr, "Não foi possível criar o arquivo", true);
     std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
 }
 
@@ -53,20 +53,20 @@ void TTextFile::Sync()
 
 void TTextFile::Write(const std::string& text)
 {
-    if (!file_) throw EInOutError("File not open");
+    if (!file_) throw EInOutError("O arquivo não está aberto");
     const std::string out = encoding_ == Encoding::Cp1252 ? Utf8ToCp1252(text) : text;
-    Check(std::fwrite(out.data(), 1, out.size(), file_) == out.size(), "Write error on");
+    Check(std::fwrite(out.data(), 1, out.size(), file_) == out.size(), "Erro ao gravar o arquivo");
 }
 
 void TTextFile::WriteLn(const std::string& text)
 {
     Write(text);
-    Check(std::fwrite("\r\n", 1, 2, file_) == 2, "Write error on");
+    Check(std::fwrite("\r\n", 1, 2, file_) == 2, "Erro ao gravar o arquivo");
 }
 
 void TTextFile::Flush()
 {
-    if (file_) Check(std::fflush(file_) == 0, "Write error on");
+    if (file_) Check(std::fflush(file_) == 0, "Erro ao gravar o arquivo");
 }
 
 void TTextFile::Close()
@@ -76,13 +76,13 @@ void TTextFile::Close()
     file_ = nullptr;
     bool ok = std::fflush(f) == 0;
     ok = std::fclose(f) == 0 && ok;
-    Check(ok, "Write error on");
+    Check(ok, "Erro ao gravar o arquivo");
 }
 
 bool ReadTextLines(const std::string& path, std::string& error, std::string& utf8Text, TTextFile::Encoding enc)
 {
     std::ifstream in(path, std::ios::binary);
-    if (!in) { error = "Cannot open file '" + path + "'"; return false; }
+    if (!in) { error = "Não foi possível abrir o arquivo " + path + ": " + OsErrorText(errno); return false; }
     std::ostringstream ss;
     ss << in.rdbuf();
     utf8Text = enc == TTextFile::Encoding::Cp1252 ? Cp1252ToUtf8(ss.str()) : ss.str();

@@ -29,7 +29,7 @@ public:
     const std::string& Path() const { return path_; }
 
 private:
-    void Check(bool ok, const char* what);
+    void Check(bool ok, const char* what, bool creating = false);
     Encoding encoding_ = Encoding::Cp1252;
     std::FILE* file_ = nullptr;
     std::string path_;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace korvo {
 
@@ -61,7 +62,7 @@ std::string Variant::AsString() const
 double Variant::AsDouble() const
 {
     switch (type_) {
-    case VarType::Null: throw EVariantError("Could not convert variant of type (Null) into type (Double)");
+    case VarType::Null: throw EVariantError("Não foi possível converter o valor do tipo (Null) no tipo (Double)");
     case VarType::Boolean: return std::get<int64_t>(data_) ? -1.0 : 0.0;
     case VarType::Byte: case VarType::SmallInt: case VarType::Word: case VarType::Integer:
     case VarType::Int64: return static_cast<double>(std::get<int64_t>(data_));
@@ -70,12 +71,12 @@ double Variant::AsDouble() const
     case VarType::String: {
         double v;
         if (!TryStrToFloat(std::get<std::string>(data_), v))
-            throw EVariantError("Could not convert variant of type (String) into type (Double)");
+            throw EVariantError("Não foi possível converter o valor do tipo (String) no tipo (Double)");
         return v;
     }
     case VarType::Bytes: break;
     }
-    throw EVariantError("Invalid variant type conversion");
+    throw EVariantError("Conversão de tipo de valor inválida");
 }
 
 int64_t Variant::AsInt64() const
@@ -110,14 +111,14 @@ TDateTime Variant::AsDateTime() const
     if (type_ == VarType::String) {
         TDateTime dt;
         if (TryStrToDateTime(std::get<std::string>(data_), dt)) return dt;
-        throw EVariantError("Could not convert variant of type (String) into type (Date)");
+        throw EVariantError("Não foi possível converter o valor do tipo (String) no tipo (Date)");
     }
     return TDateTime(AsDouble());
 }
 
 const Bytes& Variant::AsBytes() const
 {
-    if (type_ != VarType::Bytes) throw EVariantError("Invalid variant type conversion");
+    if (type_ != VarType::Bytes) throw EVariantError("Conversão de tipo de valor inválida");
     return std::get<Bytes>(data_);
 }
 
@@ -208,31 +209,105 @@ bool TryStrToInt(const std::string& text, int64_t& out)
     return true;
 }
 
-std::string FormatFloat(const std::string& mask, double v)
+namespace {
+
+// One section of a display mask: the literal text around the digits, and
+// how many digits it asks for.
+struct TMaskSection {
+    std::string prefix, suffix;
+    bool thousands = false;
+    int intMin = 0, decMin = 0, decMax = 0;
+    bool empty = true;  // no character at all
+};
+
+std::vector<std::string> SplitSections(const std::string& mask)
+{
+    std::vector<std::string> out(1);
+    char quote = 0;
+    for (char c : mask) {
+        if (quote) { if (c == quote) quote = 0; out.back() += c; continue; }
+        if (c == '\'' || c == '"') { quote = c; out.back() += c; continue; }
+        if (c == ';') { out.emplace_back(); continue; }
+        out.back() += c;
+    }
+    return out;
+}
+
+TMaskSection ParseSection(const std::string& m)
+{
+    TMaskSection s;
+    s.empty = m.empty();
+    bool seenDigit = false, afterDot = false;
+    std::string literal;
+    for (size_t i = 0; i < m.size(); ++i) {
+        char c = m[i];
+        if (c == '\'' || c == '"') {
+            size_t end = m.find(c, i + 1);
+            if (end == std::string::npos) end = m.size();
+            literal += m.substr(i + 1, end - i - 1);
+            i = end;
+            continue;
+        }
+        if (c == '0' || c == '#') {
+            if (!seenDigit) { s.prefix = literal; literal.clear(); }
+            seenDigit = true;
+            literal.clear();  // literals between the digits are not kept
+            if (afterDot) { ++s.decMax; if (c == '0') s.decMin = s.decMax; }
+            else if (c == '0') ++s.intMin;
+            continue;
+        }
+        if (c == '.' && !afterDot) { afterDot = true; if (!seenDigit) { s.prefix = literal; literal.clear(); seenDigit = true; } continue; }
+        if (c == ',' && !afterDot) { s.thousands = true; continue; }
+        literal += c;
+    }
+    if (seenDigit) s.suffix = literal;
+    else s.prefix = literal;
+    return s;
+}
+
+// |v| rounded half away from zero to the given decimals, as digits "123.45":
+// from the shortest text that reads back as v, as a decimal rounding would.
+std::string RoundedDigits(double v, int decimals)
+{
+    char buf[400];
+    auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::fixed);
+    std::string s(buf, res.ptr);
+    size_t dot = s.find('.');
+    std::string ip = dot == std::string::npos ? s : s.substr(0, dot);
+    std::string fp = dot == std::string::npos ? "" : s.substr(dot + 1);
+    bool up = static_cast<int>(fp.size()) > decimals && fp[static_cast<size_t>(decimals)] >= '5';
+    fp.resize(static_cast<size_t>(decimals), '0');
+    std::string digits = ip + fp;
+    if (up) {
+        int k = static_cast<int>(digits.size()) - 1;
+        for (; k >= 0; --k) {
+            if (digits[static_cast<size_t>(k)] == '9') digits[static_cast<size_t>(k)] = '0';
+            else { ++digits[static_cast<size_t>(k)]; break; }
+        }
+        if (k < 0) digits.insert(digits.begin(), '1');
+    }
+    size_t intLen = digits.size() - static_cast<size_t>(decimals);
+    return digits.substr(0, intLen) + (decimals > 0 ? "." + digits.substr(intLen) : "");
+}
+
+bool AllZero(const std::string& digits)
+{
+    for (char c : digits)
+        if (c >= '1' && c <= '9') return false;
+    return true;
+}
+
+std::string ApplySection(const TMaskSection& s, const std::string& rounded)
 {
     const TFormatSettings& fs = FormatSettings();
-    size_t dot = mask.find('.');
-    bool thousands = mask.find(',') != std::string::npos && (dot == std::string::npos || mask.find(',') < dot);
-    int decimalsMin = 0, decimalsMax = 0;
-    if (dot != std::string::npos)
-        for (size_t i = dot + 1; i < mask.size(); ++i) {
-            if (mask[i] == '0') { ++decimalsMin; ++decimalsMax; }
-            else if (mask[i] == '#') ++decimalsMax;
-            else break;
-        }
-    int intMin = 0;
-    for (size_t i = 0; i < (dot == std::string::npos ? mask.size() : dot); ++i)
-        if (mask[i] == '0') ++intMin;
-    char buf[400];
-    auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::fixed, decimalsMax);
-    std::string s(buf, res.ptr);
-    std::string ip = s, fp;
-    size_t p = s.find('.');
-    if (p != std::string::npos) { ip = s.substr(0, p); fp = s.substr(p + 1); }
-    while (static_cast<int>(fp.size()) > decimalsMin && !fp.empty() && fp.back() == '0') fp.pop_back();
-    if (ip == "0" && intMin == 0) ip.clear();
-    while (static_cast<int>(ip.size()) < intMin) ip = "0" + ip;
-    if (thousands && ip.size() > 3) {
+    size_t p = rounded.find('.');
+    std::string ip = p == std::string::npos ? rounded : rounded.substr(0, p);
+    std::string fp = p == std::string::npos ? "" : rounded.substr(p + 1);
+    while (static_cast<int>(fp.size()) > s.decMin && fp.back() == '0') fp.pop_back();
+    while (ip.size() > 1 && ip.front() == '0') ip.erase(0, 1);
+    if (ip == "0" && s.intMin == 0) ip.clear();
+    while (static_cast<int>(ip.size()) < s.intMin) ip = "0" + ip;
+    if (s.thousands && ip.size() > 3) {
         std::string g;
         int c = 0;
         for (size_t i = ip.size(); i-- > 0;) {
@@ -243,10 +318,26 @@ std::string FormatFloat(const std::string& mask, double v)
     }
     std::string out = ip;
     if (!fp.empty()) { out += fs.DecimalSeparator; out += fp; }
-    bool zero = true;
-    for (char c : out) if (c >= '1' && c <= '9') zero = false;
-    if (v < 0 && !zero) out = "-" + out;
-    return out;
+    return s.prefix + out + s.suffix;
+}
+
+} // namespace
+
+std::string FormatFloat(const std::string& mask, double v)
+{
+    std::vector<std::string> texts = SplitSections(mask);
+    std::vector<TMaskSection> sections;
+    for (const std::string& t : texts) sections.push_back(ParseSection(t));
+    const TMaskSection& positive = sections[0];
+    if (positive.empty && sections.size() == 1) return FloatToStr(v);
+    std::string rounded = RoundedDigits(v, positive.decMax);
+    bool zero = AllZero(rounded);
+    if (zero && sections.size() >= 3 && !sections[2].empty)
+        return ApplySection(sections[2], RoundedDigits(0, sections[2].decMax));
+    if (v < 0 && !zero && sections.size() >= 2 && !sections[1].empty)
+        return ApplySection(sections[1], RoundedDigits(v, sections[1].decMax));  // the section writes its own sign
+    std::string out = ApplySection(positive, rounded);
+    return v < 0 && !zero ? "-" + out : out;
 }
 
 } // namespace korvo

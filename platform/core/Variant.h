@@ -77,7 +77,9 @@ std::string FloatToStrSep(double v, char decimalSeparator);
 // Text to number with the global decimal separator; false when not a number.
 bool TryStrToFloat(const std::string& text, double& out);
 bool TryStrToInt(const std::string& text, int64_t& out);
-// Delphi-style display mask: "#,0.00", "0.000", "#,##0" (sections ';' not used).
+// Display mask: "#,0.00", "0.000", "#,##0", with up to three sections
+// "positive;negative;zero" (a negative section writes its own sign) and
+// quoted or plain literal text around the digits.
 std::string FormatFloat(const std::string& mask, double v);
 
 } // namespace korvo

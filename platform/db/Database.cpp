@@ -51,7 +51,7 @@ TDatabase* TDatabase::Find(const std::string& name)
 TDatabase& TDatabase::Get(const std::string& name)
 {
     TDatabase* db = Find(name);
-    if (!db) throw EDatabaseError("Database '" + name + "' not found");
+    if (!db) throw EDatabaseError("Banco de dados '" + name + "' não encontrado");
     return *db;
 }
 
@@ -82,7 +82,7 @@ void TDatabase::Open()
         std::string msg = conn ? PQerrorMessage(conn) : "out of memory";
         while (!msg.empty() && msg.back() == '\n') msg.pop_back();
         PQfinish(conn);
-        throw EDBEngineError("Unable to connect to the database: " + msg, "08001");
+        throw EDBEngineError("Não foi possível conectar ao banco de dados: " + msg, "08001");
     }
     handle_ = conn;
     owns_ = true;
@@ -141,7 +141,7 @@ void TDatabase::Execute(const std::string& sql)
 void TDatabase::StartTransaction()
 {
     Open();
-    if (InTransaction()) throw EDatabaseError("A transaction is already active");
+    if (InTransaction()) throw EDatabaseError("Já existe uma transação ativa");
     Execute("BEGIN");
 }
 

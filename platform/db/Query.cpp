@@ -197,7 +197,7 @@ TParam* TParams::FindParam(const std::string& name)
 TParam& TParams::ParamByName(const std::string& name)
 {
     TParam* p = FindParam(name);
-    if (!p) throw EDatabaseError("Parameter '" + name + "' not found");
+    if (!p) throw EDatabaseError("Parâmetro '" + name + "' não encontrado");
     return *p;
 }
 
@@ -408,7 +408,7 @@ void TQuery::Open()
         PGresult* res = Run(translated_, true);
         if (PQresultStatus(res) != PGRES_TUPLES_OK) {
             PQclear(res);
-            throw EDatabaseError("Query does not return a result set");
+            throw EDatabaseError("A consulta não retorna registros");
         }
         result_ = res;
         rowCount_ = PQntuples(res);
@@ -465,7 +465,7 @@ void TQuery::ExecSQL()
 
 void TQuery::CheckActive() const
 {
-    if (!active_) throw EDatabaseError("Dataset not open");
+    if (!active_) throw EDatabaseError("O conjunto de dados não está aberto");
 }
 
 void TQuery::Scrolled()
@@ -511,7 +511,7 @@ void TQuery::First()
 {
     CheckActive();
     if (!cursor_.empty() || UniDirectional) {
-        if (recNo_ != 0) throw EDatabaseError("Operation not applicable to a unidirectional dataset");
+        if (recNo_ != 0) throw EDatabaseError("Operação não aplicável a um conjunto de dados unidirecional");
         bof_ = true;
         return;
     }
@@ -526,7 +526,7 @@ void TQuery::First()
 void TQuery::Prior()
 {
     CheckActive();
-    if (UniDirectional) throw EDatabaseError("Operation not applicable to a unidirectional dataset");
+    if (UniDirectional) throw EDatabaseError("Operação não aplicável a um conjunto de dados unidirecional");
     CheckBrowseMode();
     eof_ = false;
     if (recNo_ == 0) { bof_ = true; eof_ = rows_.empty(); return; }
@@ -538,7 +538,7 @@ void TQuery::Prior()
 void TQuery::Last()
 {
     CheckActive();
-    if (UniDirectional) throw EDatabaseError("Operation not applicable to a unidirectional dataset");
+    if (UniDirectional) throw EDatabaseError("Operação não aplicável a um conjunto de dados unidirecional");
     CheckBrowseMode();
     bof_ = false;
     eof_ = true;
@@ -553,15 +553,15 @@ void TQuery::Last()
 
 int TQuery::RecordCount() const
 {
-    if (UniDirectional) throw EDatabaseError("Operation not applicable to a unidirectional dataset");
+    if (UniDirectional) throw EDatabaseError("Operação não aplicável a um conjunto de dados unidirecional");
     return static_cast<int>(rows_.size());
 }
 
 void TQuery::MoveTo(int recNo)
 {
     CheckActive();
-    if (UniDirectional) throw EDatabaseError("Operation not applicable to a unidirectional dataset");
-    if (recNo < 1 || recNo > static_cast<int>(rows_.size())) throw EDatabaseError("Record not found");
+    if (UniDirectional) throw EDatabaseError("Operação não aplicável a um conjunto de dados unidirecional");
+    if (recNo < 1 || recNo > static_cast<int>(rows_.size())) throw EDatabaseError("Registro não encontrado");
     if (recNo - 1 == recNo_ && !Editing()) return;
     CheckBrowseMode();
     recNo_ = recNo - 1;
@@ -573,7 +573,7 @@ void TQuery::MoveTo(int recNo)
 
 TField& TQuery::Fields(int i)
 {
-    if (i < 0 || i >= static_cast<int>(fields_.size())) throw EDatabaseError("List index out of bounds (" + std::to_string(i) + ")");
+    if (i < 0 || i >= static_cast<int>(fields_.size())) throw EDatabaseError("Índice fora dos limites da lista (" + std::to_string(i) + ")");
     return *fields_[static_cast<size_t>(i)];
 }
 
@@ -587,7 +587,7 @@ TField* TQuery::FindField(const std::string& name)
 TField& TQuery::FieldByName(const std::string& name)
 {
     TField* f = FindField(name);
-    if (!f) throw EDatabaseError("Field '" + name + "' not found");
+    if (!f) throw EDatabaseError("Campo '" + name + "' não encontrado");
     return *f;
 }
 
@@ -600,6 +600,28 @@ std::vector<std::string> TQuery::FieldNames() const
 
 // ---- editing -------------------------------------------------------------
 
+std::string TField::DisplayFormat() const
+{
+    if (!owner_) return {};
+    std::string mask = owner_->DisplayFormat(name_);
+    if (mask.empty() && (type_ == TFieldType::Float || type_ == TFieldType::Currency)) mask = owner_->FloatDisplayFormat;
+    return mask;
+}
+
+void TQuery::SetDisplayFormat(const std::string& fieldName, const std::string& mask)
+{
+    for (auto& f : displayFormats_)
+        if (SameText(f.first, fieldName)) { f.second = mask; return; }
+    displayFormats_.emplace_back(fieldName, mask);
+}
+
+std::string TQuery::DisplayFormat(const std::string& fieldName) const
+{
+    for (const auto& f : displayFormats_)
+        if (SameText(f.first, fieldName)) return f.second;
+    return {};
+}
+
 bool TField::IsNumeric() const
 {
     switch (type_) {
@@ -611,7 +633,7 @@ bool TField::IsNumeric() const
 
 void TField::SetValue(const Variant& v)
 {
-    if (!owner_ || !owner_->Editing()) throw EDatabaseError("Dataset not in edit or insert mode");
+    if (!owner_ || !owner_->Editing()) throw EDatabaseError("O conjunto de dados não está em edição ou inclusão");
     value_ = v;
     if (IsBlob()) modified_ = true;
     owner_->FieldChanged(*this);
@@ -636,7 +658,7 @@ void TQuery::FieldChanged(TField&)
 void TQuery::CheckEditable() const
 {
     CheckActive();
-    if (!cursor_.empty() || UniDirectional) throw EDatabaseError("Cannot modify a read-only dataset");
+    if (!cursor_.empty() || UniDirectional) throw EDatabaseError("Não é possível alterar um conjunto de dados somente leitura");
 }
 
 void TQuery::SetState(TDataSetState s)
@@ -742,7 +764,7 @@ void TQuery::Delete()
 {
     CheckEditable();
     if (state_ == TDataSetState::dsInsert) { Cancel(); return; }
-    if (rows_.empty()) throw EDatabaseError("Cannot perform this operation on an empty dataset");
+    if (rows_.empty()) throw EDatabaseError("Não é possível executar esta operação em um conjunto de dados vazio");
     Fire(BeforeDelete);
     state_ = TDataSetState::dsBrowse;
     Row row = std::move(rows_[static_cast<size_t>(recNo_)]);
@@ -821,7 +843,7 @@ void TQuery::ApplyRow(const TStrings& sql, const Row& row)
         bool old = name.size() > 4 && SameText(name.substr(0, 4), "OLD_");
         std::string fieldName = old ? name.substr(4) : name;
         TField* f = FindField(fieldName);
-        if (!f) throw EDatabaseError("Field '" + fieldName + "' not found");
+        if (!f) throw EDatabaseError("Campo '" + fieldName + "' não encontrado");
         const auto& values = old ? row.old : row.cur;
         p.SetValue(values[static_cast<size_t>(f->Index())]);
     }
@@ -833,7 +855,7 @@ void TQuery::ApplyUpdates()
     CheckActive();
     CheckBrowseMode();
     if (!UpdatesPending()) return;
-    if (!UpdateObject) throw EDatabaseError("No update object for the cached updates");
+    if (!UpdateObject) throw EDatabaseError("Não há objeto de atualização para as alterações em cache");
     for (const DeletedRow& d : deleted_) ApplyRow(UpdateObject->DeleteSQL, d.row);
     for (const Row& r : rows_) {
         if (r.status == TUpdateStatus::usModified) ApplyRow(UpdateObject->ModifySQL, r);

@@ -98,6 +98,7 @@ public:
     int Index() const { return index_; }
     TQuery* DataSet() const { return owner_; }
     bool IsNumeric() const;
+    std::string DisplayFormat() const;  // the owner's mask for this field, empty when none
     bool IsDateTime() const { return type_ == TFieldType::Date || type_ == TFieldType::DateTime || type_ == TFieldType::Time; }
 
     // Writing needs the dataset in edit or insert state.
@@ -178,6 +179,13 @@ public:
     TField& FieldByName(const std::string& name);  // EDatabaseError when missing
     std::vector<std::string> FieldNames() const;
 
+    // Display masks of numeric fields by name ("#,0.00", sections allowed);
+    // they outlive closing and opening again.
+    void SetDisplayFormat(const std::string& fieldName, const std::string& mask);
+    std::string DisplayFormat(const std::string& fieldName) const;
+    // The mask of every floating-point field that has none of its own.
+    std::string FloatDisplayFormat;
+
     // Editing and cached updates.
     bool CachedUpdates = false;
     TUpdateSQL* UpdateObject = nullptr;
@@ -211,6 +219,7 @@ public:
 
 private:
     friend class TField;
+    std::vector<std::pair<std::string, std::string>> displayFormats_;
     struct Row {
         std::vector<Variant> cur;
         std::vector<Variant> old;

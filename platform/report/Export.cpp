@@ -13,6 +13,7 @@
 
 #include <xlsxwriter.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 
@@ -22,13 +23,20 @@ namespace {
 
 bool HasTime(double serial) { return std::fabs(serial - std::floor(serial)) > 1e-9; }
 
+// A failed file step, with its reason in the user's language.
+[[noreturn]] void FileError(const std::string& path, bool creating)
+{
+    int err = errno;
+    throw EInOutError(std::string(creating ? "Não foi possível criar o arquivo " : "Erro ao gravar o arquivo ") + path + ": " +
+                      OsErrorText(err, creating));
+}
+
 // Checks before writing that the target can be created, so that the cause
 // (folder missing, no permission, disk full) reaches the user as such.
 void ProbeWritable(const std::string& path)
 {
     QFile f(QString::fromStdString(path));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw EInOutError(path + ": " + f.errorString().toStdString());
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) FileError(path, true);
     f.close();
 }
 
@@ -94,7 +102,8 @@ void WriteXlsx(const TSheetTable& table, const std::string& path)
         }
     }
     lxw_error err = workbook_close(wb);
-    if (err != LXW_NO_ERROR) throw EInOutError(path + ": " + lxw_strerror(err));
+    if (err == LXW_ERROR_CREATING_XLSX_FILE) FileError(path, true);
+    if (err != LXW_NO_ERROR) throw EInOutError("Não foi possível gravar a planilha " + path + ": " + lxw_strerror(err));
 }
 
 void WriteXmlSpreadsheet(const TSheetTable& table, const std::string& path)
@@ -144,10 +153,8 @@ void WriteXmlSpreadsheet(const TSheetTable& table, const std::string& path)
     }
     x += "</Table></Worksheet>\r\n</Workbook>\r\n";
     QFile f(QString::fromStdString(path));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw EInOutError(path + ": " + f.errorString().toStdString());
-    if (f.write(x.data(), qint64(x.size())) != qint64(x.size()) || !f.flush())
-        throw EInOutError(path + ": " + f.errorString().toStdString());
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) FileError(path, true);
+    if (f.write(x.data(), qint64(x.size())) != qint64(x.size()) || !f.flush()) FileError(path, false);
 }
 
 void WriteUtf8Lines(const std::vector<std::string>& lines, const std::string& path)
@@ -155,10 +162,8 @@ void WriteUtf8Lines(const std::vector<std::string>& lines, const std::string& pa
     std::string data = "\xEF\xBB\xBF";
     for (auto& l : lines) { data += l; data += "\r\n"; }
     QFile f(QString::fromStdString(path));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw EInOutError(path + ": " + f.errorString().toStdString());
-    if (f.write(data.data(), qint64(data.size())) != qint64(data.size()) || !f.flush())
-        throw EInOutError(path + ": " + f.errorString().toStdString());
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) FileError(path, true);
+    if (f.write(data.data(), qint64(data.size())) != qint64(data.size()) || !f.flush()) FileError(path, false);
 }
 
 TSheetTable QueryTable(TQuery& q, const std::vector<int>* columns)

@@ -15,25 +15,7 @@ namespace korvo {
 
 // ---- formatting -------------------------------------------------------------
 
-std::string FormatNumberMask(const std::string& mask, double v)
-{
-    std::vector<std::string> sections;
-    size_t start = 0;
-    for (size_t i = 0; i <= mask.size(); ++i)
-        if (i == mask.size() || mask[i] == ';') {
-            sections.push_back(mask.substr(start, i - start));
-            start = i + 1;
-        }
-    if (sections.size() >= 3 && v == 0 && !sections[2].empty()) return FormatFloat(sections[2], 0);
-    if (sections.size() >= 2 && v < 0 && !sections[1].empty()) {
-        std::string neg = sections[1];
-        bool sign = !neg.empty() && neg.front() == '-';
-        if (sign) neg.erase(0, 1);
-        std::string body = FormatFloat(neg, -v);
-        return sign ? "-" + body : body;
-    }
-    return FormatFloat(sections.empty() ? mask : sections[0], v);
-}
+std::string FormatNumberMask(const std::string& mask, double v) { return FormatFloat(mask, v); }
 
 std::string ApplyEditMask(const std::string& mask, const std::string& value)
 {

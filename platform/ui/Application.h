@@ -1,8 +1,10 @@
 #pragma once
 #include <exception>
 #include <functional>
+#include <string>
 
 class QApplication;
+class QTranslator;
 class QWidget;
 
 namespace korvo {
@@ -17,7 +19,15 @@ public:
     bool OwnsQtApplication() const { return ownQt_ != nullptr; }
 
     void CreateHandle();             // the hidden owner window of every form
+    // Loads Qt's Portuguese (Brazil) texts once; CreateHandle calls it.
+    void InstallTranslations();
+    bool Translated() const;  // the texts were found and are in use
+    // The caption of messages that name no kind.
+    std::string Title = "KORVO";
     QWidget* Handle() const { return handle_; }
+    // The window the user works in: the modal one, else the active one, else
+    // the last shown window of the module; the hidden window when none shows.
+    QWidget* ActiveWindow() const;
     bool HandleAllocated() const { return handle_ != nullptr; }
 
     // Application-wide exception handler; the silent abort never reaches it.
@@ -38,6 +48,7 @@ private:
     TApplication() = default;
     QApplication* ownQt_ = nullptr;
     QWidget* handle_ = nullptr;
+    QTranslator* translator_ = nullptr;
     ExceptionHandler onException_;
 };
 

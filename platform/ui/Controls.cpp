@@ -4,6 +4,8 @@
 #include <QAbstractButton>
 #include <QGroupBox>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -15,9 +17,11 @@ TSpeedButton::TSpeedButton(QWidget* parent, const char* name, const std::string&
     setObjectName(name);
     setText(QString::fromStdString(caption));
     if (!hint.empty()) setToolTip(QString::fromStdString(hint));
-    setAutoRaise(true);
+    // Flat only on a tool bar strip, where the strip tells it is a button; elsewhere it
+    // keeps its frame so that it does not read as a label.
+    setAutoRaise(parent && parent->objectName() == QLatin1String("ToolBar1"));
     setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    setMinimumSize(70, 26);
+    setMinimumSize(autoRaise() ? 70 : 22, 22);
     setFocusPolicy(Qt::NoFocus);
 }
 
@@ -35,20 +39,76 @@ TMenuItem::TMenuItem(QWidget* window, QMenu* menu, const char* name, const std::
     if (menu) menu->addAction(this);
 }
 
+namespace {
+
+// The scroll area of a page. Only the outermost pages scroll down: a page
+// control inside a scrolling page asks for its content's whole height, so
+// that the outer page scrolls over it instead of squeezing it; across, it
+// scrolls itself rather than widen the window.
+class TPageScroll : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize minimumSizeHint() const override
+    {
+        if (!Nested() || !widget()) return QScrollArea::minimumSizeHint();
+        QSize content = widget()->minimumSizeHint().expandedTo(widget()->minimumSize());
+        int bar = horizontalScrollBar()->sizeHint().height();
+        return {QScrollArea::minimumSizeHint().width(), content.height() + bar};
+    }
+    QSize sizeHint() const override
+    {
+        if (!widget()) return QScrollArea::sizeHint();
+        return widget()->sizeHint().expandedTo(minimumSizeHint());
+    }
+private:
+    bool Nested() const
+    {
+        for (QWidget* p = parentWidget(); p; p = p->parentWidget()) {
+            if (p->isWindow()) return false;
+            if (dynamic_cast<TPageScroll*>(p)) return true;
+        }
+        return false;
+    }
+};
+
+} // namespace
+
 TPageControl::TPageControl(QWidget* parent, const char* name) : QTabWidget(parent) { setObjectName(name); }
 
 QWidget* TPageControl::AddPage(const char* name, const std::string& caption)
 {
-    auto* page = new QWidget(this);
+    // Each page scrolls when its content is larger than the window leaves it.
+    auto* scroll = new TPageScroll(this);
+    scroll->setObjectName(QString(name) + "_Scroll");
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->viewport()->setBackgroundRole(QPalette::Window);
+    auto* page = new QWidget(scroll);
     page->setObjectName(name);
-    addTab(page, QString::fromStdString(caption));
+    page->setBackgroundRole(QPalette::Window);
+    scroll->setWidget(page);
+    addTab(scroll, QString::fromStdString(caption));
     return page;
+}
+
+QWidget* TPageControl::PageAt(int index) const
+{
+    QWidget* w = widget(index);
+    auto* scroll = qobject_cast<QScrollArea*>(w);
+    return scroll && scroll->widget() ? scroll->widget() : w;
+}
+
+int TPageControl::indexOf(const QWidget* page) const
+{
+    for (int i = 0; i < count(); ++i)
+        if (widget(i) == page || PageAt(i) == page) return i;
+    return -1;
 }
 
 QWidget* TPageControl::Page(const char* name) const
 {
     for (int i = 0; i < count(); ++i)
-        if (widget(i)->objectName() == QLatin1String(name)) return widget(i);
+        if (PageAt(i)->objectName() == QLatin1String(name)) return PageAt(i);
     return nullptr;
 }
 
@@ -91,6 +151,13 @@ void OnClick(QAbstractButton* button, std::function<void()> fn)
 void OnClick(QAction* action, std::function<void()> fn)
 {
     QObject::connect(action, &QAction::triggered, action, [fn = std::move(fn)] { Application().Guard(fn); });
+}
+
+void FitToolBarButton(QToolButton* b)
+{
+    b->setFixedHeight(26);
+    b->setMinimumWidth(70);
+    b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
 QFrame* MakeDivider(QWidget* parent, const char* name)

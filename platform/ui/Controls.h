@@ -37,15 +37,18 @@ public:
     void Click() { if (isEnabled()) trigger(); }
 };
 
-// Pages: each page a widget named as its tab sheet.
+// Pages: each page a widget named as its tab sheet, inside a scroll area
+// of its tab.
 class TPageControl : public QTabWidget {
     Q_OBJECT
 public:
     TPageControl(QWidget* parent, const char* name);
     QWidget* AddPage(const char* name, const std::string& caption);
     QWidget* Page(const char* name) const;
-    QWidget* ActivePage() const { return currentWidget(); }
-    void SetActivePage(QWidget* page) { setCurrentWidget(page); }
+    QWidget* PageAt(int index) const;
+    int indexOf(const QWidget* page) const;  // the tab of a page (or of its scroll area)
+    QWidget* ActivePage() const { return currentIndex() < 0 ? nullptr : PageAt(currentIndex()); }
+    void SetActivePage(QWidget* page) { setCurrentIndex(indexOf(page)); }
     void SetTabVisible(QWidget* page, bool visible) { setTabVisible(indexOf(page), visible); }
 };
 
@@ -68,6 +71,10 @@ protected:
 // Runs fn for each click, routing what escapes it to the application handler.
 void OnClick(QAbstractButton* button, std::function<void()> fn);
 void OnClick(QAction* action, std::function<void()> fn);
+
+// A tool bar button 26 high and at least 70 wide, wider when its caption
+// needs it (captions change after creation, so it follows them).
+void FitToolBarButton(QToolButton* button);
 
 // A separator or divider of a tool bar.
 QFrame* MakeDivider(QWidget* parent, const char* name);

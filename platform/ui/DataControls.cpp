@@ -2,7 +2,12 @@
 #include "ui/Application.h"
 #include "core/Exceptions.h"
 
+#include <QCalendarWidget>
 #include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QAbstractItemView>
+#include <QTimer>
 
 namespace korvo {
 
@@ -45,18 +50,24 @@ std::string FieldText(const TField& f)
     return f.AsString();
 }
 
+std::string FieldDisplayText(const TField& f)
+{
+    std::string mask = f.IsNumeric() && !f.IsNull() ? f.DisplayFormat() : std::string();
+    return mask.empty() ? FieldText(f) : FormatFloat(mask, f.AsFloat());
+}
+
 Variant TextToFieldValue(const TField& f, const std::string& raw)
 {
     std::string text = f.DataType() == TFieldType::String || f.IsBlob() ? raw : Trim(raw);
     if (text.empty()) return Variant();
     if (f.IsDateTime()) {
         TDateTime dt;
-        if (!TryStrToDateTime(text, dt)) throw EConvertError("'" + text + "' is not a valid date");
+        if (!TryStrToDateTime(text, dt)) throw EConvertError("'" + text + "' não é uma data válida");
         return Variant(dt);
     }
     if (f.IsNumeric()) {
         double d = 0;
-        if (!TryStrToFloat(text, d)) throw EConvertError("'" + text + "' is not a valid number");
+        if (!TryStrToFloat(text, d)) throw EConvertError("'" + text + "' não é um número válido");
         if (f.DataType() == TFieldType::Float || f.DataType() == TFieldType::Currency) return Variant(d);
         return Variant(static_cast<int64_t>(d));
     }
@@ -107,9 +118,17 @@ void TDBEdit::Reload()
     if (modified_ && Field() && Field()->DataSet()->Editing()) return;  // keep what is being typed
     loading_ = true;
     TField* f = Field();
-    setText(f ? QString::fromStdString(FieldText(*f)) : QString());
+    // the formatted amount while it is read, the plain one while it is typed
+    setText(f ? QString::fromStdString(hasFocus() ? FieldText(*f) : FieldDisplayText(*f)) : QString());
+    if (f) setAlignment((f->IsNumeric() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     modified_ = false;
     loading_ = false;
+}
+
+void TDBEdit::focusInEvent(QFocusEvent* e)
+{
+    QLineEdit::focusInEvent(e);
+    if (!modified_ && Field() && !Field()->DisplayFormat().empty()) Reload();
 }
 
 void TDBEdit::UpdateRecord()
@@ -129,6 +148,7 @@ void TDBEdit::focusOutEvent(QFocusEvent* e)
         UpdateRecord();
         if (OnExit) OnExit(this);
     });
+    if (!modified_ && Field() && !Field()->DisplayFormat().empty()) Reload();
 }
 
 TDBComboBox::TDBComboBox(QWidget* parent, const char* name, TDataSource* source, const std::string& field)
@@ -213,17 +233,54 @@ TDBDateEdit::TDBDateEdit(QWidget* parent, const char* name, TDataSource* source,
     setObjectName(name);
     setDisplayFormat("dd/MM/yyyy");
     setCalendarPopup(true);
-    connect(this, &QDateEdit::editingFinished, this, [this] {
-        if (loading_) return;
-        Application().Guard([this] {
-            QDate d = date();
-            TField* f = Field();
-            if (!f) return;
-            Variant v(EncodeDate(d.year(), d.month(), d.day()));
-            if (!(f->Value() == v)) { empty_ = false; Write(v); }
-        });
-    });
+    // The lowest date stands for "no date" and shows as an empty field.
+    setMinimumDate(QDate(1752, 9, 14));
+    setSpecialValueText(" ");
+    setDate(minimumDate());
+    connect(this, &QDateEdit::editingFinished, this, [this] { Commit(); });
+    calendarWidget()->installEventFilter(this);
+    connect(calendarWidget(), &QCalendarWidget::clicked, this, [this] { QTimer::singleShot(0, this, [this] { Commit(); }); });
     Bind(this, source, field);
+}
+
+void TDBDateEdit::Commit()
+{
+    if (loading_) return;
+    Application().Guard([this] {
+        TField* f = Field();
+        if (!f) return;
+        QDate d = date();
+        Variant v = d == minimumDate() ? Variant() : Variant(EncodeDate(d.year(), d.month(), d.day()));
+        empty_ = v.IsNull();
+        if (!(f->Value() == v)) Write(v);
+    });
+}
+
+bool TDBDateEdit::eventFilter(QObject* watched, QEvent* event)
+{
+    // An empty field opens its calendar on today's month, not on its stand-in date.
+    if (watched == calendarWidget() && event->type() == QEvent::Show && date() == minimumDate()) {
+        QDate today = QDate::currentDate();
+        calendarWidget()->setCurrentPage(today.year(), today.month());
+    }
+    return QDateEdit::eventFilter(watched, event);
+}
+
+void TDBDateEdit::keyPressEvent(QKeyEvent* e)
+{
+    bool blank = date() == minimumDate();
+    if (blank && !e->text().isEmpty() && e->text()[0].isDigit()) {
+        // Typing into an empty field starts a date of its own, day first.
+        loading_ = true;
+        setDate(QDate::currentDate());
+        loading_ = false;
+        setSelectedSection(QDateTimeEdit::DaySection);
+    } else if (!blank && (e->key() == Qt::Key_Delete || e->key() == Qt::Key_Backspace) &&
+               lineEdit()->selectedText() == lineEdit()->text()) {
+        setDate(minimumDate());  // clearing the whole text clears the date
+        return;
+    }
+    QDateEdit::keyPressEvent(e);
 }
 
 void TDBDateEdit::Reload()
@@ -245,6 +302,9 @@ TDBLookupComboBox::TDBLookupComboBox(QWidget* parent, const char* name, TDataSou
     : QComboBox(parent), list_(listSource), key_(std::move(keyField)), display_(std::move(listField))
 {
     setObjectName(name);
+    // long descriptions must not widen the window; the open list shows them whole
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    setMinimumContentsLength(20);
     if (list_) connect(list_, &TDataSource::DataEvent, this, [this](TDataEvent e) {
         if (e == TDataEvent::DataSetChange) { RefreshList(); Reload(); }
     });
@@ -269,6 +329,7 @@ void TDBLookupComboBox::RefreshList()
             keys_.push_back(q->Cell(r, k->Index()));
             addItem(QString::fromStdString(q->Cell(r, d->Index()).AsString()));
         }
+    view()->setMinimumWidth(view()->sizeHintForColumn(0) + 24);
     loading_ = false;
 }
 
@@ -293,7 +354,8 @@ TDBText::TDBText(QWidget* parent, const char* name, TDataSource* source, const s
 void TDBText::Reload()
 {
     TField* f = Field();
-    setText(f ? QString::fromStdString(FieldText(*f)) : QString());
+    setText(f ? QString::fromStdString(FieldDisplayText(*f)) : QString());
+    if (f) setAlignment((f->IsNumeric() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
 }
 
 } // namespace korvo

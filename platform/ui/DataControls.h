@@ -34,6 +34,8 @@ private:
 
 // Text of a field for display and editing; and the value a typed text gives.
 std::string FieldText(const TField& field);
+// The text shown while not edited: a numeric field through its display mask.
+std::string FieldDisplayText(const TField& field);
 Variant TextToFieldValue(const TField& field, const std::string& text);  // EConvertError when unreadable
 
 // The part every data-aware control shares: which field, and when to reload.
@@ -68,6 +70,7 @@ public:
 protected:
     void Reload() override;
     void UpdateData() override { UpdateRecord(); }
+    void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
 private:
     bool modified_ = false;
@@ -116,9 +119,13 @@ class TDBDateEdit : public QDateEdit, public TFieldLink {
 public:
     TDBDateEdit(QWidget* parent, const char* name, TDataSource* source = nullptr, const std::string& field = {});
     bool IsEmpty() const { return empty_; }
+    bool ShowsNoDate() const { return date() == minimumDate(); }
 protected:
     void Reload() override;
+    void keyPressEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 private:
+    void Commit();  // the shown date (or none) to the field
     bool loading_ = false;
     bool empty_ = true;
 };

@@ -2,18 +2,22 @@
 #include "ui/Application.h"
 
 #include <QFileDialog>
+#include <QAbstractButton>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace korvo {
 
 namespace {
 
-const struct { int button; int result; QMessageBox::StandardButton qt; } kButtons[] = {
-    {mbYes, mrYes, QMessageBox::Yes},         {mbNo, mrNo, QMessageBox::No},
-    {mbOK, mrOk, QMessageBox::Ok},            {mbCancel, mrCancel, QMessageBox::Cancel},
-    {mbAbort, mrAbort, QMessageBox::Abort},   {mbRetry, mrRetry, QMessageBox::Retry},
-    {mbIgnore, mrIgnore, QMessageBox::Ignore}, {mbAll, mrAll, QMessageBox::YesToAll},
-    {mbNoToAll, mrNoToAll, QMessageBox::NoToAll}, {mbYesToAll, mrYesToAll, QMessageBox::YesToAll},
+// The class library's button texts in Portuguese; Qt's own would follow its translation.
+const struct { int button; int result; QMessageBox::StandardButton qt; const char* text; } kButtons[] = {
+    {mbYes, mrYes, QMessageBox::Yes, "&Sim"},          {mbNo, mrNo, QMessageBox::No, "&Não"},
+    {mbOK, mrOk, QMessageBox::Ok, "OK"},               {mbCancel, mrCancel, QMessageBox::Cancel, "Cancelar"},
+    {mbAbort, mrAbort, QMessageBox::Abort, "&Abortar"}, {mbRetry, mrRetry, QMessageBox::Retry, "&Repetir"},
+    {mbIgnore, mrIgnore, QMessageBox::Ignore, "&Ignorar"}, {mbAll, mrAll, QMessageBox::SaveAll, "&Todos"},
+    {mbNoToAll, mrNoToAll, QMessageBox::NoToAll, "N&ão para todos"},
+    {mbYesToAll, mrYesToAll, QMessageBox::YesToAll, "Sim para &todos"},
 };
 
 int FirstButtonResult(int buttons)
@@ -48,25 +52,58 @@ int DialogService::MessageDlg(const std::string& text, TMsgDlgType type, int but
         shown_.push_back({type, text, buttons, answer, had, title});
         return answer;
     }
-    Application().CreateHandle();
-    QMessageBox box(Application().Handle());
+    std::unique_ptr<QMessageBox> box = CreateMessageBox(text, type, buttons, title);
+    box->exec();
+    QAbstractButton* clicked = box->clickedButton();
+    for (const auto& b : kButtons)
+        if ((buttons & b.button) && clicked && clicked == box->button(b.qt)) return b.result;
+    return mrCancel;
+}
+
+std::string DialogCaption(TMsgDlgType type)
+{
     switch (type) {
-    case TMsgDlgType::Warning: box.setIcon(QMessageBox::Warning); box.setWindowTitle("Aviso"); break;
-    case TMsgDlgType::Error: box.setIcon(QMessageBox::Critical); box.setWindowTitle("Erro"); break;
-    case TMsgDlgType::Information: box.setIcon(QMessageBox::Information); box.setWindowTitle("Informação"); break;
-    case TMsgDlgType::Confirmation: box.setIcon(QMessageBox::Question); box.setWindowTitle("Confirmação"); break;
+    case TMsgDlgType::Warning: return "Advertência";
+    case TMsgDlgType::Error: return "Erro";
+    case TMsgDlgType::Information: return "Informação";
+    case TMsgDlgType::Confirmation: return "Confirmação";
     case TMsgDlgType::Custom: break;
     }
-    if (!title.empty()) box.setWindowTitle(QString::fromStdString(title));
-    box.setText(QString::fromStdString(text));
-    QMessageBox::StandardButtons qtButtons;
+    return Application().Title;
+}
+
+std::string DialogButtonText(int button)
+{
     for (const auto& b : kButtons)
-        if (buttons & b.button) qtButtons |= b.qt;
-    box.setStandardButtons(qtButtons ? qtButtons : QMessageBox::Ok);
-    int clicked = box.exec();
+        if (b.button == button) return b.text;
+    return {};
+}
+
+std::unique_ptr<QMessageBox> CreateMessageBox(const std::string& text, TMsgDlgType type, int buttons,
+                                              const std::string& title)
+{
+    Application().CreateHandle();
+    // Over the window the user works in, so that it opens centred on it and blocks it.
+    auto box = std::make_unique<QMessageBox>(Application().ActiveWindow());
+    box->setObjectName("MessageDlg");
+    switch (type) {
+    case TMsgDlgType::Warning: box->setIcon(QMessageBox::Warning); break;
+    case TMsgDlgType::Error: box->setIcon(QMessageBox::Critical); break;
+    case TMsgDlgType::Information: box->setIcon(QMessageBox::Information); break;
+    case TMsgDlgType::Confirmation: box->setIcon(QMessageBox::Question); break;
+    case TMsgDlgType::Custom: break;
+    }
+    box->setWindowTitle(QString::fromStdString(title.empty() ? DialogCaption(type) : title));
+    box->setText(QString::fromStdString(text));
+    box->setWindowModality(Qt::ApplicationModal);
+    bool any = false;
     for (const auto& b : kButtons)
-        if ((buttons & b.button) && clicked == b.qt) return b.result;
-    return mrCancel;
+        if ((buttons & b.button) && !box->button(b.qt)) {
+            box->addButton(b.qt)->setText(QString::fromUtf8(b.text));
+            any = true;
+        }
+    if (!any) box->addButton(QMessageBox::Ok)->setText("OK");
+    return box;
 }
 
 int MessageDlg(const std::string& text, TMsgDlgType type, int buttons)
@@ -99,7 +136,7 @@ std::string SaveFileDialog(const std::string& title, const std::string& filter, 
         filters << desc;
     }
     Application().CreateHandle();
-    QFileDialog dlg(Application().Handle(), QString::fromStdString(title), QString::fromStdString(initialName));
+    QFileDialog dlg(Application().ActiveWindow(), QString::fromStdString(title), QString::fromStdString(initialName));
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setNameFilters(filters);
     dlg.setDefaultSuffix(QString::fromStdString(defaultExt));

@@ -2,8 +2,11 @@
 #include "ui/Forms.h"
 
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
+
+class QMessageBox;
 
 namespace korvo {
 
@@ -53,6 +56,15 @@ int MessageDlg(const std::string& text, TMsgDlgType type, int buttons);
 // A message box with its own title.
 int MessageBoxDlg(const std::string& text, const std::string& title, TMsgDlgType type, int buttons);
 void ShowMessage(const std::string& text);
+
+// The caption of a message of a kind ("Advertência", "Erro", ...; the
+// application's title when it names none) and a button's text.
+std::string DialogCaption(TMsgDlgType type);
+std::string DialogButtonText(int button);
+// The dialog an interactive message shows: titled, its buttons in Portuguese,
+// modal, over the window the user works in. Not shown yet.
+std::unique_ptr<QMessageBox> CreateMessageBox(const std::string& text, TMsgDlgType type, int buttons,
+                                              const std::string& title = {});
 
 // The save-file dialog. The filter is written "Description|pattern|
 // Description|pattern". Scripted: the next queued text answer is the chosen

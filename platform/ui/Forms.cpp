@@ -3,10 +3,14 @@
 #include "ui/Grid.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+
+#include <algorithm>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -107,8 +111,41 @@ void TForm::closeEvent(QCloseEvent* event)
     if (action == TCloseAction::caFree) deleteLater();
 }
 
+void TForm::FitToScreen()
+{
+    QScreen* sc = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!sc) return;
+    QRect avail = sc->availableGeometry();
+    QSize s = size().boundedTo(avail.size()).expandedTo(minimumSize());
+    if (s != size()) resize(s);
+    QRect g = frameGeometry();
+    if (!avail.contains(g)) {
+        int x = std::clamp(g.x(), avail.left(), std::max(avail.left(), avail.right() - g.width() + 1));
+        int y = std::clamp(g.y(), avail.top(), std::max(avail.top(), avail.bottom() - g.height() + 1));
+        move(x, y);
+    }
+}
+
+void TForm::CenterOn(QWidget* other)
+{
+    QScreen* sc = screen() ? screen() : QGuiApplication::primaryScreen();
+    QRect area = other && other->isVisible() && !other->testAttribute(Qt::WA_DontShowOnScreen)
+                     ? other->frameGeometry()
+                     : (sc ? sc->availableGeometry() : QRect());
+    if (area.isEmpty()) return;
+    QRect g = frameGeometry();
+    g.moveCenter(area.center());
+    move(g.topLeft());
+    FitToScreen();
+}
+
 void TForm::showEvent(QShowEvent* event)
 {
+    // a window larger than the screen would hide its controls and buttons off its edge
+    if (!fitted_) {
+        fitted_ = true;
+        FitToScreen();
+    }
     QWidget::showEvent(event);
     if (KeyPreview && !filterInstalled_) {
         qApp->installEventFilter(this);
@@ -155,6 +192,9 @@ void EnterMovesFocus(TForm& form, char& key)
         if (auto* grid = qobject_cast<TDBGrid*>(w)) {
             int n = grid->ColumnCount();
             if (n > 0) grid->SetSelectedIndex((grid->SelectedIndex() + 1) % n);
+            // In a cell's editor the move has taken the typed value already; the key
+            // must not reach the editor the move has closed.
+            if (active != grid->View() && grid->View()->isAncestorOf(active)) key = 0;
             return;
         }
         if (w == &form) break;

@@ -32,6 +32,10 @@ public:
     void SetModalResult(int result);  // a non-zero result closes a modal window
     void Release();                   // frees the window once control returns to the event loop
     void Close() { close(); }
+    // Keeps the window on the screen it shows on, no larger than it (down to its minimum size).
+    void FitToScreen();
+    // Centres the window over another one (the screen when that one does not show).
+    void CenterOn(QWidget* other);
 
     // The window sees every key of its controls first (FormKeyPress).
     bool KeyPreview = false;
@@ -63,6 +67,7 @@ private:
     int modalResult_ = mrNone;
     bool activated_ = false;
     bool filterInstalled_ = false;
+    bool fitted_ = false;
     static std::deque<std::function<void(TForm&)>>& Scripts();
 };
 

@@ -2,13 +2,18 @@
 #include "ui/Application.h"
 #include "ui/Translation.h"
 
+#include <QComboBox>
 #include <QCursor>
+#include <QStyledItemDelegate>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
+
+#include <algorithm>
 #include <QVBoxLayout>
 
 namespace korvo {
@@ -19,6 +24,17 @@ std::string GridText(const std::string& id, const std::string& fallback)
     return l ? l->Translate(id, fallback) : fallback;
 }
 
+std::string LookupText(const TColumn& c, const Variant& key)
+{
+    TQuery* q = c.LookupSource ? c.LookupSource->DataSet() : nullptr;
+    TField* k = c.LookupSource ? c.LookupSource->Field(c.LookupKey) : nullptr;
+    TField* d = c.LookupSource ? c.LookupSource->Field(c.LookupList) : nullptr;
+    if (q && k && d && !q->UniDirectional && !key.IsNull())
+        for (int r = 0; r < q->RowCount(); ++r)
+            if (q->Cell(r, k->Index()).AsString() == key.AsString()) return q->Cell(r, d->Index()).AsString();
+    return key.AsString();
+}
+
 TDataSetModel::TDataSetModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 void TDataSetModel::SetDataSource(TDataSource* source)
@@ -27,7 +43,13 @@ void TDataSetModel::SetDataSource(TDataSource* source)
     source_ = source;
     if (source_)
         connect(source_, &TDataSource::DataEvent, this, [this](TDataEvent e) {
-            if (e == TDataEvent::DataSetChange) Reset();
+            if (e == TDataEvent::DataSetChange) {
+                // A post or cancel keeps the rows: their cells change in place, so that an
+                // open editor and the scroll position survive it.
+                int rows = rowCount(), cols = columnCount();
+                if (rows == shownRows_ && cols == shownCols_ && rows > 0) emit dataChanged(index(0, 0), index(rows - 1, cols - 1));
+                else Reset();
+            }
             else if (e == TDataEvent::RecordChange || e == TDataEvent::StateChange) {
                 TQuery* q = source_ ? source_->DataSet() : nullptr;
                 if (q && q->Active() && q->RowCount() > 0) {
@@ -44,12 +66,16 @@ void TDataSetModel::SetColumns(std::vector<TColumn> columns)
     beginResetModel();
     columns_ = std::move(columns);
     endResetModel();
+    shownRows_ = rowCount();
+    shownCols_ = columnCount();
 }
 
 void TDataSetModel::Reset()
 {
     beginResetModel();
     endResetModel();
+    shownRows_ = rowCount();
+    shownCols_ = columnCount();
 }
 
 const std::vector<TColumn>& TDataSetModel::Effective() const
@@ -90,7 +116,11 @@ namespace {
 std::string CellText(const TField& f, const Variant& v, const TColumn& c)
 {
     if (v.IsNull()) return {};
-    if (!c.DisplayFormat.empty() && v.IsNumeric()) return FormatFloat(c.DisplayFormat, v.AsDouble());
+    if (c.Kind == TColumnKind::Lookup) return LookupText(c, v);
+    if (v.IsNumeric()) {
+        std::string mask = c.DisplayFormat.empty() ? f.DisplayFormat() : c.DisplayFormat;
+        if (!mask.empty()) return FormatFloat(mask, v.AsDouble());
+    }
     if (v.IsDate()) return DateTimeToStr(v.AsDateTime());
     return v.AsString();
 }
@@ -112,8 +142,11 @@ QVariant TDataSetModel::data(const QModelIndex& index, int role) const
         if (role == Qt::CheckStateRole) return v.AsString() == c.ValueChecked ? Qt::Checked : Qt::Unchecked;
         return {};
     }
-    if (role == Qt::DisplayRole || role == Qt::EditRole) return QString::fromStdString(CellText(*f, v, c));
-    if (role == Qt::TextAlignmentRole && f->IsNumeric()) return int(Qt::AlignRight | Qt::AlignVCenter);
+    if (role == Qt::DisplayRole) return QString::fromStdString(CellText(*f, v, c));
+    // the editor gets the plain value: a masked "1.234,56" would not read back
+    if (role == Qt::EditRole) return QString::fromStdString(v.IsNull() ? std::string() : v.IsDate() ? DateTimeToStr(v.AsDateTime()) : v.AsString());
+    if (role == Qt::TextAlignmentRole && f->IsNumeric() && c.Kind != TColumnKind::Lookup)
+        return int(Qt::AlignRight | Qt::AlignVCenter);
     return {};
 }
 
@@ -177,8 +210,56 @@ protected:
         QPainter p(viewport());
         p.setPen(palette().color(QPalette::Disabled, QPalette::Text));
         p.drawText(viewport()->rect().adjusted(0, 8, 0, 0), Qt::AlignHCenter | Qt::AlignTop,
-                   QString::fromStdString(GridText("cxSGridNoDataInfoText", "<No data to display>")));
+                   QString::fromStdString(GridText("cxSGridNoDataInfoText", "<Nenhum dado para exibir>")));
     }
+};
+
+// The editor of a lookup cell: the list's shown texts, each with its key.
+class TLookupDelegate : public QStyledItemDelegate {
+public:
+    TLookupDelegate(TDBGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const TColumn* c = Lookup(index);
+        if (!c) return QStyledItemDelegate::createEditor(parent, option, index);
+        auto* combo = new QComboBox(parent);
+        combo->setObjectName("LookupEditor");
+        TQuery* q = c->LookupSource ? c->LookupSource->DataSet() : nullptr;
+        TField* k = c->LookupSource ? c->LookupSource->Field(c->LookupKey) : nullptr;
+        TField* d = c->LookupSource ? c->LookupSource->Field(c->LookupList) : nullptr;
+        if (q && k && d && !q->UniDirectional)
+            for (int r = 0; r < q->RowCount(); ++r)
+                combo->addItem(QString::fromStdString(q->Cell(r, d->Index()).AsString()),
+                               QString::fromStdString(q->Cell(r, k->Index()).AsString()));
+        // a choice is an entry: it reaches the field at once
+        connect(combo, qOverload<int>(&QComboBox::activated), combo, [this, combo] {
+            emit const_cast<TLookupDelegate*>(this)->commitData(combo);
+        });
+        return combo;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        auto* combo = qobject_cast<QComboBox*>(editor);
+        if (!combo || !Lookup(index)) return QStyledItemDelegate::setEditorData(editor, index);
+        combo->setCurrentIndex(combo->findData(index.data(Qt::EditRole).toString()));
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        auto* combo = qobject_cast<QComboBox*>(editor);
+        if (!combo || !Lookup(index)) return QStyledItemDelegate::setModelData(editor, model, index);
+        if (combo->currentIndex() < 0) return;
+        if (combo->currentData().toString() != index.data(Qt::EditRole).toString())
+            model->setData(index, combo->currentData(), Qt::EditRole);
+    }
+private:
+    const TColumn* Lookup(const QModelIndex& index) const
+    {
+        const auto& cols = grid_->Columns();
+        if (index.column() < 0 || index.column() >= static_cast<int>(cols.size())) return nullptr;
+        const TColumn& c = cols[static_cast<size_t>(index.column())];
+        return c.Kind == TColumnKind::Lookup ? &c : nullptr;
+    }
+    TDBGrid* grid_;
 };
 
 // The band captions above the column titles, following their positions.
@@ -213,14 +294,14 @@ TDBGrid::TDBGrid(QWidget* parent, const char* name, TDataSource* source) : QWidg
     view_ = new TGridView(this);
     view_->setObjectName(QString(name) + "_View");
     view_->setModel(model_);
+    view_->setItemDelegate(new TLookupDelegate(this));
     view_->setSelectionBehavior(QAbstractItemView::SelectRows);
     view_->setSelectionMode(QAbstractItemView::SingleSelection);
     view_->horizontalHeader()->setSectionsClickable(true);
     view_->verticalHeader()->setDefaultSectionSize(20);
     footer_ = new QWidget(this);
     footer_->setObjectName(QString(name) + "_Footer");
-    footerLayout_ = new QHBoxLayout(footer_);
-    footerLayout_->setContentsMargins(2, 0, 2, 0);
+    footer_->setFixedHeight(view_->verticalHeader()->defaultSectionSize() + 2);
     footer_->hide();
     bands_ = new TBandHeader(this);
     bands_->setObjectName(QString(name) + "_Bands");
@@ -235,6 +316,11 @@ TDBGrid::TDBGrid(QWidget* parent, const char* name, TDataSource* source) : QWidg
     connect(view_->horizontalScrollBar(), &QScrollBar::valueChanged, bands_, repaintBands);
     lay->addWidget(footer_);
     setFocusProxy(view_);
+    // footer cells sit under their columns, and scroll with them
+    connect(view_->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { PlaceFooter(); });
+    connect(view_->horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { PlaceFooter(); });
+    connect(view_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { PlaceFooter(); });
+    connect(view_->horizontalHeader(), &QHeaderView::geometriesChanged, this, [this] { PlaceFooter(); });
 
     connect(view_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int col) { ClickTitle(col); });
     connect(view_, &QTableView::doubleClicked, this, [this] { if (OnDblClick) Application().Guard(OnDblClick); });
@@ -257,13 +343,19 @@ TDBGrid::TDBGrid(QWidget* parent, const char* name, TDataSource* source) : QWidg
         const auto& cols = Columns();
         for (int c = 0; c < static_cast<int>(cols.size()); ++c) {
             view_->setColumnHidden(c, !cols[static_cast<size_t>(c)].Visible);
-            if (cols[static_cast<size_t>(c)].Width > 0) view_->setColumnWidth(c, cols[static_cast<size_t>(c)].Width);
+            int width = cols[static_cast<size_t>(c)].Width;
+            if (width <= 0) {
+                view_->resizeColumnToContents(c);
+                width = std::min(view_->columnWidth(c), 300);
+            }
+            view_->setColumnWidth(c, std::max(width, HeadingWidth(c)));
         }
         SyncCurrent();
         UpdateFooter();
     });
     connect(model_, &QAbstractItemModel::dataChanged, this, [this] { UpdateFooter(); });
     connect(view_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& cur) {
+        if (cur.isValid()) lastColumn_ = cur.column();
         if (syncing_ || !cur.isValid()) return;
         TQuery* q = DataSet();
         if (!q || !q->Active() || q->RecNo() == cur.row() + 1) return;
@@ -292,11 +384,18 @@ void TDBGrid::SetColumns(std::vector<TColumn> columns)
     for (const TColumn& c : model_->Columns()) {
         auto* l = new QLabel(footer_);
         l->setObjectName(QString::fromStdString("Footer_" + c.FieldName));
-        footerLayout_->addWidget(l);
+        l->setFrameShape(QFrame::StyledPanel);
+        l->setAlignment((c.Footer == TFooterKind::Sum ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+        l->setContentsMargins(2, 0, 2, 0);
         footerLabels_.push_back(l);
         any = any || c.Footer != TFooterKind::None;
     }
     footer_->setVisible(any);
+    PlaceFooter();
+    // a lookup column's texts follow its list
+    for (const TColumn& c : model_->Columns())
+        if (c.Kind == TColumnKind::Lookup && c.LookupSource)
+            connect(c.LookupSource, &TDataSource::DataEvent, view_->viewport(), [this] { view_->viewport()->update(); });
     bool banded = false;
     for (const TColumn& c : model_->Columns()) banded = banded || !c.Band.empty();
     bands_->setVisible(banded);
@@ -350,7 +449,9 @@ void TDBGrid::UpdateFixed()
             PlaceFixed();
         });
         connect(model_, &QAbstractItemModel::modelReset, this, [this] { PlaceFixed(); });
-        view_->installEventFilter(new TFixedPlacer(this, [this] { PlaceFixed(); }));
+        auto* placer = new TFixedPlacer(this, [this] { PlaceFixed(); });
+        view_->installEventFilter(placer);
+        view_->viewport()->installEventFilter(placer);  // a scroll bar showing up changes only the viewport
     }
     fixed_->show();
     PlaceFixed();
@@ -433,6 +534,7 @@ void TDBGrid::SetSelectedIndex(int column)
     int row = view_->currentIndex().isValid() ? view_->currentIndex().row() : 0;
     syncing_ = true;
     view_->setCurrentIndex(model_->index(row, column));
+    view_->scrollTo(view_->currentIndex());
     syncing_ = false;
 }
 
@@ -449,8 +551,10 @@ void TDBGrid::SyncCurrent()
     TQuery* q = DataSet();
     if (!q || !q->Active() || q->RowCount() == 0) return;
     syncing_ = true;
-    int col = view_->currentIndex().isValid() ? view_->currentIndex().column() : 0;
-    view_->setCurrentIndex(model_->index(q->RecNo() - 1, col));
+    int col = view_->currentIndex().isValid() ? view_->currentIndex().column() : lastColumn_;
+    QModelIndex target = model_->index(q->RecNo() - 1, col);
+    if (view_->currentIndex() != target) view_->setCurrentIndex(target);
+    view_->scrollTo(target);  // the cell worked on stays in sight
     syncing_ = false;
 }
 
@@ -469,14 +573,58 @@ std::string TDBGrid::FooterText(int column) const
         const Variant& v = q->Cell(r, f->Index());
         if (!v.IsNull()) sum += v.AsDouble();
     }
-    std::string text = c.DisplayFormat.empty() ? FloatToStr(sum) : FormatFloat(c.DisplayFormat, sum);
+    std::string mask = c.DisplayFormat.empty() && f ? f->DisplayFormat() : c.DisplayFormat;
+    std::string text = mask.empty() ? FloatToStr(sum) : FormatFloat(mask, sum);
     return c.FooterFormat.empty() ? text : c.FooterFormat + " " + text;
+}
+
+int TDBGrid::HeadingWidth(int column) const
+{
+    // the heading as the header paints it (bold when highlighted), with its margins
+    QFont bold = view_->horizontalHeader()->font();
+    bold.setBold(true);
+    QString caption = model_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    int w = 0;
+    for (const QString& line : caption.split('\n')) w = std::max(w, QFontMetrics(bold).horizontalAdvance(line));
+    return w + 2 * view_->style()->pixelMetric(QStyle::PM_HeaderMargin) + 8;
+}
+
+void TDBGrid::PlaceFooter()
+{
+    if (footerLabels_.empty()) return;
+    QHeaderView* h = view_->horizontalHeader();
+    int left = view_->frameWidth() + (view_->verticalHeader()->isVisible() ? view_->verticalHeader()->width() : 0);
+    int right = view_->frameWidth() + view_->viewport()->width() + left - view_->frameWidth();
+    for (size_t i = 0; i < footerLabels_.size(); ++i) {
+        QLabel* l = footerLabels_[i];
+        int c = static_cast<int>(i);
+        if (c >= h->count() || h->isSectionHidden(c)) { l->hide(); continue; }
+        int x = left + h->sectionViewportPosition(c);
+        int w = h->sectionSize(c);
+        // cells scrolled out of sight are cut at the view's edge
+        int x1 = std::max(x, left), x2 = std::min(x + w, right);
+        if (x2 <= x1) { l->hide(); continue; }
+        l->setGeometry(x1, 0, x2 - x1, footer_->height());
+        l->show();
+    }
+}
+
+void TDBGrid::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    PlaceFooter();
 }
 
 void TDBGrid::UpdateFooter()
 {
-    for (size_t i = 0; i < footerLabels_.size(); ++i)
-        footerLabels_[i]->setText(QString::fromStdString(FooterText(static_cast<int>(i))));
+    for (size_t i = 0; i < footerLabels_.size(); ++i) {
+        QLabel* l = footerLabels_[i];
+        l->setText(QString::fromStdString(FooterText(static_cast<int>(i))));
+        // a column is as wide as its total
+        int need = l->fontMetrics().horizontalAdvance(l->text()) + 2 * l->frameWidth() + 6;
+        if (!l->text().isEmpty() && view_->columnWidth(static_cast<int>(i)) < need) view_->setColumnWidth(static_cast<int>(i), need);
+    }
+    PlaceFooter();
 }
 
 } // namespace korvo

@@ -18,7 +18,8 @@ namespace korvo {
 std::string GridText(const std::string& id, const std::string& fallback);
 
 // ButtonEdit: a typed cell with a button at its right end (OnButtonClick).
-enum class TColumnKind { Text, CheckBox, Button, ButtonEdit };
+// Lookup: a list of the rows of another query; shows LookupList, stores LookupKey.
+enum class TColumnKind { Text, CheckBox, Button, ButtonEdit, Lookup };
 enum class TFooterKind { None, Sum, Count };
 
 // A column of a data grid: the field it shows and how.
@@ -36,7 +37,13 @@ struct TColumn {
     std::string Band;             // band caption of a banded view
     bool Fixed = false;           // kept at the left while the rest scrolls (leading columns)
     QColor Color;                 // cell background; invalid: the grid's own
+    TDataSource* LookupSource = nullptr;  // Lookup: the list's rows
+    std::string LookupKey, LookupList;    // Lookup: the field stored and the field shown
 };
+
+// The shown text of a key in a lookup column's list; the key itself when the
+// list is closed or lacks it.
+std::string LookupText(const TColumn& column, const Variant& key);
 
 // The rows of a query as a table model: one column per grid column (all the
 // query's fields when the grid defines none). Exports read it directly.
@@ -70,6 +77,7 @@ public:
 private:
     QPointer<TDataSource> source_;
     std::vector<TColumn> columns_;
+    int shownRows_ = 0, shownCols_ = 0;  // as the view last took them
     mutable std::vector<TColumn> auto_;
 };
 
@@ -97,6 +105,7 @@ public:
     QAbstractItemModel* Model() const { return model_; }
     TDataSetModel* DataModel() const { return model_; }
     std::string FooterText(int column) const;
+    int HeadingWidth(int column) const;  // the width a column needs to show its whole heading
 
     // Banded view: consecutive columns of the same band share one band caption.
     struct TBand { std::string Caption; int First = 0, Last = 0; };
@@ -115,9 +124,12 @@ public:
     // Simulates a click on a title (tests and keyboard paths).
     void ClickTitle(int column);
 
+protected:
+    void resizeEvent(QResizeEvent* e) override;
 private:
     void SyncCurrent();
     void UpdateFooter();
+    void PlaceFooter();
     void UpdateFixed();
     void PlaceFixed();
     QTableView* fixed_ = nullptr;
@@ -125,9 +137,9 @@ private:
     QTableView* view_;
     QWidget* footer_;
     QWidget* bands_;
-    QHBoxLayout* footerLayout_;
     std::vector<QLabel*> footerLabels_;
     bool syncing_ = false;
+    int lastColumn_ = 0;  // the column worked in, kept across a reload of the rows
 };
 
 } // namespace korvo

@@ -82,6 +82,57 @@ TEST(Variant, FormatFloatMasks)
     EXPECT_EQ(FormatFloat("#,##0", 999), "999");
 }
 
+// The display masks of the windows, with the texts a Brazilian clerk reads.
+TEST(Variant, FormatFloatSectionsThousandsAndRounding)
+{
+    struct Case { const char* mask; double v; const char* text; };
+    const Case cases[] = {
+        {",0.00", 8813.77, "8.813,77"},
+        {",0.00", 3098, "3.098,00"},
+        {"#,0.00", 25, "25,00"},
+        {"#,0.00", 0, "0,00"},
+        {"#,##0.00", 1234567.891, "1.234.567,89"},
+        {"#,##0.00", -1234.5, "-1.234,50"},
+        {"#,##0.00", 999.999, "1.000,00"},      // the carry reaches the thousands
+        {"0.00", 0.125, "0,13"},                // halves away from zero, as a decimal rounding
+        {"0.00", 2.675, "2,68"},
+        {"0.00", -0.125, "-0,13"},
+        {"0.00;-0.00", -42.5, "-42,50"},        // the negative section writes its own sign
+        {"0.00;(0.00)", -42.5, "(42,50)"},
+        {"#,##0.00;-#,##0.00;Zero", 0, "Zero"},
+        {"#,##0.00;-#,##0.00;Zero", 0.001, "Zero"},  // zero once rounded
+        {"#,##0.00;-#,##0.00;''", 0, ""},
+        {"#,##0.00;;0", -7, "-7,00"},           // an empty negative section takes the first one's
+        {"0.00;-0.00", -0.001, "0,00"},         // no minus on a rounded zero
+        {"R$ #,##0.00", 1500, "R$ 1.500,00"},
+        {"0.00 'kg'", 3.5, "3,50 kg"},
+        {"##0.00", 5, "5,00"},
+        {"###,000", 7, "007"},
+        {"0.##", 1.5, "1,5"},
+        {"0.##", 2, "2"},
+        {"#", 0, ""},
+        {"0", 1e15, "1000000000000000"},
+        {"", 1.5, "1,5"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FormatFloat(c.mask, c.v), c.text) << c.mask << " " << c.v;
+}
+
+// The platform's reasons for a failed file step, in the clerk's language.
+TEST(TextFile, ACreateFailureSaysWhyInPortuguese)
+{
+    TTextFile f;
+    std::string path = ::testing::TempDir() + "/korvo_nao_existe/arquivo.txt";
+    try {
+        f.Rewrite(path);
+        FAIL() << "created a file in a missing folder";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(std::string(e.what()), "Não foi possível criar o arquivo " + path + ": diretório inexistente");
+    }
+    std::string error, text;
+    EXPECT_FALSE(ReadTextLines(path, error, text));
+    EXPECT_EQ(error, "Não foi possível abrir o arquivo " + path + ": arquivo ou diretório inexistente");
+}
+
 TEST(CodePage, Windows1252)
 {
     EXPECT_EQ(Utf8ToCp1252("Ação €"), std::string("A\xE7\xE3o \x80"));
