@@ -248,14 +248,17 @@ void Ficha(Desenho& d, const ModeloLayout& m, int altura)
     d.Linha(0, D1, 718);
     // Document row.
     struct Col { const char* rotulo; const char* nome; double x, w; };
+    auto colunas = [&](const auto& cols, double y) {
+        for (const Col& c : cols) {
+            d.Rotulo(c.rotulo, c.x + 4, y + 1, c.w - 6);
+            d.Texto(c.nome + s, "", c.x + 2, y + 10, c.w - 4, 12, 11, false, TAlign::Center);
+            if (c.x > 0) d.Linha(c.x, y, 0, 22);
+        }
+    };
     const Col doc[] = {{t.dataDocumento, "txtDataDocumento", 0, 110},  {"Número do Documento", "txtNumeroDocumento", 110, 140},
                        {"Espécie Doc.", "txtEspecieDocumento", 250, 80}, {"Aceite", "txtAceite", 330, 60},
                        {"Data do Processamento", "txtDataProcessamento", 390, 150}};
-    for (const Col& c : doc) {
-        d.Rotulo(c.rotulo, c.x + 4, D1 + 1, c.w - 6);
-        d.Texto(c.nome + s, "", c.x + 2, D1 + 10, c.w - 4, 12, 11, false, TAlign::Center);
-        if (c.x > 0) d.Linha(c.x, D1, 0, 22);
-    }
+    colunas(doc, D1);
     d.Rotulo("Nosso Número", 544, D1 + 1, 170);
     d.Texto("txtNossoNumero" + s, "", 544, D1 + 10, 170, 12, 11, false, TAlign::Right);
     d.Linha(0, D2, 718);
@@ -269,11 +272,7 @@ void Ficha(Desenho& d, const ModeloLayout& m, int altura)
         uso = {{t.usoBanco, "txtUsoBanco", 0, 130}, {"Carteira", "txtCarteira", 130, 100},
                {t.especie, "txtEspecieMoeda", 230, 100}, {t.quantidade, "txtQuantidadeMoeda", 330, 100},
                {t.valor, "txtValorMoeda", 430, 110}};
-    for (const Col& c : uso) {
-        d.Rotulo(c.rotulo, c.x + 4, D2 + 1, c.w - 6);
-        d.Texto(c.nome + s, "", c.x + 2, D2 + 10, c.w - 4, 12, 11, false, TAlign::Center);
-        if (c.x > 0) d.Linha(c.x, D2, 0, 22);
-    }
+    colunas(uso, D2);
     d.Rotulo("(=) Valor do Documento", 544, D2 + 1, 170);
     d.Texto("txtValorDocumento" + s, "", 544, D2 + 9, 170, 14, 12, true, TAlign::Right);
     d.Linha(0, I, 718);

@@ -342,13 +342,7 @@ bool LerRetornoCNAB400(TslCobranca& ACobranca, const TStrings& Retorno)
             t.TipoOcorrencia = Ocorrencia400(CampoInteiro(l, 80, 3));
             t.MotivoRejeicaoComando = Campo(l, 80, 3);
             t.Carteira = Campo(l, 107, 2);
-            t.ValorDocumento = CampoValor(l, 153, 13);
-            t.ValorDespesaCobranca = CampoValor(l, 176, 13);
-            t.ValorIOF = CampoValor(l, 215, 13);
-            t.ValorAbatimento = CampoValor(l, 228, 13);
-            t.ValorDesconto = CampoValor(l, 241, 13);
-            t.ValorMoraJuros = CampoValor(l, 267, 13);
-            t.ValorOutrosCreditos = CampoValorAparado(l, 280, 13);
+            LerValores400(l, t);
             t.DataCredito = CampoData6(l, 294);
             t.Sacado.Nome = CampoTexto(l, 325, 30);
             c.Banco.SetCodigo("104");

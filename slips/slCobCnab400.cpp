@@ -158,14 +158,8 @@ bool LerRetornoCnab400(const TslBancoBase& Banco, TslCobranca& ACobranca, const 
             t.NossoNumero = Campo(l, 63, 8);
             t.Carteira = Campo(l, 83, 3);
             t.TipoOcorrencia = OcorrenciaRetorno(CampoInteiro(l, 109, 2));
-            t.ValorDocumento = CampoValor(l, 153, 13);
             t.EspecieDocumento = EspecieRetorno(Campo(l, 174, 2));
-            t.ValorDespesaCobranca = CampoValor(l, 176, 13);
-            t.ValorIOF = CampoValor(l, 215, 13);
-            t.ValorAbatimento = CampoValor(l, 228, 13);
-            t.ValorDesconto = CampoValor(l, 241, 13);
-            t.ValorMoraJuros = CampoValor(l, 267, 13);
-            t.ValorOutrosCreditos = CampoValorAparado(l, 280, 13);
+            LerValores400(l, t);
             t.DataCredito = CampoData6(l, 296);
             t.Sacado.Nome = CampoTexto(l, 325, 30);
             t.Sacado.TipoInscricao = tiOutro;

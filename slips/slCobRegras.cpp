@@ -205,6 +205,17 @@ Currency CampoValorAparado(const std::string& linha, int pos, int width)
     return DeCentavos(CampoInteiro(d, 1, static_cast<int>(d.size())));
 }
 
+void LerValores400(const std::string& linha, TslTitulo& t)
+{
+    t.ValorDocumento = CampoValor(linha, 153, 13);
+    t.ValorDespesaCobranca = CampoValor(linha, 176, 13);
+    t.ValorIOF = CampoValor(linha, 215, 13);
+    t.ValorAbatimento = CampoValor(linha, 228, 13);
+    t.ValorDesconto = CampoValor(linha, 241, 13);
+    t.ValorMoraJuros = CampoValor(linha, 267, 13);
+    t.ValorOutrosCreditos = CampoValorAparado(linha, 280, 13);
+}
+
 namespace {
 // A routine confirmation or write-off carries no date: zeros or blanks.
 bool SemData(const std::string& s)

@@ -145,6 +145,9 @@ Currency CampoValorAparado(const std::string& linha, int pos, int width);
 // ddmmyy (years above 69 are 19yy) or ddmmyyyy; all zeros or all blanks is no date.
 TDateTime CampoData6(const std::string& linha, int pos);
 TDateTime CampoData8(const std::string& linha, int pos);
+// The amounts of a CNAB 400 return detail, at the positions every bank of it keeps
+// (document, charges, IOF, abatement, discount, interest, other credits).
+void LerValores400(const std::string& linha, TslTitulo& t);
 // A detail shorter than its layout is refused (EConvertError).
 void ConfereTamanho(const std::string& linha, size_t tamanho);
 // Reads one detail; what fails becomes "Linha N: cause" in the batch's errors.

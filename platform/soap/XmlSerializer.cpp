@@ -336,11 +336,13 @@ void readArray(QXmlStreamReader& r, const TArrayInfo& a, void* value)
     if (r.hasError()) throw ESOAPError("Malformed XML: " + r.errorString().toStdString());
 }
 
-// The content of the element the reader stands on, markup included.
-std::string innerXml(QXmlStreamReader& r)
+// Copies what follows the start element the reader stands on, to its own end
+// element; with `outer` the start and end elements themselves as well.
+std::string copyXml(QXmlStreamReader& r, bool outer)
 {
     QString out;
     QXmlStreamWriter w(&out);
+    if (outer) w.writeCurrentToken(r);
     int depth = 0;
     while (!r.atEnd()) {
         r.readNext();
@@ -348,6 +350,7 @@ std::string innerXml(QXmlStreamReader& r)
             ++depth;
             w.writeCurrentToken(r);
         } else if (r.isEndElement()) {
+            if (depth == 0 && outer) w.writeCurrentToken(r);
             if (depth-- == 0) break;
             w.writeCurrentToken(r);
         } else if (r.isCharacters() || r.isComment() || r.isCDATA()) {
@@ -357,6 +360,9 @@ std::string innerXml(QXmlStreamReader& r)
     if (r.hasError()) throw ESOAPError("Malformed XML: " + r.errorString().toStdString());
     return out.toStdString();
 }
+
+// The content of the element the reader stands on, markup included.
+std::string innerXml(QXmlStreamReader& r) { return copyXml(r, false); }
 
 // The element an href="#id" on the current element points to, or empty.
 std::string referenced(QXmlStreamReader& r)
@@ -569,27 +575,7 @@ void WriteEncodedValue(QXmlStreamWriter& w, const std::string& name, const TType
     }
 }
 
-std::string OuterXml(QXmlStreamReader& r)
-{
-    QString out;
-    QXmlStreamWriter w(&out);
-    w.writeCurrentToken(r);
-    int depth = 0;
-    while (!r.atEnd()) {
-        r.readNext();
-        if (r.isStartElement()) {
-            ++depth;
-            w.writeCurrentToken(r);
-        } else if (r.isEndElement()) {
-            w.writeCurrentToken(r);
-            if (depth-- == 0) break;
-        } else if (r.isCharacters() || r.isComment() || r.isCDATA()) {
-            w.writeCurrentToken(r);
-        }
-    }
-    if (r.hasError()) throw ESOAPError("Malformed XML: " + r.errorString().toStdString());
-    return out.toStdString();
-}
+std::string OuterXml(QXmlStreamReader& r) { return copyXml(r, true); }
 
 TMultiRefs::TMultiRefs(std::map<std::string, std::string> byId) : byId_(std::move(byId)), outer_(t_multiRefs)
 {

@@ -372,9 +372,11 @@ TKvPixEndPoint::TKvPixEndPoint(TPixCDPSP* psp) : fPSP(psp), fHTTP(psp ? &psp->Ht
 }
 
 bool TKvPixEndPoint::Enviar(const std::string& method, const std::vector<std::string>& path, const std::string& body,
-                            int expected, std::string& reply)
+                            int expected, std::string& reply,
+                            const std::vector<std::pair<std::string, std::string>>& query)
 {
     fPSP->PrepararHTTP();
+    for (const auto& [name, value] : query) fPSP->URLQueryParams().SetValue(name, value);
     std::string corpo = body;
     if (!corpo.empty()) {
         fPSP->AjustarCorpo(method, endPoint_, corpo);
@@ -459,16 +461,9 @@ bool TKvPixEndPointCob::ConsultarCobrancaImediata(const std::string& TxId, int R
         fPSP->RegistrarLogPSP("ConsultarCobrancaImediata( " + TxId + ", " + std::to_string(Revisao) + " )", 1);
     Clear();
     std::string reply;
-    fPSP->PrepararHTTP();
-    if (Revisao > 0) fPSP->URLQueryParams().SetValue("revisao", std::to_string(Revisao));
-    fPSP->URLPathParams().push_back(TxId);
-    int rc = 0;
-    fPSP->AcessarEndPoint("GET", endPoint_, rc, reply);
-    if (rc != 200) {
-        fPSP->TratarRetornoComErro(rc, reply, problema_);
-        if (rc == 0 && !fHTTP->Sock.LastError.empty()) problema_.detail = fHTTP->Sock.LastError;
-        return false;
-    }
+    std::vector<std::pair<std::string, std::string>> query;
+    if (Revisao > 0) query.emplace_back("revisao", std::to_string(Revisao));
+    if (!Enviar("GET", {TxId}, "", 200, reply, query)) return false;
     CobCompleta.LerJSON(reply);
     return true;
 }

@@ -126,7 +126,8 @@ public:
 protected:
     // Sends the body with the method to the endpoint with the path parameters; true when the PSP answered `expected`.
     bool Enviar(const std::string& method, const std::vector<std::string>& path, const std::string& body,
-                int expected, std::string& reply);
+                int expected, std::string& reply,
+                const std::vector<std::pair<std::string, std::string>>& query = {});
     TPixCDPSP* fPSP;
     THTTPSend* fHTTP;
     TKvPIXProblema problema_;

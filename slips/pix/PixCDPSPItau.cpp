@@ -107,15 +107,7 @@ void TPixCDPSPItau::Autenticar()
     Http().MimeType = "application/x-www-form-urlencoded";
     int rc = 0;
     std::string reply;
-    fTrocaSecreta = true;
-    try {
-        TransmitirHttp("POST", url, rc, reply);
-    } catch (...) {
-        fTrocaSecreta = false;
-        limpar(reply);
-        throw;
-    }
-    fTrocaSecreta = false;
+    postarSecreto(url, rc, reply);
     if (rc != 200) {
         limpar(reply);
         std::string causa = rc == 0 && !Http().Sock.LastError.empty() ? " (" + Http().Sock.LastError + ")" : "";
@@ -171,6 +163,20 @@ std::string TPixCDPSPItau::GerarCertificadoCSR()
                                                   c->Recebedor.Cidade(), c->Recebedor.UF(), "BR", "", algSHA512);
 }
 
+// A POST that carries secrets either way: the log keeps neither its body nor the reply.
+void TPixCDPSPItau::postarSecreto(const std::string& url, int& rc, std::string& reply)
+{
+    fTrocaSecreta = true;
+    try {
+        TransmitirHttp("POST", url, rc, reply);
+    } catch (...) {
+        fTrocaSecreta = false;
+        limpar(reply);
+        throw;
+    }
+    fTrocaSecreta = false;
+}
+
 std::string TPixCDPSPItau::enviarCSR(const std::string& url, const std::string& token, const std::string& csr)
 {
     Http().Document = csr;
@@ -178,14 +184,7 @@ std::string TPixCDPSPItau::enviarCSR(const std::string& url, const std::string& 
     if (!token.empty()) Http().Headers.insert(Http().Headers.begin(), "Authorization:Bearer " + token);
     int rc = 0;
     std::string reply;
-    fTrocaSecreta = true;
-    try {
-        TransmitirHttp("POST", url, rc, reply);
-    } catch (...) {
-        fTrocaSecreta = false;
-        throw;
-    }
-    fTrocaSecreta = false;
+    postarSecreto(url, rc, reply);
     if (rc != 200) {
         std::string causa = rc == 0 && !Http().Sock.LastError.empty() ? " (" + Http().Sock.LastError + ")" : "";
         RegistrarEDispararErro(EKvPixHttpException("Erro HTTP: " + std::to_string(rc) + ", Metodo: POST, URL: " + url + causa));

@@ -37,6 +37,7 @@ private:
     bool producao() const;
     void carregarChavePrivada();
     std::string enviarCSR(const std::string& url, const std::string& token, const std::string& csr);
+    void postarSecreto(const std::string& url, int& rc, std::string& reply);
     TKvOpenSSLUtils fSSLUtils;
 };
 

@@ -1,5 +1,6 @@
 #include "net/HttpClient.h"
 #include "support/SoapTestSupport.h"
+#include "support/TlsTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -91,15 +92,7 @@ class ScriptedServer {
 public:
     ScriptedServer(std::vector<std::string> parts, int pauseMs) : parts_(std::move(parts)), pauseMs_(pauseMs)
     {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(fd_, 1);
-        socklen_t len = sizeof a;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
+        fd_ = korvo::testsupport::ListenOnLoopback(1, port_);
         thread_ = std::thread([this] { serve(); });
     }
     ~ScriptedServer()
@@ -202,110 +195,15 @@ TEST(HttpClient, TheDeadlineBoundsTheWholeExchange)
 
 namespace {
 
-// A self-signed certificate for 127.0.0.1 and its key, in PEM files.
-struct TestCert {
-    std::string certFile, keyFile;
-    TestCert(const std::string& dir, const std::string& name, const char* san = "IP:127.0.0.1")
-    {
-        EVP_PKEY* key = EVP_RSA_gen(2048);
-        X509* cert = X509_new();
-        X509_set_version(cert, 2);
-        ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
-        X509_gmtime_adj(X509_getm_notBefore(cert), -60);
-        X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
-        X509_set_pubkey(cert, key);
-        X509_NAME* n = X509_get_subject_name(cert);
-        X509_NAME_add_entry_by_txt(n, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(name.c_str()), -1, -1, 0);
-        X509_set_issuer_name(cert, n);
-        X509V3_CTX ctx;
-        X509V3_set_ctx_nodb(&ctx);
-        X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
-        for (auto [nid, value] : {std::pair{NID_subject_alt_name, san},
-                                  std::pair{NID_basic_constraints, "critical,CA:TRUE"}}) {
-            X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
-            X509_add_ext(cert, ext, -1);
-            X509_EXTENSION_free(ext);
-        }
-        X509_sign(cert, key, EVP_sha256());
-        certFile = dir + "/" + name + ".crt";
-        keyFile = dir + "/" + name + ".key";
-        FILE* f = std::fopen(certFile.c_str(), "w");
-        PEM_write_X509(f, cert);
-        std::fclose(f);
-        f = std::fopen(keyFile.c_str(), "w");
-        PEM_write_PrivateKey(f, key, nullptr, nullptr, 0, nullptr, nullptr);
-        std::fclose(f);
-        X509_free(cert);
-        EVP_PKEY_free(key);
-    }
-};
+using TestCert = korvo::testsupport::LoopbackCert;
 
-// Answers one TLS connection on 127.0.0.1; with a client CA it demands a client certificate.
-class TlsServer {
-public:
+// Answers one TLS connection with "ok"; with a client CA it demands a client certificate.
+struct TlsServer : korvo::testsupport::LoopbackHttpsServer {
     TlsServer(const TestCert& cert, const std::string& clientCA)
+        : LoopbackHttpsServer(cert, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", clientCA)
     {
-        ctx_ = SSL_CTX_new(TLS_server_method());
-        SSL_CTX_use_certificate_file(ctx_, cert.certFile.c_str(), SSL_FILETYPE_PEM);
-        SSL_CTX_use_PrivateKey_file(ctx_, cert.keyFile.c_str(), SSL_FILETYPE_PEM);
-        if (!clientCA.empty()) {
-            SSL_CTX_load_verify_locations(ctx_, clientCA.c_str(), nullptr);
-            SSL_CTX_set_verify(ctx_, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
-        }
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(fd_, 1);
-        socklen_t len = sizeof a;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
-        thread_ = std::thread([this] { serve(); });
     }
-    ~TlsServer()
-    {
-        ::shutdown(fd_, SHUT_RDWR);
-        if (thread_.joinable()) thread_.join();
-        ::close(fd_);
-        SSL_CTX_free(ctx_);
-    }
-    std::string Url() const { return "https://127.0.0.1:" + std::to_string(port_) + "/pix"; }
-    void Join() { if (thread_.joinable()) thread_.join(); }
-    std::string ClientSubject;
-
-private:
-    void serve()
-    {
-        int c = ::accept(fd_, nullptr, nullptr);
-        if (c < 0) return;
-        SSL* ssl = SSL_new(ctx_);
-        SSL_set_fd(ssl, c);
-        if (SSL_accept(ssl) == 1) {
-            if (X509* peer = SSL_get1_peer_certificate(ssl)) {
-                char buf[256];
-                X509_NAME_oneline(X509_get_subject_name(peer), buf, sizeof buf);
-                ClientSubject = buf;
-                X509_free(peer);
-            }
-            std::string req;
-            char tmp[4096];
-            while (req.find("\r\n\r\n") == std::string::npos) {
-                int n = SSL_read(ssl, tmp, sizeof tmp);
-                if (n <= 0) break;
-                req.append(tmp, static_cast<size_t>(n));
-            }
-            const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
-            SSL_write(ssl, reply.data(), static_cast<int>(reply.size()));
-            SSL_shutdown(ssl);
-        }
-        SSL_free(ssl);
-        ::close(c);
-    }
-    SSL_CTX* ctx_ = nullptr;
-    int fd_ = -1;
-    int port_ = 0;
-    std::thread thread_;
+    std::string Url() const { return LoopbackHttpsServer::Url("/pix"); }
 };
 
 class HttpsTest : public ::testing::Test {

@@ -17,6 +17,7 @@
 #include "frame/U_Preview.h"
 #include "report/ReportViewer.h"
 #include "slips/slCobranca.h"
+#include "SlipsTestSupport.h"
 #include "support/Files.h"
 #include "ui/Dialogs.h"
 #include "ui/Forms.h"
@@ -26,11 +27,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Mensagem(const std::function<void()>& f)
-{
-    try { f(); } catch (const Exception& e) { return e.Message(); }
-    return "(no error)";
-}
+using test::Mensagem;
 
 std::string Rodar(const QString& programa, const QStringList& args)
 {

@@ -10,17 +10,14 @@
 #include <sstream>
 
 #include "slips/slCobranca.h"
+#include "SlipsTestSupport.h"
 
 using namespace korvo;
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string Mensagem(const std::function<void()>& f)
-{
-    try { f(); } catch (const Exception& e) { return e.Message(); }
-    return "(no error)";
-}
+using test::Mensagem;
 
 // Field at a 1-based position.
 std::string C(const std::string& l, int pos, int w) { return l.substr(static_cast<size_t>(pos - 1), static_cast<size_t>(w)); }

@@ -4,6 +4,7 @@
 
 #include "slips/slCob021.h"
 #include "slips/slCobranca.h"
+#include "SlipsTestSupport.h"
 
 using namespace korvo;
 
@@ -25,11 +26,7 @@ protected:
     }
 };
 
-std::string Mensagem(const std::function<void()>& f)
-{
-    try { f(); } catch (const Exception& e) { return e.Message(); }
-    return "(no error)";
-}
+using test::Mensagem;
 
 } // namespace
 

@@ -3,16 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "slips/slCobranca.h"
+#include "SlipsTestSupport.h"
 
 using namespace korvo;
 
 namespace {
 
-std::string Mensagem(const std::function<void()>& f)
-{
-    try { f(); } catch (const Exception& e) { return e.Message(); }
-    return "(no error)";
-}
+using test::Mensagem;
 
 TslTitulo Itau()
 {

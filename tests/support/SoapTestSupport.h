@@ -1,6 +1,8 @@
 #pragma once
 // Helpers of the SOAP tests: a canonical form of XML for comparisons and a
 // one-shot HTTP server on the loopback address.
+#include "LoopbackSocket.h"
+
 #include <QXmlStreamReader>
 
 #include <netinet/in.h>
@@ -48,16 +50,7 @@ class LoopbackHttpServer {
 public:
     explicit LoopbackHttpServer(std::string reply) : reply_(std::move(reply))
     {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = 0;
-        if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 1) != 0)
-            throw std::runtime_error("cannot listen on the loopback address");
-        socklen_t len = sizeof a;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
+        fd_ = ListenOnLoopback(1, port_);
         thread_ = std::thread([this] { serve(); });
     }
     ~LoopbackHttpServer()

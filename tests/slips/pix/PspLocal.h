@@ -1,6 +1,8 @@
 #pragma once
 // A PSP on the loopback address for the PIX tests: its own CA made here, server
 // certificates issued by it (or by another CA), one request per connection.
+#include "support/TlsTestSupport.h"
+
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
@@ -23,78 +25,6 @@
 #include <vector>
 
 namespace korvo::testsupport {
-
-inline void writePem(const std::string& file, X509* cert, EVP_PKEY* key)
-{
-    FILE* f = std::fopen(file.c_str(), "w");
-    if (cert) PEM_write_X509(f, cert);
-    if (key) PEM_write_PrivateKey(f, key, nullptr, nullptr, 0, nullptr, nullptr);
-    std::fclose(f);
-}
-
-// A certificate authority with its key; issues server and client certificates.
-class TestCA {
-public:
-    TestCA(const std::string& dir, const std::string& name) : dir_(dir)
-    {
-        key_ = EVP_RSA_gen(2048);
-        cert_ = make(name, key_, nullptr, "critical,CA:TRUE", nullptr);
-        CertFile = dir + "/" + name + "-ca.crt";
-        writePem(CertFile, cert_, nullptr);
-    }
-    ~TestCA()
-    {
-        X509_free(cert_);
-        EVP_PKEY_free(key_);
-    }
-    TestCA(const TestCA&) = delete;
-    TestCA& operator=(const TestCA&) = delete;
-
-    struct Issued { std::string certFile, keyFile; };
-    // A certificate for the subject alternative names given (e.g. "IP:127.0.0.1").
-    Issued Issue(const std::string& name, const char* san) const
-    {
-        EVP_PKEY* key = EVP_RSA_gen(2048);
-        X509* cert = make(name, key, this, "CA:FALSE", san);
-        Issued r{dir_ + "/" + name + ".crt", dir_ + "/" + name + ".key"};
-        writePem(r.certFile, cert, nullptr);
-        writePem(r.keyFile, nullptr, key);
-        X509_free(cert);
-        EVP_PKEY_free(key);
-        return r;
-    }
-    std::string CertFile;
-
-private:
-    static X509* make(const std::string& cn, EVP_PKEY* key, const TestCA* issuer, const char* bc, const char* san)
-    {
-        X509* cert = X509_new();
-        X509_set_version(cert, 2);
-        static int serial = 1;
-        ASN1_INTEGER_set(X509_get_serialNumber(cert), ++serial);
-        X509_gmtime_adj(X509_getm_notBefore(cert), -60);
-        X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
-        X509_set_pubkey(cert, key);
-        X509_NAME* n = X509_get_subject_name(cert);
-        X509_NAME_add_entry_by_txt(n, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(cn.c_str()), -1, -1, 0);
-        X509_set_issuer_name(cert, issuer ? X509_get_subject_name(issuer->cert_) : n);
-        X509V3_CTX ctx;
-        X509V3_set_ctx_nodb(&ctx);
-        X509V3_set_ctx(&ctx, issuer ? issuer->cert_ : cert, cert, nullptr, nullptr, 0);
-        std::vector<std::pair<int, const char*>> exts = {{NID_basic_constraints, bc}};
-        if (san) exts.emplace_back(NID_subject_alt_name, san);
-        for (auto [nid, value] : exts) {
-            X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
-            X509_add_ext(cert, ext, -1);
-            X509_EXTENSION_free(ext);
-        }
-        X509_sign(cert, issuer ? issuer->key_ : key, EVP_sha256());
-        return cert;
-    }
-    std::string dir_;
-    EVP_PKEY* key_ = nullptr;
-    X509* cert_ = nullptr;
-};
 
 struct PspRequest {
     std::string method, target, body, clientSubject;
@@ -129,6 +59,18 @@ inline PspReply Json(int status, const std::string& body)
     return r;
 }
 
+// The client of the tests: ClientID "cliente-1" with kSecret; the token the PSP hands it.
+inline const char* const kSecret = "S&gr3do+Cliente";
+inline const char* const kToken = "tok.EN-4f1c9a77";
+
+// A token endpoint for that client; any other credentials get 401.
+inline PspReply TokenReply(const PspRequest& r)
+{
+    if (r.body != "grant_type=client_credentials&client_id=cliente-1&client_secret=S%26gr3do%2BCliente")
+        return Json(401, "{\"title\":\"Unauthorized\"}");
+    return Json(200, std::string("{\"access_token\":\"") + kToken + "\",\"expires_in\":3600,\"refresh_token\":\"ref-99\"}");
+}
+
 // Serves TLS connections on 127.0.0.1 until destroyed; asks for (but does not demand) a client certificate.
 class PspLocal {
 public:
@@ -143,15 +85,7 @@ public:
             SSL_CTX_load_verify_locations(ctx_, clientCA.c_str(), nullptr);
             SSL_CTX_set_verify(ctx_, SSL_VERIFY_PEER, [](int, X509_STORE_CTX*) { return 1; });
         }
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 16) != 0)
-            throw std::runtime_error("cannot listen on the loopback address");
-        socklen_t len = sizeof a;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
+        fd_ = ListenOnLoopback(16, port_);
         thread_ = std::thread([this] { serve(); });
     }
     ~PspLocal()
@@ -200,12 +134,7 @@ private:
         SSL_set_fd(ssl, c);
         if (SSL_accept(ssl) == 1) {
             PspRequest req;
-            if (X509* peer = SSL_get1_peer_certificate(ssl)) {
-                char buf[256];
-                X509_NAME_oneline(X509_get_subject_name(peer), buf, sizeof buf);
-                req.clientSubject = buf;
-                X509_free(peer);
-            }
+            req.clientSubject = PeerSubject(ssl);
             std::string data;
             char tmp[4096];
             size_t he;

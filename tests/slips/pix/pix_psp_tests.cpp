@@ -15,17 +15,6 @@ using namespace korvo::testsupport;
 
 namespace {
 
-const char* const kSecret = "S&gr3do+Cliente";
-const char* const kToken = "tok.EN-4f1c9a77";
-
-// A token endpoint for ClientID "cliente-1" and kSecret; the rest is the test's.
-PspReply token(const PspRequest& r)
-{
-    if (r.body != "grant_type=client_credentials&client_id=cliente-1&client_secret=S%26gr3do%2BCliente")
-        return Json(401, "{\"title\":\"Unauthorized\"}");
-    return Json(200, std::string("{\"access_token\":\"") + kToken + "\",\"expires_in\":3600,\"refresh_token\":\"ref-99\"}");
-}
-
 bool isToken(const PspRequest& r) { return r.path() == "/api/jwt" || r.path() == "/as/token.oauth2"; }
 
 class PixPspTest : public ::testing::Test {
@@ -70,7 +59,7 @@ const std::string kBase = "/sandboxapi/pix_recebimentos_ext_v2/v2";
 TEST_F(PixPspTest, CreatesAndReadsALocationWithTheBanksHeaders)
 {
     PspLocal server(serverCert_, "", [](const PspRequest& r) {
-        if (isToken(r)) return token(r);
+        if (isToken(r)) return TokenReply(r);
         if (r.header("authorization") != std::string("Bearer ") + kToken) return Json(401, "");
         if (r.method == "POST" && r.path() == kBase + "/loc")
             return Json(201, "{\"id\":7,\"location\":\"psp.local/loc/7\",\"tipoCob\":\"cob\"}");
@@ -127,7 +116,7 @@ TEST_F(PixPspTest, RefusesAServerOfAnotherHostOrAnotherCA)
     const TestCA::Issued certs[] = {ca_->Issue("outro-host", "DNS:outro.exemplo,IP:127.0.0.2"),
                                     other.Issue("outra-ca", "IP:127.0.0.1")};
     for (const auto& cert : certs) {
-        PspLocal server(cert, "", [](const PspRequest& r) { return token(r); });
+        PspLocal server(cert, "", [](const PspRequest& r) { return TokenReply(r); });
         TPixCDLoc pix;
         TPixCDPSPItau psp;
         ligar(pix, psp, server);
@@ -147,7 +136,7 @@ TEST_F(PixPspTest, RefusesAServerOfAnotherHostOrAnotherCA)
 TEST_F(PixPspTest, AnExpiredTokenIsRenewedOnTheNextCall)
 {
     PspLocal server(serverCert_, "", [](const PspRequest& r) {
-        if (isToken(r)) return token(r);
+        if (isToken(r)) return TokenReply(r);
         return Json(200, "{\"id\":1}");
     });
     TPixCDLoc pix;
@@ -173,7 +162,7 @@ TEST_F(PixPspTest, ProblemRepliesAnd401)
 {
     int calls = 0;
     PspLocal server(serverCert_, "", [&](const PspRequest& r) {
-        if (isToken(r)) return token(r);
+        if (isToken(r)) return TokenReply(r);
         ++calls;
         if (calls == 1)
             return Json(400, "{\"type\":\"https://pix.bcb.gov.br/api/v2/error/CobOperacaoInvalida\",\"title\":"
@@ -208,7 +197,7 @@ TEST_F(PixPspTest, FollowsRedirectsOnlyWithinTheOrigin)
     PspLocal elsewhere(ca_->Issue("outro", "IP:127.0.0.1"), "", [](const PspRequest&) { return Json(201, "{}"); });
     std::string mode;
     PspLocal server(serverCert_, "", [&](const PspRequest& r) {
-        if (isToken(r)) return token(r);
+        if (isToken(r)) return TokenReply(r);
         PspReply red;
         red.reason = "Found";
         if (r.path() == kBase + "/loc" && mode != "sempre") {
@@ -272,7 +261,7 @@ TEST_F(PixPspTest, ExpandsCompressedReplies)
     deflateEnd(&z);
     bool plain = false;
     PspLocal server(serverCert_, "", [&](const PspRequest& r) {
-        if (isToken(r)) return token(r);
+        if (isToken(r)) return TokenReply(r);
         PspReply rep = Json(201, plain ? json : gz);
         rep.headers.push_back({"Content-Encoding", "gzip"});
         return rep;
@@ -293,7 +282,7 @@ TEST_F(PixPspTest, RequestsAndRenewsTheClientCertificate)
     TestCA::Issued client = clients.Issue("cliente-1", nullptr);
     std::string subjects;
     PspLocal server(serverCert_, clients.CertFile, [&](const PspRequest& r) {
-        if (isToken(r)) return token(r);
+        if (isToken(r)) return TokenReply(r);
         subjects += r.path() + " " + r.clientSubject + "\n";
         PspReply rep;
         rep.body = "-----BEGIN CERTIFICATE-----\nNOVO\n-----END CERTIFICATE-----\n";

@@ -21,8 +21,6 @@ using namespace korvo::testsupport;
 
 namespace {
 
-const char* const kSecret = "S&gr3do+Cliente";
-const char* const kToken = "tok.EN-4f1c9a77";
 const std::string kBase = "/sandboxapi/pix_recebimentos_ext_v2/v2";
 
 QJsonObject json(const std::string& s) { return QJsonDocument::fromJson(QByteArray::fromStdString(s)).object(); }
@@ -31,11 +29,7 @@ std::string str(const QJsonValue& v) { return v.toString().toStdString(); }
 // A small Itaú sandbox: token, locations, charges and due-date charges.
 PspReply itau(const PspRequest& r)
 {
-    if (r.path() == "/api/jwt") {
-        if (r.body != "grant_type=client_credentials&client_id=cliente-1&client_secret=S%26gr3do%2BCliente")
-            return Json(401, "");
-        return Json(200, std::string("{\"access_token\":\"") + kToken + "\",\"expires_in\":3600}");
-    }
+    if (r.path() == "/api/jwt") return TokenReply(r);
     if (r.header("authorization") != std::string("Bearer ") + kToken) return Json(401, "");
     std::string p = r.path();
     auto tail = [&](const std::string& prefix) { return p.rfind(prefix, 0) == 0 ? p.substr(prefix.size()) : "#"; };
