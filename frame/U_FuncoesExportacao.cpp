@@ -49,7 +49,11 @@ std::string MontaLinhaRegistro(TQuery& query, int colunas, const std::string& se
 std::string CompletaEspacos(const std::string& texto, int tamanho)
 {
     std::string t = TrimEspacos(texto);
-    if (static_cast<int>(t.size()) < tamanho) t.append(static_cast<size_t>(tamanho) - t.size(), ' ');
+    // Positions of the file are characters (one byte each in its code page), not UTF-8 bytes.
+    int caracteres = 0;
+    for (unsigned char c : t)
+        if ((c & 0xC0) != 0x80) ++caracteres;
+    if (caracteres < tamanho) t.append(static_cast<size_t>(tamanho - caracteres), ' ');
     return t;
 }
 

@@ -10,6 +10,10 @@
 #include "apuracao/U_ApuracaoIcmsIPIDetalheBlocoK.h"
 #include "apuracao/U_Apuracao_icms_ipi.h"
 #include "apuracao/U_Documentos_Inconsistentes.h"
+#include "declarations/U_ExportacaoNovaGIA.h"
+#include "declarations/U_ExportacaoNovaGIA0210.h"
+#include "declarations/U_ExportacaoPGVAT.h"
+#include "declarations/U_ExportacaoSintegra.h"
 #include "efd/current/U_ExportacaoEFD316.h"
 #include "efd/current/U_ExportacaoEFD318.h"
 #include "efd/current/U_ExportacaoEFD318_V2.h"
@@ -171,6 +175,20 @@ const std::vector<TJanela>& Janelas()
              Propria(std::make_unique<TF_ExportacaoEFD316>(&d, 1, 2, 0, StrToDate("01/11/2025"), StrToDate("30/11/2025"),
                                                            testing::TempDir() + "efd.txt", Variant()),
                      "F_ExportacaoEFD316", c);
+         }},
+        {"F_ExportacaoNovaGIA", [](TPeriodo& d, const Checa& c) {
+             Propria(std::make_unique<TF_ExportacaoNovaGIA>(&d), "F_ExportacaoNovaGIA", c);
+         }},
+        {"F_ExportacaoNovaGIA0210", [](TPeriodo& d, const Checa& c) {
+             Propria(std::make_unique<TF_ExportacaoNovaGIA0210>(&d), "F_ExportacaoNovaGIA0210", c);
+         }},
+        {"F_ExportacaoSintegra", [](TPeriodo& d, const Checa& c) {
+             Propria(std::make_unique<TF_ExportacaoSintegra>(&d), "F_ExportacaoSintegra", c);
+         }},
+        {"F_ExportacaoPGVAT", [](TPeriodo& d, const Checa& c) {
+             Propria(std::make_unique<TF_ExportacaoPGVAT>(&d, 1, 2, StrToDate("01/11/2025"), StrToDate("30/11/2025"),
+                                                          testing::TempDir() + "pgvat.txt"),
+                     "F_ExportacaoPGVAT", c);
          }},
     };
     return janelas;

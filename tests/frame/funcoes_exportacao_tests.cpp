@@ -60,6 +60,7 @@ TEST(TextHelpers, PaddingTrimmingAndDates)
 {
     EXPECT_EQ(CompletaEspacos("  ab  ", 10), "ab        ");
     EXPECT_EQ(CompletaEspacos("abcdef", 3), "abcdef");
+    EXPECT_EQ(CompletaEspacos("São João", 10), "São João  ");  // characters, not bytes
     EXPECT_EQ(TrimEsquerda("    x"), "x");
     EXPECT_EQ(TrimEsquerda("    "), "");
     EXPECT_EQ(TrimDireita("\tx  "), "\tx");
