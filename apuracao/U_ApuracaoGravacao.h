@@ -21,8 +21,12 @@ void GravaTotaisIcmsSt(TQuery& resumo);
 void GravaTotaisDifal(TQuery& resumo, bool comPagamento);
 
 // Runs a server step of an assessment and stamps the period row or partial
-// (linha) with the user and time of the run, in one transaction. On failure
+// (linha) with the user and time of the run, in one transaction; the row then
+// shows what is stored. The caller saves a pending edit before. On failure
 // rolls back and leaves the row in edit; on success the row is edited again.
 void ExecutaPassoApuracao(TQuery& linha, TQuery& passo);
+
+// The period row or partial (linha) as stored now, without pending changes.
+void RecarregaLinhaApuracao(TQuery& linha);
 
 } // namespace korvo

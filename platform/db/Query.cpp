@@ -453,6 +453,19 @@ void TQuery::Refresh()
     Open();
 }
 
+void TQuery::RefreshRow(TQuery& from)
+{
+    CheckEditable();
+    if (state_ == TDataSetState::dsInsert || rows_.empty() || from.IsEmpty()) return;
+    Row& row = rows_[static_cast<size_t>(recNo_)];
+    for (size_t c = 0; c < fields_.size(); ++c)
+        if (TField* f = from.FindField(fields_[c]->FieldName())) row.cur[c] = f->Value();
+    row.old.clear();
+    row.status = TUpdateStatus::usUnmodified;
+    LoadRow();
+    Notify(TDataEvent::DataSetChange);
+}
+
 void TQuery::ExecSQL()
 {
     if (active_) Close();

@@ -191,6 +191,10 @@ public:
     void Delete();
     void CheckBrowseMode();  // posts a pending edit
     void Refresh();          // closes and opens again
+    // The current row as stored now: each field takes the value of the column
+    // of the same name of from's current row (others keep theirs); the row
+    // has no pending update afterwards, and an edit goes on over the new values.
+    void RefreshRow(TQuery& from);
     void ApplyUpdates();
     void CommitUpdates();
     void CancelUpdates();
