@@ -116,6 +116,20 @@ void RecarregaLinhaApuracao(TQuery& linha)
     linha.RefreshRow(atual);
 }
 
+void RegistraArquivoEFD(const Variant& idApuracao, const std::string& conteudo)
+{
+    TQuery q("Data_Base");
+    q.SQL().SetText("UPDATE /*PRG# 26216*/ korvo_fis.apuracao_icms SET usuario_geracao_efd = :usuario_geracao_efd,\n"
+                    "       data_geracao_efd = :data_geracao_efd, arquivo_efd_fiscal = :arquivo\n"
+                    " WHERE id_apuracao_icms = :id_apuracao_icms");
+    q.ParamByName("usuario_geracao_efd").SetString(UsuarioBanco());
+    q.ParamByName("data_geracao_efd").SetDateTime(DataHoraServidor());
+    q.ParamByName("arquivo").SetBlob(Bytes(conteudo.begin(), conteudo.end()));
+    q.ParamByName("id_apuracao_icms").SetValue(idApuracao);
+    q.ExecSQL();
+    if (q.RowsAffected() != 1) throw EDatabaseError("O período de apuração não existe mais; o arquivo não foi gravado.");
+}
+
 void ExecutaPassoApuracao(TQuery& linha, TQuery& passo)
 {
     TDatabase& db = linha.Database();

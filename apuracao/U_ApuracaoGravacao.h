@@ -4,6 +4,8 @@
 #include "core/DateTime.h"
 #include "core/Variant.h"
 
+#include <string>
+
 namespace korvo {
 
 class TQuery;
@@ -28,5 +30,9 @@ void ExecutaPassoApuracao(TQuery& linha, TQuery& passo);
 
 // The period row or partial (linha) as stored now, without pending changes.
 void RecarregaLinhaApuracao(TQuery& linha);
+
+// Stamps the period with the user and time of its EFD file and keeps the
+// file's bytes; the caller commits it together with the file's placing.
+void RegistraArquivoEFD(const Variant& idApuracao, const std::string& conteudo);
 
 } // namespace korvo

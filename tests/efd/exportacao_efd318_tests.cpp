@@ -695,7 +695,7 @@ TEST_F(ExportacaoEFD318, GenerateButtonRunsTheFileAndIsLockedAfterARunWithEdited
                                 "selecionado! ",
                                 "Erro ao tentar gerar o arquivo!"}));
         EXPECT_EQ(korvo::test::ReadFile(caminho), anterior);
-        EXPECT_FALSE(std::filesystem::exists(TArquivoEFD::NomeTemporario(caminho)));
+        EXPECT_TRUE(korvo::test::SobrasAoLado(caminho).empty());
         EXPECT_FALSE(w.ArquivoGerado);
         EXPECT_TRUE(w.B_Imprime->isEnabled());
     }
@@ -712,7 +712,7 @@ TEST_F(ExportacaoEFD318, GenerateButtonRunsTheFileAndIsLockedAfterARunWithEdited
         EXPECT_EQ(Textos(), std::vector<std::string>{"Erro ao tentar gerar o arquivo!"});
         EXPECT_EQ(erros, std::vector<std::string>{"bloco G indisponível"});
         EXPECT_EQ(korvo::test::ReadFile(caminho), anterior);
-        EXPECT_FALSE(std::filesystem::exists(TArquivoEFD::NomeTemporario(caminho)));
+        EXPECT_TRUE(korvo::test::SobrasAoLado(caminho).empty());
         EXPECT_FALSE(w.ArquivoGerado);
         // The next run of the same window completes and replaces the file.
         w.falhaBlocoG = false;
