@@ -129,6 +129,9 @@ Bound Bind(TParams& params)
             b.values.push_back(reinterpret_cast<const char*>(bl.data()));
             b.lengths.push_back(static_cast<int>(bl.size()));
         } else {
+            // Text goes to the server up to its first NUL: refused rather than cut there.
+            if (text.find('\0') != std::string::npos)
+                throw EDatabaseError("Parameter '" + p.Name() + "' holds a NUL character, which a text cannot carry");
             b.values.push_back(text.c_str());
             b.lengths.push_back(static_cast<int>(text.size()));
         }
