@@ -8,7 +8,6 @@
 #include <sstream>
 
 #include <csignal>
-#include <mutex>
 
 #include <unistd.h>
 
@@ -21,16 +20,13 @@ namespace {
 // A handler the host installed itself is left alone.
 void SemMorteNoLimiteDeTamanho()
 {
-    static std::once_flag feito;
-    std::call_once(feito, [] {
-        struct sigaction atual {};
-        if (::sigaction(SIGXFSZ, nullptr, &atual) == 0 && atual.sa_handler == SIG_DFL) {
-            struct sigaction ignora {};
-            ignora.sa_handler = SIG_IGN;
-            sigemptyset(&ignora.sa_mask);
-            ::sigaction(SIGXFSZ, &ignora, nullptr);
-        }
-    });
+    struct sigaction atual {};
+    if (::sigaction(SIGXFSZ, nullptr, &atual) == 0 && atual.sa_handler == SIG_DFL) {
+        struct sigaction ignora {};
+        ignora.sa_handler = SIG_IGN;
+        sigemptyset(&ignora.sa_mask);
+        ::sigaction(SIGXFSZ, &ignora, nullptr);
+    }
 }
 
 } // namespace
