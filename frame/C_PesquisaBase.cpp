@@ -166,8 +166,10 @@ void TF_PesquisaBase::DBGrid1TitleClick(const std::string& fieldName)
     Cursor cursor;
     TParam* p = Query.Params().FindParam(kParametro);
     Variant keep = p ? p->Value() : Variant();
+    const TField* f = Query.FindField(fieldName);  // as the server names it
+    const std::string coluna = f ? f->FieldName() : fieldName;
     Query.Close();
-    ReplaceOrderBy(Query.SQL(), "ORDER BY " + QuoteName(fieldName), true);
+    ReplaceOrderBy(Query.SQL(), "ORDER BY " + QuoteName(coluna), true);
     if (TParam* np = Query.Params().FindParam(kParametro)) np->SetString(keep.AsString());
     AbreQuery();
 }

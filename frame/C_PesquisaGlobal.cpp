@@ -26,7 +26,8 @@ void OrdenaPorColuna(TDBGrid& grid, const TColumn& column)
             if (TParam* p = q->Params().FindParam(k.name)) { p->SetDataType(k.type); p->SetValue(k.value); }
     };
     // Sorted outside the query's own text, whatever it holds (its ORDER BY, a LIMIT, any names).
-    const std::string quoted = QuoteName(column.FieldName);
+    const TField* f = q->FindField(column.FieldName);  // as the server names it
+    const std::string quoted = QuoteName(f ? f->FieldName() : column.FieldName);
     const std::string asc = "ORDER BY " + quoted + " ASC /* ORDER ASC */";
     const std::string line = OuterOrder(q->SQL()) == asc ? "ORDER BY " + quoted + " DESC /* ORDER DESC */" : asc;
     q->Close();

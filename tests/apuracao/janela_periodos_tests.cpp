@@ -5,6 +5,8 @@
 
 #include <QComboBox>
 
+#include <algorithm>
+
 using namespace korvo;
 
 namespace {
@@ -76,6 +78,50 @@ TEST_F(Periodos, ListShowsTheCompanyAndItsPrincipalPeriods)
     EXPECT_EQ(titulos, (std::vector<std::string>{"Código", "Versão EFD", "Data Inicial", "Data Final", "Data Fechamento",
                                                   "Usuário Fechamento"}));
     EXPECT_TRUE(erros.empty());
+}
+
+// Each title of the list sorts it by its column, ascending and then
+// descending, the list keeping its own periods (its query has an ORDER BY).
+TEST_F(Periodos, EveryTitleOfTheListSortsIt)
+{
+    Exec("UPDATE korvo_fis.apuracao_icms SET usuario_fechamento = 'ANA' WHERE id_apuracao_icms = 8000");
+    AbreLista();
+    TDBGrid& g = *lista->cxGrid1;
+    const auto colunas = g.Columns();
+    ASSERT_FALSE(colunas.empty());
+    for (int c = 0; c < static_cast<int>(colunas.size()); ++c) {
+        const std::string campo = colunas[static_cast<size_t>(c)].FieldName;
+        SCOPED_TRACE(campo);
+        for (const char* direcao : {"ASC", "DESC"}) {
+            g.SetSelectedIndex(c);  // the title clicked is the focused column
+            g.ClickTitle(c);
+            ASSERT_TRUE(erros.empty()) << erros.front();
+            TQuery& m = Periodo();
+            std::vector<std::string> ids;
+            for (m.First(); !m.Eof(); m.Next()) ids.push_back(m.FieldByName("ID_APURACAO_ICMS").AsString());
+            std::sort(ids.begin(), ids.end());
+            EXPECT_EQ(ids, (std::vector<std::string>{"1", "2", "8000"}));  // the list's own periods, no other
+            EXPECT_EQ(m.RecordCount(), 3);
+            // Sorted by the column: each value in order against the next.
+            std::vector<Variant> valores;
+            for (m.First(); !m.Eof(); m.Next()) valores.push_back(m.FieldByName(campo).Value());
+            for (size_t i = 1; i < valores.size(); ++i) {
+                if (valores[i - 1].IsNull() || valores[i].IsNull()) {
+                    // The server puts nulls last going up, first going down.
+                    EXPECT_TRUE(std::string(direcao) == "ASC" ? valores[i].IsNull() : valores[i - 1].IsNull());
+                    continue;
+                }
+                const std::string a = valores[i - 1].AsString(), b = valores[i].AsString();
+                if (valores[i].IsDate() || valores[i].IsNumeric()) {
+                    const double x = valores[i - 1].IsDate() ? valores[i - 1].AsDateTime().Value() : valores[i - 1].AsDouble();
+                    const double y = valores[i].IsDate() ? valores[i].AsDateTime().Value() : valores[i].AsDouble();
+                    EXPECT_TRUE(std::string(direcao) == "ASC" ? x <= y : x >= y) << a << " / " << b;
+                } else {
+                    EXPECT_TRUE(std::string(direcao) == "ASC" ? a <= b : a >= b) << a << " / " << b;
+                }
+            }
+        }
+    }
 }
 
 TEST_F(Periodos, ChoosingACompanyShowsItsPeriodsAndAGroupIsListedOnce)

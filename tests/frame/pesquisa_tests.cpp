@@ -261,6 +261,13 @@ TEST_F(PesquisaTest, MultipleSelectionReturnsTheTickedRows)
         EXPECT_EQ(r.Query.RecordCount(), 3);
         r.chkInativos->click();  // both states: every row
         EXPECT_EQ(r.Query.RecordCount(), 4);
+        // Its title sorts too: the inactive row first.
+        const auto& cols = r.cxGrid1->Columns();
+        for (int c = 0; c < static_cast<int>(cols.size()); ++c)
+            if (cols[static_cast<size_t>(c)].FieldName == "ativo") r.cxGrid1->ClickTitle(c);
+        EXPECT_EQ(r.Query.RecordCount(), 4);
+        r.Query.First();
+        EXPECT_EQ(r.Query.FieldByName("ativo").AsInteger(), 0);
         r.B_Cancela->Click();
     });
     r.Open();
