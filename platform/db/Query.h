@@ -201,6 +201,11 @@ public:
     bool UpdatesPending() const;
     TUpdateStatus UpdateStatus() const;
 
+    // Reorders the rows read by a column, in memory (a grid's own sorting):
+    // nulls last going up, first going down; the current row stays current,
+    // an edit under way goes on. Not on a unidirectional query.
+    void SortRows(int column, bool ascending);
+
     // Rows without moving (grids); the current row shows its edit buffer.
     int RowCount() const { return static_cast<int>(rows_.size()); }
     const Variant& Cell(int row, int col) const;  // row 0-based

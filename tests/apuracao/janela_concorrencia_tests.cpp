@@ -3,6 +3,9 @@
 
 #include "db/Query.h"
 #include "ui/Controls.h"
+#include "ui/Grid.h"
+
+#include <algorithm>
 
 #include <libpq-fe.h>
 
@@ -113,6 +116,49 @@ TEST_F(Concorrencia, CloseAndReopenRefuseWhenAnotherUserChangedThePeriod)
     // No lock is left behind: the other user can still write the rows.
     test::Exec(outro, "SET lock_timeout = '2s'");
     test::Exec(outro, "UPDATE korvo_fis.apuracao_icms SET nome_contador = nome_contador WHERE id_apuracao_icms IN (1, 2)");
+}
+
+} // namespace
+
+namespace {
+
+class Grades : public test::JanelaApuracaoTest {};
+
+// Every grid of the period window sorts by each of its titles, ascending and
+// then descending, keeping its rows (an edit under way goes on).
+TEST_F(Grades, EveryTitleOfEveryGridOfThePeriodWindowSorts)
+{
+    AbreLista();
+    std::vector<std::string> conferidas;
+    NaJanela(2, [&](TF_ApuracaoIcmsIPIDetalhe& d) {
+        d.PageControl1->SetActivePage(d.TabSheet4);
+        d.btnApurar->Click();
+        d.PageControl1->SetActivePage(d.TabSheet2);  // the output documents
+        d.PageControl1->SetActivePage(d.TabSheet3);  // the input documents
+        ASSERT_TRUE(erros.empty()) << erros.front();
+        for (TDBGrid* g : d.findChildren<TDBGrid*>()) {
+            TQuery* q = g->DataSet();
+            if (!q || !q->Active() || q->RowCount() < 2) continue;
+            SCOPED_TRACE(g->objectName().toStdString());
+            const int linhas = q->RowCount();
+            const auto colunas = g->Columns();
+            for (int c = 0; c < static_cast<int>(colunas.size()); ++c) {
+                const std::string campo = colunas[static_cast<size_t>(c)].FieldName;
+                if (!q->FindField(campo)) continue;
+                for (bool ascendente : {true, false}) {
+                    g->SetSelectedIndex(c);
+                    g->ClickTitle(c);
+                    ASSERT_TRUE(erros.empty()) << campo << ": " << erros.front();
+                    EXPECT_EQ(q->RowCount(), linhas);
+                    EXPECT_TRUE(Ordenado(*q, campo, ascendente));
+                }
+            }
+            conferidas.push_back(g->objectName().toStdString());
+        }
+    });
+    for (const char* g : {"dcgICMSST", "DBCtrlGrid1", "grdFCP", "cxGrid1", "cxGrid4"})
+        EXPECT_NE(std::find(conferidas.begin(), conferidas.end(), g), conferidas.end()) << g;
+    EXPECT_TRUE(erros.empty()) << erros.front();
 }
 
 } // namespace

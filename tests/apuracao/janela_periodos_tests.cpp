@@ -102,24 +102,7 @@ TEST_F(Periodos, EveryTitleOfTheListSortsIt)
             std::sort(ids.begin(), ids.end());
             EXPECT_EQ(ids, (std::vector<std::string>{"1", "2", "8000"}));  // the list's own periods, no other
             EXPECT_EQ(m.RecordCount(), 3);
-            // Sorted by the column: each value in order against the next.
-            std::vector<Variant> valores;
-            for (m.First(); !m.Eof(); m.Next()) valores.push_back(m.FieldByName(campo).Value());
-            for (size_t i = 1; i < valores.size(); ++i) {
-                if (valores[i - 1].IsNull() || valores[i].IsNull()) {
-                    // The server puts nulls last going up, first going down.
-                    EXPECT_TRUE(std::string(direcao) == "ASC" ? valores[i].IsNull() : valores[i - 1].IsNull());
-                    continue;
-                }
-                const std::string a = valores[i - 1].AsString(), b = valores[i].AsString();
-                if (valores[i].IsDate() || valores[i].IsNumeric()) {
-                    const double x = valores[i - 1].IsDate() ? valores[i - 1].AsDateTime().Value() : valores[i - 1].AsDouble();
-                    const double y = valores[i].IsDate() ? valores[i].AsDateTime().Value() : valores[i].AsDouble();
-                    EXPECT_TRUE(std::string(direcao) == "ASC" ? x <= y : x >= y) << a << " / " << b;
-                } else {
-                    EXPECT_TRUE(std::string(direcao) == "ASC" ? a <= b : a >= b) << a << " / " << b;
-                }
-            }
+            EXPECT_TRUE(Ordenado(m, campo, std::string(direcao) == "ASC")) << direcao;
         }
     }
 }
