@@ -567,7 +567,8 @@ TEST_F(ExportacaoEFD318, LoadReplacesTheStoredRowsAtOnceAndWaitsForAnotherLoadOf
     korvo::test::Exec(outra, "ROLLBACK");
     Exec("RESET lock_timeout");
     // The lock went with the load's transaction.
-    EXPECT_EQ(Scalar("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory'"), "0");
+    EXPECT_EQ(Scalar("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory'"
+                     " AND database = (SELECT oid FROM pg_database WHERE datname = current_database())"), "0");
     EXPECT_TRUE(erros.empty());
 }
 
