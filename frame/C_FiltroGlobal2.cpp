@@ -109,6 +109,7 @@ TF_FiltroGlobal2::TF_FiltroGlobal2(QWidget* owner, const char* name) : TForm(own
     outer->addWidget(Panel2);
 
     DBCtrlGrid1 = new TDBGrid(this, "DBCtrlGrid1", DS_Criterio);
+    DBCtrlGrid1->SortsByTitle = false;  // the criteria's order is part of their meaning
     std::vector<TColumn> cols(5);
     const char* fields[] = {"conector", "campo", "operador", "valor1", "valor2"};
     const char* captions[] = {" ", "Campo", "Operador", "Valor", " "};

@@ -448,7 +448,7 @@ void TDBGrid::ClickTitle(int column)
     // Without a handler of its own the grid sorts the rows it shows, as the
     // original grids did: ascending, then descending on the next click.
     TQuery* q = DataSet();
-    TField* f = q && q->Active() && !q->UniDirectional ? q->FindField(c.FieldName) : nullptr;
+    TField* f = SortsByTitle && q && q->Active() && !q->UniDirectional ? q->FindField(c.FieldName) : nullptr;
     if (!f) return;
     QHeaderView* h = view_->horizontalHeader();
     const bool descending = h->isSortIndicatorShown() && h->sortIndicatorSection() == column &&
