@@ -107,25 +107,53 @@ void GravaTotaisDifal(TQuery& resumo, bool comPagamento)
     }
 }
 
+void RecarregaLinhaApuracao(TQuery& linha)
+{
+    TQuery atual(linha.DatabaseName());
+    atual.SQL().SetText("SELECT a.* FROM korvo_fis.apuracao_icms a WHERE a.id_apuracao_icms = :id_apuracao_icms");
+    atual.ParamByName("id_apuracao_icms").SetValue(linha.FieldByName("ID_APURACAO_ICMS").Value());
+    atual.Open();
+    linha.RefreshRow(atual);
+}
+
+void RegistraArquivoEFD(const Variant& idApuracao, const std::string& conteudo)
+{
+    TQuery q("Data_Base");
+    q.SQL().SetText("UPDATE /*PRG# 26216*/ korvo_fis.apuracao_icms SET usuario_geracao_efd = :usuario_geracao_efd,\n"
+                    "       data_geracao_efd = :data_geracao_efd, arquivo_efd_fiscal = :arquivo\n"
+                    " WHERE id_apuracao_icms = :id_apuracao_icms");
+    q.ParamByName("usuario_geracao_efd").SetString(UsuarioBanco());
+    q.ParamByName("data_geracao_efd").SetDateTime(DataHoraServidor());
+    q.ParamByName("arquivo").SetBlob(Bytes(conteudo.begin(), conteudo.end()));
+    q.ParamByName("id_apuracao_icms").SetValue(idApuracao);
+    q.ExecSQL();
+    if (q.RowsAffected() != 1) throw EDatabaseError("O período de apuração não existe mais; o arquivo não foi gravado.");
+}
+
 void ExecutaPassoApuracao(TQuery& linha, TQuery& passo)
 {
     TDatabase& db = linha.Database();
     if (!db.InTransaction()) db.StartTransaction();
     try {
         passo.ExecSQL();
-        if (!linha.Editing()) linha.Edit();
-        linha.FieldByName("USUARIO_APURACAO").SetValue(Variant(UsuarioBanco()));
-        linha.FieldByName("DATA_APURACAO").SetValue(Variant(DataHoraServidor()));
-        linha.Post();
-        linha.ApplyUpdates();
+        // The step has just written the row's totals: only the stamp goes from
+        // here, never the values the window read before the step.
+        TQuery carimbo(linha.DatabaseName());
+        carimbo.SQL().SetText("UPDATE korvo_fis.apuracao_icms SET usuario_apuracao = :usuario_apuracao,\n"
+                              "       data_apuracao = :data_apuracao\n"
+                              " WHERE id_apuracao_icms = :id_apuracao_icms");
+        carimbo.ParamByName("usuario_apuracao").SetString(UsuarioBanco());
+        carimbo.ParamByName("data_apuracao").SetDateTime(DataHoraServidor());
+        carimbo.ParamByName("id_apuracao_icms").SetValue(linha.FieldByName("ID_APURACAO_ICMS").Value());
+        carimbo.ExecSQL();
         if (db.InTransaction()) db.Commit();
     } catch (...) {
         if (db.InTransaction()) db.Rollback();
         if (!linha.Editing()) linha.Edit();
         throw;
     }
-    linha.CommitUpdates();
-    linha.Edit();
+    RecarregaLinhaApuracao(linha);
+    if (!linha.Editing()) linha.Edit();
 }
 
 } // namespace korvo

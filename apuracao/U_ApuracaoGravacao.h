@@ -4,6 +4,8 @@
 #include "core/DateTime.h"
 #include "core/Variant.h"
 
+#include <string>
+
 namespace korvo {
 
 class TQuery;
@@ -21,8 +23,16 @@ void GravaTotaisIcmsSt(TQuery& resumo);
 void GravaTotaisDifal(TQuery& resumo, bool comPagamento);
 
 // Runs a server step of an assessment and stamps the period row or partial
-// (linha) with the user and time of the run, in one transaction. On failure
+// (linha) with the user and time of the run, in one transaction; the row then
+// shows what is stored. The caller saves a pending edit before. On failure
 // rolls back and leaves the row in edit; on success the row is edited again.
 void ExecutaPassoApuracao(TQuery& linha, TQuery& passo);
+
+// The period row or partial (linha) as stored now, without pending changes.
+void RecarregaLinhaApuracao(TQuery& linha);
+
+// Stamps the period with the user and time of its EFD file and keeps the
+// file's bytes; the caller commits it together with the file's placing.
+void RegistraArquivoEFD(const Variant& idApuracao, const std::string& conteudo);
 
 } // namespace korvo

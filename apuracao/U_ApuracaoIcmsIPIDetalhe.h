@@ -335,6 +335,10 @@ private:
     void AtualizaHistorico();
     void AtualizaBotoesPeriodo();
     void AtualizaAposFecharOuReabrir();
+    // Locks the period row until the transaction ends and refuses, refreshing
+    // the window, when its state is no longer the one the button showed.
+    void ConfirmaEstadoVisto(const std::string& visto);
+    void FechaOuReabre(const std::string& visto);
     void EditaResumos();
     void PostaResumos();
     void AbreResumoDoPeriodo();

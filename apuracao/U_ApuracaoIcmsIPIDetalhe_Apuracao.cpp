@@ -309,7 +309,45 @@ void TF_ApuracaoIcmsIPIDetalhe::btnReabrirClick()
     MainTable = &m;
     PostaResumos();
     Variant id = Campo("ID_APURACAO_ICMS").Value();
-    if (ReabrirOuFechar(id) != "Fechar") {
+    TDatabase& db = m.Database();
+    const std::string visto = korvo::Caption(btnReabrir);
+    ConfirmaEstadoVisto(visto);
+    try {
+        FechaOuReabre(visto);
+    } catch (...) {
+        if (db.InTransaction()) db.Rollback();
+        throw;
+    }
+    AtualizaAposFecharOuReabrir();
+}
+
+void TF_ApuracaoIcmsIPIDetalhe::ConfirmaEstadoVisto(const std::string& visto)
+{
+    TQuery& m = Lista->MainTable;
+    TDatabase& db = m.Database();
+    if (!db.InTransaction()) db.StartTransaction();
+    TQuery q("Data_Base");
+    q.SQL().SetText("SELECT data_fechamento FROM korvo_fis.apuracao_icms WHERE id_apuracao_icms = :id_apuracao_icms\n"
+                    "   FOR UPDATE");
+    q.ParamByName("id_apuracao_icms").SetValue(Campo("ID_APURACAO_ICMS").Value());
+    q.Open();
+    const bool fechada = !q.IsEmpty() && !q.Fields(0).IsNull();
+    if (fechada == (visto != "Fechar")) return;
+    db.Rollback();
+    // Another user closed or reopened the period meanwhile: show it as stored now.
+    RecarregaLinhaApuracao(m);
+    AtualizaBotoesPeriodo();
+    AtualizaAposFecharOuReabrir();
+    throw Exception(fechada ? "Operação não permitida! A apuração foi fechada por outro usuário. Por favor, verifique!"
+                            : "Operação não permitida! A apuração foi reaberta por outro usuário. Por favor, verifique!");
+}
+
+void TF_ApuracaoIcmsIPIDetalhe::FechaOuReabre(const std::string& visto)
+{
+    TQuery& m = Lista->MainTable;
+    TDatabase& db = m.Database();
+    Variant id = Campo("ID_APURACAO_ICMS").Value();
+    if (visto != "Fechar") {
         if (DecodeDate(Campo("DATA_INICIAL").AsDateTime()).year < 2012)
             throw Exception("Operação não permitida! Só é possível reabrir a apuração apartir do ano de 2012.");
         if (ExisteApuracaoPosterior(Campo("DATA_FINAL").AsDateTime()))
@@ -330,6 +368,7 @@ void TF_ApuracaoIcmsIPIDetalhe::btnReabrirClick()
                           "                           UNION ALL SELECT CAST(:ID_APURACAO_IPI AS bigint))");
         ipi.ParamByName("ID_APURACAO_IPI").SetValue(id);
         ipi.ExecSQL();
+        if (db.InTransaction()) db.Commit();
         // The row already matches the database: only its buffer changes.
         bool editando = m.Editing();
         if (!editando) m.Edit();
@@ -373,9 +412,9 @@ void TF_ApuracaoIcmsIPIDetalhe::btnReabrirClick()
             GravaAtualizaApuracaoDIFAL();
             m.Edit();
         }
+        if (db.InTransaction()) db.Rollback();  // nothing recorded: only the lock goes
         AtualizaBotoesPeriodo();
     }
-    AtualizaAposFecharOuReabrir();
 }
 
 void TF_ApuracaoIcmsIPIDetalhe::AtualizaAposFecharOuReabrir()

@@ -1,5 +1,6 @@
 // The period window: the EFD file launcher and its checks.
 #include "apuracao/U_ApuracaoIcmsIPIDetalhe.h"
+#include "apuracao/U_ApuracaoGravacao.h"
 #include "apuracao/U_ApuracaoIcmsIPI.h"
 #include "declarations/U_ExportacaoNovaGIA.h"
 #include "declarations/U_ExportacaoNovaGIA0210.h"
@@ -318,13 +319,9 @@ void TF_ApuracaoIcmsIPIDetalhe::SpeedButton10Click()
         m.FieldByName("GERA_BLOCO_1010_EFD_FISCAL").AsInteger(), m.FieldByName("DATA_INICIAL").AsDateTime(),
         m.FieldByName("DATA_FINAL").AsDateTime(), m.FieldByName("VERSAO_EFD").AsString(), caminho);
     if (!m.Editing()) m.Edit();
-    // The stamp and the stored file tell that a file was written: nothing after a refusal or a cancelled window.
+    // The run stored the stamp and the copy with the file itself: show them.
     if (!gerado) return;
-    m.FieldByName("USUARIO_GERACAO_EFD").SetValue(Variant(UsuarioBanco()));
-    m.FieldByName("DATA_GERACAO_EFD").SetValue(Variant(DataHoraServidor()));
-    GravarArquivoApuracao(m.FieldByName("ID_APURACAO_ICMS").Value(), caminho, "EFD");
-    Grava();
-    m.Edit();
+    RecarregaLinhaApuracao(m);
 }
 
 bool TF_ApuracaoIcmsIPIDetalhe::GerenciarExportacaoEFD(int idApuracaoIcms, int codigoEmpresa, int geraBloco1010,
@@ -353,24 +350,20 @@ bool TF_ApuracaoIcmsIPIDetalhe::GerenciarExportacaoEFD(int idApuracaoIcms, int c
     entrada.DataFinal = dataFinal;
     entrada.CaminhoArquivo = caminhoArquivo;
     entrada.ContaContabil = Campo("CODIGO_CONTA_CONTABIL").Value();
+    entrada.RegistrarArquivo = [idApuracaoIcms](const std::string& conteudo) {
+        RegistraArquivoEFD(Variant(idApuracaoIcms), conteudo);
+    };
     return (*abre)(this, entrada);
 }
 
 void TF_ApuracaoIcmsIPIDetalhe::GravarArquivoApuracao(const Variant& idApuracao, const std::string& caminho,
                                                       const std::string& tipo)
 {
-    // Only the EFD file is kept in the period row; a missing file is left alone.
-    if (tipo != "EFD" || caminho.empty()) return;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(caminho, ec)) return;
-    std::ifstream in(caminho, std::ios::binary);
-    Bytes dados((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    TQuery q("Data_Base");
-    q.SQL().SetText("UPDATE /*PRG# 26216*/ korvo_fis.apuracao_icms SET arquivo_efd_fiscal = :ARQUIVO\n"
-                    " WHERE id_apuracao_icms = :ID_APURACAO_ICMS");
-    q.ParamByName("ARQUIVO").SetBlob(dados);
-    q.ParamByName("ID_APURACAO_ICMS").SetValue(idApuracao);
-    q.ExecSQL();
+    // Only the EFD file is kept in the period row, and it is stored with the
+    // file itself when the run puts it in place (RegistraArquivoEFD).
+    (void)idApuracao;
+    (void)caminho;
+    (void)tipo;
 }
 
 } // namespace korvo

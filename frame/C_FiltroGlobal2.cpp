@@ -109,6 +109,7 @@ TF_FiltroGlobal2::TF_FiltroGlobal2(QWidget* owner, const char* name) : TForm(own
     outer->addWidget(Panel2);
 
     DBCtrlGrid1 = new TDBGrid(this, "DBCtrlGrid1", DS_Criterio);
+    DBCtrlGrid1->SortsByTitle = false;  // the criteria's order is part of their meaning
     std::vector<TColumn> cols(5);
     const char* fields[] = {"conector", "campo", "operador", "valor1", "valor2"};
     const char* captions[] = {" ", "Campo", "Operador", "Valor", " "};
@@ -194,7 +195,19 @@ void TF_FiltroGlobal2::SetParams(TQuery& query, const std::vector<Bind>& binds)
 bool TF_FiltroGlobal2::TestaCriterio(TQuery& query, const std::vector<std::string>& lines, const std::vector<Bind>& binds)
 {
     std::vector<std::string> test = lines;
-    test.push_back(binds.empty() && Q_Criterio.IsEmpty() ? "WHERE 1 = 0" : "AND 1 = 0");
+    if (binds.empty() && Q_Criterio.IsEmpty()) {
+        test.push_back("WHERE 1 = 0");
+    } else {
+        // The criteria as one group, so that a last one joined by OR cannot undo the false condition.
+        TStrings t;
+        t.Assign(test);
+        const size_t where = static_cast<size_t>(LastLineWith(t, kClausulaWhere));
+        if (where + 1 < test.size() && test[where + 1] == "WHERE ") {
+            test[where + 1] = "WHERE (";
+            test.push_back(")");
+        }
+        test.push_back("AND 1 = 0");
+    }
     query.Close();
     query.SQL().Assign(test);
     TDatabase& db = query.Database();

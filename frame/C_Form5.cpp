@@ -99,7 +99,9 @@ void OrdenaPorTitulo(TQuery& query, const std::string& fieldName, const std::str
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     struct Restore { ~Restore() { QApplication::restoreOverrideCursor(); } } restore;
-    std::string line = "ORDER BY " + QuoteName(fieldName);
+    // The column as the server names it: a grid may spell it in capitals.
+    const TField* f = query.FindField(fieldName);
+    std::string line = "ORDER BY " + QuoteName(f ? f->FieldName() : fieldName);
     if (!direction.empty()) line += " " + direction;
     ReplaceOrderBy(query.SQL(), line, whereWhenMissing);
     query.Open();

@@ -105,7 +105,7 @@ void TF_PesquisaBase::PreencheColunas(int defaultField, int defaultOperator)
     ComboBox2->setCurrentIndex(defaultOperator - 1);
 }
 
-void TF_PesquisaBase::Pesquisa()
+void TF_PesquisaBase::Pesquisa(const std::string& extra)
 {
     Cursor cursor;
     TStrings& sql = Query.SQL();
@@ -121,23 +121,32 @@ void TF_PesquisaBase::Pesquisa()
     bool conhecida = false;
     for (int i = 0; i < ComboBox1->count(); ++i)
         if (ComboBox1->itemText(i).toStdString() == coluna) conhecida = true;
-    if (!conhecida || coluna.empty()) return;
-    std::string texto = Word_Search->text().toStdString();
-    std::string expressao = QuoteName(coluna);
-    if (RadioMaiuscula->isChecked()) {
-        expressao = "Upper(" + expressao + ")";
-        texto = QString::fromStdString(texto).toUpper().toStdString();
-    } else if (RadioMinuscula->isChecked()) {
-        expressao = "Lower(" + expressao + ")";
-        texto = QString::fromStdString(texto).toLower().toStdString();
+    std::string condicao;
+    if (conhecida && !coluna.empty()) {
+        std::string texto = Word_Search->text().toStdString();
+        std::string expressao = QuoteName(coluna);
+        if (RadioMaiuscula->isChecked()) {
+            expressao = "Upper(" + expressao + ")";
+            texto = QString::fromStdString(texto).toUpper().toStdString();
+        } else if (RadioMinuscula->isChecked()) {
+            expressao = "Lower(" + expressao + ")";
+            texto = QString::fromStdString(texto).toLower().toStdString();
+        }
+        texto = Trim(texto);
+        condicao = "WHERE " + expressao + " " + Predicado(ComboBox2->currentText().toStdString(), texto);
+        if (!extra.empty()) condicao += " AND " + extra;
+    } else if (!extra.empty()) {
+        condicao = "WHERE " + extra;
+    } else if (Query.Active()) {
+        return;
     }
-    texto = Trim(texto);
-    std::string condicao = "WHERE " + expressao + " " + Predicado(ComboBox2->currentText().toStdString(), texto);
-    lines.insert(lines.begin() + w, condicao);
-    lines.insert(lines.begin() + w, kClausulaWhere);
+    if (!condicao.empty()) {
+        lines.insert(lines.begin() + w, condicao);
+        lines.insert(lines.begin() + w, kClausulaWhere);
+    }
     Query.Close();
     sql.Assign(lines);
-    Query.ParamByName(kParametro).SetString(valorPesquisa_);
+    if (TParam* p = Query.Params().FindParam(kParametro)) p->SetString(valorPesquisa_);
     AbreQuery();
 }
 
@@ -155,17 +164,12 @@ void TF_PesquisaBase::ConfirmaUnico()
 void TF_PesquisaBase::DBGrid1TitleClick(const std::string& fieldName)
 {
     Cursor cursor;
-    TStrings& sql = Query.SQL();
-    std::vector<std::string> lines = sql.Lines();
-    int o = LastLineWith(sql, kClausulaOrderBy);
-    if (o < 0) o = 0;
-    lines.resize(static_cast<size_t>(o));
-    lines.push_back(kClausulaOrderBy);
-    lines.push_back("ORDER BY " + QuoteName(fieldName));
     TParam* p = Query.Params().FindParam(kParametro);
     Variant keep = p ? p->Value() : Variant();
+    const TField* f = Query.FindField(fieldName);  // as the server names it
+    const std::string coluna = f ? f->FieldName() : fieldName;
     Query.Close();
-    sql.Assign(lines);
+    ReplaceOrderBy(Query.SQL(), "ORDER BY " + QuoteName(coluna), true);
     if (TParam* np = Query.Params().FindParam(kParametro)) np->SetString(keep.AsString());
     AbreQuery();
 }

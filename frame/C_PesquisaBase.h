@@ -61,8 +61,10 @@ public:
     void DBGrid1TitleClick(const std::string& fieldName);
 
 protected:
-    // Rewrites the condition from the panel and opens the query.
-    void Pesquisa();
+    // Rewrites the condition from the panel and opens the query; extra (SQL of
+    // the calling code, never typed text) joins the condition, or makes it
+    // alone when the panel gives none.
+    void Pesquisa(const std::string& extra = std::string());
     // Opens the query and hides what must not show.
     void AbreQuery();
     // After a search: one row confirms, a second row goes back to the first.

@@ -11,23 +11,13 @@ namespace korvo {
 
 TF_PesquisaGlobal* F_PesquisaGlobal = nullptr;
 
-namespace {
-
-std::string SemQuebraFinal(std::string s)
-{
-    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-    return s;
-}
-
-} // namespace
-
 void OrdenaPorColuna(TDBGrid& grid, const TColumn& column)
 {
     TQuery* q = grid.DataSet();
     if (!q) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     struct Restore { ~Restore() { QApplication::restoreOverrideCursor(); } } restore;
-    const std::string s = q->SQL().Text();
+    const std::vector<std::string> antes = q->SQL().Lines();
     struct Kept { std::string name; TFieldType type; Variant value; };
     std::vector<Kept> kept;
     for (int i = 0; i < q->Params().Count(); ++i) kept.push_back({q->Params()[i].Name(), q->Params()[i].DataType(), q->Params()[i].Value()});
@@ -35,31 +25,20 @@ void OrdenaPorColuna(TDBGrid& grid, const TColumn& column)
         for (const Kept& k : kept)
             if (TParam* p = q->Params().FindParam(k.name)) { p->SetDataType(k.type); p->SetValue(k.value); }
     };
-    const std::string low = LowerCaseAscii(s);
-    const size_t w = low.find("where");
-    const size_t o = low.find("order by");
-    std::string head = w != std::string::npos ? s.substr(0, w) : o != std::string::npos ? s.substr(0, o) : s;
-    std::string cond, oldOrder;
-    if (w != std::string::npos) {
-        size_t start = std::min(w + 6, s.size());
-        cond = SemQuebraFinal(o != std::string::npos && o > start ? s.substr(start, o - start) : s.substr(start));
-    }
-    if (o != std::string::npos) oldOrder = SemQuebraFinal(s.substr(std::min(o + 9, s.size())));
-    std::string text = head;
-    if (!Trim(cond).empty()) text += " where " + Trim(cond);
-    const std::string quoted = QuoteName(column.FieldName);
-    const std::string dir = s.find(" order by " + quoted + " ASC /* ORDER ASC */") != std::string::npos
-                                ? " DESC /* ORDER DESC */" : " ASC /* ORDER ASC */";
-    if (oldOrder != quoted) text += " order by " + quoted + dir;
+    // Sorted outside the query's own text, whatever it holds (its ORDER BY, a LIMIT, any names).
+    const TField* f = q->FindField(column.FieldName);  // as the server names it
+    const std::string quoted = QuoteName(f ? f->FieldName() : column.FieldName);
+    const std::string asc = "ORDER BY " + quoted + " ASC /* ORDER ASC */";
+    const std::string line = OuterOrder(q->SQL()) == asc ? "ORDER BY " + quoted + " DESC /* ORDER DESC */" : asc;
     q->Close();
-    q->SQL().SetText(text);
+    SortOutside(q->SQL(), line);
     giveBack();
     try {
         q->Open();
     } catch (const std::exception&) {
         MessageDlg("Erro no filtro!", TMsgDlgType::Error, mbOK);
         q->Close();
-        q->SQL().SetText(s);
+        q->SQL().Assign(antes);
         giveBack();
         q->Open();
         Abort();

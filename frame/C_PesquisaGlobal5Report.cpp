@@ -83,13 +83,11 @@ void TF_PesquisaGlobal5Report::B_LocalizaClick()
         return;
     }
     Prepara();
-    Pesquisa();
-    if (pnlAtivo->isVisibleTo(this) && !campoAtivo_.empty() && chkAtivos->isChecked() != chkInativos->isChecked()) {
-        Query.Close();
-        Query.SQL().Add(" AND " + QuoteName(campoAtivo_) + (chkAtivos->isChecked() ? " = 1 " : " = 0 "));
-        Query.ParamByName(kParametro).SetString(valorPesquisa_);
-        AbreQuery();
-    }
+    // The situation joins the search condition, with or without one typed.
+    std::string situacao;
+    if (pnlAtivo->isVisibleTo(this) && !campoAtivo_.empty() && chkAtivos->isChecked() != chkInativos->isChecked())
+        situacao = QuoteName(campoAtivo_) + (chkAtivos->isChecked() ? " = 1" : " = 0");
+    Pesquisa(situacao);
     ConfirmaUnico();
 }
 

@@ -1,11 +1,10 @@
 #include "efd/current/U_ArquivoEFD.h"
 #include "core/Exceptions.h"
 #include "core/Strings.h"
+#include "db/Database.h"
 #include "db/Query.h"
 #include "frame/U_FuncoesExportacao.h"
 
-#include <filesystem>
-#include <system_error>
 
 namespace korvo {
 
@@ -56,8 +55,6 @@ TArquivoEFD::~TArquivoEFD()
     }
 }
 
-std::string TArquivoEFD::NomeTemporario(const std::string& caminho) { return caminho + ".tmp"; }
-
 void TArquivoEFD::Criar(const std::string& caminho)
 {
     Fechar();
@@ -65,43 +62,46 @@ void TArquivoEFD::Criar(const std::string& caminho)
     linhasBloco_ = 0;
     linhasArquivo_ = 0;
     if (saida_) return;
-    destino_ = caminho;
-    temporario_ = NomeTemporario(caminho);
-    arquivo_.Rewrite(temporario_);
+    arquivo_ = std::make_unique<TArquivoDestino>(caminho);
 }
 
-void TArquivoEFD::Confirmar()
+void TArquivoEFD::Confirmar(const RegistroArquivo& registrar)
 {
-    if (temporario_.empty()) return;  // lines go to a sink, or the file is already in place
-    if (linhas_) linhas_->Escrever(arquivo_);
-    arquivo_.Close();
-    std::error_code ec;
-    std::filesystem::rename(temporario_, destino_, ec);
-    if (ec) throw EInOutError("Cannot replace file " + destino_ + ": " + ec.message());
-    temporario_.clear();
+    if (!arquivo_) return;  // lines go to a sink, or the file is already in place
+    std::unique_ptr<TArquivoDestino> arquivo = std::move(arquivo_);
+    if (linhas_) linhas_->Escrever(arquivo->Texto());
+    arquivo->Fechar();
+    if (registrar) {
+        TDatabase& db = TDatabase::Get("Data_Base");
+        if (!db.InTransaction()) db.StartTransaction();
+        try {
+            registrar(arquivo->Conteudo());
+            arquivo->Colocar();
+            db.Commit();
+        } catch (...) {
+            if (db.InTransaction()) db.Rollback();
+            try {
+                arquivo->Desfazer();
+            } catch (const EInOutError&) {
+            }
+            throw;
+        }
+    }
+    arquivo->Concluir();
 }
 
 void TArquivoEFD::Fechar()
 {
-    if (temporario_.empty()) {
-        arquivo_.Close();
-        return;
-    }
-    // Discarded: a write error on closing changes nothing.
-    try {
-        arquivo_.Close();
-    } catch (const EInOutError&) {
-    }
-    std::error_code ec;
-    std::filesystem::remove(temporario_, ec);
-    temporario_.clear();
+    // Discarded when not in place: a write error on closing changes nothing.
+    arquivo_.reset();
 }
 
 void TArquivoEFD::Saida(const std::string& linha, const std::string& registro, TQuery* origem)
 {
     if (linhas_) linhas_->Linha(linha, registro, origem);
     else if (saida_) saida_(linha);
-    else arquivo_.WriteLn(linha);
+    else if (arquivo_) arquivo_->Texto().WriteLn(linha);
+    else throw EInOutError("File not open");
     contadores_[registro] += 1;
     ++linhasBloco_;
     ++linhasArquivo_;
@@ -185,7 +185,7 @@ void TArquivoEFD::GravarBloco9(TQuery& registro9900)
     GravarLinha({"9900", "9999", "1"});
     GravarLinha({"9990", std::to_string(LinhasBloco() + 2)});
     GravarLinha({"9999", std::to_string(LinhasArquivo() + 1)});
-    if (!linhas_) arquivo_.Close();  // held lines reach the file when it is confirmed
+    if (!linhas_ && arquivo_) arquivo_->Fechar();  // held lines reach the file when it is confirmed
 }
 
 } // namespace korvo

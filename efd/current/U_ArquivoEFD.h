@@ -1,8 +1,10 @@
 #pragma once
+#include "core/SafeFile.h"
 #include "core/TextFile.h"
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,19 +42,23 @@ public:
     TArquivoEFD(const TArquivoEFD&) = delete;
     TArquivoEFD& operator=(const TArquivoEFD&) = delete;
 
+    // What the database keeps of a finished file (its stamp, its copy): it
+    // gets the file's bytes and runs in a transaction that commits only once
+    // the file is in place.
+    using RegistroArquivo = std::function<void(const std::string& conteudo)>;
+
     // Starts the file under a temporary name beside the target, so that a
     // run that fails leaves the file already at the target as it was; resets
-    // every counter.
+    // every counter. Refused while another run writes the same target.
     void Criar(const std::string& caminho);
-    // Puts the finished file in place of the target (after block 9).
-    void Confirmar();
+    // Puts the finished file in place of the target (after block 9), together
+    // with what registrar writes: when either fails, neither stays.
+    void Confirmar(const RegistroArquivo& registrar = {});
     // Closes; a file not yet put in place is discarded.
     void Fechar();
-    bool Aberto() const { return arquivo_.IsOpen(); }
+    bool Aberto() const { return arquivo_ && arquivo_->Texto().IsOpen(); }
     // The file being written until it is put in place; empty otherwise.
-    const std::string& CaminhoTemporario() const { return temporario_; }
-    // The temporary name beside a target.
-    static std::string NomeTemporario(const std::string& caminho);
+    std::string CaminhoTemporario() const { return arquivo_ ? arquivo_->Temporario() : std::string(); }
 
     // One line from the current row of a record query: the first N columns,
     // or those before the "#FIM#" column when N is 0.
@@ -94,9 +100,7 @@ private:
 
     GuardaContagem guarda_;
     SaidaLinha saida_;
-    TTextFile arquivo_;
-    std::string destino_;
-    std::string temporario_;
+    std::unique_ptr<TArquivoDestino> arquivo_;
     std::map<std::string, double> contadores_;
     int linhasBloco_ = 0;
     int linhasArquivo_ = 0;

@@ -38,6 +38,7 @@ bool AbreJanelaEFD(QWidget* owner, const TEntradaEFD& e)
 {
     auto janela = std::make_unique<TJanela>(owner, e.CodigoEmpresa, e.IdApuracaoIcms, e.GeraBloco1010, e.DataInicial,
                                             e.DataFinal, e.CaminhoArquivo, e.ContaContabil);
+    janela->Entrada.RegistrarArquivo = e.RegistrarArquivo;
     janela->ShowModal();
     return janela->ArquivoGerado;
 }

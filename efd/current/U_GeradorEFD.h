@@ -25,6 +25,9 @@ struct TEntradaEFD {
     TDateTime DataFinal;          // v_DataFinal
     std::string CaminhoArquivo;   // v_caminhoArquivo
     Variant ContaContabil;        // vconta_contabil (Null when none)
+    // Writes the period's stamp and stored copy of a finished file (its bytes);
+    // committed only together with the file's placing.
+    std::function<void(const std::string& conteudo)> RegistrarArquivo;
 };
 
 // The options the generator window's controls give a run.

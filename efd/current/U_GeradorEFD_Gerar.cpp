@@ -331,7 +331,7 @@ void TGeradorEFD::Gerar()
         inscricao.Close();
         Periodo(inscricao, Entrada);
         inscricao.Open();
-        Arquivo().Confirmar();
+        Arquivo().Confirmar(Entrada.RegistrarArquivo);
         ArquivoGerado = true;
         if (!inscricao.IsEmpty() &&
             MessageDlg("O arquivo foi gerado com algumas Inconsistências! Deseja visualizá-las ?",

@@ -70,6 +70,7 @@ TArquivoDestino::TArquivoDestino(const std::string& destino, TTextFile::Encoding
     if (!S_ISDIR(st.st_mode)) Falha("criar", ENOTDIR);
 
     Travar();
+    RemoverSobras();
 
     mode_t modo = 0666;
     if (::lstat(destino_.c_str(), &st) == 0) {
@@ -161,6 +162,20 @@ void TArquivoDestino::Travar()
     }
     throw EInOutError("O arquivo " + destino_ +
                       " já está sendo gerado por outro processo. Aguarde o término e tente novamente.");
+}
+
+void TArquivoDestino::RemoverSobras() noexcept
+{
+    // With the lock held, a temporary file of this target can only be left by
+    // a run that died (killed, power cut): it is never a placed file.
+    const std::string prefixo = "." + nome_ + ".";
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(pasta_, ec), fim; !ec && it != fim; it.increment(ec)) {
+        const std::string n = it->path().filename().string();
+        if (n.size() == prefixo.size() + 12 + 4 && n.compare(0, prefixo.size(), prefixo) == 0 &&
+            n.compare(n.size() - 4, 4, ".tmp") == 0)
+            ::unlink(it->path().c_str());
+    }
 }
 
 void TArquivoDestino::Destravar() noexcept

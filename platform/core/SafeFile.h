@@ -38,6 +38,7 @@ public:
 private:
     void Travar();
     void Destravar() noexcept;
+    void RemoverSobras() noexcept;
     [[noreturn]] void Falha(const std::string& acao, int erro) const;
 
     std::string destino_;

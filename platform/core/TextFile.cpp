@@ -7,9 +7,29 @@
 #include <fstream>
 #include <sstream>
 
+#include <csignal>
+
 #include <unistd.h>
 
 namespace korvo {
+
+namespace {
+
+// A file-size limit would otherwise end the whole process at the write that
+// crosses it; ignored, the write fails with EFBIG and the run reports it.
+// A handler the host installed itself is left alone.
+void SemMorteNoLimiteDeTamanho()
+{
+    struct sigaction atual {};
+    if (::sigaction(SIGXFSZ, nullptr, &atual) == 0 && atual.sa_handler == SIG_DFL) {
+        struct sigaction ignora {};
+        ignora.sa_handler = SIG_IGN;
+        sigemptyset(&ignora.sa_mask);
+        ::sigaction(SIGXFSZ, &ignora, nullptr);
+    }
+}
+
+} // namespace
 
 TTextFile::~TTextFile()
 {
@@ -23,6 +43,7 @@ void TTextFile::Check(bool ok, const char* what, bool creating)
 
 void TTextFile::Rewrite(const std::string& path)
 {
+    SemMorteNoLimiteDeTamanho();
     if (file_) Close();
     path_ = path;
     file_ = std::fopen(path.c_str(), "wb");
@@ -32,6 +53,7 @@ void TTextFile::Rewrite(const std::string& path)
 
 void TTextFile::Adopt(int fd, const std::string& path)
 {
+    SemMorteNoLimiteDeTamanho();
     if (file_) Close();
     path_ = path;
     file_ = ::fdopen(fd, "wb");

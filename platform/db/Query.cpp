@@ -129,6 +129,9 @@ Bound Bind(TParams& params)
             b.values.push_back(reinterpret_cast<const char*>(bl.data()));
             b.lengths.push_back(static_cast<int>(bl.size()));
         } else {
+            // Text goes to the server up to its first NUL: refused rather than cut there.
+            if (text.find('\0') != std::string::npos)
+                throw EDatabaseError("Parameter '" + p.Name() + "' holds a NUL character, which a text cannot carry");
             b.values.push_back(text.c_str());
             b.lengths.push_back(static_cast<int>(text.size()));
         }
@@ -451,6 +454,62 @@ void TQuery::Refresh()
 {
     Close();
     Open();
+}
+
+void TQuery::RefreshRow(TQuery& from)
+{
+    CheckEditable();
+    if (state_ == TDataSetState::dsInsert || rows_.empty() || from.IsEmpty()) return;
+    Row& row = rows_[static_cast<size_t>(recNo_)];
+    for (size_t c = 0; c < fields_.size(); ++c)
+        if (TField* f = from.FindField(fields_[c]->FieldName())) row.cur[c] = f->Value();
+    row.old.clear();
+    row.status = TUpdateStatus::usUnmodified;
+    LoadRow();
+    Notify(TDataEvent::DataSetChange);
+}
+
+namespace {
+
+// Order of two values of one column: numbers and dates by value, texts by their bytes.
+int CompareValues(const Variant& a, const Variant& b)
+{
+    if (a.IsNull() || b.IsNull()) return a.IsNull() == b.IsNull() ? 0 : (a.IsNull() ? 1 : -1);
+    if ((a.IsNumeric() || a.IsDate()) && (b.IsNumeric() || b.IsDate())) {
+        const double x = a.IsDate() ? a.AsDateTime().Value() : a.AsDouble();
+        const double y = b.IsDate() ? b.AsDateTime().Value() : b.AsDouble();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    return a.AsString().compare(b.AsString());
+}
+
+} // namespace
+
+void TQuery::SortRows(int column, bool ascending)
+{
+    CheckActive();
+    if (!cursor_.empty() || UniDirectional) throw EDatabaseError("Cannot sort a unidirectional dataset");
+    if (column < 0 || column >= static_cast<int>(fields_.size()) || rows_.size() < 2) return;
+    const size_t c = static_cast<size_t>(column);
+    std::vector<size_t> order(rows_.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) {
+        const Variant& a = rows_[x].cur[c];
+        const Variant& b = rows_[y].cur[c];
+        if (a.IsNull() != b.IsNull()) return ascending ? b.IsNull() : a.IsNull();
+        const int r = CompareValues(a, b);
+        return ascending ? r < 0 : r > 0;
+    });
+    std::vector<Row> sorted;
+    sorted.reserve(rows_.size());
+    int64_t current = recNo_;
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (static_cast<int64_t>(order[i]) == recNo_) current = static_cast<int64_t>(i);
+        sorted.push_back(std::move(rows_[order[i]]));
+    }
+    rows_ = std::move(sorted);
+    recNo_ = current;
+    Notify(TDataEvent::DataSetChange);
 }
 
 void TQuery::ExecSQL()

@@ -199,11 +199,20 @@ public:
     void Delete();
     void CheckBrowseMode();  // posts a pending edit
     void Refresh();          // closes and opens again
+    // The current row as stored now: each field takes the value of the column
+    // of the same name of from's current row (others keep theirs); the row
+    // has no pending update afterwards, and an edit goes on over the new values.
+    void RefreshRow(TQuery& from);
     void ApplyUpdates();
     void CommitUpdates();
     void CancelUpdates();
     bool UpdatesPending() const;
     TUpdateStatus UpdateStatus() const;
+
+    // Reorders the rows read by a column, in memory (a grid's own sorting):
+    // nulls last going up, first going down; the current row stays current,
+    // an edit under way goes on. Not on a unidirectional query.
+    void SortRows(int column, bool ascending);
 
     // Rows without moving (grids); the current row shows its edit buffer.
     int RowCount() const { return static_cast<int>(rows_.size()); }

@@ -45,6 +45,24 @@ int LastLineWith(const TStrings& sql, const std::string& text);
 // line) and what follows it are dropped, then the marker and orderLine are
 // appended. The WHERE marker is appended before them when no ORDER BY marker
 // was dropped, or, with whereWhenMissing, only when the text has none.
+// The query's own ORDER BY gives way to orderLine; when a row limit (LIMIT,
+// OFFSET, FETCH) or a locking clause follows it, the query's rows are sorted
+// outside it instead (SortOutside).
 void ReplaceOrderBy(TStrings& sql, const std::string& orderLine, bool whereWhenMissing);
+
+// Where a query's own trailing clauses begin, at its outer level (not inside
+// parentheses, literals, quoted names or comments): ORDER BY, and the first
+// of LIMIT, OFFSET, FETCH and FOR; npos when absent.
+struct TrailingClauses {
+    size_t orderBy = std::string::npos;
+    size_t limit = std::string::npos;
+};
+TrailingClauses FindTrailingClauses(const std::string& sql);
+
+// Sorts whatever rows a query gives (its own ORDER BY, LIMIT, any names) by
+// making it a derived table with orderLine outside; a sort made so before is
+// replaced. OuterOrder tells the order line of such a sort, or "".
+void SortOutside(TStrings& sql, const std::string& orderLine);
+std::string OuterOrder(const TStrings& sql);
 
 } // namespace korvo

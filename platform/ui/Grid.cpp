@@ -541,9 +541,23 @@ void TDBGrid::SetSelectedIndex(int column)
 void TDBGrid::ClickTitle(int column)
 {
     const auto& cols = Columns();
-    if (column < 0 || column >= static_cast<int>(cols.size()) || !OnTitleClick) return;
+    if (column < 0 || column >= static_cast<int>(cols.size())) return;
     TColumn c = cols[static_cast<size_t>(column)];
-    Application().Guard([&] { OnTitleClick(c); });
+    if (OnTitleClick) {
+        Application().Guard([&] { OnTitleClick(c); });
+        return;
+    }
+    // Without a handler of its own the grid sorts the rows it shows, as the
+    // original grids did: ascending, then descending on the next click.
+    TQuery* q = DataSet();
+    TField* f = SortsByTitle && q && q->Active() && !q->UniDirectional ? q->FindField(c.FieldName) : nullptr;
+    if (!f) return;
+    QHeaderView* h = view_->horizontalHeader();
+    const bool descending = h->isSortIndicatorShown() && h->sortIndicatorSection() == column &&
+                            h->sortIndicatorOrder() == Qt::AscendingOrder;
+    Application().Guard([&] { q->SortRows(f->Index(), !descending); });
+    h->setSortIndicatorShown(true);
+    h->setSortIndicator(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
 }
 
 void TDBGrid::SyncCurrent()

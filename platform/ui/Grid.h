@@ -113,6 +113,8 @@ public:
     QWidget* BandHeader() const { return bands_; }
 
     std::function<void(const TColumn&)> OnTitleClick;
+    // Without OnTitleClick, a title click sorts the rows shown, unless this is off.
+    bool SortsByTitle = true;
     std::function<void(const TColumn&)> OnButtonClick;
     std::function<void()> OnDblClick;
     // See TDataSetModel.

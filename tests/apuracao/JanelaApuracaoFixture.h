@@ -4,6 +4,7 @@
 #include "apuracao/U_ApuracaoIcmsIPI.h"
 #include "apuracao/U_ApuracaoIcmsIPIDetalhe.h"
 #include "core/DateTime.h"
+#include "db/Query.h"
 #include "support/PgTest.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
@@ -85,6 +86,31 @@ protected:
             }
         });
         lista->B_Altera->Click();
+    }
+    // Whether the rows of a query come sorted by a column (nulls last going
+    // up, first going down); numbers and dates by value, texts by their bytes.
+    static ::testing::AssertionResult Ordenado(TQuery& q, const std::string& campo, bool ascendente)
+    {
+        std::vector<Variant> v;
+        for (int r = 0; r < q.RowCount(); ++r) v.push_back(q.Cell(r, q.FieldByName(campo).Index()));
+        for (size_t i = 1; i < v.size(); ++i) {
+            const Variant& a = v[i - 1];
+            const Variant& b = v[i];
+            bool ok;
+            if (a.IsNull() || b.IsNull()) {
+                ok = ascendente ? (b.IsNull() || !a.IsNull()) : (a.IsNull() || !b.IsNull());
+            } else if ((a.IsNumeric() || a.IsDate()) && (b.IsNumeric() || b.IsDate())) {
+                const double x = a.IsDate() ? a.AsDateTime().Value() : a.AsDouble();
+                const double y = b.IsDate() ? b.AsDateTime().Value() : b.AsDouble();
+                ok = ascendente ? x <= y : x >= y;
+            } else {
+                ok = ascendente ? a.AsString() <= b.AsString() : a.AsString() >= b.AsString();
+            }
+            if (!ok)
+                return ::testing::AssertionFailure() << campo << ": row " << i << " '" << a.AsString() << "' then '"
+                                                     << b.AsString() << "'";
+        }
+        return ::testing::AssertionSuccess();
     }
     std::vector<std::string> Mensagens() const
     {

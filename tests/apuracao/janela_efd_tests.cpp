@@ -1,6 +1,8 @@
 #include "JanelaApuracaoFixture.h"
 
+#include "efd/current/U_ArquivoEFD.h"
 #include "efd/current/U_DespachoEFD.h"
+#include "support/Files.h"
 #include "core/DateTime.h"
 #include "db/Query.h"
 
@@ -8,6 +10,7 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 
@@ -27,8 +30,12 @@ protected:
         // file, unless its window is to end without a file.
         RegistraGeradorEFD("019", [this](QWidget*, const TEntradaEFD& e) {
             recebido = e;
-            if (gera) std::ofstream(e.CaminhoArquivo, std::ios::binary) << "|0000|019|\r\n";
-            return gera;
+            if (!gera) return false;
+            TArquivoEFD a([](const std::string&, double) {});
+            a.Criar(e.CaminhoArquivo);
+            a.GravarLinha({"0000", linha});
+            a.Confirmar(e.RegistrarArquivo);
+            return true;
         });
     }
     void TearDown() override
@@ -59,6 +66,7 @@ protected:
     std::string arquivo;
     std::optional<TEntradaEFD> recebido;
     bool gera = true;
+    std::string linha = "019";
 };
 
 TEST_F(LancadorEFD, ClosedPeriodRunsTheGeneratorOfItsLayoutAndStampsIt)
@@ -139,6 +147,49 @@ TEST_F(LancadorEFD, AWindowThatWroteNoFileStampsNothing)
     EXPECT_EQ(Carimbo(1), "t|t");
     EXPECT_EQ(Scalar("SELECT convert_from(arquivo_efd_fiscal, 'UTF8') FROM korvo_fis.apuracao_icms WHERE id_apuracao_icms = 1"),
               "|0000|019|\r\n");
+}
+
+// The stamp and the stored copy are written with the file and only with it:
+// the copy holds the file's very bytes, and a stamp that cannot be committed
+// takes the new file back out, leaving the earlier one with its permissions.
+TEST_F(LancadorEFD, TheStampAndTheStoredCopyGoWithTheFileOnly)
+{
+    std::ofstream(arquivo, std::ios::binary) << "|0000|anterior|\r\n";
+    std::filesystem::permissions(arquivo, std::filesystem::perms(0640));
+    // The commit of the stamp fails while the flag is set (a check deferred to the commit).
+    Exec("CREATE TABLE falha_commit (ativo boolean)");
+    Exec("INSERT INTO falha_commit VALUES (true)");
+    Exec("CREATE FUNCTION recusa_no_commit() RETURNS trigger LANGUAGE plpgsql AS $$"
+         " BEGIN IF (SELECT ativo FROM falha_commit) THEN RAISE EXCEPTION 'recusado no commit'; END IF; RETURN NULL; END $$");
+    Exec("CREATE CONSTRAINT TRIGGER recusa AFTER UPDATE ON korvo_fis.apuracao_icms DEFERRABLE INITIALLY DEFERRED"
+         " FOR EACH ROW EXECUTE FUNCTION recusa_no_commit()");
+    linha = "019|Ação";
+    AbreLista();
+    Gera(1, arquivo);
+    ASSERT_EQ(erros.size(), 1u);
+    EXPECT_NE(erros[0].find("recusado no commit"), std::string::npos) << erros[0];
+    EXPECT_EQ(test::ReadFile(arquivo), "|0000|anterior|\r\n");
+    EXPECT_EQ(std::filesystem::status(arquivo).permissions(), std::filesystem::perms(0640));
+    EXPECT_TRUE(test::SobrasAoLado(arquivo).empty());
+    EXPECT_EQ(Carimbo(1), "f|f");
+    EXPECT_EQ(Scalar("SELECT arquivo_efd_fiscal IS NULL FROM korvo_fis.apuracao_icms WHERE id_apuracao_icms = 1"), "t");
+
+    // Committed: the file in place with the earlier permissions, its bytes in the row, the window shows the stamp.
+    erros.clear();
+    Exec("UPDATE falha_commit SET ativo = false");
+    NaJanela(1, [&](TF_ApuracaoIcmsIPIDetalhe& d) {
+        d.PageControl1->SetActivePage(d.TabSheet4);
+        d.EdtSalvarEmEFD->setText(QString::fromStdString(arquivo));
+        d.SpeedButton10->Click();
+        EXPECT_FALSE(Periodo().FieldByName("DATA_GERACAO_EFD").IsNull());
+        EXPECT_FALSE(Periodo().UpdatesPending());
+    });
+    EXPECT_TRUE(erros.empty()) << erros.front();
+    EXPECT_EQ(test::ReadFile(arquivo), "|0000|019|A\xE7\xE3o|\r\n");  // the authorities' code page
+    EXPECT_EQ(std::filesystem::status(arquivo).permissions(), std::filesystem::perms(0640));
+    EXPECT_EQ(Carimbo(1), "t|t");
+    EXPECT_EQ(Scalar("SELECT encode(arquivo_efd_fiscal, 'hex') FROM korvo_fis.apuracao_icms WHERE id_apuracao_icms = 1"),
+              "7c303030307c3031397c41e7e36f7c0d0a");
 }
 
 TEST_F(LancadorEFD, ContingencyAnsweredYesGoesOn)

@@ -5,6 +5,8 @@
 
 #include <QComboBox>
 
+#include <algorithm>
+
 using namespace korvo;
 
 namespace {
@@ -76,6 +78,33 @@ TEST_F(Periodos, ListShowsTheCompanyAndItsPrincipalPeriods)
     EXPECT_EQ(titulos, (std::vector<std::string>{"Código", "Versão EFD", "Data Inicial", "Data Final", "Data Fechamento",
                                                   "Usuário Fechamento"}));
     EXPECT_TRUE(erros.empty());
+}
+
+// Each title of the list sorts it by its column, ascending and then
+// descending, the list keeping its own periods (its query has an ORDER BY).
+TEST_F(Periodos, EveryTitleOfTheListSortsIt)
+{
+    Exec("UPDATE korvo_fis.apuracao_icms SET usuario_fechamento = 'ANA' WHERE id_apuracao_icms = 8000");
+    AbreLista();
+    TDBGrid& g = *lista->cxGrid1;
+    const auto colunas = g.Columns();
+    ASSERT_FALSE(colunas.empty());
+    for (int c = 0; c < static_cast<int>(colunas.size()); ++c) {
+        const std::string campo = colunas[static_cast<size_t>(c)].FieldName;
+        SCOPED_TRACE(campo);
+        for (const char* direcao : {"ASC", "DESC"}) {
+            g.SetSelectedIndex(c);  // the title clicked is the focused column
+            g.ClickTitle(c);
+            ASSERT_TRUE(erros.empty()) << erros.front();
+            TQuery& m = Periodo();
+            std::vector<std::string> ids;
+            for (m.First(); !m.Eof(); m.Next()) ids.push_back(m.FieldByName("ID_APURACAO_ICMS").AsString());
+            std::sort(ids.begin(), ids.end());
+            EXPECT_EQ(ids, (std::vector<std::string>{"1", "2", "8000"}));  // the list's own periods, no other
+            EXPECT_EQ(m.RecordCount(), 3);
+            EXPECT_TRUE(Ordenado(m, campo, std::string(direcao) == "ASC")) << direcao;
+        }
+    }
 }
 
 TEST_F(Periodos, ChoosingACompanyShowsItsPeriodsAndAGroupIsListedOnce)

@@ -93,15 +93,14 @@ TEST_F(ArquivoEFD, WrittenUnderATemporaryNameAndPutInPlaceOnlyWhenConfirmed)
 {
     LimpaClausulaIN(2);
     const std::string path = ::testing::TempDir() + "/efd_troca_" + DbName() + ".txt";
-    const std::string temporario = TArquivoEFD::NomeTemporario(path);
-    EXPECT_EQ(std::filesystem::path(temporario).parent_path(), std::filesystem::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << "anterior\r\n";
     TQuery r9900;
     r9900.SQL().SetText(TArquivoEFD::SqlRegistro9900());
     {
         TArquivoEFD arq;
         arq.Criar(path);
-        EXPECT_EQ(arq.CaminhoTemporario(), temporario);
+        const std::string temporario = arq.CaminhoTemporario();
+        EXPECT_EQ(std::filesystem::path(temporario).parent_path(), std::filesystem::path(path).parent_path());
         arq.AbrirBloco('B', false);
         arq.FecharBloco('B');
         arq.GravarBloco9(r9900);
@@ -112,10 +111,11 @@ TEST_F(ArquivoEFD, WrittenUnderATemporaryNameAndPutInPlaceOnlyWhenConfirmed)
         EXPECT_EQ(korvo::test::ReadFile(path), "anterior\r\n");
 
         arq.Criar(path);
+        EXPECT_NE(arq.CaminhoTemporario(), temporario);  // a new name for each run
         arq.AbrirBloco('B', false);
         EXPECT_TRUE(arq.Aberto());
     }  // dropped while writing: discarded as well
-    EXPECT_FALSE(std::filesystem::exists(temporario));
+    EXPECT_TRUE(korvo::test::SobrasAoLado(path).empty());
     EXPECT_EQ(korvo::test::ReadFile(path), "anterior\r\n");
 
     LimpaClausulaIN(2);
@@ -125,7 +125,7 @@ TEST_F(ArquivoEFD, WrittenUnderATemporaryNameAndPutInPlaceOnlyWhenConfirmed)
     arq.FecharBloco('B');
     arq.GravarBloco9(r9900);
     arq.Confirmar();
-    EXPECT_FALSE(std::filesystem::exists(temporario));
+    EXPECT_TRUE(korvo::test::SobrasAoLado(path).empty());
     EXPECT_TRUE(arq.CaminhoTemporario().empty());
     const std::string novo = korvo::test::ReadFile(path);
     EXPECT_EQ(novo.substr(0, 10), "|B001|1|\r\n");
@@ -135,19 +135,84 @@ TEST_F(ArquivoEFD, WrittenUnderATemporaryNameAndPutInPlaceOnlyWhenConfirmed)
     std::remove(path.c_str());
 }
 
-// Nothing is put in place when the target cannot be replaced; the temporary file goes.
-TEST_F(ArquivoEFD, ConfirmingOverAFolderFailsAndDiscards)
+// A target that is a folder is refused before anything is written.
+TEST_F(ArquivoEFD, AFolderAsTargetIsRefusedAtOnce)
 {
-    LimpaClausulaIN(2);
     const std::string path = ::testing::TempDir() + "/efd_pasta_" + DbName();
     std::filesystem::create_directories(path + "/dentro");
     TArquivoEFD arq;
-    arq.Criar(path);
-    arq.AbrirBloco('B', false);
-    arq.FecharBloco('B');
-    EXPECT_THROW(arq.Confirmar(), EInOutError);
-    arq.Fechar();
-    EXPECT_FALSE(std::filesystem::exists(TArquivoEFD::NomeTemporario(path)));
+    try {
+        arq.Criar(path);
+        FAIL() << "a folder was accepted";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(std::string(e.what()), "Não foi possível criar o arquivo " + path + ": o caminho é um diretório");
+    }
+    EXPECT_FALSE(arq.Aberto());
+    EXPECT_TRUE(korvo::test::SobrasAoLado(path).empty());
     EXPECT_TRUE(std::filesystem::is_directory(path + "/dentro"));
     std::filesystem::remove_all(path);
+}
+
+namespace {
+
+// A small file through the writer: a block without data and block 9.
+void Escreve(TArquivoEFD& arq, const std::string& path, char bloco)
+{
+    LimpaClausulaIN(2);
+    TQuery r9900;
+    r9900.SQL().SetText(TArquivoEFD::SqlRegistro9900());
+    arq.Criar(path);
+    arq.AbrirBloco(bloco, false);
+    arq.FecharBloco(bloco);
+    arq.GravarBloco9(r9900);
+}
+
+} // namespace
+
+// Two runs to one path: the second is refused while the first writes, and the
+// file that lands is the first run's whole.
+TEST_F(ArquivoEFD, ASecondRunToTheSamePathIsRefusedWhileTheFirstWrites)
+{
+    const std::string path = ::testing::TempDir() + "/efd_dois_" + DbName() + ".txt";
+    std::remove(path.c_str());
+    TArquivoEFD primeiro;
+    Escreve(primeiro, path, 'B');
+    TArquivoEFD segundo;
+    try {
+        segundo.Criar(path);
+        FAIL() << "the second run was not refused";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(std::string(e.what()), "O arquivo " + path +
+                                             " já está sendo gerado por outro processo. Aguarde o término e tente novamente.");
+    }
+    EXPECT_FALSE(segundo.Aberto());
+    primeiro.Confirmar();
+    EXPECT_EQ(korvo::test::ReadFile(path).substr(0, 10), "|B001|1|\r\n");
+    // Once the first is done the path is free again.
+    Escreve(segundo, path, 'G');
+    segundo.Confirmar();
+    EXPECT_EQ(korvo::test::ReadFile(path).substr(0, 10), "|G001|1|\r\n");
+    EXPECT_TRUE(korvo::test::SobrasAoLado(path).empty());
+    std::remove(path.c_str());
+}
+
+// A link planted where the file used to be written first leads nowhere: the
+// file it points to stays as it was.
+TEST_F(ArquivoEFD, ALinkPlantedAtATemporaryNameIsNeverFollowed)
+{
+    const std::string path = ::testing::TempDir() + "/efd_link_" + DbName() + ".txt";
+    const std::string vitima = ::testing::TempDir() + "/efd_vitima_" + DbName() + ".txt";
+    std::remove(path.c_str());
+    std::remove((path + ".tmp").c_str());
+    std::ofstream(vitima, std::ios::binary) << "outro arquivo do usuário\n";
+    std::filesystem::create_symlink(vitima, path + ".tmp");
+    TArquivoEFD arq;
+    Escreve(arq, path, 'B');
+    arq.Confirmar();
+    EXPECT_EQ(korvo::test::ReadFile(vitima), "outro arquivo do usuário\n");
+    EXPECT_EQ(korvo::test::ReadFile(path).substr(0, 10), "|B001|1|\r\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(path + ".tmp"));
+    std::remove((path + ".tmp").c_str());
+    std::remove(vitima.c_str());
+    std::remove(path.c_str());
 }

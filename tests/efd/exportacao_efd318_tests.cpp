@@ -567,7 +567,8 @@ TEST_F(ExportacaoEFD318, LoadReplacesTheStoredRowsAtOnceAndWaitsForAnotherLoadOf
     korvo::test::Exec(outra, "ROLLBACK");
     Exec("RESET lock_timeout");
     // The lock went with the load's transaction.
-    EXPECT_EQ(Scalar("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory'"), "0");
+    EXPECT_EQ(Scalar("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory'"
+                     " AND database = (SELECT oid FROM pg_database WHERE datname = current_database())"), "0");
     EXPECT_TRUE(erros.empty());
 }
 
@@ -695,7 +696,7 @@ TEST_F(ExportacaoEFD318, GenerateButtonRunsTheFileAndIsLockedAfterARunWithEdited
                                 "selecionado! ",
                                 "Erro ao tentar gerar o arquivo!"}));
         EXPECT_EQ(korvo::test::ReadFile(caminho), anterior);
-        EXPECT_FALSE(std::filesystem::exists(TArquivoEFD::NomeTemporario(caminho)));
+        EXPECT_TRUE(korvo::test::SobrasAoLado(caminho).empty());
         EXPECT_FALSE(w.ArquivoGerado);
         EXPECT_TRUE(w.B_Imprime->isEnabled());
     }
@@ -712,7 +713,7 @@ TEST_F(ExportacaoEFD318, GenerateButtonRunsTheFileAndIsLockedAfterARunWithEdited
         EXPECT_EQ(Textos(), std::vector<std::string>{"Erro ao tentar gerar o arquivo!"});
         EXPECT_EQ(erros, std::vector<std::string>{"bloco G indisponível"});
         EXPECT_EQ(korvo::test::ReadFile(caminho), anterior);
-        EXPECT_FALSE(std::filesystem::exists(TArquivoEFD::NomeTemporario(caminho)));
+        EXPECT_TRUE(korvo::test::SobrasAoLado(caminho).empty());
         EXPECT_FALSE(w.ArquivoGerado);
         // The next run of the same window completes and replaces the file.
         w.falhaBlocoG = false;

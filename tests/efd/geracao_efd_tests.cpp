@@ -210,7 +210,7 @@ TEST_F(GeracaoEFD, WithoutPeriodConfigurationAnEarlierFileStaysAndTheRunEndsSile
     EXPECT_THROW(g.Gerar(), EAbort);
     EXPECT_FALSE(g.Arquivo().Aberto());
     EXPECT_EQ(korvo::test::ReadFile(caminho), "|0000|anterior|\r\n");
-    EXPECT_FALSE(std::filesystem::exists(TArquivoEFD::NomeTemporario(caminho)));
+    EXPECT_TRUE(korvo::test::SobrasAoLado(caminho).empty());
     EXPECT_FALSE(g.ArquivoGerado);
     EXPECT_TRUE(g.passos.empty());  // neither the inventory nor any block ran
     const auto& shown = DialogService::Instance().Shown();
@@ -239,7 +239,7 @@ TEST_F(GeracaoEFD, AFailingBlockLeavesTheEarlierFileAsItWasAndRaisesAgain)
     }
     EXPECT_FALSE(g.Arquivo().Aberto());
     EXPECT_EQ(korvo::test::ReadFile(caminho), "|0000|anterior|\r\n");  // the blocks before D went with the run
-    EXPECT_FALSE(std::filesystem::exists(TArquivoEFD::NomeTemporario(caminho)));
+    EXPECT_TRUE(korvo::test::SobrasAoLado(caminho).empty());
     EXPECT_FALSE(g.ArquivoGerado);
     EXPECT_EQ(Textos(), (std::vector<std::string>{"Erro ao tentar gerar o arquivo!"}));
 
@@ -250,7 +250,7 @@ TEST_F(GeracaoEFD, AFailingBlockLeavesTheEarlierFileAsItWasAndRaisesAgain)
     k.falharNoBlocoD = true;
     EXPECT_THROW(k.Gerar(), EDatabaseError);
     EXPECT_FALSE(std::filesystem::exists(caminho));
-    EXPECT_FALSE(std::filesystem::exists(TArquivoEFD::NomeTemporario(caminho)));
+    EXPECT_TRUE(korvo::test::SobrasAoLado(caminho).empty());
 
     // A path that cannot be created goes the same way.
     GeradorDoTeste h(c);

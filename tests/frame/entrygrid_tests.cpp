@@ -168,6 +168,22 @@ TEST_F(EntryGridTest, TwoCriteriaMakeOneWhereAndTwoLines)
     EXPECT_EQ(list->MainTable.SQL().Lines().back(), "AND \"id\" IN (:filtro_3, :filtro_4, :filtro_5)");
 }
 
+// The run that tests the criteria reads no row, also when the last one is joined by "OU".
+TEST_F(EntryGridTest, TheTestOfTheCriteriaReadsNoRow)
+{
+    Exec("CREATE TABLE lidas (id integer)");
+    Exec("CREATE FUNCTION le(i integer) RETURNS integer VOLATILE LANGUAGE sql AS"
+         " 'INSERT INTO lidas VALUES (i) RETURNING i'");
+    list->MainTable.SQL().SetText("SELECT id, nome, data, le(id) AS lida FROM t");
+    list->Show();
+    Exec("DELETE FROM lidas");
+    Filter({{nullptr, "id", "IGUAL", "1", nullptr}, {"OU", "nome", "CONTENDO", "z", nullptr}});
+    EXPECT_EQ(Ids(), "1,4");
+    // Only the two rows the list shows were read.
+    EXPECT_EQ(Scalar("SELECT string_agg(id::text, ',' ORDER BY id) FROM lidas"), "1,4");
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
 TEST_F(EntryGridTest, RefusedCriteriaLeaveTheQueryAsItWas)
 {
     list->Show();

@@ -165,7 +165,10 @@ TEST_F(PesquisaTest, OldestDialogSearchesByParameterAndAlternatesTheOrder)
         EXPECT_EQ(d.Query.RecordCount(), 2);
         const TColumn col = d.DBGrid1->Columns()[0];
         OrdenaPorColuna(*d.DBGrid1, col);
-        EXPECT_EQ(d.Query.SQL().Text(), "SELECT codigo, nome FROM p  where upper(nome) LIKE :WordSearch order by \"codigo\" ASC /* ORDER ASC */");
+        EXPECT_EQ(d.Query.SQL().Text(), "SELECT korvo_ordem.* FROM ( /* Ordem por coluna */\n"
+                                        "SELECT codigo, nome FROM p WHERE upper(nome) LIKE :WordSearch\n"
+                                        ") korvo_ordem\n"
+                                        "ORDER BY \"codigo\" ASC /* ORDER ASC */");
         OrdenaPorColuna(*d.DBGrid1, col);
         EXPECT_NE(d.Query.SQL().Text().find("DESC /* ORDER DESC */"), std::string::npos);
         EXPECT_EQ(d.Query.FieldByName("codigo").AsInteger(), 2);
@@ -178,6 +181,34 @@ TEST_F(PesquisaTest, OldestDialogSearchesByParameterAndAlternatesTheOrder)
     TForm::QueueModalScript([&](TForm&) { d.B_Cancela->Click(); });
     EXPECT_TRUE(d.Open().IsNull());
     EXPECT_EQ(d.GetResults(2).AsString(), "Alfa Ltda");  // the last confirmed row stays
+}
+
+// Whatever the caller's query holds (its own ORDER BY and LIMIT, names with
+// "where" and "order"), a title click sorts the rows it gives.
+TEST_F(PesquisaTest, OldestDialogSortsAnyQuery)
+{
+    Exec("CREATE TABLE t_where (codigo_order integer, nome_where varchar(30))");
+    Exec("INSERT INTO t_where VALUES (1, 'c'), (2, 'a'), (3, 'b'), (4, 'd')");
+    TF_PesquisaGlobal d(nullptr);
+    d.Query.SQL().SetText("SELECT codigo_order, nome_where FROM t_where WHERE upper(nome_where) LIKE :WordSearch\n"
+                          " ORDER BY codigo_order LIMIT 3");
+    d.WordSearch = true;
+    TForm::QueueModalScript([&](TForm&) {
+        auto ordem = [&] {
+            std::string s;
+            for (d.Query.First(); !d.Query.Eof(); d.Query.Next()) s += d.Query.FieldByName("codigo_order").AsString();
+            return s;
+        };
+        EXPECT_EQ(ordem(), "123");
+        OrdenaPorColuna(*d.DBGrid1, d.DBGrid1->Columns()[1]);
+        EXPECT_EQ(ordem(), "231");  // the three rows of the query, by name
+        OrdenaPorColuna(*d.DBGrid1, d.DBGrid1->Columns()[1]);
+        EXPECT_EQ(ordem(), "132");
+        d.B_Cancela->Click();
+    });
+    d.Open();
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_TRUE(DialogService::Instance().Shown().empty());
 }
 
 TEST_F(PesquisaTest, MultipleSelectionReturnsTheTickedRows)
@@ -220,6 +251,28 @@ TEST_F(PesquisaTest, MultipleSelectionReturnsTheTickedRows)
 
     r.parametrosPesquisa.Sql = "SELECT nao_existe FROM p";
     EXPECT_FALSE(r.Open());  // a failure gives no list and no message
+
+    // No column to search by: the situation alone makes the condition.
+    r.parametrosPesquisa.Sql = "SELECT '0' AS sel, ativo FROM p";
+    r.parametrosPesquisa.utilizaMultiplasSelecao = true;
+    DialogService::Instance().Reset();
+    TForm::QueueModalScript([&](TForm&) {
+        EXPECT_EQ(r.ComboBox1->count(), 0);
+        EXPECT_EQ(r.Query.RecordCount(), 3);
+        r.chkInativos->click();  // both states: every row
+        EXPECT_EQ(r.Query.RecordCount(), 4);
+        // Its title sorts too: the inactive row first.
+        const auto& cols = r.cxGrid1->Columns();
+        for (int c = 0; c < static_cast<int>(cols.size()); ++c)
+            if (cols[static_cast<size_t>(c)].FieldName == "ativo") r.cxGrid1->ClickTitle(c);
+        EXPECT_EQ(r.Query.RecordCount(), 4);
+        r.Query.First();
+        EXPECT_EQ(r.Query.FieldByName("ativo").AsInteger(), 0);
+        r.B_Cancela->Click();
+    });
+    r.Open();
+    EXPECT_TRUE(DialogService::Instance().Shown().empty());
+    EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
 } // namespace

@@ -14,7 +14,12 @@
 #include <filesystem>
 #include <vector>
 
+#include <csignal>
+#include <cstring>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <fstream>
 #include <sstream>
@@ -285,4 +290,37 @@ TEST(ArquivoDestino, NeverWritesThroughALinkPlantedAtItsNames)
     EXPECT_EQ(korvo::test::ReadFile(vitima), "do usuario");
     EXPECT_FALSE(std::filesystem::is_symlink(alvo));
     EXPECT_EQ(korvo::test::ReadFile(alvo), "efd\r\n");
+}
+
+// A file-size limit of the process: the write that crosses it is reported as
+// an error of the file, the process goes on (a child process, whose limit
+// and signal settings are its own).
+TEST(ArquivoDestino, AFileSizeLimitIsAnErrorNotTheEndOfTheProcess)
+{
+    const std::string path = ::testing::TempDir() + "/limite_" + std::to_string(::getpid()) + ".txt";
+    std::remove(path.c_str());
+    std::fflush(nullptr);
+    const pid_t filho = ::fork();
+    ASSERT_GE(filho, 0);
+    if (filho == 0) {
+        std::signal(SIGXFSZ, SIG_DFL);  // as a fresh process has it
+        struct rlimit limite {1024, 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limite);
+        try {
+            korvo::TArquivoDestino d(path);
+            d.Texto().Write(std::string(8192, 'x'));
+            d.Fechar();
+        } catch (const korvo::EInOutError& e) {
+            // The reason of the size, from the write or from closing.
+            const bool tamanho = std::strstr(e.what(), "File too large") || std::strstr(e.what(), "excede o tamanho");
+            ::_exit(tamanho ? 0 : 2);
+        }
+        ::_exit(3);
+    }
+    int estado = 0;
+    ASSERT_EQ(::waitpid(filho, &estado, 0), filho);
+    ASSERT_FALSE(WIFSIGNALED(estado)) << "ended by signal " << WTERMSIG(estado);
+    EXPECT_EQ(WEXITSTATUS(estado), 0);
+    EXPECT_FALSE(std::filesystem::exists(path));  // nothing put in place
+    EXPECT_TRUE(korvo::test::SobrasAoLado(path).empty());
 }

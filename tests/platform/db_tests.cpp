@@ -20,7 +20,110 @@ TEST(SqlText, TranslatesNamedParameters)
     EXPECT_EQ(names[0], "1");
 }
 
+TEST(SqlText, EscapeStringsAndWrittenPlaceholdersKeepTheirMeaning)
+{
+    std::vector<std::string> names;
+    // A quote escaped with a backslash does not end an E'' literal: what follows stays inside it.
+    EXPECT_EQ(TranslateParams("select E'it\\'s :no', :sim, e'\\\\', :outro", names),
+              "select E'it\\'s :no', $1, e'\\\\', $2");
+    EXPECT_EQ(names, (std::vector<std::string>{"sim", "outro"}));
+    // Outside an E literal the backslash is an ordinary character.
+    EXPECT_EQ(TranslateParams("select 'a\\', :p", names), "select 'a\\', $1");
+    // A "$1" written in the text keeps its number; named ones come after it.
+    EXPECT_EQ(TranslateParams("select $1, :a, :a, $2x, :b", names), "select $1, $3, $3, $2x, $4");
+    EXPECT_EQ(names, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(TranslateParams("select '$7', :a", names), "select '$7', $1");
+}
+
+TEST(SqlText, TrailingClausesAtTheOuterLevelOnly)
+{
+    struct Caso { const char* sql; size_t order; size_t limit; } casos[] = {
+        {"select a from t order by a", 16, std::string::npos},
+        {"select a from t order by a limit 2", 16, 27},
+        {"select a, \"order by\" from t", std::string::npos, std::string::npos},
+        {"select where_x, ordered from t_where_order where 1 = 1", std::string::npos, std::string::npos},
+        {"select (select b from u order by b limit 1) from t", std::string::npos, std::string::npos},
+        {"select string_agg(a, ',' order by a) from t", std::string::npos, std::string::npos},
+        {"select 'order by' from t -- order by x\n", std::string::npos, std::string::npos},
+        {"select a from t for update", std::string::npos, 16},
+        {"select a from t order by a union all select b from u", std::string::npos, std::string::npos},
+        {"select a from t union select b from u order by 1 offset 1", 38, 49},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.sql);
+        TrailingClauses t = FindTrailingClauses(c.sql);
+        EXPECT_EQ(t.orderBy, c.order);
+        EXPECT_EQ(t.limit, c.limit);
+    }
+}
+
 class QueryTest : public PgTest {};
+
+TEST_F(QueryTest, TextWithANulIsRefusedNotCut)
+{
+    Exec("CREATE TABLE t (nome text)");
+    TQuery q;
+    q.SQL().SetText("INSERT INTO t VALUES (:nome)");
+    q.ParamByName("nome").SetString(std::string("antes\0depois", 12));
+    try {
+        q.ExecSQL();
+        FAIL() << "a text with a NUL was accepted";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(std::string(e.what()), "Parameter 'nome' holds a NUL character, which a text cannot carry");
+    }
+    EXPECT_EQ(test::Scalar(Conn(), "SELECT count(*) FROM t"), "0");
+    // Bytes carry a NUL whole.
+    q.SQL().SetText("SELECT length(CAST(:b AS bytea)) AS n");
+    q.ParamByName("b").SetBlob(Bytes{'a', 0, 'b'});
+    q.Open();
+    EXPECT_EQ(q.FieldByName("n").AsInteger(), 3);
+}
+
+TEST_F(QueryTest, SortingByATitleWorksOnAnyQuery)
+{
+    Exec("CREATE TABLE t_where_order (id integer, ordered text, where_x integer)");
+    Exec("INSERT INTO t_where_order VALUES (1, 'c', 30), (2, 'a', 10), (3, 'b', 20), (4, 'd', 5)");
+    const std::string kW = kClausulaWhere, kO = kClausulaOrderBy;
+    struct Caso {
+        const char* nome;
+        std::vector<std::string> sql;
+        std::string esperado;  // ids in the order the rows come
+    } casos[] = {
+        // An ORDER BY of the query's own between the markers gives way to the title's.
+        {"own order", {"SELECT id, ordered, where_x FROM t_where_order", "WHERE id > 0", kW, " ORDER BY id DESC", kO},
+         "2,3,1,4"},
+        // A row limit: the rows the query gives are sorted, not others.
+        {"limit", {"SELECT id, ordered, where_x FROM t_where_order ORDER BY id LIMIT 2", kW, kO}, "2,1"},
+        // Names holding "where" and "order", no markers at all.
+        {"names", {"SELECT id, ordered, where_x FROM t_where_order WHERE where_x > 5"}, "2,3,1"},
+        // A marker only on the first line.
+        {"first line", {kO + " SELECT id, ordered FROM t_where_order ORDER BY id"}, "2,3,1,4"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TQuery q;
+        q.SQL().Assign(c.sql);
+        for (int vez = 0; vez < 2; ++vez) {  // a second click replaces the first sort
+            ReplaceOrderBy(q.SQL(), "ORDER BY " + QuoteName("ordered"), vez == 1);
+            q.Open();
+            std::string ids;
+            for (q.First(); !q.Eof(); q.Next()) ids += (ids.empty() ? "" : ",") + q.FieldByName("id").AsString();
+            EXPECT_EQ(ids, c.esperado) << q.SQL().Text();
+            q.Close();
+        }
+    }
+    // Sorting outside: twice by the same column, descending the second time, one wrapper.
+    TQuery q;
+    q.SQL().SetText("SELECT id, ordered FROM t_where_order ORDER BY id LIMIT 3");
+    SortOutside(q.SQL(), "ORDER BY \"ordered\" ASC");
+    EXPECT_EQ(OuterOrder(q.SQL()), "ORDER BY \"ordered\" ASC");
+    SortOutside(q.SQL(), "ORDER BY \"ordered\" DESC");
+    EXPECT_EQ(q.SQL().Count(), 4);
+    q.Open();
+    std::string ids;
+    for (q.First(); !q.Eof(); q.Next()) ids += (ids.empty() ? "" : ",") + q.FieldByName("id").AsString();
+    EXPECT_EQ(ids, "1,3,2");
+}
 
 TEST_F(QueryTest, BindsByTypeAndReadsFields)
 {

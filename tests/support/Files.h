@@ -2,9 +2,11 @@
 #include <QProcess>
 #include <QString>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace korvo::test {
 
@@ -15,6 +17,21 @@ inline std::string ReadFile(const std::string& path)
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
+}
+
+// What a file writer left beside a target: its temporary and reserve files.
+inline std::vector<std::string> SobrasAoLado(const std::string& path)
+{
+    std::vector<std::string> r;
+    const std::filesystem::path alvo(path);
+    const std::string prefixo = "." + alvo.filename().string() + ".";
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(alvo.parent_path(), ec)) {
+        const std::string n = e.path().filename().string();
+        const bool sobra = n.size() > 4 && (n.ends_with(".tmp") || n.ends_with(".bak"));
+        if (n.rfind(prefixo, 0) == 0 && sobra) r.push_back(e.path().string());
+    }
+    return r;
 }
 
 // The text of a PDF file, through pdftotext.
