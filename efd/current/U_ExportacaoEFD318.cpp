@@ -69,7 +69,7 @@ TF_ExportacaoEFD318::TF_ExportacaoEFD318(QWidget* AOwner, int CodigoEmpresa, int
     : TF_Print_Form5(AOwner, nomeJanela), TGeradorEFD(catalogo)
 {
     vconta_contabil = Variant();
-    SetCaption("Escrituração Fiscal Digital - V. 3.1.6");
+    SetCaption(Leiaute().Legenda);
     B_Imprime->setText(QString::fromUtf8("&Gerar Arquivo"));
     B_Imprime->setToolTip(QString::fromUtf8("Gerar arquivo"));
     CriaOpcoes();

@@ -34,21 +34,26 @@ std::vector<std::string> TCatalogoEFD::Nomes() const
     return nomes;
 }
 
-const TCatalogoEFD& CatalogoEFD019()
+const TCatalogoEFD& CatalogoEFD(const std::string& codigoLeiaute, bool etapas)
 {
-    static const TCatalogoEFD catalogo = [] {
-        TCatalogoEFD c;
-        DefinirConsultasGeracao(c);
-        DefinirConsultasBloco0(c);
-        DefinirConsultasBlocoC(c);
-        DefinirConsultasBlocoD(c);
-        DefinirConsultasBlocoE(c);
-        DefinirConsultasBlocosBGH1(c);
-        DefinirConsultasBlocoK(c);
-        return c;
-    }();
-    return catalogo;
+    // Built on first use, on the user-interface thread, and kept for the program's life.
+    static std::map<std::pair<std::string, bool>, std::unique_ptr<TCatalogoEFD>> catalogos;
+    auto& c = catalogos[{codigoLeiaute, etapas}];
+    if (!c) {
+        auto novo = std::make_unique<TCatalogoEFD>(LinhaLeiauteEFD(codigoLeiaute), etapas);
+        DefinirConsultasGeracao(*novo);
+        DefinirConsultasBloco0(*novo);
+        DefinirConsultasBlocoC(*novo);
+        DefinirConsultasBlocoD(*novo);
+        DefinirConsultasBlocoE(*novo);
+        DefinirConsultasBlocosBGH1(*novo);
+        DefinirConsultasBlocoK(*novo);
+        c = std::move(novo);
+    }
+    return *c;
 }
+
+const TCatalogoEFD& CatalogoEFD019() { return CatalogoEFD("019"); }
 
 void TCatalogoEFD::Remover(const std::string& nome) { consultas_.erase(UpperCaseAscii(nome)); }
 

@@ -2,6 +2,7 @@
 #include "core/DateTime.h"
 #include "core/Variant.h"
 #include "efd/current/U_ArquivoEFD.h"
+#include "efd/current/U_LeiauteEFD.h"
 
 #include <functional>
 #include <map>
@@ -42,11 +43,17 @@ struct TOpcoesEFD {
 
 // The record queries of one layout by name ("Q_Registro0000", ...): their
 // SQL text, and an event that runs each time the query is about to open.
-// A later layout copies the catalogue of the one it derives from and
-// replaces only the queries that differ.
+// Each block's definitions read the layout's row where a query differs
+// between layouts, and whether the codes of block 0 are read from the
+// staging table of the staged generator instead of the scratch-table keys.
 class TCatalogoEFD {
 public:
     using AntesDeAbrir = std::function<void(TQuery& query, class TGeradorEFD& gerador)>;
+
+    explicit TCatalogoEFD(const TLeiauteEFD& leiaute = LinhaLeiauteEFD("019"), bool etapas = false)
+        : leiaute_(&leiaute), etapas_(etapas) {}
+    const TLeiauteEFD& Leiaute() const { return *leiaute_; }
+    bool Etapas() const { return etapas_; }
 
     void Definir(const std::string& nome, std::string sql, AntesDeAbrir antes = {});
     bool Contem(const std::string& nome) const;
@@ -59,9 +66,14 @@ public:
 private:
     struct Consulta { std::string sql; AntesDeAbrir antes; };
     std::map<std::string, Consulta> consultas_;  // names in capitals
+    const TLeiauteEFD* leiaute_;
+    bool etapas_;
 };
 
-// The record queries of layout code "019", built once.
+// The record queries of a layout code, built once; std::logic_error for a
+// code without a layout row.
+const TCatalogoEFD& CatalogoEFD(const std::string& codigoLeiaute, bool etapas = false);
+// The record queries of layout code "019".
 const TCatalogoEFD& CatalogoEFD019();
 
 // One function per block fills the catalogue with that block's queries.
@@ -72,9 +84,6 @@ void DefinirConsultasBlocoE(TCatalogoEFD& c);
 void DefinirConsultasBlocosBGH1(TCatalogoEFD& c);
 void DefinirConsultasBlocoK(TCatalogoEFD& c);
 void DefinirConsultasGeracao(TCatalogoEFD& c);  // the run's own queries (keys, checks, inconsistencies)
-// The K292 offal of one joint item, by :codigo_produto and :peso_produzido,
-// for a layout that reads it per K291 row.
-std::string SqlRegistroK292_MiudosDoItem();
 
 // The kinds of code that block 0 must list because a record refers to them.
 enum class TCodigoEFD { Participante, Produto, Material, Unidade };
@@ -97,6 +106,7 @@ public:
     TQuery& Q(const std::string& nome);
     TArquivoEFD& Arquivo() { return arquivo_; }
     const TCatalogoEFD& Catalogo() const { return catalogo_; }
+    const TLeiauteEFD& Leiaute() const { return catalogo_.Leiaute(); }
 
     // The whole generation: keys, blocks 0 to 9, the file closed and put in place.
     virtual void Gerar();
@@ -139,13 +149,10 @@ public:
     // Where the passes above put each code: scratch-table keys 13, 10, 6 and 11.
     virtual void RegistrarCodigo(TCodigoEFD tipo, const Variant& valor);
 
-    // Steps where the generators of other layouts differ.
-    virtual void RegistrarEmpresasDoArquivo();                       // key 20, the file's companies
-    virtual bool ProducaoNoBlocoK(int blocoKCompleto) const;         // whether K220 to K302 are written
-    virtual void RegistrarItemConjunto(const std::string& item, double quantidade);  // key 92, per K291 row
-    // Whether the offal of joint production (K292) is read per K291 row, by
-    // its item and finished quantity, instead of once over key 92.
-    virtual bool MiudosConjuntoPorItem() const;
+    // Steps whose choices the layout's row gives.
+    void RegistrarEmpresasDoArquivo();                       // key 20, the file's companies
+    bool ProducaoNoBlocoK(int blocoKCompleto) const;         // whether K220 to K302 are written
+    void RegistrarItemConjunto(const std::string& item, double quantidade);  // key 92, per K291 row
     virtual void RegistrarCodigosE113();        // participants and items of E113, from their own documents
 
     // Asks the server to rebuild the period's production tables that block K reads.

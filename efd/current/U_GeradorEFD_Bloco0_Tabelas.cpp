@@ -6,7 +6,7 @@
 
 namespace korvo {
 
-std::string SqlFontesDipam(const std::string& unidade);
+std::string SqlFontesDipam(const std::string& unidade, const TLeiauteEFD& l);
 
 namespace {
 
@@ -309,7 +309,7 @@ void DefinirConsultasBloco0Tabelas(TCatalogoEFD& c)
     c.Definir("Q_Registro0190", kRegistro0190);
     // Between the item sources, the items of the period's 1400 lines under their DIPAM code.
     c.Definir("Q_Registro0200", std::string(kRegistro0200Inicio) + " UNION SELECT d.codigo_material, d.cod_item, d.descricao,"
-              " d.unid_item, d.ncm, d.aliquota, d.cest FROM (" + SqlFontesDipam("''") + ") d WHERE d.cod_item IS NOT NULL" +
+              " d.unid_item, d.ncm, d.aliquota, d.cest FROM (" + SqlFontesDipam("''", c.Leiaute()) + ") d WHERE d.cod_item IS NOT NULL" +
                   kRegistro0200Fim);
     c.Definir("Q_Registro0205", kRegistro0205);
     c.Definir("Q_Registro0220", kRegistro0220);

@@ -22,23 +22,16 @@ void Periodo(TQuery& q, const TEntradaEFD& e)
     q.Open();
 }
 
-// The documents whose models have titles and imports (01), and volumes (01 and 04).
-const char* const kModelo01 = "btrim(nf.modelo) = '01'";
-const char* const kModelos01e04 = "btrim(nf.modelo) IN ('01', '04')";
-// The documents whose information line (C110) brings referenced documents (C113).
-const char* const kComObservacao = "NULLIF(nf.observacoes, '') IS NOT NULL";
-
 } // namespace
 
 void TGeradorEFD::RegistrarCodigosC160()
 {
     TQuery& c100 = Q("Q_RegistroC100");
     c100.UniDirectional = true;  // a month's documents are streamed, never held whole
-    TFilhoDoMes c160(Catalogo(), "Q_RegistroC160", "ID_NOTA_FISCAL", kModelos01e04);
+    TFilhoDoMes c160(Catalogo(), "Q_RegistroC160");
     // The referenced documents of C113 may be of other months and other
     // participants than the period's documents: their entities are listed too.
-    TFilhoDoMes c110(Catalogo(), "Q_RegistroC110", "ID_NOTA_FISCAL", kComObservacao),
-        c113(Catalogo(), "Q_RegistroC113", "ID_NOTA_FISCAL", kComObservacao);
+    TFilhoDoMes c110(Catalogo(), "Q_RegistroC110"), c113(Catalogo(), "Q_RegistroC113");
     // Read in a transaction of its own; the participants go to key 13 once it is done.
     TLeituraEmTransacao leitura;
     {
@@ -97,26 +90,16 @@ void TGeradorEFD::BlocoC()
         // The children of every document come from one stream each for the
         // month; those that hang on a child row (C141, C172, C191, C197) keep
         // their own query per parent row.
-        auto mes = [&](const char* nome, const char* parametro, const char* condicao = "") {
-            auto f = std::make_unique<TFilhoDoMes>(Catalogo(), nome, parametro, condicao);
+        auto mes = [&](const char* nome) {
+            auto f = std::make_unique<TFilhoDoMes>(Catalogo(), nome);
             f->Abrir(Entrada.DataInicial, Entrada.DataFinal);
             return f;
         };
-        // Streams of records that the writer asks only for some documents
-        // read only those (the conditions follow the C100 columns it tests).
-        const char* const comObservacao = kComObservacao;
-        auto c101 = mes("Q_RegistroC101", "id_nota_fiscal"),
-             c110 = mes("Q_RegistroC110", "ID_NOTA_FISCAL", comObservacao),
-             c113 = mes("Q_RegistroC113", "ID_NOTA_FISCAL", comObservacao),
-             c114 = mes("Q_RegistroC114", "ID_NOTA_FISCAL", comObservacao),
-             c115 = mes("Q_RegistroC115", "ID_NOTA_FISCAL", comObservacao),
-             c116 = mes("Q_RegistroC116", "id_nota_fiscal", comObservacao),
-             c120 = mes("Q_RegistroC120", "ID_NOTA_FISCAL", kModelo01),
-             c130 = mes("Q_RegistroC130", "id_nota_fiscal"),
-             c140 = mes("Q_RegistroC140", "id_nota_fiscal", kModelo01),
-             c160 = mes("Q_RegistroC160", "ID_NOTA_FISCAL", kModelos01e04),
-             c170 = mes("Q_RegistroC170", "ID_NOTA_FISCAL"), c190 = mes("Q_RegistroC190", "id_nota_fiscal"),
-             c195 = mes("Q_RegistroC195", "ID_NOTA_FISCAL");
+        auto c101 = mes("Q_RegistroC101"), c110 = mes("Q_RegistroC110"), c113 = mes("Q_RegistroC113"),
+             c114 = mes("Q_RegistroC114"), c115 = mes("Q_RegistroC115"), c116 = mes("Q_RegistroC116"),
+             c120 = mes("Q_RegistroC120"), c130 = mes("Q_RegistroC130"), c140 = mes("Q_RegistroC140"),
+             c160 = mes("Q_RegistroC160"), c170 = mes("Q_RegistroC170"), c190 = mes("Q_RegistroC190"),
+             c195 = mes("Q_RegistroC195");
         TQuery &c141 = Q("Q_RegistroC141"), &c172 = Q("Q_RegistroC172"), &c191 = Q("Q_RegistroC191"),
                &c197 = Q("Q_RegistroC197");
         semJit.reset();

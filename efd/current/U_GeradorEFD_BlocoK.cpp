@@ -153,7 +153,7 @@ TQuery& AbrirK292(TGeradorEFD& g, const std::string& nome, TQuery& k290, TQuery*
 void ConsumosK292(TGeradorEFD& g, TQuery& k290, const std::function<void(TQuery&)>& usar)
 {
     for (const char* c : kConsumosK292) usar(AbrirK292(g, c, k290));
-    if (!g.MiudosConjuntoPorItem()) {
+    if (!g.Leiaute().MiudosConjuntoPorItem) {
         usar(AbrirK292(g, "Q_RegistroK292_MIUDOS", k290));
         return;
     }
@@ -212,13 +212,15 @@ void TGeradorEFD::gera_filhos_blocoK()
     q.Open();
 }
 
-bool TGeradorEFD::ProducaoNoBlocoK(int blocoKCompleto) const { return blocoKCompleto == 0 || blocoKCompleto == 2; }
-
-bool TGeradorEFD::MiudosConjuntoPorItem() const { return false; }
+bool TGeradorEFD::ProducaoNoBlocoK(int blocoKCompleto) const
+{
+    return blocoKCompleto == 0 || (blocoKCompleto == 2 && Leiaute().ProducaoComBlocoKParcial);
+}
 
 void TGeradorEFD::RegistrarItemConjunto(const std::string& item, double quantidade)
 {
-    IncluirClausulaIN(92, item, quantidade);
+    if (Leiaute().ItemConjuntoComPeso) IncluirClausulaIN(92, item, quantidade);
+    else InsereClausulaIN(92, Variant(item));
 }
 
 void TGeradorEFD::RegistrarCodigosBlocoK()

@@ -180,6 +180,32 @@ std::string SqlK230()
            " ORDER BY COD_DOC_OP, DT_INICIO, COD_ITEM";
 }
 
+// K230 groups less the leftover lots of the period's own orders, per item and
+// day of programming: a group gives up the leftover of its item on its own start date.
+std::string SqlK230ComSobras(const std::string& k230)
+{
+    const std::string ini = "date_trunc('day', CAST(:data_inicial AS timestamp))";
+    const std::string fim = "date_trunc('day', CAST(:data_final AS timestamp)) + INTERVAL '1 day'";
+    const std::string sobras =
+        "SELECT lt.codigo_produto cod_item, date_trunc('day', t.data_programacao) dia, SUM(lt.quantidade) sobra "
+        "FROM korvo_pcp.tabela_pcp t "
+        "JOIN korvo_fis.apuracao_icms a ON a.id_apuracao_icms = t.id_apuracao_icms AND a.data_inicial = " + ini + " "
+        "JOIN korvo_pcp.linha_producao l ON l.id_linha_producao = t.id_linha_producao "
+        "JOIN korvo_pcp.lote_entrada lt ON lt.id_ordem_producao = t.id_ordem_producao AND lt.especie = 'SOB' "
+        "AND lt.data_producao < " + fim + " "
+        "WHERE " + efd::EmpresasDoArquivo("t.codigo_empresa") + " AND COALESCE(t.producao_conjunta, 0) = 0 "
+        "AND COALESCE(t.operacao, ' ') <> 'C' AND l.tipo_processo <> 'B' "
+        "AND t.data_programacao >= " + ini + " AND t.data_programacao < " + fim + " "
+        "GROUP BY lt.codigo_produto, date_trunc('day', t.data_programacao)";
+    const std::string qtd = "k.qtde - COALESCE(s.sobra, 0)";
+    // The group stays when its item has leftovers only on other days.
+    return "SELECT k.reg, k.dt_ini_op, k.dt_fin_op, k.cod_doc_op, k.cod_item, " + efd::Quantidade(qtd) +
+           " QTD_ENC, k.tipo_processo, k.qtde, COALESCE(s.sobra, 0) QTDE_SOBRA, k.agrupamento, k.dt_inicio, "
+           "k.dt_final, " + qtd + " QTDE_ENC FROM (" + k230 + ") k "
+           "LEFT JOIN (" + sobras + ") s ON s.cod_item = k.cod_item AND s.dia = date_trunc('day', k.dt_inicio) "
+           "ORDER BY k.cod_doc_op, k.dt_inicio, k.cod_item";
+}
+
 std::string SqlK290()
 {
     return "SELECT 'K290' REG, " + Datas() + ", " + kCodDoc + " COD_DOC_OP, x.agrupamento AGRUPAMENTO, " +
@@ -196,7 +222,7 @@ std::string SqlK291()
 }
 
 // Materials withdrawn within two dates for the orders that a condition picks.
-std::string Requisicoes(const char* reg, bool comData, const std::string& ordens)
+std::string Requisicoes(const char* reg, bool comData, const std::string& ordens, bool semReprocessamento = false)
 {
     const std::string dia = "date_trunc('day', r.data_requisicao)";
     return std::string("SELECT '") + reg + "' REG, " + (comData ? efd::Data(dia) + " DT_SAIDA, " : std::string()) +
@@ -209,7 +235,8 @@ std::string Requisicoes(const char* reg, bool comData, const std::string& ordens
            "JOIN korvo_mat.item_requisicao ir ON ir.id_requisicao = r.id_requisicao "
            "JOIN korvo_mat.material m ON m.codigo_material = ir.codigo_material "
            "JOIN korvo_mat.almoxarifado a ON a.codigo_almoxarifado = r.codigo_almoxarifado "
-           "JOIN korvo_pcp.ordem_producao o ON o.id_ordem_producao = r.id_ordem_producao "
+           "JOIN korvo_pcp.ordem_producao o ON o.id_ordem_producao = r.id_ordem_producao " +
+           (semReprocessamento ? "AND COALESCE(o.operacao, ' ') <> 'R' " : "") +
            "WHERE " + ordens + " AND " + efd::EmpresasDoArquivo("a.codigo_empresa") +
            " AND r.data_requisicao >= " + kIni + " AND r.data_requisicao < " + kFim + " + INTERVAL '1 day' "
            "AND m.tipo_item_efd IN " + kTiposInsumo + " "
@@ -242,7 +269,7 @@ std::string ItensDoConsumo(TConsumo tipo, const char* coluna)
 
 // Deboning: the raw cuts weighed into the item's group within the dates,
 // leftover lots left out; an order's produced weight spread over them.
-std::string SqlDesossa(TConsumo tipo)
+std::string SqlDesossa(TConsumo tipo, bool soPositivos = false)
 {
     const std::string qtd = tipo == TConsumo::K292
                                 ? "SUM(d.peso)"
@@ -251,7 +278,8 @@ std::string SqlDesossa(TConsumo tipo)
                                "d.codigo_produto_materia_prima", qtd) +
            " FROM korvo_pec.pesagem_desossa d "
            "JOIN korvo_pcp.linha_producao l ON l.id_linha_producao = d.id_linha_producao "
-           "WHERE " + ItensDoConsumo(tipo, "d.codigo_produto_grupo") + " AND COALESCE(d.lote_sobra, 0) = 0 "
+           "WHERE " + ItensDoConsumo(tipo, "d.codigo_produto_grupo") + " AND COALESCE(d.lote_sobra, 0) = 0 " +
+           (soPositivos ? "AND d.peso > 0 " : "") +
            "AND d.codigo_produto_materia_prima <> d.codigo_produto_grupo AND " +
            efd::EmpresasDoArquivo("l.codigo_empresa") + " AND d.data_pesagem >= " + kIni + " AND d.data_pesagem < " +
            kFim + " + INTERVAL '1 day' GROUP BY d.codigo_produto_materia_prima ORDER BY 2";
@@ -259,14 +287,14 @@ std::string SqlDesossa(TConsumo tipo)
 
 // Hanging quarters produced within the dates by the file's companies' lines,
 // per carcass species.
-std::string SqlTendal(TConsumo tipo)
+std::string SqlTendal(TConsumo tipo, bool soPositivos = false)
 {
     return "SELECT " + Consumo(tipo, "date_trunc('day', MAX(q.data_producao))", "q.codigo_produto_especie", "SUM(q.peso)") +
            " FROM korvo_pcp.quarteio q "
            "JOIN korvo_pcp.linha_producao l ON l.id_linha_producao = q.id_linha_producao "
            "WHERE " + ItensDoConsumo(tipo, "q.codigo_produto") + " AND " + efd::EmpresasDoArquivo("l.codigo_empresa") +
            " AND q.data_producao >= " + kIni + " AND q.data_producao < " + kFim + " + INTERVAL '1 day' "
-           "GROUP BY q.codigo_produto_especie ORDER BY 2";
+           "GROUP BY q.codigo_produto_especie " + (soPositivos ? "HAVING SUM(q.peso) > 0 " : "") + "ORDER BY 2";
 }
 
 // Offal: each raw material of the produced item's yield group (the main
@@ -276,7 +304,7 @@ std::string SqlTendal(TConsumo tipo)
 // produced lots and the carcasses of its species). K235 takes the order's
 // item and weight, K292 every joint item of key 92 with its finished quantity
 // or, per item, one item and its quantity as K235 does.
-std::string SqlMiudos(TConsumo tipo, bool doItem)
+std::string SqlMiudos(TConsumo tipo, bool doItem, bool soPositivos = false)
 {
     const bool conjunta = tipo == TConsumo::K292;
     auto entre = [](const std::string& coluna) {
@@ -324,7 +352,8 @@ std::string SqlMiudos(TConsumo tipo, bool doItem)
            "LEFT JOIN korvo_ven.produto rp ON rp.codigo_produto = (SELECT MIN(pp.codigo_produto) FROM korvo_ven.produto pp "
            "WHERE pp.codigo_material = m.codigo_material AND pp.principal = 1) "
            "WHERE x.carcacas > 0 AND x.rendimento > 0 "
-           "GROUP BY m.codigo_material, m.unidade_medida, rp.codigo_produto ORDER BY " +
+           "GROUP BY m.codigo_material, m.unidade_medida, rp.codigo_produto " +
+           (soPositivos ? "HAVING SUM(x.carcacas * x.peso / x.rendimento) > 0 " : "") + "ORDER BY " +
            (conjunta ? std::string("2") : dia + ", 3");
 }
 
@@ -378,10 +407,11 @@ std::string Encerradas(bool conjunta, const std::string& colunas, const std::str
 
 } // namespace
 
-std::string SqlRegistroK292_MiudosDoItem() { return SqlMiudos(TConsumo::K292, true); }
-
 void DefinirConsultasBlocoK_Registros(TCatalogoEFD& c)
 {
+    const TLeiauteEFD& l = c.Leiaute();
+    // Before "019" consumption keeps only positive weights and quantities, and no reprocessing orders' inputs.
+    const bool soPositivos = !l.Desde("019");
     c.Definir("Q_RegistroK001", "SELECT 'K001' REG, CASE WHEN CAST(:tem_movimento AS integer) = 1 THEN '0' ELSE '1' END IND_MOV");
     c.Definir("Q_RegistroK010", "SELECT 'K010' REG, CASE COALESCE(a.bloco_k_completo, 0) WHEN 0 THEN '1' WHEN 2 THEN '0' "
                                 "ELSE '2' END IND_TP_LEIAUTE FROM korvo_fis.apuracao_icms a "
@@ -411,16 +441,18 @@ void DefinirConsultasBlocoK_Registros(TCatalogoEFD& c)
                   ") x GROUP BY x.cod_item, x.ind_est, x.id_entidade, x.codigo_entidade, x.codigo_material, x.unidade_medida, x.tipo_material "
                   "HAVING SUM(x.peso) > 0 ORDER BY 3, 5, 6");
     c.Definir("Q_RegistroK220", SqlK220());
-    c.Definir("Q_RegistroK230", SqlK230());
-    c.Definir("Q_RegistroK235_Insumos", Requisicoes("K235", true, "o.codigo_produto = CAST(:codigo_produto AS varchar)"));
-    c.Definir("Q_RegistroK235_DESOSSA", SqlDesossa(TConsumo::K235));
-    c.Definir("Q_RegistroK235_TENDAL", SqlTendal(TConsumo::K235));
-    c.Definir("Q_RegistroK265_DESOSSA", SqlDesossa(TConsumo::K265));
-    c.Definir("Q_RegistroK265_TENDAL", SqlTendal(TConsumo::K265));
+    c.Definir("Q_RegistroK230", l.Desde("019") ? SqlK230() : SqlK230ComSobras(SqlK230()));
+    c.Definir("Q_RegistroK235_Insumos",
+              Requisicoes("K235", true, "o.codigo_produto = CAST(:codigo_produto AS varchar)", soPositivos));
+    c.Definir("Q_RegistroK235_DESOSSA", SqlDesossa(TConsumo::K235, soPositivos));
+    c.Definir("Q_RegistroK235_TENDAL", SqlTendal(TConsumo::K235, soPositivos));
+    c.Definir("Q_RegistroK265_DESOSSA", SqlDesossa(TConsumo::K265, soPositivos));
+    c.Definir("Q_RegistroK265_TENDAL", SqlTendal(TConsumo::K265, soPositivos));
     c.Definir("Q_RegistroK292_DESOSSA", SqlDesossa(TConsumo::K292));
     c.Definir("Q_RegistroK292_TENDAL", SqlTendal(TConsumo::K292));
-    c.Definir("Q_RegistroK235_MIUDOS", SqlMiudos(TConsumo::K235, true));
-    c.Definir("Q_RegistroK292_MIUDOS", SqlMiudos(TConsumo::K292, false));
+    c.Definir("Q_RegistroK235_MIUDOS", SqlMiudos(TConsumo::K235, true, soPositivos));
+    // The offal of joint production: over key 92 once, or per K291 item with its finished quantity.
+    c.Definir("Q_RegistroK292_MIUDOS", SqlMiudos(TConsumo::K292, l.MiudosConjuntoPorItem));
     c.Definir("Q_RegistroK255", Retornos("K255", false));
     c.Definir("Q_RegistroK260", SqlK260());
     c.Definir("Q_RegistroK265_Insumos",

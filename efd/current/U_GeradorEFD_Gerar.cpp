@@ -13,6 +13,22 @@ namespace korvo {
 
 namespace {
 
+// The companies of one file, by the layout's rule, from :codigo_empresa.
+std::string SqlEmpresasDoArquivo(const TLeiauteEFD& l)
+{
+    const std::string de = "SELECT E2.CODIGO_EMPRESA FROM KORVO_FIS.EMPRESA E1, KORVO_FIS.EMPRESA E2 "
+                           "WHERE E1.CODIGO_EMPRESA = :codigo_empresa AND (E2.CODIGO_EMPRESA = E1.CODIGO_EMPRESA";
+    switch (l.Empresas) {
+    case TEmpresasEFD::CnpjEInscricao:
+        return de + " OR (E2.CGC = E1.CGC AND E2.INSCRICAO_ESTADUAL = E1.INSCRICAO_ESTADUAL))";
+    case TEmpresasEFD::CnpjEInscricaoAparados:
+        return de + " OR (TRIM(E2.CGC) = TRIM(E1.CGC) AND TRIM(E2.INSCRICAO_ESTADUAL) = TRIM(E1.INSCRICAO_ESTADUAL)))";
+    case TEmpresasEFD::Cnpj: return de + " OR TRIM(E2.CGC) = TRIM(E1.CGC))";
+    case TEmpresasEFD::Empresa: return de + ")";
+    }
+    return de + ")";
+}
+
 // Companies of key 20, the file's establishments.
 const char* const kEmpresasChave20 = "(SELECT NUMERO FROM KORVO.CLAUSULA_IN WHERE CHAVE = 20)";
 
@@ -46,7 +62,7 @@ const std::string kCuponsDoPeriodo =
     "AND CU.DATA_EMISSAO <= CAST(:data_final AS TIMESTAMP) + INTERVAL '0.99999 day' "
     "AND (CU.SITUACAO = 'A' OR (CU.SITUACAO = 'D' AND COALESCE(CU.TIPO_EMISSAO_NFCE, 1) <> 1))";
 
-std::string SqlInscricao()
+std::string SqlInscricao(const TLeiauteEFD& l)
 {
     const std::string lista =
         // Participants whose state registration failed the check.
@@ -89,17 +105,22 @@ std::string SqlInscricao()
         " UNION ALL "
         // Receipts whose intermediary CNPJ no entity carries.
         "SELECT 'CNPJ do Intermediador sem Cadastro de Entidade', 'Cupom', 'CNPJ', 'Categoria Saída', NULL, "
-        "COALESCE(X.NUMERO_CUPOM, X.ID_CUPOM)::text, X.CNPJ::text, X.CATEGORIA::text, NULL FROM ("
-        "SELECT CU.ID_CUPOM, CU.NUMERO_CUPOM, CP.DESCRICAO CATEGORIA, "
+        "COALESCE(X.NUMERO_CUPOM, X.ID_CUPOM)::text, X.CNPJ::text, X.CATEGORIA::text, NULL FROM (" +
+        // Layouts before "019" list the intermediaries of card receipts only, each receipt once.
+        std::string(l.Desde("019") ? "SELECT " : "SELECT DISTINCT ") +
+        "CU.ID_CUPOM, CU.NUMERO_CUPOM, CP.DESCRICAO CATEGORIA, "
         "CASE WHEN R.ID_CARTAO_TARIFA IS NOT NULL THEN CP.CNPJ_INTERMEDIADOR END CNPJ "
         "FROM KORVO_PDV.CUPOM CU JOIN KORVO_PDV.CUPOM_RECEBIMENTO R ON R.ID_CUPOM = CU.ID_CUPOM "
         "LEFT JOIN KORVO_VEN.CATEGORIA_PEDIDO CP ON CP.CATEGORIA = CU.CATEGORIA "
         "WHERE " + kCuponsDoPeriodo +
-        " UNION SELECT CU.ID_CUPOM, CU.NUMERO_CUPOM, CP.DESCRICAO, FP.CNPJ_PAGAMENTO "
-        "FROM KORVO_PDV.CUPOM CU JOIN KORVO_PDV.CUPOM_RECEBIMENTO R ON R.ID_CUPOM = CU.ID_CUPOM "
-        "JOIN KORVO_PDV.FORMA_PAGAMENTO FP ON FP.ID_FORMA_PAGAMENTO = R.ID_FORMA_PAGAMENTO AND FP.INTEGRA_AUTOMACAO = 1 "
-        "LEFT JOIN KORVO_VEN.CATEGORIA_PEDIDO CP ON CP.CATEGORIA = CU.CATEGORIA "
-        "WHERE " + kCuponsDoPeriodo +
+        (l.Desde("019")
+             ? " UNION SELECT CU.ID_CUPOM, CU.NUMERO_CUPOM, CP.DESCRICAO, FP.CNPJ_PAGAMENTO "
+               "FROM KORVO_PDV.CUPOM CU JOIN KORVO_PDV.CUPOM_RECEBIMENTO R ON R.ID_CUPOM = CU.ID_CUPOM "
+               "JOIN KORVO_PDV.FORMA_PAGAMENTO FP ON FP.ID_FORMA_PAGAMENTO = R.ID_FORMA_PAGAMENTO "
+               "AND FP.INTEGRA_AUTOMACAO = 1 "
+               "LEFT JOIN KORVO_VEN.CATEGORIA_PEDIDO CP ON CP.CATEGORIA = CU.CATEGORIA "
+               "WHERE " + kCuponsDoPeriodo
+             : std::string()) +
         ") X WHERE KORVO.SO_NUMERO(X.CNPJ) IS NOT NULL AND NOT EXISTS (SELECT 1 FROM KORVO_VEN.ENTIDADE E "
         "WHERE KORVO.SO_NUMERO(E.CPF_CNPJ) = KORVO.SO_NUMERO(X.CNPJ)) "
         "UNION ALL "
@@ -124,15 +145,12 @@ std::string SqlInscricao()
            "ORDER BY RELATORIO, CODIGO, NOME";
 }
 
-// The system's inventory at the data base, over the stock of every company of
-// the same CNPJ and state registration: one row per item, warehouse held by or
-// for another party, ownership and participant.
-std::string SqlInventarioSistema()
+// The system's inventory at the data base, over the stock of the file's
+// companies: one row per item, warehouse held by or for another party,
+// ownership and participant.
+std::string SqlInventarioSistema(const TLeiauteEFD& l)
 {
-    const std::string empresas =
-        "(SELECT E2.CODIGO_EMPRESA FROM KORVO_FIS.EMPRESA E1, KORVO_FIS.EMPRESA E2 "
-        "WHERE E1.CODIGO_EMPRESA = :codigo_empresa AND (E2.CODIGO_EMPRESA = E1.CODIGO_EMPRESA OR "
-        "(E2.CGC = E1.CGC AND E2.INSCRICAO_ESTADUAL = E1.INSCRICAO_ESTADUAL)))";
+    const std::string empresas = "(" + SqlEmpresasDoArquivo(l) + ")";
     const std::string origem =
         " FROM KORVO_MAT.ESTOQUE ES JOIN KORVO_MAT.MATERIAL M ON M.CODIGO_MATERIAL = ES.CODIGO_MATERIAL "
         "JOIN KORVO_MAT.FAMILIA F ON F.CODIGO_FAMILIA = M.CODIGO_FAMILIA "
@@ -196,12 +214,11 @@ void InsereColuna(TQuery& q, const char* coluna, int chave)
 
 void DefinirConsultasGeracao(TCatalogoEFD& c)
 {
+    const TLeiauteEFD& l = c.Leiaute();
     c.Definir("Q_Registro9900", TArquivoEFD::SqlRegistro9900());
-    // The company itself always, with the establishments of the same CNPJ and state registration.
-    c.Definir("Qr_EmpresaInscricao",
-              "SELECT /*PRG# 8819*/ E2.CODIGO_EMPRESA FROM KORVO_FIS.EMPRESA E1, KORVO_FIS.EMPRESA E2 "
-              "WHERE E1.CODIGO_EMPRESA = :codigo_empresa AND (E2.CODIGO_EMPRESA = E1.CODIGO_EMPRESA OR "
-              "(E2.CGC = E1.CGC AND E2.INSCRICAO_ESTADUAL = E1.INSCRICAO_ESTADUAL)) ORDER BY E2.CODIGO_EMPRESA");
+    // The company itself always, with the establishments its layout adds.
+    c.Definir("Qr_EmpresaInscricao", "SELECT /*PRG# 8819*/ X.CODIGO_EMPRESA FROM (" + SqlEmpresasDoArquivo(l) +
+                                         ") X ORDER BY X.CODIGO_EMPRESA");
     c.Definir("Q_ValidaRegistroC400",
               std::string("SELECT /*PRG# 8819*/ DISTINCT N.SEQUENCIAL_NOTA SEQUENCIAL_NOTA_SAIDA "
                           "FROM KORVO_FIS.V_NOTA_SAIDA_ICMS N WHERE N.REGISTRO_EFD = 'C400' "
@@ -212,7 +229,7 @@ void DefinirConsultasGeracao(TCatalogoEFD& c)
                   "AND NOT EXISTS (SELECT 1 FROM KORVO_FIN.PDV P WHERE P.SERIE_NOTA = N.SERIE) ORDER BY 1");
     c.Definir("Q_ValidaRegistroC197", SqlValidaDiferencial("C100", "GERAR_REGISTRO_C197"));
     c.Definir("Q_ValidaRegistroD197", SqlValidaDiferencial("D100", "GERAR_REGISTRO_D197"));
-    c.Definir("Q_Inscricao", SqlInscricao());
+    c.Definir("Q_Inscricao", SqlInscricao(l));
     // The generator window's inventory load: the stored rows of the company,
     // period and data base, one per item, warehouse, ownership and participant.
     c.Definir("Q_Inventario",
@@ -230,7 +247,7 @@ void DefinirConsultasGeracao(TCatalogoEFD& c)
               "AND I.DATA_BASE = DATE_TRUNC('day', CAST(:data_base AS TIMESTAMP)) "
               "GROUP BY I.COD_ITEM, SUBSTR(I.DESCRICAO, 1, 200), TRIM(I.UNID), I.CODIGO_ALMOXARIFADO, "
               "COALESCE(I.IND_PROP, 0), I.COD_PART HAVING SUM(I.QTD) > 0 ORDER BY I.COD_ITEM");
-    c.Definir("Q_InventarioSistema", SqlInventarioSistema());
+    c.Definir("Q_InventarioSistema", SqlInventarioSistema(l));
 }
 
 void TGeradorEFD::MontarRelatorioInscricao()

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <regex>
+#include <set>
 
 using namespace korvo;
 
@@ -27,7 +28,7 @@ protected:
     {
         EfdBlocosTeste::SetUp();
         if (HasFatalFailure() || IsSkipped()) return;
-        LimpaClausulaIN(20);  // the "019" run fills it itself, the "018" run never reads it
+        LimpaClausulaIN(20);  // each run fills it with the companies of its layout
         DialogService::Instance().Reset();
     }
     void TearDown() override
@@ -80,23 +81,35 @@ protected:
 
 } // namespace
 
-TEST_F(EfdLeiaute018, NoQueryReadsTheCompaniesOfTheScratchTable)
+// The two catalogues are built from the same definitions: a query differs
+// between the layouts only where the older layout has a difference of its own.
+TEST_F(EfdLeiaute018, TheQueriesDifferOnlyWhereTheLayoutsDo)
 {
-    const TCatalogoEFD& c = CatalogoEFD018();
-    EXPECT_FALSE(c.Contem("Qr_EmpresaInscricao"));
-    const std::regex chave20(R"(clausula_in[^)]*chave\s*=\s*20\b)", std::regex::icase);
-    for (const std::string& nome : c.Nomes()) {
-        EXPECT_FALSE(std::regex_search(c.Sql(nome), chave20)) << nome;
-        if (c.Sql(nome).find("korvo_fis.empresa ea1") != std::string::npos) {
-            EXPECT_NE(c.Evento(nome), nullptr) << nome << " gets the company before it opens";
-        }
-    }
-    // A query without differences is the reference's, the company set in place of the key.
-    const std::regex lista20(R"(\(SELECT\s+(\w+\.)?numero\s+FROM\s+korvo\.clausula_in(\s+\w+)?\s+WHERE\s+(\w+\.)?chave\s*=\s*20\))",
-                             std::regex::icase);
-    const std::regex conjunto(R"(\(SELECT ea2\.codigo_empresa .*? AS numeric\)\))");
-    EXPECT_EQ(std::regex_replace(c.Sql("Q_RegistroK200"), conjunto, "<empresas>"),
-              std::regex_replace(CatalogoEFD019().Sql("Q_RegistroK200"), lista20, "<empresas>"));
+    const TCatalogoEFD& c018 = CatalogoEFD018();
+    const TCatalogoEFD& c019 = CatalogoEFD019();
+    EXPECT_EQ(&c018.Leiaute(), LeiauteEFD("018"));
+    EXPECT_EQ(c018.Nomes(), c019.Nomes());
+    std::set<std::string> diferentes;
+    for (const std::string& nome : c019.Nomes())
+        if (c018.Sql(nome) != c019.Sql(nome)) diferentes.insert(nome);
+    const std::set<std::string> esperadas = {
+        "QR_EMPRESAINSCRICAO",    // the company set, compared trimmed
+        "Q_INVENTARIOSISTEMA",    // the inventory over the same set
+        "Q_REGISTRO0000",         // COD_VER by the period's start
+        "Q_REGISTRO0200",         // the DIPAM items as 1400 takes them
+        "Q_REGISTRO1400",         // CT-e and freight documents of an existing order category
+        "Q_REGISTRO1601",         // the operator's entity alone
+        "Q_REGISTRO1710",         // contingency inputs of the whole CNPJ
+        "Q_REGISTROC100",         // FCP of inputs without FCP-ST
+        "Q_REGISTROC191",         // no FCP-ST lines of inputs
+        "Q_REGISTROD100",         // no substitute CT-e, no foreign city code
+        "Q_REGISTROK230",         // leftovers of the own start date
+        "Q_REGISTROK235_DESOSSA", "Q_REGISTROK235_INSUMOS", "Q_REGISTROK235_MIUDOS", "Q_REGISTROK235_TENDAL",
+        "Q_REGISTROK265_DESOSSA", "Q_REGISTROK265_TENDAL",  // positive consumption only
+        "Q_REGISTROK292_MIUDOS",  // the offal per joint item
+        "Q_INSCRICAO",            // intermediaries of card receipts only
+    };
+    EXPECT_EQ(diferentes, esperadas);
 }
 
 // The period window's launcher finds the "018" window for the demo's March
@@ -176,7 +189,8 @@ TEST_F(EfdLeiaute018, TheMarchOfTheDemoBesideTheNewerLayout)
          "40.50)");
 
     const auto l018 = GeraArquivo<TF_ExportacaoEFD316>(8000, kMarco, kFimMarco);
-    EXPECT_EQ(Scalar("SELECT count(*) FROM korvo.clausula_in WHERE chave = 20"), "0");
+    EXPECT_EQ(Scalar("SELECT string_agg(numero::text, ',' ORDER BY numero) FROM korvo.clausula_in WHERE chave = 20"),
+              "1,8000");
     const auto l019 = GeraArquivo<TF_ExportacaoEFD318>(8000, kMarco, kFimMarco);
 
     struct Caso {
@@ -236,6 +250,7 @@ TEST_F(EfdLeiaute018, TransportDocumentsOfTheOlderLayout)
         {"COD_MUN_DEST", 24, "9900001", "9999999"},
     };
     TF_ExportacaoEFD316 j018(nullptr, 1, 2, 0, EncodeDate(2025, 11, 1), EncodeDate(2025, 11, 30), caminho_, Variant());
+    j018.RegistrarEmpresasDoArquivo();
     const auto d018 = DoRegistro(Gerar(j018, [](TGeradorEFD& g) { g.BlocoD(); }), "D100");
     InsereClausulaIN(20, Variant(1));
     TGeradorEFD g019;
@@ -274,7 +289,10 @@ protected:
     std::vector<std::string> BlocoK018()
     {
         TF_ExportacaoEFD316 j(nullptr, 1, 2, 0, EncodeDate(2025, 11, 1), EncodeDate(2025, 11, 30), caminho_, Variant());
-        return BlocoK(j);
+        j.RegistrarEmpresasDoArquivo();
+        auto linhas = BlocoK(j);
+        LimpaClausulaIN(20);
+        return linhas;
     }
     std::vector<std::string> BlocoK019()
     {
@@ -400,6 +418,7 @@ TEST_F(EfdBlocoK018, OrderOffalOnlyAboveZero)
     };
     const Caso casos[] = {{30, 2, 2}, {0, 0, 2}, {-30, 0, 2}};
     TF_ExportacaoEFD316 j018(nullptr, 1, 2, 0, EncodeDate(2025, 11, 1), EncodeDate(2025, 11, 30), caminho_, Variant());
+    j018.RegistrarEmpresasDoArquivo();
     TGeradorEFD g019;
     auto linhas = [](TGeradorEFD& g, double peso) {
         TQuery& q = g.Q("Q_RegistroK235_MIUDOS");
@@ -452,6 +471,7 @@ TEST_F(EfdLeiaute018, IntermediariesOfCardReceiptsOnly)
         return r;
     };
     TF_ExportacaoEFD316 j018(nullptr, 1, 2, 0, EncodeDate(2025, 11, 1), EncodeDate(2025, 11, 30), caminho_, Variant());
+    j018.RegistrarEmpresasDoArquivo();
     EXPECT_EQ(lista(j018), (std::vector<std::string>{"301|11.444.777/0001-61|1", "303|11.444.777/0001-61|1"}));
     InsereClausulaIN(20, Variant(1));
     TGeradorEFD g019;
@@ -514,6 +534,7 @@ TEST_F(EfdLeiaute018, Block1OfTheOlderLayout)
         {"1400", {}, {"|1400|SPFRETE01|3550308|1000,00|"}},
     };
     TF_ExportacaoEFD316 j018(nullptr, 1, 2, 0, EncodeDate(2025, 11, 1), EncodeDate(2025, 11, 30), caminho_, Variant());
+    j018.RegistrarEmpresasDoArquivo();
     const auto l018 = Gerar(j018, [](TGeradorEFD& g) { g.Bloco1(); });
     LimpaClausulaIN(2);
     InsereClausulaIN(20, Variant(1));
