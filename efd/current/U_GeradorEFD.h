@@ -70,6 +70,23 @@ private:
     bool etapas_;
 };
 
+// The scratch-table keys whose lists the record queries read.
+enum TChaveEFD : int {
+    ChaveMateriais = 6,        // materials that records name (NUMERO)
+    ChaveMateriaisSemNcm = 8,  // materials without NCM, for the inconsistencies (NUMERO)
+    ChaveItensSemNcm = 9,      // item descriptions without NCM (CARACTER)
+    ChaveProdutos = 10,        // products that records name (CARACTER)
+    ChaveUnidades = 11,        // units that records name (CARACTER)
+    ChaveParticipantes = 13,   // participants that records name (NUMERO or CARACTER)
+    ChaveItensConjuntos = 92,  // the joint items of K291 (CARACTER, with NUMERO the finished quantity)
+};
+// The select of one key's list in its column ("numero" or "caracter"): from
+// korvo.clausula_in, or, in the staged generator's catalogue, from the codes
+// its staged lines carry. std::logic_error for a key the staged lines do not carry.
+std::string ListaDaChave(const TCatalogoEFD& c, TChaveEFD chave, const char* coluna);
+// The joint items of key 92 with their finished quantities (columns codigo_produto, peso).
+std::string ItensConjuntosComPeso(const TCatalogoEFD& c);
+
 // The record queries of a layout code, built once; std::logic_error for a
 // code without a layout row.
 const TCatalogoEFD& CatalogoEFD(const std::string& codigoLeiaute, bool etapas = false);

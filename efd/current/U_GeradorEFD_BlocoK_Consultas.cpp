@@ -261,15 +261,15 @@ std::string Consumo(TConsumo tipo, const std::string& data, const std::string& i
     return "'K292' REG, " + item + " COD_ITEM, " + Qtd(qtd) + " QTD";
 }
 
-std::string ItensDoConsumo(TConsumo tipo, const char* coluna)
+std::string ItensDoConsumo(const TCatalogoEFD& c, TConsumo tipo, const char* coluna)
 {
-    return tipo == TConsumo::K292 ? std::string(coluna) + " IN (SELECT ci.caracter FROM korvo.clausula_in ci WHERE ci.chave = 92)"
+    return tipo == TConsumo::K292 ? std::string(coluna) + " IN (" + ListaDaChave(c, ChaveItensConjuntos, "caracter") + ")"
                                   : std::string(coluna) + " = CAST(:codigo_produto AS varchar)";
 }
 
 // Deboning: the raw cuts weighed into the item's group within the dates,
 // leftover lots left out; an order's produced weight spread over them.
-std::string SqlDesossa(TConsumo tipo, bool soPositivos = false)
+std::string SqlDesossa(const TCatalogoEFD& c, TConsumo tipo, bool soPositivos = false)
 {
     const std::string qtd = tipo == TConsumo::K292
                                 ? "SUM(d.peso)"
@@ -278,7 +278,7 @@ std::string SqlDesossa(TConsumo tipo, bool soPositivos = false)
                                "d.codigo_produto_materia_prima", qtd) +
            " FROM korvo_pec.pesagem_desossa d "
            "JOIN korvo_pcp.linha_producao l ON l.id_linha_producao = d.id_linha_producao "
-           "WHERE " + ItensDoConsumo(tipo, "d.codigo_produto_grupo") + " AND COALESCE(d.lote_sobra, 0) = 0 " +
+           "WHERE " + ItensDoConsumo(c, tipo, "d.codigo_produto_grupo") + " AND COALESCE(d.lote_sobra, 0) = 0 " +
            (soPositivos ? "AND d.peso > 0 " : "") +
            "AND d.codigo_produto_materia_prima <> d.codigo_produto_grupo AND " +
            efd::EmpresasDoArquivo("l.codigo_empresa") + " AND d.data_pesagem >= " + kIni + " AND d.data_pesagem < " +
@@ -287,12 +287,12 @@ std::string SqlDesossa(TConsumo tipo, bool soPositivos = false)
 
 // Hanging quarters produced within the dates by the file's companies' lines,
 // per carcass species.
-std::string SqlTendal(TConsumo tipo, bool soPositivos = false)
+std::string SqlTendal(const TCatalogoEFD& c, TConsumo tipo, bool soPositivos = false)
 {
     return "SELECT " + Consumo(tipo, "date_trunc('day', MAX(q.data_producao))", "q.codigo_produto_especie", "SUM(q.peso)") +
            " FROM korvo_pcp.quarteio q "
            "JOIN korvo_pcp.linha_producao l ON l.id_linha_producao = q.id_linha_producao "
-           "WHERE " + ItensDoConsumo(tipo, "q.codigo_produto") + " AND " + efd::EmpresasDoArquivo("l.codigo_empresa") +
+           "WHERE " + ItensDoConsumo(c, tipo, "q.codigo_produto") + " AND " + efd::EmpresasDoArquivo("l.codigo_empresa") +
            " AND q.data_producao >= " + kIni + " AND q.data_producao < " + kFim + " + INTERVAL '1 day' "
            "GROUP BY q.codigo_produto_especie " + (soPositivos ? "HAVING SUM(q.peso) > 0 " : "") + "ORDER BY 2";
 }
@@ -304,7 +304,7 @@ std::string SqlTendal(TConsumo tipo, bool soPositivos = false)
 // produced lots and the carcasses of its species). K235 takes the order's
 // item and weight, K292 every joint item of key 92 with its finished quantity
 // or, per item, one item and its quantity as K235 does.
-std::string SqlMiudos(TConsumo tipo, bool doItem, bool soPositivos = false)
+std::string SqlMiudos(const TCatalogoEFD& c, TConsumo tipo, bool doItem, bool soPositivos = false)
 {
     const bool conjunta = tipo == TConsumo::K292;
     auto entre = [](const std::string& coluna) {
@@ -335,8 +335,8 @@ std::string SqlMiudos(TConsumo tipo, bool doItem, bool soPositivos = false)
         "WHERE gs.codigo_grupo_rendimento = o.codigo_grupo_rendimento AND " +
         efd::EmpresasDoArquivo("la_l.codigo_empresa") + " AND " + entre("la.data_abate") + ")";
     const std::string itens =
-        !doItem ? "SELECT ci.caracter codigo_produto, ci.numero peso FROM korvo.clausula_in ci WHERE ci.chave = 92"
-                 : "SELECT CAST(:codigo_produto AS varchar) codigo_produto, CAST(:peso_produzido AS numeric) peso";
+        !doItem ? ItensConjuntosComPeso(c)
+                : std::string("SELECT CAST(:codigo_produto AS varchar) codigo_produto, CAST(:peso_produzido AS numeric) peso");
     const std::string item = "CASE WHEN rp.codigo_produto IS NULL THEN 'M' || CAST(m.codigo_material AS varchar) "
                              "ELSE rp.codigo_produto END";
     const std::string dia = "GREATEST(date_trunc('day', MAX(x.abate)), " + std::string(kIni) + ")";
@@ -444,15 +444,15 @@ void DefinirConsultasBlocoK_Registros(TCatalogoEFD& c)
     c.Definir("Q_RegistroK230", l.Desde("019") ? SqlK230() : SqlK230ComSobras(SqlK230()));
     c.Definir("Q_RegistroK235_Insumos",
               Requisicoes("K235", true, "o.codigo_produto = CAST(:codigo_produto AS varchar)", soPositivos));
-    c.Definir("Q_RegistroK235_DESOSSA", SqlDesossa(TConsumo::K235, soPositivos));
-    c.Definir("Q_RegistroK235_TENDAL", SqlTendal(TConsumo::K235, soPositivos));
-    c.Definir("Q_RegistroK265_DESOSSA", SqlDesossa(TConsumo::K265, soPositivos));
-    c.Definir("Q_RegistroK265_TENDAL", SqlTendal(TConsumo::K265, soPositivos));
-    c.Definir("Q_RegistroK292_DESOSSA", SqlDesossa(TConsumo::K292));
-    c.Definir("Q_RegistroK292_TENDAL", SqlTendal(TConsumo::K292));
-    c.Definir("Q_RegistroK235_MIUDOS", SqlMiudos(TConsumo::K235, true, soPositivos));
+    c.Definir("Q_RegistroK235_DESOSSA", SqlDesossa(c, TConsumo::K235, soPositivos));
+    c.Definir("Q_RegistroK235_TENDAL", SqlTendal(c, TConsumo::K235, soPositivos));
+    c.Definir("Q_RegistroK265_DESOSSA", SqlDesossa(c, TConsumo::K265, soPositivos));
+    c.Definir("Q_RegistroK265_TENDAL", SqlTendal(c, TConsumo::K265, soPositivos));
+    c.Definir("Q_RegistroK292_DESOSSA", SqlDesossa(c, TConsumo::K292));
+    c.Definir("Q_RegistroK292_TENDAL", SqlTendal(c, TConsumo::K292));
+    c.Definir("Q_RegistroK235_MIUDOS", SqlMiudos(c, TConsumo::K235, true, soPositivos));
     // The offal of joint production: over key 92 once, or per K291 item with its finished quantity.
-    c.Definir("Q_RegistroK292_MIUDOS", SqlMiudos(TConsumo::K292, l.MiudosConjuntoPorItem));
+    c.Definir("Q_RegistroK292_MIUDOS", SqlMiudos(c, TConsumo::K292, l.MiudosConjuntoPorItem));
     c.Definir("Q_RegistroK255", Retornos("K255", false));
     c.Definir("Q_RegistroK260", SqlK260());
     c.Definir("Q_RegistroK265_Insumos",
@@ -460,8 +460,7 @@ void DefinirConsultasBlocoK_Registros(TCatalogoEFD& c)
                                          "WHERE t.id_tabela_pcp = CAST(:ID_TABELA_PCP AS bigint)) "
                                          "AND o.codigo_produto = CAST(:codigo_produto AS varchar)"));
     c.Definir("Q_RegistroK292_Insumos",
-              Requisicoes("K292", false, "o.codigo_produto IN (SELECT ci.caracter FROM korvo.clausula_in ci "
-                                         "WHERE ci.chave = 92)"));
+              Requisicoes("K292", false, "o.codigo_produto IN (" + ListaDaChave(c, ChaveItensConjuntos, "caracter") + ")"));
     c.Definir("Q_RegistroK302", Retornos("K302", true));
     c.Definir("Q_RegistroK250",
               Encerradas(false,

@@ -29,6 +29,12 @@ std::string SqlEmpresasDoArquivo(const TLeiauteEFD& l)
     return de + ")";
 }
 
+// Block 9's record counts over the staged lines, codes in byte order (digits before letters).
+const char* const kRegistro9900Etapas =
+    "SELECT /*PRG# 8819*/ '9900' REG, registro REG_BLC, count(registro) QTD_REG_BLC "
+    "FROM korvo_fis.temp_movimento_efd_icms_ipi WHERE ordem_tipo_registro > 0 AND registro IS NOT NULL "
+    "GROUP BY registro, ordem_tipo_registro ORDER BY registro COLLATE \"C\"";
+
 // Companies of key 20, the file's establishments.
 const char* const kEmpresasChave20 = "(SELECT NUMERO FROM KORVO.CLAUSULA_IN WHERE CHAVE = 20)";
 
@@ -62,11 +68,12 @@ const std::string kCuponsDoPeriodo =
     "AND CU.DATA_EMISSAO <= CAST(:data_final AS TIMESTAMP) + INTERVAL '0.99999 day' "
     "AND (CU.SITUACAO = 'A' OR (CU.SITUACAO = 'D' AND COALESCE(CU.TIPO_EMISSAO_NFCE, 1) <> 1))";
 
-std::string SqlInscricao(const TLeiauteEFD& l)
+std::string SqlInscricao(const TCatalogoEFD& c)
 {
+    const TLeiauteEFD& l = c.Leiaute();
     const std::string lista =
         // Participants whose state registration failed the check.
-        "SELECT 'Inconsistências Inscrição Estadual' RELATORIO, 'Código' COLUNA_CODIGO, 'Nome' COLUNA_NOME, "
+        std::string("SELECT 'Inconsistências Inscrição Estadual' RELATORIO, 'Código' COLUNA_CODIGO, 'Nome' COLUNA_NOME, "
         "'Inscrição' COLUNA_DETALHE, 'UF' COLUNA_UF, E.CODIGO_ENTIDADE::text CODIGO, E.NOME::text NOME, "
         "E.RG_INSCRICAO::text RG_INSCRICAO, E.UF::text UF "
         "FROM KORVO_VEN.ENTIDADE E WHERE E.ID_ENTIDADE IN (SELECT NUMERO FROM KORVO.CLAUSULA_IN "
@@ -74,8 +81,8 @@ std::string SqlInscricao(const TLeiauteEFD& l)
         "UNION ALL "
         // Materials and entry items without NCM.
         "SELECT 'Inconsistências NCM', 'Código', 'Nome', NULL, NULL, M.CODIGO_MATERIAL::text, M.NOME::text, NULL, NULL "
-        "FROM KORVO_MAT.MATERIAL M WHERE M.CODIGO_MATERIAL IN " +
-        EmChave(8) +
+        "FROM KORVO_MAT.MATERIAL M WHERE M.CODIGO_MATERIAL IN ") +
+        "(" + ListaDaChave(c, ChaveMateriaisSemNcm, "numero") + ")" +
         " UNION ALL "
         "SELECT 'Inconsistências NCM', 'Código', 'Nome', NULL, NULL, I.CODIGO_MATERIAL::text, I.DESCRICAO::text, NULL, NULL "
         "FROM KORVO_NFE.NOTA_FISCAL NF JOIN KORVO_NFE.ITEM_NOTA I ON I.ID_NOTA_FISCAL = NF.ID_NOTA_FISCAL "
@@ -85,7 +92,7 @@ std::string SqlInscricao(const TLeiauteEFD& l)
         std::string(kEmpresasChave20) +
         " AND CAST(GREATEST(NF.DATA_SAIDA_ENTRADA, NF.DATA_EMISSAO) AS DATE) BETWEEN :data_inicial AND :data_final "
         "AND CAT.EFD_REGISTRO0200 = 1 AND TRIM(I.DESCRICAO) IN " +
-        EmChave(9, "CARACTER") +
+        "(" + ListaDaChave(c, ChaveItensSemNcm, "caracter") + ")" +
         " AND COALESCE(REGEXP_REPLACE(I.NCM, '[^0-9]', '', 'g'), '') = '' "
         "UNION ALL "
         // Output notes of type ECF whose series no equipment carries.
@@ -215,7 +222,8 @@ void InsereColuna(TQuery& q, const char* coluna, int chave)
 void DefinirConsultasGeracao(TCatalogoEFD& c)
 {
     const TLeiauteEFD& l = c.Leiaute();
-    c.Definir("Q_Registro9900", TArquivoEFD::SqlRegistro9900());
+    // Block 9 counts the scratch table's record counts, or in the staged generator the staged lines.
+    c.Definir("Q_Registro9900", c.Etapas() ? kRegistro9900Etapas : TArquivoEFD::SqlRegistro9900());
     // The company itself always, with the establishments its layout adds.
     c.Definir("Qr_EmpresaInscricao", "SELECT /*PRG# 8819*/ X.CODIGO_EMPRESA FROM (" + SqlEmpresasDoArquivo(l) +
                                          ") X ORDER BY X.CODIGO_EMPRESA");
@@ -229,7 +237,7 @@ void DefinirConsultasGeracao(TCatalogoEFD& c)
                   "AND NOT EXISTS (SELECT 1 FROM KORVO_FIN.PDV P WHERE P.SERIE_NOTA = N.SERIE) ORDER BY 1");
     c.Definir("Q_ValidaRegistroC197", SqlValidaDiferencial("C100", "GERAR_REGISTRO_C197"));
     c.Definir("Q_ValidaRegistroD197", SqlValidaDiferencial("D100", "GERAR_REGISTRO_D197"));
-    c.Definir("Q_Inscricao", SqlInscricao(l));
+    c.Definir("Q_Inscricao", SqlInscricao(c));
     // The generator window's inventory load: the stored rows of the company,
     // period and data base, one per item, warehouse, ownership and participant.
     c.Definir("Q_Inventario",
