@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
 namespace korvo {
 
 TTextFile::~TTextFile()
@@ -26,6 +28,27 @@ void TTextFile::Rewrite(const std::string& path)
     file_ = std::fopen(path.c_str(), "wb");
     Check(file_ != nullptr, "Cannot create file");
     std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
+}
+
+void TTextFile::Adopt(int fd, const std::string& path)
+{
+    if (file_) Close();
+    path_ = path;
+    file_ = ::fdopen(fd, "wb");
+    if (!file_) {
+        const int e = errno;
+        ::close(fd);
+        errno = e;
+    }
+    Check(file_ != nullptr, "Cannot create file");
+    std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
+}
+
+void TTextFile::Sync()
+{
+    if (!file_) return;
+    Flush();
+    Check(::fsync(::fileno(file_)) == 0, "Write error on");
 }
 
 void TTextFile::Write(const std::string& text)

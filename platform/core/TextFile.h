@@ -17,6 +17,10 @@ public:
     TTextFile& operator=(const TTextFile&) = delete;
 
     void Rewrite(const std::string& path);  // creates or truncates; EInOutError on failure
+    // Writes into a descriptor already open for writing; the file owns it from then on.
+    void Adopt(int fd, const std::string& path);
+    // Forces the written data to the disk (after Flush).
+    void Sync();
     void Write(const std::string& text);
     void WriteLn(const std::string& text = {});
     void Flush();

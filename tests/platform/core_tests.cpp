@@ -1,6 +1,7 @@
 #include "core/CodePage.h"
 #include "core/DateTime.h"
 #include "core/Exceptions.h"
+#include "core/SafeFile.h"
 #include "core/TextFile.h"
 #include "core/Variant.h"
 
@@ -8,7 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 #include <fstream>
 #include <sstream>
 
@@ -97,4 +104,134 @@ TEST(TextFile, WritesCodePageWithCrLf)
     std::remove(path.c_str());
     TTextFile bad;
     EXPECT_THROW(bad.Rewrite("/nonexistent-dir/x.txt"), EInOutError);
+}
+
+namespace {
+
+// A folder of its own under the test's temporary folder, removed at the end.
+struct PastaTemporaria {
+    std::filesystem::path caminho;
+    PastaTemporaria()
+    {
+        caminho = std::filesystem::path(::testing::TempDir()) /
+                  ("korvo_destino_" + std::to_string(::getpid()) + "_" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(caminho);
+        std::filesystem::create_directories(caminho);
+    }
+    ~PastaTemporaria() { std::filesystem::remove_all(caminho); }
+    std::string Arquivo(const std::string& nome) const { return (caminho / nome).string(); }
+    std::vector<std::string> Nomes() const
+    {
+        std::vector<std::string> r;
+        for (auto& e : std::filesystem::directory_iterator(caminho)) r.push_back(e.path().filename().string());
+        std::sort(r.begin(), r.end());
+        return r;
+    }
+};
+
+void Gravar(const std::string& caminho, const std::string& bytes)
+{
+    std::ofstream(caminho, std::ios::binary) << bytes;
+}
+
+} // namespace
+
+TEST(ArquivoDestino, PutsTheFileInPlaceOnlyWhenConcludedAndKeepsTheEarlierPermissions)
+{
+    PastaTemporaria pasta;
+    const std::string alvo = pasta.Arquivo("EFD-112025.txt");
+    Gravar(alvo, "antigo");
+    ::chmod(alvo.c_str(), 0640);
+    {
+        TArquivoDestino arquivo(alvo);
+        arquivo.Texto().WriteLn("|0000|Ação|");
+        EXPECT_EQ(korvo::test::ReadFile(alvo), "antigo");  // untouched while being written
+        arquivo.Fechar();
+        EXPECT_EQ(arquivo.Conteudo(), "|0000|A\xE7\xE3o|\r\n");
+        arquivo.Colocar();
+        EXPECT_EQ(korvo::test::ReadFile(alvo), "|0000|A\xE7\xE3o|\r\n");
+        arquivo.Concluir();
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(alvo.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(pasta.Nomes(), std::vector<std::string>{"EFD-112025.txt"});
+}
+
+TEST(ArquivoDestino, AFailureAtAnyStepLeavesTheEarlierFileAndNoTemporaryFile)
+{
+    PastaTemporaria pasta;
+    const std::string alvo = pasta.Arquivo("gia.txt");
+    Gravar(alvo, "antigo");
+    {  // abandoned while writing
+        TArquivoDestino arquivo(alvo);
+        arquivo.Texto().WriteLn("novo");
+    }
+    EXPECT_EQ(korvo::test::ReadFile(alvo), "antigo");
+    {  // placed, then the stamp that goes with it failed
+        TArquivoDestino arquivo(alvo);
+        arquivo.Texto().WriteLn("novo");
+        arquivo.Colocar();
+        EXPECT_EQ(korvo::test::ReadFile(alvo), "novo\r\n");
+    }
+    EXPECT_EQ(korvo::test::ReadFile(alvo), "antigo");
+    EXPECT_EQ(pasta.Nomes(), std::vector<std::string>{"gia.txt"});
+    {  // no earlier file: the new one goes away again
+        const std::string outro = pasta.Arquivo("novo.txt");
+        TArquivoDestino arquivo(outro);
+        arquivo.Colocar();
+        arquivo.Desfazer();
+        EXPECT_FALSE(std::filesystem::exists(outro));
+    }
+    EXPECT_EQ(pasta.Nomes(), std::vector<std::string>{"gia.txt"});
+}
+
+TEST(ArquivoDestino, OneWriterPerTargetAndClearReasons)
+{
+    PastaTemporaria pasta;
+    const std::string alvo = pasta.Arquivo("sintegra.txt");
+    {
+        TArquivoDestino primeiro(alvo);
+        try {
+            TArquivoDestino segundo(alvo);
+            ADD_FAILURE() << "a second writer of the same file was admitted";
+        } catch (const EInOutError& e) {
+            EXPECT_NE(std::string(e.what()).find("já está sendo gerado por outro processo"), std::string::npos);
+        }
+        TArquivoDestino outroAlvo(pasta.Arquivo("outro.txt"));  // other files of the folder are free
+        primeiro.Texto().WriteLn("1");
+        primeiro.Concluir();
+        TArquivoDestino depois(alvo);  // free again once the first is done
+    }
+    try {
+        TArquivoDestino semPasta(pasta.Arquivo("nao-existe/x.txt"));
+        ADD_FAILURE() << "a file in a missing folder was created";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Não foi possível criar o arquivo " + pasta.Arquivo("nao-existe/x.txt") + ": diretório inexistente");
+    }
+    EXPECT_THROW(TArquivoDestino(pasta.caminho.string() + "/"), EInOutError);
+}
+
+TEST(ArquivoDestino, NeverWritesThroughALinkPlantedAtItsNames)
+{
+    PastaTemporaria pasta;
+    const std::string vitima = pasta.Arquivo("vitima.txt");
+    Gravar(vitima, "do usuario");
+    const std::string alvo = pasta.Arquivo("efd.txt");
+    // A link at the lock's name is refused, not followed.
+    std::filesystem::create_symlink(vitima, pasta.Arquivo(".efd.txt.lock"));
+    EXPECT_THROW(TArquivoDestino{alvo}, EInOutError);
+    std::filesystem::remove(pasta.Arquivo(".efd.txt.lock"));
+    // A link at the target is replaced by the file, its own target untouched.
+    std::filesystem::create_symlink(vitima, alvo);
+    {
+        TArquivoDestino arquivo(alvo);
+        arquivo.Texto().WriteLn("efd");
+        arquivo.Concluir();
+    }
+    EXPECT_EQ(korvo::test::ReadFile(vitima), "do usuario");
+    EXPECT_FALSE(std::filesystem::is_symlink(alvo));
+    EXPECT_EQ(korvo::test::ReadFile(alvo), "efd\r\n");
 }

@@ -1,0 +1,260 @@
+#include "core/SafeFile.h"
+#include "core/Exceptions.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace korvo {
+
+namespace {
+
+std::string Sufixo()
+{
+    static thread_local std::mt19937_64 gerador{std::random_device{}()};
+    static const char* hex = "0123456789abcdef";
+    std::string s;
+    auto n = gerador();
+    for (int i = 0; i < 12; ++i, n >>= 4) s += hex[n & 15];
+    return s;
+}
+
+std::string Motivo(int erro)
+{
+    switch (erro) {
+    case ENOENT: return "diretório inexistente";
+    case ENOTDIR: return "o caminho não é um diretório";
+    case EACCES:
+    case EPERM: return "permissão negada";
+    case ENOSPC: return "não há espaço no disco";
+    case EDQUOT: return "cota de disco excedida";
+    case EFBIG: return "o arquivo excede o tamanho permitido";
+    case EROFS: return "o disco é somente leitura";
+    case ELOOP: return "o nome é um link simbólico";
+    case EISDIR: return "o caminho é um diretório";
+    case ENAMETOOLONG: return "nome de arquivo muito longo";
+    case EIO: return "erro de entrada e saída";
+    default: return std::strerror(erro);
+    }
+}
+
+void SincronizarPasta(const std::string& pasta)
+{
+    const int fd = ::open(pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+} // namespace
+
+TArquivoDestino::TArquivoDestino(const std::string& destino, TTextFile::Encoding encoding)
+    : destino_(destino), texto_(encoding)
+{
+    const std::filesystem::path caminho(destino);
+    nome_ = caminho.filename().string();
+    pasta_ = caminho.parent_path().string();
+    if (pasta_.empty()) pasta_ = ".";
+    if (nome_.empty()) Falha("criar", EISDIR);
+
+    struct stat st {};
+    if (::stat(pasta_.c_str(), &st) != 0) Falha("criar", errno);
+    if (!S_ISDIR(st.st_mode)) Falha("criar", ENOTDIR);
+
+    Travar();
+
+    mode_t modo = 0666;
+    if (::lstat(destino_.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            Destravar();
+            Falha("criar", EISDIR);
+        }
+        if (S_ISREG(st.st_mode)) {
+            havia_ = true;
+            modo = st.st_mode & 07777;
+        }
+    }
+
+    int fd = -1;
+    for (int tentativa = 0; fd < 0 && tentativa < 16; ++tentativa) {
+        temporario_ = pasta_ + "/." + nome_ + "." + Sufixo() + ".tmp";
+        // O_EXCL never follows a link planted at the name.
+        fd = ::open(temporario_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) {
+        const int e = errno;
+        temporario_.clear();
+        Destravar();
+        Falha("criar", e);
+    }
+    // The earlier file's permissions, or the ordinary ones under the umask.
+    if (!havia_) {
+        const mode_t mascara = ::umask(0);
+        ::umask(mascara);
+        modo = 0666 & ~mascara;
+    }
+    ::fchmod(fd, modo);
+    try {
+        texto_.Adopt(fd, temporario_);
+    } catch (...) {
+        ::unlink(temporario_.c_str());
+        temporario_.clear();
+        Destravar();
+        throw;
+    }
+}
+
+TArquivoDestino::~TArquivoDestino()
+{
+    try {
+        if (!colocado_) {
+            try {
+                texto_.Close();
+            } catch (const EInOutError&) {
+            }
+            if (!temporario_.empty()) ::unlink(temporario_.c_str());
+        } else if (!concluido_) {
+            Desfazer();
+        }
+    } catch (...) {
+    }
+    Destravar();
+}
+
+void TArquivoDestino::Falha(const std::string& acao, int erro) const
+{
+    throw EInOutError("Não foi possível " + acao + " o arquivo " + destino_ + ": " + Motivo(erro));
+}
+
+void TArquivoDestino::Travar()
+{
+    trava_ = pasta_ + "/." + nome_ + ".lock";
+    for (int tentativa = 0; tentativa < 16; ++tentativa) {
+        const int fd = ::open(trava_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) Falha("criar", errno);
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int e = errno;
+            ::close(fd);
+            if (e == EWOULDBLOCK)
+                throw EInOutError("O arquivo " + destino_ +
+                                  " já está sendo gerado por outro processo. Aguarde o término e tente novamente.");
+            Falha("criar", e);
+        }
+        // The holder before us removes the lock file when done: the lock is
+        // ours only if the name still leads to the file we locked.
+        struct stat aberto {}, nomeado {};
+        if (::fstat(fd, &aberto) == 0 && ::lstat(trava_.c_str(), &nomeado) == 0 &&
+            aberto.st_dev == nomeado.st_dev && aberto.st_ino == nomeado.st_ino) {
+            travaFd_ = fd;
+            return;
+        }
+        ::close(fd);
+    }
+    throw EInOutError("O arquivo " + destino_ +
+                      " já está sendo gerado por outro processo. Aguarde o término e tente novamente.");
+}
+
+void TArquivoDestino::Destravar() noexcept
+{
+    if (travaFd_ < 0) return;
+    ::unlink(trava_.c_str());
+    ::close(travaFd_);
+    travaFd_ = -1;
+}
+
+void TArquivoDestino::Fechar()
+{
+    if (fechado_) return;
+    try {
+        texto_.Sync();
+        texto_.Close();
+    } catch (const EInOutError&) {
+        const int e = errno;
+        try {
+            texto_.Close();
+        } catch (const EInOutError&) {
+        }
+        Falha("gravar", e ? e : EIO);
+    }
+    fechado_ = true;
+}
+
+std::string TArquivoDestino::Conteudo() const
+{
+    std::ifstream in(colocado_ ? destino_ : temporario_, std::ios::binary);
+    if (!in) Falha("ler", errno ? errno : EIO);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void TArquivoDestino::Colocar()
+{
+    if (colocado_) return;
+    if (!fechado_) Fechar();
+    if (havia_) {
+        // A second name for the earlier file, so it can come back.
+        for (int tentativa = 0; tentativa < 16; ++tentativa) {
+            reserva_ = pasta_ + "/." + nome_ + "." + Sufixo() + ".bak";
+            if (::link(destino_.c_str(), reserva_.c_str()) == 0) break;
+            const int e = errno;
+            reserva_.clear();
+            if (e == EEXIST) continue;
+            if (e == ENOENT) {  // removed meanwhile: nothing to keep
+                havia_ = false;
+                break;
+            }
+            Falha("substituir", e);
+        }
+    }
+    if (::rename(temporario_.c_str(), destino_.c_str()) != 0) {
+        const int e = errno;
+        if (!reserva_.empty()) ::unlink(reserva_.c_str());
+        reserva_.clear();
+        Falha("substituir", e);
+    }
+    colocado_ = true;
+    SincronizarPasta(pasta_);
+}
+
+void TArquivoDestino::Concluir()
+{
+    if (!colocado_) Colocar();
+    if (!reserva_.empty()) ::unlink(reserva_.c_str());
+    reserva_.clear();
+    concluido_ = true;
+    Destravar();
+}
+
+void TArquivoDestino::Desfazer()
+{
+    if (concluido_) return;
+    if (!colocado_) {
+        try {
+            texto_.Close();
+        } catch (const EInOutError&) {
+        }
+        if (!temporario_.empty()) ::unlink(temporario_.c_str());
+        temporario_.clear();
+    } else if (!reserva_.empty()) {
+        if (::rename(reserva_.c_str(), destino_.c_str()) != 0) Falha("restaurar", errno);
+        reserva_.clear();
+    } else {
+        ::unlink(destino_.c_str());
+    }
+    colocado_ = false;
+    concluido_ = true;
+    SincronizarPasta(pasta_);
+    Destravar();
+}
+
+} // namespace korvo
