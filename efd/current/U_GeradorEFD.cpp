@@ -105,7 +105,7 @@ std::string ItensConjuntosComPeso(const TCatalogoEFD& c)
 
 void TCatalogoEFD::Remover(const std::string& nome) { consultas_.erase(UpperCaseAscii(nome)); }
 
-TGeradorEFD::TGeradorEFD(const TCatalogoEFD& catalogo) : catalogo_(catalogo) {}
+TGeradorEFD::TGeradorEFD(const TCatalogoEFD& catalogo) : catalogo_(catalogo) { arquivo_.DefinirLeiaute(catalogo.Leiaute()); }
 
 TGeradorEFD::~TGeradorEFD() = default;
 
@@ -133,9 +133,9 @@ void TGeradorEFD::RegistrarCodigo(TCodigoEFD tipo, const Variant& valor)
     }
 }
 
-void TGeradorEFD::GravarTodos(TQuery& query, int colunas, const std::function<void()>& filhos)
+void TGeradorEFD::GravarTodos(TQuery& query, const std::function<void()>& filhos)
 {
-    arquivo_.GravarRegistros(query, colunas, filhos);
+    arquivo_.GravarRegistros(query, filhos);
 }
 
 } // namespace korvo

@@ -181,7 +181,7 @@ public:
 
 protected:
     // Writes every row of an open query and stores the record's count.
-    void GravarTodos(TQuery& query, int colunas, const std::function<void()>& filhos = {});
+    void GravarTodos(TQuery& query, const std::function<void()>& filhos = {});
 
 private:
     const TCatalogoEFD& catalogo_;

@@ -106,75 +106,75 @@ void TGeradorEFD::BlocoC()
         std::string oper;
         int64_t id = 0;
         // Every row of the document in a child stream, with its own children.
-        auto todos = [&](TFilhoDoMes& f, int colunas, const std::function<void()>& filhos = {}) {
+        auto todos = [&](TFilhoDoMes& f, const std::function<void()>& filhos = {}) {
             for (bool r = f.Documento(oper, id); r; r = f.Proximo()) {
-                a.GravarRegistro(f.Q(), colunas);
+                a.GravarRegistro(f.Q());
                 if (filhos) filhos();
             }
         };
         // The document's first row only.
-        auto primeiro = [&](TFilhoDoMes& f, int colunas) {
+        auto primeiro = [&](TFilhoDoMes& f) {
             if (!f.Documento(oper, id)) return false;
-            a.GravarRegistro(f.Q(), colunas);
+            a.GravarRegistro(f.Q());
             return true;
         };
         for (; !c100.Eof(); c100.Next()) {
-            a.GravarRegistro(c100, 29);
+            a.GravarRegistro(c100);
             oper = Trim(c100.FieldByName("IND_OPER").AsString());
             id = c100.FieldByName("ID_NOTA_FISCAL").AsLargeInt();
             const std::string mod = Trim(c100.FieldByName("COD_MOD").AsString());
             const bool mod01 = mod == "01";
 
             const bool temC101 = c101->Documento(oper, id);
-            if (Trim(c100.FieldByName("UF").AsString()) != ufEmpresa) todos(*c101, 4);
+            if (Trim(c100.FieldByName("UF").AsString()) != ufEmpresa) todos(*c101);
 
             if (!Trim(c100.FieldByName("OBSERVACOES").AsString()).empty()) {
                 // One C110 line per document (its text), with the documents it refers to.
-                todos(*c110, 3, [&] {
-                    todos(*c113, 0);
-                    todos(*c114, 6);
-                    todos(*c115, 10);
-                    todos(*c116, 6);
+                todos(*c110, [&] {
+                    todos(*c113);
+                    todos(*c114);
+                    todos(*c115);
+                    todos(*c116);
                 });
             }
-            if (mod01) todos(*c120, 6);
-            primeiro(*c130, 8);
+            if (mod01) todos(*c120);
+            primeiro(*c130);
             if (mod01) {
                 double chave = 0;
-                if (primeiro(*c140, 7)) chave = c140->Q().FieldByName("chave").AsFloat();
+                if (primeiro(*c140)) chave = c140->Q().FieldByName("chave").AsFloat();
                 c141.Close();
                 c141.ParamByName("id_nota_fiscal").SetLargeInt(id);
                 c141.ParamByName("data_doc").SetValue(c100.FieldByName("data_documento").Value());
                 c141.ParamByName("chave_titulo").SetLargeInt(static_cast<int64_t>(chave));
                 AbrePreparada(c141);
-                GravarTodos(c141, 4);
+                GravarTodos(c141);
             }
-            if (mod == "01" || mod == "04") primeiro(*c160, 7);
+            if (mod == "01" || mod == "04") primeiro(*c160);
             const bool comItens = mod == "01" || mod == "1B" || mod == "04" || mod == "55";
             if (comItens && c100.FieldByName("GERAREGISTROITEM").AsInteger() == 1) {
-                todos(*c170, 38, [&] {
+                todos(*c170, [&] {
                     if (!mod01) return;
                     if (!AbreFilho(c172, "id_item_nota", c170->Q().FieldByName("ID_ITEM_NOTA").AsFloat()).IsEmpty())
-                        a.GravarRegistro(c172, 4);
+                        a.GravarRegistro(c172);
                 });
             }
             if (comItens || mod == "65") {
                 const bool fcp = c100.FieldByName("total_fundo_combate_pobreza").AsFloat() > 0 && !temC101;
-                todos(*c190, 12, [&] {
+                todos(*c190, [&] {
                     if (!fcp) return;
                     c191.Close();
                     c191.ParamByName("id_nota_fiscal").SetLargeInt(id);
                     for (const char* chave : {"cst_icms", "cfop", "aliq_icms"})
                         c191.ParamByName(chave).SetString(c190->Q().FieldByName(chave).AsString());
                     AbrePreparada(c191);
-                    GravarTodos(c191, 4);
+                    GravarTodos(c191);
                 });
             }
             // A document's C197 lines follow its first C195 line; a further C195
             // line of an assessed adjustment observation brings its own.
             for (bool r = c195->Documento(oper, id); r;) {
                 TQuery& q195 = c195->Q();
-                a.GravarRegistro(q195, 0);
+                a.GravarRegistro(q195);
                 const double doc = q195.FieldByName("ID_NOTA_FISCAL").AsFloat();
                 if (doc != UltimoDocumentoC197) {
                     c197.Close();
@@ -183,7 +183,7 @@ void TGeradorEFD::BlocoC()
                         .SetLargeInt(static_cast<int64_t>(q195.FieldByName("ID_OBSERVACAO_FISCAL_AJUSTE").AsFloat()));
                     c197.ParamByName("GERA_CREDITO_PRESUMIDO_C197").SetInteger(geraC197);
                     AbrePreparada(c197);
-                    GravarTodos(c197, 8);
+                    GravarTodos(c197);
                     UltimoDocumentoC197 = doc;
                 }
                 r = c195->Proximo();

@@ -79,7 +79,7 @@ void TGeradorEFD::BlocoH()
         // H005 carries the total summed while the codes were registered.
         Arquivo().GravarLinha({"H005", inventario.FieldByName("dt_inv").AsString(),
                                FormatFloat("###############0.00", TotalInventario), "01"});
-        if (TotalInventario != 0) GravarTodos(inventario, 11);
+        if (TotalInventario != 0) GravarTodos(inventario);
         Arquivo().Armazenar({"H005", "H010"});
     }
     Arquivo().FecharBloco('H');
