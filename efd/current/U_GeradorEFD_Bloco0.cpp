@@ -255,7 +255,7 @@ void TGeradorEFD::Bloco0()
             GravarTodos(q0220);
             q0220.Close();
         });
-        a.Armazenar({"0200", "0205", "0220"});
+        a.ArmazenarComFilhos("0200");
         q0200.Close();
 
         // CIAP tables only when block G has assets (its G110 query).
@@ -281,7 +281,7 @@ void TGeradorEFD::Bloco0()
                 tem0305 = !q0305.IsEmpty();
                 if (tem0305) a.GravarRegistro(q0305);
             });
-            a.Armazenar({"0300", "0305"});
+            a.ArmazenarComFilhos("0300");
             q0300.Close();
         }
 

@@ -247,13 +247,17 @@ const char* const kRegistro0305 =
     "  FROM korvo_fis.bem b WHERE b.id_bem = :ID_BEM";
 
 // Operation natures of the CFOPs of the period's items.
+// Only C170 names a nature (COD_NAT): the items of the C100 documents of the
+// models whose items are written.
+#define EFD_MODELOS_C170 " AND btrim(v.modelo) IN ('01', '1B', '04', '55')"
 const char* const kRegistro0400 =
     "SELECT '0400' \"REG\", to_char(n.codigo_natureza_operacao, 'FM0000') \"COD_NAT\", n.nome \"DESCR_NAT\""
     "  FROM korvo_mat.natureza_operacao n"
     " WHERE n.codigo_natureza_operacao IN ("
-    "   SELECT v.cfop FROM korvo_fis.v_nota_entrada_icms v WHERE" EFD_ITENS_ENTRADA(EFD_REG_ITENS_ENTRADA)
-    "   UNION SELECT v.cfop FROM korvo_fis.v_nota_saida_icms v WHERE" EFD_ITENS_SAIDA("'C100', 'C500', 'D100', 'D500'") ")"
+    "   SELECT v.cfop FROM korvo_fis.v_nota_entrada_icms v WHERE" EFD_ITENS_ENTRADA("'C100'") EFD_MODELOS_C170
+    "   UNION SELECT v.cfop FROM korvo_fis.v_nota_saida_icms v WHERE" EFD_ITENS_SAIDA("'C100'") EFD_MODELOS_C170 ")"
     " ORDER BY 2";
+#undef EFD_MODELOS_C170
 
 #define EFD_DOCS_ENTRADA(registros) \
     " FROM korvo_fis.v_nota_entrada_icms v WHERE v.codigo_empresa" EFD_EMPRESAS \

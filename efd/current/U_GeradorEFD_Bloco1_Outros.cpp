@@ -179,7 +179,7 @@ void TGeradorEFD::Bloco1()
             if (r1100.FieldByName("NAT_EXP").AsInteger() == 1) GravarTodos(Abrir1110(*this));
         });
     });
-    arq.Armazenar({"1100", "1105", "1110"});
+    arq.ArmazenarComFilhos("1100");
     GravarTodos(r1400);
     arq.Armazenar("1400");
     GravarTodos(r1601);
@@ -195,7 +195,7 @@ void TGeradorEFD::Bloco1()
         r1710.Open();
         GravarTodos(r1710);
     });
-    arq.Armazenar({"1700", "1710"});
+    arq.ArmazenarComFilhos("1700");
     arq.FecharBloco('1');
     for (const char* q : {"Q_Registro1010", "Q_Registro1100", "Q_Registro1105", "Q_Registro1110", "Q_Registro1700",
                           "Q_Registro1710", "Q_Registro1400", "Q_Registro1601"})

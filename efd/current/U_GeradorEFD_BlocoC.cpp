@@ -197,8 +197,7 @@ void TGeradorEFD::BlocoC()
     c100.Close();
     leitura.Concluir();
     if (temDocumentos)
-        a.Armazenar({"C100", "C101", "C110", "C113", "C114", "C115", "C116", "C120", "C130", "C140", "C141", "C160",
-                     "C170", "C172", "C190", "C191", "C195", "C197"});
+        a.ArmazenarComFilhos("C100");
 
     GravarBlocoCCupons(*this);
 

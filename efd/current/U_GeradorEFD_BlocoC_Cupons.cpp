@@ -307,7 +307,7 @@ void GravarBlocoCCupons(TGeradorEFD& g)
             todos(c490);
         });
     });
-    a.Armazenar({"C400", "C405", "C410", "C420", "C460", "C470", "C490"});
+    a.ArmazenarComFilhos("C400");
     for (TQuery* q : {&c400, &c405, &c410, &c420, &c460, &c470, &c490}) q->Close();
 
     TQuery &c500 = g.Q("Q_RegistroC500"), &c510 = g.Q("Q_RegistroC510"), &c590 = g.Q("Q_RegistroC590");
@@ -319,7 +319,7 @@ void GravarBlocoCCupons(TGeradorEFD& g)
         AbreCom(c590, "id_nota_fiscal", id);
         todos(c590);
     });
-    a.Armazenar({"C500", "C510", "C590"});
+    a.ArmazenarComFilhos("C500");
     for (TQuery* q : {&c500, &c510, &c590}) q->Close();
 
     TQuery &c800 = g.Q("Q_RegistroC800"), &c850 = g.Q("Q_RegistroC850"), &c855 = g.Q("Q_RegistroC855");
@@ -331,7 +331,7 @@ void GravarBlocoCCupons(TGeradorEFD& g)
         AbreCom(c855, "ID_NOTA_FISCAL", id);
         todos(c855);
     });
-    a.Armazenar({"C800", "C850", "C855"});
+    a.ArmazenarComFilhos("C800");
     for (TQuery* q : {&c800, &c850, &c855}) q->Close();
 
     TQuery &c860 = g.Q("Q_RegistroC860"), &c890 = g.Q("Q_RegistroC890"), &c895 = g.Q("Q_RegistroC895");
@@ -348,7 +348,7 @@ void GravarBlocoCCupons(TGeradorEFD& g)
         AbrePreparada(c895);
         todos(c895);
     });
-    a.Armazenar({"C860", "C890", "C895"});
+    a.ArmazenarComFilhos("C860");
     for (TQuery* q : {&c860, &c890, &c895}) q->Close();
 }
 

@@ -68,7 +68,7 @@ void TGeradorEFD::BlocoD()
             GravarTodos(d197);
         });
     });
-    arq.Armazenar({"D100", "D101", "D110", "D120", "D130", "D160", "D162", "D190", "D195", "D197"});
+    arq.ArmazenarComFilhos("D100");
     for (const char* q : {"Q_RegistroD001", "Q_RegistroD100", "Q_RegistroD101", "Q_RegistroD110", "Q_RegistroD120",
                           "Q_RegistroD130", "Q_RegistroD160", "Q_RegistroD162", "Q_RegistroD190", "Q_RegistroD195",
                           "Q_RegistroD197"})
@@ -79,7 +79,7 @@ void TGeradorEFD::BlocoD()
         GravarTodos(porNota(Q("Q_RegistroD510"), "ID_NOTA_FISCAL", id));
         GravarTodos(porNota(Q("Q_RegistroD590"), "ID_NOTA_FISCAL", id));
     });
-    arq.Armazenar({"D500", "D510", "D590"});
+    arq.ArmazenarComFilhos("D500");
     for (const char* q : {"Q_RegistroD500", "Q_RegistroD510", "Q_RegistroD590"}) Q(q).Close();
     arq.FecharBloco('D');
 }

@@ -66,7 +66,7 @@ void TGeradorEFD::BlocoE()
             GravarTodos(abrir(Q("Q_RegistroE116"), porPeriodo));
         });
     });
-    arq.Armazenar({"E100", "E110", "E111", "E112", "E113", "E115", "E116"});
+    arq.ArmazenarComFilhos("E100");
     for (const char* q : {"Q_RegistroE110", "Q_RegistroE100", "Q_RegistroE111", "Q_RegistroE112", "Q_RegistroE113",
                           "Q_RegistroE115"})
         Q(q).Close();
@@ -108,7 +108,8 @@ void TGeradorEFD::BlocoE()
             GravarTodos(abrir(Q("Q_RegistroE316"), porUf310));
         });
     });
-    arq.Armazenar({"E200", "E210", "E250", "E220", "E300", "E310", "E311", "E316"});
+    arq.ArmazenarComFilhos("E200");
+    arq.ArmazenarComFilhos("E300");
 
     // IPI, for industrial establishments only.
     Variant indAtiv = ColunaAberta(*this, "Q_Registro0000", "ind_ativ");
@@ -132,7 +133,7 @@ void TGeradorEFD::BlocoE()
                 GravarTodos(e530);
             }
         });
-        arq.Armazenar({"E500", "E510", "E520", "E530"});
+        arq.ArmazenarComFilhos("E500");
         for (TQuery* q : {&e500, &e510, &e520, &e530}) q->Close();
     }
 

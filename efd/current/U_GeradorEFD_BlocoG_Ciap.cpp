@@ -155,7 +155,7 @@ void TGeradorEFD::BlocoG()
         });
         g110.Next();
     }
-    arq.Armazenar({"G110", "G125", "G130", "G140"});
+    arq.ArmazenarComFilhos("G110");
     arq.FecharBloco('G');
     for (const char* q : {"Q_RegistroG110", "Q_RegistroG125", "Q_RegistroG130", "Q_RegistroG140"}) Q(q).Close();
 }

@@ -368,14 +368,14 @@ void TGeradorEFD::BlocoK()
                                       "Insert", "F_ExportacaoEFD");
                 }
             });
-            arq.Armazenar({"K230", "K235"});
+            arq.ArmazenarComFilhos("K230");
             TQuery& k250 = AbrirPorDatas(*this, "Q_RegistroK250");
             GravarTodos(k250, [&] {
                 if (leiaute != "0")
                     GravarTodos(AbrirRetornos(*this, "Q_RegistroK255", k250.FieldByName("DATA_ENCERRAMENTO").Value(),
                                               k250.FieldByName("CODIGO_PRODUTO").AsString()));
             });
-            arq.Armazenar({"K250", "K255"});
+            arq.ArmazenarComFilhos("K250");
             if (leiaute != "0") {
                 TQuery& k260 = Q("Q_RegistroK260");
                 if (!k260.Active()) AbrirPorDatas(*this, "Q_RegistroK260", o.tipoDoc);
@@ -383,7 +383,7 @@ void TGeradorEFD::BlocoK()
                 GravarTodos(k260, [&] {
                     for (const char* c : kConsumosK265) GravarTodos(AbrirK265(*this, c, k260));
                 });
-                arq.Armazenar({"K260", "K265"});
+                arq.ArmazenarComFilhos("K260");
             }
             TQuery& k290 = Q("Q_RegistroK290");
             if (!k290.Active()) AbrirPorDatas(*this, "Q_RegistroK290", o.tipoDoc);
@@ -392,7 +392,7 @@ void TGeradorEFD::BlocoK()
                 GravarTodos(AbrirK291(*this, k290, o.tipoDoc));
                 if (leiaute != "0") ConsumosK292(*this, k290, [&](TQuery& q) { GravarTodos(q); });
             });
-            arq.Armazenar({"K290", "K291", "K292"});
+            arq.ArmazenarComFilhos("K290");
             TQuery& k300 = AbrirPorDatas(*this, "Q_RegistroK300");
             GravarTodos(k300, [&] {
                 TQuery& k301 = Q("Q_RegistroK301");
@@ -403,7 +403,7 @@ void TGeradorEFD::BlocoK()
                 if (leiaute != "0")
                     GravarTodos(AbrirRetornos(*this, "Q_RegistroK302", k300.FieldByName("DATA_ENCERRAMENTO").Value()));
             });
-            arq.Armazenar({"K300", "K301", "K302"});
+            arq.ArmazenarComFilhos("K300");
         }
     }
     TQuery& k990 = Q("Q_RegistroK990");

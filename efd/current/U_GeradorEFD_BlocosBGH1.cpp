@@ -80,7 +80,7 @@ void TGeradorEFD::BlocoH()
         Arquivo().GravarLinha({"H005", inventario.FieldByName("dt_inv").AsString(),
                                FormatFloat("###############0.00", TotalInventario), "01"});
         if (TotalInventario != 0) GravarTodos(inventario);
-        Arquivo().Armazenar({"H005", "H010"});
+        Arquivo().ArmazenarComFilhos("H005");
     }
     Arquivo().FecharBloco('H');
 }

@@ -96,8 +96,10 @@ TEST_F(Bloco0, DemoMonthUnitsItemsNaturesAndInformation)
     EXPECT_EQ(*(p002 + 1), "|0205|Feijao carioca tipo 1 1kg|01032024|10112025||");
     EXPECT_EQ(DoRegistro(linhas, "0205").size(), 1u);
 
+    // Only the natures that a C170 line names: not the CFOP of an electricity bill's C510 item.
     auto naturezas = DoRegistro(linhas, "0400");
-    EXPECT_EQ(naturezas.size(), 16u);
+    EXPECT_EQ(naturezas.size(), 15u);
+    for (const std::string& n : naturezas) EXPECT_NE(n.substr(0, 11), "|0400|1253|");
     EXPECT_TRUE(Contem(naturezas, "|0400|1403|Compra para comercialização em operação com mercadoria sujeita ao regime "
                                   "de substituição tributária|"));
     EXPECT_EQ(DoRegistro(linhas, "0450"), (std::vector<std::string>{"|0450|000004|Pedido 4512 - entrega parcelada|",
