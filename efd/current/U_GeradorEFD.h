@@ -102,6 +102,13 @@ void DefinirConsultasBlocosBGH1(TCatalogoEFD& c);
 void DefinirConsultasBlocoK(TCatalogoEFD& c);
 void DefinirConsultasGeracao(TCatalogoEFD& c);  // the run's own queries (keys, checks, inconsistencies)
 
+// What a run found, for the window that shows it to tell the user.
+struct TResultadoEFD {
+    bool ArquivoGerado = false;
+    bool SemConfiguracao = false;  // the year's configuration is missing: nothing was written
+    bool Inconsistencias = false;  // Q_Inscricao, left open, has rows
+};
+
 // The kinds of code that block 0 must list because a record refers to them.
 enum class TCodigoEFD { Participante, Produto, Material, Unidade };
 
@@ -125,15 +132,16 @@ public:
     const TCatalogoEFD& Catalogo() const { return catalogo_; }
     const TLeiauteEFD& Leiaute() const { return catalogo_.Leiaute(); }
 
-    // The whole generation: keys, blocks 0 to 9, the file closed and put in place.
-    virtual void Gerar();
+    // The whole generation, without a dialog: keys, blocks 0 to 9, the file
+    // closed and put in place. A failure goes to the caller with the
+    // temporary file removed and an earlier file at the path as it was.
+    virtual TResultadoEFD Executar();
     // Whether a run of this generator has put its file in place.
     bool ArquivoGerado = false;
 
     // Steps of the run that belong to the window that shows the generator.
     virtual void ResolverTabelaPreco() {}              // the price table edit's exit step
     virtual void PostarInventarioEditado() {}          // the pending edit of the inventory grid
-    virtual QWidget* DonoJanelas() { return nullptr; } // owner of the inconsistency preview
 
     // The inconsistency report over Q_Inscricao, built when first shown.
     std::unique_ptr<TReport> RB_Inscricao;

@@ -1,10 +1,8 @@
 #include "efd/current/U_GeradorEFD.h"
 #include "core/Exceptions.h"
 #include "db/Query.h"
-#include "frame/U_Preview.h"
 #include "frame/U_RotinasBanco.h"
 #include "report/Report.h"
-#include "ui/Dialogs.h"
 
 #include <functional>
 #include <memory>
@@ -297,8 +295,10 @@ void TGeradorEFD::RegistrarEmpresasDoArquivo()
     empresas.Close();
 }
 
-void TGeradorEFD::Gerar()
+TResultadoEFD TGeradorEFD::Executar()
 {
+    TResultadoEFD r;
+    ArquivoGerado = false;
     Opcoes.SeqTabelaPreco = 0;
     UltimoDocumentoC197 = 0;
     TotalInventario = 0;
@@ -330,9 +330,9 @@ void TGeradorEFD::Gerar()
         Parametro(r0100, "id_apuracao_icms", [&](TParam& p) { p.SetInteger(Entrada.IdApuracaoIcms); });
         r0100.Open();
         if (r0100.IsEmpty()) {
-            MessageDlg("Não existe Configuração do Exercício cadastrada para o Ano relativo ao período selecionado! ",
-                       TMsgDlgType::Error, mbOK);
-            Abort();
+            Arquivo().Fechar();
+            r.SemConfiguracao = true;
+            return r;
         }
 
         if (Opcoes.GerarBlocoH && Opcoes.ValorUnitario == 2 && Opcoes.SeqTabelaPreco == 0) ResolverTabelaPreco();
@@ -357,19 +357,11 @@ void TGeradorEFD::Gerar()
         Periodo(inscricao, Entrada);
         inscricao.Open();
         Arquivo().Confirmar();
-        ArquivoGerado = true;
-        if (!inscricao.IsEmpty() &&
-            MessageDlg("O arquivo foi gerado com algumas Inconsistências! Deseja visualizá-las ?",
-                       TMsgDlgType::Information, mbYes | mbNo) == mrYes) {
-            MontarRelatorioInscricao();
-            // Released also when the preview fails.
-            std::unique_ptr<TF_Preview> preview = std::make_unique<TF_Preview>(DonoJanelas());
-            preview->Execute(*RB_Inscricao);
-        }
-        MessageDlg("Processamento Concluído!", TMsgDlgType::Information, mbOK);
+        ArquivoGerado = r.ArquivoGerado = true;
+        r.Inconsistencias = !inscricao.IsEmpty();
+        return r;
     } catch (...) {
         Arquivo().Fechar();
-        MessageDlg("Erro ao tentar gerar o arquivo!", TMsgDlgType::Information, mbOK);
         throw;
     }
 }

@@ -270,9 +270,8 @@ TEST_F(EfdDoDemo, ParticipantsAreNamedByTheCodesBlock0Declares)
     g.Entrada.DataInicial = EncodeDate(2025, 11, 1);
     g.Entrada.DataFinal = EncodeDate(2025, 11, 30);
     g.Entrada.CaminhoArquivo = caminho;
-    DialogService::Instance().QueueAnswer(mrNo);  // no report of the inconsistencies
-    g.Gerar();
-    DialogService::Instance().Reset();
+    // The engine alone: it shows no dialog.
+    EXPECT_TRUE(g.Executar().ArquivoGerado);
     const std::string bruto = LeArquivo(caminho);
     ConfereArquivo(bruto, "019");
     // The third party's stock (the warehouse of entity 6) and the CIAP supplier (6).

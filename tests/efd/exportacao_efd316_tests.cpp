@@ -53,9 +53,7 @@ protected:
     std::vector<std::string> GeraArquivo(int idApuracao, TDateTime ini, TDateTime fim)
     {
         TJanela janela(nullptr, 1, idApuracao, 0, ini, fim, caminho_, Variant());
-        DialogService::Instance().QueueAnswer(mrNo);  // no report of the inconsistencies
-        janela.Gerar();
-        EXPECT_TRUE(janela.ArquivoGerado);
+        EXPECT_TRUE(janela.Executar().ArquivoGerado);
         return LeArquivo();
     }
 
