@@ -1,6 +1,7 @@
 // The generator of layout code "018" beside the "019" one: the demo's March
 // 2024 and periods around the turn of 2024 written whole, and blocks D and K
 // of the demo's November, where the older layout differs.
+#include "ConfereEFD.h"
 #include "EfdBlocosTeste.h"
 
 #include "efd/current/U_DespachoEFD.h"
@@ -108,6 +109,51 @@ TEST_F(EfdLeiaute018, TheQueriesDifferOnlyWhereTheLayoutsDo)
         "Q_INSCRICAO",            // intermediaries of card receipts only
     };
     EXPECT_EQ(diferentes, esperadas);
+}
+
+// The demo's November written in both layouts: each file passes the content
+// check, and they have the same lines except in the records whose queries the
+// layouts state apart, the codes of block 0 those records name, COD_VER and the counts.
+TEST_F(EfdLeiaute018, TheSameMonthInBothLayouts)
+{
+    Apurar();
+    Exec("UPDATE korvo_fis.apuracao_ipi SET saldo_credor_periodo_anterior = 30, valor_saida = 3098, "
+         "valor_entrada = 2489, saldo_credor_transportar = 0, imposto_recolher = 574 WHERE id_apuracao_ipi = 2");
+    const TDateTime ini = EncodeDate(2025, 11, 1), fim = EncodeDate(2025, 11, 30);
+    const std::string bruto018 = (GeraArquivo<TF_ExportacaoEFD316>(2, ini, fim), test::ReadFile(caminho_));
+    const std::string bruto019 = (GeraArquivo<TF_ExportacaoEFD318>(2, ini, fim), test::ReadFile(caminho_));
+    const test::TConferenciaEFD c018 = test::ConfereEFD(bruto018, "018"), c019 = test::ConfereEFD(bruto019, "019");
+    EXPECT_TRUE(c018.Erros().empty()) << c018.Relatorio();
+    EXPECT_TRUE(c019.Erros().empty()) << c019.Relatorio();
+
+    // The records whose query the catalogues state apart.
+    std::set<std::string> podemDiferir = {"0000", "0150", "0190", "0200", "0400", "0450", "0460", "9900", "9990", "9999"};
+    for (const std::string& nome : CatalogoEFD019().Nomes()) {
+        if (CatalogoEFD018().Sql(nome) == CatalogoEFD019().Sql(nome) || nome.rfind("Q_REGISTRO", 0) != 0) continue;
+        podemDiferir.insert(nome.substr(10, 4));
+    }
+    for (const TRegistroEFD& r : RegistrosEFD())
+        if (r.Codigo.substr(1) == "990") podemDiferir.insert(r.Codigo);
+    auto porRegistro = [](const test::TConferenciaEFD& c) {
+        std::map<std::string, std::multiset<std::string>> r;
+        for (const test::TLinhaEFD& l : c.Linhas()) {
+            std::string linha;
+            for (const std::string& campo : l.campos) linha += campo + "|";
+            r[l.Reg()].insert(linha);
+        }
+        return r;
+    };
+    const auto l018 = porRegistro(c018), l019 = porRegistro(c019);
+    std::set<std::string> registros;
+    for (const auto& [reg, linhas] : l018) registros.insert(reg);
+    for (const auto& [reg, linhas] : l019) registros.insert(reg);
+    for (const std::string& reg : registros) {
+        if (podemDiferir.count(reg)) continue;
+        const auto a = l018.find(reg), b = l019.find(reg);
+        EXPECT_TRUE(a != l018.end() && b != l019.end() && a->second == b->second) << reg;
+    }
+    EXPECT_EQ(c018.Linhas().front().Campo(2), "018");
+    EXPECT_EQ(c019.Linhas().front().Campo(2), "019");
 }
 
 // The period window's launcher finds the "018" window for the demo's March
