@@ -52,6 +52,10 @@ std::string Secao(const char* nome, const std::string& corpo)
     return std::string("/*") + nome + "(I)*/ " + corpo + " /*" + nome + "(F)*/";
 }
 
+// The end of merged orders: none while one of them is still open, so that the
+// document stays open and its consumption runs to the period's end.
+const char* const kFimDosMesclados = "CASE WHEN bool_or(x.dt_fim IS NULL) THEN NULL ELSE MAX(x.dt_fim) END";
+
 std::string DataIni(const char* alias)
 {
     return Secao("CRITERIO-A", "TO_CHAR(MIN(x.dt_ini), 'ddmmyyyy')") + " " +
@@ -60,7 +64,7 @@ std::string DataIni(const char* alias)
 
 std::string DataFim(const char* alias)
 {
-    return Secao("CRITERIO-B", "TO_CHAR(MAX(x.dt_fim), 'ddmmyyyy')") + " " +
+    return Secao("CRITERIO-B", "TO_CHAR(" + std::string(kFimDosMesclados) + ", 'ddmmyyyy')") + " " +
            Secao("CRITERIO-D", "TO_CHAR(x.dt_fim, 'ddmmyyyy')") + " " + alias;
 }
 
@@ -69,7 +73,7 @@ std::string Datas() { return DataIni("DT_INI_OP") + ", " + DataFim("DT_FIN_OP");
 std::string DatasDocumento()
 {
     return Secao("CRITERIO-E", "MIN(x.dt_ini)") + " " + Secao("CRITERIO-G", "x.dt_ini") + " DT_INICIO, " +
-           Secao("CRITERIO-F", "MAX(x.dt_fim)") + " " + Secao("CRITERIO-H", "x.dt_fim") + " DT_FINAL";
+           Secao("CRITERIO-F", kFimDosMesclados) + " " + Secao("CRITERIO-H", "x.dt_fim") + " DT_FINAL";
 }
 
 std::string GrupoDatas() { return Secao("CRITERIO-I", ", x.dt_ini") + " " + Secao("CRITERIO-J", ", x.dt_fim"); }
