@@ -59,9 +59,8 @@ public:
     bool Contem(const std::string& nome) const;
     const std::string& Sql(const std::string& nome) const;  // EDatabaseError for an unknown name
     const AntesDeAbrir* Evento(const std::string& nome) const;
-    // Every query's name (in capitals), for a layout that rewrites some of them.
+    // Every query's name (in capitals).
     std::vector<std::string> Nomes() const;
-    void Remover(const std::string& nome);
 
 private:
     struct Consulta { std::string sql; AntesDeAbrir antes; };
@@ -115,7 +114,7 @@ enum class TCodigoEFD { Participante, Produto, Material, Unidade };
 // The generation engine of the current EFD ICMS/IPI layouts: it owns the
 // record queries (each created once and kept, with its last parameters, for
 // the generator's life), the file form and the working state of a run.
-// Generators of other layouts derive from it and override what differs.
+// A layout is its catalogue and its row of the layout table, never a subclass.
 class TGeradorEFD {
 public:
     explicit TGeradorEFD(const TCatalogoEFD& catalogo = CatalogoEFD019());
