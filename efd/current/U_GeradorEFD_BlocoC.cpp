@@ -28,10 +28,10 @@ void TGeradorEFD::RegistrarCodigosC160()
 {
     TQuery& c100 = Q("Q_RegistroC100");
     c100.UniDirectional = true;  // a month's documents are streamed, never held whole
-    TFilhoDoMes c160(Catalogo(), "Q_RegistroC160");
+    TFilhoDoMes c160(*this, "Q_RegistroC160");
     // The referenced documents of C113 may be of other months and other
     // participants than the period's documents: their entities are listed too.
-    TFilhoDoMes c110(Catalogo(), "Q_RegistroC110"), c113(Catalogo(), "Q_RegistroC113");
+    TFilhoDoMes c110(*this, "Q_RegistroC110"), c113(*this, "Q_RegistroC113");
     // Read in a transaction of its own; the participants go to key 13 once it is done.
     TLeituraEmTransacao leitura;
     {
@@ -91,7 +91,7 @@ void TGeradorEFD::BlocoC()
         // month; those that hang on a child row (C141, C172, C191, C197) keep
         // their own query per parent row.
         auto mes = [&](const char* nome) {
-            auto f = std::make_unique<TFilhoDoMes>(Catalogo(), nome);
+            auto f = std::make_unique<TFilhoDoMes>(*this, nome);
             f->Abrir(Entrada.DataInicial, Entrada.DataFinal);
             return f;
         };

@@ -19,9 +19,9 @@ std::string SqlFilhoDoMes(const std::string& sqlDoDocumentoDoMes, const std::str
            ") linhas_doc_) filho_mes_ ORDER BY doc_mes_.oper_, doc_mes_.id_, filho_mes_.\"LINHA_DOC_\"";
 }
 
-TFilhoDoMes::TFilhoDoMes(const TCatalogoEFD& catalogo, const std::string& registro) : q_("Data_Base")
+TFilhoDoMes::TFilhoDoMes(TGeradorEFD& gerador, const std::string& registro) : q_(gerador.Q(registro + EFD_SUFIXO_MES))
 {
-    q_.SQL().SetText(catalogo.Sql(registro + EFD_SUFIXO_MES));
+    q_.Close();
     q_.UniDirectional = true;  // a month of rows is streamed, never held whole
 }
 

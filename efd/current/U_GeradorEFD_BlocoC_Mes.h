@@ -41,6 +41,7 @@
 namespace korvo {
 
 class TCatalogoEFD;
+class TGeradorEFD;
 
 // The document that a child query written for the month reads in place of
 // its one document's id.
@@ -56,10 +57,11 @@ class TCatalogoEFD;
 std::string SqlFilhoDoMes(const std::string& sqlDoDocumentoDoMes, const std::string& condicao = {});
 
 // One child record's month stream, walked alongside the C100 rows: the
-// record's month form from the run's catalogue.
+// record's month form, a query of the run's catalogue opened through the run
+// like every other.
 class TFilhoDoMes {
 public:
-    TFilhoDoMes(const TCatalogoEFD& catalogo, const std::string& registro);
+    TFilhoDoMes(TGeradorEFD& gerador, const std::string& registro);
     TFilhoDoMes(const TFilhoDoMes&) = delete;
     TFilhoDoMes& operator=(const TFilhoDoMes&) = delete;
 
@@ -75,7 +77,7 @@ public:
 private:
     bool NoDocumento();
 
-    TQuery q_;
+    TQuery& q_;
     TField* oper_ = nullptr;
     TField* id_ = nullptr;
     std::string operAtual_;
