@@ -314,8 +314,11 @@ void GravarBlocoCCupons(TGeradorEFD& g)
     c500.First();
     todos(c500, [&] {
         const Variant id = c500.FieldByName("id_nota_fiscal").Value();
-        AbreCom(c510, "id_nota_fiscal", id);
-        todos(c510);
+        // The authority takes item lines only under a bill of an output.
+        if (Trim(c500.Fields(1).AsString()) == "1") {
+            AbreCom(c510, "id_nota_fiscal", id);
+            todos(c510);
+        }
         AbreCom(c590, "id_nota_fiscal", id);
         todos(c590);
     });
