@@ -20,7 +20,9 @@ TEST(RegistrosEFD, EveryRecordHasItsParentAndItsQueryInEachLayout)
         for (const TRegistroEFD& r : RegistrosEFD()) {
             if (!r.Existe(l)) continue;
             EXPECT_GE(r.NumeroCampos(l), 2) << r.Codigo;
-            if (!r.Consulta.empty()) EXPECT_TRUE(c.Contem(r.Consulta)) << r.Codigo << " " << r.Consulta;
+            if (!r.Consulta.empty()) {
+                EXPECT_TRUE(c.Contem(r.Consulta)) << r.Codigo << " " << r.Consulta;
+            }
             if (r.Pai.empty()) continue;
             const TRegistroEFD* pai = RegistroEFD(r.Pai);
             ASSERT_NE(pai, nullptr) << r.Codigo;
