@@ -30,13 +30,13 @@ void BM_EfdLines(benchmark::State& state)
         arq.Criar(path);
         korvo::TQuery q;
         q.UniDirectional = true;
-        q.SQL().SetText("SELECT 'C170' REG, g NUM_ITEM, 'M' || g COD_ITEM, 'Descricao do item ' || g DESCR, "
+        q.SQL().SetText("SELECT '1105' REG, g NUM_ITEM, 'M' || g COD_ITEM, 'Descricao do item ' || g DESCR, "
                         "to_char(g * 1.5, 'FM9999999999999990.00000') QTD, 'UN' UNID, "
                         "replace(to_char(g * 10.25, 'FM9999999999999990.00'), '.', ',') VL_ITEM "
                         "FROM generate_series(1, :n) g");
         q.ParamByName("n").SetInteger(rows);
         q.Open();
-        arq.GravarRegistros(q, 7);
+        arq.GravarRegistros(q);  // 1105 has seven fields
         arq.Fechar();
         lines += rows;
     }

@@ -80,4 +80,18 @@ bool PreparaMes(PGconn* conn, std::string& erro)
            Executa(conn, "ANALYZE korvo_nfe.item_nota", erro);
 }
 
+bool PreparaPeriodo(PGconn* conn, std::string& erro)
+{
+    const std::string id = std::to_string(kApuracao);
+    return Executa(conn,
+                   "INSERT INTO korvo_fis.apuracao_icms (id_apuracao_icms, codigo_empresa, tipo, data_inicial, data_final,"
+                   " ano, mes, nome_contador, cpf_contador, crc_contador, id_entidade_escritorio, id_historico_icms,"
+                   " gera_bloco_k) SELECT " + id + ", a.codigo_empresa, a.tipo, TIMESTAMP '2031-03-01',"
+                   " TIMESTAMP '2031-03-31', 2031, 3, a.nome_contador, a.cpf_contador, a.crc_contador,"
+                   " a.id_entidade_escritorio, a.id_historico_icms, 0 FROM korvo_fis.apuracao_icms a"
+                   " WHERE a.id_apuracao_icms = 2 AND NOT EXISTS (SELECT 1 FROM korvo_fis.apuracao_icms x"
+                   " WHERE x.id_apuracao_icms = " + id + ")",
+                   erro);
+}
+
 } // namespace korvo::bench

@@ -14,7 +14,12 @@ inline constexpr int kItensPorDocumento = 5;
 inline constexpr const char* kFiltroMes =
     "v.codigo_empresa = 1 AND v.data_emissao >= TIMESTAMP '2031-03-01' AND v.data_emissao < TIMESTAMP '2031-04-01'";
 
+// The assessment period of the scratch month, for a run of the whole file.
+inline constexpr int kApuracao = 903103;
+
 // Builds the month in the database of conn unless it is already there.
 bool PreparaMes(PGconn* conn, std::string& erro);
+// Adds the month's assessment period (a copy of the demo's November row) unless it is there.
+bool PreparaPeriodo(PGconn* conn, std::string& erro);
 
 } // namespace korvo::bench

@@ -1,5 +1,6 @@
-// Block C of a large month with the real generator, against the same item
-// rows copied out by COPY: time, lines per second, peak memory and the ratio.
+// Block C, and the whole file, of a large month with the real generator,
+// against the same item rows copied out by COPY: time, lines per second,
+// peak memory and the ratio.
 //
 // The month (March 2031 of company 1, out of the way of the demo period) is
 // built server-side once from a copy of demo document 1 and its first item and
@@ -116,9 +117,72 @@ void BM_EfdBlocoCMes(benchmark::State& state)
     std::remove(path.c_str());
 }
 
+// The whole file of the large month (every block) in the layout of the
+// argument (0: "019", 1: "018"), beside the COPY of its item rows in the same run.
+void BM_EfdArquivoMes(benchmark::State& state)
+{
+    const std::string leiaute = state.range(0) == 0 ? "019" : "018";
+    state.SetLabel(leiaute);
+    PGconn* conn = PQconnectdb("");
+    if (PQstatus(conn) != CONNECTION_OK) {
+        state.SkipWithError(PQerrorMessage(conn));
+        PQfinish(conn);
+        return;
+    }
+    std::string erro;
+    if (!PreparaMes(conn, erro) || !PreparaPeriodo(conn, erro)) {
+        state.SkipWithError(erro.c_str());
+        PQfinish(conn);
+        return;
+    }
+    TDatabase db("Data_Base");
+    db.SetHandle(conn);
+    const std::string path = "/tmp/korvo_bench_arquivo_" + leiaute + ".txt";
+    double segGeracao = 0, segCopy = 0;
+    int64_t linhas = 0, bytes = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        {
+            TGeradorEFD g(CatalogoEFD(leiaute));
+            g.Entrada.CodigoEmpresa = kEmpresa;
+            g.Entrada.IdApuracaoIcms = kApuracao;
+            g.Entrada.DataInicial = EncodeDate(kAno, kMes, 1);
+            g.Entrada.DataFinal = EncodeDate(kAno, kMes, 31);
+            g.Entrada.CaminhoArquivo = path;
+            if (!g.Executar().ArquivoGerado) {
+                state.SkipWithError("the file was not written");
+                break;
+            }
+            linhas = g.Arquivo().LinhasArquivo();
+        }
+        auto t1 = std::chrono::steady_clock::now();
+        bytes = CopiaItens(conn, erro);
+        auto t2 = std::chrono::steady_clock::now();
+        if (bytes < 0) {
+            state.SkipWithError(erro.c_str());
+            break;
+        }
+        segGeracao += std::chrono::duration<double>(t1 - t0).count();
+        segCopy += std::chrono::duration<double>(t2 - t1).count();
+    }
+    const double it = static_cast<double>(state.iterations());
+    if (it > 0 && segCopy > 0 && segGeracao > 0) {
+        state.counters["generation_s"] = segGeracao / it;
+        state.counters["copy_s"] = segCopy / it;
+        state.counters["lines"] = static_cast<double>(linhas);
+        state.counters["lines_per_second"] = static_cast<double>(linhas) * it / segGeracao;
+        state.counters["generation_over_copy"] = segGeracao / segCopy;
+        state.counters["peak_rss_mb"] = PicoMemoriaMb();
+    }
+    db.SetHandle(nullptr);
+    PQfinish(conn);
+    std::remove(path.c_str());
+}
+
 } // namespace
 } // namespace korvo::bench
 
 // Each run is long (a whole month); one iteration is enough and keeps the
 // peak memory that of a single generation.
 BENCHMARK(korvo::bench::BM_EfdBlocoCMes)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(korvo::bench::BM_EfdArquivoMes)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

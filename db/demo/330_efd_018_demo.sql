@@ -1,14 +1,15 @@
 -- Demo month of layout code "018": March 2024 of company 1, assessed and
 -- closed long before the later months, with a sale, a purchase from the
 -- Paraná supplier carrying FCP-ST without an FCP total, and a sale with FCP.
--- Balances are zero, so the later months carry nothing from it.
+-- Its ICMS is paid within the month after, so the later months carry nothing from it.
 INSERT INTO korvo_fis.apuracao_icms (id_apuracao_icms, codigo_empresa, tipo, data_inicial, data_final, ano, mes,
        valor_saida, valor_entrada, total_debito, total_credito, saldo_credor_transportar,
        nome_contador, cpf_contador, crc_contador, id_entidade_escritorio, id_historico_icms,
-       usuario_apuracao, data_apuracao, usuario_fechamento, data_fechamento, gera_bloco_k)
+       usuario_apuracao, data_apuracao, gera_bloco_k, id_tabela_obrigacao_icms, codigo_receita_efd,
+       data_vencimento_recolher)
 VALUES (8000, 1, 'P', '2024-03-01', '2024-03-31', 2024, 3, 0, 0, 0, 0, 0,
         'Carlos Contador', '11144477735', 'SP123456/O-1', 8, 8,
-        'KORVO', '2024-04-05 10:00:00', 'KORVO', '2024-04-06 09:00:00', 0);
+        'KORVO', '2024-04-05 10:00:00', 0, 1, '101', '2024-04-10');
 
 INSERT INTO korvo_mat.natureza_operacao (codigo_natureza_operacao, nome) VALUES
     (2403, 'Compra para comercialização em operação com mercadoria sujeita ao regime de substituição tributária');
@@ -44,3 +45,18 @@ INSERT INTO korvo_mat.item_entrada (sequencial_item_entrada, sequencial_nota, co
     (8002, 8002, 3, 8002);
 UPDATE korvo_nfe.nota_fiscal nf SET cnpj_cpf_dest = e.cpf_cnpj
   FROM korvo_ven.entidade e WHERE e.id_entidade = nf.id_entidade AND nf.id_nota_fiscal BETWEEN 8000 AND 8999;
+
+-- The month assessed from its documents, then closed.
+SET DateStyle = 'ISO, DMY';
+SELECT pkg_apuracao_icms.apurar_feef(1, '01/03/2024', '31/03/2024', 8000, 0, 1);
+SELECT pkg_apuracao_icms.apurar_fundersul(1, '01/03/2024', '31/03/2024', 8000, 0, 1);
+SELECT pkg_apuracao_icms.apurar_fundeinfra(1, '01/03/2024', '31/03/2024', 8000, 0, NULL);
+SELECT pkg_apuracao_icms_st.apurar_icms_st(8000);
+SELECT pkg_apuracao_difal.apurar_difal(8000);
+SELECT pkg_apuracao_icms.gerar_apuracao_icms(1, '01/03/2024', '31/03/2024', 8000, 0, 1);
+UPDATE korvo_fis.apuracao_icms SET usuario_fechamento = 'KORVO', data_fechamento = '2024-04-06 09:00:00'
+ WHERE id_apuracao_icms = 8000;
+-- The IPI of the sale of rice, due in full.
+INSERT INTO korvo_fis.apuracao_ipi (id_apuracao_ipi, codigo_empresa, ano, mes, data_inicial, data_final,
+       valor_saida, valor_entrada, saldo_credor_transportar, imposto_recolher, usuario_fechamento, data_fechamento)
+VALUES (8000, 1, 2024, 3, '2024-03-01', '2024-03-31', 225.00, 0, 0, 225.00, 'KORVO', '2024-04-06 09:00:00');

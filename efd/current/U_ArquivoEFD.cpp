@@ -3,6 +3,8 @@
 #include "core/Strings.h"
 #include "db/Database.h"
 #include "db/Query.h"
+#include "efd/current/U_LeiauteEFD.h"
+#include "efd/current/U_RegistrosEFD.h"
 #include "frame/U_FuncoesExportacao.h"
 
 
@@ -107,19 +109,30 @@ void TArquivoEFD::Saida(const std::string& linha, const std::string& registro, T
     ++linhasArquivo_;
 }
 
-void TArquivoEFD::GravarRegistro(TQuery& query, int colunas)
+const TLeiauteEFD& TArquivoEFD::Leiaute() const { return leiaute_ ? *leiaute_ : LinhaLeiauteEFD("019"); }
+
+void TArquivoEFD::GravarRegistro(TQuery& query)
 {
-    std::string linha = MontaLinhaRegistro(query, colunas, "|", 1);
-    Saida(linha, Trim(query.Fields(0).AsString()), &query);
+    const std::string reg = Trim(query.Fields(0).AsString());
+    const TRegistroEFD* r = RegistroEFD(reg);
+    const int campos = r ? r->NumeroCampos(Leiaute()) : 0;
+    if (campos == 0) throw EDatabaseError("Registro " + reg + " não existe no leiaute " + Leiaute().Codigo);
+    std::string linha = MontaLinhaRegistro(query, r->AteMarcador ? 0 : campos, "|", 1);
+    Saida(linha, reg, &query);
 }
 
-void TArquivoEFD::GravarRegistros(TQuery& query, int colunas, const std::function<void()>& filhos)
+void TArquivoEFD::GravarRegistros(TQuery& query, const std::function<void()>& filhos)
 {
     while (!query.Eof()) {
-        GravarRegistro(query, colunas);
+        GravarRegistro(query);
         if (filhos) filhos();
         query.Next();
     }
+}
+
+void TArquivoEFD::ArmazenarComFilhos(const std::string& registro)
+{
+    for (const std::string& r : RegistroEDescendentes(registro, Leiaute())) Armazenar(r);
 }
 
 void TArquivoEFD::GravarLinha(const std::vector<std::string>& campos)
@@ -177,7 +190,7 @@ void TArquivoEFD::GravarBloco9(TQuery& registro9900)
     AbrirBloco('9', true);
     registro9900.Close();
     registro9900.Open();
-    GravarRegistros(registro9900, 3);
+    GravarRegistros(registro9900);
     registro9900.Close();
     const double linhas9900 = linhas_ ? linhas_->Contar("9", "9900") : Contador("9900");
     GravarLinha({"9900", "9900", Inteiro(linhas9900 + 3)});

@@ -11,6 +11,7 @@
 namespace korvo {
 
 class TQuery;
+struct TLeiauteEFD;
 
 // Where the lines of a file go instead of straight into it, and how they are
 // counted there (the staged generator holds them in a table until the end).
@@ -60,11 +61,17 @@ public:
     // The file being written until it is put in place; empty otherwise.
     std::string CaminhoTemporario() const { return arquivo_ ? arquivo_->Temporario() : std::string(); }
 
-    // One line from the current row of a record query: the first N columns,
-    // or those before the "#FIM#" column when N is 0.
-    void GravarRegistro(TQuery& query, int colunas);
+    // The layout whose record table gives each record's fields ("019" until set).
+    void DefinirLeiaute(const TLeiauteEFD& leiaute) { leiaute_ = &leiaute; }
+    const TLeiauteEFD& Leiaute() const;
+    // One line from the current row of a record query: the fields that the
+    // record table gives the row's record (REG, its first column) in the
+    // file's layout. EDatabaseError for a record the layout does not have.
+    void GravarRegistro(TQuery& query);
     // Every row of an open query; filhos runs after each row's line.
-    void GravarRegistros(TQuery& query, int colunas, const std::function<void()>& filhos = {});
+    void GravarRegistros(TQuery& query, const std::function<void()>& filhos = {});
+    // Stores the counts of a record and of every record under it in the layout.
+    void ArmazenarComFilhos(const std::string& registro);
     // A line built in code: the fields, REG first, already formatted.
     void GravarLinha(const std::vector<std::string>& campos);
 
@@ -106,6 +113,7 @@ private:
     int linhasArquivo_ = 0;
     TDestinoEFD* linhas_ = nullptr;
     char blocoAtual_ = 0;
+    const TLeiauteEFD* leiaute_ = nullptr;
 };
 
 // Inserts one row (key, text, number) into the scratch table.

@@ -1,4 +1,6 @@
 #include "efd/current/U_ExportacaoEFD318.h"
+#include "frame/U_Preview.h"
+#include "report/Report.h"
 #include "core/Exceptions.h"
 #include "core/Strings.h"
 #include "frame/C_PesquisaGlobal5.h"
@@ -69,7 +71,7 @@ TF_ExportacaoEFD318::TF_ExportacaoEFD318(QWidget* AOwner, int CodigoEmpresa, int
     : TF_Print_Form5(AOwner, nomeJanela), TGeradorEFD(catalogo)
 {
     vconta_contabil = Variant();
-    SetCaption("Escrituração Fiscal Digital - V. 3.1.6");
+    SetCaption(Leiaute().Legenda);
     B_Imprime->setText(QString::fromUtf8("&Gerar Arquivo"));
     B_Imprime->setToolTip(QString::fromUtf8("Gerar arquivo"));
     CriaOpcoes();
@@ -470,8 +472,32 @@ void TF_ExportacaoEFD318::B_ImprimeClick(QObject* Sender)
     b_AdicionaProduto->setEnabled(false);
     b_ExcluiProduto->setEnabled(false);
     LerOpcoes();
-    Gerar();
+    GerarComMensagens(*this, this);
     if (chkRegistroH010->isChecked()) B_Imprime->setEnabled(false);
+}
+
+void GerarComMensagens(TGeradorEFD& gerador, QWidget* dono)
+{
+    try {
+        const TResultadoEFD r = gerador.Executar();
+        if (r.SemConfiguracao) {
+            MessageDlg("Não existe Configuração do Exercício cadastrada para o Ano relativo ao período selecionado! ",
+                       TMsgDlgType::Error, mbOK);
+            Abort();
+        }
+        if (r.Inconsistencias &&
+            MessageDlg("O arquivo foi gerado com algumas Inconsistências! Deseja visualizá-las ?",
+                       TMsgDlgType::Information, mbYes | mbNo) == mrYes) {
+            gerador.MontarRelatorioInscricao();
+            // Released also when the preview fails.
+            std::unique_ptr<TF_Preview> preview = std::make_unique<TF_Preview>(dono);
+            preview->Execute(*gerador.RB_Inscricao);
+        }
+        MessageDlg("Processamento Concluído!", TMsgDlgType::Information, mbOK);
+    } catch (...) {
+        MessageDlg("Erro ao tentar gerar o arquivo!", TMsgDlgType::Information, mbOK);
+        throw;
+    }
 }
 
 } // namespace korvo

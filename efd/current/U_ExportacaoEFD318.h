@@ -20,6 +20,11 @@ class TMenuItem;
 class TRadioGroup;
 class TF_PesquisaGlobal5;
 
+// A generator's run as its window shows it: the run, then the message of a
+// missing configuration or of a failure, the question and preview of the
+// inconsistencies and the completion message; the preview is owned by `dono`.
+void GerarComMensagens(TGeradorEFD& gerador, QWidget* dono);
+
 // The generator window of the EFD ICMS/IPI file, layout code "019": the
 // file's options, the inventory editor, and the run of the generator it is.
 class TF_ExportacaoEFD318 : public TF_Print_Form5, public TGeradorEFD {
@@ -115,7 +120,6 @@ public:
     // The run's steps that belong to this window.
     void ResolverTabelaPreco() override;
     void PostarInventarioEditado() override;
-    QWidget* DonoJanelas() override { return this; }
 
     // The search dialog of the item, price table and account fields.
     TF_PesquisaGlobal5& Pesquisa();

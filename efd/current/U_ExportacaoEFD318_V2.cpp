@@ -151,7 +151,7 @@ TF_ExportacaoEFD318_V2::TF_ExportacaoEFD318_V2(QWidget* AOwner, int CodigoEmpres
 
 TF_ExportacaoEFD318_V2::~TF_ExportacaoEFD318_V2() { Arquivo().DefinirDestino(nullptr); }
 
-void TF_ExportacaoEFD318_V2::Gerar()
+TResultadoEFD TF_ExportacaoEFD318_V2::Executar()
 {
     // Before the file is touched: a failure here reaches the handler directly.
     LimparTempEFD();
@@ -162,7 +162,7 @@ void TF_ExportacaoEFD318_V2::Gerar()
         TArquivoEFD& a;
         ~Restaura() { a.DefinirDestino(nullptr); }
     } restaura{Arquivo()};
-    TGeradorEFD::Gerar();
+    return TGeradorEFD::Executar();
 }
 
 void TF_ExportacaoEFD318_V2::GeraBlocoK()

@@ -29,7 +29,7 @@ public:
     TQuery Qr_TempEFD{"Data_Base"};
     TQuery Qr_Temp_Movimento_Efd_Icms_Ipi{"Data_Base"};
 
-    void Gerar() override;
+    TResultadoEFD Executar() override;
     // Block K, staged while block 0 is built so that block 0 lists its codes.
     void GeraBlocoK();
 

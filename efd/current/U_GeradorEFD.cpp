@@ -5,6 +5,8 @@
 #include "frame/U_RotinasBanco.h"
 #include "report/Report.h"
 
+#include <stdexcept>
+
 namespace korvo {
 
 void TCatalogoEFD::Definir(const std::string& nome, std::string sql, AntesDeAbrir antes)
@@ -34,25 +36,75 @@ std::vector<std::string> TCatalogoEFD::Nomes() const
     return nomes;
 }
 
-const TCatalogoEFD& CatalogoEFD019()
+const TCatalogoEFD& CatalogoEFD(const std::string& codigoLeiaute, bool etapas)
 {
-    static const TCatalogoEFD catalogo = [] {
-        TCatalogoEFD c;
-        DefinirConsultasGeracao(c);
-        DefinirConsultasBloco0(c);
-        DefinirConsultasBlocoC(c);
-        DefinirConsultasBlocoD(c);
-        DefinirConsultasBlocoE(c);
-        DefinirConsultasBlocosBGH1(c);
-        DefinirConsultasBlocoK(c);
-        return c;
-    }();
-    return catalogo;
+    // Built on first use, on the user-interface thread, and kept for the program's life.
+    static std::map<std::pair<std::string, bool>, std::unique_ptr<TCatalogoEFD>> catalogos;
+    auto& c = catalogos[{codigoLeiaute, etapas}];
+    if (!c) {
+        auto novo = std::make_unique<TCatalogoEFD>(LinhaLeiauteEFD(codigoLeiaute), etapas);
+        DefinirConsultasGeracao(*novo);
+        DefinirConsultasBloco0(*novo);
+        DefinirConsultasBlocoC(*novo);
+        DefinirConsultasBlocoD(*novo);
+        DefinirConsultasBlocoE(*novo);
+        DefinirConsultasBlocosBGH1(*novo);
+        DefinirConsultasBlocoK(*novo);
+        c = std::move(novo);
+    }
+    return *c;
 }
 
-void TCatalogoEFD::Remover(const std::string& nome) { consultas_.erase(UpperCaseAscii(nome)); }
+const TCatalogoEFD& CatalogoEFD019() { return CatalogoEFD("019"); }
 
-TGeradorEFD::TGeradorEFD(const TCatalogoEFD& catalogo) : catalogo_(catalogo) {}
+namespace {
+
+// Where the staged lines keep each key's codes.
+struct TChaveEtapas {
+    TChaveEFD chave;
+    const char* coluna;  // numero or caracter
+    const char* expressao;
+};
+const TChaveEtapas kChavesEtapas[] = {
+    {ChaveMateriais, "numero", "t.codigo_material"},
+    {ChaveMateriaisSemNcm, "numero", "t.codigo_material_inscricao"},
+    {ChaveItensSemNcm, "caracter", "btrim(t.descricao_item)"},
+    {ChaveProdutos, "caracter", "btrim(t.codigo_produto)"},
+    {ChaveUnidades, "caracter", "btrim(t.unid)"},
+    {ChaveParticipantes, "caracter", "btrim(t.cod_part)"},
+    {ChaveItensConjuntos, "caracter", "btrim(t.codigo_produto_insumos)"},
+};
+
+} // namespace
+
+std::string ListaDaChave(const TCatalogoEFD& c, TChaveEFD chave, const char* coluna)
+{
+    const std::string col = coluna;
+    if (!c.Etapas())
+        return "SELECT " + col + " FROM korvo.clausula_in WHERE chave = " + std::to_string(static_cast<int>(chave));
+    // Participants as entity ids: only the staged codes that are whole numbers.
+    if (chave == ChaveParticipantes && col == "numero")
+        return "SELECT CAST(btrim(t.cod_part) AS numeric) FROM korvo_fis.temp_movimento_efd_icms_ipi t "
+               "WHERE btrim(t.cod_part) ~ '^[0-9]+$'";
+    for (const TChaveEtapas& k : kChavesEtapas)
+        if (k.chave == chave && col == k.coluna)
+            return std::string("SELECT ") + k.expressao + " FROM korvo_fis.temp_movimento_efd_icms_ipi t WHERE " +
+                   k.expressao + " IS NOT NULL";
+    throw std::logic_error("chave " + std::to_string(static_cast<int>(chave)) + " lida por " + col +
+                           " sem coluna de movimento");
+}
+
+std::string ItensConjuntosComPeso(const TCatalogoEFD& c)
+{
+    if (!c.Etapas()) return "SELECT ci.caracter codigo_produto, ci.numero peso FROM korvo.clausula_in ci WHERE ci.chave = 92";
+    // The staged K291 lines carry the item, and their quantity field is the same quantity.
+    return "SELECT btrim(t.codigo_produto_insumos) codigo_produto, "
+           "CAST(replace(split_part(t.linha_arquivo1, '|', 4), ',', '.') AS numeric) peso "
+           "FROM korvo_fis.temp_movimento_efd_icms_ipi t WHERE t.registro = 'K291' AND t.codigo_produto_insumos IS NOT NULL";
+}
+
+
+TGeradorEFD::TGeradorEFD(const TCatalogoEFD& catalogo) : catalogo_(catalogo) { arquivo_.DefinirLeiaute(catalogo.Leiaute()); }
 
 TGeradorEFD::~TGeradorEFD() = default;
 
@@ -80,9 +132,9 @@ void TGeradorEFD::RegistrarCodigo(TCodigoEFD tipo, const Variant& valor)
     }
 }
 
-void TGeradorEFD::GravarTodos(TQuery& query, int colunas, const std::function<void()>& filhos)
+void TGeradorEFD::GravarTodos(TQuery& query, const std::function<void()>& filhos)
 {
-    arquivo_.GravarRegistros(query, colunas, filhos);
+    arquivo_.GravarRegistros(query, filhos);
 }
 
 } // namespace korvo

@@ -2,6 +2,7 @@
 #include "core/DateTime.h"
 #include "core/Variant.h"
 #include "efd/current/U_ArquivoEFD.h"
+#include "efd/current/U_LeiauteEFD.h"
 
 #include <functional>
 #include <map>
@@ -45,26 +46,53 @@ struct TOpcoesEFD {
 
 // The record queries of one layout by name ("Q_Registro0000", ...): their
 // SQL text, and an event that runs each time the query is about to open.
-// A later layout copies the catalogue of the one it derives from and
-// replaces only the queries that differ.
+// Each block's definitions read the layout's row where a query differs
+// between layouts, and whether the codes of block 0 are read from the
+// staging table of the staged generator instead of the scratch-table keys.
 class TCatalogoEFD {
 public:
     using AntesDeAbrir = std::function<void(TQuery& query, class TGeradorEFD& gerador)>;
+
+    explicit TCatalogoEFD(const TLeiauteEFD& leiaute = LinhaLeiauteEFD("019"), bool etapas = false)
+        : leiaute_(&leiaute), etapas_(etapas) {}
+    const TLeiauteEFD& Leiaute() const { return *leiaute_; }
+    bool Etapas() const { return etapas_; }
 
     void Definir(const std::string& nome, std::string sql, AntesDeAbrir antes = {});
     bool Contem(const std::string& nome) const;
     const std::string& Sql(const std::string& nome) const;  // EDatabaseError for an unknown name
     const AntesDeAbrir* Evento(const std::string& nome) const;
-    // Every query's name (in capitals), for a layout that rewrites some of them.
+    // Every query's name (in capitals).
     std::vector<std::string> Nomes() const;
-    void Remover(const std::string& nome);
 
 private:
     struct Consulta { std::string sql; AntesDeAbrir antes; };
     std::map<std::string, Consulta> consultas_;  // names in capitals
+    const TLeiauteEFD* leiaute_;
+    bool etapas_;
 };
 
-// The record queries of layout code "019", built once.
+// The scratch-table keys whose lists the record queries read.
+enum TChaveEFD : int {
+    ChaveMateriais = 6,        // materials that records name (NUMERO)
+    ChaveMateriaisSemNcm = 8,  // materials without NCM, for the inconsistencies (NUMERO)
+    ChaveItensSemNcm = 9,      // item descriptions without NCM (CARACTER)
+    ChaveProdutos = 10,        // products that records name (CARACTER)
+    ChaveUnidades = 11,        // units that records name (CARACTER)
+    ChaveParticipantes = 13,   // participants that records name (NUMERO or CARACTER)
+    ChaveItensConjuntos = 92,  // the joint items of K291 (CARACTER, with NUMERO the finished quantity)
+};
+// The select of one key's list in its column ("numero" or "caracter"): from
+// korvo.clausula_in, or, in the staged generator's catalogue, from the codes
+// its staged lines carry. std::logic_error for a key the staged lines do not carry.
+std::string ListaDaChave(const TCatalogoEFD& c, TChaveEFD chave, const char* coluna);
+// The joint items of key 92 with their finished quantities (columns codigo_produto, peso).
+std::string ItensConjuntosComPeso(const TCatalogoEFD& c);
+
+// The record queries of a layout code, built once; std::logic_error for a
+// code without a layout row.
+const TCatalogoEFD& CatalogoEFD(const std::string& codigoLeiaute, bool etapas = false);
+// The record queries of layout code "019".
 const TCatalogoEFD& CatalogoEFD019();
 
 // One function per block fills the catalogue with that block's queries.
@@ -75,9 +103,13 @@ void DefinirConsultasBlocoE(TCatalogoEFD& c);
 void DefinirConsultasBlocosBGH1(TCatalogoEFD& c);
 void DefinirConsultasBlocoK(TCatalogoEFD& c);
 void DefinirConsultasGeracao(TCatalogoEFD& c);  // the run's own queries (keys, checks, inconsistencies)
-// The K292 offal of one joint item, by :codigo_produto and :peso_produzido,
-// for a layout that reads it per K291 row.
-std::string SqlRegistroK292_MiudosDoItem();
+
+// What a run found, for the window that shows it to tell the user.
+struct TResultadoEFD {
+    bool ArquivoGerado = false;
+    bool SemConfiguracao = false;  // the year's configuration is missing: nothing was written
+    bool Inconsistencias = false;  // Q_Inscricao, left open, has rows
+};
 
 // The kinds of code that block 0 must list because a record refers to them.
 enum class TCodigoEFD { Participante, Produto, Material, Unidade };
@@ -85,7 +117,7 @@ enum class TCodigoEFD { Participante, Produto, Material, Unidade };
 // The generation engine of the current EFD ICMS/IPI layouts: it owns the
 // record queries (each created once and kept, with its last parameters, for
 // the generator's life), the file form and the working state of a run.
-// Generators of other layouts derive from it and override what differs.
+// A layout is its catalogue and its row of the layout table, never a subclass.
 class TGeradorEFD {
 public:
     explicit TGeradorEFD(const TCatalogoEFD& catalogo = CatalogoEFD019());
@@ -100,16 +132,18 @@ public:
     TQuery& Q(const std::string& nome);
     TArquivoEFD& Arquivo() { return arquivo_; }
     const TCatalogoEFD& Catalogo() const { return catalogo_; }
+    const TLeiauteEFD& Leiaute() const { return catalogo_.Leiaute(); }
 
-    // The whole generation: keys, blocks 0 to 9, the file closed and put in place.
-    virtual void Gerar();
+    // The whole generation, without a dialog: keys, blocks 0 to 9, the file
+    // closed and put in place. A failure goes to the caller with the
+    // temporary file removed and an earlier file at the path as it was.
+    virtual TResultadoEFD Executar();
     // Whether a run of this generator has put its file in place.
     bool ArquivoGerado = false;
 
     // Steps of the run that belong to the window that shows the generator.
     virtual void ResolverTabelaPreco() {}              // the price table edit's exit step
     virtual void PostarInventarioEditado() {}          // the pending edit of the inventory grid
-    virtual QWidget* DonoJanelas() { return nullptr; } // owner of the inconsistency preview
 
     // The inconsistency report over Q_Inscricao, built when first shown.
     std::unique_ptr<TReport> RB_Inscricao;
@@ -142,13 +176,10 @@ public:
     // Where the passes above put each code: scratch-table keys 13, 10, 6 and 11.
     virtual void RegistrarCodigo(TCodigoEFD tipo, const Variant& valor);
 
-    // Steps where the generators of other layouts differ.
-    virtual void RegistrarEmpresasDoArquivo();                       // key 20, the file's companies
-    virtual bool ProducaoNoBlocoK(int blocoKCompleto) const;         // whether K220 to K302 are written
-    virtual void RegistrarItemConjunto(const std::string& item, double quantidade);  // key 92, per K291 row
-    // Whether the offal of joint production (K292) is read per K291 row, by
-    // its item and finished quantity, instead of once over key 92.
-    virtual bool MiudosConjuntoPorItem() const;
+    // Steps whose choices the layout's row gives.
+    void RegistrarEmpresasDoArquivo();                       // key 20, the file's companies
+    bool ProducaoNoBlocoK(int blocoKCompleto) const;         // whether K220 to K302 are written
+    void RegistrarItemConjunto(const std::string& item, double quantidade);  // key 92, per K291 row
     virtual void RegistrarCodigosE113();        // participants and items of E113, from their own documents
 
     // Asks the server to rebuild the period's production tables that block K reads.
@@ -160,7 +191,7 @@ public:
 
 protected:
     // Writes every row of an open query and stores the record's count.
-    void GravarTodos(TQuery& query, int colunas, const std::function<void()>& filhos = {});
+    void GravarTodos(TQuery& query, const std::function<void()>& filhos = {});
 
 private:
     const TCatalogoEFD& catalogo_;

@@ -114,7 +114,7 @@ void TGeradorEFD::Bloco0()
     q0000.ParamByName("id_apuracao_icms").SetInteger(Entrada.IdApuracaoIcms);
     q0000.ParamByName("codigo_finalidade").SetInteger(Opcoes.Finalidade);
     q0000.Open();
-    if (!q0000.IsEmpty()) a.GravarRegistro(q0000, 15);
+    if (!q0000.IsEmpty()) a.GravarRegistro(q0000);
     a.Armazenar("0000");
 
     RegistrarCodigos1400();
@@ -122,7 +122,7 @@ void TGeradorEFD::Bloco0()
     // 0001 by the row writer, so that 0000 stays in the block's line count.
     TQuery& q0001 = Q("Q_Registro0001");
     Reabrir(q0001);
-    a.GravarRegistro(q0001, 2);
+    a.GravarRegistro(q0001);
     a.Armazenar("0001");
     q0001.Close();
 
@@ -131,7 +131,7 @@ void TGeradorEFD::Bloco0()
     q0002.ParamByName("id_apuracao_icms").SetInteger(Entrada.IdApuracaoIcms);
     q0002.Open();
     if (!q0002.IsEmpty()) {
-        a.GravarRegistro(q0002, 2);
+        a.GravarRegistro(q0002);
         a.Armazenar("0002");
     }
     q0002.Close();
@@ -140,7 +140,7 @@ void TGeradorEFD::Bloco0()
     q0005.Close();
     q0005.ParamByName("id_apuracao_icms").SetInteger(Entrada.IdApuracaoIcms);
     q0005.Open();
-    if (!q0005.IsEmpty()) a.GravarRegistro(q0005, 10);
+    if (!q0005.IsEmpty()) a.GravarRegistro(q0005);
     a.Armazenar("0005");
     q0005.Close();
 
@@ -168,11 +168,11 @@ void TGeradorEFD::Bloco0()
         cand.Close();
         TQuery& q0015 = Q("Q_Registro0015");
         Reabrir(q0015);
-        GravarTodos(q0015, 3);
+        GravarTodos(q0015);
         a.Armazenar("0015");
         q0015.Close();
 
-        a.GravarRegistro(q0100, 14);
+        a.GravarRegistro(q0100);
         a.Armazenar("0100");
         Q("Q_Limpar_Inscricao_0150").ExecSQL();
 
@@ -212,7 +212,7 @@ void TGeradorEFD::Bloco0()
 
         TQuery& q0150 = Q("Q_Registro0150");
         Reabrir(q0150);
-        GravarTodos(q0150, 13);
+        GravarTodos(q0150);
         a.Armazenar("0150");
         q0150.Close();
 
@@ -225,7 +225,7 @@ void TGeradorEFD::Bloco0()
             .SetString(Opcoes.EditarItensH010 && Opcoes.OpcaoInclusao != 0 ? "S" : "N");
         q0190.ParamByName("situacao").SetString(Opcoes.NaoIncluirInativos ? "B" : "T");
         q0190.Open();
-        GravarTodos(q0190, 3);
+        GravarTodos(q0190);
         a.Armazenar("0190");
         q0190.Close();
 
@@ -238,13 +238,13 @@ void TGeradorEFD::Bloco0()
         q0200.ParamByName("gera_bloco_1400")
             .SetInteger(q0000.Active() && !q0000.IsEmpty() ? q0000.FieldByName("gera_bloco_1400").AsInteger() : 0);
         q0200.Open();
-        GravarTodos(q0200, 13, [&] {
+        GravarTodos(q0200, [&] {
             q0205.Close();
             q0205.ParamByName("CODIGO_PRODUTO").SetString(Texto(q0200, "cod_item"));
             q0205.ParamByName("DATA_INICIO").SetDate(Entrada.DataInicial);
             q0205.ParamByName("DATA_FINAL").SetDate(Entrada.DataFinal);
             AbrePreparada(q0205);
-            if (!q0205.IsEmpty()) a.GravarRegistro(q0205, 5);
+            if (!q0205.IsEmpty()) a.GravarRegistro(q0205);
             q0205.Close();
             TField& material = q0200.FieldByName("codigo_material");
             if (material.IsNull()) return;
@@ -252,10 +252,10 @@ void TGeradorEFD::Bloco0()
             Periodo(q0220, Entrada);
             q0220.ParamByName("CODIGO_MATERIAL").SetLargeInt(material.AsLargeInt());
             AbrePreparada(q0220);
-            GravarTodos(q0220, 4);
+            GravarTodos(q0220);
             q0220.Close();
         });
-        a.Armazenar({"0200", "0205", "0220"});
+        a.ArmazenarComFilhos("0200");
         q0200.Close();
 
         // CIAP tables only when block G has assets (its G110 query).
@@ -276,12 +276,12 @@ void TGeradorEFD::Bloco0()
             q0300.Close();
             Periodo(q0300, Entrada);
             q0300.Open();
-            GravarTodos(q0300, 7, [&] {
+            GravarTodos(q0300, [&] {
                 AbreFilho(q0305, "ID_BEM", q0300.FieldByName("id_bem").AsFloat());
                 tem0305 = !q0305.IsEmpty();
-                if (tem0305) a.GravarRegistro(q0305, 4);
+                if (tem0305) a.GravarRegistro(q0305);
             });
-            a.Armazenar({"0300", "0305"});
+            a.ArmazenarComFilhos("0300");
             q0300.Close();
         }
 
@@ -291,7 +291,7 @@ void TGeradorEFD::Bloco0()
             q.Close();
             Periodo(q, Entrada);
             q.Open();
-            GravarTodos(q, 3);
+            GravarTodos(q);
             a.Armazenar(registro);
             q.Close();
         }
@@ -301,7 +301,7 @@ void TGeradorEFD::Bloco0()
             q0500.Close();
             Periodo(q0500, Entrada);
             q0500.Open();
-            GravarTodos(q0500, 7);
+            GravarTodos(q0500);
             a.Armazenar("0500");
             q0500.Close();
             if (tem0305) {
@@ -309,7 +309,7 @@ void TGeradorEFD::Bloco0()
                 q0600.Close();
                 Periodo(q0600, Entrada);
                 q0600.Open();
-                GravarTodos(q0600, 4);
+                GravarTodos(q0600);
                 a.Armazenar("0600");
                 q0600.Close();
             }

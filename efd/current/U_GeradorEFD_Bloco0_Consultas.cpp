@@ -17,9 +17,9 @@ namespace {
     " JOIN korvo_fin.cidade ci ON ci.id_cidade = ce.id_cidade " \
     " WHERE a.id_apuracao_icms = :id_apuracao_icms "
 
+// COD_VER comes first, from the layout's row.
 const char* const kRegistro0000 =
-    "SELECT '0000' reg,"
-    " CASE WHEN CAST(a.data_inicial AS date) >= DATE '2025-01-01' THEN '019' ELSE '018' END cod_ver,"
+    " cod_ver,"
     " :codigo_finalidade cod_fin,"
     " " EFD_DATA("a.data_inicial") " dt_ini,"
     " " EFD_DATA("a.data_final") " dt_fim,"
@@ -128,7 +128,7 @@ const char* const kRegistro0100 =
 
 void DefinirConsultasBloco0(TCatalogoEFD& c)
 {
-    c.Definir("Q_Registro0000", kRegistro0000);
+    c.Definir("Q_Registro0000", "SELECT '0000' reg, " + c.Leiaute().CodVer + kRegistro0000);
     c.Definir("Q_Registro0001", "SELECT '0001' reg, '0' ind_mov");
     c.Definir("Q_Registro0002", kRegistro0002);
     c.Definir("Q_Registro0005", kRegistro0005);

@@ -43,7 +43,9 @@ namespace {
 #define EFD_CLIENTE \
     "(SELECT min(cl.codigo_cliente)::text FROM korvo_fin.cliente cl WHERE cl.id_entidade = en.id_entidade)"
 
-const char* const kInscricao0150 =
+std::string SqlInscricao0150(const TCatalogoEFD& c)
+{
+    return std::string() +
     "SELECT DISTINCT ON (cod_part) * FROM ("
     EFD_PARTICIPANTE("v.cod_part",
                      "CASE WHEN length(" EFD_DOC_NOTA ") = 14 THEN " EFD_DOC_NOTA " ELSE ' ' END",
@@ -82,7 +84,7 @@ const char* const kInscricao0150 =
     "  FROM korvo_ven.entidade en"
     "  LEFT JOIN korvo_fin.cep ce ON ce.cep = replace(en.cep, '-', '')"
     "  LEFT JOIN korvo_fin.cidade ci ON ci.id_cidade = ce.id_cidade"
-    " WHERE en.id_entidade IN (SELECT numero FROM korvo.clausula_in WHERE chave = 13)"
+    " WHERE en.id_entidade IN (" + ListaDaChave(c, ChaveParticipantes, "numero") + ")"
     // Bank agencies that 1601 names by their CNPJ.
     " UNION"
     " SELECT CAST(CAST(korvo.so_numero(ag.cnpj) AS numeric) AS text), substr(btrim(ag.nome), 1, 100),"
@@ -94,8 +96,9 @@ const char* const kInscricao0150 =
     "  FROM korvo_fin.agencia ag"
     "  LEFT JOIN korvo_mat.pais pa ON pa.id_pais = ag.id_pais"
     "  LEFT JOIN korvo_fin.cidade ci ON ci.id_cidade = ag.id_cidade"
-    " WHERE CAST(NULLIF(korvo.so_numero(ag.cnpj), '') AS numeric) IN (SELECT numero FROM korvo.clausula_in WHERE chave = 13)"
+    " WHERE CAST(NULLIF(korvo.so_numero(ag.cnpj), '') AS numeric) IN (" + ListaDaChave(c, ChaveParticipantes, "numero") + ")"
     ") p ORDER BY cod_part, origem";
+}
 
 const char* const kRegistro0150 =
     "SELECT * FROM (SELECT DISTINCT '0150' reg, id_entidade_dest cod_part, nome_dest nome, codigo_pais_dest cod_pais,"
@@ -109,7 +112,7 @@ const char* const kRegistro0150 =
 
 void DefinirConsultasBloco0Participantes(TCatalogoEFD& c)
 {
-    c.Definir("Q_Inscricao_0150", kInscricao0150);
+    c.Definir("Q_Inscricao_0150", SqlInscricao0150(c));
     c.Definir("Q_Limpar_Inscricao_0150", "DELETE FROM korvo_nfe.temp_inscricao_estadual_0150");
     c.Definir("Q_Incluir_Inscricao_0150",
               "INSERT INTO korvo_nfe.temp_inscricao_estadual_0150 (inscricao_estadual_dest, tipo_dest,"

@@ -86,7 +86,8 @@
     " WHERE ea.codigo_empresa = v.codigo_empresa AND ((v.registro_efd = 'D100' AND ea.gerar_registro_d197 = 1)" \
     " OR (v.registro_efd = 'C100' AND ea.gerar_registro_c197 = 1 AND EXISTS (SELECT 1 FROM korvo_nfe.item_nota fi" \
     " WHERE fi.id_item_nota = v.id_item_nota AND fi.valor_fundersul > 0))))"
-#define EFD_REG_ITENS_ENTRADA "'C100', 'C400', 'C500', 'D500'"
+// An input C500 has no item lines (C510 belongs to outputs), so its items name no code of block 0.
+#define EFD_REG_ITENS_ENTRADA "'C100', 'C400', 'D500'"
 #define EFD_REG_ITENS_SAIDA "'C100', 'C400', 'C500', 'D100', 'D500'"
 
 namespace korvo {

@@ -6,11 +6,13 @@
 
 namespace korvo {
 
-std::string SqlFontesDipam(const std::string& unidade);
+std::string SqlFontesDipam(const std::string& unidade, const TLeiauteEFD& l);
 
 namespace {
 
-const char* const kRegistro0190 =
+std::string SqlRegistro0190(const TCatalogoEFD& c)
+{
+    return std::string() +
     "SELECT '0190' reg, u.codigo_unidade_medida unid, u.descricao descr"
     "  FROM korvo_mat.unidade_medida u"
     " WHERE u.codigo_unidade_medida IN ("
@@ -40,10 +42,10 @@ const char* const kRegistro0190 =
     "    WHERE" EFD_BEM_CIAP("b")
     "   UNION SELECT m.unidade_medida FROM korvo_mat.material m"
     "    WHERE :enviar_inventario = 'S' AND :ultimo_processamento = 'N' AND COALESCE(m.situacao, 'A') <> :situacao"
-    "      AND (m.codigo_material IN (SELECT numero FROM korvo.clausula_in WHERE chave = 6)"
+    "      AND (m.codigo_material IN (" + ListaDaChave(c, ChaveMateriais, "numero") + ")"
     "           OR m.codigo_material IN (SELECT p.codigo_material FROM korvo_ven.produto p"
     "                                     WHERE p.principal = 1 AND p.codigo_produto IN"
-    "                                           (SELECT caracter FROM korvo.clausula_in WHERE chave = 10)))"
+    "                                           (" + ListaDaChave(c, ChaveProdutos, "caracter") + ")))"
     // Output notes carried by a transport document that starts in Mato Grosso.
     "   UNION SELECT COALESCE(NULLIF(btrim(v.unidade_medida), ''), m.unidade_medida)"
     "     FROM korvo_fis.v_nota_saida_icms v LEFT JOIN korvo_mat.material m ON m.codigo_material = v.codigo_material"
@@ -51,12 +53,15 @@ const char* const kRegistro0190 =
     "      AND COALESCE(v.situacao_nfe, ' ') NOT IN ('C', 'G')"
     "      AND EXISTS (SELECT 1 FROM korvo_fis.cte t JOIN korvo_fin.cidade ci ON ci.id_cidade = t.id_cidade_inicio_prestacao"
     "                   WHERE t.sequencial_nota_saida = v.sequencial_nota AND ci.uf = 'MT')"
-    "   UNION SELECT caracter FROM korvo.clausula_in WHERE chave = 11)"
+    "   UNION " + ListaDaChave(c, ChaveUnidades, "caracter") + ")"
     " ORDER BY u.codigo_unidade_medida";
+}
 
 // Item rows of the period (material, item code, description, unit, NCM,
 // rate, CEST), grouped per item code, then formatted.
-const char* const kRegistro0200Inicio =
+std::string SqlRegistro0200Inicio(const TCatalogoEFD& c)
+{
+    return std::string() +
     "SELECT '0200' reg, cod_item,"
     " substr(btrim(korvo.tira_acento(translate(COALESCE(pdesc, mnome, sdesc), E'\\r\\n\\t', ''))), 1, 250) descr_item,"
     " substr(korvo.retira_espacos(barra), 1, 250) cod_barra,"
@@ -117,12 +122,12 @@ const char* const kRegistro0200Inicio =
     "             m.codigo_cest"
     "        FROM korvo_mat.material m"
     "        LEFT JOIN korvo_fis.classificacao_fiscal cf ON cf.id_classificacao_fiscal = m.id_classificacao_fiscal"
-    "       WHERE m.codigo_material IN (SELECT numero FROM korvo.clausula_in WHERE chave = 6)"
+    "       WHERE m.codigo_material IN (" + ListaDaChave(c, ChaveMateriais, "numero") + ")"
     "      UNION"
     "      SELECT m.codigo_material, p.codigo_produto, p.descricao, m.unidade_medida, m.ncm,"
     "             m.aliquota_icms_interno, m.codigo_cest"
     "        FROM korvo_ven.produto p JOIN korvo_mat.material m ON m.codigo_material = p.codigo_material"
-    "       WHERE p.principal = 1 AND p.codigo_produto IN (SELECT caracter FROM korvo.clausula_in WHERE chave = 10)"
+    "       WHERE p.principal = 1 AND p.codigo_produto IN (" + ListaDaChave(c, ChaveProdutos, "caracter") + ")"
     // Purchases from other parties' stock records, of items that inventory or
     // block K name, under categories without a DIPAM code.
     "      UNION"
@@ -131,7 +136,7 @@ const char* const kRegistro0200Inicio =
     "        FROM korvo_fis.v_nota_entrada_icms v" EFD_PRODUTO_PRINCIPAL("v", "pp0")
     "       WHERE v.codigo_empresa" EFD_EMPRESAS " AND btrim(v.origem) = 'FE'"
     "         AND " EFD_DIA_ENTRADA("v") EFD_NO_PERIODO " AND COALESCE(v.situacao_nfe, ' ') NOT IN ('C', 'G')"
-    "         AND " EFD_COD_ITEM_ENTRADA("v", "pp0") " IN (SELECT caracter FROM korvo.clausula_in WHERE chave = 10)"
+    "         AND " EFD_COD_ITEM_ENTRADA("v", "pp0") " IN (" + ListaDaChave(c, ChaveProdutos, "caracter") + ")"
     "         AND (EXISTS (SELECT 1 FROM korvo_nfe.nota_fiscal nf WHERE nf.id_nota_fiscal = v.id_nota_fiscal"
     "                      AND NULLIF(btrim(nf.codigo_gia_dest), '') IS NOT NULL)"
     "              OR EXISTS (SELECT 1 FROM korvo_pec.propriedade_rural pr JOIN korvo_fin.cidade cp ON cp.id_cidade = pr.id_cidade"
@@ -156,6 +161,7 @@ const char* const kRegistro0200Inicio =
     "         AND CAST(CASE WHEN COALESCE(a.utiliza_data_averbacao_1100, 0) = 1 THEN i.data_averbacao_sd"
     "                  ELSE i.data_bl END AS date)" EFD_NO_PERIODO
     "         AND (" EFD_NAO_VOID("v") " OR COALESCE(a.considera_nota_cancelada_1100, 0) = 1)";
+}
 
 const char* const kRegistro0200Fim =
     "    ) s"
@@ -241,13 +247,17 @@ const char* const kRegistro0305 =
     "  FROM korvo_fis.bem b WHERE b.id_bem = :ID_BEM";
 
 // Operation natures of the CFOPs of the period's items.
+// Only C170 names a nature (COD_NAT): the items of the C100 documents of the
+// models whose items are written.
+#define EFD_MODELOS_C170 " AND btrim(v.modelo) IN ('01', '1B', '04', '55')"
 const char* const kRegistro0400 =
     "SELECT '0400' \"REG\", to_char(n.codigo_natureza_operacao, 'FM0000') \"COD_NAT\", n.nome \"DESCR_NAT\""
     "  FROM korvo_mat.natureza_operacao n"
     " WHERE n.codigo_natureza_operacao IN ("
-    "   SELECT v.cfop FROM korvo_fis.v_nota_entrada_icms v WHERE" EFD_ITENS_ENTRADA(EFD_REG_ITENS_ENTRADA)
-    "   UNION SELECT v.cfop FROM korvo_fis.v_nota_saida_icms v WHERE" EFD_ITENS_SAIDA("'C100', 'C500', 'D100', 'D500'") ")"
+    "   SELECT v.cfop FROM korvo_fis.v_nota_entrada_icms v WHERE" EFD_ITENS_ENTRADA("'C100'") EFD_MODELOS_C170
+    "   UNION SELECT v.cfop FROM korvo_fis.v_nota_saida_icms v WHERE" EFD_ITENS_SAIDA("'C100'") EFD_MODELOS_C170 ")"
     " ORDER BY 2";
+#undef EFD_MODELOS_C170
 
 #define EFD_DOCS_ENTRADA(registros) \
     " FROM korvo_fis.v_nota_entrada_icms v WHERE v.codigo_empresa" EFD_EMPRESAS \
@@ -306,10 +316,10 @@ const char* const kRegistro0600 =
 
 void DefinirConsultasBloco0Tabelas(TCatalogoEFD& c)
 {
-    c.Definir("Q_Registro0190", kRegistro0190);
+    c.Definir("Q_Registro0190", SqlRegistro0190(c));
     // Between the item sources, the items of the period's 1400 lines under their DIPAM code.
-    c.Definir("Q_Registro0200", std::string(kRegistro0200Inicio) + " UNION SELECT d.codigo_material, d.cod_item, d.descricao,"
-              " d.unid_item, d.ncm, d.aliquota, d.cest FROM (" + SqlFontesDipam("''") + ") d WHERE d.cod_item IS NOT NULL" +
+    c.Definir("Q_Registro0200", SqlRegistro0200Inicio(c) + " UNION SELECT d.codigo_material, d.cod_item, d.descricao,"
+              " d.unid_item, d.ncm, d.aliquota, d.cest FROM (" + SqlFontesDipam("''", c.Leiaute()) + ") d WHERE d.cod_item IS NOT NULL" +
                   kRegistro0200Fim);
     c.Definir("Q_Registro0205", kRegistro0205);
     c.Definir("Q_Registro0220", kRegistro0220);

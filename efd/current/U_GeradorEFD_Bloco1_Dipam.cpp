@@ -28,8 +28,11 @@ std::string Comum()
 // The documents behind the 1400 lines, one row per item: DIPAM item code,
 // municipality, value and unit (the unit expression given), with the item's
 // own material, description, unit, NCM, rate and CEST, which 0200 lists.
-std::string SqlFontesDipam(const std::string& unidade)
+std::string SqlFontesDipam(const std::string& unidade, const TLeiauteEFD& l)
 {
+    // Before "019" the CT-e and freight documents count only with an existing order category.
+    const std::string categoria =
+        l.Desde("019") ? "" : "EXISTS (SELECT 1 FROM korvo_ven.categoria_pedido cpd WHERE cpd.categoria = n.categoria) AND ";
     const std::string item = "COALESCE(NULLIF(pd.codigo_ipm, ''), n.codigo_produto)";
     const std::string doItem = ", n.codigo_material, n.descricao, TRIM(n.unidade_medida) unid_item, n.ncm, "
                                "n.aliquota_icms aliquota, n.codigo_cest cest ";
@@ -51,14 +54,14 @@ std::string SqlFontesDipam(const std::string& unidade)
            "FROM korvo_fis.v_nota_saida_icms n " + Parametro("S") +
            "JOIN korvo_fis.cte t ON t.sequencial_nota_saida = n.sequencial_nota AND t.codigo_empresa = n.codigo_empresa "
            "JOIN korvo_fin.cidade ci ON ci.id_cidade = t.id_cidade_inicio_prestacao AND ci.uf = e.uf "
-           "WHERE " + Comum() + " AND n.registro_efd = 'D100' AND " + efd::NoPeriodo("n.data_emissao") +
+           "WHERE " + Comum() + " AND n.registro_efd = 'D100' AND " + categoria + efd::NoPeriodo("n.data_emissao") +
            " UNION ALL "
            // freight notes collected in the company's state
            "SELECT DISTINCT ON (n.id_nota_fiscal) " + item + ", cc.codigo_municipio_ibge, n.valor_total, " + unidade + doItem +
            "FROM korvo_fis.v_nota_saida_icms n " + Parametro("S") +
            "JOIN korvo_pec.frete_ctrc f ON f.sequencial_nota_saida_frete = n.sequencial_nota "
            "JOIN korvo_fin.cidade cc ON cc.id_cidade = f.id_cidade_coleta AND cc.uf = e.uf "
-           "WHERE " + Comum() + " AND n.registro_efd = 'D100' AND n.geraregistroitem = 1 AND " +
+           "WHERE " + Comum() + " AND n.registro_efd = 'D100' AND " + categoria + "n.geraregistroitem = 1 AND " +
            efd::NoPeriodo("n.data_emissao");
 }
 
@@ -66,7 +69,7 @@ void DefinirConsultasBloco1_Dipam(TCatalogoEFD& c)
 {
     c.Definir("Q_Registro1400",
               "SELECT '1400' REG, x.cod_item COD_ITEM_IPM, TO_CHAR(x.mun, 'FM0000000') MUN, " + efd::Valor("SUM(x.valor)") +
-                  " VALOR, x.unidade UNIDADE_MEDIDA FROM (" + SqlFontesDipam(kUnidade) +
+                  " VALOR, x.unidade UNIDADE_MEDIDA FROM (" + SqlFontesDipam(kUnidade, c.Leiaute()) +
                   ") x GROUP BY x.cod_item, x.mun, x.unidade ORDER BY 2, 3, 5");
 }
 

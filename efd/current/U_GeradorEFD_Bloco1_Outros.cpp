@@ -170,22 +170,22 @@ void TGeradorEFD::Bloco1()
     r1001.Open();
     arq.AbrirBloco('1', r1001.FieldByName("IND_MOV").AsString() == "0");
     r1001.Close();
-    GravarTodos(r1010, 14);
+    GravarTodos(r1010);
     arq.Armazenar("1010");
 
-    GravarTodos(r1100, 12, [&] {
+    GravarTodos(r1100, [&] {
         TQuery& r1105 = Abrir1105(*this, r1100);
-        GravarTodos(r1105, 7, [&] {
-            if (r1100.FieldByName("NAT_EXP").AsInteger() == 1) GravarTodos(Abrir1110(*this), 10);
+        GravarTodos(r1105, [&] {
+            if (r1100.FieldByName("NAT_EXP").AsInteger() == 1) GravarTodos(Abrir1110(*this));
         });
     });
-    arq.Armazenar({"1100", "1105", "1110"});
-    GravarTodos(r1400, 4);
+    arq.ArmazenarComFilhos("1100");
+    GravarTodos(r1400);
     arq.Armazenar("1400");
-    GravarTodos(r1601, 6);
+    GravarTodos(r1601);
     arq.Armazenar("1601");
 
-    GravarTodos(r1700, 8, [&] {
+    GravarTodos(r1700, [&] {
         TQuery& r1710 = Q("Q_Registro1710");
         r1710.Close();
         r1710.ParamByName("data_inicial").SetDate(Entrada.DataInicial);
@@ -193,9 +193,9 @@ void TGeradorEFD::Bloco1()
         r1710.ParamByName("NUM_DOC_INI").SetValue(r1700.FieldByName("NUM_DOC_INI").Value());
         r1710.ParamByName("NUM_DOC_FIM").SetValue(r1700.FieldByName("NUM_DOC_FIN").Value());
         r1710.Open();
-        GravarTodos(r1710, 3);
+        GravarTodos(r1710);
     });
-    arq.Armazenar({"1700", "1710"});
+    arq.ArmazenarComFilhos("1700");
     arq.FecharBloco('1');
     for (const char* q : {"Q_Registro1010", "Q_Registro1100", "Q_Registro1105", "Q_Registro1110", "Q_Registro1700",
                           "Q_Registro1710", "Q_Registro1400", "Q_Registro1601"})

@@ -18,24 +18,29 @@ std::string EntidadeDoCnpj(const std::string& cnpj)
 void DefinirConsultasBloco1_Recebimentos(TCatalogoEFD& c)
 {
     const std::string fimDia = "CAST(:data_final AS timestamp) + INTERVAL '0.99999 day'";
+    // From "019" on, an operator without an entity falls back to the entity of the payment's CNPJ.
+    const bool formaPagamento = c.Leiaute().Desde("019");
     c.Definir("Q_Registro1601",
               "SELECT '1601' REG, x.cod_part COD_PART, x.cod_part2 COD_PART2, " + efd::Valor("x.total") + " TOT_VENDA, " +
                   efd::Valor("0") + " TOT_ISS, " + efd::Valor("x.total") + " TOT_VENDA_GERAL, x.origem, x.chave FROM ("
               // card receipts of the coupons
-              "SELECT COALESCE(op.codigo_entidade, " + EntidadeDoCnpj("fp.cnpj_pagamento") + ") cod_part, " +
+              "SELECT " + (formaPagamento ? "COALESCE(op.codigo_entidade, " + EntidadeDoCnpj("fp.cnpj_pagamento") + ")"
+                                          : std::string("op.codigo_entidade")) + " cod_part, " +
                   EntidadeDoCnpj("cp.cnpj_intermediador") + " cod_part2, SUM(r.valor) total, 'C' origem, "
                   "CAST(op.id_entidade AS varchar) chave "
                   "FROM korvo_pdv.cupom cu "
                   "JOIN korvo_fis.empresa e ON e.codigo_empresa = cu.codigo_empresa "
                   "JOIN korvo_pdv.cupom_recebimento r ON r.id_cupom = cu.id_cupom "
                   "JOIN korvo_pdv.cartao_tarifa ct ON ct.id_cartao_tarifa = r.id_cartao_tarifa "
-                  "LEFT JOIN korvo_ven.entidade op ON op.id_entidade = ct.id_entidade_operadora "
-                  "LEFT JOIN korvo_pdv.forma_pagamento fp ON fp.id_forma_pagamento = r.id_forma_pagamento "
+                  "LEFT JOIN korvo_ven.entidade op ON op.id_entidade = ct.id_entidade_operadora " +
+                  (formaPagamento ? "LEFT JOIN korvo_pdv.forma_pagamento fp ON fp.id_forma_pagamento = r.id_forma_pagamento "
+                                  : "") +
                   "LEFT JOIN korvo_ven.categoria_pedido cp ON cp.categoria = cu.categoria "
                   "WHERE COALESCE(e.gerar_registro_1601, 0) = 1 AND " + efd::EmpresasDoArquivo("cu.codigo_empresa") +
                   " AND cu.data_emissao >= CAST(:data_inicial AS timestamp) AND cu.data_emissao <= " + fimDia +
                   " AND (cu.situacao = 'A' OR (cu.situacao = 'D' AND COALESCE(cu.tipo_emissao_nfce, 1) <> 1)) "
-                  "GROUP BY op.id_entidade, op.codigo_entidade, cp.cnpj_intermediador, fp.cnpj_pagamento "
+                  "GROUP BY op.id_entidade, op.codigo_entidade, cp.cnpj_intermediador" +
+                  (formaPagamento ? ", fp.cnpj_pagamento " : " ") +
                   "UNION ALL "
                   // bank credits of the enabled origins, per agency CNPJ
                   "SELECT CAST(NULLIF(korvo.so_numero(ag.cnpj), '') AS numeric), NULL, "

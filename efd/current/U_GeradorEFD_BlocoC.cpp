@@ -22,23 +22,16 @@ void Periodo(TQuery& q, const TEntradaEFD& e)
     q.Open();
 }
 
-// The documents whose models have titles and imports (01), and volumes (01 and 04).
-const char* const kModelo01 = "btrim(nf.modelo) = '01'";
-const char* const kModelos01e04 = "btrim(nf.modelo) IN ('01', '04')";
-// The documents whose information line (C110) brings referenced documents (C113).
-const char* const kComObservacao = "NULLIF(nf.observacoes, '') IS NOT NULL";
-
 } // namespace
 
 void TGeradorEFD::RegistrarCodigosC160()
 {
     TQuery& c100 = Q("Q_RegistroC100");
     c100.UniDirectional = true;  // a month's documents are streamed, never held whole
-    TFilhoDoMes c160(Catalogo(), "Q_RegistroC160", "ID_NOTA_FISCAL", kModelos01e04);
+    TFilhoDoMes c160(*this, "Q_RegistroC160");
     // The referenced documents of C113 may be of other months and other
     // participants than the period's documents: their entities are listed too.
-    TFilhoDoMes c110(Catalogo(), "Q_RegistroC110", "ID_NOTA_FISCAL", kComObservacao),
-        c113(Catalogo(), "Q_RegistroC113", "ID_NOTA_FISCAL", kComObservacao);
+    TFilhoDoMes c110(*this, "Q_RegistroC110"), c113(*this, "Q_RegistroC113");
     // Read in a transaction of its own; the participants go to key 13 once it is done.
     TLeituraEmTransacao leitura;
     {
@@ -97,101 +90,91 @@ void TGeradorEFD::BlocoC()
         // The children of every document come from one stream each for the
         // month; those that hang on a child row (C141, C172, C191, C197) keep
         // their own query per parent row.
-        auto mes = [&](const char* nome, const char* parametro, const char* condicao = "") {
-            auto f = std::make_unique<TFilhoDoMes>(Catalogo(), nome, parametro, condicao);
+        auto mes = [&](const char* nome) {
+            auto f = std::make_unique<TFilhoDoMes>(*this, nome);
             f->Abrir(Entrada.DataInicial, Entrada.DataFinal);
             return f;
         };
-        // Streams of records that the writer asks only for some documents
-        // read only those (the conditions follow the C100 columns it tests).
-        const char* const comObservacao = kComObservacao;
-        auto c101 = mes("Q_RegistroC101", "id_nota_fiscal"),
-             c110 = mes("Q_RegistroC110", "ID_NOTA_FISCAL", comObservacao),
-             c113 = mes("Q_RegistroC113", "ID_NOTA_FISCAL", comObservacao),
-             c114 = mes("Q_RegistroC114", "ID_NOTA_FISCAL", comObservacao),
-             c115 = mes("Q_RegistroC115", "ID_NOTA_FISCAL", comObservacao),
-             c116 = mes("Q_RegistroC116", "id_nota_fiscal", comObservacao),
-             c120 = mes("Q_RegistroC120", "ID_NOTA_FISCAL", kModelo01),
-             c130 = mes("Q_RegistroC130", "id_nota_fiscal"),
-             c140 = mes("Q_RegistroC140", "id_nota_fiscal", kModelo01),
-             c160 = mes("Q_RegistroC160", "ID_NOTA_FISCAL", kModelos01e04),
-             c170 = mes("Q_RegistroC170", "ID_NOTA_FISCAL"), c190 = mes("Q_RegistroC190", "id_nota_fiscal"),
-             c195 = mes("Q_RegistroC195", "ID_NOTA_FISCAL");
+        auto c101 = mes("Q_RegistroC101"), c110 = mes("Q_RegistroC110"), c113 = mes("Q_RegistroC113"),
+             c114 = mes("Q_RegistroC114"), c115 = mes("Q_RegistroC115"), c116 = mes("Q_RegistroC116"),
+             c120 = mes("Q_RegistroC120"), c130 = mes("Q_RegistroC130"), c140 = mes("Q_RegistroC140"),
+             c160 = mes("Q_RegistroC160"), c170 = mes("Q_RegistroC170"), c190 = mes("Q_RegistroC190"),
+             c195 = mes("Q_RegistroC195");
         TQuery &c141 = Q("Q_RegistroC141"), &c172 = Q("Q_RegistroC172"), &c191 = Q("Q_RegistroC191"),
                &c197 = Q("Q_RegistroC197");
         semJit.reset();
         std::string oper;
         int64_t id = 0;
         // Every row of the document in a child stream, with its own children.
-        auto todos = [&](TFilhoDoMes& f, int colunas, const std::function<void()>& filhos = {}) {
+        auto todos = [&](TFilhoDoMes& f, const std::function<void()>& filhos = {}) {
             for (bool r = f.Documento(oper, id); r; r = f.Proximo()) {
-                a.GravarRegistro(f.Q(), colunas);
+                a.GravarRegistro(f.Q());
                 if (filhos) filhos();
             }
         };
         // The document's first row only.
-        auto primeiro = [&](TFilhoDoMes& f, int colunas) {
+        auto primeiro = [&](TFilhoDoMes& f) {
             if (!f.Documento(oper, id)) return false;
-            a.GravarRegistro(f.Q(), colunas);
+            a.GravarRegistro(f.Q());
             return true;
         };
         for (; !c100.Eof(); c100.Next()) {
-            a.GravarRegistro(c100, 29);
+            a.GravarRegistro(c100);
             oper = Trim(c100.FieldByName("IND_OPER").AsString());
             id = c100.FieldByName("ID_NOTA_FISCAL").AsLargeInt();
             const std::string mod = Trim(c100.FieldByName("COD_MOD").AsString());
             const bool mod01 = mod == "01";
 
             const bool temC101 = c101->Documento(oper, id);
-            if (Trim(c100.FieldByName("UF").AsString()) != ufEmpresa) todos(*c101, 4);
+            if (Trim(c100.FieldByName("UF").AsString()) != ufEmpresa) todos(*c101);
 
             if (!Trim(c100.FieldByName("OBSERVACOES").AsString()).empty()) {
                 // One C110 line per document (its text), with the documents it refers to.
-                todos(*c110, 3, [&] {
-                    todos(*c113, 0);
-                    todos(*c114, 6);
-                    todos(*c115, 10);
-                    todos(*c116, 6);
+                todos(*c110, [&] {
+                    todos(*c113);
+                    todos(*c114);
+                    todos(*c115);
+                    todos(*c116);
                 });
             }
-            if (mod01) todos(*c120, 6);
-            primeiro(*c130, 8);
+            if (mod01) todos(*c120);
+            primeiro(*c130);
             if (mod01) {
                 double chave = 0;
-                if (primeiro(*c140, 7)) chave = c140->Q().FieldByName("chave").AsFloat();
+                if (primeiro(*c140)) chave = c140->Q().FieldByName("chave").AsFloat();
                 c141.Close();
                 c141.ParamByName("id_nota_fiscal").SetLargeInt(id);
                 c141.ParamByName("data_doc").SetValue(c100.FieldByName("data_documento").Value());
                 c141.ParamByName("chave_titulo").SetLargeInt(static_cast<int64_t>(chave));
                 AbrePreparada(c141);
-                GravarTodos(c141, 4);
+                GravarTodos(c141);
             }
-            if (mod == "01" || mod == "04") primeiro(*c160, 7);
+            if (mod == "01" || mod == "04") primeiro(*c160);
             const bool comItens = mod == "01" || mod == "1B" || mod == "04" || mod == "55";
             if (comItens && c100.FieldByName("GERAREGISTROITEM").AsInteger() == 1) {
-                todos(*c170, 38, [&] {
+                todos(*c170, [&] {
                     if (!mod01) return;
                     if (!AbreFilho(c172, "id_item_nota", c170->Q().FieldByName("ID_ITEM_NOTA").AsFloat()).IsEmpty())
-                        a.GravarRegistro(c172, 4);
+                        a.GravarRegistro(c172);
                 });
             }
             if (comItens || mod == "65") {
                 const bool fcp = c100.FieldByName("total_fundo_combate_pobreza").AsFloat() > 0 && !temC101;
-                todos(*c190, 12, [&] {
+                todos(*c190, [&] {
                     if (!fcp) return;
                     c191.Close();
                     c191.ParamByName("id_nota_fiscal").SetLargeInt(id);
                     for (const char* chave : {"cst_icms", "cfop", "aliq_icms"})
                         c191.ParamByName(chave).SetString(c190->Q().FieldByName(chave).AsString());
                     AbrePreparada(c191);
-                    GravarTodos(c191, 4);
+                    GravarTodos(c191);
                 });
             }
             // A document's C197 lines follow its first C195 line; a further C195
             // line of an assessed adjustment observation brings its own.
             for (bool r = c195->Documento(oper, id); r;) {
                 TQuery& q195 = c195->Q();
-                a.GravarRegistro(q195, 0);
+                a.GravarRegistro(q195);
                 const double doc = q195.FieldByName("ID_NOTA_FISCAL").AsFloat();
                 if (doc != UltimoDocumentoC197) {
                     c197.Close();
@@ -200,7 +183,7 @@ void TGeradorEFD::BlocoC()
                         .SetLargeInt(static_cast<int64_t>(q195.FieldByName("ID_OBSERVACAO_FISCAL_AJUSTE").AsFloat()));
                     c197.ParamByName("GERA_CREDITO_PRESUMIDO_C197").SetInteger(geraC197);
                     AbrePreparada(c197);
-                    GravarTodos(c197, 8);
+                    GravarTodos(c197);
                     UltimoDocumentoC197 = doc;
                 }
                 r = c195->Proximo();
@@ -214,8 +197,7 @@ void TGeradorEFD::BlocoC()
     c100.Close();
     leitura.Concluir();
     if (temDocumentos)
-        a.Armazenar({"C100", "C101", "C110", "C113", "C114", "C115", "C116", "C120", "C130", "C140", "C141", "C160",
-                     "C170", "C172", "C190", "C191", "C195", "C197"});
+        a.ArmazenarComFilhos("C100");
 
     GravarBlocoCCupons(*this);
 

@@ -53,43 +53,48 @@ namespace {
     " v.documento, v.chave_acesso, v.data_emissao, v.data_saida_entrada, v.valor_total, v.forma_pagamento," \
     " v.origem, v.total_produtos, v.modalidade_frete, v.id_entidade, v.uf, v.observacoes"
 
-const char* const kRegistroC100 =
-    EFD_C100("GREATEST(v.data_saida_entrada, v.data_emissao)",
-             "CASE WHEN bool_or(v.cst_icms = '090' AND v.possui_regime_especial = 1 AND v.valor_desoneracao_icms > 0)"
-             " THEN sum(v.valor_contabil) ELSE trunc(v.valor_total, 2) END",
-             "CASE WHEN v.origem IN ('FE', 'ES', 'DS') AND sum(v.total_item) <> v.valor_total"
-             " THEN v.total_produtos ELSE v.valor_total END",
-             "v.modalidade_frete::text",
-             "sum(CASE WHEN " EFD_MONO " THEN 0 ELSE v.base_calculo_icms END)",
-             "sum(v.valor_icms)",
-             "sum(v.base_calculo_icms_st)",
-             "CASE WHEN sum(v.base_calculo_icms_st) = 0 AND max(COALESCE(v.tributacao_monofasica, 0)) = 0 THEN 0"
-             " ELSE sum(v.valor_icms_st) END",
-             "sum(round(v.valor_pis, 2))", "sum(round(v.valor_cofins, 2))",
-             "max(v.vlr_combate_pobreza_tot) + sum(v.valor_fcp_st)")
-    "  FROM korvo_fis.v_nota_entrada_icms v"
-    " WHERE v.codigo_empresa" EFD_EMPRESAS " AND v.registro_efd = 'C100' AND v.cod_sit NOT IN ('04', '05')"
-    "   AND" EFD_ENTRADA_NO_PERIODO("v")
-    EFD_C100_GRUPO
-    " UNION ALL "
-    EFD_C100("v.data_emissao",
-             "trunc(v.valor_total, 2)",
-             "sum(v.total_item)",
-             "CASE WHEN v.modelo = '65' THEN '9' ELSE v.modalidade_frete::text END",
-             "sum(CASE WHEN " EFD_MONO " THEN 0 ELSE v.base_calculo_icms END)",
-             "sum(CASE WHEN " EFD_MONO " THEN CASE WHEN v.cst_icms = '053' AND v.indice_mistura > 0"
-             " THEN v.valor_icms ELSE 0 END ELSE v.valor_icms END)",
-             "sum(CASE WHEN " EFD_MONO " THEN 0 ELSE v.base_calculo_icms_st END)",
-             "CASE WHEN sum(v.base_calculo_icms_st) = 0 AND max(COALESCE(v.tributacao_monofasica, 0)) = 0 THEN 0"
-             " ELSE sum(CASE WHEN " EFD_MONO " THEN CASE WHEN v.cst_icms IN ('002', '015')"
-             " THEN v.valor_icms + v.vicmsmonoreten ELSE 0 END ELSE v.valor_icms_st END) END",
-             "sum(v.valor_pis)", "sum(v.valor_cofins)",
-             "max(v.vlr_combate_pobreza_tot)")
-    "  FROM korvo_fis.v_nota_saida_icms v"
-    " WHERE v.codigo_empresa" EFD_EMPRESAS " AND v.registro_efd = 'C100' AND v.cod_sit NOT IN ('04', '05')"
-    "   AND" EFD_SAIDA_NO_PERIODO("v")
-    EFD_C100_GRUPO
-    " ORDER BY 2, \"ID_NOTA_FISCAL\"";
+// The documents of the period; `fcp_entrada` is the control column of the FCP total of inputs.
+#define EFD_REGISTRO_C100(fcp_entrada) \
+    EFD_C100("GREATEST(v.data_saida_entrada, v.data_emissao)", \
+             "CASE WHEN bool_or(v.cst_icms = '090' AND v.possui_regime_especial = 1 AND v.valor_desoneracao_icms > 0)" \
+             " THEN sum(v.valor_contabil) ELSE trunc(v.valor_total, 2) END", \
+             "CASE WHEN v.origem IN ('FE', 'ES', 'DS') AND sum(v.total_item) <> v.valor_total" \
+             " THEN v.total_produtos ELSE v.valor_total END", \
+             "v.modalidade_frete::text", \
+             "sum(CASE WHEN " EFD_MONO " THEN 0 ELSE v.base_calculo_icms END)", \
+             "sum(v.valor_icms)", \
+             "sum(v.base_calculo_icms_st)", \
+             "CASE WHEN sum(v.base_calculo_icms_st) = 0 AND max(COALESCE(v.tributacao_monofasica, 0)) = 0 THEN 0" \
+             " ELSE sum(v.valor_icms_st) END", \
+             "sum(round(v.valor_pis, 2))", "sum(round(v.valor_cofins, 2))", \
+             fcp_entrada) \
+    "  FROM korvo_fis.v_nota_entrada_icms v" \
+    " WHERE v.codigo_empresa" EFD_EMPRESAS " AND v.registro_efd = 'C100' AND v.cod_sit NOT IN ('04', '05')" \
+    "   AND" EFD_ENTRADA_NO_PERIODO("v") \
+    EFD_C100_GRUPO \
+    " UNION ALL " \
+    EFD_C100("v.data_emissao", \
+             "trunc(v.valor_total, 2)", \
+             "sum(v.total_item)", \
+             "CASE WHEN v.modelo = '65' THEN '9' ELSE v.modalidade_frete::text END", \
+             "sum(CASE WHEN " EFD_MONO " THEN 0 ELSE v.base_calculo_icms END)", \
+             "sum(CASE WHEN " EFD_MONO " THEN CASE WHEN v.cst_icms = '053' AND v.indice_mistura > 0" \
+             " THEN v.valor_icms ELSE 0 END ELSE v.valor_icms END)", \
+             "sum(CASE WHEN " EFD_MONO " THEN 0 ELSE v.base_calculo_icms_st END)", \
+             "CASE WHEN sum(v.base_calculo_icms_st) = 0 AND max(COALESCE(v.tributacao_monofasica, 0)) = 0 THEN 0" \
+             " ELSE sum(CASE WHEN " EFD_MONO " THEN CASE WHEN v.cst_icms IN ('002', '015')" \
+             " THEN v.valor_icms + v.vicmsmonoreten ELSE 0 END ELSE v.valor_icms_st END) END", \
+             "sum(v.valor_pis)", "sum(v.valor_cofins)", \
+             "max(v.vlr_combate_pobreza_tot)") \
+    "  FROM korvo_fis.v_nota_saida_icms v" \
+    " WHERE v.codigo_empresa" EFD_EMPRESAS " AND v.registro_efd = 'C100' AND v.cod_sit NOT IN ('04', '05')" \
+    "   AND" EFD_SAIDA_NO_PERIODO("v") \
+    EFD_C100_GRUPO \
+    " ORDER BY 2, \"ID_NOTA_FISCAL\""
+
+// "019" adds the FCP-ST of the items to the FCP total of inputs.
+const char* const kRegistroC100 = EFD_REGISTRO_C100("max(v.vlr_combate_pobreza_tot) + sum(v.valor_fcp_st)");
+const char* const kRegistroC100SemFcpSt = EFD_REGISTRO_C100("max(v.vlr_combate_pobreza_tot)");
 
 // A text without accents; one of plain ASCII is already so.
 #define EFD_SEM_ACENTO(x) \
@@ -188,7 +193,9 @@ const char* const kRegistroC190 = EFD_REGISTRO_C190(" = :id_nota_fiscal", "");
 const char* const kRegistroC190Mes = EFD_REGISTRO_C190(EFD_DOCUMENTOS_DO_MES, EFD_ORDEM_DO_MES);
 
 // DIFAL and FCP of a document to another state; inputs swap the two totals.
-const char* const kRegistroC101 =
+std::string SqlRegistroC101(const std::string& doc)
+{
+    return std::string() +
     "SELECT DISTINCT 'C101' reg, " EFD_VALOR("nf.vlr_combate_pobreza_tot") " vl_fcp_uf_dest,"
     " " EFD_VALOR("CASE WHEN nf.tipo_nota = 'E' THEN nf.vr_icms_inter_uf_rem_tot ELSE nf.vlr_icms_inter_uf_destino_tot END")
     " vl_icms_uf_dest,"
@@ -198,23 +205,25 @@ const char* const kRegistroC101 =
     "  FROM korvo_nfe.nota_fiscal nf"
     "  JOIN korvo_ven.entidade en ON en.id_entidade = nf.id_entidade"
     "  JOIN korvo_fis.empresa em ON em.codigo_empresa = nf.codigo_empresa"
-    " WHERE nf.id_nota_fiscal = :id_nota_fiscal"
+    " WHERE nf.id_nota_fiscal = " + doc + ""
     "   AND COALESCE(nf.situacao_nfe, ' ') NOT IN ('C', 'G')"
     "   AND nf.vlr_icms_inter_uf_destino_tot > 0 AND en.uf <> em.uf"
     "   AND EXISTS (SELECT 1 FROM korvo_nfe.item_nota i"
     "                WHERE i.id_nota_fiscal = nf.id_nota_fiscal AND i.aliq_icms_interna_uf_destino > 0)";
+}
 
 } // namespace
 
 void DefinirConsultasBlocoC(TCatalogoEFD& c)
 {
-    c.Definir("Q_RegistroC100", kRegistroC100);
-    c.Definir("Q_RegistroC101", kRegistroC101);
+    c.Definir("Q_RegistroC100", c.Leiaute().Desde("019") ? kRegistroC100 : kRegistroC100SemFcpSt);
+    c.Definir("Q_RegistroC101", SqlRegistroC101(":id_nota_fiscal"));
     c.Definir("Q_RegistroC170", kRegistroC170);
     c.Definir("Q_RegistroC190", kRegistroC190);
     // The month forms that the block reads alongside its documents.
     c.Definir("Q_RegistroC170" EFD_SUFIXO_MES, kRegistroC170Mes);
     c.Definir("Q_RegistroC190" EFD_SUFIXO_MES, kRegistroC190Mes);
+    c.Definir("Q_RegistroC101" EFD_SUFIXO_MES, SqlFilhoDoMes(SqlRegistroC101(EFD_DOCUMENTO_DO_MES)));
     DefinirConsultasBlocoCFilhos(c);
     DefinirConsultasBlocoCCupons(c);
 }

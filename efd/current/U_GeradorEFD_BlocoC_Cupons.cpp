@@ -280,75 +280,78 @@ void DefinirConsultasBlocoCCupons(TCatalogoEFD& c)
 void GravarBlocoCCupons(TGeradorEFD& g)
 {
     TArquivoEFD& a = g.Arquivo();
-    auto todos = [&](TQuery& q, int n, const std::function<void()>& filhos = {}) { a.GravarRegistros(q, n, filhos); };
+    auto todos = [&](TQuery& q, const std::function<void()>& filhos = {}) { a.GravarRegistros(q, filhos); };
 
     TQuery &c400 = g.Q("Q_RegistroC400"), &c405 = g.Q("Q_RegistroC405"), &c410 = g.Q("Q_RegistroC410"),
            &c420 = g.Q("Q_RegistroC420"), &c460 = g.Q("Q_RegistroC460"), &c470 = g.Q("Q_RegistroC470"),
            &c490 = g.Q("Q_RegistroC490");
     c400.First();
-    todos(c400, 5, [&] {
+    todos(c400, [&] {
         c405.Close();
         c405.ParamByName("sequencial_pdv").SetLargeInt(c400.FieldByName("sequencial_pdv").AsLargeInt());
         c405.ParamByName("data_inicial").SetDate(g.Entrada.DataInicial);
         c405.ParamByName("data_final").SetDate(g.Entrada.DataFinal);
         AbrePreparada(c405);
-        todos(c405, 7, [&] {
+        todos(c405, [&] {
             const Variant z = c405.FieldByName("id_reducao_z").Value();
             AbreCom(c410, "id_reducao_z", z);
-            todos(c410, 3);
+            todos(c410);
             AbreCom(c420, "id_reducao_z", z);
-            todos(c420, 5);
+            todos(c420);
             AbreCom(c460, "id_reducao_z", z);
-            todos(c460, 10, [&] {
+            todos(c460, [&] {
                 AbreCom(c470, "id_nota_fiscal", c460.FieldByName("id_nota_fiscal").Value());
-                todos(c470, 11);
+                todos(c470);
             });
             AbreCom(c490, "id_reducao_z", z);
-            todos(c490, 8);
+            todos(c490);
         });
     });
-    a.Armazenar({"C400", "C405", "C410", "C420", "C460", "C470", "C490"});
+    a.ArmazenarComFilhos("C400");
     for (TQuery* q : {&c400, &c405, &c410, &c420, &c460, &c470, &c490}) q->Close();
 
     TQuery &c500 = g.Q("Q_RegistroC500"), &c510 = g.Q("Q_RegistroC510"), &c590 = g.Q("Q_RegistroC590");
     c500.First();
-    todos(c500, 40, [&] {
+    todos(c500, [&] {
         const Variant id = c500.FieldByName("id_nota_fiscal").Value();
-        AbreCom(c510, "id_nota_fiscal", id);
-        todos(c510, 21);
+        // The authority takes item lines only under a bill of an output.
+        if (Trim(c500.Fields(1).AsString()) == "1") {
+            AbreCom(c510, "id_nota_fiscal", id);
+            todos(c510);
+        }
         AbreCom(c590, "id_nota_fiscal", id);
-        todos(c590, 11);
+        todos(c590);
     });
-    a.Armazenar({"C500", "C510", "C590"});
+    a.ArmazenarComFilhos("C500");
     for (TQuery* q : {&c500, &c510, &c590}) q->Close();
 
     TQuery &c800 = g.Q("Q_RegistroC800"), &c850 = g.Q("Q_RegistroC850"), &c855 = g.Q("Q_RegistroC855");
     c800.First();
-    todos(c800, 17, [&] {
+    todos(c800, [&] {
         const Variant id = c800.FieldByName("ID_NOTA_FISCAL").Value();
         AbreCom(c850, "ID_NOTA_FISCAL", id);
-        todos(c850, 8);
+        todos(c850);
         AbreCom(c855, "ID_NOTA_FISCAL", id);
-        todos(c855, 0);
+        todos(c855);
     });
-    a.Armazenar({"C800", "C850", "C855"});
+    a.ArmazenarComFilhos("C800");
     for (TQuery* q : {&c800, &c850, &c855}) q->Close();
 
     TQuery &c860 = g.Q("Q_RegistroC860"), &c890 = g.Q("Q_RegistroC890"), &c895 = g.Q("Q_RegistroC895");
     c860.First();
-    todos(c860, 6, [&] {
+    todos(c860, [&] {
         c890.Close();
         c890.ParamByName("DATA_EMISSAO").SetDateTime(c860.FieldByName("DATA_EMISSAO").Value().AsDateTime());
         c890.ParamByName("SAT_NUMERO_SERIE_EQUIPAMENTO").SetString(c860.FieldByName("NR_SAT").AsString());
         AbrePreparada(c890);
-        todos(c890, 8);
+        todos(c890);
         c895.Close();
         c895.ParamByName("COD_MOD").SetString(Trim(c860.FieldByName("COD_MOD").AsString()));
         c895.ParamByName("DATA_EMISSAO").SetDateTime(c860.FieldByName("DATA_EMISSAO").Value().AsDateTime());
         AbrePreparada(c895);
-        todos(c895, 0);
+        todos(c895);
     });
-    a.Armazenar({"C860", "C890", "C895"});
+    a.ArmazenarComFilhos("C860");
     for (TQuery* q : {&c860, &c890, &c895}) q->Close();
 }
 

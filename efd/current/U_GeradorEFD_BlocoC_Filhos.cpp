@@ -2,17 +2,21 @@
 // imports, volumes, FCP, observations and adjustments.
 #include "efd/current/U_GeradorEFD.h"
 #include "efd/current/U_GeradorEFD_Bloco0_Sql.h"
+#include "efd/current/U_GeradorEFD_BlocoC_Mes.h"
 
 namespace korvo {
 
 namespace {
 
-const char* const kRegistroC110 =
+std::string SqlRegistroC110(const std::string& doc)
+{
+    return std::string() +
     "SELECT DISTINCT 'C110' \"REG\", " EFD_COD_INF("nf.id_nota_fiscal") " \"COD_INF\","
     " " EFD_TEXTO("nf.observacoes", "247") " \"TXT_COMPL\", nf.id_nota_fiscal \"ID_NOTA_FISCAL\""
     "  FROM korvo_nfe.nota_fiscal nf"
-    " WHERE nf.id_nota_fiscal = :ID_NOTA_FISCAL AND" EFD_NAO_VOID("nf")
+    " WHERE nf.id_nota_fiscal = " + doc + " AND" EFD_NAO_VOID("nf")
     "   AND NOT (nf.tipo_nota = 'S' AND nf.modelo = '65') AND NULLIF(btrim(nf.observacoes), '') IS NOT NULL";
+}
 
 // A referenced document r of participant re, as a C113 line.
 #define EFD_C113(oper, chave, descricao) \
@@ -27,13 +31,15 @@ const char* const kRegistroC110 =
 // A producer note's model without its leading zeros.
 #define EFD_MODELO_PRODUTOR "ltrim(btrim(p.modelo), '0')"
 
-const char* const kRegistroC113 =
+std::string SqlRegistroC113(const std::string& doc)
+{
+    return std::string() +
     EFD_C113(EFD_OPER_NOTA, EFD_CHAVE_55, "ENTRADA")
     "  FROM korvo_nfe.nota_fiscal_devolucao d"
     "  JOIN korvo_nfe.nota_fiscal nf ON nf.id_nota_fiscal = d.id_nota_fiscal_devolucao"
     "  JOIN korvo_nfe.nota_fiscal r ON r.id_nota_fiscal = d.id_nota_fiscal AND r.codigo_empresa = nf.codigo_empresa"
     "  JOIN korvo_ven.entidade re ON re.id_entidade = r.id_entidade"
-    " WHERE d.id_nota_fiscal_devolucao = :ID_NOTA_FISCAL AND r.tipo_nota = 'E'"
+    " WHERE d.id_nota_fiscal_devolucao = " + doc + " AND r.tipo_nota = 'E'"
     " UNION ALL "
     // The notes joined to the livestock settlement that this complement note completes.
     EFD_C113("'0'", EFD_CHAVE_55, "COMPLEMENTO")
@@ -42,7 +48,7 @@ const char* const kRegistroC113 =
     "   AND j.id_nota_fiscal <> c.id_nota_fiscal"
     "  JOIN korvo_nfe.nota_fiscal r ON r.id_nota_fiscal = j.id_nota_fiscal"
     "  JOIN korvo_ven.entidade re ON re.id_entidade = r.id_entidade"
-    " WHERE c.id_nota_fiscal = :ID_NOTA_FISCAL AND c.tipo_nota = 'C' AND c.categoria_complemento IS NOT NULL"
+    " WHERE c.id_nota_fiscal = " + doc + " AND c.tipo_nota = 'C' AND c.categoria_complemento IS NOT NULL"
     " UNION ALL "
     // The producer's own notes for the cattle of this input's settlement.
     "SELECT 'C113',"
@@ -62,7 +68,7 @@ const char* const kRegistroC113 =
     "  LEFT JOIN korvo_pec.propriedade_rural pr ON pr.id_propriedade_rural = p.id_propriedade_rural"
     "  LEFT JOIN korvo_ven.entidade pe ON pe.id_entidade = pr.id_entidade"
     "  LEFT JOIN korvo_mat.natureza_operacao no ON no.codigo_natureza_operacao = p.cfop"
-    " WHERE nf.id_nota_fiscal = :ID_NOTA_FISCAL AND nf.tipo_nota = 'E'"
+    " WHERE nf.id_nota_fiscal = " + doc + " AND nf.tipo_nota = 'E'"
     "   AND COALESCE(" EFD_MODELO_PRODUTOR ", '') <> '7'"
     " UNION ALL "
     EFD_C113(EFD_OPER_NOTA, "r.chave_acesso", "SAIDAS")
@@ -70,21 +76,24 @@ const char* const kRegistroC113 =
     "  JOIN korvo_nfe.nota_fiscal nf ON nf.id_nota_fiscal = d.id_nota_fiscal_devolucao"
     "  JOIN korvo_nfe.nota_fiscal r ON r.id_nota_fiscal = d.id_nota_fiscal AND r.codigo_empresa = nf.codigo_empresa"
     "  JOIN korvo_ven.entidade re ON re.id_entidade = r.id_entidade"
-    " WHERE d.id_nota_fiscal_devolucao = :ID_NOTA_FISCAL AND r.tipo_nota = 'S' AND r.modelo NOT IN ('65', '59')"
+    " WHERE d.id_nota_fiscal_devolucao = " + doc + " AND r.tipo_nota = 'S' AND r.modelo NOT IN ('65', '59')"
     " UNION ALL "
     "SELECT 'C113', '1', " EFD_IND_EMIT("r") ", ' ', '65', r.serie, ' ', substr(r.documento::text, 1, 9),"
     " " EFD_DATA("r.data_emissao") ", r.chave_acesso, '#FIM#', 'NFCE', r.id_nota_fiscal, CAST(NULL AS bigint)"
     "  FROM korvo_nfe.nota_fiscal nf"
     "  JOIN korvo_mat.nota_saida ns ON ns.sequencial_nota = nf.sequencial_nota"
     "  JOIN korvo_nfe.nota_fiscal r ON r.id_nota_fiscal = ns.id_nota_fiscal_referencia AND r.modelo = '65'"
-    " WHERE nf.id_nota_fiscal = :ID_NOTA_FISCAL AND nf.tipo_nota = 'S' AND ns.origem = 'M'"
+    " WHERE nf.id_nota_fiscal = " + doc + " AND nf.tipo_nota = 'S' AND ns.origem = 'M'"
     "   AND ns.sequencial_pdv IS NOT NULL"
     " ORDER BY 13";
+}
 #undef EFD_OPER_NOTA
 #undef EFD_CHAVE_55
 #undef EFD_MODELO_PRODUTOR
 
-const char* const kRegistroC114 =
+std::string SqlRegistroC114(const std::string& doc)
+{
+    return std::string() +
     "SELECT 'C114' \"REG\", md.codigo \"COD_MOD\", substr(p.numero_serie, 1, 21) \"ECF_FAB\","
     " substr(p.codigo_pdv, 1, 3) \"ECF_CX\", substr(ns.numero_cupom_fiscal::text, 1, 6) \"NUM_DOC\","
     " " EFD_DATA("ns.data_emissao_cupom_fiscal") " \"DT_DOC\", nf.id_nota_fiscal \"ID_NOTA_FISCAL\""
@@ -92,10 +101,13 @@ const char* const kRegistroC114 =
     "  JOIN korvo_mat.nota_saida ns ON ns.sequencial_nota = nf.sequencial_nota"
     "  JOIN korvo_fin.pdv p ON p.sequencial_pdv = ns.sequencial_pdv"
     "  LEFT JOIN korvo_fis.modelo_documento_efd md ON md.id_modelo_documento_efd = p.id_modelo_documento_efd"
-    " WHERE nf.id_nota_fiscal = :ID_NOTA_FISCAL AND nf.tipo_nota = 'S' AND nf.modelo <> '65'"
+    " WHERE nf.id_nota_fiscal = " + doc + " AND nf.tipo_nota = 'S' AND nf.modelo <> '65'"
     "   AND ns.numero_cupom_fiscal IS NOT NULL";
+}
 
-const char* const kRegistroC115 =
+std::string SqlRegistroC115(const std::string& doc)
+{
+    return std::string() +
     "SELECT 'C115' \"REG\", '0' \"IND_CARGA\","
     " CASE WHEN em.tipo_pessoa = 'J' THEN substr(translate(em.cgc, '.-/', ''), 1, 14) ELSE ' ' END \"CNPJ_COL\","
     " substr(translate(em.inscricao_estadual, '.-/', ''), 1, 14) \"IE\","
@@ -116,30 +128,34 @@ const char* const kRegistroC115 =
     "  LEFT JOIN korvo_fin.cidade cie ON cie.id_cidade = ce.id_cidade"
     "  LEFT JOIN korvo_fin.cep cl ON cl.cep = replace(le.cep, '-', '')"
     "  LEFT JOIN korvo_fin.cidade cil ON cil.id_cidade = cl.id_cidade"
-    " WHERE nf.id_nota_fiscal = :ID_NOTA_FISCAL AND nf.tipo_nota = 'S' AND nf.modelo IN ('01', '1B', '04')";
+    " WHERE nf.id_nota_fiscal = " + doc + " AND nf.tipo_nota = 'S' AND nf.modelo IN ('01', '1B', '04')";
+}
 
 // Services taxed by ISSQN, IRRF and social security, as amounts.
 #define EFD_TRIBUTO(campo, tipo) EFD_VALOR("sum(CASE WHEN t.tipo_imposto = " tipo " THEN t." campo " ELSE 0 END)")
-const char* const kRegistroC130 =
+std::string SqlRegistroC130(const std::string& doc)
+{
+    return std::string() +
     "SELECT 'C130' reg, " EFD_VALOR("nf.valor_total") " vl_serv_nt,"
     " " EFD_TRIBUTO("base_calculo", "11") " vl_bc_issqn, " EFD_TRIBUTO("imposto_debitado", "11") " vl_issqn,"
     " " EFD_TRIBUTO("base_calculo", "5") " vl_bc_irrf, " EFD_TRIBUTO("imposto_debitado", "5") " vl_irrf,"
     " " EFD_TRIBUTO("base_calculo", "6") " vl_bc_prev, " EFD_TRIBUTO("imposto_debitado", "6") " vl_prev,"
     " nf.id_nota_fiscal"
     "  FROM korvo_nfe.nota_fiscal nf JOIN korvo_fis.tributacao_saida t ON t.id_nota_fiscal = nf.id_nota_fiscal"
-    " WHERE nf.id_nota_fiscal = :id_nota_fiscal AND nf.tipo_nota = 'S' AND nf.modelo <> '65'"
+    " WHERE nf.id_nota_fiscal = " + doc + " AND nf.tipo_nota = 'S' AND nf.modelo <> '65'"
     "   AND t.tipo_imposto IN (11, 5, 6)"
     " GROUP BY nf.id_nota_fiscal, nf.valor_total";
+}
 
 // The titles of a model 01 document: receivables of a sale, payables of a
 // purchase (for supplier advances the amount due on the note).
-#define EFD_TITULOS \
+#define EFD_TITULOS(doc) \
     " SELECT nf.emitente, t.codigo_especie, t.numero_titulo, t.valor vl_tit, t.data_vencimento," \
     " t.id_titulo_receber chave, 'R' tipo, false adiantamento" \
     "  FROM korvo_nfe.nota_fiscal nf" \
     "  JOIN korvo_fin.relacionamento_titulo_receber r ON r.sequencial_nota = nf.sequencial_nota" \
     "  JOIN korvo_fin.titulo_receber t ON t.id_titulo_receber = r.id_titulo_receber" \
-    " WHERE nf.id_nota_fiscal = :id_nota_fiscal AND nf.tipo_nota = 'S' AND nf.modelo = '01'" \
+    " WHERE nf.id_nota_fiscal = " doc " AND nf.tipo_nota = 'S' AND nf.modelo = '01'" \
     " UNION ALL" \
     " SELECT nf.emitente, t.codigo_especie, t.numero_titulo," \
     " CASE WHEN ad.id_titulo_pagar IS NOT NULL THEN vn.valor ELSE t.valor END, COALESCE(vn.data_vencimento, t.data_vencimento)," \
@@ -148,23 +164,25 @@ const char* const kRegistroC130 =
     "  JOIN korvo_mat.vencimentos_nota vn ON vn.sequencial_nota = nf.sequencial_nota" \
     "  JOIN korvo_fin.titulo_pagar t ON t.id_titulo_pagar = vn.id_titulo_pagar" \
     "  LEFT JOIN korvo_fin.adiantamento_fornecedor ad ON ad.id_titulo_pagar = t.id_titulo_pagar" \
-    " WHERE nf.id_nota_fiscal = :id_nota_fiscal AND nf.tipo_nota = 'E' AND nf.modelo = '01'"
+    " WHERE nf.id_nota_fiscal = " doc " AND nf.tipo_nota = 'E' AND nf.modelo = '01'"
 
-const char* const kRegistroC140 =
-    "SELECT 'C140' reg, " EFD_IND_EMIT("x") " ind_emit,"
-    " CASE x.codigo_especie WHEN 'DUP' THEN '00' WHEN 'CHQ' THEN '01' ELSE '99' END ind_tit,"
-    " e.descricao desc_tit, x.numero_titulo num_tit, 1 qtd_parc, " EFD_VALOR("x.vl_tit") " vl_tit, x.chave, x.tipo"
-    "  FROM (" EFD_TITULOS ") x LEFT JOIN korvo_fin.especie_titulo e ON e.codigo_especie = x.codigo_especie"
-    " ORDER BY x.data_vencimento, x.chave";
+#define EFD_REGISTRO_C140(doc) \
+    "SELECT 'C140' reg, " EFD_IND_EMIT("x") " ind_emit," \
+    " CASE x.codigo_especie WHEN 'DUP' THEN '00' WHEN 'CHQ' THEN '01' ELSE '99' END ind_tit," \
+    " e.descricao desc_tit, x.numero_titulo num_tit, 1 qtd_parc, " EFD_VALOR("x.vl_tit") " vl_tit, x.chave, x.tipo" \
+    "  FROM (" EFD_TITULOS(doc) ") x LEFT JOIN korvo_fin.especie_titulo e ON e.codigo_especie = x.codigo_especie" \
+    " ORDER BY x.data_vencimento, x.chave"
 
 const char* const kRegistroC141 =
     "SELECT 'C141' reg, num_parc, " EFD_DATA("dt_vcto") " dt_vcto, " EFD_VALOR("vl_tit") " vl_parc FROM ("
     " SELECT x.*, ROW_NUMBER() OVER (PARTITION BY x.tipo ORDER BY x.data_vencimento, x.chave) num_parc,"
     " CASE WHEN x.adiantamento THEN GREATEST(x.data_vencimento, CAST(:data_doc AS timestamp)) ELSE x.data_vencimento END dt_vcto"
-    "  FROM (" EFD_TITULOS ") x) p"
+    "  FROM (" EFD_TITULOS(":id_nota_fiscal") ") x) p"
     " WHERE p.chave = :chave_titulo ORDER BY num_parc";
 
-const char* const kRegistroC116 =
+std::string SqlRegistroC116(const std::string& doc)
+{
+    return std::string() +
     "SELECT 'C116' reg, r.modelo cod_mod,"
     " substr(COALESCE(pr.sat_numero_serie_equipamento, p.sat_numero_serie_equipamento), 1, 9) nr_sat,"
     " r.chave_acesso chv_cfe, substr(r.documento::text, 1, 6) num_cfe, " EFD_DATA("r.data_emissao") " dt_doc"
@@ -174,25 +192,32 @@ const char* const kRegistroC116 =
     "  JOIN korvo_nfe.nota_fiscal r ON r.id_nota_fiscal = ns.id_nota_fiscal_referencia AND r.modelo = '59'"
     "  LEFT JOIN korvo_mat.nota_saida nsr ON nsr.sequencial_nota = r.sequencial_nota"
     "  LEFT JOIN korvo_fin.pdv pr ON pr.sequencial_pdv = nsr.sequencial_pdv"
-    " WHERE nf.id_nota_fiscal = :id_nota_fiscal AND nf.tipo_nota = 'S' AND ns.origem = 'M'";
+    " WHERE nf.id_nota_fiscal = " + doc + " AND nf.tipo_nota = 'S' AND ns.origem = 'M'";
+}
 
-const char* const kRegistroC120 =
+std::string SqlRegistroC120(const std::string& doc)
+{
+    return std::string() +
     "SELECT 'C120' \"REG\", COALESCE(v.tipo_di, 0) \"COD_DOC_IMP\", v.numero_di \"NUM_DOC_IMP\","
     " " EFD_VALOR("trunc(sum(v.valor_pis), 2)") " \"PIS_IMP\", " EFD_VALOR("trunc(sum(v.valor_cofins), 2)") " \"CONFINS_IMP\","
     " max(v.numero_acdraw) \"NUM_ACDRAW\""
     "  FROM korvo_fis.v_nota_entrada_icms v"
-    " WHERE v.id_nota_fiscal = :ID_NOTA_FISCAL AND v.importacao = 1 AND v.valor_pis + v.valor_cofins > 0"
+    " WHERE v.id_nota_fiscal = " + doc + " AND v.importacao = 1 AND v.valor_pis + v.valor_cofins > 0"
     " GROUP BY COALESCE(v.tipo_di, 0), v.numero_di ORDER BY 3";
+}
 
-const char* const kRegistroC160 =
+std::string SqlRegistroC160(const std::string& doc)
+{
+    return std::string() +
     "SELECT 'C160' \"REG\", CASE WHEN en.ramo_atividade = 'TRAN' THEN ' ' ELSE en.codigo_entidade::text END \"COD_PART\","
     " COALESCE(NULLIF(nf.placa, ''), ' ') \"VEIC_ID\", round(nf.quantidade_volumes) \"QTD_VOL\","
     " " EFD_VALOR("nf.peso_bruto") " \"PESO_BRT\", " EFD_VALOR("nf.peso_liquido") " \"PESO_LIQ\","
     " COALESCE(NULLIF(nf.uf_placa, ''), ' ') \"UF_ID\","
     " CASE WHEN en.ramo_atividade = 'TRAN' THEN 0 ELSE en.id_entidade END \"CODIGO_PARTICIPANTE\""
     "  FROM korvo_nfe.nota_fiscal nf JOIN korvo_ven.entidade en ON en.id_entidade = nf.id_entidade"
-    " WHERE nf.id_nota_fiscal = :ID_NOTA_FISCAL AND nf.tipo_nota = 'S' AND nf.modelo IN ('01', '04')"
+    " WHERE nf.id_nota_fiscal = " + doc + " AND nf.tipo_nota = 'S' AND nf.modelo IN ('01', '04')"
     "   AND nf.cod_sit <> '02'";
+}
 
 const char* const kRegistroC172 =
     "SELECT 'C172' reg, '0,00' vl_bc_issqn, '0,00' aliq_issqn, '0,00' vl_issqn"
@@ -203,38 +228,46 @@ const char* const kRegistroC172 =
 #define EFD_C191_CHAVE \
     " lpad(btrim(v.cst_icms), 3, '0') cst_icms, to_char(v.cfop, 'FM0000') cfop," \
     " " EFD_VALOR("trunc(COALESCE(v.aliquota_icms, 0), 2)") " aliq_icms"
-const char* const kRegistroC191 =
-    "SELECT * FROM ("
-    "SELECT 'C191' reg,"
-    " " EFD_VALOR("CASE WHEN v.cst_icms IN ('000', '010', '020', '051', '070') THEN v.valor_combate_pobreza ELSE 0 END") " vl_fcp_op,"
-    " " EFD_VALOR("CASE WHEN v.cst_icms IN ('030', '070', '090', '201', '202', '203', '900') THEN v.valor_combate_pobreza ELSE 0 END") " vl_fcp_st,"
-    " " EFD_VALOR("CASE WHEN v.cst_icms IN ('060', '500') THEN v.valor_combate_pobreza ELSE 0 END") " vl_fcp_ret,"
-    " v.id_nota_fiscal, v.id_item_nota, 1 ordem," EFD_C191_CHAVE
-    "  FROM korvo_fis.v_nota_fiscal_icms v"
-    " WHERE v.id_nota_fiscal = :id_nota_fiscal AND v.valor_combate_pobreza > 0"
-    " UNION ALL "
-    "SELECT 'C191', '0,00',"
-    " " EFD_VALOR("CASE WHEN v.cst_icms IN ('030', '090', '201', '202', '203', '900') THEN v.valor_fcp_st ELSE 0 END") ","
-    " " EFD_VALOR("CASE WHEN v.cst_icms IN ('060', '500') THEN v.valor_fcp_st_ret ELSE 0 END") ","
-    " v.id_nota_fiscal, v.id_item_nota, 2," EFD_C191_CHAVE
-    "  FROM korvo_fis.v_nota_entrada_icms v"
-    " WHERE v.id_nota_fiscal = :id_nota_fiscal AND (v.valor_fcp_st > 0 OR v.valor_fcp_st_ret > 0)"
-    ") f WHERE f.cst_icms = CAST(:cst_icms AS varchar) AND f.cfop = CAST(:cfop AS varchar)"
-    " AND f.aliq_icms = CAST(:aliq_icms AS varchar)"
-    " ORDER BY f.id_item_nota, f.ordem";
+std::string SqlRegistroC191(const TLeiauteEFD& l)
+{
+    return std::string(
+        "SELECT * FROM ("
+        "SELECT 'C191' reg,"
+        " " EFD_VALOR("CASE WHEN v.cst_icms IN ('000', '010', '020', '051', '070') THEN v.valor_combate_pobreza ELSE 0 END") " vl_fcp_op,"
+        " " EFD_VALOR("CASE WHEN v.cst_icms IN ('030', '070', '090', '201', '202', '203', '900') THEN v.valor_combate_pobreza ELSE 0 END") " vl_fcp_st,"
+        " " EFD_VALOR("CASE WHEN v.cst_icms IN ('060', '500') THEN v.valor_combate_pobreza ELSE 0 END") " vl_fcp_ret,"
+        " v.id_nota_fiscal, v.id_item_nota, 1 ordem," EFD_C191_CHAVE
+        "  FROM korvo_fis.v_nota_fiscal_icms v"
+        " WHERE v.id_nota_fiscal = :id_nota_fiscal AND v.valor_combate_pobreza > 0") +
+        // The FCP-ST and retained FCP-ST of inputs, from "019" on.
+        (l.Desde("019")
+             ? " UNION ALL "
+               "SELECT 'C191', '0,00',"
+               " " EFD_VALOR("CASE WHEN v.cst_icms IN ('030', '090', '201', '202', '203', '900') THEN v.valor_fcp_st ELSE 0 END") ","
+               " " EFD_VALOR("CASE WHEN v.cst_icms IN ('060', '500') THEN v.valor_fcp_st_ret ELSE 0 END") ","
+               " v.id_nota_fiscal, v.id_item_nota, 2," EFD_C191_CHAVE
+               "  FROM korvo_fis.v_nota_entrada_icms v"
+               " WHERE v.id_nota_fiscal = :id_nota_fiscal AND (v.valor_fcp_st > 0 OR v.valor_fcp_st_ret > 0)"
+             : "") +
+        ") f WHERE f.cst_icms = CAST(:cst_icms AS varchar) AND f.cfop = CAST(:cfop AS varchar)"
+        " AND f.aliq_icms = CAST(:aliq_icms AS varchar)"
+        " ORDER BY f.id_item_nota, f.ordem";
+}
 #undef EFD_C191_CHAVE
 
 #define EFD_DESC_COMPLEMENTAR \
     "CASE WHEN o.descricao = 'Recolhimento da contribuição destinada ao FUNDERSUL' THEN 'MS70000002'" \
     " WHEN o.descricao LIKE '%Dif. Aliquota no vr de%' THEN 'MS70000001' ELSE 'OUTROS' END"
 
-const char* const kRegistroC195 =
+std::string SqlRegistroC195(const std::string& doc)
+{
+    return std::string() +
     "SELECT DISTINCT 'C195' \"REG\", " EFD_COD_INF("o.id_observacao_livro") " \"COD_INF\","
     " " EFD_TEXTO("o.descricao", "247") " \"TXT_COMPL\", '#FIM#' fim, nf.id_nota_fiscal \"ID_NOTA_FISCAL\","
     " o.id_observacao_livro \"ID_OBSERVACAO_LIVRO\", " EFD_DESC_COMPLEMENTAR " \"DESC_COMPLEMENTAR\","
     " 0::bigint \"ID_OBSERVACAO_FISCAL_AJUSTE\""
     "  FROM korvo_nfe.nota_fiscal nf JOIN korvo_fis.observacao_livro o ON o.id_observacao_livro = nf.id_observacao_livro"
-    " WHERE nf.id_nota_fiscal = :ID_NOTA_FISCAL AND" EFD_NAO_VOID("nf") " AND NOT (nf.tipo_nota = 'S' AND nf.modelo = '65')"
+    " WHERE nf.id_nota_fiscal = " + doc + " AND" EFD_NAO_VOID("nf") " AND NOT (nf.tipo_nota = 'S' AND nf.modelo = '65')"
     "   AND NOT EXISTS (SELECT 1 FROM korvo_nfe.nota_fiscal_ajuste aj"
     "                    WHERE aj.id_nota_fiscal = nf.id_nota_fiscal AND aj.tipo_ajuste IN ('PC', 'EE'))"
     " UNION "
@@ -242,8 +275,9 @@ const char* const kRegistroC195 =
     " aj.id_nota_fiscal, o.id_observacao_livro, " EFD_DESC_COMPLEMENTAR ","
     " CASE WHEN aj.id_apuracao_icms IS NOT NULL THEN o.id_observacao_livro ELSE 0 END"
     "  FROM korvo_nfe.nota_fiscal_ajuste aj JOIN korvo_fis.observacao_livro o ON o.id_observacao_livro = aj.id_observacao_livro"
-    " WHERE aj.id_nota_fiscal = :ID_NOTA_FISCAL AND aj.tipo_ajuste IN ('PC', 'EE')"
+    " WHERE aj.id_nota_fiscal = " + doc + " AND aj.tipo_ajuste IN ('PC', 'EE')"
     " ORDER BY 7, 6";
+}
 
 // Adjustment rows of a document (code, description, item, base, rate,
 // ICMS, other values), grouped per code, item and rate.
@@ -319,21 +353,38 @@ const char* const kValidaRegistroC197 =
 
 void DefinirConsultasBlocoCFilhos(TCatalogoEFD& c)
 {
-    c.Definir("Q_RegistroC110", kRegistroC110);
-    c.Definir("Q_RegistroC113", kRegistroC113);
-    c.Definir("Q_RegistroC114", kRegistroC114);
-    c.Definir("Q_RegistroC115", kRegistroC115);
-    c.Definir("Q_RegistroC116", kRegistroC116);
-    c.Definir("Q_RegistroC130", kRegistroC130);
-    c.Definir("Q_RegistroC140", kRegistroC140);
+    c.Definir("Q_RegistroC110", SqlRegistroC110(":ID_NOTA_FISCAL"));
+    c.Definir("Q_RegistroC113", SqlRegistroC113(":ID_NOTA_FISCAL"));
+    c.Definir("Q_RegistroC114", SqlRegistroC114(":ID_NOTA_FISCAL"));
+    c.Definir("Q_RegistroC115", SqlRegistroC115(":ID_NOTA_FISCAL"));
+    c.Definir("Q_RegistroC116", SqlRegistroC116(":id_nota_fiscal"));
+    c.Definir("Q_RegistroC130", SqlRegistroC130(":id_nota_fiscal"));
+    c.Definir("Q_RegistroC140", EFD_REGISTRO_C140(":id_nota_fiscal"));
     c.Definir("Q_RegistroC141", kRegistroC141);
-    c.Definir("Q_RegistroC120", kRegistroC120);
-    c.Definir("Q_RegistroC160", kRegistroC160);
+    c.Definir("Q_RegistroC120", SqlRegistroC120(":ID_NOTA_FISCAL"));
+    c.Definir("Q_RegistroC160", SqlRegistroC160(":ID_NOTA_FISCAL"));
     c.Definir("Q_RegistroC172", kRegistroC172);
-    c.Definir("Q_RegistroC191", kRegistroC191);
-    c.Definir("Q_RegistroC195", kRegistroC195);
+    c.Definir("Q_RegistroC191", SqlRegistroC191(c.Leiaute()));
+    c.Definir("Q_RegistroC195", SqlRegistroC195(":ID_NOTA_FISCAL"));
     c.Definir("Q_RegistroC197", kRegistroC197);
     c.Definir("Q_ValidaRegistroC197", kValidaRegistroC197);
+
+    // The month forms that block C reads alongside its documents; a record
+    // that the writer asks for only under some documents reads only those
+    // (the conditions follow the C100 columns it tests).
+    const char* const comObservacao = "NULLIF(nf.observacoes, '') IS NOT NULL";
+    const char* const modelo01 = "btrim(nf.modelo) = '01'";
+    const char* const modelos01e04 = "btrim(nf.modelo) IN ('01', '04')";
+    c.Definir("Q_RegistroC110" EFD_SUFIXO_MES, SqlFilhoDoMes(SqlRegistroC110(EFD_DOCUMENTO_DO_MES), comObservacao));
+    c.Definir("Q_RegistroC113" EFD_SUFIXO_MES, SqlFilhoDoMes(SqlRegistroC113(EFD_DOCUMENTO_DO_MES), comObservacao));
+    c.Definir("Q_RegistroC114" EFD_SUFIXO_MES, SqlFilhoDoMes(SqlRegistroC114(EFD_DOCUMENTO_DO_MES), comObservacao));
+    c.Definir("Q_RegistroC115" EFD_SUFIXO_MES, SqlFilhoDoMes(SqlRegistroC115(EFD_DOCUMENTO_DO_MES), comObservacao));
+    c.Definir("Q_RegistroC116" EFD_SUFIXO_MES, SqlFilhoDoMes(SqlRegistroC116(EFD_DOCUMENTO_DO_MES), comObservacao));
+    c.Definir("Q_RegistroC120" EFD_SUFIXO_MES, SqlFilhoDoMes(SqlRegistroC120(EFD_DOCUMENTO_DO_MES), modelo01));
+    c.Definir("Q_RegistroC130" EFD_SUFIXO_MES, SqlFilhoDoMes(SqlRegistroC130(EFD_DOCUMENTO_DO_MES)));
+    c.Definir("Q_RegistroC140" EFD_SUFIXO_MES, SqlFilhoDoMes(EFD_REGISTRO_C140(EFD_DOCUMENTO_DO_MES), modelo01));
+    c.Definir("Q_RegistroC160" EFD_SUFIXO_MES, SqlFilhoDoMes(SqlRegistroC160(EFD_DOCUMENTO_DO_MES), modelos01e04));
+    c.Definir("Q_RegistroC195" EFD_SUFIXO_MES, SqlFilhoDoMes(SqlRegistroC195(EFD_DOCUMENTO_DO_MES)));
 }
 
 } // namespace korvo

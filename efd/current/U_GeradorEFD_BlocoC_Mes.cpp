@@ -3,54 +3,25 @@
 #include "db/Database.h"
 #include "efd/current/U_GeradorEFD.h"
 
-#include <cctype>
 
 namespace korvo {
 
-namespace {
 
-bool Identificador(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
-
-// The SQL with every use of the parameter replaced by an expression.
-std::string TrocaParametro(const std::string& sql, const std::string& parametro, const std::string& expressao)
-{
-    const std::string alvo = UpperCaseAscii(":" + parametro);
-    const std::string maiusculo = UpperCaseAscii(sql);
-    std::string r;
-    r.reserve(sql.size());
-    size_t i = 0;
-    while (i < sql.size()) {
-        const size_t p = maiusculo.find(alvo, i);
-        if (p == std::string::npos) break;
-        const size_t fim = p + alvo.size();
-        const bool inteiro = (p == 0 || sql[p - 1] != ':') && (fim >= sql.size() || !Identificador(sql[fim]));
-        r.append(sql, i, p - i);
-        r += inteiro ? expressao : sql.substr(p, alvo.size());
-        i = fim;
-    }
-    r.append(sql, i, std::string::npos);
-    return r;
-}
-
-} // namespace
-
-std::string SqlFilhoDoMes(const std::string& sqlPorDocumento, const std::string& parametro, const std::string& condicao)
+std::string SqlFilhoDoMes(const std::string& sqlDoDocumentoDoMes, const std::string& condicao)
 {
     // Each document's rows are numbered in the child's own order before the
     // documents are put in order, so a document's lines come as they would alone.
     // The aliases are ones that no child query uses for its own tables.
     return "SELECT filho_mes_.*, doc_mes_.oper_ \"DOC_OPER_\", doc_mes_.id_ \"DOC_ID_\" FROM (" +
-           std::string(EFD_DOCUMENTOS_C100_DO_MES) + (condicao.empty() ? "" : " AND (" + condicao + ")") + ") doc_mes_ CROSS JOIN LATERAL (SELECT linhas_doc_.*, ROW_NUMBER() OVER () "
-           "\"LINHA_DOC_\" FROM (" + TrocaParametro(sqlPorDocumento, parametro, "doc_mes_.id_") +
+           std::string(EFD_DOCUMENTOS_C100_DO_MES) + (condicao.empty() ? "" : " AND (" + condicao + ")") +
+           ") doc_mes_ CROSS JOIN LATERAL (SELECT linhas_doc_.*, ROW_NUMBER() OVER () "
+           "\"LINHA_DOC_\" FROM (" + sqlDoDocumentoDoMes +
            ") linhas_doc_) filho_mes_ ORDER BY doc_mes_.oper_, doc_mes_.id_, filho_mes_.\"LINHA_DOC_\"";
 }
 
-TFilhoDoMes::TFilhoDoMes(const TCatalogoEFD& catalogo, const std::string& registro, const std::string& parametro,
-                         const std::string& condicao)
-    : q_("Data_Base")
+TFilhoDoMes::TFilhoDoMes(TGeradorEFD& gerador, const std::string& registro) : q_(gerador.Q(registro + EFD_SUFIXO_MES))
 {
-    const std::string mes = registro + EFD_SUFIXO_MES;
-    q_.SQL().SetText(catalogo.Contem(mes) ? catalogo.Sql(mes) : SqlFilhoDoMes(catalogo.Sql(registro), parametro, condicao));
+    q_.Close();
     q_.UniDirectional = true;  // a month of rows is streamed, never held whole
 }
 

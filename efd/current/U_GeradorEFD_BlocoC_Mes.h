@@ -41,25 +41,27 @@
 namespace korvo {
 
 class TCatalogoEFD;
+class TGeradorEFD;
 
-// The month form of a child query written for one document (its parameter
-// `parametro` the document id): the rows of every C100 document of the
-// period, each document's rows together and in the child's own order, the
-// documents in the order of Q_RegistroC100 (operation, then id). Each row
-// ends with the columns DOC_OPER_ and DOC_ID_, after every written column.
-// A condition on the document (nf, korvo_nfe.nota_fiscal) leaves out those
-// whose rows the writer never asks for.
-std::string SqlFilhoDoMes(const std::string& sqlPorDocumento, const std::string& parametro,
-                          const std::string& condicao = {});
+// The document that a child query written for the month reads in place of
+// its one document's id.
+#define EFD_DOCUMENTO_DO_MES "doc_mes_.id_"
+
+// The month form of a child query (its document written as
+// EFD_DOCUMENTO_DO_MES): the rows of every C100 document of the period, each
+// document's rows together and in the child's own order, the documents in
+// the order of Q_RegistroC100 (operation, then id). Each row ends with the
+// columns DOC_OPER_ and DOC_ID_, after every written column. A condition on
+// the document (nf, korvo_nfe.nota_fiscal) leaves out those whose rows the
+// writer never asks for.
+std::string SqlFilhoDoMes(const std::string& sqlDoDocumentoDoMes, const std::string& condicao = {});
 
 // One child record's month stream, walked alongside the C100 rows: the
-// record's own month form when the catalogue has one, else the month form
-// made from its query per document (over the documents that meet the
-// condition, when one is given).
+// record's month form, a query of the run's catalogue opened through the run
+// like every other.
 class TFilhoDoMes {
 public:
-    TFilhoDoMes(const TCatalogoEFD& catalogo, const std::string& registro, const std::string& parametro,
-                const std::string& condicao = {});
+    TFilhoDoMes(TGeradorEFD& gerador, const std::string& registro);
     TFilhoDoMes(const TFilhoDoMes&) = delete;
     TFilhoDoMes& operator=(const TFilhoDoMes&) = delete;
 
@@ -75,7 +77,7 @@ public:
 private:
     bool NoDocumento();
 
-    TQuery q_;
+    TQuery& q_;
     TField* oper_ = nullptr;
     TField* id_ = nullptr;
     std::string operAtual_;

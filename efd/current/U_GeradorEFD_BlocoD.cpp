@@ -46,40 +46,40 @@ void TGeradorEFD::BlocoD()
     static const std::set<std::string> d130 = {"08", "8B"};
     static const std::set<std::string> d160 = {"08", "8B", "09", "10", "11", "26", "27"};
     static const std::set<std::string> d190 = {"07", "08", "8B", "09", "10", "11", "26", "27", "57", "67"};
-    GravarTodos(d100, 25, [&] {
+    GravarTodos(d100, [&] {
         const Variant id = d100.FieldByName("id_nota_fiscal").Value();
         const std::string mod = d100.FieldByName("COD_MOD").AsString();
-        GravarTodos(porNota(Q("Q_RegistroD101"), "id_nota_fiscal", id), 4);
+        GravarTodos(porNota(Q("Q_RegistroD101"), "id_nota_fiscal", id));
         if (d110.count(mod)) {
-            GravarTodos(porNota(Q("Q_RegistroD110"), "id_nota_fiscal", id), 5);
-            GravarTodos(porNota(Q("Q_RegistroD120"), "id_nota_fiscal", id), 5);
+            GravarTodos(porNota(Q("Q_RegistroD110"), "id_nota_fiscal", id));
+            GravarTodos(porNota(Q("Q_RegistroD120"), "id_nota_fiscal", id));
         }
-        if (d130.count(mod)) GravarTodos(porNota(Q("Q_RegistroD130"), "id_nota_fiscal", id), 14);
+        if (d130.count(mod)) GravarTodos(porNota(Q("Q_RegistroD130"), "id_nota_fiscal", id));
         if (d160.count(mod)) {
-            GravarTodos(porNota(Q("Q_RegistroD160"), "id_nota_fiscal", id), 8);
-            GravarTodos(porNota(Q("Q_RegistroD162"), "id_nota_fiscal", id), 10);
+            GravarTodos(porNota(Q("Q_RegistroD160"), "id_nota_fiscal", id));
+            GravarTodos(porNota(Q("Q_RegistroD162"), "id_nota_fiscal", id));
         }
-        if (d190.count(mod)) GravarTodos(porNota(Q("Q_RegistroD190"), "id_nota_fiscal", id), 9);
+        if (d190.count(mod)) GravarTodos(porNota(Q("Q_RegistroD190"), "id_nota_fiscal", id));
         TQuery& d195 = porNota(Q("Q_RegistroD195"), "ID_NOTA_FISCAL", id);
-        GravarTodos(d195, 3, [&] {
+        GravarTodos(d195, [&] {
             TQuery& d197 = Q("Q_RegistroD197");
             d197.Close();
             d197.Open();
-            GravarTodos(d197, 8);
+            GravarTodos(d197);
         });
     });
-    arq.Armazenar({"D100", "D101", "D110", "D120", "D130", "D160", "D162", "D190", "D195", "D197"});
+    arq.ArmazenarComFilhos("D100");
     for (const char* q : {"Q_RegistroD001", "Q_RegistroD100", "Q_RegistroD101", "Q_RegistroD110", "Q_RegistroD120",
                           "Q_RegistroD130", "Q_RegistroD160", "Q_RegistroD162", "Q_RegistroD190", "Q_RegistroD195",
                           "Q_RegistroD197"})
         Q(q).Close();
 
-    GravarTodos(d500, 24, [&] {
+    GravarTodos(d500, [&] {
         const Variant id = d500.FieldByName("id_nota_fiscal").Value();
-        GravarTodos(porNota(Q("Q_RegistroD510"), "ID_NOTA_FISCAL", id), 20);
-        GravarTodos(porNota(Q("Q_RegistroD590"), "ID_NOTA_FISCAL", id), 11);
+        GravarTodos(porNota(Q("Q_RegistroD510"), "ID_NOTA_FISCAL", id));
+        GravarTodos(porNota(Q("Q_RegistroD590"), "ID_NOTA_FISCAL", id));
     });
-    arq.Armazenar({"D500", "D510", "D590"});
+    arq.ArmazenarComFilhos("D500");
     for (const char* q : {"Q_RegistroD500", "Q_RegistroD510", "Q_RegistroD590"}) Q(q).Close();
     arq.FecharBloco('D');
 }

@@ -18,22 +18,27 @@ std::string SeValida(const std::string& e) { return std::string("CASE WHEN ") + 
 std::string Ibge(const std::string& alias) { return "TO_CHAR(" + alias + ".codigo_municipio_ibge, 'FM0000000')"; }
 
 // One side of D100; the item sums are taken per document.
-std::string LadoD100(bool saida)
+std::string LadoD100(bool saida, const TLeiauteEFD& l)
 {
+    // "019" writes the substitute CT-e (type 3 with its referenced key) and the foreign city code.
+    const bool cteSubstituto = saida && l.Desde("019");
     const std::string chave =
         saida ? "CASE WHEN n.modelo IN ('55', '57', '67') THEN CASE WHEN COALESCE(n.situacao_nfe, ' ') IN ('C', 'G') "
                 "AND n.modelo NOT IN ('57', '67') THEN ' ' ELSE COALESCE(NULLIF(t.chave_acesso, ''), ' ') END ELSE ' ' END"
               : "CASE WHEN n.modelo IN ('57', '67') AND COALESCE(n.situacao_nfe, ' ') NOT IN ('C', 'G') "
                 "THEN COALESCE(NULLIF(n.chave_acesso, ''), ' ') ELSE ' ' END";
-    const std::string tipoCte = saida ? "CASE WHEN t.tipo_cte = 3 THEN '3' WHEN TRIM(" + chave + ") = '' THEN ' ' ELSE '0' END"
-                                      : "CASE WHEN TRIM(" + chave + ") = '' THEN ' ' ELSE '0' END";
+    const std::string tipoCte = cteSubstituto
+                                    ? "CASE WHEN t.tipo_cte = 3 THEN '3' WHEN TRIM(" + chave + ") = '' THEN ' ' ELSE '0' END"
+                                    : "CASE WHEN TRIM(" + chave + ") = '' THEN ' ' ELSE '0' END";
+    auto exterior = [&](const std::string& cidade, const std::string& codigo) {
+        return cteSubstituto ? "CASE WHEN " + cidade + ".uf = 'EX' THEN '9999999' ELSE " + codigo + " END" : codigo;
+    };
     const std::string municipios = std::string("(n.modelo IN ('57', '63', '67') OR ") + (saida ? "TRUE" : "FALSE") + ")";
     const std::string origem =
-        saida ? "CASE WHEN ci.uf = 'EX' THEN '9999999' ELSE COALESCE(" + Ibge("ci") + ", " + Ibge("cc") + ") END"
+        saida ? exterior("ci", "COALESCE(" + Ibge("ci") + ", " + Ibge("cc") + ")")
               : "TO_CHAR(n.municipio_origem_frete, 'FM0000000')";
     const std::string destino =
-        saida ? "CASE WHEN cf.uf = 'EX' THEN '9999999' ELSE COALESCE(" + Ibge("cf") +
-                    ", TO_CHAR(n.codigo_municipio, 'FM0000000')) END"
+        saida ? exterior("cf", "COALESCE(" + Ibge("cf") + ", TO_CHAR(n.codigo_municipio, 'FM0000000'))")
               : "TO_CHAR(n.municipio_destino_frete, 'FM0000000')";
     auto mun = [&](const std::string& e) {
         return "CASE WHEN " + municipios + " AND NOT (" + kNula + ") THEN COALESCE(" + e + ", ' ') ELSE ' ' END";
@@ -46,9 +51,9 @@ std::string LadoD100(bool saida)
            "SUBSTR(CAST(n.documento AS varchar), 1, 9) NUM_DOC, " + chave + " CHV_CTE, " +
            SeValida(efd::Data("n.data_emissao")) + " DT_DOC, " + SeValida(efd::Data(saida ? "n.data_saida_entrada" : data)) +
            " DT_A_P, " + SeValida(tipoCte) + " TP_CTE, " +
-           (saida ? SeValida("CASE WHEN t.tipo_cte = 3 AND t.id_cte_substituido IS NOT NULL "
-                             "THEN COALESCE(t.chave_acesso_referenciado, ' ') ELSE ' ' END")
-                  : std::string("' '")) + " CHV_CTE_REF, " +
+           (cteSubstituto ? SeValida("CASE WHEN t.tipo_cte = 3 AND t.id_cte_substituido IS NOT NULL "
+                                     "THEN COALESCE(t.chave_acesso_referenciado, ' ') ELSE ' ' END")
+                          : std::string("' '")) + " CHV_CTE_REF, " +
            SeValida(Valor("n.valor_total")) + " VL_DOC, " + SeValida(Valor("SUM(n.valor_desconto)")) + " VL_DESC, " +
            SeValida("CASE n.modalidade_frete WHEN 0 THEN '1' WHEN 1 THEN '2' WHEN 2 THEN '0' "
                     "ELSE CAST(n.modalidade_frete AS varchar) END") + " IND_FRT, " +
@@ -167,7 +172,7 @@ std::string SqlD197()
 void DefinirConsultasBlocoD_Transporte(TCatalogoEFD& c)
 {
     c.Definir("Q_RegistroD001", "SELECT 'D001' REG, CASE WHEN CAST(:tem_movimento AS integer) = 1 THEN '0' ELSE '1' END IND_MOV");
-    c.Definir("Q_RegistroD100", "SELECT * FROM (" + LadoD100(true) + " UNION ALL " + LadoD100(false) +
+    c.Definir("Q_RegistroD100", "SELECT * FROM (" + LadoD100(true, c.Leiaute()) + " UNION ALL " + LadoD100(false, c.Leiaute()) +
                                     ") x ORDER BY x.NUM_DOC, x.id_nota_fiscal");
     c.Definir("Q_RegistroD101", SqlD101());
     c.Definir("Q_RegistroD110",

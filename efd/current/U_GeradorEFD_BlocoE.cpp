@@ -50,45 +50,45 @@ void TGeradorEFD::BlocoE()
 
     // E100 and the own-operations assessment under it.
     TQuery& e100 = abrir(Q("Q_RegistroE100"), porDatas);
-    GravarTodos(e100, 3, [&] {
+    GravarTodos(e100, [&] {
         e110.First();
-        GravarTodos(e110, 15, [&] {
+        GravarTodos(e110, [&] {
             TQuery& e111 = abrir(Q("Q_RegistroE111"), porPeriodo);
             TQuery& e115 = abrir(Q("Q_RegistroE115"), porPeriodo);
-            GravarTodos(e111, 4, [&] {
+            GravarTodos(e111, [&] {
                 auto porEntrada = [&e111](TQuery& q) {
                     q.ParamByName("ID_APURACAO_ICMS_ITEM").SetValue(e111.FieldByName("id_apuracao_icms_item").Value());
                 };
-                GravarTodos(abrir(Q("Q_RegistroE112"), porEntrada), 6);
-                GravarTodos(abrir(Q("Q_RegistroE113"), porEntrada), 10);
+                GravarTodos(abrir(Q("Q_RegistroE112"), porEntrada));
+                GravarTodos(abrir(Q("Q_RegistroE113"), porEntrada));
             });
-            GravarTodos(e115, 4);
-            GravarTodos(abrir(Q("Q_RegistroE116"), porPeriodo), 10);
+            GravarTodos(e115);
+            GravarTodos(abrir(Q("Q_RegistroE116"), porPeriodo));
         });
     });
-    arq.Armazenar({"E100", "E110", "E111", "E112", "E113", "E115", "E116"});
+    arq.ArmazenarComFilhos("E100");
     for (const char* q : {"Q_RegistroE110", "Q_RegistroE100", "Q_RegistroE111", "Q_RegistroE112", "Q_RegistroE113",
                           "Q_RegistroE115"})
         Q(q).Close();
 
     // ICMS-ST, one assessment per state.
     TQuery& e200 = abrir(Q("Q_RegistroE200"), porPeriodo);
-    GravarTodos(e200, 4, [&] {
+    GravarTodos(e200, [&] {
         const int st = e200.FieldByName("id_apuracao_icms_st").AsInteger();
         auto porSt = [st](TQuery& q) { q.ParamByName("id_apuracao_icms_st").SetInteger(st); };
         TQuery& e210 = abrir(Q("Q_RegistroE210"), porSt);
-        GravarTodos(e210, 15, [&] {
+        GravarTodos(e210, [&] {
             const int st210 = e210.FieldByName("id_apuracao_icms_st").AsInteger();
             GravarTodos(abrir(Q("Q_RegistroE220"), [st210](TQuery& q) {
                 q.ParamByName("id_apuracao_icms_st").SetInteger(st210);
-            }), 4);
+            }));
         });
-        GravarTodos(abrir(Q("Q_RegistroE250"), porSt), 10);
+        GravarTodos(abrir(Q("Q_RegistroE250"), porSt));
     });
 
     // DIFAL and FCP per state; a state without an assessment takes the row of zeros.
     TQuery& e300 = abrir(Q("Q_RegistroE300"), [id](TQuery& q) { q.ParamByName("p_id_apuracao_icms").SetInteger(id); });
-    GravarTodos(e300, 4, [&] {
+    GravarTodos(e300, [&] {
         const std::string uf = e300.FieldByName("UF").AsString();
         auto porUf = [uf](int periodo) {
             return [uf, periodo](TQuery& q) {
@@ -98,17 +98,18 @@ void TGeradorEFD::BlocoE()
         };
         TQuery& e310 = abrir(Q("Q_RegistroE310"), porUf(id));
         if (e310.IsEmpty()) abrir(e310, porUf(0));
-        GravarTodos(e310, 22, [&] {
+        GravarTodos(e310, [&] {
             const std::string uf310 = e310.FieldByName("uf").AsString();
             auto porUf310 = [id, uf310](TQuery& q) {
                 q.ParamByName("id_apuracao_icms").SetInteger(id);
                 q.ParamByName("uf").SetString(uf310);
             };
-            GravarTodos(abrir(Q("Q_RegistroE311"), porUf310), 4);
-            GravarTodos(abrir(Q("Q_RegistroE316"), porUf310), 10);
+            GravarTodos(abrir(Q("Q_RegistroE311"), porUf310));
+            GravarTodos(abrir(Q("Q_RegistroE316"), porUf310));
         });
     });
-    arq.Armazenar({"E200", "E210", "E250", "E220", "E300", "E310", "E311", "E316"});
+    arq.ArmazenarComFilhos("E200");
+    arq.ArmazenarComFilhos("E300");
 
     // IPI, for industrial establishments only.
     Variant indAtiv = ColunaAberta(*this, "Q_Registro0000", "ind_ativ");
@@ -122,17 +123,17 @@ void TGeradorEFD::BlocoE()
         TQuery& e510 = abrir(Q("Q_RegistroE510"), porDatas);
         TQuery& e520 = abrir(Q("Q_RegistroE520"), porPeriodo);
         TQuery& e530 = abrir(Q("Q_RegistroE530"), porPeriodo);
-        GravarTodos(e500, 4, [&] {
+        GravarTodos(e500, [&] {
             e510.First();
-            GravarTodos(e510, 6);
+            GravarTodos(e510);
             if (!e520.IsEmpty()) {
                 e520.First();
-                arq.GravarRegistro(e520, 8);
+                arq.GravarRegistro(e520);
                 e530.First();
-                GravarTodos(e530, 7);
+                GravarTodos(e530);
             }
         });
-        arq.Armazenar({"E500", "E510", "E520", "E530"});
+        arq.ArmazenarComFilhos("E500");
         for (TQuery* q : {&e500, &e510, &e520, &e530}) q->Close();
     }
 

@@ -137,7 +137,9 @@ std::string SqlE111()
                "JOIN korvo_fis.empresa e ON e.codigo_empresa = a.codigo_empresa "
                "JOIN korvo_fis.apuracao_icms_item i ON i.id_apuracao_icms = a.id_apuracao_icms "
                "JOIN korvo_fis.historico_icms h ON h.id_historico_icms = i.id_historico_icms "
-               "WHERE a.id_apuracao_icms = :ID_APURACAO_ICMS AND a.tipo = 'P' AND h.efd_gia = 1 AND " + s;
+               "WHERE a.id_apuracao_icms = :ID_APURACAO_ICMS AND a.tipo = 'P' AND h.efd_gia = 1 "
+               // An entry without its adjustment code is no E111 line the authority takes.
+               "AND NULLIF(TRIM(i.codigo_ajuste), '') IS NOT NULL AND " + s;
     }
     return sql;
 }

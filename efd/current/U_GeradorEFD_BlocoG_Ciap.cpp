@@ -135,13 +135,13 @@ void TGeradorEFD::BlocoG()
                          g110.FieldByName("VL_TRIB_EXP").AsString(), g110.FieldByName("VL_TOTAL").AsString(),
                          g110.FieldByName("IND_PER_SAI").AsString(), g110.FieldByName("ICMS_APROP").AsString(),
                          g110.FieldByName("SOM_ICMS_OC").AsString()});
-        GravarTodos(g125, 10, [&] {
+        GravarTodos(g125, [&] {
             TQuery& g130 = Q("Q_RegistroG130");
             g130.Close();
             g130.ParamByName("TIPO_MOV").SetString(g125.FieldByName("TIPO_MOV").AsString());
             g130.ParamByName("ID_BEM").SetValue(g125.FieldByName("id_bem").Value());
             g130.Open();
-            GravarTodos(g130, 9, [&] {
+            GravarTodos(g130, [&] {
                 TQuery& g140 = Q("Q_RegistroG140");
                 g140.Close();
                 g140.ParamByName("ID_NOTA_FISCAL").SetValue(g130.FieldByName("ID_NOTA_FISCAL").Value());
@@ -150,12 +150,12 @@ void TGeradorEFD::BlocoG()
                 for (const char* t : {"vl_imob_icms_op", "vl_imob_icms_st", "vl_imob_icms_frt", "vl_imob_icms_dif"})
                     g140.ParamByName(t).SetString(g125.FieldByName(t).AsString());
                 g140.Open();
-                GravarTodos(g140, 9);
+                GravarTodos(g140);
             });
         });
         g110.Next();
     }
-    arq.Armazenar({"G110", "G125", "G130", "G140"});
+    arq.ArmazenarComFilhos("G110");
     arq.FecharBloco('G');
     for (const char* q : {"Q_RegistroG110", "Q_RegistroG125", "Q_RegistroG130", "Q_RegistroG140"}) Q(q).Close();
 }

@@ -153,7 +153,7 @@ TQuery& AbrirK292(TGeradorEFD& g, const std::string& nome, TQuery& k290, TQuery*
 void ConsumosK292(TGeradorEFD& g, TQuery& k290, const std::function<void(TQuery&)>& usar)
 {
     for (const char* c : kConsumosK292) usar(AbrirK292(g, c, k290));
-    if (!g.MiudosConjuntoPorItem()) {
+    if (!g.Leiaute().MiudosConjuntoPorItem) {
         usar(AbrirK292(g, "Q_RegistroK292_MIUDOS", k290));
         return;
     }
@@ -212,13 +212,15 @@ void TGeradorEFD::gera_filhos_blocoK()
     q.Open();
 }
 
-bool TGeradorEFD::ProducaoNoBlocoK(int blocoKCompleto) const { return blocoKCompleto == 0 || blocoKCompleto == 2; }
-
-bool TGeradorEFD::MiudosConjuntoPorItem() const { return false; }
+bool TGeradorEFD::ProducaoNoBlocoK(int blocoKCompleto) const
+{
+    return blocoKCompleto == 0 || (blocoKCompleto == 2 && Leiaute().ProducaoComBlocoKParcial);
+}
 
 void TGeradorEFD::RegistrarItemConjunto(const std::string& item, double quantidade)
 {
-    IncluirClausulaIN(92, item, quantidade);
+    if (Leiaute().ItemConjuntoComPeso) IncluirClausulaIN(92, item, quantidade);
+    else InsereClausulaIN(92, Variant(item));
 }
 
 void TGeradorEFD::RegistrarCodigosBlocoK()
@@ -334,27 +336,27 @@ void TGeradorEFD::BlocoK()
         k010.Close();
         k010.ParamByName("id_apuracao").SetInteger(Entrada.IdApuracaoIcms);
         k010.Open();
-        GravarTodos(k010, 2);
+        GravarTodos(k010);
         k010.First();
         const std::string leiaute = k010.IsEmpty() ? o.leiaute : k010.FieldByName("IND_TP_LEIAUTE").AsString();
         TQuery& k100 = AbrirPorDatas(*this, "Q_RegistroK100");
-        GravarTodos(k100, 3);
+        GravarTodos(k100);
         k200.First();
-        GravarTodos(k200, 6);
+        GravarTodos(k200);
         arq.Armazenar({"K010", "K100", "K200"});
         if (ProducaoNoBlocoK(o.completo)) {
             TQuery& k220 = Q("Q_RegistroK220");
             if (!k220.Active()) AbrirPorDatas(*this, "Q_RegistroK220");
             k220.First();
-            GravarTodos(k220, 6);
+            GravarTodos(k220);
             arq.Armazenar("K220");
             TQuery& k230 = Q("Q_RegistroK230");
             if (!k230.Active()) AbrirPorDatas(*this, "Q_RegistroK230", o.tipoDoc);
             k230.First();
-            GravarTodos(k230, 6, [&] {
+            GravarTodos(k230, [&] {
                 const double antes = arq.Contador("K235");
                 if (leiaute != "0") {
-                    for (const char* c : kConsumosK235) GravarTodos(AbrirConsumo(*this, c, k230), 5);
+                    for (const char* c : kConsumosK235) GravarTodos(AbrirConsumo(*this, c, k230));
                 }
                 if (arq.Contador("K235") == antes) {
                     // An order without consumption stays on record for the user.
@@ -366,50 +368,49 @@ void TGeradorEFD::BlocoK()
                                       "Insert", "F_ExportacaoEFD");
                 }
             });
-            arq.Armazenar({"K230", "K235"});
+            arq.ArmazenarComFilhos("K230");
             TQuery& k250 = AbrirPorDatas(*this, "Q_RegistroK250");
-            GravarTodos(k250, 4, [&] {
+            GravarTodos(k250, [&] {
                 if (leiaute != "0")
                     GravarTodos(AbrirRetornos(*this, "Q_RegistroK255", k250.FieldByName("DATA_ENCERRAMENTO").Value(),
-                                              k250.FieldByName("CODIGO_PRODUTO").AsString()),
-                                5);
+                                              k250.FieldByName("CODIGO_PRODUTO").AsString()));
             });
-            arq.Armazenar({"K250", "K255"});
+            arq.ArmazenarComFilhos("K250");
             if (leiaute != "0") {
                 TQuery& k260 = Q("Q_RegistroK260");
                 if (!k260.Active()) AbrirPorDatas(*this, "Q_RegistroK260", o.tipoDoc);
                 k260.First();
-                GravarTodos(k260, 7, [&] {
-                    for (const char* c : kConsumosK265) GravarTodos(AbrirK265(*this, c, k260), 4);
+                GravarTodos(k260, [&] {
+                    for (const char* c : kConsumosK265) GravarTodos(AbrirK265(*this, c, k260));
                 });
-                arq.Armazenar({"K260", "K265"});
+                arq.ArmazenarComFilhos("K260");
             }
             TQuery& k290 = Q("Q_RegistroK290");
             if (!k290.Active()) AbrirPorDatas(*this, "Q_RegistroK290", o.tipoDoc);
             k290.First();
-            GravarTodos(k290, 4, [&] {
-                GravarTodos(AbrirK291(*this, k290, o.tipoDoc), 3);
-                if (leiaute != "0") ConsumosK292(*this, k290, [&](TQuery& q) { GravarTodos(q, 3); });
+            GravarTodos(k290, [&] {
+                GravarTodos(AbrirK291(*this, k290, o.tipoDoc));
+                if (leiaute != "0") ConsumosK292(*this, k290, [&](TQuery& q) { GravarTodos(q); });
             });
-            arq.Armazenar({"K290", "K291", "K292"});
+            arq.ArmazenarComFilhos("K290");
             TQuery& k300 = AbrirPorDatas(*this, "Q_RegistroK300");
-            GravarTodos(k300, 2, [&] {
+            GravarTodos(k300, [&] {
                 TQuery& k301 = Q("Q_RegistroK301");
                 k301.Close();
                 k301.ParamByName("data_producao").SetValue(k300.FieldByName("DATA_ENCERRAMENTO").Value());
                 k301.Open();
-                GravarTodos(k301, 3);
+                GravarTodos(k301);
                 if (leiaute != "0")
-                    GravarTodos(AbrirRetornos(*this, "Q_RegistroK302", k300.FieldByName("DATA_ENCERRAMENTO").Value()), 3);
+                    GravarTodos(AbrirRetornos(*this, "Q_RegistroK302", k300.FieldByName("DATA_ENCERRAMENTO").Value()));
             });
-            arq.Armazenar({"K300", "K301", "K302"});
+            arq.ArmazenarComFilhos("K300");
         }
     }
     TQuery& k990 = Q("Q_RegistroK990");
     k990.Close();
     k990.ParamByName("QTD_LIN_K").SetInteger(arq.LinhasBloco() + 1);
     k990.Open();
-    arq.GravarRegistro(k990, 2);
+    arq.GravarRegistro(k990);
     arq.Armazenar("K990");
     for (const char* q : {"Q_RegistroK001", "Q_RegistroK010", "Q_RegistroK100", "Q_RegistroK200", "Q_RegistroK220",
                           "Q_RegistroK230",

@@ -52,6 +52,10 @@ std::string Secao(const char* nome, const std::string& corpo)
     return std::string("/*") + nome + "(I)*/ " + corpo + " /*" + nome + "(F)*/";
 }
 
+// The end of merged orders: none while one of them is still open, so that the
+// document stays open and its consumption runs to the period's end.
+const char* const kFimDosMesclados = "CASE WHEN bool_or(x.dt_fim IS NULL) THEN NULL ELSE MAX(x.dt_fim) END";
+
 std::string DataIni(const char* alias)
 {
     return Secao("CRITERIO-A", "TO_CHAR(MIN(x.dt_ini), 'ddmmyyyy')") + " " +
@@ -60,7 +64,7 @@ std::string DataIni(const char* alias)
 
 std::string DataFim(const char* alias)
 {
-    return Secao("CRITERIO-B", "TO_CHAR(MAX(x.dt_fim), 'ddmmyyyy')") + " " +
+    return Secao("CRITERIO-B", "TO_CHAR(" + std::string(kFimDosMesclados) + ", 'ddmmyyyy')") + " " +
            Secao("CRITERIO-D", "TO_CHAR(x.dt_fim, 'ddmmyyyy')") + " " + alias;
 }
 
@@ -69,7 +73,7 @@ std::string Datas() { return DataIni("DT_INI_OP") + ", " + DataFim("DT_FIN_OP");
 std::string DatasDocumento()
 {
     return Secao("CRITERIO-E", "MIN(x.dt_ini)") + " " + Secao("CRITERIO-G", "x.dt_ini") + " DT_INICIO, " +
-           Secao("CRITERIO-F", "MAX(x.dt_fim)") + " " + Secao("CRITERIO-H", "x.dt_fim") + " DT_FINAL";
+           Secao("CRITERIO-F", kFimDosMesclados) + " " + Secao("CRITERIO-H", "x.dt_fim") + " DT_FINAL";
 }
 
 std::string GrupoDatas() { return Secao("CRITERIO-I", ", x.dt_ini") + " " + Secao("CRITERIO-J", ", x.dt_fim"); }
@@ -180,6 +184,32 @@ std::string SqlK230()
            " ORDER BY COD_DOC_OP, DT_INICIO, COD_ITEM";
 }
 
+// K230 groups less the leftover lots of the period's own orders, per item and
+// day of programming: a group gives up the leftover of its item on its own start date.
+std::string SqlK230ComSobras(const std::string& k230)
+{
+    const std::string ini = "date_trunc('day', CAST(:data_inicial AS timestamp))";
+    const std::string fim = "date_trunc('day', CAST(:data_final AS timestamp)) + INTERVAL '1 day'";
+    const std::string sobras =
+        "SELECT lt.codigo_produto cod_item, date_trunc('day', t.data_programacao) dia, SUM(lt.quantidade) sobra "
+        "FROM korvo_pcp.tabela_pcp t "
+        "JOIN korvo_fis.apuracao_icms a ON a.id_apuracao_icms = t.id_apuracao_icms AND a.data_inicial = " + ini + " "
+        "JOIN korvo_pcp.linha_producao l ON l.id_linha_producao = t.id_linha_producao "
+        "JOIN korvo_pcp.lote_entrada lt ON lt.id_ordem_producao = t.id_ordem_producao AND lt.especie = 'SOB' "
+        "AND lt.data_producao < " + fim + " "
+        "WHERE " + efd::EmpresasDoArquivo("t.codigo_empresa") + " AND COALESCE(t.producao_conjunta, 0) = 0 "
+        "AND COALESCE(t.operacao, ' ') <> 'C' AND l.tipo_processo <> 'B' "
+        "AND t.data_programacao >= " + ini + " AND t.data_programacao < " + fim + " "
+        "GROUP BY lt.codigo_produto, date_trunc('day', t.data_programacao)";
+    const std::string qtd = "k.qtde - COALESCE(s.sobra, 0)";
+    // The group stays when its item has leftovers only on other days.
+    return "SELECT k.reg, k.dt_ini_op, k.dt_fin_op, k.cod_doc_op, k.cod_item, " + efd::Quantidade(qtd) +
+           " QTD_ENC, k.tipo_processo, k.qtde, COALESCE(s.sobra, 0) QTDE_SOBRA, k.agrupamento, k.dt_inicio, "
+           "k.dt_final, " + qtd + " QTDE_ENC FROM (" + k230 + ") k "
+           "LEFT JOIN (" + sobras + ") s ON s.cod_item = k.cod_item AND s.dia = date_trunc('day', k.dt_inicio) "
+           "ORDER BY k.cod_doc_op, k.dt_inicio, k.cod_item";
+}
+
 std::string SqlK290()
 {
     return "SELECT 'K290' REG, " + Datas() + ", " + kCodDoc + " COD_DOC_OP, x.agrupamento AGRUPAMENTO, " +
@@ -196,7 +226,7 @@ std::string SqlK291()
 }
 
 // Materials withdrawn within two dates for the orders that a condition picks.
-std::string Requisicoes(const char* reg, bool comData, const std::string& ordens)
+std::string Requisicoes(const char* reg, bool comData, const std::string& ordens, bool semReprocessamento = false)
 {
     const std::string dia = "date_trunc('day', r.data_requisicao)";
     return std::string("SELECT '") + reg + "' REG, " + (comData ? efd::Data(dia) + " DT_SAIDA, " : std::string()) +
@@ -209,7 +239,8 @@ std::string Requisicoes(const char* reg, bool comData, const std::string& ordens
            "JOIN korvo_mat.item_requisicao ir ON ir.id_requisicao = r.id_requisicao "
            "JOIN korvo_mat.material m ON m.codigo_material = ir.codigo_material "
            "JOIN korvo_mat.almoxarifado a ON a.codigo_almoxarifado = r.codigo_almoxarifado "
-           "JOIN korvo_pcp.ordem_producao o ON o.id_ordem_producao = r.id_ordem_producao "
+           "JOIN korvo_pcp.ordem_producao o ON o.id_ordem_producao = r.id_ordem_producao " +
+           (semReprocessamento ? "AND COALESCE(o.operacao, ' ') <> 'R' " : "") +
            "WHERE " + ordens + " AND " + efd::EmpresasDoArquivo("a.codigo_empresa") +
            " AND r.data_requisicao >= " + kIni + " AND r.data_requisicao < " + kFim + " + INTERVAL '1 day' "
            "AND m.tipo_item_efd IN " + kTiposInsumo + " "
@@ -234,15 +265,15 @@ std::string Consumo(TConsumo tipo, const std::string& data, const std::string& i
     return "'K292' REG, " + item + " COD_ITEM, " + Qtd(qtd) + " QTD";
 }
 
-std::string ItensDoConsumo(TConsumo tipo, const char* coluna)
+std::string ItensDoConsumo(const TCatalogoEFD& c, TConsumo tipo, const char* coluna)
 {
-    return tipo == TConsumo::K292 ? std::string(coluna) + " IN (SELECT ci.caracter FROM korvo.clausula_in ci WHERE ci.chave = 92)"
+    return tipo == TConsumo::K292 ? std::string(coluna) + " IN (" + ListaDaChave(c, ChaveItensConjuntos, "caracter") + ")"
                                   : std::string(coluna) + " = CAST(:codigo_produto AS varchar)";
 }
 
 // Deboning: the raw cuts weighed into the item's group within the dates,
 // leftover lots left out; an order's produced weight spread over them.
-std::string SqlDesossa(TConsumo tipo)
+std::string SqlDesossa(const TCatalogoEFD& c, TConsumo tipo, bool soPositivos = false)
 {
     const std::string qtd = tipo == TConsumo::K292
                                 ? "SUM(d.peso)"
@@ -251,7 +282,8 @@ std::string SqlDesossa(TConsumo tipo)
                                "d.codigo_produto_materia_prima", qtd) +
            " FROM korvo_pec.pesagem_desossa d "
            "JOIN korvo_pcp.linha_producao l ON l.id_linha_producao = d.id_linha_producao "
-           "WHERE " + ItensDoConsumo(tipo, "d.codigo_produto_grupo") + " AND COALESCE(d.lote_sobra, 0) = 0 "
+           "WHERE " + ItensDoConsumo(c, tipo, "d.codigo_produto_grupo") + " AND COALESCE(d.lote_sobra, 0) = 0 " +
+           (soPositivos ? "AND d.peso > 0 " : "") +
            "AND d.codigo_produto_materia_prima <> d.codigo_produto_grupo AND " +
            efd::EmpresasDoArquivo("l.codigo_empresa") + " AND d.data_pesagem >= " + kIni + " AND d.data_pesagem < " +
            kFim + " + INTERVAL '1 day' GROUP BY d.codigo_produto_materia_prima ORDER BY 2";
@@ -259,14 +291,14 @@ std::string SqlDesossa(TConsumo tipo)
 
 // Hanging quarters produced within the dates by the file's companies' lines,
 // per carcass species.
-std::string SqlTendal(TConsumo tipo)
+std::string SqlTendal(const TCatalogoEFD& c, TConsumo tipo, bool soPositivos = false)
 {
     return "SELECT " + Consumo(tipo, "date_trunc('day', MAX(q.data_producao))", "q.codigo_produto_especie", "SUM(q.peso)") +
            " FROM korvo_pcp.quarteio q "
            "JOIN korvo_pcp.linha_producao l ON l.id_linha_producao = q.id_linha_producao "
-           "WHERE " + ItensDoConsumo(tipo, "q.codigo_produto") + " AND " + efd::EmpresasDoArquivo("l.codigo_empresa") +
+           "WHERE " + ItensDoConsumo(c, tipo, "q.codigo_produto") + " AND " + efd::EmpresasDoArquivo("l.codigo_empresa") +
            " AND q.data_producao >= " + kIni + " AND q.data_producao < " + kFim + " + INTERVAL '1 day' "
-           "GROUP BY q.codigo_produto_especie ORDER BY 2";
+           "GROUP BY q.codigo_produto_especie " + (soPositivos ? "HAVING SUM(q.peso) > 0 " : "") + "ORDER BY 2";
 }
 
 // Offal: each raw material of the produced item's yield group (the main
@@ -276,7 +308,7 @@ std::string SqlTendal(TConsumo tipo)
 // produced lots and the carcasses of its species). K235 takes the order's
 // item and weight, K292 every joint item of key 92 with its finished quantity
 // or, per item, one item and its quantity as K235 does.
-std::string SqlMiudos(TConsumo tipo, bool doItem)
+std::string SqlMiudos(const TCatalogoEFD& c, TConsumo tipo, bool doItem, bool soPositivos = false)
 {
     const bool conjunta = tipo == TConsumo::K292;
     auto entre = [](const std::string& coluna) {
@@ -307,8 +339,8 @@ std::string SqlMiudos(TConsumo tipo, bool doItem)
         "WHERE gs.codigo_grupo_rendimento = o.codigo_grupo_rendimento AND " +
         efd::EmpresasDoArquivo("la_l.codigo_empresa") + " AND " + entre("la.data_abate") + ")";
     const std::string itens =
-        !doItem ? "SELECT ci.caracter codigo_produto, ci.numero peso FROM korvo.clausula_in ci WHERE ci.chave = 92"
-                 : "SELECT CAST(:codigo_produto AS varchar) codigo_produto, CAST(:peso_produzido AS numeric) peso";
+        !doItem ? ItensConjuntosComPeso(c)
+                : std::string("SELECT CAST(:codigo_produto AS varchar) codigo_produto, CAST(:peso_produzido AS numeric) peso");
     const std::string item = "CASE WHEN rp.codigo_produto IS NULL THEN 'M' || CAST(m.codigo_material AS varchar) "
                              "ELSE rp.codigo_produto END";
     const std::string dia = "GREATEST(date_trunc('day', MAX(x.abate)), " + std::string(kIni) + ")";
@@ -324,7 +356,8 @@ std::string SqlMiudos(TConsumo tipo, bool doItem)
            "LEFT JOIN korvo_ven.produto rp ON rp.codigo_produto = (SELECT MIN(pp.codigo_produto) FROM korvo_ven.produto pp "
            "WHERE pp.codigo_material = m.codigo_material AND pp.principal = 1) "
            "WHERE x.carcacas > 0 AND x.rendimento > 0 "
-           "GROUP BY m.codigo_material, m.unidade_medida, rp.codigo_produto ORDER BY " +
+           "GROUP BY m.codigo_material, m.unidade_medida, rp.codigo_produto " +
+           (soPositivos ? "HAVING SUM(x.carcacas * x.peso / x.rendimento) > 0 " : "") + "ORDER BY " +
            (conjunta ? std::string("2") : dia + ", 3");
 }
 
@@ -378,10 +411,11 @@ std::string Encerradas(bool conjunta, const std::string& colunas, const std::str
 
 } // namespace
 
-std::string SqlRegistroK292_MiudosDoItem() { return SqlMiudos(TConsumo::K292, true); }
-
 void DefinirConsultasBlocoK_Registros(TCatalogoEFD& c)
 {
+    const TLeiauteEFD& l = c.Leiaute();
+    // Before "019" consumption keeps only positive weights and quantities, and no reprocessing orders' inputs.
+    const bool soPositivos = !l.Desde("019");
     c.Definir("Q_RegistroK001", "SELECT 'K001' REG, CASE WHEN CAST(:tem_movimento AS integer) = 1 THEN '0' ELSE '1' END IND_MOV");
     c.Definir("Q_RegistroK010", "SELECT 'K010' REG, CASE COALESCE(a.bloco_k_completo, 0) WHEN 0 THEN '1' WHEN 2 THEN '0' "
                                 "ELSE '2' END IND_TP_LEIAUTE FROM korvo_fis.apuracao_icms a "
@@ -411,16 +445,18 @@ void DefinirConsultasBlocoK_Registros(TCatalogoEFD& c)
                   ") x GROUP BY x.cod_item, x.ind_est, x.id_entidade, x.codigo_entidade, x.codigo_material, x.unidade_medida, x.tipo_material "
                   "HAVING SUM(x.peso) > 0 ORDER BY 3, 5, 6");
     c.Definir("Q_RegistroK220", SqlK220());
-    c.Definir("Q_RegistroK230", SqlK230());
-    c.Definir("Q_RegistroK235_Insumos", Requisicoes("K235", true, "o.codigo_produto = CAST(:codigo_produto AS varchar)"));
-    c.Definir("Q_RegistroK235_DESOSSA", SqlDesossa(TConsumo::K235));
-    c.Definir("Q_RegistroK235_TENDAL", SqlTendal(TConsumo::K235));
-    c.Definir("Q_RegistroK265_DESOSSA", SqlDesossa(TConsumo::K265));
-    c.Definir("Q_RegistroK265_TENDAL", SqlTendal(TConsumo::K265));
-    c.Definir("Q_RegistroK292_DESOSSA", SqlDesossa(TConsumo::K292));
-    c.Definir("Q_RegistroK292_TENDAL", SqlTendal(TConsumo::K292));
-    c.Definir("Q_RegistroK235_MIUDOS", SqlMiudos(TConsumo::K235, true));
-    c.Definir("Q_RegistroK292_MIUDOS", SqlMiudos(TConsumo::K292, false));
+    c.Definir("Q_RegistroK230", l.Desde("019") ? SqlK230() : SqlK230ComSobras(SqlK230()));
+    c.Definir("Q_RegistroK235_Insumos",
+              Requisicoes("K235", true, "o.codigo_produto = CAST(:codigo_produto AS varchar)", soPositivos));
+    c.Definir("Q_RegistroK235_DESOSSA", SqlDesossa(c, TConsumo::K235, soPositivos));
+    c.Definir("Q_RegistroK235_TENDAL", SqlTendal(c, TConsumo::K235, soPositivos));
+    c.Definir("Q_RegistroK265_DESOSSA", SqlDesossa(c, TConsumo::K265, soPositivos));
+    c.Definir("Q_RegistroK265_TENDAL", SqlTendal(c, TConsumo::K265, soPositivos));
+    c.Definir("Q_RegistroK292_DESOSSA", SqlDesossa(c, TConsumo::K292));
+    c.Definir("Q_RegistroK292_TENDAL", SqlTendal(c, TConsumo::K292));
+    c.Definir("Q_RegistroK235_MIUDOS", SqlMiudos(c, TConsumo::K235, true, soPositivos));
+    // The offal of joint production: over key 92 once, or per K291 item with its finished quantity.
+    c.Definir("Q_RegistroK292_MIUDOS", SqlMiudos(c, TConsumo::K292, l.MiudosConjuntoPorItem));
     c.Definir("Q_RegistroK255", Retornos("K255", false));
     c.Definir("Q_RegistroK260", SqlK260());
     c.Definir("Q_RegistroK265_Insumos",
@@ -428,8 +464,7 @@ void DefinirConsultasBlocoK_Registros(TCatalogoEFD& c)
                                          "WHERE t.id_tabela_pcp = CAST(:ID_TABELA_PCP AS bigint)) "
                                          "AND o.codigo_produto = CAST(:codigo_produto AS varchar)"));
     c.Definir("Q_RegistroK292_Insumos",
-              Requisicoes("K292", false, "o.codigo_produto IN (SELECT ci.caracter FROM korvo.clausula_in ci "
-                                         "WHERE ci.chave = 92)"));
+              Requisicoes("K292", false, "o.codigo_produto IN (" + ListaDaChave(c, ChaveItensConjuntos, "caracter") + ")"));
     c.Definir("Q_RegistroK302", Retornos("K302", true));
     c.Definir("Q_RegistroK250",
               Encerradas(false,

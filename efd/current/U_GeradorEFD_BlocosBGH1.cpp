@@ -79,8 +79,8 @@ void TGeradorEFD::BlocoH()
         // H005 carries the total summed while the codes were registered.
         Arquivo().GravarLinha({"H005", inventario.FieldByName("dt_inv").AsString(),
                                FormatFloat("###############0.00", TotalInventario), "01"});
-        if (TotalInventario != 0) GravarTodos(inventario, 11);
-        Arquivo().Armazenar({"H005", "H010"});
+        if (TotalInventario != 0) GravarTodos(inventario);
+        Arquivo().ArmazenarComFilhos("H005");
     }
     Arquivo().FecharBloco('H');
 }

@@ -1,10 +1,8 @@
 #include "efd/current/U_GeradorEFD.h"
 #include "core/Exceptions.h"
 #include "db/Query.h"
-#include "frame/U_Preview.h"
 #include "frame/U_RotinasBanco.h"
 #include "report/Report.h"
-#include "ui/Dialogs.h"
 
 #include <functional>
 #include <memory>
@@ -12,6 +10,28 @@
 namespace korvo {
 
 namespace {
+
+// The companies of one file, by the layout's rule, from :codigo_empresa.
+std::string SqlEmpresasDoArquivo(const TLeiauteEFD& l)
+{
+    const std::string de = "SELECT E2.CODIGO_EMPRESA FROM KORVO_FIS.EMPRESA E1, KORVO_FIS.EMPRESA E2 "
+                           "WHERE E1.CODIGO_EMPRESA = :codigo_empresa AND (E2.CODIGO_EMPRESA = E1.CODIGO_EMPRESA";
+    switch (l.Empresas) {
+    case TEmpresasEFD::CnpjEInscricao:
+        return de + " OR (E2.CGC = E1.CGC AND E2.INSCRICAO_ESTADUAL = E1.INSCRICAO_ESTADUAL))";
+    case TEmpresasEFD::CnpjEInscricaoAparados:
+        return de + " OR (TRIM(E2.CGC) = TRIM(E1.CGC) AND TRIM(E2.INSCRICAO_ESTADUAL) = TRIM(E1.INSCRICAO_ESTADUAL)))";
+    case TEmpresasEFD::Cnpj: return de + " OR TRIM(E2.CGC) = TRIM(E1.CGC))";
+    case TEmpresasEFD::Empresa: return de + ")";
+    }
+    return de + ")";
+}
+
+// Block 9's record counts over the staged lines, codes in byte order (digits before letters).
+const char* const kRegistro9900Etapas =
+    "SELECT /*PRG# 8819*/ '9900' REG, registro REG_BLC, count(registro) QTD_REG_BLC "
+    "FROM korvo_fis.temp_movimento_efd_icms_ipi WHERE ordem_tipo_registro > 0 AND registro IS NOT NULL "
+    "GROUP BY registro, ordem_tipo_registro ORDER BY registro COLLATE \"C\"";
 
 // Companies of key 20, the file's establishments.
 const char* const kEmpresasChave20 = "(SELECT NUMERO FROM KORVO.CLAUSULA_IN WHERE CHAVE = 20)";
@@ -46,11 +66,12 @@ const std::string kCuponsDoPeriodo =
     "AND CU.DATA_EMISSAO <= CAST(:data_final AS TIMESTAMP) + INTERVAL '0.99999 day' "
     "AND (CU.SITUACAO = 'A' OR (CU.SITUACAO = 'D' AND COALESCE(CU.TIPO_EMISSAO_NFCE, 1) <> 1))";
 
-std::string SqlInscricao()
+std::string SqlInscricao(const TCatalogoEFD& c)
 {
+    const TLeiauteEFD& l = c.Leiaute();
     const std::string lista =
         // Participants whose state registration failed the check.
-        "SELECT 'Inconsistências Inscrição Estadual' RELATORIO, 'Código' COLUNA_CODIGO, 'Nome' COLUNA_NOME, "
+        std::string("SELECT 'Inconsistências Inscrição Estadual' RELATORIO, 'Código' COLUNA_CODIGO, 'Nome' COLUNA_NOME, "
         "'Inscrição' COLUNA_DETALHE, 'UF' COLUNA_UF, E.CODIGO_ENTIDADE::text CODIGO, E.NOME::text NOME, "
         "E.RG_INSCRICAO::text RG_INSCRICAO, E.UF::text UF "
         "FROM KORVO_VEN.ENTIDADE E WHERE E.ID_ENTIDADE IN (SELECT NUMERO FROM KORVO.CLAUSULA_IN "
@@ -58,8 +79,8 @@ std::string SqlInscricao()
         "UNION ALL "
         // Materials and entry items without NCM.
         "SELECT 'Inconsistências NCM', 'Código', 'Nome', NULL, NULL, M.CODIGO_MATERIAL::text, M.NOME::text, NULL, NULL "
-        "FROM KORVO_MAT.MATERIAL M WHERE M.CODIGO_MATERIAL IN " +
-        EmChave(8) +
+        "FROM KORVO_MAT.MATERIAL M WHERE M.CODIGO_MATERIAL IN ") +
+        "(" + ListaDaChave(c, ChaveMateriaisSemNcm, "numero") + ")" +
         " UNION ALL "
         "SELECT 'Inconsistências NCM', 'Código', 'Nome', NULL, NULL, I.CODIGO_MATERIAL::text, I.DESCRICAO::text, NULL, NULL "
         "FROM KORVO_NFE.NOTA_FISCAL NF JOIN KORVO_NFE.ITEM_NOTA I ON I.ID_NOTA_FISCAL = NF.ID_NOTA_FISCAL "
@@ -69,7 +90,7 @@ std::string SqlInscricao()
         std::string(kEmpresasChave20) +
         " AND CAST(GREATEST(NF.DATA_SAIDA_ENTRADA, NF.DATA_EMISSAO) AS DATE) BETWEEN :data_inicial AND :data_final "
         "AND CAT.EFD_REGISTRO0200 = 1 AND TRIM(I.DESCRICAO) IN " +
-        EmChave(9, "CARACTER") +
+        "(" + ListaDaChave(c, ChaveItensSemNcm, "caracter") + ")" +
         " AND COALESCE(REGEXP_REPLACE(I.NCM, '[^0-9]', '', 'g'), '') = '' "
         "UNION ALL "
         // Output notes of type ECF whose series no equipment carries.
@@ -89,17 +110,22 @@ std::string SqlInscricao()
         " UNION ALL "
         // Receipts whose intermediary CNPJ no entity carries.
         "SELECT 'CNPJ do Intermediador sem Cadastro de Entidade', 'Cupom', 'CNPJ', 'Categoria Saída', NULL, "
-        "COALESCE(X.NUMERO_CUPOM, X.ID_CUPOM)::text, X.CNPJ::text, X.CATEGORIA::text, NULL FROM ("
-        "SELECT CU.ID_CUPOM, CU.NUMERO_CUPOM, CP.DESCRICAO CATEGORIA, "
+        "COALESCE(X.NUMERO_CUPOM, X.ID_CUPOM)::text, X.CNPJ::text, X.CATEGORIA::text, NULL FROM (" +
+        // Layouts before "019" list the intermediaries of card receipts only, each receipt once.
+        std::string(l.Desde("019") ? "SELECT " : "SELECT DISTINCT ") +
+        "CU.ID_CUPOM, CU.NUMERO_CUPOM, CP.DESCRICAO CATEGORIA, "
         "CASE WHEN R.ID_CARTAO_TARIFA IS NOT NULL THEN CP.CNPJ_INTERMEDIADOR END CNPJ "
         "FROM KORVO_PDV.CUPOM CU JOIN KORVO_PDV.CUPOM_RECEBIMENTO R ON R.ID_CUPOM = CU.ID_CUPOM "
         "LEFT JOIN KORVO_VEN.CATEGORIA_PEDIDO CP ON CP.CATEGORIA = CU.CATEGORIA "
         "WHERE " + kCuponsDoPeriodo +
-        " UNION SELECT CU.ID_CUPOM, CU.NUMERO_CUPOM, CP.DESCRICAO, FP.CNPJ_PAGAMENTO "
-        "FROM KORVO_PDV.CUPOM CU JOIN KORVO_PDV.CUPOM_RECEBIMENTO R ON R.ID_CUPOM = CU.ID_CUPOM "
-        "JOIN KORVO_PDV.FORMA_PAGAMENTO FP ON FP.ID_FORMA_PAGAMENTO = R.ID_FORMA_PAGAMENTO AND FP.INTEGRA_AUTOMACAO = 1 "
-        "LEFT JOIN KORVO_VEN.CATEGORIA_PEDIDO CP ON CP.CATEGORIA = CU.CATEGORIA "
-        "WHERE " + kCuponsDoPeriodo +
+        (l.Desde("019")
+             ? " UNION SELECT CU.ID_CUPOM, CU.NUMERO_CUPOM, CP.DESCRICAO, FP.CNPJ_PAGAMENTO "
+               "FROM KORVO_PDV.CUPOM CU JOIN KORVO_PDV.CUPOM_RECEBIMENTO R ON R.ID_CUPOM = CU.ID_CUPOM "
+               "JOIN KORVO_PDV.FORMA_PAGAMENTO FP ON FP.ID_FORMA_PAGAMENTO = R.ID_FORMA_PAGAMENTO "
+               "AND FP.INTEGRA_AUTOMACAO = 1 "
+               "LEFT JOIN KORVO_VEN.CATEGORIA_PEDIDO CP ON CP.CATEGORIA = CU.CATEGORIA "
+               "WHERE " + kCuponsDoPeriodo
+             : std::string()) +
         ") X WHERE KORVO.SO_NUMERO(X.CNPJ) IS NOT NULL AND NOT EXISTS (SELECT 1 FROM KORVO_VEN.ENTIDADE E "
         "WHERE KORVO.SO_NUMERO(E.CPF_CNPJ) = KORVO.SO_NUMERO(X.CNPJ)) "
         "UNION ALL "
@@ -124,15 +150,12 @@ std::string SqlInscricao()
            "ORDER BY RELATORIO, CODIGO, NOME";
 }
 
-// The system's inventory at the data base, over the stock of every company of
-// the same CNPJ and state registration: one row per item, warehouse held by or
-// for another party, ownership and participant.
-std::string SqlInventarioSistema()
+// The system's inventory at the data base, over the stock of the file's
+// companies: one row per item, warehouse held by or for another party,
+// ownership and participant.
+std::string SqlInventarioSistema(const TLeiauteEFD& l)
 {
-    const std::string empresas =
-        "(SELECT E2.CODIGO_EMPRESA FROM KORVO_FIS.EMPRESA E1, KORVO_FIS.EMPRESA E2 "
-        "WHERE E1.CODIGO_EMPRESA = :codigo_empresa AND (E2.CODIGO_EMPRESA = E1.CODIGO_EMPRESA OR "
-        "(E2.CGC = E1.CGC AND E2.INSCRICAO_ESTADUAL = E1.INSCRICAO_ESTADUAL)))";
+    const std::string empresas = "(" + SqlEmpresasDoArquivo(l) + ")";
     const std::string origem =
         " FROM KORVO_MAT.ESTOQUE ES JOIN KORVO_MAT.MATERIAL M ON M.CODIGO_MATERIAL = ES.CODIGO_MATERIAL "
         "JOIN KORVO_MAT.FAMILIA F ON F.CODIGO_FAMILIA = M.CODIGO_FAMILIA "
@@ -196,12 +219,12 @@ void InsereColuna(TQuery& q, const char* coluna, int chave)
 
 void DefinirConsultasGeracao(TCatalogoEFD& c)
 {
-    c.Definir("Q_Registro9900", TArquivoEFD::SqlRegistro9900());
-    // The company itself always, with the establishments of the same CNPJ and state registration.
-    c.Definir("Qr_EmpresaInscricao",
-              "SELECT /*PRG# 8819*/ E2.CODIGO_EMPRESA FROM KORVO_FIS.EMPRESA E1, KORVO_FIS.EMPRESA E2 "
-              "WHERE E1.CODIGO_EMPRESA = :codigo_empresa AND (E2.CODIGO_EMPRESA = E1.CODIGO_EMPRESA OR "
-              "(E2.CGC = E1.CGC AND E2.INSCRICAO_ESTADUAL = E1.INSCRICAO_ESTADUAL)) ORDER BY E2.CODIGO_EMPRESA");
+    const TLeiauteEFD& l = c.Leiaute();
+    // Block 9 counts the scratch table's record counts, or in the staged generator the staged lines.
+    c.Definir("Q_Registro9900", c.Etapas() ? kRegistro9900Etapas : TArquivoEFD::SqlRegistro9900());
+    // The company itself always, with the establishments its layout adds.
+    c.Definir("Qr_EmpresaInscricao", "SELECT /*PRG# 8819*/ X.CODIGO_EMPRESA FROM (" + SqlEmpresasDoArquivo(l) +
+                                         ") X ORDER BY X.CODIGO_EMPRESA");
     c.Definir("Q_ValidaRegistroC400",
               std::string("SELECT /*PRG# 8819*/ DISTINCT N.SEQUENCIAL_NOTA SEQUENCIAL_NOTA_SAIDA "
                           "FROM KORVO_FIS.V_NOTA_SAIDA_ICMS N WHERE N.REGISTRO_EFD = 'C400' "
@@ -212,7 +235,7 @@ void DefinirConsultasGeracao(TCatalogoEFD& c)
                   "AND NOT EXISTS (SELECT 1 FROM KORVO_FIN.PDV P WHERE P.SERIE_NOTA = N.SERIE) ORDER BY 1");
     c.Definir("Q_ValidaRegistroC197", SqlValidaDiferencial("C100", "GERAR_REGISTRO_C197"));
     c.Definir("Q_ValidaRegistroD197", SqlValidaDiferencial("D100", "GERAR_REGISTRO_D197"));
-    c.Definir("Q_Inscricao", SqlInscricao());
+    c.Definir("Q_Inscricao", SqlInscricao(c));
     // The generator window's inventory load: the stored rows of the company,
     // period and data base, one per item, warehouse, ownership and participant.
     c.Definir("Q_Inventario",
@@ -230,7 +253,7 @@ void DefinirConsultasGeracao(TCatalogoEFD& c)
               "AND I.DATA_BASE = DATE_TRUNC('day', CAST(:data_base AS TIMESTAMP)) "
               "GROUP BY I.COD_ITEM, SUBSTR(I.DESCRICAO, 1, 200), TRIM(I.UNID), I.CODIGO_ALMOXARIFADO, "
               "COALESCE(I.IND_PROP, 0), I.COD_PART HAVING SUM(I.QTD) > 0 ORDER BY I.COD_ITEM");
-    c.Definir("Q_InventarioSistema", SqlInventarioSistema());
+    c.Definir("Q_InventarioSistema", SqlInventarioSistema(l));
 }
 
 void TGeradorEFD::MontarRelatorioInscricao()
@@ -272,8 +295,10 @@ void TGeradorEFD::RegistrarEmpresasDoArquivo()
     empresas.Close();
 }
 
-void TGeradorEFD::Gerar()
+TResultadoEFD TGeradorEFD::Executar()
 {
+    TResultadoEFD r;
+    ArquivoGerado = false;
     Opcoes.SeqTabelaPreco = 0;
     UltimoDocumentoC197 = 0;
     TotalInventario = 0;
@@ -305,9 +330,9 @@ void TGeradorEFD::Gerar()
         Parametro(r0100, "id_apuracao_icms", [&](TParam& p) { p.SetInteger(Entrada.IdApuracaoIcms); });
         r0100.Open();
         if (r0100.IsEmpty()) {
-            MessageDlg("Não existe Configuração do Exercício cadastrada para o Ano relativo ao período selecionado! ",
-                       TMsgDlgType::Error, mbOK);
-            Abort();
+            Arquivo().Fechar();
+            r.SemConfiguracao = true;
+            return r;
         }
 
         if (Opcoes.GerarBlocoH && Opcoes.ValorUnitario == 2 && Opcoes.SeqTabelaPreco == 0) ResolverTabelaPreco();
@@ -332,19 +357,11 @@ void TGeradorEFD::Gerar()
         Periodo(inscricao, Entrada);
         inscricao.Open();
         Arquivo().Confirmar(Entrada.RegistrarArquivo);
-        ArquivoGerado = true;
-        if (!inscricao.IsEmpty() &&
-            MessageDlg("O arquivo foi gerado com algumas Inconsistências! Deseja visualizá-las ?",
-                       TMsgDlgType::Information, mbYes | mbNo) == mrYes) {
-            MontarRelatorioInscricao();
-            // Released also when the preview fails.
-            std::unique_ptr<TF_Preview> preview = std::make_unique<TF_Preview>(DonoJanelas());
-            preview->Execute(*RB_Inscricao);
-        }
-        MessageDlg("Processamento Concluído!", TMsgDlgType::Information, mbOK);
+        ArquivoGerado = r.ArquivoGerado = true;
+        r.Inconsistencias = !inscricao.IsEmpty();
+        return r;
     } catch (...) {
         Arquivo().Fechar();
-        MessageDlg("Erro ao tentar gerar o arquivo!", TMsgDlgType::Information, mbOK);
         throw;
     }
 }

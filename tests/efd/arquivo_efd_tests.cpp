@@ -28,27 +28,29 @@ TEST_F(ArquivoEFD, BlockFrameCountsAndBlock9)
     arq.Criar(path);
 
     TQuery r0000;
-    r0000.SQL().SetText("SELECT '0000' REG, '019' COD_VER, ' ' NOME, 'extra' FROM doc WHERE id = 1");
+    // The record table gives each record its fields: three for 0190, whatever the query has beyond them.
+    r0000.SQL().SetText("SELECT '0190' REG, 'UN' UNID, ' ' DESCR, 'extra' FROM doc WHERE id = 1");
     r0000.Open();
-    arq.GravarRegistro(r0000, 3);
-    arq.Armazenar("0000");
-    arq.FecharBloco('0');  // 0000 has no opening record of its own in this small file
+    arq.GravarRegistro(r0000);
+    arq.Armazenar("0190");
+    arq.FecharBloco('0');  // no opening record of its own in this small file
 
     arq.AbrirBloco('B', false);
     arq.FecharBloco('B');
 
     TQuery c100, c170;
-    c100.SQL().SetText("SELECT 'C100' REG, num, id FROM doc ORDER BY id");
-    c170.SQL().SetText("SELECT 'C170' REG, n, descr, '#FIM#', 'x' FROM item WHERE doc = :doc ORDER BY n");
+    // C410 has three fields; C195's are those before its "#FIM#" column.
+    c100.SQL().SetText("SELECT 'C410' REG, num, ' ' VL, id FROM doc ORDER BY id");
+    c170.SQL().SetText("SELECT 'C195' REG, n, descr, '#FIM#', 'x' FROM item WHERE doc = :doc ORDER BY n");
     c100.Open();
     arq.AbrirBloco('C', !c100.Eof());
-    arq.GravarRegistros(c100, 2, [&] {
+    arq.GravarRegistros(c100, [&] {
         c170.Close();
         c170.ParamByName("doc").SetInteger(c100.FieldByName("id").AsInteger());
         c170.Open();
-        arq.GravarRegistros(c170, 0);
+        arq.GravarRegistros(c170);
     });
-    arq.Armazenar({"C100", "C170", "C190"});
+    arq.Armazenar({"C410", "C195", "C190"});
     arq.FecharBloco('C');
 
     TQuery r9900;
@@ -58,26 +60,26 @@ TEST_F(ArquivoEFD, BlockFrameCountsAndBlock9)
     arq.Confirmar();
 
     EXPECT_EQ(korvo::test::ReadFile(path),
-              "|0000|019||\r\n"
+              "|0190|UN||\r\n"
               "|0990|2|\r\n"
               "|B001|1|\r\n"
               "|B990|2|\r\n"
               "|C001|0|\r\n"
-              "|C100|10|\r\n"
-              "|C170|1|A\xE7\xFA""car|\r\n"
-              "|C170|2||\r\n"
-              "|C100|11|\r\n"
-              "|C170|1|Caf\xE9|\r\n"
+              "|C410|10||\r\n"
+              "|C195|1|A\xE7\xFA""car|\r\n"
+              "|C195|2||\r\n"
+              "|C410|11||\r\n"
+              "|C195|1|Caf\xE9|\r\n"
               "|C990|7|\r\n"
               "|9001|0|\r\n"
-              "|9900|0000|1|\r\n"
+              "|9900|0190|1|\r\n"
               "|9900|0990|1|\r\n"
               "|9900|9001|1|\r\n"
               "|9900|B001|1|\r\n"
               "|9900|B990|1|\r\n"
               "|9900|C001|1|\r\n"
-              "|9900|C100|2|\r\n"
-              "|9900|C170|3|\r\n"
+              "|9900|C195|3|\r\n"
+              "|9900|C410|2|\r\n"
               "|9900|C990|1|\r\n"
               "|9900|9900|12|\r\n"
               "|9900|9990|1|\r\n"

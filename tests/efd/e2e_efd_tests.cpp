@@ -4,6 +4,7 @@
 // 2024, whose EFD tab writes its file through the "018" window. Each file is
 // then read back as the tax authority's validator reads it.
 #include "../apuracao/JanelaApuracaoFixture.h"
+#include "ConfereEFD.h"
 
 #include "core/DateTime.h"
 #include "db/Query.h"
@@ -34,65 +35,6 @@ std::string CaminhoDoArquivo(const std::string& nome)
     fs::create_directories(pasta);
     return (pasta / nome).string();
 }
-
-// Fields of each record's layout, REG included.
-const std::map<std::string, int>& Campos()
-{
-    static const std::map<std::string, int> t = {
-        {"0000", 15}, {"0001", 2}, {"0002", 2}, {"0005", 10}, {"0015", 3}, {"0100", 14}, {"0150", 13},
-        {"0190", 3}, {"0200", 13}, {"0205", 5}, {"0220", 4}, {"0300", 7}, {"0305", 4}, {"0400", 3},
-        {"0450", 3}, {"0460", 3}, {"0500", 7}, {"0600", 4}, {"0990", 2},
-        {"B001", 2}, {"B990", 2},
-        {"C001", 2}, {"C100", 29}, {"C101", 4}, {"C110", 3}, {"C113", 10}, {"C114", 6}, {"C115", 10},
-        {"C116", 6}, {"C120", 6}, {"C130", 8}, {"C140", 7}, {"C141", 4}, {"C160", 7}, {"C170", 38},
-        {"C172", 4}, {"C190", 12}, {"C191", 4}, {"C195", 3}, {"C197", 8}, {"C400", 5}, {"C405", 7},
-        {"C410", 3}, {"C420", 5}, {"C460", 10}, {"C470", 11}, {"C490", 8}, {"C500", 40}, {"C510", 21},
-        {"C590", 11}, {"C800", 17}, {"C850", 8}, {"C855", 3}, {"C860", 6}, {"C890", 8}, {"C895", 3},
-        {"C990", 2},
-        {"D001", 2}, {"D100", 25}, {"D101", 4}, {"D110", 5}, {"D120", 5}, {"D130", 14}, {"D160", 8},
-        {"D162", 10}, {"D190", 9}, {"D195", 3}, {"D197", 8}, {"D500", 24}, {"D510", 20}, {"D590", 11},
-        {"D990", 2},
-        {"E001", 2}, {"E100", 3}, {"E110", 15}, {"E111", 4}, {"E112", 6}, {"E113", 10}, {"E115", 4},
-        {"E116", 10}, {"E200", 4}, {"E210", 15}, {"E220", 4}, {"E250", 10}, {"E300", 4}, {"E310", 22},
-        {"E311", 4}, {"E316", 10}, {"E500", 4}, {"E510", 6}, {"E520", 8}, {"E530", 7}, {"E990", 2},
-        {"G001", 2}, {"G110", 10}, {"G125", 10}, {"G130", 9}, {"G140", 9}, {"G990", 2},
-        {"H001", 2}, {"H005", 4}, {"H010", 11}, {"H990", 2},
-        {"K001", 2}, {"K010", 2}, {"K100", 3}, {"K200", 6}, {"K220", 6}, {"K230", 6}, {"K235", 5},
-        {"K250", 4}, {"K255", 5},
-        {"K260", 7}, {"K265", 4}, {"K290", 4}, {"K291", 3}, {"K292", 3}, {"K300", 2}, {"K301", 3}, {"K302", 3},
-        {"K990", 2},
-        {"1001", 2}, {"1010", 14}, {"1100", 12}, {"1105", 7}, {"1110", 10}, {"1400", 4}, {"1601", 6},
-        {"1700", 8}, {"1710", 3}, {"1990", 2},
-        {"9001", 2}, {"9900", 3}, {"9990", 2}, {"9999", 2},
-    };
-    return t;
-}
-
-// Where a record declares a code (block 0) and where others refer to it (field numbers count REG as 1).
-struct Campo {
-    const char* reg;
-    int campo;
-    const char* declarante;
-};
-const Campo kDeclaracoes[] = {
-    {"0150", 2, "0150"}, {"0190", 2, "0190"}, {"0200", 2, "0200"}, {"0400", 2, "0400"},
-    {"0450", 2, "0450"}, {"0460", 2, "0460"}, {"0500", 6, "0500"},
-};
-const Campo kReferencias[] = {
-    {"0200", 6, "0190"}, {"0220", 2, "0190"},
-    {"C100", 4, "0150"}, {"C110", 2, "0450"}, {"C113", 4, "0150"}, {"C170", 3, "0200"}, {"C170", 6, "0190"},
-    {"C170", 12, "0400"}, {"C170", 37, "0500"}, {"C190", 12, "0460"}, {"C195", 2, "0460"}, {"C197", 4, "0200"},
-    {"C500", 4, "0150"}, {"D100", 4, "0150"}, {"D500", 4, "0150"}, {"D510", 17, "0150"}, {"G130", 3, "0150"}, {"D190", 9, "0460"}, {"D195", 2, "0460"},
-    {"E113", 2, "0150"}, {"E113", 8, "0200"}, {"E240", 2, "0150"}, {"E240", 8, "0200"},
-    {"E313", 2, "0150"}, {"E313", 8, "0200"},
-    {"H010", 2, "0200"}, {"H010", 3, "0190"}, {"H010", 8, "0150"}, {"H010", 10, "0500"},
-    {"K200", 3, "0200"}, {"K200", 6, "0150"}, {"K220", 3, "0200"}, {"K220", 4, "0200"}, {"K230", 5, "0200"},
-    {"K235", 3, "0200"}, {"K235", 5, "0200"}, {"K250", 3, "0200"}, {"K255", 3, "0200"}, {"K255", 5, "0200"},
-    {"K260", 3, "0200"}, {"K265", 2, "0200"}, {"K291", 2, "0200"}, {"K292", 2, "0200"}, {"K301", 2, "0200"},
-    {"K302", 2, "0200"},
-    {"1105", 7, "0200"}, {"1110", 2, "0150"}, {"1110", 10, "0190"}, {"1400", 2, "0200"}, {"1601", 2, "0150"},
-    {"1601", 3, "0150"},
-};
 
 enum class Forma { Valor, Quantidade, Quantidade5, Fator, Data };
 struct Formatado {
@@ -162,32 +104,6 @@ bool NaForma(const std::string& v, Forma f)
     return false;
 }
 
-// One line as its fields (index 0 is REG), without the outer bars.
-std::vector<std::string> Campos(const std::string& linha)
-{
-    std::vector<std::string> r;
-    std::string atual;
-    for (size_t i = 1; i + 1 < linha.size(); ++i) {
-        if (linha[i] == '|') {
-            r.push_back(atual);
-            atual.clear();
-        } else {
-            atual += linha[i];
-        }
-    }
-    r.push_back(atual);
-    return r;
-}
-
-int Inteiro(const std::string& s)
-{
-    try {
-        return std::stoi(s);
-    } catch (...) {
-        return -1;
-    }
-}
-
 class EfdDoDemo : public test::JanelaApuracaoTest {
 protected:
     void SetUp() override
@@ -254,12 +170,10 @@ void ConfereArquivo(const std::string& bruto, const std::string& versao)
     // CR LF ends every line, and no CR or LF stands alone.
     ASSERT_GE(bruto.size(), 2u);
     EXPECT_EQ(bruto.substr(bruto.size() - 2), "\r\n");
-    std::vector<std::string> linhas;
     size_t inicio = 0;
     for (size_t i = 0; i < bruto.size(); ++i) {
         if (bruto[i] == '\n') {
             EXPECT_TRUE(i > 0 && bruto[i - 1] == '\r') << "bare LF at byte " << i;
-            linhas.push_back(bruto.substr(inicio, i - inicio - (i > 0 && bruto[i - 1] == '\r' ? 1 : 0)));
             inicio = i + 1;
         } else if (bruto[i] == '\r') {
             EXPECT_TRUE(i + 1 < bruto.size() && bruto[i + 1] == '\n') << "bare CR at byte " << i;
@@ -267,70 +181,22 @@ void ConfereArquivo(const std::string& bruto, const std::string& versao)
     }
     EXPECT_EQ(inicio, bruto.size());
 
-    std::vector<std::vector<std::string>> registros;
-    std::map<std::string, int> porRegistro;
-    for (size_t n = 0; n < linhas.size(); ++n) {
-        const std::string& l = linhas[n];
-        SCOPED_TRACE("line " + std::to_string(n + 1) + ": " + l);
-        ASSERT_GE(l.size(), 2u);
-        EXPECT_EQ(l.front(), '|');
-        EXPECT_EQ(l.back(), '|');
-        registros.push_back(Campos(l));
-        const auto& f = registros.back();
-        ++porRegistro[f[0]];
-        auto it = Campos().find(f[0]);
-        if (it == Campos().end()) {
-            ADD_FAILURE() << "record without a layout: " << f[0];
-            continue;
-        }
-        EXPECT_EQ(static_cast<int>(f.size()), it->second) << f[0];
+    // What the validator checks of form and content, the fields of each record from the record table.
+    const test::TConferenciaEFD conferencia = test::ConfereEFD(bruto, versao);
+    EXPECT_TRUE(conferencia.Erros().empty()) << conferencia.Relatorio();
+    ASSERT_FALSE(conferencia.Linhas().empty());
+    EXPECT_EQ(conferencia.Linhas().front().Campo(2), versao);
+    for (const test::TLinhaEFD& f : conferencia.Linhas()) {
         for (const Formatado& ff : kFormas) {
-            if (f[0] != ff.reg) continue;
+            if (f.Reg() != ff.reg) continue;
             for (int c : ff.campos) {
-                if (c <= static_cast<int>(f.size())) {
-                    EXPECT_TRUE(NaForma(f[c - 1], ff.forma)) << f[0] << " field " << c << " '" << f[c - 1] << "'";
+                if (c <= static_cast<int>(f.campos.size())) {
+                    EXPECT_TRUE(NaForma(f.Campo(c), ff.forma)) << "line " << f.numero << ": " << f.Reg() << " field " << c
+                                                              << " '" << f.Campo(c) << "'";
                 }
             }
         }
     }
-    ASSERT_FALSE(registros.empty());
-    EXPECT_EQ(registros.front()[0], "0000");
-    EXPECT_EQ(registros.front()[1], versao);
-    EXPECT_EQ(registros.back()[0], "9999");
-
-    // Codes: declared once in block 0, and every one referred to is declared.
-    std::map<std::string, std::map<std::string, int>> declarados;
-    for (const auto& f : registros)
-        for (const Campo& d : kDeclaracoes)
-            if (f[0] == d.reg && d.campo <= static_cast<int>(f.size())) ++declarados[d.declarante][f[d.campo - 1]];
-    for (const auto& [tabela, codigos] : declarados)
-        for (const auto& [codigo, vezes] : codigos) EXPECT_EQ(vezes, 1) << tabela << " declares '" << codigo << "' " << vezes << " times";
-    for (const auto& f : registros)
-        for (const Campo& r : kReferencias) {
-            if (f[0] != r.reg || r.campo > static_cast<int>(f.size())) continue;
-            const std::string& codigo = f[r.campo - 1];
-            if (codigo.empty()) continue;
-            EXPECT_EQ(declarados[r.declarante].count(codigo), 1u)
-                << r.reg << " field " << r.campo << " refers to '" << codigo << "', not declared in " << r.declarante;
-        }
-
-    // Counts: each x990 counts its block, 9900 each record, 9999 the file.
-    std::map<char, int> porBloco;
-    for (const auto& f : registros) ++porBloco[f[0][0]];
-    std::map<std::string, int> declarados9900;
-    for (const auto& f : registros) {
-        if (f[0].size() == 4 && f[0].substr(1) == "990" && f.size() == 2) {
-            EXPECT_EQ(Inteiro(f[1]), porBloco[f[0][0]]) << f[0];
-        } else if (f[0] == "9990" && f.size() == 2) {
-            EXPECT_EQ(Inteiro(f[1]), porBloco['9'] - 1) << "9990";  // 9999 closes the file, not the block
-        } else if (f[0] == "9900" && f.size() == 3) {
-            EXPECT_EQ(declarados9900.count(f[1]), 0u) << "9900 of " << f[1] << " twice";
-            declarados9900[f[1]] = Inteiro(f[2]);
-        } else if (f[0] == "9999" && f.size() == 2) {
-            EXPECT_EQ(Inteiro(f[1]), static_cast<int>(registros.size()));
-        }
-    }
-    EXPECT_EQ(declarados9900, porRegistro);
 }
 
 TEST_F(EfdDoDemo, NovemberFromThePeriodListToAFileTheValidatorAccepts)
@@ -387,15 +253,25 @@ TEST_F(EfdDoDemo, ParticipantsAreNamedByTheCodesBlock0Declares)
     Exec("UPDATE korvo_ven.entidade SET codigo_entidade = codigo_entidade + 9000");
     Exec("UPDATE korvo_pcp.tabela_pcp SET data_fechamento = '2025-11-30' WHERE data_fechamento IS NULL"
          " AND data_programacao BETWEEN '2025-11-01' AND '2025-11-30'");
+    // The month assessed by the server, as the period window's "Apurar" does.
+    for (const char* passo : {"pkg_apuracao_icms.apurar_feef(1, '01/11/2025', '30/11/2025', 2, 0, 1)",
+                              "pkg_apuracao_icms.apurar_fundersul(1, '01/11/2025', '30/11/2025', 2, 0, 1)",
+                              "pkg_apuracao_icms.apurar_fundeinfra(1, '01/11/2025', '30/11/2025', 2, 0, NULL)",
+                              "pkg_apuracao_icms_st.apurar_icms_st(2)", "pkg_apuracao_difal.apurar_difal(2)",
+                              "pkg_apuracao_icms.gerar_apuracao_icms(1, '01/11/2025', '30/11/2025', 2, 0, 1)"})
+        Exec(std::string("SELECT ") + passo);
+    // The IPI of the month as the window stores it: October's credit of 30, debits 3098, credits 2489
+    // and the extemporaneous credit of 5 leave 574 to pay.
+    Exec("UPDATE korvo_fis.apuracao_ipi SET saldo_credor_periodo_anterior = 30, valor_saida = 3098, "
+         "valor_entrada = 2489, saldo_credor_transportar = 0, imposto_recolher = 574 WHERE id_apuracao_ipi = 2");
     TGeradorEFD g;
     g.Entrada.CodigoEmpresa = 1;
     g.Entrada.IdApuracaoIcms = 2;
     g.Entrada.DataInicial = EncodeDate(2025, 11, 1);
     g.Entrada.DataFinal = EncodeDate(2025, 11, 30);
     g.Entrada.CaminhoArquivo = caminho;
-    DialogService::Instance().QueueAnswer(mrNo);  // no report of the inconsistencies
-    g.Gerar();
-    DialogService::Instance().Reset();
+    // The engine alone: it shows no dialog.
+    EXPECT_TRUE(g.Executar().ArquivoGerado);
     const std::string bruto = LeArquivo(caminho);
     ConfereArquivo(bruto, "019");
     // The third party's stock (the warehouse of entity 6) and the CIAP supplier (6).
@@ -426,7 +302,22 @@ TEST_F(EfdDoDemo, MarchOf2024ThroughTheWindowOfItsLayout)
                      "FROM korvo_fis.apuracao_icms WHERE id_apuracao_icms = 8000"),
               "t|t");
     ASSERT_TRUE(fs::exists(caminho));
-    ConfereArquivo(LeArquivo(caminho), "018");
+    const std::string bruto = LeArquivo(caminho);
+    ConfereArquivo(bruto, "018");
+    // Each document with the children its items and taxes call for, from the
+    // demo's March: the sale of rice (ICMS 405 on 2250, IPI 225), the sale of
+    // olive oil to Bahia (DIFAL 41.88, FCP 6.98) and the purchase of soft drinks
+    // with ST (ICMS 360 on 3000, ST 300 on 4200).
+    for (const char* linha : {
+             "\r\n|C170|1|P001|Arroz tipo 1 5kg|100,00000|PCT|2250,00|0,00|0|000|5101|5101|2250,00|18,00|405,00|",
+             "\r\n|C190|000|5101|18,00|2475,00|2250,00|405,00|0,00|0,00|0,00|225,00||\r\n",
+             "\r\n|C101|6,98|41,88|0,00|\r\n",
+             "\r\n|C190|000|6108|7,00|349,00|349,00|24,43|0,00|0,00|0,00|0,00||\r\n",
+             "\r\n|C190|010|2403|12,00|3300,00|3000,00|360,00|4200,00|300,00|0,00|0,00||\r\n",
+         })
+        EXPECT_NE(bruto.find(linha), std::string::npos) << linha;
+    const test::TConferenciaEFD c = test::ConfereEFD(bruto, "018");
+    for (const char* reg : {"C170", "C190"}) EXPECT_EQ(c.DoRegistro(reg).size(), 3u) << reg;
 }
 
 } // namespace

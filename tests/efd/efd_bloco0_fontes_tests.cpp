@@ -217,9 +217,7 @@ TEST_F(Bloco0Fontes, RunWithInventoryWritesTheTotalOnce)
     g.Opcoes.DataBase = EncodeDate(2025, 11, 30);
     g.Opcoes.ValorUnitario = 1;
     Application().EnsureQt();
-    DialogService::Instance().QueueAnswer(mrNo);  // the demo month's inconsistencies, if any
-    g.Gerar();
-    DialogService::Instance().Reset();
+    EXPECT_TRUE(g.Executar().ArquivoGerado);
     const std::string texto = korvo::test::ReadFile(caminho_);
     EXPECT_NE(texto.find("\r\n|H005|30112025|46916,00|01|\r\n"), std::string::npos);
     EXPECT_DOUBLE_EQ(g.TotalInventario, 46916.00);

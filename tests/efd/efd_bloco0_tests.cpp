@@ -68,8 +68,7 @@ TEST_F(Bloco0, DemoMonthUnitsItemsNaturesAndInformation)
     TGeradorEFD g;
     auto linhas = Gera(g);
     EXPECT_EQ(DoRegistro(linhas, "0190"),
-              (std::vector<std::string>{"|0190|FD|Fardo com 6 pacotes|", "|0190|KWH|Quilowatt-hora|", "|0190|PCT|Pacote|",
-                                        "|0190|UN|Unidade|"}));
+              (std::vector<std::string>{"|0190|FD|Fardo com 6 pacotes|", "|0190|PCT|Pacote|", "|0190|UN|Unidade|"}));
 
     auto itens = DoRegistro(linhas, "0200");
     std::vector<std::string> codigos;
@@ -78,7 +77,8 @@ TEST_F(Bloco0, DemoMonthUnitsItemsNaturesAndInformation)
     // name the basket P007 (orders 1, 2, 4 and 5), which comes in through key 10, and the materials its
     // consumption and return lines name by their own codes (M1, M2, M4, M6), which come in through key 6;
     // the other items they name are already listed from the documents.
-    EXPECT_EQ(codigos, (std::vector<std::string>{"M1", "M2", "M4", "M6", "M7", "P001", "P002", "P003", "P004", "P005",
+    // The purchased electricity (M7, in KWH) has no line that names it: a purchased bill has no C510.
+    EXPECT_EQ(codigos, (std::vector<std::string>{"M1", "M2", "M4", "M6", "P001", "P002", "P003", "P004", "P005",
                                                  "P006", "P007"}));
     // P007: material 17, unit UN, type 04, NCM 19059090 (genre its first two digits), no rate stored (0,00),
     // no bar code and no CEST; the description without its accent.
@@ -96,8 +96,10 @@ TEST_F(Bloco0, DemoMonthUnitsItemsNaturesAndInformation)
     EXPECT_EQ(*(p002 + 1), "|0205|Feijao carioca tipo 1 1kg|01032024|10112025||");
     EXPECT_EQ(DoRegistro(linhas, "0205").size(), 1u);
 
+    // Only the natures that a C170 line names: not the CFOP of an electricity bill's C510 item.
     auto naturezas = DoRegistro(linhas, "0400");
-    EXPECT_EQ(naturezas.size(), 16u);
+    EXPECT_EQ(naturezas.size(), 15u);
+    for (const std::string& n : naturezas) EXPECT_NE(n.substr(0, 11), "|0400|1253|");
     EXPECT_TRUE(Contem(naturezas, "|0400|1403|Compra para comercialização em operação com mercadoria sujeita ao regime "
                                   "de substituição tributária|"));
     EXPECT_EQ(DoRegistro(linhas, "0450"), (std::vector<std::string>{"|0450|000004|Pedido 4512 - entrega parcelada|",

@@ -96,8 +96,8 @@ TEST_F(BlocoC, DemoMonthCouponsBillsAndCfe)
     EXPECT_EQ(c500[0], "|C500|0|1|10|06|00|1|||778812|12112025|12112025|850,00|0,00|850,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00||"
                        "0,00|0,00|3|07|" + std::string(13, '|'));
     at = Posicao(linhas, c500[0]);
-    EXPECT_EQ(linhas[at + 1], "|C510|1|M7||1000,000|KWH|850,00|0,00|090|1253|0,00|0,00|0,00|0,00|0,00|0,00|0|10|0,00|0,00||");
-    EXPECT_EQ(linhas[at + 2], "|C590|090|1253|0,00|850,00|0,00|0,00|0,00|0,00|0,00||");
+    // A purchased bill has no item lines: the authority takes C510 only under an output.
+    EXPECT_EQ(linhas[at + 1], "|C590|090|1253|0,00|850,00|0,00|0,00|0,00|0,00|0,00||");
 
     const std::vector<std::string> cfe = {
         "|C800|59|00|3301|21112025|75,00|0,00|0,00||900012345|35251111222333000181590009000123450033016|0,00|75,00|"
@@ -113,8 +113,22 @@ TEST_F(BlocoC, DemoMonthCouponsBillsAndCfe)
 
 TEST_F(BlocoC, FieldCountsAndFormatsOfEveryRecordFamily)
 {
+    // An electricity bill the company issues, so that C510 (items of outputs only) has a line.
+    Exec("INSERT INTO korvo_mat.nota_saida (sequencial_nota, codigo_empresa, serie, numero, data_emissao, categoria, "
+         "origem) VALUES (43, 1, '1', 9001, '2025-11-14', 1, 'M')");
+    Exec("INSERT INTO korvo_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_nota, sequencial_nota, id_entidade, "
+         "modelo, serie, documento, data_emissao, data_saida_entrada, situacao_nfe, cod_sit, emitente, tipo_documento, "
+         "categoria, registro_efd, modalidade_frete, valor_total, codigo_tipo_ligacao, codigo_grupo_tensao) VALUES "
+         "(43, 1, 'S', 43, 9, '06', '1', 9001, '2025-11-14 08:00', '2025-11-14 08:00', 'A', '00', 'P', '1', 1, 'C500', "
+         "9, 170.00, 3, 7)");
+    Exec("INSERT INTO korvo_nfe.item_nota (id_item_nota, id_nota_fiscal, numero_item, codigo_material, descricao, ncm, "
+         "unidade_medida, quantidade, valor_unitario, total_item, valor_contabil, cfop, cst_icms, cst_ipi, cst_pis, "
+         "cst_cofins, valor_icms_outras) VALUES (43, 43, 1, 7, 'Energia elétrica', '27160000', 'KWH', 200, 0.85, 170.00, "
+         "170.00, 5253, '090', '53', '01', '01', 170.00)");
     TGeradorEFD g;
     auto linhas = Gera(g);
+    // Under the output bill, not under the purchased one.
+    EXPECT_EQ(DoRegistro(linhas, "C510").size(), 1u);
     const std::map<std::string, size_t> campos = {
         {"C001", 2}, {"C100", 29}, {"C101", 4}, {"C110", 3}, {"C113", 10}, {"C170", 38}, {"C190", 12}, {"C195", 3},
         {"C197", 8}, {"C400", 5}, {"C405", 7}, {"C410", 3}, {"C420", 5}, {"C460", 10}, {"C470", 11}, {"C490", 8},

@@ -39,16 +39,17 @@ TEST_F(EfdBlocoE, DemoMonthOwnIcms)
     EXPECT_EQ(linhas[0], "|E001|0|");
     EXPECT_EQ(linhas[1], "|E100|01112025|30112025|");
     EXPECT_EQ(linhas[2], "|E110|8813,77|0,00|25,00|10,00|8120,98|0,00|40,00|0,00|150,00|537,79|15,00|522,79|0,00|0,00|");
-    // the five typed entries, the extra-assessment debit without a code
+    // the typed entries with their codes; the extra-assessment debit without a
+    // code is no line the authority takes, and E110 does not count it
     auto e111 = DoRegistro(linhas, "E111");
-    ASSERT_EQ(e111.size(), 5u);
+    ASSERT_EQ(e111.size(), 4u);
     EXPECT_EQ(e111[0].substr(0, 15), "|E111|SP000207|");
     EXPECT_EQ(e111[0].substr(e111[0].size() - 7), "|25,00|");
-    EXPECT_EQ(e111[4].substr(0, 8), "|E111||D");
+    for (const std::string& l : e111) EXPECT_NE(l.substr(0, 7), "|E111||") << l;
     EXPECT_EQ(DoRegistro(linhas, "E116"), std::vector<std::string>{"|E116||522,79|||||||112025|"});
     EXPECT_TRUE(DoRegistro(linhas, "E115").empty());
     EXPECT_EQ(linhas.back(), "|E990|" + std::to_string(linhas.size()) + "|");
-    EXPECT_EQ(Contagem("E111"), "5");
+    EXPECT_EQ(Contagem("E111"), "4");
     EXPECT_EQ(Contagem("E990"), "1");
 }
 
@@ -146,7 +147,7 @@ TEST_F(EfdBlocoE, FeefEntriesByState)
     Exec("INSERT INTO korvo_fis.apuracao_icms_item (id_apuracao_icms_item, id_apuracao_icms, id_historico_icms, "
          "valor, observacao, codigo_ajuste, origem) VALUES (50, 2, 1, 7.00, ' FEEF de novembro ', 'MT050001', 'F')");
     struct Caso { const char* uf; size_t e111; const char* e115; };
-    for (const Caso& c : {Caso{"MT", 5, "|E115|MT050001|7,00|FEEF de novembro|"}, Caso{"SP", 6, nullptr}}) {
+    for (const Caso& c : {Caso{"MT", 4, "|E115|MT050001|7,00|FEEF de novembro|"}, Caso{"SP", 5, nullptr}}) {
         Exec(std::string("UPDATE korvo_fis.empresa SET uf = '") + c.uf + "' WHERE codigo_empresa = 1");
         LimpaClausulaIN(2);
         auto linhas = BlocoE();

@@ -105,15 +105,19 @@ TEST_F(EfdBlocoK, DemoMonthComplete)
                           "|K200|30112025|P001|2000,000|0||", "|K200|30112025|P002|1300,000|0||",
                           "|K200|30112025|P004|320,000|0||", "|K200|30112025|P004|100,000|1|6|",
                           "|K220|18112025|P004|P007|12,000|12,000|",
-                          "|K230|03112025|05112025|1-202511|P007|138,000|",
+                          // the month's document holds an order still open: no end, and the
+                          // consumption of the open order up to the period's end
+                          "|K230|03112025||1-202511|P007|138,000|",
                           "|K235|03112025|M1|100,000||", "|K235|03112025|M2|200,000||",
+                          "|K235|20112025|M1|40,000||", "|K235|21112025|M2|10,000||",
                           "|K250|15112025|P007|10,000|", "|K255|15112025|M6|24,000||",
                           "|K260|" + reprocessamento + "|P007|21112025|5,000|22112025|5,000|", "|K265|M2|10,000|0|",
                           "|K290|10112025|12112025|1-202511|", "|K291|P001|30,000|", "|K291|P002|20,000|", "|K292|M4|6,000|",
                           "|K300|17112025|", "|K301|P002|8,000|", "|K302|M1|9,000|",
-                          "|K990|23|"}));
+                          "|K990|25|"}));
     const korvo::test::FormatoRegistro formatos[] = {
-        {"K100", 3, {}, {2, 3}, {}}, {"K200", 6, {}, {2}, {4}}, {"K220", 6, {}, {2}, {5, 6}}, {"K230", 6, {}, {2, 3}, {6}},
+        // DT_FIN_OP of K230 stays empty for a document still open
+        {"K100", 3, {}, {2, 3}, {}}, {"K200", 6, {}, {2}, {4}}, {"K220", 6, {}, {2}, {5, 6}}, {"K230", 6, {}, {2}, {6}},
         {"K235", 5, {}, {2}, {4}},   {"K250", 4, {}, {2}, {4}}, {"K290", 4, {}, {2, 3}, {}},
         {"K255", 5, {}, {2}, {4}},   {"K260", 7, {}, {4, 6}, {5, 7}}, {"K265", 4, {}, {}, {3}},
         {"K291", 3, {}, {}, {3}},     {"K292", 3, {}, {}, {3}}, {"K300", 2, {}, {2}, {}},
@@ -179,7 +183,8 @@ TEST_F(EfdBlocoK, LayoutOptions)
     EXPECT_EQ(DoRegistro(simplificado, "K230").size(), 1u);
     EXPECT_TRUE(DoRegistro(simplificado, "K235").empty());
     EXPECT_EQ(Scalar("SELECT observacao FROM korvo.log_korvo WHERE form = 'F_ExportacaoEFD' AND action = 'Insert'"),
-              "Q_RegistroK235_DESOSSA - N\xC3\xA3o localizado ;03/11/2025;05/11/2025;1;P007;138; 1-202511; 202511");
+              // the month's document holds an order still open: no end date
+              "Q_RegistroK235_DESOSSA - N\xC3\xA3o localizado ;03/11/2025;;1;P007;138; 1-202511; 202511");
 }
 
 // Without block K, or without stock at the period end, the block is its frame.
@@ -227,11 +232,13 @@ TEST_F(EfdBlocoK, DeboningAndHangingQuarters)
          "codigo_produto_especie, peso) VALUES "
          "(1, 1, '2025-11-04 09:00', 'P007', 'P003', 12.5), (2, 1, '2025-11-11 09:00', 'P002', 'P003', 3)");
     auto linhas = BlocoK();
-    // 138 produced over 30 + 10 weighed: 103.5 and 34.5
+    // 138 produced over 30 + 10 weighed: 103.5 and 34.5; then the requisitions
+    // of the month's document, whose open order runs to the period's end
     EXPECT_EQ(DoRegistro(linhas, "K235"),
               (std::vector<std::string>{"|K235|04112025|P001|103,500||", "|K235|04112025|P002|34,500||",
                                         "|K235|04112025|P003|12,500||", "|K235|03112025|M1|100,000||",
-                                        "|K235|03112025|M2|200,000||"}));
+                                        "|K235|03112025|M2|200,000||", "|K235|20112025|M1|40,000||",
+                                        "|K235|21112025|M2|10,000||"}));
     EXPECT_EQ(DoRegistro(linhas, "K292"),
               (std::vector<std::string>{"|K292|P006|7,000|", "|K292|P003|3,000|", "|K292|M4|6,000|"}));
     EXPECT_EQ(Scalar("SELECT string_agg(DISTINCT caracter, ',') FROM korvo.clausula_in WHERE chave = 15"),
@@ -249,12 +256,15 @@ TEST_F(EfdBlocoK, DeboningAndHangingQuarters)
 TEST_F(EfdBlocoK, OffalConsumptionBySlaughteredCarcasses)
 {
     Miudos();
+    Opcoes(0, 1);  // a document per day of start: the closed order of 3 to 5 November alone
     auto linhas = BlocoK();
-    // 138 produced; 100 of baskets and 350 of carcasses entered: 3 x 138 / 450
-    // and 1 x 138 / 450; then the order's requisitions.
+    // 100 produced; 100 of baskets and 350 of carcasses entered: 3 x 100 / 450
+    // and 1 x 100 / 450; then the order's requisitions. The open order of 20
+    // November meets no carcass up to the period's end: only its requisitions.
     EXPECT_EQ(DoRegistro(linhas, "K235"),
-              (std::vector<std::string>{"|K235|04112025|M6001|0,307||", "|K235|04112025|P003|0,920||",
-                                        "|K235|03112025|M1|100,000||", "|K235|03112025|M2|200,000||"}));
+              (std::vector<std::string>{"|K235|04112025|M6001|0,222||", "|K235|04112025|P003|0,667||",
+                                        "|K235|03112025|M1|100,000||", "|K235|03112025|M2|200,000||",
+                                        "|K235|20112025|M1|40,000||", "|K235|21112025|M2|10,000||"}));
     // 30 of rice from 10 to 12 November: 2 x 30 / (30 + 300); beans are of no group.
     EXPECT_EQ(DoRegistro(linhas, "K292"), (std::vector<std::string>{"|K292|M4|6,000|", "|K292|P003|0,182|"}));
     EXPECT_EQ(Scalar("SELECT string_agg(DISTINCT numero::text, ',') FROM korvo.clausula_in WHERE chave = 6"), "1,2,4,6,6001");

@@ -1,6 +1,7 @@
 // The generator of layout code "018" beside the "019" one: the demo's March
 // 2024 and periods around the turn of 2024 written whole, and blocks D and K
 // of the demo's November, where the older layout differs.
+#include "ConfereEFD.h"
 #include "EfdBlocosTeste.h"
 
 #include "efd/current/U_DespachoEFD.h"
@@ -13,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <regex>
+#include <set>
 
 using namespace korvo;
 
@@ -27,7 +29,7 @@ protected:
     {
         EfdBlocosTeste::SetUp();
         if (HasFatalFailure() || IsSkipped()) return;
-        LimpaClausulaIN(20);  // the "019" run fills it itself, the "018" run never reads it
+        LimpaClausulaIN(20);  // each run fills it with the companies of its layout
         DialogService::Instance().Reset();
     }
     void TearDown() override
@@ -52,9 +54,7 @@ protected:
     std::vector<std::string> GeraArquivo(int idApuracao, TDateTime ini, TDateTime fim)
     {
         TJanela janela(nullptr, 1, idApuracao, 0, ini, fim, caminho_, Variant());
-        DialogService::Instance().QueueAnswer(mrNo);  // no report of the inconsistencies
-        janela.Gerar();
-        EXPECT_TRUE(janela.ArquivoGerado);
+        EXPECT_TRUE(janela.Executar().ArquivoGerado);
         return LeArquivo();
     }
 
@@ -80,23 +80,80 @@ protected:
 
 } // namespace
 
-TEST_F(EfdLeiaute018, NoQueryReadsTheCompaniesOfTheScratchTable)
+// The two catalogues are built from the same definitions: a query differs
+// between the layouts only where the older layout has a difference of its own.
+TEST_F(EfdLeiaute018, TheQueriesDifferOnlyWhereTheLayoutsDo)
 {
-    const TCatalogoEFD& c = CatalogoEFD018();
-    EXPECT_FALSE(c.Contem("Qr_EmpresaInscricao"));
-    const std::regex chave20(R"(clausula_in[^)]*chave\s*=\s*20\b)", std::regex::icase);
-    for (const std::string& nome : c.Nomes()) {
-        EXPECT_FALSE(std::regex_search(c.Sql(nome), chave20)) << nome;
-        if (c.Sql(nome).find("korvo_fis.empresa ea1") != std::string::npos) {
-            EXPECT_NE(c.Evento(nome), nullptr) << nome << " gets the company before it opens";
-        }
+    const TCatalogoEFD& c018 = CatalogoEFD018();
+    const TCatalogoEFD& c019 = CatalogoEFD019();
+    EXPECT_EQ(&c018.Leiaute(), LeiauteEFD("018"));
+    EXPECT_EQ(c018.Nomes(), c019.Nomes());
+    std::set<std::string> diferentes;
+    for (const std::string& nome : c019.Nomes())
+        if (c018.Sql(nome) != c019.Sql(nome)) diferentes.insert(nome);
+    const std::set<std::string> esperadas = {
+        "QR_EMPRESAINSCRICAO",    // the company set, compared trimmed
+        "Q_INVENTARIOSISTEMA",    // the inventory over the same set
+        "Q_REGISTRO0000",         // COD_VER by the period's start
+        "Q_REGISTRO0200",         // the DIPAM items as 1400 takes them
+        "Q_REGISTRO1400",         // CT-e and freight documents of an existing order category
+        "Q_REGISTRO1601",         // the operator's entity alone
+        "Q_REGISTRO1710",         // contingency inputs of the whole CNPJ
+        "Q_REGISTROC100",         // FCP of inputs without FCP-ST
+        "Q_REGISTROC191",         // no FCP-ST lines of inputs
+        "Q_REGISTROD100",         // no substitute CT-e, no foreign city code
+        "Q_REGISTROK230",         // leftovers of the own start date
+        "Q_REGISTROK235_DESOSSA", "Q_REGISTROK235_INSUMOS", "Q_REGISTROK235_MIUDOS", "Q_REGISTROK235_TENDAL",
+        "Q_REGISTROK265_DESOSSA", "Q_REGISTROK265_TENDAL",  // positive consumption only
+        "Q_REGISTROK292_MIUDOS",  // the offal per joint item
+        "Q_INSCRICAO",            // intermediaries of card receipts only
+    };
+    EXPECT_EQ(diferentes, esperadas);
+}
+
+// The demo's November written in both layouts: each file passes the content
+// check, and they have the same lines except in the records whose queries the
+// layouts state apart, the codes of block 0 those records name, COD_VER and the counts.
+TEST_F(EfdLeiaute018, TheSameMonthInBothLayouts)
+{
+    Apurar();
+    Exec("UPDATE korvo_fis.apuracao_ipi SET saldo_credor_periodo_anterior = 30, valor_saida = 3098, "
+         "valor_entrada = 2489, saldo_credor_transportar = 0, imposto_recolher = 574 WHERE id_apuracao_ipi = 2");
+    const TDateTime ini = EncodeDate(2025, 11, 1), fim = EncodeDate(2025, 11, 30);
+    const std::string bruto018 = (GeraArquivo<TF_ExportacaoEFD316>(2, ini, fim), test::ReadFile(caminho_));
+    const std::string bruto019 = (GeraArquivo<TF_ExportacaoEFD318>(2, ini, fim), test::ReadFile(caminho_));
+    const test::TConferenciaEFD c018 = test::ConfereEFD(bruto018, "018"), c019 = test::ConfereEFD(bruto019, "019");
+    EXPECT_TRUE(c018.Erros().empty()) << c018.Relatorio();
+    EXPECT_TRUE(c019.Erros().empty()) << c019.Relatorio();
+
+    // The records whose query the catalogues state apart.
+    std::set<std::string> podemDiferir = {"0000", "0150", "0190", "0200", "0400", "0450", "0460", "9900", "9990", "9999"};
+    for (const std::string& nome : CatalogoEFD019().Nomes()) {
+        if (CatalogoEFD018().Sql(nome) == CatalogoEFD019().Sql(nome) || nome.rfind("Q_REGISTRO", 0) != 0) continue;
+        podemDiferir.insert(nome.substr(10, 4));
     }
-    // A query without differences is the reference's, the company set in place of the key.
-    const std::regex lista20(R"(\(SELECT\s+(\w+\.)?numero\s+FROM\s+korvo\.clausula_in(\s+\w+)?\s+WHERE\s+(\w+\.)?chave\s*=\s*20\))",
-                             std::regex::icase);
-    const std::regex conjunto(R"(\(SELECT ea2\.codigo_empresa .*? AS numeric\)\))");
-    EXPECT_EQ(std::regex_replace(c.Sql("Q_RegistroK200"), conjunto, "<empresas>"),
-              std::regex_replace(CatalogoEFD019().Sql("Q_RegistroK200"), lista20, "<empresas>"));
+    for (const TRegistroEFD& r : RegistrosEFD())
+        if (r.Codigo.substr(1) == "990") podemDiferir.insert(r.Codigo);
+    auto porRegistro = [](const test::TConferenciaEFD& c) {
+        std::map<std::string, std::multiset<std::string>> r;
+        for (const test::TLinhaEFD& l : c.Linhas()) {
+            std::string linha;
+            for (const std::string& campo : l.campos) linha += campo + "|";
+            r[l.Reg()].insert(linha);
+        }
+        return r;
+    };
+    const auto l018 = porRegistro(c018), l019 = porRegistro(c019);
+    std::set<std::string> registros;
+    for (const auto& [reg, linhas] : l018) registros.insert(reg);
+    for (const auto& [reg, linhas] : l019) registros.insert(reg);
+    for (const std::string& reg : registros) {
+        if (podemDiferir.count(reg)) continue;
+        const auto a = l018.find(reg), b = l019.find(reg);
+        EXPECT_TRUE(a != l018.end() && b != l019.end() && a->second == b->second) << reg;
+    }
+    EXPECT_EQ(c018.Linhas().front().Campo(2), "018");
+    EXPECT_EQ(c019.Linhas().front().Campo(2), "019");
 }
 
 // The period window's launcher finds the "018" window for the demo's March
@@ -176,7 +233,8 @@ TEST_F(EfdLeiaute018, TheMarchOfTheDemoBesideTheNewerLayout)
          "40.50)");
 
     const auto l018 = GeraArquivo<TF_ExportacaoEFD316>(8000, kMarco, kFimMarco);
-    EXPECT_EQ(Scalar("SELECT count(*) FROM korvo.clausula_in WHERE chave = 20"), "0");
+    EXPECT_EQ(Scalar("SELECT string_agg(numero::text, ',' ORDER BY numero) FROM korvo.clausula_in WHERE chave = 20"),
+              "1,8000");
     const auto l019 = GeraArquivo<TF_ExportacaoEFD318>(8000, kMarco, kFimMarco);
 
     struct Caso {
@@ -236,6 +294,7 @@ TEST_F(EfdLeiaute018, TransportDocumentsOfTheOlderLayout)
         {"COD_MUN_DEST", 24, "9900001", "9999999"},
     };
     TF_ExportacaoEFD316 j018(nullptr, 1, 2, 0, EncodeDate(2025, 11, 1), EncodeDate(2025, 11, 30), caminho_, Variant());
+    j018.RegistrarEmpresasDoArquivo();
     const auto d018 = DoRegistro(Gerar(j018, [](TGeradorEFD& g) { g.BlocoD(); }), "D100");
     InsereClausulaIN(20, Variant(1));
     TGeradorEFD g019;
@@ -274,7 +333,10 @@ protected:
     std::vector<std::string> BlocoK018()
     {
         TF_ExportacaoEFD316 j(nullptr, 1, 2, 0, EncodeDate(2025, 11, 1), EncodeDate(2025, 11, 30), caminho_, Variant());
-        return BlocoK(j);
+        j.RegistrarEmpresasDoArquivo();
+        auto linhas = BlocoK(j);
+        LimpaClausulaIN(20);
+        return linhas;
     }
     std::vector<std::string> BlocoK019()
     {
@@ -400,6 +462,7 @@ TEST_F(EfdBlocoK018, OrderOffalOnlyAboveZero)
     };
     const Caso casos[] = {{30, 2, 2}, {0, 0, 2}, {-30, 0, 2}};
     TF_ExportacaoEFD316 j018(nullptr, 1, 2, 0, EncodeDate(2025, 11, 1), EncodeDate(2025, 11, 30), caminho_, Variant());
+    j018.RegistrarEmpresasDoArquivo();
     TGeradorEFD g019;
     auto linhas = [](TGeradorEFD& g, double peso) {
         TQuery& q = g.Q("Q_RegistroK235_MIUDOS");
@@ -452,6 +515,7 @@ TEST_F(EfdLeiaute018, IntermediariesOfCardReceiptsOnly)
         return r;
     };
     TF_ExportacaoEFD316 j018(nullptr, 1, 2, 0, EncodeDate(2025, 11, 1), EncodeDate(2025, 11, 30), caminho_, Variant());
+    j018.RegistrarEmpresasDoArquivo();
     EXPECT_EQ(lista(j018), (std::vector<std::string>{"301|11.444.777/0001-61|1", "303|11.444.777/0001-61|1"}));
     InsereClausulaIN(20, Variant(1));
     TGeradorEFD g019;
@@ -514,6 +578,7 @@ TEST_F(EfdLeiaute018, Block1OfTheOlderLayout)
         {"1400", {}, {"|1400|SPFRETE01|3550308|1000,00|"}},
     };
     TF_ExportacaoEFD316 j018(nullptr, 1, 2, 0, EncodeDate(2025, 11, 1), EncodeDate(2025, 11, 30), caminho_, Variant());
+    j018.RegistrarEmpresasDoArquivo();
     const auto l018 = Gerar(j018, [](TGeradorEFD& g) { g.Bloco1(); });
     LimpaClausulaIN(2);
     InsereClausulaIN(20, Variant(1));

@@ -1,5 +1,6 @@
 #include "core/Exceptions.h"
 #include "db/Query.h"
+#include "efd/current/U_ExportacaoEFD318.h"
 #include "efd/current/U_GeradorEFD.h"
 #include "frame/U_Preview.h"
 #include "report/Report.h"
@@ -165,7 +166,7 @@ TEST_F(GeracaoEFD, KeysOfTheRunCoverEveryEstablishmentOfTheSameRegistration)
     GeradorDoTeste g(c);
     Preparar(g);
     DialogService::Instance().QueueAnswer(mrNo);
-    g.Gerar();
+    GerarComMensagens(g, nullptr);
 
     EXPECT_EQ(Chave(20), "1,2");
     // The test's documents among those of the demo month.
@@ -207,7 +208,7 @@ TEST_F(GeracaoEFD, WithoutPeriodConfigurationAnEarlierFileStaysAndTheRunEndsSile
     Preparar(g, 999);
     g.Opcoes.GerarBlocoH = true;
     std::ofstream(caminho, std::ios::binary) << "|0000|anterior|\r\n";
-    EXPECT_THROW(g.Gerar(), EAbort);
+    EXPECT_THROW(GerarComMensagens(g, nullptr), EAbort);
     EXPECT_FALSE(g.Arquivo().Aberto());
     EXPECT_EQ(korvo::test::ReadFile(caminho), "|0000|anterior|\r\n");
     EXPECT_TRUE(korvo::test::SobrasAoLado(caminho).empty());
@@ -232,7 +233,7 @@ TEST_F(GeracaoEFD, AFailingBlockLeavesTheEarlierFileAsItWasAndRaisesAgain)
     g.falharNoBlocoD = true;
     std::ofstream(caminho, std::ios::binary) << "|0000|anterior|\r\n";
     try {
-        g.Gerar();
+        GerarComMensagens(g, nullptr);
         FAIL() << "no exception";
     } catch (const EDatabaseError& e) {
         EXPECT_STREQ(e.what(), "falha no bloco D");
@@ -248,7 +249,7 @@ TEST_F(GeracaoEFD, AFailingBlockLeavesTheEarlierFileAsItWasAndRaisesAgain)
     GeradorDoTeste k(c);
     Preparar(k);
     k.falharNoBlocoD = true;
-    EXPECT_THROW(k.Gerar(), EDatabaseError);
+    EXPECT_THROW(GerarComMensagens(k, nullptr), EDatabaseError);
     EXPECT_FALSE(std::filesystem::exists(caminho));
     EXPECT_TRUE(korvo::test::SobrasAoLado(caminho).empty());
 
@@ -257,7 +258,7 @@ TEST_F(GeracaoEFD, AFailingBlockLeavesTheEarlierFileAsItWasAndRaisesAgain)
     Preparar(h);
     h.Entrada.CaminhoArquivo = "/nao/existe/efd.txt";
     DialogService::Instance().Reset();
-    EXPECT_ANY_THROW(h.Gerar());
+    EXPECT_ANY_THROW(GerarComMensagens(h, nullptr));
     EXPECT_TRUE(h.passos.empty());
     EXPECT_EQ(Textos(), (std::vector<std::string>{"Erro ao tentar gerar o arquivo!"}));
 }
@@ -285,7 +286,7 @@ TEST_F(GeracaoEFD, InventoryStepsRunOnlyWithBlockHAndThePriceTableOnlyWhenItsBas
         g.Opcoes.EditarItensH010 = k.editar;
         g.Opcoes.ValorUnitario = k.valor;
         g.Opcoes.SeqTabelaPreco = 5;  // reset by the run, so the table is read from its edit again
-        g.Gerar();
+        GerarComMensagens(g, nullptr);
         std::vector<std::string> antes(g.passos.begin(), g.passos.end() - 9);
         EXPECT_EQ(antes, k.antes) << k.blocoH << k.editar << k.valor;
         EXPECT_EQ(g.Opcoes.SeqTabelaPreco, 0);
@@ -322,7 +323,7 @@ TEST_F(GeracaoEFD, InconsistenciesYesShowsTheReportNoSkipsIt)
                 f.close();
             });
         DialogService::Instance().QueueAnswer(resposta);
-        gen.Gerar();
+        GerarComMensagens(gen, nullptr);
         EXPECT_EQ(Textos(), (std::vector<std::string>{kPergunta, "Processamento Concluído!"})) << resposta;
         const auto& shown = DialogService::Instance().Shown();
         EXPECT_EQ(shown[0].type, TMsgDlgType::Information);
@@ -346,6 +347,29 @@ TEST_F(GeracaoEFD, WithoutInconsistenciesOnlyTheCompletionMessageShows)
     const TCatalogoEFD c = CatalogoDoTeste();
     GeradorDoTeste g(c);
     Preparar(g);
-    g.Gerar();
+    GerarComMensagens(g, nullptr);
     EXPECT_EQ(Textos(), (std::vector<std::string>{"Processamento Concluído!"}));
+}
+
+// The engine alone shows no dialog: its outcome tells the window what to say.
+TEST_F(GeracaoEFD, TheEngineReturnsItsOutcomeWithoutADialog)
+{
+    const TCatalogoEFD c = CatalogoDoTeste();
+    struct Caso {
+        int apuracao;  // 999: a period without the year's configuration
+        bool gerado, semConfiguracao;
+    };
+    for (const Caso& k : {Caso{2, true, false}, Caso{999, false, true}}) {
+        SCOPED_TRACE(k.apuracao);
+        DialogService::Instance().Reset();
+        GeradorDoTeste g(c);
+        Preparar(g, k.apuracao);
+        const TResultadoEFD r = g.Executar();
+        EXPECT_EQ(r.ArquivoGerado, k.gerado);
+        EXPECT_EQ(g.ArquivoGerado, k.gerado);
+        EXPECT_EQ(r.SemConfiguracao, k.semConfiguracao);
+        EXPECT_EQ(std::filesystem::exists(caminho), k.gerado);
+        EXPECT_TRUE(DialogService::Instance().Shown().empty());
+        std::remove(caminho.c_str());
+    }
 }

@@ -26,9 +26,7 @@ TEST_F(GeradorEFD, FileHasEveryBlockInOrderAndEndsWithBlock9)
     g.Entrada.DataFinal = EncodeDate(2025, 11, 30);
     g.Entrada.CaminhoArquivo = ::testing::TempDir() + "/efd_gerador.txt";
     Application().EnsureQt();
-    DialogService::Instance().QueueAnswer(mrNo);  // inconsistencies of the demo month, if any
-    g.Gerar();
-    DialogService::Instance().Reset();
+    EXPECT_TRUE(g.Executar().ArquivoGerado);
     std::string texto = korvo::test::ReadFile(g.Entrada.CaminhoArquivo);
     size_t ultimo = 0;
     for (const char* reg : {"|0990|", "|B001|", "|C001|", "|D001|", "|E001|", "|G001|", "|H001|", "|K001|", "|1001|",

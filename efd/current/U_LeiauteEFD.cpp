@@ -1,0 +1,33 @@
+#include "efd/current/U_LeiauteEFD.h"
+
+#include <stdexcept>
+
+namespace korvo {
+
+const std::vector<TLeiauteEFD>& LeiautesEFD()
+{
+    static const std::vector<TLeiauteEFD> t = {
+        {"018", "Escrituração Fiscal Digital - V. 3.1.6", "F_ExportacaoEFD316",
+         "CASE WHEN CAST(a.data_inicial AS date) >= DATE '2024-01-01' THEN '018' ELSE '017' END",
+         TEmpresasEFD::CnpjEInscricaoAparados, false, false, true},
+        {"019", "Escrituração Fiscal Digital - V. 3.1.6", "F_ExportacaoEFD318",
+         "CASE WHEN CAST(a.data_inicial AS date) >= DATE '2025-01-01' THEN '019' ELSE '018' END",
+         TEmpresasEFD::CnpjEInscricao, true, true, false},
+    };
+    return t;
+}
+
+const TLeiauteEFD* LeiauteEFD(const std::string& codigo)
+{
+    for (const TLeiauteEFD& l : LeiautesEFD())
+        if (l.Codigo == codigo) return &l;
+    return nullptr;
+}
+
+const TLeiauteEFD& LinhaLeiauteEFD(const std::string& codigo)
+{
+    if (const TLeiauteEFD* l = LeiauteEFD(codigo)) return *l;
+    throw std::logic_error("leiaute EFD sem linha: " + codigo);
+}
+
+} // namespace korvo

@@ -1,0 +1,22 @@
+#pragma once
+// The content check of the test support over a file of one layout, with
+// the fields that the record table gives each record in that layout.
+#include "support/ConferenciaEFD.h"
+
+#include "efd/current/U_LeiauteEFD.h"
+#include "efd/current/U_RegistrosEFD.h"
+
+#include <string>
+
+namespace korvo::test {
+
+inline TConferenciaEFD ConfereEFD(const std::string& bruto, const std::string& codigoLeiaute)
+{
+    const TLeiauteEFD& l = LinhaLeiauteEFD(codigoLeiaute);
+    return TConferenciaEFD(bruto, [&l](const std::string& reg) {
+        const TRegistroEFD* r = RegistroEFD(reg);
+        return r ? r->NumeroCampos(l) : 0;
+    });
+}
+
+} // namespace korvo::test

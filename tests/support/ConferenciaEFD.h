@@ -1,0 +1,58 @@
+#pragma once
+// A reader of an EFD ICMS/IPI file that checks what the tax authority's
+// validator checks of its content, besides its form: documents with their
+// summaries and items, summaries against items and document totals, the
+// assessment records against their sources, the inventory total, the codes
+// of block 0 declared once and used, and the counts of each block and of
+// block 9. It knows nothing of the generator: only the fields of each record,
+// which the caller gives.
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace korvo::test {
+
+struct TLinhaEFD {
+    int numero = 0;                   // line number, from 1
+    std::vector<std::string> campos;  // REG first
+    const std::string& Reg() const { return campos.front(); }
+    // Field n as the layout numbers them (REG is 1); empty past the end.
+    std::string Campo(size_t n) const { return n >= 1 && n <= campos.size() ? campos[n - 1] : std::string(); }
+    double Valor(size_t n) const;     // an amount or quantity field, "1234,56"; 0 when empty
+};
+
+class TConferenciaEFD {
+public:
+    // Fields of a record (REG included) in the file's layout; 0 for a record the layout lacks.
+    using CamposDoRegistro = std::function<int(const std::string& reg)>;
+
+    TConferenciaEFD(const std::string& bruto, CamposDoRegistro campos);
+
+    // Every fault found, one text each; empty for a file the validator takes.
+    const std::vector<std::string>& Erros() const { return erros_; }
+    std::string Relatorio() const;  // the faults, one a line
+    const std::vector<TLinhaEFD>& Linhas() const { return linhas_; }
+    std::vector<const TLinhaEFD*> DoRegistro(const std::string& reg) const;
+    std::map<std::string, int> PorRegistro() const;
+
+private:
+    void Forma(const std::string& bruto);
+    void Contagens();
+    void Codigos();
+    void Documentos();
+    void ApuracaoIcms();
+    void ApuracaoSt();
+    void ApuracaoDifal();
+    void ApuracaoIpi();
+    void Inventario();
+    void Erro(const TLinhaEFD* l, const std::string& texto);
+    // The lines under a line, up to the next line of its own record or of a record above it.
+    std::vector<const TLinhaEFD*> Filhos(const TLinhaEFD& pai, const std::string& reg) const;
+
+    CamposDoRegistro campos_;
+    std::vector<TLinhaEFD> linhas_;
+    std::vector<std::string> erros_;
+};
+
+} // namespace korvo::test
