@@ -282,6 +282,9 @@ CREATE TABLE korvo_nfe.item_nota (
     data_conferido timestamp(0),
     UNIQUE (id_nota_fiscal, numero_item)
 );
+-- The few items with a presumed credit, which the assessment reads apart.
+CREATE INDEX item_nota_credito_presumido ON korvo_nfe.item_nota (id_nota_fiscal)
+    WHERE id_historico_cred_presumido IS NOT NULL;
 
 -- Purchase items of the materials schema, with the fixed-asset data.
 CREATE SEQUENCE korvo_mat.sq_item_entrada;

@@ -221,51 +221,67 @@ LANGUAGE sql STABLE PARALLEL SAFE AS $$
      WHERE i.id_apuracao_ipi = ANY (p_apuracoes)
 $$;
 
--- The month's document items of a set of companies read once: the tax sums of
--- the valid exits (by issue date) and entries (by entry date) per presumed
--- credit history and adjustment code of the items, with the exits' presumed
--- credit of each (presumido tells a code that has some). Grouped by plain
--- columns, whose few values the planner can count. RETURN
--- QUERY, unlike SELECT INTO or an INSERT's query, may run with parallel workers.
+-- The tax sums of the valid documents of a set of companies in a period,
+-- exits by issue date and entries by entry date, the items read once: the
+-- exits' ICMS, IPI, ICMS-ST, DIFAL destination and sender shares and FCP,
+-- then the same of the entries (the sales' own ICMS and ST as they debit).
+-- RETURN QUERY, unlike SELECT INTO or an INSERT's query, may run with
+-- parallel workers.
 CREATE FUNCTION pkg_apuracao_icms.movimento_documentos(p_empresas numeric[], p_data_inicial timestamp,
                                                        p_data_final timestamp)
-RETURNS TABLE (presumido boolean, id_historico_cred_presumido bigint, cod_ajuste_presumido_apuracao varchar,
-               valor_credito_presumido numeric,
-               icms_debito numeric, ipi_debito numeric, icms_st_saida numeric,
-               difal_saida_dest numeric, difal_saida_rem numeric, difal_saida_pobreza numeric,
-               icms_credito numeric, ipi_credito numeric, icms_st_entrada numeric,
-               difal_entr_dest numeric, difal_entr_rem numeric, difal_entr_pobreza numeric)
+RETURNS TABLE (movimento numeric[])
 LANGUAGE plpgsql STABLE PARALLEL SAFE AS $$
 BEGIN
     RETURN QUERY
-    SELECT bool_or(d.presumido), d.id_historico_cred_presumido, d.cod_ajuste_presumido_apuracao,
-           sum(d.valor_credito_presumido) FILTER (WHERE d.presumido),
-           sum(pkg_apuracao_icms.icms_debito(d.tributacao_monofasica, d.cst_icms, d.indice_mistura, d.valor_icms))
-               FILTER (WHERE d.saida),
-           sum(d.vlr_ipi_item) FILTER (WHERE d.saida),
-           sum(pkg_apuracao_icms.icms_st_saida(d.tributacao_monofasica, d.cst_icms, d.valor_icms_st, d.valor_icms,
-                                               d.vicmsmonoreten)) FILTER (WHERE d.saida),
-           sum(d.valor_icms_inter_uf_destino) FILTER (WHERE d.saida),
-           sum(d.valor_icms_inter_uf_rem) FILTER (WHERE d.saida),
-           sum(d.valor_combate_pobreza) FILTER (WHERE d.saida),
-           sum(d.valor_icms) FILTER (WHERE NOT d.saida),
-           sum(d.vlr_ipi_item) FILTER (WHERE NOT d.saida),
-           sum(d.valor_icms_st) FILTER (WHERE NOT d.saida),
-           sum(d.valor_icms_inter_uf_destino) FILTER (WHERE NOT d.saida),
-           sum(d.valor_icms_inter_uf_rem) FILTER (WHERE NOT d.saida),
-           sum(d.valor_combate_pobreza) FILTER (WHERE NOT d.saida)
-      FROM (SELECT v.*, v.tipo_nota = 'S' AS saida,
-                   v.tipo_nota = 'S' AND v.id_historico_cred_presumido IS NOT NULL
-                       AND COALESCE(v.valor_credito_presumido, 0) > 0 AS presumido
+    SELECT ARRAY[COALESCE(sum(g.icms) FILTER (WHERE g.saida), 0), COALESCE(sum(g.ipi) FILTER (WHERE g.saida), 0),
+                 COALESCE(sum(g.st) FILTER (WHERE g.saida), 0), COALESCE(sum(g.destino) FILTER (WHERE g.saida), 0),
+                 COALESCE(sum(g.remetente) FILTER (WHERE g.saida), 0),
+                 COALESCE(sum(g.pobreza) FILTER (WHERE g.saida), 0),
+                 COALESCE(sum(g.icms) FILTER (WHERE NOT g.saida), 0),
+                 COALESCE(sum(g.ipi) FILTER (WHERE NOT g.saida), 0),
+                 COALESCE(sum(g.st) FILTER (WHERE NOT g.saida), 0),
+                 COALESCE(sum(g.destino) FILTER (WHERE NOT g.saida), 0),
+                 COALESCE(sum(g.remetente) FILTER (WHERE NOT g.saida), 0),
+                 COALESCE(sum(g.pobreza) FILTER (WHERE NOT g.saida), 0)]
+      FROM (SELECT v.tipo_nota = 'S' AS saida,
+                   sum(CASE WHEN v.tipo_nota = 'S'
+                            THEN pkg_apuracao_icms.icms_debito(v.tributacao_monofasica, v.cst_icms, v.indice_mistura,
+                                                               v.valor_icms)
+                            ELSE v.valor_icms END) AS icms,
+                   sum(v.vlr_ipi_item) AS ipi,
+                   sum(CASE WHEN v.tipo_nota = 'S'
+                            THEN pkg_apuracao_icms.icms_st_saida(v.tributacao_monofasica, v.cst_icms, v.valor_icms_st,
+                                                                 v.valor_icms, v.vicmsmonoreten)
+                            ELSE v.valor_icms_st END) AS st,
+                   sum(v.valor_icms_inter_uf_destino) AS destino,
+                   sum(v.valor_icms_inter_uf_rem) AS remetente,
+                   sum(v.valor_combate_pobreza) AS pobreza
               FROM korvo_fis.v_nota_fiscal_icms v
              WHERE v.codigo_empresa = ANY (p_empresas)
                AND ((v.tipo_nota = 'S' AND v.data_emissao >= p_data_inicial::date
                      AND v.data_emissao < p_data_final::date + 1)
                     OR (v.tipo_nota = 'E' AND v.data_saida_entrada >= p_data_inicial::date
                         AND v.data_saida_entrada < p_data_final::date + 1))
-               AND pkg_apuracao_icms.documento_valido(v.cod_sit)) d
-     GROUP BY d.id_historico_cred_presumido, d.cod_ajuste_presumido_apuracao;
+               AND pkg_apuracao_icms.documento_valido(v.cod_sit)
+             GROUP BY 1) g;
 END
+$$;
+
+-- The presumed/granted credit of the valid sales of a set of companies in a
+-- period per history and adjustment code; read through the few items that
+-- carry one (item_nota_credito_presumido), not the month's items.
+CREATE FUNCTION pkg_apuracao_icms.creditos_presumidos(p_empresas numeric[], p_data_inicial timestamp,
+                                                      p_data_final timestamp)
+RETURNS TABLE (id_historico_icms bigint, codigo_ajuste varchar, valor numeric)
+LANGUAGE sql STABLE PARALLEL SAFE AS $$
+    SELECT s.id_historico_cred_presumido, s.cod_ajuste_presumido_apuracao, sum(s.valor_credito_presumido)
+      FROM korvo_fis.v_nota_saida_icms s
+     WHERE s.codigo_empresa = ANY (p_empresas)
+       AND s.data_emissao >= p_data_inicial::date AND s.data_emissao < p_data_final::date + 1
+       AND pkg_apuracao_icms.documento_valido(s.cod_sit)
+       AND s.id_historico_cred_presumido IS NOT NULL
+       AND COALESCE(s.valor_credito_presumido, 0) > 0
+     GROUP BY s.id_historico_cred_presumido, s.cod_ajuste_presumido_apuracao
 $$;
 
 -- One row of the balance of a period, column for column as the period window shows it.
@@ -302,7 +318,7 @@ DECLARE
 BEGIN
     v_parcial := pkg_apuracao_icms.e_parcial(p_id_apuracao);
 
-    -- The document sums in the order of movimento_documentos' columns.
+    -- The document sums in the order of movimento_documentos.
     r.valor_imposto_icms_debito := p_movimento[1];
     r.valor_imposto_ipi_debito := p_movimento[2];
     r.valor_icms_st_saida := p_movimento[3];
@@ -365,25 +381,6 @@ BEGIN
 END
 $$;
 
--- movimento_documentos in one row: the presumed credit per history and code
--- as three arrays in step, and the document sums of the balance in the order
--- of its columns.
-CREATE FUNCTION pkg_apuracao_icms.movimento_apuracao(p_empresas numeric[], p_data_inicial timestamp,
-                                                     p_data_final timestamp)
-RETURNS TABLE (historicos bigint[], codigos varchar[], creditos numeric[], movimento numeric[])
-LANGUAGE sql STABLE PARALLEL SAFE AS $$
-    SELECT array_agg(m.id_historico_cred_presumido) FILTER (WHERE m.presumido),
-           array_agg(m.cod_ajuste_presumido_apuracao) FILTER (WHERE m.presumido),
-           array_agg(m.valor_credito_presumido) FILTER (WHERE m.presumido),
-           ARRAY[COALESCE(sum(m.icms_debito), 0), COALESCE(sum(m.ipi_debito), 0),
-                 COALESCE(sum(m.icms_st_saida), 0), COALESCE(sum(m.difal_saida_dest), 0),
-                 COALESCE(sum(m.difal_saida_rem), 0), COALESCE(sum(m.difal_saida_pobreza), 0),
-                 COALESCE(sum(m.icms_credito), 0), COALESCE(sum(m.ipi_credito), 0),
-                 COALESCE(sum(m.icms_st_entrada), 0), COALESCE(sum(m.difal_entr_dest), 0),
-                 COALESCE(sum(m.difal_entr_rem), 0), COALESCE(sum(m.difal_entr_pobreza), 0)]
-      FROM pkg_apuracao_icms.movimento_documentos(p_empresas, p_data_inicial, p_data_final) m
-$$;
-
 -- The ICMS and IPI balance of a period (or partial) from its documents and
 -- adjustment entries.
 CREATE FUNCTION pkg_apuracao_icms.resumo_apuracao(p_data_inicial timestamp, p_data_final timestamp,
@@ -396,7 +393,7 @@ DECLARE
     v_movimento numeric[];
 BEGIN
     SELECT m.movimento INTO v_movimento
-      FROM pkg_apuracao_icms.movimento_apuracao(v_empresas, p_data_inicial, p_data_final) m;
+      FROM pkg_apuracao_icms.movimento_documentos(v_empresas, p_data_inicial, p_data_final) m;
     RETURN NEXT pkg_apuracao_icms.resumo_saldos(v_movimento, p_data_inicial, p_codigo_empresa, p_id_apuracao);
 END
 $$;
@@ -439,20 +436,11 @@ DECLARE
     v_id bigint := pkg_apuracao_icms.apuracao_alvo(p_codigo_empresa, p_id_apuracao_icms, p_id_apuracao_parcial);
     v_empresas numeric[] := ARRAY(SELECT pkg_apuracao_icms.empresas_grupo(p_codigo_empresa, p_consolidar_empresa_cnpj));
     v_credito_e110 numeric;
-    v_historicos bigint[];
-    v_codigos varchar[];
-    v_creditos numeric[];
     v_movimento numeric[];
     r pkg_apuracao_icms.resumo;
 BEGIN
     DELETE FROM korvo_fis.apuracao_icms_item
      WHERE id_apuracao_icms = v_id AND gerado_por = 'CREDITO_PRESUMIDO';
-
-    -- One read of the month's items gives both the presumed credit per code and
-    -- the sums of the balance; a plain query, which may run in parallel.
-    SELECT m.historicos, m.codigos, m.creditos, m.movimento
-      INTO v_historicos, v_codigos, v_creditos, v_movimento
-      FROM pkg_apuracao_icms.movimento_apuracao(v_empresas, p_data_inicio, p_data_final) m;
 
     SELECT COALESCE(a.saida_credito_registro_e110, 0) INTO v_credito_e110
       FROM korvo_fis.apuracao_icms a WHERE a.id_apuracao_icms = v_id;
@@ -460,13 +448,15 @@ BEGIN
         INSERT INTO korvo_fis.apuracao_icms_item
                (id_apuracao_icms_item, id_apuracao_icms, id_historico_icms, valor, observacao,
                 codigo_ajuste, origem, automatico, gerado_por)
-        SELECT nextval('korvo_fis.sq_apuracao_icms_item'), v_id, c.historico, c.credito,
+        SELECT nextval('korvo_fis.sq_apuracao_icms_item'), v_id, c.id_historico_icms, c.valor,
                'Crédito presumido/outorgado das saídas ' || to_char(p_data_inicio, 'DD/MM/YYYY') ||
                ' a ' || to_char(p_data_final, 'DD/MM/YYYY'),
-               c.codigo, 'I', 1, 'CREDITO_PRESUMIDO'
-          FROM unnest(v_historicos, v_codigos, v_creditos) AS c(historico, codigo, credito);
+               c.codigo_ajuste, 'I', 1, 'CREDITO_PRESUMIDO'
+          FROM pkg_apuracao_icms.creditos_presumidos(v_empresas, p_data_inicio, p_data_final) c;
     END IF;
 
+    SELECT m.movimento INTO v_movimento
+      FROM pkg_apuracao_icms.movimento_documentos(v_empresas, p_data_inicio, p_data_final) m;
     r := pkg_apuracao_icms.resumo_saldos(v_movimento, p_data_inicio, p_codigo_empresa, v_id);
     UPDATE korvo_fis.apuracao_icms
        SET valor_saida = r.valor_imposto_icms_debito,

@@ -10,26 +10,31 @@ CREATE FUNCTION pkg_apuracao_icms_st.movimento_uf(p_empresas numeric[], p_data_i
 RETURNS TABLE (uf char(2), saida numeric, entrada numeric, devolucao numeric)
 LANGUAGE plpgsql STABLE PARALLEL SAFE AS $$
 BEGIN
+    -- One sum per UF, kind of document and CFOP, the items' ST taken as the
+    -- sales retain it; the CFOPs then sorted out on those few groups.
     RETURN QUERY
     SELECT m.uf, m.saida, m.entrada, m.devolucao
-      FROM (SELECT COALESCE(v.uf, p_uf_empresa) AS uf,
-                   sum(CASE WHEN v.tipo_nota = 'S'
-                            THEN pkg_apuracao_icms.icms_st_saida(v.tributacao_monofasica, v.cst_icms, v.valor_icms_st,
-                                                                 v.valor_icms, v.vicmsmonoreten)
-                            ELSE 0 END) AS saida,
-                   sum(CASE WHEN v.tipo_nota = 'E' AND v.cfop IN (1603, 2603)
-                            THEN COALESCE(v.valor_icms_st, 0) ELSE 0 END) AS entrada,
-                   sum(CASE WHEN v.tipo_nota = 'E' AND pkg_apuracao_icms.cfop_devolucao_st(v.cfop)
-                            THEN COALESCE(v.valor_icms_st, 0) ELSE 0 END) AS devolucao
-              FROM korvo_fis.v_nota_fiscal_icms v
-             WHERE v.codigo_empresa = ANY (p_empresas)
-               AND ((v.tipo_nota = 'S' AND v.data_emissao >= p_data_inicial::date
-                     AND v.data_emissao < p_data_final::date + 1)
-                    OR (v.tipo_nota = 'E' AND v.data_saida_entrada >= p_data_inicial::date
-                        AND v.data_saida_entrada < p_data_final::date + 1))
-               AND pkg_apuracao_icms.documento_valido(v.cod_sit)
-             GROUP BY 1) m
-     WHERE m.saida <> 0 OR m.entrada <> 0 OR m.devolucao <> 0;
+      FROM (SELECT g.uf,
+                   sum(g.st) FILTER (WHERE g.saida) AS saida,
+                   sum(CASE WHEN g.cfop IN (1603, 2603) THEN g.st ELSE 0 END) FILTER (WHERE NOT g.saida) AS entrada,
+                   sum(CASE WHEN pkg_apuracao_icms.cfop_devolucao_st(g.cfop) THEN g.st ELSE 0 END)
+                       FILTER (WHERE NOT g.saida) AS devolucao
+              FROM (SELECT COALESCE(v.uf, p_uf_empresa) AS uf, v.tipo_nota = 'S' AS saida, v.cfop,
+                           sum(CASE WHEN v.tipo_nota = 'S'
+                                    THEN pkg_apuracao_icms.icms_st_saida(v.tributacao_monofasica, v.cst_icms,
+                                                                         v.valor_icms_st, v.valor_icms,
+                                                                         v.vicmsmonoreten)
+                                    ELSE COALESCE(v.valor_icms_st, 0) END) AS st
+                      FROM korvo_fis.v_nota_fiscal_icms v
+                     WHERE v.codigo_empresa = ANY (p_empresas)
+                       AND ((v.tipo_nota = 'S' AND v.data_emissao >= p_data_inicial::date
+                             AND v.data_emissao < p_data_final::date + 1)
+                            OR (v.tipo_nota = 'E' AND v.data_saida_entrada >= p_data_inicial::date
+                                AND v.data_saida_entrada < p_data_final::date + 1))
+                       AND pkg_apuracao_icms.documento_valido(v.cod_sit)
+                     GROUP BY 1, 2, 3) g
+             GROUP BY g.uf) m
+     WHERE COALESCE(m.saida, 0) <> 0 OR COALESCE(m.entrada, 0) <> 0 OR COALESCE(m.devolucao, 0) <> 0;
 END
 $$;
 

@@ -10,44 +10,39 @@ CREATE FUNCTION pkg_apuracao_difal.movimento_uf(p_empresas numeric[], p_data_ini
 RETURNS TABLE (origem char(1), uf char(2), saida numeric, entrada numeric, devolucao numeric)
 LANGUAGE plpgsql STABLE PARALLEL SAFE AS $$
 BEGIN
-    -- Per UF of the participant, each amount summed by kind of line, and
-    -- whether any line had it at all (a UF and origin exists when some line
-    -- owes it anything).
+    -- Per UF of the participant and kind of line (sale, other entry,
+    -- returned sale) each amount summed, and whether any line had it at all
+    -- (a UF and origin exists when some line owes it anything).
     RETURN QUERY
     WITH por_uf AS (
-        SELECT COALESCE(v.uf, p_uf_empresa) AS uf,
-               sum(COALESCE(v.valor_icms_inter_uf_destino, 0)) FILTER (WHERE v.tipo_nota = 'S') AS dest_saida,
-               sum(COALESCE(v.valor_icms_inter_uf_destino, 0)) FILTER (WHERE v.tipo_nota = 'E' AND NOT d.e) AS dest_entrada,
-               sum(COALESCE(v.valor_icms_inter_uf_destino, 0)) FILTER (WHERE v.tipo_nota = 'E' AND d.e) AS dest_devolucao,
+        SELECT COALESCE(v.uf, p_uf_empresa) AS uf, v.tipo_nota = 'S' AS saida,
+               v.tipo_nota = 'E' AND pkg_apuracao_icms.cfop_devolucao_venda(v.cfop) AS devolucao,
+               sum(COALESCE(v.valor_icms_inter_uf_destino, 0)) AS dest,
                bool_or(COALESCE(v.valor_icms_inter_uf_destino, 0) <> 0) AS tem_dest,
-               sum(COALESCE(v.valor_icms_inter_uf_rem, 0)) FILTER (WHERE v.tipo_nota = 'S') AS rem_saida,
-               sum(COALESCE(v.valor_icms_inter_uf_rem, 0)) FILTER (WHERE v.tipo_nota = 'E' AND NOT d.e) AS rem_entrada,
-               sum(COALESCE(v.valor_icms_inter_uf_rem, 0)) FILTER (WHERE v.tipo_nota = 'E' AND d.e) AS rem_devolucao,
+               sum(COALESCE(v.valor_icms_inter_uf_rem, 0)) AS rem,
                bool_or(COALESCE(v.valor_icms_inter_uf_rem, 0) <> 0) AS tem_rem,
-               sum(COALESCE(v.valor_combate_pobreza, 0)) FILTER (WHERE v.tipo_nota = 'S') AS fcp_saida,
-               sum(COALESCE(v.valor_combate_pobreza, 0)) FILTER (WHERE v.tipo_nota = 'E' AND NOT d.e) AS fcp_entrada,
-               sum(COALESCE(v.valor_combate_pobreza, 0)) FILTER (WHERE v.tipo_nota = 'E' AND d.e) AS fcp_devolucao,
+               sum(COALESCE(v.valor_combate_pobreza, 0)) AS fcp,
                bool_or(COALESCE(v.valor_combate_pobreza, 0) <> 0) AS tem_fcp
           FROM korvo_fis.v_nota_fiscal_icms v
-          CROSS JOIN LATERAL (SELECT v.tipo_nota = 'E' AND pkg_apuracao_icms.cfop_devolucao_venda(v.cfop) AS e) d
          WHERE v.codigo_empresa = ANY (p_empresas)
            AND ((v.tipo_nota = 'S' AND v.data_emissao >= p_data_inicial::date
                  AND v.data_emissao < p_data_final::date + 1)
                 OR (v.tipo_nota = 'E' AND v.data_saida_entrada >= p_data_inicial::date
                     AND v.data_saida_entrada < p_data_final::date + 1))
            AND pkg_apuracao_icms.documento_valido(v.cod_sit)
-         GROUP BY 1),
+         GROUP BY 1, 2, 3),
     -- What each UF's lines owe per origin: the destination's share and the
     -- FCP to the participant's UF, the sender's share to the company's UF.
     partes AS (
-        SELECT 'D'::char(1) AS origem, u.uf, u.dest_saida AS saida, u.dest_entrada AS entrada,
-               u.dest_devolucao AS devolucao
-          FROM por_uf u WHERE u.tem_dest
+        SELECT 'D'::char(1) AS origem, u.uf, u.saida, u.devolucao, u.dest AS valor FROM por_uf u WHERE u.tem_dest
         UNION ALL
-        SELECT 'D', p_uf_empresa, u.rem_saida, u.rem_entrada, u.rem_devolucao FROM por_uf u WHERE u.tem_rem
+        SELECT 'D', p_uf_empresa, u.saida, u.devolucao, u.rem FROM por_uf u WHERE u.tem_rem
         UNION ALL
-        SELECT 'F', u.uf, u.fcp_saida, u.fcp_entrada, u.fcp_devolucao FROM por_uf u WHERE u.tem_fcp)
-    SELECT p.origem, p.uf, sum(p.saida), sum(p.entrada), sum(p.devolucao)
+        SELECT 'F', u.uf, u.saida, u.devolucao, u.fcp FROM por_uf u WHERE u.tem_fcp)
+    SELECT p.origem, p.uf,
+           sum(p.valor) FILTER (WHERE p.saida),
+           sum(p.valor) FILTER (WHERE NOT p.saida AND NOT p.devolucao),
+           sum(p.valor) FILTER (WHERE p.devolucao)
       FROM partes p GROUP BY p.origem, p.uf;
 END
 $$;
