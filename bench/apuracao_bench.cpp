@@ -43,16 +43,27 @@ bool PreparaPeriodo(PGconn* conn, std::string& erro)
                    erro);
 }
 
-// Each step in a transaction of its own, as the window runs them.
-bool Apura(PGconn* conn, std::string& erro)
+// Each step in a transaction of its own, as the window runs them; adds each
+// step's seconds to segPasso.
+bool Apura(PGconn* conn, double (&segPasso)[3], std::string& erro)
 {
     const std::vector<std::string> id{kIdApuracao};
-    return Executa(conn, "SELECT pkg_apuracao_icms_st.apurar_icms_st($1::numeric)", id, erro) &&
-           Executa(conn, "SELECT pkg_apuracao_difal.apurar_difal($1::numeric)", id, erro) &&
-           Executa(conn,
-                   "SELECT pkg_apuracao_icms.gerar_apuracao_icms($1::numeric, $2::timestamp, $3::timestamp,"
-                   " $4::numeric, 0, 1)",
-                   {std::to_string(kEmpresa), "2031-03-01", "2031-03-31", kIdApuracao}, erro);
+    const std::vector<std::string> icms{std::to_string(kEmpresa), "2031-03-01", "2031-03-31", kIdApuracao};
+    const struct {
+        const char* sql;
+        const std::vector<std::string>& params;
+    } passos[3] = {
+        {"SELECT pkg_apuracao_icms_st.apurar_icms_st($1::numeric)", id},
+        {"SELECT pkg_apuracao_difal.apurar_difal($1::numeric)", id},
+        {"SELECT pkg_apuracao_icms.gerar_apuracao_icms($1::numeric, $2::timestamp, $3::timestamp, $4::numeric, 0, 1)",
+         icms},
+    };
+    for (int i = 0; i < 3; ++i) {
+        auto t0 = std::chrono::steady_clock::now();
+        if (!Executa(conn, passos[i].sql, passos[i].params, erro)) return false;
+        segPasso[i] += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    return true;
 }
 
 // The yardstick: one aggregate over the month's sales items.
@@ -78,10 +89,10 @@ void BM_ApuracaoMes(benchmark::State& state)
         PQfinish(conn);
         return;
     }
-    double segApuracao = 0, segAgregado = 0;
+    double segApuracao = 0, segAgregado = 0, segPasso[3] = {0, 0, 0};
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
-        const bool ok = Apura(conn, erro);
+        const bool ok = Apura(conn, segPasso, erro);
         auto t1 = std::chrono::steady_clock::now();
         if (!ok || !Agrega(conn, erro)) {
             state.SkipWithError(erro.c_str());
@@ -95,6 +106,9 @@ void BM_ApuracaoMes(benchmark::State& state)
     if (it > 0 && segAgregado > 0) {
         state.counters["assessment_s"] = segApuracao / it;
         state.counters["aggregate_s"] = segAgregado / it;
+        state.counters["st_s"] = segPasso[0] / it;
+        state.counters["difal_s"] = segPasso[1] / it;
+        state.counters["icms_s"] = segPasso[2] / it;
         state.counters["assessment_over_aggregate"] = segApuracao / segAgregado;
     }
     PQfinish(conn);
