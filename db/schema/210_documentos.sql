@@ -282,7 +282,13 @@ CREATE TABLE korvo_nfe.item_nota (
     data_conferido timestamp(0),
     UNIQUE (id_nota_fiscal, numero_item)
 );
--- The few items with a presumed credit, which the assessment reads apart.
+-- The items the assessment's ICMS-ST, DIFAL/FCP and presumed credit sums
+-- depend on (the others add nothing to them), so that each reads only its own.
+CREATE INDEX item_nota_icms_st ON korvo_nfe.item_nota (id_nota_fiscal)
+    WHERE COALESCE(valor_icms_st, 0) <> 0 OR COALESCE(tributacao_monofasica, 0) <> 0;
+CREATE INDEX item_nota_difal ON korvo_nfe.item_nota (id_nota_fiscal)
+    WHERE COALESCE(valor_icms_inter_uf_destino, 0) <> 0 OR COALESCE(valor_icms_inter_uf_rem, 0) <> 0
+       OR COALESCE(valor_combate_pobreza, 0) <> 0;
 CREATE INDEX item_nota_credito_presumido ON korvo_nfe.item_nota (id_nota_fiscal)
     WHERE id_historico_cred_presumido IS NOT NULL;
 

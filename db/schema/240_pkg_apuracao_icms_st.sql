@@ -2,7 +2,8 @@
 CREATE SCHEMA IF NOT EXISTS pkg_apuracao_icms_st;
 
 -- The ST of the month's valid exits and entries per UF of the participants
--- (the company's UF when a participant has none), the items read once. A
+-- (the company's UF when a participant has none), read from the lines with
+-- ST or monophasic fuel only (the others add nothing). A
 -- function of its own so that the query may run with parallel workers (the
 -- query of an INSERT never does).
 CREATE FUNCTION pkg_apuracao_icms_st.movimento_uf(p_empresas numeric[], p_data_inicial timestamp,
@@ -32,6 +33,8 @@ BEGIN
                             OR (v.tipo_nota = 'E' AND v.data_saida_entrada >= p_data_inicial::date
                                 AND v.data_saida_entrada < p_data_final::date + 1))
                        AND pkg_apuracao_icms.documento_valido(v.cod_sit)
+                       -- the lines that can carry ST (item_nota_icms_st)
+                       AND (COALESCE(v.valor_icms_st, 0) <> 0 OR COALESCE(v.tributacao_monofasica, 0) <> 0)
                      GROUP BY 1, 2, 3) g
              GROUP BY g.uf) m
      WHERE COALESCE(m.saida, 0) <> 0 OR COALESCE(m.entrada, 0) <> 0 OR COALESCE(m.devolucao, 0) <> 0;

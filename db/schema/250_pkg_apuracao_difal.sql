@@ -3,7 +3,7 @@
 CREATE SCHEMA IF NOT EXISTS pkg_apuracao_difal;
 
 -- The DIFAL and FCP of the month's valid exits and entries per origin and UF,
--- the items read once. A function of its own so that the query may run with
+-- read from the lines with any of the amounts only (the others add nothing). A function of its own so that the query may run with
 -- parallel workers (the query of an INSERT never does).
 CREATE FUNCTION pkg_apuracao_difal.movimento_uf(p_empresas numeric[], p_data_inicial timestamp,
                                                 p_data_final timestamp, p_uf_empresa char)
@@ -30,6 +30,9 @@ BEGIN
                 OR (v.tipo_nota = 'E' AND v.data_saida_entrada >= p_data_inicial::date
                     AND v.data_saida_entrada < p_data_final::date + 1))
            AND pkg_apuracao_icms.documento_valido(v.cod_sit)
+           -- the lines with any of the amounts (item_nota_difal)
+           AND (COALESCE(v.valor_icms_inter_uf_destino, 0) <> 0 OR COALESCE(v.valor_icms_inter_uf_rem, 0) <> 0
+                OR COALESCE(v.valor_combate_pobreza, 0) <> 0)
          GROUP BY 1, 2, 3),
     -- What each UF's lines owe per origin: the destination's share and the
     -- FCP to the participant's UF, the sender's share to the company's UF.
