@@ -34,7 +34,7 @@ BEGIN
                                 AND v.data_saida_entrada < p_data_final::date + 1))
                        AND pkg_apuracao_icms.documento_valido(v.cod_sit)
                        -- the lines that can carry ST (item_nota_icms_st)
-                       AND (COALESCE(v.valor_icms_st, 0) <> 0 OR COALESCE(v.tributacao_monofasica, 0) <> 0)
+                       AND (v.valor_icms_st <> 0 OR v.tributacao_monofasica <> 0)
                      GROUP BY 1, 2, 3) g
              GROUP BY g.uf) m
      WHERE COALESCE(m.saida, 0) <> 0 OR COALESCE(m.entrada, 0) <> 0 OR COALESCE(m.devolucao, 0) <> 0;

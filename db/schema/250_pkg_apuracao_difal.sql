@@ -31,8 +31,7 @@ BEGIN
                     AND v.data_saida_entrada < p_data_final::date + 1))
            AND pkg_apuracao_icms.documento_valido(v.cod_sit)
            -- the lines with any of the amounts (item_nota_difal)
-           AND (COALESCE(v.valor_icms_inter_uf_destino, 0) <> 0 OR COALESCE(v.valor_icms_inter_uf_rem, 0) <> 0
-                OR COALESCE(v.valor_combate_pobreza, 0) <> 0)
+           AND (v.valor_icms_inter_uf_destino <> 0 OR v.valor_icms_inter_uf_rem <> 0 OR v.valor_combate_pobreza <> 0)
          GROUP BY 1, 2, 3),
     -- What each UF's lines owe per origin: the destination's share and the
     -- FCP to the participant's UF, the sender's share to the company's UF.

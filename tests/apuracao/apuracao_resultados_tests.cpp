@@ -110,6 +110,12 @@ protected:
         Item(Nota('S', 1, 1, "2025-12-01"), 5102, "000", "valor_icms", "42.00");
         Item(Nota('S', 1, 1, "2025-11-30 23:00"), 5102, "000", "valor_icms, vlr_ipi_item", "3.33, 1.10");
         Item(Nota('S', 1, 6, "2025-11-20"), 5403, "010", "valor_icms_st, valor_icms_inter_uf_destino", "7.00, 3.00");
+        // Lines with empty amounts count as zero.
+        Item(Nota('S', 1, 3, "2025-11-13"), 6403, "010",
+             "valor_icms, valor_icms_st, tributacao_monofasica, valor_icms_inter_uf_destino, valor_icms_inter_uf_rem, "
+             "valor_combate_pobreza, vlr_ipi_item", "2.00, NULL, NULL, NULL, NULL, NULL, NULL");
+        Item(Nota('E', 1, 3, "2025-11-14"), 2411, "010", "valor_icms, valor_icms_st, valor_icms_inter_uf_destino",
+             "1.00, NULL, NULL");
         // Fuel lines: own ICMS only with CST 053 and a mixture index, ST with
         // CST 002 and 015 as ICMS plus the monophasic ICMS retained.
         n = Nota('S', 1, 1, "2025-11-07");
@@ -118,6 +124,7 @@ protected:
         Item(n, 5656, "002", "tributacao_monofasica, valor_icms, vicmsmonoreten, valor_icms_st", "1, 4.40, 1.10, 99.00");
         Item(n, 5656, "015", "tributacao_monofasica, valor_icms, vicmsmonoreten", "1, 2.00, 0.25");
         Item(n, 5656, "061", "tributacao_monofasica, valor_icms, valor_icms_st", "1, 8.00, 8.00");
+        Item(n, 5656, "002", "tributacao_monofasica, valor_icms, vicmsmonoreten, valor_icms_st", "1, NULL, 0.40, NULL");
         // DIFAL and FCP of sales to consumers of other UFs.
         Item(Nota('S', 1, 2, "2025-11-10"), 6108, "000",
              "valor_icms, valor_icms_inter_uf_destino, valor_icms_inter_uf_rem, valor_combate_pobreza",
@@ -195,10 +202,10 @@ TEST_F(ApuracaoResultados, StoredRowsOfAMonthWithStDifalAndFcp)
               "I|15|12.00|0\n"
               "I|16|2.50|Crédito presumido/outorgado das saídas 01/11/2025 a 30/11/2025|SP020002|I|1|CREDITO_PRESUMIDO\n"
               "I|16|4.21|Crédito presumido/outorgado das saídas 01/11/2025 a 30/11/2025|SP020001|I|1|CREDITO_PRESUMIDO\n"
-              "P|98.10|122.00|145.30|48.00|10.00|3.00|150.00|15.00|133.10|332.42|0.00|0.00|214.32\n"
+              "P|100.10|123.00|145.70|48.00|10.00|3.00|150.00|15.00|135.10|333.42|0.00|0.00|213.32\n"
               "S|MG|100.55|0.00|12.00|10.00|0.00|100.55|0.00|22.00|0.00|0.00|0.00|78.55|70.55|0.00|8.00\n"
               "S|RJ|0.00|0.00|3.00|0.00|0.00|0.00|0.00|3.00|0.00|0.00|0.00|0.00|0.00|3.00|0.00\n"
-              "S|SP|44.75|5.00|0.00|0.00|2.00|44.75|0.00|5.00|0.00|0.00|0.00|39.75|39.75|0.00|0.00");
+              "S|SP|45.15|5.00|0.00|0.00|2.00|45.15|0.00|5.00|0.00|0.00|0.00|40.15|40.15|0.00|0.00");
     // The partial of RJ: that UF only, no carried balance.
     EXPECT_EQ(Scalar(RowsSql("101")),
               "D|RJ|D|180.33|0.00|0.00|0.00|0.00|0.00|180.33|180.33|0.00|180.33|0.00|0.00|0.00|0.00|0.00|0.00\n"
@@ -206,5 +213,5 @@ TEST_F(ApuracaoResultados, StoredRowsOfAMonthWithStDifalAndFcp)
               "I|12|4.00|0\n"
               "I|16|2.50|Crédito presumido/outorgado das saídas 01/11/2025 a 15/11/2025|SP020002|I|1|CREDITO_PRESUMIDO\n"
               "I|16|4.21|Crédito presumido/outorgado das saídas 01/11/2025 a 15/11/2025|SP020001|I|1|CREDITO_PRESUMIDO\n"
-              "P|80.77|116.00|138.30|48.00|0.00|0.00|0.00|0.00|80.77|126.71|0.00|0.00|45.94");
+              "P|82.77|117.00|138.70|48.00|0.00|0.00|0.00|0.00|82.77|127.71|0.00|0.00|44.94");
 }
