@@ -282,6 +282,15 @@ CREATE TABLE korvo_nfe.item_nota (
     data_conferido timestamp(0),
     UNIQUE (id_nota_fiscal, numero_item)
 );
+-- The items the assessment's ICMS-ST, DIFAL/FCP and presumed credit sums
+-- depend on (the others add nothing to them), so that each reads only its own.
+-- Plain comparisons, which the planner estimates from the columns' statistics.
+CREATE INDEX item_nota_icms_st ON korvo_nfe.item_nota (id_nota_fiscal)
+    WHERE valor_icms_st <> 0 OR tributacao_monofasica <> 0;
+CREATE INDEX item_nota_difal ON korvo_nfe.item_nota (id_nota_fiscal)
+    WHERE valor_icms_inter_uf_destino <> 0 OR valor_icms_inter_uf_rem <> 0 OR valor_combate_pobreza <> 0;
+CREATE INDEX item_nota_credito_presumido ON korvo_nfe.item_nota (id_nota_fiscal)
+    WHERE id_historico_cred_presumido IS NOT NULL;
 
 -- Purchase items of the materials schema, with the fixed-asset data.
 CREATE SEQUENCE korvo_mat.sq_item_entrada;

@@ -4,7 +4,7 @@ CREATE SCHEMA IF NOT EXISTS pkg_apuracao_icms;
 -- Layout code of a declaration in force for a period starting at the date;
 -- dates before the first code get the first one.
 CREATE FUNCTION pkg_apuracao_icms.versao_leiaute(p_declaracao text, p_data timestamp) RETURNS text
-LANGUAGE sql STABLE AS $$
+LANGUAGE sql STABLE PARALLEL SAFE AS $$
     SELECT COALESCE(
         (SELECT v.versao FROM korvo_fis.versao_leiaute v
           WHERE v.declaracao = p_declaracao AND v.data_inicio <= p_data::date
@@ -15,19 +15,19 @@ LANGUAGE sql STABLE AS $$
 $$;
 
 CREATE FUNCTION pkg_apuracao_icms.buscaversaoefdfiscal(p_data timestamp) RETURNS text
-LANGUAGE sql STABLE AS $$ SELECT pkg_apuracao_icms.versao_leiaute('EFD', p_data) $$;
+LANGUAGE sql STABLE PARALLEL SAFE AS $$ SELECT pkg_apuracao_icms.versao_leiaute('EFD', p_data) $$;
 
 CREATE FUNCTION pkg_apuracao_icms.buscaversaopgvat(p_data timestamp) RETURNS text
-LANGUAGE sql STABLE AS $$ SELECT pkg_apuracao_icms.versao_leiaute('PGVAT', p_data) $$;
+LANGUAGE sql STABLE PARALLEL SAFE AS $$ SELECT pkg_apuracao_icms.versao_leiaute('PGVAT', p_data) $$;
 
 CREATE FUNCTION pkg_apuracao_icms.buscaversaodief(p_data timestamp) RETURNS text
-LANGUAGE sql STABLE AS $$ SELECT pkg_apuracao_icms.versao_leiaute('DIEF', p_data) $$;
+LANGUAGE sql STABLE PARALLEL SAFE AS $$ SELECT pkg_apuracao_icms.versao_leiaute('DIEF', p_data) $$;
 
 -- Due date of the Fundeinfra contribution of a period: the company's due day
 -- (10 unless set) of the month after the period, moved past a weekend.
 CREATE FUNCTION pkg_apuracao_icms.calcula_vencimento_fundeinfra(p_codigo_empresa numeric, p_data_final timestamp)
 RETURNS timestamp
-LANGUAGE plpgsql STABLE AS $$
+LANGUAGE plpgsql STABLE PARALLEL SAFE AS $$
 DECLARE
     v_dia integer;
     v_data date;
@@ -50,7 +50,7 @@ $$;
 -- same CNPJ and state registration when consolidating, else the company alone.
 CREATE FUNCTION pkg_apuracao_icms.empresas_grupo(p_codigo_empresa numeric, p_consolidar numeric)
 RETURNS SETOF numeric
-LANGUAGE sql STABLE AS $$
+LANGUAGE sql STABLE PARALLEL SAFE AS $$
     SELECT e.codigo_empresa
       FROM korvo_fis.empresa e
       JOIN korvo_fis.empresa b ON b.codigo_empresa = p_codigo_empresa
@@ -63,7 +63,7 @@ $$;
 -- A period and its partial sub-periods.
 CREATE FUNCTION pkg_apuracao_icms.apuracoes_do_periodo(p_id_apuracao numeric)
 RETURNS SETOF bigint
-LANGUAGE sql STABLE AS $$
+LANGUAGE sql STABLE PARALLEL SAFE AS $$
     SELECT p_id_apuracao::bigint
     UNION
     SELECT r.id_apuracao_icms_parcial FROM korvo_fis.relacionamento_apuracao_icms r
@@ -73,13 +73,13 @@ $$;
 -- Void documents (cancelled, cancelled out of time, denied, voided numbers)
 -- carry no tax.
 CREATE FUNCTION pkg_apuracao_icms.documento_valido(p_cod_sit text) RETURNS boolean
-LANGUAGE sql IMMUTABLE AS $$ SELECT COALESCE(p_cod_sit, '00') NOT IN ('02', '03', '04', '05') $$;
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT COALESCE(p_cod_sit, '00') NOT IN ('02', '03', '04', '05') $$;
 
 -- Own ICMS debited on a sales line: a monophasic fuel line debits only with
 -- CST 053 and a positive mixture index.
 CREATE FUNCTION pkg_apuracao_icms.icms_debito(p_monofasica numeric, p_cst text, p_indice_mistura numeric,
                                               p_valor_icms numeric) RETURNS numeric
-LANGUAGE sql IMMUTABLE AS $$
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
     SELECT CASE WHEN COALESCE(p_monofasica, 0) = 0 THEN COALESCE(p_valor_icms, 0)
                 WHEN p_cst = '053' AND p_indice_mistura > 0 THEN COALESCE(p_valor_icms, 0)
                 ELSE 0 END
@@ -89,7 +89,7 @@ $$;
 -- plus the monophasic ICMS retained with CST 002 or 015.
 CREATE FUNCTION pkg_apuracao_icms.icms_st_saida(p_monofasica numeric, p_cst text, p_valor_icms_st numeric,
                                                 p_valor_icms numeric, p_vicmsmonoreten numeric) RETURNS numeric
-LANGUAGE sql IMMUTABLE AS $$
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
     SELECT CASE WHEN COALESCE(p_monofasica, 0) = 0 THEN COALESCE(p_valor_icms_st, 0)
                 WHEN p_cst IN ('002', '015') THEN COALESCE(p_valor_icms, 0) + COALESCE(p_vicmsmonoreten, 0)
                 ELSE 0 END
@@ -97,20 +97,20 @@ $$;
 
 -- CFOPs of returned sales, and among them those of goods under ICMS-ST.
 CREATE FUNCTION pkg_apuracao_icms.cfop_devolucao_venda(p_cfop numeric) RETURNS boolean
-LANGUAGE sql IMMUTABLE AS $$
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
     SELECT p_cfop IN (1201, 1202, 1203, 1204, 1410, 1411, 1660, 1661, 1662,
                       2201, 2202, 2203, 2204, 2410, 2411, 2660, 2661, 2662)
 $$;
 
 CREATE FUNCTION pkg_apuracao_icms.cfop_devolucao_st(p_cfop numeric) RETURNS boolean
-LANGUAGE sql IMMUTABLE AS $$
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
     SELECT p_cfop IN (1410, 1411, 1660, 1661, 1662, 2410, 2411, 2660, 2661, 2662)
 $$;
 
 -- The company's principal period of the month before a start date.
 CREATE FUNCTION pkg_apuracao_icms.apuracao_anterior(p_codigo_empresa numeric, p_data_inicial timestamp)
 RETURNS bigint
-LANGUAGE sql STABLE AS $$
+LANGUAGE sql STABLE PARALLEL SAFE AS $$
     SELECT max(a.id_apuracao_icms)
       FROM korvo_fis.apuracao_icms a
      WHERE a.codigo_empresa = p_codigo_empresa
@@ -121,7 +121,7 @@ $$;
 
 -- Whether a period row is the partial side of a link.
 CREATE FUNCTION pkg_apuracao_icms.e_parcial(p_id_apuracao numeric) RETURNS boolean
-LANGUAGE sql STABLE AS $$
+LANGUAGE sql STABLE PARALLEL SAFE AS $$
     SELECT EXISTS (SELECT 1 FROM korvo_fis.relacionamento_apuracao_icms r
                     WHERE r.id_apuracao_icms_parcial = p_id_apuracao)
 $$;
@@ -134,7 +134,7 @@ CREATE FUNCTION pkg_apuracao_icms.saldo(p_debito numeric, p_credito numeric, p_d
                                         p_deducao_credora boolean,
                                         OUT saldo_devedor numeric, OUT imposto_recolher numeric,
                                         OUT saldo_credor_transportar numeric)
-LANGUAGE plpgsql IMMUTABLE AS $$
+LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $$
 DECLARE
     v_saldo numeric := COALESCE(p_debito, 0) - COALESCE(p_credito, 0);
     v_ded numeric := COALESCE(p_deducao, 0);
@@ -161,7 +161,7 @@ CREATE FUNCTION pkg_apuracao_icms.totais_saldo(p_debito_documentos numeric, p_ou
                                                OUT total_debito numeric, OUT subtotal numeric,
                                                OUT total_credito numeric, OUT saldo_devedor numeric,
                                                OUT imposto_recolher numeric, OUT saldo_credor_transportar numeric)
-LANGUAGE plpgsql IMMUTABLE AS $$
+LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $$
 BEGIN
     total_debito := p_debito_documentos + p_outros_debitos + p_estornos_credito;
     subtotal := p_credito_documentos + p_outros_creditos + p_estornos_debito;
@@ -184,7 +184,7 @@ CREATE FUNCTION pkg_apuracao_icms.impostos_documentos(p_empresas numeric[], p_da
                                                       p_data_final timestamp,
                                                       OUT icms_debito numeric, OUT ipi_debito numeric,
                                                       OUT icms_credito numeric, OUT ipi_credito numeric)
-LANGUAGE plpgsql STABLE AS $$
+LANGUAGE plpgsql STABLE PARALLEL SAFE AS $$
 DECLARE
     v_ini date := p_data_inicial::date;
     v_fim date := p_data_final::date + 1;
@@ -210,7 +210,7 @@ CREATE FUNCTION pkg_apuracao_icms.ajustes_ipi(p_apuracoes bigint[],
                                               OUT outros_debitos numeric, OUT estornos_credito numeric,
                                               OUT outros_creditos numeric, OUT estornos_debito numeric,
                                               OUT deducao numeric)
-LANGUAGE sql STABLE AS $$
+LANGUAGE sql STABLE PARALLEL SAFE AS $$
     SELECT COALESCE(sum(i.valor) FILTER (WHERE h.tipo = 'D' AND h.estorno = 0), 0),
            COALESCE(sum(i.valor) FILTER (WHERE h.tipo = 'C' AND h.estorno = 1), 0),
            COALESCE(sum(i.valor) FILTER (WHERE h.tipo = 'C' AND h.estorno = 0), 0),
@@ -221,14 +221,71 @@ LANGUAGE sql STABLE AS $$
      WHERE i.id_apuracao_ipi = ANY (p_apuracoes)
 $$;
 
--- The ICMS and IPI balance of a period (or partial) from its documents and
--- adjustment entries, column for column as the period window shows it.
--- Entries of the partials linked to the period count; copies of a partial's
--- entries in the principal do not count twice.
-CREATE FUNCTION pkg_apuracao_icms.resumo_apuracao(p_data_inicial timestamp, p_data_final timestamp,
-                                                  p_codigo_empresa numeric, p_id_apuracao numeric,
-                                                  p_consolidar numeric DEFAULT 1)
-RETURNS TABLE (
+-- The tax sums of the valid documents of a set of companies in a period,
+-- exits by issue date and entries by entry date, the items read once: the
+-- exits' ICMS, IPI, ICMS-ST, DIFAL destination and sender shares and FCP,
+-- then the same of the entries (the sales' own ICMS and ST as they debit).
+-- RETURN QUERY, unlike SELECT INTO or an INSERT's query, may run with
+-- parallel workers.
+CREATE FUNCTION pkg_apuracao_icms.movimento_documentos(p_empresas numeric[], p_data_inicial timestamp,
+                                                       p_data_final timestamp)
+RETURNS TABLE (movimento numeric[])
+LANGUAGE plpgsql STABLE PARALLEL SAFE AS $$
+BEGIN
+    RETURN QUERY
+    SELECT ARRAY[COALESCE(sum(g.icms) FILTER (WHERE g.saida), 0), COALESCE(sum(g.ipi) FILTER (WHERE g.saida), 0),
+                 COALESCE(sum(g.st) FILTER (WHERE g.saida), 0), COALESCE(sum(g.destino) FILTER (WHERE g.saida), 0),
+                 COALESCE(sum(g.remetente) FILTER (WHERE g.saida), 0),
+                 COALESCE(sum(g.pobreza) FILTER (WHERE g.saida), 0),
+                 COALESCE(sum(g.icms) FILTER (WHERE NOT g.saida), 0),
+                 COALESCE(sum(g.ipi) FILTER (WHERE NOT g.saida), 0),
+                 COALESCE(sum(g.st) FILTER (WHERE NOT g.saida), 0),
+                 COALESCE(sum(g.destino) FILTER (WHERE NOT g.saida), 0),
+                 COALESCE(sum(g.remetente) FILTER (WHERE NOT g.saida), 0),
+                 COALESCE(sum(g.pobreza) FILTER (WHERE NOT g.saida), 0)]
+      FROM (SELECT v.tipo_nota = 'S' AS saida,
+                   sum(CASE WHEN v.tipo_nota = 'S'
+                            THEN pkg_apuracao_icms.icms_debito(v.tributacao_monofasica, v.cst_icms, v.indice_mistura,
+                                                               v.valor_icms)
+                            ELSE v.valor_icms END) AS icms,
+                   sum(v.vlr_ipi_item) AS ipi,
+                   sum(CASE WHEN v.tipo_nota = 'S'
+                            THEN pkg_apuracao_icms.icms_st_saida(v.tributacao_monofasica, v.cst_icms, v.valor_icms_st,
+                                                                 v.valor_icms, v.vicmsmonoreten)
+                            ELSE v.valor_icms_st END) AS st,
+                   sum(v.valor_icms_inter_uf_destino) AS destino,
+                   sum(v.valor_icms_inter_uf_rem) AS remetente,
+                   sum(v.valor_combate_pobreza) AS pobreza
+              FROM korvo_fis.v_nota_fiscal_icms v
+             WHERE v.codigo_empresa = ANY (p_empresas)
+               AND ((v.tipo_nota = 'S' AND v.data_emissao >= p_data_inicial::date
+                     AND v.data_emissao < p_data_final::date + 1)
+                    OR (v.tipo_nota = 'E' AND v.data_saida_entrada >= p_data_inicial::date
+                        AND v.data_saida_entrada < p_data_final::date + 1))
+               AND pkg_apuracao_icms.documento_valido(v.cod_sit)
+             GROUP BY 1) g;
+END
+$$;
+
+-- The presumed/granted credit of the valid sales of a set of companies in a
+-- period per history and adjustment code; read through the few items that
+-- carry one (item_nota_credito_presumido), not the month's items.
+CREATE FUNCTION pkg_apuracao_icms.creditos_presumidos(p_empresas numeric[], p_data_inicial timestamp,
+                                                      p_data_final timestamp)
+RETURNS TABLE (id_historico_icms bigint, codigo_ajuste varchar, valor numeric)
+LANGUAGE sql STABLE PARALLEL SAFE AS $$
+    SELECT s.id_historico_cred_presumido, s.cod_ajuste_presumido_apuracao, sum(s.valor_credito_presumido)
+      FROM korvo_fis.v_nota_saida_icms s
+     WHERE s.codigo_empresa = ANY (p_empresas)
+       AND s.data_emissao >= p_data_inicial::date AND s.data_emissao < p_data_final::date + 1
+       AND pkg_apuracao_icms.documento_valido(s.cod_sit)
+       AND s.id_historico_cred_presumido IS NOT NULL
+       AND COALESCE(s.valor_credito_presumido, 0) > 0
+     GROUP BY s.id_historico_cred_presumido, s.cod_ajuste_presumido_apuracao
+$$;
+
+-- One row of the balance of a period, column for column as the period window shows it.
+CREATE TYPE pkg_apuracao_icms.resumo AS (
     valor_imposto_icms_debito numeric, valor_imposto_ipi_debito numeric,
     valor_imposto_icms_credito numeric, valor_imposto_ipi_credito numeric,
     outros_debitos_icms numeric, debitos_extra_apuracao numeric,
@@ -244,40 +301,36 @@ RETURNS TABLE (
     total_debito_imposto_icms numeric, subtotal_icms numeric, total_credito_imposto_icms numeric,
     saldo_devedor_icms numeric, imposto_recolher_icms numeric, saldocr_trans_seguinte_icms numeric,
     total_debito_imposto_ipi numeric, subtotal_ipi numeric, total_credito_imposto_ipi numeric,
-    saldo_devedor_ipi numeric, imposto_recolher_ipi numeric, saldocr_trans_seguinte_ipi numeric)
-LANGUAGE plpgsql STABLE AS $$
+    saldo_devedor_ipi numeric, imposto_recolher_ipi numeric, saldocr_trans_seguinte_ipi numeric);
+
+-- The ICMS and IPI balance of a period (or partial) from the sums of its
+-- documents and its adjustment entries, column for column as the period
+-- window shows it. Entries of the partials linked to the period count; copies
+-- of a partial's entries in the principal do not count twice.
+CREATE FUNCTION pkg_apuracao_icms.resumo_saldos(p_movimento numeric[], p_data_inicial timestamp,
+                                                p_codigo_empresa numeric, p_id_apuracao numeric)
+RETURNS pkg_apuracao_icms.resumo
+LANGUAGE plpgsql STABLE PARALLEL SAFE AS $$
 DECLARE
+    r pkg_apuracao_icms.resumo;
     v_ini date := p_data_inicial::date;
-    v_fim date := p_data_final::date + 1;
     v_parcial boolean;
 BEGIN
     v_parcial := pkg_apuracao_icms.e_parcial(p_id_apuracao);
 
-    SELECT COALESCE(sum(pkg_apuracao_icms.icms_debito(s.tributacao_monofasica, s.cst_icms,
-                                                      s.indice_mistura, s.valor_icms)), 0),
-           COALESCE(sum(s.vlr_ipi_item), 0),
-           COALESCE(sum(pkg_apuracao_icms.icms_st_saida(s.tributacao_monofasica, s.cst_icms, s.valor_icms_st,
-                                                        s.valor_icms, s.vicmsmonoreten)), 0),
-           COALESCE(sum(s.valor_icms_inter_uf_destino), 0),
-           COALESCE(sum(s.valor_icms_inter_uf_rem), 0),
-           COALESCE(sum(s.valor_combate_pobreza), 0)
-      INTO valor_imposto_icms_debito, valor_imposto_ipi_debito, valor_icms_st_saida,
-           difal_valor_saida_dest, difal_valor_saida_rem, difal_valor_saida_pobreza
-      FROM korvo_fis.v_nota_saida_icms s
-     WHERE s.codigo_empresa IN (SELECT pkg_apuracao_icms.empresas_grupo(p_codigo_empresa, p_consolidar))
-       AND s.data_emissao >= v_ini AND s.data_emissao < v_fim
-       AND pkg_apuracao_icms.documento_valido(s.cod_sit);
-
-    SELECT COALESCE(sum(n.valor_icms), 0), COALESCE(sum(n.vlr_ipi_item), 0), COALESCE(sum(n.valor_icms_st), 0),
-           COALESCE(sum(n.valor_icms_inter_uf_destino), 0),
-           COALESCE(sum(n.valor_icms_inter_uf_rem), 0),
-           COALESCE(sum(n.valor_combate_pobreza), 0)
-      INTO valor_imposto_icms_credito, valor_imposto_ipi_credito, valor_icms_st_entrada,
-           difal_valor_entr_dest, difal_valor_entr_rem, difal_valor_entr_pobreza
-      FROM korvo_fis.v_nota_entrada_icms n
-     WHERE n.codigo_empresa IN (SELECT pkg_apuracao_icms.empresas_grupo(p_codigo_empresa, p_consolidar))
-       AND n.data_saida_entrada >= v_ini AND n.data_saida_entrada < v_fim
-       AND pkg_apuracao_icms.documento_valido(n.cod_sit);
+    -- The document sums in the order of movimento_documentos.
+    r.valor_imposto_icms_debito := p_movimento[1];
+    r.valor_imposto_ipi_debito := p_movimento[2];
+    r.valor_icms_st_saida := p_movimento[3];
+    r.difal_valor_saida_dest := p_movimento[4];
+    r.difal_valor_saida_rem := p_movimento[5];
+    r.difal_valor_saida_pobreza := p_movimento[6];
+    r.valor_imposto_icms_credito := p_movimento[7];
+    r.valor_imposto_ipi_credito := p_movimento[8];
+    r.valor_icms_st_entrada := p_movimento[9];
+    r.difal_valor_entr_dest := p_movimento[10];
+    r.difal_valor_entr_rem := p_movimento[11];
+    r.difal_valor_entr_pobreza := p_movimento[12];
 
     SELECT COALESCE(sum(i.valor) FILTER (WHERE h.tipo = 'D' AND h.estorno = 0 AND COALESCE(h.extra_apuracao, 0) = 0
                                            AND COALESCE(NULLIF(i.origem, ''), 'M') <> 'F'), 0),
@@ -289,42 +342,59 @@ BEGIN
            COALESCE(sum(i.valor) FILTER (WHERE h.tipo = 'D' AND h.estorno = 1), 0),
            COALESCE(sum(i.valor) FILTER (WHERE h.tipo = 'E' AND h.estorno = 0
                                            AND COALESCE(NULLIF(i.origem, ''), 'M') <> 'U'), 0)
-      INTO outros_debitos_icms, debitos_extra_apuracao, estornos_credito_icms, outros_credito_icms,
-           estornos_debito_icms, deducao_icms
+      INTO r.outros_debitos_icms, r.debitos_extra_apuracao, r.estornos_credito_icms, r.outros_credito_icms,
+           r.estornos_debito_icms, r.deducao_icms
       FROM korvo_fis.apuracao_icms_item i
       JOIN korvo_fis.historico_icms h ON h.id_historico_icms = i.id_historico_icms
      WHERE i.id_apuracao_icms IN (SELECT pkg_apuracao_icms.apuracoes_do_periodo(p_id_apuracao))
        AND i.id_apuracao_icms_item_parcial IS NULL;
 
-    SELECT a.* INTO outros_debitos_ipi, estornos_credito_ipi, outros_credito_ipi, estornos_debito_ipi, deducao_ipi
+    SELECT a.* INTO r.outros_debitos_ipi, r.estornos_credito_ipi, r.outros_credito_ipi, r.estornos_debito_ipi, r.deducao_ipi
       FROM pkg_apuracao_icms.ajustes_ipi(ARRAY(SELECT pkg_apuracao_icms.apuracoes_do_periodo(p_id_apuracao))) a;
 
-    saldo_credor_icms := 0;
-    saldo_credor_ipi := 0;
+    r.saldo_credor_icms := 0;
+    r.saldo_credor_ipi := 0;
     IF NOT v_parcial THEN
-        SELECT COALESCE(max(a.saldo_credor_transportar), 0) INTO saldo_credor_icms
+        SELECT COALESCE(max(a.saldo_credor_transportar), 0) INTO r.saldo_credor_icms
           FROM korvo_fis.apuracao_icms a
          WHERE a.id_apuracao_icms = pkg_apuracao_icms.apuracao_anterior(p_codigo_empresa, p_data_inicial);
-        SELECT COALESCE(max(p.saldo_credor_transportar), 0) INTO saldo_credor_ipi
+        SELECT COALESCE(max(p.saldo_credor_transportar), 0) INTO r.saldo_credor_ipi
           FROM korvo_fis.apuracao_ipi p
          WHERE p.codigo_empresa = p_codigo_empresa
            AND p.data_inicial::date = (v_ini - interval '1 month')::date;
     END IF;
 
-    devolucao_icms := 0;
-    devolucao_ipi := 0;
+    r.devolucao_icms := 0;
+    r.devolucao_ipi := 0;
 
-    SELECT t.* INTO total_debito_imposto_icms, subtotal_icms, total_credito_imposto_icms,
-                    saldo_devedor_icms, imposto_recolher_icms, saldocr_trans_seguinte_icms
-      FROM pkg_apuracao_icms.totais_saldo(valor_imposto_icms_debito, outros_debitos_icms, estornos_credito_icms,
-                                          valor_imposto_icms_credito, outros_credito_icms, estornos_debito_icms,
-                                          saldo_credor_icms, deducao_icms, false) t;
-    SELECT t.* INTO total_debito_imposto_ipi, subtotal_ipi, total_credito_imposto_ipi,
-                    saldo_devedor_ipi, imposto_recolher_ipi, saldocr_trans_seguinte_ipi
-      FROM pkg_apuracao_icms.totais_saldo(valor_imposto_ipi_debito, outros_debitos_ipi, estornos_credito_ipi,
-                                          valor_imposto_ipi_credito, outros_credito_ipi, estornos_debito_ipi,
-                                          saldo_credor_ipi, deducao_ipi, true) t;
-    RETURN NEXT;
+    SELECT t.* INTO r.total_debito_imposto_icms, r.subtotal_icms, r.total_credito_imposto_icms,
+                    r.saldo_devedor_icms, r.imposto_recolher_icms, r.saldocr_trans_seguinte_icms
+      FROM pkg_apuracao_icms.totais_saldo(r.valor_imposto_icms_debito, r.outros_debitos_icms, r.estornos_credito_icms,
+                                          r.valor_imposto_icms_credito, r.outros_credito_icms, r.estornos_debito_icms,
+                                          r.saldo_credor_icms, r.deducao_icms, false) t;
+    SELECT t.* INTO r.total_debito_imposto_ipi, r.subtotal_ipi, r.total_credito_imposto_ipi,
+                    r.saldo_devedor_ipi, r.imposto_recolher_ipi, r.saldocr_trans_seguinte_ipi
+      FROM pkg_apuracao_icms.totais_saldo(r.valor_imposto_ipi_debito, r.outros_debitos_ipi, r.estornos_credito_ipi,
+                                          r.valor_imposto_ipi_credito, r.outros_credito_ipi, r.estornos_debito_ipi,
+                                          r.saldo_credor_ipi, r.deducao_ipi, true) t;
+    RETURN r;
+END
+$$;
+
+-- The ICMS and IPI balance of a period (or partial) from its documents and
+-- adjustment entries.
+CREATE FUNCTION pkg_apuracao_icms.resumo_apuracao(p_data_inicial timestamp, p_data_final timestamp,
+                                                  p_codigo_empresa numeric, p_id_apuracao numeric,
+                                                  p_consolidar numeric DEFAULT 1)
+RETURNS SETOF pkg_apuracao_icms.resumo
+LANGUAGE plpgsql STABLE PARALLEL SAFE SET jit = off AS $$
+DECLARE
+    v_empresas numeric[] := ARRAY(SELECT pkg_apuracao_icms.empresas_grupo(p_codigo_empresa, p_consolidar));
+    v_movimento numeric[];
+BEGIN
+    SELECT m.movimento INTO v_movimento
+      FROM pkg_apuracao_icms.movimento_documentos(v_empresas, p_data_inicial, p_data_final) m;
+    RETURN NEXT pkg_apuracao_icms.resumo_saldos(v_movimento, p_data_inicial, p_codigo_empresa, p_id_apuracao);
 END
 $$;
 
@@ -361,11 +431,13 @@ CREATE FUNCTION pkg_apuracao_icms.gerar_apuracao_icms(p_codigo_empresa numeric, 
                                                       p_id_apuracao_parcial numeric,
                                                       p_consolidar_empresa_cnpj numeric DEFAULT 1)
 RETURNS void
-LANGUAGE plpgsql AS $$
+LANGUAGE plpgsql SET jit = off AS $$
 DECLARE
     v_id bigint := pkg_apuracao_icms.apuracao_alvo(p_codigo_empresa, p_id_apuracao_icms, p_id_apuracao_parcial);
+    v_empresas numeric[] := ARRAY(SELECT pkg_apuracao_icms.empresas_grupo(p_codigo_empresa, p_consolidar_empresa_cnpj));
     v_credito_e110 numeric;
-    r record;
+    v_movimento numeric[];
+    r pkg_apuracao_icms.resumo;
 BEGIN
     DELETE FROM korvo_fis.apuracao_icms_item
      WHERE id_apuracao_icms = v_id AND gerado_por = 'CREDITO_PRESUMIDO';
@@ -376,22 +448,16 @@ BEGIN
         INSERT INTO korvo_fis.apuracao_icms_item
                (id_apuracao_icms_item, id_apuracao_icms, id_historico_icms, valor, observacao,
                 codigo_ajuste, origem, automatico, gerado_por)
-        SELECT nextval('korvo_fis.sq_apuracao_icms_item'), v_id, s.id_historico_cred_presumido,
-               sum(s.valor_credito_presumido),
+        SELECT nextval('korvo_fis.sq_apuracao_icms_item'), v_id, c.id_historico_icms, c.valor,
                'Crédito presumido/outorgado das saídas ' || to_char(p_data_inicio, 'DD/MM/YYYY') ||
                ' a ' || to_char(p_data_final, 'DD/MM/YYYY'),
-               s.cod_ajuste_presumido_apuracao, 'I', 1, 'CREDITO_PRESUMIDO'
-          FROM korvo_fis.v_nota_saida_icms s
-         WHERE s.codigo_empresa IN (SELECT pkg_apuracao_icms.empresas_grupo(p_codigo_empresa, p_consolidar_empresa_cnpj))
-           AND s.data_emissao >= p_data_inicio::date AND s.data_emissao < p_data_final::date + 1
-           AND pkg_apuracao_icms.documento_valido(s.cod_sit)
-           AND s.id_historico_cred_presumido IS NOT NULL
-           AND COALESCE(s.valor_credito_presumido, 0) > 0
-         GROUP BY s.id_historico_cred_presumido, s.cod_ajuste_presumido_apuracao;
+               c.codigo_ajuste, 'I', 1, 'CREDITO_PRESUMIDO'
+          FROM pkg_apuracao_icms.creditos_presumidos(v_empresas, p_data_inicio, p_data_final) c;
     END IF;
 
-    SELECT * INTO r FROM pkg_apuracao_icms.resumo_apuracao(p_data_inicio, p_data_final, p_codigo_empresa,
-                                                            v_id, p_consolidar_empresa_cnpj);
+    SELECT m.movimento INTO v_movimento
+      FROM pkg_apuracao_icms.movimento_documentos(v_empresas, p_data_inicio, p_data_final) m;
+    r := pkg_apuracao_icms.resumo_saldos(v_movimento, p_data_inicio, p_codigo_empresa, v_id);
     UPDATE korvo_fis.apuracao_icms
        SET valor_saida = r.valor_imposto_icms_debito,
            valor_entrada = r.valor_imposto_icms_credito,

@@ -1,6 +1,46 @@
 -- Server package of the ICMS-ST assessment (EFD E200/E210), one row per UF.
 CREATE SCHEMA IF NOT EXISTS pkg_apuracao_icms_st;
 
+-- The ST of the month's valid exits and entries per UF of the participants
+-- (the company's UF when a participant has none), read from the lines with
+-- ST or monophasic fuel only (the others add nothing). A
+-- function of its own so that the query may run with parallel workers (the
+-- query of an INSERT never does).
+CREATE FUNCTION pkg_apuracao_icms_st.movimento_uf(p_empresas numeric[], p_data_inicial timestamp,
+                                                  p_data_final timestamp, p_uf_empresa char)
+RETURNS TABLE (uf char(2), saida numeric, entrada numeric, devolucao numeric)
+LANGUAGE plpgsql STABLE PARALLEL SAFE AS $$
+BEGIN
+    -- One sum per UF, kind of document and CFOP, the items' ST taken as the
+    -- sales retain it; the CFOPs then sorted out on those few groups.
+    RETURN QUERY
+    SELECT m.uf, m.saida, m.entrada, m.devolucao
+      FROM (SELECT g.uf,
+                   sum(g.st) FILTER (WHERE g.saida) AS saida,
+                   sum(CASE WHEN g.cfop IN (1603, 2603) THEN g.st ELSE 0 END) FILTER (WHERE NOT g.saida) AS entrada,
+                   sum(CASE WHEN pkg_apuracao_icms.cfop_devolucao_st(g.cfop) THEN g.st ELSE 0 END)
+                       FILTER (WHERE NOT g.saida) AS devolucao
+              FROM (SELECT COALESCE(v.uf, p_uf_empresa) AS uf, v.tipo_nota = 'S' AS saida, v.cfop,
+                           sum(CASE WHEN v.tipo_nota = 'S'
+                                    THEN pkg_apuracao_icms.icms_st_saida(v.tributacao_monofasica, v.cst_icms,
+                                                                         v.valor_icms_st, v.valor_icms,
+                                                                         v.vicmsmonoreten)
+                                    ELSE COALESCE(v.valor_icms_st, 0) END) AS st
+                      FROM korvo_fis.v_nota_fiscal_icms v
+                     WHERE v.codigo_empresa = ANY (p_empresas)
+                       AND ((v.tipo_nota = 'S' AND v.data_emissao >= p_data_inicial::date
+                             AND v.data_emissao < p_data_final::date + 1)
+                            OR (v.tipo_nota = 'E' AND v.data_saida_entrada >= p_data_inicial::date
+                                AND v.data_saida_entrada < p_data_final::date + 1))
+                       AND pkg_apuracao_icms.documento_valido(v.cod_sit)
+                       -- the lines that can carry ST (item_nota_icms_st)
+                       AND (v.valor_icms_st <> 0 OR v.tributacao_monofasica <> 0)
+                     GROUP BY 1, 2, 3) g
+             GROUP BY g.uf) m
+     WHERE COALESCE(m.saida, 0) <> 0 OR COALESCE(m.entrada, 0) <> 0 OR COALESCE(m.devolucao, 0) <> 0;
+END
+$$;
+
 -- Per UF of the participants: ST retained on sales (VL_RETENCAO_ST), ST of
 -- returned goods (VL_DEVOL_ST) and ST refunds (CFOP 1603/2603, VL_RESSARC_ST);
 -- the credit balance of the previous month's row of the UF; then the
@@ -8,7 +48,7 @@ CREATE SCHEMA IF NOT EXISTS pkg_apuracao_icms_st;
 -- fields typed on them) from run to run; a row without movement, balance or
 -- entries is removed. A partial with a UF assesses that UF only.
 CREATE FUNCTION pkg_apuracao_icms_st.apurar_icms_st(p_id_apuracao_icms numeric) RETURNS void
-LANGUAGE plpgsql AS $$
+LANGUAGE plpgsql SET jit = off AS $$
 DECLARE
     v_id bigint := pkg_apuracao_icms.apuracao_alvo(NULL, p_id_apuracao_icms, 0);
     a korvo_fis.apuracao_icms%ROWTYPE;
@@ -28,28 +68,10 @@ BEGIN
        SET valor_saida = 0, valor_entrada = 0, valor_devolucao_icms_st = 0, saldo_credor_periodo_anterior = 0
      WHERE id_apuracao_icms = v_id;
 
-    WITH docs AS (
-        SELECT COALESCE(s.uf, v_uf_empresa) AS uf,
-               pkg_apuracao_icms.icms_st_saida(s.tributacao_monofasica, s.cst_icms, s.valor_icms_st,
-                                               s.valor_icms, s.vicmsmonoreten) AS saida,
-               0::numeric AS entrada, 0::numeric AS devolucao
-          FROM korvo_fis.v_nota_saida_icms s
-         WHERE s.codigo_empresa IN (SELECT pkg_apuracao_icms.empresas_grupo(a.codigo_empresa, 1))
-           AND s.data_emissao >= a.data_inicial::date AND s.data_emissao < a.data_final::date + 1
-           AND pkg_apuracao_icms.documento_valido(s.cod_sit)
-        UNION ALL
-        SELECT COALESCE(n.uf, v_uf_empresa), 0,
-               CASE WHEN n.cfop IN (1603, 2603) THEN n.valor_icms_st ELSE 0 END,
-               CASE WHEN pkg_apuracao_icms.cfop_devolucao_st(n.cfop) THEN n.valor_icms_st ELSE 0 END
-          FROM korvo_fis.v_nota_entrada_icms n
-         WHERE n.codigo_empresa IN (SELECT pkg_apuracao_icms.empresas_grupo(a.codigo_empresa, 1))
-           AND n.data_saida_entrada >= a.data_inicial::date AND n.data_saida_entrada < a.data_final::date + 1
-           AND pkg_apuracao_icms.documento_valido(n.cod_sit)
-           AND COALESCE(n.valor_icms_st, 0) <> 0),
-    mov AS (
-        SELECT uf, sum(saida) AS saida, sum(entrada) AS entrada, sum(devolucao) AS devolucao
-          FROM docs GROUP BY uf
-        HAVING sum(saida) <> 0 OR sum(entrada) <> 0 OR sum(devolucao) <> 0),
+    WITH mov AS (
+        SELECT * FROM pkg_apuracao_icms_st.movimento_uf(
+            ARRAY(SELECT pkg_apuracao_icms.empresas_grupo(a.codigo_empresa, 1)), a.data_inicial, a.data_final,
+            v_uf_empresa)),
     ant AS (
         SELECT st.uf, st.saldo_credor_transportar AS saldo
           FROM korvo_fis.apuracao_icms_st st

@@ -2,6 +2,53 @@
 -- UF and origin: 'D' DIFAL, 'F' FCP.
 CREATE SCHEMA IF NOT EXISTS pkg_apuracao_difal;
 
+-- The DIFAL and FCP of the month's valid exits and entries per origin and UF,
+-- read from the lines with any of the amounts only (the others add nothing). A function of its own so that the query may run with
+-- parallel workers (the query of an INSERT never does).
+CREATE FUNCTION pkg_apuracao_difal.movimento_uf(p_empresas numeric[], p_data_inicial timestamp,
+                                                p_data_final timestamp, p_uf_empresa char)
+RETURNS TABLE (origem char(1), uf char(2), saida numeric, entrada numeric, devolucao numeric)
+LANGUAGE plpgsql STABLE PARALLEL SAFE AS $$
+BEGIN
+    -- Per UF of the participant and kind of line (sale, other entry,
+    -- returned sale) each amount summed, and whether any line had it at all
+    -- (a UF and origin exists when some line owes it anything).
+    RETURN QUERY
+    WITH por_uf AS (
+        SELECT COALESCE(v.uf, p_uf_empresa) AS uf, v.tipo_nota = 'S' AS saida,
+               v.tipo_nota = 'E' AND pkg_apuracao_icms.cfop_devolucao_venda(v.cfop) AS devolucao,
+               sum(COALESCE(v.valor_icms_inter_uf_destino, 0)) AS dest,
+               bool_or(COALESCE(v.valor_icms_inter_uf_destino, 0) <> 0) AS tem_dest,
+               sum(COALESCE(v.valor_icms_inter_uf_rem, 0)) AS rem,
+               bool_or(COALESCE(v.valor_icms_inter_uf_rem, 0) <> 0) AS tem_rem,
+               sum(COALESCE(v.valor_combate_pobreza, 0)) AS fcp,
+               bool_or(COALESCE(v.valor_combate_pobreza, 0) <> 0) AS tem_fcp
+          FROM korvo_fis.v_nota_fiscal_icms v
+         WHERE v.codigo_empresa = ANY (p_empresas)
+           AND ((v.tipo_nota = 'S' AND v.data_emissao >= p_data_inicial::date
+                 AND v.data_emissao < p_data_final::date + 1)
+                OR (v.tipo_nota = 'E' AND v.data_saida_entrada >= p_data_inicial::date
+                    AND v.data_saida_entrada < p_data_final::date + 1))
+           AND pkg_apuracao_icms.documento_valido(v.cod_sit)
+           -- the lines with any of the amounts (item_nota_difal)
+           AND (v.valor_icms_inter_uf_destino <> 0 OR v.valor_icms_inter_uf_rem <> 0 OR v.valor_combate_pobreza <> 0)
+         GROUP BY 1, 2, 3),
+    -- What each UF's lines owe per origin: the destination's share and the
+    -- FCP to the participant's UF, the sender's share to the company's UF.
+    partes AS (
+        SELECT 'D'::char(1) AS origem, u.uf, u.saida, u.devolucao, u.dest AS valor FROM por_uf u WHERE u.tem_dest
+        UNION ALL
+        SELECT 'D', p_uf_empresa, u.saida, u.devolucao, u.rem FROM por_uf u WHERE u.tem_rem
+        UNION ALL
+        SELECT 'F', u.uf, u.saida, u.devolucao, u.fcp FROM por_uf u WHERE u.tem_fcp)
+    SELECT p.origem, p.uf,
+           sum(p.valor) FILTER (WHERE p.saida),
+           sum(p.valor) FILTER (WHERE NOT p.saida AND NOT p.devolucao),
+           sum(p.valor) FILTER (WHERE p.devolucao)
+      FROM partes p GROUP BY p.origem, p.uf;
+END
+$$;
+
 -- Sales to final consumers of other UFs owe the destination UF its share of
 -- the rate difference (VALOR_ICMS_INTER_UF_DESTINO) and the FCP
 -- (VALOR_COMBATE_POBREZA); the sender's share (VALOR_ICMS_INTER_UF_REM) is
@@ -12,7 +59,7 @@ CREATE SCHEMA IF NOT EXISTS pkg_apuracao_difal;
 -- deductions, or the credit balance as a negative amount. Rows keep their ids
 -- from run to run; a row without movement, balance or entries is removed.
 CREATE FUNCTION pkg_apuracao_difal.apurar_difal(p_id_apuracao_icms numeric) RETURNS void
-LANGUAGE plpgsql AS $$
+LANGUAGE plpgsql SET jit = off AS $$
 DECLARE
     v_id bigint := pkg_apuracao_icms.apuracao_alvo(NULL, p_id_apuracao_icms, 0);
     a korvo_fis.apuracao_icms%ROWTYPE;
@@ -33,36 +80,10 @@ BEGIN
            valor_devolucao_difal = 0, saldo_credor_periodo_anterior = 0
      WHERE id_apuracao_icms = v_id;
 
-    WITH itens AS (
-        SELECT 1 AS sinal, false AS devolucao, COALESCE(s.uf, v_uf_empresa) AS uf,
-               s.valor_icms_inter_uf_destino AS destino, s.valor_icms_inter_uf_rem AS remetente,
-               s.valor_combate_pobreza AS fcp
-          FROM korvo_fis.v_nota_saida_icms s
-         WHERE s.codigo_empresa IN (SELECT pkg_apuracao_icms.empresas_grupo(a.codigo_empresa, 1))
-           AND s.data_emissao >= a.data_inicial::date AND s.data_emissao < a.data_final::date + 1
-           AND pkg_apuracao_icms.documento_valido(s.cod_sit)
-        UNION ALL
-        SELECT 0, pkg_apuracao_icms.cfop_devolucao_venda(n.cfop), COALESCE(n.uf, v_uf_empresa),
-               n.valor_icms_inter_uf_destino, n.valor_icms_inter_uf_rem, n.valor_combate_pobreza
-          FROM korvo_fis.v_nota_entrada_icms n
-         WHERE n.codigo_empresa IN (SELECT pkg_apuracao_icms.empresas_grupo(a.codigo_empresa, 1))
-           AND n.data_saida_entrada >= a.data_inicial::date AND n.data_saida_entrada < a.data_final::date + 1
-           AND pkg_apuracao_icms.documento_valido(n.cod_sit)),
-    -- Each line split into what it owes (or gives back) per UF and origin.
-    partes AS (
-        SELECT 'D'::char(1) AS origem, uf, sinal, devolucao, COALESCE(destino, 0) AS valor FROM itens
-        UNION ALL
-        SELECT 'D', v_uf_empresa, sinal, devolucao, COALESCE(remetente, 0) FROM itens
-        UNION ALL
-        SELECT 'F', uf, sinal, devolucao, COALESCE(fcp, 0) FROM itens),
-    mov AS (
-        SELECT origem, uf,
-               sum(valor) FILTER (WHERE sinal = 1) AS saida,
-               sum(valor) FILTER (WHERE sinal = 0 AND NOT devolucao) AS entrada,
-               sum(valor) FILTER (WHERE sinal = 0 AND devolucao) AS devolucao
-          FROM partes
-         WHERE valor <> 0
-         GROUP BY origem, uf),
+    WITH mov AS (
+        SELECT * FROM pkg_apuracao_difal.movimento_uf(
+            ARRAY(SELECT pkg_apuracao_icms.empresas_grupo(a.codigo_empresa, 1)), a.data_inicial, a.data_final,
+            v_uf_empresa)),
     ant AS (
         SELECT d.origem, d.uf, d.saldo_credor_transportar AS saldo
           FROM korvo_fis.apuracao_difal d
