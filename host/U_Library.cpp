@@ -11,6 +11,7 @@
 #include "efd/current/U_DespachoEFD.h"
 #include "frame/U_RotinasBanco.h"
 #include "services/cargo/WSCargas.h"
+#include "services/documents/WSDocuments.h"
 #include "slips/slCobranca.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
@@ -64,6 +65,7 @@ void LibraryLoad()
     Shielded("registrations", [] {
         RegisterBankAdapters();
         cargo::RegisterCargasService();
+        documents::RegisterDocumentServices();
         RegistraGeradoresEFDAtuais();
     });
     Shielded("start-up", [] { StartUp(); });

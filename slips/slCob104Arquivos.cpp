@@ -126,12 +126,12 @@ bool GerarRemessaCNAB240(TslCobranca& ACobranca, TStrings& Remessa)
         bool baixa = t.DataBaixa > t.DataVencimento;
         Remessa.Add("104" "0001" "3" + Z(std::to_string(2 * i + 1), 5) + "P" " " + mov + ContaCompleta(c) + Brancos(9) +
                     Z(t.NossoNumero, 11) + "111" + Emissao(t) + Z(t.SeuNumero, 11) + Brancos(4) +
-                    Data8(t.DataVencimento) + Valor(t.ValorDocumento, 15) + Zeros(5) + " " +
+                    Data8(t.DataVencimento) + Valor(t.ValorDocumento, 15, t, "valor do documento") + Zeros(5) + " " +
                     Especie240(t.EspecieDocumento) + (t.AceiteDocumento == adSim ? "A" : "N") +
-                    Data8(t.DataDocumento) + (juros ? "1" + Data8(t.DataMoraJuros) + Valor(t.ValorMoraJuros, 15)
+                    Data8(t.DataDocumento) + (juros ? "1" + Data8(t.DataMoraJuros) + Valor(t.ValorMoraJuros, 15, t, "valor de mora/juros")
                                                     : "4" + Zeros(8) + Zeros(15)) +
-                    (desconto ? "1" + Data8(t.DataDesconto) + Valor(t.ValorDesconto, 15) : "0" + Zeros(8) + Zeros(15)) +
-                    Valor(t.ValorIOF, 15) + Valor(t.ValorAbatimento, 15) + BR(t.SeuNumero, 25) +
+                    (desconto ? "1" + Data8(t.DataDesconto) + Valor(t.ValorDesconto, 15, t, "valor de desconto") : "0" + Zeros(8) + Zeros(15)) +
+                    Valor(t.ValorIOF, 15, t, "valor de IOF") + Valor(t.ValorAbatimento, 15, t, "valor de abatimento") + BR(t.SeuNumero, 25) +
                     (protesto ? "1" + Dias(t.DataVencimento, t.DataProtesto, 2) : std::string("300")) +
                     (baixa ? "1" + Dias(t.DataVencimento, t.DataBaixa, 3) : std::string("2000")) + "09" +
                     Brancos(10) + " ");
@@ -172,7 +172,7 @@ bool GerarRemessaCNAB400(const TslBanco104& banco, TslCobranca& ACobranca, TStri
                     Z(c.NumeroConta, 11) + BR(c.DigitoConta, 1) + Brancos(2) + "00" + BR(t.SeuNumero, 25) +
                     Z(t.NossoNumero, 10) + Z(banco.CalcularDigitoNossoNumero(t), 1) + Brancos(3) +
                     BR(instrucoes, 30) + Z(t.Carteira, 2) + "01" + BR(t.SeuNumero, 10) + Data6(t.DataVencimento) +
-                    Valor(t.ValorDocumento, 13) + CodigoBanco(t) + Zeros(5) + "09" "N" + Data6(t.DataDocumento) +
+                    Valor(t.ValorDocumento, 13, t, "valor do documento") + CodigoBanco(t) + Zeros(5) + "09" "N" + Data6(t.DataDocumento) +
                     Brancos(4) + Zeros(13) + Zeros(6) + Zeros(13) + Zeros(13) + Zeros(13) +
                     Inscricao2(s.TipoInscricao) + Z(s.NumeroCPFCGC, 14) + BR(s.Nome, 40) + Endereco(e) +
                     BR(e.Bairro, 12) + ZR(e.CEP, 8) + BR(e.Cidade, 15) + B(e.Estado, 2) + Zeros(6) + Zeros(10) +
@@ -276,28 +276,35 @@ bool LerRetornoCNAB240(TslCobranca& ACobranca, const TStrings& Retorno)
     for (int i = 2; i < Retorno.Count(); ++i) {
         const std::string& l = Retorno[i];
         if (Campo(l, 8, 1) != "3" || Campo(l, 14, 1) != "T") continue;
-        TslTitulo t = modelo;
-        t.TipoOcorrencia = Ocorrencia240(CampoInteiro(l, 16, 2));
-        t.NossoNumero = Campo(l, 47, 10);
-        t.SeuNumero = CampoTexto(l, 59, 11);
-        t.DataVencimento = CampoData8(l, 74);
-        t.ValorDocumento = CampoValor(l, 82, 15);
-        t.Sacado.TipoInscricao = LerInscricao(Campo(l, 133, 1), "1", "2");
-        t.Sacado.NumeroCPFCGC = Campo(l, 134, 15);
-        t.Sacado.Nome = Trim(CampoTexto(l, 149, 40));
-        t.ValorDespesaCobranca = CampoValor(l, 199, 15);
-        t.MotivoRejeicaoComando = CampoTexto(l, 214, 10);
-        if (i + 1 < Retorno.Count() && Campo(Retorno[i + 1], 8, 1) == "3" && Campo(Retorno[i + 1], 14, 1) == "U") {
-            const std::string& u = Retorno[++i];
-            t.ValorMoraJuros = CampoValor(u, 18, 15);
-            t.ValorDesconto = CampoValor(u, 33, 15);
-            t.ValorAbatimento = CampoValor(u, 48, 15);
-            t.ValorIOF = CampoValor(u, 63, 15);
-            t.ValorOutrasDespesas = DeCentavos(StrToInt64Campo(Trim(Campo(u, 108, 15))));
-            t.ValorOutrosCreditos = DeCentavos(StrToInt64Campo(Trim(Campo(u, 123, 15))));
-            t.DataCredito = CampoData8(u, 146);
-        }
-        ACobranca.Titulos.Add(t);
+        const bool comU = i + 1 < Retorno.Count() && Campo(Retorno[i + 1], 8, 1) == "3" && Campo(Retorno[i + 1], 14, 1) == "U";
+        const int linhaT = i;
+        if (comU) ++i;
+        LerDetalhe(ACobranca, linhaT, [&] {
+            ConfereTamanho(l, 240);
+            TslTitulo t = modelo;
+            t.TipoOcorrencia = Ocorrencia240(CampoInteiro(l, 16, 2));
+            t.NossoNumero = Campo(l, 47, 10);
+            t.SeuNumero = CampoTexto(l, 59, 11);
+            t.DataVencimento = CampoData8(l, 74);
+            t.ValorDocumento = CampoValor(l, 82, 15);
+            t.Sacado.TipoInscricao = LerInscricao(Campo(l, 133, 1), "1", "2");
+            t.Sacado.NumeroCPFCGC = Campo(l, 134, 15);
+            t.Sacado.Nome = Trim(CampoTexto(l, 149, 40));
+            t.ValorDespesaCobranca = CampoValor(l, 199, 15);
+            t.MotivoRejeicaoComando = CampoTexto(l, 214, 10);
+            if (comU) {
+                const std::string& u = Retorno[linhaT + 1];
+                ConfereTamanho(u, 240);
+                t.ValorMoraJuros = CampoValor(u, 18, 15);
+                t.ValorDesconto = CampoValor(u, 33, 15);
+                t.ValorAbatimento = CampoValor(u, 48, 15);
+                t.ValorIOF = CampoValor(u, 63, 15);
+                t.ValorOutrasDespesas = CampoValorAparado(u, 108, 15);
+                t.ValorOutrosCreditos = CampoValorAparado(u, 123, 15);
+                t.DataCredito = CampoData8(u, 146);
+            }
+            ACobranca.Titulos.Add(t);
+        });
     }
     return ACobranca.Titulos.Count() > 0;
 }
@@ -321,30 +328,33 @@ bool LerRetornoCNAB400(TslCobranca& ACobranca, const TStrings& Retorno)
     for (int i = 1; i < Retorno.Count(); ++i) {
         const std::string& l = Retorno[i];
         if (l.empty() || l[0] != '1') continue;
-        TslTitulo t;
-        auto& c = t.Cedente.ContaBancaria;
-        t.Cedente.TipoInscricao = LerInscricao(Campo(l, 2, 2), "01", "02");
-        t.Cedente.NumeroCPFCGC = Campo(l, 4, 14);
-        c.CodigoAgencia = Campo(l, 18, 4);
-        c.NumeroConta = Campo(l, 22, 11);
-        c.DigitoConta = Campo(l, 33, 1);
-        t.SeuNumero = CampoTexto(l, 38, 25);
-        t.NossoNumero = Campo(l, 63, 10);
-        t.TipoOcorrencia = Ocorrencia400(CampoInteiro(l, 80, 3));
-        t.MotivoRejeicaoComando = Campo(l, 80, 3);
-        t.Carteira = Campo(l, 107, 2);
-        t.ValorDocumento = CampoValor(l, 153, 13);
-        t.ValorDespesaCobranca = CampoValor(l, 176, 13);
-        t.ValorIOF = CampoValor(l, 215, 13);
-        t.ValorAbatimento = CampoValor(l, 228, 13);
-        t.ValorDesconto = CampoValor(l, 241, 13);
-        t.ValorMoraJuros = CampoValor(l, 267, 13);
-        t.ValorOutrosCreditos = DeCentavos(StrToInt64Campo(Trim(Campo(l, 280, 13))));
-        t.DataCredito = CampoData6(l, 294);
-        t.Sacado.Nome = CampoTexto(l, 325, 30);
-        c.Banco.SetCodigo("104");
-        t.Cedente.Nome = cedente;
-        ACobranca.Titulos.Add(t);
+        LerDetalhe(ACobranca, i, [&] {
+            ConfereTamanho(l, 400);
+            TslTitulo t;
+            auto& c = t.Cedente.ContaBancaria;
+            t.Cedente.TipoInscricao = LerInscricao(Campo(l, 2, 2), "01", "02");
+            t.Cedente.NumeroCPFCGC = Campo(l, 4, 14);
+            c.CodigoAgencia = Campo(l, 18, 4);
+            c.NumeroConta = Campo(l, 22, 11);
+            c.DigitoConta = Campo(l, 33, 1);
+            t.SeuNumero = CampoTexto(l, 38, 25);
+            t.NossoNumero = Campo(l, 63, 10);
+            t.TipoOcorrencia = Ocorrencia400(CampoInteiro(l, 80, 3));
+            t.MotivoRejeicaoComando = Campo(l, 80, 3);
+            t.Carteira = Campo(l, 107, 2);
+            t.ValorDocumento = CampoValor(l, 153, 13);
+            t.ValorDespesaCobranca = CampoValor(l, 176, 13);
+            t.ValorIOF = CampoValor(l, 215, 13);
+            t.ValorAbatimento = CampoValor(l, 228, 13);
+            t.ValorDesconto = CampoValor(l, 241, 13);
+            t.ValorMoraJuros = CampoValor(l, 267, 13);
+            t.ValorOutrosCreditos = CampoValorAparado(l, 280, 13);
+            t.DataCredito = CampoData6(l, 294);
+            t.Sacado.Nome = CampoTexto(l, 325, 30);
+            c.Banco.SetCodigo("104");
+            t.Cedente.Nome = cedente;
+            ACobranca.Titulos.Add(t);
+        });
     }
     return ACobranca.Titulos.Count() > 0;
 }
@@ -363,6 +373,7 @@ bool TslBanco104::GerarRemessa(TslCobranca& ACobranca, TStrings& Remessa) const
 bool TslBanco104::LerRetorno(TslCobranca& ACobranca, const TStrings& Retorno) const
 {
     ACobranca.Titulos.Clear();
+    ACobranca.ErrosRetorno.Clear();
     ConfereVazio(Retorno);
     size_t n = Retorno[0].size();
     if (n == 240) return LerRetornoCNAB240(ACobranca, Retorno);

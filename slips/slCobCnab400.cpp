@@ -114,10 +114,10 @@ bool GerarRemessaCnab400(const TslBancoBase& Banco, TslCobranca& ACobranca, TStr
                         Z(c.CodigoAgencia, 4) + "00" + Z(c.NumeroConta, 5) + BR(c.DigitoConta, 1) + Brancos(8) +
                         BR(t.SeuNumero, 25) + Z(t.NossoNumero, 8) + Zeros(13) + Z(t.Carteira, 3) + Brancos(21) + "I" +
                         Ocorrencia(t) + BR(t.NumeroDocumento, 10) + Data6(t.DataVencimento) +
-                        Valor(t.ValorDocumento, 13) + CodigoBanco(t) + Zeros(5) + Especie(t.EspecieDocumento) +
+                        Valor(t.ValorDocumento, 13, t, "valor do documento") + CodigoBanco(t) + Zeros(5) + Especie(t.EspecieDocumento) +
                         (t.AceiteDocumento == adSim ? "A" : "N") + Data6(t.DataDocumento) + Brancos(4) +
-                        Valor(t.ValorMoraJuros, 13) + Data6(t.DataDesconto) + Valor(t.ValorDesconto, 13) +
-                        Valor(t.ValorIOF, 13) + Valor(t.ValorAbatimento, 13) + Inscricao(t.Sacado.TipoInscricao) +
+                        Valor(t.ValorMoraJuros, 13, t, "valor de mora/juros") + Data6(t.DataDesconto) + Valor(t.ValorDesconto, 13, t, "valor de desconto") +
+                        Valor(t.ValorIOF, 13, t, "valor de IOF") + Valor(t.ValorAbatimento, 13, t, "valor de abatimento") + Inscricao(t.Sacado.TipoInscricao) +
                         Z(t.Sacado.NumeroCPFCGC, 14) + BR(t.Sacado.Nome, 30) + Brancos(10) + EnderecoSacado(e, 40) +
                         BR(e.Bairro, 12) + ZR(e.CEP, 8) + BR(e.Cidade, 15) + B(e.Estado, 2) + Brancos(43) +
                         Z(std::to_string(i + 2), 6);
@@ -130,6 +130,7 @@ bool GerarRemessaCnab400(const TslBancoBase& Banco, TslCobranca& ACobranca, TStr
 bool LerRetornoCnab400(const TslBancoBase& Banco, TslCobranca& ACobranca, const TStrings& Retorno)
 {
     ACobranca.Titulos.Clear();
+    ACobranca.ErrosRetorno.Clear();
     if (Retorno.Count() == 0) throw Exception("O retorno está vazio. Não há dados para processar");
     const std::string& h = Retorno[0];
     if (Campo(h, 1, 19) != "02RETORNO01COBRANCA")
@@ -143,32 +144,35 @@ bool LerRetornoCnab400(const TslBancoBase& Banco, TslCobranca& ACobranca, const 
     for (int i = 1; i < Retorno.Count(); ++i) {
         const std::string& l = Retorno[i];
         if (l.empty() || l[0] != '1') continue;
-        TslTitulo t;
-        auto& c = t.Cedente.ContaBancaria;
-        std::string insc = Campo(l, 2, 2);
-        t.Cedente.TipoInscricao = insc == "01" ? tiPessoaFisica : insc == "02" ? tiPessoaJuridica : tiOutro;
-        t.Cedente.NumeroCPFCGC = Campo(l, 4, 14);
-        c.CodigoAgencia = Campo(l, 18, 4);
-        c.NumeroConta = t.Cedente.CodigoCedente = Campo(l, 24, 5);
-        c.DigitoConta = t.Cedente.DigitoCodigoCedente = Campo(l, 29, 1);
-        t.SeuNumero = CampoTexto(l, 38, 25);
-        t.NossoNumero = Campo(l, 63, 8);
-        t.Carteira = Campo(l, 83, 3);
-        t.TipoOcorrencia = OcorrenciaRetorno(CampoInteiro(l, 109, 2));
-        t.ValorDocumento = CampoValor(l, 153, 13);
-        t.EspecieDocumento = EspecieRetorno(Campo(l, 174, 2));
-        t.ValorDespesaCobranca = CampoValor(l, 176, 13);
-        t.ValorIOF = CampoValor(l, 215, 13);
-        t.ValorAbatimento = CampoValor(l, 228, 13);
-        t.ValorDesconto = CampoValor(l, 241, 13);
-        t.ValorMoraJuros = CampoValor(l, 267, 13);
-        t.ValorOutrosCreditos = DeCentavos(StrToInt64Campo(Trim(Campo(l, 280, 13))));
-        t.DataCredito = CampoData6(l, 296);
-        t.Sacado.Nome = CampoTexto(l, 325, 30);
-        t.Sacado.TipoInscricao = tiOutro;
-        c.Banco.SetCodigo(Campo(h, 77, 3));
-        t.Cedente.Nome = cedente;
-        ACobranca.Titulos.Add(t);
+        LerDetalhe(ACobranca, i, [&] {
+            ConfereTamanho(l, 400);
+            TslTitulo t;
+            auto& c = t.Cedente.ContaBancaria;
+            std::string insc = Campo(l, 2, 2);
+            t.Cedente.TipoInscricao = insc == "01" ? tiPessoaFisica : insc == "02" ? tiPessoaJuridica : tiOutro;
+            t.Cedente.NumeroCPFCGC = Campo(l, 4, 14);
+            c.CodigoAgencia = Campo(l, 18, 4);
+            c.NumeroConta = t.Cedente.CodigoCedente = Campo(l, 24, 5);
+            c.DigitoConta = t.Cedente.DigitoCodigoCedente = Campo(l, 29, 1);
+            t.SeuNumero = CampoTexto(l, 38, 25);
+            t.NossoNumero = Campo(l, 63, 8);
+            t.Carteira = Campo(l, 83, 3);
+            t.TipoOcorrencia = OcorrenciaRetorno(CampoInteiro(l, 109, 2));
+            t.ValorDocumento = CampoValor(l, 153, 13);
+            t.EspecieDocumento = EspecieRetorno(Campo(l, 174, 2));
+            t.ValorDespesaCobranca = CampoValor(l, 176, 13);
+            t.ValorIOF = CampoValor(l, 215, 13);
+            t.ValorAbatimento = CampoValor(l, 228, 13);
+            t.ValorDesconto = CampoValor(l, 241, 13);
+            t.ValorMoraJuros = CampoValor(l, 267, 13);
+            t.ValorOutrosCreditos = CampoValorAparado(l, 280, 13);
+            t.DataCredito = CampoData6(l, 296);
+            t.Sacado.Nome = CampoTexto(l, 325, 30);
+            t.Sacado.TipoInscricao = tiOutro;
+            c.Banco.SetCodigo(Campo(h, 77, 3));
+            t.Cedente.Nome = cedente;
+            ACobranca.Titulos.Add(t);
+        });
     }
     return ACobranca.Titulos.Count() > 0;
 }

@@ -132,9 +132,18 @@ void UsoBanco7(const TslTitulo& t, TslTextosBoleto& x)
 
 namespace korvo::arquivo {
 
-std::string Valor(Currency v, int width)
+std::string Valor(Currency v, int width, const TslTitulo& t, const std::string& campo)
 {
-    return FormatarCampo(std::to_string(Centavos(v)), width, false, '0');
+    int64_t c = Centavos(v);
+    std::string d = std::to_string(c < 0 ? -c : c);
+    auto recusa = [&](const std::string& porque) {
+        throw Exception(FormatMsg("Título de Nosso Número %s / Seu Número %s: o %s (%s) %s",
+                                  {t.NossoNumero, t.SeuNumero, campo, FormatFloat("#,##0.00", v.ToDouble()), porque}));
+    };
+    if (c < 0) recusa("é negativo");
+    if (d.size() > static_cast<size_t>(width))
+        recusa("não cabe nas " + std::to_string(width) + " posições do campo");
+    return std::string(static_cast<size_t>(width) - d.size(), '0') + d;
 }
 
 std::string Data6(TDateTime d) { return d.Value() == 0.0 ? Zeros(6) : FormatDateTime("ddmmyy", d); }
@@ -152,19 +161,60 @@ std::string Campo(const std::string& linha, int pos, int width)
 
 std::string CampoTexto(const std::string& linha, int pos, int width) { return Cp1252ToUtf8(Campo(linha, pos, width)); }
 
-int64_t CampoInteiro(const std::string& linha, int pos, int width) { return StrToInt64Campo(Campo(linha, pos, width)); }
-
-Currency CampoValor(const std::string& linha, int pos, int width)
+int64_t CampoInteiro(const std::string& linha, int pos, int width)
 {
-    return DeCentavos(StrToInt64Campo(Campo(linha, pos, width)));
+    std::string s = Campo(linha, pos, width);
+    bool ok = s.size() == static_cast<size_t>(width) && width > 0;
+    for (char c : s) ok = ok && c >= '0' && c <= '9';
+    if (!ok)
+        throw EConvertError(FormatMsg("o campo numérico das posições %s a %s não contém só dígitos: '%s'",
+                                      {std::to_string(pos), std::to_string(pos + width - 1), s}));
+    int64_t v = 0;
+    for (char c : s) v = v * 10 + (c - '0');
+    return v;
+}
+
+void ConfereTamanho(const std::string& linha, size_t tamanho)
+{
+    if (linha.size() < tamanho)
+        throw EConvertError(FormatMsg("o registro de detalhe tem %s posições; o layout tem %s",
+                                      {std::to_string(linha.size()), std::to_string(tamanho)}));
+}
+
+void LerDetalhe(TslCobranca& ACobranca, int indice, const std::function<void()>& ler)
+{
+    try {
+        ler();
+    } catch (const Exception& e) {
+        ACobranca.ErrosRetorno.Add("Linha " + std::to_string(indice + 1) + ": " + e.Message());
+    }
+}
+
+Currency CampoValor(const std::string& linha, int pos, int width) { return DeCentavos(CampoInteiro(linha, pos, width)); }
+
+Currency CampoValorAparado(const std::string& linha, int pos, int width)
+{
+    std::string s = Campo(linha, pos, width);
+    size_t b = s.find_first_not_of(' '), e = s.find_last_not_of(' ');
+    std::string d = b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+    bool ok = !d.empty() && s.size() == static_cast<size_t>(width);
+    for (char c : d) ok = ok && c >= '0' && c <= '9';
+    if (!ok)
+        throw EConvertError(FormatMsg("o campo numérico das posições %s a %s não contém só dígitos: '%s'",
+                                      {std::to_string(pos), std::to_string(pos + width - 1), s}));
+    return DeCentavos(CampoInteiro(d, 1, static_cast<int>(d.size())));
 }
 
 namespace {
-bool SoZeros(const std::string& s)
+// A routine confirmation or write-off carries no date: zeros or blanks.
+bool SemData(const std::string& s)
 {
-    for (char c : s)
-        if (c != '0') return false;
-    return !s.empty();
+    bool zeros = true, brancos = true;
+    for (char c : s) {
+        zeros = zeros && c == '0';
+        brancos = brancos && c == ' ';
+    }
+    return !s.empty() && (zeros || brancos);
 }
 TDateTime Data(const std::string& s, int dia, int mes, int ano)
 {
@@ -177,18 +227,20 @@ TDateTime Data(const std::string& s, int dia, int mes, int ano)
 TDateTime CampoData6(const std::string& linha, int pos)
 {
     std::string s = Campo(linha, pos, 6);
-    if (SoZeros(s)) return TDateTime();
-    int ano = static_cast<int>(StrToInt64Campo(Campo(s, 5, 2)));
-    return Data(s, static_cast<int>(StrToInt64Campo(Campo(s, 1, 2))), static_cast<int>(StrToInt64Campo(Campo(s, 3, 2))),
+    if (SemData(s)) return TDateTime();
+    CampoInteiro(linha, pos, 6);
+    int ano = static_cast<int>(CampoInteiro(s, 5, 2));
+    return Data(s, static_cast<int>(CampoInteiro(s, 1, 2)), static_cast<int>(CampoInteiro(s, 3, 2)),
                 ano > 69 ? 1900 + ano : 2000 + ano);
 }
 
 TDateTime CampoData8(const std::string& linha, int pos)
 {
     std::string s = Campo(linha, pos, 8);
-    if (SoZeros(s)) return TDateTime();
-    return Data(s, static_cast<int>(StrToInt64Campo(Campo(s, 1, 2))), static_cast<int>(StrToInt64Campo(Campo(s, 3, 2))),
-                static_cast<int>(StrToInt64Campo(Campo(s, 5, 4))));
+    if (SemData(s)) return TDateTime();
+    CampoInteiro(linha, pos, 8);
+    return Data(s, static_cast<int>(CampoInteiro(s, 1, 2)), static_cast<int>(CampoInteiro(s, 3, 2)),
+                static_cast<int>(CampoInteiro(s, 5, 4)));
 }
 
 } // namespace korvo::arquivo

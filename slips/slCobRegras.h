@@ -121,7 +121,8 @@ void UsoBanco7(const TslTitulo& t, TslTextosBoleto& x);
 namespace korvo::arquivo {
 
 // Remittance fields: amounts in cents zero-filled to the width; a date of 0 as zeros.
-std::string Valor(Currency v, int width);
+// A negative amount, or one wider than its field, is refused naming the slip and the field.
+std::string Valor(Currency v, int width, const TslTitulo& t, const std::string& campo);
 std::string Data6(TDateTime d);   // ddmmyy
 std::string Data8(TDateTime d);   // ddmmyyyy
 std::string Hora6(TDateTime d);   // hhmmss
@@ -134,10 +135,19 @@ std::string CodigoBanco(const TslTitulo& t);
 std::string Campo(const std::string& linha, int pos, int width);
 // The same field as text of the system code page, turned into our own text.
 std::string CampoTexto(const std::string& linha, int pos, int width);
+// Numbers are digits in every position: a sign, a blank or a missing position
+// is an EConvertError naming the field.
 int64_t CampoInteiro(const std::string& linha, int pos, int width);
 Currency CampoValor(const std::string& linha, int pos, int width);
-// ddmmyy (years above 69 are 19yy) or ddmmyyyy; all zeros is no date.
+// An amount field that the layout reads trimmed: blanks around the digits are
+// allowed, nothing else is.
+Currency CampoValorAparado(const std::string& linha, int pos, int width);
+// ddmmyy (years above 69 are 19yy) or ddmmyyyy; all zeros or all blanks is no date.
 TDateTime CampoData6(const std::string& linha, int pos);
 TDateTime CampoData8(const std::string& linha, int pos);
+// A detail shorter than its layout is refused (EConvertError).
+void ConfereTamanho(const std::string& linha, size_t tamanho);
+// Reads one detail; what fails becomes "Linha N: cause" in the batch's errors.
+void LerDetalhe(TslCobranca& ACobranca, int indice, const std::function<void()>& ler);
 
 } // namespace korvo::arquivo

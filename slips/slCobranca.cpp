@@ -198,9 +198,10 @@ std::string CalcularModulo10Pesos(const std::string& Digitos)
 
 std::string CalcularFatorVencimento(TDateTime Data)
 {
-    double d = Data.Value();
-    long long f = d >= 45710.0 ? static_cast<long long>(std::trunc(d - 45710.0)) + 1000
-                               : static_cast<long long>(std::trunc(d - 35710.0));
+    // Days since 1997-10-07; past 9999 the count starts again at 1000 (2025-02-22,
+    // 2049-10-14, ...), so a real date never gets "0000", the mark of no due date.
+    long long f = static_cast<long long>(std::trunc(Data.Value() - 35710.0));
+    if (f > 9999) f = 1000 + (f - 10000) % 9000;
     return std::to_string(f);
 }
 

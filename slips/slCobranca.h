@@ -183,6 +183,12 @@ struct TQrCodePIX {
 };
 
 class TslCobCodBar;
+class TslLayoutBoleto;
+class TBoleto;
+class TBoleto104;
+class TBoleto021;
+class TBoletoSemRegistro;
+class TConsultaImediata;
 
 class TslTitulo {
 public:
@@ -221,13 +227,53 @@ public:
     TQrCodePIX QRCodePix;
     int TipoImpressaoBoleto = 0;
 
+    // PIX charges at the bank (slips/pix): each returns the slip's own QRCodePix.
+    TQrCodePIX& GerarCobrancaPix();
+    TQrCodePIX& GerarCobrancaImediataPix();
+    TQrCodePIX& GerarLocationPix();
+    TQrCodePIX& ConsultarLocation();
+    // A new result the caller owns.
+    std::unique_ptr<TConsultaImediata> ConsultarCobrancaImediataTXId();
+
     // A new bar code built from the slip (rewrites ChaveASBACE).
     std::unique_ptr<TslCobCodBar> CodigoBarra();
     std::string CalcularDigitoNossoNumero() const;
     std::string DigitoNossoNumero() const { return CalcularDigitoNossoNumero(); }
     std::string ModuloHsbc(const std::string& Valor1, const std::string& Valor2,
                            const std::string& Valor3) const;
+
+    // ---- The printed slip ----
+    // Shows the slip in the report preview.
+    void Visualizar();
+    // Prints the slip on its printer.
+    void Imprimir();
+    // Saves the slip as a PDF file in the user's private slip folder and returns
+    // its path; Operacao "I..." also prints it, "V..." also previews it.
+    std::string GerarPDF(const std::string& Operacao, const std::string& OrigemGeracao, TStrings& MensagemInstrucao);
+    // The whole first page, and its lower strip, as monochrome images (96 per inch).
+    QImage ImagemBoleto();
+    QImage ImagemFichaCompensacao();
+    // Saves the slip image (or its lower strip) as a PNG file beside the PDF files.
+    std::string GerarImagem(bool FichaCompensacao = false);
+
+private:
+    void PreencherBoleto(TBoleto& ABoleto);
+    void PreencherBoleto104(TBoleto104& ABoleto);
+    void PreencherBoleto021(TBoleto021& ABoleto);
+    void PreencherBoletoSemRegistro(TBoletoSemRegistro& ABoleto);
+    // The layout that fits the slip's bank, created and filled.
+    std::unique_ptr<TslLayoutBoleto> CriarLayout();
+    std::string NomeArquivoBoletoPDF() const;
+    // Writes the prepared pages into a new file of the folder; the name may get a counter.
+    void SalvarBoletoPDF(TslLayoutBoleto& ABoleto, const std::string& Pasta, std::string& Arquivo);
 };
+
+// Paints the QR code of a text into the bitmap, one pixel per module with a
+// quiet zone of one module. Encoding: 0 automatic, 1 numeric, 2 alphanumeric,
+// 3 ISO-8859-1, 4 UTF-8, 5 UTF-8 with a byte-order mark.
+void PintarQrCodeBitmap(const std::string& Texto, QImage& Bitmap, int Encoding);
+const int qrUTF8NoBOM = 4;
+const int qrUTF8BOM = 5;
 
 // The 44 digits of a bar code, its typeable line and its bar image.
 class TslCobCodBar {
@@ -303,6 +349,8 @@ public:
     TLayoutArquivo LayoutArquivo = laCNAB400;
     TTipoMovimento TipoMovimento = tmRetorno;
     TslTituloList Titulos;
+    // Details of the last return that could not be read, each as "Linha N: cause".
+    TStrings ErrosRetorno;
 
     bool GerarRemessa();
     bool LerRetorno();

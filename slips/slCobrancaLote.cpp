@@ -28,6 +28,7 @@ bool TslCobranca::GerarRemessa()
 bool TslCobranca::LerRetorno()
 {
     Titulos.Clear();
+    ErrosRetorno.Clear();
     if (!std::filesystem::exists(NomeArquivo))
         throw Exception(FormatMsg("O arquivo %s não foi localizado", {NomeArquivo}));
     // Lines stay in the file's single-byte code page so that positions count bytes.

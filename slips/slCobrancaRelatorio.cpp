@@ -171,6 +171,11 @@ TStrings TslCobranca::GerarRelatorio() const
     r.Add(std::string("Tipo de movimento: ") + movimentos[TipoMovimento]);
     r.Add("");
     r.Add(std::string(80, '='));
+    if (ErrosRetorno.Count() > 0) {
+        r.Add("Detalhes não lidos:");
+        for (const auto& e : ErrosRetorno.Lines()) r.Add("  " + e);
+        r.Add(std::string(80, '='));
+    }
     for (int i = 0; i < Titulos.Count(); ++i) Titulo(r, Titulos[i]);
     return r;
 }

@@ -1,24 +1,32 @@
 #include "net/HttpClient.h"
 
+#include <openssl/bio.h>
 #include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/pkcs12.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 namespace korvo::net {
 
 namespace {
+
+constexpr std::size_t kMaxHeadBytes = 1u << 20;
 
 std::string lower(std::string s)
 {
@@ -31,13 +39,132 @@ std::string sslError(const std::string& what)
     unsigned long e = ERR_get_error();
     char buf[256] = "";
     if (e) ERR_error_string_n(e, buf, sizeof buf);
+    ERR_clear_error();
     return what + (e ? std::string(": ") + buf : std::string());
 }
 
-// One connection, plain or TLS.
+template <class T, void (*F)(T*)>
+struct Deleter { void operator()(T* p) const { F(p); } };
+using SslCtxPtr = std::unique_ptr<SSL_CTX, Deleter<SSL_CTX, SSL_CTX_free>>;
+using SslPtr = std::unique_ptr<SSL, Deleter<SSL, SSL_free>>;
+using BioPtr = std::unique_ptr<BIO, Deleter<BIO, BIO_free_all>>;
+using X509Ptr = std::unique_ptr<X509, Deleter<X509, X509_free>>;
+using PKeyPtr = std::unique_ptr<EVP_PKEY, Deleter<EVP_PKEY, EVP_PKEY_free>>;
+using P12Ptr = std::unique_ptr<PKCS12, Deleter<PKCS12, PKCS12_free>>;
+void freeX509Stack(STACK_OF(X509)* s) { sk_X509_pop_free(s, X509_free); }
+using X509StackPtr = std::unique_ptr<STACK_OF(X509), Deleter<STACK_OF(X509), freeX509Stack>>;
+
+struct Socket {
+    int fd = -1;
+    Socket() = default;
+    Socket(const Socket&) = delete;
+    Socket& operator=(const Socket&) = delete;
+    ~Socket() { if (fd >= 0) ::close(fd); }
+};
+
+// Strict unsigned decimal or hexadecimal; false on anything else or on overflow.
+bool parseUnsigned(const std::string& s, int base, std::size_t& out)
+{
+    if (s.empty()) return false;
+    std::size_t v = 0;
+    for (unsigned char c : s) {
+        int d;
+        if (c >= '0' && c <= '9') d = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+        else return false;
+        if (v > (std::numeric_limits<std::size_t>::max() - static_cast<std::size_t>(d)) / static_cast<std::size_t>(base))
+            return false;
+        v = v * static_cast<std::size_t>(base) + static_cast<std::size_t>(d);
+    }
+    out = v;
+    return true;
+}
+
+std::string trim(const std::string& s)
+{
+    size_t b = s.find_first_not_of(" \t");
+    if (b == std::string::npos) return {};
+    size_t e = s.find_last_not_of(" \t");
+    return s.substr(b, e - b + 1);
+}
+
+// Client certificate and key from files, contents or a PFX.
+void loadClientMaterial(SSL_CTX* ctx, const THttpClient& cfg)
+{
+    auto fail = [] { return EHttpError(sslError("Cannot load the client certificate")); };
+    std::string pw = cfg.KeyPassword;
+    auto passCb = [](char* buf, int size, int, void* u) -> int {
+        const std::string* p = static_cast<const std::string*>(u);
+        int n = static_cast<int>(std::min<size_t>(p->size(), static_cast<size_t>(size)));
+        std::memcpy(buf, p->data(), static_cast<size_t>(n));
+        return n;
+    };
+    if (!cfg.PFX.empty() || !cfg.PFXFile.empty()) {
+        BioPtr bio(cfg.PFX.empty() ? BIO_new_file(cfg.PFXFile.c_str(), "rb")
+                                   : BIO_new_mem_buf(cfg.PFX.data(), static_cast<int>(cfg.PFX.size())));
+        if (!bio) throw fail();
+        P12Ptr p12(d2i_PKCS12_bio(bio.get(), nullptr));
+        if (!p12) throw fail();
+        EVP_PKEY* k = nullptr;
+        X509* c = nullptr;
+        STACK_OF(X509)* ca = nullptr;
+        int ok = PKCS12_parse(p12.get(), pw.c_str(), &k, &c, &ca);
+        PKeyPtr key(k);
+        X509Ptr cert(c);
+        X509StackPtr chain(ca);
+        if (ok != 1 || !key || !cert) throw fail();
+        if (SSL_CTX_use_certificate(ctx, cert.get()) != 1 || SSL_CTX_use_PrivateKey(ctx, key.get()) != 1)
+            throw fail();
+        for (int i = 0; chain && i < sk_X509_num(chain.get()); ++i) {
+            X509* extra = sk_X509_value(chain.get(), i);
+            if (SSL_CTX_add1_chain_cert(ctx, extra) != 1) throw fail();
+        }
+    } else if (!cfg.CertificateFile.empty() || !cfg.Certificate.empty()) {
+        if (!cfg.CertificateFile.empty()) {
+            if (SSL_CTX_use_certificate_chain_file(ctx, cfg.CertificateFile.c_str()) != 1) throw fail();
+        } else {
+            BioPtr bio(BIO_new_mem_buf(cfg.Certificate.data(), static_cast<int>(cfg.Certificate.size())));
+            X509Ptr cert(bio ? PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr) : nullptr);
+            if (!cert) {
+                ERR_clear_error();
+                const unsigned char* p = reinterpret_cast<const unsigned char*>(cfg.Certificate.data());
+                cert.reset(d2i_X509(nullptr, &p, static_cast<long>(cfg.Certificate.size())));
+            }
+            if (!cert || SSL_CTX_use_certificate(ctx, cert.get()) != 1) throw fail();
+        }
+        if (!cfg.PrivateKeyFile.empty() || cfg.PrivateKey.empty()) {
+            const std::string& file = cfg.PrivateKeyFile.empty() ? cfg.CertificateFile : cfg.PrivateKeyFile;
+            if (file.empty()) throw EHttpError("The client certificate has no private key");
+            BioPtr bio(BIO_new_file(file.c_str(), "rb"));
+            PKeyPtr key(bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, passCb, &pw) : nullptr);
+            if (!key || SSL_CTX_use_PrivateKey(ctx, key.get()) != 1) throw fail();
+        } else {
+            BioPtr bio(BIO_new_mem_buf(cfg.PrivateKey.data(), static_cast<int>(cfg.PrivateKey.size())));
+            PKeyPtr key(bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, passCb, &pw) : nullptr);
+            if (!key) {
+                ERR_clear_error();
+                const unsigned char* p = reinterpret_cast<const unsigned char*>(cfg.PrivateKey.data());
+                key.reset(d2i_AutoPrivateKey(nullptr, &p, static_cast<long>(cfg.PrivateKey.size())));
+            }
+            if (!key || SSL_CTX_use_PrivateKey(ctx, key.get()) != 1) throw fail();
+        }
+        if (SSL_CTX_check_private_key(ctx) != 1) throw fail();
+    }
+    OPENSSL_cleanse(pw.data(), pw.size());
+}
+
+// One connection, plain or TLS. TLS runs over memory buffers so that every byte on the
+// socket goes through the same bounded waits, and no write can raise SIGPIPE.
 class Connection {
 public:
-    Connection(const TUrl& url, const THttpClient& cfg) : timeoutMs_(cfg.TimeoutSeconds * 1000)
+    using Clock = std::chrono::steady_clock;
+
+    Connection(const TUrl& url, const THttpClient& cfg)
+        : host_(url.host),
+          stepMs_(std::max(1, cfg.TimeoutSeconds) * 1000),
+          deadlineSeconds_(std::max(1, cfg.DeadlineSeconds)),
+          deadline_(Clock::now() + std::chrono::seconds(deadlineSeconds_))
     {
         addrinfo hints{};
         hints.ai_family = AF_UNSPEC;
@@ -47,51 +174,44 @@ public:
         if (rc != 0) throw EHttpError("Cannot resolve host " + url.host + ": " + gai_strerror(rc));
         std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> guard(res, freeaddrinfo);
         std::string lastError = "no address";
-        for (addrinfo* a = res; a; a = a->ai_next) {
-            int s = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
-            if (s < 0) continue;
-            // Bounds connect and the TLS handshake as well as each later read and write.
-            timeval tv{cfg.TimeoutSeconds, 0};
-            ::setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-            ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-            if (::connect(s, a->ai_addr, a->ai_addrlen) == 0) {
-                fd_ = s;
-                break;
+        for (addrinfo* a = res; a && sock_.fd < 0; a = a->ai_next) {
+            Socket s;
+            s.fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
+            if (s.fd < 0) continue;
+            if (::connect(s.fd, a->ai_addr, a->ai_addrlen) != 0) {
+                if (errno != EINPROGRESS) {
+                    lastError = std::strerror(errno);
+                    continue;
+                }
+                wait(s.fd, POLLOUT);
+                int err = 0;
+                socklen_t len = sizeof err;
+                ::getsockopt(s.fd, SOL_SOCKET, SO_ERROR, &err, &len);
+                if (err != 0) {
+                    lastError = std::strerror(err);
+                    continue;
+                }
             }
-            lastError = std::strerror(errno);
-            ::close(s);
+            std::swap(sock_.fd, s.fd);
         }
-        if (fd_ < 0) throw EHttpError("Cannot connect to " + url.host + ":" + std::to_string(url.port) + ": " + lastError);
+        if (sock_.fd < 0)
+            throw EHttpError("Cannot connect to " + url.host + ":" + std::to_string(url.port) + ": " + lastError);
         if (url.scheme == "https") startTls(url, cfg);
-    }
-    ~Connection()
-    {
-        if (ssl_) {
-            SSL_shutdown(ssl_);
-            SSL_free(ssl_);
-        }
-        if (ctx_) SSL_CTX_free(ctx_);
-        if (fd_ >= 0) ::close(fd_);
     }
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
     void WriteAll(const std::string& data)
     {
+        if (!ssl_) {
+            sendRaw(data.data(), data.size());
+            return;
+        }
         size_t off = 0;
         while (off < data.size()) {
-            long n;
-            if (ssl_) {
-                n = SSL_write(ssl_, data.data() + off, static_cast<int>(data.size() - off));
-                if (n <= 0) throw EHttpError(sslError("TLS write failed"));
-            } else {
-                wait(POLLOUT);
-                n = ::send(fd_, data.data() + off, data.size() - off, MSG_NOSIGNAL);
-                if (n < 0) {
-                    if (errno == EINTR) continue;
-                    throw EHttpError(std::string("Send failed: ") + std::strerror(errno));
-                }
-            }
+            int chunk = static_cast<int>(std::min<size_t>(data.size() - off, 1u << 20));
+            int n = tlsStep([&] { return SSL_write(ssl_.get(), data.data() + off, chunk); }, "TLS write failed");
+            if (n <= 0) throw EHttpError("The connection closed while sending the request");
             off += static_cast<size_t>(n);
         }
     }
@@ -100,80 +220,202 @@ public:
     bool Read(std::string& buf)
     {
         char tmp[16384];
-        long n;
         if (ssl_) {
-            if (SSL_pending(ssl_) == 0) wait(POLLIN);
-            n = SSL_read(ssl_, tmp, sizeof tmp);
-            if (n <= 0) {
-                int err = SSL_get_error(ssl_, static_cast<int>(n));
-                if (err == SSL_ERROR_ZERO_RETURN || err == SSL_ERROR_SYSCALL) return false;
-                throw EHttpError(sslError("TLS read failed"));
-            }
-        } else {
-            wait(POLLIN);
-            n = ::recv(fd_, tmp, sizeof tmp, 0);
-            if (n < 0) {
-                if (errno == EINTR) return true;
-                throw EHttpError(std::string("Receive failed: ") + std::strerror(errno));
-            }
-            if (n == 0) return false;
+            int n = tlsStep([&] { return SSL_read(ssl_.get(), tmp, sizeof tmp); }, "TLS read failed");
+            if (n <= 0) return false;
+            buf.append(tmp, static_cast<size_t>(n));
+            return true;
         }
-        buf.append(tmp, static_cast<size_t>(n));
+        size_t n = recvRaw(tmp, sizeof tmp);
+        if (n == 0) return false;
+        buf.append(tmp, n);
         return true;
     }
 
 private:
-    void wait(short events)
+    // Waits for the socket within the step time-out and what is left of the deadline.
+    void wait(int fd, short events)
     {
-        pollfd p{fd_, events, 0};
-        int rc;
-        do rc = ::poll(&p, 1, timeoutMs_);
-        while (rc < 0 && errno == EINTR);
-        if (rc == 0) throw EHttpError("The server did not answer in time");
-        if (rc < 0) throw EHttpError(std::string("poll failed: ") + std::strerror(errno));
+        for (;;) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
+            if (left <= 0)
+                throw EHttpError("The exchange with " + host_ + " took longer than " +
+                                 std::to_string(deadlineSeconds_) + " seconds");
+            int ms = static_cast<int>(std::min<long long>(left, stepMs_));
+            pollfd p{fd, events, 0};
+            int rc = ::poll(&p, 1, ms);
+            if (rc > 0) return;
+            if (rc < 0 && errno == EINTR) continue;
+            if (rc < 0) throw EHttpError(std::string("poll failed: ") + std::strerror(errno));
+            if (ms == stepMs_) throw EHttpError("The server " + host_ + " did not answer in time");
+        }
+    }
+
+    void sendRaw(const char* data, size_t size)
+    {
+        size_t off = 0;
+        while (off < size) {
+            ssize_t n = ::send(sock_.fd, data + off, size - off, MSG_NOSIGNAL);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                    wait(sock_.fd, POLLOUT);
+                    continue;
+                }
+                throw EHttpError(std::string("Send failed: ") + std::strerror(errno));
+            }
+            off += static_cast<size_t>(n);
+        }
+    }
+
+    size_t recvRaw(char* buf, size_t size)
+    {
+        for (;;) {
+            ssize_t n = ::recv(sock_.fd, buf, size, 0);
+            if (n >= 0) return static_cast<size_t>(n);
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                wait(sock_.fd, POLLIN);
+                continue;
+            }
+            if (errno == ECONNRESET) return 0;
+            throw EHttpError(std::string("Receive failed: ") + std::strerror(errno));
+        }
+    }
+
+    void flushTls()
+    {
+        char tmp[16384];
+        while (BIO_ctrl_pending(wbio_) > 0) {
+            int n = BIO_read(wbio_, tmp, sizeof tmp);
+            if (n <= 0) break;
+            sendRaw(tmp, static_cast<size_t>(n));
+        }
+    }
+
+    // Runs one TLS call to completion; 0 at a clean or abrupt end of the stream.
+    template <class F>
+    int tlsStep(F op, const char* what)
+    {
+        for (;;) {
+            int r = op();
+            flushTls();
+            if (r > 0) return r;
+            int err = SSL_get_error(ssl_.get(), r);
+            if (err == SSL_ERROR_WANT_READ) {
+                if (eof_) return 0;
+                char tmp[16384];
+                size_t n = recvRaw(tmp, sizeof tmp);
+                if (n == 0) {
+                    eof_ = true;
+                    BIO_set_mem_eof_return(rbio_, 0);
+                    continue;
+                }
+                BIO_write(rbio_, tmp, static_cast<int>(n));
+                continue;
+            }
+            if (err == SSL_ERROR_WANT_WRITE) continue;
+            if (err == SSL_ERROR_ZERO_RETURN || (err == SSL_ERROR_SYSCALL && eof_)) {
+                ERR_clear_error();
+                return 0;
+            }
+            throw EHttpError(sslError(what));
+        }
     }
 
     void startTls(const TUrl& url, const THttpClient& cfg)
     {
-        ctx_ = SSL_CTX_new(TLS_client_method());
+        ctx_.reset(SSL_CTX_new(TLS_client_method()));
         if (!ctx_) throw EHttpError(sslError("TLS setup failed"));
-        SSL_CTX_set_min_proto_version(ctx_, TLS1_2_VERSION);
-        SSL_CTX_set_verify(ctx_, SSL_VERIFY_PEER, nullptr);
-        int ok = cfg.CAFile.empty() ? SSL_CTX_set_default_verify_paths(ctx_)
-                                    : SSL_CTX_load_verify_locations(ctx_, cfg.CAFile.c_str(), nullptr);
+        SSL_CTX_set_min_proto_version(ctx_.get(), TLS1_2_VERSION);
+        SSL_CTX_set_verify(ctx_.get(), SSL_VERIFY_PEER, nullptr);
+        int ok = cfg.CAFile.empty() ? SSL_CTX_set_default_verify_paths(ctx_.get())
+                                    : SSL_CTX_load_verify_locations(ctx_.get(), cfg.CAFile.c_str(), nullptr);
         if (ok != 1) throw EHttpError(sslError("Cannot load trusted certificates"));
-        if (!cfg.CertificateFile.empty()) {
-            if (SSL_CTX_use_certificate_chain_file(ctx_, cfg.CertificateFile.c_str()) != 1 ||
-                SSL_CTX_use_PrivateKey_file(ctx_, (cfg.PrivateKeyFile.empty() ? cfg.CertificateFile : cfg.PrivateKeyFile).c_str(),
-                                            SSL_FILETYPE_PEM) != 1 ||
-                SSL_CTX_check_private_key(ctx_) != 1)
-                throw EHttpError(sslError("Cannot load the client certificate"));
-        }
-        ssl_ = SSL_new(ctx_);
+        loadClientMaterial(ctx_.get(), cfg);
+        ssl_.reset(SSL_new(ctx_.get()));
         if (!ssl_) throw EHttpError(sslError("TLS setup failed"));
-        SSL_set_fd(ssl_, fd_);
+        rbio_ = BIO_new(BIO_s_mem());
+        wbio_ = BIO_new(BIO_s_mem());
+        if (!rbio_ || !wbio_) {
+            BIO_free(rbio_);
+            BIO_free(wbio_);
+            throw EHttpError(sslError("TLS setup failed"));
+        }
+        BIO_set_mem_eof_return(rbio_, -1);
+        SSL_set_bio(ssl_.get(), rbio_, wbio_);  // the SSL object owns both from here
         // An address literal is checked against the certificate's IP entries, a name against its DNS names.
         unsigned char addr[16];
         bool literal = inet_pton(AF_INET, url.host.c_str(), addr) == 1 || inet_pton(AF_INET6, url.host.c_str(), addr) == 1;
-        int hostOk = literal ? X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl_), url.host.c_str())
-                             : SSL_set1_host(ssl_, url.host.c_str());
+        int hostOk = literal ? X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl_.get()), url.host.c_str())
+                             : SSL_set1_host(ssl_.get(), url.host.c_str());
         if (hostOk != 1) throw EHttpError(sslError("TLS setup failed"));
-        if (!literal) SSL_set_tlsext_host_name(ssl_, url.host.c_str());
-        if (SSL_connect(ssl_) != 1) {
-            long v = SSL_get_verify_result(ssl_);
-            if (v != X509_V_OK)
-                throw EHttpError(std::string("The server's certificate was refused: ") + X509_verify_cert_error_string(v));
-            throw EHttpError(sslError("TLS handshake failed"));
+        if (!literal) SSL_set_tlsext_host_name(ssl_.get(), url.host.c_str());
+        int r;
+        try {
+            r = tlsStep([&] { return SSL_connect(ssl_.get()); }, "TLS handshake failed");
+        } catch (const EHttpError&) {
+            checkVerify();
+            throw;
+        }
+        if (r != 1) {
+            checkVerify();
+            throw EHttpError("The server " + host_ + " closed the connection during the TLS handshake");
         }
     }
 
-    int fd_ = -1;
-    int timeoutMs_;
-    SSL_CTX* ctx_ = nullptr;
-    SSL* ssl_ = nullptr;
+    void checkVerify()
+    {
+        long v = SSL_get_verify_result(ssl_.get());
+        if (v != X509_V_OK) {
+            ERR_clear_error();
+            throw EHttpError("The certificate of " + host_ + " was refused: " + X509_verify_cert_error_string(v));
+        }
+    }
+
+    std::string host_;
+    int stepMs_;
+    int deadlineSeconds_;
+    Clock::time_point deadline_;
+    Socket sock_;
+    SslCtxPtr ctx_;
+    SslPtr ssl_;
+    BIO* rbio_ = nullptr;  // owned by ssl_
+    BIO* wbio_ = nullptr;
+    bool eof_ = false;
 };
 
-bool headerNeedsNoCRLF(const std::string& s) { return s.find_first_of("\r\n") == std::string::npos; }
+// Control characters and blanks would end or split the request line.
+bool hasControlOrBlank(const std::string& s)
+{
+    return std::any_of(s.begin(), s.end(), [](unsigned char c) { return c <= 0x20 || c == 0x7F; });
+}
+
+bool isToken(const std::string& s)
+{
+    static const std::string extra = "!#$%&'*+-.^_`|~";
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](unsigned char c) {
+        return std::isalnum(c) || extra.find(static_cast<char>(c)) != std::string::npos;
+    });
+}
+
+// Reads one CR LF-ended line from the reply at pos, at most limit bytes long.
+std::string readLine(Connection& c, std::string& buf, size_t& pos, size_t limit, const char* closedMsg)
+{
+    size_t crlf;
+    while ((crlf = buf.find("\r\n", pos)) == std::string::npos) {
+        if (buf.size() - pos > limit) throw EHttpError("A line of the reply is too long");
+        if (!c.Read(buf)) throw EHttpError(closedMsg);
+    }
+    std::string line = buf.substr(pos, crlf - pos);
+    pos = crlf + 2;
+    return line;
+}
+
+std::string tooLarge(size_t limit)
+{
+    return "The reply is larger than the limit of " + std::to_string(limit) + " bytes";
+}
 
 } // namespace
 
@@ -187,6 +429,7 @@ std::string THttpResponse::Header(const std::string& name) const
 
 TUrl TUrl::Parse(const std::string& url)
 {
+    if (hasControlOrBlank(url)) throw EHttpError("Invalid character in URL");
     TUrl u;
     size_t p = url.find("://");
     if (p == std::string::npos) throw EHttpError("Invalid URL: " + url);
@@ -197,38 +440,56 @@ TUrl TUrl::Parse(const std::string& url)
     std::string hostport = url.substr(hs, pe == std::string::npos ? std::string::npos : pe - hs);
     u.path = pe == std::string::npos ? "/" : url.substr(pe);
     if (size_t h = u.path.find('#'); h != std::string::npos) u.path.erase(h);
-    if (!u.path.empty() && u.path[0] == '?') u.path = "/" + u.path;
+    if (u.path.empty() || u.path[0] == '?') u.path = "/" + u.path;
     if (hostport.find('@') != std::string::npos) throw EHttpError("Credentials in URLs are not supported");
     u.port = u.scheme == "https" ? 443 : 80;
+    std::string portText;
+    bool hasPort = false;
     if (!hostport.empty() && hostport[0] == '[') {
         size_t e = hostport.find(']');
         if (e == std::string::npos) throw EHttpError("Invalid URL: " + url);
         u.host = hostport.substr(1, e - 1);
-        if (e + 1 < hostport.size() && hostport[e + 1] == ':') u.port = std::stoi(hostport.substr(e + 2));
+        if (e + 1 < hostport.size()) {
+            if (hostport[e + 1] != ':') throw EHttpError("Invalid URL: " + url);
+            portText = hostport.substr(e + 2);
+            hasPort = true;
+        }
     } else if (size_t c = hostport.rfind(':'); c != std::string::npos) {
         u.host = hostport.substr(0, c);
-        try {
-            u.port = std::stoi(hostport.substr(c + 1));
-        } catch (const std::exception&) {
-            throw EHttpError("Invalid port in URL: " + url);
-        }
+        portText = hostport.substr(c + 1);
+        hasPort = true;
     } else {
         u.host = hostport;
     }
-    if (u.host.empty() || u.port <= 0 || u.port > 65535) throw EHttpError("Invalid URL: " + url);
+    if (hasPort) {
+        size_t port = 0;
+        if (!parseUnsigned(portText, 10, port) || port == 0 || port > 65535)
+            throw EHttpError("Invalid port in URL: " + url);
+        u.port = static_cast<int>(port);
+    }
+    if (u.host.empty() || u.host.find_first_of("[]") != std::string::npos) throw EHttpError("Invalid URL: " + url);
     return u;
+}
+
+std::string TUrl::Origin() const
+{
+    bool defaultPort = (scheme == "http" && port == 80) || (scheme == "https" && port == 443);
+    std::string h = host.find(':') != std::string::npos ? "[" + host + "]" : host;
+    return scheme + "://" + lower(h) + (defaultPort ? "" : ":" + std::to_string(port));
 }
 
 THttpResponse THttpClient::Request(const std::string& method, const std::string& url, const THeaders& headers,
                                    const std::string& body) const
 {
+    if (!isToken(method)) throw EHttpError("Invalid HTTP method");
     TUrl u = TUrl::Parse(url);
     std::string req = method + " " + u.path + " HTTP/1.1\r\n";
     bool defaultPort = (u.scheme == "http" && u.port == 80) || (u.scheme == "https" && u.port == 443);
     std::string host = u.host.find(':') != std::string::npos ? "[" + u.host + "]" : u.host;
     req += "Host: " + host + (defaultPort ? "" : ":" + std::to_string(u.port)) + "\r\n";
     for (const auto& h : headers) {
-        if (!headerNeedsNoCRLF(h.first) || !headerNeedsNoCRLF(h.second)) throw EHttpError("Invalid header " + h.first);
+        if (!isToken(h.first) || h.second.find_first_of("\r\n") != std::string::npos)
+            throw EHttpError("Invalid header " + h.first);
         req += h.first + ": " + h.second + "\r\n";
     }
     req += "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n";
@@ -236,58 +497,77 @@ THttpResponse THttpClient::Request(const std::string& method, const std::string&
 
     Connection c(u, *this);
     c.WriteAll(req);
+    OPENSSL_cleanse(req.data(), req.size());
 
     std::string buf;
     size_t headEnd;
     while ((headEnd = buf.find("\r\n\r\n")) == std::string::npos) {
+        if (buf.size() > kMaxHeadBytes) throw EHttpError("The reply's header is too long");
         if (!c.Read(buf)) throw EHttpError("The connection closed before the reply's header");
-        if (buf.size() > 1 << 20) throw EHttpError("The reply's header is too long");
     }
     THttpResponse r;
     std::string head = buf.substr(0, headEnd);
     std::string rest = buf.substr(headEnd + 4);
     size_t le = head.find("\r\n");
     std::string status = head.substr(0, le);
-    if (status.rfind("HTTP/1.", 0) != 0 || status.size() < 12) throw EHttpError("Invalid reply: " + status);
-    r.status = std::atoi(status.substr(9, 3).c_str());
+    size_t code = 0;
+    if (status.rfind("HTTP/1.", 0) != 0 || status.size() < 12 || status[8] != ' ' ||
+        !parseUnsigned(status.substr(9, 3), 10, code) || (status.size() > 12 && status[12] != ' '))
+        throw EHttpError("Invalid reply: " + status.substr(0, 80));
+    r.status = static_cast<int>(code);
     r.reason = status.size() > 13 ? status.substr(13) : std::string();
     for (size_t p = le; p != std::string::npos && p < head.size();) {
         size_t s = p + 2;
         size_t e = head.find("\r\n", s);
         std::string line = head.substr(s, e == std::string::npos ? std::string::npos : e - s);
         size_t colon = line.find(':');
-        if (colon != std::string::npos) {
-            std::string v = line.substr(colon + 1);
-            v.erase(0, v.find_first_not_of(" \t"));
-            r.headers.emplace_back(line.substr(0, colon), v);
-        }
+        if (colon != std::string::npos) r.headers.emplace_back(line.substr(0, colon), trim(line.substr(colon + 1)));
         p = e;
     }
 
+    if (method == "HEAD" || r.status == 204 || r.status == 304 || (r.status >= 100 && r.status < 200)) return r;
     if (lower(r.Header("Transfer-Encoding")).find("chunked") != std::string::npos) {
         std::string out;
         size_t pos = 0;
+        const char* closed = "The connection closed inside a chunked reply";
         for (;;) {
-            size_t crlf;
-            while ((crlf = rest.find("\r\n", pos)) == std::string::npos)
-                if (!c.Read(rest)) throw EHttpError("The connection closed inside a chunked reply");
-            size_t len = std::stoul(rest.substr(pos, crlf - pos), nullptr, 16);
-            pos = crlf + 2;
+            std::string line = readLine(c, rest, pos, 1024, closed);
+            std::string sizeText = trim(line.substr(0, line.find(';')));
+            size_t len = 0;
+            if (!parseUnsigned(sizeText, 16, len)) throw EHttpError("Invalid chunk size in the reply");
+            if (len > MaxBodyBytes || out.size() > MaxBodyBytes - len) throw EHttpError(tooLarge(MaxBodyBytes));
             if (len == 0) break;
-            while (rest.size() < pos + len + 2)
-                if (!c.Read(rest)) throw EHttpError("The connection closed inside a chunked reply");
+            while (rest.size() - pos < len + 2)
+                if (!c.Read(rest)) throw EHttpError(closed);
+            if (rest.compare(pos + len, 2, "\r\n") != 0) throw EHttpError("Invalid chunk in the reply");
             out.append(rest, pos, len);
             pos += len + 2;
+            // Keeps the buffer from holding every chunk twice.
+            if (pos > (1u << 16)) {
+                rest.erase(0, pos);
+                pos = 0;
+            }
+        }
+        // Trailer lines up to the empty one; a server that closes instead has sent all.
+        try {
+            for (size_t n = 0; n < 100; ++n)
+                if (readLine(c, rest, pos, 8192, closed).empty()) break;
+        } catch (const EHttpError&) {
         }
         r.body = std::move(out);
-    } else if (std::string cl = r.Header("Content-Length"); !cl.empty()) {
-        size_t len = std::stoul(cl);
+    } else if (std::any_of(r.headers.begin(), r.headers.end(),
+                           [](const auto& h) { return lower(h.first) == "content-length"; })) {
+        size_t len = 0;
+        if (!parseUnsigned(r.Header("Content-Length"), 10, len)) throw EHttpError("Invalid Content-Length in the reply");
+        if (len > MaxBodyBytes) throw EHttpError(tooLarge(MaxBodyBytes));
         while (rest.size() < len)
             if (!c.Read(rest)) throw EHttpError("The connection closed before the end of the reply");
         rest.resize(len);
         r.body = std::move(rest);
     } else {
-        while (c.Read(rest)) {}
+        while (c.Read(rest))
+            if (rest.size() > MaxBodyBytes) throw EHttpError(tooLarge(MaxBodyBytes));
+        if (rest.size() > MaxBodyBytes) throw EHttpError(tooLarge(MaxBodyBytes));
         r.body = std::move(rest);
     }
     return r;

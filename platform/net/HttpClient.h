@@ -1,6 +1,7 @@
 #pragma once
 #include "core/Exceptions.h"
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,17 +23,26 @@ struct THttpResponse {
 struct TUrl {
     std::string scheme, host, path;
     int port = 0;
-    static TUrl Parse(const std::string& url);  // EHttpError when not http(s)
+    // EHttpError when not http(s), malformed, or holding control characters or blanks.
+    static TUrl Parse(const std::string& url);
+    // scheme://host[:port], the port only when it is not the scheme's default.
+    std::string Origin() const;
 };
 
 // A small HTTP/1.1 client: one request per connection, TLS through OpenSSL
 // for https with the peer's certificate and host name verified.
 class THttpClient {
 public:
-    int TimeoutSeconds = 60;
+    int TimeoutSeconds = 60;             // longest wait for any single step
+    int DeadlineSeconds = 300;           // the whole exchange, connect to last byte
+    std::size_t MaxBodyBytes = 64u << 20; // a longer reply body is refused
     std::string CAFile;          // trusted roots; empty uses the system's
     std::string CertificateFile; // client certificate (PEM), optional
     std::string PrivateKeyFile;  // its key (PEM), optional
+    // The same material held in memory (PEM or DER), used when the file names are empty.
+    std::string Certificate, PrivateKey;
+    std::string PFX, PFXFile;    // a PKCS#12 bundle instead of certificate and key
+    std::string KeyPassword;     // of the private key or the PFX
 
     THttpResponse Request(const std::string& method, const std::string& url, const THeaders& headers,
                           const std::string& body) const;

@@ -238,6 +238,13 @@ TReportBand& TReport::NewBand(TBandKind kind, const std::string& name)
     return *freeBands_.back();
 }
 
+TReportBand& TReport::AddTitleChild(const std::string& name)
+{
+    TReportBand& b = NewBand(TBandKind::Detail, name);
+    titleChildren_.push_back(&b);
+    return b;
+}
+
 void TReport::ForEachItem(const std::function<void(TReportBand&, TReportItem&)>& fn)
 {
     auto visit = [&](TReportBand* b) {
@@ -504,6 +511,8 @@ void TReport::Prepare()
     if (title.Visible) LayoutBand(lay, title, DataSet);
     TReportBand& colHeader = *bands_[TBandKind::ColumnHeader];
     if (colHeader.Visible) LayoutBand(lay, colHeader, DataSet, false);
+    for (TReportBand* child : titleChildren_)
+        if (child->Visible) LayoutBand(lay, *child, DataSet);
 
     TReportBand& detail = *bands_[TBandKind::Detail];
     bool hasData = DataSet && DataSet->Active();

@@ -186,6 +186,9 @@ public:
     const std::vector<std::unique_ptr<TReportGroup>>& Groups() const { return groups_; }
     // A free-standing band, owned by the report, for sub-reports.
     TReportBand& NewBand(TBandKind kind, const std::string& name);
+    // A band printed once, whatever the data, after the title and column
+    // header (a sub-detail of the title); children print in the order added.
+    TReportBand& AddTitleChild(const std::string& name);
     TReportItem* FindItem(const std::string& name);
     TReportItem& Item(const std::string& name);  // Exception when missing
 
@@ -230,6 +233,7 @@ private:
     std::map<TBandKind, std::unique_ptr<TReportBand>> bands_;
     std::vector<std::unique_ptr<TReportGroup>> groups_;
     std::vector<std::unique_ptr<TReportBand>> freeBands_;
+    std::vector<TReportBand*> titleChildren_;
     std::vector<TPreparedPage> pages_;
     bool prepared_ = false;
     int pageNo_ = 0;

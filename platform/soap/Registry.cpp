@@ -230,6 +230,29 @@ void TInvokableClassRegistry::RegisterParamInfo(const TIntfInfo& intf, const std
     p.flags |= flags;
 }
 
+void TInvokableClassRegistry::RegisterHeaderClass(const TIntfInfo& intf, const TClassInfo& cls,
+                                                  const std::string& name, const std::string& ns, bool required)
+{
+    std::lock_guard lock(mutex_);
+    auto* e = find(intf);
+    if (!e) return;
+    for (const auto& h : e->headers)
+        if (h.cls == &cls) return;
+    e->headers.push_back({&cls, name, ns, required});
+}
+
+std::vector<THeaderReg> TInvokableClassRegistry::HeaderClasses(const TIntfInfo& intf) const
+{
+    std::lock_guard lock(mutex_);
+    auto* e = find(intf);
+    return e ? e->headers : std::vector<THeaderReg>();
+}
+
+bool TInvokableClassRegistry::HasDefaultSOAPAction(const TIntfInfo& intf) const
+{
+    return HasInvokeOption(intf, ioHasDefaultSOAPAction);
+}
+
 bool TInvokableClassRegistry::IsRegistered(const TIntfInfo& intf) const
 {
     std::lock_guard lock(mutex_);

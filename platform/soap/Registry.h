@@ -68,16 +68,20 @@ private:
 
 enum TIntfInvokeOption { ioDefault, ioDocument, ioLiteral, ioHasDefaultSOAPAction, ioHasReturnParamNames };
 
+// How a parameter travels: in only, in and back (var), or back only (out).
+enum TParamMode : uint8_t { pmIn, pmVar, pmOut };
+
 struct TParamDesc {
     const char* name;
     TTypeRef type;
+    TParamMode mode = pmIn;
 };
 
 struct TMethodDesc {
     const char* name;
     const TParamDesc* params;
     int paramCount;
-    TTypeRef result;
+    TTypeRef result;  // Kind::None when the operation returns nothing
 };
 
 // The description of an invokable interface, as its declaration gives it.
@@ -94,6 +98,13 @@ struct TParamReg {
     std::string ns;          // Namespace="..." of the attribute
     std::string itemName;    // ArrayItemName="..." of the attribute
     int flags = 0;           // ORed over every registration
+};
+
+// A record class that travels in the SOAP header of an interface's messages.
+struct THeaderReg {
+    const TClassInfo* cls;
+    std::string name, ns;
+    bool required = false;
 };
 
 struct TMethodReg {
@@ -116,6 +127,10 @@ public:
                             const std::string& returnAttribute, int flags = 0);
     void RegisterParamInfo(const TIntfInfo& intf, const std::string& method, const std::string& param,
                            const std::string& externalParam, const std::string& attribute, int flags = 0);
+    // A header class for every operation of the interface.
+    void RegisterHeaderClass(const TIntfInfo& intf, const TClassInfo& cls, const std::string& name,
+                             const std::string& ns, bool required = false);
+    std::vector<THeaderReg> HeaderClasses(const TIntfInfo& intf) const;
 
     bool IsRegistered(const TIntfInfo& intf) const;
     const TIntfInfo* InterfaceByName(const std::string& name) const;
@@ -124,6 +139,8 @@ public:
     std::vector<TIntfInvokeOption> InvokeOptions(const TIntfInfo& intf) const;
     bool HasInvokeOption(const TIntfInfo& intf, TIntfInvokeOption option) const;
     std::string SOAPAction(const TIntfInfo& intf, const std::string& method) const;
+    // Whether a default SOAP action was registered (an empty one counts).
+    bool HasDefaultSOAPAction(const TIntfInfo& intf) const;
     // Return element name: registered ReturnName, else the method name followed by "Result".
     std::string ReturnName(const TIntfInfo& intf, const std::string& method) const;
     std::optional<TMethodReg> MethodInfo(const TIntfInfo& intf, const std::string& method) const;
@@ -138,6 +155,7 @@ private:
         std::string ns, encoding, doc, externalName, actionTemplate;
         std::vector<TIntfInvokeOption> options;
         std::map<std::string, TMethodReg> methods;
+        std::vector<THeaderReg> headers;
     };
     const IntfEntry* find(const TIntfInfo& intf) const;
     IntfEntry* find(const TIntfInfo& intf);

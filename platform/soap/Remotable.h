@@ -21,6 +21,7 @@ enum : uint8_t {
     xoNillable = 4,
     xoUnqualified = 8,
     xoAttribute = 16,
+    xoByReference = 128,
 };
 
 // How a field, parameter or array item is held in memory.
@@ -38,6 +39,7 @@ enum class Kind : uint8_t {
     Enum,       // an enum class with int32_t underlying type
     Record,     // Owned<T>
     Array,      // see TArrayInfo
+    None,       // no value: the result of an operation that returns nothing
 };
 
 struct TClassInfo;
@@ -46,7 +48,7 @@ struct TArrayInfo;
 
 // Type information that the remotable-type registry maps to XML names.
 struct TTypeInfo {
-    enum class Sort : uint8_t { Enum, Array } sort;
+    enum class Sort : uint8_t { Enum, Array, Alias } sort;  // Alias: a named text type
     const char* name;
 };
 
@@ -55,7 +57,8 @@ struct TEnumInfo : TTypeInfo {
     int count;
 };
 
-// Items: simple kinds (held as std::vector<T>), Enum (EnumArray), Record (OwnedArray).
+// Items: simple kinds (held as std::vector<T>; Byte items travel as one
+// base64 text), Enum (EnumArray), Record (OwnedArray).
 struct TArrayInfo : TTypeInfo {
     Kind itemKind;
     const void* itemType;  // TClassInfo* for Record, TEnumInfo* for Enum, else null
@@ -64,7 +67,7 @@ struct TArrayInfo : TTypeInfo {
 // The type of a field, parameter or return value.
 struct TTypeRef {
     Kind kind;
-    const void* type = nullptr;  // TClassInfo*, TEnumInfo* or TArrayInfo*
+    const void* type = nullptr;  // TClassInfo*, TEnumInfo*, TArrayInfo*, or for a String the TTypeInfo of a named text type
     const TClassInfo* asClass() const { return static_cast<const TClassInfo*>(type); }
     const TEnumInfo* asEnum() const { return static_cast<const TEnumInfo*>(type); }
     const TArrayInfo* asArray() const { return static_cast<const TArrayInfo*>(type); }
@@ -184,6 +187,9 @@ public:
     E operator[](size_t i) const { return static_cast<E>(ordinals[i]); }
     void push_back(E e) { ordinals.push_back(static_cast<int32_t>(e)); }
 };
+
+// Base of the records that travel in the SOAP header.
+class TSOAPHeader : public TRemotable {};
 
 // XML Schema "decimal", kept as its canonical text so that no digit is lost.
 class TXSDecimal : public TRemotable {

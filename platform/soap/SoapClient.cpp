@@ -3,15 +3,65 @@
 
 #include "net/HttpClient.h"
 
+#include <QUrl>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+
+#include <algorithm>
+#include <map>
+#include <cctype>
 
 namespace korvo::soap {
 
 namespace {
 QString q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 const QString kEnv = QString::fromLatin1(SOAPEnvelopeNamespace);
+const QString kEnc = QStringLiteral("http://schemas.xmlsoap.org/soap/encoding/");
+const QString kXsi = QString::fromLatin1(XMLSchemaInstanceNamespace);
+
+std::string lower(std::string s)
+{
+    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
 }
+
+bool latin1(const std::string& encoding) { return lower(encoding) == "iso-8859-1"; }
+
+std::string charsetOf(const std::string& contentType)
+{
+    const std::string l = lower(contentType);
+    size_t p = l.find("charset=");
+    if (p == std::string::npos) return {};
+    std::string v = contentType.substr(p + 8);
+    v = v.substr(0, v.find(';'));
+    v.erase(std::remove(v.begin(), v.end(), '"'), v.end());
+    while (!v.empty() && v.back() == ' ') v.pop_back();
+    return v;
+}
+
+// The message as the interface's declared encoding wants it on the wire;
+// a character that Latin-1 lacks becomes "?".
+std::string encodeMessage(const QString& body, const std::string& encoding)
+{
+    if (latin1(encoding)) {
+        QString text = body;
+        for (auto& ch : text)
+            if (ch.unicode() > 0xFF) ch = QLatin1Char('?');
+        return "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?>" + text.toLatin1().toStdString();
+    }
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>" + body.toStdString();
+}
+
+const THeaderReg* headerOf(const std::vector<THeaderReg>& regs, const TRemotable* obj)
+{
+    for (const TClassInfo* c = obj ? obj->SoapClass() : nullptr; c; c = c->parent)
+        for (const auto& h : regs)
+            if (h.cls == c) return &h;
+    return nullptr;
+}
+
+QByteArray bytes(const std::string& s) { return QByteArray(s.data(), static_cast<qsizetype>(s.size())); }
+} // namespace
 
 THTTPRIO::THTTPRIO(const TIntfInfo& intf, std::string url) : URL(std::move(url)), intf_(intf) {}
 THTTPRIO::~THTTPRIO() = default;
@@ -23,47 +73,91 @@ const TMethodDesc& THTTPRIO::method(const std::string& name) const
     throw ESOAPError("Interface " + std::string(intf_.name) + " has no operation " + name);
 }
 
+bool THTTPRIO::documentStyle() const { return InvRegistry().HasInvokeOption(intf_, ioDocument); }
+
 std::string THTTPRIO::BuildRequest(const TMethodDesc& m, std::initializer_list<const void*> args) const
 {
     auto& inv = InvRegistry();
     if (!inv.IsRegistered(intf_)) throw ESOAPError("Interface " + std::string(intf_.name) + " is not registered");
-    if (!inv.HasInvokeOption(intf_, ioDocument))
-        throw ESOAPError("Interface " + std::string(intf_.name) + " is not registered for document style");
     if (static_cast<int>(args.size()) != m.paramCount)
         throw ESOAPError(std::string("Wrong number of arguments for ") + m.name);
     const std::string ns = inv.Namespace(intf_);
+    const bool document = documentStyle();
     QString out;
     QXmlStreamWriter w(&out);
-    w.writeStartDocument();
-    w.writeNamespace(kEnv, QStringLiteral("soap"));
-    w.writeNamespace(QString::fromLatin1(XMLSchemaInstanceNamespace), QStringLiteral("xsi"));
+    w.writeNamespace(kEnv, document ? QStringLiteral("soap") : QStringLiteral("SOAP-ENV"));
+    w.writeNamespace(kXsi, QStringLiteral("xsi"));
+    if (!document) {
+        w.writeNamespace(QString::fromLatin1(XMLSchemaNamespace), QStringLiteral("xsd"));
+        w.writeNamespace(kEnc, QStringLiteral("SOAP-ENC"));
+    }
     w.writeStartElement(kEnv, QStringLiteral("Envelope"));
+    if (!Headers.empty()) {
+        const auto regs = inv.HeaderClasses(intf_);
+        w.writeStartElement(kEnv, QStringLiteral("Header"));
+        for (const TRemotable* h : Headers) {
+            const THeaderReg* reg = headerOf(regs, h);
+            if (!reg) throw ESOAPError("Not a header of interface " + std::string(intf_.name));
+            WriteRecord(w, reg->ns, reg->name, h, false);
+        }
+        w.writeEndElement();
+    }
     w.writeStartElement(kEnv, QStringLiteral("Body"));
+    if (!document) w.writeAttribute(kEnv, QStringLiteral("encodingStyle"), kEnc);
+    w.writeNamespace(q(ns), QStringLiteral("ns0"));
     w.writeStartElement(q(ns), QString::fromLatin1(m.name));
-    w.writeDefaultNamespace(q(ns));
     int i = 0;
     for (const void* v : args) {
         const TParamDesc& p = m.params[i++];
+        if (p.mode == pmOut) continue;
+        if (!document) {
+            WriteEncodedValue(w, p.name, p.type, v);
+            continue;
+        }
         auto reg = inv.ParamInfo(intf_, m.name, p.name);
         uint8_t flags = reg ? static_cast<uint8_t>(reg->flags) : 0;
         std::string item = reg ? reg->itemName : std::string();
-        WriteValue(w, ns, p.name, p.type, v, flags, item);
+        WriteValue(w, (flags & xoUnqualified) ? std::string() : ns, p.name, p.type, v, flags, item);
     }
     w.writeEndElement();
     w.writeEndElement();
     w.writeEndElement();
-    w.writeEndDocument();
-    return out.toStdString();
+    return encodeMessage(out, inv.WSDLEncoding(intf_));
+}
+
+std::string THTTPRIO::BuildForm(const TMethodDesc& m, std::initializer_list<const void*> args) const
+{
+    if (static_cast<int>(args.size()) != m.paramCount)
+        throw ESOAPError(std::string("Wrong number of arguments for ") + m.name);
+    std::string form;
+    int i = 0;
+    for (const void* v : args) {
+        const TParamDesc& p = m.params[i++];
+        if (p.type.kind != Kind::String) throw ESOAPError(std::string("The HTTP ports take text only: ") + p.name);
+        if (!form.empty()) form += '&';
+        form += QUrl::toPercentEncoding(QString::fromLatin1(p.name)).toStdString() + "=" +
+                QUrl::toPercentEncoding(q(*static_cast<const std::string*>(v))).toStdString();
+    }
+    return form;
 }
 
 std::unique_ptr<TRemotable> THTTPRIO::ParseResponse(const TMethodDesc& m, const std::string& xml) const
 {
-    QXmlStreamReader r(q(xml));
+    if (m.result.kind != Kind::Record) throw ESOAPError(std::string("Operation ") + m.name + " returns no record");
+    ObjectSlot slot;
+    ParseResponse(m, xml, {}, &slot);
+    return std::unique_ptr<TRemotable>(slot.release());
+}
+
+void THTTPRIO::ParseResponse(const TMethodDesc& m, const std::string& xml, std::initializer_list<const void*> args,
+                             void* result) const
+{
+    QXmlStreamReader r(bytes(xml));
     auto fail = [&](const std::string& why) -> ESOAPError {
         return ESOAPError("Invalid SOAP reply of " + std::string(m.name) + ": " + why);
     };
     if (!r.readNextStartElement() || r.name() != QLatin1String("Envelope") || r.namespaceUri() != kEnv)
-        throw fail("no SOAP 1.1 envelope");
+        throw fail(r.hasError() ? r.errorString().toStdString() : "no SOAP 1.1 envelope");
     bool body = false;
     while (r.readNextStartElement()) {
         if (r.name() == QLatin1String("Body") && r.namespaceUri() == kEnv) {
@@ -72,8 +166,11 @@ std::unique_ptr<TRemotable> THTTPRIO::ParseResponse(const TMethodDesc& m, const 
         }
         r.skipCurrentElement();
     }
-    if (!body) throw fail("no body");
-    if (!r.readNextStartElement()) return nullptr;
+    if (!body) throw fail(r.hasError() ? r.errorString().toStdString() : "no body");
+    if (!r.readNextStartElement()) {
+        if (r.hasError()) throw fail(r.errorString().toStdString());
+        return;
+    }
     if (r.name() == QLatin1String("Fault") && r.namespaceUri() == kEnv) {
         std::string code, text, detail;
         while (r.readNextStartElement()) {
@@ -83,41 +180,127 @@ std::unique_ptr<TRemotable> THTTPRIO::ParseResponse(const TMethodDesc& m, const 
                 detail = r.readElementText(QXmlStreamReader::IncludeChildElements).toStdString();
             else r.skipCurrentElement();
         }
+        if (r.hasError()) throw fail(r.errorString().toStdString());
         throw ESOAPFault(code, text, detail);
     }
+    const bool document = documentStyle();
+    // rpc/encoded replies may hold their values apart, as elements of the body
+    // that the return value refers to by id.
+    std::map<std::string, std::string> byId;
+    if (!document) {
+        QXmlStreamReader pre(bytes(xml));
+        if (pre.readNextStartElement()) {
+            while (pre.readNextStartElement()) {
+                if (pre.name() != QLatin1String("Body")) {
+                    pre.skipCurrentElement();
+                    continue;
+                }
+                while (pre.readNextStartElement()) {
+                    // Copied first: the view dies as the reader moves on.
+                    const std::string id = pre.attributes().value(QStringLiteral("id")).toString().toStdString();
+                    if (id.empty()) pre.skipCurrentElement();
+                    else byId[id] = OuterXml(pre);
+                }
+                break;
+            }
+        }
+    }
+    TMultiRefs refs(std::move(byId));
     const std::string ret = InvRegistry().ReturnName(intf_, m.name);
-    std::unique_ptr<TRemotable> result;
+    const bool withArgs = static_cast<int>(args.size()) == m.paramCount;
+    bool gotResult = false;
     while (r.readNextStartElement()) {
-        if (r.name() == q(ret) && m.result.kind == Kind::Record) {
-            result = ReadRecord(r, *m.result.asClass());
+        const std::string name = r.name().toString().toStdString();
+        int param = -1;
+        for (int i = 0; withArgs && i < m.paramCount; ++i)
+            if (m.params[i].mode != pmIn && name == m.params[i].name) param = i;
+        if (param >= 0) {
+            // A var or out value replaces what the caller passed.
+            ReadValue(r, m.params[param].type, const_cast<void*>(*(args.begin() + param)));
+        } else if (result && m.result.kind != Kind::None && !gotResult && (document ? name == ret : true)) {
+            // In rpc style the return value is the first element that names no parameter.
+            ReadValue(r, m.result, result);
+            gotResult = true;
         } else {
             r.skipCurrentElement();
         }
     }
     if (r.hasError()) throw fail(r.errorString().toStdString());
-    return result;
 }
 
-std::unique_ptr<TRemotable> THTTPRIO::Invoke(const std::string& name, std::initializer_list<const void*> args)
+void THTTPRIO::parseBare(const TMethodDesc& m, const std::string& xml, void* result) const
+{
+    QXmlStreamReader r(bytes(xml));
+    if (!r.readNextStartElement())
+        throw ESOAPError("Invalid reply of " + std::string(m.name) + ": " +
+                         (r.hasError() ? r.errorString().toStdString() : "no document"));
+    if (result && m.result.kind != Kind::None) ReadValue(r, m.result, result);
+    else r.skipCurrentElement();
+    if (r.hasError()) throw ESOAPError("Invalid reply of " + std::string(m.name) + ": " + r.errorString().toStdString());
+}
+
+void THTTPRIO::Call(const std::string& name, std::initializer_list<const void*> args, void* result)
 {
     const TMethodDesc& m = method(name);
-    lastRequest_ = BuildRequest(m, args);
-    lastResponse_.clear();
     net::THttpClient http;
     http.TimeoutSeconds = TimeoutSeconds;
     http.CAFile = CAFile;
     http.CertificateFile = CertificateFile;
     http.PrivateKeyFile = PrivateKeyFile;
-    const std::string action = InvRegistry().SOAPAction(intf_, m.name);
-    net::THttpResponse resp = http.Post(
-        URL, {{"Content-Type", "text/xml; charset=utf-8"}, {"SOAPAction", "\"" + action + "\""}}, lastRequest_);
+    lastResponse_.clear();
+    std::string base = URL;
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    net::THttpResponse resp;
+    if (Binding == TBinding::HttpGet) {
+        // The GET port takes the account's credentials in the query text:
+        // they leave this process only inside TLS, and no message shows them.
+        if (lower(URL.substr(0, 8)) != "https://")
+            throw ESOAPError("The HTTP GET port of " + std::string(intf_.name) + " is used over https only");
+        lastRequest_ = BuildForm(m, args);
+        const std::string query = "?" + lastRequest_;
+        try {
+            resp = http.Request("GET", base + "/" + m.name + query, {}, {});
+        } catch (const std::exception& e) {
+            std::string text = e.what();
+            for (size_t p; (p = text.find(query)) != std::string::npos;) text.erase(p, query.size());
+            throw ESOAPError(text);
+        }
+    } else if (Binding == TBinding::HttpPost) {
+        lastRequest_ = BuildForm(m, args);
+        resp = http.Post(base + "/" + m.name, {{"Content-Type", "application/x-www-form-urlencoded"}}, lastRequest_);
+    } else {
+        lastRequest_ = BuildRequest(m, args);
+        auto& inv = InvRegistry();
+        std::string charset = inv.WSDLEncoding(intf_);
+        if (!latin1(charset)) charset = "utf-8";
+        const std::string action = inv.SOAPAction(intf_, m.name);
+        resp = http.Post(URL, {{"Content-Type", "text/xml; charset=" + charset}, {"SOAPAction", "\"" + action + "\""}},
+                         lastRequest_);
+    }
     lastResponse_ = resp.body;
+    // A Latin-1 reply without an XML declaration says its encoding in the header only.
+    if (latin1(charsetOf(resp.Header("Content-Type"))) && lastResponse_.rfind("<?xml", 0) != 0) {
+        lastResponse_ = QString::fromLatin1(lastResponse_.data(), static_cast<qsizetype>(lastResponse_.size())).toStdString();
+        resp.body = lastResponse_;
+    }
+    const std::string where = Binding == TBinding::Soap ? URL : base + "/" + m.name;
     if (resp.status != 200) {
         // A fault comes with status 500; anything else that is not a fault is a transport error.
-        if (resp.body.find("Fault") != std::string::npos) ParseResponse(m, resp.body);
-        throw ESOAPError("HTTP " + std::to_string(resp.status) + " " + resp.reason + " from " + URL);
+        if (Binding == TBinding::Soap && resp.body.find("Fault") != std::string::npos)
+            ParseResponse(m, resp.body, args, result);
+        throw ESOAPError("HTTP " + std::to_string(resp.status) + " " + resp.reason + " from " + where);
     }
-    return ParseResponse(m, resp.body);
+    if (Binding == TBinding::Soap) ParseResponse(m, resp.body, args, result);
+    else parseBare(m, resp.body, result);
+}
+
+std::unique_ptr<TRemotable> THTTPRIO::Invoke(const std::string& name, std::initializer_list<const void*> args)
+{
+    if (method(name).result.kind != Kind::Record)
+        throw ESOAPError("Operation " + name + " returns no record");
+    ObjectSlot slot;
+    Call(name, args, &slot);
+    return std::unique_ptr<TRemotable>(slot.release());
 }
 
 } // namespace korvo::soap

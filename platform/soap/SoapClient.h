@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace korvo::soap {
 
@@ -17,7 +18,14 @@ public:
     std::string FaultCode, FaultString, FaultDetail;
 };
 
-// SOAP 1.1 client of a registered interface at the caller's endpoint.
+// How a port carries its calls: SOAP envelopes, or the plain HTTP GET and
+// POST ports of some services, whose parameters travel as form fields and
+// whose reply is the bare result document.
+enum class TBinding { Soap, HttpGet, HttpPost };
+
+// SOAP 1.1 client of a registered interface at the caller's endpoint. The
+// style is the interface's: document/literal when registered with
+// ioDocument, otherwise rpc/encoded.
 class THTTPRIO {
 public:
     THTTPRIO(const TIntfInfo& intf, std::string url);
@@ -26,23 +34,38 @@ public:
     std::string URL;
     int TimeoutSeconds = 60;
     std::string CAFile, CertificateFile, PrivateKeyFile;  // for https endpoints
+    TBinding Binding = TBinding::Soap;
+    // Header records sent with every call, in order (not owned); each must be
+    // of a header class registered for the interface.
+    std::vector<const TRemotable*> Headers;
 
     // Calls an operation with one argument per parameter, in parameter order:
     // for a record, decimal or date-time parameter the const TRemotable* itself
     // (null sends nil), otherwise the address of the value (std::string,
     // int32_t, bool, double, int64_t, int32_t for an enumeration, the
-    // container of an array). Returns the reply record, null when absent.
+    // container of an array). A var or out parameter's value is replaced by
+    // the one the reply carries. `result` is the address of what receives the
+    // return value (an ObjectSlot for a record), null when there is none.
+    void Call(const std::string& method, std::initializer_list<const void*> args, void* result);
+    // The same for an operation that returns a record; null when absent.
     std::unique_ptr<TRemotable> Invoke(const std::string& method, std::initializer_list<const void*> args);
 
-    // The request envelope for the same arguments, as Invoke sends it.
+    // The request envelope for the same arguments, as Call sends it.
     std::string BuildRequest(const TMethodDesc& m, std::initializer_list<const void*> args) const;
+    // The form fields of an HTTP GET or POST port ("a=1&b=2").
+    std::string BuildForm(const TMethodDesc& m, std::initializer_list<const void*> args) const;
     std::unique_ptr<TRemotable> ParseResponse(const TMethodDesc& m, const std::string& xml) const;
+    // Reads a reply into `result` and the var and out arguments.
+    void ParseResponse(const TMethodDesc& m, const std::string& xml, std::initializer_list<const void*> args,
+                       void* result) const;
 
     const std::string& LastRequest() const { return lastRequest_; }
     const std::string& LastResponse() const { return lastResponse_; }
 
 private:
     const TMethodDesc& method(const std::string& name) const;
+    bool documentStyle() const;
+    void parseBare(const TMethodDesc& m, const std::string& xml, void* result) const;
     const TIntfInfo& intf_;
     std::string lastRequest_, lastResponse_;
 };

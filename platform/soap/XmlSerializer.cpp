@@ -11,6 +11,8 @@ namespace korvo::soap {
 
 namespace {
 
+thread_local const std::map<std::string, std::string>* t_multiRefs = nullptr;
+
 QString q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 std::string u(QStringView s) { return s.toString().toStdString(); }
 
@@ -184,41 +186,73 @@ std::string defaultItemName(const TArrayInfo& a)
     return XSTypeName(a.itemKind);
 }
 
+size_t arrayCount(const TArrayInfo& a, const void* value)
+{
+    switch (a.itemKind) {
+    case Kind::Record: return static_cast<const ObjectArraySlot*>(value)->size();
+    case Kind::Enum: return static_cast<const EnumArraySlot*>(value)->ordinals.size();
+    case Kind::String: return static_cast<const std::vector<std::string>*>(value)->size();
+    case Kind::Integer: return static_cast<const std::vector<int32_t>*>(value)->size();
+    case Kind::Variant: return static_cast<const std::vector<Variant>*>(value)->size();
+    case Kind::Byte: return static_cast<const std::vector<uint8_t>*>(value)->size();
+    default: throw ESOAPError(std::string("Unsupported item type of array ") + a.name);
+    }
+}
+
+std::string base64Text(const std::vector<uint8_t>& bytes)
+{
+    QByteArray raw(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+    return raw.toBase64().toStdString();
+}
+
+std::vector<uint8_t> base64Bytes(const std::string& text)
+{
+    auto r = QByteArray::fromBase64Encoding(QByteArray::fromStdString(text),
+                                            QByteArray::AbortOnBase64DecodingErrors);
+    if (!r) throw ESOAPError("Invalid base64 content");
+    return std::vector<uint8_t>(r.decoded.begin(), r.decoded.end());
+}
+
+void writeArrayItem(QXmlStreamWriter& w, const std::string& itemNs, const std::string& item, const TArrayInfo& a,
+                    const void* value, size_t i)
+{
+    switch (a.itemKind) {
+    case Kind::Record: WriteRecord(w, itemNs, item, static_cast<const ObjectArraySlot*>(value)->objectAt(i), true); break;
+    case Kind::Enum:
+        writeText(w, itemNs, item, enumText(*static_cast<const TEnumInfo*>(a.itemType),
+                                            static_cast<const EnumArraySlot*>(value)->ordinals[i]));
+        break;
+    case Kind::String: writeText(w, itemNs, item, (*static_cast<const std::vector<std::string>*>(value))[i]); break;
+    case Kind::Integer:
+        writeText(w, itemNs, item, std::to_string((*static_cast<const std::vector<int32_t>*>(value))[i]));
+        break;
+    case Kind::Variant: writeVariant(w, itemNs, item, (*static_cast<const std::vector<Variant>*>(value))[i], true); break;
+    default: break;
+    }
+}
+
 void writeArray(QXmlStreamWriter& w, const std::string& ns, const std::string& name, const TArrayInfo& a,
                 const void* value, uint8_t flags, const std::string& itemNameIn)
 {
-    size_t count = 0;
-    switch (a.itemKind) {
-    case Kind::Record: count = static_cast<const ObjectArraySlot*>(value)->size(); break;
-    case Kind::Enum: count = static_cast<const EnumArraySlot*>(value)->ordinals.size(); break;
-    case Kind::String: count = static_cast<const std::vector<std::string>*>(value)->size(); break;
-    case Kind::Integer: count = static_cast<const std::vector<int32_t>*>(value)->size(); break;
-    case Kind::Variant: count = static_cast<const std::vector<Variant>*>(value)->size(); break;
-    default: throw ESOAPError(std::string("Unsupported item type of array ") + a.name);
-    }
+    const size_t count = arrayCount(a, value);
     // An empty array reads as no array: nil where the element may be nil.
     if (count == 0 && (flags & xoNillable)) {
         writeNil(w, ns, name);
         return;
     }
+    if (a.itemKind == Kind::Byte) {
+        writeText(w, ns, name, base64Text(*static_cast<const std::vector<uint8_t>*>(value)));
+        return;
+    }
+    // An unbounded field repeats its own element once per item, with no wrapper.
+    if (flags & xoUnbounded) {
+        for (size_t i = 0; i < count; ++i) writeArrayItem(w, ns, name, a, value, i);
+        return;
+    }
     const std::string itemNs = arrayItemNs(a, ns);
     const std::string item = itemNameIn.empty() ? defaultItemName(a) : itemNameIn;
     w.writeStartElement(q(ns), q(name));
-    for (size_t i = 0; i < count; ++i) {
-        switch (a.itemKind) {
-        case Kind::Record: WriteRecord(w, itemNs, item, static_cast<const ObjectArraySlot*>(value)->objectAt(i), true); break;
-        case Kind::Enum:
-            writeText(w, itemNs, item, enumText(*static_cast<const TEnumInfo*>(a.itemType),
-                                                static_cast<const EnumArraySlot*>(value)->ordinals[i]));
-            break;
-        case Kind::String: writeText(w, itemNs, item, (*static_cast<const std::vector<std::string>*>(value))[i]); break;
-        case Kind::Integer:
-            writeText(w, itemNs, item, std::to_string((*static_cast<const std::vector<int32_t>*>(value))[i]));
-            break;
-        case Kind::Variant: writeVariant(w, itemNs, item, (*static_cast<const std::vector<Variant>*>(value))[i], true); break;
-        default: break;
-        }
-    }
+    for (size_t i = 0; i < count; ++i) writeArrayItem(w, itemNs, item, a, value, i);
     w.writeEndElement();
 }
 
@@ -242,49 +276,176 @@ std::string elementText(QXmlStreamReader& r)
 
 void skipElement(QXmlStreamReader& r) { r.skipCurrentElement(); }
 
-void readArray(QXmlStreamReader& r, const TArrayInfo& a, void* value)
+void clearArray(const TArrayInfo& a, void* value)
 {
-    // Start from an empty sequence, so a read replaces what was held.
     switch (a.itemKind) {
     case Kind::Record: static_cast<ObjectArraySlot*>(value)->Clear(); break;
     case Kind::Enum: static_cast<EnumArraySlot*>(value)->ordinals.clear(); break;
     case Kind::String: static_cast<std::vector<std::string>*>(value)->clear(); break;
     case Kind::Integer: static_cast<std::vector<int32_t>*>(value)->clear(); break;
     case Kind::Variant: static_cast<std::vector<Variant>*>(value)->clear(); break;
+    case Kind::Byte: static_cast<std::vector<uint8_t>*>(value)->clear(); break;
     default: throw ESOAPError(std::string("Unsupported item type of array ") + a.name);
     }
+}
+
+// Reads the item the reader stands on and appends it.
+void readArrayItem(QXmlStreamReader& r, const TArrayInfo& a, void* value)
+{
+    switch (a.itemKind) {
+    case Kind::Record: {
+        auto item = ReadRecord(r, *static_cast<const TClassInfo*>(a.itemType));
+        static_cast<ObjectArraySlot*>(value)->appendObject(item.release());
+        break;
+    }
+    case Kind::Enum:
+        static_cast<EnumArraySlot*>(value)->ordinals.push_back(
+            enumOrdinal(*static_cast<const TEnumInfo*>(a.itemType), elementText(r)));
+        break;
+    case Kind::String: static_cast<std::vector<std::string>*>(value)->push_back(elementText(r)); break;
+    case Kind::Integer:
+        static_cast<std::vector<int32_t>*>(value)->push_back(parseInt<int32_t>(elementText(r)));
+        break;
+    case Kind::Variant: {
+        if (isNil(r)) {
+            static_cast<std::vector<Variant>*>(value)->emplace_back();
+            skipElement(r);
+        } else {
+            std::string t = xsiType(r);
+            static_cast<std::vector<Variant>*>(value)->push_back(parseVariant(t, elementText(r)));
+        }
+        break;
+    }
+    default: skipElement(r); break;
+    }
+}
+
+void readArray(QXmlStreamReader& r, const TArrayInfo& a, void* value)
+{
+    // Start from an empty sequence, so a read replaces what was held.
+    clearArray(a, value);
     if (isNil(r)) {
         skipElement(r);
         return;
     }
-    while (r.readNextStartElement()) {
+    if (a.itemKind == Kind::Byte) {
+        *static_cast<std::vector<uint8_t>*>(value) = base64Bytes(elementText(r));
+        return;
+    }
+    while (r.readNextStartElement()) readArrayItem(r, a, value);
+    if (r.hasError()) throw ESOAPError("Malformed XML: " + r.errorString().toStdString());
+}
+
+// The content of the element the reader stands on, markup included.
+std::string innerXml(QXmlStreamReader& r)
+{
+    QString out;
+    QXmlStreamWriter w(&out);
+    int depth = 0;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement()) {
+            ++depth;
+            w.writeCurrentToken(r);
+        } else if (r.isEndElement()) {
+            if (depth-- == 0) break;
+            w.writeCurrentToken(r);
+        } else if (r.isCharacters() || r.isComment() || r.isCDATA()) {
+            w.writeCurrentToken(r);
+        }
+    }
+    if (r.hasError()) throw ESOAPError("Malformed XML: " + r.errorString().toStdString());
+    return out.toStdString();
+}
+
+// The element an href="#id" on the current element points to, or empty.
+std::string referenced(QXmlStreamReader& r)
+{
+    if (!t_multiRefs) return {};
+    const std::string href = r.attributes().value(QStringLiteral("href")).toString().toStdString();
+    if (href.empty() || href[0] != '#') return {};
+    auto it = t_multiRefs->find(href.substr(1));
+    if (it == t_multiRefs->end()) throw ESOAPError("Reference to a missing element: " + href);
+    return it->second;
+}
+
+// --- rpc/encoded -------------------------------------------------------------
+
+const QString kEncNs = QStringLiteral("http://schemas.xmlsoap.org/soap/encoding/");
+
+// Declares `ns` on the element just started and gives it the type ns:name.
+void typeAttr(QXmlStreamWriter& w, const std::string& ns, const std::string& name)
+{
+    if (ns.empty()) {
+        w.writeAttribute(QString::fromLatin1(XMLSchemaInstanceNamespace), QStringLiteral("type"), q(name));
+        return;
+    }
+    w.writeNamespace(q(ns), QStringLiteral("ns1"));
+    w.writeAttribute(QString::fromLatin1(XMLSchemaInstanceNamespace), QStringLiteral("type"), q("ns1:" + name));
+}
+
+void xsdAttr(QXmlStreamWriter& w, const std::string& xsName)
+{
+    w.writeNamespace(QString::fromLatin1(XMLSchemaNamespace), QStringLiteral("xsd"));
+    w.writeAttribute(QString::fromLatin1(XMLSchemaInstanceNamespace), QStringLiteral("type"), q("xsd:" + xsName));
+}
+
+void writeEncodedNil(QXmlStreamWriter& w, const std::string& name)
+{
+    w.writeStartElement(q(name));
+    w.writeAttribute(QString::fromLatin1(XMLSchemaInstanceNamespace), QStringLiteral("nil"), QStringLiteral("true"));
+    w.writeEndElement();
+}
+
+void writeEncodedTyped(QXmlStreamWriter& w, const std::string& name, const std::string& xsName, const std::string& text)
+{
+    w.writeStartElement(q(name));
+    xsdAttr(w, xsName);
+    w.writeCharacters(q(text));
+    w.writeEndElement();
+}
+
+void writeEncodedArray(QXmlStreamWriter& w, const std::string& name, const TArrayInfo& a, const void* value)
+{
+    const size_t count = arrayCount(a, value);
+    if (a.itemKind == Kind::Byte) {
+        writeEncodedTyped(w, name, "base64Binary", base64Text(*static_cast<const std::vector<uint8_t>*>(value)));
+        return;
+    }
+    std::string itemNs, itemType;
+    TTypeRef itemRef{a.itemKind, a.itemType};
+    if (a.itemKind == Kind::Record) {
+        TXMLName xml = RecordXMLName(*static_cast<const TClassInfo*>(a.itemType));
+        itemNs = xml.ns;
+        itemType = xml.name;
+    } else if (a.itemKind == Kind::Enum) {
+        auto xml = RemClassRegistry().TypeXMLName(*static_cast<const TEnumInfo*>(a.itemType));
+        itemNs = xml ? xml->ns : std::string();
+        itemType = xml ? xml->name : static_cast<const TEnumInfo*>(a.itemType)->name;
+    } else {
+        itemNs = XMLSchemaNamespace;
+        itemType = XSTypeName(a.itemKind);
+    }
+    w.writeStartElement(q(name));
+    w.writeNamespace(kEncNs, QStringLiteral("SOAP-ENC"));
+    w.writeNamespace(q(itemNs), QStringLiteral("ns2"));
+    w.writeAttribute(QString::fromLatin1(XMLSchemaInstanceNamespace), QStringLiteral("type"), QStringLiteral("SOAP-ENC:Array"));
+    w.writeAttribute(kEncNs, QStringLiteral("arrayType"), q("ns2:" + itemType + "[" + std::to_string(count) + "]"));
+    for (size_t i = 0; i < count; ++i) {
         switch (a.itemKind) {
-        case Kind::Record: {
-            auto item = ReadRecord(r, *static_cast<const TClassInfo*>(a.itemType));
-            static_cast<ObjectArraySlot*>(value)->appendObject(item.release());
+        case Kind::Record: WriteEncodedValue(w, "item", itemRef, static_cast<const ObjectArraySlot*>(value)->objectAt(i)); break;
+        case Kind::Enum: {
+            int32_t ord = static_cast<const EnumArraySlot*>(value)->ordinals[i];
+            WriteEncodedValue(w, "item", itemRef, &ord);
             break;
         }
-        case Kind::Enum:
-            static_cast<EnumArraySlot*>(value)->ordinals.push_back(
-                enumOrdinal(*static_cast<const TEnumInfo*>(a.itemType), elementText(r)));
-            break;
-        case Kind::String: static_cast<std::vector<std::string>*>(value)->push_back(elementText(r)); break;
-        case Kind::Integer:
-            static_cast<std::vector<int32_t>*>(value)->push_back(parseInt<int32_t>(elementText(r)));
-            break;
-        case Kind::Variant: {
-            if (isNil(r)) {
-                static_cast<std::vector<Variant>*>(value)->emplace_back();
-                skipElement(r);
-            } else {
-                std::string t = xsiType(r);
-                static_cast<std::vector<Variant>*>(value)->push_back(parseVariant(t, elementText(r)));
-            }
-            break;
-        }
+        case Kind::String: WriteEncodedValue(w, "item", itemRef, &(*static_cast<const std::vector<std::string>*>(value))[i]); break;
+        case Kind::Integer: WriteEncodedValue(w, "item", itemRef, &(*static_cast<const std::vector<int32_t>*>(value))[i]); break;
+        case Kind::Variant: WriteEncodedValue(w, "item", itemRef, &(*static_cast<const std::vector<Variant>*>(value))[i]); break;
         default: break;
         }
     }
+    w.writeEndElement();
 }
 
 } // namespace
@@ -355,12 +516,105 @@ void WriteRecord(QXmlStreamWriter& w, const std::string& ns, const std::string& 
     w.writeEndElement();
 }
 
+void WriteEncodedValue(QXmlStreamWriter& w, const std::string& name, const TTypeRef& type, const void* value)
+{
+    if (isSimple(type.kind)) {
+        writeEncodedTyped(w, name, XSTypeName(type.kind), simpleText(type.kind, value));
+        return;
+    }
+    switch (type.kind) {
+    case Kind::Enum: {
+        int32_t ord;
+        std::memcpy(&ord, value, sizeof ord);
+        auto xml = RemClassRegistry().TypeXMLName(*type.asEnum());
+        w.writeStartElement(q(name));
+        typeAttr(w, xml ? xml->ns : std::string(), xml ? xml->name : type.asEnum()->name);
+        w.writeCharacters(q(enumText(*type.asEnum(), ord)));
+        w.writeEndElement();
+        return;
+    }
+    case Kind::Variant: writeVariant(w, {}, name, *static_cast<const Variant*>(value), true); return;
+    case Kind::Decimal:
+    case Kind::DateTime: {
+        auto* obj = static_cast<const TRemotable*>(value);
+        if (!obj) return writeEncodedNil(w, name);
+        if (type.kind == Kind::Decimal)
+            writeEncodedTyped(w, name, "decimal", static_cast<const TXSDecimal*>(obj)->DecimalString());
+        else
+            writeEncodedTyped(w, name, "dateTime", static_cast<const TXSDateTime*>(obj)->NativeToXS());
+        return;
+    }
+    case Kind::Record: {
+        auto* obj = static_cast<const TRemotable*>(value);
+        if (!obj) return writeEncodedNil(w, name);
+        const TClassInfo* cls = obj->SoapClass();
+        if (!cls) throw ESOAPError("Not a record: " + name);
+        const TXMLName xml = RecordXMLName(*cls);
+        w.writeStartElement(q(name));
+        typeAttr(w, xml.ns, xml.name);
+        auto* self = const_cast<TRemotable*>(obj);
+        for (int i = 0; i < cls->fieldCount; ++i) {
+            const TFieldInfo& f = cls->fields[i];
+            TFieldRef ref = cls->field(self, i);
+            if (ref.specified && !*ref.specified) continue;
+            const void* v = ref.value;
+            if (isObject(f.type.kind)) v = static_cast<const ObjectSlot*>(ref.value)->getObject();
+            WriteEncodedValue(w, f.name, f.type, v);
+        }
+        w.writeEndElement();
+        return;
+    }
+    case Kind::Array: writeEncodedArray(w, name, *type.asArray(), value); return;
+    default: throw ESOAPError("Unsupported value type");
+    }
+}
+
+std::string OuterXml(QXmlStreamReader& r)
+{
+    QString out;
+    QXmlStreamWriter w(&out);
+    w.writeCurrentToken(r);
+    int depth = 0;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement()) {
+            ++depth;
+            w.writeCurrentToken(r);
+        } else if (r.isEndElement()) {
+            w.writeCurrentToken(r);
+            if (depth-- == 0) break;
+        } else if (r.isCharacters() || r.isComment() || r.isCDATA()) {
+            w.writeCurrentToken(r);
+        }
+    }
+    if (r.hasError()) throw ESOAPError("Malformed XML: " + r.errorString().toStdString());
+    return out.toStdString();
+}
+
+TMultiRefs::TMultiRefs(std::map<std::string, std::string> byId) : byId_(std::move(byId)), outer_(t_multiRefs)
+{
+    t_multiRefs = &byId_;
+}
+
+TMultiRefs::~TMultiRefs() { t_multiRefs = outer_; }
+
 void ReadValue(QXmlStreamReader& r, const TTypeRef& type, void* value)
 {
+    if (std::string target = referenced(r); !target.empty()) {
+        skipElement(r);
+        QXmlStreamReader sub(QString::fromStdString(target));
+        sub.readNextStartElement();
+        ReadValue(sub, type, value);
+        return;
+    }
     if (isSimple(type.kind)) {
         if (isNil(r)) {
             skipElement(r);
             parseSimple(type.kind, type.kind == Kind::String ? "" : (type.kind == Kind::Boolean ? "false" : "0"), value);
+            return;
+        }
+        if (type.kind == Kind::String && type.type) {
+            *static_cast<std::string*>(value) = innerXml(r);
             return;
         }
         parseSimple(type.kind, elementText(r), value);
@@ -410,6 +664,12 @@ void ReadValue(QXmlStreamReader& r, const TTypeRef& type, void* value)
 
 std::unique_ptr<TRemotable> ReadRecord(QXmlStreamReader& r, const TClassInfo& declared)
 {
+    if (std::string target = referenced(r); !target.empty()) {
+        skipElement(r);
+        QXmlStreamReader sub(QString::fromStdString(target));
+        sub.readNextStartElement();
+        return ReadRecord(sub, declared);
+    }
     if (isNil(r)) {
         skipElement(r);
         return nullptr;
@@ -433,7 +693,18 @@ std::unique_ptr<TRemotable> ReadRecord(QXmlStreamReader& r, const TClassInfo& de
             continue;
         }
         TFieldRef ref = declared.field(self, index);
-        ReadValue(r, declared.fields[index].type, ref.value);
+        const TFieldInfo& f = declared.fields[index];
+        if (f.type.kind == Kind::Array && (f.flags & xoUnbounded)) {
+            // Each repetition of an unbounded field is one more item.
+            if (isNil(r)) skipElement(r);
+            else readArrayItem(r, *f.type.asArray(), ref.value);
+            next = index;
+        } else if (f.type.kind == Kind::String && (f.flags & xoByReference)) {
+            // An XML document held by reference: its markup is kept as text.
+            *static_cast<std::string*>(ref.value) = innerXml(r);
+        } else {
+            ReadValue(r, f.type, ref.value);
+        }
         if (ref.specified) *ref.specified = true;
     }
     if (r.hasError()) throw ESOAPError("Malformed XML: " + r.errorString().toStdString());

@@ -5,11 +5,17 @@
 
 #include <openssl/err.h>
 #include <openssl/pem.h>
+#include <openssl/pkcs12.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
+#include <vector>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 using namespace korvo::net;
 
@@ -58,6 +64,140 @@ TEST(HttpClient, RefusesHeadersThatWouldSplitTheRequest)
 {
     THttpClient http;
     EXPECT_THROW(http.Post("http://127.0.0.1:9/", {{"X", "a\r\nInjected: 1"}}, ""), EHttpError);
+    EXPECT_THROW(http.Post("http://127.0.0.1:9/", {{"X\r\nY", "a"}}, ""), EHttpError);
+    EXPECT_THROW(http.Request("GET /x HTTP/1.1\r\n", "http://127.0.0.1:9/", {}, ""), EHttpError);
+}
+
+TEST(HttpClient, RefusesControlCharactersInEveryPartOfTheUrl)
+{
+    // Port 9 is never contacted: the URL is refused before any connection.
+    for (const char* url : {"http://127.0.0.1:9/a\r\nX-Injected: 1", "http://127.0.0.1:9/a?b=\n1",
+                            "http://127.0.0.1:9/a#\r", "http://127.0.0.\r\n1:9/", "http://127.0.0.1:\n9/",
+                            "http\r\n://127.0.0.1:9/", "http://127.0.0.1:9/a b", "http://127.0.0.1:9/\x7f"}) {
+        EXPECT_THROW(TUrl::Parse(url), EHttpError) << url;
+        THttpClient http;
+        EXPECT_THROW(http.Request("GET", url, {}, ""), EHttpError) << url;
+    }
+    for (const char* bad : {"http://[::1]x/", "http://[::1]:x/", "http://host:80a/", "http://host:-1/",
+                            "http://host:99999999999999999999/"})
+        EXPECT_THROW(TUrl::Parse(bad), EHttpError) << bad;
+}
+
+namespace {
+
+// Accepts one connection, reads the request head, then sends the parts given,
+// pausing between them; stops at the first failed send.
+class ScriptedServer {
+public:
+    ScriptedServer(std::vector<std::string> parts, int pauseMs) : parts_(std::move(parts)), pauseMs_(pauseMs)
+    {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(fd_, 1);
+        socklen_t len = sizeof a;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~ScriptedServer()
+    {
+        ::shutdown(fd_, SHUT_RDWR);
+        if (thread_.joinable()) thread_.join();
+        ::close(fd_);
+    }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/x"; }
+
+private:
+    void serve()
+    {
+        int c = ::accept(fd_, nullptr, nullptr);
+        if (c < 0) return;
+        std::string req;
+        char tmp[4096];
+        while (req.find("\r\n\r\n") == std::string::npos) {
+            ssize_t n = ::recv(c, tmp, sizeof tmp, 0);
+            if (n <= 0) break;
+            req.append(tmp, static_cast<size_t>(n));
+        }
+        for (const auto& p : parts_) {
+            if (::send(c, p.data(), p.size(), MSG_NOSIGNAL) < 0) break;
+            if (pauseMs_) std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs_));
+        }
+        ::close(c);
+    }
+    std::vector<std::string> parts_;
+    int pauseMs_;
+    int fd_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+std::string errorOf(THttpClient& http, const std::string& url)
+{
+    try {
+        http.Request("GET", url, {}, "");
+    } catch (const EHttpError& e) {
+        return e.what();
+    } catch (const std::exception& e) {
+        return std::string("foreign exception: ") + e.what();
+    }
+    return "no error";
+}
+
+} // namespace
+
+TEST(HttpClient, MalformedLengthsBecomeTheClientsOwnError)
+{
+    const std::string ok = "HTTP/1.1 200 OK\r\n";
+    struct Case { std::string reply; const char* expected; };
+    const Case cases[] = {
+        {ok + "Transfer-Encoding: chunked\r\n\r\nFFFFFFFFFFFFFFFF\r\nabc\r\n", "larger than the limit"},
+        {ok + "Transfer-Encoding: chunked\r\n\r\n10000000000000000\r\nabc\r\n", "Invalid chunk size"},
+        {ok + "Transfer-Encoding: chunked\r\n\r\nzz\r\nabc\r\n", "Invalid chunk size"},
+        {ok + "Transfer-Encoding: chunked\r\n\r\n\r\n", "Invalid chunk size"},
+        {ok + "Transfer-Encoding: chunked\r\n\r\n3\r\nabcdef\r\n0\r\n\r\n", "Invalid chunk"},
+        {ok + "Transfer-Encoding: chunked\r\n\r\n" + std::string(5000, '1'), "too long"},
+        {ok + "Content-Length: abc\r\n\r\nabc", "Invalid Content-Length"},
+        {ok + "Content-Length: -1\r\n\r\nabc", "Invalid Content-Length"},
+        {ok + "Content-Length: 99999999999999999999999\r\n\r\nabc", "Invalid Content-Length"},
+        {ok + "Content-Length: 1000001\r\n\r\nabc", "larger than the limit"},
+        {ok + "\r\n" + std::string(1000001, 'a'), "larger than the limit"},
+        {"HTTP/1.1 2x0 OK\r\n\r\n", "Invalid reply"},
+        {"SMTP ready\r\n\r\n", "Invalid reply"},
+    };
+    for (const auto& c : cases) {
+        ScriptedServer server({c.reply}, 0);
+        THttpClient http;
+        http.TimeoutSeconds = 5;
+        http.MaxBodyBytes = 1000000;
+        std::string err = errorOf(http, server.Url());
+        EXPECT_NE(err.find(c.expected), std::string::npos) << c.reply.substr(0, 80) << " -> " << err;
+    }
+}
+
+TEST(HttpClient, ReadsChunksWithExtensionsAndTrailers)
+{
+    ScriptedServer server({"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4;nome=valor\r\nPIX-\r\n",
+                           "a\r\n0123456789\r\n0\r\nX-Fim: 1\r\n\r\n"},
+                          0);
+    THttpClient http;
+    EXPECT_EQ(http.Request("GET", server.Url(), {}, "").body, "PIX-0123456789");
+}
+
+TEST(HttpClient, TheDeadlineBoundsTheWholeExchange)
+{
+    // Each byte comes well within the step time-out, but the whole exchange does not end in time.
+    std::vector<std::string> parts = {"HTTP/1.1 200 OK\r\nContent-Length: 40\r\n\r\n"};
+    for (int i = 0; i < 40; ++i) parts.emplace_back(1, 'x');
+    ScriptedServer server(parts, 100);
+    THttpClient http;
+    http.TimeoutSeconds = 2;
+    http.DeadlineSeconds = 1;
+    std::string err = errorOf(http, server.Url());
+    EXPECT_NE(err.find("took longer than 1 seconds"), std::string::npos) << err;
 }
 
 namespace {
@@ -65,7 +205,7 @@ namespace {
 // A self-signed certificate for 127.0.0.1 and its key, in PEM files.
 struct TestCert {
     std::string certFile, keyFile;
-    TestCert(const std::string& dir, const std::string& name)
+    TestCert(const std::string& dir, const std::string& name, const char* san = "IP:127.0.0.1")
     {
         EVP_PKEY* key = EVP_RSA_gen(2048);
         X509* cert = X509_new();
@@ -80,7 +220,7 @@ struct TestCert {
         X509V3_CTX ctx;
         X509V3_set_ctx_nodb(&ctx);
         X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
-        for (auto [nid, value] : {std::pair{NID_subject_alt_name, "IP:127.0.0.1"},
+        for (auto [nid, value] : {std::pair{NID_subject_alt_name, san},
                                   std::pair{NID_basic_constraints, "critical,CA:TRUE"}}) {
             X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
             X509_add_ext(cert, ext, -1);
@@ -203,6 +343,44 @@ TEST_F(HttpsTest, VerifiesTheServerAgainstTheTrustedCertificates)
             ADD_FAILURE() << "an unknown server was accepted";
         } catch (const EHttpError& e) {
             EXPECT_NE(std::string(e.what()).find("refused"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("127.0.0.1"), std::string::npos) << e.what();
+        }
+    }
+    {
+        // A trusted certificate issued for another host is refused as well.
+        TestCert elsewhere(dir_.string(), "elsewhere", "DNS:outro.example,IP:127.0.0.2");
+        TlsServer tls(elsewhere, "");
+        THttpClient http;
+        http.CAFile = elsewhere.certFile;
+        try {
+            http.Post(tls.Url(), {}, "x");
+            ADD_FAILURE() << "a certificate of another host was accepted";
+        } catch (const EHttpError& e) {
+            EXPECT_NE(std::string(e.what()).find("refused"), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST_F(HttpsTest, RefusedHandshakesLeaveNoDescriptorBehind)
+{
+    TestCert server(dir_.string(), "server");
+    TestCert other(dir_.string(), "other");
+    auto openDescriptors = [] {
+        size_t n = 0;
+        for (auto it = std::filesystem::directory_iterator("/proc/self/fd"); it != std::filesystem::directory_iterator(); ++it) ++n;
+        return n;
+    };
+    // One round first, so that what OpenSSL sets up once is not taken for a leak.
+    for (int round = 0; round < 2; ++round) {
+        size_t before = openDescriptors();
+        for (int i = 0; i < 20; ++i) {
+            TlsServer tls(server, "");
+            THttpClient http;
+            http.CAFile = other.certFile;
+            EXPECT_THROW(http.Post(tls.Url(), {}, "x"), EHttpError);
+        }
+        if (round == 1) {
+            EXPECT_EQ(openDescriptors(), before);
         }
     }
 }
@@ -226,5 +404,58 @@ TEST_F(HttpsTest, PresentsTheClientCertificateWhenTheServerAsksForIt)
         THttpClient http;
         http.CAFile = server.certFile;
         EXPECT_THROW(http.Post(tls.Url(), {}, "x"), EHttpError);
+    }
+    auto read = [](const std::string& f) {
+        std::ifstream in(f, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    {
+        // The same material held in memory.
+        TlsServer tls(server, client.certFile);
+        THttpClient http;
+        http.CAFile = server.certFile;
+        http.Certificate = read(client.certFile);
+        http.PrivateKey = read(client.keyFile);
+        EXPECT_EQ(http.Post(tls.Url(), {}, "x").body, "ok");
+        tls.Join();
+        EXPECT_NE(tls.ClientSubject.find("CN=client"), std::string::npos);
+    }
+    {
+        // A PKCS#12 bundle with its password, as contents; a wrong password is refused.
+        FILE* cf = std::fopen(client.certFile.c_str(), "r");
+        X509* cert = PEM_read_X509(cf, nullptr, nullptr, nullptr);
+        std::fclose(cf);
+        FILE* kf = std::fopen(client.keyFile.c_str(), "r");
+        EVP_PKEY* key = PEM_read_PrivateKey(kf, nullptr, nullptr, nullptr);
+        std::fclose(kf);
+        PKCS12* p12 = PKCS12_create("senha-pfx", "client", key, cert, nullptr, 0, 0, 0, 0, 0);
+        unsigned char* der = nullptr;
+        int len = i2d_PKCS12(p12, &der);
+        std::string pfx(reinterpret_cast<char*>(der), static_cast<size_t>(len));
+        OPENSSL_free(der);
+        PKCS12_free(p12);
+        EVP_PKEY_free(key);
+        X509_free(cert);
+        {
+            TlsServer tls(server, client.certFile);
+            THttpClient http;
+            http.CAFile = server.certFile;
+            http.PFX = pfx;
+            http.KeyPassword = "senha-pfx";
+            EXPECT_EQ(http.Post(tls.Url(), {}, "x").body, "ok");
+            tls.Join();
+            EXPECT_NE(tls.ClientSubject.find("CN=client"), std::string::npos);
+        }
+        TlsServer tls(server, client.certFile);
+        THttpClient wrong;
+        wrong.CAFile = server.certFile;
+        wrong.PFX = pfx;
+        wrong.KeyPassword = "outra";
+        try {
+            wrong.Post(tls.Url(), {}, "x");
+            ADD_FAILURE() << "a wrong password opened the bundle";
+        } catch (const EHttpError& e) {
+            EXPECT_NE(std::string(e.what()).find("Cannot load the client certificate"), std::string::npos) << e.what();
+        }
     }
 }

@@ -322,8 +322,11 @@ TEST_F(ArquivosTest, Retorno341FalhasEArquivoVazio)
               lote.NomeArquivo + " não é um arquivo de retorno de cobrança com layout CNAB240 ou CNAB400");
     EXPECT_EQ(lote.LayoutArquivo, laOutro);
 
+    // A detail that cannot be read is named in the batch's errors; nothing else stops.
     Grava(lote.NomeArquivo, Retorno400("341", {Detalhe341("1", "xx", "01", "000000")}, true));
-    EXPECT_THROW(lote.LerRetorno(), EConvertError);
+    EXPECT_FALSE(lote.LerRetorno());
+    EXPECT_EQ(lote.ErrosRetorno.Lines(),
+              std::vector<std::string>{"Linha 2: o campo numérico das posições 109 a 110 não contém só dígitos: 'xx'"});
 }
 
 TEST_F(ArquivosTest, RemessaDoLote)
@@ -676,4 +679,129 @@ TEST_F(ArquivosTest, Retorno653)
     EXPECT_EQ(lote.Titulos[0].TipoOcorrencia, toRetornoRegistroConfirmado);
     EXPECT_EQ(lote.Titulos[0].EspecieDocumento, edRecibo);
     EXPECT_EQ(lote.Titulos[0].DataCredito, EncodeDate(2025, 1, 1));
+}
+
+// ---- Files as banks really send them -------------------------------------------------------
+
+TEST_F(ArquivosTest, RetornoComDatasEmBrancoLeTodosOsDetalhes)
+{
+    // A routine confirmation or write-off carries no credit date: blanks or zeros.
+    TslCobranca lote;
+    lote.NomeArquivo = Caminho("ret341.txt");
+    std::vector<std::string> detalhes;
+    for (int i = 1; i <= 52; ++i) {
+        std::string nn = std::string(6, '0') + (i < 10 ? "0" : "") + std::to_string(i);
+        detalhes.push_back(Detalhe341(nn, i % 2 ? "02" : "06", "01", i == 52 ? "      " : i % 2 ? "000000" : "160425"));
+    }
+    Grava(lote.NomeArquivo, Retorno400("341", detalhes, true));
+    ASSERT_TRUE(lote.LerRetorno());
+    ASSERT_EQ(lote.Titulos.Count(), 52);
+    EXPECT_EQ(lote.ErrosRetorno.Count(), 0);
+    EXPECT_EQ(lote.Titulos[0].DataCredito, TDateTime());
+    EXPECT_EQ(lote.Titulos[1].DataCredito, EncodeDate(2025, 4, 16));
+    EXPECT_EQ(lote.Titulos[51].NossoNumero, "00000052");
+    EXPECT_EQ(lote.Titulos[51].DataCredito, TDateTime());
+
+    // Bank 104: CNAB400 credit date at 294-299 and segment U at 146-153.
+    std::vector<std::string> l;
+    l.push_back(Registro(400).Put(1, "02RETORNO01COBRANCA").Put(47, "EMPRESA 400").Put(77, "104").Put(95, "100325")
+                    .Put(390, "00009").s);
+    for (const char* credito : {"      ", "160425"})
+        l.push_back(Registro(400).Put(1, "1").Put(2, "01").Put(4, "00012345678909").Put(18, "0057").Put(22, "00000012345")
+                        .Put(33, "6").Put(63, "0000000001").Put(80, "001").Put(107, "09").Put(153, "0000000123456")
+                        .Put(176, std::string(13, '0')).Put(215, std::string(13, '0')).Put(228, std::string(13, '0'))
+                        .Put(241, std::string(13, '0')).Put(267, std::string(13, '0')).Put(280, std::string(13, '0'))
+                        .Put(294, credito).s);
+    Grava(lote.NomeArquivo, l);
+    ASSERT_TRUE(lote.LerRetorno());
+    ASSERT_EQ(lote.Titulos.Count(), 2);
+    EXPECT_EQ(lote.Titulos[0].DataCredito, TDateTime());
+    EXPECT_EQ(lote.Titulos[1].DataCredito, EncodeDate(2025, 4, 16));
+    Grava(lote.NomeArquivo, Retorno240({SegT("0000000001", "02"), SegU("        "), SegT("0000000002", "06"), SegU("16042025")}));
+    ASSERT_TRUE(lote.LerRetorno());
+    ASSERT_EQ(lote.Titulos.Count(), 2);
+    EXPECT_EQ(lote.ErrosRetorno.Count(), 0);
+    EXPECT_EQ(lote.Titulos[0].DataCredito, TDateTime());
+    EXPECT_EQ(lote.Titulos[1].DataCredito, EncodeDate(2025, 4, 16));
+}
+
+TEST_F(ArquivosTest, RetornoCamposNumericosSoComDigitos)
+{
+    TslCobranca lote;
+    lote.NomeArquivo = Caminho("ret341.txt");
+    auto valor = [](const std::string& nn, const std::string& v) {
+        std::string d = Detalhe341(nn, "06", "01", "160425");
+        return d.replace(152, 13, v);
+    };
+    std::string curto = Detalhe341("00000006", "06", "01", "160425").substr(0, 300);
+    Grava(lote.NomeArquivo, Retorno400("341", {Detalhe341("00000001", "06", "01", "160425"), valor("00000002", "-000000123456"),
+                                               valor("00000003", "000000 123456"), valor("00000004", "0000000\t23456"),
+                                               curto, Detalhe341("00000007", "06", "01", "160425")},
+                                       true));
+    ASSERT_TRUE(lote.LerRetorno());
+    // The good details are read, each bad one is named by its line.
+    ASSERT_EQ(lote.Titulos.Count(), 2);
+    EXPECT_EQ(lote.Titulos[0].NossoNumero, "00000001");
+    EXPECT_EQ(lote.Titulos[1].NossoNumero, "00000007");
+    EXPECT_EQ(lote.Titulos[1].ValorDocumento, Currency::FromDouble(1234.56));
+    EXPECT_EQ(lote.ErrosRetorno.Lines(),
+              (std::vector<std::string>{
+                  "Linha 3: o campo numérico das posições 153 a 165 não contém só dígitos: '-000000123456'",
+                  "Linha 4: o campo numérico das posições 153 a 165 não contém só dígitos: '000000 123456'",
+                  "Linha 5: o campo numérico das posições 153 a 165 não contém só dígitos: '0000000\t23456'",
+                  "Linha 6: o registro de detalhe tem 300 posições; o layout tem 400"}));
+    TStrings r = lote.GerarRelatorio();
+    EXPECT_NE(r.Text().find("Detalhes não lidos:\n  Linha 3: o campo numérico"), std::string::npos);
+
+    // Segment U of a 104 CNAB240 return: a signed amount spoils its whole slip.
+    std::string u = SegU("16042025");
+    u.replace(17, 15, "-00000000000001");
+    Grava(lote.NomeArquivo, Retorno240({SegT("0000000001", "06"), u, SegT("0000000002", "06"), SegU("16042025")}));
+    ASSERT_TRUE(lote.LerRetorno());
+    ASSERT_EQ(lote.Titulos.Count(), 1);
+    EXPECT_EQ(lote.Titulos[0].NossoNumero, "0000000002");
+    EXPECT_EQ(lote.ErrosRetorno.Lines(),
+              std::vector<std::string>{"Linha 3: o campo numérico das posições 18 a 32 não contém só dígitos: '-00000000000001'"});
+}
+
+TEST_F(ArquivosTest, RemessaRecusaValorNegativoOuLargoDemais)
+{
+    struct Caso { const char* banco; TLayoutArquivo layout; double valor; const char* mensagem; };
+    const Caso casos[] = {
+        {"341", laCNAB400, -1.00,
+         "Título de Nosso Número 12345678 / Seu Número SEU-12345678: o valor do documento (-1,00) é negativo"},
+        // 100.000.000.000,00 is 14 digits of cents: one more than the field holds.
+        {"341", laCNAB400, 100000000000.00,
+         "Título de Nosso Número 12345678 / Seu Número SEU-12345678: o valor do documento (100.000.000.000,00) "
+         "não cabe nas 13 posições do campo"},
+        {"104", laCNAB400, 100000000000.00,
+         "Título de Nosso Número 12345678 / Seu Número SEU-12345678: o valor do documento (100.000.000.000,00) "
+         "não cabe nas 13 posições do campo"},
+        {"104", laCNAB240, -0.01,
+         "Título de Nosso Número 12345678 / Seu Número SEU-12345678: o valor do documento (-0,01) é negativo"},
+        {"104", laCNAB240, 10000000000000.00,
+         "Título de Nosso Número 12345678 / Seu Número SEU-12345678: o valor do documento (10.000.000.000.000,00) "
+         "não cabe nas 15 posições do campo"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.banco) + " " + std::to_string(c.valor));
+        TslCobranca lote;
+        lote.NomeArquivo = Caminho("rem.txt");
+        lote.LayoutArquivo = c.layout;
+        lote.DataArquivo = EncodeDate(2025, 3, 10);
+        TslTitulo t = Titulo(c.banco, "12345678");
+        t.ValorDocumento = Currency::FromDouble(c.valor);
+        lote.Titulos.Add(t);
+        EXPECT_EQ(Mensagem([&] { lote.GerarRemessa(); }), c.mensagem);
+        EXPECT_FALSE(fs::exists(lote.NomeArquivo));
+    }
+    // The widest amount that fits is written whole.
+    TslCobranca lote;
+    lote.NomeArquivo = Caminho("rem.txt");
+    lote.DataArquivo = EncodeDate(2025, 3, 10);
+    TslTitulo t = Titulo("341", "12345678");
+    t.ValorDocumento = Currency::FromDouble(99999999999.99);
+    lote.Titulos.Add(t);
+    ASSERT_TRUE(lote.GerarRemessa());
+    EXPECT_EQ(C(LeBytes(lote.NomeArquivo).substr(402), 127, 13), "9999999999999");
 }

@@ -85,6 +85,8 @@ TEST(FatorVencimento, ReiniciaEm2025)
         {1997, 10, 7, "0"},     {2000, 7, 3, "1000"},   {2025, 2, 21, "9999"},
         {2025, 2, 22, "1000"},  {2025, 2, 23, "1001"},  {1997, 10, 6, "-1"},
         {2025, 7, 1, "1129"},  // 6 days of February, 31+30+31+30 to July: 1000 + 129
+        // 2025-02-22 + 8999 days is 2049-10-13; the next day starts again at 1000, and again 9000 days later.
+        {2049, 10, 13, "9999"}, {2049, 10, 14, "1000"}, {2049, 10, 15, "1001"}, {2074, 6, 5, "1000"},
     };
     for (const auto& c : casos) EXPECT_EQ(CalcularFatorVencimento(EncodeDate(c.a, c.m, c.d)), c.f);
     EXPECT_EQ(CalcularFatorVencimento(TDateTime(45710.75)), "1000");
@@ -115,6 +117,12 @@ TEST_F(SlipTest, SemVencimentoFatorZeroEValorGrandeRecusado)
     TslTitulo t = Itau();
     t.DataVencimento = TDateTime();
     EXPECT_EQ(t.CodigoBarra()->Codigo.substr(5, 4), "0000");
+    // A real date never gets the no-due-date mark, also where the factor starts again.
+    for (auto [d, f] : {std::pair{EncodeDate(2049, 10, 13), "9999"}, std::pair{EncodeDate(2049, 10, 14), "1000"}}) {
+        t.DataVencimento = d;
+        EXPECT_EQ(t.CodigoBarra()->Codigo.substr(5, 4), f);
+    }
+    t.DataVencimento = TDateTime();
     t.ValorDocumento = Currency::FromDouble(99999999.99);
     EXPECT_EQ(t.CodigoBarra()->Codigo.substr(9, 10), "9999999999");
     t.ValorDocumento = Currency::FromDouble(100000000.00);

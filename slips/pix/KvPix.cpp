@@ -1,0 +1,378 @@
+#include "pix/KvPix.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimeZone>
+#include <QUuid>
+
+#include <cmath>
+#include <cstdio>
+
+namespace korvo::pix {
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+std::string s(const QString& v) { return v.toStdString(); }
+
+std::string digits(const std::string& t)
+{
+    std::string d;
+    for (char c : t)
+        if (c >= '0' && c <= '9') d += c;
+    return d;
+}
+
+bool cpfValido(const std::string& d)
+{
+    if (d.size() != 11 || d.find_first_not_of(d[0]) == std::string::npos) return false;
+    for (int n : {9, 10}) {
+        int sum = 0;
+        for (int i = 0; i < n; ++i) sum += (d[static_cast<size_t>(i)] - '0') * (n + 1 - i);
+        int dv = (sum * 10) % 11 % 10;
+        if (dv != d[static_cast<size_t>(n)] - '0') return false;
+    }
+    return true;
+}
+
+bool cnpjValido(const std::string& d)
+{
+    if (d.size() != 14 || d.find_first_not_of(d[0]) == std::string::npos) return false;
+    for (int n : {12, 13}) {
+        int sum = 0, w = n - 7;
+        for (int i = 0; i < n; ++i) {
+            sum += (d[static_cast<size_t>(i)] - '0') * w;
+            w = w == 2 ? 9 : w - 1;
+        }
+        int r = sum % 11;
+        int dv = r < 2 ? 0 : 11 - r;
+        if (dv != d[static_cast<size_t>(n)] - '0') return false;
+    }
+    return true;
+}
+
+// One EMV field: id, two-digit length, value.
+std::string campo(const std::string& id, const std::string& valor)
+{
+    char len[3];
+    std::snprintf(len, sizeof len, "%02d", static_cast<int>(valor.size() % 100));
+    return id + len + valor;
+}
+
+std::string fechar(std::string payload)
+{
+    payload += "6304";
+    return payload + CRC16BRCode(payload);
+}
+
+std::string contaPix(const std::string& conteudo) { return campo("26", campo("00", "br.gov.bcb.pix") + conteudo); }
+
+std::string cauda(const std::string& nome, const std::string& cidade, const std::string& cep, int64_t valor,
+                  const std::string& txid)
+{
+    std::string p = campo("52", "0000") + campo("53", "986");
+    if (valor != 0) p += campo("54", MoedaParaTexto(valor));
+    p += campo("58", "BR") + campo("59", nome) + campo("60", cidade);
+    if (!cep.empty()) p += campo("61", cep);
+    p += campo("62", campo("05", txid.empty() ? "***" : txid));
+    return p;
+}
+
+QJsonObject devedorJSON(const TKvPIXDevedor& d)
+{
+    QJsonObject o;
+    if (!d.cpf.empty()) o["cpf"] = q(d.cpf);
+    if (!d.cnpj.empty()) o["cnpj"] = q(d.cnpj);
+    if (!d.nome.empty()) o["nome"] = q(d.nome);
+    return o;
+}
+
+std::string texto(const QJsonObject& o) { return s(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact))); }
+
+int64_t moedaDe(const QJsonValue& v)
+{
+    if (v.isString()) return TextoParaMoeda(s(v.toString()));
+    if (v.isDouble()) return ParaMoeda(v.toDouble());
+    return 0;
+}
+
+} // namespace
+
+EKvPixProblema::EKvPixProblema(int status, std::string title, std::string detail)
+    : EKvPixException("Erro PIX " + std::to_string(status) + (title.empty() ? "" : ": " + title) +
+                      (detail.empty() ? "" : " - " + detail)),
+      Status(status), Title(std::move(title)), Detail(std::move(detail))
+{
+}
+
+TKvPIXTipoChave DetectarTipoChave(const std::string& chave)
+{
+    std::string k = chave;
+    while (!k.empty() && k.front() == ' ') k.erase(0, 1);
+    while (!k.empty() && k.back() == ' ') k.pop_back();
+    if (k.empty()) return tchNenhuma;
+    size_t at = k.find('@');
+    if (at != std::string::npos && at > 0 && at + 1 < k.size() && k.size() <= 77 && k.find(' ') == std::string::npos &&
+        k.find('@', at + 1) == std::string::npos && k.find('.', at) != std::string::npos)
+        return tchEmail;
+    if (digits(k) == k) {
+        if (cpfValido(k)) return tchCPF;
+        if (cnpjValido(k)) return tchCNPJ;
+        return tchNenhuma;
+    }
+    if (k[0] == '+' && digits(k.substr(1)) == k.substr(1) && k.size() >= 13 && k.size() <= 14 &&
+        k.compare(0, 3, "+55") == 0)
+        return tchCelular;
+    if (k.size() == 36) {
+        bool ok = true;
+        for (size_t i = 0; i < k.size() && ok; ++i) {
+            char c = k[i];
+            if (i == 8 || i == 13 || i == 18 || i == 23) ok = c == '-';
+            else ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        }
+        if (ok) return tchAleatoria;
+    }
+    return tchNenhuma;
+}
+
+std::string StatusCobrancaToString(TKvPIXStatusCobranca st)
+{
+    switch (st) {
+    case stcATIVA: return "ATIVA";
+    case stcCONCLUIDA: return "CONCLUIDA";
+    case stcREMOVIDA_PELO_USUARIO_RECEBEDOR: return "REMOVIDA_PELO_USUARIO_RECEBEDOR";
+    case stcREMOVIDA_PELO_PSP: return "REMOVIDA_PELO_PSP";
+    default: return "";
+    }
+}
+
+TKvPIXStatusCobranca StringToStatusCobranca(const std::string& t)
+{
+    for (auto st : {stcATIVA, stcCONCLUIDA, stcREMOVIDA_PELO_USUARIO_RECEBEDOR, stcREMOVIDA_PELO_PSP})
+        if (StatusCobrancaToString(st) == t) return st;
+    return stcNENHUM;
+}
+
+int64_t ParaMoeda(double valor)
+{
+    // nearbyint rounds in the default mode: to nearest, an exact half to even.
+    return static_cast<int64_t>(std::nearbyint(valor * 10000.0));
+}
+
+double DeMoeda(int64_t moeda) { return static_cast<double>(moeda) / 10000.0; }
+
+std::string MoedaParaTexto(int64_t moeda)
+{
+    bool neg = moeda < 0;
+    uint64_t m = neg ? static_cast<uint64_t>(-(moeda + 1)) + 1 : static_cast<uint64_t>(moeda);
+    // Four decimals to two: a half cent goes up.
+    uint64_t cents = (m + 50) / 100;
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%s%llu.%02llu", neg ? "-" : "", static_cast<unsigned long long>(cents / 100),
+                  static_cast<unsigned long long>(cents % 100));
+    return buf;
+}
+
+int64_t TextoParaMoeda(const std::string& t)
+{
+    bool neg = !t.empty() && t[0] == '-';
+    size_t i = neg ? 1 : 0;
+    int64_t inteiro = 0, frac = 0;
+    int casas = 0;
+    for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i)
+        if (inteiro < 100000000000000LL) inteiro = inteiro * 10 + (t[i] - '0');
+    if (i < t.size() && t[i] == '.')
+        for (++i; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i)
+            if (casas < 4) {
+                frac = frac * 10 + (t[i] - '0');
+                ++casas;
+            }
+    while (casas < 4) {
+        frac *= 10;
+        ++casas;
+    }
+    int64_t v = inteiro * 10000 + frac;
+    return neg ? -v : v;
+}
+
+std::string GerarGUID() { return s(QUuid::createUuid().toString(QUuid::WithBraces)); }
+
+std::string GerarTxId()
+{
+    QUuid u = QUuid::createUuid();
+    if (u.isNull()) return {};
+    return s(u.toString(QUuid::Id128));
+}
+
+std::string CRC16BRCode(const std::string& texto)
+{
+    uint16_t crc = 0xFFFF;
+    for (unsigned char c : texto) {
+        crc ^= static_cast<uint16_t>(c << 8);
+        for (int b = 0; b < 8; ++b) crc = (crc & 0x8000) ? static_cast<uint16_t>((crc << 1) ^ 0x1021) : static_cast<uint16_t>(crc << 1);
+    }
+    char buf[5];
+    std::snprintf(buf, sizeof buf, "%04X", crc);
+    return buf;
+}
+
+std::string TKvPIXQRCodeEstatico::AsString() const
+{
+    std::string conta = campo("01", ChavePix);
+    if (!InfoAdicional.empty()) conta += campo("02", InfoAdicional);
+    return fechar(campo("00", "01") + contaPix(conta) +
+                  cauda(NomeRecebedor, CidadeRecebedor, CEPRecebedor, Valor, TxId));
+}
+
+std::string TKvPIXQRCodeDinamico::AsString() const
+{
+    // The location goes without its scheme, as the PIX rules want it.
+    std::string url = URL;
+    if (size_t p = url.find("://"); p != std::string::npos) url.erase(0, p + 3);
+    return fechar(campo("00", "01") + campo("01", "12") + contaPix(campo("25", url)) +
+                  cauda(NomeRecebedor, CidadeRecebedor, CEPRecebedor, Valor, TxId));
+}
+
+QJsonObject LerObjetoJSON(const std::string& json, bool* ok)
+{
+    QJsonParseError err{};
+    QJsonDocument d = QJsonDocument::fromJson(QByteArray::fromStdString(json), &err);
+    if (ok) *ok = err.error == QJsonParseError::NoError && d.isObject();
+    return d.isObject() ? d.object() : QJsonObject();
+}
+
+std::string DataParaTexto(TDateTime d)
+{
+    TDateParts p = DecodeDate(d);
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", p.year, p.month, p.day);
+    return buf;
+}
+
+TDateTime TextoParaDataHora(const std::string& t)
+{
+    QDateTime dt = QDateTime::fromString(q(t), Qt::ISODateWithMs);
+    if (!dt.isValid()) return TDateTime();
+    dt = dt.toLocalTime();
+    QDate d = dt.date();
+    QTime h = dt.time();
+    return EncodeDateTime(d.year(), d.month(), d.day(), h.hour(), h.minute(), h.second(), h.msec());
+}
+
+bool TKvPIXProblema::LerJSON(const std::string& json)
+{
+    bool ok = false;
+    QJsonObject o = LerObjetoJSON(json, &ok);
+    if (!ok) return false;
+    type_uri = s(o["type"].toString());
+    title = s(o["title"].toString());
+    status = o["status"].toInt();
+    detail = s(o["detail"].toString());
+    correlationId = s(o["correlationId"].toString());
+    for (const auto& v : o["violacoes"].toArray()) {
+        QJsonObject vo = v.toObject();
+        violacoes.emplace_back(s(vo["razao"].toString()), s(vo["propriedade"].toString()));
+    }
+    return true;
+}
+
+std::string TKvPIXLocationCobSolicitada::AsJSON() const
+{
+    QJsonObject o;
+    if (!tipoCob.empty()) o["tipoCob"] = q(tipoCob);
+    return texto(o);
+}
+
+void TKvPIXLocationCompleta::LerJSON(const std::string& json)
+{
+    Clear();
+    QJsonObject o = LerObjetoJSON(json);
+    id = static_cast<int64_t>(o["id"].toDouble());
+    location = s(o["location"].toString());
+    tipoCob = s(o["tipoCob"].toString());
+    txId = s(o["txid"].toString());
+    criacao = TextoParaDataHora(s(o["criacao"].toString()));
+}
+
+std::string TKvPIXCobSolicitada::AsJSON() const
+{
+    QJsonObject o, cal, valor;
+    if (expiracao > 0) cal["expiracao"] = expiracao;
+    o["calendario"] = cal;
+    if (!devedor.Vazio()) o["devedor"] = devedorJSON(devedor);
+    valor["original"] = q(MoedaParaTexto(valorOriginal));
+    if (modalidadeAlteracao) valor["modalidadeAlteracao"] = 1;
+    o["valor"] = valor;
+    o["chave"] = q(chave);
+    if (!solicitacaoPagador.empty()) o["solicitacaoPagador"] = q(solicitacaoPagador);
+    return texto(o);
+}
+
+void TKvPIXCobCompleta::LerJSON(const std::string& text)
+{
+    Clear();
+    json = text;
+    QJsonObject o = LerObjetoJSON(text);
+    txid = s(o["txid"].toString());
+    revisao = o["revisao"].toInt();
+    pixCopiaECola = s(o["pixCopiaECola"].toString());
+    chave = s(o["chave"].toString());
+    status = StringToStatusCobranca(s(o["status"].toString()));
+    QJsonObject l = o["loc"].toObject();
+    loc.id = static_cast<int64_t>(l["id"].toDouble());
+    loc.location = s(l["location"].toString());
+    valorOriginal = moedaDe(o["valor"].toObject()["original"]);
+    for (const auto& v : o["pix"].toArray()) {
+        QJsonObject p = v.toObject();
+        pix.push_back({s(p["endToEndId"].toString()), moedaDe(p["valor"]), TextoParaDataHora(s(p["horario"].toString()))});
+    }
+}
+
+std::string TKvPIXCobVSolicitada::AsJSON() const
+{
+    QJsonObject o, cal, valor;
+    cal["dataDeVencimento"] = q(DataParaTexto(dataDeVencimento));
+    cal["validadeAposVencimento"] = validadeAposVencimento;
+    o["calendario"] = cal;
+    if (!devedor.Vazio()) o["devedor"] = devedorJSON(devedor);
+    valor["original"] = q(MoedaParaTexto(valorOriginal));
+    auto modalidade = [](const TKvPIXModalidadeValor& m) {
+        QJsonObject r;
+        r["modalidade"] = m.modalidade;
+        r["valorPerc"] = q(MoedaParaTexto(m.valorPerc));
+        return r;
+    };
+    if (multa.modalidade > 0) valor["multa"] = modalidade(multa);
+    if (juros.modalidade > 0) valor["juros"] = modalidade(juros);
+    if (desconto.modalidade > 0) {
+        QJsonObject d;
+        d["modalidade"] = desconto.modalidade;
+        if (descontosDataFixa.empty()) {
+            d["valorPerc"] = q(MoedaParaTexto(desconto.valorPerc));
+        } else {
+            QJsonArray a;
+            for (const auto& f : descontosDataFixa) {
+                QJsonObject fo;
+                fo["data"] = q(DataParaTexto(f.data));
+                fo["valorPerc"] = q(MoedaParaTexto(f.valorPerc));
+                a.append(fo);
+            }
+            d["descontoDataFixa"] = a;
+        }
+        valor["desconto"] = d;
+    }
+    o["valor"] = valor;
+    o["chave"] = q(chave);
+    return texto(o);
+}
+
+std::string TKvPIXCobVRevisada::AsJSON() const
+{
+    QJsonObject o;
+    if (status != stcNENHUM) o["status"] = q(StatusCobrancaToString(status));
+    return texto(o);
+}
+
+} // namespace korvo::pix

@@ -1,0 +1,88 @@
+#include "pix/PixHttpSend.h"
+
+#include "net/HttpClient.h"
+
+#include <openssl/crypto.h>
+
+namespace korvo::pix {
+
+namespace {
+void wipe(std::string& s)
+{
+    OPENSSL_cleanse(s.data(), s.size());
+    s.clear();
+}
+} // namespace
+
+void TKvSSLConfig::ClearMaterial()
+{
+    for (std::string* p : {&PFX, &PFXfile, &KeyPassword, &Certificate, &CertificateFile, &PrivateKey, &PrivateKeyFile})
+        wipe(*p);
+}
+
+void THTTPSend::Clear()
+{
+    Headers.clear();
+    wipe(Document);
+    MimeType = "text/html";
+    ResultCode = 0;
+    ResultString.clear();
+    Sock.LastError.clear();
+    if (OutputStream) wipe(*OutputStream);
+}
+
+bool THTTPSend::HTTPMethod(const std::string& Method, const std::string& URL)
+{
+    ResultCode = 0;
+    ResultString.clear();
+    Sock.LastError.clear();
+    if (OutputStream) OutputStream->clear();
+    if (!ProxyHost.empty()) {
+        // The platform's client speaks to the server directly; going around the proxy would be a surprise.
+        Sock.LastError = "HTTP proxies are not supported";
+        Headers.clear();
+        return false;
+    }
+    net::THttpClient http;
+    if (Timeout > 0) http.TimeoutSeconds = (Timeout + 999) / 1000;
+    http.DeadlineSeconds = DeadlineSeconds;
+    http.MaxBodyBytes = MaxBodyBytes;
+    http.CAFile = Sock.SSL.CAFile;
+    http.PFX = Sock.SSL.PFX;
+    http.PFXFile = Sock.SSL.PFXfile;
+    http.KeyPassword = Sock.SSL.KeyPassword;
+    http.Certificate = Sock.SSL.Certificate;
+    http.CertificateFile = Sock.SSL.CertificateFile;
+    http.PrivateKey = Sock.SSL.PrivateKey;
+    http.PrivateKeyFile = Sock.SSL.PrivateKeyFile;
+    net::THeaders headers;
+    for (const auto& line : Headers) {
+        size_t c = line.find(':');
+        if (c == std::string::npos) continue;
+        std::string v = line.substr(c + 1);
+        v.erase(0, v.find_first_not_of(' '));
+        headers.emplace_back(line.substr(0, c), v);
+    }
+    if (!Document.empty() || Method == "POST" || Method == "PUT" || Method == "PATCH")
+        headers.emplace_back("Content-Type", MimeType);
+    bool ok = false;
+    try {
+        net::THttpResponse r = http.Request(Method, URL, headers, Document);
+        ResultCode = r.status;
+        ResultString = r.reason;
+        Headers.clear();
+        for (auto& h : r.headers) Headers.push_back(h.first + ": " + h.second);
+        if (OutputStream) *OutputStream = std::move(r.body);
+        ok = true;
+    } catch (const net::EHttpError& e) {
+        Sock.LastError = e.what();
+        Headers.clear();
+    }
+    for (auto& h : headers) wipe(h.second);
+    wipe(http.KeyPassword);
+    wipe(http.PrivateKey);
+    wipe(http.PFX);
+    return ok;
+}
+
+} // namespace korvo::pix

@@ -1,0 +1,385 @@
+// The Itaú PSP against a PSP on the loopback address with its own CA.
+#include "PspLocal.h"
+#include "pix/PixCDPSPItau.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <zlib.h>
+
+#include <openssl/x509.h>
+
+using namespace korvo;
+using namespace korvo::pix;
+using namespace korvo::testsupport;
+
+namespace {
+
+const char* const kSecret = "S&gr3do+Cliente";
+const char* const kToken = "tok.EN-4f1c9a77";
+
+// A token endpoint for ClientID "cliente-1" and kSecret; the rest is the test's.
+PspReply token(const PspRequest& r)
+{
+    if (r.body != "grant_type=client_credentials&client_id=cliente-1&client_secret=S%26gr3do%2BCliente")
+        return Json(401, "{\"title\":\"Unauthorized\"}");
+    return Json(200, std::string("{\"access_token\":\"") + kToken + "\",\"expires_in\":3600,\"refresh_token\":\"ref-99\"}");
+}
+
+bool isToken(const PspRequest& r) { return r.path() == "/api/jwt" || r.path() == "/as/token.oauth2"; }
+
+class PixPspTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = std::filesystem::temp_directory_path() / ("korvo-psp-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir_);
+        ca_ = std::make_unique<TestCA>(dir_.string(), "psp");
+        serverCert_ = ca_->Issue("psp-local", "IP:127.0.0.1");
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    // A component and PSP of the test environment pointed at the server.
+    void ligar(TPixCDLoc& pix, TPixCDPSPItau& psp, PspLocal& server)
+    {
+        pix.ArquivoCA = ca_->CertFile;
+        pix.TimeOut = 5000;
+        pix.Recebedor.SetNome("KORVO ALIMENTOS LTDA");
+        pix.Recebedor.SetCidade("SAO PAULO");
+        pix.Recebedor.SetCEP("01310100");
+        pix.Recebedor.SetUF("SP");
+        pix.NivelLog = 4;
+        pix.QuandoGravarLog = [this](const std::string& l, bool&) { log_ += l + "\n"; };
+        psp.ItauHostPortal = psp.ItauHostAPI = psp.ItauHostAutenticacao = server.Origin();
+        pix.SetPSP(&psp);
+        psp.SetClientID("cliente-1");
+        psp.SetClientSecret(kSecret);
+        psp.SetChavePIX("fulano@exemplo.com");
+    }
+
+    std::filesystem::path dir_;
+    std::unique_ptr<TestCA> ca_;
+    TestCA::Issued serverCert_;
+    std::string log_;
+};
+
+const std::string kBase = "/sandboxapi/pix_recebimentos_ext_v2/v2";
+
+} // namespace
+
+TEST_F(PixPspTest, CreatesAndReadsALocationWithTheBanksHeaders)
+{
+    PspLocal server(serverCert_, "", [](const PspRequest& r) {
+        if (isToken(r)) return token(r);
+        if (r.header("authorization") != std::string("Bearer ") + kToken) return Json(401, "");
+        if (r.method == "POST" && r.path() == kBase + "/loc")
+            return Json(201, "{\"id\":7,\"location\":\"psp.local/loc/7\",\"tipoCob\":\"cob\"}");
+        if (r.method == "GET" && r.path() == kBase + "/loc/7")
+            return Json(200, "{\"id\":7,\"location\":\"psp.local/loc/7\",\"tipoCob\":\"cob\",\"txid\":\"TX0001\"}");
+        if (r.path() == kBase + "/loc/8") return Json(201, "{\"id\":8}");
+        return Json(404, "");
+    });
+    TPixCDLoc pix;
+    TPixCDPSPItau psp;
+    ligar(pix, psp, server);
+    TDateTime antes = Now();
+    ASSERT_TRUE(psp.epLoc().CriarLocation("ignorado")) << psp.epLoc().Problema().detail;
+    EXPECT_EQ(psp.epLoc().LocCompleta.id, 7);
+    EXPECT_EQ(psp.epLoc().LocCompleta.location, "psp.local/loc/7");
+    EXPECT_EQ(psp.epLoc().CopiaECola,
+              "00020101021226370014br.gov.bcb.pix2515psp.local/loc/75204000053039865802BR5920KORVO ALIMENTOS LTDA6009"
+              "SAO PAULO61080131010062070503***63040871");
+    // One hour after the token came.
+    EXPECT_NEAR(psp.ValidadeToken() - antes, 1.0 / 24, 2.0 / 86400);
+
+    ASSERT_TRUE(psp.epLoc().ConsultarLocation("7"));
+    EXPECT_EQ(psp.epLoc().LocCompleta.txId, "TX0001");
+    EXPECT_EQ(psp.epLoc().CopiaECola, "");
+    EXPECT_FALSE(psp.epLoc().ConsultarLocation("8"));  // 201 is not an answer to a reading
+    size_t n = server.Count();
+    EXPECT_FALSE(psp.epLoc().ConsultarLocation(""));
+    EXPECT_EQ(server.Count(), n);
+
+    auto reqs = server.Requests();
+    ASSERT_EQ(reqs.size(), 4u);  // the token once, then the three calls
+    EXPECT_EQ(reqs[0].path(), "/api/jwt");
+    EXPECT_EQ(reqs[0].header("content-type"), "application/x-www-form-urlencoded");
+    EXPECT_EQ(reqs[0].header("authorization"), "");
+    EXPECT_EQ(reqs[1].body, "{\"tipoCob\" : \"cob\"}");
+    EXPECT_EQ(reqs[1].header("content-type"), "application/json");
+    EXPECT_EQ(reqs[1].header("x-sandbox-token"), kToken);
+    EXPECT_EQ(reqs[1].header("accept-encoding"), "gzip, compress, deflate");
+    EXPECT_EQ(reqs[1].clientSubject, "");  // no client certificate outside production
+    std::string id1 = reqs[1].header("x-correlationid"), id2 = reqs[2].header("x-correlationid");
+    EXPECT_EQ(id1.size(), 38u);
+    EXPECT_EQ(id1.front(), '{');
+    EXPECT_NE(id1, id2);
+
+    for (const std::string& secret : {std::string(kToken), std::string(kSecret), std::string("S%26gr3do"), std::string("ref-99")})
+        EXPECT_EQ(log_.find(secret), std::string::npos) << secret << "\n" << log_;
+    EXPECT_NE(log_.find("AcessarEndPoint( POST, /loc )"), std::string::npos) << log_;
+    EXPECT_NE(log_.find("Authorization: ***"), std::string::npos) << log_;
+}
+
+TEST_F(PixPspTest, RefusesAServerOfAnotherHostOrAnotherCA)
+{
+    TestCA other(dir_.string(), "outra");
+    const TestCA::Issued certs[] = {ca_->Issue("outro-host", "DNS:outro.exemplo,IP:127.0.0.2"),
+                                    other.Issue("outra-ca", "IP:127.0.0.1")};
+    for (const auto& cert : certs) {
+        PspLocal server(cert, "", [](const PspRequest& r) { return token(r); });
+        TPixCDLoc pix;
+        TPixCDPSPItau psp;
+        ligar(pix, psp, server);
+        try {
+            psp.epLoc().CriarLocation("");
+            ADD_FAILURE() << "the server was trusted";
+        } catch (const EKvPixHttpException& e) {
+            std::string m = e.what();
+            EXPECT_NE(m.find("Erro HTTP: 0, Metodo: POST, URL: " + server.Origin() + "/api/jwt"), std::string::npos) << m;
+            EXPECT_NE(m.find("certificate of 127.0.0.1 was refused"), std::string::npos) << m;
+        }
+        EXPECT_EQ(server.Count(), 0u);  // no request, so no secret, reached it
+        EXPECT_FALSE(psp.Autenticado());
+    }
+}
+
+TEST_F(PixPspTest, AnExpiredTokenIsRenewedOnTheNextCall)
+{
+    PspLocal server(serverCert_, "", [](const PspRequest& r) {
+        if (isToken(r)) return token(r);
+        return Json(200, "{\"id\":1}");
+    });
+    TPixCDLoc pix;
+    TPixCDPSPItau psp;
+    ligar(pix, psp, server);
+    // A token the application had, already expired.
+    psp.OnAntesAutenticar = [](std::string& t, TDateTime& v) {
+        t = "antigo";
+        v = Now() - 1.0 / 24;
+    };
+    ASSERT_TRUE(psp.epLoc().ConsultarLocation("1"));
+    auto reqs = server.Requests();
+    ASSERT_EQ(reqs.size(), 2u);
+    EXPECT_EQ(reqs[0].path(), "/api/jwt");
+    EXPECT_EQ(reqs[1].header("authorization"), std::string("Bearer ") + kToken);
+    EXPECT_GT(psp.ValidadeToken(), Now());
+    // Valid now: no new token.
+    ASSERT_TRUE(psp.epLoc().ConsultarLocation("1"));
+    EXPECT_EQ(server.Count(), 3u);
+}
+
+TEST_F(PixPspTest, ProblemRepliesAnd401)
+{
+    int calls = 0;
+    PspLocal server(serverCert_, "", [&](const PspRequest& r) {
+        if (isToken(r)) return token(r);
+        ++calls;
+        if (calls == 1)
+            return Json(400, "{\"type\":\"https://pix.bcb.gov.br/api/v2/error/CobOperacaoInvalida\",\"title\":"
+                             "\"Cobrança inválida.\",\"status\":400,\"detail\":\"A requisição não respeita o schema.\","
+                             "\"violacoes\":[{\"razao\":\"valor inválido\",\"propriedade\":\"valor.original\"}]}");
+        PspReply nao;
+        nao.status = 401;
+        nao.reason = "Unauthorized";
+        return nao;
+    });
+    TPixCDLoc pix;
+    TPixCDPSPItau psp;
+    ligar(pix, psp, server);
+    EXPECT_FALSE(psp.epLoc().CriarLocation(""));
+    const TKvPIXProblema& p = psp.epLoc().Problema();
+    EXPECT_EQ(p.status, 400);
+    EXPECT_EQ(p.title, "Cobrança inválida.");
+    EXPECT_EQ(p.detail, "A requisição não respeita o schema.");
+    ASSERT_EQ(p.violacoes.size(), 1u);
+    EXPECT_EQ(p.violacoes[0].second, "valor.original");
+    EXPECT_TRUE(psp.Autenticado());
+
+    EXPECT_FALSE(psp.epLoc().CriarLocation(""));
+    EXPECT_EQ(psp.epLoc().Problema().status, 401);
+    EXPECT_EQ(psp.epLoc().Problema().title, "Unauthorized");
+    EXPECT_EQ(psp.epLoc().Problema().detail, "");
+    EXPECT_FALSE(psp.Autenticado());
+}
+
+TEST_F(PixPspTest, FollowsRedirectsOnlyWithinTheOrigin)
+{
+    PspLocal elsewhere(ca_->Issue("outro", "IP:127.0.0.1"), "", [](const PspRequest&) { return Json(201, "{}"); });
+    std::string mode;
+    PspLocal server(serverCert_, "", [&](const PspRequest& r) {
+        if (isToken(r)) return token(r);
+        PspReply red;
+        red.reason = "Found";
+        if (r.path() == kBase + "/loc" && mode != "sempre") {
+            red.status = mode == "307" ? 307 : 302;
+            red.headers.push_back({"Location", mode == "fora" ? elsewhere.Origin() + "/loc" : "loc2; x=1"});
+            return red;
+        }
+        if (mode == "sempre") {
+            red.status = 302;
+            red.headers.push_back({"Location", "loc"});
+            return red;
+        }
+        return Json(r.method == "POST" ? 201 : 200, "{\"id\":9,\"location\":\"psp.local/loc/9\"}");
+    });
+    TPixCDLoc pix;
+    TPixCDPSPItau psp;
+    ligar(pix, psp, server);
+    psp.PrepararHTTP();  // the token first, so that only the calls are counted
+
+    struct Case { const char* mode; const char* methodAfter; bool ok; };
+    for (const Case c : {Case{"302", "GET", false}, Case{"307", "POST", true}}) {
+        mode = c.mode;
+        size_t before = server.Count();
+        EXPECT_EQ(psp.epLoc().CriarLocation(""), c.ok) << c.mode;
+        auto reqs = server.Requests();
+        ASSERT_EQ(reqs.size(), before + 2) << c.mode;
+        const PspRequest& again = reqs.back();
+        // A relative target replaces what follows the last "/".
+        EXPECT_EQ(again.path(), kBase + "/loc2") << c.mode;
+        EXPECT_EQ(again.method, c.methodAfter) << c.mode;
+        EXPECT_EQ(again.body, "{\"tipoCob\" : \"cob\"}") << c.mode;
+        EXPECT_EQ(again.header("authorization"), std::string("Bearer ") + kToken) << c.mode;
+    }
+
+    // Another origin gets nothing: the 302 comes back as it is.
+    mode = "fora";
+    EXPECT_FALSE(psp.epLoc().CriarLocation(""));
+    EXPECT_EQ(psp.epLoc().Problema().status, 302);
+    EXPECT_EQ(elsewhere.Count(), 0u);
+
+    // Eleven redirects are followed, then the last 302 is returned.
+    mode = "sempre";
+    size_t before = server.Count();
+    EXPECT_FALSE(psp.epLoc().CriarLocation(""));
+    EXPECT_EQ(server.Count() - before, 12u);
+    EXPECT_EQ(psp.epLoc().Problema().status, 302);
+}
+
+TEST_F(PixPspTest, ExpandsCompressedReplies)
+{
+    const std::string json = "{\"id\":5,\"location\":\"psp.local/loc/5\"}";
+    std::string gz(256, '\0');
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(json.data()));
+    z.avail_in = static_cast<uInt>(json.size());
+    z.next_out = reinterpret_cast<Bytef*>(gz.data());
+    z.avail_out = static_cast<uInt>(gz.size());
+    deflate(&z, Z_FINISH);
+    gz.resize(gz.size() - z.avail_out);
+    deflateEnd(&z);
+    bool plain = false;
+    PspLocal server(serverCert_, "", [&](const PspRequest& r) {
+        if (isToken(r)) return token(r);
+        PspReply rep = Json(201, plain ? json : gz);
+        rep.headers.push_back({"Content-Encoding", "gzip"});
+        return rep;
+    });
+    TPixCDLoc pix;
+    TPixCDPSPItau psp;
+    ligar(pix, psp, server);
+    ASSERT_TRUE(psp.epLoc().CriarLocation(""));
+    EXPECT_EQ(psp.epLoc().LocCompleta.id, 5);
+    plain = true;  // named gzip but not compressed: taken as it is
+    ASSERT_TRUE(psp.epLoc().CriarLocation(""));
+    EXPECT_EQ(psp.epLoc().LocCompleta.location, "psp.local/loc/5");
+}
+
+TEST_F(PixPspTest, RequestsAndRenewsTheClientCertificate)
+{
+    TestCA clients(dir_.string(), "clientes");
+    TestCA::Issued client = clients.Issue("cliente-1", nullptr);
+    std::string subjects;
+    PspLocal server(serverCert_, clients.CertFile, [&](const PspRequest& r) {
+        if (isToken(r)) return token(r);
+        subjects += r.path() + " " + r.clientSubject + "\n";
+        PspReply rep;
+        rep.body = "-----BEGIN CERTIFICATE-----\nNOVO\n-----END CERTIFICATE-----\n";
+        return rep;
+    });
+    TPixCDLoc pix;
+    TPixCDPSPItau psp;
+    ligar(pix, psp, server);
+    pix.DadosAutomacao.NomeAplicacao = "KORVO Fiscal";
+    psp.SetArquivoChavePrivada(client.keyFile);
+    psp.SetArquivoCertificado(client.certFile);
+
+    // Each missing datum is named, in order, before anything is sent.
+    {
+        TPixCDLoc vazio;
+        TPixCDPSPItau outro;
+        vazio.SetPSP(&outro);
+        outro.SetArquivoChavePrivada(client.keyFile);
+        try {
+            outro.GerarCertificadoCSR();
+            FAIL();
+        } catch (const EKvPSPException& e) {
+            EXPECT_STREQ(e.what(), "Propriedade ClientID não atribuida");
+        }
+        outro.SetClientID("x");
+        vazio.Recebedor.SetNome("N");
+        vazio.Recebedor.SetCidade("C");
+        vazio.Recebedor.SetUF("SP");
+        try {
+            outro.GerarCertificadoCSR();
+            FAIL();
+        } catch (const EKvPSPException& e) {
+            EXPECT_STREQ(e.what(), "Propriedade KvPixCD.DadosAutomacao.NomeAplicacao não atribuida");
+        }
+    }
+
+    EXPECT_EQ(psp.SolicitarCertificado("temporario-1"), "-----BEGIN CERTIFICATE-----\nNOVO\n-----END CERTIFICATE-----\n");
+    auto reqs = server.Requests();
+    const PspRequest& sol = reqs.back();
+    EXPECT_EQ(sol.path(), "/sandboxapi/seguranca/v1/certificado/solicitacao");
+    EXPECT_EQ(sol.header("authorization"), "Bearer temporario-1");
+    EXPECT_EQ(sol.header("content-type"), "text/plain");
+
+    // The request is a SHA-512 PKCS#10 of the client's key with the receiver's subject.
+    BIO* b = BIO_new_mem_buf(sol.body.data(), static_cast<int>(sol.body.size()));
+    X509_REQ* req = PEM_read_bio_X509_REQ(b, nullptr, nullptr, nullptr);
+    BIO_free(b);
+    ASSERT_NE(req, nullptr) << sol.body;
+    char subject[512];
+    X509_NAME_oneline(X509_REQ_get_subject_name(req), subject, sizeof subject);
+    EXPECT_STREQ(subject, "/CN=cliente-1/O=KORVO ALIMENTOS LTDA/OU=KORVO Fiscal/L=SAO PAULO/ST=SP/C=BR");
+    EXPECT_EQ(X509_REQ_get_signature_nid(req), NID_sha512WithRSAEncryption);
+    FILE* kf = std::fopen(client.keyFile.c_str(), "r");
+    EVP_PKEY* key = PEM_read_PrivateKey(kf, nullptr, nullptr, nullptr);
+    std::fclose(kf);
+    EXPECT_EQ(X509_REQ_verify(req, key), 1);
+    EVP_PKEY_free(key);
+    X509_REQ_free(req);
+
+    // Production: the API and the renewal carry the client certificate, the request does not.
+    pix.Ambiente = ambProducao;
+    subjects.clear();
+    psp.SolicitarCertificado("");
+    psp.RenovarCertificado();
+    psp.epLoc().ConsultarLocation("1");
+    EXPECT_EQ(subjects, "/seguranca/v1/certificado/solicitacao \n"
+                        "/seguranca/v1/certificado/renovacao /CN=cliente-1\n"
+                        "/pix_recebimentos/v2/loc/1 /CN=cliente-1\n");
+    reqs = server.Requests();
+    EXPECT_EQ(reqs[reqs.size() - 2].header("authorization"), std::string("Bearer ") + kToken);
+    EXPECT_EQ(reqs.back().header("x-sandbox-token"), "");
+
+    // The key the hook hands over is read as a key.
+    TPixCDLoc pix2;
+    TPixCDPSPItau psp2;
+    ligar(pix2, psp2, server);
+    pix2.DadosAutomacao.NomeAplicacao = "KORVO Fiscal";
+    std::ifstream kin(client.keyFile);
+    std::string pem((std::istreambuf_iterator<char>(kin)), std::istreambuf_iterator<char>());
+    psp2.QuandoNecessitarCredenciais = [&](TKvCredencial t, std::string& resposta) {
+        EXPECT_EQ(t, crePrivKey);
+        resposta = pem;
+    };
+    EXPECT_NE(psp2.GerarCertificadoCSR().find("BEGIN CERTIFICATE REQUEST"), std::string::npos);
+
+    for (const std::string& secret : {std::string(kToken), std::string(kSecret), std::string("temporario-1"),
+                                      pem.substr(40, 40), std::string("NOVO")})
+        EXPECT_EQ(log_.find(secret), std::string::npos) << secret;
+}
