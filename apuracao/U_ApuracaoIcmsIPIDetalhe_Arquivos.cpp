@@ -1,6 +1,7 @@
 // The period window: the EFD file launcher and its checks.
 #include "apuracao/U_ApuracaoIcmsIPIDetalhe.h"
 #include "apuracao/U_ApuracaoIcmsIPI.h"
+#include "declarations/U_ExportacaoDMA.h"
 #include "declarations/U_ExportacaoNovaGIA.h"
 #include "declarations/U_ExportacaoNovaGIA0210.h"
 #include "efd/current/U_DespachoEFD.h"
@@ -151,7 +152,20 @@ void TF_ApuracaoIcmsIPIDetalhe::b_GerarArquivoDMAClick()
     ExigeFechado("DMA");
     GravaPeriodoAntesDeGerar();
     if (!CaminhoInformado(EdtSalvarEmDma, "Por favor especifique o arquivo antes de continuar.")) return;
-    SemGerador("DMA");
+    TQuery& m = Lista->MainTable;
+    auto janela = std::make_unique<TF_ExportacaoDMA>(this, m.FieldByName("CODIGO_EMPRESA").AsInteger(),
+                                                     m.FieldByName("ID_APURACAO_ICMS").AsInteger(),
+                                                     m.FieldByName("DATA_INICIAL").AsDateTime(),
+                                                     m.FieldByName("DATA_FINAL").AsDateTime(),
+                                                     EdtSalvarEmDma->text().toStdString());
+    janela->GerarArquivo();  // a failure reaches the error window; nothing is stamped
+    janela.reset();
+    if (!m.Editing()) m.Edit();
+    m.FieldByName("USUARIO_GERACAO_DMA").SetValue(Variant(UsuarioBanco()));
+    m.FieldByName("DATA_GERACAO_DMA").SetValue(Variant(DataHoraServidor()));
+    GravarArquivoApuracao(m.FieldByName("ID_APURACAO_ICMS").Value(), EdtSalvarEmDma->text().toStdString(), "DMA");
+    Grava();
+    m.Edit();
 }
 
 void TF_ApuracaoIcmsIPIDetalhe::b_GerarArquivoDIMEClick()
