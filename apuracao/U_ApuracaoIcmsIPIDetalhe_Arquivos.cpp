@@ -1,6 +1,7 @@
 // The period window: the EFD file launcher and its checks.
 #include "apuracao/U_ApuracaoIcmsIPIDetalhe.h"
 #include "apuracao/U_ApuracaoIcmsIPI.h"
+#include "declarations/U_ExportacaoDIME.h"
 #include "declarations/U_ExportacaoDMA.h"
 #include "declarations/U_ExportacaoNovaGIA.h"
 #include "declarations/U_ExportacaoNovaGIA0210.h"
@@ -173,7 +174,23 @@ void TF_ApuracaoIcmsIPIDetalhe::b_GerarArquivoDIMEClick()
     ExigeFechado("DIME");
     GravaPeriodoAntesDeGerar();
     if (!CaminhoInformado(EdtSalvarEmDIME, "Por favor especifique o arquivo antes de continuar.")) return;
-    SemGerador("DIME");
+    TQuery& m = Lista->MainTable;
+    auto janela = std::make_unique<TF_ExportacaoDIME>(this, m.FieldByName("CODIGO_EMPRESA").AsInteger(),
+                                                      m.FieldByName("ID_APURACAO_ICMS").AsInteger(),
+                                                      m.FieldByName("DATA_INICIAL").AsDateTime(),
+                                                      m.FieldByName("DATA_FINAL").AsDateTime(),
+                                                      EdtSalvarEmDIME->text().toStdString());
+    janela->ShowModal();
+    const bool gerado = janela->ArquivoGerado();
+    janela.reset();
+    if (!m.Editing()) m.Edit();
+    // The stamp tells that a file was written: nothing after a refusal, a failure or a closed window.
+    if (!gerado) return;
+    m.FieldByName("USUARIO_GERACAO_DIME").SetValue(Variant(UsuarioBanco()));
+    m.FieldByName("DATA_GERACAO_DIME").SetValue(Variant(DataHoraServidor()));
+    GravarArquivoApuracao(m.FieldByName("ID_APURACAO_ICMS").Value(), EdtSalvarEmDIME->text().toStdString(), "DIME");
+    Grava();
+    m.Edit();
 }
 
 void TF_ApuracaoIcmsIPIDetalhe::b_GerarArquivoDIEFClick()

@@ -107,3 +107,26 @@ LANGUAGE sql STABLE AS $$
     SELECT EXISTS (SELECT 1 FROM korvo_fis.dma_tipo_detalhamento d
                     WHERE d.direcao = p_direcao AND d.tipo = p_tipo AND d.cfop = trunc(p_cfop))
 $$;
+
+-- The DIME's entry notes: the rural property a note names, its book date,
+-- state and totals, and its tax rows.
+ALTER TABLE korvo_mat.nota_entrada
+    ADD COLUMN IF NOT EXISTS id_propriedade_rural bigint REFERENCES korvo_pec.propriedade_rural,
+    ADD COLUMN IF NOT EXISTS situacao char(1) DEFAULT 'N',
+    ADD COLUMN IF NOT EXISTS data_livro timestamp(0),
+    ADD COLUMN IF NOT EXISTS uf char(2),
+    ADD COLUMN IF NOT EXISTS base_icms numeric(15,2) DEFAULT 0,
+    ADD COLUMN IF NOT EXISTS valor_icms numeric(15,2) DEFAULT 0,
+    ADD COLUMN IF NOT EXISTS valor_total numeric(15,2) DEFAULT 0;
+ALTER TABLE korvo_mat.categoria_nota_entrada
+    ADD COLUMN IF NOT EXISTS livro_fiscal numeric(1) DEFAULT 1,
+    ADD COLUMN IF NOT EXISTS isenta_valor_contabil numeric(1) DEFAULT 0;
+-- TIPO_IMPOSTO 1 ICMS, 2 IPI, 11 the ICMS of the DIME's quadro 51;
+-- CODIGO_TIPO_TRIBUTACAO 1 own operation, 5 retained by substitution.
+CREATE TABLE IF NOT EXISTS korvo_mat.tributacao_entrada (
+    sequencial_nota_entrada bigint NOT NULL REFERENCES korvo_mat.nota_entrada ON DELETE CASCADE,
+    tipo_imposto numeric(2) NOT NULL,
+    codigo_tipo_tributacao numeric(2) NOT NULL,
+    base_calculo numeric(15,2) DEFAULT 0,
+    imposto_creditado numeric(15,2) DEFAULT 0
+);
