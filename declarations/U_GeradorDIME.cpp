@@ -223,10 +223,31 @@ const char* const kTipo30 =
     "                                             ELSE a.transportar + a.dcip END)) v(ordem, item, valor)\n"
     " ORDER BY v.ordem";
 
-// Substitution: the ST assessment rows of the scratch set's periods of the month.
+// Substitution: the complement notes of the scratch set's companies (each
+// note's value once, whatever its tax rows) and the ST assessment rows of
+// their periods of the month.
+#define D_TRIBUTO(coluna, condicao)                                                            \
+    "(SELECT sum(t." coluna ") FROM korvo_fis.tributacao_saida t\n"                           \
+    "  WHERE t.id_nota_fiscal = nf.id_nota_fiscal AND " condicao ")"
 const char* const kTipo32 =
     "SELECT v.item, " V17("v.valor") " AS valor\n"
-    "  FROM (SELECT COALESCE(sum(st.valor_saida), 0) AS saida,\n"
+    "  FROM (SELECT COALESCE(sum(c.produto), 0) AS produto, COALESCE(sum(c.ipi), 0) AS ipi,\n"
+    "               COALESCE(sum(c.base), 0) AS base, COALESCE(sum(c.icms), 0) AS icms,\n"
+    "               COALESCE(sum(c.base_st), 0) AS base_st\n"
+    "          FROM (SELECT ns.valor_total AS produto,\n"
+    "                       " D_TRIBUTO("imposto_debitado", "t.tipo_imposto = 2 AND t.codigo_tipo_tributacao = 1") " AS ipi,\n"
+    "                       " D_TRIBUTO("base_calculo", "t.tipo_imposto = 1") " AS base,\n"
+    "                       " D_TRIBUTO("imposto_debitado", "t.tipo_imposto = 1 AND t.codigo_tipo_tributacao = 1") " AS icms,\n"
+    "                       " D_TRIBUTO("base_calculo", "t.tipo_imposto = 1 AND t.codigo_tipo_tributacao = 4") " AS base_st\n"
+    "                  FROM korvo_mat.nota_saida ns\n"
+    "                  JOIN korvo_ven.categoria_pedido cp ON cp.categoria = ns.categoria\n"
+    "                  LEFT JOIN korvo_nfe.nota_fiscal nf ON nf.sequencial_nota = ns.sequencial_nota\n"
+    "                                                    AND nf.codigo_empresa = ns.codigo_empresa AND nf.tipo_nota = 'S'\n"
+    "                 WHERE ns.codigo_empresa IN (SELECT c.numero FROM korvo.clausula_in c WHERE c.chave = 1)\n"
+    "                   AND COALESCE(ns.situacao, ' ') NOT IN ('C', 'R')\n"
+    "                   AND extract(year FROM ns.data_emissao) = :ano AND extract(month FROM ns.data_emissao) = :mes\n"
+    "                   AND cp.livro_fiscal = 1 AND cp.registro_54 = 1 AND cp.tipo_registro_54 = 'C') c) m,\n"
+    "       (SELECT COALESCE(sum(st.valor_saida), 0) AS saida,\n"
     "               COALESCE(sum(st.saldo_credor_periodo_anterior), 0) AS anterior,\n"
     "               COALESCE(sum(" D_AJUSTES("C", "a.id_apuracao_icms") "), 0) AS outros,\n"
     "               COALESCE(sum(st.imposto_recolher), 0) AS recolher,\n"
@@ -235,9 +256,9 @@ const char* const kTipo32 =
     "          JOIN korvo_fis.apuracao_icms a ON a.id_apuracao_icms = st.id_apuracao_icms\n"
     "         WHERE a.tipo = 'P' AND a.mes = :mes AND a.ano = :ano\n"
     "           AND a.codigo_empresa IN (SELECT c.numero FROM korvo.clausula_in c WHERE c.chave = 1)) s\n"
-    " CROSS JOIN LATERAL (VALUES (1, '010', 0), (2, '020', 0), (3, '030', 0), (4, '040', 0), (5, '050', 0),\n"
-    "                            (6, '060', 0), (7, '070', s.saida), (8, '080', s.saida), (9, '090', s.anterior),\n"
-    "                            (10, '100', 0), (11, '110', 0), (12, '120', s.outros),\n"
+    " CROSS JOIN LATERAL (VALUES (1, '010', m.produto), (2, '020', m.ipi), (3, '030', 0), (4, '040', m.base),\n"
+    "                            (5, '050', m.icms), (6, '060', m.base_st), (7, '070', s.saida), (8, '080', s.saida),\n"
+    "                            (9, '090', s.anterior), (10, '100', 0), (11, '110', 0), (12, '120', s.outros),\n"
     "                            (13, '130', s.outros + s.anterior), (14, '140', 0), (15, '150', 0), (16, '155', 0),\n"
     "                            (17, '160', 0), (18, '999', s.recolher), (19, '998', s.transportar)) v(ordem, item, valor)\n"
     " ORDER BY v.ordem";

@@ -46,7 +46,11 @@ INSERT INTO korvo_nfe.item_nota (id_nota_fiscal, numero_item, codigo_material, d
     (4313, 1, 4, 'Azeite extra virgem 500ml', 30, 20, 600, 600, 2102, '000', 600, 12, 72);
 INSERT INTO korvo_mat.nota_entrada (sequencial_nota, codigo_empresa, serie, numero, data_emissao, data_entrada,
        data_livro, uf, base_icms, valor_icms, valor_total) VALUES
+    (4303, 20, '1', 4303, '2025-10-09', '2025-10-10', '2025-10-10', 'SP', 800, 96, 800),
     (4313, 21, '1', 4313, '2025-10-15', '2025-10-16', '2025-10-16', 'PR', 600, 72, 600);
+INSERT INTO korvo_mat.item_entrada (sequencial_item_entrada, sequencial_nota, codigo_material, id_item_nota)
+SELECT i.id_nota_fiscal, i.id_nota_fiscal, i.codigo_material, i.id_item_nota
+  FROM korvo_nfe.item_nota i WHERE i.id_nota_fiscal IN (4303, 4313);
 
 INSERT INTO korvo_fis.apuracao_icms (id_apuracao_icms, codigo_empresa, tipo, data_inicial, data_final, ano, mes,
        valor_saida, valor_entrada, total_debito, total_credito, saldo_devedor, imposto_recolher,

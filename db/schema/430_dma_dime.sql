@@ -130,3 +130,13 @@ CREATE TABLE IF NOT EXISTS korvo_mat.tributacao_entrada (
     base_calculo numeric(15,2) DEFAULT 0,
     imposto_creditado numeric(15,2) DEFAULT 0
 );
+
+-- Complement notes of the DIME's quadro 11: the order category marks the
+-- notes of register 54 ('I' items, 'C' complements) that enter the books.
+ALTER TABLE korvo_ven.categoria_pedido
+    ADD COLUMN IF NOT EXISTS livro_fiscal numeric(1) DEFAULT 1,
+    ADD COLUMN IF NOT EXISTS registro_54 numeric(1) DEFAULT 0,
+    ADD COLUMN IF NOT EXISTS tipo_registro_54 char(1);
+ALTER TABLE korvo_mat.nota_saida ADD COLUMN IF NOT EXISTS valor_total numeric(15,2) DEFAULT 0;
+-- 1 own operation, 4 substitution.
+ALTER TABLE korvo_fis.tributacao_saida ADD COLUMN IF NOT EXISTS codigo_tipo_tributacao numeric(2) DEFAULT 1;

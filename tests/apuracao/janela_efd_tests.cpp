@@ -190,6 +190,8 @@ TEST_F(LancadorEFD, DeclarationLaunchersRefuseAnOpenPeriodAndAPathMissing)
                                     " é necessário que a Apuração ICMS para este período esteja Fechada! Por favor, verifique! ");
         EXPECT_EQ(gera(1, " "), c.vazio);
         EXPECT_EQ(carimbo(), c.carimbaSemCaminho ? "t" : "f");
+        // The DMA and the DIME have their generators (their launchers' own tests cover them).
+        if (kind == "DMA" || kind == "DIME") continue;
         EXPECT_EQ(gera(1, "/tmp/x.txt"), "Não há gerador do arquivo " + kind + " disponível.");
     }
     EXPECT_TRUE(erros.empty()) << erros.front();

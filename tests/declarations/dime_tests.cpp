@@ -159,6 +159,25 @@ TEST_F(DimeTest, MonthWithDocumentsAndTypedQuadrosMatchesTheLayoutLineByLine)
     EXPECT_EQ(Arquivo().back(), "99" "  " "00041" "00001");
 }
 
+TEST_F(DimeTest, ComplementNoteCountsItsValueOnceInQuadro11)
+{
+    if (!Conn()) GTEST_SKIP();
+    Exec("INSERT INTO korvo_ven.categoria_pedido (categoria, descricao, livro_fiscal, registro_54, tipo_registro_54)"
+         " VALUES (9, 'Complemento de ICMS', 1, 1, 'C')");
+    Exec("INSERT INTO korvo_mat.nota_saida (sequencial_nota, codigo_empresa, data_emissao, categoria, valor_total)"
+         " VALUES (50, 1, '2025-11-20', 9, 1000), (51, 1, '2025-12-01', 9, 777)");
+    Nota(50, 'S', 1, "2025-11-20", "2025-11-20", 6102, ", valor_contabil", ", 0");
+    Exec("INSERT INTO korvo_fis.tributacao_saida (id_nota_fiscal, tipo_imposto, codigo_tipo_tributacao, base_calculo,"
+         " imposto_debitado) VALUES (50, 1, 1, 1000, 120), (50, 1, 4, 300, 0), (50, 2, 1, 0, 50)");
+    ASSERT_TRUE(g.Gerar());
+    std::vector<std::string> q11;
+    for (const auto& l : Arquivo())
+        if (l.substr(0, 2) == "32") q11.push_back(l);
+    EXPECT_EQ(q11, (std::vector<std::string>{"32" "11" "010" + A(100000), "32" "11" "020" + A(5000),
+                                             "32" "11" "040" + A(130000), "32" "11" "050" + A(12000),
+                                             "32" "11" "060" + A(30000)}));
+}
+
 TEST_F(DimeTest, EmptyMonthHoldsTheAccountantAndDeclarantThenTheCounts)
 {
     if (!Conn()) GTEST_SKIP();
