@@ -440,7 +440,7 @@ void TGeradorDIME::Grava(TEscritorFixo& escritor)
         double total46 = 0;
         int sequencia = 0;
         for (const TLinhaQuadro46& l : Quadro46) {
-            char seq[8];
+            char seq[16];
             std::snprintf(seq, sizeof seq, "%03d", ++sequencia);
             escritor.Grava(r.R46, {"46", "46", seq, Digitos(l.IdentCodReg, 15), ValorDigitadoDIME(l.Valor),
                                    Digitos(l.Origem, 2)});
