@@ -56,7 +56,7 @@ TEST_F(GiaDemo, NovemberRecordsMatchTheirSources)
     for (const auto& [cfop, c] : contabil) escritos += (escritos.empty() ? "" : ",") + cfop + "=" + std::to_string(c);
     EXPECT_EQ(escritos, fontes);
     // The header counts the records 07 (none), 10 and 20 that follow.
-    char contagens[16];
+    char contagens[32];
     std::snprintf(contagens, sizeof contagens, "0000%04d%04d", r10, r20);
     EXPECT_EQ(linhas[1].substr(145, 12), contagens);
     // Four of the five entries have a GIA sub-item; the one booked outside the assessment has none.

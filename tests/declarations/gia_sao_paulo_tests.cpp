@@ -3,6 +3,12 @@
 #include "declarations/U_ExportacaoNovaGIA.h"
 #include "declarations/U_RegistrosGIA.h"
 
+#include "ui/Application.h"
+#include "ui/Forms.h"
+
+#include <QGroupBox>
+#include <QToolButton>
+
 #include <fstream>
 
 using namespace korvo;
@@ -166,4 +172,35 @@ TEST_F(GiaSaoPaulo, ANegativeAmountIsRefusedByRecordAndField)
     }
     EXPECT_FALSE(std::ifstream(arquivo).good());
     EXPECT_TRUE(Mensagens().empty());
+}
+
+TEST_F(GiaSaoPaulo, TheShownWindowWritesTheSameFileAsTheDirectRun)
+{
+    TF_ExportacaoNovaGIA direto;
+    Gera(direto, 10);
+    std::vector<std::string> semJanela = Arquivo();
+
+    std::vector<std::string> erros;
+    Application().SetOnException([&](const std::exception& e) { erros.push_back(e.what()); });
+    TF_ExportacaoNovaGIA w;
+    w.v_empresa = 10;
+    w.v_data_inicial = EncodeDate(2025, 11, 1);
+    w.v_data_final = EncodeDate(2025, 11, 30);
+    w.v_arquivo = arquivo;
+    TForm::QueueModalScript([&](TForm&) {
+        // The options serve MS and MT only.
+        EXPECT_TRUE(w.Panel1->isHidden());
+        EXPECT_TRUE(w.Panel7->isHidden());
+        w.B_Imprime->click();
+        w.close();
+    });
+    w.ShowModal();
+    Application().SetOnException(nullptr);
+    EXPECT_TRUE(erros.empty()) << erros.front();
+    std::vector<std::string> naJanela = Arquivo();
+    ASSERT_FALSE(semJanela.empty());
+    ASSERT_FALSE(naJanela.empty());
+    semJanela[0] = SemHora(semJanela[0]);
+    naJanela[0] = SemHora(naJanela[0]);
+    EXPECT_EQ(naJanela, semJanela);
 }
