@@ -167,6 +167,7 @@ TF_ExportacaoDIME::TF_ExportacaoDIME(QWidget* AOwner, int CodigoEmpresa, int IdA
 {
     setWindowTitle(QString::fromUtf8("Declaração de Informações do ICMS e Movimento Econômico"));
     B_Visualiza->setText("&Gerar Arquivo");
+    B_Visualiza->setFixedWidth(110);  // the whole caption shows
     B_Imprime->hide();
     const TDateParts d = DecodeDate(dataInicial);
     Gerador.v_CodigoEmpresa = CodigoEmpresa;
