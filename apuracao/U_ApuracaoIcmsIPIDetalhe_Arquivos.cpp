@@ -2,6 +2,8 @@
 #include "apuracao/U_ApuracaoIcmsIPIDetalhe.h"
 #include "apuracao/U_ApuracaoGravacao.h"
 #include "apuracao/U_ApuracaoIcmsIPI.h"
+#include "declarations/U_ExportacaoDIME.h"
+#include "declarations/U_ExportacaoDMA.h"
 #include "declarations/U_ExportacaoNovaGIA.h"
 #include "declarations/U_ExportacaoNovaGIA0210.h"
 #include "declarations/U_ExportacaoPGVAT.h"
@@ -175,7 +177,20 @@ void TF_ApuracaoIcmsIPIDetalhe::b_GerarArquivoDMAClick()
     ExigeFechado("DMA");
     GravaPeriodoAntesDeGerar();
     if (!CaminhoInformado(EdtSalvarEmDma, "Por favor especifique o arquivo antes de continuar.")) return;
-    SemGerador("DMA");
+    TQuery& m = Lista->MainTable;
+    auto janela = std::make_unique<TF_ExportacaoDMA>(this, m.FieldByName("CODIGO_EMPRESA").AsInteger(),
+                                                     m.FieldByName("ID_APURACAO_ICMS").AsInteger(),
+                                                     m.FieldByName("DATA_INICIAL").AsDateTime(),
+                                                     m.FieldByName("DATA_FINAL").AsDateTime(),
+                                                     EdtSalvarEmDma->text().toStdString());
+    janela->GerarArquivo();  // a failure reaches the error window; nothing is stamped
+    janela.reset();
+    if (!m.Editing()) m.Edit();
+    m.FieldByName("USUARIO_GERACAO_DMA").SetValue(Variant(UsuarioBanco()));
+    m.FieldByName("DATA_GERACAO_DMA").SetValue(Variant(DataHoraServidor()));
+    GravarArquivoApuracao(m.FieldByName("ID_APURACAO_ICMS").Value(), EdtSalvarEmDma->text().toStdString(), "DMA");
+    Grava();
+    m.Edit();
 }
 
 void TF_ApuracaoIcmsIPIDetalhe::b_GerarArquivoDIMEClick()
@@ -183,7 +198,23 @@ void TF_ApuracaoIcmsIPIDetalhe::b_GerarArquivoDIMEClick()
     ExigeFechado("DIME");
     GravaPeriodoAntesDeGerar();
     if (!CaminhoInformado(EdtSalvarEmDIME, "Por favor especifique o arquivo antes de continuar.")) return;
-    SemGerador("DIME");
+    TQuery& m = Lista->MainTable;
+    auto janela = std::make_unique<TF_ExportacaoDIME>(this, m.FieldByName("CODIGO_EMPRESA").AsInteger(),
+                                                      m.FieldByName("ID_APURACAO_ICMS").AsInteger(),
+                                                      m.FieldByName("DATA_INICIAL").AsDateTime(),
+                                                      m.FieldByName("DATA_FINAL").AsDateTime(),
+                                                      EdtSalvarEmDIME->text().toStdString());
+    janela->ShowModal();
+    const bool gerado = janela->ArquivoGerado();
+    janela.reset();
+    if (!m.Editing()) m.Edit();
+    // The stamp tells that a file was written: nothing after a refusal, a failure or a closed window.
+    if (!gerado) return;
+    m.FieldByName("USUARIO_GERACAO_DIME").SetValue(Variant(UsuarioBanco()));
+    m.FieldByName("DATA_GERACAO_DIME").SetValue(Variant(DataHoraServidor()));
+    GravarArquivoApuracao(m.FieldByName("ID_APURACAO_ICMS").Value(), EdtSalvarEmDIME->text().toStdString(), "DIME");
+    Grava();
+    m.Edit();
 }
 
 void TF_ApuracaoIcmsIPIDetalhe::b_GerarArquivoDIEFClick()

@@ -161,6 +161,11 @@ std::vector<std::string> TRegistroFixo::Valores(TQuery& consulta, const std::map
             continue;
         }
         TField* f = consulta.FindField(c.Nome);
+        // A constant the query does not return is the declaration's own.
+        if (!f && !c.Constante.empty()) {
+            valores.push_back(c.Constante);
+            continue;
+        }
         if (!f) Falha(c, "a consulta não traz a coluna " + c.Nome + ".");
         valores.push_back(f->AsString());
     }

@@ -55,7 +55,8 @@ public:
     std::string Monta(const std::vector<std::string>& valores) const;
     // The values of the fields, by field name, from the current row of a query:
     // each field comes from the query's column of the same name, unless the
-    // caller supplies it (values the program computes, such as record counts).
+    // caller supplies it (values the program computes, such as record counts);
+    // a constant field the query lacks takes its constant.
     std::vector<std::string> Valores(TQuery& consulta, const std::map<std::string, std::string>& dados = {}) const;
     // Cuts a line read from a file into the fields' values, checking each one.
     std::vector<std::string> Le(const std::string& linha) const;

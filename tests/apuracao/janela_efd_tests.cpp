@@ -211,12 +211,12 @@ TEST_F(LancadorEFD, DeclarationLaunchersRefuseAnOpenPeriodAndAPathMissing)
     const std::string semArquivo = "Por favor especifique o arquivo antes de continuar.";
     struct Caso { const char* arquivo; Botao botao; Caminho caminho; std::string vazio; bool temGerador; } casos[] = {
         {"SINTEGRA", &TF_ApuracaoIcmsIPIDetalhe::SpeedButton12, &TF_ApuracaoIcmsIPIDetalhe::EdtSalvarEmSintegra, semCaminho, true},
-        {"DMA", &TF_ApuracaoIcmsIPIDetalhe::b_GerarArquivoDMA, &TF_ApuracaoIcmsIPIDetalhe::EdtSalvarEmDma, semArquivo, false},
-        {"DIME", &TF_ApuracaoIcmsIPIDetalhe::b_GerarArquivoDIME, &TF_ApuracaoIcmsIPIDetalhe::EdtSalvarEmDIME, semArquivo, false},
+        {"DMA", &TF_ApuracaoIcmsIPIDetalhe::b_GerarArquivoDMA, &TF_ApuracaoIcmsIPIDetalhe::EdtSalvarEmDma, semArquivo, true},
+        {"DIME", &TF_ApuracaoIcmsIPIDetalhe::b_GerarArquivoDIME, &TF_ApuracaoIcmsIPIDetalhe::EdtSalvarEmDIME, semArquivo, true},
         {"PGVAT", &TF_ApuracaoIcmsIPIDetalhe::b_GerarArquivoPGVAT, &TF_ApuracaoIcmsIPIDetalhe::EdtSalvarEmPGVAT, semArquivo, true},
         {"DIEF", &TF_ApuracaoIcmsIPIDetalhe::b_GerarArquivoDIEF, &TF_ApuracaoIcmsIPIDetalhe::edtSalvarEmDIEF, semArquivo, false},
     };
-    // The GIA has its generator (its launcher's own tests cover it), as Sintegra and PGVAT have theirs.
+    // The GIA has its generator (its launcher's own tests cover it), as Sintegra, PGVAT, DMA and DIME have theirs.
     // Every page shows, whatever the company's state, for the button to be clicked.
     AbreLista();
     for (const Caso& c : casos) {

@@ -1,0 +1,290 @@
+// The DIME of Santa Catarina: records against lines built by hand from the
+// layout, the refusals before the file, and the window's typed quadros.
+#include "declarations/U_ExportacaoDIME.h"
+#include "core/Exceptions.h"
+#include "support/Files.h"
+#include "support/PgTest.h"
+#include "ui/Dialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QString>
+#include <QTableWidget>
+#include <QToolButton>
+
+#include <cstdio>
+#include <fstream>
+
+using namespace korvo;
+using namespace korvo::test;
+
+namespace {
+
+const std::string Z17(17, '0');
+
+std::string Pad(const std::string& t, size_t n) { return t + std::string(n - QString::fromStdString(t).size(), ' '); }
+// An amount in cents as the 17 digits of the layout.
+std::string A(long long centavos)
+{
+    char b[32];
+    std::snprintf(b, sizeof b, "%017lld", centavos);
+    return b;
+}
+
+std::vector<std::string> LinhasDe(const std::string& bytes)
+{
+    std::vector<std::string> r;
+    size_t i = 0;
+    while (i < bytes.size()) {
+        size_t j = bytes.find("\r\n", i);
+        EXPECT_NE(j, std::string::npos) << "a line without CR LF";
+        if (j == std::string::npos) j = bytes.size();
+        r.push_back(QString::fromLatin1(bytes.data() + i, static_cast<int>(j - i)).toStdString());
+        i = j + 2;
+    }
+    return r;
+}
+
+class DimeTest : public PgTest {
+protected:
+    void SetUp() override
+    {
+        PgTest::SetUp();
+        if (!Conn()) return;
+        DialogService::Instance().Reset();
+        arquivo = ::testing::TempDir() + "/dime_" + DbName() + ".txt";
+        std::remove(arquivo.c_str());
+        Exec("INSERT INTO korvo_mat.estado (uf, nome, codigo_ibge) VALUES ('SC', 'Santa Catarina', 42), ('SP', 'São Paulo', 35)");
+        Exec("INSERT INTO korvo_ven.entidade (id_entidade, codigo_entidade, nome, uf, tipo_entidade) VALUES"
+             " (1, 1, 'Cliente Paulista', 'SP', NULL), (2, 2, 'Consumidor Catarinense', 'SC', 'F')");
+        Exec("INSERT INTO korvo_fis.empresa (codigo_empresa, razao_social, cgc, inscricao_estadual, uf) VALUES"
+             " (1, 'Empresa Catarinense Ltda', '22.333.444/0001-55', '251.234.567', 'SC')");
+        Exec("INSERT INTO korvo_fis.configuracao_exercicio (codigo_empresa, ano, contador_nome, contador_cpf, data_inicio,"
+             " data_final) VALUES (1, 2025, 'Ana Contadora', '123.456.789-01', '2025-01-01', '2025-12-31'),"
+             " (1, 2024, 'Contador Antigo', '999.999.999-99', '2024-01-01', '2024-12-31')");
+        Exec("INSERT INTO korvo_fis.apuracao_icms (id_apuracao_icms, codigo_empresa, tipo, data_inicial, data_final, ano,"
+             " mes, data_fechamento, valor_saida, total_debito, valor_entrada, total_credito, imposto_recolher,"
+             " saldo_devedor) VALUES (1, 1, 'P', '2025-11-01', '2025-11-30', 2025, 11, '2025-12-05', 900, 900, 300, 300,"
+             " 600, 600)");
+        g.v_CodigoEmpresa = 1;
+        g.v_idApuracaoIcms = 1;
+        g.v_Ano = 2025;
+        g.v_Mes = 11;
+        g.v_caminhoArquivo = arquivo;
+        g.Informa = [this](const std::string& t, bool) { avisos.push_back(t); };
+    }
+    void TearDown() override
+    {
+        if (!arquivo.empty()) std::remove(arquivo.c_str());
+        DialogService::Instance().Reset();
+        PgTest::TearDown();
+    }
+    void Nota(int id, char tipo, int entidade, const std::string& emissao, const std::string& entrada, int cfop,
+              const std::string& cols, const std::string& vals)
+    {
+        const std::string n = std::to_string(id);
+        Exec("INSERT INTO korvo_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_nota, sequencial_nota, id_entidade,"
+             " documento, data_emissao, data_saida_entrada) VALUES (" + n + ", 1, '" + std::string(1, tipo) + "', " + n +
+             ", " + std::to_string(entidade) + ", " + n + ", '" + emissao + "', '" + entrada + "')");
+        Exec("INSERT INTO korvo_nfe.item_nota (id_nota_fiscal, numero_item, cfop, cst_icms" + cols + ") VALUES (" + n +
+             ", 1, " + std::to_string(cfop) + ", '000'" + vals + ")");
+    }
+    std::vector<std::string> Arquivo() { return LinhasDe(ReadFile(arquivo)); }
+    bool ExisteArquivo() const { return std::ifstream(arquivo).good(); }
+    TGeradorDIME g;
+    std::vector<std::string> avisos;
+    std::string arquivo;
+};
+
+TEST_F(DimeTest, MonthWithDocumentsAndTypedQuadrosMatchesTheLayoutLineByLine)
+{
+    if (!Conn()) GTEST_SKIP();
+    Nota(10, 'S', 1, "2025-11-10", "2025-11-10", 6102, ", valor_contabil, base_calculo_icms, valor_icms",
+         ", 100, 100, 12");
+    Nota(11, 'S', 2, "2025-11-11", "2025-11-11", 5101, ", valor_contabil, valor_icms_isentas", ", 50, 50");
+    // Issued in October, entered in November: in the month's books, not in quadro 49.
+    Nota(20, 'E', 1, "2025-10-30", "2025-11-02", 2102, ", valor_contabil, base_calculo_icms, valor_icms",
+         ", 80, 80, 9.6");
+    Nota(21, 'E', 1, "2025-11-05", "2025-11-05", 2252, ", valor_contabil, valor_icms_outras, valor_icms_st",
+         ", 30, 30, 3");
+    Exec("INSERT INTO korvo_mat.categoria_nota_entrada (sequencial_categoria_entrada, descricao) VALUES (1, 'Compras')");
+    Exec("INSERT INTO korvo_mat.nota_entrada (sequencial_nota, codigo_empresa, categoria, data_livro, uf, base_icms,"
+         " valor_icms, valor_total) VALUES (20, 1, 1, '2025-11-02', 'SP', 80, 9.6, 80), (21, 1, 1, '2025-11-05', 'SP', 0, 0, 30)");
+    // Two equal tax rows of one note count once.
+    Exec("INSERT INTO korvo_mat.tributacao_entrada (sequencial_nota_entrada, tipo_imposto, codigo_tipo_tributacao,"
+         " base_calculo, imposto_creditado) VALUES (20, 11, 1, 80, 9.6), (20, 11, 1, 80, 9.6), (20, 2, 1, 0, 5)");
+    Exec("INSERT INTO korvo_fis.apuracao_icms_st (id_apuracao_icms, uf, valor_saida, imposto_recolher) VALUES (1, 'SC', 40, 40)");
+    g.Quadro12 = {{Variant(1), Variant(1015), "10/12/2025", Variant(600.0), Variant(), Variant()}};
+    g.Quadro46 = {{Variant(123), Variant(150.0), Variant(1)}, {Variant(123), Variant(50.0), Variant(1)}};
+    g.Quadro47 = {{Variant(8105), Variant(10.0)}};
+
+    ASSERT_TRUE(g.Gerar());
+    const std::string ie = "251234567";
+    const std::vector<std::string> esperado = {
+        "20" "  " "12345678901" + Pad("Ana Contadora", 50),
+        "21" "00" + ie + Pad("Empresa Catarinense Ltda", 50) + "11" "2025" "1" "2" "3" "1" "1" "1" "2" "3" "3" "1" "1" "00001",
+        "22" "01" "02102" + A(8000) + A(8000) + A(960) + Z17 + Z17,
+        "22" "01" "02252" + A(3000) + Z17 + Z17 + Z17 + A(3000),
+        "23" "02" "05101" + A(5000) + Z17 + Z17 + A(5000) + Z17,
+        "23" "02" "06102" + A(10000) + A(10000) + A(1200) + Z17 + Z17,
+        "24" "03" "010" + A(11000), "24" "03" "020" + A(8000), "24" "03" "030" + A(960), "24" "03" "050" + A(3000),
+        "24" "03" "060" + A(15000), "24" "03" "070" + A(10000), "24" "03" "080" + A(1200), "24" "03" "090" + A(5000),
+        "25" "04" "010" + A(90000), "25" "04" "990" + A(90000),
+        "26" "05" "020" + A(30000), "26" "05" "990" + A(30000),
+        "30" "09" "010" + A(90000), "30" "09" "040" + A(90000), "30" "09" "075" + A(20000), "30" "09" "050" + A(30000),
+        "30" "09" "080" + A(50000), "30" "09" "120" + A(40000), "30" "09" "999" + A(40000),
+        "32" "11" "070" + A(4000), "32" "11" "080" + A(4000), "32" "11" "999" + A(4000),
+        "33" "12" "1" "1015" "10122025" + A(60000) + "00000" "000000000000000",
+        "46" "46" "001" "000000000000123" + A(15000) + "01",
+        "46" "46" "002" "000000000000123" + A(5000) + "01",
+        "46" "46" "990" "000000000000000" + A(20000) + "00",
+        "47" "47" "08105" + A(1000), "47" "47" "99999" + A(1000),
+        "49" "49" "SP" + A(3000) + Z17 + A(3000) + A(300) + Z17,
+        "49" "49" "TT" + A(3000) + Z17 + A(3000) + A(300) + Z17,
+        "50" "50" "SC" + A(5000) + Z17 + Z17 + Z17 + A(5000) + Z17,
+        "50" "50" "SP" + Z17 + A(10000) + Z17 + A(10000) + Z17 + Z17,
+        "50" "50" "TT" + A(5000) + A(10000) + Z17 + A(10000) + A(5000) + Z17,
+        "51" "51" "010" + A(8000), "51" "51" "030" + A(500), "51" "51" "980" + A(8500),
+        "98" "  " "00042",
+        "99" "  " "00044" "00001",
+    };
+    EXPECT_EQ(Arquivo(), esperado);
+
+    // A second run gives the same file; quadro 11 only for a substitute.
+    ASSERT_TRUE(g.Gerar());
+    EXPECT_EQ(Arquivo(), esperado);
+    g.Opcoes.SubstitutoTributario = 2;
+    ASSERT_TRUE(g.Gerar());
+    for (const auto& l : Arquivo()) EXPECT_NE(l.substr(0, 2), "32");
+    EXPECT_EQ(Arquivo().back(), "99" "  " "00041" "00001");
+}
+
+TEST_F(DimeTest, ComplementNoteCountsItsValueOnceInQuadro11)
+{
+    if (!Conn()) GTEST_SKIP();
+    Exec("INSERT INTO korvo_ven.categoria_pedido (categoria, descricao, livro_fiscal, registro_54, tipo_registro_54)"
+         " VALUES (9, 'Complemento de ICMS', 1, 1, 'C')");
+    Exec("INSERT INTO korvo_mat.nota_saida (sequencial_nota, codigo_empresa, data_emissao, categoria, valor_total)"
+         " VALUES (50, 1, '2025-11-20', 9, 1000), (51, 1, '2025-12-01', 9, 777)");
+    Nota(50, 'S', 1, "2025-11-20", "2025-11-20", 6102, ", valor_contabil", ", 0");
+    Exec("INSERT INTO korvo_fis.tributacao_saida (id_nota_fiscal, tipo_imposto, codigo_tipo_tributacao, base_calculo,"
+         " imposto_debitado) VALUES (50, 1, 1, 1000, 120), (50, 1, 4, 300, 0), (50, 2, 1, 0, 50)");
+    ASSERT_TRUE(g.Gerar());
+    std::vector<std::string> q11;
+    for (const auto& l : Arquivo())
+        if (l.substr(0, 2) == "32") q11.push_back(l);
+    EXPECT_EQ(q11, (std::vector<std::string>{"32" "11" "010" + A(100000), "32" "11" "020" + A(5000),
+                                             "32" "11" "040" + A(130000), "32" "11" "050" + A(12000),
+                                             "32" "11" "060" + A(30000)}));
+}
+
+TEST_F(DimeTest, EmptyMonthHoldsTheAccountantAndDeclarantThenTheCounts)
+{
+    if (!Conn()) GTEST_SKIP();
+    Exec("UPDATE korvo_fis.apuracao_icms SET valor_saida = 0, total_debito = 0, valor_entrada = 0, total_credito = 0,"
+         " imposto_recolher = 0, saldo_devedor = 0");
+    Exec("UPDATE korvo_fis.empresa SET inscricao_estadual = 'ISENTO', razao_social = '" + std::string(60, 'x') + "'");
+    ASSERT_TRUE(g.Gerar());
+    EXPECT_EQ(Arquivo(), (std::vector<std::string>{
+                             "20" "  " "12345678901" + Pad("Ana Contadora", 50),
+                             "21" "00" "000000000" + std::string(50, 'x') + "11" "2025" "12311123311" "00001",
+                             "98" "  " "00002",
+                             "99" "  " "00004" "00001",
+                         }));
+}
+
+TEST_F(DimeTest, RefusalsBeforeTheFileLeaveNoFile)
+{
+    if (!Conn()) GTEST_SKIP();
+    g.ComplementarAnual = true;
+    EXPECT_FALSE(g.Gerar());
+    EXPECT_EQ(avisos.back(), "Por favor Preencher a Declaração Complementar Anual");
+    g.ComplementarAnual = false;
+    g.Anual[2] = {{Variant(211), Variant(1.0)}};
+    EXPECT_FALSE(g.Gerar());
+    EXPECT_EQ(avisos.back(), "Por favor selecionar a Declaração Complementar Anual e Excluir os Lançamentos \n"
+                             "Realizados Caso Não Queira Entregar a Declaração Anual.");
+    g.Anual[2].clear();
+    for (const char* data : {"", "31/02/2025", "1/12/2025"}) {
+        g.Quadro12 = {{Variant(1), Variant(1015), data, Variant(1.0), Variant(), Variant()}};
+        EXPECT_FALSE(g.Gerar()) << data;
+        EXPECT_EQ(avisos.back(), "Por favor verifique a data de vencimento informada nos registros do quadro 12!");
+    }
+    EXPECT_FALSE(ExisteArquivo());
+}
+
+TEST_F(DimeTest, AnnualComplementAndOriginZero)
+{
+    if (!Conn()) GTEST_SKIP();
+    g.ComplementarAnual = true;
+    g.Anual[0] = {{Variant(10), Variant(1234.56)}};
+    g.Anual[4] = {{Variant(499), Variant(0.5)}, {Variant(777), Variant()}};
+    g.Quadro12 = {{Variant(0), Variant(1015), "05/12/2025", Variant(2.5), Variant(3), Variant(42)}};
+    ASSERT_TRUE(g.Gerar());
+    const std::vector<std::string> l = Arquivo();
+    ASSERT_GE(l.size(), 6u);
+    EXPECT_EQ(l[l.size() - 6], "33" "12" "0" "1015" "05122025" + A(250) + "00003" "000000000000042");
+    EXPECT_EQ(l[l.size() - 5], "80" "80" "010" + A(123456));
+    EXPECT_EQ(l[l.size() - 4], "84" "84" "499" + A(50));
+    EXPECT_EQ(l[l.size() - 3], "84" "84" "777" + Z17);
+}
+
+TEST_F(DimeTest, NegativeOrTooWideTypedValuesAreRefusedByRecordAndField)
+{
+    if (!Conn()) GTEST_SKIP();
+    {
+        std::ofstream(arquivo, std::ios::binary) << "anterior\r\n";
+    }
+    g.Quadro47 = {{Variant(8105), Variant(-1.0)}};
+    try {
+        g.Gerar();
+        FAIL() << "a negative purchase was written";
+    } catch (const Exception& e) {
+        EXPECT_NE(std::string(e.what()).find("Registro 47, campo VALOR_COMPRA"), std::string::npos) << e.what();
+    }
+    g.Quadro47 = {{Variant(123456), Variant(1.0)}};
+    try {
+        g.Gerar();
+        FAIL() << "a six-digit municipality was written";
+    } catch (const Exception& e) {
+        EXPECT_NE(std::string(e.what()).find("Registro 47, campo COD_MUNICIPIO"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(ReadFile(arquivo), "anterior\r\n");
+}
+
+// The window: options and typed rows reach the file; a failure says why and writes nothing.
+TEST_F(DimeTest, WindowGeneratesFromItsOptionsAndGridsAndShowsTheReasonOfAFailure)
+{
+    if (!Conn()) GTEST_SKIP();
+    TF_ExportacaoDIME w(nullptr, 1, 1, EncodeDate(2025, 11, 1), EncodeDate(2025, 11, 30), " " + arquivo + " ");
+    w.cbPorteEmpresa->setCurrentIndex(0);
+    w.cbSubstitutoTributario->setCurrentIndex(1);
+    w.Q_Tipo47->setRowCount(1);
+    w.Q_Tipo47->setItem(0, 0, new QTableWidgetItem("8105"));
+    w.Q_Tipo47->setItem(0, 1, new QTableWidgetItem("10,50"));
+    w.B_Visualiza->click();
+    EXPECT_TRUE(w.ArquivoGerado());
+    const std::vector<std::string> l = Arquivo();
+    ASSERT_GE(l.size(), 2u);
+    EXPECT_EQ(l[1].substr(69, 11), "12111123321");
+    EXPECT_NE(std::find(l.begin(), l.end(), "47" "47" "08105" + A(1050)), l.end());
+    EXPECT_EQ(DialogService::Instance().Shown().back().text, "Processamento Concluído!");
+
+    // The annual tab shows with its box; switching it empties the quadros.
+    w.CheckBox2->setChecked(true);
+    w.Q_Tipo8x[0]->setRowCount(1);
+    w.Q_Tipo8x[0]->setItem(0, 0, new QTableWidgetItem("20"));
+    EXPECT_EQ(w.Q_Tipo8x[0]->item(0, 1)->text().toStdString(), "Estoque no fim do exercicio ");
+    w.CheckBox2->setChecked(false);
+    EXPECT_EQ(w.Q_Tipo8x[0]->rowCount(), 0);
+
+    TF_ExportacaoDIME falha(nullptr, 1, 1, EncodeDate(2025, 11, 1), EncodeDate(2025, 11, 30),
+                            "/tmp/korvo-sem-pasta-" + DbName() + "/DIME.txt");
+    falha.B_Visualiza->click();
+    EXPECT_FALSE(falha.ArquivoGerado());
+    const std::string msg = DialogService::Instance().Shown().back().text;
+    EXPECT_EQ(msg.rfind("Erro no  Processo !", 0), 0u) << msg;
+    EXPECT_GT(msg.size(), std::string("Erro no  Processo !").size() + 2) << "the reason is missing";
+}
+
+} // namespace

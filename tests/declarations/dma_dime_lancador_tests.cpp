@@ -1,0 +1,124 @@
+// The DMA and DIME buttons of the period window over the demo companies of
+// Bahia (20) and Santa Catarina (21), October 2025 closed.
+#include "apuracao/JanelaApuracaoFixture.h"
+
+#include "declarations/U_ExportacaoDIME.h"
+#include "GiaFixture.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QToolButton>
+
+#include <cstdio>
+#include <fstream>
+
+using namespace korvo;
+
+namespace {
+
+class LancadorDmaDime : public test::JanelaApuracaoTest {
+protected:
+    void SetUp() override
+    {
+        JanelaApuracaoTest::SetUp();
+        if (!Conn()) return;
+        arquivo = ::testing::TempDir() + "/declaracao_" + DbName() + ".txt";
+        std::remove(arquivo.c_str());
+    }
+    void TearDown() override
+    {
+        if (!arquivo.empty()) std::remove(arquivo.c_str());
+        JanelaApuracaoTest::TearDown();
+    }
+    // Opens the list and chooses the company in it, as the user does.
+    void AbreEmpresa(int codigo)
+    {
+        AbreLista();
+        std::vector<int> codigos;
+        TQuery& q = lista->QryEmpresa;
+        for (q.First(); !q.Eof(); q.Next()) codigos.push_back(q.FieldByName("CODIGO_EMPRESA").AsInteger());
+        auto i = std::find(codigos.begin(), codigos.end(), codigo);
+        ASSERT_NE(i, codigos.end()) << "company " << codigo << " not in the list";
+        emit lista->cmbEmpresa->activated(static_cast<int>(i - codigos.begin()));
+    }
+    void Gera(int id, QLineEdit* TF_ApuracaoIcmsIPIDetalhe::*edit, TSpeedButton* TF_ApuracaoIcmsIPIDetalhe::*botao,
+              const std::string& caminho)
+    {
+        NaJanela(id, [&](TF_ApuracaoIcmsIPIDetalhe& d) {
+            d.PageControl1->SetActivePage(d.TabSheet4);
+            QLineEdit* e = d.*edit;
+            d.PgcArquivos->SetActivePage(e->parentWidget());
+            e->setText(QString::fromStdString(caminho));
+            (d.*botao)->Click();
+        });
+    }
+    std::string Carimbo(int id, const char* tipo)
+    {
+        return Scalar(std::string("SELECT concat_ws('|', COALESCE(usuario_geracao_") + tipo +
+                      " = upper(session_user::text), false), data_geracao_" + tipo +
+                      " IS NOT NULL) FROM korvo_fis.apuracao_icms WHERE id_apuracao_icms = " + std::to_string(id));
+    }
+    std::vector<std::string> Linhas() { return test::Linhas(test::ReadFile(arquivo)); }
+    std::string arquivo;
+};
+
+const std::string Z12 = "000000000000";
+
+TEST_F(LancadorDmaDime, DmaOfTheBahiaCompanyIsWrittenAndStamped)
+{
+    if (!Conn()) GTEST_SKIP();
+    AbreEmpresa(20);
+    Gera(4301, &TF_ApuracaoIcmsIPIDetalhe::EdtSalvarEmDma, &TF_ApuracaoIcmsIPIDetalhe::b_GerarArquivoDMA, arquivo);
+    EXPECT_TRUE(erros.empty()) << erros.front();
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{"Processamento Concluído!"});
+    const std::vector<std::string> l = Linhas();
+    ASSERT_GE(l.size(), 3u);
+    EXPECT_EQ(l[0], "00" "DMA  " "O" "52998224725" "Beatriz Contadora" + std::string(18, ' ') + "2000");
+    EXPECT_EQ(l[1].substr(0, 28), "01" "2025" "10" "12345678" "NNNN" "01102025");
+    // Assessment of October: debits 210.00, credits 96.00, to pay 114.00.
+    EXPECT_NE(std::find(l.begin(), l.end(), "14" "2025" "10" "12345678" "000000021000" + Z12 + Z12 + "000000009600" +
+                                                 Z12 + Z12 + Z12),
+              l.end());
+    EXPECT_EQ(l.back(), "99" "00001");
+    EXPECT_EQ(Carimbo(4301, "dma"), "t|t");
+}
+
+TEST_F(LancadorDmaDime, DmaFailureStampsNothing)
+{
+    if (!Conn()) GTEST_SKIP();
+    AbreEmpresa(20);
+    Gera(4301, &TF_ApuracaoIcmsIPIDetalhe::EdtSalvarEmDma, &TF_ApuracaoIcmsIPIDetalhe::b_GerarArquivoDMA,
+         "/tmp/korvo-sem-pasta-" + DbName() + "/ADMA.txt");
+    EXPECT_EQ(erros.size(), 1u);
+    EXPECT_TRUE(Mensagens().empty());
+    EXPECT_EQ(Carimbo(4301, "dma"), "f|f");
+}
+
+TEST_F(LancadorDmaDime, DimeWindowStampsOnlyAfterAFileWasWritten)
+{
+    if (!Conn()) GTEST_SKIP();
+    AbreEmpresa(21);
+    // Closed without generating: no file, no stamp.
+    TForm::QueueModalScript([](TForm& f) { f.close(); });
+    Gera(4302, &TF_ApuracaoIcmsIPIDetalhe::EdtSalvarEmDIME, &TF_ApuracaoIcmsIPIDetalhe::b_GerarArquivoDIME, arquivo);
+    EXPECT_EQ(Carimbo(4302, "dime"), "f|f");
+    EXPECT_FALSE(std::ifstream(arquivo).good());
+
+    TForm::QueueModalScript([](TForm& f) {
+        auto& j = dynamic_cast<TF_ExportacaoDIME&>(f);
+        j.B_Visualiza->click();
+        j.close();
+    });
+    Gera(4302, &TF_ApuracaoIcmsIPIDetalhe::EdtSalvarEmDIME, &TF_ApuracaoIcmsIPIDetalhe::b_GerarArquivoDIME, arquivo);
+    EXPECT_TRUE(erros.empty()) << erros.front();
+    EXPECT_EQ(Carimbo(4302, "dime"), "t|t");
+    const std::vector<std::string> l = Linhas();
+    ASSERT_GE(l.size(), 4u);
+    EXPECT_EQ(l[0], "20" "  " "11144477735" "Carlos Contador" + std::string(35, ' '));
+    EXPECT_EQ(l[1].substr(0, 13), "21" "00" "255123456");
+    EXPECT_NE(std::find(l.begin(), l.end(), "25" "04" "010" "00000000000017100"), l.end());
+    EXPECT_EQ(l.back().substr(0, 4), "99  ");
+}
+
+} // namespace

@@ -1,0 +1,183 @@
+// The DMA file of Bahia: each record against lines built by hand from the layout.
+#include "declarations/U_ExportacaoDMA.h"
+#include "core/Exceptions.h"
+#include "support/Files.h"
+#include "support/PgTest.h"
+#include "ui/Dialogs.h"
+
+#include <QString>
+
+#include <cstdio>
+#include <filesystem>
+
+using namespace korvo;
+using namespace korvo::test;
+
+namespace {
+
+const std::string Z12 = "000000000000";
+
+std::string Pad(const std::string& t, size_t n) { return t + std::string(n - QString::fromStdString(t).size(), ' '); }
+
+std::vector<std::string> LinhasDe(const std::string& bytes)
+{
+    std::vector<std::string> r;
+    size_t i = 0;
+    while (i < bytes.size()) {
+        size_t j = bytes.find("\r\n", i);
+        EXPECT_NE(j, std::string::npos) << "a line without CR LF";
+        if (j == std::string::npos) j = bytes.size();
+        r.push_back(QString::fromLatin1(bytes.data() + i, static_cast<int>(j - i)).toStdString());
+        i = j + 2;
+    }
+    return r;
+}
+
+class DmaTest : public PgTest {
+protected:
+    void SetUp() override
+    {
+        PgTest::SetUp();
+        if (!Conn()) return;
+        DialogService::Instance().Reset();
+        arquivo = ::testing::TempDir() + "/dma_" + DbName() + ".txt";
+        std::remove(arquivo.c_str());
+        Exec("INSERT INTO korvo_mat.estado (uf, nome, codigo_ibge, codigo_regiao_uf) VALUES"
+             " ('BA', 'Bahia', 29, 'NE'), ('SP', 'São Paulo', 35, 'SE'), ('GO', 'Goiás', 52, 'DE')");
+        Exec("INSERT INTO korvo_fin.cidade (id_cidade, nome, uf, codigo_municipio_ibge) VALUES"
+             " (1, 'Salvador', 'BA', 2927408), (2, 'Camaçari', 'BA', 2905701)");
+        Exec("INSERT INTO korvo_fin.cep (cep, id_cidade) VALUES ('40000000', 1), ('42800000', 2)");
+        Exec("INSERT INTO korvo_ven.entidade (id_entidade, codigo_entidade, nome, uf) VALUES"
+             " (1, 1, 'Cliente Paulista', 'SP'), (2, 2, 'Cliente Baiano', 'BA'), (3, 3, 'Fornecedor Goiano', 'GO')");
+        Empresa(1, "Empresa Baiana Ltda", "40000-000");
+        Exec("INSERT INTO korvo_fis.configuracao_exercicio (codigo_empresa, ano, contador_nome, contador_crc, contador_cpf,"
+             " data_inicio, data_final, end_escritorio_contabil, num_escritorio_contabil, bairro_escritorio_contabil,"
+             " cep_escritorio_contabil, fone_escritorio_contabil) VALUES (1, 2025, 'Ana Contadora', 'BA12345',"
+             " '123.456.789-01', '2025-01-01', '2025-12-31', 'Rua das Flores', '100', 'Centro', '40000-000',"
+             " '(71) 3333-4444')");
+        Exec("INSERT INTO korvo_fis.apuracao_icms (id_apuracao_icms, codigo_empresa, tipo, data_inicial, data_final, ano,"
+             " mes, data_fechamento, valor_saida, total_debito, imposto_recolher, saldo_devedor) VALUES"
+             " (1, 1, 'P', '2025-11-01', '2025-11-30', 2025, 11, '2025-12-05', 12, 12, 12, 12)");
+    }
+    void TearDown() override
+    {
+        if (!arquivo.empty()) std::remove(arquivo.c_str());
+        DialogService::Instance().Reset();
+        PgTest::TearDown();
+    }
+    void Empresa(int codigo, const std::string& nome, const std::string& cep)
+    {
+        Exec("INSERT INTO korvo_fis.empresa (codigo_empresa, razao_social, cgc, inscricao_estadual, uf, cep) VALUES (" +
+             std::to_string(codigo) + ", '" + nome + "', '11.222.333/0001-81', '12.345.678-9', 'BA', '" + cep + "')");
+    }
+    // One note of one item.
+    void Nota(int id, int empresa, char tipo, int entidade, const std::string& emissao, const std::string& entrada,
+              int cfop, const std::string& cols, const std::string& vals)
+    {
+        const std::string n = std::to_string(id);
+        Exec("INSERT INTO korvo_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_nota, sequencial_nota, id_entidade,"
+             " documento, data_emissao, data_saida_entrada) VALUES (" + n + ", " + std::to_string(empresa) + ", '" +
+             std::string(1, tipo) + "', " + n + ", " + std::to_string(entidade) + ", " + n + ", '" + emissao + "', '" +
+             entrada + "')");
+        Exec("INSERT INTO korvo_nfe.item_nota (id_nota_fiscal, numero_item, cfop, cst_icms" + cols + ") VALUES (" + n +
+             ", 1, " + std::to_string(cfop) + ", '000'" + vals + ")");
+    }
+    void Gera()
+    {
+        TF_ExportacaoDMA w(nullptr, 1, 1, EncodeDate(2025, 11, 1), EncodeDate(2025, 11, 30), "  " + arquivo + " ");
+        w.GerarArquivo();
+    }
+    std::vector<std::string> Arquivo() { return LinhasDe(ReadFile(arquivo)); }
+    std::string arquivo;
+};
+
+const std::string P = "2025" "11" "12345678";  // year, month and registration of every record but 00 and 99
+
+TEST_F(DmaTest, OneEstablishmentMonthMatchesTheLayoutLineByLine)
+{
+    if (!Conn()) GTEST_SKIP();
+    Nota(10, 1, 'S', 1, "2025-11-10", "2025-11-10", 6102,
+         ", valor_contabil, base_calculo_icms, valor_icms, base_calculo_icms_st, valor_icms_st",
+         ", 100, 100, 12, 40, 5");
+    Nota(11, 1, 'S', 2, "2025-11-11", "2025-11-11", 5101, ", valor_contabil, valor_icms_isentas", ", 50, 50");
+    // Entered in November, issued in October: dated by the entry.
+    Nota(20, 1, 'E', 1, "2025-10-30", "2025-11-02", 2102,
+         ", valor_contabil, base_calculo_icms, valor_icms, base_calculo_icms_st, valor_icms_st", ", 80, 80, 9.6, 20, 3");
+    Nota(21, 1, 'E', 1, "2025-11-05", "2025-11-05", 2551, ", valor_contabil, valor_icms_outras", ", 30, 30");
+    // Another month and a cancelled note stay out.
+    Nota(22, 1, 'E', 1, "2025-12-01", "2025-12-01", 2102, ", valor_contabil", ", 999");
+    Nota(23, 1, 'S', 1, "2025-11-12", "2025-11-12", 6102, ", valor_contabil", ", 777");
+    Exec("UPDATE korvo_nfe.nota_fiscal SET situacao_nfe = 'C' WHERE id_nota_fiscal = 23");
+
+    Gera();
+    const std::vector<std::string> esperado = {
+        "00" "DMA  " "O" "12345678901" + Pad("Ana Contadora", 35) + "2000",
+        "01" + P + "NNNN" "01112025" + Pad("Empresa Baiana Ltda", 50) + "27408" "1511301" "51" "N",
+        "08" + P + "SP" "000000011000" "000000008000" "000000003000" + Z12 + "000000000300",
+        "09" + P + "BA" + Z12 + "000000005000" + Z12 + Z12 + Z12 + Z12,
+        "09" + P + "SP" "000000010000" + Z12 + "000000010000" + Z12 + Z12 + "000000000500",
+        "10" + P + "E" "1" "01" "000000008000" "000000008000" + Z12 + Z12,
+        "10" + P + "E" "1" "07" "000000003000" + Z12 + Z12 + "000000003000",
+        "11" + P + "S" "0" "01" "000000005000" + Z12 + "000000005000" + Z12,
+        "11" + P + "S" "1" "01" "000000010000" "000000010000" + Z12 + Z12,
+        "13" + P + "S" + Z12 + Z12 + Z12 + Z12 + Z12 + "00000000000" + Z12,
+        "13" + P + "E" "000000003000" + Z12 + Z12 + Z12 + Z12 + "00000000000" "000000003000",
+        "14" + P + "000000001200" + Z12 + Z12 + Z12 + Z12 + Z12 + Z12,
+        "15" + P + Z12 + "000000001200" "000000001200" + Z12 + "000000001200" + Z12 + Z12,
+        "16" + P + "000000000300" "000000000500" + Z12 + Z12 + Z12 + Z12,
+        "17" + P + "000000" "0000000" "00000000000" + Z12 + Z12 + Z12 + Z12 + Z12,
+        "21" + P + "BA12345" "BA" + Pad("Ana Contadora", 35) + "   " + Pad("Rua das Flores", 30) + "BA",
+        "22" + P + Pad("Centro", 16) + Pad("100", 9) + Pad("7133334444", 16) + "40000000" "0    " + Pad("Salvador", 30),
+        "99" "00001",
+    };
+    EXPECT_EQ(Arquivo(), esperado);
+    ASSERT_FALSE(DialogService::Instance().Shown().empty());
+    EXPECT_EQ(DialogService::Instance().Shown().back().text, "Processamento Concluído!");
+}
+
+TEST_F(DmaTest, TwoDeclarantsOfOneRegistrationAndAMonthWithoutDocuments)
+{
+    if (!Conn()) GTEST_SKIP();
+    Empresa(2, "Empresa Baiana Filial Ltda", "42800-000");
+    Gera();
+    const std::vector<std::string> l = Arquivo();
+    std::vector<std::string> tipos;
+    for (const auto& x : l) tipos.push_back(x.substr(0, 2));
+    EXPECT_EQ(tipos, (std::vector<std::string>{"00", "01", "01", "14", "15", "17", "17", "21", "22", "99"}));
+    EXPECT_EQ(l[2], "01" + P + "NNNN" "01112025" + Pad("Empresa Baiana Filial Ltda", 50) + "05701" "1511301" "51" "N");
+    EXPECT_EQ(l.back(), "9900002");
+}
+
+TEST_F(DmaTest, CompanyOutsideThePostalTableAndTheHeadOfficeIbgeCode)
+{
+    if (!Conn()) GTEST_SKIP();
+    Exec("UPDATE korvo_fin.cidade SET codigo_municipio_ibge = 2903201 WHERE id_cidade = 1");
+    Gera();
+    EXPECT_EQ(Arquivo()[1].substr(78, 5), "03202");
+    Exec("UPDATE korvo_fis.empresa SET cep = '99999-999'");
+    Gera();
+    const std::vector<std::string> l = Arquivo();
+    EXPECT_EQ(l.front().substr(0, 2), "14");
+    EXPECT_EQ(l.back(), "99");
+}
+
+TEST_F(DmaTest, NegativeAmountIsRefusedByRecordAndFieldAndKeepsTheEarlierFile)
+{
+    if (!Conn()) GTEST_SKIP();
+    {
+        std::FILE* f = std::fopen(arquivo.c_str(), "wb");
+        std::fputs("anterior\r\n", f);
+        std::fclose(f);
+    }
+    Exec("UPDATE korvo_fis.apuracao_icms SET valor_saida = -1");
+    try {
+        Gera();
+        FAIL() << "a negative amount was written";
+    } catch (const Exception& e) {
+        EXPECT_NE(std::string(e.what()).find("Registro 14, campo TRIBUTADO_SAIDA"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(ReadFile(arquivo), "anterior\r\n");
+    for (const auto& d : DialogService::Instance().Shown()) EXPECT_NE(d.text, "Processamento Concluído!");
+}
+
+} // namespace
