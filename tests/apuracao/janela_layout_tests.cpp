@@ -10,6 +10,7 @@
 #include "apuracao/U_ApuracaoIcmsIPIDetalheBlocoK.h"
 #include "apuracao/U_Apuracao_icms_ipi.h"
 #include "apuracao/U_Documentos_Inconsistentes.h"
+#include "declarations/U_ExportacaoDIME.h"
 #include "declarations/U_ExportacaoNovaGIA.h"
 #include "declarations/U_ExportacaoNovaGIA0210.h"
 #include "declarations/U_ExportacaoPGVAT.h"
@@ -184,6 +185,11 @@ const std::vector<TJanela>& Janelas()
          }},
         {"F_ExportacaoSintegra", [](TPeriodo& d, const Checa& c) {
              Propria(std::make_unique<TF_ExportacaoSintegra>(&d), "F_ExportacaoSintegra", c);
+         }},
+        {"F_ExportacaoDIME", [](TPeriodo& d, const Checa& c) {
+             Propria(std::make_unique<TF_ExportacaoDIME>(&d, 1, 2, StrToDate("01/11/2025"), StrToDate("30/11/2025"),
+                                                         testing::TempDir() + "dime.txt"),
+                     "F_ExportacaoDIME", c);
          }},
         {"F_ExportacaoPGVAT", [](TPeriodo& d, const Checa& c) {
              Propria(std::make_unique<TF_ExportacaoPGVAT>(&d, 1, 2, StrToDate("01/11/2025"), StrToDate("30/11/2025"),
