@@ -298,3 +298,40 @@ TEST_F(PGVAT, ScratchRowsOfAnotherSessionAreNeitherSeenNorEmptied)
 }
 
 } // namespace
+
+namespace {
+class PgvatDemo : public test::PgDemoTest {};
+} // namespace
+
+// The demo's November, whose suppliers are companies: the file is written and
+// each participant carries the number of its entity.
+TEST_F(PgvatDemo, NovemberParticipantsCarryTheirEntitiesNumbers)
+{
+    const fs::path arquivo = fs::path(::testing::TempDir()) / ("pgvat_demo_" + DbName() + ".txt");
+    TOpcoesPGVAT o;
+    o.Empresa = 1;
+    o.IdApuracaoIcms = 2;
+    o.DataInicial = EncodeDate(2025, 11, 1);
+    o.DataFinal = EncodeDate(2025, 11, 30);
+    o.Arquivo = arquivo.string();
+    GeraPGVAT(o);
+    const std::vector<std::string> l = Linhas(o.Arquivo);
+    fs::remove(arquivo);
+    std::string escritos;
+    for (const std::string& x : l) {
+        if (x.rfind("0150|", 0) != 0) continue;
+        const size_t a = x.find('|', 5), b = x.find('|', a + 1), c = x.find('|', b + 1), d = x.find('|', c + 1);
+        escritos += (escritos.empty() ? "" : ",") + x.substr(5, a - 5) + "=" + x.substr(c + 1, d - c - 1);
+    }
+    const std::string fontes = Scalar(
+        "SELECT string_agg(codigo_entidade || '=' || COALESCE(translate(cpf_cnpj, '.-/', ''), ' '), ',' ORDER BY codigo_entidade)"
+        "  FROM korvo_ven.entidade WHERE id_entidade IN ("
+        "   SELECT id_entidade FROM korvo_fis.v_nota_entrada_icms WHERE codigo_empresa = 1"
+        "      AND data_saida_entrada >= '2025-11-01' AND data_saida_entrada < '2025-12-01'"
+        "      AND registro_efd IN ('C100', 'C500', 'D100', 'D500') AND cod_sit <> '02'"
+        "   UNION SELECT id_entidade FROM korvo_fis.v_nota_saida_icms WHERE codigo_empresa = 1"
+        "      AND data_emissao >= '2025-11-01' AND data_emissao < '2025-12-01'"
+        "      AND registro_efd IN ('C100', 'C500', 'D100', 'D500') AND cod_sit NOT IN ('02', '03', '04', '05'))");
+    EXPECT_FALSE(fontes.empty());
+    EXPECT_EQ(escritos, fontes);
+}
