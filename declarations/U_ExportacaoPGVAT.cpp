@@ -39,14 +39,16 @@ const char* const kSql0000 = R"(SELECT /*PRG# PGVAT*/ '0000' AS reg, 'PRODCRED' 
   JOIN korvo_fin.cidade ci ON ci.id_cidade = c.id_cidade
  WHERE a.id_apuracao_icms = :id_apuracao_icms)";
 
-// The participant columns of one document row.
+// The participant columns of one document row. The entity kind also marks
+// customers and suppliers, so the person type alone says CNPJ or CPF, as it
+// does for the registration and the record's type.
 const char* const kParticipante = R"(e.codigo_entidade AS cod_part_num, CAST(e.codigo_entidade AS text) AS cod_part,
         e.id_entidade,
         substr(btrim(e.nome), 1, 100) AS nome,
         lpad(CAST(COALESCE(e.codigo_pais, 1058) AS text), 5, '0') AS cod_pais,
-        CASE WHEN e.tipo_entidade = 'J' OR (e.tipo_entidade NOT IN ('F', 'E') AND e.tipo_pessoa = 'J')
+        CASE WHEN COALESCE(e.tipo_entidade, '') <> 'E' AND e.tipo_pessoa = 'J'
              THEN COALESCE(translate(e.cpf_cnpj, '.-/', ''), ' ') ELSE ' ' END AS cnpj,
-        CASE WHEN e.tipo_entidade = 'F' OR (e.tipo_entidade NOT IN ('J', 'E') AND e.tipo_pessoa = 'F')
+        CASE WHEN COALESCE(e.tipo_entidade, '') <> 'E' AND e.tipo_pessoa <> 'J'
              THEN COALESCE(translate(e.cpf_cnpj, '.-/', ''), ' ') ELSE ' ' END AS cpf,
         CASE WHEN e.tipo_pessoa = 'J' AND upper(btrim(COALESCE(e.rg_inscricao, ''))) NOT IN ('ISENTO', '')
              THEN translate(e.rg_inscricao, '.-/', '') ELSE ' ' END AS ie,

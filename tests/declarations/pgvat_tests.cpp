@@ -188,6 +188,31 @@ TEST_F(PGVAT, AParticipantAbroadHasBlanksFromItsCnpjOn)
     EXPECT_EQ(l[2], "0150|30|Importadora Externa|01058| | | | | | | | | | ");
 }
 
+
+// The entity kind "F" also marks a supplier: the person type says whether the
+// number is a CNPJ or a CPF, so a supplier company keeps its CNPJ.
+TEST_F(PGVAT, TheParticipantsNumberFollowsItsPersonType)
+{
+    Exec(R"(
+INSERT INTO korvo_ven.entidade (id_entidade, codigo_entidade, nome, tipo_pessoa, tipo_entidade, cpf_cnpj, rg_inscricao, uf,
+       codigo_municipio) VALUES
+    (6, 60, 'Indústria Paranaense Ltda', 'J', 'F', '76.543.210/0001-98', '90.123.456-78', 'SP', 3550308),
+    (7, 70, 'Maria Souza', 'F', 'F', '123.456.789-09', NULL, 'SP', 3550308),
+    (8, 80, 'João Lima', 'F', 'C', '98765432100', NULL, 'SP', 3550308);
+INSERT INTO korvo_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_nota, id_entidade, documento, data_emissao,
+       data_saida_entrada, valor_total) VALUES
+    (600, 1, 'E', 6, 61, '2025-11-04', '2025-11-04', 10), (700, 1, 'E', 7, 71, '2025-11-05', '2025-11-05', 10),
+    (800, 1, 'S', 8, 81, '2025-11-06', '2025-11-06', 10);
+INSERT INTO korvo_nfe.item_nota (id_nota_fiscal, numero_item, codigo_produto, quantidade, total_item, cfop, cst_icms) VALUES
+    (600, 1, 'P001', 1, 10, 1102, '000'), (700, 1, 'P001', 1, 10, 1102, '000'), (800, 1, 'P001', 1, 10, 5102, '000');
+)");
+    GeraPGVAT(o);
+    const std::vector<std::string> l = Linhas(o.Arquivo);
+    ASSERT_GT(l.size(), 4u);
+    EXPECT_EQ(l[2], "0150|60|Indústria Paranaense Ltda|01058|76543210000198|9012345678|SP|||| ||3550308|");
+    EXPECT_EQ(l[3], "0150|70|Maria Souza|01058|12345678909| |SP|||| ||3550308|");
+    EXPECT_EQ(l[4], "0150|80|João Lima|01058|98765432100| |SP|||| ||3550308|");
+}
 // With the check on, a registration that fails it is still written and the
 // participant is listed; the keys an earlier EFD run left are not.
 TEST_F(PGVAT, TheInconsistencyListShowsOnlyThisRunsParticipants)
@@ -273,3 +298,40 @@ TEST_F(PGVAT, ScratchRowsOfAnotherSessionAreNeitherSeenNorEmptied)
 }
 
 } // namespace
+
+namespace {
+class PgvatDemo : public test::PgDemoTest {};
+} // namespace
+
+// The demo's November, whose suppliers are companies: the file is written and
+// each participant carries the number of its entity.
+TEST_F(PgvatDemo, NovemberParticipantsCarryTheirEntitiesNumbers)
+{
+    const fs::path arquivo = fs::path(::testing::TempDir()) / ("pgvat_demo_" + DbName() + ".txt");
+    TOpcoesPGVAT o;
+    o.Empresa = 1;
+    o.IdApuracaoIcms = 2;
+    o.DataInicial = EncodeDate(2025, 11, 1);
+    o.DataFinal = EncodeDate(2025, 11, 30);
+    o.Arquivo = arquivo.string();
+    GeraPGVAT(o);
+    const std::vector<std::string> l = Linhas(o.Arquivo);
+    fs::remove(arquivo);
+    std::string escritos;
+    for (const std::string& x : l) {
+        if (x.rfind("0150|", 0) != 0) continue;
+        const size_t a = x.find('|', 5), b = x.find('|', a + 1), c = x.find('|', b + 1), d = x.find('|', c + 1);
+        escritos += (escritos.empty() ? "" : ",") + x.substr(5, a - 5) + "=" + x.substr(c + 1, d - c - 1);
+    }
+    const std::string fontes = Scalar(
+        "SELECT string_agg(codigo_entidade || '=' || COALESCE(translate(cpf_cnpj, '.-/', ''), ' '), ',' ORDER BY codigo_entidade)"
+        "  FROM korvo_ven.entidade WHERE id_entidade IN ("
+        "   SELECT id_entidade FROM korvo_fis.v_nota_entrada_icms WHERE codigo_empresa = 1"
+        "      AND data_saida_entrada >= '2025-11-01' AND data_saida_entrada < '2025-12-01'"
+        "      AND registro_efd IN ('C100', 'C500', 'D100', 'D500') AND cod_sit <> '02'"
+        "   UNION SELECT id_entidade FROM korvo_fis.v_nota_saida_icms WHERE codigo_empresa = 1"
+        "      AND data_emissao >= '2025-11-01' AND data_emissao < '2025-12-01'"
+        "      AND registro_efd IN ('C100', 'C500', 'D100', 'D500') AND cod_sit NOT IN ('02', '03', '04', '05'))");
+    EXPECT_FALSE(fontes.empty());
+    EXPECT_EQ(escritos, fontes);
+}
