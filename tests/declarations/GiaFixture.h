@@ -21,20 +21,6 @@ inline std::string Brancos(const std::string& texto, size_t largura)
     return texto + std::string(largura - QString::fromStdString(texto).size(), ' ');
 }
 
-// The lines of a file written with CR LF, decoded from Windows-1252.
-inline std::vector<std::string> Linhas(const std::string& bytes)
-{
-    std::vector<std::string> r;
-    size_t i = 0;
-    while (i < bytes.size()) {
-        size_t j = bytes.find("\r\n", i);
-        if (j == std::string::npos) j = bytes.size();
-        r.push_back(QString::fromLatin1(bytes.data() + i, static_cast<int>(j - i)).toStdString());
-        i = j + 2;
-    }
-    return r;
-}
-
 class GiaTest : public PgTest {
 protected:
     void SetUp() override

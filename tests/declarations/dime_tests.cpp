@@ -33,16 +33,8 @@ std::string A(long long centavos)
 
 std::vector<std::string> LinhasDe(const std::string& bytes)
 {
-    std::vector<std::string> r;
-    size_t i = 0;
-    while (i < bytes.size()) {
-        size_t j = bytes.find("\r\n", i);
-        EXPECT_NE(j, std::string::npos) << "a line without CR LF";
-        if (j == std::string::npos) j = bytes.size();
-        r.push_back(QString::fromLatin1(bytes.data() + i, static_cast<int>(j - i)).toStdString());
-        i = j + 2;
-    }
-    return r;
+    EXPECT_TRUE(bytes.empty() || bytes.compare(bytes.size() - 2, 2, "\r\n") == 0) << "a line without CR LF";
+    return Linhas(bytes);
 }
 
 class DimeTest : public PgTest {

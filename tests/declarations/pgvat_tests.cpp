@@ -21,19 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> Linhas(const std::string& caminho)
-{
-    std::string erro, texto;
-    EXPECT_TRUE(ReadTextLines(caminho, erro, texto)) << erro;
-    std::vector<std::string> r;
-    std::string l;
-    std::istringstream in(texto);
-    while (std::getline(in, l)) {
-        if (!l.empty() && l.back() == '\r') l.pop_back();
-        r.push_back(l);
-    }
-    return r;
-}
+std::vector<std::string> Linhas(const std::string& caminho) { return test::Linhas(test::ReadFile(caminho)); }
 
 const char* const kBase = R"(
 INSERT INTO korvo_mat.estado (uf, nome) VALUES ('SP', 'São Paulo'), ('RJ', 'Rio de Janeiro'), ('EX', 'Exterior');

@@ -23,20 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The lines of a file written in the ANSI code page, without their CR LF.
-std::vector<std::string> Linhas(const std::string& caminho)
-{
-    std::string erro, texto;
-    EXPECT_TRUE(ReadTextLines(caminho, erro, texto)) << erro;
-    std::vector<std::string> r;
-    std::string l;
-    std::istringstream in(texto);
-    while (std::getline(in, l)) {
-        if (!l.empty() && l.back() == '\r') l.pop_back();
-        r.push_back(l);
-    }
-    return r;
-}
+std::vector<std::string> Linhas(const std::string& caminho) { return test::Linhas(test::ReadFile(caminho)); }
 
 std::vector<std::string> DoTipo(const std::vector<std::string>& linhas, const std::string& tipo)
 {

@@ -2,6 +2,8 @@
 #include <QProcess>
 #include <QString>
 
+#include "core/CodePage.h"
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -41,6 +43,21 @@ inline std::string PdfText(const std::string& path)
     p.start("pdftotext", {QString::fromStdString(path), "-"});
     p.waitForFinished(30000);
     return QString::fromUtf8(p.readAllStandardOutput()).toStdString();
+}
+
+// The lines of a file written in Windows-1252 with CR LF, in UTF-8 and without
+// their CR LF; the last line may lack it (files whose last line has no break).
+inline std::vector<std::string> Linhas(const std::string& bytes)
+{
+    std::vector<std::string> r;
+    size_t i = 0;
+    while (i < bytes.size()) {
+        size_t j = bytes.find("\r\n", i);
+        if (j == std::string::npos) j = bytes.size();
+        r.push_back(korvo::Cp1252ToUtf8(bytes.substr(i, j - i)));
+        i = j + 2;
+    }
+    return r;
 }
 
 } // namespace korvo::test
