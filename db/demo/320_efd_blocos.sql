@@ -50,9 +50,9 @@ INSERT INTO korvo_fis.conta_corrente_ciap (id_conta_corrente_ciap, id_bem, data_
     (12, 12, '2025-11-30', 1, 50.00, 1);
 
 -- Production: food baskets assembled from rice and beans. Order 1 closed on
--- 5 November (100 baskets), order 2 still open at the month's end (40, 2 of
--- them left over), order 3 a joint production of repacked rice and beans,
--- order 4 assembled by a third party.
+-- 5 November (100 baskets), order 2 on 28 November (40, 2 of them left
+-- over), order 3 a joint production of repacked rice and beans, order 4
+-- assembled by a third party. Every order of the month is closed by its end.
 INSERT INTO korvo_mat.material (codigo_material, nome, unidade_medida, ncm, tipo_item_efd, codigo_familia) VALUES
     (17, 'Cesta básica', 'UN', '19059090', '04', 1);
 INSERT INTO korvo_pcp.familia (codigo_familia, descricao, ordem_custo) VALUES (1, 'Cestas e kits', 1);
@@ -64,7 +64,7 @@ INSERT INTO korvo_pcp.linha_producao (id_linha_producao, codigo_empresa, descric
 INSERT INTO korvo_pcp.ordem_producao (id_ordem_producao, id_linha_producao, codigo_produto, data_abertura,
                                       data_encerramento, operacao, origem, producao_conjunta) VALUES
     (1, 1, 'P007', '2025-11-03 07:00', '2025-11-05 17:00', 'P', 'P', 0),
-    (2, 1, 'P007', '2025-11-20 07:00', '2025-12-02 17:00', 'P', 'P', 0),
+    (2, 1, 'P007', '2025-11-20 07:00', '2025-11-28 17:00', 'P', 'P', 0),
     (3, 1, 'P001', '2025-11-10 07:00', '2025-11-12 17:00', 'P', 'P', 1),
     (4, 2, 'P007', '2025-11-13 07:00', '2025-11-15 17:00', 'P', 'B', 0);
 INSERT INTO korvo_pcp.lote_entrada (id_lote_entrada, id_ordem_producao, codigo_produto, especie, data_producao, quantidade) VALUES
@@ -73,8 +73,7 @@ INSERT INTO korvo_pcp.lote_entrada (id_lote_entrada, id_ordem_producao, codigo_p
     (3, 2, 'P007', 'SOB', '2025-11-28 16:00', 2),
     (4, 3, 'P001', 'PRD', '2025-11-12 16:00', 30),
     (5, 3, 'P002', 'PRD', '2025-11-12 16:00', 20),
-    (6, 4, 'P007', 'PRD', '2025-11-15 16:00', 10),
-    (7, 2, 'P007', 'PRD', '2025-12-02 10:00', 15);
+    (6, 4, 'P007', 'PRD', '2025-11-15 16:00', 10);
 INSERT INTO korvo_mat.requisicao (id_requisicao, id_ordem_producao, codigo_almoxarifado, data_requisicao) VALUES
     (1, 1, 1, '2025-11-03 08:00'), (2, 2, 1, '2025-11-20 08:00');
 INSERT INTO korvo_mat.item_requisicao (id_item_requisicao, id_requisicao, codigo_material, quantidade) VALUES
@@ -99,6 +98,9 @@ INSERT INTO korvo_pcp.tabela_pcp_ret_beneficiamento (id_ret_beneficiamento, id_o
 UPDATE korvo_fis.apuracao_icms SET gera_bloco_k = 1, bloco_k_completo = 0, tipo_doc_bloco_k = 0
  WHERE id_apuracao_icms = 2;
 SELECT pkg_bloco_k.grava_tabela_pcp('2025-11-01', '2025-11-30', 1, 2, 1);
+-- The production department closed each order when it ended.
+UPDATE korvo_pcp.tabela_pcp SET data_fechamento = data_encerramento
+ WHERE id_apuracao_icms = 2 AND data_encerramento < '2025-12-01';
 -- Olive oil turned into baskets' contents outside an order.
 INSERT INTO korvo_pcp.transformacao_produto (id_transformacao_produto, codigo_empresa, data_encerramento,
        codigo_produto_origem, codigo_produto_destino, quantidade_origem, quantidade_destino) VALUES

@@ -108,6 +108,20 @@ TEST_F(LancadorEFD, RefusalsStopBeforeTheGenerator)
          80, "x", "Não há gerador do arquivo EFD para a versão 010 do leiaute.", "f|f"},
         // The dispatcher's own refusal returns normally, and nothing is stamped either.
         {"no path", [] {}, 1, "  ", "Por favor especifique o arquivo antes de continuar.", "f|f"},
+        // Block K is on in November: an order still open after the month's end stops the file.
+        {"production order still open",
+         [this] {
+             Exec("UPDATE korvo_fis.apuracao_icms SET data_fechamento = '2025-12-05', usuario_fechamento = 'KORVO'"
+                  " WHERE id_apuracao_icms = 2");
+             Exec("INSERT INTO korvo_pcp.ordem_producao (id_ordem_producao, id_linha_producao, codigo_produto, data_abertura)"
+                  " VALUES (6001, 1, 'P007', '2025-11-29 07:00')");
+             Exec("INSERT INTO korvo_pcp.tabela_pcp (id_tabela_pcp, id_apuracao_icms, codigo_empresa, id_ordem_producao,"
+                  " id_linha_producao, data_programacao) VALUES (6001, 2, 1, 6001, 1, '2025-11-29 07:00')");
+         },
+         2, "x",
+         "Atenção! Para gerar o Arquivo EFD com a opção \"Gera Bloco K\" ativo é necessário que as Ordens de Produção do "
+         "Período da Apuração estejam Fechadas!\r OPs: 6001-29/11/2025",
+         "f|f"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);

@@ -202,9 +202,6 @@ void ConfereArquivo(const std::string& bruto, const std::string& versao)
 TEST_F(EfdDoDemo, NovemberFromThePeriodListToAFileTheValidatorAccepts)
 {
     Arquivo("efd-019-demo.txt");
-    // The production department closes the month's orders before the file (block K is on).
-    Exec("UPDATE korvo_pcp.tabela_pcp SET data_fechamento = '2025-11-30' WHERE data_fechamento IS NULL"
-         " AND data_programacao BETWEEN '2025-11-01' AND '2025-11-30'");
     AbreLista();
     ASSERT_TRUE(erros.empty()) << erros.front();
     VaiPara(2);
@@ -251,8 +248,6 @@ TEST_F(EfdDoDemo, ParticipantsAreNamedByTheCodesBlock0Declares)
 {
     Arquivo("efd-019-codigos.txt");
     Exec("UPDATE korvo_ven.entidade SET codigo_entidade = codigo_entidade + 9000");
-    Exec("UPDATE korvo_pcp.tabela_pcp SET data_fechamento = '2025-11-30' WHERE data_fechamento IS NULL"
-         " AND data_programacao BETWEEN '2025-11-01' AND '2025-11-30'");
     // The month assessed by the server, as the period window's "Apurar" does.
     for (const char* passo : {"pkg_apuracao_icms.apurar_feef(1, '01/11/2025', '30/11/2025', 2, 0, 1)",
                               "pkg_apuracao_icms.apurar_fundersul(1, '01/11/2025', '30/11/2025', 2, 0, 1)",

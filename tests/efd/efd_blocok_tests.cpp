@@ -78,6 +78,21 @@ protected:
              "quantidade) VALUES (6001, 6001, 4, '2025-11-21 08:00', 3), (6002, 6002, 4, '2025-11-21 08:00', 2), "
              "(6003, 6001, 4, '2025-12-01 08:00', 1)");
     }
+    // An order of baskets still open at the month's end: 6 produced on 29
+    // November from 6 of rice withdrawn that day.
+    void OrdemAberta()
+    {
+        Exec("INSERT INTO korvo_pcp.ordem_producao (id_ordem_producao, id_linha_producao, codigo_produto, data_abertura, "
+             "data_encerramento, operacao, origem, producao_conjunta) VALUES "
+             "(6001, 1, 'P007', '2025-11-29 07:00', NULL, 'P', 'P', 0)");
+        Exec("INSERT INTO korvo_pcp.lote_entrada (id_lote_entrada, id_ordem_producao, codigo_produto, especie, "
+             "data_producao, quantidade) VALUES (6001, 6001, 'P007', 'PRD', '2025-11-29 16:00', 6)");
+        Exec("INSERT INTO korvo_mat.requisicao (id_requisicao, id_ordem_producao, codigo_almoxarifado, data_requisicao) "
+             "VALUES (6001, 6001, 1, '2025-11-29 08:00')");
+        Exec("INSERT INTO korvo_mat.item_requisicao (id_item_requisicao, id_requisicao, codigo_material, quantidade) "
+             "VALUES (6001, 6001, 1, 6)");
+        Exec("SELECT pkg_bloco_k.grava_tabela_pcp('2025-11-01', '2025-11-30', 1, 2, 1)");
+    }
     // The baskets' technical sheet: the beer stands in for the soft drink.
     void FichaTecnica()
     {
@@ -90,8 +105,9 @@ protected:
 
 // Stock at 30 November of the key-20 warehouses (the olive oil also in the
 // third party's warehouse; boxes are not of a reported item type); the baskets
-// of orders 1 and 2 (100 + 40 less 2 left over) as one document of November
-// with the materials withdrawn in its dates; the third party's assembly; the
+// of orders 1 and 2 (100 + 40 less 2 left over) as one document of November,
+// from the first order's start to the last one's end, with the materials
+// withdrawn in its dates; the third party's assembly; the
 // joint production of rice and beans; olive oil turned into baskets (a
 // transformation into the same item is left out); a reprocessing order; the
 // third parties' processing with the materials it consumed.
@@ -105,9 +121,7 @@ TEST_F(EfdBlocoK, DemoMonthComplete)
                           "|K200|30112025|P001|2000,000|0||", "|K200|30112025|P002|1300,000|0||",
                           "|K200|30112025|P004|320,000|0||", "|K200|30112025|P004|100,000|1|6|",
                           "|K220|18112025|P004|P007|12,000|12,000|",
-                          // the month's document holds an order still open: no end, and the
-                          // consumption of the open order up to the period's end
-                          "|K230|03112025||1-202511|P007|138,000|",
+                          "|K230|03112025|28112025|1-202511|P007|138,000|",
                           "|K235|03112025|M1|100,000||", "|K235|03112025|M2|200,000||",
                           "|K235|20112025|M1|40,000||", "|K235|21112025|M2|10,000||",
                           "|K250|15112025|P007|10,000|", "|K255|15112025|M6|24,000||",
@@ -116,7 +130,6 @@ TEST_F(EfdBlocoK, DemoMonthComplete)
                           "|K300|17112025|", "|K301|P002|8,000|", "|K302|M1|9,000|",
                           "|K990|25|"}));
     const korvo::test::FormatoRegistro formatos[] = {
-        // DT_FIN_OP of K230 stays empty for a document still open
         {"K100", 3, {}, {2, 3}, {}}, {"K200", 6, {}, {2}, {4}}, {"K220", 6, {}, {2}, {5, 6}}, {"K230", 6, {}, {2}, {6}},
         {"K235", 5, {}, {2}, {4}},   {"K250", 4, {}, {2}, {4}}, {"K290", 4, {}, {2, 3}, {}},
         {"K255", 5, {}, {2}, {4}},   {"K260", 7, {}, {4, 6}, {5, 7}}, {"K265", 4, {}, {}, {3}},
@@ -137,28 +150,54 @@ TEST_F(EfdBlocoK, DemoMonthComplete)
     EXPECT_EQ(Contagem("K990"), "1");
 }
 
-// Documents per day of start: each order its own document, the open one
-// without an end date and with the consumption of the item's orders up to
-// the period end (the reprocessing order's materials among them).
+// An order still open at the month's end leaves the month's document open:
+// no end date, and the consumption of the item's orders up to the period end.
+TEST_F(EfdBlocoK, AnOrderStillOpenLeavesItsDocumentOpen)
+{
+    OrdemAberta();
+    auto linhas = BlocoK();
+    EXPECT_EQ(DoRegistro(linhas, "K230"), std::vector<std::string>{"|K230|03112025||1-202511|P007|144,000|"});
+    EXPECT_EQ(DoRegistro(linhas, "K235"),
+              (std::vector<std::string>{"|K235|03112025|M1|100,000||", "|K235|03112025|M2|200,000||",
+                                        "|K235|20112025|M1|40,000||", "|K235|21112025|M2|10,000||",
+                                        "|K235|29112025|M1|6,000||"}));
+    // DT_FIN_OP of K230 stays empty for a document still open
+    ConfereFormato(linhas, {"K230", 6, {}, {2}, {6}});
+    ConfereFormato(linhas, {"K235", 5, {}, {2}, {4}});
+}
+
+// Documents per day of start: each order its own document with the
+// consumption of the item's orders in its dates (the reprocessing order's
+// materials among them), the open one without an end date and with the
+// consumption up to the period end.
 TEST_F(EfdBlocoK, DocumentsPerDayAndPerOrder)
 {
+    OrdemAberta();
     Opcoes(0, 1);
     auto linhas = BlocoK();
     EXPECT_EQ(DoRegistro(linhas, "K230"),
               (std::vector<std::string>{"|K230|03112025|05112025|1-20251103|P007|100,000|",
-                                        "|K230|20112025||1-20251120|P007|38,000|"}));
+                                        "|K230|20112025|28112025|1-20251120|P007|38,000|",
+                                        "|K230|29112025||1-20251129|P007|6,000|"}));
     EXPECT_EQ(DoRegistro(linhas, "K235"),
               (std::vector<std::string>{"|K235|03112025|M1|100,000||", "|K235|03112025|M2|200,000||",
-                                        "|K235|20112025|M1|40,000||", "|K235|21112025|M2|10,000||"}));
+                                        "|K235|20112025|M1|40,000||", "|K235|21112025|M2|10,000||",
+                                        "|K235|29112025|M1|6,000||"}));
     EXPECT_EQ(DoRegistro(linhas, "K290"), std::vector<std::string>{"|K290|10112025|12112025|1-20251110|"});
     Opcoes(0, 2);
     LimpaClausulaIN(2);
     const std::string t1 = Scalar("SELECT id_tabela_pcp FROM korvo_pcp.tabela_pcp WHERE id_ordem_producao = 1");
     const std::string t2 = Scalar("SELECT id_tabela_pcp FROM korvo_pcp.tabela_pcp WHERE id_ordem_producao = 2");
+    const std::string t3 = Scalar("SELECT id_tabela_pcp FROM korvo_pcp.tabela_pcp WHERE id_ordem_producao = 6001");
     auto porOrdem = BlocoK();
-    EXPECT_EQ(DoRegistro(porOrdem, "K230"),
-              (std::vector<std::string>{"|K230|03112025|05112025|1-" + t1 + "|P007|100,000|",
-                                        "|K230|20112025||1-" + t2 + "|P007|38,000|"}));
+    // ordered by the document code as text
+    std::map<std::string, std::string> porCodigo = {
+        {"1-" + t1, "|K230|03112025|05112025|1-" + t1 + "|P007|100,000|"},
+        {"1-" + t2, "|K230|20112025|28112025|1-" + t2 + "|P007|38,000|"},
+        {"1-" + t3, "|K230|29112025||1-" + t3 + "|P007|6,000|"}};
+    std::vector<std::string> esperadas;
+    for (const auto& [codigo, linha] : porCodigo) esperadas.push_back(linha);
+    EXPECT_EQ(DoRegistro(porOrdem, "K230"), esperadas);
 }
 
 // Stock balances only; the simplified layout without consumption records,
@@ -183,8 +222,7 @@ TEST_F(EfdBlocoK, LayoutOptions)
     EXPECT_EQ(DoRegistro(simplificado, "K230").size(), 1u);
     EXPECT_TRUE(DoRegistro(simplificado, "K235").empty());
     EXPECT_EQ(Scalar("SELECT observacao FROM korvo.log_korvo WHERE form = 'F_ExportacaoEFD' AND action = 'Insert'"),
-              // the month's document holds an order still open: no end date
-              "Q_RegistroK235_DESOSSA - N\xC3\xA3o localizado ;03/11/2025;;1;P007;138; 1-202511; 202511");
+              "Q_RegistroK235_DESOSSA - N\xC3\xA3o localizado ;03/11/2025;28/11/2025;1;P007;138; 1-202511; 202511");
 }
 
 // Without block K, or without stock at the period end, the block is its frame.
@@ -200,12 +238,15 @@ TEST_F(EfdBlocoK, BlockOffOrWithoutStock)
 }
 
 // The server rebuilds the period's production tables from the orders: an
-// order closed before the period is left out, a lot after the period end too.
+// order closed before the period is left out, a lot after the period end of
+// an order still open too.
 TEST_F(EfdBlocoK, ProductionTablesRebuiltByTheServer)
 {
     Exec("DELETE FROM korvo_pcp.tabela_pcp");
     Exec("INSERT INTO korvo_pcp.ordem_producao (id_ordem_producao, id_linha_producao, codigo_produto, data_abertura, "
-         "data_encerramento) VALUES (9, 1, 'P007', '2025-10-01', '2025-10-31')");
+         "data_encerramento) VALUES (9, 1, 'P007', '2025-10-01', '2025-10-31'), (10, 1, 'P007', '2025-11-27', NULL)");
+    Exec("INSERT INTO korvo_pcp.lote_entrada (id_lote_entrada, id_ordem_producao, codigo_produto, especie, data_producao, "
+         "quantidade) VALUES (6001, 10, 'P007', 'PRD', '2025-11-28 16:00', 5), (6002, 10, 'P007', 'PRD', '2025-12-02 10:00', 15)");
     TGeradorEFD g;
     Preparar(g);
     g.gera_filhos_blocoK();
@@ -214,7 +255,7 @@ TEST_F(EfdBlocoK, ProductionTablesRebuiltByTheServer)
                      "i.quantidade_sobra, ',' ORDER BY t.id_ordem_producao, i.codigo_produto) "
                      "FROM korvo_pcp.tabela_pcp t JOIN korvo_pcp.item_tabela_pcp i ON i.id_tabela_pcp = t.id_tabela_pcp"),
               "1:P007=100.000-0.000,2:P007=40.000-2.000,3:P001=30.000-0.000,3:P002=20.000-0.000,4:P007=10.000-0.000,"
-              "5:P007=5.000-0.000,6:P002=8.000-0.000");
+              "5:P007=5.000-0.000,6:P002=8.000-0.000,10:P007=5.000-0.000");
     g.Entrada.IdApuracaoIcms = 999;
     EXPECT_ANY_THROW(g.gera_filhos_blocoK());
 }
@@ -233,7 +274,7 @@ TEST_F(EfdBlocoK, DeboningAndHangingQuarters)
          "(1, 1, '2025-11-04 09:00', 'P007', 'P003', 12.5), (2, 1, '2025-11-11 09:00', 'P002', 'P003', 3)");
     auto linhas = BlocoK();
     // 138 produced over 30 + 10 weighed: 103.5 and 34.5; then the requisitions
-    // of the month's document, whose open order runs to the period's end
+    // of the month's document, from 3 to 28 November
     EXPECT_EQ(DoRegistro(linhas, "K235"),
               (std::vector<std::string>{"|K235|04112025|P001|103,500||", "|K235|04112025|P002|34,500||",
                                         "|K235|04112025|P003|12,500||", "|K235|03112025|M1|100,000||",
@@ -259,8 +300,8 @@ TEST_F(EfdBlocoK, OffalConsumptionBySlaughteredCarcasses)
     Opcoes(0, 1);  // a document per day of start: the closed order of 3 to 5 November alone
     auto linhas = BlocoK();
     // 100 produced; 100 of baskets and 350 of carcasses entered: 3 x 100 / 450
-    // and 1 x 100 / 450; then the order's requisitions. The open order of 20
-    // November meets no carcass up to the period's end: only its requisitions.
+    // and 1 x 100 / 450; then the order's requisitions. The order of 20 to 28
+    // November meets no carcass: only its requisitions.
     EXPECT_EQ(DoRegistro(linhas, "K235"),
               (std::vector<std::string>{"|K235|04112025|M6001|0,222||", "|K235|04112025|P003|0,667||",
                                         "|K235|03112025|M1|100,000||", "|K235|03112025|M2|200,000||",

@@ -74,9 +74,6 @@ protected:
         DialogService::Instance().SetScripted(true);
         TForm::ClearModalScripts();
         Application().SetOnException([this](const std::exception& e) { erros.push_back(e.what()); });
-        // The month's production orders closed, so that block K has its documents.
-        Exec("UPDATE korvo_pcp.tabela_pcp SET data_fechamento = '2025-11-30' WHERE data_fechamento IS NULL"
-             " AND data_programacao BETWEEN '2025-11-01' AND '2025-11-30'");
         pasta = ::testing::TempDir() + "/efd_v2_" + DbName();
         std::filesystem::create_directories(pasta);
     }
