@@ -14,34 +14,8 @@
 namespace korvo::bench {
 namespace {
 
-// A period row of the month, far above the demo's ids.
-constexpr const char* kIdApuracao = "900000001";
-
-bool Executa(PGconn* conn, const char* sql, const std::vector<std::string>& params, std::string& erro)
-{
-    std::vector<const char*> valores;
-    for (const std::string& p : params) valores.push_back(p.c_str());
-    PGresult* r = PQexecParams(conn, sql, static_cast<int>(valores.size()), nullptr, valores.data(), nullptr,
-                               nullptr, 0);
-    const ExecStatusType st = PQresultStatus(r);
-    const bool ok = st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
-    if (!ok) erro = PQerrorMessage(conn);
-    PQclear(r);
-    return ok;
-}
-
-// The open period row of the month (created once, reopened if closed).
-bool PreparaPeriodo(PGconn* conn, std::string& erro)
-{
-    return Executa(conn,
-                   "INSERT INTO korvo_fis.apuracao_icms (id_apuracao_icms, codigo_empresa, tipo, data_inicial,"
-                   " data_final, ano, mes) VALUES ($1::bigint, $2::numeric, 'P', $3::timestamp, $4::timestamp,"
-                   " $5::numeric, $6::numeric)"
-                   " ON CONFLICT (id_apuracao_icms) DO UPDATE SET data_fechamento = NULL",
-                   {kIdApuracao, std::to_string(kEmpresa), "2031-03-01", "2031-03-31", std::to_string(kAno),
-                    std::to_string(kMes)},
-                   erro);
-}
+// The month's period row, shared with the whole-file benchmark.
+const std::string kIdApuracao = std::to_string(kApuracao);
 
 // Each step in a transaction of its own, as the window runs them; adds each
 // step's seconds to segPasso.
@@ -77,16 +51,10 @@ bool Agrega(PGconn* conn, std::string& erro)
 
 void BM_ApuracaoMes(benchmark::State& state)
 {
-    PGconn* conn = PQconnectdb("");
-    if (PQstatus(conn) != CONNECTION_OK) {
-        state.SkipWithError(PQerrorMessage(conn));
-        PQfinish(conn);
-        return;
-    }
     std::string erro;
-    if (!PreparaMes(conn, erro) || !PreparaPeriodo(conn, erro)) {
+    PGconn* conn = AbreMes(true, erro);
+    if (!conn) {
         state.SkipWithError(erro.c_str());
-        PQfinish(conn);
         return;
     }
     double segApuracao = 0, segAgregado = 0, segPasso[3] = {0, 0, 0};

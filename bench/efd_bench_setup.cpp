@@ -3,17 +3,38 @@
 #include <string>
 
 namespace korvo::bench {
-namespace {
 
-bool Executa(PGconn* conn, const std::string& sql, std::string& erro)
+bool Executa(PGconn* conn, const std::string& sql, const std::vector<std::string>& params, std::string& erro)
 {
-    PGresult* r = PQexec(conn, sql.c_str());
+    std::vector<const char*> valores;
+    for (const std::string& p : params) valores.push_back(p.c_str());
+    PGresult* r = PQexecParams(conn, sql.c_str(), static_cast<int>(valores.size()), nullptr, valores.data(), nullptr,
+                               nullptr, 0);
     const ExecStatusType st = PQresultStatus(r);
     const bool ok = st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
     if (!ok) erro = PQerrorMessage(conn);
     PQclear(r);
     return ok;
 }
+
+PGconn* AbreMes(bool comPeriodo, std::string& erro)
+{
+    PGconn* conn = PQconnectdb("");
+    if (PQstatus(conn) != CONNECTION_OK) {
+        erro = PQerrorMessage(conn);
+        PQfinish(conn);
+        return nullptr;
+    }
+    if (!PreparaMes(conn, erro) || (comPeriodo && !PreparaPeriodo(conn, erro))) {
+        PQfinish(conn);
+        return nullptr;
+    }
+    return conn;
+}
+
+namespace {
+
+bool Executa(PGconn* conn, const std::string& sql, std::string& erro) { return korvo::bench::Executa(conn, sql, {}, erro); }
 
 long long Conta(PGconn* conn, const std::string& sql)
 {

@@ -2,6 +2,7 @@
 #include <libpq-fe.h>
 
 #include <string>
+#include <vector>
 
 namespace korvo::bench {
 
@@ -16,6 +17,13 @@ inline constexpr const char* kFiltroMes =
 
 // The assessment period of the scratch month, for a run of the whole file.
 inline constexpr int kApuracao = 903103;
+
+// Runs one statement with its parameters; false with the server's message in erro.
+bool Executa(PGconn* conn, const std::string& sql, const std::vector<std::string>& params, std::string& erro);
+
+// Connects through the PG* variables and builds the month (and its period
+// row when asked) unless they are there; null with the reason in erro.
+PGconn* AbreMes(bool comPeriodo, std::string& erro);
 
 // Builds the month in the database of conn unless it is already there.
 bool PreparaMes(PGconn* conn, std::string& erro);

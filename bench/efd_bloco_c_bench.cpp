@@ -60,16 +60,10 @@ int64_t CopiaItens(PGconn* conn, std::string& erro)
 
 void BM_EfdBlocoCMes(benchmark::State& state)
 {
-    PGconn* conn = PQconnectdb("");
-    if (PQstatus(conn) != CONNECTION_OK) {
-        state.SkipWithError(PQerrorMessage(conn));
-        PQfinish(conn);
-        return;
-    }
     std::string erro;
-    if (!PreparaMes(conn, erro)) {
+    PGconn* conn = AbreMes(false, erro);
+    if (!conn) {
         state.SkipWithError(erro.c_str());
-        PQfinish(conn);
         return;
     }
     TDatabase db("Data_Base");
@@ -123,16 +117,10 @@ void BM_EfdArquivoMes(benchmark::State& state)
 {
     const std::string leiaute = state.range(0) == 0 ? "019" : "018";
     state.SetLabel(leiaute);
-    PGconn* conn = PQconnectdb("");
-    if (PQstatus(conn) != CONNECTION_OK) {
-        state.SkipWithError(PQerrorMessage(conn));
-        PQfinish(conn);
-        return;
-    }
     std::string erro;
-    if (!PreparaMes(conn, erro) || !PreparaPeriodo(conn, erro)) {
+    PGconn* conn = AbreMes(true, erro);
+    if (!conn) {
         state.SkipWithError(erro.c_str());
-        PQfinish(conn);
         return;
     }
     TDatabase db("Data_Base");
