@@ -6,8 +6,12 @@
 #include "support/Files.h"
 #include "support/PgTest.h"
 #include "ui/Dialogs.h"
+#include "ui/Forms.h"
+
+#include <QToolButton>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -85,14 +89,30 @@ protected:
         Exec("INSERT INTO korvo_nfe.item_nota (id_nota_fiscal, numero_item, cfop, cst_icms" + cols + ") VALUES (" +
              std::to_string(nota) + ", " + std::to_string(numero) + ", " + std::to_string(cfop) + ", '000'" + vals + ")");
     }
-    // Runs a window's generation as the launcher does for a state other than MS and MT.
-    void Gera(TF_GeracaoGIA& w, int empresa)
+    // The launcher's values of a window: the company's November 2025 and the test's file.
+    void Prepara(TF_GeracaoGIA& w, int empresa)
     {
         w.v_empresa = empresa;
         w.v_data_inicial = EncodeDate(2025, 11, 1);
         w.v_data_final = EncodeDate(2025, 11, 30);
         w.v_arquivo = arquivo;
+    }
+    // Runs a window's generation as the launcher does for a state other than MS and MT.
+    void Gera(TF_GeracaoGIA& w, int empresa)
+    {
+        Prepara(w, empresa);
         w.B_VisualizaClick(nullptr);
+    }
+    // The window shown as the launcher shows it for MS and MT; the script sets the options.
+    void GeraNaJanela(TF_GeracaoGIA& w, int empresa, const std::function<void(TF_GeracaoGIA&)>& opcoes)
+    {
+        Prepara(w, empresa);
+        TForm::QueueModalScript([&](TForm&) {
+            opcoes(w);
+            w.B_Imprime->click();
+            w.close();
+        });
+        w.ShowModal();
     }
     std::vector<std::string> Arquivo() const { return Linhas(ReadFile(arquivo)); }
     std::vector<std::string> Mensagens() const

@@ -69,16 +69,7 @@ protected:
     }
     void GeraNaJanela(TF_GeracaoGIA& w, const std::function<void(TF_GeracaoGIA&)>& opcoes)
     {
-        w.v_empresa = 30;
-        w.v_data_inicial = EncodeDate(2025, 11, 1);
-        w.v_data_final = EncodeDate(2025, 11, 30);
-        w.v_arquivo = arquivo;
-        TForm::QueueModalScript([&](TForm&) {
-            opcoes(w);
-            w.B_Imprime->click();
-            w.close();
-        });
-        w.ShowModal();
+        GiaTest::GeraNaJanela(w, 30, opcoes);
     }
     std::vector<std::string> erros;
 };
