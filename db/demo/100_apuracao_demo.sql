@@ -11,13 +11,13 @@ UPDATE korvo_fis.empresa SET perfil_efd = 'A', gerar_registro_c197 = 1, versao_p
  WHERE codigo_empresa = 1;
 
 INSERT INTO korvo_ven.entidade (id_entidade, codigo_entidade, nome, tipo_pessoa, tipo_entidade, cpf_cnpj, rg_inscricao, uf, codigo_municipio, contribuinte_icms) VALUES
-    (1, 1, 'Supermercado Paulista Ltda', 'J', 'C', '45321987000184', '123456789110', 'SP', 3550308, 1),
-    (2, 2, 'Distribuidora Carioca de Alimentos S.A.', 'J', 'C', '33214567000110', '87654321', 'RJ', 3304557, 1),
-    (3, 3, 'Atacado Mineiro Ltda', 'J', 'C', '19876543000103', '0623456780012', 'MG', 3106200, 1),
+    (1, 1, 'Supermercado Paulista Ltda', 'J', 'C', '45321987000184', '123456785119', 'SP', 3550308, 1),
+    (2, 2, 'Distribuidora Carioca de Alimentos S.A.', 'J', 'C', '33214567000110', '87654320', 'RJ', 3304557, 1),
+    (3, 3, 'Atacado Mineiro Ltda', 'J', 'C', '19876543000103', '0623456780027', 'MG', 3106200, 1),
     (4, 4, 'Maria Souza', 'F', 'C', '12345678909', NULL, 'BA', 2927408, 0),
     (5, 5, 'João Lima', 'F', 'C', '98765432100', NULL, 'RJ', 3304557, 0),
-    (6, 6, 'Indústria de Alimentos Paranaense Ltda', 'J', 'J', '76543210000198', '9012345678', 'PR', 4106902, 1),
-    (7, 7, 'Fornecedor Paulista de Bebidas Ltda', 'J', 'J', '55667788000186', '112233445119', 'SP', 3550308, 1),
+    (6, 6, 'Indústria de Alimentos Paranaense Ltda', 'J', 'J', '76543210000198', '9012345663', 'PR', 4106902, 1),
+    (7, 7, 'Fornecedor Paulista de Bebidas Ltda', 'J', 'J', '55667788000186', '112233441119', 'SP', 3550308, 1),
     (8, 8, 'Escritório Contábil Exemplo Ltda', 'J', 'J', '10203040000194', NULL, 'SP', 3550308, 0);
 SELECT setval('korvo_ven.sq_entidade', 100);
 INSERT INTO korvo_mat.fornecedor (id_entidade, situacao) VALUES (6, 'A'), (7, 'A'), (8, 'A');

@@ -56,7 +56,7 @@ UPDATE korvo_ven.produto SET data_criacao = '2024-03-01' WHERE data_criacao IS N
 INSERT INTO korvo.parametro_log (nome_tabela, nome_campo, chave, valor_anterior, valor_novo, data) VALUES
     ('KORVO_VEN.PRODUTO', 'DESCRICAO', 'P002', 'Feijao carioca tipo 1 1kg', 'Feijão carioca 1kg', '2025-11-10 09:30:00');
 
-INSERT INTO korvo_fis.substituto_tributario (codigo_empresa, uf, inscricao_estadual) VALUES (1, 'MG', '0019876540099');
+INSERT INTO korvo_fis.substituto_tributario (codigo_empresa, uf, inscricao_estadual) VALUES (1, 'MG', '0019876540009');
 
 -- Observations of the month: a note's free text and a book observation.
 INSERT INTO korvo_fis.observacao_livro (id_observacao_livro, descricao) VALUES
@@ -102,7 +102,7 @@ INSERT INTO korvo_fis.reducao_z_item (id_reducao_z, codigo_totalizador, valor_ac
 INSERT INTO korvo_ven.entidade (id_entidade, codigo_entidade, nome, tipo_pessoa, tipo_entidade, cpf_cnpj, rg_inscricao,
        uf, codigo_municipio, cep, endereco, numero, bairro, contribuinte_icms) VALUES
     (9, 9, 'Consumidor não identificado', 'F', 'C', NULL, NULL, 'SP', 3550308, NULL, 'Avenida Paulista', '1000', 'Bela Vista', 0),
-    (10, 10, 'Companhia Paulista de Energia S.A.', 'J', 'F', '61695227000193', '110000000119', 'SP', 3550308,
+    (10, 10, 'Companhia Paulista de Energia S.A.', 'J', 'J', '61695227000193', '110000004114', 'SP', 3550308,
      '01310-100', 'Avenida Paulista', '2000', 'Bela Vista', 1);
 INSERT INTO korvo_mat.material (codigo_material, nome, unidade_medida, ncm, tipo_item_efd) VALUES
     (7, 'Energia elétrica', 'KWH', '27160000', '07');
@@ -125,7 +125,7 @@ INSERT INTO korvo_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_nota, se
     (41, 1, 'E', 41, 10, '06', '1', 778812, '2025-11-12 08:00:00', '2025-11-12 08:00:00', NULL, 'A', '00', 'T', '0', 2,
      'C500', 9, 850.00, 3, 7, NULL),
     (42, 1, 'S', 42, 9, '59', '001', 3301, '2025-11-21 16:40:00', '2025-11-21 16:40:00',
-     '35251111222333000181590009000123450033016', 'A', '00', 'P', '1', 1, 'C800', 9, 75.00, NULL, NULL, 2);
+     '35251111222333000181599000123450033010000420', 'A', '00', 'P', '1', 1, 'C800', 9, 75.00, NULL, NULL, 2);
 INSERT INTO korvo_nfe.item_nota (id_item_nota, id_nota_fiscal, numero_item, codigo_material, codigo_produto, descricao,
        ncm, unidade_medida, quantidade, valor_unitario, total_item, valor_contabil, cfop, cst_icms, cst_ipi, cst_pis,
        cst_cofins, valor_icms_outras) VALUES

@@ -24,9 +24,9 @@ INSERT INTO korvo_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_nota, se
        serie, documento, data_emissao, data_saida_entrada, chave_acesso, situacao_nfe, cod_sit, emitente,
        tipo_documento, categoria, consumidor_final, modalidade_frete, valor_total,
        vr_icms_inter_uf_rem_tot, vlr_icms_inter_uf_destino_tot, vlr_combate_pobreza_tot) VALUES
-    (8000, 1, 'S', 8000, 1, '55', '1', 801, '2024-03-04 10:00:00', '2024-03-04 14:00:00', '35240311222333000181550010000008011000080017', 'A', '00', 'P', '1', 1, 0, 0, 2475.00, 0, 0, 0),
-    (8001, 1, 'S', 8001, 4, '55', '1', 802, '2024-03-12 10:00:00', '2024-03-12 14:00:00', '35240311222333000181550010000008021000080029', 'A', '00', 'P', '1', 1, 1, 0, 349.00, 0.00, 41.88, 6.98),
-    (8002, 1, 'E', 8002, 6, '55', '1', 4801, '2024-03-06 10:00:00', '2024-03-07 14:00:00', '41240376543210000198550010000048011000080021', 'A', '00', 'T', '0', 1, 0, 9, 3300.00, 0, 0, 0);
+    (8000, 1, 'S', 8000, 1, '55', '1', 801, '2024-03-04 10:00:00', '2024-03-04 14:00:00', '35240311222333000181550010000008011000080012', 'A', '00', 'P', '1', 1, 0, 0, 2475.00, 0, 0, 0),
+    (8001, 1, 'S', 8001, 4, '55', '1', 802, '2024-03-12 10:00:00', '2024-03-12 14:00:00', '35240311222333000181550010000008021000080028', 'A', '00', 'P', '1', 1, 1, 0, 349.00, 0.00, 41.88, 6.98),
+    (8002, 1, 'E', 8002, 6, '55', '1', 4801, '2024-03-06 10:00:00', '2024-03-07 14:00:00', '41240376543210000198550010000048011000080025', 'A', '00', 'T', '0', 1, 0, 9, 3300.00, 0, 0, 0);
 
 INSERT INTO korvo_nfe.item_nota (id_item_nota, id_nota_fiscal, numero_item, codigo_material, codigo_produto, descricao,
        ncm, codigo_cest, unidade_medida, quantidade, valor_unitario, total_item, valor_contabil, cfop, cst_icms, cst_ipi,

@@ -44,7 +44,7 @@ TEST_F(Bloco0, DemoMonthIdentificationAccountantAndParticipants)
                          "fiscal@exemplo.com.br|");
     // The substitute registration in MG is kept as stored, even when the check refuses it.
     EXPECT_EQ(DoRegistro(linhas, "0015"),
-              (std::vector<std::string>{"|0015|MG|0019876540099|", "|0015|SP|110042490114|"}));
+              (std::vector<std::string>{"|0015|MG|0019876540009|", "|0015|SP|110042490114|"}));
     EXPECT_EQ(DoRegistro(linhas, "0100"),
               std::vector<std::string>{"|0100|Carlos Contador|11144477735|SP123456O1|10203040000194|01001000|"
                                        "Praça da Sé|100|Sala 12|Sé|1132221100||contato@contabilexemplo.com.br|3550308|"});
@@ -54,7 +54,7 @@ TEST_F(Bloco0, DemoMonthIdentificationAccountantAndParticipants)
     std::vector<std::string> codigos;
     for (const auto& l : p0150) codigos.push_back(Campos(l)[1]);
     EXPECT_EQ(codigos, (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "10"}));
-    EXPECT_TRUE(Contem(p0150, "|0150|2|Distribuidora Carioca de Alimentos S.A.|01058|33214567000110||87654321|3304557||"
+    EXPECT_TRUE(Contem(p0150, "|0150|2|Distribuidora Carioca de Alimentos S.A.|01058|33214567000110||87654320|3304557||"
                               "Rua da Assembleia|10||Centro|"));
     EXPECT_TRUE(Contem(p0150, "|0150|4|Maria Souza|01058||12345678909||2927408||Rua das Flores|25||Centro|"));
 
