@@ -1,12 +1,14 @@
 // Registrations and access keys: the check-digit arithmetic against numbers
 // whose digits are worked out by hand, then every company, participant and
 // electronic document of the demo database held against it, as the tax
-// authority's validator holds a file.
+// authority's validator holds a file; and the rules of the demo's documents,
+// codes, assets and production that the validator holds its records to.
 #include "support/Cadastro.h"
 #include "support/PgTest.h"
 
 #include <libpq-fe.h>
 
+#include <regex>
 #include <vector>
 
 using namespace korvo::test;
@@ -194,6 +196,114 @@ TEST_F(CadastroDemo, AccessKeysOfEveryElectronicDocument)
         EXPECT_EQ(ConfereChave(d[1], std::stoi(d[2]), d[3], d[4], d[5], d[6], std::stoll(d[7])), "")
             << "document " << d[0] << " key " << d[1];
     }
+}
+
+// What the rows of a query say, one text a row, for a rule that lists its breaches.
+std::vector<std::string> Quebras(PGconn* conn, const std::string& sql)
+{
+    std::vector<std::string> out;
+    for (const auto& l : Linhas(conn, sql)) {
+        std::string t;
+        for (const auto& c : l) t += (t.empty() ? "" : " ") + c;
+        out.push_back(t);
+    }
+    return out;
+}
+
+class DadosDemo : public PgDemoTest {};
+
+TEST_F(DadosDemo, ReturnsFollowTheSalesTheyReturn)
+{
+    EXPECT_EQ(Scalar("SELECT count(*) FROM korvo_nfe.nota_fiscal_devolucao"), "3");
+    EXPECT_EQ(Quebras(Conn(), "SELECT d.id_nota_fiscal_devolucao, v.id_nota_fiscal FROM korvo_nfe.nota_fiscal_devolucao d "
+                              "JOIN korvo_nfe.nota_fiscal r ON r.id_nota_fiscal = d.id_nota_fiscal_devolucao "
+                              "JOIN korvo_nfe.nota_fiscal v ON v.id_nota_fiscal = d.id_nota_fiscal "
+                              "WHERE r.data_emissao < v.data_emissao OR r.id_entidade <> v.id_entidade "
+                              "OR v.tipo_nota <> 'S' OR r.tipo_nota <> 'E'"),
+              std::vector<std::string>{});
+}
+
+// IPI codes 00 to 49 are the entries', 50 to 99 the outputs'; the company's
+// own NF-e carry their items only in their XML.
+TEST_F(DadosDemo, ItemCodesOfEntriesAndOutputsAndOwnNfe)
+{
+    EXPECT_EQ(Quebras(Conn(), "SELECT i.id_item_nota, n.tipo_nota, i.cst_ipi FROM korvo_nfe.item_nota i "
+                              "JOIN korvo_nfe.nota_fiscal n ON n.id_nota_fiscal = i.id_nota_fiscal "
+                              "WHERE i.cst_ipi IS NOT NULL AND (i.cst_ipi !~ '^[0-9]{2}$' "
+                              "OR (n.tipo_nota = 'E') <> (i.cst_ipi::int < 50))"),
+              std::vector<std::string>{});
+    EXPECT_EQ(Quebras(Conn(), "SELECT id_nota_fiscal FROM korvo_nfe.nota_fiscal WHERE emitente = 'P' AND modelo = '55' "
+                              "AND codigo_empresa = 1 AND gerar_registro_item <> 0"),
+              std::vector<std::string>{});
+    // Third parties' NF-e still give their items.
+    EXPECT_NE(Scalar("SELECT count(*) FROM korvo_nfe.nota_fiscal WHERE emitente = 'T' AND modelo = '55' "
+                     "AND gerar_registro_item = 1"),
+              "0");
+}
+
+// Codes of the state's tables: the document table's ten characters (state,
+// reflex, kind of assessment, six digits), the assessment table's eight (state,
+// tax, kind of adjustment, four digits), three digits for IPI; obligations of
+// the national table.
+TEST_F(DadosDemo, AdjustmentObligationAndRevenueCodes)
+{
+    const std::regex documento("^SP[0-9][0-3][0-9]{6}$"), apuracao("^SP[0-3][0-5][0-9]{4}$"), ipi("^[0-9]{3}$");
+    for (const auto& c : Linhas(Conn(), "SELECT codigo_ajuste_dif_aliquota FROM korvo_mat.categoria_nota_entrada "
+                                        "WHERE codigo_ajuste_dif_aliquota IS NOT NULL"))
+        EXPECT_TRUE(std::regex_match(c[0], documento)) << c[0];
+    for (const auto& c : Linhas(Conn(), "SELECT i.codigo_ajuste FROM korvo_fis.apuracao_icms_item i "
+                                        "JOIN korvo_fis.apuracao_icms a USING (id_apuracao_icms) "
+                                        "WHERE a.codigo_empresa = 1 AND i.codigo_ajuste IS NOT NULL"))
+        EXPECT_TRUE(std::regex_match(c[0], apuracao)) << c[0];
+    const auto ipis = Linhas(Conn(), "SELECT coalesce(codigo_ajuste, '') FROM korvo_fis.apuracao_ipi_item");
+    ASSERT_FALSE(ipis.empty());
+    for (const auto& c : ipis) EXPECT_TRUE(std::regex_match(c[0], ipi)) << c[0];
+    EXPECT_EQ(Scalar("SELECT concat_ws('|', t.codigo_obrigacao, p.codigo_receita_difal) FROM korvo_fis.parametro_livros p "
+                     "JOIN korvo_fis.tabela_obrigacao_icms t ON t.id_tabela_obrigacao_icms = p.id_tabela_obrigacao_difal "
+                     "WHERE p.codigo_empresa = 1"),
+              "003|046-2");
+    EXPECT_EQ(Scalar("SELECT concat_ws('|', t.codigo_obrigacao, a.codigo_receita_efd) FROM korvo_fis.apuracao_icms a "
+                     "JOIN korvo_fis.tabela_obrigacao_icms t USING (id_tabela_obrigacao_icms) WHERE a.id_apuracao_icms = 8000"),
+              "000|046-2");
+}
+
+// Each asset of the CIAP ledger names its account, cost centre, place and
+// useful life, and each instalment is a 48th of the asset's ICMS.
+TEST_F(DadosDemo, FixedAssetsAndTheirInstalments)
+{
+    EXPECT_EQ(Quebras(Conn(), "SELECT b.codigo_bem FROM korvo_fis.bem b "
+                              "LEFT JOIN korvo_fis.categoria c ON c.id_categoria = b.id_categoria "
+                              "LEFT JOIN korvo_fis.conta_contabil k ON k.codigo_conta_contabil = c.codigo_conta_aquisicao "
+                              "WHERE EXISTS (SELECT 1 FROM korvo_fis.conta_corrente_ciap r WHERE r.id_bem = b.id_bem) "
+                              "AND (k.classificacao IS NULL OR b.codigo_objeto_custo IS NULL "
+                              "OR coalesce(b.observacao_local, '') = '' OR coalesce(b.vida_util, 0) = 0)"),
+              std::vector<std::string>{});
+    EXPECT_EQ(Scalar("SELECT string_agg(b.codigo_bem || '=' || b.valor_original_ciap || '/' || "
+                     "r.valor_parcela::numeric(15,2), ',' ORDER BY b.codigo_bem) "
+                     "FROM korvo_fis.bem b JOIN korvo_fis.conta_corrente_ciap r USING (id_bem) "
+                     "WHERE r.data_referencia BETWEEN '2025-11-01' AND '2025-11-30'"),
+              "BAL-002=671.04/13.98,BEM0001=480.00/10.00,EMP-001=960.00/20.00");
+    EXPECT_EQ(Quebras(Conn(), "SELECT b.codigo_bem FROM korvo_fis.bem b JOIN korvo_fis.conta_corrente_ciap r USING (id_bem) "
+                              "WHERE r.valor_parcela <> trunc(b.valor_original_ciap / 48, 2)"),
+              std::vector<std::string>{});
+}
+
+// The orders consume raw materials and packaging, never the goods the company
+// resells, and every order of November is closed within it.
+TEST_F(DadosDemo, ProductionConsumesItsOwnMaterials)
+{
+    const std::string consumidos = "SELECT codigo_material FROM korvo_mat.item_requisicao "
+                                   "UNION SELECT codigo_material FROM korvo_pcp.tabela_pcp_ret_beneficiamento";
+    EXPECT_EQ(Scalar("SELECT string_agg(codigo_material::text, ',' ORDER BY codigo_material) FROM (" + consumidos + ") c"),
+              "21,22,24,26");
+    EXPECT_EQ(Quebras(Conn(), "SELECT m.codigo_material, m.tipo_item_efd FROM korvo_mat.material m "
+                              "WHERE m.codigo_material IN (" + consumidos + ") AND (m.tipo_item_efd NOT IN ('01', '02') "
+                              "OR EXISTS (SELECT 1 FROM korvo_ven.produto p WHERE p.codigo_material = m.codigo_material))"),
+              std::vector<std::string>{});
+    EXPECT_EQ(Quebras(Conn(), "SELECT o.id_ordem_producao FROM korvo_pcp.ordem_producao o "
+                              "WHERE o.data_abertura < '2025-12-01' AND (o.data_encerramento IS NULL "
+                              "OR o.data_encerramento >= '2025-12-01')"),
+              std::vector<std::string>{});
 }
 
 } // namespace
