@@ -11,13 +11,13 @@ UPDATE korvo_fis.empresa SET perfil_efd = 'A', gerar_registro_c197 = 1, versao_p
  WHERE codigo_empresa = 1;
 
 INSERT INTO korvo_ven.entidade (id_entidade, codigo_entidade, nome, tipo_pessoa, tipo_entidade, cpf_cnpj, rg_inscricao, uf, codigo_municipio, contribuinte_icms) VALUES
-    (1, 1, 'Supermercado Paulista Ltda', 'J', 'C', '45321987000184', '123456789110', 'SP', 3550308, 1),
-    (2, 2, 'Distribuidora Carioca de Alimentos S.A.', 'J', 'C', '33214567000110', '87654321', 'RJ', 3304557, 1),
-    (3, 3, 'Atacado Mineiro Ltda', 'J', 'C', '19876543000103', '0623456780012', 'MG', 3106200, 1),
+    (1, 1, 'Supermercado Paulista Ltda', 'J', 'C', '45321987000184', '123456785119', 'SP', 3550308, 1),
+    (2, 2, 'Distribuidora Carioca de Alimentos S.A.', 'J', 'C', '33214567000110', '87654320', 'RJ', 3304557, 1),
+    (3, 3, 'Atacado Mineiro Ltda', 'J', 'C', '19876543000103', '0623456780027', 'MG', 3106200, 1),
     (4, 4, 'Maria Souza', 'F', 'C', '12345678909', NULL, 'BA', 2927408, 0),
     (5, 5, 'João Lima', 'F', 'C', '98765432100', NULL, 'RJ', 3304557, 0),
-    (6, 6, 'Indústria de Alimentos Paranaense Ltda', 'J', 'J', '76543210000198', '9012345678', 'PR', 4106902, 1),
-    (7, 7, 'Fornecedor Paulista de Bebidas Ltda', 'J', 'J', '55667788000186', '112233445119', 'SP', 3550308, 1),
+    (6, 6, 'Indústria de Alimentos Paranaense Ltda', 'J', 'J', '76543210000198', '9012345663', 'PR', 4106902, 1),
+    (7, 7, 'Fornecedor Paulista de Bebidas Ltda', 'J', 'J', '55667788000186', '112233441119', 'SP', 3550308, 1),
     (8, 8, 'Escritório Contábil Exemplo Ltda', 'J', 'J', '10203040000194', NULL, 'SP', 3550308, 0);
 SELECT setval('korvo_ven.sq_entidade', 100);
 INSERT INTO korvo_mat.fornecedor (id_entidade, situacao) VALUES (6, 'A'), (7, 'A'), (8, 'A');
@@ -40,7 +40,7 @@ INSERT INTO korvo_ven.produto (codigo_produto, codigo_material, descricao, princ
 INSERT INTO korvo_ven.categoria_pedido (categoria, descricao) VALUES (1, 'Venda de mercadorias');
 INSERT INTO korvo_mat.categoria_nota_entrada (sequencial_categoria_entrada, descricao, codigo_ajuste_dif_aliquota) VALUES
     (1, 'Compra para revenda ou industrialização', NULL),
-    (2, 'Compra para uso e consumo', 'SP000207'),
+    (2, 'Compra para uso e consumo', 'SP00090207'),
     (3, 'Devolução de venda', NULL);
 INSERT INTO korvo_ven.parametros (codigo_empresa, gerar_contribuicao_fundeinfra, recolhimento_fundeinfra) VALUES (1, 0, NULL);
 
@@ -56,7 +56,7 @@ INSERT INTO korvo_fis.tabela_obrigacao_icms (id_tabela_obrigacao_icms, codigo_ob
     (8, '090', 'Outras obrigações do ICMS'),
     (9, '999', 'ICMS da substituição tributária pelas saídas para outro Estado');
 INSERT INTO korvo_fis.parametro_livros (codigo_empresa, id_tabela_obrigacao_difal, codigo_receita_difal)
-VALUES (1, 9, '100102');
+VALUES (1, 4, '046-2');
 
 -- Adjustment histories.
 INSERT INTO korvo_fis.historico_icms (id_historico_icms, descricao, codigo_subitem, tipo, estorno, extra_apuracao, efd_gia) VALUES
@@ -102,8 +102,8 @@ INSERT INTO korvo_fis.apuracao_icms_item (id_apuracao_icms_item, id_apuracao_icm
 SELECT setval('korvo_fis.sq_apuracao_icms_item', 5);
 INSERT INTO korvo_fis.apuracao_ipi (id_apuracao_ipi, codigo_empresa, ano, mes, data_inicial, data_final)
 VALUES (2, 1, 2025, 11, '2025-11-01', '2025-11-30');
-INSERT INTO korvo_fis.apuracao_ipi_item (id_apuracao_ipi_item, id_apuracao_ipi, id_historico_ipi, valor, observacao)
-VALUES (1, 2, 2, 5.00, 'Crédito de IPI extemporâneo');
+INSERT INTO korvo_fis.apuracao_ipi_item (id_apuracao_ipi_item, id_apuracao_ipi, id_historico_ipi, valor, observacao, codigo_ajuste)
+VALUES (1, 2, 2, 5.00, 'Crédito de IPI extemporâneo', '099');
 SELECT setval('korvo_fis.sq_apuracao_ipi_item', 1);
 
 INSERT INTO korvo_mat.nota_saida (sequencial_nota, codigo_empresa, serie, numero, data_emissao, categoria) VALUES
@@ -201,20 +201,23 @@ INSERT INTO korvo_nfe.item_nota (id_item_nota, id_nota_fiscal, numero_item, codi
     (19, 14, 2, 3, 'P003', 'Refrigerante cola 2L', '22021000', '0300700', 'UN', 300, 6.50, 1950.00, 2090.40, 5401, '010', '53', '01', '01', 1950.00, 18, 351.00, 0, 0, 2730.00, 18, 140.40, 0, 0, 0.00, 0, 0, 0, 0, 0, 0, 0, 0, 0),
     (20, 15, 1, 5, 'P005', 'Caixa de papelão', '48191000', NULL, 'UN', 50, 2.00, 100.00, 100.00, 5910, '041', '53', '01', '01', 0, 0, 0.00, 100.00, 0, 0, 0, 0, 0, 0, 0.00, 0, 0, 0, 0, 0, 0, 0, 0, 0),
     (21, 16, 1, 4, 'P004', 'Azeite extra virgem 500ml', '15091000', NULL, 'UN', 80, 30.80, 2464.00, 2464.00, 6102, '000', '53', '01', '01', 2464.00, 12, 295.68, 0, 0, 0, 0, 0, 0, 0, 0.00, 0, 0, 0, 0, 0, 0, 0, 0, 0),
-    (22, 17, 1, 1, 'P001', 'Arroz tipo 1 5kg', '10063021', NULL, 'PCT', 1500, 15.00, 22500.00, 23625.00, 2101, '000', '50', '01', '01', 22500.00, 12, 2700.00, 0, 0, 0, 0, 0, 22500.00, 5, 1125.00, 0, 0, 0, 0, 0, 0, 0, 0, 0),
-    (23, 17, 2, 2, 'P002', 'Feijão carioca 1kg', '07133319', NULL, 'PCT', 2000, 5.60, 11200.00, 11760.00, 2101, '000', '50', '01', '01', 11200.00, 12, 1344.00, 0, 0, 0, 0, 0, 11200.00, 5, 560.00, 0, 0, 0, 0, 0, 0, 0, 0, 0),
-    (24, 18, 1, 4, 'P004', 'Azeite extra virgem 500ml', '15091000', NULL, 'UN', 400, 22.00, 8800.00, 8800.00, 1102, '000', '53', '01', '01', 8800.00, 18, 1584.00, 0, 0, 0, 0, 0, 0, 0, 0.00, 0, 0, 0, 0, 0, 0, 0, 0, 0),
-    (25, 19, 1, 3, 'P003', 'Refrigerante cola 2L', '22021000', '0300700', 'UN', 2000, 4.10, 8200.00, 8200.00, 1403, '060', '53', '01', '01', 0, 0, 0.00, 0, 8200.00, 0, 0, 0, 0, 0, 0.00, 0, 0, 0, 0, 0, 0, 0, 0, 0),
-    (26, 20, 1, 6, 'P006', 'Cerveja lata 350ml', '22030000', '0302100', 'UN', 3000, 1.90, 5700.00, 5700.00, 1403, '060', '53', '01', '01', 0, 0, 0.00, 0, 5700.00, 0, 0, 0, 0, 0, 0.00, 0, 0, 0, 0, 0, 0, 0, 0, 0),
-    (27, 21, 1, 5, 'P005', 'Caixa de papelão', '48191000', NULL, 'UN', 500, 1.20, 600.00, 600.00, 2556, '090', '53', '01', '01', 0, 0, 0, 0, 600.00, 0, 0, 0, 0, 0, 0.00, 0, 0, 0, 0, 0, 0.00, 600.00, 6, 36.00),
-    (28, 22, 1, 1, 'P001', 'Arroz tipo 1 5kg', '10063021', NULL, 'PCT', 20, 22.00, 440.00, 484.00, 2202, '000', '50', '01', '01', 440.00, 12, 52.80, 0, 0, 0, 0, 0, 440.00, 10, 44.00, 0, 0, 0, 0, 0, 0, 0, 0, 0),
-    (29, 23, 1, 3, 'P003', 'Refrigerante cola 2L', '22021000', '0300700', 'UN', 100, 6.40, 640.00, 745.19, 2411, '010', '53', '01', '01', 640.00, 12, 76.80, 0, 0, 1011.07, 18, 105.19, 0, 0, 0.00, 0, 0, 0, 0, 0, 0, 0, 0, 0),
-    (30, 24, 1, 4, 'P004', 'Azeite extra virgem 500ml', '15091000', NULL, 'UN', 2, 34.90, 69.80, 69.80, 2202, '000', '53', '01', '01', 69.80, 12, 8.38, 0, 0, 0, 0, 0, 0, 0, 0.00, 69.80, 12, 20, 2, 5.58, 1.40, 0, 0, 0),
-    (31, 25, 1, 1, 'P001', 'Arroz tipo 1 5kg', '10063021', NULL, 'PCT', 1000, 15.20, 15200.00, 15960.00, 2101, '000', '50', '01', '01', 15200.00, 12, 1824.00, 0, 0, 0, 0, 0, 15200.00, 5, 760.00, 0, 0, 0, 0, 0, 0, 0, 0, 0),
-    (32, 26, 1, 2, 'P002', 'Feijão carioca 1kg', '07133319', NULL, 'PCT', 500, 5.90, 2950.00, 2950.00, 1102, '000', '53', '01', '01', 2950.00, 18, 531.00, 0, 0, 0, 0, 0, 0, 0, 0.00, 0, 0, 0, 0, 0, 0, 0, 0, 0),
-    (33, 27, 1, 4, 'P004', 'Azeite extra virgem 500ml', '15091000', NULL, 'UN', 100, 21.00, 2100.00, 2205.00, 2101, '000', '50', '01', '01', 2100.00, 12, 252.00, 0, 0, 0, 0, 0, 2100.00, 5, 105.00, 0, 0, 0, 0, 0, 0, 0, 0, 0),
-    (34, 28, 1, 2, 'P002', 'Feijão carioca 1kg', '07133319', NULL, 'PCT', 100, 5.50, 550.00, 550.00, 1102, '000', '53', '01', '01', 550.00, 18, 99.00, 0, 0, 0, 0, 0, 0, 0, 0.00, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    (22, 17, 1, 1, 'P001', 'Arroz tipo 1 5kg', '10063021', NULL, 'PCT', 1500, 15.00, 22500.00, 23625.00, 2101, '000', '00', '01', '01', 22500.00, 12, 2700.00, 0, 0, 0, 0, 0, 22500.00, 5, 1125.00, 0, 0, 0, 0, 0, 0, 0, 0, 0),
+    (23, 17, 2, 2, 'P002', 'Feijão carioca 1kg', '07133319', NULL, 'PCT', 2000, 5.60, 11200.00, 11760.00, 2101, '000', '00', '01', '01', 11200.00, 12, 1344.00, 0, 0, 0, 0, 0, 11200.00, 5, 560.00, 0, 0, 0, 0, 0, 0, 0, 0, 0),
+    (24, 18, 1, 4, 'P004', 'Azeite extra virgem 500ml', '15091000', NULL, 'UN', 400, 22.00, 8800.00, 8800.00, 1102, '000', '49', '01', '01', 8800.00, 18, 1584.00, 0, 0, 0, 0, 0, 0, 0, 0.00, 0, 0, 0, 0, 0, 0, 0, 0, 0),
+    (25, 19, 1, 3, 'P003', 'Refrigerante cola 2L', '22021000', '0300700', 'UN', 2000, 4.10, 8200.00, 8200.00, 1403, '060', '49', '01', '01', 0, 0, 0.00, 0, 8200.00, 0, 0, 0, 0, 0, 0.00, 0, 0, 0, 0, 0, 0, 0, 0, 0),
+    (26, 20, 1, 6, 'P006', 'Cerveja lata 350ml', '22030000', '0302100', 'UN', 3000, 1.90, 5700.00, 5700.00, 1403, '060', '49', '01', '01', 0, 0, 0.00, 0, 5700.00, 0, 0, 0, 0, 0, 0.00, 0, 0, 0, 0, 0, 0, 0, 0, 0),
+    (27, 21, 1, 5, 'P005', 'Caixa de papelão', '48191000', NULL, 'UN', 500, 1.20, 600.00, 600.00, 2556, '090', '49', '01', '01', 0, 0, 0, 0, 600.00, 0, 0, 0, 0, 0, 0.00, 0, 0, 0, 0, 0, 0.00, 600.00, 6, 36.00),
+    (28, 22, 1, 1, 'P001', 'Arroz tipo 1 5kg', '10063021', NULL, 'PCT', 20, 22.00, 440.00, 484.00, 2202, '000', '00', '01', '01', 440.00, 12, 52.80, 0, 0, 0, 0, 0, 440.00, 10, 44.00, 0, 0, 0, 0, 0, 0, 0, 0, 0),
+    (29, 23, 1, 3, 'P003', 'Refrigerante cola 2L', '22021000', '0300700', 'UN', 100, 6.40, 640.00, 745.19, 2411, '010', '49', '01', '01', 640.00, 12, 76.80, 0, 0, 1011.07, 18, 105.19, 0, 0, 0.00, 0, 0, 0, 0, 0, 0, 0, 0, 0),
+    (30, 24, 1, 4, 'P004', 'Azeite extra virgem 500ml', '15091000', NULL, 'UN', 2, 34.90, 69.80, 69.80, 2202, '000', '49', '01', '01', 69.80, 12, 8.38, 0, 0, 0, 0, 0, 0, 0, 0.00, 69.80, 12, 20, 2, 5.58, 1.40, 0, 0, 0),
+    (31, 25, 1, 1, 'P001', 'Arroz tipo 1 5kg', '10063021', NULL, 'PCT', 1000, 15.20, 15200.00, 15960.00, 2101, '000', '00', '01', '01', 15200.00, 12, 1824.00, 0, 0, 0, 0, 0, 15200.00, 5, 760.00, 0, 0, 0, 0, 0, 0, 0, 0, 0),
+    (32, 26, 1, 2, 'P002', 'Feijão carioca 1kg', '07133319', NULL, 'PCT', 500, 5.90, 2950.00, 2950.00, 1102, '000', '49', '01', '01', 2950.00, 18, 531.00, 0, 0, 0, 0, 0, 0, 0, 0.00, 0, 0, 0, 0, 0, 0, 0, 0, 0),
+    (33, 27, 1, 4, 'P004', 'Azeite extra virgem 500ml', '15091000', NULL, 'UN', 100, 21.00, 2100.00, 2205.00, 2101, '000', '00', '01', '01', 2100.00, 12, 252.00, 0, 0, 0, 0, 0, 2100.00, 5, 105.00, 0, 0, 0, 0, 0, 0, 0, 0, 0),
+    (34, 28, 1, 2, 'P002', 'Feijão carioca 1kg', '07133319', NULL, 'PCT', 100, 5.50, 550.00, 550.00, 1102, '000', '49', '01', '01', 550.00, 18, 99.00, 0, 0, 0, 0, 0, 0, 0, 0.00, 0, 0, 0, 0, 0, 0, 0, 0, 0);
 SELECT setval('korvo_nfe.sq_item_nota', 1000);
+-- The company's own NF-e carry their items in the XML the authority holds;
+-- the file lists them only by their summaries.
+UPDATE korvo_nfe.nota_fiscal SET gerar_registro_item = 0 WHERE emitente = 'P' AND modelo = '55';
 
 INSERT INTO korvo_mat.item_entrada (sequencial_item_entrada, sequencial_nota, codigo_material, id_item_nota) VALUES
     (22, 17, 1, 22),

@@ -23,8 +23,8 @@ UPDATE korvo.config_korvo SET inicio_vigencia_codigo_cest = '2016-01-01';
 INSERT INTO korvo_mat.unidade_medida (codigo_unidade_medida, descricao) VALUES
     ('PCT', 'Pacote'), ('UN', 'Unidade'), ('FD', 'Fardo com 6 pacotes'), ('CX', 'Caixa'), ('KG', 'Quilograma');
 INSERT INTO korvo_mat.conversao_unidade (codigo_material, codigo_unidade_medida, fator_conversao) VALUES (1, 'FD', 6);
--- The rice of sale 1010 went out in bales.
-UPDATE korvo_nfe.item_nota SET unidade_medida = 'FD' WHERE id_item_nota = 13;
+-- The rice of purchase 5119 came in bales of six packs.
+UPDATE korvo_nfe.item_nota SET unidade_medida = 'FD', quantidade = 250, valor_unitario = 90.00 WHERE id_item_nota = 22;
 
 INSERT INTO korvo_mat.natureza_operacao (codigo_natureza_operacao, nome) VALUES
     (1102, 'Compra para comercialização'),
@@ -49,6 +49,8 @@ INSERT INTO korvo_fis.tipo_item_efd (codigo_tipo_efd, descricao) VALUES
     ('08', 'Ativo Imobilizado'), ('09', 'Serviços'), ('10', 'Outros insumos'), ('99', 'Outras');
 INSERT INTO korvo_fis.genero_item (id_genero_item, codigo, descricao) VALUES (1, '10', 'Cereais');
 UPDATE korvo_mat.material SET aliquota_icms_interno = 18, id_genero_item = 1 WHERE codigo_material = 1;
+-- The internal rate of the other goods the company sells.
+UPDATE korvo_mat.material SET aliquota_icms_interno = 18 WHERE codigo_material IN (2, 3, 4, 6);
 UPDATE korvo_ven.produto SET codigo_barra = '7891234567895', data_criacao = '2024-03-01' WHERE codigo_produto = 'P001';
 UPDATE korvo_ven.produto SET data_criacao = '2024-03-01' WHERE data_criacao IS NULL;
 
@@ -56,7 +58,7 @@ UPDATE korvo_ven.produto SET data_criacao = '2024-03-01' WHERE data_criacao IS N
 INSERT INTO korvo.parametro_log (nome_tabela, nome_campo, chave, valor_anterior, valor_novo, data) VALUES
     ('KORVO_VEN.PRODUTO', 'DESCRICAO', 'P002', 'Feijao carioca tipo 1 1kg', 'Feijão carioca 1kg', '2025-11-10 09:30:00');
 
-INSERT INTO korvo_fis.substituto_tributario (codigo_empresa, uf, inscricao_estadual) VALUES (1, 'MG', '0019876540099');
+INSERT INTO korvo_fis.substituto_tributario (codigo_empresa, uf, inscricao_estadual) VALUES (1, 'MG', '0019876540009');
 
 -- Observations of the month: a note's free text and a book observation.
 INSERT INTO korvo_fis.observacao_livro (id_observacao_livro, descricao) VALUES
@@ -66,7 +68,7 @@ UPDATE korvo_nfe.nota_fiscal SET id_observacao_livro = 1 WHERE id_nota_fiscal = 
 UPDATE korvo_nfe.nota_fiscal nf SET cnpj_cpf_dest = e.cpf_cnpj
   FROM korvo_ven.entidade e WHERE e.id_entidade = nf.id_entidade AND nf.cnpj_cpf_dest IS NULL;
 
--- A CIAP asset with its November ledger row.
+-- A CIAP asset with its November ledger row: ICMS of 480.00 in 48 instalments of 10.00.
 INSERT INTO korvo_fis.conta_contabil (codigo_conta_contabil, classificacao, descricao, grupo_contas, data_criacao) VALUES
     (1, '1.2', 'Imobilizado', '01', '2020-01-02'),
     (2, '1.2.01', 'Máquinas e equipamentos', '01', '2020-01-02');
@@ -74,14 +76,14 @@ INSERT INTO korvo_ger.objeto_custo (codigo_objeto_custo, descricao, ativo, data_
     ('ADM01', 'Administração', 1, '2020-01-02');
 INSERT INTO korvo_fis.categoria (id_categoria, descricao, codigo_conta_aquisicao) VALUES (1, 'Máquinas', 2);
 INSERT INTO korvo_fis.bem (id_bem, codigo_empresa, codigo_bem, descricao, id_categoria, codigo_objeto_custo,
-       observacao_local, vida_util, data_aquisicao) VALUES
-    (1, 1, 'BEM0001', 'Câmara fria 20m3', 1, 'ADM01', 'Depósito de perecíveis', 10, '2024-06-15');
+       observacao_local, vida_util, data_aquisicao, valor_original_ciap) VALUES
+    (1, 1, 'BEM0001', 'Câmara fria 20m3', 1, 'ADM01', 'Depósito de perecíveis', 10, '2024-06-15', 480.00);
 INSERT INTO korvo_fis.conta_corrente_ciap (id_bem, data_referencia, numero_parcela, valor_icms, valor_parcela) VALUES
-    (1, '2025-11-01', 18, 1920.00, 40.00);
+    (1, '2025-11-01', 18, 480.00, 10.00);
 
 -- Returns of the month that name the sales they return.
-INSERT INTO korvo_nfe.nota_fiscal_devolucao (id_nota_fiscal_devolucao, id_nota_fiscal) VALUES (22, 11), (23, 12), (24, 7);
-UPDATE korvo_nfe.nota_fiscal SET observacoes = 'Devolução parcial da NF 1011' WHERE id_nota_fiscal = 22;
+INSERT INTO korvo_nfe.nota_fiscal_devolucao (id_nota_fiscal_devolucao, id_nota_fiscal) VALUES (22, 4), (23, 5), (24, 7);
+UPDATE korvo_nfe.nota_fiscal SET observacoes = 'Devolução parcial da NF 1004' WHERE id_nota_fiscal = 22;
 
 -- Documents of the other groups of block C, all without own ICMS (beverage
 -- sold under ICMS-ST, electricity without credit): a coupon of the store's
@@ -102,7 +104,7 @@ INSERT INTO korvo_fis.reducao_z_item (id_reducao_z, codigo_totalizador, valor_ac
 INSERT INTO korvo_ven.entidade (id_entidade, codigo_entidade, nome, tipo_pessoa, tipo_entidade, cpf_cnpj, rg_inscricao,
        uf, codigo_municipio, cep, endereco, numero, bairro, contribuinte_icms) VALUES
     (9, 9, 'Consumidor não identificado', 'F', 'C', NULL, NULL, 'SP', 3550308, NULL, 'Avenida Paulista', '1000', 'Bela Vista', 0),
-    (10, 10, 'Companhia Paulista de Energia S.A.', 'J', 'F', '61695227000193', '110000000119', 'SP', 3550308,
+    (10, 10, 'Companhia Paulista de Energia S.A.', 'J', 'J', '61695227000193', '110000004114', 'SP', 3550308,
      '01310-100', 'Avenida Paulista', '2000', 'Bela Vista', 1);
 INSERT INTO korvo_mat.material (codigo_material, nome, unidade_medida, ncm, tipo_item_efd) VALUES
     (7, 'Energia elétrica', 'KWH', '27160000', '07');
@@ -125,11 +127,11 @@ INSERT INTO korvo_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_nota, se
     (41, 1, 'E', 41, 10, '06', '1', 778812, '2025-11-12 08:00:00', '2025-11-12 08:00:00', NULL, 'A', '00', 'T', '0', 2,
      'C500', 9, 850.00, 3, 7, NULL),
     (42, 1, 'S', 42, 9, '59', '001', 3301, '2025-11-21 16:40:00', '2025-11-21 16:40:00',
-     '35251111222333000181590009000123450033016', 'A', '00', 'P', '1', 1, 'C800', 9, 75.00, NULL, NULL, 2);
+     '35251111222333000181599000123450033010000420', 'A', '00', 'P', '1', 1, 'C800', 9, 75.00, NULL, NULL, 2);
 INSERT INTO korvo_nfe.item_nota (id_item_nota, id_nota_fiscal, numero_item, codigo_material, codigo_produto, descricao,
        ncm, unidade_medida, quantidade, valor_unitario, total_item, valor_contabil, cfop, cst_icms, cst_ipi, cst_pis,
        cst_cofins, valor_icms_outras) VALUES
     (40, 40, 1, 6, 'P006', 'Cerveja lata 350ml', '22030000', 'UN', 24, 4.00, 96.00, 96.00, 5405, '060', '53', '01', '01', 96.00),
-    (41, 41, 1, 7, NULL, 'Energia elétrica', '27160000', 'KWH', 1000, 0.85, 850.00, 850.00, 1253, '090', '53', '01', '01', 850.00),
+    (41, 41, 1, 7, NULL, 'Energia elétrica', '27160000', 'KWH', 1000, 0.85, 850.00, 850.00, 1253, '090', '49', '01', '01', 850.00),
     (42, 42, 1, 3, 'P003', 'Refrigerante cola 2L', '22021000', 'UN', 10, 7.50, 75.00, 75.00, 5405, '060', '53', '01', '01', 75.00);
 INSERT INTO korvo_mat.item_entrada (sequencial_item_entrada, sequencial_nota, codigo_material, id_item_nota) VALUES (41, 41, 7, 41);

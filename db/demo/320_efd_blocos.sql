@@ -39,15 +39,17 @@ INSERT INTO korvo_ven.tabela_preco_item (sequencial_tabela_preco, sequencial_pro
     (1, 1, '2025-10-01', 20.00), (1, 2, '2025-10-01', 8.00), (1, 4, '2025-10-01', 28.00);
 
 -- CIAP: a forklift bought in June (instalment 6 of 48) and a scale bought in
--- November with the boxes' purchase (instalment 1).
-INSERT INTO korvo_fis.bem (id_bem, codigo_empresa, codigo_bem, descricao, data_aquisicao, valor_original_ciap,
-                           sequencial_item_entrada) VALUES
-    (11, 1, 'EMP-001', 'Empilhadeira elétrica', '2025-06-15', 4800.00, NULL),
-    (12, 1, 'BAL-002', 'Balança rodoviária', '2025-11-10', 2400.00, 27);
+-- November with the boxes' purchase (instalment 1). With the cold room the
+-- month's instalments add up to 43.98, which at the month's share of taxed
+-- outputs gives the 40.00 credited in the assessment.
+INSERT INTO korvo_fis.bem (id_bem, codigo_empresa, codigo_bem, descricao, id_categoria, codigo_objeto_custo,
+                           observacao_local, vida_util, data_aquisicao, valor_original_ciap, sequencial_item_entrada) VALUES
+    (11, 1, 'EMP-001', 'Empilhadeira elétrica', 1, 'ADM01', 'Depósito central', 10, '2025-06-15', 960.00, NULL),
+    (12, 1, 'BAL-002', 'Balança rodoviária', 1, 'ADM01', 'Pátio de carga', 10, '2025-11-10', 671.04, 27);
 INSERT INTO korvo_fis.conta_corrente_ciap (id_conta_corrente_ciap, id_bem, data_referencia, numero_parcela,
                                            valor_parcela, ativo) VALUES
-    (11, 11, '2025-11-30', 6, 100.00, 1),
-    (12, 12, '2025-11-30', 1, 50.00, 1);
+    (11, 11, '2025-11-30', 6, 20.00, 1),
+    (12, 12, '2025-11-30', 1, 13.98, 1);
 
 -- Production: food baskets assembled from rice and beans. Order 1 closed on
 -- 5 November (100 baskets), order 2 on 28 November (40, 2 of them left
@@ -56,6 +58,15 @@ INSERT INTO korvo_fis.conta_corrente_ciap (id_conta_corrente_ciap, id_bem, data_
 INSERT INTO korvo_mat.material (codigo_material, nome, unidade_medida, ncm, tipo_item_efd, codigo_familia) VALUES
     (17, 'Cesta básica', 'UN', '19059090', '04', 1);
 INSERT INTO korvo_pcp.familia (codigo_familia, descricao, ordem_custo) VALUES (1, 'Cestas e kits', 1);
+-- What the orders consume: raw materials and packaging of their own, bought
+-- in bulk, apart from the goods the company resells.
+INSERT INTO korvo_mat.familia (codigo_familia, descricao, imprime_inventario, aplicacao_direta) VALUES
+    (3, 'Matérias-primas e embalagens', 1, 0);
+INSERT INTO korvo_mat.material (codigo_material, nome, unidade_medida, ncm, tipo_item_efd, codigo_familia) VALUES
+    (21, 'Arroz tipo 1 a granel', 'KG', '10063021', '01', 3),
+    (22, 'Feijão carioca a granel', 'KG', '07133319', '01', 3),
+    (24, 'Azeite extra virgem a granel', 'KG', '15091000', '01', 3),
+    (26, 'Caixa para cesta básica', 'UN', '48191000', '02', 3);
 INSERT INTO korvo_ven.produto (codigo_produto, codigo_material, descricao, principal, sequencial_produto, codigo_familia_pcp)
 VALUES ('P007', 17, 'Cesta básica', 1, 7, 1);
 INSERT INTO korvo_pcp.linha_producao (id_linha_producao, codigo_empresa, descricao, tipo_processo) VALUES
@@ -77,10 +88,10 @@ INSERT INTO korvo_pcp.lote_entrada (id_lote_entrada, id_ordem_producao, codigo_p
 INSERT INTO korvo_mat.requisicao (id_requisicao, id_ordem_producao, codigo_almoxarifado, data_requisicao) VALUES
     (1, 1, 1, '2025-11-03 08:00'), (2, 2, 1, '2025-11-20 08:00');
 INSERT INTO korvo_mat.item_requisicao (id_item_requisicao, id_requisicao, codigo_material, quantidade) VALUES
-    (1, 1, 1, 100), (2, 1, 2, 200), (3, 2, 1, 40);
+    (1, 1, 21, 100), (2, 1, 22, 200), (3, 2, 21, 40);
 -- Order 5 reprocesses baskets; order 6 is a joint repacking of beans by a
 -- third party, who returns the rice it consumed; the third party's order 4
--- consumed beer cans sent back to it.
+-- consumed basket boxes sent back to it.
 INSERT INTO korvo_pcp.ordem_producao (id_ordem_producao, id_linha_producao, codigo_produto, data_abertura,
                                       data_encerramento, operacao, origem, producao_conjunta) VALUES
     (5, 1, 'P007', '2025-11-21 07:00', '2025-11-22 17:00', 'R', 'P', 0),
@@ -91,10 +102,10 @@ INSERT INTO korvo_pcp.lote_entrada (id_lote_entrada, id_ordem_producao, codigo_p
 INSERT INTO korvo_mat.requisicao (id_requisicao, id_ordem_producao, codigo_almoxarifado, data_requisicao) VALUES
     (3, 5, 1, '2025-11-21 08:00'), (4, 3, 1, '2025-11-10 08:00');
 INSERT INTO korvo_mat.item_requisicao (id_item_requisicao, id_requisicao, codigo_material, quantidade) VALUES
-    (4, 3, 2, 10), (5, 4, 4, 6);
+    (4, 3, 22, 10), (5, 4, 24, 6);
 INSERT INTO korvo_pcp.tabela_pcp_ret_beneficiamento (id_ret_beneficiamento, id_ordem_producao, tipo_retorno,
                                                      codigo_material, quantidade, data_retorno) VALUES
-    (1, 4, 'A', 6, 24, '2025-11-15'), (2, 6, 'A', 1, 9, '2025-11-17');
+    (1, 4, 'A', 26, 24, '2025-11-15'), (2, 6, 'A', 21, 9, '2025-11-17');
 UPDATE korvo_fis.apuracao_icms SET gera_bloco_k = 1, bloco_k_completo = 0, tipo_doc_bloco_k = 0
  WHERE id_apuracao_icms = 2;
 SELECT pkg_bloco_k.grava_tabela_pcp('2025-11-01', '2025-11-30', 1, 2, 1);

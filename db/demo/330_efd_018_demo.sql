@@ -9,7 +9,7 @@ INSERT INTO korvo_fis.apuracao_icms (id_apuracao_icms, codigo_empresa, tipo, dat
        data_vencimento_recolher)
 VALUES (8000, 1, 'P', '2024-03-01', '2024-03-31', 2024, 3, 0, 0, 0, 0, 0,
         'Carlos Contador', '11144477735', 'SP123456/O-1', 8, 8,
-        'KORVO', '2024-04-05 10:00:00', 0, 1, '101', '2024-04-10');
+        'KORVO', '2024-04-05 10:00:00', 0, 1, '046-2', '2024-04-10');
 
 INSERT INTO korvo_mat.natureza_operacao (codigo_natureza_operacao, nome) VALUES
     (2403, 'Compra para comercialização em operação com mercadoria sujeita ao regime de substituição tributária');
@@ -24,9 +24,9 @@ INSERT INTO korvo_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_nota, se
        serie, documento, data_emissao, data_saida_entrada, chave_acesso, situacao_nfe, cod_sit, emitente,
        tipo_documento, categoria, consumidor_final, modalidade_frete, valor_total,
        vr_icms_inter_uf_rem_tot, vlr_icms_inter_uf_destino_tot, vlr_combate_pobreza_tot) VALUES
-    (8000, 1, 'S', 8000, 1, '55', '1', 801, '2024-03-04 10:00:00', '2024-03-04 14:00:00', '35240311222333000181550010000008011000080017', 'A', '00', 'P', '1', 1, 0, 0, 2475.00, 0, 0, 0),
-    (8001, 1, 'S', 8001, 4, '55', '1', 802, '2024-03-12 10:00:00', '2024-03-12 14:00:00', '35240311222333000181550010000008021000080029', 'A', '00', 'P', '1', 1, 1, 0, 349.00, 0.00, 41.88, 6.98),
-    (8002, 1, 'E', 8002, 6, '55', '1', 4801, '2024-03-06 10:00:00', '2024-03-07 14:00:00', '41240376543210000198550010000048011000080021', 'A', '00', 'T', '0', 1, 0, 9, 3300.00, 0, 0, 0);
+    (8000, 1, 'S', 8000, 1, '55', '1', 801, '2024-03-04 10:00:00', '2024-03-04 14:00:00', '35240311222333000181550010000008011000080012', 'A', '00', 'P', '1', 1, 0, 0, 2475.00, 0, 0, 0),
+    (8001, 1, 'S', 8001, 4, '55', '1', 802, '2024-03-12 10:00:00', '2024-03-12 14:00:00', '35240311222333000181550010000008021000080028', 'A', '00', 'P', '1', 1, 1, 0, 349.00, 0.00, 41.88, 6.98),
+    (8002, 1, 'E', 8002, 6, '55', '1', 4801, '2024-03-06 10:00:00', '2024-03-07 14:00:00', '41240376543210000198550010000048011000080025', 'A', '00', 'T', '0', 1, 0, 9, 3300.00, 0, 0, 0);
 
 INSERT INTO korvo_nfe.item_nota (id_item_nota, id_nota_fiscal, numero_item, codigo_material, codigo_produto, descricao,
        ncm, codigo_cest, unidade_medida, quantidade, valor_unitario, total_item, valor_contabil, cfop, cst_icms, cst_ipi,
@@ -37,12 +37,14 @@ INSERT INTO korvo_nfe.item_nota (id_item_nota, id_nota_fiscal, numero_item, codi
        valor_icms_diferencial) VALUES
     (8000, 8000, 1, 1, 'P001', 'Arroz tipo 1 5kg', '10063021', NULL, 'PCT', 100, 22.50, 2250.00, 2475.00, 5101, '000', '50', '01', '01', 2250.00, 18, 405.00, 0, 0, 0, 0, 0, 2250.00, 10, 225.00, 0, 0, 0, 0, 0, 0, 0, 0, 0),
     (8001, 8001, 1, 4, 'P004', 'Azeite extra virgem 500ml', '15091000', NULL, 'UN', 10, 34.90, 349.00, 349.00, 6108, '000', '53', '01', '01', 349.00, 7, 24.43, 0, 0, 0, 0, 0, 0, 0, 0.00, 349.00, 12, 19, 2, 41.88, 6.98, 0, 0, 0),
-    (8002, 8002, 1, 3, 'P003', 'Refrigerante cola 2L', '22021000', '0300700', 'UN', 500, 6.00, 3000.00, 3300.00, 2403, '010', '53', '01', '01', 3000.00, 12, 360.00, 0, 0, 4200.00, 18, 300.00, 0, 0, 0.00, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    (8002, 8002, 1, 3, 'P003', 'Refrigerante cola 2L', '22021000', '0300700', 'UN', 500, 6.00, 3000.00, 3300.00, 2403, '010', '49', '01', '01', 3000.00, 12, 360.00, 0, 0, 4200.00, 18, 300.00, 0, 0, 0.00, 0, 0, 0, 0, 0, 0, 0, 0, 0);
 UPDATE korvo_nfe.item_nota SET base_calculo_fcp_st = 4200.00, aliquota_calculo_fcp_st = 2, valor_fcp_st = 84.00
  WHERE id_item_nota = 8002;
 
 INSERT INTO korvo_mat.item_entrada (sequencial_item_entrada, sequencial_nota, codigo_material, id_item_nota) VALUES
     (8002, 8002, 3, 8002);
+UPDATE korvo_nfe.nota_fiscal SET gerar_registro_item = 0
+ WHERE emitente = 'P' AND modelo = '55' AND id_nota_fiscal BETWEEN 8000 AND 8999;
 UPDATE korvo_nfe.nota_fiscal nf SET cnpj_cpf_dest = e.cpf_cnpj
   FROM korvo_ven.entidade e WHERE e.id_entidade = nf.id_entidade AND nf.id_nota_fiscal BETWEEN 8000 AND 8999;
 

@@ -10,9 +10,9 @@ INSERT INTO korvo_fin.cep (cep, id_cidade, logradouro, bairro) VALUES
 
 INSERT INTO korvo_fis.empresa (codigo_empresa, razao_social, nome_fantasia, cgc, tipo_pessoa, inscricao_estadual, uf,
                                codigo_municipio, endereco, numero, bairro, cep, fone)
-VALUES (20, 'Distribuidora Baiana Exemplo Ltda', 'Baiana Exemplo', '44555666000177', 'J', '12345678', 'BA', 2927408,
+VALUES (20, 'Distribuidora Baiana Exemplo Ltda', 'Baiana Exemplo', '44555666000181', 'J', '12345663', 'BA', 2927408,
         'Avenida Sete de Setembro', '500', 'Centro', '40020000', '7132221111'),
-       (21, 'Comércio Catarinense Exemplo Ltda', 'Catarinense Exemplo', '55666777000188', 'J', '255123456', 'SC',
+       (21, 'Comércio Catarinense Exemplo Ltda', 'Catarinense Exemplo', '55666777000181', 'J', '255123450', 'SC',
         4205407, 'Rua Felipe Schmidt', '300', 'Centro', '88010000', '4832223333');
 
 INSERT INTO korvo_fis.configuracao_exercicio (codigo_empresa, ano, contador_nome, contador_crc, contador_cpf, data_inicio,
@@ -29,13 +29,13 @@ INSERT INTO korvo_ven.entidade (id_entidade, codigo_entidade, nome, tipo_pessoa,
 
 -- October 2025: a sale inside the state, one to São Paulo and one purchase each.
 INSERT INTO korvo_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_nota, sequencial_nota, id_entidade, modelo,
-       serie, documento, data_emissao, data_saida_entrada, situacao_nfe, cod_sit, emitente, valor_total) VALUES
-    (4301, 20, 'S', 4301, 4, '55', '1', 4301, '2025-10-06', '2025-10-06', 'A', '00', 'P', 500),
-    (4302, 20, 'S', 4302, 1, '55', '1', 4302, '2025-10-08', '2025-10-08', 'A', '00', 'P', 1000),
-    (4303, 20, 'E', 4303, 7, '55', '1', 4303, '2025-10-09', '2025-10-10', 'A', '00', 'T', 800),
-    (4311, 21, 'S', 4311, 1, '55', '1', 4311, '2025-10-07', '2025-10-07', 'A', '00', 'P', 1000),
-    (4312, 21, 'S', 4312, 201, '55', '1', 4312, '2025-10-14', '2025-10-14', 'A', '00', 'P', 300),
-    (4313, 21, 'E', 4313, 6, '55', '1', 4313, '2025-10-15', '2025-10-16', 'A', '00', 'T', 600);
+       serie, documento, data_emissao, data_saida_entrada, chave_acesso, situacao_nfe, cod_sit, emitente, valor_total) VALUES
+    (4301, 20, 'S', 4301, 4, '55', '1', 4301, '2025-10-06', '2025-10-06', '29251044555666000181550010000043011000301075', 'A', '00', 'P', 500),
+    (4302, 20, 'S', 4302, 1, '55', '1', 4302, '2025-10-08', '2025-10-08', '29251044555666000181550010000043021000301145', 'A', '00', 'P', 1000),
+    (4303, 20, 'E', 4303, 7, '55', '1', 4303, '2025-10-09', '2025-10-10', '35251055667788000186550010000043031000301216', 'A', '00', 'T', 800),
+    (4311, 21, 'S', 4311, 1, '55', '1', 4311, '2025-10-07', '2025-10-07', '42251055666777000181550010000043111000301774', 'A', '00', 'P', 1000),
+    (4312, 21, 'S', 4312, 201, '55', '1', 4312, '2025-10-14', '2025-10-14', '42251055666777000181550010000043121000301844', 'A', '00', 'P', 300),
+    (4313, 21, 'E', 4313, 6, '55', '1', 4313, '2025-10-15', '2025-10-16', '41251076543210000198550010000043131000301916', 'A', '00', 'T', 600);
 INSERT INTO korvo_nfe.item_nota (id_nota_fiscal, numero_item, codigo_material, descricao, quantidade, valor_unitario,
        total_item, valor_contabil, cfop, cst_icms, base_calculo_icms, aliquota_icms, valor_icms) VALUES
     (4301, 1, 1, 'Arroz tipo 1 5kg', 20, 25, 500, 500, 5102, '000', 500, 18, 90),

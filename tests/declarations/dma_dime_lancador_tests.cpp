@@ -75,9 +75,9 @@ TEST_F(LancadorDmaDime, DmaOfTheBahiaCompanyIsWrittenAndStamped)
     const std::vector<std::string> l = Linhas();
     ASSERT_GE(l.size(), 3u);
     EXPECT_EQ(l[0], "00" "DMA  " "O" "52998224725" "Beatriz Contadora" + std::string(18, ' ') + "2000");
-    EXPECT_EQ(l[1].substr(0, 28), "01" "2025" "10" "12345678" "NNNN" "01102025");
+    EXPECT_EQ(l[1].substr(0, 28), "01" "2025" "10" "12345663" "NNNN" "01102025");
     // Assessment of October: debits 210.00, credits 96.00, to pay 114.00.
-    EXPECT_NE(std::find(l.begin(), l.end(), "14" "2025" "10" "12345678" "000000021000" + Z12 + Z12 + "000000009600" +
+    EXPECT_NE(std::find(l.begin(), l.end(), "14" "2025" "10" "12345663" "000000021000" + Z12 + Z12 + "000000009600" +
                                                  Z12 + Z12 + Z12),
               l.end());
     EXPECT_EQ(l.back(), "99" "00001");
@@ -116,7 +116,7 @@ TEST_F(LancadorDmaDime, DimeWindowStampsOnlyAfterAFileWasWritten)
     const std::vector<std::string> l = Linhas();
     ASSERT_GE(l.size(), 4u);
     EXPECT_EQ(l[0], "20" "  " "11144477735" "Carlos Contador" + std::string(35, ' '));
-    EXPECT_EQ(l[1].substr(0, 13), "21" "00" "255123456");
+    EXPECT_EQ(l[1].substr(0, 13), "21" "00" "255123450");
     EXPECT_NE(std::find(l.begin(), l.end(), "25" "04" "010" "00000000000017100"), l.end());
     EXPECT_EQ(l.back().substr(0, 4), "99  ");
 }

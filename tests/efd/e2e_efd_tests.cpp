@@ -301,10 +301,12 @@ TEST_F(EfdDoDemo, MarchOf2024ThroughTheWindowOfItsLayout)
     ConfereArquivo(bruto, "018");
     // Each document with the children its items and taxes call for, from the
     // demo's March: the sale of rice (ICMS 405 on 2250, IPI 225), the sale of
-    // olive oil to Bahia (DIFAL 41.88, FCP 6.98) and the purchase of soft drinks
-    // with ST (ICMS 360 on 3000, ST 300 on 4200).
+    // olive oil to Bahia (DIFAL 41.88, FCP 6.98), both the company's own NF-e
+    // without items, and the purchase of soft drinks with ST (ICMS 360 on 3000,
+    // ST 300 on 4200) with its item.
     for (const char* linha : {
-             "\r\n|C170|1|P001|Arroz tipo 1 5kg|100,00000|PCT|2250,00|0,00|0|000|5101|5101|2250,00|18,00|405,00|",
+             "\r\n|C170|1|P003|Refrigerante cola 2L|500,00000|UN|3000,00|0,00|0|010|2403|2403|3000,00|12,00|360,00|"
+             "4200,00|18,00|300,00|0|49||0,00|0,00|0,00|",
              "\r\n|C190|000|5101|18,00|2475,00|2250,00|405,00|0,00|0,00|0,00|225,00||\r\n",
              "\r\n|C101|6,98|41,88|0,00|\r\n",
              "\r\n|C190|000|6108|7,00|349,00|349,00|24,43|0,00|0,00|0,00|0,00||\r\n",
@@ -312,7 +314,8 @@ TEST_F(EfdDoDemo, MarchOf2024ThroughTheWindowOfItsLayout)
          })
         EXPECT_NE(bruto.find(linha), std::string::npos) << linha;
     const test::TConferenciaEFD c = test::ConfereEFD(bruto, "018");
-    for (const char* reg : {"C170", "C190"}) EXPECT_EQ(c.DoRegistro(reg).size(), 3u) << reg;
+    EXPECT_EQ(c.DoRegistro("C170").size(), 1u);
+    EXPECT_EQ(c.DoRegistro("C190").size(), 3u);
 }
 
 } // namespace

@@ -81,7 +81,7 @@ TEST_F(Bloco0Fontes, FarmersAreListedWithTheirProducerRegistration)
     std::map<std::string, std::string> ie;
     for (const auto& l : DoRegistro(Gera(g), "0150")) ie[Campos(l)[1]] = Campos(l)[6];
     const std::pair<const char*, const char*> casos[] = {
-        {"5", "791234567"}, {"5001", "123456"}, {"4", "5555555"}, {"2", "87654321"}};
+        {"5", "791234567"}, {"5001", "123456"}, {"4", "5555555"}, {"2", "87654320"}};
     for (const auto& [codigo, esperado] : casos) EXPECT_EQ(ie[codigo], esperado) << codigo;
 }
 

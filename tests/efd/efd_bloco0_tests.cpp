@@ -44,7 +44,7 @@ TEST_F(Bloco0, DemoMonthIdentificationAccountantAndParticipants)
                          "fiscal@exemplo.com.br|");
     // The substitute registration in MG is kept as stored, even when the check refuses it.
     EXPECT_EQ(DoRegistro(linhas, "0015"),
-              (std::vector<std::string>{"|0015|MG|0019876540099|", "|0015|SP|110042490114|"}));
+              (std::vector<std::string>{"|0015|MG|0019876540009|", "|0015|SP|110042490114|"}));
     EXPECT_EQ(DoRegistro(linhas, "0100"),
               std::vector<std::string>{"|0100|Carlos Contador|11144477735|SP123456O1|10203040000194|01001000|"
                                        "Praça da Sé|100|Sala 12|Sé|1132221100||contato@contabilexemplo.com.br|3550308|"});
@@ -54,7 +54,7 @@ TEST_F(Bloco0, DemoMonthIdentificationAccountantAndParticipants)
     std::vector<std::string> codigos;
     for (const auto& l : p0150) codigos.push_back(Campos(l)[1]);
     EXPECT_EQ(codigos, (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "10"}));
-    EXPECT_TRUE(Contem(p0150, "|0150|2|Distribuidora Carioca de Alimentos S.A.|01058|33214567000110||87654321|3304557||"
+    EXPECT_TRUE(Contem(p0150, "|0150|2|Distribuidora Carioca de Alimentos S.A.|01058|33214567000110||87654320|3304557||"
                               "Rua da Assembleia|10||Centro|"));
     EXPECT_TRUE(Contem(p0150, "|0150|4|Maria Souza|01058||12345678909||2927408||Rua das Flores|25||Centro|"));
 
@@ -68,17 +68,19 @@ TEST_F(Bloco0, DemoMonthUnitsItemsNaturesAndInformation)
     TGeradorEFD g;
     auto linhas = Gera(g);
     EXPECT_EQ(DoRegistro(linhas, "0190"),
-              (std::vector<std::string>{"|0190|FD|Fardo com 6 pacotes|", "|0190|PCT|Pacote|", "|0190|UN|Unidade|"}));
+              (std::vector<std::string>{"|0190|FD|Fardo com 6 pacotes|", "|0190|KG|Quilograma|", "|0190|PCT|Pacote|",
+                                        "|0190|UN|Unidade|"}));
 
     auto itens = DoRegistro(linhas, "0200");
     std::vector<std::string> codigos;
     for (const auto& l : itens) codigos.push_back(Campos(l)[1]);
     // The period generates a complete block K (gera_bloco_k = 1, bloco_k_completo = 0): its production records
     // name the basket P007 (orders 1, 2, 4 and 5), which comes in through key 10, and the materials its
-    // consumption and return lines name by their own codes (M1, M2, M4, M6), which come in through key 6;
-    // the other items they name are already listed from the documents.
+    // consumption and return lines name by their own codes (the raw materials and packaging M21, M22, M24,
+    // M26, in KG and UN), which come in through key 6; the other items they name are already listed from the
+    // documents.
     // The purchased electricity (M7, in KWH) has no line that names it: a purchased bill has no C510.
-    EXPECT_EQ(codigos, (std::vector<std::string>{"M1", "M2", "M4", "M6", "P001", "P002", "P003", "P004", "P005",
+    EXPECT_EQ(codigos, (std::vector<std::string>{"M21", "M22", "M24", "M26", "P001", "P002", "P003", "P004", "P005",
                                                  "P006", "P007"}));
     // P007: material 17, unit UN, type 04, NCM 19059090 (genre its first two digits), no rate stored (0,00),
     // no bar code and no CEST; the description without its accent.
@@ -96,14 +98,16 @@ TEST_F(Bloco0, DemoMonthUnitsItemsNaturesAndInformation)
     EXPECT_EQ(*(p002 + 1), "|0205|Feijao carioca tipo 1 1kg|01032024|10112025||");
     EXPECT_EQ(DoRegistro(linhas, "0205").size(), 1u);
 
-    // Only the natures that a C170 line names: not the CFOP of an electricity bill's C510 item.
+    // Only the natures that a C170 line names: the purchases' (the company's own NF-e have no C170), not the
+    // CFOP of an electricity bill's C510 item.
     auto naturezas = DoRegistro(linhas, "0400");
-    EXPECT_EQ(naturezas.size(), 15u);
+    EXPECT_EQ(naturezas.size(), 6u);
+    for (const std::string& n : naturezas) EXPECT_TRUE(n[6] == '1' || n[6] == '2') << n;
     for (const std::string& n : naturezas) EXPECT_NE(n.substr(0, 11), "|0400|1253|");
     EXPECT_TRUE(Contem(naturezas, "|0400|1403|Compra para comercialização em operação com mercadoria sujeita ao regime "
                                   "de substituição tributária|"));
     EXPECT_EQ(DoRegistro(linhas, "0450"), (std::vector<std::string>{"|0450|000004|Pedido 4512 - entrega parcelada|",
-                                                                    "|0450|000022|Devolução parcial da NF 1011|"}));
+                                                                    "|0450|000022|Devolução parcial da NF 1004|"}));
     EXPECT_EQ(DoRegistro(linhas, "0460"),
               (std::vector<std::string>{"|0460|000001|Dif. Aliquota no vr de R$ 36,00 sobre material de uso e consumo|",
                                         "|0460|000002|Venda a consumidor por CF-e SAT|"}));
@@ -142,16 +146,18 @@ TEST_F(Bloco0, FieldCountsOfEveryRecordFamily)
     }
     for (const auto& [reg, n] : campos) EXPECT_GT(vistos[reg], 0) << reg;
 
-    // Each asset's 0305 follows its 0300. EMP-001 and BAL-002 have no category (no account), no cost centre,
-    // no location (".") and no useful life (0 months); BEM0001 has 10 years, 120 months.
+    // Each asset's 0305 follows its 0300: the machines' account, the cost centre, where the asset serves and
+    // its useful life of 10 years, 120 months.
     std::vector<std::string> ciap;
     for (const auto& l : linhas)
         if (l.rfind("|0300|", 0) == 0 || l.rfind("|0305|", 0) == 0) ciap.push_back(l);
-    EXPECT_EQ(ciap, (std::vector<std::string>{"|0300|BAL-002|1|Balança rodoviária|||48|", "|0305||.|0|",
+    EXPECT_EQ(ciap, (std::vector<std::string>{"|0300|BAL-002|1|Balança rodoviária||1.2.01|48|",
+                                              "|0305|ADM01|Pátio de carga|120|",
                                               "|0300|BEM0001|1|Câmara fria 20m3||1.2.01|48|",
                                               "|0305|ADM01|Depósito de perecíveis|120|",
-                                              "|0300|EMP-001|1|Empilhadeira elétrica|||48|", "|0305||.|0|"}));
-    // Only BEM0001 has a category with an account and a cost centre.
+                                              "|0300|EMP-001|1|Empilhadeira elétrica||1.2.01|48|",
+                                              "|0305|ADM01|Depósito central|120|"}));
+    // The three share the category's account and the cost centre.
     EXPECT_EQ(DoRegistro(linhas, "0500"),
               std::vector<std::string>{"|0500|02012020|01|A|3|1.2.01|Maquinas e equipamentos|"});
     EXPECT_EQ(DoRegistro(linhas, "0600"), std::vector<std::string>{"|0600|02012020|ADM01|Administração|"});
@@ -266,10 +272,10 @@ TEST_F(Bloco0, AggregatedComponentNamesItsPrincipalAsset)
     auto linhas = Gera(g);
     // By code: BAL-002, BEM0001, BEM0001-A, EMP-001 (the demo's other two assets have November instalments).
     EXPECT_EQ(DoRegistro(linhas, "0300"),
-              (std::vector<std::string>{"|0300|BAL-002|1|Balança rodoviária|||48|",
+              (std::vector<std::string>{"|0300|BAL-002|1|Balança rodoviária||1.2.01|48|",
                                         "|0300|BEM0001|1|Câmara fria 20m3||1.2.01|48|",
                                         "|0300|BEM0001-A|2|Compressor da câmara fria|BEM0001|1.2.01|48|",
-                                        "|0300|EMP-001|1|Empilhadeira elétrica|||48|"}));
+                                        "|0300|EMP-001|1|Empilhadeira elétrica||1.2.01|48|"}));
     // The component's use: its cost centre, no location, 5 years = 60 months.
     auto componente = std::find(linhas.begin(), linhas.end(),
                                 "|0300|BEM0001-A|2|Compressor da câmara fria|BEM0001|1.2.01|48|");

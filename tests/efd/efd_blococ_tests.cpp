@@ -40,11 +40,19 @@ TEST_F(BlocoC, DemoMonthInvoices)
                                 "35385,00|0|0,00|0,00|35385,00|9|0,00|0,00|0,00|33700,00|4044,00|0,00|0,00|1685,00|0,00|0,00|0,00|0,00|";
     size_t at = Posicao(linhas, c100_17);
     ASSERT_LT(at + 3, linhas.size());
-    EXPECT_EQ(linhas[at + 1], "|C170|1|P001|Arroz tipo 1 5kg|1500,00000|PCT|22500,00|0,00|0|000|2101|2101|22500,00|12,00|"
-                              "2700,00|0,00|0,00|0,00|0|50||22500,00|5,00|1125,00|01|0,00|0,0000|||0,00|01|0,00|0,0000|||"
+    EXPECT_EQ(linhas[at + 1], "|C170|1|P001|Arroz tipo 1 5kg|250,00000|FD|22500,00|0,00|0|000|2101|2101|22500,00|12,00|"
+                              "2700,00|0,00|0,00|0,00|0|00||22500,00|5,00|1125,00|01|0,00|0,0000|||0,00|01|0,00|0,0000|||"
                               "0,00||0,00|");
     EXPECT_EQ(linhas[at + 2].substr(0, 16), "|C170|2|P002|Fei");
     EXPECT_EQ(linhas[at + 3], "|C190|000|2101|12,00|35385,00|33700,00|4044,00|0,00|0,00|0,00|1685,00||");
+
+    // The company's own NF-e go by their summaries alone.
+    at = static_cast<size_t>(std::find_if(linhas.begin(), linhas.end(), [](const std::string& l) {
+                                 return l.rfind("|C100|1|0|1|55|00|1|1001|", 0) == 0;
+                             }) - linhas.begin());
+    ASSERT_LT(at + 2, linhas.size());
+    EXPECT_EQ(linhas[at + 1], "|C190|000|5101|18,00|7887,00|7170,00|1290,60|0,00|0,00|0,00|717,00||");
+    EXPECT_EQ(linhas[at + 2].substr(0, 6), "|C100|");
 
     // A cancelled sale keeps its identification only, without items or summary.
     const std::string c100_8 = "|C100|1|0||55|02|1|1008|35251111222333000181550010000010081098765360|" + std::string(20, '|');
@@ -59,14 +67,14 @@ TEST_F(BlocoC, DemoMonthInvoices)
 
     at = Posicao(linhas, "|C110|000004|Pedido 4512 - entrega parcelada|");
     ASSERT_LT(at, linhas.size());
-    at = Posicao(linhas, "|C110|000022|Devolução parcial da NF 1011|");
+    at = Posicao(linhas, "|C110|000022|Devolução parcial da NF 1004|");
     ASSERT_LT(at + 1, linhas.size());
-    EXPECT_EQ(linhas[at + 1], "|C113|1|0|2|55|1||1011|18112025|35251111222333000181550010000010111135802371|");
+    EXPECT_EQ(linhas[at + 1], "|C113|1|0|2|55|1||1004|07112025|35251111222333000181550010000010041049382683|");
 
     at = Posicao(linhas, "|C195|000001|Dif. Aliquota no vr de R$ 36,00 sobre material de uso e consumo|");
     ASSERT_LT(at + 1, linhas.size());
     EXPECT_EQ(linhas[at + 1],
-              "|C197|SP000207|Dif. Aliquota no vr de R$ 36,00 sobre material de uso e consumo|P005|600,00|6,00|36,00|0,00|");
+              "|C197|SP00090207|Dif. Aliquota no vr de R$ 36,00 sobre material de uso e consumo|P005|600,00|6,00|36,00|0,00|");
 
     EXPECT_EQ(DoRegistro(linhas, "C100").size(), 27u);
     EXPECT_EQ(Scalar("SELECT numero FROM korvo.clausula_in WHERE chave = 2 AND caracter = 'C100'"), "27");
@@ -100,7 +108,7 @@ TEST_F(BlocoC, DemoMonthCouponsBillsAndCfe)
     EXPECT_EQ(linhas[at + 1], "|C590|090|1253|0,00|850,00|0,00|0,00|0,00|0,00|0,00||");
 
     const std::vector<std::string> cfe = {
-        "|C800|59|00|3301|21112025|75,00|0,00|0,00||900012345|35251111222333000181590009000123450033016|0,00|75,00|"
+        "|C800|59|00|3301|21112025|75,00|0,00|0,00||900012345|35251111222333000181599000123450033010000420|0,00|75,00|"
         "0,00|0,00|0,00|0,00|",
         "|C850|060|5405|0,00|75,00|0,00|0,00||",
         "|C855|000002|Venda a consumidor por CF-e SAT|",
@@ -310,7 +318,7 @@ TEST_F(BlocoC, ModelOneDocumentsWithTitlesServicesDeliveryReferencesAndImports)
     // The last sale as a model 01 invoice issued at the ECF, delivered to a
     // third place, with a service taxed by ISSQN and two receivables; the
     // purchase of 27 November as a model 01 import paid by an advance.
-    Exec("UPDATE korvo_nfe.nota_fiscal SET modelo = '01', observacoes = 'Entrega no depósito' WHERE id_nota_fiscal = 16");
+    Exec("UPDATE korvo_nfe.nota_fiscal SET modelo = '01', gerar_registro_item = 1, observacoes = 'Entrega no depósito' WHERE id_nota_fiscal = 16");
     Exec("INSERT INTO korvo_fin.local_entrega (id_local_entrega, id_entidade, cep, endereco) VALUES (1, 2, '20040-002', 'Rua B')");
     Exec("INSERT INTO korvo_ven.pedido (numero_pedido, codigo_empresa, id_local_entrega) VALUES (700, 1, 1)");
     Exec("UPDATE korvo_mat.nota_saida SET numero_pedido = 700, sequencial_pdv = 1, origem = 'M', numero_cupom_fiscal = 1490,"
@@ -336,8 +344,8 @@ TEST_F(BlocoC, ModelOneDocumentsWithTitlesServicesDeliveryReferencesAndImports)
     ASSERT_LT(at + 9, linhas.size());
     const std::vector<std::string> venda = {
         "|C114|2D|BE091910100011223344|001|1490|27112025|",
-        "|C115|0|11222333000181|110042490114||3550308|33214567000110|87654321||3304557|",
-        "|C116|59|900012345|35251111222333000181590009000123450033016|3301|21112025|",
+        "|C115|0|11222333000181|110042490114||3550308|33214567000110|87654320||3304557|",
+        "|C116|59|900012345|35251111222333000181599000123450033010000420|3301|21112025|",
         "|C130|2464,00|100,00|5,00|0,00|0,00|0,00|0,00|",
         "|C140|0|00|Duplicata|1016/1|1|1232,00|",
         "|C141|1|28122025|1232,00|",
@@ -378,10 +386,10 @@ TEST_F(BlocoC, AdjustmentsFollowTheFirstObservationOfEachDocument)
     for (size_t i = 0; i + 1 < linhas.size(); ++i)
         if (linhas[i].rfind("|C195|", 0) == 0) depois.push_back(linhas[i] + linhas[i + 1]);
     EXPECT_EQ(depois, (std::vector<std::string>{
-                          obs + "|C197|SP000207|Dif. Aliquota no vr de R$ 36,00 sobre material de uso e consumo|P004|"
+                          obs + "|C197|SP00090207|Dif. Aliquota no vr de R$ 36,00 sobre material de uso e consumo|P004|"
                                 "8800,00|6,00|528,00|0,00|",
                           "|C195|000003|Ajuste Portaria CAT 66||C197|SP10090718|Estorno CAT 66||5700,00|18,00|1026,00|0,00|",
-                          obs + "|C197|SP000207|Dif. Aliquota no vr de R$ 36,00 sobre material de uso e consumo|P005|"
+                          obs + "|C197|SP00090207|Dif. Aliquota no vr de R$ 36,00 sobre material de uso e consumo|P005|"
                                 "600,00|6,00|36,00|0,00|"}));
     EXPECT_EQ(DoRegistro(linhas, "C197").size(), 3u);
 }
@@ -467,9 +475,9 @@ TEST_F(BlocoC, LivestockSettlementNotesUnderTheInformationLine)
         return r;
     };
     // COD_PART is the purchase's participant (code 2).
-    EXPECT_EQ(sob("|C110|000022|Devolução parcial da NF 1011|"),
+    EXPECT_EQ(sob("|C110|000022|Devolução parcial da NF 1004|"),
               (std::vector<std::string>{
-                  "|C113|1|0|2|55|1||1011|18112025|35251111222333000181550010000010111135802371|",
+                  "|C113|1|0|2|55|1||1004|07112025|35251111222333000181550010000010041049382683|",
                   "|C113|1|1|2|55|1||123456789|12112025|51251112345678909550010000012341000012345|",
                   "|C113|0|0|2|04|A||88|13112025||",
                   "|C113|0|1|2|01|2||77|11112025||"}));

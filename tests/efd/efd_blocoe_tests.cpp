@@ -80,10 +80,10 @@ TEST_F(EfdBlocoE, DemoMonthStDifalAndIpi)
     // IPI per CFOP and CST: 2101 = notes 17 (23625 + 11760) and 25 (15960), the
     // purchase entered on 1 December left out; 5101 = notes 1 and 10; 6101 = 4 and 11.
     EXPECT_EQ(DoRegistro(linhas, "E510"),
-              (std::vector<std::string>{"|E510|2101|50|51345,00|48900,00|2445,00|", "|E510|2202|50|484,00|440,00|44,00|",
+              (std::vector<std::string>{"|E510|2101|00|51345,00|48900,00|2445,00|", "|E510|2202|00|484,00|440,00|44,00|",
                                         "|E510|5101|50|15510,00|14100,00|1410,00|", "|E510|6101|50|18568,00|16880,00|1688,00|"}));
     EXPECT_EQ(DoRegistro(linhas, "E520"), std::vector<std::string>{"|E520|30,00|3098,00|2489,00|0,00|5,00|0,00|574,00|"});
-    EXPECT_EQ(DoRegistro(linhas, "E530"), std::vector<std::string>{"|E530|1|5,00||9||Credito de IPI extemporaneo|"});
+    EXPECT_EQ(DoRegistro(linhas, "E530"), std::vector<std::string>{"|E530|1|5,00|099|9||Credito de IPI extemporaneo|"});
     EXPECT_EQ(Contagem("E220"), "0");
     EXPECT_EQ(Contagem("E310"), "2");
 }
@@ -272,5 +272,5 @@ TEST_F(EfdBlocoE, DifalOfPurchasesAsSpecialDebit)
     EXPECT_EQ(Campos(DoRegistro(linhas, "E110")[0])[14], "36,00");
     EXPECT_EQ(DoRegistro(linhas, "E116"),
               (std::vector<std::string>{"|E116||522,79|||||||112025|",
-                                        "|E116|999|36,00|10122025|100102||||Diferencial de Aliquota|112025|"}));
+                                        "|E116|003|36,00|10122025|046-2||||Diferencial de Aliquota|112025|"}));
 }

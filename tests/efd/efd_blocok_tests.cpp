@@ -97,7 +97,7 @@ protected:
     void FichaTecnica()
     {
         Exec("INSERT INTO korvo_pcp.ficha_tecnica (id_ficha_tecnica, codigo_produto, codigo_produto_insumo, "
-             "codigo_material_substituto) VALUES (6001, 'P007', 'P003', 6), (6002, 'P001', 'P006', 6)");
+             "codigo_material_substituto) VALUES (6001, 'P007', 'P003', 26), (6002, 'P001', 'P006', 26)");
     }
 };
 
@@ -122,12 +122,12 @@ TEST_F(EfdBlocoK, DemoMonthComplete)
                           "|K200|30112025|P004|320,000|0||", "|K200|30112025|P004|100,000|1|6|",
                           "|K220|18112025|P004|P007|12,000|12,000|",
                           "|K230|03112025|28112025|1-202511|P007|138,000|",
-                          "|K235|03112025|M1|100,000||", "|K235|03112025|M2|200,000||",
-                          "|K235|20112025|M1|40,000||", "|K235|21112025|M2|10,000||",
-                          "|K250|15112025|P007|10,000|", "|K255|15112025|M6|24,000||",
-                          "|K260|" + reprocessamento + "|P007|21112025|5,000|22112025|5,000|", "|K265|M2|10,000|0|",
-                          "|K290|10112025|12112025|1-202511|", "|K291|P001|30,000|", "|K291|P002|20,000|", "|K292|M4|6,000|",
-                          "|K300|17112025|", "|K301|P002|8,000|", "|K302|M1|9,000|",
+                          "|K235|03112025|M21|100,000||", "|K235|03112025|M22|200,000||",
+                          "|K235|20112025|M21|40,000||", "|K235|21112025|M22|10,000||",
+                          "|K250|15112025|P007|10,000|", "|K255|15112025|M26|24,000||",
+                          "|K260|" + reprocessamento + "|P007|21112025|5,000|22112025|5,000|", "|K265|M22|10,000|0|",
+                          "|K290|10112025|12112025|1-202511|", "|K291|P001|30,000|", "|K291|P002|20,000|", "|K292|M24|6,000|",
+                          "|K300|17112025|", "|K301|P002|8,000|", "|K302|M21|9,000|",
                           "|K990|25|"}));
     const korvo::test::FormatoRegistro formatos[] = {
         {"K100", 3, {}, {2, 3}, {}}, {"K200", 6, {}, {2}, {4}}, {"K220", 6, {}, {2}, {5, 6}}, {"K230", 6, {}, {2}, {6}},
@@ -141,7 +141,7 @@ TEST_F(EfdBlocoK, DemoMonthComplete)
     EXPECT_EQ(Scalar("SELECT string_agg(DISTINCT caracter, ',') FROM korvo.clausula_in WHERE chave = 14"),
               "1-202511," + reprocessamento);
     EXPECT_EQ(Scalar("SELECT string_agg(DISTINCT caracter, ',') FROM korvo.clausula_in WHERE chave = 15"),
-              "M1,M2,M4,M6,P001,P002,P007");
+              "M21,M22,M24,M26,P001,P002,P007");
     EXPECT_EQ(Scalar("SELECT string_agg(caracter || '=' || numero, ',' ORDER BY caracter) FROM korvo.clausula_in "
                      "WHERE chave = 92"),
               "P001=30,P002=20");
@@ -158,8 +158,8 @@ TEST_F(EfdBlocoK, AnOrderStillOpenLeavesItsDocumentOpen)
     auto linhas = BlocoK();
     EXPECT_EQ(DoRegistro(linhas, "K230"), std::vector<std::string>{"|K230|03112025||1-202511|P007|144,000|"});
     EXPECT_EQ(DoRegistro(linhas, "K235"),
-              (std::vector<std::string>{"|K235|03112025|M1|100,000||", "|K235|03112025|M2|200,000||",
-                                        "|K235|20112025|M1|40,000||", "|K235|21112025|M2|10,000||",
+              (std::vector<std::string>{"|K235|03112025|M21|100,000||", "|K235|03112025|M22|200,000||",
+                                        "|K235|20112025|M21|40,000||", "|K235|21112025|M22|10,000||",
                                         "|K235|29112025|M1|6,000||"}));
     // DT_FIN_OP of K230 stays empty for a document still open
     ConfereFormato(linhas, {"K230", 6, {}, {2}, {6}});
@@ -180,8 +180,8 @@ TEST_F(EfdBlocoK, DocumentsPerDayAndPerOrder)
                                         "|K230|20112025|28112025|1-20251120|P007|38,000|",
                                         "|K230|29112025||1-20251129|P007|6,000|"}));
     EXPECT_EQ(DoRegistro(linhas, "K235"),
-              (std::vector<std::string>{"|K235|03112025|M1|100,000||", "|K235|03112025|M2|200,000||",
-                                        "|K235|20112025|M1|40,000||", "|K235|21112025|M2|10,000||",
+              (std::vector<std::string>{"|K235|03112025|M21|100,000||", "|K235|03112025|M22|200,000||",
+                                        "|K235|20112025|M21|40,000||", "|K235|21112025|M22|10,000||",
                                         "|K235|29112025|M1|6,000||"}));
     EXPECT_EQ(DoRegistro(linhas, "K290"), std::vector<std::string>{"|K290|10112025|12112025|1-20251110|"});
     Opcoes(0, 2);
@@ -277,13 +277,13 @@ TEST_F(EfdBlocoK, DeboningAndHangingQuarters)
     // of the month's document, from 3 to 28 November
     EXPECT_EQ(DoRegistro(linhas, "K235"),
               (std::vector<std::string>{"|K235|04112025|P001|103,500||", "|K235|04112025|P002|34,500||",
-                                        "|K235|04112025|P003|12,500||", "|K235|03112025|M1|100,000||",
-                                        "|K235|03112025|M2|200,000||", "|K235|20112025|M1|40,000||",
-                                        "|K235|21112025|M2|10,000||"}));
+                                        "|K235|04112025|P003|12,500||", "|K235|03112025|M21|100,000||",
+                                        "|K235|03112025|M22|200,000||", "|K235|20112025|M21|40,000||",
+                                        "|K235|21112025|M22|10,000||"}));
     EXPECT_EQ(DoRegistro(linhas, "K292"),
-              (std::vector<std::string>{"|K292|P006|7,000|", "|K292|P003|3,000|", "|K292|M4|6,000|"}));
+              (std::vector<std::string>{"|K292|P006|7,000|", "|K292|P003|3,000|", "|K292|M24|6,000|"}));
     EXPECT_EQ(Scalar("SELECT string_agg(DISTINCT caracter, ',') FROM korvo.clausula_in WHERE chave = 15"),
-              "M1,M2,M4,M6,P001,P002,P003,P006,P007");
+              "M21,M22,M24,M26,P001,P002,P003,P006,P007");
     ConfereFormato(linhas, {"K235", 5, {}, {2}, {4}});
     ConfereFormato(linhas, {"K292", 3, {}, {}, {3}});
 }
@@ -304,11 +304,11 @@ TEST_F(EfdBlocoK, OffalConsumptionBySlaughteredCarcasses)
     // November meets no carcass: only its requisitions.
     EXPECT_EQ(DoRegistro(linhas, "K235"),
               (std::vector<std::string>{"|K235|04112025|M6001|0,222||", "|K235|04112025|P003|0,667||",
-                                        "|K235|03112025|M1|100,000||", "|K235|03112025|M2|200,000||",
-                                        "|K235|20112025|M1|40,000||", "|K235|21112025|M2|10,000||"}));
+                                        "|K235|03112025|M21|100,000||", "|K235|03112025|M22|200,000||",
+                                        "|K235|20112025|M21|40,000||", "|K235|21112025|M22|10,000||"}));
     // 30 of rice from 10 to 12 November: 2 x 30 / (30 + 300); beans are of no group.
-    EXPECT_EQ(DoRegistro(linhas, "K292"), (std::vector<std::string>{"|K292|M4|6,000|", "|K292|P003|0,182|"}));
-    EXPECT_EQ(Scalar("SELECT string_agg(DISTINCT numero::text, ',') FROM korvo.clausula_in WHERE chave = 6"), "1,2,4,6,6001");
+    EXPECT_EQ(DoRegistro(linhas, "K292"), (std::vector<std::string>{"|K292|M24|6,000|", "|K292|P003|0,182|"}));
+    EXPECT_EQ(Scalar("SELECT string_agg(DISTINCT numero::text, ',') FROM korvo.clausula_in WHERE chave = 6"), "21,22,24,26,6001");
     EXPECT_EQ(Scalar("SELECT count(*) FROM korvo.clausula_in WHERE chave = 10 AND caracter = 'P003'"), "2");
     EXPECT_EQ(Scalar("SELECT count(*) FROM korvo.clausula_in WHERE chave = 15 AND caracter IN ('P003', 'M6001')"), "3");
     ConfereFormato(linhas, {"K235", 5, {}, {2}, {4}});
@@ -342,7 +342,7 @@ TEST_F(EfdBlocoK, ReturnedMaterialNamesTheInputItReplaced)
 {
     FichaTecnica();
     auto linhas = BlocoK();
-    EXPECT_EQ(DoRegistro(linhas, "K255"), std::vector<std::string>{"|K255|15112025|M6|24,000|P003|"});
+    EXPECT_EQ(DoRegistro(linhas, "K255"), std::vector<std::string>{"|K255|15112025|M26|24,000|P003|"});
     EXPECT_EQ(Scalar("SELECT count(*) FROM korvo.clausula_in WHERE chave = 10 AND caracter = 'P003'"), "1");
     EXPECT_EQ(Scalar("SELECT count(*) FROM korvo.clausula_in WHERE chave = 10 AND caracter = 'P006'"), "0");
 }

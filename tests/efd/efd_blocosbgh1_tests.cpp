@@ -137,26 +137,26 @@ TEST_F(EfdBlocosBGH1, BlockBIsAlwaysEmpty)
 }
 
 // CIAP, three assets with November instalments: the cold room BEM0001
-// (instalment 18 of 40.00, no original value recorded: a balance of 0.00), the
-// forklift EMP-001 (instalment 6 of 100.00, a balance of 4800.00) and the scale
-// BAL-002 (instalment 1 of 50.00, an acquisition of the month with its purchase).
-// Balance 0.00 + 4800.00 = 4800.00; instalments 40 + 100 + 50 = 190.00.
-// Outputs: the NF-e total 66460.93 plus the ECF coupon (C400) of 96.00 sold
-// under ICMS-ST = 66556.93, of which 60540.00 taxed (the coupon has no ICMS);
-// ratio 60540.00 / 66556.93 = 0.90960 -> 0.9096; appropriated 190.00 x 0.9096 =
-// 172.824 -> 172.82. Ordered by code: BAL-002, BEM0001, EMP-001.
+// (instalment 18 of 480.00 / 48 = 10.00), the forklift EMP-001 (instalment 6 of
+// 960.00 / 48 = 20.00) and the scale BAL-002 (instalment 1 of 671.04 / 48 =
+// 13.98, an acquisition of the month with its purchase). Balance 480.00 +
+// 960.00 = 1440.00; instalments 10 + 20 + 13.98 = 43.98. Outputs: the NF-e
+// total 66460.93 plus the ECF coupon (C400) of 96.00 sold under ICMS-ST =
+// 66556.93, of which 60540.00 taxed (the coupon has no ICMS); ratio 60540.00 /
+// 66556.93 = 0.90960 -> 0.9096; appropriated 43.98 x 0.9096 = 40.004 -> 40.00,
+// the credit of the assessment's CIAP entry. Ordered by code: BAL-002, BEM0001, EMP-001.
 TEST_F(EfdBlocosBGH1, CiapOfTheMonth)
 {
     TGeradorEFD g;
     auto linhas = Gerar(g, [](TGeradorEFD& x) { x.BlocoG(); });
     EXPECT_EQ(linhas, (std::vector<std::string>{
                           "|G001|0|",
-                          "|G110|01112025|30112025|4800,00|190,00|60540,00|66556,93|0,9096|172,82|0,00|",
-                          "|G125|BAL-002|10112025|IM|2400,00|0,00|0,00|0,00|001|50,00|",
+                          "|G110|01112025|30112025|1440,00|43,98|60540,00|66556,93|0,9096|40,00|0,00|",
+                          "|G125|BAL-002|10112025|IM|671,04|0,00|0,00|0,00|001|13,98|",
                           "|G130|1|6|55|1|5147|41251176543210000198550010000051471259259079|10112025||",
-                          "|G140|1|P005|500,00000|UN|2400,00|0,00|0,00|0,00|",
-                          "|G125|BEM0001|01112025|SI|0,00|0,00|0,00|0,00|018|40,00|",
-                          "|G125|EMP-001|01112025|SI|4800,00|0,00|0,00|0,00|006|100,00|",
+                          "|G140|1|P005|500,00000|UN|671,04|0,00|0,00|0,00|",
+                          "|G125|BEM0001|01112025|SI|480,00|0,00|0,00|0,00|018|10,00|",
+                          "|G125|EMP-001|01112025|SI|960,00|0,00|0,00|0,00|006|20,00|",
                           "|G990|8|"}));
     ConfereFormato(linhas, {"G110", 10, {4, 5, 6, 7, 9, 10}, {2, 3}, {}});
     ConfereFormato(linhas, {"G125", 10, {5, 6, 7, 8, 10}, {3}, {}});
@@ -174,10 +174,10 @@ TEST_F(EfdBlocosBGH1, CiapWriteOffAndMonthWithoutMovements)
     Exec("UPDATE korvo_fis.conta_corrente_ciap SET ativo = 0 WHERE id_bem = 11");
     TGeradorEFD g;
     auto g125 = DoRegistro(Gerar(g, [](TGeradorEFD& x) { x.BlocoG(); }), "G125");
-    EXPECT_EQ(g125, (std::vector<std::string>{"|G125|BAL-002|10112025|IM|2400,00|0,00|0,00|0,00|001|50,00|",
-                                              "|G125|BEM0001|01112025|SI|0,00|0,00|0,00|0,00|018|40,00|",
+    EXPECT_EQ(g125, (std::vector<std::string>{"|G125|BAL-002|10112025|IM|671,04|0,00|0,00|0,00|001|13,98|",
+                                              "|G125|BEM0001|01112025|SI|480,00|0,00|0,00|0,00|018|10,00|",
                                               "|G125|EMP-001|30112025|BA|0,00|0,00|0,00|0,00|000|0,00|",
-                                              "|G125|EMP-001|01112025|SI|4800,00|0,00|0,00|0,00|006|100,00|"}));
+                                              "|G125|EMP-001|01112025|SI|960,00|0,00|0,00|0,00|006|20,00|"}));
     Exec("DELETE FROM korvo_fis.conta_corrente_ciap");
     LimpaClausulaIN(2);
     TGeradorEFD sem;
@@ -223,12 +223,12 @@ TEST_F(EfdBlocosBGH1, ExportsAndContingencyDocuments)
                           "|1010|S|N|N|N|N|N|N|S|N|N|N|N|N|",
                           "|1100|0|DE123|07112025|1|251234567001|08112025|BL-778|08112025|12112025|10|249|",
                           "|1105|55|1|1004|35251111222333000181550010000010041049382683|07112025|P001|",
-                          "|1110|6|55|1|5119|03112025|41251176543210000198550010000051191209876398||1500,000|PCT|",
+                          "|1110|6|55|1|5119|03112025|41251176543210000198550010000051191209876398||250,000|FD|",
                           "|1700|02|55|1||1009|1012|AUT-1|",
                           "|1710|1010|1010|",
                           "|1990|8|"}));
     EXPECT_EQ(Scalar("SELECT string_agg(numero::text, ',') FROM korvo.clausula_in WHERE chave = 13"), "6");
-    EXPECT_EQ(Scalar("SELECT string_agg(caracter, ',') FROM korvo.clausula_in WHERE chave = 11"), "PCT");
+    EXPECT_EQ(Scalar("SELECT string_agg(caracter, ',') FROM korvo.clausula_in WHERE chave = 11"), "FD");
     const korvo::test::FormatoRegistro formatos[] = {
         {"1100", 12, {}, {4, 7, 9, 10}, {}}, {"1105", 7, {}, {6}, {}}, {"1110", 10, {}, {6}, {9}},
         {"1700", 8, {}, {}, {}},             {"1710", 3, {}, {}, {}},
@@ -303,7 +303,7 @@ TEST_F(EfdBlocosBGH1, CiapWithoutOutputsAppropriatesNothing)
     auto linhas = Gerar(g, [](TGeradorEFD& x) { x.BlocoG(); });
     const auto g110 = DoRegistro(linhas, "G110");
     ASSERT_EQ(g110.size(), 1u);
-    EXPECT_EQ(g110[0].rfind("|G110|01112025|30112025|4800,00|", 0), 0u) << g110[0];
+    EXPECT_EQ(g110[0].rfind("|G110|01112025|30112025|1440,00|", 0), 0u) << g110[0];
     // VL_TRIB_EXP, VL_TOTAL, IND_PER_SAI, ICMS_APROP, SOM_ICMS_OC
     const std::string fim = "|0,00|0,00|0,0000|0,00|0,00|";
     ASSERT_GE(g110[0].size(), fim.size());

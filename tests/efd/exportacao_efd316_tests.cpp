@@ -421,7 +421,7 @@ TEST_F(EfdBlocoK018, JointProductionItemsWithoutQuantities)
     EXPECT_EQ(Scalar("SELECT string_agg(caracter || ':' || COALESCE(numero::text, '-'), ',' ORDER BY caracter) "
                      "FROM korvo.clausula_in WHERE chave = 92"),
               "P001:-,P002:-");
-    EXPECT_EQ(DoRegistro(l018, "K292"), (std::vector<std::string>{"|K292|M4|6,000|"}));
+    EXPECT_EQ(DoRegistro(l018, "K292"), (std::vector<std::string>{"|K292|M24|6,000|"}));
 }
 
 // The offal of joint production is read per item of the document with the
@@ -433,9 +433,9 @@ TEST_F(EfdBlocoK018, JointOffalPerItemOfTheDocument)
     Miudos();
     // Rice, 30: 2 and 1 carcasses x 30 / (30 produced + 360 of carcasses);
     // beans, 20: 2 x 20 / (20 + 300).
-    const std::vector<std::string> em018{"|K292|M4|6,000|", "|K292|M8200|0,077|", "|K292|P003|0,154|",
+    const std::vector<std::string> em018{"|K292|M24|6,000|", "|K292|M8200|0,077|", "|K292|P003|0,154|",
                                          "|K292|P003|0,125|"};
-    const std::vector<std::string> em019{"|K292|M4|6,000|", "|K292|M8200|0,077|", "|K292|P003|0,279|"};
+    const std::vector<std::string> em019{"|K292|M24|6,000|", "|K292|M8200|0,077|", "|K292|P003|0,279|"};
     const auto l018 = BlocoK018();
     EXPECT_EQ(DoRegistro(l018, "K292"), em018);
     EXPECT_EQ(Scalar("SELECT string_agg(DISTINCT caracter, ',') FROM korvo.clausula_in WHERE chave = 15 "

@@ -253,7 +253,7 @@ TEST_F(ExportacaoEFD318V2, MonthWithEveryBlock1FamilyGivesTheReferenceFile)
     // The lines of 1110 and 1601 name their participants, 1110 its unit too.
     EXPECT_EQ(Scalar("SELECT string_agg(registro || ':' || COALESCE(cod_part, '-') || ':' || COALESCE(unid, '-'), ',' "
                      "ORDER BY ordem_linha) FROM korvo_fis.temp_movimento_efd_icms_ipi WHERE registro IN ('1110', '1601')"),
-              "1110:6:PCT,1601:8:-");
+              "1110:6:FD,1601:8:-");
     // The 1110 participant and the units of 1110 and 1400 are listed in block 0.
     EXPECT_NE(staged.find("\n|0150|6|"), std::string::npos);
     for (const char* u : {"\n|0190|PCT|", "\n|0190|UN|"}) EXPECT_NE(staged.find(u), std::string::npos) << u;
@@ -298,10 +298,10 @@ TEST_F(ExportacaoEFD318V2, JointProductionInputsFollowTheProductsStagedSoFar)
     // The reference lists, under the first document, the inputs of every joint product of
     // the month; the staged generator those of the products staged up to that document.
     EXPECT_EQ(bloco(referencia), (std::vector<std::string>{"|K290|10112025|12112025|1-20251110|", "|K291|P001|30,000|",
-                                                            "|K291|P002|20,000|", "|K292|M2|3,000|", "|K292|M4|6,000|",
+                                                            "|K291|P002|20,000|", "|K292|M2|3,000|", "|K292|M24|6,000|",
                                                             "|K290|25112025|26112025|1-20251125|", "|K291|P004|5,000|"}));
     EXPECT_EQ(bloco(staged), (std::vector<std::string>{"|K290|10112025|12112025|1-20251110|", "|K291|P001|30,000|",
-                                                        "|K291|P002|20,000|", "|K292|M4|6,000|",
+                                                        "|K291|P002|20,000|", "|K292|M24|6,000|",
                                                         "|K290|25112025|26112025|1-20251125|", "|K291|P004|5,000|"}));
     // Nothing else differs but the counts of those lines.
     const std::vector<std::string> contagens{"|K292|", "|K990|", "|9900|K292|", "|9999|"};

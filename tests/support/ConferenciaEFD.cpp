@@ -228,9 +228,18 @@ void TConferenciaEFD::Documentos()
         const auto c190 = Filhos(*c100, "C190");
         const auto c170 = Filhos(*c100, "C170");
         if (c190.empty()) Erro(c100, "a document of situation " + c100->Campo(6) + " without C190 lines");
-        // Inputs of the models with items describe their items.
+        // Inputs issued by third parties of the models with items describe their
+        // items; the company's own NF-e lists an item only for the records
+        // that hang under it (refunds, tax-exempt zone, ST operations).
         const bool itens = mod == "01" || mod == "1B" || mod == "04" || mod == "55";
-        if (itens && c100->Campo(2) == "0" && c170.empty()) Erro(c100, "an input of model " + mod + " without C170 lines");
+        if (itens && c100->Campo(2) == "0" && c100->Campo(3) == "1" && c170.empty())
+            Erro(c100, "an input of model " + mod + " without C170 lines");
+        if (mod == "55" && c100->Campo(3) == "0")
+            for (const TLinhaEFD* item : c170) {
+                bool filho = false;
+                for (const char* reg : {"C176", "C177", "C180", "C181"}) filho = filho || !Filhos(*item, reg).empty();
+                if (!filho) Erro(item, "a C170 line under the company's own NF-e without C176, C177, C180 or C181");
+            }
 
         // The summaries add up to the document.
         struct TTotal {

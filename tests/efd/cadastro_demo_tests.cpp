@@ -1,0 +1,309 @@
+// Registrations and access keys: the check-digit arithmetic against numbers
+// whose digits are worked out by hand, then every company, participant and
+// electronic document of the demo database held against it, as the tax
+// authority's validator holds a file; and the rules of the demo's documents,
+// codes, assets and production that the validator holds its records to.
+#include "support/Cadastro.h"
+#include "support/PgTest.h"
+
+#include <libpq-fe.h>
+
+#include <regex>
+#include <vector>
+
+using namespace korvo::test;
+
+namespace {
+
+struct TCaso {
+    const char* uf;
+    const char* numero;
+    bool valido;
+};
+
+// Each valid number with the sums that give its digits; each invalid one
+// breaks one rule.
+const TCaso kInscricoes[] = {
+    // SP 110.042.490.114: 1*1+1*3+0*4+0*5+4*6+2*7+4*8+9*10 = 164, 164%11 = 10 -> 0;
+    // 1*3+1*2+0*10+0*9+4*8+2*7+4*6+9*5+0*4+1*3+1*2 = 125, 125%11 = 4
+    {"SP", "110.042.490.114", true}, {"SP", "110042490115", false}, {"SP", "110042491114", false},
+    {"SP", "11004249011", false},
+    // RJ 99.999.99-3: 9*(2+7+6+5+4+3+2) = 261, 261%11 = 8 -> 3
+    {"RJ", "99.999.99-3", true}, {"RJ", "99999994", false},
+    // MG 062.307.904/0081: 062030790400 under weights 1,2,1,2..., digits of the products added:
+    // 0+(1+2)+2+0+3+0+7+(1+8)+0+8+0+0 = 32 -> 8;
+    // 0*3+6*2+2*11+3*10+0*9+7*8+9*7+0*6+4*5+0*4+0*3+8*2 = 219, 219%11 = 10 -> 1
+    {"MG", "062.307.904/0081", true}, {"MG", "0623079040082", false}, {"MG", "0623079040071", false},
+    // PR 123.45678-50: 1*3+2*2+3*7+4*6+5*5+6*4+7*3+8*2 = 138, 138%11 = 6 -> 5;
+    // 1*4+2*3+3*2+4*7+5*6+6*5+7*4+8*3+5*2 = 166, 166%11 = 1 -> 0
+    {"PR", "123.45678-50", true}, {"PR", "1234567851", false},
+    // BA 123456-63 (modulus 10): 1*7+2*6+3*5+4*4+5*3+6*2 = 77 -> 3; 1*8+2*7+3*6+4*5+5*4+6*3+3*2 = 104 -> 6
+    {"BA", "123456-63", true}, {"BA", "12345664", false},
+    // BA 612345-57 (modulus 11): 6*7+1*6+2*5+3*4+4*3+5*2 = 92, 92%11 = 4 -> 7;
+    // 6*8+1*7+2*6+3*5+4*4+5*3+7*2 = 127, 127%11 = 6 -> 5
+    {"BA", "612345-57", true}, {"BA", "61234558", false},
+    // BA of 9 digits 1000003-06: 1*8+3*2 = 14 -> 6; 1*9+3*3+6*2 = 30 -> 0
+    {"BA", "1000003-06", true}, {"BA", "100000307", false},
+    // SC 251.040.852: 2*9+5*8+1*7+0*6+4*5+0*4+8*3+5*2 = 119, 119%11 = 9 -> 2
+    {"SC", "251.040.852", true}, {"SC", "251040853", false},
+    // MS 28.312.341-9: 2*9+8*8+3*7+1*6+2*5+3*4+4*3+1*2 = 145, 145%11 = 2 -> 9
+    {"MS", "283123419", true}, {"MS", "283123418", false}, {"MS", "123123419", false},
+    // MT 0013000001-9: 0*3+0*2+1*9+3*8+0+0+0+0+0+1*2 = 35, 35%11 = 2 -> 9
+    {"MT", "0013000001-9", true}, {"MT", "00130000018", false},
+    // GO 10.987.654-7: 1*9+0*8+9*7+8*6+7*5+6*4+5*3+4*2 = 202, 202%11 = 4 -> 7
+    {"GO", "10.987.654-7", true}, {"GO", "109876548", false}, {"GO", "309876547", false},
+    {"AM", "999999990", false}, {"SP", "ISENTO", false}, {"SP", "", false},
+};
+
+TEST(CadastroDigitos, StateRegistrationsOfEachState)
+{
+    for (const TCaso& c : kInscricoes)
+        EXPECT_EQ(InscricaoEstadualValida(c.uf, c.numero), c.valido) << c.uf << " " << c.numero;
+}
+
+TEST(CadastroDigitos, CnpjAndCpf)
+{
+    // 11.222.333/0001-81: 1*5+1*4+2*3+2*2+2*9+3*8+3*7+3*6+0+0+0+1*2 = 102, 102%11 = 3 -> 8;
+    // 1*6+1*5+2*4+2*3+2*2+3*9+3*8+3*7+0+0+0+1*3+8*2 = 120, 120%11 = 10 -> 1
+    EXPECT_TRUE(CnpjValido("11.222.333/0001-81"));
+    EXPECT_FALSE(CnpjValido("11222333000182"));
+    EXPECT_FALSE(CnpjValido("11222333000191"));
+    EXPECT_FALSE(CnpjValido("1122233300018"));
+    EXPECT_FALSE(CnpjValido("00000000000000"));
+    // 111.444.777-35: 1*10+1*9+1*8+4*7+4*6+4*5+7*4+7*3+7*2 = 162, 162%11 = 8 -> 3;
+    // 1*11+1*10+1*9+4*8+4*7+4*6+7*5+7*4+7*3+3*2 = 204, 204%11 = 6 -> 5
+    EXPECT_TRUE(CpfValido("111.444.777-35"));
+    EXPECT_FALSE(CpfValido("11144477736"));
+    EXPECT_FALSE(CpfValido("11144477745"));
+    EXPECT_FALSE(CpfValido("11111111111"));
+}
+
+TEST(CadastroDigitos, AccessKeys)
+{
+    // 43 digits of an NF-e of SP (35), November 2025, CNPJ 11222333000181,
+    // model 55, series 1, number 1001, normal emission, code 00001001.
+    const std::string base = "3525111122233300018155001000001001100001001";
+    // Weights 2..9 from the right give the sum; the check digit is 11 minus its
+    // remainder, 0 for remainders 0 and 1.
+    int soma = 0, peso = 2;
+    for (size_t i = base.size(); i-- > 0;) {
+        soma += (base[i] - '0') * peso;
+        peso = peso == 9 ? 2 : peso + 1;
+    }
+    const char dv = static_cast<char>('0' + (soma % 11 < 2 ? 0 : 11 - soma % 11));
+    EXPECT_EQ(DigitoChave(base), dv);
+    const std::string chave = base + dv;
+    EXPECT_EQ(ConfereChave(chave, 35, "2511", "11222333000181", "55", "1", 1001), "");
+    EXPECT_NE(ConfereChave(base + static_cast<char>(dv == '9' ? '0' : dv + 1), 35, "2511", "11222333000181", "55", "1",
+                           1001), "");
+    EXPECT_NE(ConfereChave(chave, 35, "2511", "11222333000181", "55", "1", 1002), "");
+    EXPECT_NE(ConfereChave(chave, 35, "2511", "11222333000181", "55", "2", 1001), "");
+    EXPECT_NE(ConfereChave(chave, 41, "2511", "11222333000181", "55", "1", 1001), "");
+    EXPECT_NE(ConfereChave(chave, 35, "2510", "11222333000181", "55", "1", 1001), "");
+    EXPECT_NE(ConfereChave(chave, 35, "2511", "11222333000181", "65", "1", 1001), "");
+    EXPECT_NE(ConfereChave(chave.substr(0, 41), 35, "2511", "11222333000181", "55", "1", 1001), "");
+    // The published example of the key's digit: 5206043300991100250655012000000780026730161 -> 5.
+    EXPECT_EQ(DigitoChave("5206043300991100250655012000000780026730161"), '5');
+    // A CF-e SAT carries the equipment's 9-digit serial and a 6-digit number.
+    const std::string sat = "35251111222333000181599000123450033010000001";
+    TChaveAcesso c;
+    ASSERT_TRUE(LerChave(sat, c));
+    EXPECT_EQ(c.serie, "900012345");
+    EXPECT_EQ(c.numero, "003301");
+}
+
+// Rows of a query as text, Null as "".
+std::vector<std::vector<std::string>> Linhas(PGconn* conn, const std::string& sql)
+{
+    std::vector<std::vector<std::string>> out;
+    PGresult* r = PQexec(conn, sql.c_str());
+    EXPECT_EQ(PQresultStatus(r), PGRES_TUPLES_OK) << PQresultErrorMessage(r);
+    for (int i = 0; i < PQntuples(r); ++i) {
+        std::vector<std::string> l;
+        for (int j = 0; j < PQnfields(r); ++j) l.push_back(PQgetisnull(r, i, j) ? "" : PQgetvalue(r, i, j));
+        out.push_back(l);
+    }
+    PQclear(r);
+    return out;
+}
+
+class CadastroDemo : public PgDemoTest {};
+
+TEST_F(CadastroDemo, CompaniesAndTheirRegistrationsInOtherStates)
+{
+    const auto empresas = Linhas(Conn(), "SELECT codigo_empresa, cgc, uf, inscricao_estadual FROM korvo_fis.empresa");
+    ASSERT_FALSE(empresas.empty());
+    for (const auto& e : empresas) {
+        EXPECT_TRUE(CnpjValido(e[1])) << "company " << e[0] << " CNPJ " << e[1];
+        EXPECT_TRUE(InscricaoEstadualValida(e[2], e[3])) << "company " << e[0] << " " << e[2] << " " << e[3];
+    }
+    const auto outras = Linhas(Conn(), "SELECT codigo_empresa, uf, inscricao_estadual FROM korvo_fis.substituto_tributario");
+    for (const auto& s : outras)
+        EXPECT_TRUE(InscricaoEstadualValida(s[1], s[2])) << "company " << s[0] << " in " << s[1] << ": " << s[2];
+}
+
+TEST_F(CadastroDemo, ParticipantsAndPeople)
+{
+    const auto entidades = Linhas(Conn(), "SELECT id_entidade, tipo_pessoa, tipo_entidade, cpf_cnpj, uf, rg_inscricao, "
+                                          "contribuinte_icms FROM korvo_ven.entidade");
+    ASSERT_FALSE(entidades.empty());
+    for (const auto& e : entidades) {
+        const std::string quem = "entity " + e[0];
+        if (e[1] == "J") {
+            EXPECT_TRUE(CnpjValido(e[3])) << quem << " CNPJ " << e[3];
+            EXPECT_NE(e[2], "F") << quem << " is a company typed as a person";
+        } else {
+            // Only the unnamed consumer of the coupons goes without a CPF.
+            if (!e[3].empty() || e[6] == "1") {
+                EXPECT_TRUE(CpfValido(e[3])) << quem << " CPF " << e[3];
+            }
+        }
+        if (e[6] == "1" || !e[5].empty()) {
+            EXPECT_TRUE(InscricaoEstadualValida(e[4], e[5])) << quem << " " << e[4] << " " << e[5];
+        }
+    }
+    // The accountants, the software vendor and the documents' recipients.
+    for (const auto& c : Linhas(Conn(), "SELECT cpf_contador FROM korvo_fis.apuracao_icms WHERE cpf_contador IS NOT NULL "
+                                        "UNION SELECT contador_cpf FROM korvo_fis.configuracao_exercicio "
+                                        "WHERE contador_cpf IS NOT NULL "
+                                        "UNION SELECT sintegra_fornecedor_cpf_tecnico FROM korvo.config_korvo"))
+        EXPECT_TRUE(CpfValido(c[0])) << "CPF " << c[0];
+    for (const auto& c : Linhas(Conn(), "SELECT sintegra_fornecedor_cnpj FROM korvo.config_korvo"))
+        EXPECT_TRUE(CnpjValido(c[0])) << "vendor CNPJ " << c[0];
+    for (const auto& c : Linhas(Conn(), "SELECT id_nota_fiscal, cnpj_cpf_dest FROM korvo_nfe.nota_fiscal "
+                                        "WHERE cnpj_cpf_dest IS NOT NULL"))
+        EXPECT_TRUE(c[1].size() == 14 ? CnpjValido(c[1]) : CpfValido(c[1])) << "document " << c[0] << " " << c[1];
+}
+
+// Every electronic document carries the key of its own issuer, state,
+// month, model, series and number.
+TEST_F(CadastroDemo, AccessKeysOfEveryElectronicDocument)
+{
+    const auto docs = Linhas(Conn(),
+        "SELECT nf.id_nota_fiscal, coalesce(nf.chave_acesso, ''), est.codigo_ibge, to_char(nf.data_emissao, 'YYMM'), "
+        "       CASE WHEN nf.emitente = 'P' THEN emp.cgc ELSE ent.cpf_cnpj END, nf.modelo, "
+        "       CASE WHEN nf.modelo = '59' THEN pdv.sat_numero_serie_equipamento ELSE nf.serie END, nf.documento "
+        "  FROM korvo_nfe.nota_fiscal nf "
+        "  JOIN korvo_fis.empresa emp ON emp.codigo_empresa = nf.codigo_empresa "
+        "  LEFT JOIN korvo_ven.entidade ent ON ent.id_entidade = nf.id_entidade "
+        "  LEFT JOIN korvo_mat.estado est ON est.uf = CASE WHEN nf.emitente = 'P' THEN emp.uf ELSE ent.uf END "
+        "  LEFT JOIN korvo_mat.nota_saida ns ON ns.sequencial_nota = nf.sequencial_nota AND nf.tipo_nota = 'S' "
+        "  LEFT JOIN korvo_fin.pdv pdv ON pdv.sequencial_pdv = ns.sequencial_pdv "
+        " WHERE nf.modelo IN ('55', '57', '59', '65') ORDER BY 1");
+    ASSERT_FALSE(docs.empty());
+    for (const auto& d : docs) {
+        ASSERT_FALSE(d[2].empty()) << "document " << d[0] << ": issuer's state unknown";
+        EXPECT_EQ(ConfereChave(d[1], std::stoi(d[2]), d[3], d[4], d[5], d[6], std::stoll(d[7])), "")
+            << "document " << d[0] << " key " << d[1];
+    }
+}
+
+// What the rows of a query say, one text a row, for a rule that lists its breaches.
+std::vector<std::string> Quebras(PGconn* conn, const std::string& sql)
+{
+    std::vector<std::string> out;
+    for (const auto& l : Linhas(conn, sql)) {
+        std::string t;
+        for (const auto& c : l) t += (t.empty() ? "" : " ") + c;
+        out.push_back(t);
+    }
+    return out;
+}
+
+class DadosDemo : public PgDemoTest {};
+
+TEST_F(DadosDemo, ReturnsFollowTheSalesTheyReturn)
+{
+    EXPECT_EQ(Scalar("SELECT count(*) FROM korvo_nfe.nota_fiscal_devolucao"), "3");
+    EXPECT_EQ(Quebras(Conn(), "SELECT d.id_nota_fiscal_devolucao, v.id_nota_fiscal FROM korvo_nfe.nota_fiscal_devolucao d "
+                              "JOIN korvo_nfe.nota_fiscal r ON r.id_nota_fiscal = d.id_nota_fiscal_devolucao "
+                              "JOIN korvo_nfe.nota_fiscal v ON v.id_nota_fiscal = d.id_nota_fiscal "
+                              "WHERE r.data_emissao < v.data_emissao OR r.id_entidade <> v.id_entidade "
+                              "OR v.tipo_nota <> 'S' OR r.tipo_nota <> 'E'"),
+              std::vector<std::string>{});
+}
+
+// IPI codes 00 to 49 are the entries', 50 to 99 the outputs'; the company's
+// own NF-e carry their items only in their XML.
+TEST_F(DadosDemo, ItemCodesOfEntriesAndOutputsAndOwnNfe)
+{
+    EXPECT_EQ(Quebras(Conn(), "SELECT i.id_item_nota, n.tipo_nota, i.cst_ipi FROM korvo_nfe.item_nota i "
+                              "JOIN korvo_nfe.nota_fiscal n ON n.id_nota_fiscal = i.id_nota_fiscal "
+                              "WHERE i.cst_ipi IS NOT NULL AND (i.cst_ipi !~ '^[0-9]{2}$' "
+                              "OR (n.tipo_nota = 'E') <> (i.cst_ipi::int < 50))"),
+              std::vector<std::string>{});
+    EXPECT_EQ(Quebras(Conn(), "SELECT id_nota_fiscal FROM korvo_nfe.nota_fiscal WHERE emitente = 'P' AND modelo = '55' "
+                              "AND codigo_empresa = 1 AND gerar_registro_item <> 0"),
+              std::vector<std::string>{});
+    // Third parties' NF-e still give their items.
+    EXPECT_NE(Scalar("SELECT count(*) FROM korvo_nfe.nota_fiscal WHERE emitente = 'T' AND modelo = '55' "
+                     "AND gerar_registro_item = 1"),
+              "0");
+}
+
+// Codes of the state's tables: the document table's ten characters (state,
+// reflex, kind of assessment, six digits), the assessment table's eight (state,
+// tax, kind of adjustment, four digits), three digits for IPI; obligations of
+// the national table.
+TEST_F(DadosDemo, AdjustmentObligationAndRevenueCodes)
+{
+    const std::regex documento("^SP[0-9][0-3][0-9]{6}$"), apuracao("^SP[0-3][0-5][0-9]{4}$"), ipi("^[0-9]{3}$");
+    for (const auto& c : Linhas(Conn(), "SELECT codigo_ajuste_dif_aliquota FROM korvo_mat.categoria_nota_entrada "
+                                        "WHERE codigo_ajuste_dif_aliquota IS NOT NULL"))
+        EXPECT_TRUE(std::regex_match(c[0], documento)) << c[0];
+    for (const auto& c : Linhas(Conn(), "SELECT i.codigo_ajuste FROM korvo_fis.apuracao_icms_item i "
+                                        "JOIN korvo_fis.apuracao_icms a USING (id_apuracao_icms) "
+                                        "WHERE a.codigo_empresa = 1 AND i.codigo_ajuste IS NOT NULL"))
+        EXPECT_TRUE(std::regex_match(c[0], apuracao)) << c[0];
+    const auto ipis = Linhas(Conn(), "SELECT coalesce(codigo_ajuste, '') FROM korvo_fis.apuracao_ipi_item");
+    ASSERT_FALSE(ipis.empty());
+    for (const auto& c : ipis) EXPECT_TRUE(std::regex_match(c[0], ipi)) << c[0];
+    EXPECT_EQ(Scalar("SELECT concat_ws('|', t.codigo_obrigacao, p.codigo_receita_difal) FROM korvo_fis.parametro_livros p "
+                     "JOIN korvo_fis.tabela_obrigacao_icms t ON t.id_tabela_obrigacao_icms = p.id_tabela_obrigacao_difal "
+                     "WHERE p.codigo_empresa = 1"),
+              "003|046-2");
+    EXPECT_EQ(Scalar("SELECT concat_ws('|', t.codigo_obrigacao, a.codigo_receita_efd) FROM korvo_fis.apuracao_icms a "
+                     "JOIN korvo_fis.tabela_obrigacao_icms t USING (id_tabela_obrigacao_icms) WHERE a.id_apuracao_icms = 8000"),
+              "000|046-2");
+}
+
+// Each asset of the CIAP ledger names its account, cost centre, place and
+// useful life, and each instalment is a 48th of the asset's ICMS.
+TEST_F(DadosDemo, FixedAssetsAndTheirInstalments)
+{
+    EXPECT_EQ(Quebras(Conn(), "SELECT b.codigo_bem FROM korvo_fis.bem b "
+                              "LEFT JOIN korvo_fis.categoria c ON c.id_categoria = b.id_categoria "
+                              "LEFT JOIN korvo_fis.conta_contabil k ON k.codigo_conta_contabil = c.codigo_conta_aquisicao "
+                              "WHERE EXISTS (SELECT 1 FROM korvo_fis.conta_corrente_ciap r WHERE r.id_bem = b.id_bem) "
+                              "AND (k.classificacao IS NULL OR b.codigo_objeto_custo IS NULL "
+                              "OR coalesce(b.observacao_local, '') = '' OR coalesce(b.vida_util, 0) = 0)"),
+              std::vector<std::string>{});
+    EXPECT_EQ(Scalar("SELECT string_agg(b.codigo_bem || '=' || b.valor_original_ciap || '/' || "
+                     "r.valor_parcela::numeric(15,2), ',' ORDER BY b.codigo_bem) "
+                     "FROM korvo_fis.bem b JOIN korvo_fis.conta_corrente_ciap r USING (id_bem) "
+                     "WHERE r.data_referencia BETWEEN '2025-11-01' AND '2025-11-30'"),
+              "BAL-002=671.04/13.98,BEM0001=480.00/10.00,EMP-001=960.00/20.00");
+    EXPECT_EQ(Quebras(Conn(), "SELECT b.codigo_bem FROM korvo_fis.bem b JOIN korvo_fis.conta_corrente_ciap r USING (id_bem) "
+                              "WHERE r.valor_parcela <> trunc(b.valor_original_ciap / 48, 2)"),
+              std::vector<std::string>{});
+}
+
+// The orders consume raw materials and packaging, never the goods the company
+// resells, and every order of November is closed within it.
+TEST_F(DadosDemo, ProductionConsumesItsOwnMaterials)
+{
+    const std::string consumidos = "SELECT codigo_material FROM korvo_mat.item_requisicao "
+                                   "UNION SELECT codigo_material FROM korvo_pcp.tabela_pcp_ret_beneficiamento";
+    EXPECT_EQ(Scalar("SELECT string_agg(codigo_material::text, ',' ORDER BY codigo_material) FROM (" + consumidos + ") c"),
+              "21,22,24,26");
+    EXPECT_EQ(Quebras(Conn(), "SELECT m.codigo_material, m.tipo_item_efd FROM korvo_mat.material m "
+                              "WHERE m.codigo_material IN (" + consumidos + ") AND (m.tipo_item_efd NOT IN ('01', '02') "
+                              "OR EXISTS (SELECT 1 FROM korvo_ven.produto p WHERE p.codigo_material = m.codigo_material))"),
+              std::vector<std::string>{});
+    EXPECT_EQ(Quebras(Conn(), "SELECT o.id_ordem_producao FROM korvo_pcp.ordem_producao o "
+                              "WHERE o.data_abertura < '2025-12-01' AND (o.data_encerramento IS NULL "
+                              "OR o.data_encerramento >= '2025-12-01')"),
+              std::vector<std::string>{});
+}
+
+} // namespace
