@@ -29,9 +29,9 @@ TReportItem& Texto(TReportBand& b, const std::string& caption, double l, double 
 }
 
 TReportItem& Campo(TReportBand& b, TQuery* ds, const std::string& field, double l, double t, double w,
-                   const char* formato = kMoeda, TAlign align = TAlign::Right)
+                   const char* formato = kMoeda, TAlign align = TAlign::Right, const std::string& nome = "")
 {
-    TReportItem& it = b.AddDBText("", field, l, t, w, kLinha);
+    TReportItem& it = b.AddDBText(nome, field, l, t, w, kLinha);
     it.DataSet = ds;
     it.DisplayFormat = formato;
     it.Alignment = align;
@@ -40,12 +40,13 @@ TReportItem& Campo(TReportBand& b, TQuery* ds, const std::string& field, double 
     return it;
 }
 
-// A caption with its amount in the totals column.
+// A caption with its amount in the totals column; the amount's item bears
+// the field's name, so the balance can be read back from the pages.
 void Valor(TReportBand& b, double& y, const std::string& caption, TQuery* ds, const char* field, bool bold = false,
            double recuo = 2)
 {
     Texto(b, caption, recuo, y, kColValor - recuo - 2, bold);
-    Campo(b, ds, field, kColValor, y, kLargValor).Font.bold = bold;
+    Campo(b, ds, field, kColValor, y, kLargValor, kMoeda, TAlign::Right, field).Font.bold = bold;
     y += kLinha;
 }
 
@@ -472,6 +473,7 @@ void TF_Apuracao_icms_ipi::MontaRelatorios()
         TQuery& linhas;
         const char* chave;
         const char* titulo;
+        const char* tituloFcp;  // FCP rows of the DIFAL table; nullptr: none
         NomesCabecalho cabecalho;
         const char* numero;
         const char* data;
@@ -481,12 +483,13 @@ void TF_Apuracao_icms_ipi::MontaRelatorios()
         std::function<void(TReportBand&)> numera;
     };
     LivroUF porUF[] = {
-        {ppReportST, Q_RelatorioIcmsST, "ID_APURACAO_ICMS_ST", "Registro de Apuração do ICMS ST",
+        {ppReportST, Q_RelatorioIcmsST, "ID_APURACAO_ICMS_ST", "Registro de Apuração do ICMS ST", nullptr,
          {"ppl_RegistroApuracaoSt", "ppLbl_PeriodoST", "ppLbl_LivroST", "ppLbl_FolhaST"}, "ID_APURACAO_ICMS_ST",
          "ppLblDataImpressaoST", kSaldosSt,
          {&Q_OutrosDebitosST, &Q_EstornosCreditoST, &Q_OutrosCreditosST, &Q_EstornosDebitosST}, "ID_APURACAO_ICMS_ST",
          [this](TReportBand& b) { ppGroupHeaderBand34BeforePrint(b); }},
         {ppReportDifal, Q_RelatorioDifal, "ID_APURACAO_DIFAL", "Registro de Apuração do DIFAL",
+         "Registro de Apuração do FCP",
          {"ppLabelDifal_Titulo", "ppTextDifal_periodo", "ppTextDifal_livro", "ppTextDifal_folha"}, "ID_APURACAO_ICMS",
          "ppDBTextDifal_data", kSaldosDifal,
          {&Q_OutrosDebitosDifal, &Q_EstornosCreditoDifal, &Q_OutrosCreditos, &Q_EstornosDebitosDifal}, nullptr,
@@ -507,8 +510,11 @@ void TF_Apuracao_icms_ipi::MontaRelatorios()
         cab.Height = Cabecalho(cab, &l.linhas, l.titulo, l.cabecalho);
         cab.BeforePrint = [linhas = &l.linhas, chave = std::string(l.chave), listas = l.listas,
                            parametro = l.parametro, numera = l.numera, titulo = std::string(l.titulo),
+                           fcp = std::string(l.tituloFcp ? l.tituloFcp : ""),
                            nome = std::string(l.cabecalho.titulo)](TReportBand& b) {
-            b.Item(nome).Caption = titulo + " (" + linhas->FieldByName("UF").AsString() + ")";
+            // The DIFAL table holds each state's FCP in rows of their own.
+            const bool ehFcp = !fcp.empty() && linhas->FieldByName("ORIGEM").AsString() == "F";
+            b.Item(nome).Caption = (ehFcp ? fcp : titulo) + " (" + linhas->FieldByName("UF").AsString() + ")";
             // The state's own adjustments.
             const Variant id = linhas->FieldByName(chave).Value();
             for (TQuery* q : listas) {

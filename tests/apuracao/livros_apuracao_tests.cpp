@@ -119,14 +119,16 @@ TEST_F(Livros, IcmsBookOfTheDemoMonthPrintedToPdf)
                           "DEBITADO", "1.00 DO ESTADO", "7.00 DO EXTERIOR", "DÉBITO DO IMPOSTO",
                           "CRÉDITO DO IMPOSTO", "APURAÇÃO DE SALDOS", "INFORMAÇÕES COMPLEMENTARES", "OBSERVAÇÕES",
                           "TALVENRO Software", "15/12/2025", "Página 1 de 4", "Página 4 de 4",
-                          // Debits: the valid sales' ICMS, 25.00 + 12.00 of other debits, 10.00 of credit reversal.
-                          "8.813,77", "8.860,77", "37,00", "OUTROS DÉBITOS", "2.99 OUTROS DÉBITOS",
+                          // Debits: the valid sales' ICMS, 25.00 of other debits, 10.00 of credit reversal;
+                          // the 12.00 collected outside the assessment is no debit of the balance.
+                          "8.813,77", "8.848,77", "25,00", "OUTROS DÉBITOS", "2.99 OUTROS DÉBITOS",
                           "7.09 Crédito de ativo imobilizado (CIAP)", "3.99 Estorno de créditos",
                           // Credits: 8,120.98 of entries, 40.00 of CIAP, October's 150.00 carried.
                           "8.120,98", "8.160,98", "150,00", "8.310,98",
-                          // 8,860.77 - 8,310.98 = 549.79, less 15.00 of deductions.
-                          "549,79", "534,79"})
+                          // 8,848.77 - 8,310.98 = 537.79, less 15.00 of deductions.
+                          "537,79", "522,79"})
         EXPECT_TRUE(Tem(t, s)) << s << "\n" << t;
+    for (const char* s : {"DÉBITO RECOLHIDO EXTRA-APURAÇÃO", "37,00", "534,79"}) EXPECT_FALSE(Tem(t, s)) << s << "\n" << t;
     // Book 3 from page 10, on every page.
     EXPECT_EQ(Paginas(*j.ppReportIcms), (std::vector<Pagina>{{"003", "010"}, {"003", "011"}, {"003", "012"}, {"003", "013"}}));
     EXPECT_TRUE(Tem(t, "013")) << t;
@@ -491,7 +493,7 @@ TEST_F(Livros, PrintedFromThePeriodWindow)
     EXPECT_TRUE(erros.empty()) << erros.front();
     const std::string t = test::PdfText(pdf);
     EXPECT_TRUE(Tem(t, "Registro de Apuração do ICMS")) << t;
-    EXPECT_TRUE(Tem(t, "534,79")) << t;
+    EXPECT_TRUE(Tem(t, "522,79")) << t;
 }
 
 } // namespace
