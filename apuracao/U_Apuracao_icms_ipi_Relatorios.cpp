@@ -299,7 +299,8 @@ double Complementares(TReportBand& b, double y, TQuery* ds, const char* numero, 
     y += kLinha;
     Campo(b, ds, numero, 0, y, 30, "", TAlign::Left);
     Texto(b, "", 35, y, 30, false, 8, data);
-    Campo(b, ds, valor, 70, y, 35);
+    // The payment slip carries the tax paid, as E116 declares it.
+    Campo(b, ds, valor, 70, y, 35, kMoeda, TAlign::Right, "ValorGuia");
     y += kLinha + 1;
     Texto(b, "Guia de Informação (DMA)", 0, y, 80, true);
     y += kLinha;
@@ -442,7 +443,7 @@ void TF_Apuracao_icms_ipi::MontaRelatorios()
         entradas.Header->AfterPrint = [this](TReportBand&) { ImprimiuResumoEntrada = 1; };
         TReportBand& compl_ = *entradas.Footer;
         compl_.Height = Complementares(compl_, 0, &Q_Relatorio, "ID_APURACAO_ICMS", l.def.data,
-                                       l.def.saldos.credito);
+                                       l.def.saldos.recolher);
 
         TReportGroup& saidas = r.AddGroup(l.def.icms ? "RESUMO_CFOP" : "APURACAO_SALDOS");
         TReportBand& hs = *saidas.Header;
@@ -529,7 +530,7 @@ void TF_Apuracao_icms_ipi::MontaRelatorios()
         TReportGroup& informacoes = r.AddGroup(l.chave);
         informacoes.Header->Visible = false;
         informacoes.Footer->Height = Complementares(*informacoes.Footer, 0, &l.linhas, l.numero, l.data,
-                                                    l.saldos.credito);
+                                                    l.saldos.recolher);
         Saldos(r, r.Band(TBandKind::Detail), 1, &l.linhas, l.saldos, l.listas, prefixo);
     }
 }

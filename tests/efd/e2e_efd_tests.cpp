@@ -362,7 +362,7 @@ std::vector<ParteDoLivro> PartesDoLivro(const TReport& r, const std::string& ite
                 continue;
             }
             const bool valor = op.itemName.find("_ICMS") != std::string::npos ||
-                               op.itemName.find("_DIFAL") != std::string::npos;
+                               op.itemName.find("_DIFAL") != std::string::npos || op.itemName == "ValorGuia";
             if (valor && !partes.empty() && !partes.back().valores.count(op.itemName))
                 partes.back().valores[op.itemName] = Numero(op.text.toStdString());
         }
@@ -506,6 +506,9 @@ TEST_F(EfdDoDemo, BookWindowAndFileShowTheSameAmounts)
         }
         EXPECT_NEAR(m.arquivo, m.fontes, 0.005) << m.nome << ": E110";
     }
+    // The payment slip of the complementary information is the tax paid.
+    ASSERT_EQ(b.count("ValorGuia"), 1u);
+    EXPECT_NEAR(b.at("ValorGuia"), recolher, 0.005);
     EXPECT_NEAR(b.at("TOTAL_DEBITO_IMPOSTO_ICMS"), debito, 0.005);
     EXPECT_NEAR(b.at("TOTAL_CREDITO_IMPOSTO_ICMS"), credito, 0.005);
     // What is collected outside the assessment the window shows apart; it is no debit of the balance.
@@ -601,6 +604,8 @@ TEST_F(EfdDoDemo, BookWindowAndFileShowTheSameAmounts)
         EXPECT_NEAR(v.at("SALDO_DEVEDOR_DIFAL"), std::max(d - c, 0.0), 0.005) << titulo;
         EXPECT_NEAR(v.at("IMPOSTO_RECOLHER_DIFAL"), aPagar, 0.005) << titulo;
         EXPECT_NEAR(v.at("SALDOCR_TRANS_SEGUINTE_DIFAL"), std::max(c - d, 0.0), 0.005) << titulo;
+        ASSERT_EQ(v.count("ValorGuia"), 1u) << titulo;
+        EXPECT_NEAR(v.at("ValorGuia"), aPagar, 0.005) << titulo;
         // The same balance in the window, the row and the file.
         EXPECT_NEAR(w.saldoDevedor, v.at("SALDO_DEVEDOR_DIFAL"), 0.005) << chave;
         EXPECT_NEAR(w.recolher, aPagar, 0.005) << chave;
