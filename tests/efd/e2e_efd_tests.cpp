@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +26,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 using namespace korvo;
 namespace fs = std::filesystem;
@@ -386,6 +388,7 @@ TEST_F(EfdDoDemo, BookWindowAndFileShowTheSameAmounts)
         double debito, credito, devolucao, saldoDevedor, recolher, transportar;
     };
     std::map<std::string, LinhaJanela> janelaDifal;  // "D BA", "F RJ"
+    std::map<std::string, LinhaJanela> janelaSt;     // by state
     NaJanela(2, [&](TF_ApuracaoIcmsIPIDetalhe& d) {
         ApuraEFecha(d);
         TQuery& r = d.QryResumo;
@@ -395,6 +398,12 @@ TEST_F(EfdDoDemo, BookWindowAndFileShowTheSameAmounts)
                               "SALDO_DEVEDOR_ICMS", "DEDUCAO_ICMS", "IMPOSTO_RECOLHER_ICMS",
                               "SALDOCR_TRANS_SEGUINTE_ICMS", "DEBITOS_EXTRA_APURACAO"})
             janela[c] = r.FieldByName(c).AsFloat();
+        TQuery& qst = d.Q_ResumoIcmsST;
+        for (qst.First(); !qst.Eof(); qst.Next())
+            janelaSt[qst.FieldByName("uf").AsString()] = {
+                qst.FieldByName("valor_imposto_icms_debito").AsFloat(), qst.FieldByName("valor_imposto_icms_credito").AsFloat(),
+                qst.FieldByName("devolucao_icms").AsFloat(), qst.FieldByName("saldo_devedor_icms").AsFloat(),
+                qst.FieldByName("imposto_recolher_icms").AsFloat(), qst.FieldByName("saldocr_trans_seguinte_icms").AsFloat()};
         for (auto [q, origem] : {std::pair{&d.Q_ResumoDIFAL, "D"}, std::pair{&d.Q_ResumoFCP, "F"}})
             for (q->First(); !q->Eof(); q->Next())
                 janelaDifal[std::string(origem) + " " + q->FieldByName("uf").AsString()] = {
@@ -428,8 +437,9 @@ TEST_F(EfdDoDemo, BookWindowAndFileShowTheSameAmounts)
     livro.NumLivro->setText("1");
     livro.NumFolha->setText("2");
     livro.chkICMS->setChecked(true);
+    livro.chkST->setChecked(true);
     livro.chkDifal->setChecked(true);
-    for (const char* nome : {"livro-icms-montantes.pdf", "livro-difal-montantes.pdf"}) {
+    for (const char* nome : {"livro-icms-montantes.pdf", "livro-st-montantes.pdf", "livro-difal-montantes.pdf"}) {
         const std::string pdf = CaminhoDoArquivo(nome);
         fs::remove(pdf);
         DialogService::Instance().QueueTextAnswer(pdf);
@@ -621,6 +631,60 @@ TEST_F(EfdDoDemo, BookWindowAndFileShowTheSameAmounts)
     EXPECT_GT(rows, 0u);
     EXPECT_EQ(partes.size(), rows);
     for (const auto& [u, total] : recolherPorUf) EXPECT_NEAR(e316[u], total, 0.005) << u << " E316";
+    // ICMS ST: each state's part against the window, the stored row and E210;
+    // what the sales retained for the state, from the documents.
+    std::map<std::string, const test::TLinhaEFD*> e210;
+    for (const test::TLinhaEFD& l : efd.Linhas()) {
+        if (l.Reg() == "E200") uf = l.Campo(2);
+        else if (l.Reg() == "E210") e210[uf] = &l;
+    }
+    const auto partesSt = PartesDoLivro(*livro.ppReportST, "ppl_RegistroApuracaoSt");
+    TQuery st;
+    st.SQL().SetText("SELECT uf, COALESCE(saldo_devedor, 0) AS saldo_devedor, COALESCE(imposto_recolher, 0) AS imposto_recolher,"
+                     "       COALESCE(saldo_credor_transportar, 0) AS saldo_credor_transportar"
+                     "  FROM korvo_fis.apuracao_icms_st WHERE id_apuracao_icms = 2 ORDER BY uf");
+    st.Open();
+    size_t estados = 0;
+    for (; !st.Eof(); st.Next(), ++estados) {
+        const std::string u = st.FieldByName("uf").AsString();
+        const std::string titulo = "Registro de Apuração do ICMS ST (" + u + ")";
+        const ParteDoLivro* parte = nullptr;
+        for (const ParteDoLivro& p : partesSt)
+            if (p.titulo == titulo) parte = &p;
+        ASSERT_NE(parte, nullptr) << titulo;
+        const auto& v = parte->valores;
+        ASSERT_EQ(v.count("IMPOSTO_RECOLHER_ICMS"), 1u) << titulo;
+        ASSERT_EQ(janelaSt.count(u), 1u) << u;
+        ASSERT_EQ(e210.count(u), 1u) << u;
+        const LinhaJanela& w = janelaSt.at(u);
+        const test::TLinhaEFD& f = *e210.at(u);
+        const double retido = soma("SELECT n.valor_icms_st AS x FROM korvo_fis.v_nota_saida_icms n WHERE n.codigo_empresa = 1"
+                                   " AND n.data_emissao BETWEEN '2025-11-01' AND '2025-11-30'" + validos +
+                                   " AND n.uf = '" + u + "'");
+        EXPECT_NEAR(v.at("VALOR_IMPOSTO_ICMS_DEBITO"), retido, 0.005) << titulo;
+        EXPECT_NEAR(w.debito, retido, 0.005) << u;
+        EXPECT_NEAR(Numero(f.Campo(8)), retido, 0.005) << u << " E210 retained";
+        EXPECT_NEAR(v.at("VALOR_DEVOLUCAO_ICMS"), w.devolucao, 0.005) << titulo;
+        EXPECT_NEAR(Numero(f.Campo(4)), w.devolucao, 0.005) << u << " E210 devolutions";
+        const double d = v.at("TOTAL_DEBITO_IMPOSTO_ICMS"), c = v.at("TOTAL_CREDITO_IMPOSTO_ICMS");
+        EXPECT_NEAR(v.at("SUBTOTAL_ICMS"), v.at("VALOR_IMPOSTO_ICMS_CREDITO") + v.at("VALOR_DEVOLUCAO_ICMS") +
+                                               v.at("OUTROS_CREDITO_ICMS") + v.at("ESTORNOS_DEBITO_ICMS"), 0.005) << titulo;
+        EXPECT_NEAR(c, v.at("SUBTOTAL_ICMS") + v.at("SALDO_CREDOR_ICMS"), 0.005) << titulo;
+        const double aPagar = std::max(d - c - v.at("DEDUCAO_ICMS"), 0.0);
+        EXPECT_NEAR(v.at("IMPOSTO_RECOLHER_ICMS"), aPagar, 0.005) << titulo;
+        EXPECT_NEAR(v.at("ValorGuia"), aPagar, 0.005) << titulo;
+        for (auto [nome, livroValor, janelaValor, gravado, arquivo] :
+             {std::tuple{"balance due", v.at("SALDO_DEVEDOR_ICMS"), w.saldoDevedor, st.FieldByName("saldo_devedor").AsFloat(),
+                         Numero(f.Campo(11))},
+              std::tuple{"tax to pay", aPagar, w.recolher, st.FieldByName("imposto_recolher").AsFloat(), Numero(f.Campo(13))},
+              std::tuple{"credit carried", v.at("SALDOCR_TRANS_SEGUINTE_ICMS"), w.transportar,
+                         st.FieldByName("saldo_credor_transportar").AsFloat(), Numero(f.Campo(14))}}) {
+            EXPECT_NEAR(janelaValor, livroValor, 0.005) << u << " " << nome << ": window";
+            EXPECT_NEAR(gravado, livroValor, 0.005) << u << " " << nome << ": stored";
+            EXPECT_NEAR(arquivo, livroValor, 0.005) << u << " " << nome << ": E210";
+        }
+    }
+    EXPECT_EQ(partesSt.size(), estados);
 }
 
 } // namespace
