@@ -31,16 +31,22 @@ struct FonteAjustes {
     const char* idHistorico;
     const char* parametro;
     bool maiusculas;  // every list in upper case (otherwise only the other debits)
+    // What else an other debit must be: amounts collected outside the
+    // assessment (and, for ICMS, the FEEF entries) are not debits of the
+    // balance, as in the period window, the stored totals and the EFD file.
+    const char* outrosDebitos;
 };
 
+constexpr const char* kForaDaApuracao = "COALESCE(h.extra_apuracao, 0) = 0";
 constexpr FonteAjustes kIcms{"apuracao_icms_item", "id_apuracao_icms", "historico_icms", "id_historico_icms",
-                             "ID_APURACAO_ICMS", false};
+                             "ID_APURACAO_ICMS", false,
+                             "COALESCE(h.extra_apuracao, 0) = 0 AND COALESCE(NULLIF(i.origem, ''), 'M') <> 'F'"};
 constexpr FonteAjustes kIpi{"apuracao_ipi_item", "id_apuracao_ipi", "historico_ipi", "id_historico_ipi",
-                            "ID_APURACAO_ICMS", false};
+                            "ID_APURACAO_ICMS", false, "true"};
 constexpr FonteAjustes kSt{"apuracao_icms_st_item", "id_apuracao_icms_st", "historico_icms", "id_historico_icms",
-                           "ID_APURACAO_ICMS_ST", true};
+                           "ID_APURACAO_ICMS_ST", true, kForaDaApuracao};
 constexpr FonteAjustes kDifal{"apuracao_difal_item", "id_apuracao_difal", "historico_icms", "id_historico_icms",
-                              "id_apuracao_difal", false};
+                              "id_apuracao_difal", false, "true"};
 
 // The four lists of a book, in the order other debits, credit reversals,
 // other credits, debit reversals.
@@ -64,7 +70,8 @@ std::string SqlAjustes(const FonteAjustes& f, const TipoAjuste& t)
            "  FROM korvo_fis." + f.itens + " i\n"
            "  JOIN korvo_fis." + f.historico + " h ON h." + f.idHistorico + " = i." + f.idHistorico + "\n"
            " WHERE i." + f.chave + " = :" + f.parametro + "\n"
-           "   AND h.tipo = '" + t.tipo + "' AND h.estorno = " + t.estorno + "\n"
+           "   AND h.tipo = '" + t.tipo + "' AND h.estorno = " + t.estorno + "\n" +
+           (t.outrosDebitos ? std::string("   AND ") + f.outrosDebitos + "\n" : std::string()) +
            " GROUP BY h." + f.idHistorico + ", h.codigo_subitem, h.descricao, h.descricao_fundamentacao_legal\n"
            " ORDER BY h.codigo_subitem, h.descricao";
 }
@@ -73,12 +80,14 @@ std::string SqlAjustes(const FonteAjustes& f, const TipoAjuste& t)
 std::string SomasAjustes(const FonteAjustes& f, const char* linha)
 {
     return std::string("  CROSS JOIN LATERAL (\n"
-                       "    SELECT COALESCE(sum(i.valor) FILTER (WHERE h.tipo = 'D' AND h.estorno = 0), 0) AS od,\n"
-                       "           COALESCE(sum(i.valor) FILTER (WHERE h.tipo = 'C' AND h.estorno = 1), 0) AS ec,\n"
-                       "           COALESCE(sum(i.valor) FILTER (WHERE h.tipo = 'C' AND h.estorno = 0), 0) AS oc,\n"
-                       "           COALESCE(sum(i.valor) FILTER (WHERE h.tipo = 'D' AND h.estorno = 1), 0) AS ed,\n"
-                       "           COALESCE(sum(i.valor) FILTER (WHERE h.tipo = 'E' AND h.estorno = 0), 0) AS dd\n"
-                       "      FROM korvo_fis.") +
+                       "    SELECT COALESCE(sum(i.valor) FILTER (WHERE h.tipo = 'D' AND h.estorno = 0 AND ") +
+           f.outrosDebitos +
+           "), 0) AS od,\n"
+           "           COALESCE(sum(i.valor) FILTER (WHERE h.tipo = 'C' AND h.estorno = 1), 0) AS ec,\n"
+           "           COALESCE(sum(i.valor) FILTER (WHERE h.tipo = 'C' AND h.estorno = 0), 0) AS oc,\n"
+           "           COALESCE(sum(i.valor) FILTER (WHERE h.tipo = 'D' AND h.estorno = 1), 0) AS ed,\n"
+           "           COALESCE(sum(i.valor) FILTER (WHERE h.tipo = 'E' AND h.estorno = 0), 0) AS dd\n"
+           "      FROM korvo_fis." +
            f.itens + " i\n      JOIN korvo_fis." + f.historico + " h ON h." + f.idHistorico + " = i." +
            f.idHistorico + "\n     WHERE i." + f.chave + " = " + linha + "." + f.chave + ") aj\n";
 }
@@ -93,7 +102,8 @@ std::string SqlRelatorioST()
     return std::string(
                "SELECT x.*,\n"
                "       x.VALOR_IMPOSTO_ICMS_DEBITO + x.OUTROS_DEBITOS_ICMS + x.ESTORNOS_CREDITO_ICMS AS TOTAL_DEBITO_IMPOSTO_ICMS,\n"
-               "       x.VALOR_IMPOSTO_ICMS_CREDITO + x.OUTROS_CREDITO_ICMS + x.ESTORNOS_DEBITO_ICMS AS SUBTOTAL_ICMS,\n"
+               "       x.VALOR_IMPOSTO_ICMS_CREDITO + x.VALOR_DEVOLUCAO_ICMS + x.OUTROS_CREDITO_ICMS + x.ESTORNOS_DEBITO_ICMS\n"
+               "         AS SUBTOTAL_ICMS,\n"
                "       x.VALOR_IMPOSTO_ICMS_CREDITO + x.OUTROS_CREDITO_ICMS + x.ESTORNOS_DEBITO_ICMS\n"
                "         + x.SALDO_CREDOR_ICMS + x.VALOR_DEVOLUCAO_ICMS AS TOTAL_CREDITO_IMPOSTO_ICMS,\n"
                "       GREATEST(x.d - x.c - x.DEDUCAO_ICMS, 0) AS IMPOSTO_RECOLHER_ICMS,\n"
@@ -124,13 +134,15 @@ std::string SqlRelatorioDifal()
     return std::string(
                "SELECT x.*,\n"
                "       x.VALOR_DIFAL_DEBITO + x.OUTROS_DEBITOS_DIFAL + x.ESTORNOS_CREDITO_DIFAL AS TOTAL_DEBITO_IMPOSTO_DIFAL,\n"
-               "       x.VALOR_DIFAL_CREDITO + x.OUTROS_CREDITO_DIFAL + x.ESTORNOS_DEBITO_DIFAL AS SUBTOTAL_DIFAL,\n"
+               "       x.VALOR_DIFAL_CREDITO + x.VALOR_DEVOLUCAO_DIFAL + x.OUTROS_CREDITO_DIFAL + x.ESTORNOS_DEBITO_DIFAL\n"
+               "         AS SUBTOTAL_DIFAL,\n"
                "       x.VALOR_DIFAL_CREDITO + x.OUTROS_CREDITO_DIFAL + x.ESTORNOS_DEBITO_DIFAL + x.SALDO_CREDOR_DIFAL\n"
                "         + x.VALOR_DEVOLUCAO_DIFAL AS TOTAL_CREDITO_IMPOSTO_DIFAL,\n"
                "       GREATEST(x.r, 0) AS IMPOSTO_RECOLHER_DIFAL,\n"
-               "       GREATEST(x.r, 0) AS SALDO_DEVEDOR_DIFAL,\n"
+               "       COALESCE(x.sd, GREATEST(x.r, 0)) AS SALDO_DEVEDOR_DIFAL,\n"
                "       CASE WHEN x.r > 0 THEN 0 ELSE abs(x.r) END AS SALDOCR_TRANS_SEGUINTE_DIFAL\n"
-               "  FROM (SELECT d.uf AS UF, d.id_apuracao_difal AS ID_APURACAO_DIFAL, d.id_apuracao_icms AS ID_APURACAO_ICMS,\n") +
+               "  FROM (SELECT d.uf AS UF, d.origem AS ORIGEM, d.id_apuracao_difal AS ID_APURACAO_DIFAL,\n"
+               "               d.id_apuracao_icms AS ID_APURACAO_ICMS,\n") +
            kEmpresa +
            "               COALESCE(d.valor_saida_difal, 0) + COALESCE(d.valor_saida_fcp, 0) AS VALOR_DIFAL_DEBITO,\n"
            "               COALESCE(d.valor_entrada_difal, 0) + COALESCE(d.valor_entrada_fcp, 0) AS VALOR_DIFAL_CREDITO,\n"
@@ -138,13 +150,13 @@ std::string SqlRelatorioDifal()
            "               COALESCE(d.saldo_credor_periodo_anterior, 0) AS SALDO_CREDOR_DIFAL,\n"
            "               aj.od AS OUTROS_DEBITOS_DIFAL, aj.ec AS ESTORNOS_CREDITO_DIFAL, aj.oc AS OUTROS_CREDITO_DIFAL,\n"
            "               aj.ed AS ESTORNOS_DEBITO_DIFAL, aj.dd AS DEDUCAO_DIFAL,\n"
-           "               COALESCE(d.imposto_recolher, 0) AS r\n"
+           "               COALESCE(d.imposto_recolher, 0) AS r, d.saldo_devedor AS sd\n"
            "          FROM korvo_fis.apuracao_difal d\n"
            "          JOIN korvo_fis.apuracao_icms a ON a.id_apuracao_icms = d.id_apuracao_icms\n"
            "          JOIN korvo_fis.empresa e ON e.codigo_empresa = a.codigo_empresa\n" +
            SomasAjustes(kDifal, "d") +
            "         WHERE d.id_apuracao_icms = :p_id_apuracao_icms) x\n"
-           " ORDER BY x.UF, x.ID_APURACAO_DIFAL";
+           " ORDER BY x.UF, x.ORIGEM, x.ID_APURACAO_DIFAL";
 }
 
 std::string SqlResumo(bool saidas, bool ipi)

@@ -29,9 +29,9 @@ TReportItem& Texto(TReportBand& b, const std::string& caption, double l, double 
 }
 
 TReportItem& Campo(TReportBand& b, TQuery* ds, const std::string& field, double l, double t, double w,
-                   const char* formato = kMoeda, TAlign align = TAlign::Right)
+                   const char* formato = kMoeda, TAlign align = TAlign::Right, const std::string& nome = "")
 {
-    TReportItem& it = b.AddDBText("", field, l, t, w, kLinha);
+    TReportItem& it = b.AddDBText(nome, field, l, t, w, kLinha);
     it.DataSet = ds;
     it.DisplayFormat = formato;
     it.Alignment = align;
@@ -40,12 +40,13 @@ TReportItem& Campo(TReportBand& b, TQuery* ds, const std::string& field, double 
     return it;
 }
 
-// A caption with its amount in the totals column.
+// A caption with its amount in the totals column; the amount's item bears
+// the field's name, so the balance can be read back from the pages.
 void Valor(TReportBand& b, double& y, const std::string& caption, TQuery* ds, const char* field, bool bold = false,
            double recuo = 2)
 {
     Texto(b, caption, recuo, y, kColValor - recuo - 2, bold);
-    Campo(b, ds, field, kColValor, y, kLargValor).Font.bold = bold;
+    Campo(b, ds, field, kColValor, y, kLargValor, kMoeda, TAlign::Right, field).Font.bold = bold;
     y += kLinha;
 }
 
@@ -298,7 +299,8 @@ double Complementares(TReportBand& b, double y, TQuery* ds, const char* numero, 
     y += kLinha;
     Campo(b, ds, numero, 0, y, 30, "", TAlign::Left);
     Texto(b, "", 35, y, 30, false, 8, data);
-    Campo(b, ds, valor, 70, y, 35);
+    // The payment slip carries the tax paid, as E116 declares it.
+    Campo(b, ds, valor, 70, y, 35, kMoeda, TAlign::Right, "ValorGuia");
     y += kLinha + 1;
     Texto(b, "Guia de Informação (DMA)", 0, y, 80, true);
     y += kLinha;
@@ -441,7 +443,7 @@ void TF_Apuracao_icms_ipi::MontaRelatorios()
         entradas.Header->AfterPrint = [this](TReportBand&) { ImprimiuResumoEntrada = 1; };
         TReportBand& compl_ = *entradas.Footer;
         compl_.Height = Complementares(compl_, 0, &Q_Relatorio, "ID_APURACAO_ICMS", l.def.data,
-                                       l.def.saldos.credito);
+                                       l.def.saldos.recolher);
 
         TReportGroup& saidas = r.AddGroup(l.def.icms ? "RESUMO_CFOP" : "APURACAO_SALDOS");
         TReportBand& hs = *saidas.Header;
@@ -472,6 +474,7 @@ void TF_Apuracao_icms_ipi::MontaRelatorios()
         TQuery& linhas;
         const char* chave;
         const char* titulo;
+        const char* tituloFcp;  // FCP rows of the DIFAL table; nullptr: none
         NomesCabecalho cabecalho;
         const char* numero;
         const char* data;
@@ -481,12 +484,13 @@ void TF_Apuracao_icms_ipi::MontaRelatorios()
         std::function<void(TReportBand&)> numera;
     };
     LivroUF porUF[] = {
-        {ppReportST, Q_RelatorioIcmsST, "ID_APURACAO_ICMS_ST", "Registro de Apuração do ICMS ST",
+        {ppReportST, Q_RelatorioIcmsST, "ID_APURACAO_ICMS_ST", "Registro de Apuração do ICMS ST", nullptr,
          {"ppl_RegistroApuracaoSt", "ppLbl_PeriodoST", "ppLbl_LivroST", "ppLbl_FolhaST"}, "ID_APURACAO_ICMS_ST",
          "ppLblDataImpressaoST", kSaldosSt,
          {&Q_OutrosDebitosST, &Q_EstornosCreditoST, &Q_OutrosCreditosST, &Q_EstornosDebitosST}, "ID_APURACAO_ICMS_ST",
          [this](TReportBand& b) { ppGroupHeaderBand34BeforePrint(b); }},
         {ppReportDifal, Q_RelatorioDifal, "ID_APURACAO_DIFAL", "Registro de Apuração do DIFAL",
+         "Registro de Apuração do FCP",
          {"ppLabelDifal_Titulo", "ppTextDifal_periodo", "ppTextDifal_livro", "ppTextDifal_folha"}, "ID_APURACAO_ICMS",
          "ppDBTextDifal_data", kSaldosDifal,
          {&Q_OutrosDebitosDifal, &Q_EstornosCreditoDifal, &Q_OutrosCreditos, &Q_EstornosDebitosDifal}, nullptr,
@@ -507,8 +511,11 @@ void TF_Apuracao_icms_ipi::MontaRelatorios()
         cab.Height = Cabecalho(cab, &l.linhas, l.titulo, l.cabecalho);
         cab.BeforePrint = [linhas = &l.linhas, chave = std::string(l.chave), listas = l.listas,
                            parametro = l.parametro, numera = l.numera, titulo = std::string(l.titulo),
+                           fcp = std::string(l.tituloFcp ? l.tituloFcp : ""),
                            nome = std::string(l.cabecalho.titulo)](TReportBand& b) {
-            b.Item(nome).Caption = titulo + " (" + linhas->FieldByName("UF").AsString() + ")";
+            // The DIFAL table holds each state's FCP in rows of their own.
+            const bool ehFcp = !fcp.empty() && linhas->FieldByName("ORIGEM").AsString() == "F";
+            b.Item(nome).Caption = (ehFcp ? fcp : titulo) + " (" + linhas->FieldByName("UF").AsString() + ")";
             // The state's own adjustments.
             const Variant id = linhas->FieldByName(chave).Value();
             for (TQuery* q : listas) {
@@ -523,7 +530,7 @@ void TF_Apuracao_icms_ipi::MontaRelatorios()
         TReportGroup& informacoes = r.AddGroup(l.chave);
         informacoes.Header->Visible = false;
         informacoes.Footer->Height = Complementares(*informacoes.Footer, 0, &l.linhas, l.numero, l.data,
-                                                    l.saldos.credito);
+                                                    l.saldos.recolher);
         Saldos(r, r.Band(TBandKind::Detail), 1, &l.linhas, l.saldos, l.listas, prefixo);
     }
 }

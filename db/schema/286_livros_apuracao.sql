@@ -64,7 +64,11 @@ BEGIN
       FROM pkg_apuracao_icms.impostos_documentos(ARRAY(SELECT pkg_apuracao_icms.empresas_mesmo_cnpj(p_codigo_empresa)),
                                                  p_data_inicial, p_data_final) d;
 
-    SELECT COALESCE(sum(i.valor) FILTER (WHERE h.tipo = 'D' AND h.estorno = 0), 0),
+    -- Amounts collected outside the assessment, and the FEEF entries, are no
+    -- other debits of the balance: the book's tax to pay is the one the
+    -- period window stores and the EFD file declares.
+    SELECT COALESCE(sum(i.valor) FILTER (WHERE h.tipo = 'D' AND h.estorno = 0 AND COALESCE(h.extra_apuracao, 0) = 0
+                                           AND COALESCE(NULLIF(i.origem, ''), 'M') <> 'F'), 0),
            COALESCE(sum(i.valor) FILTER (WHERE h.tipo = 'C' AND h.estorno = 1), 0),
            COALESCE(sum(i.valor) FILTER (WHERE h.tipo = 'C' AND h.estorno = 0), 0),
            COALESCE(sum(i.valor) FILTER (WHERE h.tipo = 'D' AND h.estorno = 1), 0),

@@ -119,14 +119,16 @@ TEST_F(Livros, IcmsBookOfTheDemoMonthPrintedToPdf)
                           "DEBITADO", "1.00 DO ESTADO", "7.00 DO EXTERIOR", "DÉBITO DO IMPOSTO",
                           "CRÉDITO DO IMPOSTO", "APURAÇÃO DE SALDOS", "INFORMAÇÕES COMPLEMENTARES", "OBSERVAÇÕES",
                           "TALVENRO Software", "15/12/2025", "Página 1 de 4", "Página 4 de 4",
-                          // Debits: the valid sales' ICMS, 25.00 + 12.00 of other debits, 10.00 of credit reversal.
-                          "8.813,77", "8.860,77", "37,00", "OUTROS DÉBITOS", "2.99 OUTROS DÉBITOS",
+                          // Debits: the valid sales' ICMS, 25.00 of other debits, 10.00 of credit reversal;
+                          // the 12.00 collected outside the assessment is no debit of the balance.
+                          "8.813,77", "8.848,77", "25,00", "OUTROS DÉBITOS", "2.99 OUTROS DÉBITOS",
                           "7.09 Crédito de ativo imobilizado (CIAP)", "3.99 Estorno de créditos",
                           // Credits: 8,120.98 of entries, 40.00 of CIAP, October's 150.00 carried.
                           "8.120,98", "8.160,98", "150,00", "8.310,98",
-                          // 8,860.77 - 8,310.98 = 549.79, less 15.00 of deductions.
-                          "549,79", "534,79"})
+                          // 8,848.77 - 8,310.98 = 537.79, less 15.00 of deductions.
+                          "537,79", "522,79"})
         EXPECT_TRUE(Tem(t, s)) << s << "\n" << t;
+    for (const char* s : {"DÉBITO RECOLHIDO EXTRA-APURAÇÃO", "37,00", "534,79"}) EXPECT_FALSE(Tem(t, s)) << s << "\n" << t;
     // Book 3 from page 10, on every page.
     EXPECT_EQ(Paginas(*j.ppReportIcms), (std::vector<Pagina>{{"003", "010"}, {"003", "011"}, {"003", "012"}, {"003", "013"}}));
     EXPECT_TRUE(Tem(t, "013")) << t;
@@ -217,6 +219,17 @@ TEST_F(Livros, DifalPartsListTheirOwnStateAdjustments)
     for (const char* s : {"Registro de Apuração do DIFAL (BA)", "Registro de Apuração do DIFAL (RJ)", "48,83", "27,01",
                           "3,21", "Convênio ICMS 93/2015"})
         EXPECT_TRUE(Tem(t, s)) << s << "\n" << t;
+    // Each state's FCP rows print as parts of their own, titled as FCP.
+    for (const auto& [uf, fcp] : {std::pair{"BA", "8,97"}, std::pair{"RJ", "6,75"}}) {
+        bool achou = false;
+        for (const std::string& p : j.ppReportDifal->PageTexts())
+            if (Tem(p, std::string("Registro de Apuração do FCP (") + uf + ")")) {
+                achou = true;
+                EXPECT_TRUE(Tem(p, fcp)) << p;
+                EXPECT_FALSE(Tem(p, "Registro de Apuração do DIFAL")) << p;
+            }
+        EXPECT_TRUE(achou) << uf;
+    }
     // The entry shows in the RJ part only.
     const auto textos = j.ppReportDifal->PageTexts();
     for (const std::string& p : textos)
@@ -252,6 +265,56 @@ TEST_F(Livros, DifalCreditsAddUpToTheStoredBalanceOfEachState)
     }
     EXPECT_GE(linhas, 4);
     EXPECT_TRUE(Tem(pdf[0], "2,00")) << pdf[0];
+}
+
+// Amounts collected outside the assessment (and the ICMS FEEF entries) are
+// shown apart by the period window: in the books they are no other debits,
+// neither in the total nor in its list.
+TEST_F(Livros, AmountsCollectedOutsideTheAssessmentAreNoOtherDebits)
+{
+    ApuraDemo();
+    Exec("INSERT INTO korvo_fis.historico_icms (id_historico_icms, descricao, codigo_subitem, tipo, estorno, extra_apuracao)"
+         " VALUES (4001, 'ST recolhida em guia à parte', 9.10, 'D', 0, 1), (4002, 'Outro débito ST', 9.20, 'D', 0, 0),"
+         "        (4003, 'FEEF', 9.30, 'D', 0, 0)");
+    Exec("INSERT INTO korvo_fis.apuracao_icms_st_item (id_apuracao_icms_st_item, id_apuracao_icms_st, id_historico_icms, valor)"
+         " SELECT 4000 + h, st.id_apuracao_icms_st, h, h - 3990 FROM korvo_fis.apuracao_icms_st st, (VALUES (4001), (4002)) v(h)"
+         "  WHERE st.id_apuracao_icms = 2 AND st.uf = 'SP'");
+    Exec("INSERT INTO korvo_fis.apuracao_icms_item (id_apuracao_icms_item, id_apuracao_icms, id_historico_icms, valor, origem)"
+         " VALUES (4003, 2, 4003, 7.00, 'F')");
+    auto& j = Janela();
+    Preenche(j, "1", "2", {j.chkICMS, j.chkST});
+    auto pdf = Imprime(j, 2);
+    ASSERT_TRUE(erros.empty()) << erros.front();
+    const auto soma = [this](const std::string& sql) { return std::stod(Scalar("SELECT COALESCE(sum(valor), 0)::text " + sql)); };
+    const double icms = soma("FROM korvo_fis.apuracao_icms_item i JOIN korvo_fis.historico_icms h USING (id_historico_icms)"
+                             " WHERE i.id_apuracao_icms = 2 AND h.tipo = 'D' AND h.estorno = 0 AND h.extra_apuracao = 0"
+                             "   AND COALESCE(i.origem, 'M') <> 'F'");
+    const double st = soma("FROM korvo_fis.apuracao_icms_st_item i JOIN korvo_fis.historico_icms h USING (id_historico_icms)"
+                           " JOIN korvo_fis.apuracao_icms_st s USING (id_apuracao_icms_st)"
+                           " WHERE s.id_apuracao_icms = 2 AND s.uf = 'SP' AND h.tipo = 'D' AND h.estorno = 0"
+                           "   AND h.extra_apuracao = 0");
+    EXPECT_NEAR(st, 12.00, 0.001);
+    EXPECT_NEAR(j.Q_Relatorio.FieldByName("OUTROS_DEBITOS_ICMS").AsFloat(), icms, 0.001);
+    double lista = 0;
+    TQuery& q = j.Q_OutrosDebitosICMS;
+    for (q.First(); !q.Eof(); q.Next()) lista += q.FieldByName("VALOR").AsFloat();
+    EXPECT_NEAR(lista, icms, 0.001);
+    TQuery& r = j.Q_RelatorioIcmsST;
+    bool sp = false;
+    for (r.First(); !r.Eof(); r.Next())
+        if (r.FieldByName("UF").AsString() == "SP") {
+            sp = true;
+            EXPECT_NEAR(r.FieldByName("OUTROS_DEBITOS_ICMS").AsFloat(), st, 0.001);
+            // The devolution printed above the subtotal is part of it.
+            EXPECT_NEAR(r.FieldByName("SUBTOTAL_ICMS").AsFloat(),
+                        r.FieldByName("VALOR_IMPOSTO_ICMS_CREDITO").AsFloat() + r.FieldByName("VALOR_DEVOLUCAO_ICMS").AsFloat() +
+                            r.FieldByName("OUTROS_CREDITO_ICMS").AsFloat() + r.FieldByName("ESTORNOS_DEBITO_ICMS").AsFloat(),
+                        0.001);
+        }
+    EXPECT_TRUE(sp);
+    for (const char* s : {"FEEF", "ST RECOLHIDA EM GUIA", "DÉBITO RECOLHIDO EXTRA-APURAÇÃO"})
+        EXPECT_FALSE(Tem(pdf[0] + pdf[1], s)) << s;
+    EXPECT_TRUE(Tem(pdf[1], "9.20 OUTRO DÉBITO ST")) << pdf[1];
 }
 
 TEST_F(Livros, NumberingRunsOnAndWrapsByTheSettings)
@@ -491,7 +554,7 @@ TEST_F(Livros, PrintedFromThePeriodWindow)
     EXPECT_TRUE(erros.empty()) << erros.front();
     const std::string t = test::PdfText(pdf);
     EXPECT_TRUE(Tem(t, "Registro de Apuração do ICMS")) << t;
-    EXPECT_TRUE(Tem(t, "534,79")) << t;
+    EXPECT_TRUE(Tem(t, "522,79")) << t;
 }
 
 } // namespace
