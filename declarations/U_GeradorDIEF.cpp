@@ -233,7 +233,7 @@ const char* const kTipo21 =
 
 // The participant's number: an individual's with three blanks in front.
 #define D_CPFCNPJ                                                                              \
-    "CASE WHEN n.tipo_entidade = 'F' THEN '   ' || translate(COALESCE(n.cpf_cnpj, ''), '.-', '')\n" \
+    "CASE WHEN n.tipo_entidade = 'F' OR n.tipo_pessoa = 'F' THEN '   ' || translate(COALESCE(n.cpf_cnpj, ''), '.-', '')\n" \
     "     ELSE translate(COALESCE(n.cpf_cnpj, ''), './-', '') END"
 
 const char* const kTipo23 =

@@ -220,7 +220,7 @@ SELECT a.id_apuracao_icms,
 CREATE VIEW korvo_fis.v_item_nota_dief AS
 SELECT v.tipo_nota AS direcao, v.codigo_empresa, v.id_nota_fiscal, v.id_item_nota, v.data_emissao,
        v.data_saida_entrada, v.situacao, v.situacao_nfe, v.cfop, v.valor_contabil, v.base_calculo_icms,
-       v.valor_icms, v.valor_icms_isentas, v.valor_icms_outras, v.tipo_entidade, v.cpf_cnpj, v.uf,
+       v.valor_icms, v.valor_icms_isentas, v.valor_icms_outras, v.tipo_entidade, v.tipo_pessoa, v.cpf_cnpj, v.uf,
        no.operacao_st_dief,
        CASE WHEN left(trunc(v.cfop)::text, 1) IN ('1', '5') THEN 'DE' ELSE 'FE' END AS tipo_natureza,
        COALESCE(v.valor_icms_st, 0) AS valor_icms_st_total,
@@ -233,7 +233,7 @@ SELECT v.tipo_nota AS direcao, v.codigo_empresa, v.id_nota_fiscal, v.id_item_not
    AND COALESCE(v.situacao, ' ') NOT IN ('C', 'G') AND COALESCE(v.situacao_nfe, ' ') NOT IN ('C', 'G');
 
 -- Parts of a street address: 'T' the street type, 'L' the street name,
--- 'N' the number ("Avenida Nazaré, 1200" gives "AV", "NAZARÉ", "1200").
+-- 'N' the number ("Avenida Nazaré, 1200" gives "AV", "Nazaré", "1200").
 CREATE OR REPLACE FUNCTION korvo_fis.formata_logradouro(p_endereco text, p_parte text) RETURNS text
 LANGUAGE plpgsql IMMUTABLE AS $$
 DECLARE
@@ -264,7 +264,7 @@ BEGIN
     END IF;
     RETURN CASE upper(p_parte)
                WHEN 'T' THEN v_tipo
-               WHEN 'L' THEN upper(v_rua)
+               WHEN 'L' THEN v_rua
                WHEN 'N' THEN v_numero
                ELSE v_texto END;
 END
