@@ -24,9 +24,10 @@ namespace korvo {
 
 namespace {
 
-TColumn Coluna(std::string campo, std::string titulo, std::string formato = {}, bool soma = false)
+TColumn Coluna(std::string campo, std::string titulo, std::string formato = {}, bool soma = false, int largura = 0)
 {
     TColumn c;
+    c.Width = largura;
     c.FieldName = std::move(campo);
     c.Caption = std::move(titulo);
     c.ReadOnly = true;
@@ -209,7 +210,7 @@ TF_ExportacaoDIEF::TF_ExportacaoDIEF(QWidget* AOwner, TContextoDIEF contexto)
     DS_AnexoIII = new TDataSource(this, "DS_AnexoIII", &Q_AnexoIII);
     grdAnexoIII = Grade(g3, "grdAnexoIII", DS_AnexoIII,
                         {Coluna("REFERENCIA", "Referência"), Coluna("CODIGO", "Código da Receita"),
-                         Coluna("DESCRICAO", "Descrição"), Coluna("VALOR", "Valor ICMS", "#,0.00"),
+                         Coluna("DESCRICAO", "Descrição", {}, false, 340), Coluna("VALOR", "Valor ICMS", "#,0.00"),
                          Coluna("RESSARCIMENTO", "Ressarcimento/Compensação", "#,0.00"),
                          Coluna("VALOR_TOTAL", "Total", "#,0.00", true)});
     h3->addWidget(grdAnexoIII, 1);
@@ -235,7 +236,10 @@ TF_ExportacaoDIEF::TF_ExportacaoDIEF(QWidget* AOwner, TContextoDIEF contexto)
     for (const auto& [titulo, nome, ds, grade] : grades) {
         auto* g = new QGroupBox(QString::fromUtf8(titulo), tbsApuracaoICMS);
         auto* gl = new QVBoxLayout(g);
-        *grade = Grade(g, nome, ds, {Coluna("DISCRIMINACAO", "Discriminação"), Coluna("VALOR", "Valor", "#,0.00")});
+        // The values stay in sight beside the captions.
+        *grade = Grade(g, nome, ds,
+                       {Coluna("DISCRIMINACAO", "Discriminação", {}, false, 290),
+                        Coluna("VALOR", "Valor", "#,0.00", false, 100)});
         gl->addWidget(*grade);
         hi->addWidget(g, 1);
     }
@@ -286,7 +290,7 @@ TF_ExportacaoDIEF::TF_ExportacaoDIEF(QWidget* AOwner, TContextoDIEF contexto)
 
     if (auto* lay = qobject_cast<QVBoxLayout*>(layout())) lay->insertWidget(1, corpo, 1);
     else corpo->setParent(this);
-    resize(1180, 640);
+    resize(1340, 660);
 }
 
 int TF_ExportacaoDIEF::IdApuracao() const { return Contexto.Periodo->FieldByName("ID_APURACAO_ICMS").AsInteger(); }

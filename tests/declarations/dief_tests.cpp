@@ -9,6 +9,7 @@
 #include "declarations/U_ExportarDIEFDetImpostosDevidos.h"
 #include "declarations/U_GeradorDIEF.h"
 #include "support/Files.h"
+#include "ui/Application.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -270,6 +271,53 @@ TEST_F(Dief, AnnexIIICodesAreUniquePerPeriodAcrossSessions)
     // Another period may carry the same code.
     test::Exec(outra, "INSERT INTO korvo_fis.dief_anexo_iii (id_dief_anexo_iii, id_apuracao_icms,"
                       " id_dief_outras_obrigacoes, valor, ressarcimento, valor_total) VALUES (3, 4301, 2, 10, 0, 10)");
+}
+
+// February offers the previous year: its page, and grids over the linked accounts of 2025.
+TEST_F(Dief, FebruaryShowsThePreviousYearPage)
+{
+    if (!Conn()) GTEST_SKIP();
+    Exec("INSERT INTO korvo_fis.apuracao_icms (id_apuracao_icms, codigo_empresa, tipo, data_inicial, data_final, ano, mes)"
+         " VALUES (4402, 22, 'P', '2026-02-01', '2026-02-28', 2026, 2)");
+    Exec("INSERT INTO korvo_fis.conta_contabil (codigo_conta_contabil, classificacao, descricao, grupo_contas,"
+         " codigo_empresa, tipo_classificacao) VALUES (9001, '4.1.01', 'Aluguel', '04', 22, 'D'),"
+         " (9101, '1.1.01', 'Mercadorias', '01', 22, 'A')");
+    Exec("INSERT INTO korvo_fis.despesas_contas_dief VALUES (3, 9001)");
+    Exec("INSERT INTO korvo_fis.estoque_contas_dief VALUES (1, 9101)");
+    Exec("INSERT INTO korvo_fis.saldo_conta (codigo_conta_contabil, id_filial, data, total_debito, total_credito) VALUES"
+         " (9001, NULL, '2025-05-01', 2400, 0), (9101, NULL, '2024-12-01', 700, 0), (9101, NULL, '2025-12-01', 0, 150)");
+    for (const auto& [id, fevereiro] : {std::pair{4402, true}, std::pair{4401, false}}) {
+        SCOPED_TRACE(id);
+        TQuery periodo("Data_Base");
+        periodo.SQL().SetText("SELECT a.*, '01.00.00' AS versao_dief FROM korvo_fis.apuracao_icms a"
+                              " WHERE a.id_apuracao_icms = :id");
+        periodo.ParamByName("id").SetInteger(id);
+        periodo.Open();
+        TContextoDIEF c;
+        c.Periodo = &periodo;
+        c.EmpresaEscolhida = [] { return 22; };
+        c.Caminho = [this] { return arquivo; };
+        TF_ExportacaoDIEF j(nullptr, c);
+        j.Show();
+        Application().ProcessMessages();
+        EXPECT_EQ(j.pgcImpostos->isTabVisible(j.pgcImpostos->indexOf(j.tbsAnoAnterior)), fevereiro);
+        EXPECT_EQ(j.edtVersao->text().toStdString(), "01.00.00");
+        if (!fevereiro) continue;
+        j.cbxGeraDados->setChecked(true);
+        ASSERT_TRUE(j.Q_Despesas.Active());
+        ASSERT_EQ(j.Q_Despesas.RowCount(), 10);
+        j.Q_Despesas.MoveTo(3);
+        EXPECT_EQ(j.Q_Despesas.FieldByName("DESC_DESPESA").AsString(), "Aluguéis");
+        EXPECT_DOUBLE_EQ(j.Q_Despesas.FieldByName("SALDO_ATUAL").AsFloat(), 2400.0);
+        ASSERT_EQ(j.Q_Estoque.RowCount(), 3);
+        j.Q_Estoque.First();
+        EXPECT_DOUBLE_EQ(j.Q_Estoque.FieldByName("SALDO_ANTERIOR").AsFloat(), 700.0);
+        EXPECT_DOUBLE_EQ(j.Q_Estoque.FieldByName("SALDO_ATUAL").AsFloat(), 550.0);
+        j.cbxGeraDados->setChecked(false);
+        EXPECT_FALSE(j.Q_Despesas.Active());
+        j.close();
+    }
+    EXPECT_TRUE(erros.empty()) << erros.front();
 }
 
 // The period window's DIEF button over the demo company, as a clerk works.
