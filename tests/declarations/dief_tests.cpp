@@ -122,6 +122,56 @@ TEST_F(Dief, EveryRecordOfTheDemoMonthMatchesTheLayout)
     EXPECT_TRUE(informado.empty());
 }
 
+// The registration and the CNPJ take zeros on the left up to their widths.
+TEST_F(Dief, ShortRegistrationAndCnpjTakeZerosOnTheLeft)
+{
+    if (!Conn()) GTEST_SKIP();
+    Exec("UPDATE korvo_fis.empresa SET inscricao_estadual = '1.234.567', cgc = '7.778.880/0001-99' WHERE codigo_empresa = 22");
+    TGeradorDIEF g;
+    Prepara(g);
+    ASSERT_TRUE(g.Gerar());
+    const std::vector<std::string> l = Linhas();
+    ASSERT_FALSE(l.empty());
+    EXPECT_EQ(l[0].substr(14, 9), "001234567");       // positions 15-23
+    EXPECT_EQ(l[0].substr(23, 14), "07778880000199");  // positions 24-37
+}
+
+// Annex II: which ST operations count, the individual's number, the municipality of an exit.
+TEST_F(Dief, AnnexIILinesFollowTheOperationAndTheParticipant)
+{
+    if (!Conn()) GTEST_SKIP();
+    Exec("INSERT INTO korvo_mat.natureza_operacao (codigo_natureza_operacao, nome, operacao_st_dief) VALUES"
+         " (1409, 'Transferência ST', 2), (2409, 'Transferência ST de outro estado', 4), (5409, 'Transferência ST', 3)");
+    Exec("INSERT INTO korvo_ven.entidade (id_entidade, codigo_entidade, nome, tipo_pessoa, tipo_entidade, cpf_cnpj, uf)"
+         " VALUES (231, 231, 'Joana Paraense', 'F', 'C', '987.654.321-00', 'PA')");
+    Exec("INSERT INTO korvo_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_nota, sequencial_nota, id_entidade,"
+         " modelo, serie, documento, data_emissao, data_saida_entrada, situacao_nfe, emitente, codigo_gia_dest) VALUES"
+         " (4411, 22, 'E', 4411, 7, '55', '1', 4411, '2025-10-15', '2025-10-15', 'A', 'T', NULL),"
+         " (4412, 22, 'E', 4412, 7, '55', '1', 4412, '2025-10-16', '2025-10-16', 'A', 'T', NULL),"
+         " (4413, 22, 'S', 4413, 231, '55', '1', 4413, '2025-10-17', '2025-10-17', 'A', 'P', '0123'),"
+         " (4414, 22, 'S', 4414, 1, '55', '1', 4414, '2025-10-18', '2025-10-18', 'A', 'P', '9999')");
+    Exec("INSERT INTO korvo_nfe.item_nota (id_nota_fiscal, numero_item, cfop, cst_icms, valor_contabil, valor_icms_st)"
+         " VALUES (4411, 1, 1409, '010', 90, 9), (4412, 1, 2409, '010', 300, 25), (4413, 1, 5409, '010', 200, 10),"
+         " (4414, 1, 5405, '010', 150, 12)");
+    TGeradorDIEF g;
+    Prepara(g);
+    ASSERT_TRUE(g.Gerar());
+    std::vector<std::string> anexo;
+    for (const std::string& x : Linhas())
+        if (x.rfind("8823", 0) == 0) anexo.push_back(x);
+    const std::vector<std::string> esperadas = {
+        // Entries: inside the state with operation 2 has no line; from another state operation 4 counts.
+        "88" "23" "1" "2" "1" "55667788000186" "SP" + V(86000) + V(6000) + "000000",
+        "88" "23" "1" "2" "4" "55667788000186" "SP" + V(30000) + V(2500) + "000000",
+        // Exits: Pará takes the document's municipality, another state the company's own city.
+        "88" "23" "2" "1" "1" "11222333000181" "PA" + V(53800) + V(3800) + "000427",
+        "88" "23" "2" "1" "1" "45321987000184" "SP" + V(15000) + V(1200) + "000427",
+        // Operation 3 is written with no ST amount; an individual's number has three blanks before it.
+        "88" "23" "2" "1" "3" "   98765432100" "PA" + V(20000) + Z + "000123",
+    };
+    EXPECT_EQ(anexo, esperadas);
+}
+
 TEST_F(Dief, TheStoredCopyIsTheFileAndTheStampIsTheServersTime)
 {
     if (!Conn()) GTEST_SKIP();
