@@ -93,7 +93,7 @@ const TRegistrosDIEF& Registros()
     return r;
 }
 
-// Pieces the record queries share.
+// SQL fragments the record queries share.
 #define F_GRUPO \
     "n.codigo_empresa IN (SELECT korvo_fis.empresas_grupo(:codigo_empresa) UNION SELECT CAST(:codigo_empresa AS numeric))"
 #define F_PERIODO(data) "CAST(" data " AS date) BETWEEN CAST(:data_inicial AS date) AND CAST(:data_final AS date)"

@@ -8,7 +8,7 @@ INSERT INTO korvo_fin.cep (cep, id_cidade, logradouro, bairro) VALUES
 
 INSERT INTO korvo_fis.empresa (codigo_empresa, razao_social, nome_fantasia, cgc, tipo_pessoa, inscricao_estadual, uf,
                                codigo_municipio, endereco, numero, bairro, cep, fone, email)
-VALUES (22, 'Comércio Paraense Exemplo Ltda', 'Paraense Exemplo', '66777888000199', 'J', '151234567', 'PA', 1501402,
+VALUES (22, 'Comércio Paraense Exemplo Ltda', 'Paraense Exemplo', '66777888000181', 'J', '151234566', 'PA', 1501402,
         'Avenida Nazaré, 1200', '1200', 'Nazaré', '66035170', '(91) 3222-4444', 'fiscal@paraenseexemplo.com.br');
 
 INSERT INTO korvo_fis.configuracao_exercicio (codigo_empresa, ano, contador_nome, contador_crc, contador_cpf, data_inicio,
@@ -16,21 +16,24 @@ INSERT INTO korvo_fis.configuracao_exercicio (codigo_empresa, ano, contador_nome
     (22, 2025, 'Daniela Contadora', 'PA01234', '123.456.789-09', '2025-01-01', '2025-12-31',
      'daniela@contabilpara.com.br', '(91) 3241-5566', 'PA');
 
-INSERT INTO korvo_ven.entidade (id_entidade, codigo_entidade, nome, tipo_pessoa, tipo_entidade, cpf_cnpj, uf,
-                                codigo_municipio, contribuinte_icms) VALUES
-    (221, 221, 'Paulo Paraense', 'F', 'C', '529.982.247-25', 'PA', 1501402, 0),
-    (222, 222, 'Supermercado Belém Ltda', 'J', 'C', '11.222.333/0001-81', 'PA', 1501402, 1);
+INSERT INTO korvo_ven.entidade (id_entidade, codigo_entidade, nome, tipo_pessoa, tipo_entidade, cpf_cnpj, rg_inscricao,
+                                uf, codigo_municipio, contribuinte_icms) VALUES
+    (221, 221, 'Paulo Paraense', 'F', 'C', '529.982.247-25', NULL, 'PA', 1501402, 0),
+    (222, 222, 'Supermercado Belém Ltda', 'J', 'C', '11.222.333/0001-81', '159876540', 'PA', 1501402, 1);
 
 -- The DIEF's ST operations of the ST natures.
 UPDATE korvo_mat.natureza_operacao SET operacao_st_dief = 1 WHERE codigo_natureza_operacao IN (1403, 2403, 5405);
 
 -- October 2025: a sale to a consumer, an ST sale inside the state and an ST purchase from São Paulo.
 INSERT INTO korvo_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_nota, sequencial_nota, id_entidade, modelo,
-       serie, documento, data_emissao, data_saida_entrada, situacao_nfe, cod_sit, emitente, valor_total,
+       serie, documento, data_emissao, data_saida_entrada, chave_acesso, situacao_nfe, cod_sit, emitente, valor_total,
        codigo_gia_dest) VALUES
-    (4401, 22, 'S', 4401, 221, '55', '1', 4401, '2025-10-06', '2025-10-06', 'A', '00', 'P', 1000, '0427'),
-    (4402, 22, 'S', 4402, 222, '55', '1', 4402, '2025-10-13', '2025-10-13', 'A', '00', 'P', 538, '0427'),
-    (4403, 22, 'E', 4403, 7, '55', '1', 4403, '2025-10-08', '2025-10-09', 'A', '00', 'T', 860, NULL);
+    (4401, 22, 'S', 4401, 221, '55', '1', 4401, '2025-10-06', '2025-10-06',
+     '15251066777888000181550010000044011401010004', 'A', '00', 'P', 1000, '0427'),
+    (4402, 22, 'S', 4402, 222, '55', '1', 4402, '2025-10-13', '2025-10-13',
+     '15251066777888000181550010000044021402010005', 'A', '00', 'P', 538, '0427'),
+    (4403, 22, 'E', 4403, 7, '55', '1', 4403, '2025-10-08', '2025-10-09',
+     '35251055667788000186550010000044031403010002', 'A', '00', 'T', 860, NULL);
 INSERT INTO korvo_nfe.item_nota (id_nota_fiscal, numero_item, codigo_material, descricao, quantidade, valor_unitario,
        total_item, valor_contabil, cfop, cst_icms, base_calculo_icms, aliquota_icms, valor_icms,
        base_calculo_icms_st, valor_icms_st) VALUES

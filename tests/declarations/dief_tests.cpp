@@ -78,7 +78,7 @@ protected:
     // The identification line of the demo company, with the annex III flag.
     static std::string Linha10(const std::string& anexo3)
     {
-        return "88" "10" "1" "102025" "01" "0" "151234567" "66777888000199" +
+        return "88" "10" "1" "102025" "01" "0" "151234566" "66777888000181" +
                R("Comércio Paraense Exemplo Ltda", 130) + R("Paraense Exemplo", 130) + R("AV", 5) + R("Nazaré", 60) +
                R("1200", 8) + std::string(30, ' ') + R("Nazaré", 30) + "000427" "PA" "66035170" + L("91", 5) +
                L("32224444", 10) + R("fiscal@paraenseexemplo.com.br", 60) + "0" "1" "0" + anexo3 + "1" +
@@ -299,9 +299,9 @@ TEST_F(Dief, AFaultyRecordEndsTheRunAndKeepsNothing)
         EXPECT_TRUE(test::SobrasAoLado(arquivo).empty());
         EXPECT_EQ(Periodo(), "||f|f|f");
         EXPECT_EQ(Scalar("SELECT count(*) FROM korvo.clausula_in WHERE chave = 55"), "0");
-        Exec("UPDATE korvo_fis.empresa SET inscricao_estadual = '151234567' WHERE codigo_empresa = 22");
+        Exec("UPDATE korvo_fis.empresa SET inscricao_estadual = '151234566' WHERE codigo_empresa = 22");
         Exec("UPDATE korvo_fis.apuracao_icms SET deducao = 0 WHERE id_apuracao_icms = 4401");
-        Exec("UPDATE korvo_fis.empresa SET cgc = '66777888000199' WHERE codigo_empresa = 22");
+        Exec("UPDATE korvo_fis.empresa SET cgc = '66777888000181' WHERE codigo_empresa = 22");
     }
 }
 
