@@ -238,7 +238,7 @@ TF_ExportacaoDIEF::TF_ExportacaoDIEF(QWidget* AOwner, TContextoDIEF contexto)
         auto* gl = new QVBoxLayout(g);
         // The values stay in sight beside the captions.
         *grade = Grade(g, nome, ds,
-                       {Coluna("DISCRIMINACAO", "Discriminação", {}, false, 290),
+                       {Coluna("DISCRIMINACAO", "Discriminação", {}, false, 250),
                         Coluna("VALOR", "Valor", "#,0.00", false, 100)});
         gl->addWidget(*grade);
         hi->addWidget(g, 1);
