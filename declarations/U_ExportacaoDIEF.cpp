@@ -107,7 +107,7 @@ const char* const kContador =
     " ORDER BY c.codigo_empresa, c.data_inicio\n"
     " LIMIT 1";
 
-const char* const kCaptionContador = "É necessário informar o responsável. Por favor, verifique!";
+const char* const kSemResponsavel = "É necessário informar o responsável. Por favor, verifique!";
 
 } // namespace
 
@@ -424,7 +424,7 @@ void TF_ExportacaoDIEF::B_VisualizaClick(QObject* Sender)
     TF_Print_Form5::B_VisualizaClick(Sender);
     const std::string caminho = Trim(Contexto.Caminho());
     if (Trim(dbeContador->text().toStdString()).empty()) {
-        MessageDlg(kCaptionContador, TMsgDlgType::Warning, mbOK);
+        MessageDlg(kSemResponsavel, TMsgDlgType::Warning, mbOK);
         dbeContador->setFocus();
         return;
     }
