@@ -355,7 +355,6 @@ private:
     void ExigeFechado(const std::string& arquivo);
     void GravaPeriodoAntesDeGerar();
     bool CaminhoInformado(QLineEdit* edit, const std::string& mensagem);
-    [[noreturn]] void SemGerador(const std::string& arquivo);
     void BuildRevisao();
     void PortariaCAT(const std::string& tipo);
     void PostaLinhaNotas(bool saida);

@@ -2,6 +2,7 @@
 #include "apuracao/U_ApuracaoIcmsIPIDetalhe.h"
 #include "apuracao/U_ApuracaoGravacao.h"
 #include "apuracao/U_ApuracaoIcmsIPI.h"
+#include "declarations/U_ExportacaoDIEF.h"
 #include "declarations/U_ExportacaoDIME.h"
 #include "declarations/U_ExportacaoDMA.h"
 #include "declarations/U_ExportacaoNovaGIA.h"
@@ -97,13 +98,6 @@ bool TF_ApuracaoIcmsIPIDetalhe::CaminhoInformado(QLineEdit* edit, const std::str
     MessageDlg(mensagem, TMsgDlgType::Information, mbOK);
     if (edit->isEnabled() && edit->isVisible()) edit->setFocus();
     return false;
-}
-
-void TF_ApuracaoIcmsIPIDetalhe::SemGerador(const std::string& arquivo)
-{
-    // The declaration generators are not part of the module yet: say so and stamp nothing.
-    MessageDlg("Não há gerador do arquivo " + arquivo + " disponível.", TMsgDlgType::Information, mbOK);
-    Abort();
 }
 
 void TF_ApuracaoIcmsIPIDetalhe::SpeedButton12Click()
@@ -222,7 +216,24 @@ void TF_ApuracaoIcmsIPIDetalhe::b_GerarArquivoDIEFClick()
     ExigeFechado("DIEF");
     GravaPeriodoAntesDeGerar();
     if (!CaminhoInformado(edtSalvarEmDIEF, "Por favor especifique o arquivo antes de continuar.")) return;
-    SemGerador("DIEF");
+    TQuery& m = Lista->MainTable;
+    TContextoDIEF contexto;
+    contexto.Periodo = &m;
+    contexto.EmpresaEscolhida = [this, &m] {
+        TQuery& e = Lista->QryEmpresa;
+        return e.Active() && !e.IsEmpty() ? e.FieldByName("CODIGO_EMPRESA").AsInteger()
+                                          : m.FieldByName("CODIGO_EMPRESA").AsInteger();
+    };
+    contexto.Caminho = [this] { return edtSalvarEmDIEF->text().toStdString(); };
+    bool gerado = false;
+    {
+        auto janela = std::make_unique<TF_ExportacaoDIEF>(this, contexto);
+        janela->ShowModal();
+        gerado = janela->ArquivoGerado();
+    }
+    // The window stored the file, the parameters and the stamp with the file: show them.
+    if (gerado) RecarregaLinhaApuracao(m);
+    if (!m.Editing()) m.Edit();
 }
 
 void TF_ApuracaoIcmsIPIDetalhe::b_GerarArquivoPGVATClick()

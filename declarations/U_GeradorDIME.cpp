@@ -223,22 +223,60 @@ const char* const kTipo30 =
     "                                             ELSE a.transportar + a.dcip END)) v(ordem, item, valor)\n"
     " ORDER BY v.ordem";
 
-// Substitution: the complement notes of the scratch set's companies (each
-// note's value once, whatever its tax rows) and the ST assessment rows of
-// their periods of the month.
+// Substitution: four kinds of exit lines of the scratch set's companies (the
+// returns of purchases, the sale lines, the loose lines, and the complement
+// notes, each note's value once whatever its tax rows) and the ST assessment
+// rows of their periods of the month.
 #define D_TRIBUTO(coluna, condicao)                                                            \
     "(SELECT sum(t." coluna ") FROM korvo_fis.tributacao_saida t\n"                           \
     "  WHERE t.id_nota_fiscal = nf.id_nota_fiscal AND " condicao ")"
+// Exit notes of the month in the books whose category marks register 54 of the kind.
+#define D_NOTAS_54(tipo)                                                                                     \
+    "                  FROM korvo_mat.nota_saida ns\n"                                                      \
+    "                  JOIN korvo_ven.categoria_pedido cp ON cp.categoria = ns.categoria\n"                 \
+    "                   AND cp.livro_fiscal = 1 AND cp.registro_54 = 1 AND cp.tipo_registro_54 = '" tipo "'\n"
+#define D_NOTAS_54_MES                                                                                        \
+    "                 WHERE ns.codigo_empresa IN (SELECT c.numero FROM korvo.clausula_in c WHERE c.chave = 1)\n" \
+    "                   AND COALESCE(ns.situacao, ' ') NOT IN ('C', 'R')\n"                                 \
+    "                   AND extract(year FROM ns.data_emissao) = :ano AND extract(month FROM ns.data_emissao) = :mes\n"
+// The fiscal items of a sales note to a customer; a return note's lines come from the return.
+#define D_ITENS_VENDA(visao)                                                                                    \
+    "                  JOIN korvo_nfe.nota_fiscal nf ON nf.sequencial_nota = ns.sequencial_nota\n"             \
+    "                   AND nf.codigo_empresa = ns.codigo_empresa AND nf.tipo_nota = 'S'\n"                   \
+    "                  JOIN korvo_fin.cliente cl ON cl.id_entidade = nf.id_entidade\n"                         \
+    "                  JOIN " visao " v ON v.id_nota_fiscal = nf.id_nota_fiscal\n"                            \
+    "                  JOIN korvo_nfe.item_nota i ON i.id_item_nota = v.id_item_nota\n"
+#define D_NAO_DEVOLUCAO \
+    "                   AND NOT EXISTS (SELECT 1 FROM korvo_mat.nota_devolucao d WHERE d.sequencial_nota_saida = ns.sequencial_nota)\n"
 const char* const kTipo32 =
     "SELECT v.item, " V17("v.valor") " AS valor\n"
     "  FROM (SELECT COALESCE(sum(c.produto), 0) AS produto, COALESCE(sum(c.ipi), 0) AS ipi,\n"
     "               COALESCE(sum(c.base), 0) AS base, COALESCE(sum(c.icms), 0) AS icms,\n"
     "               COALESCE(sum(c.base_st), 0) AS base_st\n"
-    "          FROM (SELECT ns.valor_total AS produto,\n"
-    "                       " D_TRIBUTO("imposto_debitado", "t.tipo_imposto = 2 AND t.codigo_tipo_tributacao = 1") " AS ipi,\n"
-    "                       " D_TRIBUTO("base_calculo", "t.tipo_imposto = 1") " AS base,\n"
-    "                       " D_TRIBUTO("imposto_debitado", "t.tipo_imposto = 1 AND t.codigo_tipo_tributacao = 1") " AS icms,\n"
-    "                       " D_TRIBUTO("base_calculo", "t.tipo_imposto = 1 AND t.codigo_tipo_tributacao = 4") " AS base_st\n"
+    "          FROM (SELECT d.quantidade * d.valor_unitario AS produto, d.valor_ipi_nfe AS ipi,\n"
+    "                       CASE WHEN COALESCE(d.aliquota_icms_nfe, 0) <> 0 THEN d.base_calculo_icms ELSE 0 END AS base,\n"
+    "                       d.valor_icms_nfe AS icms, d.base_calculo_icms_st AS base_st\n"
+    D_NOTAS_54("I")
+    "                  JOIN korvo_mat.nota_devolucao nd ON nd.sequencial_nota_saida = ns.sequencial_nota\n"
+    "                  JOIN korvo_mat.entrada_nota_devolucao ed ON ed.sequencial_nota_devolucao = nd.sequencial_nota_devolucao\n"
+    "                  JOIN korvo_mat.item_nota_devolucao d ON d.sequencial_entrada_devolucao = ed.sequencial_entrada_devolucao\n"
+    D_NOTAS_54_MES
+    "                UNION ALL\n"
+    "                SELECT i.quantidade * i.valor_unitario, i.vlr_ipi_item,\n"
+    "                       CASE WHEN COALESCE(i.aliquota_icms, 0) <> 0 THEN i.quantidade * i.valor_unitario ELSE 0 END,\n"
+    "                       i.valor_icms, i.base_calculo_icms_st\n"
+    D_NOTAS_54("I") D_ITENS_VENDA("korvo_ven.item_saida_produto") D_NOTAS_54_MES D_NAO_DEVOLUCAO
+    "                UNION ALL\n"
+    "                SELECT i.total_item, i.vlr_ipi_item,\n"
+    "                       CASE WHEN COALESCE(i.aliquota_icms, 0) <> 0 THEN i.total_item ELSE 0 END,\n"
+    "                       i.valor_icms, i.base_calculo_icms_st\n"
+    D_NOTAS_54("I") D_ITENS_VENDA("korvo_mat.item_nota_servico") D_NOTAS_54_MES D_NAO_DEVOLUCAO
+    "                UNION ALL\n"
+    "                SELECT ns.valor_total,\n"
+    "                       " D_TRIBUTO("imposto_debitado", "t.tipo_imposto = 2 AND t.codigo_tipo_tributacao = 1") ",\n"
+    "                       " D_TRIBUTO("base_calculo", "t.tipo_imposto = 1") ",\n"
+    "                       " D_TRIBUTO("imposto_debitado", "t.tipo_imposto = 1 AND t.codigo_tipo_tributacao = 1") ",\n"
+    "                       " D_TRIBUTO("base_calculo", "t.tipo_imposto = 1 AND t.codigo_tipo_tributacao = 4") "\n"
     "                  FROM korvo_mat.nota_saida ns\n"
     "                  JOIN korvo_ven.categoria_pedido cp ON cp.categoria = ns.categoria\n"
     "                  LEFT JOIN korvo_nfe.nota_fiscal nf ON nf.sequencial_nota = ns.sequencial_nota\n"
@@ -288,7 +326,7 @@ const char* const kTipo50 =
     "SELECT d.uf, " V17("d.vcn") " AS valor_cont_nao_contr, " V17("d.vcc") " AS valor_contabil_contr,\n"
     "       " V17("d.bcn") " AS base_calculo_nao_contr, " V17("d.bcc") " AS base_calculo_contr,\n"
     "       " V17("d.ou") " AS outras, " V17("d.st") " AS icms_st\n"
-    "  FROM (SELECT rpad(n.uf, 2) AS uf,\n"
+    "  FROM (SELECT rpad(COALESCE(prn.uf, pdv.uf, n.uf), 2) AS uf,\n"
     "               sum(CASE WHEN x.nao THEN n.valor_contabil ELSE 0 END) AS vcn,\n"
     "               sum(CASE WHEN x.nao THEN 0 ELSE n.valor_contabil END) AS vcc,\n"
     "               sum(CASE WHEN x.nao THEN n.base_calculo_icms ELSE 0 END) AS bcn,\n"
@@ -296,10 +334,19 @@ const char* const kTipo50 =
     "               sum(COALESCE(n.valor_icms_isentas, 0) + COALESCE(n.valor_icms_outras, 0)) AS ou,\n"
     "               sum(n.valor_icms_st) AS st\n"
     "          FROM korvo_fis.v_nota_saida_icms n\n"
+    // The state of the rural property the note or its point-of-sale sale names, else the exit's.
+    "          LEFT JOIN korvo_mat.nota_saida ns ON ns.sequencial_nota = n.sequencial_nota\n"
+    "                                           AND ns.codigo_empresa = n.codigo_empresa\n"
+    "          LEFT JOIN korvo_coop.propriedade_rural prn ON prn.id_propriedade_rural = ns.id_propriedade_rural\n"
+    "          LEFT JOIN LATERAL (SELECT pr.uf FROM korvo_fin.venda_pdv_nota vn\n"
+    "                               JOIN korvo_fin.venda_pdv vp ON vp.id_venda_pdv = vn.id_venda_pdv\n"
+    "                               JOIN korvo_coop.propriedade_rural pr ON pr.id_propriedade_rural = vp.id_propriedade_rural\n"
+    "                              WHERE vn.sequencial_nota_saida = ns.sequencial_nota\n"
+    "                              ORDER BY vp.id_venda_pdv LIMIT 1) pdv ON true\n"
     "         CROSS JOIN LATERAL (SELECT COALESCE(n.tipo_entidade IN ('F', 'E'), false)\n"
     "                                    OR upper(COALESCE(n.rg_inscricao, '')) LIKE 'I%' AS nao) x\n"
     "         WHERE " D_GRUPO " AND " D_VALIDO " AND " D_NO_MES("n.data_emissao") "\n"
-    "         GROUP BY rpad(n.uf, 2)) d\n"
+    "         GROUP BY rpad(COALESCE(prn.uf, pdv.uf, n.uf), 2)) d\n"
     " ORDER BY d.uf";
 
 // Tax rows of the scratch set's entry notes of the month, each distinct row once per note.

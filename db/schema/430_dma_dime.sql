@@ -140,3 +140,49 @@ ALTER TABLE korvo_ven.categoria_pedido
 ALTER TABLE korvo_mat.nota_saida ADD COLUMN IF NOT EXISTS valor_total numeric(15,2) DEFAULT 0;
 -- 1 own operation, 4 substitution.
 ALTER TABLE korvo_fis.tributacao_saida ADD COLUMN IF NOT EXISTS codigo_tipo_tributacao numeric(2) DEFAULT 1;
+
+-- Returns of purchases in the DIME's quadro 11: a return note (an exit note)
+-- gives back lines of entry notes to their supplier.
+CREATE TABLE korvo_mat.nota_devolucao (
+    sequencial_nota_devolucao bigint PRIMARY KEY,
+    sequencial_nota_saida bigint NOT NULL REFERENCES korvo_mat.nota_saida,
+    id_entidade_fornecedor bigint NOT NULL REFERENCES korvo_mat.fornecedor
+);
+CREATE TABLE korvo_mat.entrada_nota_devolucao (
+    sequencial_entrada_devolucao bigint PRIMARY KEY,
+    sequencial_nota_devolucao bigint NOT NULL REFERENCES korvo_mat.nota_devolucao ON DELETE CASCADE,
+    sequencial_nota_entrada bigint REFERENCES korvo_mat.nota_entrada
+);
+CREATE TABLE korvo_mat.item_nota_devolucao (
+    sequencial_item_devolucao bigint PRIMARY KEY,
+    sequencial_entrada_devolucao bigint NOT NULL REFERENCES korvo_mat.entrada_nota_devolucao ON DELETE CASCADE,
+    codigo_material numeric(10) NOT NULL REFERENCES korvo_mat.material,
+    quantidade numeric(15,4) DEFAULT 0,
+    valor_unitario numeric(15,6) DEFAULT 0,
+    valor_ipi_nfe numeric(15,2) DEFAULT 0,
+    base_calculo_icms numeric(15,2) DEFAULT 0,
+    aliquota_icms_nfe numeric(7,4) DEFAULT 0,
+    valor_icms_nfe numeric(15,2) DEFAULT 0,
+    base_calculo_icms_st numeric(15,2) DEFAULT 0
+);
+
+-- The rural property an exit is delivered to, named by its note or by the
+-- point-of-sale sale the note belongs to (quadro 50 takes its state).
+CREATE TABLE IF NOT EXISTS korvo_coop.propriedade_rural (
+    id_propriedade_rural bigint PRIMARY KEY,
+    nome varchar(100) NOT NULL,
+    uf char(2) NOT NULL REFERENCES korvo_mat.estado
+);
+ALTER TABLE korvo_mat.nota_saida
+    ADD COLUMN IF NOT EXISTS id_propriedade_rural bigint REFERENCES korvo_coop.propriedade_rural;
+CREATE TABLE IF NOT EXISTS korvo_fin.venda_pdv (
+    id_venda_pdv bigint PRIMARY KEY,
+    codigo_empresa numeric(5) NOT NULL REFERENCES korvo_fis.empresa,
+    data_venda timestamp(0),
+    id_propriedade_rural bigint REFERENCES korvo_coop.propriedade_rural
+);
+CREATE TABLE IF NOT EXISTS korvo_fin.venda_pdv_nota (
+    id_venda_pdv bigint NOT NULL REFERENCES korvo_fin.venda_pdv,
+    sequencial_nota_saida bigint NOT NULL REFERENCES korvo_mat.nota_saida,
+    PRIMARY KEY (id_venda_pdv, sequencial_nota_saida)
+);

@@ -223,14 +223,14 @@ TEST_F(LancadorEFD, DeclarationLaunchersRefuseAnOpenPeriodAndAPathMissing)
     using Caminho = QLineEdit* TF_ApuracaoIcmsIPIDetalhe::*;
     const std::string semCaminho = "Por favor especifique o caminho do arquivo antes de continuar.";
     const std::string semArquivo = "Por favor especifique o arquivo antes de continuar.";
-    struct Caso { const char* arquivo; Botao botao; Caminho caminho; std::string vazio; bool temGerador; } casos[] = {
-        {"SINTEGRA", &TF_ApuracaoIcmsIPIDetalhe::SpeedButton12, &TF_ApuracaoIcmsIPIDetalhe::EdtSalvarEmSintegra, semCaminho, true},
-        {"DMA", &TF_ApuracaoIcmsIPIDetalhe::b_GerarArquivoDMA, &TF_ApuracaoIcmsIPIDetalhe::EdtSalvarEmDma, semArquivo, true},
-        {"DIME", &TF_ApuracaoIcmsIPIDetalhe::b_GerarArquivoDIME, &TF_ApuracaoIcmsIPIDetalhe::EdtSalvarEmDIME, semArquivo, true},
-        {"PGVAT", &TF_ApuracaoIcmsIPIDetalhe::b_GerarArquivoPGVAT, &TF_ApuracaoIcmsIPIDetalhe::EdtSalvarEmPGVAT, semArquivo, true},
-        {"DIEF", &TF_ApuracaoIcmsIPIDetalhe::b_GerarArquivoDIEF, &TF_ApuracaoIcmsIPIDetalhe::edtSalvarEmDIEF, semArquivo, false},
+    struct Caso { const char* arquivo; Botao botao; Caminho caminho; std::string vazio; } casos[] = {
+        {"SINTEGRA", &TF_ApuracaoIcmsIPIDetalhe::SpeedButton12, &TF_ApuracaoIcmsIPIDetalhe::EdtSalvarEmSintegra, semCaminho},
+        {"DMA", &TF_ApuracaoIcmsIPIDetalhe::b_GerarArquivoDMA, &TF_ApuracaoIcmsIPIDetalhe::EdtSalvarEmDma, semArquivo},
+        {"DIME", &TF_ApuracaoIcmsIPIDetalhe::b_GerarArquivoDIME, &TF_ApuracaoIcmsIPIDetalhe::EdtSalvarEmDIME, semArquivo},
+        {"PGVAT", &TF_ApuracaoIcmsIPIDetalhe::b_GerarArquivoPGVAT, &TF_ApuracaoIcmsIPIDetalhe::EdtSalvarEmPGVAT, semArquivo},
+        {"DIEF", &TF_ApuracaoIcmsIPIDetalhe::b_GerarArquivoDIEF, &TF_ApuracaoIcmsIPIDetalhe::edtSalvarEmDIEF, semArquivo},
     };
-    // The GIA has its generator (its launcher's own tests cover it), as Sintegra, PGVAT, DMA and DIME have theirs.
+    // Every declaration has its generator (the launchers' own tests cover them).
     // Every page shows, whatever the company's state, for the button to be clicked.
     AbreLista();
     for (const Caso& c : casos) {
@@ -256,9 +256,6 @@ TEST_F(LancadorEFD, DeclarationLaunchersRefuseAnOpenPeriodAndAPathMissing)
         EXPECT_EQ(gera(1, " "), c.vazio);
         // No file was written, so no stamp.
         EXPECT_EQ(carimbo(), "f");
-        if (!c.temGerador) {
-            EXPECT_EQ(gera(1, "/tmp/x.txt"), "Não há gerador do arquivo " + kind + " disponível.");
-        }
     }
     EXPECT_TRUE(erros.empty()) << erros.front();
 }

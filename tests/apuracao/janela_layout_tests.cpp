@@ -10,7 +10,9 @@
 #include "apuracao/U_ApuracaoIcmsIPIDetalheBlocoK.h"
 #include "apuracao/U_Apuracao_icms_ipi.h"
 #include "apuracao/U_Documentos_Inconsistentes.h"
+#include "declarations/U_ExportacaoDIEF.h"
 #include "declarations/U_ExportacaoDIME.h"
+#include "declarations/U_ExportarDIEFDetImpostosDevidos.h"
 #include "declarations/U_ExportacaoNovaGIA.h"
 #include "declarations/U_ExportacaoNovaGIA0210.h"
 #include "declarations/U_ExportacaoPGVAT.h"
@@ -92,6 +94,16 @@ void Ajuste(const Checa& checa)
     lista->B_AlteraClick();
     EXPECT_EQ(TForm::PendingModalScripts(), 0u);
     lista->close();
+}
+
+// What the DIEF window reads from the period windows.
+TContextoDIEF ContextoDIEF(TPeriodo& d)
+{
+    TContextoDIEF c;
+    c.Periodo = &d.Lista->MainTable;
+    c.EmpresaEscolhida = [] { return 1; };
+    c.Caminho = [] { return testing::TempDir() + "dief.txt"; };
+    return c;
 }
 
 // The module's windows, one line each; a new window joins by a line here.
@@ -190,6 +202,16 @@ const std::vector<TJanela>& Janelas()
              Propria(std::make_unique<TF_ExportacaoDIME>(&d, 1, 2, StrToDate("01/11/2025"), StrToDate("30/11/2025"),
                                                          testing::TempDir() + "dime.txt"),
                      "F_ExportacaoDIME", c);
+         }},
+        {"F_ExportacaoDIEF", [](TPeriodo& d, const Checa& c) {
+             Propria(std::make_unique<TF_ExportacaoDIEF>(&d, ContextoDIEF(d)), "F_ExportacaoDIEF", c);
+         }},
+        {"F_ExportarDIEFDetImpostosDevidos", [](TPeriodo& d, const Checa& c) {
+             auto dief = std::make_unique<TF_ExportacaoDIEF>(&d, ContextoDIEF(d));
+             dief->Q_AnexoIII.Open();
+             dief->Q_AnexoIII.Append();
+             Propria(std::make_unique<TF_ExportarDIEFDetImpostosDevidos>(dief.get()), "F_ExportarDIEFDetImpostosDevidos", c);
+             dief->Q_AnexoIII.Cancel();
          }},
         {"F_ExportacaoPGVAT", [](TPeriodo& d, const Checa& c) {
              Propria(std::make_unique<TF_ExportacaoPGVAT>(&d, 1, 2, StrToDate("01/11/2025"), StrToDate("30/11/2025"),

@@ -123,7 +123,7 @@ TEST_F(Parcial, EachRefusalOfTheSaveShowsItsMessageAndWritesNothing)
                 EXPECT_EQ(DialogService::Instance().Shown()[0].text, c.mensagem);
             });
         }
-        EXPECT_EQ(Contagem("korvo_fis.apuracao_icms", "id_apuracao_icms NOT IN (1, 2, 40, 8000, 4301, 4302)"), "0");
+        EXPECT_EQ(Contagem("korvo_fis.apuracao_icms", "id_apuracao_icms NOT IN (1, 2, 40, 8000, 4301, 4302, 4401)"), "0");
         // From the principal's first day to the day before the other partial: saved and tied to this principal.
         id = NovaParcial("01/11/2025", "19/11/2025");
         EXPECT_EQ(Scalar("SELECT concat_ws('|', a.codigo_empresa, a.tipo, a.ano, a.mes, a.crc_contador, a.data_final::date)"

@@ -61,7 +61,7 @@ TEST_F(Periodos, ListShowsTheCompanyAndItsPrincipalPeriods)
     Exec("INSERT INTO korvo_fis.relacionamento_apuracao_icms VALUES (1, 2, 40)");
     AbreLista();
     EXPECT_EQ(lista->Caption(), "Apuração ICMS e IPI");
-    ASSERT_EQ(lista->cmbEmpresa->count(), 3);  // with the demo companies of the DMA and the DIME
+    ASSERT_EQ(lista->cmbEmpresa->count(), 4);  // with the demo companies of the DMA, the DIME and the DIEF
     EXPECT_EQ(lista->cmbEmpresa->currentText().toStdString().rfind("(CNPJ: ", 0), 0u);
     EXPECT_NE(lista->cmbEmpresa->currentText().toStdString().find("Comercial Exemplo de Alimentos Ltda"), std::string::npos);
     ASSERT_EQ(Periodo().RecordCount(), 3);  // November and October 2025, March 2024
@@ -116,7 +116,7 @@ TEST_F(Periodos, ChoosingACompanyShowsItsPeriodsAndAGroupIsListedOnce)
     Exec("INSERT INTO korvo_fis.apuracao_icms (id_apuracao_icms, codigo_empresa, tipo, data_inicial, data_final)"
          " VALUES (90, 3, 'P', '2025-09-01', '2025-09-30')");
     AbreLista();
-    ASSERT_EQ(lista->cmbEmpresa->count(), 4);  // with the demo companies of the DMA and the DIME
+    ASSERT_EQ(lista->cmbEmpresa->count(), 5);  // with the demo companies of the DMA, the DIME and the DIEF
     EXPECT_EQ(lista->QryEmpresa.FieldByName("QTDE_CGC").AsInteger(), 2);
     EXPECT_EQ(lista->QryEmpresa.FieldByName("LISTA_EMPRESA").AsString(), "1,2");
     NaJanela(2, [](TF_ApuracaoIcmsIPIDetalhe& d) { EXPECT_TRUE(d.GpB_ApuracaoConsolidada->isVisible()); });

@@ -170,6 +170,72 @@ TEST_F(DimeTest, ComplementNoteCountsItsValueOnceInQuadro11)
                                              "32" "11" "060" + A(30000)}));
 }
 
+// Quadro 11 sums the month's returns of purchases, sale lines and loose lines
+// of register-54 item notes; a return note's own items are not counted again.
+TEST_F(DimeTest, ReturnSaleAndLooseLinesEnterQuadro11)
+{
+    if (!Conn()) GTEST_SKIP();
+    Exec("INSERT INTO korvo_ven.categoria_pedido (categoria, descricao, livro_fiscal, registro_54, tipo_registro_54)"
+         " VALUES (8, 'Venda', 1, 1, 'I'), (7, 'Venda fora do registro 54', 1, 0, 'I')");
+    Exec("INSERT INTO korvo_mat.material (codigo_material, nome, unidade_medida) VALUES (1, 'Arroz', 'UN')");
+    Exec("INSERT INTO korvo_fin.cliente (codigo_cliente, id_entidade) VALUES (1, 1)");
+    Exec("INSERT INTO korvo_mat.fornecedor (id_entidade) VALUES (1)");
+    Exec("INSERT INTO korvo_mat.nota_saida (sequencial_nota, codigo_empresa, data_emissao, categoria) VALUES"
+         " (60, 1, '2025-11-12', 8), (61, 1, '2025-11-13', 8), (62, 1, '2025-11-14', 7), (63, 1, '2025-10-14', 8)");
+    // Note 60: a sale line of 10 x 20.00 and a loose line of 50.00.
+    Nota(60, 'S', 1, "2025-11-12", "2025-11-12", 5102,
+         ", codigo_material, quantidade, valor_unitario, aliquota_icms, valor_icms, vlr_ipi_item, base_calculo_icms_st",
+         ", 1, 10, 20, 12, 24, 5, 100");
+    Exec("INSERT INTO korvo_nfe.item_nota (id_nota_fiscal, numero_item, cfop, cst_icms, total_item, aliquota_icms,"
+         " valor_icms) VALUES (60, 2, 5933, '000', 50, 17, 8.5)");
+    // Note 61 returns 2 x 30.00 of a purchase; its own fiscal item is the same goods.
+    Nota(61, 'S', 1, "2025-11-13", "2025-11-13", 5202, ", codigo_material, quantidade, valor_unitario, valor_icms",
+         ", 1, 2, 30, 7.2");
+    Exec("INSERT INTO korvo_mat.nota_devolucao VALUES (1, 61, 1)");
+    Exec("INSERT INTO korvo_mat.entrada_nota_devolucao VALUES (1, 1, NULL)");
+    Exec("INSERT INTO korvo_mat.item_nota_devolucao (sequencial_item_devolucao, sequencial_entrada_devolucao,"
+         " codigo_material, quantidade, valor_unitario, valor_ipi_nfe, base_calculo_icms, aliquota_icms_nfe,"
+         " valor_icms_nfe) VALUES (1, 1, 1, 2, 30, 3, 60, 12, 7.2)");
+    // Outside register 54, and of another month: not counted.
+    Nota(62, 'S', 1, "2025-11-14", "2025-11-14", 5102, ", codigo_material, quantidade, valor_unitario", ", 1, 1, 999");
+    Nota(63, 'S', 1, "2025-10-14", "2025-10-14", 5102, ", codigo_material, quantidade, valor_unitario", ", 1, 1, 888");
+    ASSERT_TRUE(g.Gerar());
+    std::vector<std::string> q11;
+    for (const auto& l : Arquivo())
+        if (l.substr(0, 2) == "32") q11.push_back(l);
+    // Products 200 + 50 + 60, IPI 5 + 3, bases 200 + 50 + 60, ICMS 24 + 8.5 + 7.2, ST base 100.
+    EXPECT_EQ(q11, (std::vector<std::string>{"32" "11" "010" + A(31000), "32" "11" "020" + A(800),
+                                             "32" "11" "040" + A(31000), "32" "11" "050" + A(3970),
+                                             "32" "11" "060" + A(10000)}));
+}
+
+// Quadro 50 takes the state of the rural property the note names, or the
+// one of its point-of-sale sale, before the buyer's own.
+TEST_F(DimeTest, Quadro50TakesTheStateOfTheRuralProperty)
+{
+    if (!Conn()) GTEST_SKIP();
+    Exec("INSERT INTO korvo_mat.estado (uf, nome, codigo_ibge) VALUES ('PR', 'Paraná', 41), ('RS', 'Rio Grande do Sul', 43)");
+    Exec("INSERT INTO korvo_coop.propriedade_rural (id_propriedade_rural, nome, uf) VALUES"
+         " (1, 'Sítio Paranaense', 'PR'), (2, 'Fazenda Gaúcha', 'RS')");
+    Exec("INSERT INTO korvo_mat.nota_saida (sequencial_nota, codigo_empresa, data_emissao, id_propriedade_rural) VALUES"
+         " (70, 1, '2025-11-12', 1), (71, 1, '2025-11-13', NULL), (72, 1, '2025-11-14', NULL)");
+    Exec("INSERT INTO korvo_fin.venda_pdv (id_venda_pdv, codigo_empresa, data_venda, id_propriedade_rural) VALUES"
+         " (1, 1, '2025-11-13', 2)");
+    Exec("INSERT INTO korvo_fin.venda_pdv_nota VALUES (1, 71)");
+    Nota(70, 'S', 1, "2025-11-12", "2025-11-12", 6102, ", valor_contabil, base_calculo_icms", ", 100, 100");
+    Nota(71, 'S', 1, "2025-11-13", "2025-11-13", 6102, ", valor_contabil, base_calculo_icms", ", 40, 40");
+    Nota(72, 'S', 1, "2025-11-14", "2025-11-14", 6102, ", valor_contabil, base_calculo_icms", ", 25, 25");
+    ASSERT_TRUE(g.Gerar());
+    std::vector<std::string> q50;
+    for (const auto& l : Arquivo())
+        if (l.substr(0, 2) == "50") q50.push_back(l);
+    EXPECT_EQ(q50, (std::vector<std::string>{
+                       "50" "50" "PR" + Z17 + A(10000) + Z17 + A(10000) + Z17 + Z17,
+                       "50" "50" "RS" + Z17 + A(4000) + Z17 + A(4000) + Z17 + Z17,
+                       "50" "50" "SP" + Z17 + A(2500) + Z17 + A(2500) + Z17 + Z17,
+                       "50" "50" "TT" + Z17 + A(16500) + Z17 + A(16500) + Z17 + Z17}));
+}
+
 TEST_F(DimeTest, EmptyMonthHoldsTheAccountantAndDeclarantThenTheCounts)
 {
     if (!Conn()) GTEST_SKIP();

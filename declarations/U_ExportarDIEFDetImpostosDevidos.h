@@ -1,0 +1,39 @@
+#pragma once
+#include "frame/C_DetailGrid5.h"
+#include "ui/DataControls.h"
+
+class QLabel;
+
+namespace korvo {
+
+class TF_ExportacaoDIEF;
+
+// One annex III row of the DIEF window: revenue code, value, refund and total.
+// Its controls edit the current row of the window's annex III dataset.
+class TF_ExportarDIEFDetImpostosDevidos : public TF_DetailGrid5 {
+    Q_OBJECT
+public:
+    explicit TF_ExportarDIEFDetImpostosDevidos(TF_ExportacaoDIEF* AOwner);
+
+    TF_ExportacaoDIEF* Dief;
+    TDBText* lblReferencia;
+    TDBEdit* dbeReceita;
+    TSpeedButton* btnBuscaReceita;
+    TDBText* lblDescricao;
+    TDBEdit* dbeValor;
+    TDBEdit* dbeRessarcimento;
+    TDBText* lblTotal;
+
+    void btnBuscaReceitaClick();
+    void dbeReceitaExit();
+    void dbeValorExit() { CalculaValorTotal(); }
+    void dbeRessarcimentoExit() { CalculaValorTotal(); }
+    void B_GravaClick();
+
+private:
+    void CalculaValorTotal();
+    void ValidaCodigoReceita();
+    TQuery& Anexo();
+};
+
+} // namespace korvo
