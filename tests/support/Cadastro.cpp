@@ -129,13 +129,19 @@ bool Go(const std::string& ie)
     return D(ie[8]) == dv;
 }
 
+bool Pa(const std::string& ie)
+{
+    if (ie.size() != 9 || ie.substr(0, 2) != "15") return false;
+    return D(ie[8]) == Mod11(Soma(ie, Decrescentes(9, 8)));
+}
+
 struct TRegra {
     const char* uf;
     bool (*valida)(const std::string&);
 };
 
 const TRegra kRegras[] = {{"SP", Sp}, {"RJ", Rj}, {"MG", Mg}, {"PR", Pr}, {"BA", Ba},
-                          {"SC", Sc}, {"MS", Ms}, {"MT", Mt}, {"GO", Go}};
+                          {"SC", Sc}, {"MS", Ms}, {"MT", Mt}, {"GO", Go}, {"PA", Pa}};
 
 } // namespace
 
