@@ -38,9 +38,9 @@ bool AbreJanelaEFD(QWidget* owner, const TEntradaEFD& e)
 {
     auto janela = std::make_unique<TJanela>(owner, e.CodigoEmpresa, e.IdApuracaoIcms, e.GeraBloco1010, e.DataInicial,
                                             e.DataFinal, e.CaminhoArquivo, e.ContaContabil);
-    janela->Entrada.RegistrarArquivo = e.RegistrarArquivo;
+    janela->Gerador().Entrada.RegistrarArquivo = e.RegistrarArquivo;
     janela->ShowModal();
-    return janela->ArquivoGerado;
+    return janela->ArquivoGerado();
 }
 
 } // namespace

@@ -68,8 +68,18 @@ TF_ExportacaoEFD318::TF_ExportacaoEFD318(QWidget* AOwner, int CodigoEmpresa, int
                                          TDateTime dataInicial, TDateTime dataFinal,
                                          const std::string& caminhoArquivo, const Variant& contaContabil,
                                          const TCatalogoEFD& catalogo, const char* nomeJanela)
-    : TF_Print_Form5(AOwner, nomeJanela), TGeradorEFD(catalogo)
+    : TF_ExportacaoEFD318(AOwner, CodigoEmpresa, IdApuracao, geraBloco1010, dataInicial, dataFinal, caminhoArquivo,
+                          contaContabil, std::make_unique<TGeradorEFD>(catalogo), nomeJanela)
 {
+}
+
+TF_ExportacaoEFD318::TF_ExportacaoEFD318(QWidget* AOwner, int CodigoEmpresa, int IdApuracao, int geraBloco1010,
+                                         TDateTime dataInicial, TDateTime dataFinal,
+                                         const std::string& caminhoArquivo, const Variant& contaContabil,
+                                         std::unique_ptr<TGeradorEFD> gerador, const char* nomeJanela)
+    : TF_Print_Form5(AOwner, nomeJanela), gerador_(std::move(gerador))
+{
+    gerador_->Janela = this;
     vconta_contabil = Variant();
     SetCaption(Leiaute().Legenda);
     B_Imprime->setText(QString::fromUtf8("&Gerar Arquivo"));
@@ -449,6 +459,7 @@ void TF_ExportacaoEFD318::DBEdtContaKeyDown(QObject*, int& Key)
 
 void TF_ExportacaoEFD318::LerOpcoes()
 {
+    TOpcoesEFD& Opcoes = gerador_->Opcoes;
     Opcoes.Finalidade = cxRadioGroup1->ItemIndex();
     Opcoes.GerarBlocoH = CheckBox2->isChecked();
     Opcoes.EditarItensH010 = chkRegistroH010->isChecked();
@@ -472,7 +483,7 @@ void TF_ExportacaoEFD318::B_ImprimeClick(QObject* Sender)
     b_AdicionaProduto->setEnabled(false);
     b_ExcluiProduto->setEnabled(false);
     LerOpcoes();
-    GerarComMensagens(*this, this);
+    GerarComMensagens(*gerador_, this);
     if (chkRegistroH010->isChecked()) B_Imprime->setEnabled(false);
 }
 

@@ -194,7 +194,7 @@ void TF_ExportacaoEFD318::AbreConsultaInventario()
 void TF_ExportacaoEFD318::AbreConsultaInventario(const std::string& ultimoProcessamento)
 {
     Q_Inventario.Close();
-    Q_Inventario.SQL().SetText(Catalogo().Sql(ultimoProcessamento == "S" ? "Q_Inventario" : "Q_InventarioSistema"));
+    Q_Inventario.SQL().SetText(gerador_->Catalogo().Sql(ultimoProcessamento == "S" ? "Q_Inventario" : "Q_InventarioSistema"));
     auto parametro = [this](const char* nome) -> TParam* { return Q_Inventario.Params().FindParam(nome); };
     if (TParam* p = parametro("data_base")) p->SetDate(DataBase());
     if (TParam* p = parametro("codigo_empresa")) p->SetInteger(v_CodigoEmpresa);

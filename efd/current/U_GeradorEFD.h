@@ -111,6 +111,18 @@ struct TResultadoEFD {
     bool Inconsistencias = false;  // Q_Inscricao, left open, has rows
 };
 
+// What a run needs of the window that shows it, asked in the middle of the
+// run; a run without a window (tests, the batch) asks nothing.
+class TJanelaGeradorEFD {
+public:
+    virtual ~TJanelaGeradorEFD() = default;
+    // The price table edit's exit step: leaves the chosen table in the
+    // options, or aborts with the window's message.
+    virtual void ResolverTabelaPreco() = 0;
+    // Posts a pending edit of the inventory grid before block H reads its rows.
+    virtual void PostarInventarioEditado() = 0;
+};
+
 // The kinds of code that block 0 must list because a record refers to them.
 enum class TCodigoEFD { Participante, Produto, Material, Unidade };
 
@@ -141,9 +153,8 @@ public:
     // Whether a run of this generator has put its file in place.
     bool ArquivoGerado = false;
 
-    // Steps of the run that belong to the window that shows the generator.
-    virtual void ResolverTabelaPreco() {}              // the price table edit's exit step
-    virtual void PostarInventarioEditado() {}          // the pending edit of the inventory grid
+    // The window that shows this generator, when there is one (not owned).
+    TJanelaGeradorEFD* Janela = nullptr;
 
     // The inconsistency report over Q_Inscricao, built when first shown.
     std::unique_ptr<TReport> RB_Inscricao;

@@ -335,9 +335,10 @@ TResultadoEFD TGeradorEFD::Executar()
             return r;
         }
 
-        if (Opcoes.GerarBlocoH && Opcoes.ValorUnitario == 2 && Opcoes.SeqTabelaPreco == 0) ResolverTabelaPreco();
+        if (Janela && Opcoes.GerarBlocoH && Opcoes.ValorUnitario == 2 && Opcoes.SeqTabelaPreco == 0)
+            Janela->ResolverTabelaPreco();
         if (Opcoes.GerarBlocoH) {
-            if (Opcoes.EditarItensH010) PostarInventarioEditado();
+            if (Janela && Opcoes.EditarItensH010) Janela->PostarInventarioEditado();
             RegistrarCodigosInventario();
         }
 

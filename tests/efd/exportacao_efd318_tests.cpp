@@ -72,21 +72,19 @@ void EscolheNaPesquisa(TF_PesquisaGlobal5& d, const std::string& chave)
     d.B_OK->Click();
 }
 
-// The window with the blocks as bare frames.
-class Janela : public TF_ExportacaoEFD318 {
+// The generator with the blocks as bare frames.
+class Moldura : public TGeradorEFD {
 public:
-    Janela(const Variant& conta = Variant(), const std::string& caminho = ::testing::TempDir() + "/efd318.txt")
-        : TF_ExportacaoEFD318(nullptr, 1, 2, 0, kInicio, kFim, "  " + caminho + " ", conta, CatalogoTeste())
-    {
-    }
+    using TGeradorEFD::TGeradorEFD;
     int execucoes = 0;
     bool cliqueDuplo = false;
     bool falhaBlocoG = false;
+    QToolButton* gerar = nullptr;  // the window's generate button
     void Bloco0() override
     {
         ++execucoes;
         if (cliqueDuplo) {
-            B_Imprime->click();  // a second click while the run is on
+            gerar->click();  // a second click while the run is on
             Application().ProcessMessages();
         }
         Frame('0');
@@ -111,6 +109,22 @@ private:
         Arquivo().AbrirBloco(b, false);
         Arquivo().FecharBloco(b);
     }
+};
+
+// The window over that generator.
+class Janela : public TF_ExportacaoEFD318 {
+public:
+    Janela(const Variant& conta = Variant(), const std::string& caminho = ::testing::TempDir() + "/efd318.txt")
+        : TF_ExportacaoEFD318(nullptr, 1, 2, 0, kInicio, kFim, "  " + caminho + " ", conta,
+                              std::make_unique<Moldura>(CatalogoTeste()), "F_ExportacaoEFD318")
+    {
+        m.gerar = B_Imprime;
+    }
+    Moldura& m = static_cast<Moldura&>(Gerador());
+    int& execucoes = m.execucoes;
+    bool& cliqueDuplo = m.cliqueDuplo;
+    bool& falhaBlocoG = m.falhaBlocoG;
+    TOpcoesEFD& Opcoes = m.Opcoes;
 };
 
 class ExportacaoEFD318 : public korvo::test::PgDemoTest {
@@ -659,7 +673,7 @@ TEST_F(ExportacaoEFD318, GenerateButtonRunsTheFileAndIsLockedAfterARunWithEdited
         EXPECT_TRUE(w.B_Imprime->isEnabled());
         EXPECT_EQ(Textos(), std::vector<std::string>{"Processamento Concluído!"});
         EXPECT_NE(korvo::test::ReadFile(caminho).find("|9999|"), std::string::npos);
-        EXPECT_TRUE(w.ArquivoGerado);
+        EXPECT_TRUE(w.ArquivoGerado());
         w.cliqueDuplo = false;
         w.B_Imprime->click();
         EXPECT_EQ(w.execucoes, 2);  // generates again
@@ -697,7 +711,7 @@ TEST_F(ExportacaoEFD318, GenerateButtonRunsTheFileAndIsLockedAfterARunWithEdited
                                 "Erro ao tentar gerar o arquivo!"}));
         EXPECT_EQ(korvo::test::ReadFile(caminho), anterior);
         EXPECT_TRUE(korvo::test::SobrasAoLado(caminho).empty());
-        EXPECT_FALSE(w.ArquivoGerado);
+        EXPECT_FALSE(w.ArquivoGerado());
         EXPECT_TRUE(w.B_Imprime->isEnabled());
     }
     EXPECT_TRUE(erros.empty());
@@ -714,13 +728,13 @@ TEST_F(ExportacaoEFD318, GenerateButtonRunsTheFileAndIsLockedAfterARunWithEdited
         EXPECT_EQ(erros, std::vector<std::string>{"bloco G indisponível"});
         EXPECT_EQ(korvo::test::ReadFile(caminho), anterior);
         EXPECT_TRUE(korvo::test::SobrasAoLado(caminho).empty());
-        EXPECT_FALSE(w.ArquivoGerado);
+        EXPECT_FALSE(w.ArquivoGerado());
         // The next run of the same window completes and replaces the file.
         w.falhaBlocoG = false;
         DialogService::Instance().Reset();
         w.B_Imprime->click();
         EXPECT_EQ(Textos(), std::vector<std::string>{"Processamento Concluído!"});
-        EXPECT_TRUE(w.ArquivoGerado);
+        EXPECT_TRUE(w.ArquivoGerado());
         EXPECT_NE(korvo::test::ReadFile(caminho).find("|G990|2|"), std::string::npos);
         erros.clear();
     }
@@ -751,7 +765,7 @@ TEST_F(ExportacaoEFD318, Layout019OpensTheWindowModallyAndFreesIt)
             EXPECT_EQ(aberta->v_DataInicial, kInicio);
             EXPECT_EQ(aberta->v_caminhoArquivo, "/tmp/x.txt");
             EXPECT_TRUE(aberta->vconta_contabil.IsNull());
-            EXPECT_EQ(&aberta->Catalogo(), &CatalogoEFD019());
+            EXPECT_EQ(&aberta->Gerador().Catalogo(), &CatalogoEFD019());
         }
         f.close();
     });
@@ -762,7 +776,7 @@ TEST_F(ExportacaoEFD318, Layout019OpensTheWindowModallyAndFreesIt)
 
     // What the window's runs left is what the opener reports.
     TForm::QueueModalScript([&](TForm& f) {
-        if (auto* w = dynamic_cast<TF_ExportacaoEFD318*>(&f)) w->ArquivoGerado = true;  // as a completed run leaves it
+        if (auto* w = dynamic_cast<TF_ExportacaoEFD318*>(&f)) w->Gerador().ArquivoGerado = true;  // as a completed run leaves it
         f.close();
     });
     EXPECT_TRUE((*abre)(nullptr, e));
