@@ -11,6 +11,7 @@
 #include "ui/Dialogs.h"
 #include "ui/Grid.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QEvent>
@@ -111,6 +112,8 @@ TF_ExportacaoEFD318::TF_ExportacaoEFD318(QWidget* AOwner, int CodigoEmpresa, int
         if (!q.IsEmpty()) {
             lblContaContabil->setText(QString::fromStdString(q.FieldByName("DESCRICAO").AsString()));
             DBEdtConta->setText(QString::fromStdString(q.FieldByName("CONTA").AsString()));
+        } else {
+            vconta_contabil = Variant();  // a key without its number would be no account the user can see
         }
     }
 }
@@ -162,6 +165,9 @@ void TF_ExportacaoEFD318::CriaOpcoes()
                                     {"Valores do Sistema", "Último Processamento", "Vazio"});
     cxRadioGroup3->SetItemIndex(0);
     SpeedButton1 = Botao(pnlTop, "SpeedButton1");
+    lblValoresBlocoH = Rotulo(pnlTop, "lblValoresBlocoH", "");
+    lblValoresBlocoH->setWordWrap(true);
+    lblValoresBlocoH->hide();
 
     g->addWidget(cxRadioGroup1, 0, 0, 1, 4);
     g->addWidget(CheckBox2, 1, 0);
@@ -182,6 +188,7 @@ void TF_ExportacaoEFD318::CriaOpcoes()
     g->addWidget(Label5, 6, 0);
     g->addWidget(cxRadioGroup3, 6, 1, 1, 2);
     g->addWidget(SpeedButton1, 6, 3);
+    g->addWidget(lblValoresBlocoH, 7, 0, 1, 4);
     auto* pl = new QVBoxLayout(Panel1);
     pl->setContentsMargins(0, 0, 0, 0);
     pl->addWidget(pnlTop);
@@ -192,6 +199,17 @@ void TF_ExportacaoEFD318::CriaOpcoes()
     connect(chkRegistroH010, &QCheckBox::toggled, this,
             [this] { Application().Guard([this] { chkRegistroH010Click(chkRegistroH010); }); });
     cxRadioGroup3->OnClick = [this] { cxRadioGroup3Click(cxRadioGroup3); };
+    // The account's number and its key go together: no number, no account.
+    connect(DBEdtConta, &QLineEdit::textChanged, this, [this](const QString& t) {
+        if (!t.trimmed().isEmpty()) return;
+        vconta_contabil = Variant();
+        lblContaContabil->clear();
+    });
+    // Whatever changes an option of block H tells again where H010 comes from.
+    for (QAbstractButton* b : {static_cast<QAbstractButton*>(CheckBox2), static_cast<QAbstractButton*>(chkRegistroH010)})
+        connect(b, &QAbstractButton::toggled, this, [this] { MostraValoresBlocoH(); });
+    for (int i = 0; i < 3; ++i)
+        connect(cxRadioGroup3->Button(i), &QAbstractButton::toggled, this, [this] { MostraValoresBlocoH(); });
     cxRadioGroup2ValorUnitario->OnClick = [this] { cxRadioGroup2ValorUnitarioClick(cxRadioGroup2ValorUnitario); };
     OnClick(SpeedButton1, [this] { SpeedButton1Click(SpeedButton1); });
     OnClick(Btn_TabelaPreco, [this] { Btn_TabelaPrecoClick(Btn_TabelaPreco); });
@@ -435,7 +453,10 @@ void TF_ExportacaoEFD318::b_conta_contabilClick(QObject*)
 void TF_ExportacaoEFD318::DBEdtContaExit(QObject*)
 {
     const std::string texto = Trim(DBEdtConta->text().toStdString());
-    if (texto.empty() || texto == "0") return;
+    if (texto.empty() || texto == "0") {
+        DBEdtConta->clear();  // no number: no account
+        return;
+    }
     TQuery q;
     q.SQL().SetText(std::string("SELECT /*PRG# 8819*/ DESCRICAO, CODIGO_CONTA_CONTABIL ") + kContasDaEmpresa +
                     " AND CONTA = :conta");
@@ -450,6 +471,27 @@ void TF_ExportacaoEFD318::DBEdtContaExit(QObject*)
     }
     lblContaContabil->setText(QString::fromStdString(q.FieldByName("DESCRICAO").AsString()));
     vconta_contabil = q.FieldByName("CODIGO_CONTA_CONTABIL").Value();
+}
+
+void TF_ExportacaoEFD318::MostraValoresBlocoH()
+{
+    TOpcoesEFD o;
+    o.EditarItensH010 = chkRegistroH010->isChecked();
+    o.OpcaoInclusao = cxRadioGroup3->ItemIndex();
+    lblValoresBlocoH->setVisible(CheckBox2->isChecked());
+    if (!CheckBox2->isChecked()) {
+        lblValoresBlocoH->clear();
+        return;
+    }
+    if (o.InventarioSalvoNoBlocoH())
+        lblValoresBlocoH->setText(QString::fromUtf8("Bloco H: o arquivo levará os itens do inventário gravados para a "
+                                                    "Data Base, com as alterações feitas na grade."));
+    else if (o.EditarItensH010)
+        lblValoresBlocoH->setText(QString::fromUtf8("Bloco H: com a Opção de Inclusão \"Valores do Sistema\" o arquivo "
+                                                    "levará os Valores do Sistema; as alterações feitas na grade não "
+                                                    "serão usadas."));
+    else
+        lblValoresBlocoH->setText(QString::fromUtf8("Bloco H: o arquivo levará os Valores do Sistema."));
 }
 
 void TF_ExportacaoEFD318::DBEdtContaKeyDown(QObject*, int& Key)

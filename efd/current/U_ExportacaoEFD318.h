@@ -80,6 +80,8 @@ public:
     QLabel* Label5;
     TRadioGroup* cxRadioGroup3;
     QToolButton* SpeedButton1;
+    // Which values block H will take under the options in force.
+    QLabel* lblValoresBlocoH;
 
     QGroupBox* GroupBox1;
     TQuery Q_InventarioEFD{"Data_Base"};
@@ -99,6 +101,8 @@ public:
     void SetDataBase(TDateTime data);
     // Whether the grid's automatic pop-up menu is on.
     bool PopupAutomatico() const;
+    // Shows in lblValoresBlocoH where the file's H010 lines come from.
+    void MostraValoresBlocoH();
 
     void B_ImprimeClick(QObject* Sender) override;
     void FormShow(QObject* Sender) override;

@@ -42,6 +42,10 @@ struct TOpcoesEFD {
     int OpcaoInclusao = 0;            // cxRadioGroup3: 0 system values, 1 last processing, 2 empty
     bool NaoIncluirInativos = true;   // chkItensInativos
     Variant CodigoContaContabil;      // DBEdtConta's number when an account was given
+
+    // Whether block H takes the stored (edited) inventory rows of the base
+    // date; otherwise it takes the system's values.
+    bool InventarioSalvoNoBlocoH() const { return EditarItensH010 && OpcaoInclusao != 0; }
 };
 
 // The record queries of one layout by name ("Q_Registro0000", ...): their

@@ -221,8 +221,7 @@ void TGeradorEFD::Bloco0()
         Periodo(q0190, Entrada);
         q0190.ParamByName("enviar_inventario").SetString(Opcoes.GerarBlocoH ? "S" : "N");
         // The inventory's own option: stored rows only when they are edited.
-        q0190.ParamByName("ultimo_processamento")
-            .SetString(Opcoes.EditarItensH010 && Opcoes.OpcaoInclusao != 0 ? "S" : "N");
+        q0190.ParamByName("ultimo_processamento").SetString(Opcoes.InventarioSalvoNoBlocoH() ? "S" : "N");
         q0190.ParamByName("situacao").SetString(Opcoes.NaoIncluirInativos ? "B" : "T");
         q0190.Open();
         GravarTodos(q0190);
