@@ -149,6 +149,8 @@ public:
     TArquivoEFD& Arquivo() { return arquivo_; }
     const TCatalogoEFD& Catalogo() const { return catalogo_; }
     const TLeiauteEFD& Leiaute() const { return catalogo_.Leiaute(); }
+    // Whether the run's layout has that record.
+    bool Tem(const std::string& registro) const;
 
     // The whole generation, without a dialog: keys, blocks 0 to 9, the file
     // closed and put in place. A failure goes to the caller with the
@@ -196,6 +198,11 @@ public:
     bool ProducaoNoBlocoK(int blocoKCompleto) const;         // whether K220 to K302 are written
     void RegistrarItemConjunto(const std::string& item, double quantidade);  // key 92, per K291 row
     virtual void RegistrarCodigosE113();        // participants and items of E113, from their own documents
+    // The components of the items with standard consumption (0210), every level, for 0200 and 0190.
+    void RegistrarComponentes();
+    // Whether an item of that type gets its standard consumption (0210) in this period.
+    bool TemConsumoPadrao(const std::string& tipoItem);
+    TQuery& AbrirComponentes(const std::string& codigoProduto);  // Q_Registro0210 of one item
 
     // Asks the server to rebuild the period's production tables that block K reads.
     void gera_filhos_blocoK();

@@ -331,6 +331,7 @@ void GravarBlocoCCupons(TGeradorEFD& g)
         const Variant id = c800.FieldByName("ID_NOTA_FISCAL").Value();
         AbreCom(c850, "ID_NOTA_FISCAL", id);
         todos(c850);
+        if (!g.Tem("C855")) return;
         AbreCom(c855, "ID_NOTA_FISCAL", id);
         todos(c855);
     });
@@ -345,6 +346,7 @@ void GravarBlocoCCupons(TGeradorEFD& g)
         c890.ParamByName("SAT_NUMERO_SERIE_EQUIPAMENTO").SetString(c860.FieldByName("NR_SAT").AsString());
         AbrePreparada(c890);
         todos(c890);
+        if (!g.Tem("C895")) return;
         c895.Close();
         c895.ParamByName("COD_MOD").SetString(Trim(c860.FieldByName("COD_MOD").AsString()));
         c895.ParamByName("DATA_EMISSAO").SetDateTime(c860.FieldByName("DATA_EMISSAO").Value().AsDateTime());
