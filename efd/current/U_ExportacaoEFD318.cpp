@@ -85,6 +85,7 @@ TF_ExportacaoEFD318::TF_ExportacaoEFD318(QWidget* AOwner, int CodigoEmpresa, int
     SetCaption(Leiaute().Legenda);
     B_Imprime->setText(QString::fromUtf8("&Gerar Arquivo"));
     B_Imprime->setToolTip(QString::fromUtf8("Gerar arquivo"));
+    B_Visualiza->setVisible(Leiaute().BotaoVisualizar);
     CriaOpcoes();
     CriaInventario();
     // The window takes the sizes it is given, below its controls' own.
@@ -411,6 +412,7 @@ void TF_ExportacaoEFD318::Ed_TabelaPrecoExit(QObject*)
     if (texto.empty() || texto == "0") {
         L_DescricaoTabela->setText("<Nenhuma>");
         Ed_TabelaPreco->setText("0");
+        if (Leiaute().TabelaPrecoDaEntrada) nSeq_TabelaPreco = 0;
         return;
     }
     const Variant descricao =
@@ -524,6 +526,7 @@ void TF_ExportacaoEFD318::B_ImprimeClick(QObject* Sender)
     TF_Print_Form5::B_ImprimeClick(Sender);
     b_AdicionaProduto->setEnabled(false);
     b_ExcluiProduto->setEnabled(false);
+    if (Leiaute().TabelaPrecoDaEntrada) nSeq_TabelaPreco = 0;  // the run takes the entry's table again
     LerOpcoes();
     GerarComMensagens(*gerador_, this);
     if (chkRegistroH010->isChecked()) B_Imprime->setEnabled(false);

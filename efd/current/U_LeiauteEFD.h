@@ -48,6 +48,12 @@ struct TLeiauteEFD {
     // Whether the participants and units of indirect exports (1110) are
     // collected for every export, whatever its kind (NAT_EXP).
     bool Exportacao1110SemNatureza = false;
+    // Whether the generator window shows the base window's preview button.
+    bool BotaoVisualizar = true;
+    // Whether the price table is always the one its entry names: an empty
+    // entry or "0" clears it, and every run reads it again from the entry.
+    // Otherwise the table chosen last is kept until another is chosen.
+    bool TabelaPrecoDaEntrada = false;
 
     // Whether this layout is `codigo` or a later one.
     bool Desde(const char* codigo) const { return Codigo >= codigo; }
