@@ -10,6 +10,7 @@
 #include "efd/from303/U_ExportacaoEFD303.h"
 #include "efd/from303/U_ExportacaoEFD306.h"
 #include "efd/from303/U_ExportacaoEFD308.h"
+#include "apuracao/JanelaApuracaoFixture.h"
 #include "support/Files.h"
 #include "support/PgTest.h"
 #include "ui/Application.h"
@@ -27,6 +28,7 @@
 #include <QPointer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -99,6 +101,14 @@ double Numero(const std::string& campo)
     return std::stod(s);
 }
 
+// The texts of the dialogs shown so far.
+std::vector<std::string> Textos()
+{
+    std::vector<std::string> t;
+    for (const auto& d : DialogService::Instance().Shown()) t.push_back(d.text);
+    return t;
+}
+
 class JanelasEFD303 : public korvo::test::PgDemoTest {
 protected:
     void SetUp() override
@@ -122,12 +132,6 @@ protected:
     static void Processa()
     {
         for (int i = 0; i < 5; ++i) QApplication::processEvents();
-    }
-    static std::vector<std::string> Textos()
-    {
-        std::vector<std::string> t;
-        for (const auto& d : DialogService::Instance().Shown()) t.push_back(d.text);
-        return t;
     }
     // Block H on, as the user turns it on; the edit option follows the lock rule.
     static void ComBlocoH(TF_ExportacaoEFD318& w)
@@ -557,6 +561,92 @@ TEST_F(JanelasEFD303, AnEditedInventoryValueReachesH010UnderTheOptionsThatTakeTh
             ASSERT_EQ(h005.size(), 1u);
             EXPECT_NEAR(Numero(Campos(h005[0])[2]), soma, 0.001);
         }
+    }
+    EXPECT_TRUE(erros.empty()) << erros.front();
+}
+
+namespace {
+
+class PeriodoEFD303 : public korvo::test::JanelaApuracaoTest {
+protected:
+    void SetUp() override
+    {
+        JanelaApuracaoTest::SetUp();
+        if (!Conn()) return;
+        RegistraGeradoresEFDAtuais();
+        RegistraGeradoresEFD303();
+        caminho = ::testing::TempDir() + "/efd303_periodo_" + DbName() + ".txt";
+        std::remove(caminho.c_str());
+    }
+    void TearDown() override
+    {
+        std::remove(caminho.c_str());
+        JanelaApuracaoTest::TearDown();
+    }
+    std::string caminho;
+};
+
+} // namespace
+
+// A closed period of each of these layouts' years: the EFD tab of the period
+// window opens that layout's window, whose run writes the file and the stamp.
+TEST_F(PeriodoEFD303, TheEfdTabOfAPeriodOpensTheWindowOfItsLayout)
+{
+    struct Caso {
+        int id;
+        const char* inicio;
+        const char* fim;
+        const char* codigo;
+        const char* janela;
+    };
+    const Caso casos[] = {
+        {8014, "2020-03-01", "2020-03-31", "014", "F_ExportacaoEFD303"},
+        {8015, "2021-03-01", "2021-03-31", "015", "F_ExportacaoEFD306"},
+        {8016, "2022-03-01", "2022-03-31", "016", "F_ExportacaoEFD308"},
+    };
+    for (const Caso& k : casos)
+        Exec(std::string("INSERT INTO korvo_fis.apuracao_icms (id_apuracao_icms, codigo_empresa, tipo, data_inicial, "
+                         "data_final, ano, mes, nome_contador, cpf_contador, crc_contador, id_entidade_escritorio, "
+                         "efd_clas_estab_ind, id_historico_icms, data_fechamento) VALUES (") +
+             std::to_string(k.id) + ", 1, 'P', '" + k.inicio + "', '" + k.fim + "', " +
+             std::string(k.inicio).substr(0, 4) + ", 3, 'Carlos Contador', '11144477735', 'SP123456/O-1', 8, 0, 8, '" +
+             k.fim + "')");
+    AbreLista();
+    ASSERT_TRUE(erros.empty()) << erros.front();
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.codigo);
+        std::remove(caminho.c_str());
+        DialogService::Instance().Reset();
+        VaiPara(k.id);
+        EXPECT_EQ(Periodo().FieldByName("VERSAO_EFD").AsString(), k.codigo);
+        std::string aberta;
+        bool gerado = false;
+        NaJanela(k.id, [&](TF_ApuracaoIcmsIPIDetalhe& d) {
+            d.PageControl1->SetActivePage(d.TabSheet4);
+            TForm::QueueModalScript([&](TForm& f) {
+                aberta = f.objectName().toStdString();
+                if (auto* w = dynamic_cast<TF_ExportacaoEFD318*>(&f)) {
+                    DialogService::Instance().QueueAnswer(mrNo);  // no report of the inconsistencies
+                    w->B_Imprime->click();
+                    gerado = w->ArquivoGerado();
+                }
+                f.close();
+            });
+            d.EdtSalvarEmEFD->setText(QString::fromStdString(caminho));
+            d.SpeedButton10->Click();
+        });
+        const auto textos = Textos();
+        EXPECT_NE(std::find(textos.begin(), textos.end(), "Processamento Concluído!"), textos.end());
+        EXPECT_EQ(aberta, k.janela);
+        EXPECT_TRUE(gerado);
+        const auto l0000 = Linhas(korvo::test::ReadFile(caminho), "0000");
+        ASSERT_EQ(l0000.size(), 1u);
+        EXPECT_EQ(Campos(l0000[0])[1], k.codigo);
+        EXPECT_EQ(Campos(l0000[0])[3], std::string(k.inicio).substr(8, 2) + std::string(k.inicio).substr(5, 2) +
+                                           std::string(k.inicio).substr(0, 4));  // DT_INI
+        EXPECT_EQ(Scalar("SELECT data_geracao_efd IS NOT NULL FROM korvo_fis.apuracao_icms WHERE id_apuracao_icms = " +
+                         std::to_string(k.id)),
+                  "t");
     }
     EXPECT_TRUE(erros.empty()) << erros.front();
 }
