@@ -125,7 +125,13 @@ void TF_ExportacaoEFD318::CriaInventario()
     TColumn total = Coluna("VL_ITEM", "Total Item");
     total.Footer = TFooterKind::Sum;
     total.ReadOnly = true;
-    cxGrid1->SetColumns({item, descricao, tipo, terceiro, unid, Coluna("QTD", "Qtde"), Coluna("VL_UNIT", "Valor"), total});
+    TColumn qtd = Coluna("QTD", "Qtde");
+    TColumn unitario = Coluna("VL_UNIT", "Valor");
+    // Widths of their own: a row typed in would not fit widths taken from an empty grid.
+    const std::pair<TColumn*, int> larguras[] = {{&item, 80}, {&descricao, 210}, {&tipo, 150}, {&terceiro, 150},
+                                                 {&unid, 45}, {&qtd, 85}, {&unitario, 90}, {&total, 85}};
+    for (const auto& [coluna, largura] : larguras) coluna->Width = largura;
+    cxGrid1->SetColumns({item, descricao, tipo, terceiro, unid, qtd, unitario, total});
     cxGrid1->SetReadOnly(true);
     cxGrid1->View()->setItemDelegate(new TValidaCelula(this));
     cxGrid1->View()->setTabKeyNavigation(true);
