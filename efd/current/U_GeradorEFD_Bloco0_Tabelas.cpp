@@ -2,6 +2,7 @@
 // items, CIAP assets, operation natures, information codes, accounts and
 // cost centres.
 #include "efd/current/U_GeradorEFD.h"
+#include "efd/current/U_RegistrosEFD.h"
 #include "efd/current/U_GeradorEFD_Bloco0_Sql.h"
 
 namespace korvo {
@@ -330,6 +331,17 @@ const char* const kRegistro0460 =
     "          UNION SELECT v.id_nota_fiscal" EFD_DOCS_SAIDA("'C100', 'D100'") "))"
     " GROUP BY o.id_observacao_livro"
     " ORDER BY o.id_observacao_livro";
+// Layouts without C855 (before "017") name book observations only from the
+// C195 and D195 lines of C100 and D100 documents, with no adjustment sources.
+const char* const kRegistro0460SemC855 =
+    "SELECT '0460' \"REG\", " EFD_COD_INF("o.id_observacao_livro") " \"COD_INF\","
+    " " EFD_TEXTO("max(o.descricao)", "247") " \"TXT_COMPL\", 0 id_nota_fiscal"
+    "  FROM korvo_fis.observacao_livro o"
+    " WHERE o.id_observacao_livro IN ("
+    "   SELECT v.id_observacao_livro" EFD_DOCS_ENTRADA("'C100', 'D100'")
+    "   UNION SELECT v.id_observacao_livro" EFD_DOCS_SAIDA("'C100', 'D100'") ")"
+    " GROUP BY o.id_observacao_livro"
+    " ORDER BY o.id_observacao_livro";
 
 const char* const kRegistro0500 =
     "SELECT '0500' reg, " EFD_DATA("COALESCE(cc.data_criacao, localtimestamp(0))") " dt_alt,"
@@ -369,7 +381,7 @@ void DefinirConsultasBloco0Tabelas(TCatalogoEFD& c)
     c.Definir("Q_Registro0305", kRegistro0305);
     c.Definir("Q_Registro0400", kRegistro0400);
     c.Definir("Q_Registro0450", kRegistro0450);
-    c.Definir("Q_Registro0460", kRegistro0460);
+    c.Definir("Q_Registro0460", RegistroEFD("C855")->Existe(c.Leiaute()) ? kRegistro0460 : kRegistro0460SemC855);
     c.Definir("Q_Registro0500", kRegistro0500);
     c.Definir("Q_Registro0600", kRegistro0600);
 }

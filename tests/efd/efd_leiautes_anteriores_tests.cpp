@@ -1,0 +1,357 @@
+// The EFD ICMS/IPI file of the layouts 3.0.3, 3.0.6 and 3.0.8 ("014" to
+// "016"), written by the engine from the demo's November, each with what its
+// layout has and lacks against its neighbour.
+#include "db/Query.h"
+#include "efd/ConfereEFD.h"
+#include "efd/current/U_GeradorEFD.h"
+#include "efd/current/U_LeiauteEFD.h"
+#include "efd/current/U_RegistrosEFD.h"
+#include "frame/U_RotinasBanco.h"
+#include "support/Files.h"
+#include "support/PgTest.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace korvo;
+
+namespace {
+
+using Linhas = std::vector<const test::TLinhaEFD*>;
+
+class LeiautesAnteriores : public test::PgDemoTest {
+protected:
+    void SetUp() override
+    {
+        PgDemoTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        caminho_ = ::testing::TempDir() + "/efd_anterior_" + DbName() + ".txt";
+        // The month assessed by the server, as the period window's "Apurar" does, and its IPI as the window stores it.
+        for (const char* passo : {"pkg_apuracao_icms.apurar_feef(1, '01/11/2025', '30/11/2025', 2, 0, 1)",
+                                  "pkg_apuracao_icms.apurar_fundersul(1, '01/11/2025', '30/11/2025', 2, 0, 1)",
+                                  "pkg_apuracao_icms.apurar_fundeinfra(1, '01/11/2025', '30/11/2025', 2, 0, NULL)",
+                                  "pkg_apuracao_icms_st.apurar_icms_st(2)", "pkg_apuracao_difal.apurar_difal(2)",
+                                  "pkg_apuracao_icms.gerar_apuracao_icms(1, '01/11/2025', '30/11/2025', 2, 0, 1)"})
+            Exec(std::string("SELECT ") + passo);
+        Exec("UPDATE korvo_fis.apuracao_ipi SET saldo_credor_periodo_anterior = 30, valor_saida = 3098, "
+             "valor_entrada = 2489, saldo_credor_transportar = 0, imposto_recolher = 574 WHERE id_apuracao_ipi = 2");
+    }
+    void TearDown() override
+    {
+        std::remove(caminho_.c_str());
+        PgDemoTest::TearDown();
+    }
+
+    // November of company 1 in the layout, by the engine alone; the file's bytes.
+    std::string Gerar(const std::string& leiaute, bool* inconsistencias = nullptr)
+    {
+        TGeradorEFD g(CatalogoEFD(leiaute));
+        g.Entrada.CodigoEmpresa = 1;
+        g.Entrada.IdApuracaoIcms = 2;
+        g.Entrada.DataInicial = EncodeDate(2025, 11, 1);
+        g.Entrada.DataFinal = EncodeDate(2025, 11, 30);
+        g.Entrada.CaminhoArquivo = caminho_;
+        const TResultadoEFD r = g.Executar();
+        EXPECT_TRUE(r.ArquivoGerado) << leiaute;
+        if (inconsistencias) {
+            *inconsistencias = r.Inconsistencias;
+            relatorio_.clear();
+            TQuery& q = g.Q("Q_Inscricao");
+            for (q.First(); !q.Eof(); q.Next())
+                relatorio_.push_back(q.FieldByName("RELATORIO").AsString() + "|" + q.FieldByName("CODIGO").AsString());
+        }
+        const std::string bruto = test::ReadFile(caminho_);
+        std::remove(caminho_.c_str());
+        return bruto;
+    }
+
+    // A file that passes the content check in its layout.
+    test::TConferenciaEFD Conferido(const std::string& leiaute, bool* inconsistencias = nullptr)
+    {
+        test::TConferenciaEFD c = test::ConfereEFD(Gerar(leiaute, inconsistencias), leiaute);
+        EXPECT_TRUE(c.Erros().empty()) << leiaute << "\n" << c.Relatorio();
+        return c;
+    }
+
+    static std::vector<std::string> Textos(const Linhas& linhas)
+    {
+        std::vector<std::string> t;
+        for (const test::TLinhaEFD* l : linhas) {
+            std::string s = "|";
+            for (const std::string& c : l->campos) s += c + "|";
+            t.push_back(s);
+        }
+        return t;
+    }
+
+    // The codes that 0200 declares.
+    static std::set<std::string> Itens(const test::TConferenciaEFD& c)
+    {
+        std::set<std::string> r;
+        for (const test::TLinhaEFD* l : c.DoRegistro("0200")) r.insert(l->Campo(2));
+        return r;
+    }
+
+    // Product P007 (type 04) with a technical sheet: rice (a product's
+    // material, P001), a packing film of raw material 91, a label of a
+    // material of products that has no product (92), a seasoning kit
+    // P093 (type 03, with its own sheet: salt, raw material 94), and a
+    // component sheet that stands for olive oil (P004) and beans (P002).
+    void FichaTecnicaDaCesta()
+    {
+        Exec("INSERT INTO korvo_mat.unidade_medida (codigo_unidade_medida, descricao) VALUES ('RL', 'Rolo'), "
+             "('KG', 'Quilograma') ON CONFLICT DO NOTHING");
+        Exec("INSERT INTO korvo_mat.material (codigo_material, nome, unidade_medida, ncm, tipo_item_efd, tipo_material) "
+             "VALUES (91, 'Filme plastico', 'RL', '39201010', '01', 'M'), "
+             "(92, 'Etiqueta da cesta', 'UN', '48211000', '01', 'P'), "
+             "(93, 'Kit tempero', 'UN', '21039021', '03', 'P'), "
+             "(94, 'Sal refinado', 'KG', '25010020', '01', 'M')");
+        Exec("INSERT INTO korvo_ven.produto (codigo_produto, codigo_material, descricao, principal) VALUES "
+             "('P093', 93, 'Kit tempero', 1)");
+        Exec("INSERT INTO korvo_pcp.ficha_tecnica (id_ficha_tecnica, codigo_produto) VALUES "
+             "(901, 'P007'), (902, 'P007'), (903, 'P093')");
+        Exec("UPDATE korvo_ven.produto SET id_ficha_tecnica = 901, peso_liquido = 0 WHERE codigo_produto = 'P007'");
+        Exec("UPDATE korvo_ven.produto SET id_ficha_tecnica = 903 WHERE codigo_produto = 'P093'");
+        Exec("INSERT INTO korvo_pcp.ficha_tecnica_item (id_ficha_tecnica_item, id_ficha_tecnica, tipo, codigo_material, "
+             "quantidade, unidade_medida, id_ficha_tecnica_componente) VALUES "
+             "(1, 901, 'I', 1, 2, 'PCT', NULL), (2, 901, 'I', 91, 0.25, 'RL', NULL), "
+             "(3, 901, 'I', 92, 1, 'UN', NULL), (4, 901, 'I', 93, 1, 'UN', NULL), "
+             "(5, 901, 'I', NULL, 1, 'UN', 902), (6, 901, 'G', 5, 9, 'UN', NULL), "
+             "(7, 902, 'I', 4, 1.5, 'KG', NULL), (8, 902, 'I', 2, 3, 'PCT', NULL), "
+             "(9, 903, 'I', 94, 0.125, 'KG', NULL)");
+    }
+
+    // Card receipts of November: a credit and a debit of the operator
+    // entity 4 and one of a tariff whose operator has no entity.
+    void VendasComCartao()
+    {
+        Exec("INSERT INTO korvo_pdv.cartao_tarifa (id_cartao_tarifa, id_entidade_operadora, descricao, tipo_credito_debito) "
+             "VALUES (71, 4, 'Credito a vista', 'C'), (72, 4, 'Debito', 'D'), (73, NULL, 'Voucher sem operadora', 'C')");
+        Exec("INSERT INTO korvo_pdv.cupom (id_cupom, codigo_empresa, data_emissao, situacao, numero_cupom) VALUES "
+             "(81, 1, '2025-11-10 10:00', 'A', 5001), (82, 1, '2025-11-30 21:00', 'A', 5002), "
+             "(83, 1, '2025-12-01 09:00', 'A', 5003)");
+        Exec("INSERT INTO korvo_pdv.cupom_recebimento (id_cupom_recebimento, id_cupom, id_cartao_tarifa, valor) VALUES "
+             "(1, 81, 71, 150.50), (2, 82, 71, 49.50), (3, 82, 72, 30.25), (4, 81, 73, 12.00), (5, 83, 71, 999)");
+    }
+
+    std::string caminho_;
+    std::vector<std::string> relatorio_;  // RELATORIO|CODIGO of the inconsistency report
+};
+
+} // namespace
+
+// Each layout's file of November passes the validator's content check and
+// shows its own version and records, field counts from the layout.
+TEST_F(LeiautesAnteriores, NovemberInEachLayoutWithItsOwnRecords)
+{
+    struct Caso {
+        const char* leiaute;
+        std::vector<std::string> tem;     // records of the demo's month this layout writes
+        std::vector<std::string> naoTem;  // records of the month it never writes
+        size_t camposC500;
+    };
+    const Caso casos[] = {
+        {"016", {"C500", "E530", "K100", "K260", "K265", "K290", "K291", "K292", "K300", "K301", "K302"},
+         {"C855", "C895", "K010"}, 40},
+        {"015", {"C500", "K100", "K230", "K235", "K290", "K291", "K292", "K300", "K301", "K302"},
+         {"C855", "K010", "E530", "K260", "K265"}, 33},
+        {"014", {"C500", "K100", "K230", "K235", "K250", "K255"},
+         {"C855", "K010", "E530", "K260", "K265", "K290", "K291", "K292", "K300", "K301", "K302"}, 33},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.leiaute);
+        const test::TConferenciaEFD c = Conferido(k.leiaute);
+        ASSERT_FALSE(c.Linhas().empty());
+        EXPECT_EQ(c.Linhas().front().Campo(2), k.leiaute);  // COD_VER, whatever the period's dates
+        const auto por = c.PorRegistro();
+        for (const std::string& r : k.tem) EXPECT_GT(por.count(r) ? por.at(r) : 0, 0) << r;
+        for (const std::string& r : k.naoTem) {
+            EXPECT_EQ(por.count(r), 0u) << r;
+            bool noBloco9 = false;
+            for (const test::TLinhaEFD* l : c.DoRegistro("9900")) noBloco9 = noBloco9 || l->Campo(2) == r;
+            EXPECT_FALSE(noBloco9) << r;
+        }
+        for (const test::TLinhaEFD* l : c.DoRegistro("C500")) EXPECT_EQ(l->campos.size(), k.camposC500);
+        // Every line's record exists in the layout, with the layout's field count.
+        for (const test::TLinhaEFD& l : c.Linhas()) {
+            const TRegistroEFD* r = RegistroEFD(l.Reg());
+            ASSERT_NE(r, nullptr) << l.Reg();
+            if (!r->AteMarcador) {
+                EXPECT_EQ(static_cast<int>(l.campos.size()), r->NumeroCampos(LinhaLeiauteEFD(k.leiaute)))
+                    << "line " << l.numero << " " << l.Reg();
+            }
+        }
+    }
+}
+
+// One month in two neighbouring layouts: the same lines in every record both
+// have, except those that the tables say differ (the codes of block 0 that
+// 0210 and the card records name, the common fields of records whose field
+// count differs, and the counts).
+TEST_F(LeiautesAnteriores, NeighbouringLayoutsWriteTheSameRecordsButTheirDifferences)
+{
+    const std::set<std::string> contagens = {"0000", "0990", "B990", "C990", "D990", "E990", "G990", "H990",
+                                             "K990", "1990", "9900", "9990", "9999"};
+    const std::set<std::string> codigosDoBloco0 = {"0150", "0190", "0200"};
+    std::map<std::string, test::TConferenciaEFD> arquivos;
+    for (const char* l : {"014", "015", "016"}) arquivos.emplace(l, Conferido(l));
+    for (const auto& [novo, velho] : {std::pair{"016", "015"}, {"015", "014"}}) {
+        SCOPED_TRACE(std::string(velho) + " against " + novo);
+        const test::TConferenciaEFD &a = arquivos.at(novo), &b = arquivos.at(velho);
+        std::set<std::string> regs;
+        for (const auto& [r, n] : a.PorRegistro()) regs.insert(r);
+        for (const auto& [r, n] : b.PorRegistro()) regs.insert(r);
+        for (const std::string& r : regs) {
+            const TRegistroEFD* reg = RegistroEFD(r);
+            ASSERT_NE(reg, nullptr) << r;
+            const bool emA = reg->Existe(LinhaLeiauteEFD(novo)), emB = reg->Existe(LinhaLeiauteEFD(velho));
+            if (!emA || !emB) {
+                // A record of one layout alone never reaches the other's file.
+                EXPECT_TRUE(emA ? b.DoRegistro(r).empty() : a.DoRegistro(r).empty()) << r;
+                continue;
+            }
+            if (contagens.count(r)) continue;
+            const size_t campos = static_cast<size_t>(std::min(reg->NumeroCampos(LinhaLeiauteEFD(novo)),
+                                                               reg->NumeroCampos(LinhaLeiauteEFD(velho))));
+            auto comuns = [&](const test::TConferenciaEFD& c) {
+                std::multiset<std::string> m;
+                for (const test::TLinhaEFD* l : c.DoRegistro(r)) {
+                    std::string s;
+                    for (size_t i = 0; i < std::min(campos, l->campos.size()); ++i) s += l->campos[i] + "|";
+                    m.insert(s);
+                }
+                return m;
+            };
+            if (codigosDoBloco0.count(r)) {
+                // Block 0 declares what the records name (the content check
+                // holds each file to it); 3.0.6 names every item and unit
+                // that 3.0.8 names, and the components of 0210 besides.
+                if (std::string(velho) != "015" || r == "0150") continue;
+                const auto ma = comuns(a), mb = comuns(b);
+                for (const std::string& s : ma) EXPECT_TRUE(mb.count(s)) << r << " " << s;
+                continue;
+            }
+            EXPECT_EQ(comuns(a), comuns(b)) << r;
+        }
+    }
+}
+
+// 0210 under the items of types 03 and 04, its components through every
+// level of the technical sheet, each declared in 0200 and its unit in 0190.
+TEST_F(LeiautesAnteriores, StandardConsumptionUnderItemsOfTypes03And04)
+{
+    FichaTecnicaDaCesta();
+    for (const char* leiaute : {"015", "014"}) {
+        SCOPED_TRACE(leiaute);
+        const test::TConferenciaEFD c = Conferido(leiaute);
+        // Under P007, after its 0205 lines: the components ordered by code, a
+        // grouping line left out, the component sheet replaced by its items.
+        std::vector<std::string> sob007, sob093;
+        std::string item;
+        for (const test::TLinhaEFD& l : c.Linhas()) {
+            if (l.Reg() == "0200") item = l.Campo(2);
+            if (l.Reg() != "0210") continue;
+            std::string s = "|";
+            for (const std::string& f : l.campos) s += f + "|";
+            if (item == "P007") sob007.push_back(s);
+            else if (item == "P093") sob093.push_back(s);
+            else ADD_FAILURE() << "0210 under " << item;
+        }
+        EXPECT_EQ(sob007, (std::vector<std::string>{"|0210|M91|0,250000|0,0000|", "|0210|M92|1,000000|0,0000|",
+                                                    "|0210|P001|2,000000|0,0000|", "|0210|P002|3,000000|0,0000|",
+                                                    "|0210|P004|1,500000|0,0000|", "|0210|P093|1,000000|0,0000|"}));
+        // The kit's own sheet, a level below: its salt is declared as well.
+        EXPECT_EQ(sob093, (std::vector<std::string>{"|0210|M94|0,125000|0,0000|"}));
+        const std::set<std::string> itens = Itens(c);
+        for (const char* item : {"M91", "M92", "M94", "P001", "P002", "P004", "P093"}) EXPECT_TRUE(itens.count(item)) << item;
+        std::set<std::string> unidades;
+        for (const test::TLinhaEFD* l : c.DoRegistro("0190")) unidades.insert(l->Campo(2));
+        for (const char* u : {"RL", "KG", "UN", "PCT"}) EXPECT_TRUE(unidades.count(u)) << u;
+        // 0210 counted in block 9 and right after 0205 in key order.
+        bool conta = false;
+        for (const test::TLinhaEFD* l : c.DoRegistro("9900")) conta = conta || (l->Campo(2) == "0210" && l->Campo(3) == "7");
+        EXPECT_TRUE(conta);
+    }
+    // 3.0.8 has no 0210: its items and their components stay undeclared.
+    const test::TConferenciaEFD c = Conferido("016");
+    EXPECT_TRUE(c.DoRegistro("0210").empty());
+    EXPECT_EQ(Itens(c).count("M91"), 0u);
+}
+
+// Without block K in full the standard consumption is neither written nor collected.
+TEST_F(LeiautesAnteriores, NoStandardConsumptionWithoutBlockKInFull)
+{
+    FichaTecnicaDaCesta();
+    for (const char* opcoes : {"gera_bloco_k = 1, bloco_k_completo = 1", "gera_bloco_k = 0, bloco_k_completo = 0"}) {
+        SCOPED_TRACE(opcoes);
+        Exec(std::string("UPDATE korvo_fis.apuracao_icms SET ") + opcoes + " WHERE id_apuracao_icms = 2");
+        const test::TConferenciaEFD c = Conferido("015");
+        EXPECT_TRUE(c.DoRegistro("0210").empty());
+        for (const char* item : {"M91", "M92", "M94", "P093"}) EXPECT_EQ(Itens(c).count(item), 0u) << item;
+    }
+}
+
+// 3.0.6 and 3.0.3 total the card sales per operator (1600) where 3.0.8
+// writes 1601; an operator without an entity goes to the inconsistency
+// report, never to a line with an empty participant.
+TEST_F(LeiautesAnteriores, CardSalesPerOperatorIn1600)
+{
+    VendasComCartao();
+    const std::string operadora = Scalar("SELECT codigo_entidade FROM korvo_ven.entidade WHERE id_entidade = 4");
+    for (const char* leiaute : {"015", "014"}) {
+        SCOPED_TRACE(leiaute);
+        bool inconsistencias = false;
+        const test::TConferenciaEFD c = Conferido(leiaute, &inconsistencias);
+        // Credits 150,50 + 49,50 and the debit 30,25 of November; December's receipt is not in it.
+        EXPECT_EQ(Textos(c.DoRegistro("1600")), (std::vector<std::string>{"|1600|" + operadora + "|200,00|30,25|"}));
+        EXPECT_TRUE(c.DoRegistro("1601").empty());
+        ASSERT_EQ(c.DoRegistro("1010").size(), 1u);
+        EXPECT_EQ(c.DoRegistro("1010").front()->Campo(8), "S");  // IND_CART
+        bool declarada = false;
+        for (const test::TLinhaEFD* l : c.DoRegistro("0150")) declarada = declarada || l->Campo(2) == operadora;
+        EXPECT_TRUE(declarada);
+        EXPECT_TRUE(inconsistencias);
+        EXPECT_NE(std::find(relatorio_.begin(), relatorio_.end(), "Operadora de Cartão sem Cadastro de Entidade|73"),
+                  relatorio_.end());
+    }
+    const test::TConferenciaEFD c = Conferido("016");
+    EXPECT_TRUE(c.DoRegistro("1600").empty());
+    EXPECT_FALSE(c.DoRegistro("1601").empty());
+}
+
+// Only operators without an entity: no 1600 line, IND_CART "N", and the report lists them.
+TEST_F(LeiautesAnteriores, OperatorsWithoutEntityLeaveNo1600Line)
+{
+    Exec("INSERT INTO korvo_pdv.cartao_tarifa (id_cartao_tarifa, descricao, tipo_credito_debito) VALUES (73, 'Voucher', 'C')");
+    Exec("INSERT INTO korvo_pdv.cupom (id_cupom, codigo_empresa, data_emissao, situacao) VALUES (81, 1, '2025-11-10', 'A')");
+    Exec("INSERT INTO korvo_pdv.cupom_recebimento (id_cupom_recebimento, id_cupom, id_cartao_tarifa, valor) "
+         "VALUES (1, 81, 73, 12)");
+    bool inconsistencias = false;
+    const test::TConferenciaEFD c = Conferido("015", &inconsistencias);
+    EXPECT_TRUE(c.DoRegistro("1600").empty());
+    EXPECT_EQ(c.DoRegistro("1010").front()->Campo(8), "N");
+    EXPECT_TRUE(inconsistencias);
+    EXPECT_NE(std::find(relatorio_.begin(), relatorio_.end(), "Operadora de Cartão sem Cadastro de Entidade|73"),
+              relatorio_.end());
+}
+
+// 3.0.8 covers every company of the same trimmed CNPJ, whatever its state
+// registration; 3.0.6 and 3.0.3 the period's company alone.
+TEST_F(LeiautesAnteriores, CompaniesOfTheFileByLayout)
+{
+    Exec("INSERT INTO korvo_fis.empresa (codigo_empresa, razao_social, cgc, inscricao_estadual, uf) VALUES "
+         "(91, 'Outra inscrição', '11222333000181 ', '999999999999', 'SP'), "
+         "(92, 'Pontuada', '11.222.333/0001-81', '110042490114', 'SP')");
+    for (const auto& [leiaute, esperadas] : {std::pair{"016", "1,91"}, {"015", "1"}, {"014", "1"}}) {
+        Gerar(leiaute);
+        EXPECT_EQ(Scalar("SELECT string_agg(numero::text, ',' ORDER BY numero) FROM korvo.clausula_in WHERE chave = 20"),
+                  esperadas)
+            << leiaute;
+    }
+}
