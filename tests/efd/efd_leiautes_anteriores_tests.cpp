@@ -355,3 +355,36 @@ TEST_F(LeiautesAnteriores, CompaniesOfTheFileByLayout)
             << leiaute;
     }
 }
+
+// An order still open at the period's end: its K230 line keeps DT_FIN_OP
+// empty and its consumption of the period reaches K235, in every layout.
+TEST_F(LeiautesAnteriores, AnOrderOpenAtThePeriodsEndKeepsItsConsumption)
+{
+    Exec("INSERT INTO korvo_pcp.ordem_producao (id_ordem_producao, id_linha_producao, codigo_produto, data_abertura, "
+         "data_encerramento, operacao, origem, producao_conjunta) VALUES (7, 1, 'P007', '2025-11-25 07:00', NULL, 'P', 'P', 0)");
+    Exec("INSERT INTO korvo_pcp.lote_entrada (id_lote_entrada, id_ordem_producao, codigo_produto, especie, data_producao, "
+         "quantidade) VALUES (17, 7, 'P007', 'PRD', '2025-11-27 16:00', 15)");
+    Exec("INSERT INTO korvo_mat.requisicao (id_requisicao, id_ordem_producao, codigo_almoxarifado, data_requisicao) "
+         "VALUES (17, 7, 1, '2025-11-26 08:00')");
+    Exec("INSERT INTO korvo_mat.item_requisicao (id_item_requisicao, id_requisicao, codigo_material, quantidade) "
+         "VALUES (17, 17, 2, 30)");
+    // Grouped by month (0) or per order (1).
+    for (int tipoDoc : {0, 1}) {
+        Exec("UPDATE korvo_fis.apuracao_icms SET tipo_doc_bloco_k = " + std::to_string(tipoDoc) +
+             " WHERE id_apuracao_icms = 2");
+        Exec("SELECT pkg_bloco_k.grava_tabela_pcp('2025-11-01', '2025-11-30', 1, 2, 1)");
+        for (const char* leiaute : {"014", "015", "016", "019"}) {
+            SCOPED_TRACE(std::string(leiaute) + " tipo_doc_bloco_k " + std::to_string(tipoDoc));
+            const test::TConferenciaEFD c = Conferido(leiaute);
+            // The document of the open order: no end date, and the beans it took on the 26th.
+            std::vector<std::string> aberta;
+            bool sob = false;
+            for (const test::TLinhaEFD& l : c.Linhas()) {
+                if (l.Reg() == "K230") sob = l.Campo(3).empty();
+                if (sob && l.Reg() == "K235") aberta.push_back(l.Campo(2) + "|" + l.Campo(3) + "|" + l.Campo(4));
+            }
+            EXPECT_NE(std::find(aberta.begin(), aberta.end(), "26112025|M2|30,000"), aberta.end())
+                << ::testing::PrintToString(Textos(c.DoRegistro("K230"))) << ::testing::PrintToString(aberta);
+        }
+    }
+}
