@@ -422,28 +422,45 @@ void DefinirConsultasBlocoK_Registros(TCatalogoEFD& c)
                                 "WHERE a.id_apuracao_icms = :id_apuracao");
     c.Definir("Q_RegistroK100", "SELECT 'K100' REG, " + efd::Data(efd::Param("data_inicial")) + " DT_INI, " +
                                     efd::Data(efd::Param("data_final")) + " DT_FIN");
-    c.Definir("Q_RegistroK200",
-              "SELECT 'K200' REG, " + efd::Data(efd::Param("DATA_FINAL")) + " DT_EST, SUBSTR(x.cod_item, 1, 60) COD_ITEM, " +
-                  Qtd("SUM(x.peso)") + " QTD, x.ind_est IND_EST, "
-                  // The participant by its entity code, as block 0 lists it; ID_ENTIDADE goes to the key.
-                  "CASE WHEN x.ind_est = 0 THEN ' ' ELSE COALESCE(CAST(x.codigo_entidade AS varchar), "
-                  "CAST(x.id_entidade AS varchar)) END COD_PART, "
-                  "CASE WHEN x.ind_est = 0 THEN NULL ELSE x.id_entidade END ID_ENTIDADE, x.codigo_material CODIGO_MATERIAL, "
-                  "x.unidade_medida CODIGO_UNIDADE_MEDIDA, x.tipo_material TIPO_MATERIAL FROM ("
-                  "SELECT CASE WHEN m.tipo_material = 'M' OR p.codigo_produto IS NULL "
-                  "THEN 'M' || CAST(m.codigo_material AS varchar) ELSE p.codigo_produto END cod_item, "
-                  "COALESCE(a.terceiros, 0) ind_est, a.id_entidade_relacionada id_entidade, (SELECT en.codigo_entidade "
-                  "FROM korvo_ven.entidade en WHERE en.id_entidade = a.id_entidade_relacionada) codigo_entidade, m.codigo_material, "
-                  "m.unidade_medida, CASE WHEN m.tipo_material = 'M' OR p.codigo_produto IS NULL THEN 'M' ELSE 'P' END "
-                  "tipo_material, (SELECT s.peso FROM pkg_saldo_estoque.ppl_saldo_estoque_atual(a.codigo_empresa, "
-                  "a.codigo_almoxarifado, m.codigo_material, " + efd::Param("DATA_FINAL") + ") s) peso "
-                  "FROM korvo_mat.estoque e "
-                  "JOIN korvo_mat.almoxarifado a ON a.codigo_almoxarifado = e.codigo_almoxarifado "
-                  "JOIN korvo_mat.material m ON m.codigo_material = e.codigo_material "
-                  "LEFT JOIN korvo_ven.produto p ON p.codigo_material = m.codigo_material AND p.principal = 1 "
-                  "WHERE " + efd::EmpresasDoArquivo("a.codigo_empresa") + " AND m.tipo_item_efd IN " + kTiposK200 +
-                  ") x GROUP BY x.cod_item, x.ind_est, x.id_entidade, x.codigo_entidade, x.codigo_material, x.unidade_medida, x.tipo_material "
-                  "HAVING SUM(x.peso) > 0 ORDER BY 3, 5, 6");
+    // Each item's balance per warehouse at the period's end.
+    const std::string saldos =
+        "SELECT CASE WHEN m.tipo_material = 'M' OR p.codigo_produto IS NULL "
+        "THEN 'M' || CAST(m.codigo_material AS varchar) ELSE p.codigo_produto END cod_item, "
+        "COALESCE(a.terceiros, 0) ind_est, a.id_entidade_relacionada id_entidade, (SELECT en.codigo_entidade "
+        "FROM korvo_ven.entidade en WHERE en.id_entidade = a.id_entidade_relacionada) codigo_entidade, m.codigo_material, "
+        "m.unidade_medida, CASE WHEN m.tipo_material = 'M' OR p.codigo_produto IS NULL THEN 'M' ELSE 'P' END "
+        "tipo_material, (SELECT s.peso FROM pkg_saldo_estoque.ppl_saldo_estoque_atual(a.codigo_empresa, "
+        "a.codigo_almoxarifado, m.codigo_material, " + efd::Param("DATA_FINAL") + ") s) peso "
+        "FROM korvo_mat.estoque e "
+        "JOIN korvo_mat.almoxarifado a ON a.codigo_almoxarifado = e.codigo_almoxarifado "
+        "JOIN korvo_mat.material m ON m.codigo_material = e.codigo_material "
+        "LEFT JOIN korvo_ven.produto p ON p.codigo_material = m.codigo_material AND p.principal = 1 "
+        "WHERE " + efd::EmpresasDoArquivo("a.codigo_empresa") + " AND m.tipo_item_efd IN " + kTiposK200;
+    const std::string parte = "CASE WHEN x.ind_est = 0 THEN ' ' ELSE COALESCE(CAST(x.codigo_entidade AS varchar), "
+                              "CAST(x.id_entidade AS varchar)) END";
+    if (l.Desde("015")) {
+        // One line per item, indicator and participant.
+        c.Definir("Q_RegistroK200",
+                  "SELECT 'K200' REG, " + efd::Data(efd::Param("DATA_FINAL")) + " DT_EST, SUBSTR(x.cod_item, 1, 60) COD_ITEM, " +
+                      Qtd("SUM(x.peso)") + " QTD, x.ind_est IND_EST, "
+                      // The participant by its entity code, as block 0 lists it; ID_ENTIDADE goes to the key.
+                      + parte + " COD_PART, "
+                      "CASE WHEN x.ind_est = 0 THEN NULL ELSE x.id_entidade END ID_ENTIDADE, x.codigo_material CODIGO_MATERIAL, "
+                      "x.unidade_medida CODIGO_UNIDADE_MEDIDA, x.tipo_material TIPO_MATERIAL FROM (" + saldos +
+                      ") x GROUP BY x.cod_item, x.ind_est, x.id_entidade, x.codigo_entidade, x.codigo_material, x.unidade_medida, x.tipo_material "
+                      "HAVING SUM(x.peso) > 0 ORDER BY 3, 5, 6");
+    } else {
+        // 3.0.3: one line per item, all its warehouses summed; the lowest
+        // indicator and participant, a warehouse of the company's own stock
+        // (indicator 0) standing for a blank participant.
+        c.Definir("Q_RegistroK200",
+                  "SELECT 'K200' REG, " + efd::Data(efd::Param("DATA_FINAL")) + " DT_EST, SUBSTR(x.cod_item, 1, 60) COD_ITEM, " +
+                      Qtd("SUM(x.peso)") + " QTD, MIN(x.ind_est) IND_EST, MIN(" + parte + ") COD_PART, "
+                      "NULLIF(MIN(CASE WHEN x.ind_est = 0 THEN 0 ELSE x.id_entidade END), 0) ID_ENTIDADE, "
+                      "x.codigo_material CODIGO_MATERIAL, x.unidade_medida CODIGO_UNIDADE_MEDIDA, x.tipo_material TIPO_MATERIAL "
+                      "FROM (" + saldos + ") x GROUP BY x.cod_item, x.codigo_material, x.unidade_medida, x.tipo_material "
+                      "HAVING SUM(x.peso) > 0 ORDER BY 3");
+    }
     c.Definir("Q_RegistroK220", SqlK220());
     c.Definir("Q_RegistroK230", l.Desde("019") ? SqlK230() : SqlK230ComSobras(SqlK230()));
     c.Definir("Q_RegistroK235_Insumos",

@@ -201,6 +201,9 @@ TEST_F(LeiautesAnteriores, NeighbouringLayoutsWriteTheSameRecordsButTheirDiffere
     const std::set<std::string> codigosDoBloco0 = {"0150", "0190", "0200"};
     std::map<std::string, test::TConferenciaEFD> arquivos;
     for (const char* l : {"014", "015", "016"}) arquivos.emplace(l, Conferido(l));
+    // Records whose query selects differently in the older layout of the pair:
+    // both files have them or neither, their lines may differ.
+    const std::map<std::string, std::set<std::string>> consultasDiferentes = {{"015", {}}, {"014", {"K200"}}};
     for (const auto& [novo, velho] : {std::pair{"016", "015"}, {"015", "014"}}) {
         SCOPED_TRACE(std::string(velho) + " against " + novo);
         const test::TConferenciaEFD &a = arquivos.at(novo), &b = arquivos.at(velho);
@@ -217,6 +220,10 @@ TEST_F(LeiautesAnteriores, NeighbouringLayoutsWriteTheSameRecordsButTheirDiffere
                 continue;
             }
             if (contagens.count(r)) continue;
+            if (consultasDiferentes.at(velho).count(r)) {
+                EXPECT_EQ(a.DoRegistro(r).empty(), b.DoRegistro(r).empty()) << r;
+                continue;
+            }
             const size_t campos = static_cast<size_t>(std::min(reg->NumeroCampos(LinhaLeiauteEFD(novo)),
                                                                reg->NumeroCampos(LinhaLeiauteEFD(velho))));
             auto comuns = [&](const test::TConferenciaEFD& c) {
@@ -386,5 +393,61 @@ TEST_F(LeiautesAnteriores, AnOrderOpenAtThePeriodsEndKeepsItsConsumption)
             EXPECT_NE(std::find(aberta.begin(), aberta.end(), "26112025|M2|30,000"), aberta.end())
                 << ::testing::PrintToString(Textos(c.DoRegistro("K230"))) << ::testing::PrintToString(aberta);
         }
+    }
+}
+
+// Record queries whose selection or form differs between the layouts, each
+// against the lines the layout's rules give for the demo's data.
+TEST_F(LeiautesAnteriores, RecordQueriesThatDifferByLayout)
+{
+    struct Caso {
+        const char* preparo;  // SQL run before the file, or empty
+        const char* leiaute;
+        std::vector<std::string> linhas;   // written
+        std::vector<std::string> ausentes; // never written
+    };
+    const char* const extraSt = "UPDATE korvo_fis.apuracao_icms_st SET valor_icms_extra_apuracao_st = 7.5 "
+                                "WHERE id_apuracao_icms = 2 AND uf = 'SP'";
+    const Caso casos[] = {
+        // Olive oil in the company's warehouse (320) and with the third party 6 (100):
+        // 3.0.3 sums the item's warehouses in one line of the lowest indicator.
+        {"", "014", {"|K200|30112025|P004|420,000|0||"}, {"|K200|30112025|P004|100,000|1|6|"}},
+        {"", "015", {"|K200|30112025|P004|320,000|0||", "|K200|30112025|P004|100,000|1|6|"}, {}},
+        // The special ST debit and the ST to pay with it only from "018" on.
+        {extraSt, "016",
+         {"|E210|1|0,00|0,00|0,00|0,00|0,00|421,20|0,00|0,00|421,20|0,00|421,20|0,00|0,00|"},
+         {"|E210|1|0,00|0,00|0,00|0,00|0,00|421,20|0,00|0,00|421,20|0,00|421,20|0,00|7,50|"}},
+        {extraSt, "019",
+         {"|E210|1|0,00|0,00|0,00|0,00|0,00|421,20|0,00|0,00|421,20|0,00|421,20|0,00|7,50|"},
+         {"|E210|1|0,00|0,00|0,00|0,00|0,00|421,20|0,00|0,00|421,20|0,00|421,20|0,00|0,00|"}},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(std::string(k.leiaute) + " " + k.preparo);
+        if (*k.preparo) Exec(k.preparo);
+        const test::TConferenciaEFD c = test::ConfereEFD(Gerar(k.leiaute), k.leiaute);
+        std::vector<std::string> todas;
+        for (const test::TLinhaEFD& l : c.Linhas()) {
+            std::string s = "|";
+            for (const std::string& f : l.campos) s += f + "|";
+            todas.push_back(s);
+        }
+        for (const std::string& l : k.linhas) EXPECT_NE(std::find(todas.begin(), todas.end(), l), todas.end()) << l;
+        for (const std::string& l : k.ausentes) EXPECT_EQ(std::find(todas.begin(), todas.end(), l), todas.end()) << l;
+        EXPECT_TRUE(c.Erros().empty()) << c.Relatorio();
+    }
+}
+
+// The energy bill's connection type and voltage group: 3.0.8 and older write
+// them as stored for every model; from "017" an input NF3e (model 66) leaves them blank.
+TEST_F(LeiautesAnteriores, ConnectionOfAnEnergyBillByLayout)
+{
+    Exec("UPDATE korvo_nfe.nota_fiscal SET modelo = '66' WHERE registro_efd = 'C500'");
+    for (const auto& [leiaute, ligacao] : {std::pair{"014", "3|07"}, {"015", "3|07"}, {"016", "3|07"}, {"019", " | "}}) {
+        const test::TConferenciaEFD c = test::ConfereEFD(Gerar(leiaute), leiaute);
+        const Linhas c500 = c.DoRegistro("C500");
+        ASSERT_EQ(c500.size(), 1u) << leiaute;
+        EXPECT_EQ(c500.front()->Campo(5), "66") << leiaute;
+        EXPECT_EQ(c500.front()->Campo(26) + "|" + c500.front()->Campo(27), std::string(ligacao) == " | " ? "|" : ligacao)
+            << leiaute;
     }
 }
