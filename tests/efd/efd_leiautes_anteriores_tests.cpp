@@ -203,7 +203,10 @@ TEST_F(LeiautesAnteriores, NeighbouringLayoutsWriteTheSameRecordsButTheirDiffere
     for (const char* l : {"014", "015", "016"}) arquivos.emplace(l, Conferido(l));
     // Records whose query selects differently in the older layout of the pair:
     // both files have them or neither, their lines may differ.
-    const std::map<std::string, std::set<std::string>> consultasDiferentes = {{"015", {}}, {"014", {"K200"}}};
+    const std::map<std::string, std::set<std::string>> consultasDiferentes = {
+        {"015", {}},
+        // 3.0.3: K200 per item; joint production through K230/K235 and K250/K255.
+        {"014", {"K200", "K230", "K235", "K250", "K255"}}};
     for (const auto& [novo, velho] : {std::pair{"016", "015"}, {"015", "014"}}) {
         SCOPED_TRACE(std::string(velho) + " against " + novo);
         const test::TConferenciaEFD &a = arquivos.at(novo), &b = arquivos.at(velho);
@@ -450,4 +453,38 @@ TEST_F(LeiautesAnteriores, ConnectionOfAnEnergyBillByLayout)
         EXPECT_EQ(c500.front()->Campo(26) + "|" + c500.front()->Campo(27), std::string(ligacao) == " | " ? "|" : ligacao)
             << leiaute;
     }
+}
+
+// 3.0.3 has no joint-production records: the joint repacking of rice and
+// beans (order 3) is reported through K230 with its K235 lines, the third
+// party's joint repacking of beans (order 6) through K250 with K255.
+TEST_F(LeiautesAnteriores, JointProductionThroughK230AndK250In014)
+{
+    const test::TConferenciaEFD c = Conferido("014");
+    std::map<std::string, std::vector<std::string>> sob;  // K230/K250 line -> its K235/K255 lines
+    std::string pai;
+    for (const test::TLinhaEFD& l : c.Linhas()) {
+        std::string s = "|";
+        for (const std::string& f : l.campos) s += f + "|";
+        if (l.Reg() == "K230" || l.Reg() == "K250") pai = s;
+        else if (l.Reg() == "K235" || l.Reg() == "K255") sob[pai].push_back(s);
+        else if (l.Reg()[0] == 'K') pai.clear();
+    }
+    bool k230 = false, k250 = false;
+    for (const auto& [linha, filhos] : sob) {
+        if (linha.find("|K230|") == 0 && linha.find("|P001|30,000|") != std::string::npos) {
+            k230 = true;
+            EXPECT_EQ(filhos, (std::vector<std::string>{"|K235|10112025|M4|6,000||"}));
+        }
+        if (linha == "|K250|17112025|P002|8,000|") {
+            k250 = true;
+            EXPECT_EQ(filhos, (std::vector<std::string>{"|K255|17112025|M1|9,000||"}));
+        }
+    }
+    EXPECT_TRUE(k230) << ::testing::PrintToString(Textos(c.DoRegistro("K230")));
+    EXPECT_TRUE(k250) << ::testing::PrintToString(Textos(c.DoRegistro("K250")));
+    // 3.0.6 keeps them in K290 and K300, never in K230 or K250.
+    const test::TConferenciaEFD c015 = Conferido("015");
+    for (const std::string& l : Textos(c015.DoRegistro("K230"))) EXPECT_EQ(l.find("|P001|"), std::string::npos) << l;
+    for (const std::string& l : Textos(c015.DoRegistro("K250"))) EXPECT_EQ(l.find("|P002|8,000|"), std::string::npos) << l;
 }
