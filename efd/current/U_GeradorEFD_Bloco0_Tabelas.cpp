@@ -79,7 +79,9 @@ std::string SqlRegistro0200Inicio(const TCatalogoEFD& c)
     " substr(lst, 1, 4) cod_lst,"
     " " EFD_VALOR("trunc(COALESCE(aliq, 0), 2)") " aliq_icms,"
     " CASE WHEN CAST(:data_inicial AS date) >= (SELECT CAST(max(inicio_vigencia_codigo_cest) AS date) FROM korvo.config_korvo)"
-    "      THEN NULLIF(replace(cest, '.', ''), '9999999') ELSE ' ' END cest,"
+    // 3.0.3 writes the CEST "9999999" as it is; later layouts leave it empty.
+    "      THEN " + std::string(c.Leiaute().Desde("015") ? "NULLIF(replace(cest, '.', ''), '9999999')" : "replace(cest, '.', '')") +
+    " ELSE ' ' END cest,"
     " codigo_material"
     " FROM (SELECT g.*, COALESCE(g.tipo_efd, CASE WHEN g.produto IS NULL THEN '07' ELSE '04' END) tipo_item FROM ("
     "  SELECT s.cod_item, max(s.codigo_material) codigo_material, max(p.descricao) pdesc, max(m.nome) mnome,"

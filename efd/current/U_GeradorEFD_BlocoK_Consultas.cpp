@@ -189,12 +189,14 @@ std::string SqlK220()
            "dm.codigo_material, x.prod_dest ORDER BY 2, 3, 4";
 }
 
-std::string SqlK230(TConjunta conjunta = TConjunta::Nao)
+// ajustaDatas: an order's dates brought into the period (from "016"; 3.0.6
+// and 3.0.3 keep a start before the period as it is).
+std::string SqlK230(TConjunta conjunta = TConjunta::Nao, bool ajustaDatas = true)
 {
     return "SELECT 'K230' REG, " + Datas() + ", " + kCodDoc + " COD_DOC_OP, x.cod_item COD_ITEM, " +
            Qtd("SUM(x.qtde - x.qtde_sobra)") + " QTD_ENC, x.tipo_processo TIPO_PROCESSO, SUM(x.qtde) QTDE, "
            "SUM(x.qtde_sobra) QTDE_SOBRA, x.agrupamento AGRUPAMENTO, " + DatasDocumento() +
-           ", SUM(x.qtde - x.qtde_sobra) QTDE_ENC FROM (" + Producao(conjunta, true, kProprio) + ") x "
+           ", SUM(x.qtde - x.qtde_sobra) QTDE_ENC FROM (" + Producao(conjunta, ajustaDatas, kProprio) + ") x "
            "GROUP BY x.cod_item, x.tipo_processo, x.ordem_custo, x.agrupamento " + GrupoDatas() +
            " ORDER BY COD_DOC_OP, DT_INICIO, COD_ITEM";
 }
@@ -481,7 +483,7 @@ void DefinirConsultasBlocoK_Registros(TCatalogoEFD& c)
     c.Definir("Q_RegistroK220", SqlK220());
     // Without joint-production records (3.0.3) its orders are reported like any other.
     const TConjunta proprias = RegistroEFD("K290")->Existe(l) ? TConjunta::Nao : TConjunta::Todas;
-    c.Definir("Q_RegistroK230", l.Desde("019") ? SqlK230() : SqlK230ComSobras(SqlK230(proprias), proprias));
+    c.Definir("Q_RegistroK230", l.Desde("019") ? SqlK230() : SqlK230ComSobras(SqlK230(proprias, l.Desde("016")), proprias));
     c.Definir("Q_RegistroK235_Insumos",
               Requisicoes("K235", true, "o.codigo_produto = CAST(:codigo_produto AS varchar)", soPositivos));
     c.Definir("Q_RegistroK235_DESOSSA", SqlDesossa(c, TConsumo::K235, soPositivos));

@@ -411,7 +411,12 @@ TEST_F(LeiautesAnteriores, RecordQueriesThatDifferByLayout)
     };
     const char* const extraSt = "UPDATE korvo_fis.apuracao_icms_st SET valor_icms_extra_apuracao_st = 7.5 "
                                 "WHERE id_apuracao_icms = 2 AND uf = 'SP'";
+    const char* const cest = "UPDATE korvo_mat.material SET codigo_cest = '9999999' WHERE codigo_material = 3; "
+                            "UPDATE korvo_nfe.item_nota SET codigo_cest = '9999999' WHERE codigo_material = 3";
     const Caso casos[] = {
+        // The CEST "9999999" (no CEST of its own) is written as it is only by 3.0.3.
+        {cest, "014", {"|0200|P003|Refrigerante cola 2L|||UN|00|22021000||22||18,00|9999999|"}, {}},
+        {cest, "015", {"|0200|P003|Refrigerante cola 2L|||UN|00|22021000||22||18,00||"}, {}},
         // Olive oil in the company's warehouse (320) and with the third party 6 (100):
         // 3.0.3 sums the item's warehouses in one line of the lowest indicator.
         {"", "014", {"|K200|30112025|P004|420,000|0||"}, {"|K200|30112025|P004|100,000|1|6|"}},
@@ -487,4 +492,46 @@ TEST_F(LeiautesAnteriores, JointProductionThroughK230AndK250In014)
     const test::TConferenciaEFD c015 = Conferido("015");
     for (const std::string& l : Textos(c015.DoRegistro("K230"))) EXPECT_EQ(l.find("|P001|"), std::string::npos) << l;
     for (const std::string& l : Textos(c015.DoRegistro("K250"))) EXPECT_EQ(l.find("|P002|8,000|"), std::string::npos) << l;
+}
+
+// The accountant's e-mail: from "017" the entity whose number starts with the
+// accountant's CPF; 3.0.8 and older only the entity whose number is that CPF.
+TEST_F(LeiautesAnteriores, AccountantsEmailByLayout)
+{
+    Exec("UPDATE korvo_fis.apuracao_icms SET cpf_contador = '11122233344' WHERE id_apuracao_icms = 2");
+    Exec("INSERT INTO korvo_ven.entidade (id_entidade, codigo_entidade, nome, cpf_cnpj, e_mail) "
+         "VALUES (9101, 9101, 'Empresa do contador', '11.122.233/3440-00', 'empresa@contador.com.br')");
+    const std::string escritorio = Scalar("SELECT COALESCE(es.e_mail, '') FROM korvo_fis.apuracao_icms a "
+                                          "LEFT JOIN korvo_ven.entidade es ON es.id_entidade = a.id_entidade_escritorio "
+                                          "WHERE a.id_apuracao_icms = 2");
+    for (const auto& [leiaute, email] : {std::pair{"019", std::string("empresa@contador.com.br")}, {"016", escritorio}}) {
+        const test::TConferenciaEFD c = test::ConfereEFD(Gerar(leiaute), leiaute);
+        ASSERT_EQ(c.DoRegistro("0100").size(), 1u) << leiaute;
+        EXPECT_EQ(c.DoRegistro("0100").front()->Campo(13), email) << leiaute;
+    }
+    // With the CPF itself on an entity, every layout takes that entity's e-mail.
+    Exec("INSERT INTO korvo_ven.entidade (id_entidade, codigo_entidade, nome, cpf_cnpj, e_mail) "
+         "VALUES (9102, 9102, 'Contador', '111.222.333-44', 'contador@contador.com.br')");
+    const test::TConferenciaEFD c = test::ConfereEFD(Gerar("016"), "016");
+    EXPECT_EQ(c.DoRegistro("0100").front()->Campo(13), "contador@contador.com.br");
+}
+
+// An order opened before the period: 3.0.8 brings its start into the
+// period, 3.0.6 and 3.0.3 keep the day it was opened.
+TEST_F(LeiautesAnteriores, StartOfAnOrderOpenedBeforeThePeriod)
+{
+    Exec("INSERT INTO korvo_pcp.ordem_producao (id_ordem_producao, id_linha_producao, codigo_produto, data_abertura, "
+         "data_encerramento, operacao, origem, producao_conjunta) VALUES (8, 1, 'P007', '2025-10-28 07:00', "
+         "'2025-11-04 17:00', 'P', 'P', 0)");
+    Exec("INSERT INTO korvo_pcp.lote_entrada (id_lote_entrada, id_ordem_producao, codigo_produto, especie, data_producao, "
+         "quantidade) VALUES (18, 8, 'P007', 'PRD', '2025-11-04 16:00', 6)");
+    Exec("UPDATE korvo_fis.apuracao_icms SET tipo_doc_bloco_k = 2 WHERE id_apuracao_icms = 2");
+    Exec("SELECT pkg_bloco_k.grava_tabela_pcp('2025-11-01', '2025-11-30', 1, 2, 1)");
+    for (const auto& [leiaute, inicio] : {std::pair{"016", "01112025"}, {"015", "28102025"}, {"014", "28102025"}}) {
+        const test::TConferenciaEFD c = Conferido(leiaute);
+        bool achou = false;
+        for (const std::string& l : Textos(c.DoRegistro("K230")))
+            achou = achou || l.find("|K230|" + std::string(inicio) + "|04112025|") == 0;
+        EXPECT_TRUE(achou) << leiaute << " " << ::testing::PrintToString(Textos(c.DoRegistro("K230")));
+    }
 }
