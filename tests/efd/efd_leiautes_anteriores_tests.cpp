@@ -536,7 +536,7 @@ TEST_F(LeiautesAnteriores, StartOfAnOrderOpenedBeforeThePeriod)
     }
 }
 
-// Invalidated NF-e numbers: layouts before "017" write a C100 line for each,
+// Invalidated NF-e and CT-e numbers: layouts before "017" write a C100 or D100 line for each,
 // COD_SIT "05" with its series and number and blanks elsewhere, no child
 // line under it, counted in block 9; the current layouts do not.
 TEST_F(LeiautesAnteriores, InvalidatedNumbersAsC100Lines)
@@ -544,6 +544,10 @@ TEST_F(LeiautesAnteriores, InvalidatedNumbersAsC100Lines)
     Exec("INSERT INTO korvo_mat.inutilizacao_nfe (id_inutilizacao_nfe, codigo_empresa, serie, numero_inicial, "
          "numero_final, data_inutilizacao) VALUES (1, 1, '7', 201, 203, '2025-11-18 10:00'), "
          "(2, 1, '7', 301, 301, '2025-12-01 10:00')");
+    Exec("INSERT INTO korvo_fis.cte_inutilizacao (id_cte_inutilizacao, codigo_empresa, serie, numero_inicial, "
+         "numero_final, data_inutilizacao) VALUES (1, 1, '1', 51, 52, '2025-11-05 09:00')");
+    const std::vector<std::string> ctes = {"|D100|1|0||57|05|1||51||||||0,00|0,00|9|0,00|0,00|0,00|0,00|||||",
+                                           "|D100|1|0||57|05|1||52||||||0,00|0,00|9|0,00|0,00|0,00|0,00|||||"};
     const std::string vazios(21, '|');
     const std::vector<std::string> esperadas = {"|C100|1|0||55|05|7|201|" + vazios, "|C100|1|0||55|05|7|202|" + vazios,
                                                 "|C100|1|0||55|05|7|203|" + vazios};
@@ -555,12 +559,16 @@ TEST_F(LeiautesAnteriores, InvalidatedNumbersAsC100Lines)
             if (l->Campo(6) == "05") inutilizadas.push_back(Textos({l}).front());
         const bool antigo = std::string(leiaute) != "019";
         EXPECT_EQ(inutilizadas, antigo ? esperadas : std::vector<std::string>{});
+        std::vector<std::string> d100;
+        for (const test::TLinhaEFD* l : c.DoRegistro("D100"))
+            if (l->Campo(6) == "05") d100.push_back(Textos({l}).front());
+        EXPECT_EQ(d100, antigo ? ctes : std::vector<std::string>{});
         // No child line follows an invalidated number.
         for (size_t i = 0; i + 1 < c.Linhas().size(); ++i) {
             const test::TLinhaEFD& l = c.Linhas()[i];
-            if (l.Reg() == "C100" && l.Campo(6) == "05") {
+            if ((l.Reg() == "C100" || l.Reg() == "D100") && l.Campo(6) == "05") {
                 const std::string proximo = c.Linhas()[i + 1].Reg();
-                EXPECT_TRUE(proximo == "C100" || proximo[1] > '1') << "line " << l.numero << " then " << proximo;
+                EXPECT_TRUE(proximo == l.Reg() || proximo[1] > '1') << "line " << l.numero << " then " << proximo;
             }
         }
     }
