@@ -573,3 +573,24 @@ TEST_F(LeiautesAnteriores, InvalidatedNumbersAsC100Lines)
         }
     }
 }
+
+// A participant's long name: 3.0.8 cuts it to 60 characters, 3.0.6 and 3.0.3
+// keep the 100 that NOME holds; the street never passes its 60.
+TEST_F(LeiautesAnteriores, ParticipantsNameAndStreetByLayout)
+{
+    const std::string nome = "Cooperativa Agroindustrial dos Produtores de Graos e Cereais do Oeste Paulista Ltda";
+    const std::string rua = std::string("Rodovia Estadual SP 270 Raposo Tavares Quilometro 561 ") + "Acesso Lateral Norte";
+    Exec("UPDATE korvo_ven.entidade SET nome = '" + nome + "', endereco = '" + rua + "' WHERE id_entidade = 6");
+    const std::string codigo = Scalar("SELECT codigo_entidade FROM korvo_ven.entidade WHERE id_entidade = 6");
+    for (const auto& [leiaute, tamanho] : {std::pair{"016", size_t{60}}, {"015", nome.size()}, {"014", nome.size()}}) {
+        const test::TConferenciaEFD c = Conferido(leiaute);
+        bool achou = false;
+        for (const test::TLinhaEFD* l : c.DoRegistro("0150")) {
+            if (l->Campo(2) != codigo) continue;
+            achou = true;
+            EXPECT_EQ(l->Campo(3), nome.substr(0, tamanho)) << leiaute;
+            EXPECT_EQ(l->Campo(10), rua.substr(0, 60)) << leiaute;
+        }
+        EXPECT_TRUE(achou) << leiaute;
+    }
+}
