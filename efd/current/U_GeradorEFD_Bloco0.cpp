@@ -260,11 +260,12 @@ void TGeradorEFD::Bloco0()
             auto cortaEm = [&](const char* campo, int n) {
                 return n > 0 ? Corta(Texto(part, campo), static_cast<size_t>(n)) : Texto(part, campo);
             };
-            auto corta = [&](const char* campo) { return cortaEm(campo, Leiaute().CorteTexto0150); };
+            // Street and district never pass the 60 characters of their fields.
+            auto corta = [&](const char* campo) { return cortaEm(campo, 60); };
             inc.ParamByName("INSCRICAO_ESTADUAL_DEST").SetString(v_inscricao_estadual);
             inc.ParamByName("TIPO_DEST").SetString(Texto(part, "tipo"));
             inc.ParamByName("ID_ENTIDADE_DEST").SetString(Texto(part, "cod_part"));
-            inc.ParamByName("NOME_DEST").SetString(corta("nome"));
+            inc.ParamByName("NOME_DEST").SetString(cortaEm("nome", Leiaute().CorteNome0150));
             inc.ParamByName("CODIGO_PAIS_DEST").SetString(Texto(part, "cod_pais"));
             inc.ParamByName("CNPJ_DEST").SetString(Texto(part, "cnpj"));
             inc.ParamByName("CPF_DEST").SetString(Texto(part, "cpf"));

@@ -2,6 +2,7 @@
 // items, CIAP assets, operation natures, information codes, accounts and
 // cost centres.
 #include "efd/current/U_GeradorEFD.h"
+#include "efd/current/U_RegistrosEFD.h"
 #include "efd/current/U_GeradorEFD_Bloco0_Sql.h"
 
 namespace korvo {
@@ -78,7 +79,9 @@ std::string SqlRegistro0200Inicio(const TCatalogoEFD& c)
     " substr(lst, 1, 4) cod_lst,"
     " " EFD_VALOR("trunc(COALESCE(aliq, 0), 2)") " aliq_icms,"
     " CASE WHEN CAST(:data_inicial AS date) >= (SELECT CAST(max(inicio_vigencia_codigo_cest) AS date) FROM korvo.config_korvo)"
-    "      THEN NULLIF(replace(cest, '.', ''), '9999999') ELSE ' ' END cest,"
+    // 3.0.3 writes the CEST "9999999" as it is; later layouts leave it empty.
+    "      THEN " + std::string(c.Leiaute().Desde("015") ? "NULLIF(replace(cest, '.', ''), '9999999')" : "replace(cest, '.', '')") +
+    " ELSE ' ' END cest,"
     " codigo_material"
     " FROM (SELECT g.*, COALESCE(g.tipo_efd, CASE WHEN g.produto IS NULL THEN '07' ELSE '04' END) tipo_item FROM ("
     "  SELECT s.cod_item, max(s.codigo_material) codigo_material, max(p.descricao) pdesc, max(m.nome) mnome,"
@@ -330,6 +333,17 @@ const char* const kRegistro0460 =
     "          UNION SELECT v.id_nota_fiscal" EFD_DOCS_SAIDA("'C100', 'D100'") "))"
     " GROUP BY o.id_observacao_livro"
     " ORDER BY o.id_observacao_livro";
+// Layouts without C855 (before "017") name book observations only from the
+// C195 and D195 lines of C100 and D100 documents, with no adjustment sources.
+const char* const kRegistro0460SemC855 =
+    "SELECT '0460' \"REG\", " EFD_COD_INF("o.id_observacao_livro") " \"COD_INF\","
+    " " EFD_TEXTO("max(o.descricao)", "247") " \"TXT_COMPL\", 0 id_nota_fiscal"
+    "  FROM korvo_fis.observacao_livro o"
+    " WHERE o.id_observacao_livro IN ("
+    "   SELECT v.id_observacao_livro" EFD_DOCS_ENTRADA("'C100', 'D100'")
+    "   UNION SELECT v.id_observacao_livro" EFD_DOCS_SAIDA("'C100', 'D100'") ")"
+    " GROUP BY o.id_observacao_livro"
+    " ORDER BY o.id_observacao_livro";
 
 const char* const kRegistro0500 =
     "SELECT '0500' reg, " EFD_DATA("COALESCE(cc.data_criacao, localtimestamp(0))") " dt_alt,"
@@ -369,7 +383,7 @@ void DefinirConsultasBloco0Tabelas(TCatalogoEFD& c)
     c.Definir("Q_Registro0305", kRegistro0305);
     c.Definir("Q_Registro0400", kRegistro0400);
     c.Definir("Q_Registro0450", kRegistro0450);
-    c.Definir("Q_Registro0460", kRegistro0460);
+    c.Definir("Q_Registro0460", RegistroEFD("C855")->Existe(c.Leiaute()) ? kRegistro0460 : kRegistro0460SemC855);
     c.Definir("Q_Registro0500", kRegistro0500);
     c.Definir("Q_Registro0600", kRegistro0600);
 }

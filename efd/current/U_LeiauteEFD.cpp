@@ -9,7 +9,7 @@ const std::vector<TLeiauteEFD>& LeiautesEFD()
     // Columns: code, caption, window, COD_VER, companies, production with a
     // partial block K, key 92 with quantities, offal per K291 row, IND_TP_LEIAUTE,
     // C100 children by model, C197 per observation, audit of orders without
-    // consumption, 0150 text and number cuts, 1110 codes of every export,
+    // consumption, 0150 name and number cuts, 1110 codes of every export,
     // the window's preview button, the price table read from its entry.
     static const std::vector<TLeiauteEFD> t = {
         {"014", "Escrituração Fiscal Digital - V. 3.0.3", "F_ExportacaoEFD303", "'014'", TEmpresasEFD::Empresa,

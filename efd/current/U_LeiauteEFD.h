@@ -41,9 +41,9 @@ struct TLeiauteEFD {
     // Whether an order without consumption (a K230 line without K235) is
     // written to the audit log.
     bool AuditaOrdemSemConsumo = true;
-    // Characters kept of the participant's name, street and district, and of
-    // its street number, when 0150 is staged; 0 keeps them as the query gives them.
-    int CorteTexto0150 = 60;
+    // Characters kept of the participant's name and of its street number when
+    // 0150 is staged; 0 keeps them as the query gives them (name 100, number 10).
+    int CorteNome0150 = 60;
     int CorteNumero0150 = 60;
     // Whether the participants and units of indirect exports (1110) are
     // collected for every export, whatever its kind (NAT_EXP).
