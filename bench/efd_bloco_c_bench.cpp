@@ -112,10 +112,11 @@ void BM_EfdBlocoCMes(benchmark::State& state)
 }
 
 // The whole file of the large month (every block) in the layout of the
-// argument (0: "019", 1: "018"), beside the COPY of its item rows in the same run.
+// argument (0: "019", 1: "018", 2: "016"), beside the COPY of its item rows in the same run.
 void BM_EfdArquivoMes(benchmark::State& state)
 {
-    const std::string leiaute = state.range(0) == 0 ? "019" : "018";
+    static const char* const leiautes[] = {"019", "018", "016"};
+    const std::string leiaute = leiautes[state.range(0)];
     state.SetLabel(leiaute);
     std::string erro;
     PGconn* conn = AbreMes(true, erro);
@@ -173,4 +174,4 @@ void BM_EfdArquivoMes(benchmark::State& state)
 // Each run is long (a whole month); one iteration is enough and keeps the
 // peak memory that of a single generation.
 BENCHMARK(korvo::bench::BM_EfdBlocoCMes)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK(korvo::bench::BM_EfdArquivoMes)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(korvo::bench::BM_EfdArquivoMes)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

@@ -9,6 +9,7 @@
 #include "core/FormatSettings.h"
 #include "core/Variant.h"
 #include "efd/current/U_DespachoEFD.h"
+#include "efd/from303/U_DespachoEFD303.h"
 #include "frame/U_RotinasBanco.h"
 #include "services/cargo/WSCargas.h"
 #include "services/documents/WSDocuments.h"
@@ -67,6 +68,7 @@ void LibraryLoad()
         cargo::RegisterCargasService();
         documents::RegisterDocumentServices();
         RegistraGeradoresEFDAtuais();
+        RegistraGeradoresEFD303();
     });
     Shielded("start-up", [] { StartUp(); });
 }

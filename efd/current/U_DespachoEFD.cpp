@@ -30,21 +30,6 @@ const TAbreGeradorEFD* GeradorEFD(const std::string& codigoLeiaute)
     return it == Geradores().end() ? nullptr : &it->second;
 }
 
-namespace {
-
-// Shows a generator window with the period's inputs modally; freed also when the window fails.
-template <class TJanela>
-bool AbreJanelaEFD(QWidget* owner, const TEntradaEFD& e)
-{
-    auto janela = std::make_unique<TJanela>(owner, e.CodigoEmpresa, e.IdApuracaoIcms, e.GeraBloco1010, e.DataInicial,
-                                            e.DataFinal, e.CaminhoArquivo, e.ContaContabil);
-    janela->Entrada.RegistrarArquivo = e.RegistrarArquivo;
-    janela->ShowModal();
-    return janela->ArquivoGerado;
-}
-
-} // namespace
-
 void RegistraGeradoresEFDAtuais()
 {
     // The generator windows of "018" and "019" register here as they are built.

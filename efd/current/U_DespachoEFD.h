@@ -2,6 +2,7 @@
 #include "efd/current/U_GeradorEFD.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 
 class QWidget;
@@ -20,5 +21,22 @@ const TAbreGeradorEFD* GeradorEFD(const std::string& codigoLeiaute);  // null wh
 
 // Registers the generators of the current layouts ("018", "019").
 void RegistraGeradoresEFDAtuais();
+
+// Shows a generator window with the period's inputs modally, held in its
+// unit's global reference meanwhile; freed also when the window fails.
+template <class TJanela>
+bool AbreJanelaEFD(QWidget* owner, const TEntradaEFD& e, TJanela** global = nullptr)
+{
+    auto janela = std::make_unique<TJanela>(owner, e.CodigoEmpresa, e.IdApuracaoIcms, e.GeraBloco1010, e.DataInicial,
+                                            e.DataFinal, e.CaminhoArquivo, e.ContaContabil);
+    janela->Gerador().Entrada.RegistrarArquivo = e.RegistrarArquivo;
+    struct Global {
+        TJanela** g;
+        ~Global() { if (g) *g = nullptr; }
+    } limpa{global};
+    if (global) *global = janela.get();
+    janela->ShowModal();
+    return janela->ArquivoGerado();
+}
 
 } // namespace korvo

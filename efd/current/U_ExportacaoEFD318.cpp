@@ -11,6 +11,7 @@
 #include "ui/Dialogs.h"
 #include "ui/Grid.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QEvent>
@@ -68,12 +69,23 @@ TF_ExportacaoEFD318::TF_ExportacaoEFD318(QWidget* AOwner, int CodigoEmpresa, int
                                          TDateTime dataInicial, TDateTime dataFinal,
                                          const std::string& caminhoArquivo, const Variant& contaContabil,
                                          const TCatalogoEFD& catalogo, const char* nomeJanela)
-    : TF_Print_Form5(AOwner, nomeJanela), TGeradorEFD(catalogo)
+    : TF_ExportacaoEFD318(AOwner, CodigoEmpresa, IdApuracao, geraBloco1010, dataInicial, dataFinal, caminhoArquivo,
+                          contaContabil, std::make_unique<TGeradorEFD>(catalogo), nomeJanela)
 {
+}
+
+TF_ExportacaoEFD318::TF_ExportacaoEFD318(QWidget* AOwner, int CodigoEmpresa, int IdApuracao, int geraBloco1010,
+                                         TDateTime dataInicial, TDateTime dataFinal,
+                                         const std::string& caminhoArquivo, const Variant& contaContabil,
+                                         std::unique_ptr<TGeradorEFD> gerador, const char* nomeJanela)
+    : TF_Print_Form5(AOwner, nomeJanela), gerador_(std::move(gerador))
+{
+    gerador_->Janela = this;
     vconta_contabil = Variant();
     SetCaption(Leiaute().Legenda);
     B_Imprime->setText(QString::fromUtf8("&Gerar Arquivo"));
     B_Imprime->setToolTip(QString::fromUtf8("Gerar arquivo"));
+    B_Visualiza->setVisible(Leiaute().BotaoVisualizar);
     CriaOpcoes();
     CriaInventario();
     // The window takes the sizes it is given, below its controls' own.
@@ -101,6 +113,8 @@ TF_ExportacaoEFD318::TF_ExportacaoEFD318(QWidget* AOwner, int CodigoEmpresa, int
         if (!q.IsEmpty()) {
             lblContaContabil->setText(QString::fromStdString(q.FieldByName("DESCRICAO").AsString()));
             DBEdtConta->setText(QString::fromStdString(q.FieldByName("CONTA").AsString()));
+        } else {
+            vconta_contabil = Variant();  // a key without its number would be no account the user can see
         }
     }
 }
@@ -152,6 +166,9 @@ void TF_ExportacaoEFD318::CriaOpcoes()
                                     {"Valores do Sistema", "Último Processamento", "Vazio"});
     cxRadioGroup3->SetItemIndex(0);
     SpeedButton1 = Botao(pnlTop, "SpeedButton1");
+    lblValoresBlocoH = Rotulo(pnlTop, "lblValoresBlocoH", "");
+    lblValoresBlocoH->setWordWrap(true);
+    lblValoresBlocoH->hide();
 
     g->addWidget(cxRadioGroup1, 0, 0, 1, 4);
     g->addWidget(CheckBox2, 1, 0);
@@ -172,6 +189,7 @@ void TF_ExportacaoEFD318::CriaOpcoes()
     g->addWidget(Label5, 6, 0);
     g->addWidget(cxRadioGroup3, 6, 1, 1, 2);
     g->addWidget(SpeedButton1, 6, 3);
+    g->addWidget(lblValoresBlocoH, 7, 0, 1, 4);
     auto* pl = new QVBoxLayout(Panel1);
     pl->setContentsMargins(0, 0, 0, 0);
     pl->addWidget(pnlTop);
@@ -182,6 +200,17 @@ void TF_ExportacaoEFD318::CriaOpcoes()
     connect(chkRegistroH010, &QCheckBox::toggled, this,
             [this] { Application().Guard([this] { chkRegistroH010Click(chkRegistroH010); }); });
     cxRadioGroup3->OnClick = [this] { cxRadioGroup3Click(cxRadioGroup3); };
+    // The account's number and its key go together: no number, no account.
+    connect(DBEdtConta, &QLineEdit::textChanged, this, [this](const QString& t) {
+        if (!t.trimmed().isEmpty()) return;
+        vconta_contabil = Variant();
+        lblContaContabil->clear();
+    });
+    // Whatever changes an option of block H tells again where H010 comes from.
+    for (QAbstractButton* b : {static_cast<QAbstractButton*>(CheckBox2), static_cast<QAbstractButton*>(chkRegistroH010)})
+        connect(b, &QAbstractButton::toggled, this, [this] { MostraValoresBlocoH(); });
+    for (int i = 0; i < 3; ++i)
+        connect(cxRadioGroup3->Button(i), &QAbstractButton::toggled, this, [this] { MostraValoresBlocoH(); });
     cxRadioGroup2ValorUnitario->OnClick = [this] { cxRadioGroup2ValorUnitarioClick(cxRadioGroup2ValorUnitario); };
     OnClick(SpeedButton1, [this] { SpeedButton1Click(SpeedButton1); });
     OnClick(Btn_TabelaPreco, [this] { Btn_TabelaPrecoClick(Btn_TabelaPreco); });
@@ -383,6 +412,7 @@ void TF_ExportacaoEFD318::Ed_TabelaPrecoExit(QObject*)
     if (texto.empty() || texto == "0") {
         L_DescricaoTabela->setText("<Nenhuma>");
         Ed_TabelaPreco->setText("0");
+        if (Leiaute().TabelaPrecoDaEntrada) nSeq_TabelaPreco = 0;
         return;
     }
     const Variant descricao =
@@ -425,7 +455,10 @@ void TF_ExportacaoEFD318::b_conta_contabilClick(QObject*)
 void TF_ExportacaoEFD318::DBEdtContaExit(QObject*)
 {
     const std::string texto = Trim(DBEdtConta->text().toStdString());
-    if (texto.empty() || texto == "0") return;
+    if (texto.empty() || texto == "0") {
+        DBEdtConta->clear();  // no number: no account
+        return;
+    }
     TQuery q;
     q.SQL().SetText(std::string("SELECT /*PRG# 8819*/ DESCRICAO, CODIGO_CONTA_CONTABIL ") + kContasDaEmpresa +
                     " AND CONTA = :conta");
@@ -442,6 +475,27 @@ void TF_ExportacaoEFD318::DBEdtContaExit(QObject*)
     vconta_contabil = q.FieldByName("CODIGO_CONTA_CONTABIL").Value();
 }
 
+void TF_ExportacaoEFD318::MostraValoresBlocoH()
+{
+    TOpcoesEFD o;
+    o.EditarItensH010 = chkRegistroH010->isChecked();
+    o.OpcaoInclusao = cxRadioGroup3->ItemIndex();
+    lblValoresBlocoH->setVisible(CheckBox2->isChecked());
+    if (!CheckBox2->isChecked()) {
+        lblValoresBlocoH->clear();
+        return;
+    }
+    if (o.InventarioSalvoNoBlocoH())
+        lblValoresBlocoH->setText(QString::fromUtf8("Bloco H: o arquivo levará os itens do inventário gravados para a "
+                                                    "Data Base, com as alterações feitas na grade."));
+    else if (o.EditarItensH010)
+        lblValoresBlocoH->setText(QString::fromUtf8("Bloco H: com a Opção de Inclusão \"Valores do Sistema\" o arquivo "
+                                                    "levará os Valores do Sistema; as alterações feitas na grade não "
+                                                    "serão usadas."));
+    else
+        lblValoresBlocoH->setText(QString::fromUtf8("Bloco H: o arquivo levará os Valores do Sistema."));
+}
+
 void TF_ExportacaoEFD318::DBEdtContaKeyDown(QObject*, int& Key)
 {
     if (Key == 114) b_conta_contabil->click();
@@ -449,6 +503,7 @@ void TF_ExportacaoEFD318::DBEdtContaKeyDown(QObject*, int& Key)
 
 void TF_ExportacaoEFD318::LerOpcoes()
 {
+    TOpcoesEFD& Opcoes = gerador_->Opcoes;
     Opcoes.Finalidade = cxRadioGroup1->ItemIndex();
     Opcoes.GerarBlocoH = CheckBox2->isChecked();
     Opcoes.EditarItensH010 = chkRegistroH010->isChecked();
@@ -471,8 +526,9 @@ void TF_ExportacaoEFD318::B_ImprimeClick(QObject* Sender)
     TF_Print_Form5::B_ImprimeClick(Sender);
     b_AdicionaProduto->setEnabled(false);
     b_ExcluiProduto->setEnabled(false);
+    if (Leiaute().TabelaPrecoDaEntrada) nSeq_TabelaPreco = 0;  // the run takes the entry's table again
     LerOpcoes();
-    GerarComMensagens(*this, this);
+    GerarComMensagens(*gerador_, this);
     if (chkRegistroH010->isChecked()) B_Imprime->setEnabled(false);
 }
 

@@ -26,25 +26,38 @@ class TF_PesquisaGlobal5;
 void GerarComMensagens(TGeradorEFD& gerador, QWidget* dono);
 
 // The generator window of the EFD ICMS/IPI file, layout code "019": the
-// file's options, the inventory editor, and the run of the generator it is.
-class TF_ExportacaoEFD318 : public TF_Print_Form5, public TGeradorEFD {
+// file's options and the inventory editor over the generator it owns, which
+// asks the window for what a run needs of it.
+class TF_ExportacaoEFD318 : public TF_Print_Form5, public TJanelaGeradorEFD {
     Q_OBJECT
+    std::unique_ptr<TGeradorEFD> gerador_;  // first: the fields below refer into it
+
 public:
     TF_ExportacaoEFD318(QWidget* AOwner, int CodigoEmpresa, int IdApuracao, int geraBloco1010, TDateTime dataInicial,
                         TDateTime dataFinal, const std::string& caminhoArquivo, const Variant& contaContabil,
                         const TCatalogoEFD& catalogo = CatalogoEFD019(),
                         const char* nomeJanela = "F_ExportacaoEFD318");
+    // The window over a generator of its own kind (the staged one, a test's).
+    TF_ExportacaoEFD318(QWidget* AOwner, int CodigoEmpresa, int IdApuracao, int geraBloco1010, TDateTime dataInicial,
+                        TDateTime dataFinal, const std::string& caminhoArquivo, const Variant& contaContabil,
+                        std::unique_ptr<TGeradorEFD> gerador, const char* nomeJanela);
     ~TF_ExportacaoEFD318() override;
 
+    TGeradorEFD& Gerador() { return *gerador_; }
+    const TGeradorEFD& Gerador() const { return *gerador_; }
+    const TLeiauteEFD& Leiaute() const { return gerador_->Leiaute(); }
+    // Whether a run of this window has put its file in place.
+    bool ArquivoGerado() const { return gerador_->ArquivoGerado; }
+
     // The inputs and working values, held by the generator.
-    int& v_CodigoEmpresa = Entrada.CodigoEmpresa;
-    int& v_idApuracaoIcms = Entrada.IdApuracaoIcms;
-    int& v_geraBloco1010 = Entrada.GeraBloco1010;
-    TDateTime& v_DataInicial = Entrada.DataInicial;
-    TDateTime& v_DataFinal = Entrada.DataFinal;
-    std::string& v_caminhoArquivo = Entrada.CaminhoArquivo;
-    Variant& vconta_contabil = Entrada.ContaContabil;
-    double& nSeq_TabelaPreco = Opcoes.SeqTabelaPreco;
+    int& v_CodigoEmpresa = gerador_->Entrada.CodigoEmpresa;
+    int& v_idApuracaoIcms = gerador_->Entrada.IdApuracaoIcms;
+    int& v_geraBloco1010 = gerador_->Entrada.GeraBloco1010;
+    TDateTime& v_DataInicial = gerador_->Entrada.DataInicial;
+    TDateTime& v_DataFinal = gerador_->Entrada.DataFinal;
+    std::string& v_caminhoArquivo = gerador_->Entrada.CaminhoArquivo;
+    Variant& vconta_contabil = gerador_->Entrada.ContaContabil;
+    double& nSeq_TabelaPreco = gerador_->Opcoes.SeqTabelaPreco;
 
     QWidget* Panel1;
     QWidget* pnlTop;
@@ -67,6 +80,8 @@ public:
     QLabel* Label5;
     TRadioGroup* cxRadioGroup3;
     QToolButton* SpeedButton1;
+    // Which values block H will take under the options in force.
+    QLabel* lblValoresBlocoH;
 
     QGroupBox* GroupBox1;
     TQuery Q_InventarioEFD{"Data_Base"};
@@ -86,6 +101,8 @@ public:
     void SetDataBase(TDateTime data);
     // Whether the grid's automatic pop-up menu is on.
     bool PopupAutomatico() const;
+    // Shows in lblValoresBlocoH where the file's H010 lines come from.
+    void MostraValoresBlocoH();
 
     void B_ImprimeClick(QObject* Sender) override;
     void FormShow(QObject* Sender) override;
@@ -117,7 +134,7 @@ public:
     void Adiciona3Click(QObject* Sender);
     void Exclui3Click(QObject* Sender);
 
-    // The run's steps that belong to this window.
+    // What a run asks of this window.
     void ResolverTabelaPreco() override;
     void PostarInventarioEditado() override;
 

@@ -125,7 +125,13 @@ void TF_ExportacaoEFD318::CriaInventario()
     TColumn total = Coluna("VL_ITEM", "Total Item");
     total.Footer = TFooterKind::Sum;
     total.ReadOnly = true;
-    cxGrid1->SetColumns({item, descricao, tipo, terceiro, unid, Coluna("QTD", "Qtde"), Coluna("VL_UNIT", "Valor"), total});
+    TColumn qtd = Coluna("QTD", "Qtde");
+    TColumn unitario = Coluna("VL_UNIT", "Valor");
+    // Widths of their own: a row typed in would not fit widths taken from an empty grid.
+    const std::pair<TColumn*, int> larguras[] = {{&item, 80}, {&descricao, 210}, {&tipo, 150}, {&terceiro, 150},
+                                                 {&unid, 45}, {&qtd, 85}, {&unitario, 90}, {&total, 85}};
+    for (const auto& [coluna, largura] : larguras) coluna->Width = largura;
+    cxGrid1->SetColumns({item, descricao, tipo, terceiro, unid, qtd, unitario, total});
     cxGrid1->SetReadOnly(true);
     cxGrid1->View()->setItemDelegate(new TValidaCelula(this));
     cxGrid1->View()->setTabKeyNavigation(true);
@@ -194,7 +200,7 @@ void TF_ExportacaoEFD318::AbreConsultaInventario()
 void TF_ExportacaoEFD318::AbreConsultaInventario(const std::string& ultimoProcessamento)
 {
     Q_Inventario.Close();
-    Q_Inventario.SQL().SetText(Catalogo().Sql(ultimoProcessamento == "S" ? "Q_Inventario" : "Q_InventarioSistema"));
+    Q_Inventario.SQL().SetText(gerador_->Catalogo().Sql(ultimoProcessamento == "S" ? "Q_Inventario" : "Q_InventarioSistema"));
     auto parametro = [this](const char* nome) -> TParam* { return Q_Inventario.Params().FindParam(nome); };
     if (TParam* p = parametro("data_base")) p->SetDate(DataBase());
     if (TParam* p = parametro("codigo_empresa")) p->SetInteger(v_CodigoEmpresa);
@@ -257,8 +263,8 @@ void TF_ExportacaoEFD318::SpeedButton1Click(QObject*)
 
 void TF_ExportacaoEFD318::gera_inventario(const std::string& empresa)
 {
-    // The company's rows of the period are replaced as a whole, and two loads
-    // of the same company and period wait for each other.
+    // The company's rows of the period and base date are replaced as a whole,
+    // and two loads of the same company and period wait for each other.
     TDatabase& db = TDatabase::Get("Data_Base");
     const bool propria = !db.InTransaction();
     if (propria) db.StartTransaction();
@@ -283,12 +289,15 @@ void TF_ExportacaoEFD318::gera_inventario(const std::string& empresa)
 void TF_ExportacaoEFD318::GravaInventario(const std::string& empresa)
 {
     TQuery apaga;
-    apaga.SQL().SetText("DELETE /*PRG# 8819*/ FROM KORVO_FIS.INVENTARIO_EFD WHERE EMPRESA LIKE :empresa "
+    // Rows of other base dates are other inventories: they stay.
+    apaga.SQL().SetText("DELETE /*PRG# 8819*/ FROM KORVO_FIS.INVENTARIO_EFD WHERE EMPRESA = :empresa "
                         "AND DATA_INICIAL = DATE_TRUNC('day', CAST(:data_inicial AS TIMESTAMP)) "
-                        "AND DATA_FINAL = DATE_TRUNC('day', CAST(:data_final AS TIMESTAMP))");
+                        "AND DATA_FINAL = DATE_TRUNC('day', CAST(:data_final AS TIMESTAMP)) "
+                        "AND DATA_BASE = DATE_TRUNC('day', CAST(:data_base AS TIMESTAMP))");
     apaga.ParamByName("empresa").SetString(empresa);
     apaga.ParamByName("data_inicial").SetDate(v_DataInicial);
     apaga.ParamByName("data_final").SetDate(v_DataFinal);
+    apaga.ParamByName("data_base").SetDate(DataBase());
     apaga.ExecSQL();
     if (cxRadioGroup3->ItemIndex() == 2) return;
 
@@ -439,9 +448,10 @@ void TF_ExportacaoEFD318::Adiciona3Click(QObject*)
     if (b_AdicionaProduto->isEnabled()) b_AdicionaProdutoClick(b_AdicionaProduto);
 }
 
+// The short-cut removes only what the remove button would.
 void TF_ExportacaoEFD318::Exclui3Click(QObject*)
 {
-    if (!b_ExcluiProduto->isHidden()) b_ExcluiProdutoClick(b_ExcluiProduto);
+    if (!b_ExcluiProduto->isHidden() && b_ExcluiProduto->isEnabled()) b_ExcluiProdutoClick(b_ExcluiProduto);
 }
 
 } // namespace korvo

@@ -137,21 +137,25 @@ const TColunaReferencia kColunasReferencia[] = {
 
 } // namespace
 
-TF_ExportacaoEFD318_V2::TF_ExportacaoEFD318_V2(QWidget* AOwner, int CodigoEmpresa, int IdApuracao, int geraBloco1010,
-                                               TDateTime dataInicial, TDateTime dataFinal,
-                                               const std::string& caminhoArquivo, const Variant& contaContabil,
-                                               const TCatalogoEFD& catalogo, const char* nomeJanela)
-    : TF_ExportacaoEFD318(AOwner, CodigoEmpresa, IdApuracao, geraBloco1010, dataInicial, dataFinal, caminhoArquivo,
-                          contaContabil, catalogo, nomeJanela)
+TGeradorEFDEtapas::TGeradorEFDEtapas(const TCatalogoEFD& catalogo) : TGeradorEFD(catalogo)
 {
     Qr_TempEFD.SQL().SetText(kIncluiLinha);
     Qr_Temp_Movimento_Efd_Icms_Ipi.SQL().SetText(kLinhasDoArquivo);
     Qr_Temp_Movimento_Efd_Icms_Ipi.UniDirectional = true;  // the file's lines are streamed, never held whole
 }
 
-TF_ExportacaoEFD318_V2::~TF_ExportacaoEFD318_V2() { Arquivo().DefinirDestino(nullptr); }
+TGeradorEFDEtapas::~TGeradorEFDEtapas() { Arquivo().DefinirDestino(nullptr); }
 
-TResultadoEFD TF_ExportacaoEFD318_V2::Executar()
+TF_ExportacaoEFD318_V2::TF_ExportacaoEFD318_V2(QWidget* AOwner, int CodigoEmpresa, int IdApuracao, int geraBloco1010,
+                                               TDateTime dataInicial, TDateTime dataFinal,
+                                               const std::string& caminhoArquivo, const Variant& contaContabil,
+                                               const TCatalogoEFD& catalogo, const char* nomeJanela)
+    : TF_ExportacaoEFD318(AOwner, CodigoEmpresa, IdApuracao, geraBloco1010, dataInicial, dataFinal, caminhoArquivo,
+                          contaContabil, std::make_unique<TGeradorEFDEtapas>(catalogo), nomeJanela)
+{
+}
+
+TResultadoEFD TGeradorEFDEtapas::Executar()
 {
     // Before the file is touched: a failure here reaches the handler directly.
     LimparTempEFD();
@@ -165,7 +169,7 @@ TResultadoEFD TF_ExportacaoEFD318_V2::Executar()
     return TGeradorEFD::Executar();
 }
 
-void TF_ExportacaoEFD318_V2::GeraBlocoK()
+void TGeradorEFDEtapas::GeraBlocoK()
 {
     if (blocoKGerado_) return;
     blocoKGerado_ = true;
@@ -181,12 +185,12 @@ void TF_ExportacaoEFD318_V2::GeraBlocoK()
 }
 
 // Block 0 lists the codes of block K from the staged lines themselves.
-void TF_ExportacaoEFD318_V2::RegistrarCodigosBlocoK() { GeraBlocoK(); }
+void TGeradorEFDEtapas::RegistrarCodigosBlocoK() { GeraBlocoK(); }
 
 // A period without block K stages its frame where the block stands.
-void TF_ExportacaoEFD318_V2::BlocoK() { GeraBlocoK(); }
+void TGeradorEFDEtapas::BlocoK() { GeraBlocoK(); }
 
-void TF_ExportacaoEFD318_V2::RegistrarCodigo(TCodigoEFD tipo, const Variant& valor)
+void TGeradorEFDEtapas::RegistrarCodigo(TCodigoEFD tipo, const Variant& valor)
 {
     const char* coluna = "";
     switch (tipo) {
@@ -198,7 +202,7 @@ void TF_ExportacaoEFD318_V2::RegistrarCodigo(TCodigoEFD tipo, const Variant& val
     RegistrarCodigoReferenciado(coluna, TextoCodigo(valor));
 }
 
-void TF_ExportacaoEFD318_V2::RegistrarCodigoReferenciado(const std::string& coluna, const std::string& valor)
+void TGeradorEFDEtapas::RegistrarCodigoReferenciado(const std::string& coluna, const std::string& valor)
 {
     const TColunaReferencia* c = nullptr;
     for (const TColunaReferencia& k : kColunasReferencia)
@@ -216,7 +220,7 @@ void TF_ExportacaoEFD318_V2::RegistrarCodigoReferenciado(const std::string& colu
     q.ExecSQL();
 }
 
-void TF_ExportacaoEFD318_V2::GravarLinhaTemp(const std::string& tipo_registro, const std::string& bloco_registro,
+void TGeradorEFDEtapas::GravarLinhaTemp(const std::string& tipo_registro, const std::string& bloco_registro,
                                              int ordem_tipo_registro, int ordem_linha, const std::string& registro,
                                              const std::string& cod_part, const std::string& cod_item,
                                              const std::string& codigo_material, const std::string& codigo_produto,
@@ -252,7 +256,7 @@ void TF_ExportacaoEFD318_V2::GravarLinhaTemp(const std::string& tipo_registro, c
     q.ExecSQL();
 }
 
-int TF_ExportacaoEFD318_V2::ContarLinhasTemp(const std::string& bloco_registro, const std::string& registro)
+int TGeradorEFDEtapas::ContarLinhasTemp(const std::string& bloco_registro, const std::string& registro)
 {
     TQuery q("Data_Base");
     q.SQL().SetText("SELECT /*PRG# 8819*/ count(1) qtde_linha FROM korvo_fis.temp_movimento_efd_icms_ipi "
@@ -264,14 +268,14 @@ int TF_ExportacaoEFD318_V2::ContarLinhasTemp(const std::string& bloco_registro, 
     return q.IsEmpty() ? 0 : q.FieldByName("qtde_linha").AsInteger();
 }
 
-void TF_ExportacaoEFD318_V2::LimparTempEFD()
+void TGeradorEFDEtapas::LimparTempEFD()
 {
     TQuery q("Data_Base");
     q.SQL().SetText("DELETE FROM /*PRG# 8819*/ korvo_fis.temp_movimento_efd_icms_ipi");
     q.ExecSQL();
 }
 
-void TF_ExportacaoEFD318_V2::Linha(const std::string& linha, const std::string& registro, TQuery* origem)
+void TGeradorEFDEtapas::Linha(const std::string& linha, const std::string& registro, TQuery* origem)
 {
     if (registro.empty()) throw EDatabaseError("Linha sem registro: " + linha);
     const char bloco = registro[0];
@@ -292,12 +296,12 @@ void TF_ExportacaoEFD318_V2::Linha(const std::string& linha, const std::string& 
     }
 }
 
-int TF_ExportacaoEFD318_V2::Contar(const std::string& bloco, const std::string& registro)
+int TGeradorEFDEtapas::Contar(const std::string& bloco, const std::string& registro)
 {
     return ContarLinhasTemp(bloco, registro);
 }
 
-void TF_ExportacaoEFD318_V2::Escrever(TTextFile& arquivo)
+void TGeradorEFDEtapas::Escrever(TTextFile& arquivo)
 {
     TQuery& q = Qr_Temp_Movimento_Efd_Icms_Ipi;
     q.Close();

@@ -12,19 +12,15 @@ namespace korvo {
 const TCatalogoEFD& CatalogoEFD019Etapas();
 
 // The staged generator of the EFD ICMS/IPI file, layout code "019": the same
-// window, options, records and run as the reference generator, but every
-// line is first staged as a row of korvo_fis.temp_movimento_efd_icms_ipi
-// (the rows of this database session only), block K is built inside block 0,
-// the closing counts and block 9 are counted over the staged rows, and the
-// file receives its lines in one ordered pass at the end.
-class TF_ExportacaoEFD318_V2 : public TF_ExportacaoEFD318, private TDestinoEFD {
-    Q_OBJECT
+// records and run as the reference generator, but every line is first staged
+// as a row of korvo_fis.temp_movimento_efd_icms_ipi (the rows of this database
+// session only), block K is built inside block 0, the closing counts and
+// block 9 are counted over the staged rows, and the file receives its lines
+// in one ordered pass at the end.
+class TGeradorEFDEtapas : public TGeradorEFD, private TDestinoEFD {
 public:
-    TF_ExportacaoEFD318_V2(QWidget* AOwner, int CodigoEmpresa, int IdApuracao, int geraBloco1010,
-                           TDateTime dataInicial, TDateTime dataFinal, const std::string& caminhoArquivo,
-                           const Variant& contaContabil, const TCatalogoEFD& catalogo = CatalogoEFD019Etapas(),
-                           const char* nomeJanela = "F_ExportacaoEFD318_V2");
-    ~TF_ExportacaoEFD318_V2() override;
+    explicit TGeradorEFDEtapas(const TCatalogoEFD& catalogo = CatalogoEFD019Etapas());
+    ~TGeradorEFDEtapas() override;
 
     TQuery Qr_TempEFD{"Data_Base"};
     TQuery Qr_Temp_Movimento_Efd_Icms_Ipi{"Data_Base"};
@@ -55,6 +51,17 @@ private:
 
     std::map<char, int> linhasPorBloco_;  // each block's line counter
     bool blocoKGerado_ = false;
+};
+
+// The window of the staged generator: the reference window over it.
+class TF_ExportacaoEFD318_V2 : public TF_ExportacaoEFD318 {
+    Q_OBJECT
+public:
+    TF_ExportacaoEFD318_V2(QWidget* AOwner, int CodigoEmpresa, int IdApuracao, int geraBloco1010,
+                           TDateTime dataInicial, TDateTime dataFinal, const std::string& caminhoArquivo,
+                           const Variant& contaContabil, const TCatalogoEFD& catalogo = CatalogoEFD019Etapas(),
+                           const char* nomeJanela = "F_ExportacaoEFD318_V2");
+    TGeradorEFDEtapas& GeradorEtapas() { return static_cast<TGeradorEFDEtapas&>(Gerador()); }
 };
 
 } // namespace korvo

@@ -2,6 +2,7 @@
 #include "core/Exceptions.h"
 #include "core/Strings.h"
 #include "db/Query.h"
+#include "efd/current/U_RegistrosEFD.h"
 #include "frame/U_RotinasBanco.h"
 #include "report/Report.h"
 
@@ -120,6 +121,12 @@ TQuery& TGeradorEFD::Q(const std::string& nome)
         q->BeforeOpen = [this, evento](TQuery& query) { evento(query, *this); };
     }
     return *consultas_.emplace(chave, std::move(q)).first->second;
+}
+
+bool TGeradorEFD::Tem(const std::string& registro) const
+{
+    const TRegistroEFD* r = RegistroEFD(registro);
+    return r && r->Existe(Leiaute());
 }
 
 void TGeradorEFD::RegistrarCodigo(TCodigoEFD tipo, const Variant& valor)

@@ -42,6 +42,10 @@ struct TOpcoesEFD {
     int OpcaoInclusao = 0;            // cxRadioGroup3: 0 system values, 1 last processing, 2 empty
     bool NaoIncluirInativos = true;   // chkItensInativos
     Variant CodigoContaContabil;      // DBEdtConta's number when an account was given
+
+    // Whether block H takes the stored (edited) inventory rows of the base
+    // date; otherwise it takes the system's values.
+    bool InventarioSalvoNoBlocoH() const { return EditarItensH010 && OpcaoInclusao != 0; }
 };
 
 // The record queries of one layout by name ("Q_Registro0000", ...): their
@@ -111,6 +115,18 @@ struct TResultadoEFD {
     bool Inconsistencias = false;  // Q_Inscricao, left open, has rows
 };
 
+// What a run needs of the window that shows it, asked in the middle of the
+// run; a run without a window (tests, the batch) asks nothing.
+class TJanelaGeradorEFD {
+public:
+    virtual ~TJanelaGeradorEFD() = default;
+    // The price table edit's exit step: leaves the chosen table in the
+    // options, or aborts with the window's message.
+    virtual void ResolverTabelaPreco() = 0;
+    // Posts a pending edit of the inventory grid before block H reads its rows.
+    virtual void PostarInventarioEditado() = 0;
+};
+
 // The kinds of code that block 0 must list because a record refers to them.
 enum class TCodigoEFD { Participante, Produto, Material, Unidade };
 
@@ -133,6 +149,8 @@ public:
     TArquivoEFD& Arquivo() { return arquivo_; }
     const TCatalogoEFD& Catalogo() const { return catalogo_; }
     const TLeiauteEFD& Leiaute() const { return catalogo_.Leiaute(); }
+    // Whether the run's layout has that record.
+    bool Tem(const std::string& registro) const;
 
     // The whole generation, without a dialog: keys, blocks 0 to 9, the file
     // closed and put in place. A failure goes to the caller with the
@@ -141,9 +159,8 @@ public:
     // Whether a run of this generator has put its file in place.
     bool ArquivoGerado = false;
 
-    // Steps of the run that belong to the window that shows the generator.
-    virtual void ResolverTabelaPreco() {}              // the price table edit's exit step
-    virtual void PostarInventarioEditado() {}          // the pending edit of the inventory grid
+    // The window that shows this generator, when there is one (not owned).
+    TJanelaGeradorEFD* Janela = nullptr;
 
     // The inconsistency report over Q_Inscricao, built when first shown.
     std::unique_ptr<TReport> RB_Inscricao;
@@ -181,6 +198,11 @@ public:
     bool ProducaoNoBlocoK(int blocoKCompleto) const;         // whether K220 to K302 are written
     void RegistrarItemConjunto(const std::string& item, double quantidade);  // key 92, per K291 row
     virtual void RegistrarCodigosE113();        // participants and items of E113, from their own documents
+    // The components of the items with standard consumption (0210), every level, for 0200 and 0190.
+    void RegistrarComponentes();
+    // Whether an item of that type gets its standard consumption (0210) in this period.
+    bool TemConsumoPadrao(const std::string& tipoItem);
+    TQuery& AbrirComponentes(const std::string& codigoProduto);  // Q_Registro0210 of one item
 
     // Asks the server to rebuild the period's production tables that block K reads.
     void gera_filhos_blocoK();

@@ -4,6 +4,9 @@
 #include "efd/current/U_GeradorEFD_Bloco0_Sql.h"
 #include "frame/U_RotinasBanco.h"
 
+#include <set>
+#include <vector>
+
 namespace korvo {
 
 namespace {
@@ -104,6 +107,66 @@ void TGeradorEFD::RegistrarCodigosE113()
     e111.Close();
 }
 
+bool TGeradorEFD::TemConsumoPadrao(const std::string& tipoItem)
+{
+    TQuery& q0000 = Q("Q_Registro0000");
+    if (!q0000.Active() || q0000.IsEmpty()) return false;
+    return q0000.FieldByName("gera_bloco_k").AsInteger() == 1 && q0000.FieldByName("bloco_k_completo").AsInteger() == 0 &&
+           (tipoItem == "03" || tipoItem == "04");
+}
+
+TQuery& TGeradorEFD::AbrirComponentes(const std::string& codigoProduto)
+{
+    TQuery& q = Q("Q_Registro0210");
+    q.Close();
+    q.ParamByName("codigo_produto").SetString(codigoProduto);
+    AbrePreparada(q);
+    return q;
+}
+
+void TGeradorEFD::RegistrarComponentes()
+{
+    // The items as block 0 lists them so far; each component of an item with
+    // standard consumption is listed too, and so, level after level, are the
+    // components of the components that have it: no 0210 line names an item
+    // without its own 0200 line.
+    std::vector<std::string> pendentes;
+    std::set<std::string> vistos;
+    TQuery& q0200 = Q("Q_Registro0200");
+    q0200.Close();
+    Periodo(q0200, Entrada);
+    q0200.ParamByName("id_apuracao_icms").SetInteger(Entrada.IdApuracaoIcms);
+    TQuery& q0000 = Q("Q_Registro0000");
+    q0200.ParamByName("gera_bloco_1400")
+        .SetInteger(q0000.Active() && !q0000.IsEmpty() ? q0000.FieldByName("gera_bloco_1400").AsInteger() : 0);
+    q0200.Open();
+    for (; !q0200.Eof(); q0200.Next()) {
+        const std::string item = Texto(q0200, "cod_item");
+        if (TemConsumoPadrao(Texto(q0200, "tipo_item")) && vistos.insert(item).second) pendentes.push_back(item);
+    }
+    q0200.Close();
+    while (!pendentes.empty()) {
+        const std::string item = pendentes.back();
+        pendentes.pop_back();
+        TQuery& q0210 = AbrirComponentes(item);
+        for (; !q0210.Eof(); q0210.Next()) {
+            const std::string componente = Texto(q0210, "COD_ITEM_COMP");
+            const double material = q0210.FieldByName("CODIGO_MATERIAL").AsFloat();
+            // A material without a product is named, and declared, by its material code.
+            if (componente == "M" + std::to_string(static_cast<long long>(material))) {
+                RegistrarCodigo(TCodigoEFD::Material, Variant(material));
+            } else {
+                RegistrarCodigo(TCodigoEFD::Produto, Variant(componente));
+                if (TemConsumoPadrao(Texto(q0210, "TIPO_ITEM")) && vistos.insert(componente).second)
+                    pendentes.push_back(componente);
+            }
+            const std::string unidade = Texto(q0210, "CODIGO_UNIDADE_MEDIDA");
+            if (!unidade.empty()) RegistrarCodigo(TCodigoEFD::Unidade, Variant(unidade));
+        }
+        q0210.Close();
+    }
+}
+
 void TGeradorEFD::Bloco0()
 {
     TArquivoEFD& a = Arquivo();
@@ -193,18 +256,23 @@ void TGeradorEFD::Bloco0()
         for (; !part.Eof(); part.Next()) {
             v_inscricao_estadual = EscolherInscricao(Texto(part, "tipo"), Texto(part, "origem"), Texto(part, "uf"),
                                                      Texto(part, "ie"), part.FieldByName("id_entidade").AsFloat());
-            auto corta = [&](const char* campo) { return Corta(Texto(part, campo), 60); };
+            // Layouts that keep the texts as the query gives them cut at 0.
+            auto cortaEm = [&](const char* campo, int n) {
+                return n > 0 ? Corta(Texto(part, campo), static_cast<size_t>(n)) : Texto(part, campo);
+            };
+            // Street and district never pass the 60 characters of their fields.
+            auto corta = [&](const char* campo) { return cortaEm(campo, 60); };
             inc.ParamByName("INSCRICAO_ESTADUAL_DEST").SetString(v_inscricao_estadual);
             inc.ParamByName("TIPO_DEST").SetString(Texto(part, "tipo"));
             inc.ParamByName("ID_ENTIDADE_DEST").SetString(Texto(part, "cod_part"));
-            inc.ParamByName("NOME_DEST").SetString(corta("nome"));
+            inc.ParamByName("NOME_DEST").SetString(cortaEm("nome", Leiaute().CorteNome0150));
             inc.ParamByName("CODIGO_PAIS_DEST").SetString(Texto(part, "cod_pais"));
             inc.ParamByName("CNPJ_DEST").SetString(Texto(part, "cnpj"));
             inc.ParamByName("CPF_DEST").SetString(Texto(part, "cpf"));
             inc.ParamByName("CODIGO_MUNICIPIO_DEST").SetString(Texto(part, "cod_mun"));
             inc.ParamByName("SUFRAMA_DEST").SetString(Texto(part, "suframa"));
             inc.ParamByName("LOGRADOURO_DEST").SetString(corta("END"));
-            inc.ParamByName("NUMERO_DEST").SetString(corta("num"));
+            inc.ParamByName("NUMERO_DEST").SetString(cortaEm("num", Leiaute().CorteNumero0150));
             inc.ParamByName("BAIRRO_DEST").SetString(corta("bairro"));
             inc.ParamByName("CODIGO_CLIENTE").SetString(Texto(part, "codigo_cliente"));
             inc.ExecSQL();
@@ -216,13 +284,14 @@ void TGeradorEFD::Bloco0()
         a.Armazenar("0150");
         q0150.Close();
 
+        if (Tem("0210")) RegistrarComponentes();
+
         TQuery& q0190 = Q("Q_Registro0190");
         q0190.Close();
         Periodo(q0190, Entrada);
         q0190.ParamByName("enviar_inventario").SetString(Opcoes.GerarBlocoH ? "S" : "N");
         // The inventory's own option: stored rows only when they are edited.
-        q0190.ParamByName("ultimo_processamento")
-            .SetString(Opcoes.EditarItensH010 && Opcoes.OpcaoInclusao != 0 ? "S" : "N");
+        q0190.ParamByName("ultimo_processamento").SetString(Opcoes.InventarioSalvoNoBlocoH() ? "S" : "N");
         q0190.ParamByName("situacao").SetString(Opcoes.NaoIncluirInativos ? "B" : "T");
         q0190.Open();
         GravarTodos(q0190);
@@ -246,6 +315,11 @@ void TGeradorEFD::Bloco0()
             AbrePreparada(q0205);
             if (!q0205.IsEmpty()) a.GravarRegistro(q0205);
             q0205.Close();
+            if (Tem("0210") && TemConsumoPadrao(Texto(q0200, "tipo_item"))) {
+                TQuery& q0210 = AbrirComponentes(Texto(q0200, "cod_item"));
+                GravarTodos(q0210);
+                q0210.Close();
+            }
             TField& material = q0200.FieldByName("codigo_material");
             if (material.IsNull()) return;
             q0220.Close();

@@ -110,7 +110,13 @@ const char* const kRegistro0100 =
     " substr(translate(es.fax, '-() ', ''), 1, 11) fax,"
     " substr(korvo.retira_espacos(COALESCE("
     "   (SELECT min(ec.e_mail) FROM korvo_ven.entidade ec"
-    "     WHERE substr(korvo.so_numero(ec.cpf_cnpj), 1, 11) = a.cpf_contador AND NULLIF(ec.e_mail, '') IS NOT NULL),"
+    "     WHERE ";
+// The entity that gives the accountant's e-mail: from "017" by the CPF's
+// digits among the entities' numbers; 3.0.8 and older by the whole number.
+const char* const kEmailContador = "substr(korvo.so_numero(ec.cpf_cnpj), 1, 11) = a.cpf_contador";
+const char* const kEmailContadorAntigo = "korvo.so_numero(ec.cpf_cnpj) = a.cpf_contador";
+const char* const kRegistro0100Fim =
+    " AND NULLIF(ec.e_mail, '') IS NOT NULL),"
     "   es.e_mail)), 1, 100) email,"
     " to_char(COALESCE(cie.codigo_municipio_ibge, ci.codigo_municipio_ibge), 'FM0000000') cod_mun,"
     " a.codigo_empresa, a.cpf_contador, es.cpf_cnpj, a.id_entidade_escritorio"
@@ -138,7 +144,8 @@ void DefinirConsultasBloco0(TCatalogoEFD& c)
               "INSERT INTO korvo_nfe.temp_inscricao_estadual_0015 (uf_dest, inscricao_estadual_dest)"
               " VALUES (:UF_DEST, :INSCRICAO_ESTADUAL_DEST)");
     c.Definir("Q_Registro0015", kRegistro0015);
-    c.Definir("Q_Registro0100", kRegistro0100);
+    c.Definir("Q_Registro0100", std::string(kRegistro0100) +
+                                    (c.Leiaute().Desde("017") ? kEmailContador : kEmailContadorAntigo) + kRegistro0100Fim);
     c.Definir("Q_entidade",
               "SELECT CASE WHEN NULLIF(translate(rg_inscricao, '.-/', ''), '') IS NULL"
               "             OR upper(btrim(rg_inscricao)) = 'ISENTO' THEN ' '"

@@ -2,6 +2,7 @@
 // items, CIAP assets, operation natures, information codes, accounts and
 // cost centres.
 #include "efd/current/U_GeradorEFD.h"
+#include "efd/current/U_RegistrosEFD.h"
 #include "efd/current/U_GeradorEFD_Bloco0_Sql.h"
 
 namespace korvo {
@@ -78,7 +79,9 @@ std::string SqlRegistro0200Inicio(const TCatalogoEFD& c)
     " substr(lst, 1, 4) cod_lst,"
     " " EFD_VALOR("trunc(COALESCE(aliq, 0), 2)") " aliq_icms,"
     " CASE WHEN CAST(:data_inicial AS date) >= (SELECT CAST(max(inicio_vigencia_codigo_cest) AS date) FROM korvo.config_korvo)"
-    "      THEN NULLIF(replace(cest, '.', ''), '9999999') ELSE ' ' END cest,"
+    // 3.0.3 writes the CEST "9999999" as it is; later layouts leave it empty.
+    "      THEN " + std::string(c.Leiaute().Desde("015") ? "NULLIF(replace(cest, '.', ''), '9999999')" : "replace(cest, '.', '')") +
+    " ELSE ' ' END cest,"
     " codigo_material"
     " FROM (SELECT g.*, COALESCE(g.tipo_efd, CASE WHEN g.produto IS NULL THEN '07' ELSE '04' END) tipo_item FROM ("
     "  SELECT s.cod_item, max(s.codigo_material) codigo_material, max(p.descricao) pdesc, max(m.nome) mnome,"
@@ -225,6 +228,47 @@ const char* const kRegistro0220 =
     " WHERE x.unid <> m.unidade_medida"
     " GROUP BY x.unid ORDER BY x.unid";
 
+// The standard consumption of a product (0210): the items of its technical
+// sheet, a sheet item that points to a component sheet standing for that
+// sheet's items, through every level. A material of products is named by its
+// product, or by "M" and its code when it has none (0200 declares it so);
+// TIPO_ITEM tells which components have sheets of their own.
+const char* const kRegistro0210 =
+    "WITH RECURSIVE itens (id_componente, codigo_material, quantidade, unidade, fichas) AS ("
+    "   SELECT i.id_ficha_tecnica_componente, i.codigo_material, i.quantidade, btrim(i.unidade_medida),"
+    "          ARRAY[i.id_ficha_tecnica]"
+    "     FROM korvo_ven.produto p"
+    "     JOIN korvo_pcp.ficha_tecnica_item i ON i.id_ficha_tecnica = p.id_ficha_tecnica"
+    "    WHERE p.codigo_produto = :codigo_produto AND i.tipo <> 'G'"
+    "   UNION ALL"
+    "   SELECT i.id_ficha_tecnica_componente, i.codigo_material, i.quantidade, btrim(i.unidade_medida),"
+    "          t.fichas || i.id_ficha_tecnica"
+    "     FROM itens t JOIN korvo_pcp.ficha_tecnica_item i ON i.id_ficha_tecnica = t.id_componente"
+    "    WHERE i.tipo <> 'G' AND NOT i.id_ficha_tecnica = ANY (t.fichas))"
+    " SELECT '0210' \"REG\", substr(x.cod_item_comp, 1, 60) \"COD_ITEM_COMP\","
+    " replace(to_char(sum(x.qtd), 'FM9999999999999990.000000'), '.', ',') \"QTD_COMP\","
+    " replace(to_char(sum(0), 'FM9999999999999990.0000'), '.', ',') \"PERDA\","
+    " x.codigo_material \"CODIGO_MATERIAL\", x.unidade_material \"CODIGO_UNIDADE_MEDIDA\","
+    " x.tipo_material \"TIPO_MATERIAL\", max(x.tipo_item) \"TIPO_ITEM\""
+    " FROM (SELECT CASE WHEN COALESCE(m.tipo_material, 'P') = 'P' AND pc.codigo_produto IS NOT NULL"
+    "                   THEN pc.codigo_produto ELSE 'M' || m.codigo_material::text END cod_item_comp,"
+    "              CASE WHEN mp.unidade_medida <> t.unidade AND COALESCE(p.peso_liquido, 0) <> 0"
+    "                   THEN t.quantidade / p.peso_liquido ELSE t.quantidade END qtd,"
+    "              m.codigo_material, m.unidade_medida unidade_material, COALESCE(m.tipo_material, 'P') tipo_material,"
+    "              COALESCE((SELECT te.codigo_tipo_efd FROM korvo_fis.tipo_item_efd te"
+    "                         WHERE te.codigo_tipo_efd = m.tipo_item_efd),"
+    "                       CASE WHEN pc.codigo_produto IS NULL THEN '07' ELSE '04' END) tipo_item"
+    "         FROM itens t"
+    "         JOIN korvo_ven.produto p ON p.codigo_produto = :codigo_produto"
+    "         JOIN korvo_mat.material mp ON mp.codigo_material = p.codigo_material"
+    "         JOIN korvo_mat.material m ON m.codigo_material = t.codigo_material"
+    "         LEFT JOIN LATERAL (SELECT pp.codigo_produto FROM korvo_ven.produto pp"
+    "                             WHERE pp.codigo_material = m.codigo_material"
+    "                             ORDER BY COALESCE(pp.principal, 0) DESC, pp.codigo_produto LIMIT 1) pc ON true"
+    "        WHERE t.id_componente IS NULL) x"
+    " GROUP BY x.cod_item_comp, x.codigo_material, x.unidade_material, x.tipo_material"
+    " ORDER BY x.cod_item_comp";
+
 const char* const kRegistro0300 =
     "SELECT '0300' reg, substr(b.codigo_bem, 1, 15) cod_ind_bem,"
     " CASE WHEN EXISTS (SELECT 1 FROM korvo_fis.bem_agregado ba WHERE ba.id_agregado = b.id_bem) THEN 2 ELSE 1 END ident_merc,"
@@ -289,6 +333,17 @@ const char* const kRegistro0460 =
     "          UNION SELECT v.id_nota_fiscal" EFD_DOCS_SAIDA("'C100', 'D100'") "))"
     " GROUP BY o.id_observacao_livro"
     " ORDER BY o.id_observacao_livro";
+// Layouts without C855 (before "017") name book observations only from the
+// C195 and D195 lines of C100 and D100 documents, with no adjustment sources.
+const char* const kRegistro0460SemC855 =
+    "SELECT '0460' \"REG\", " EFD_COD_INF("o.id_observacao_livro") " \"COD_INF\","
+    " " EFD_TEXTO("max(o.descricao)", "247") " \"TXT_COMPL\", 0 id_nota_fiscal"
+    "  FROM korvo_fis.observacao_livro o"
+    " WHERE o.id_observacao_livro IN ("
+    "   SELECT v.id_observacao_livro" EFD_DOCS_ENTRADA("'C100', 'D100'")
+    "   UNION SELECT v.id_observacao_livro" EFD_DOCS_SAIDA("'C100', 'D100'") ")"
+    " GROUP BY o.id_observacao_livro"
+    " ORDER BY o.id_observacao_livro";
 
 const char* const kRegistro0500 =
     "SELECT '0500' reg, " EFD_DATA("COALESCE(cc.data_criacao, localtimestamp(0))") " dt_alt,"
@@ -322,12 +377,13 @@ void DefinirConsultasBloco0Tabelas(TCatalogoEFD& c)
               " d.unid_item, d.ncm, d.aliquota, d.cest FROM (" + SqlFontesDipam("''", c.Leiaute()) + ") d WHERE d.cod_item IS NOT NULL" +
                   kRegistro0200Fim);
     c.Definir("Q_Registro0205", kRegistro0205);
+    c.Definir("Q_Registro0210", kRegistro0210);
     c.Definir("Q_Registro0220", kRegistro0220);
     c.Definir("Q_Registro0300", kRegistro0300);
     c.Definir("Q_Registro0305", kRegistro0305);
     c.Definir("Q_Registro0400", kRegistro0400);
     c.Definir("Q_Registro0450", kRegistro0450);
-    c.Definir("Q_Registro0460", kRegistro0460);
+    c.Definir("Q_Registro0460", RegistroEFD("C855")->Existe(c.Leiaute()) ? kRegistro0460 : kRegistro0460SemC855);
     c.Definir("Q_Registro0500", kRegistro0500);
     c.Definir("Q_Registro0600", kRegistro0600);
 }

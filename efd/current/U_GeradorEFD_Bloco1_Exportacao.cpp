@@ -16,6 +16,10 @@ const char* const kConsideraCancelada = "COALESCE(a.considera_nota_cancelada_110
 
 void DefinirConsultasBloco1_Exportacao(TCatalogoEFD& c)
 {
+    // 3.0.3 takes the notes of an export whatever their situation; later
+    // layouts the valid ones, and the cancelled ones when the period says so.
+    const std::string situacao =
+        c.Leiaute().Desde("015") ? std::string(" AND (") + kValida + " OR " + kConsideraCancelada + ")" : std::string();
     c.Definir("Q_Registro1100",
               std::string("SELECT '1100' REG, i.tipo_declaracao_exp IND_DOC, i.numero_declaracao_exp NRO_DE, ") +
                   efd::Data("i.data_declaracao_exp") + " DT_DE, "
@@ -44,7 +48,7 @@ void DefinirConsultasBloco1_Exportacao(TCatalogoEFD& c)
                   "JOIN korvo_fis.v_nota_saida_icms n ON n.sequencial_nota = ns.sequencial_nota "
                   "JOIN korvo_fis.apuracao_icms a ON a.id_apuracao_icms = :id_apuracao_icms "
                   "WHERE k.id_invoice = :id_invoice AND " + efd::EmpresasDoArquivo("n.codigo_empresa") +
-                  " AND (" + kValida + " OR " + kConsideraCancelada + ") ORDER BY 4, 7");
+                  situacao + " ORDER BY 4, 7");
     // Q_Registro1110BeforeOpen: the keys come from the 1105 row at hand.
     c.Definir("Q_Registro1110",
               std::string("SELECT DISTINCT '1110' REG, CAST(fi.codigo_entidade AS varchar) COD_PART, "
@@ -58,8 +62,8 @@ void DefinirConsultasBloco1_Exportacao(TCatalogoEFD& c)
                   "JOIN korvo_fis.v_nota_entrada_icms n ON n.sequencial_nota = ce.sequencial_nota "
                   "AND n.codigo_produto = ce.codigo_produto "
                   "JOIN korvo_fis.apuracao_icms a ON a.id_apuracao_icms = :ID_APURACAO_ICMS "
-                  "WHERE k.id_container = :ID_CONTAINER AND ce.codigo_produto = CAST(:CODIGO_PRODUTO AS varchar) "
-                  "AND (" + kValida + " OR " + kConsideraCancelada + ") ORDER BY 5",
+                  "WHERE k.id_container = :ID_CONTAINER AND ce.codigo_produto = CAST(:CODIGO_PRODUTO AS varchar)" +
+                  situacao + " ORDER BY 5",
               [](TQuery& q, TGeradorEFD& g) {
                   TQuery& r1105 = g.Q("Q_Registro1105");
                   auto campo = [&](const char* nome) {

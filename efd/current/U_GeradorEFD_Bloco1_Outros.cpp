@@ -84,6 +84,15 @@ void TGeradorEFD::RegistrarCodigos1400()
 
 void TGeradorEFD::RegistrarCodigos1601()
 {
+    if (!Tem("1601")) {
+        // Card sales totals (1600) name their operator by its entity id.
+        TQuery& q = AbrirPorPeriodo(*this, "Q_Registro1600", false);
+        for (; !q.Eof(); q.Next())
+            if (q.FieldByName("ID_ENTIDADE").AsFloat() > 0)
+                RegistrarCodigo(TCodigoEFD::Participante, Variant(q.FieldByName("ID_ENTIDADE").AsFloat()));
+        q.Close();
+        return;
+    }
     TQuery& q = AbrirPorPeriodo(*this, "Q_Registro1601", false);
     TQuery& entidade = Q("Q_EntidadeDoCodigo");
     while (!q.Eof()) {
@@ -131,7 +140,7 @@ void TGeradorEFD::RegistrarCodigosExportacao()
     while (!r1100.Eof()) {
         TQuery& r1105 = Abrir1105(*this, r1100);
         while (!r1105.Eof()) {
-            if (r1100.FieldByName("NAT_EXP").AsInteger() == 1) {
+            if (Leiaute().Exportacao1110SemNatureza || r1100.FieldByName("NAT_EXP").AsInteger() == 1) {
                 TQuery& r1110 = Abrir1110(*this);
                 while (!r1110.Eof()) {
                     // The supplier by its entity id; the line names it by its code.
@@ -155,7 +164,9 @@ void TGeradorEFD::Bloco1()
     TQuery& r1100 = AbrirPorPeriodo(*this, "Q_Registro1100", true);
     TQuery& r1700 = AbrirPorPeriodo(*this, "Q_Registro1700", false);
     TQuery& r1400 = Abrir1400(*this, "N");
-    TQuery& r1601 = AbrirPorPeriodo(*this, "Q_Registro1601", false);
+    // Card sales: per intermediary (1601) or, in older layouts, per operator (1600).
+    const char* const cartoes = Tem("1601") ? "1601" : "1600";
+    TQuery& r1601 = AbrirPorPeriodo(*this, Tem("1601") ? "Q_Registro1601" : "Q_Registro1600", false);
     TQuery& r1010 = Q("Q_Registro1010");
     r1010.Close();
     r1010.ParamByName("IND_EXP").SetString(!r1100.IsEmpty() ? "S" : "N");
@@ -183,7 +194,7 @@ void TGeradorEFD::Bloco1()
     GravarTodos(r1400);
     arq.Armazenar("1400");
     GravarTodos(r1601);
-    arq.Armazenar("1601");
+    arq.Armazenar(cartoes);
 
     GravarTodos(r1700, [&] {
         TQuery& r1710 = Q("Q_Registro1710");
@@ -198,8 +209,9 @@ void TGeradorEFD::Bloco1()
     arq.ArmazenarComFilhos("1700");
     arq.FecharBloco('1');
     for (const char* q : {"Q_Registro1010", "Q_Registro1100", "Q_Registro1105", "Q_Registro1110", "Q_Registro1700",
-                          "Q_Registro1710", "Q_Registro1400", "Q_Registro1601"})
+                          "Q_Registro1710", "Q_Registro1400"})
         Q(q).Close();
+    r1601.Close();
 }
 
 } // namespace korvo

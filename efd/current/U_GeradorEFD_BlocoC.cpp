@@ -49,7 +49,9 @@ void TGeradorEFD::RegistrarCodigosC160()
             if (part > 0) participantes.insert(part);
         }
         // As the writer does: C113 lines only under the document's C110 line.
-        if (Trim(c100.FieldByName("OBSERVACOES").AsString()).empty() || !c110.Documento(oper, id)) continue;
+        if ((Leiaute().FilhosC100PorModelo && Trim(c100.FieldByName("OBSERVACOES").AsString()).empty()) ||
+            !c110.Documento(oper, id))
+            continue;
         for (bool r = c113.Documento(oper, id); r; r = c113.Proximo()) {
             double part = c113.Q().FieldByName("ID_ENTIDADE").AsFloat();
             if (part > 0) participantes.insert(part);
@@ -124,11 +126,14 @@ void TGeradorEFD::BlocoC()
             id = c100.FieldByName("ID_NOTA_FISCAL").AsLargeInt();
             const std::string mod = Trim(c100.FieldByName("COD_MOD").AsString());
             const bool mod01 = mod == "01";
+            // Older layouts write each child that the document's queries give,
+            // whatever its model, observations, item flag or poverty-fund total.
+            const bool porModelo = Leiaute().FilhosC100PorModelo;
 
             const bool temC101 = c101->Documento(oper, id);
             if (Trim(c100.FieldByName("UF").AsString()) != ufEmpresa) todos(*c101);
 
-            if (!Trim(c100.FieldByName("OBSERVACOES").AsString()).empty()) {
+            if (!porModelo || !Trim(c100.FieldByName("OBSERVACOES").AsString()).empty()) {
                 // One C110 line per document (its text), with the documents it refers to.
                 todos(*c110, [&] {
                     todos(*c113);
@@ -139,7 +144,7 @@ void TGeradorEFD::BlocoC()
             }
             if (mod01) todos(*c120);
             primeiro(*c130);
-            if (mod01) {
+            if (mod01 || !porModelo) {
                 double chave = 0;
                 if (primeiro(*c140)) chave = c140->Q().FieldByName("chave").AsFloat();
                 c141.Close();
@@ -149,17 +154,18 @@ void TGeradorEFD::BlocoC()
                 AbrePreparada(c141);
                 GravarTodos(c141);
             }
-            if (mod == "01" || mod == "04") primeiro(*c160);
+            if (mod == "01" || mod == "04" || !porModelo) primeiro(*c160);
             const bool comItens = mod == "01" || mod == "1B" || mod == "04" || mod == "55";
-            if (comItens && c100.FieldByName("GERAREGISTROITEM").AsInteger() == 1) {
+            if (!porModelo || (comItens && c100.FieldByName("GERAREGISTROITEM").AsInteger() == 1)) {
                 todos(*c170, [&] {
-                    if (!mod01) return;
+                    if (!mod01 && porModelo) return;
                     if (!AbreFilho(c172, "id_item_nota", c170->Q().FieldByName("ID_ITEM_NOTA").AsFloat()).IsEmpty())
                         a.GravarRegistro(c172);
                 });
             }
-            if (comItens || mod == "65") {
-                const bool fcp = c100.FieldByName("total_fundo_combate_pobreza").AsFloat() > 0 && !temC101;
+            if (comItens || mod == "65" || !porModelo) {
+                const bool fcp =
+                    (!porModelo || c100.FieldByName("total_fundo_combate_pobreza").AsFloat() > 0) && !temC101;
                 todos(*c190, [&] {
                     if (!fcp) return;
                     c191.Close();
@@ -179,15 +185,16 @@ void TGeradorEFD::BlocoC()
                 if (doc != UltimoDocumentoC197) {
                     c197.Close();
                     c197.ParamByName("ID_NOTA_FISCAL").SetLargeInt(static_cast<int64_t>(doc));
-                    c197.ParamByName("ID_OBSERVACAO_LIVRO")
-                        .SetLargeInt(static_cast<int64_t>(q195.FieldByName("ID_OBSERVACAO_FISCAL_AJUSTE").AsFloat()));
-                    c197.ParamByName("GERA_CREDITO_PRESUMIDO_C197").SetInteger(geraC197);
+                    if (TParam* p = c197.Params().FindParam("ID_OBSERVACAO_LIVRO"))
+                        p->SetLargeInt(static_cast<int64_t>(q195.FieldByName("ID_OBSERVACAO_FISCAL_AJUSTE").AsFloat()));
+                    if (TParam* p = c197.Params().FindParam("GERA_CREDITO_PRESUMIDO_C197")) p->SetInteger(geraC197);
                     AbrePreparada(c197);
                     GravarTodos(c197);
                     UltimoDocumentoC197 = doc;
                 }
                 r = c195->Proximo();
-                if (r && q195.FieldByName("ID_OBSERVACAO_FISCAL_AJUSTE").AsFloat() > 0) UltimoDocumentoC197 = 0;
+                if (r && Leiaute().C197PorObservacao && q195.FieldByName("ID_OBSERVACAO_FISCAL_AJUSTE").AsFloat() > 0)
+                    UltimoDocumentoC197 = 0;
             }
         }
         for (auto* f : {&c101, &c110, &c113, &c114, &c115, &c116, &c120, &c130, &c140, &c160, &c170, &c190, &c195})

@@ -16,9 +16,10 @@ namespace {
 // An amount rounded to two decimals.
 #define EFD_VALOR2(x) EFD_NUMERO("round(" x ", 2)")
 
-// Blank for void documents (V) and also for model '65' (V65).
-#define EFD_V(x) "CASE WHEN v.cod_sit IN ('02', '03') THEN ' ' ELSE " x " END"
-#define EFD_V65(x) "CASE WHEN v.cod_sit IN ('02', '03') OR v.modelo = '65' THEN ' ' ELSE " x " END"
+// Blank for void documents (V) and also for model '65' (V65); denied and
+// invalidated numbers (04, 05) only reach the layouts that list them.
+#define EFD_V(x) "CASE WHEN v.cod_sit IN ('02', '03', '04', '05') THEN ' ' ELSE " x " END"
+#define EFD_V65(x) "CASE WHEN v.cod_sit IN ('02', '03', '04', '05') OR v.modelo = '65' THEN ' ' ELSE " x " END"
 #define EFD_MOD_C100 "CASE WHEN btrim(v.modelo) IN ('01', '1B', '04', '55', '65') THEN btrim(v.modelo) ELSE '55' END"
 #define EFD_MONO "COALESCE(v.tributacao_monofasica, 0) <> 0"
 
@@ -43,7 +44,7 @@ namespace {
     " " EFD_V65("'0,00'") " \"VL_CONFINS_ST\"," \
     " v.valor_total \"VALOR_TOTAL\", sum(v.total_item) \"TOTAL_ITEM\", v.id_nota_fiscal \"ID_NOTA_FISCAL\"," \
     " v.id_entidade \"ID_ENTIDADE\", v.uf \"UF\"," \
-    " CASE WHEN v.cod_sit IN ('02', '03') THEN NULL ELSE v.data_emissao END data_documento," \
+    " CASE WHEN v.cod_sit IN ('02', '03', '04', '05') THEN NULL ELSE v.data_emissao END data_documento," \
     " max(v.tributacao_monofasica) \"TRIBUTACAO_MONOFASICA\"," \
     " substr(replace(v.observacoes, E'\\r', ' '), 1, 247) \"OBSERVACOES\"," \
     " max(v.geraregistroitem) \"GERAREGISTROITEM\", " fcp " total_fundo_combate_pobreza"
@@ -53,8 +54,9 @@ namespace {
     " v.documento, v.chave_acesso, v.data_emissao, v.data_saida_entrada, v.valor_total, v.forma_pagamento," \
     " v.origem, v.total_produtos, v.modalidade_frete, v.id_entidade, v.uf, v.observacoes"
 
-// The documents of the period; `fcp_entrada` is the control column of the FCP total of inputs.
-#define EFD_REGISTRO_C100(fcp_entrada) \
+// The documents of the period; `fcp_entrada` is the control column of the
+// FCP total of inputs, `situacao` the situations left out.
+#define EFD_REGISTRO_C100(fcp_entrada, situacao) \
     EFD_C100("GREATEST(v.data_saida_entrada, v.data_emissao)", \
              "CASE WHEN bool_or(v.cst_icms = '090' AND v.possui_regime_especial = 1 AND v.valor_desoneracao_icms > 0)" \
              " THEN sum(v.valor_contabil) ELSE trunc(v.valor_total, 2) END", \
@@ -69,7 +71,7 @@ namespace {
              "sum(round(v.valor_pis, 2))", "sum(round(v.valor_cofins, 2))", \
              fcp_entrada) \
     "  FROM korvo_fis.v_nota_entrada_icms v" \
-    " WHERE v.codigo_empresa" EFD_EMPRESAS " AND v.registro_efd = 'C100' AND v.cod_sit NOT IN ('04', '05')" \
+    " WHERE v.codigo_empresa" EFD_EMPRESAS " AND v.registro_efd = 'C100'" situacao \
     "   AND" EFD_ENTRADA_NO_PERIODO("v") \
     EFD_C100_GRUPO \
     " UNION ALL " \
@@ -87,14 +89,32 @@ namespace {
              "sum(v.valor_pis)", "sum(v.valor_cofins)", \
              "max(v.vlr_combate_pobreza_tot)") \
     "  FROM korvo_fis.v_nota_saida_icms v" \
-    " WHERE v.codigo_empresa" EFD_EMPRESAS " AND v.registro_efd = 'C100' AND v.cod_sit NOT IN ('04', '05')" \
+    " WHERE v.codigo_empresa" EFD_EMPRESAS " AND v.registro_efd = 'C100'" situacao \
     "   AND" EFD_SAIDA_NO_PERIODO("v") \
-    EFD_C100_GRUPO \
-    " ORDER BY 2, \"ID_NOTA_FISCAL\""
+    EFD_C100_GRUPO
+#define EFD_C100_ORDEM " ORDER BY 2, \"ID_NOTA_FISCAL\""
+#define EFD_SEM_04_05 " AND v.cod_sit NOT IN ('04', '05')"
 
 // "019" adds the FCP-ST of the items to the FCP total of inputs.
-const char* const kRegistroC100 = EFD_REGISTRO_C100("max(v.vlr_combate_pobreza_tot) + sum(v.valor_fcp_st)");
-const char* const kRegistroC100SemFcpSt = EFD_REGISTRO_C100("max(v.vlr_combate_pobreza_tot)");
+const char* const kRegistroC100 =
+    EFD_REGISTRO_C100("max(v.vlr_combate_pobreza_tot) + sum(v.valor_fcp_st)", EFD_SEM_04_05) EFD_C100_ORDEM;
+const char* const kRegistroC100SemFcpSt = EFD_REGISTRO_C100("max(v.vlr_combate_pobreza_tot)", EFD_SEM_04_05) EFD_C100_ORDEM;
+
+// Layouts before "017" list the denied documents (04) and the invalidated
+// NF-e numbers (05) too: an invalidated number's line carries its series and
+// number, blanks elsewhere, and no document, so no child line follows it.
+const char* const kRegistroC100ComInutilizadas =
+    EFD_REGISTRO_C100("max(v.vlr_combate_pobreza_tot)", "")
+    " UNION ALL "
+    "SELECT 'C100', '1', '0', ' ', '55', '05', substr(korvo.retira_espacos(u.serie), 1, 3), substr(n.numero::text, 1, 9),"
+    " ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',"
+    " NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL"
+    "  FROM korvo_mat.inutilizacao_nfe u"
+    "  CROSS JOIN LATERAL generate_series(u.numero_inicial, u.numero_final) n (numero)"
+    " WHERE u.codigo_empresa" EFD_EMPRESAS
+    "   AND u.data_inutilizacao >= CAST(:data_inicial AS date)"
+    "   AND u.data_inutilizacao < CAST(:data_final AS date) + 1"
+    EFD_C100_ORDEM;
 
 // A text without accents; one of plain ASCII is already so.
 #define EFD_SEM_ACENTO(x) \
@@ -216,7 +236,9 @@ std::string SqlRegistroC101(const std::string& doc)
 
 void DefinirConsultasBlocoC(TCatalogoEFD& c)
 {
-    c.Definir("Q_RegistroC100", c.Leiaute().Desde("019") ? kRegistroC100 : kRegistroC100SemFcpSt);
+    c.Definir("Q_RegistroC100", c.Leiaute().Desde("019")   ? kRegistroC100
+                                : c.Leiaute().Desde("017") ? kRegistroC100SemFcpSt
+                                                           : kRegistroC100ComInutilizadas);
     c.Definir("Q_RegistroC101", SqlRegistroC101(":id_nota_fiscal"));
     c.Definir("Q_RegistroC170", kRegistroC170);
     c.Definir("Q_RegistroC190", kRegistroC190);

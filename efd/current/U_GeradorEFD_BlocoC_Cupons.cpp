@@ -92,7 +92,9 @@ const char* const kRegistroC490 =
 
 // Utility bills; void ones keep only their identification.
 #define EFD_VU(x) "CASE WHEN v.cod_sit IN ('02', '03') THEN ' ' ELSE " x " END"
-#define EFD_C500(dia, entrada) \
+// ligacao: the connection type and voltage group (TP_LIGACAO, COD_GRUPO_TENSAO);
+// situacao: the situations left out.
+#define EFD_C500(dia, entrada, ligacao, situacao) \
     "SELECT 'C500' reg, v.tipo_documento ind_oper, " EFD_IND_EMIT("v") " ind_emit," \
     " " EFD_VU("v.cod_part") " cod_part, btrim(v.modelo) cod_mod, v.cod_sit, substr(v.serie, 1, 3) ser," \
     " ' ' sub, ' ' cod_cons, substr(v.documento::text, 1, 9) num_doc, " EFD_DATA("v.data_emissao") " dt_doc," \
@@ -104,10 +106,7 @@ const char* const kRegistroC490 =
     " " EFD_VU("'0,00'") " vl_bc_icms_st, " EFD_VU("'0,00'") " vl_icms_st," \
     " " EFD_VU("CASE WHEN NULLIF(btrim(v.observacoes), '') IS NOT NULL THEN " EFD_COD_INF("v.id_nota_fiscal") " END") " cod_inf," \
     " " EFD_VU(EFD_VALOR("sum(v.valor_pis)")) " vl_pis, " EFD_VU(EFD_VALOR("sum(v.valor_cofins)")) " vl_cofins," \
-    " CASE WHEN nf.codigo_tipo_ligacao > 0 AND (" entrada " = 0 OR v.modelo <> '66')" \
-    "      THEN nf.codigo_tipo_ligacao::text ELSE ' ' END tp_ligacao," \
-    " CASE WHEN nf.codigo_tipo_ligacao > 0 AND (" entrada " = 0 OR v.modelo <> '66')" \
-    "      THEN to_char(nf.codigo_grupo_tensao, 'FM00') ELSE ' ' END cod_grupo_tensao," \
+    ligacao \
     " CASE WHEN v.modelo = '66' THEN v.chave_acesso ELSE ' ' END \"CHV_DOCe\"," \
     " CASE WHEN v.modelo = '66' THEN '1' ELSE ' ' END \"FIN_DOCe\", ' ' \"CHV_DOCe_REF\"," \
     " CASE WHEN " entrada " = 1 THEN ' ' ELSE '1' END \"IND_DEST\"," \
@@ -116,18 +115,50 @@ const char* const kRegistroC490 =
     " ' ' \"MES_DOC_REF\", ' ' \"ENERG_INJET\", ' ' \"OUTRAS_DED\", v.id_nota_fiscal" \
     "  FROM " dia " v JOIN korvo_nfe.nota_fiscal nf ON nf.id_nota_fiscal = v.id_nota_fiscal" \
     " WHERE v.codigo_empresa" EFD_EMPRESAS " AND v.registro_efd = 'C500' AND v.valor_total > 0" \
-    "   AND v.cod_sit NOT IN ('04', '05')"
+    situacao
+// From "017" a blank connection and voltage group unless the code is above 0
+// and the bill is not an NF3e (model 66) of an input.
+#define EFD_C500_LIGACAO(entrada) \
+    " CASE WHEN nf.codigo_tipo_ligacao > 0 AND (" entrada " = 0 OR v.modelo <> '66')" \
+    "      THEN nf.codigo_tipo_ligacao::text ELSE ' ' END tp_ligacao," \
+    " CASE WHEN nf.codigo_tipo_ligacao > 0 AND (" entrada " = 0 OR v.modelo <> '66')" \
+    "      THEN to_char(nf.codigo_grupo_tensao, 'FM00') ELSE ' ' END cod_grupo_tensao,"
+// Before "017" both as stored, for every model.
+#define EFD_C500_LIGACAO_ARMAZENADA \
+    " COALESCE(nf.codigo_tipo_ligacao::text, ' ') tp_ligacao," \
+    " COALESCE(to_char(nf.codigo_grupo_tensao, 'FM00'), ' ') cod_grupo_tensao,"
+#define EFD_C500_SEM_04_05 "   AND v.cod_sit NOT IN ('04', '05')"
 #define EFD_C500_GRUPO \
     " GROUP BY v.id_nota_fiscal, v.tipo_documento, v.emitente, v.cod_part, v.modelo, v.cod_sit, v.serie, v.documento," \
     " v.data_emissao, v.data_saida_entrada, v.valor_total, v.observacoes, nf.codigo_tipo_ligacao," \
     " nf.codigo_grupo_tensao, v.chave_acesso, v.codigo_municipio"
 
 const char* const kRegistroC500 =
-    EFD_C500("korvo_fis.v_nota_entrada_icms", "1")
+    EFD_C500("korvo_fis.v_nota_entrada_icms", "1", EFD_C500_LIGACAO("1"), EFD_C500_SEM_04_05)
     "   AND " EFD_DIA_ENTRADA("v") EFD_NO_PERIODO EFD_C500_GRUPO
     " UNION ALL "
-    EFD_C500("korvo_fis.v_nota_saida_icms", "0")
+    EFD_C500("korvo_fis.v_nota_saida_icms", "0", EFD_C500_LIGACAO("0"), EFD_C500_SEM_04_05)
     "   AND " EFD_DIA_SAIDA("v") EFD_NO_PERIODO " AND (v.modelo NOT IN ('06', '28', '29') OR v.ind_perfil = 'A')"
+    EFD_C500_GRUPO
+    " ORDER BY 2, id_nota_fiscal";
+
+// 3.0.8: the connection as stored, and bills of every situation.
+const char* const kRegistroC500_016 =
+    EFD_C500("korvo_fis.v_nota_entrada_icms", "1", EFD_C500_LIGACAO_ARMAZENADA, "")
+    "   AND " EFD_DIA_ENTRADA("v") EFD_NO_PERIODO EFD_C500_GRUPO
+    " UNION ALL "
+    EFD_C500("korvo_fis.v_nota_saida_icms", "0", EFD_C500_LIGACAO_ARMAZENADA, "")
+    "   AND " EFD_DIA_SAIDA("v") EFD_NO_PERIODO " AND (v.modelo NOT IN ('06', '28', '29') OR v.ind_perfil = 'A')"
+    EFD_C500_GRUPO
+    " ORDER BY 2, id_nota_fiscal";
+
+// 3.0.6 and 3.0.3: as 3.0.8, with the bills issued listed only when the profile is not "B".
+const char* const kRegistroC500_015 =
+    EFD_C500("korvo_fis.v_nota_entrada_icms", "1", EFD_C500_LIGACAO_ARMAZENADA, "")
+    "   AND " EFD_DIA_ENTRADA("v") EFD_NO_PERIODO EFD_C500_GRUPO
+    " UNION ALL "
+    EFD_C500("korvo_fis.v_nota_saida_icms", "0", EFD_C500_LIGACAO_ARMAZENADA, "")
+    "   AND " EFD_DIA_SAIDA("v") EFD_NO_PERIODO " AND COALESCE(NULLIF(btrim(v.ind_perfil), ''), 'B') <> 'B'"
     EFD_C500_GRUPO
     " ORDER BY 2, id_nota_fiscal";
 
@@ -264,7 +295,9 @@ void DefinirConsultasBlocoCCupons(TCatalogoEFD& c)
     c.Definir("Q_RegistroC460", kRegistroC460);
     c.Definir("Q_RegistroC470", kRegistroC470);
     c.Definir("Q_RegistroC490", kRegistroC490);
-    c.Definir("Q_RegistroC500", kRegistroC500);
+    c.Definir("Q_RegistroC500", c.Leiaute().Desde("017")   ? kRegistroC500
+                                : c.Leiaute().Desde("016") ? kRegistroC500_016
+                                                           : kRegistroC500_015);
     c.Definir("Q_RegistroC510", kRegistroC510);
     c.Definir("Q_RegistroC590", kRegistroC590);
     c.Definir("Q_RegistroC800", kRegistroC800);
@@ -331,6 +364,7 @@ void GravarBlocoCCupons(TGeradorEFD& g)
         const Variant id = c800.FieldByName("ID_NOTA_FISCAL").Value();
         AbreCom(c850, "ID_NOTA_FISCAL", id);
         todos(c850);
+        if (!g.Tem("C855")) return;
         AbreCom(c855, "ID_NOTA_FISCAL", id);
         todos(c855);
     });
@@ -345,6 +379,7 @@ void GravarBlocoCCupons(TGeradorEFD& g)
         c890.ParamByName("SAT_NUMERO_SERIE_EQUIPAMENTO").SetString(c860.FieldByName("NR_SAT").AsString());
         AbrePreparada(c890);
         todos(c890);
+        if (!g.Tem("C895")) return;
         c895.Close();
         c895.ParamByName("COD_MOD").SetString(Trim(c860.FieldByName("COD_MOD").AsString()));
         c895.ParamByName("DATA_EMISSAO").SetDateTime(c860.FieldByName("DATA_EMISSAO").Value().AsDateTime());

@@ -114,10 +114,15 @@ std::string Pessoa(const char* sufixo, const char* alias, const char* cidade)
 }
 
 // D195: the document's book observations; D197 reads its keys from the row.
-std::string SqlD195()
+// The adjustments of Portaria CAT 66 (type "PC") have observation and
+// adjustment lines of their own from "018" on; before, the observation is the document's.
+std::string SqlD195(const TLeiauteEFD& l)
 {
-    const std::string semPc = "NOT EXISTS (SELECT 1 FROM korvo_nfe.nota_fiscal_ajuste aj WHERE aj.id_nota_fiscal = "
-                              "n.id_nota_fiscal AND aj.tipo_ajuste = 'PC' AND aj.id_observacao_livro = o.id_observacao_livro)";
+    const bool portariaCat66 = l.Desde("018");
+    const std::string semPc = portariaCat66
+        ? "NOT EXISTS (SELECT 1 FROM korvo_nfe.nota_fiscal_ajuste aj WHERE aj.id_nota_fiscal = "
+          "n.id_nota_fiscal AND aj.tipo_ajuste = 'PC' AND aj.id_observacao_livro = o.id_observacao_livro)"
+        : "TRUE";
     auto lado = [&](const char* visao) {
         return std::string("SELECT DISTINCT o.id_observacao_livro, n.id_nota_fiscal, "
                            "TRIM(SUBSTR(TRANSLATE(o.descricao, E'\\r\\n', '  '), 1, 247)) texto "
@@ -127,15 +132,21 @@ std::string SqlD195()
     return "SELECT 'D195' REG, LPAD(RIGHT(CAST(x.id_observacao_livro AS varchar), 6), 6, '0') COD_OBS, "
            "SUBSTR(TRANSLATE(x.texto, E'\\n', ' '), 1, 247) TXT_COMPL, x.id_nota_fiscal ID_NOTA_FISCAL, '#FIM#' FIM, "
            "x.id_observacao_livro ID_OBSERVACAO_LIVRO FROM (" +
-           lado("v_nota_entrada_icms") + " UNION " + lado("v_nota_saida_icms") + " UNION "
-           "SELECT DISTINCT o.id_observacao_livro, aj.id_nota_fiscal, SUBSTR(TRANSLATE(o.descricao, E'\\r', ' '), 1, 247) "
-           "FROM korvo_nfe.nota_fiscal_ajuste aj JOIN korvo_fis.observacao_livro o ON o.id_observacao_livro = aj.id_observacao_livro "
-           "WHERE aj.id_nota_fiscal = :ID_NOTA_FISCAL AND aj.tipo_ajuste = 'PC'"
+           lado("v_nota_entrada_icms") + " UNION " + lado("v_nota_saida_icms") +
+           (portariaCat66
+                ? " UNION "
+                  "SELECT DISTINCT o.id_observacao_livro, aj.id_nota_fiscal, SUBSTR(TRANSLATE(o.descricao, E'\\r', ' '), 1, 247) "
+                  "FROM korvo_nfe.nota_fiscal_ajuste aj JOIN korvo_fis.observacao_livro o ON o.id_observacao_livro = aj.id_observacao_livro "
+                  "WHERE aj.id_nota_fiscal = :ID_NOTA_FISCAL AND aj.tipo_ajuste = 'PC'"
+                : "") +
            ") x WHERE NULLIF(TRIM(x.texto), '') IS NOT NULL ORDER BY x.id_observacao_livro";
 }
 
-std::string SqlD197()
+std::string SqlD197(const TLeiauteEFD& l)
 {
+    const bool portariaCat66 = l.Desde("018");
+    // The Fundersul contribution of outputs: "MS70000002" in 3.0.3, "SP90090104" after.
+    const std::string fundersul = l.Desde("015") ? "'SP90090104'" : "'MS70000002'";
     const std::string codigoDifal = "COALESCE(NULLIF(TRIM(n.cod_ajuste_difal), ''), c.codigo_ajuste_dif_aliquota)";
     const std::string item = "COALESCE(NULLIF(n.codigo_produto, ''), 'M' || CAST(n.codigo_material AS varchar))";
     const std::string cons = "COALESCE(NULLIF(TRIM(e.cons_dif_aliquota_d197), ''), 'I')";
@@ -152,18 +163,21 @@ std::string SqlD197()
            "AND n.cod_sit NOT IN ('02', '03', '04', '05') AND n.diferencial_aliquota_icms > 0 AND " + codigoDifal +
            " IS NOT NULL "
            "UNION "
-           "SELECT 'D197', 'SP90090104', ' ', " + item + ", '0,00', '0,00', " + Valor("i.valor_fundersul") + ", '0,00' "
+           "SELECT 'D197', " + fundersul + ", ' ', " + item + ", '0,00', '0,00', " + Valor("i.valor_fundersul") + ", '0,00' "
            "FROM korvo_fis.v_nota_saida_icms n "
            "JOIN korvo_nfe.item_nota i ON i.id_item_nota = n.id_item_nota "
            "JOIN korvo_ven.categoria_pedido cp ON cp.categoria = n.categoria "
            "WHERE n.id_nota_fiscal = :ID_NOTA_FISCAL AND CAST(:PRIMEIRA_D195 AS integer) = 1 AND i.valor_fundersul > 0 "
-           "AND n.data_emissao >= CAST('01/03/2019' AS timestamp) "
-           "UNION "
-           "SELECT 'D197', aj.cod_ajuste, aj.decricao, '', " + Valor("SUM(aj.base_calculo_icms)") + ", " +
-           Valor("SUM(aj.aliquota_icms)") + ", " + Valor("SUM(aj.valor_icms)") + ", " + Valor("SUM(aj.outros_valores)") +
-           " FROM korvo_nfe.nota_fiscal_ajuste aj "
-           "WHERE aj.id_nota_fiscal = :ID_NOTA_FISCAL AND aj.id_observacao_livro = :ID_OBSERVACAO_LIVRO "
-           "AND aj.tipo_ajuste = 'PC' GROUP BY aj.cod_ajuste, aj.decricao "
+           "AND n.data_emissao >= CAST('01/03/2019' AS timestamp) " +
+           (portariaCat66
+                ? "UNION "
+                  "SELECT 'D197', aj.cod_ajuste, aj.decricao, '', " + Valor("SUM(aj.base_calculo_icms)") + ", " +
+                      Valor("SUM(aj.aliquota_icms)") + ", " + Valor("SUM(aj.valor_icms)") + ", " +
+                      Valor("SUM(aj.outros_valores)") +
+                      " FROM korvo_nfe.nota_fiscal_ajuste aj "
+                      "WHERE aj.id_nota_fiscal = :ID_NOTA_FISCAL AND aj.id_observacao_livro = :ID_OBSERVACAO_LIVRO "
+                      "AND aj.tipo_ajuste = 'PC' GROUP BY aj.cod_ajuste, aj.decricao "
+                : std::string()) +
            "ORDER BY 2, 4";
 }
 
@@ -172,8 +186,19 @@ std::string SqlD197()
 void DefinirConsultasBlocoD_Transporte(TCatalogoEFD& c)
 {
     c.Definir("Q_RegistroD001", "SELECT 'D001' REG, CASE WHEN CAST(:tem_movimento AS integer) = 1 THEN '0' ELSE '1' END IND_MOV");
+    // Layouts before "017" list the invalidated CT-e numbers too: model 57,
+    // COD_SIT 05, their series and number, IND_FRT 9 and zero amounts, no document.
+    const std::string inutilizados =
+        c.Leiaute().Desde("017")
+            ? std::string()
+            : " UNION ALL SELECT 'D100', '1', '0', ' ', '57', '05', SUBSTR(TRIM(u.serie), 1, 3), ' ', "
+              "SUBSTR(CAST(n.numero AS varchar), 1, 9), ' ', ' ', ' ', ' ', ' ', '0,00', '0,00', '9', '0,00', '0,00', "
+              "'0,00', '0,00', ' ', ' ', ' ', ' ', NULL "
+              "FROM korvo_fis.cte_inutilizacao u "
+              "CROSS JOIN LATERAL generate_series(u.numero_inicial, u.numero_final) n (numero) "
+              "WHERE " + efd::EmpresasDoArquivo("u.codigo_empresa") + " AND " + efd::NoPeriodo("u.data_inutilizacao");
     c.Definir("Q_RegistroD100", "SELECT * FROM (" + LadoD100(true, c.Leiaute()) + " UNION ALL " + LadoD100(false, c.Leiaute()) +
-                                    ") x ORDER BY x.NUM_DOC, x.id_nota_fiscal");
+                                    inutilizados + ") x ORDER BY x.NUM_DOC, x.id_nota_fiscal");
     c.Definir("Q_RegistroD101", SqlD101());
     c.Definir("Q_RegistroD110",
               "SELECT 'D110' REG, ROW_NUMBER() OVER (ORDER BY n.numero_item, n.id_item_nota) NUM_ITEM, "
@@ -229,13 +254,14 @@ void DefinirConsultasBlocoD_Transporte(TCatalogoEFD& c)
               "n.valor_contabil, n.base_calculo_icms, n.valor_icms, n.valor_reducao_base_calculo "
               "FROM korvo_fis.v_nota_fiscal_icms n WHERE n.id_nota_fiscal = :id_nota_fiscal "
               "AND n.cod_sit NOT IN ('02', '03', '04', '05')) x GROUP BY x.cst, x.cfop, x.aliq ORDER BY 2, 3, 4");
-    c.Definir("Q_RegistroD195", SqlD195());
+    c.Definir("Q_RegistroD195", SqlD195(c.Leiaute()));
     // Q_RegistroD197BeforeOpen: the keys come from the D195 row at hand; the
     // document's DIFAL and Fundersul lines go with its first D195 only.
-    c.Definir("Q_RegistroD197", SqlD197(), [](TQuery& q, TGeradorEFD& g) {
+    c.Definir("Q_RegistroD197", SqlD197(c.Leiaute()), [](TQuery& q, TGeradorEFD& g) {
         TQuery& d195 = g.Q("Q_RegistroD195");
         q.ParamByName("ID_NOTA_FISCAL").SetValue(d195.FieldByName("ID_NOTA_FISCAL").Value());
-        q.ParamByName("ID_OBSERVACAO_LIVRO").SetValue(d195.FieldByName("ID_OBSERVACAO_LIVRO").Value());
+        if (TParam* p = q.Params().FindParam("ID_OBSERVACAO_LIVRO"))
+            p->SetValue(d195.FieldByName("ID_OBSERVACAO_LIVRO").Value());
         q.ParamByName("PRIMEIRA_D195").SetInteger(d195.RecNo() <= 1 ? 1 : 0);
     });
 }

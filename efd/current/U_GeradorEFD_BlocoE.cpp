@@ -122,19 +122,23 @@ void TGeradorEFD::BlocoE()
         TQuery& e500 = abrir(Q("Q_RegistroE500"), porDatas);
         TQuery& e510 = abrir(Q("Q_RegistroE510"), porDatas);
         TQuery& e520 = abrir(Q("Q_RegistroE520"), porPeriodo);
-        TQuery& e530 = abrir(Q("Q_RegistroE530"), porPeriodo);
+        // The IPI adjustments (E530) only in the layouts that have them.
+        TQuery* e530 = Tem("E530") ? &abrir(Q("Q_RegistroE530"), porPeriodo) : nullptr;
         GravarTodos(e500, [&] {
             e510.First();
             GravarTodos(e510);
             if (!e520.IsEmpty()) {
                 e520.First();
                 arq.GravarRegistro(e520);
-                e530.First();
-                GravarTodos(e530);
+                if (e530) {
+                    e530->First();
+                    GravarTodos(*e530);
+                }
             }
         });
         arq.ArmazenarComFilhos("E500");
-        for (TQuery* q : {&e500, &e510, &e520, &e530}) q->Close();
+        for (TQuery* q : {&e500, &e510, &e520, e530})
+            if (q) q->Close();
     }
 
     Q("Q_RegistroE250").Close();

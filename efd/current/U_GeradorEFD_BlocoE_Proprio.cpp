@@ -148,9 +148,19 @@ const char* const kEntradasInformadas =
     "FROM korvo_fis.apuracao_icms_item i "
     "JOIN korvo_fis.historico_icms h ON h.id_historico_icms = i.id_historico_icms ";
 
-std::string SqlE116()
+std::string SqlE116(const TLeiauteEFD& l)
 {
     const std::string branco = "' ' NUM_PROC, ' ' IND_PROC, ' ' PROC, ";
+    // From "016" the codes of the fund, Fundersul and DIFAL lines come from
+    // the book parameters and the obligation table; before, they are fixed.
+    const bool codigosDosParametros = l.Desde("016");
+    auto codigo = [&](const char* coluna, const char* padrao, const char* fixo) {
+        return codigosDosParametros ? std::string("COALESCE(") + coluna + ", '" + padrao + "')"
+                                    : std::string("'") + fixo + "'";
+    };
+    const std::string obrigacao = codigo("t.codigo_obrigacao", "090", "090");
+    // The DIFAL line needs the company's E116 DIFAL flag from "018" on, besides its C197 flag.
+    const std::string flagDifal = l.Desde("018") ? "AND COALESCE(e.gera_registro_e116_difal, 0) = 1 " : "";
     const std::string parametros =
         "FROM korvo_fis.apuracao_icms a "
         "LEFT JOIN korvo_fis.parametro_livros p ON p.codigo_empresa = a.codigo_empresa ";
@@ -164,8 +174,9 @@ std::string SqlE116()
            "WHERE a.id_apuracao_icms = :id_apuracao_icms AND a.imposto_recolher > 0 "
            "UNION ALL "
            // FEEF
-           "SELECT 2, 'E116', COALESCE(t.codigo_obrigacao, '090'), SUM(i.valor), "
-           "'05' || " + efd::Mes("a.data_final + INTERVAL '1 month'") + ", COALESCE(p.codigo_receita_feef, '9800'), " +
+           "SELECT 2, 'E116', " + obrigacao + ", SUM(i.valor), "
+           "'05' || " + efd::Mes("a.data_final + INTERVAL '1 month'") + ", " +
+           codigo("p.codigo_receita_feef", "9800", "9800") + ", " +
            branco + "'Fundo Estadual de Equilíbrio Fiscal de Mato Grosso - FEEF/MT', " + efd::Mes("a.data_final") +
            " " + parametros +
            "LEFT JOIN korvo_fis.tabela_obrigacao_icms t ON t.id_tabela_obrigacao_icms = p.id_tabela_obrigacao_feef "
@@ -175,8 +186,8 @@ std::string SqlE116()
            "GROUP BY a.data_final, t.codigo_obrigacao, p.codigo_receita_feef "
            "UNION ALL "
            // Fundersul
-           "SELECT 3, 'E116', COALESCE(t.codigo_obrigacao, '090'), SUM(i.valor), " +
-           efd::Data("i.data_vencimento") + ", COALESCE(p.codigo_receita_fundersul, '910'), " + branco +
+           "SELECT 3, 'E116', " + obrigacao + ", SUM(i.valor), " +
+           efd::Data("i.data_vencimento") + ", " + codigo("p.codigo_receita_fundersul", "910", "910") + ", " + branco +
            "'Recolhimento da contribuição destinada ao FUNDERSUL', " + efd::Mes("a.data_final") + " " + parametros +
            "LEFT JOIN korvo_fis.tabela_obrigacao_icms t ON t.id_tabela_obrigacao_icms = p.id_tabela_obrigacao_fundersul "
            "JOIN korvo_fis.apuracao_icms_item i ON i.id_apuracao_icms = a.id_apuracao_icms "
@@ -185,14 +196,15 @@ std::string SqlE116()
            "GROUP BY i.data_vencimento, a.data_final, t.codigo_obrigacao, p.codigo_receita_fundersul "
            "UNION ALL "
            // DIFAL of the input documents
-           "SELECT 4, 'E116', COALESCE(t.codigo_obrigacao, '090'), SUM(TRUNC(n.valor_icms_diferencial, 2)), "
-           "'10' || " + efd::Mes("a.data_final + INTERVAL '1 month'") + ", COALESCE(p.codigo_receita_difal, '1141'), " +
+           "SELECT 4, 'E116', " + obrigacao + ", SUM(TRUNC(n.valor_icms_diferencial, 2)), "
+           "'10' || " + efd::Mes("a.data_final + INTERVAL '1 month'") + ", " +
+           codigo("p.codigo_receita_difal", "1141", "11410") + ", " +
            branco + "'Diferencial de Aliquota', " + efd::Mes("a.data_final") + " " + parametros +
            "LEFT JOIN korvo_fis.tabela_obrigacao_icms t ON t.id_tabela_obrigacao_icms = p.id_tabela_obrigacao_difal "
            "JOIN korvo_fis.empresa e ON e.codigo_empresa = a.codigo_empresa "
            "JOIN korvo_fis.v_nota_entrada_icms n ON n.codigo_empresa = a.codigo_empresa "
            "LEFT JOIN korvo_mat.categoria_nota_entrada c ON c.sequencial_categoria_entrada = n.categoria "
-           "WHERE a.id_apuracao_icms = :id_apuracao_icms AND COALESCE(e.gera_registro_e116_difal, 0) = 1 "
+           "WHERE a.id_apuracao_icms = :id_apuracao_icms " + flagDifal +
            "AND COALESCE(e.gerar_registro_c197, 0) = 1 AND n.cod_sit NOT IN ('02', '03', '04', '05') "
            "AND n.diferencial_aliquota_icms > 0 AND " + CodigoDifal70() + " "
            "AND n.data_saida_entrada >= a.data_inicial AND n.data_saida_entrada < a.data_final + INTERVAL '1 day' "
@@ -246,7 +258,7 @@ void DefinirConsultasBlocoE_Proprio(TCatalogoEFD& c)
                   "WHERE a.id_apuracao_icms = :ID_APURACAO_ICMS AND a.tipo = 'P' AND h.estorno = 0 AND h.efd_gia = 1 "
                   "AND (i.origem IN ('F', 'U') OR (i.origem = 'I' AND h.tipo = 'T')) AND e.uf IN " + kUfsE115 +
                   " ORDER BY i.id_apuracao_icms_item");
-    c.Definir("Q_RegistroE116", SqlE116());
+    c.Definir("Q_RegistroE116", SqlE116(c.Leiaute()));
 }
 
 } // namespace korvo

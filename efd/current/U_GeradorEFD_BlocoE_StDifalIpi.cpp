@@ -19,8 +19,10 @@ std::string SomaItens(const std::string& tabela, const std::string& chave, const
            "WHERE it." + chave + " = " + valorChave + " AND h.tipo = '" + tipo + "' AND h.estorno = 0), 0)";
 }
 
-std::string SqlE210()
+std::string SqlE210(const TLeiauteEFD& l)
 {
+    // Layouts before "018" write no special ST debit.
+    const std::string debitoEspecial = l.Desde("018") ? Valor("s.valor_icms_extra_apuracao_st") : std::string("'0,00'");
     const std::string st = "s.id_apuracao_icms_st";
     return "SELECT 'E210' REG, 1 IND_MOV_ST, " + Valor("s.saldo_credor_periodo_anterior") + " VL_SLD_CRED_ANT_ST, " +
            Valor("s.valor_devolucao_icms_st") + " VL_DEVOL_ST, '0,00' VL_RESSARC_ST, " +
@@ -30,7 +32,7 @@ std::string SqlE210()
            " VL_OUT_DEB_ST, '0,00' VL_AJ_DEBITOS_ST, " + Valor("s.saldo_devedor") + " VL_SLD_DEV_ANT_ST, " +
            Valor("s.deducao") + " VL_DEDUCOES_ST, " + Valor("s.imposto_recolher") + " VL_ICMS_RECOL_ST, " +
            Valor("s.saldo_credor_transportar") + " VL_SLD_CRED_ST_TRANSPORTAR, " +
-           Valor("s.valor_icms_extra_apuracao_st") + " DEB_ESP_ST, s.id_apuracao_icms_st "
+           debitoEspecial + " DEB_ESP_ST, s.id_apuracao_icms_st "
            "FROM korvo_fis.apuracao_icms_st s WHERE s.id_apuracao_icms_st = :id_apuracao_icms_st";
 }
 
@@ -127,7 +129,7 @@ void DefinirConsultasBlocoE_StDifalIpi(TCatalogoEFD& c)
                                     "FROM korvo_fis.apuracao_icms_st s "
                                     "JOIN korvo_fis.apuracao_icms a ON a.id_apuracao_icms = s.id_apuracao_icms "
                                     "WHERE s.id_apuracao_icms = :id_apuracao_icms ORDER BY s.uf");
-    c.Definir("Q_RegistroE210", SqlE210());
+    c.Definir("Q_RegistroE210", SqlE210(c.Leiaute()));
     c.Definir("Q_RegistroE220", "SELECT 'E220' REG, it.codigo_ajuste COD_AJ_APUR, TRIM(h.descricao) DESCR_COMPL_AJ, " +
                                     Valor("it.valor") + " VL_AJ_APUR FROM korvo_fis.apuracao_icms_st_item it "
                                 "JOIN korvo_fis.historico_icms h ON h.id_historico_icms = it.id_historico_icms "
@@ -135,7 +137,10 @@ void DefinirConsultasBlocoE_StDifalIpi(TCatalogoEFD& c)
                                 "ORDER BY h.id_historico_icms, it.id_apuracao_icms_st_item");
     c.Definir("Q_RegistroE250",
               "SELECT 'E250' REG, COALESCE(t.codigo_obrigacao, '') COD_OR, " +
-                  Valor("SUM(COALESCE(s.imposto_recolher, 0)) + SUM(COALESCE(s.valor_icms_extra_apuracao_st, 0))") +
+                  // Before "018" the ST to pay has no extra-assessment amount, as E210 has no special debit.
+                  Valor(c.Leiaute().Desde("018")
+                            ? "SUM(COALESCE(s.imposto_recolher, 0)) + SUM(COALESCE(s.valor_icms_extra_apuracao_st, 0))"
+                            : "SUM(COALESCE(s.imposto_recolher, 0))") +
                   " VL_OR, " +
                   efd::Data("s.data_vencimento_recolher") + " DT_VCTO, s.codigo_receita_efd COD_REC, " + kCincoBrancos +
                   efd::Mes("a.data_final") + " MES_REF "

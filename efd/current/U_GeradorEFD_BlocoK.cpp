@@ -35,6 +35,8 @@ TOpcoesBlocoK OpcoesBlocoK(TGeradorEFD& g)
     o.gera = origem->FieldByName("gera_bloco_k").AsInteger();
     o.completo = origem->FieldByName("bloco_k_completo").AsInteger();
     o.tipoDoc = origem->FieldByName("tipo_doc_bloco_k").AsInteger();
+    // Layouts without a layout type write every consumption of production.
+    if (!g.Leiaute().TipoLeiauteBlocoK) return o;
     TField* leiaute = origem->FindField("IND_TP_LEIAUTE");
     o.leiaute = leiaute && !leiaute->IsNull() ? leiaute->AsString() : (o.completo == 0 ? "1" : o.completo == 2 ? "0" : "2");
     return o;
@@ -276,7 +278,7 @@ void TGeradorEFD::RegistrarCodigosBlocoK()
             k250.Next();
         }
     }
-    if (o.leiaute != "0") {
+    if (o.leiaute != "0" && Tem("K260")) {
         TQuery& k260 = AbrirPorDatas(*this, "Q_RegistroK260", o.tipoDoc);
         while (!k260.Eof()) {
             InsereClausulaIN(14, Variant(k260.FieldByName("COD_OP_OS").AsString()));
@@ -287,6 +289,8 @@ void TGeradorEFD::RegistrarCodigosBlocoK()
         }
         k260.First();
     }
+    // Joint production has records of its own only from the layouts that have them.
+    if (!Tem("K290")) return;
     TQuery& k290 = AbrirPorDatas(*this, "Q_RegistroK290", o.tipoDoc);
     while (!k290.Eof()) {
         TQuery& k291 = AbrirK291(*this, k290, o.tipoDoc);
@@ -332,13 +336,16 @@ void TGeradorEFD::BlocoK()
     k001.Close();
 
     if (temMovimento) {
-        TQuery& k010 = Q("Q_RegistroK010");
-        k010.Close();
-        k010.ParamByName("id_apuracao").SetInteger(Entrada.IdApuracaoIcms);
-        k010.Open();
-        GravarTodos(k010);
-        k010.First();
-        const std::string leiaute = k010.IsEmpty() ? o.leiaute : k010.FieldByName("IND_TP_LEIAUTE").AsString();
+        std::string leiaute = o.leiaute;
+        if (Tem("K010")) {
+            TQuery& k010 = Q("Q_RegistroK010");
+            k010.Close();
+            k010.ParamByName("id_apuracao").SetInteger(Entrada.IdApuracaoIcms);
+            k010.Open();
+            GravarTodos(k010);
+            k010.First();
+            if (!k010.IsEmpty()) leiaute = k010.FieldByName("IND_TP_LEIAUTE").AsString();
+        }
         TQuery& k100 = AbrirPorDatas(*this, "Q_RegistroK100");
         GravarTodos(k100);
         k200.First();
@@ -358,7 +365,7 @@ void TGeradorEFD::BlocoK()
                 if (leiaute != "0") {
                     for (const char* c : kConsumosK235) GravarTodos(AbrirConsumo(*this, c, k230));
                 }
-                if (arq.Contador("K235") == antes) {
+                if (arq.Contador("K235") == antes && Leiaute().AuditaOrdemSemConsumo) {
                     // An order without consumption stays on record for the user.
                     auto texto = [&](const char* campo) { return k230.FieldByName(campo).AsString(); };
                     GravaLogAuditoria("Q_RegistroK235_DESOSSA - Não localizado ;" + texto("DT_INICIO") + ";" +
@@ -376,7 +383,7 @@ void TGeradorEFD::BlocoK()
                                               k250.FieldByName("CODIGO_PRODUTO").AsString()));
             });
             arq.ArmazenarComFilhos("K250");
-            if (leiaute != "0") {
+            if (leiaute != "0" && Tem("K260")) {
                 TQuery& k260 = Q("Q_RegistroK260");
                 if (!k260.Active()) AbrirPorDatas(*this, "Q_RegistroK260", o.tipoDoc);
                 k260.First();
@@ -385,14 +392,18 @@ void TGeradorEFD::BlocoK()
                 });
                 arq.ArmazenarComFilhos("K260");
             }
-            TQuery& k290 = Q("Q_RegistroK290");
-            if (!k290.Active()) AbrirPorDatas(*this, "Q_RegistroK290", o.tipoDoc);
-            k290.First();
-            GravarTodos(k290, [&] {
-                GravarTodos(AbrirK291(*this, k290, o.tipoDoc));
-                if (leiaute != "0") ConsumosK292(*this, k290, [&](TQuery& q) { GravarTodos(q); });
-            });
-            arq.ArmazenarComFilhos("K290");
+            if (Tem("K290")) {
+                TQuery& k290 = Q("Q_RegistroK290");
+                if (!k290.Active()) AbrirPorDatas(*this, "Q_RegistroK290", o.tipoDoc);
+                k290.First();
+                GravarTodos(k290, [&] {
+                    GravarTodos(AbrirK291(*this, k290, o.tipoDoc));
+                    if (leiaute != "0") ConsumosK292(*this, k290, [&](TQuery& q) { GravarTodos(q); });
+                });
+                arq.ArmazenarComFilhos("K290");
+            }
+        }
+        if (ProducaoNoBlocoK(o.completo) && Tem("K300")) {
             TQuery& k300 = AbrirPorDatas(*this, "Q_RegistroK300");
             GravarTodos(k300, [&] {
                 TQuery& k301 = Q("Q_RegistroK301");

@@ -1,6 +1,7 @@
 // Block K record queries: stock balances and the production of the period's
 // production tables.
 #include "efd/current/U_GeradorEFD.h"
+#include "efd/current/U_RegistrosEFD.h"
 #include "efd/current/U_GeradorEFD_Formatos.h"
 
 namespace korvo {
@@ -19,9 +20,23 @@ const char* const kFim = "date_trunc('day', CAST(:data_final AS timestamp))";
 const char* const kTiposK200 = "('00', '01', '02', '03', '04', '05', '06', '10')";
 const char* const kTiposInsumo = "('00', '01', '02', '03', '04', '05', '10')";
 
+// Which orders a production query takes: those of joint production, the
+// others, or, in layouts without joint-production records, all of them.
+enum class TConjunta { Nao, Sim, Todas };
+
+std::string Conjunta(TConjunta c, const char* coluna)
+{
+    switch (c) {
+    case TConjunta::Nao: return std::string("COALESCE(") + coluna + ", 0) = 0";
+    case TConjunta::Sim: return std::string("COALESCE(") + coluna + ", 0) = 1";
+    case TConjunta::Todas: break;
+    }
+    return std::string("COALESCE(") + coluna + ", 0) IN (0, 1)";
+}
+
 // The period's production lines, one per order and product, with the order's
 // dates (K230 brings them into the period) and its grouping key.
-std::string Producao(bool conjunta, bool ajustaDatas, const std::string& filtro)
+std::string Producao(TConjunta conjunta, bool ajustaDatas, const std::string& filtro)
 {
     const std::string ini = "date_trunc('day', t.data_programacao)";
     const std::string fim = "date_trunc('day', t.data_encerramento)";
@@ -40,8 +55,8 @@ std::string Producao(bool conjunta, bool ajustaDatas, const std::string& filtro)
            "JOIN korvo_pcp.linha_producao l ON l.id_linha_producao = t.id_linha_producao "
            "JOIN korvo_ven.produto p ON p.codigo_produto = i.codigo_produto "
            "LEFT JOIN korvo_pcp.familia f ON f.codigo_familia = p.codigo_familia_pcp "
-           "WHERE " + efd::EmpresasDoArquivo("t.codigo_empresa") + " AND COALESCE(t.producao_conjunta, 0) = " +
-           (conjunta ? "1" : "0") + " AND t.data_programacao < " + kFim + " + INTERVAL '1 day' "
+           "WHERE " + efd::EmpresasDoArquivo("t.codigo_empresa") + " AND " + Conjunta(conjunta, "t.producao_conjunta") +
+           " AND t.data_programacao < " + kFim + " + INTERVAL '1 day' "
            "AND (t.data_encerramento IS NULL OR t.data_encerramento >= " + kIni + ") AND " + filtro;
 }
 
@@ -174,19 +189,21 @@ std::string SqlK220()
            "dm.codigo_material, x.prod_dest ORDER BY 2, 3, 4";
 }
 
-std::string SqlK230()
+// ajustaDatas: an order's dates brought into the period (from "016"; 3.0.6
+// and 3.0.3 keep a start before the period as it is).
+std::string SqlK230(TConjunta conjunta = TConjunta::Nao, bool ajustaDatas = true)
 {
     return "SELECT 'K230' REG, " + Datas() + ", " + kCodDoc + " COD_DOC_OP, x.cod_item COD_ITEM, " +
            Qtd("SUM(x.qtde - x.qtde_sobra)") + " QTD_ENC, x.tipo_processo TIPO_PROCESSO, SUM(x.qtde) QTDE, "
            "SUM(x.qtde_sobra) QTDE_SOBRA, x.agrupamento AGRUPAMENTO, " + DatasDocumento() +
-           ", SUM(x.qtde - x.qtde_sobra) QTDE_ENC FROM (" + Producao(false, true, kProprio) + ") x "
+           ", SUM(x.qtde - x.qtde_sobra) QTDE_ENC FROM (" + Producao(conjunta, ajustaDatas, kProprio) + ") x "
            "GROUP BY x.cod_item, x.tipo_processo, x.ordem_custo, x.agrupamento " + GrupoDatas() +
            " ORDER BY COD_DOC_OP, DT_INICIO, COD_ITEM";
 }
 
 // K230 groups less the leftover lots of the period's own orders, per item and
 // day of programming: a group gives up the leftover of its item on its own start date.
-std::string SqlK230ComSobras(const std::string& k230)
+std::string SqlK230ComSobras(const std::string& k230, TConjunta conjunta = TConjunta::Nao)
 {
     const std::string ini = "date_trunc('day', CAST(:data_inicial AS timestamp))";
     const std::string fim = "date_trunc('day', CAST(:data_final AS timestamp)) + INTERVAL '1 day'";
@@ -197,7 +214,7 @@ std::string SqlK230ComSobras(const std::string& k230)
         "JOIN korvo_pcp.linha_producao l ON l.id_linha_producao = t.id_linha_producao "
         "JOIN korvo_pcp.lote_entrada lt ON lt.id_ordem_producao = t.id_ordem_producao AND lt.especie = 'SOB' "
         "AND lt.data_producao < " + fim + " "
-        "WHERE " + efd::EmpresasDoArquivo("t.codigo_empresa") + " AND COALESCE(t.producao_conjunta, 0) = 0 "
+        "WHERE " + efd::EmpresasDoArquivo("t.codigo_empresa") + " AND " + Conjunta(conjunta, "t.producao_conjunta") + " "
         "AND COALESCE(t.operacao, ' ') <> 'C' AND l.tipo_processo <> 'B' "
         "AND t.data_programacao >= " + ini + " AND t.data_programacao < " + fim + " "
         "GROUP BY lt.codigo_produto, date_trunc('day', t.data_programacao)";
@@ -213,14 +230,14 @@ std::string SqlK230ComSobras(const std::string& k230)
 std::string SqlK290()
 {
     return "SELECT 'K290' REG, " + Datas() + ", " + kCodDoc + " COD_DOC_OP, x.agrupamento AGRUPAMENTO, " +
-           DatasDocumento() + " FROM (" + Producao(true, false, kProprio) + ") x "
+           DatasDocumento() + " FROM (" + Producao(TConjunta::Sim, false, kProprio) + ") x "
            "GROUP BY x.tipo_processo, x.ordem_custo, x.agrupamento " + GrupoDatas() + " ORDER BY COD_DOC_OP, DT_INICIO";
 }
 
 std::string SqlK291()
 {
     return "SELECT 'K291' REG, x.cod_item COD_ITEM, " + Qtd("SUM(x.qtde - x.qtde_sobra)") + " QTD, " + Datas() + ", " + DatasDocumento() +
-           ", SUM(x.qtde - x.qtde_sobra) QTDE_ENC FROM (" + Producao(true, false, kProprio) + ") x "
+           ", SUM(x.qtde - x.qtde_sobra) QTDE_ENC FROM (" + Producao(TConjunta::Sim, false, kProprio) + ") x "
            "WHERE " + kCodDoc + " = CAST(:cod_doc_op AS varchar) "
            "GROUP BY x.cod_item " + GrupoDatas() + " ORDER BY COD_ITEM";
 }
@@ -366,14 +383,14 @@ std::string SqlK260()
     return "SELECT 'K260' REG, CAST(x.id_tabela_pcp AS varchar) COD_OP_OS, x.cod_item COD_ITEM, " + DataIni("DT_SAIDA") +
            ", " + Qtd("SUM(x.qtde - x.qtde_sobra)") + " QTD_SAIDA, " + DataFim("DT_RET") + ", " +
            Qtd("SUM(x.qtde - x.qtde_sobra)") + " QTD_RET, x.id_tabela_pcp ID_TABELA_PCP, " + DatasDocumento() +
-           ", SUM(x.qtde - x.qtde_sobra) QTDE_ENC FROM (" + Producao(false, false, kReprocessamento) + ") x "
+           ", SUM(x.qtde - x.qtde_sobra) QTDE_ENC FROM (" + Producao(TConjunta::Nao, false, kReprocessamento) + ") x "
            "GROUP BY x.cod_item, x.tipo_processo, x.ordem_custo, x.agrupamento, x.id_tabela_pcp " + GrupoDatas() +
            " ORDER BY 2, 3";
 }
 
 // Materials returned from a third party's processing, consumed by the orders
 // closed on a date; with a product, only its orders.
-std::string Retornos(const char* reg, bool conjunta)
+std::string Retornos(const char* reg, bool conjunta, TConjunta ordens = TConjunta::Nao)
 {
     return std::string("SELECT '") + reg + "' REG, " +
            (conjunta ? std::string() : efd::Data("CAST(:data_consumo AS timestamp)") + " DT_CONS, ") +
@@ -392,20 +409,22 @@ std::string Retornos(const char* reg, bool conjunta)
            "LEFT JOIN korvo_mat.familia f ON f.codigo_familia = m.codigo_familia "
            "WHERE rb.tipo_retorno = 'A' AND COALESCE(f.aplicacao_direta, 0) <> 1 AND " +
            efd::EmpresasDoArquivo("l.codigo_empresa") + " AND m.tipo_item_efd IN " + kTiposInsumo +
-           " AND date_trunc('day', o.data_encerramento) = CAST(:data_consumo AS timestamp) AND o.producao_conjunta = " +
-           (conjunta ? "1 AND l.tipo_processo = 'B'" : "0 AND o.codigo_produto = CAST(:codigo_produto AS varchar)") +
+           " AND date_trunc('day', o.data_encerramento) = CAST(:data_consumo AS timestamp) AND " +
+           (conjunta ? "o.producao_conjunta = 1 AND l.tipo_processo = 'B'"
+                     : std::string(ordens == TConjunta::Todas ? "" : "o.producao_conjunta = 0 AND ") +
+                           "o.codigo_produto = CAST(:codigo_produto AS varchar)") +
            " GROUP BY m.codigo_material, m.tipo_material, m.unidade_medida ORDER BY m.codigo_material";
 }
 
 // Orders closed within the period, per closing date and product.
-std::string Encerradas(bool conjunta, const std::string& colunas, const std::string& filtro)
+std::string Encerradas(TConjunta conjunta, const std::string& colunas, const std::string& filtro)
 {
     return "SELECT " + colunas + " FROM korvo_pcp.tabela_pcp t "
            "JOIN korvo_fis.apuracao_icms a ON a.id_apuracao_icms = t.id_apuracao_icms AND a.data_inicial = " + kIni + " "
            "JOIN korvo_pcp.item_tabela_pcp i ON i.id_tabela_pcp = t.id_tabela_pcp "
            "JOIN korvo_pcp.linha_producao l ON l.id_linha_producao = t.id_linha_producao "
-           "WHERE " + efd::EmpresasDoArquivo("t.codigo_empresa") + " AND COALESCE(t.producao_conjunta, 0) = " +
-           (conjunta ? "1" : "0") + " AND " + filtro + " "
+           "WHERE " + efd::EmpresasDoArquivo("t.codigo_empresa") + " AND " + Conjunta(conjunta, "t.producao_conjunta") +
+           " AND " + filtro + " "
            "GROUP BY date_trunc('day', t.data_encerramento), i.codigo_produto ";
 }
 
@@ -422,30 +441,49 @@ void DefinirConsultasBlocoK_Registros(TCatalogoEFD& c)
                                 "WHERE a.id_apuracao_icms = :id_apuracao");
     c.Definir("Q_RegistroK100", "SELECT 'K100' REG, " + efd::Data(efd::Param("data_inicial")) + " DT_INI, " +
                                     efd::Data(efd::Param("data_final")) + " DT_FIN");
-    c.Definir("Q_RegistroK200",
-              "SELECT 'K200' REG, " + efd::Data(efd::Param("DATA_FINAL")) + " DT_EST, SUBSTR(x.cod_item, 1, 60) COD_ITEM, " +
-                  Qtd("SUM(x.peso)") + " QTD, x.ind_est IND_EST, "
-                  // The participant by its entity code, as block 0 lists it; ID_ENTIDADE goes to the key.
-                  "CASE WHEN x.ind_est = 0 THEN ' ' ELSE COALESCE(CAST(x.codigo_entidade AS varchar), "
-                  "CAST(x.id_entidade AS varchar)) END COD_PART, "
-                  "CASE WHEN x.ind_est = 0 THEN NULL ELSE x.id_entidade END ID_ENTIDADE, x.codigo_material CODIGO_MATERIAL, "
-                  "x.unidade_medida CODIGO_UNIDADE_MEDIDA, x.tipo_material TIPO_MATERIAL FROM ("
-                  "SELECT CASE WHEN m.tipo_material = 'M' OR p.codigo_produto IS NULL "
-                  "THEN 'M' || CAST(m.codigo_material AS varchar) ELSE p.codigo_produto END cod_item, "
-                  "COALESCE(a.terceiros, 0) ind_est, a.id_entidade_relacionada id_entidade, (SELECT en.codigo_entidade "
-                  "FROM korvo_ven.entidade en WHERE en.id_entidade = a.id_entidade_relacionada) codigo_entidade, m.codigo_material, "
-                  "m.unidade_medida, CASE WHEN m.tipo_material = 'M' OR p.codigo_produto IS NULL THEN 'M' ELSE 'P' END "
-                  "tipo_material, (SELECT s.peso FROM pkg_saldo_estoque.ppl_saldo_estoque_atual(a.codigo_empresa, "
-                  "a.codigo_almoxarifado, m.codigo_material, " + efd::Param("DATA_FINAL") + ") s) peso "
-                  "FROM korvo_mat.estoque e "
-                  "JOIN korvo_mat.almoxarifado a ON a.codigo_almoxarifado = e.codigo_almoxarifado "
-                  "JOIN korvo_mat.material m ON m.codigo_material = e.codigo_material "
-                  "LEFT JOIN korvo_ven.produto p ON p.codigo_material = m.codigo_material AND p.principal = 1 "
-                  "WHERE " + efd::EmpresasDoArquivo("a.codigo_empresa") + " AND m.tipo_item_efd IN " + kTiposK200 +
-                  ") x GROUP BY x.cod_item, x.ind_est, x.id_entidade, x.codigo_entidade, x.codigo_material, x.unidade_medida, x.tipo_material "
-                  "HAVING SUM(x.peso) > 0 ORDER BY 3, 5, 6");
+    // Each item's balance per warehouse at the period's end.
+    const std::string saldos =
+        "SELECT CASE WHEN m.tipo_material = 'M' OR p.codigo_produto IS NULL "
+        "THEN 'M' || CAST(m.codigo_material AS varchar) ELSE p.codigo_produto END cod_item, "
+        "COALESCE(a.terceiros, 0) ind_est, a.id_entidade_relacionada id_entidade, (SELECT en.codigo_entidade "
+        "FROM korvo_ven.entidade en WHERE en.id_entidade = a.id_entidade_relacionada) codigo_entidade, m.codigo_material, "
+        "m.unidade_medida, CASE WHEN m.tipo_material = 'M' OR p.codigo_produto IS NULL THEN 'M' ELSE 'P' END "
+        "tipo_material, (SELECT s.peso FROM pkg_saldo_estoque.ppl_saldo_estoque_atual(a.codigo_empresa, "
+        "a.codigo_almoxarifado, m.codigo_material, " + efd::Param("DATA_FINAL") + ") s) peso "
+        "FROM korvo_mat.estoque e "
+        "JOIN korvo_mat.almoxarifado a ON a.codigo_almoxarifado = e.codigo_almoxarifado "
+        "JOIN korvo_mat.material m ON m.codigo_material = e.codigo_material "
+        "LEFT JOIN korvo_ven.produto p ON p.codigo_material = m.codigo_material AND p.principal = 1 "
+        "WHERE " + efd::EmpresasDoArquivo("a.codigo_empresa") + " AND m.tipo_item_efd IN " + kTiposK200;
+    const std::string parte = "CASE WHEN x.ind_est = 0 THEN ' ' ELSE COALESCE(CAST(x.codigo_entidade AS varchar), "
+                              "CAST(x.id_entidade AS varchar)) END";
+    if (l.Desde("015")) {
+        // One line per item, indicator and participant.
+        c.Definir("Q_RegistroK200",
+                  "SELECT 'K200' REG, " + efd::Data(efd::Param("DATA_FINAL")) + " DT_EST, SUBSTR(x.cod_item, 1, 60) COD_ITEM, " +
+                      Qtd("SUM(x.peso)") + " QTD, x.ind_est IND_EST, "
+                      // The participant by its entity code, as block 0 lists it; ID_ENTIDADE goes to the key.
+                      + parte + " COD_PART, "
+                      "CASE WHEN x.ind_est = 0 THEN NULL ELSE x.id_entidade END ID_ENTIDADE, x.codigo_material CODIGO_MATERIAL, "
+                      "x.unidade_medida CODIGO_UNIDADE_MEDIDA, x.tipo_material TIPO_MATERIAL FROM (" + saldos +
+                      ") x GROUP BY x.cod_item, x.ind_est, x.id_entidade, x.codigo_entidade, x.codigo_material, x.unidade_medida, x.tipo_material "
+                      "HAVING SUM(x.peso) > 0 ORDER BY 3, 5, 6");
+    } else {
+        // 3.0.3: one line per item, all its warehouses summed; the lowest
+        // indicator and participant, a warehouse of the company's own stock
+        // (indicator 0) standing for a blank participant.
+        c.Definir("Q_RegistroK200",
+                  "SELECT 'K200' REG, " + efd::Data(efd::Param("DATA_FINAL")) + " DT_EST, SUBSTR(x.cod_item, 1, 60) COD_ITEM, " +
+                      Qtd("SUM(x.peso)") + " QTD, MIN(x.ind_est) IND_EST, MIN(" + parte + ") COD_PART, "
+                      "NULLIF(MIN(CASE WHEN x.ind_est = 0 THEN 0 ELSE x.id_entidade END), 0) ID_ENTIDADE, "
+                      "x.codigo_material CODIGO_MATERIAL, x.unidade_medida CODIGO_UNIDADE_MEDIDA, x.tipo_material TIPO_MATERIAL "
+                      "FROM (" + saldos + ") x GROUP BY x.cod_item, x.codigo_material, x.unidade_medida, x.tipo_material "
+                      "HAVING SUM(x.peso) > 0 ORDER BY 3");
+    }
     c.Definir("Q_RegistroK220", SqlK220());
-    c.Definir("Q_RegistroK230", l.Desde("019") ? SqlK230() : SqlK230ComSobras(SqlK230()));
+    // Without joint-production records (3.0.3) its orders are reported like any other.
+    const TConjunta proprias = RegistroEFD("K290")->Existe(l) ? TConjunta::Nao : TConjunta::Todas;
+    c.Definir("Q_RegistroK230", l.Desde("019") ? SqlK230() : SqlK230ComSobras(SqlK230(proprias, l.Desde("016")), proprias));
     c.Definir("Q_RegistroK235_Insumos",
               Requisicoes("K235", true, "o.codigo_produto = CAST(:codigo_produto AS varchar)", soPositivos));
     c.Definir("Q_RegistroK235_DESOSSA", SqlDesossa(c, TConsumo::K235, soPositivos));
@@ -457,7 +495,7 @@ void DefinirConsultasBlocoK_Registros(TCatalogoEFD& c)
     c.Definir("Q_RegistroK235_MIUDOS", SqlMiudos(c, TConsumo::K235, true, soPositivos));
     // The offal of joint production: over key 92 once, or per K291 item with its finished quantity.
     c.Definir("Q_RegistroK292_MIUDOS", SqlMiudos(c, TConsumo::K292, l.MiudosConjuntoPorItem));
-    c.Definir("Q_RegistroK255", Retornos("K255", false));
+    c.Definir("Q_RegistroK255", Retornos("K255", false, proprias));
     c.Definir("Q_RegistroK260", SqlK260());
     c.Definir("Q_RegistroK265_Insumos",
               Requisicoes("K265", false, "o.id_ordem_producao = (SELECT t.id_ordem_producao FROM korvo_pcp.tabela_pcp t "
@@ -467,7 +505,7 @@ void DefinirConsultasBlocoK_Registros(TCatalogoEFD& c)
               Requisicoes("K292", false, "o.codigo_produto IN (" + ListaDaChave(c, ChaveItensConjuntos, "caracter") + ")"));
     c.Definir("Q_RegistroK302", Retornos("K302", true));
     c.Definir("Q_RegistroK250",
-              Encerradas(false,
+              Encerradas(proprias,
                          "'K250' REG, " + efd::Data("date_trunc('day', t.data_encerramento)") + " DT_PROD, i.codigo_produto "
                          "COD_ITEM, " + Qtd("SUM(i.quantidade - i.quantidade_sobra)") + " QTD, "
                          "date_trunc('day', t.data_encerramento) DATA_ENCERRAMENTO, i.codigo_produto CODIGO_PRODUTO",
@@ -477,7 +515,7 @@ void DefinirConsultasBlocoK_Registros(TCatalogoEFD& c)
     c.Definir("Q_RegistroK290", SqlK290());
     c.Definir("Q_RegistroK291", SqlK291());
     c.Definir("Q_RegistroK300",
-              Encerradas(true,
+              Encerradas(TConjunta::Sim,
                          "'K300' REG, " + efd::Data("date_trunc('day', t.data_encerramento)") +
                              " DT_PROD, date_trunc('day', t.data_encerramento) DATA_ENCERRAMENTO, i.codigo_produto CODIGO_PRODUTO",
                          std::string("t.data_encerramento >= ") + kIni + " AND t.data_encerramento < " + kFim +

@@ -42,7 +42,7 @@ void TGeradorEFD::RegistrarCodigosInventario()
     else
         q.ParamByName("codigo_conta_contabil").Clear();
     q.ParamByName("situacao").SetString(Opcoes.NaoIncluirInativos ? "B" : "T");
-    q.ParamByName("ultimo_processamento").SetString(Opcoes.EditarItensH010 && Opcoes.OpcaoInclusao != 0 ? "S" : "N");
+    q.ParamByName("ultimo_processamento").SetString(Opcoes.InventarioSalvoNoBlocoH() ? "S" : "N");
     // The period's company, whichever the session is working for.
     q.ParamByName("empresa").SetString(std::to_string(Entrada.CodigoEmpresa));
     q.Open();

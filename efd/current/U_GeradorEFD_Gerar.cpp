@@ -1,6 +1,7 @@
 #include "efd/current/U_GeradorEFD.h"
 #include "core/Exceptions.h"
 #include "db/Query.h"
+#include "efd/current/U_RegistrosEFD.h"
 #include "frame/U_RotinasBanco.h"
 #include "report/Report.h"
 
@@ -69,6 +70,11 @@ const std::string kCuponsDoPeriodo =
 std::string SqlInscricao(const TCatalogoEFD& c)
 {
     const TLeiauteEFD& l = c.Leiaute();
+    // Intermediaries of card receipts where 1601 names them, operators where
+    // 1600 does, and the agencies of bank credits from "018" on.
+    const bool intermediarios = RegistroEFD("1601")->Existe(l);
+    const bool operadoras = RegistroEFD("1600")->Existe(l);
+    const bool agencias = l.Desde("018");
     const std::string lista =
         // Participants whose state registration failed the check.
         std::string("SELECT 'Inconsistências Inscrição Estadual' RELATORIO, 'Código' COLUNA_CODIGO, 'Nome' COLUNA_NOME, "
@@ -107,10 +113,10 @@ std::string SqlInscricao(const TCatalogoEFD& c)
         "LEFT JOIN KORVO_MAT.CATEGORIA_NOTA_ENTRADA CAT ON CAT.SEQUENCIAL_CATEGORIA_ENTRADA = NF.CATEGORIA "
         "WHERE NF.TIPO_NOTA = 'E' AND NF.SEQUENCIAL_NOTA IN " +
         EmChave(16) +
-        " UNION ALL "
+        (intermediarios ? std::string(" UNION ALL "
         // Receipts whose intermediary CNPJ no entity carries.
         "SELECT 'CNPJ do Intermediador sem Cadastro de Entidade', 'Cupom', 'CNPJ', 'Categoria Saída', NULL, "
-        "COALESCE(X.NUMERO_CUPOM, X.ID_CUPOM)::text, X.CNPJ::text, X.CATEGORIA::text, NULL FROM (" +
+        "COALESCE(X.NUMERO_CUPOM, X.ID_CUPOM)::text, X.CNPJ::text, X.CATEGORIA::text, NULL FROM (") +
         // Layouts before "019" list the intermediaries of card receipts only, each receipt once.
         std::string(l.Desde("019") ? "SELECT " : "SELECT DISTINCT ") +
         "CU.ID_CUPOM, CU.NUMERO_CUPOM, CP.DESCRICAO CATEGORIA, "
@@ -127,8 +133,17 @@ std::string SqlInscricao(const TCatalogoEFD& c)
                "WHERE " + kCuponsDoPeriodo
              : std::string()) +
         ") X WHERE KORVO.SO_NUMERO(X.CNPJ) IS NOT NULL AND NOT EXISTS (SELECT 1 FROM KORVO_VEN.ENTIDADE E "
-        "WHERE KORVO.SO_NUMERO(E.CPF_CNPJ) = KORVO.SO_NUMERO(X.CNPJ)) "
-        "UNION ALL "
+        "WHERE KORVO.SO_NUMERO(E.CPF_CNPJ) = KORVO.SO_NUMERO(X.CNPJ))" : std::string()) +
+        (operadoras ? std::string(" UNION ALL "
+        // Card operators without an entity, whose sales 1600 cannot name.
+        "SELECT 'Operadora de Cartão sem Cadastro de Entidade', 'Tarifa', 'Descrição', NULL, NULL, "
+        "CT.ID_CARTAO_TARIFA::text, COALESCE(CT.DESCRICAO, '')::text, NULL, NULL "
+        "FROM KORVO_PDV.CUPOM CU JOIN KORVO_PDV.CUPOM_RECEBIMENTO R ON R.ID_CUPOM = CU.ID_CUPOM "
+        "JOIN KORVO_PDV.CARTAO_TARIFA CT ON CT.ID_CARTAO_TARIFA = R.ID_CARTAO_TARIFA "
+        "WHERE ") + kCuponsDoPeriodo +
+        " AND NOT EXISTS (SELECT 1 FROM KORVO_VEN.ENTIDADE E WHERE E.ID_ENTIDADE = CT.ID_ENTIDADE_OPERADORA)"
+        : std::string()) +
+        (agencias ? std::string(std::string(" UNION ALL "
         // Agencies of the receivables' credits (1601) without a CNPJ, or with one that fails its check.
         "SELECT CASE WHEN KORVO.SO_NUMERO(AG.CNPJ) IS NULL THEN 'Agência do Intermediador sem Cadastro de CNPJ  ' "
         "ELSE 'Agência do Intermediador com CNPJ inválido ' END, 'Código', 'Nome', "
@@ -140,9 +155,9 @@ std::string SqlInscricao(const TCatalogoEFD& c)
         "JOIN KORVO_FIS.EMPRESA EMP ON EMP.CODIGO_EMPRESA = M.CODIGO_EMPRESA "
         "JOIN KORVO_FIS.EMPRESA_HISTORICO_BANCARIO_EFD H ON H.CODIGO_EMPRESA = M.CODIGO_EMPRESA "
         "AND H.CODIGO_HISTORICO = M.CODIGO_HISTORICO "
-        "WHERE M.CODIGO_EMPRESA IN " + kEmpresasChave20 + " AND COALESCE(EMP.GERAR_REGISTRO_1601, 0) = 1 "
+        "WHERE M.CODIGO_EMPRESA IN ") + kEmpresasChave20 + " AND COALESCE(EMP.GERAR_REGISTRO_1601, 0) = 1 "
         "AND M.ESPECIE = 'C' AND M.ORIGEM = 'R' "
-        "AND CAST(M.DATA_MOVIMENTO AS DATE) BETWEEN :data_inicial AND :data_final)";
+        "AND CAST(M.DATA_MOVIMENTO AS DATE) BETWEEN :data_inicial AND :data_final)") : std::string());
     return "SELECT /*PRG# 8819*/ RELATORIO, COLUNA_CODIGO, COLUNA_NOME, COLUNA_DETALHE, COLUNA_UF, CODIGO, NOME, "
            "RG_INSCRICAO, UF, COUNT(*) CONTADOR FROM (" +
            lista +
@@ -335,9 +350,10 @@ TResultadoEFD TGeradorEFD::Executar()
             return r;
         }
 
-        if (Opcoes.GerarBlocoH && Opcoes.ValorUnitario == 2 && Opcoes.SeqTabelaPreco == 0) ResolverTabelaPreco();
+        if (Janela && Opcoes.GerarBlocoH && Opcoes.ValorUnitario == 2 && Opcoes.SeqTabelaPreco == 0)
+            Janela->ResolverTabelaPreco();
         if (Opcoes.GerarBlocoH) {
-            if (Opcoes.EditarItensH010) PostarInventarioEditado();
+            if (Janela && Opcoes.EditarItensH010) Janela->PostarInventarioEditado();
             RegistrarCodigosInventario();
         }
 

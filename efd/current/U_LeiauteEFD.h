@@ -28,6 +28,32 @@ struct TLeiauteEFD {
     bool ItemConjuntoComPeso = true;
     // Whether the offal of joint production (K292) is read per K291 row.
     bool MiudosConjuntoPorItem = false;
+    // Whether block K tells its layout type (IND_TP_LEIAUTE of K010); without
+    // it every consumption query of production is written.
+    bool TipoLeiauteBlocoK = true;
+    // Whether the children of C100 follow the document's model, observations,
+    // item flag and poverty-fund total; otherwise each is written for every
+    // document whose query has rows (C120 and C172 stay with model "01").
+    bool FilhosC100PorModelo = true;
+    // Whether a C195 line of an assessed adjustment observation brings its own
+    // C197 lines; otherwise a document's C197 lines follow its first C195 only.
+    bool C197PorObservacao = true;
+    // Whether an order without consumption (a K230 line without K235) is
+    // written to the audit log.
+    bool AuditaOrdemSemConsumo = true;
+    // Characters kept of the participant's name and of its street number when
+    // 0150 is staged; 0 keeps them as the query gives them (name 100, number 10).
+    int CorteNome0150 = 60;
+    int CorteNumero0150 = 60;
+    // Whether the participants and units of indirect exports (1110) are
+    // collected for every export, whatever its kind (NAT_EXP).
+    bool Exportacao1110SemNatureza = false;
+    // Whether the generator window shows the base window's preview button.
+    bool BotaoVisualizar = true;
+    // Whether the price table is always the one its entry names: an empty
+    // entry or "0" clears it, and every run reads it again from the entry.
+    // Otherwise the table chosen last is kept until another is chosen.
+    bool TabelaPrecoDaEntrada = false;
 
     // Whether this layout is `codigo` or a later one.
     bool Desde(const char* codigo) const { return Codigo >= codigo; }

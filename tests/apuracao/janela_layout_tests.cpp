@@ -20,6 +20,9 @@
 #include "efd/current/U_ExportacaoEFD316.h"
 #include "efd/current/U_ExportacaoEFD318.h"
 #include "efd/current/U_ExportacaoEFD318_V2.h"
+#include "efd/from303/U_ExportacaoEFD303.h"
+#include "efd/from303/U_ExportacaoEFD306.h"
+#include "efd/from303/U_ExportacaoEFD308.h"
 #include "frame/C_FiltroGlobal2.h"
 #include "frame/C_PesquisaGlobal5.h"
 #include "frame/U_Preview.h"
@@ -188,6 +191,33 @@ const std::vector<TJanela>& Janelas()
              Propria(std::make_unique<TF_ExportacaoEFD316>(&d, 1, 2, 0, StrToDate("01/11/2025"), StrToDate("30/11/2025"),
                                                            testing::TempDir() + "efd.txt", Variant()),
                      "F_ExportacaoEFD316", c);
+         }},
+        {"F_ExportacaoEFD303", [](TPeriodo& d, const Checa& c) {
+             Propria(std::make_unique<TF_ExportacaoEFD303>(&d, 1, 2, 0, StrToDate("01/11/2025"), StrToDate("30/11/2025"),
+                                                           testing::TempDir() + "efd.txt", Variant()),
+                     "F_ExportacaoEFD303", c);
+         }},
+        {"F_ExportacaoEFD306", [](TPeriodo& d, const Checa& c) {
+             Propria(std::make_unique<TF_ExportacaoEFD306>(&d, 1, 2, 0, StrToDate("01/11/2025"), StrToDate("30/11/2025"),
+                                                           testing::TempDir() + "efd.txt", Variant()),
+                     "F_ExportacaoEFD306", c);
+         }},
+        {"F_ExportacaoEFD308", [](TPeriodo& d, const Checa& c) {
+             Propria(std::make_unique<TF_ExportacaoEFD308>(&d, 1, 2, 0, StrToDate("01/11/2025"), StrToDate("30/11/2025"),
+                                                           testing::TempDir() + "efd.txt", Variant()),
+                     "F_ExportacaoEFD308", c);
+         }},
+        // block H on: the editor open, the value basis and where H010 comes from shown
+        {"F_ExportacaoEFD308 com Bloco H", [](TPeriodo& d, const Checa& c) {
+             auto w = std::make_unique<TF_ExportacaoEFD308>(&d, 1, 2, 0, StrToDate("01/11/2025"),
+                                                            StrToDate("30/11/2025"), testing::TempDir() + "efd.txt",
+                                                            Variant());
+             w->Show();
+             Application().ProcessMessages();
+             w->CheckBox2->click();
+             Application().ProcessMessages();
+             c(w.get(), "F_ExportacaoEFD308 com Bloco H");
+             w->close();
          }},
         {"F_ExportacaoNovaGIA", [](TPeriodo& d, const Checa& c) {
              Propria(std::make_unique<TF_ExportacaoNovaGIA>(&d), "F_ExportacaoNovaGIA", c);

@@ -137,7 +137,7 @@ protected:
             }
             DialogService::Instance().QueueAnswer(mrNo);  // no report of the inconsistencies
             janela->B_Imprime->click();
-            gerado = janela->ArquivoGerado;
+            gerado = janela->ArquivoGerado();
             janela->B_Sair->click();
             if (janela->isVisible()) janela->close();
         });

@@ -50,12 +50,25 @@ protected:
     }
 
     // A whole run of one layout's generator over a period of company 1.
-    template <class TJanela>
-    std::vector<std::string> GeraArquivo(int idApuracao, TDateTime ini, TDateTime fim)
+    std::vector<std::string> GeraArquivo(const TCatalogoEFD& leiaute, int idApuracao, TDateTime ini, TDateTime fim)
     {
-        TJanela janela(nullptr, 1, idApuracao, 0, ini, fim, caminho_, Variant());
-        EXPECT_TRUE(janela.Executar().ArquivoGerado);
+        TGeradorEFD g(leiaute);
+        g.Entrada.CodigoEmpresa = 1;
+        g.Entrada.IdApuracaoIcms = idApuracao;
+        g.Entrada.DataInicial = ini;
+        g.Entrada.DataFinal = fim;
+        g.Entrada.CaminhoArquivo = caminho_;
+        EXPECT_TRUE(g.Executar().ArquivoGerado);
         return LeArquivo();
+    }
+
+    // The demo's November as the period window hands it over.
+    static void Novembro(TGeradorEFD& g)
+    {
+        g.Entrada.CodigoEmpresa = 1;
+        g.Entrada.IdApuracaoIcms = 2;
+        g.Entrada.DataInicial = EncodeDate(2025, 11, 1);
+        g.Entrada.DataFinal = EncodeDate(2025, 11, 30);
     }
 
     // A closed period of company 1 without documents of its own.
@@ -120,8 +133,8 @@ TEST_F(EfdLeiaute018, TheSameMonthInBothLayouts)
     Exec("UPDATE korvo_fis.apuracao_ipi SET saldo_credor_periodo_anterior = 30, valor_saida = 3098, "
          "valor_entrada = 2489, saldo_credor_transportar = 0, imposto_recolher = 574 WHERE id_apuracao_ipi = 2");
     const TDateTime ini = EncodeDate(2025, 11, 1), fim = EncodeDate(2025, 11, 30);
-    const std::string bruto018 = (GeraArquivo<TF_ExportacaoEFD316>(2, ini, fim), test::ReadFile(caminho_));
-    const std::string bruto019 = (GeraArquivo<TF_ExportacaoEFD318>(2, ini, fim), test::ReadFile(caminho_));
+    const std::string bruto018 = (GeraArquivo(CatalogoEFD018(), 2, ini, fim), test::ReadFile(caminho_));
+    const std::string bruto019 = (GeraArquivo(CatalogoEFD019(), 2, ini, fim), test::ReadFile(caminho_));
     const test::TConferenciaEFD c018 = test::ConfereEFD(bruto018, "018"), c019 = test::ConfereEFD(bruto019, "019");
     EXPECT_TRUE(c018.Erros().empty()) << c018.Relatorio();
     EXPECT_TRUE(c019.Erros().empty()) << c019.Relatorio();
@@ -207,7 +220,7 @@ TEST_F(EfdLeiaute018, TheVersionFollowsThePeriodsStart)
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.id);
         if (c.ini) Periodo(c.id, c.ini, c.fim);
-        const auto linhas = GeraArquivo<TF_ExportacaoEFD316>(c.id, c.dataInicial, c.dataFinal);
+        const auto linhas = GeraArquivo(CatalogoEFD018(), c.id, c.dataInicial, c.dataFinal);
         ASSERT_FALSE(linhas.empty());
         EXPECT_EQ(Campos(linhas.front())[1], c.versao);
     }
@@ -232,10 +245,10 @@ TEST_F(EfdLeiaute018, TheMarchOfTheDemoBesideTheNewerLayout)
          "'Arroz tipo 1 5kg', '10063021', 'PCT', 10, 22.50, 225.00, 225.00, 5101, '000', '53', '01', '01', 225.00, 18, "
          "40.50)");
 
-    const auto l018 = GeraArquivo<TF_ExportacaoEFD316>(8000, kMarco, kFimMarco);
+    const auto l018 = GeraArquivo(CatalogoEFD018(), 8000, kMarco, kFimMarco);
     EXPECT_EQ(Scalar("SELECT string_agg(numero::text, ',' ORDER BY numero) FROM korvo.clausula_in WHERE chave = 20"),
               "1,8000");
-    const auto l019 = GeraArquivo<TF_ExportacaoEFD318>(8000, kMarco, kFimMarco);
+    const auto l019 = GeraArquivo(CatalogoEFD019(), 8000, kMarco, kFimMarco);
 
     struct Caso {
         const char* diferenca;
@@ -293,7 +306,8 @@ TEST_F(EfdLeiaute018, TransportDocumentsOfTheOlderLayout)
         {"COD_MUN_ORIG", 23, "3550308", "3550308"},
         {"COD_MUN_DEST", 24, "9900001", "9999999"},
     };
-    TF_ExportacaoEFD316 j018(nullptr, 1, 2, 0, EncodeDate(2025, 11, 1), EncodeDate(2025, 11, 30), caminho_, Variant());
+    TGeradorEFD j018(CatalogoEFD018());
+    Novembro(j018);
     j018.RegistrarEmpresasDoArquivo();
     const auto d018 = DoRegistro(Gerar(j018, [](TGeradorEFD& g) { g.BlocoD(); }), "D100");
     InsereClausulaIN(20, Variant(1));
@@ -332,7 +346,8 @@ protected:
     }
     std::vector<std::string> BlocoK018()
     {
-        TF_ExportacaoEFD316 j(nullptr, 1, 2, 0, EncodeDate(2025, 11, 1), EncodeDate(2025, 11, 30), caminho_, Variant());
+        TGeradorEFD j(CatalogoEFD018());
+    Novembro(j);
         j.RegistrarEmpresasDoArquivo();
         auto linhas = BlocoK(j);
         LimpaClausulaIN(20);
@@ -461,7 +476,8 @@ TEST_F(EfdBlocoK018, OrderOffalOnlyAboveZero)
         size_t em018, em019;
     };
     const Caso casos[] = {{30, 2, 2}, {0, 0, 2}, {-30, 0, 2}};
-    TF_ExportacaoEFD316 j018(nullptr, 1, 2, 0, EncodeDate(2025, 11, 1), EncodeDate(2025, 11, 30), caminho_, Variant());
+    TGeradorEFD j018(CatalogoEFD018());
+    Novembro(j018);
     j018.RegistrarEmpresasDoArquivo();
     TGeradorEFD g019;
     auto linhas = [](TGeradorEFD& g, double peso) {
@@ -514,7 +530,8 @@ TEST_F(EfdLeiaute018, IntermediariesOfCardReceiptsOnly)
                             q.FieldByName("CONTADOR").AsString());
         return r;
     };
-    TF_ExportacaoEFD316 j018(nullptr, 1, 2, 0, EncodeDate(2025, 11, 1), EncodeDate(2025, 11, 30), caminho_, Variant());
+    TGeradorEFD j018(CatalogoEFD018());
+    Novembro(j018);
     j018.RegistrarEmpresasDoArquivo();
     EXPECT_EQ(lista(j018), (std::vector<std::string>{"301|11.444.777/0001-61|1", "303|11.444.777/0001-61|1"}));
     InsereClausulaIN(20, Variant(1));
@@ -577,7 +594,8 @@ TEST_F(EfdLeiaute018, Block1OfTheOlderLayout)
         {"1710", {"|1710|1010|1010|", "|1710|1012|1012|"}, {"|1710|1010|1010|"}},
         {"1400", {}, {"|1400|SPFRETE01|3550308|1000,00|"}},
     };
-    TF_ExportacaoEFD316 j018(nullptr, 1, 2, 0, EncodeDate(2025, 11, 1), EncodeDate(2025, 11, 30), caminho_, Variant());
+    TGeradorEFD j018(CatalogoEFD018());
+    Novembro(j018);
     j018.RegistrarEmpresasDoArquivo();
     const auto l018 = Gerar(j018, [](TGeradorEFD& g) { g.Bloco1(); });
     LimpaClausulaIN(2);

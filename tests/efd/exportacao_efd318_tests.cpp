@@ -72,21 +72,19 @@ void EscolheNaPesquisa(TF_PesquisaGlobal5& d, const std::string& chave)
     d.B_OK->Click();
 }
 
-// The window with the blocks as bare frames.
-class Janela : public TF_ExportacaoEFD318 {
+// The generator with the blocks as bare frames.
+class Moldura : public TGeradorEFD {
 public:
-    Janela(const Variant& conta = Variant(), const std::string& caminho = ::testing::TempDir() + "/efd318.txt")
-        : TF_ExportacaoEFD318(nullptr, 1, 2, 0, kInicio, kFim, "  " + caminho + " ", conta, CatalogoTeste())
-    {
-    }
+    using TGeradorEFD::TGeradorEFD;
     int execucoes = 0;
     bool cliqueDuplo = false;
     bool falhaBlocoG = false;
+    QToolButton* gerar = nullptr;  // the window's generate button
     void Bloco0() override
     {
         ++execucoes;
         if (cliqueDuplo) {
-            B_Imprime->click();  // a second click while the run is on
+            gerar->click();  // a second click while the run is on
             Application().ProcessMessages();
         }
         Frame('0');
@@ -111,6 +109,22 @@ private:
         Arquivo().AbrirBloco(b, false);
         Arquivo().FecharBloco(b);
     }
+};
+
+// The window over that generator.
+class Janela : public TF_ExportacaoEFD318 {
+public:
+    Janela(const Variant& conta = Variant(), const std::string& caminho = ::testing::TempDir() + "/efd318.txt")
+        : TF_ExportacaoEFD318(nullptr, 1, 2, 0, kInicio, kFim, "  " + caminho + " ", conta,
+                              std::make_unique<Moldura>(CatalogoTeste()), "F_ExportacaoEFD318")
+    {
+        m.gerar = B_Imprime;
+    }
+    Moldura& m = static_cast<Moldura&>(Gerador());
+    int& execucoes = m.execucoes;
+    bool& cliqueDuplo = m.cliqueDuplo;
+    bool& falhaBlocoG = m.falhaBlocoG;
+    TOpcoesEFD& Opcoes = m.Opcoes;
 };
 
 class ExportacaoEFD318 : public korvo::test::PgDemoTest {
@@ -229,6 +243,24 @@ TEST_F(ExportacaoEFD318, AnAccountGivenByThePeriodShowsItsNumberAndDescription)
     semConta.DBEdtConta->setText("11030001");
     semConta.B_Imprime->click();
     EXPECT_TRUE(semConta.Opcoes.CodigoContaContabil.IsNull());
+
+    // Block H off empties the number, and the account goes with it: the run names none.
+    w.Show();
+    Processa();
+    w.CheckBox2->click();
+    w.CheckBox2->click();
+    EXPECT_TRUE(w.DBEdtConta->text().isEmpty());
+    EXPECT_TRUE(w.vconta_contabil.IsNull());
+    EXPECT_TRUE(w.lblContaContabil->text().isEmpty());
+    w.B_Imprime->click();
+    EXPECT_TRUE(w.Opcoes.CodigoContaContabil.IsNull());
+
+    // A period account that no longer exists is no account: nothing to show, nothing to send.
+    Janela sumida(Variant(999));
+    EXPECT_TRUE(sumida.vconta_contabil.IsNull());
+    EXPECT_TRUE(sumida.DBEdtConta->text().isEmpty());
+    sumida.B_Imprime->click();
+    EXPECT_TRUE(sumida.Opcoes.CodigoContaContabil.IsNull());
     EXPECT_TRUE(erros.empty());
 }
 
@@ -398,10 +430,13 @@ TEST_F(ExportacaoEFD318, AccountField)
     const Caso casos[] = {
         {"0", false, 0, ""},
         {"1.1.03", false, 301, "Estoque próprio"},
-        {"", false, 301, "Estoque próprio"},
+        {"", false, 0, ""},  // no number, no account
         {"1.1.04", false, 302, "Estoque da matriz"},
-        {"1.1.05", true, 302, "Estoque da matriz"},
-        {"1.1.06", true, 302, "Estoque da matriz"},
+        {"0", false, 0, ""},
+        {"1.1.04", false, 302, "Estoque da matriz"},
+        {"1.1.05", true, 0, ""},  // the refused number is emptied, and its account with it
+        {"1.1.03", false, 301, "Estoque próprio"},
+        {"1.1.06", true, 0, ""},
     };
     for (const Caso& k : casos) {
         DialogService::Instance().Reset();
@@ -415,6 +450,7 @@ TEST_F(ExportacaoEFD318, AccountField)
         EXPECT_EQ(abortou, k.aviso) << k.texto;
         EXPECT_EQ(w.vconta_contabil.IsNull() ? 0 : w.vconta_contabil.AsInteger(), k.conta) << k.texto;
         EXPECT_EQ(w.lblContaContabil->text().toStdString(), k.descricao) << k.texto;
+        EXPECT_EQ(w.DBEdtConta->text().isEmpty(), k.conta == 0) << k.texto;
         if (k.aviso) {
             EXPECT_TRUE(w.DBEdtConta->text().isEmpty());
             ASSERT_EQ(DialogService::Instance().Shown().size(), 1u);
@@ -457,14 +493,14 @@ TEST_F(ExportacaoEFD318, LoadOptionsStoreTheInventoryAndWriteTheAuditRow)
         const char* pergunta;
         const char* sufixo;
         std::string depois;        // stored for the data base afterwards
-        std::string outraData;     // stored for 2025-11-20 afterwards
+        std::string outraData;     // stored for 2025-11-20 afterwards: another base date is left alone
     };
     const std::string sistema = "P001:10.000:20.500000:205.00:0:-,P002:4.000:8.000000:32.00:2:6";
     const Caso casos[] = {
         {0, {{"2025-11-20", "X1"}},
          "A Opção de Inclusão escolhida irá sobrepor os Valores do Último Processamento feito para esta Empresa e "
          "Período, com os Valores do Sistema. Deseja Continuar?",
-         " Opção de Inclusão: Valores do Sistema", sistema, ""},
+         " Opção de Inclusão: Valores do Sistema", sistema, "X1:2.000:1.500000:-:-:-"},
         {1, {{"2025-11-30", "X2"}, {"2025-11-20", "X3"}},
          "A Opção de Inclusão escolhida irá trazer os dados do Último Processamento feito para esta Empresa e Período. "
          "Deseja Continuar?",
@@ -472,11 +508,11 @@ TEST_F(ExportacaoEFD318, LoadOptionsStoreTheInventoryAndWriteTheAuditRow)
         {1, {{"2025-11-20", "X4"}},
          "A Opção de Inclusão escolhida irá trazer os dados do Último Processamento feito para esta Empresa e Período. "
          "Deseja Continuar?",
-         " Opção de Inclusão: Último Processamento", sistema, ""},
+         " Opção de Inclusão: Último Processamento", sistema, "X4:2.000:1.500000:-:-:-"},
         {2, {{"2025-11-30", "X5"}, {"2025-11-20", "X6"}},
          "A Opção de Inclusão escolhida irá APAGAR os dados do Último Processamento feito para esta Empresa e Período. "
          "Deseja Continuar?",
-         " Opção de Inclusão: Vazio", "", ""},
+         " Opção de Inclusão: Vazio", "", "X6:2.000:1.500000:-:-:-"},
     };
     for (const Caso& k : casos) {
         Exec("DELETE FROM korvo_fis.inventario_efd");
@@ -625,6 +661,14 @@ TEST_F(ExportacaoEFD318, EditorAddsEditsAndRemovesStoredItems)
     EXPECT_TRUE(w.Q_InventarioEFD.FieldByName("DESCRICAO").IsNull());
     w.Q_InventarioEFD.Cancel();
 
+    // "Exclui" does nothing while the remove button is disabled, as the button itself.
+    DialogService::Instance().Reset();
+    w.b_ExcluiProduto->setEnabled(false);
+    w.Exclui3Click(nullptr);
+    EXPECT_TRUE(DialogService::Instance().Shown().empty());
+    EXPECT_EQ(Scalar("SELECT count(*) FROM korvo_fis.inventario_efd"), "1");
+    w.b_ExcluiProduto->setEnabled(true);
+
     // Removing asks first.
     DialogService::Instance().Reset();
     DialogService::Instance().QueueAnswer(mrNo);
@@ -659,7 +703,7 @@ TEST_F(ExportacaoEFD318, GenerateButtonRunsTheFileAndIsLockedAfterARunWithEdited
         EXPECT_TRUE(w.B_Imprime->isEnabled());
         EXPECT_EQ(Textos(), std::vector<std::string>{"Processamento Concluído!"});
         EXPECT_NE(korvo::test::ReadFile(caminho).find("|9999|"), std::string::npos);
-        EXPECT_TRUE(w.ArquivoGerado);
+        EXPECT_TRUE(w.ArquivoGerado());
         w.cliqueDuplo = false;
         w.B_Imprime->click();
         EXPECT_EQ(w.execucoes, 2);  // generates again
@@ -697,7 +741,7 @@ TEST_F(ExportacaoEFD318, GenerateButtonRunsTheFileAndIsLockedAfterARunWithEdited
                                 "Erro ao tentar gerar o arquivo!"}));
         EXPECT_EQ(korvo::test::ReadFile(caminho), anterior);
         EXPECT_TRUE(korvo::test::SobrasAoLado(caminho).empty());
-        EXPECT_FALSE(w.ArquivoGerado);
+        EXPECT_FALSE(w.ArquivoGerado());
         EXPECT_TRUE(w.B_Imprime->isEnabled());
     }
     EXPECT_TRUE(erros.empty());
@@ -714,13 +758,13 @@ TEST_F(ExportacaoEFD318, GenerateButtonRunsTheFileAndIsLockedAfterARunWithEdited
         EXPECT_EQ(erros, std::vector<std::string>{"bloco G indisponível"});
         EXPECT_EQ(korvo::test::ReadFile(caminho), anterior);
         EXPECT_TRUE(korvo::test::SobrasAoLado(caminho).empty());
-        EXPECT_FALSE(w.ArquivoGerado);
+        EXPECT_FALSE(w.ArquivoGerado());
         // The next run of the same window completes and replaces the file.
         w.falhaBlocoG = false;
         DialogService::Instance().Reset();
         w.B_Imprime->click();
         EXPECT_EQ(Textos(), std::vector<std::string>{"Processamento Concluído!"});
-        EXPECT_TRUE(w.ArquivoGerado);
+        EXPECT_TRUE(w.ArquivoGerado());
         EXPECT_NE(korvo::test::ReadFile(caminho).find("|G990|2|"), std::string::npos);
         erros.clear();
     }
@@ -751,7 +795,7 @@ TEST_F(ExportacaoEFD318, Layout019OpensTheWindowModallyAndFreesIt)
             EXPECT_EQ(aberta->v_DataInicial, kInicio);
             EXPECT_EQ(aberta->v_caminhoArquivo, "/tmp/x.txt");
             EXPECT_TRUE(aberta->vconta_contabil.IsNull());
-            EXPECT_EQ(&aberta->Catalogo(), &CatalogoEFD019());
+            EXPECT_EQ(&aberta->Gerador().Catalogo(), &CatalogoEFD019());
         }
         f.close();
     });
@@ -762,7 +806,7 @@ TEST_F(ExportacaoEFD318, Layout019OpensTheWindowModallyAndFreesIt)
 
     // What the window's runs left is what the opener reports.
     TForm::QueueModalScript([&](TForm& f) {
-        if (auto* w = dynamic_cast<TF_ExportacaoEFD318*>(&f)) w->ArquivoGerado = true;  // as a completed run leaves it
+        if (auto* w = dynamic_cast<TF_ExportacaoEFD318*>(&f)) w->Gerador().ArquivoGerado = true;  // as a completed run leaves it
         f.close();
     });
     EXPECT_TRUE((*abre)(nullptr, e));

@@ -60,7 +60,7 @@ bool GeraNaJanela(const std::string& caminho, bool blocoH)
     }
     DialogService::Instance().QueueAnswer(mrNo);
     w.B_Imprime->click();
-    return w.ArquivoGerado;
+    return w.ArquivoGerado();
 }
 
 class ExportacaoEFD318V2 : public korvo::test::PgDemoTest {

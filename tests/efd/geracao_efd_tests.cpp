@@ -33,9 +33,9 @@ TCatalogoEFD CatalogoDoTeste()
 }
 
 // The blocks as bare frames; the run's order is what is under test.
-class GeradorDoTeste : public TGeradorEFD {
+class GeradorDoTeste : public TGeradorEFD, public TJanelaGeradorEFD {
 public:
-    using TGeradorEFD::TGeradorEFD;
+    explicit GeradorDoTeste(const TCatalogoEFD& c) : TGeradorEFD(c) { Janela = this; }
     std::vector<std::string> passos;
     bool falharNoBlocoD = false;
 

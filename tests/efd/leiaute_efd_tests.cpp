@@ -89,3 +89,76 @@ TEST(LeiautesEFD, TheRowsOfTheCurrentLayouts)
     EXPECT_TRUE(l019->Desde("018"));
     EXPECT_FALSE(l018->Desde("019"));
 }
+
+// The layouts 3.0.3 to 3.0.8: caption, window and version, the file's
+// companies and the choices of their runs.
+TEST(LeiautesEFD, TheRowsOfTheLayouts014To016)
+{
+    struct Caso {
+        const char* codigo;
+        const char* legenda;
+        const char* janela;
+        TEmpresasEFD empresas;
+        int corteNome0150, corteNumero0150;
+        bool exportacaoSemNatureza;
+    };
+    const Caso casos[] = {
+        {"014", "Escrituração Fiscal Digital - V. 3.0.3", "F_ExportacaoEFD303", TEmpresasEFD::Empresa, 0, 0, true},
+        {"015", "Escrituração Fiscal Digital - V. 3.0.6", "F_ExportacaoEFD306", TEmpresasEFD::Empresa, 0, 0, false},
+        {"016", "Escrituração Fiscal Digital - V. 3.0.8", "F_ExportacaoEFD308", TEmpresasEFD::Cnpj, 60, 10, false},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.codigo);
+        const TLeiauteEFD* l = LeiauteEFD(k.codigo);
+        ASSERT_NE(l, nullptr);
+        EXPECT_EQ(l->Legenda, k.legenda);
+        EXPECT_EQ(l->NomeJanela, k.janela);
+        EXPECT_EQ(l->CodVer, std::string("'") + k.codigo + "'");  // whatever the period's dates
+        EXPECT_EQ(l->Empresas, k.empresas);
+        EXPECT_EQ(l->CorteNome0150, k.corteNome0150);
+        EXPECT_EQ(l->CorteNumero0150, k.corteNumero0150);
+        EXPECT_EQ(l->Exportacao1110SemNatureza, k.exportacaoSemNatureza);
+        // Block K in full only with bloco_k_completo 0, every consumption written.
+        EXPECT_FALSE(l->ProducaoComBlocoKParcial);
+        EXPECT_FALSE(l->TipoLeiauteBlocoK);
+        EXPECT_FALSE(l->ItemConjuntoComPeso);
+        EXPECT_TRUE(l->MiudosConjuntoPorItem);
+        // Each child of C100 for every document; C197 once per document; no audit row.
+        EXPECT_FALSE(l->FilhosC100PorModelo);
+        EXPECT_FALSE(l->C197PorObservacao);
+        EXPECT_FALSE(l->AuditaOrdemSemConsumo);
+    }
+    for (const char* atual : {"018", "019"}) {
+        const TLeiauteEFD& l = LinhaLeiauteEFD(atual);
+        EXPECT_TRUE(l.TipoLeiauteBlocoK && l.FilhosC100PorModelo && l.C197PorObservacao && l.AuditaOrdemSemConsumo)
+            << atual;
+        EXPECT_EQ(l.CorteNumero0150, 60) << atual;
+    }
+}
+
+// What each of the older layouts has and lacks against the next newer one.
+TEST(RegistrosEFD, RecordsOfTheLayouts014To016)
+{
+    struct Caso {
+        const char* registro;
+        int campos014, campos015, campos016, campos018;
+    };
+    const Caso casos[] = {
+        {"0210", 4, 4, 0, 0},  {"0220", 3, 3, 4, 4},  {"C500", 33, 33, 40, 40}, {"C855", 0, 0, 0, 3},
+        {"C895", 0, 0, 0, 3},  {"E530", 0, 0, 7, 7},  {"K010", 0, 0, 0, 2},     {"K260", 0, 0, 7, 7},
+        {"K265", 0, 0, 4, 4},  {"K290", 0, 4, 4, 4},  {"K291", 0, 3, 3, 3},     {"K292", 0, 3, 3, 3},
+        {"K300", 0, 2, 2, 2},  {"K301", 0, 3, 3, 3},  {"K302", 0, 3, 3, 3},     {"1600", 4, 4, 0, 0},
+        {"1601", 0, 0, 6, 6},  {"K235", 5, 5, 5, 5},  {"C191", 4, 4, 4, 4},
+    };
+    for (const Caso& k : casos) {
+        const TRegistroEFD* r = RegistroEFD(k.registro);
+        ASSERT_NE(r, nullptr) << k.registro;
+        EXPECT_EQ(r->NumeroCampos(LinhaLeiauteEFD("014")), k.campos014) << k.registro;
+        EXPECT_EQ(r->NumeroCampos(LinhaLeiauteEFD("015")), k.campos015) << k.registro;
+        EXPECT_EQ(r->NumeroCampos(LinhaLeiauteEFD("016")), k.campos016) << k.registro;
+        EXPECT_EQ(r->NumeroCampos(LinhaLeiauteEFD("018")), k.campos018) << k.registro;
+    }
+    // The closing of a document's loop in 3.0.8 stores its children as in the newer layouts.
+    EXPECT_EQ(RegistroEDescendentes("K100", LinhaLeiauteEFD("014")),
+              (std::vector<std::string>{"K100", "K200", "K220", "K230", "K235", "K250", "K255"}));
+}

@@ -1,0 +1,596 @@
+// The EFD ICMS/IPI file of the layouts 3.0.3, 3.0.6 and 3.0.8 ("014" to
+// "016"), written by the engine from the demo's November, each with what its
+// layout has and lacks against its neighbour.
+#include "db/Query.h"
+#include "efd/ConfereEFD.h"
+#include "efd/current/U_GeradorEFD.h"
+#include "efd/current/U_LeiauteEFD.h"
+#include "efd/current/U_RegistrosEFD.h"
+#include "frame/U_RotinasBanco.h"
+#include "support/Files.h"
+#include "support/PgTest.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace korvo;
+
+namespace {
+
+using Linhas = std::vector<const test::TLinhaEFD*>;
+
+class LeiautesAnteriores : public test::PgDemoTest {
+protected:
+    void SetUp() override
+    {
+        PgDemoTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        caminho_ = ::testing::TempDir() + "/efd_anterior_" + DbName() + ".txt";
+        // The month assessed by the server, as the period window's "Apurar" does, and its IPI as the window stores it.
+        for (const char* passo : {"pkg_apuracao_icms.apurar_feef(1, '01/11/2025', '30/11/2025', 2, 0, 1)",
+                                  "pkg_apuracao_icms.apurar_fundersul(1, '01/11/2025', '30/11/2025', 2, 0, 1)",
+                                  "pkg_apuracao_icms.apurar_fundeinfra(1, '01/11/2025', '30/11/2025', 2, 0, NULL)",
+                                  "pkg_apuracao_icms_st.apurar_icms_st(2)", "pkg_apuracao_difal.apurar_difal(2)",
+                                  "pkg_apuracao_icms.gerar_apuracao_icms(1, '01/11/2025', '30/11/2025', 2, 0, 1)"})
+            Exec(std::string("SELECT ") + passo);
+        Exec("UPDATE korvo_fis.apuracao_ipi SET saldo_credor_periodo_anterior = 30, valor_saida = 3098, "
+             "valor_entrada = 2489, saldo_credor_transportar = 0, imposto_recolher = 574 WHERE id_apuracao_ipi = 2");
+    }
+    void TearDown() override
+    {
+        std::remove(caminho_.c_str());
+        PgDemoTest::TearDown();
+    }
+
+    // November of company 1 in the layout, by the engine alone; the file's bytes.
+    std::string Gerar(const std::string& leiaute, bool* inconsistencias = nullptr)
+    {
+        TGeradorEFD g(CatalogoEFD(leiaute));
+        g.Entrada.CodigoEmpresa = 1;
+        g.Entrada.IdApuracaoIcms = 2;
+        g.Entrada.DataInicial = EncodeDate(2025, 11, 1);
+        g.Entrada.DataFinal = EncodeDate(2025, 11, 30);
+        g.Entrada.CaminhoArquivo = caminho_;
+        const TResultadoEFD r = g.Executar();
+        EXPECT_TRUE(r.ArquivoGerado) << leiaute;
+        if (inconsistencias) {
+            *inconsistencias = r.Inconsistencias;
+            relatorio_.clear();
+            TQuery& q = g.Q("Q_Inscricao");
+            for (q.First(); !q.Eof(); q.Next())
+                relatorio_.push_back(q.FieldByName("RELATORIO").AsString() + "|" + q.FieldByName("CODIGO").AsString());
+        }
+        const std::string bruto = test::ReadFile(caminho_);
+        std::remove(caminho_.c_str());
+        return bruto;
+    }
+
+    // A file that passes the content check in its layout.
+    test::TConferenciaEFD Conferido(const std::string& leiaute, bool* inconsistencias = nullptr)
+    {
+        test::TConferenciaEFD c = test::ConfereEFD(Gerar(leiaute, inconsistencias), leiaute);
+        EXPECT_TRUE(c.Erros().empty()) << leiaute << "\n" << c.Relatorio();
+        return c;
+    }
+
+    static std::vector<std::string> Textos(const Linhas& linhas)
+    {
+        std::vector<std::string> t;
+        for (const test::TLinhaEFD* l : linhas) {
+            std::string s = "|";
+            for (const std::string& c : l->campos) s += c + "|";
+            t.push_back(s);
+        }
+        return t;
+    }
+
+    // The codes that 0200 declares.
+    static std::set<std::string> Itens(const test::TConferenciaEFD& c)
+    {
+        std::set<std::string> r;
+        for (const test::TLinhaEFD* l : c.DoRegistro("0200")) r.insert(l->Campo(2));
+        return r;
+    }
+
+    // Product P007 (type 04) with a technical sheet: rice (a product's
+    // material, P001), a packing film of raw material 91, a label of a
+    // material of products that has no product (92), a seasoning kit
+    // P093 (type 03, with its own sheet: salt, raw material 94), and a
+    // component sheet that stands for olive oil (P004) and beans (P002).
+    void FichaTecnicaDaCesta()
+    {
+        Exec("INSERT INTO korvo_mat.unidade_medida (codigo_unidade_medida, descricao) VALUES ('RL', 'Rolo'), "
+             "('KG', 'Quilograma') ON CONFLICT DO NOTHING");
+        Exec("INSERT INTO korvo_mat.material (codigo_material, nome, unidade_medida, ncm, tipo_item_efd, tipo_material) "
+             "VALUES (91, 'Filme plastico', 'RL', '39201010', '01', 'M'), "
+             "(92, 'Etiqueta da cesta', 'UN', '48211000', '01', 'P'), "
+             "(93, 'Kit tempero', 'UN', '21039021', '03', 'P'), "
+             "(94, 'Sal refinado', 'KG', '25010020', '01', 'M')");
+        Exec("INSERT INTO korvo_ven.produto (codigo_produto, codigo_material, descricao, principal) VALUES "
+             "('P093', 93, 'Kit tempero', 1)");
+        Exec("INSERT INTO korvo_pcp.ficha_tecnica (id_ficha_tecnica, codigo_produto) VALUES "
+             "(901, 'P007'), (902, 'P007'), (903, 'P093')");
+        Exec("UPDATE korvo_ven.produto SET id_ficha_tecnica = 901, peso_liquido = 0 WHERE codigo_produto = 'P007'");
+        Exec("UPDATE korvo_ven.produto SET id_ficha_tecnica = 903 WHERE codigo_produto = 'P093'");
+        Exec("INSERT INTO korvo_pcp.ficha_tecnica_item (id_ficha_tecnica_item, id_ficha_tecnica, tipo, codigo_material, "
+             "quantidade, unidade_medida, id_ficha_tecnica_componente) VALUES "
+             "(1, 901, 'I', 1, 2, 'PCT', NULL), (2, 901, 'I', 91, 0.25, 'RL', NULL), "
+             "(3, 901, 'I', 92, 1, 'UN', NULL), (4, 901, 'I', 93, 1, 'UN', NULL), "
+             "(5, 901, 'I', NULL, 1, 'UN', 902), (6, 901, 'G', 5, 9, 'UN', NULL), "
+             "(7, 902, 'I', 4, 1.5, 'KG', NULL), (8, 902, 'I', 2, 3, 'PCT', NULL), "
+             "(9, 903, 'I', 94, 0.125, 'KG', NULL)");
+    }
+
+    // Card receipts of November: a credit and a debit of the operator
+    // entity 4 and one of a tariff whose operator has no entity.
+    void VendasComCartao()
+    {
+        Exec("INSERT INTO korvo_pdv.cartao_tarifa (id_cartao_tarifa, id_entidade_operadora, descricao, tipo_credito_debito) "
+             "VALUES (71, 4, 'Credito a vista', 'C'), (72, 4, 'Debito', 'D'), (73, NULL, 'Voucher sem operadora', 'C')");
+        Exec("INSERT INTO korvo_pdv.cupom (id_cupom, codigo_empresa, data_emissao, situacao, numero_cupom) VALUES "
+             "(81, 1, '2025-11-10 10:00', 'A', 5001), (82, 1, '2025-11-30 21:00', 'A', 5002), "
+             "(83, 1, '2025-12-01 09:00', 'A', 5003)");
+        Exec("INSERT INTO korvo_pdv.cupom_recebimento (id_cupom_recebimento, id_cupom, id_cartao_tarifa, valor) VALUES "
+             "(1, 81, 71, 150.50), (2, 82, 71, 49.50), (3, 82, 72, 30.25), (4, 81, 73, 12.00), (5, 83, 71, 999)");
+    }
+
+    std::string caminho_;
+    std::vector<std::string> relatorio_;  // RELATORIO|CODIGO of the inconsistency report
+};
+
+} // namespace
+
+// Each layout's file of November passes the validator's content check and
+// shows its own version and records, field counts from the layout.
+TEST_F(LeiautesAnteriores, NovemberInEachLayoutWithItsOwnRecords)
+{
+    struct Caso {
+        const char* leiaute;
+        std::vector<std::string> tem;     // records of the demo's month this layout writes
+        std::vector<std::string> naoTem;  // records of the month it never writes
+        size_t camposC500;
+    };
+    const Caso casos[] = {
+        {"016", {"C500", "E530", "K100", "K260", "K265", "K290", "K291", "K292", "K300", "K301", "K302"},
+         {"C855", "C895", "K010"}, 40},
+        {"015", {"C500", "K100", "K230", "K235", "K290", "K291", "K292", "K300", "K301", "K302"},
+         {"C855", "K010", "E530", "K260", "K265"}, 33},
+        {"014", {"C500", "K100", "K230", "K235", "K250", "K255"},
+         {"C855", "K010", "E530", "K260", "K265", "K290", "K291", "K292", "K300", "K301", "K302"}, 33},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.leiaute);
+        const test::TConferenciaEFD c = Conferido(k.leiaute);
+        ASSERT_FALSE(c.Linhas().empty());
+        EXPECT_EQ(c.Linhas().front().Campo(2), k.leiaute);  // COD_VER, whatever the period's dates
+        const auto por = c.PorRegistro();
+        for (const std::string& r : k.tem) EXPECT_GT(por.count(r) ? por.at(r) : 0, 0) << r;
+        for (const std::string& r : k.naoTem) {
+            EXPECT_EQ(por.count(r), 0u) << r;
+            bool noBloco9 = false;
+            for (const test::TLinhaEFD* l : c.DoRegistro("9900")) noBloco9 = noBloco9 || l->Campo(2) == r;
+            EXPECT_FALSE(noBloco9) << r;
+        }
+        for (const test::TLinhaEFD* l : c.DoRegistro("C500")) EXPECT_EQ(l->campos.size(), k.camposC500);
+        // Every line's record exists in the layout, with the layout's field count.
+        for (const test::TLinhaEFD& l : c.Linhas()) {
+            const TRegistroEFD* r = RegistroEFD(l.Reg());
+            ASSERT_NE(r, nullptr) << l.Reg();
+            if (!r->AteMarcador) {
+                EXPECT_EQ(static_cast<int>(l.campos.size()), r->NumeroCampos(LinhaLeiauteEFD(k.leiaute)))
+                    << "line " << l.numero << " " << l.Reg();
+            }
+        }
+    }
+}
+
+// One month in two neighbouring layouts: the same lines in every record both
+// have, except those that the tables say differ (the codes of block 0 that
+// 0210 and the card records name, the common fields of records whose field
+// count differs, and the counts).
+TEST_F(LeiautesAnteriores, NeighbouringLayoutsWriteTheSameRecordsButTheirDifferences)
+{
+    const std::set<std::string> contagens = {"0000", "0990", "B990", "C990", "D990", "E990", "G990", "H990",
+                                             "K990", "1990", "9900", "9990", "9999"};
+    const std::set<std::string> codigosDoBloco0 = {"0150", "0190", "0200"};
+    std::map<std::string, test::TConferenciaEFD> arquivos;
+    for (const char* l : {"014", "015", "016"}) arquivos.emplace(l, Conferido(l));
+    // Records whose query selects differently in the older layout of the pair:
+    // both files have them or neither, their lines may differ.
+    const std::map<std::string, std::set<std::string>> consultasDiferentes = {
+        {"015", {}},
+        // 3.0.3: K200 per item; joint production through K230/K235 and K250/K255.
+        {"014", {"K200", "K230", "K235", "K250", "K255"}}};
+    for (const auto& [novo, velho] : {std::pair{"016", "015"}, {"015", "014"}}) {
+        SCOPED_TRACE(std::string(velho) + " against " + novo);
+        const test::TConferenciaEFD &a = arquivos.at(novo), &b = arquivos.at(velho);
+        std::set<std::string> regs;
+        for (const auto& [r, n] : a.PorRegistro()) regs.insert(r);
+        for (const auto& [r, n] : b.PorRegistro()) regs.insert(r);
+        for (const std::string& r : regs) {
+            const TRegistroEFD* reg = RegistroEFD(r);
+            ASSERT_NE(reg, nullptr) << r;
+            const bool emA = reg->Existe(LinhaLeiauteEFD(novo)), emB = reg->Existe(LinhaLeiauteEFD(velho));
+            if (!emA || !emB) {
+                // A record of one layout alone never reaches the other's file.
+                EXPECT_TRUE(emA ? b.DoRegistro(r).empty() : a.DoRegistro(r).empty()) << r;
+                continue;
+            }
+            if (contagens.count(r)) continue;
+            if (consultasDiferentes.at(velho).count(r)) {
+                EXPECT_EQ(a.DoRegistro(r).empty(), b.DoRegistro(r).empty()) << r;
+                continue;
+            }
+            const size_t campos = static_cast<size_t>(std::min(reg->NumeroCampos(LinhaLeiauteEFD(novo)),
+                                                               reg->NumeroCampos(LinhaLeiauteEFD(velho))));
+            auto comuns = [&](const test::TConferenciaEFD& c) {
+                std::multiset<std::string> m;
+                for (const test::TLinhaEFD* l : c.DoRegistro(r)) {
+                    std::string s;
+                    for (size_t i = 0; i < std::min(campos, l->campos.size()); ++i) s += l->campos[i] + "|";
+                    m.insert(s);
+                }
+                return m;
+            };
+            if (codigosDoBloco0.count(r)) {
+                // Block 0 declares what the records name (the content check
+                // holds each file to it); 3.0.6 names every item and unit
+                // that 3.0.8 names, and the components of 0210 besides.
+                if (std::string(velho) != "015" || r == "0150") continue;
+                const auto ma = comuns(a), mb = comuns(b);
+                for (const std::string& s : ma) EXPECT_TRUE(mb.count(s)) << r << " " << s;
+                continue;
+            }
+            EXPECT_EQ(comuns(a), comuns(b)) << r;
+        }
+    }
+}
+
+// 0210 under the items of types 03 and 04, its components through every
+// level of the technical sheet, each declared in 0200 and its unit in 0190.
+TEST_F(LeiautesAnteriores, StandardConsumptionUnderItemsOfTypes03And04)
+{
+    FichaTecnicaDaCesta();
+    for (const char* leiaute : {"015", "014"}) {
+        SCOPED_TRACE(leiaute);
+        const test::TConferenciaEFD c = Conferido(leiaute);
+        // Under P007, after its 0205 lines: the components ordered by code, a
+        // grouping line left out, the component sheet replaced by its items.
+        std::vector<std::string> sob007, sob093;
+        std::string item;
+        for (const test::TLinhaEFD& l : c.Linhas()) {
+            if (l.Reg() == "0200") item = l.Campo(2);
+            if (l.Reg() != "0210") continue;
+            std::string s = "|";
+            for (const std::string& f : l.campos) s += f + "|";
+            if (item == "P007") sob007.push_back(s);
+            else if (item == "P093") sob093.push_back(s);
+            else ADD_FAILURE() << "0210 under " << item;
+        }
+        EXPECT_EQ(sob007, (std::vector<std::string>{"|0210|M91|0,250000|0,0000|", "|0210|M92|1,000000|0,0000|",
+                                                    "|0210|P001|2,000000|0,0000|", "|0210|P002|3,000000|0,0000|",
+                                                    "|0210|P004|1,500000|0,0000|", "|0210|P093|1,000000|0,0000|"}));
+        // The kit's own sheet, a level below: its salt is declared as well.
+        EXPECT_EQ(sob093, (std::vector<std::string>{"|0210|M94|0,125000|0,0000|"}));
+        const std::set<std::string> itens = Itens(c);
+        for (const char* item : {"M91", "M92", "M94", "P001", "P002", "P004", "P093"}) EXPECT_TRUE(itens.count(item)) << item;
+        std::set<std::string> unidades;
+        for (const test::TLinhaEFD* l : c.DoRegistro("0190")) unidades.insert(l->Campo(2));
+        for (const char* u : {"RL", "KG", "UN", "PCT"}) EXPECT_TRUE(unidades.count(u)) << u;
+        // 0210 counted in block 9 and right after 0205 in key order.
+        bool conta = false;
+        for (const test::TLinhaEFD* l : c.DoRegistro("9900")) conta = conta || (l->Campo(2) == "0210" && l->Campo(3) == "7");
+        EXPECT_TRUE(conta);
+    }
+    // 3.0.8 has no 0210: its items and their components stay undeclared.
+    const test::TConferenciaEFD c = Conferido("016");
+    EXPECT_TRUE(c.DoRegistro("0210").empty());
+    EXPECT_EQ(Itens(c).count("M91"), 0u);
+}
+
+// Without block K in full the standard consumption is neither written nor collected.
+TEST_F(LeiautesAnteriores, NoStandardConsumptionWithoutBlockKInFull)
+{
+    FichaTecnicaDaCesta();
+    for (const char* opcoes : {"gera_bloco_k = 1, bloco_k_completo = 1", "gera_bloco_k = 0, bloco_k_completo = 0"}) {
+        SCOPED_TRACE(opcoes);
+        Exec(std::string("UPDATE korvo_fis.apuracao_icms SET ") + opcoes + " WHERE id_apuracao_icms = 2");
+        const test::TConferenciaEFD c = Conferido("015");
+        EXPECT_TRUE(c.DoRegistro("0210").empty());
+        for (const char* item : {"M91", "M92", "M94", "P093"}) EXPECT_EQ(Itens(c).count(item), 0u) << item;
+    }
+}
+
+// 3.0.6 and 3.0.3 total the card sales per operator (1600) where 3.0.8
+// writes 1601; an operator without an entity goes to the inconsistency
+// report, never to a line with an empty participant.
+TEST_F(LeiautesAnteriores, CardSalesPerOperatorIn1600)
+{
+    VendasComCartao();
+    const std::string operadora = Scalar("SELECT codigo_entidade FROM korvo_ven.entidade WHERE id_entidade = 4");
+    for (const char* leiaute : {"015", "014"}) {
+        SCOPED_TRACE(leiaute);
+        bool inconsistencias = false;
+        const test::TConferenciaEFD c = Conferido(leiaute, &inconsistencias);
+        // Credits 150,50 + 49,50 and the debit 30,25 of November; December's receipt is not in it.
+        EXPECT_EQ(Textos(c.DoRegistro("1600")), (std::vector<std::string>{"|1600|" + operadora + "|200,00|30,25|"}));
+        EXPECT_TRUE(c.DoRegistro("1601").empty());
+        ASSERT_EQ(c.DoRegistro("1010").size(), 1u);
+        EXPECT_EQ(c.DoRegistro("1010").front()->Campo(8), "S");  // IND_CART
+        bool declarada = false;
+        for (const test::TLinhaEFD* l : c.DoRegistro("0150")) declarada = declarada || l->Campo(2) == operadora;
+        EXPECT_TRUE(declarada);
+        EXPECT_TRUE(inconsistencias);
+        EXPECT_NE(std::find(relatorio_.begin(), relatorio_.end(), "Operadora de Cartão sem Cadastro de Entidade|73"),
+                  relatorio_.end());
+    }
+    const test::TConferenciaEFD c = Conferido("016");
+    EXPECT_TRUE(c.DoRegistro("1600").empty());
+    EXPECT_FALSE(c.DoRegistro("1601").empty());
+}
+
+// Only operators without an entity: no 1600 line, IND_CART "N", and the report lists them.
+TEST_F(LeiautesAnteriores, OperatorsWithoutEntityLeaveNo1600Line)
+{
+    Exec("INSERT INTO korvo_pdv.cartao_tarifa (id_cartao_tarifa, descricao, tipo_credito_debito) VALUES (73, 'Voucher', 'C')");
+    Exec("INSERT INTO korvo_pdv.cupom (id_cupom, codigo_empresa, data_emissao, situacao) VALUES (81, 1, '2025-11-10', 'A')");
+    Exec("INSERT INTO korvo_pdv.cupom_recebimento (id_cupom_recebimento, id_cupom, id_cartao_tarifa, valor) "
+         "VALUES (1, 81, 73, 12)");
+    bool inconsistencias = false;
+    const test::TConferenciaEFD c = Conferido("015", &inconsistencias);
+    EXPECT_TRUE(c.DoRegistro("1600").empty());
+    EXPECT_EQ(c.DoRegistro("1010").front()->Campo(8), "N");
+    EXPECT_TRUE(inconsistencias);
+    EXPECT_NE(std::find(relatorio_.begin(), relatorio_.end(), "Operadora de Cartão sem Cadastro de Entidade|73"),
+              relatorio_.end());
+}
+
+// 3.0.8 covers every company of the same trimmed CNPJ, whatever its state
+// registration; 3.0.6 and 3.0.3 the period's company alone.
+TEST_F(LeiautesAnteriores, CompaniesOfTheFileByLayout)
+{
+    Exec("INSERT INTO korvo_fis.empresa (codigo_empresa, razao_social, cgc, inscricao_estadual, uf) VALUES "
+         "(91, 'Outra inscrição', '11222333000181 ', '999999999999', 'SP'), "
+         "(92, 'Pontuada', '11.222.333/0001-81', '110042490114', 'SP')");
+    for (const auto& [leiaute, esperadas] : {std::pair{"016", "1,91"}, {"015", "1"}, {"014", "1"}}) {
+        Gerar(leiaute);
+        EXPECT_EQ(Scalar("SELECT string_agg(numero::text, ',' ORDER BY numero) FROM korvo.clausula_in WHERE chave = 20"),
+                  esperadas)
+            << leiaute;
+    }
+}
+
+// An order still open at the period's end: its K230 line keeps DT_FIN_OP
+// empty and its consumption of the period reaches K235, in every layout.
+TEST_F(LeiautesAnteriores, AnOrderOpenAtThePeriodsEndKeepsItsConsumption)
+{
+    Exec("INSERT INTO korvo_pcp.ordem_producao (id_ordem_producao, id_linha_producao, codigo_produto, data_abertura, "
+         "data_encerramento, operacao, origem, producao_conjunta) VALUES (7, 1, 'P007', '2025-11-25 07:00', NULL, 'P', 'P', 0)");
+    Exec("INSERT INTO korvo_pcp.lote_entrada (id_lote_entrada, id_ordem_producao, codigo_produto, especie, data_producao, "
+         "quantidade) VALUES (17, 7, 'P007', 'PRD', '2025-11-27 16:00', 15)");
+    Exec("INSERT INTO korvo_mat.requisicao (id_requisicao, id_ordem_producao, codigo_almoxarifado, data_requisicao) "
+         "VALUES (17, 7, 1, '2025-11-26 08:00')");
+    Exec("INSERT INTO korvo_mat.item_requisicao (id_item_requisicao, id_requisicao, codigo_material, quantidade) "
+         "VALUES (17, 17, 2, 30)");
+    // Grouped by month (0) or per order (1).
+    for (int tipoDoc : {0, 1}) {
+        Exec("UPDATE korvo_fis.apuracao_icms SET tipo_doc_bloco_k = " + std::to_string(tipoDoc) +
+             " WHERE id_apuracao_icms = 2");
+        Exec("SELECT pkg_bloco_k.grava_tabela_pcp('2025-11-01', '2025-11-30', 1, 2, 1)");
+        for (const char* leiaute : {"014", "015", "016", "019"}) {
+            SCOPED_TRACE(std::string(leiaute) + " tipo_doc_bloco_k " + std::to_string(tipoDoc));
+            const test::TConferenciaEFD c = Conferido(leiaute);
+            // The document of the open order: no end date, and the beans it took on the 26th.
+            std::vector<std::string> aberta;
+            bool sob = false;
+            for (const test::TLinhaEFD& l : c.Linhas()) {
+                if (l.Reg() == "K230") sob = l.Campo(3).empty();
+                if (sob && l.Reg() == "K235") aberta.push_back(l.Campo(2) + "|" + l.Campo(3) + "|" + l.Campo(4));
+            }
+            EXPECT_NE(std::find(aberta.begin(), aberta.end(), "26112025|M2|30,000"), aberta.end())
+                << ::testing::PrintToString(Textos(c.DoRegistro("K230"))) << ::testing::PrintToString(aberta);
+        }
+    }
+}
+
+// Record queries whose selection or form differs between the layouts, each
+// against the lines the layout's rules give for the demo's data.
+TEST_F(LeiautesAnteriores, RecordQueriesThatDifferByLayout)
+{
+    struct Caso {
+        const char* preparo;  // SQL run before the file, or empty
+        const char* leiaute;
+        std::vector<std::string> linhas;   // written
+        std::vector<std::string> ausentes; // never written
+    };
+    const char* const extraSt = "UPDATE korvo_fis.apuracao_icms_st SET valor_icms_extra_apuracao_st = 7.5 "
+                                "WHERE id_apuracao_icms = 2 AND uf = 'SP'";
+    const char* const cest = "UPDATE korvo_mat.material SET codigo_cest = '9999999' WHERE codigo_material = 3; "
+                            "UPDATE korvo_nfe.item_nota SET codigo_cest = '9999999' WHERE codigo_material = 3";
+    const Caso casos[] = {
+        // The CEST "9999999" (no CEST of its own) is written as it is only by 3.0.3.
+        {cest, "014", {"|0200|P003|Refrigerante cola 2L|||UN|00|22021000||22||18,00|9999999|"}, {}},
+        {cest, "015", {"|0200|P003|Refrigerante cola 2L|||UN|00|22021000||22||18,00||"}, {}},
+        // Olive oil in the company's warehouse (320) and with the third party 6 (100):
+        // 3.0.3 sums the item's warehouses in one line of the lowest indicator.
+        {"", "014", {"|K200|30112025|P004|420,000|0||"}, {"|K200|30112025|P004|100,000|1|6|"}},
+        {"", "015", {"|K200|30112025|P004|320,000|0||", "|K200|30112025|P004|100,000|1|6|"}, {}},
+        // The special ST debit and the ST to pay with it only from "018" on.
+        {extraSt, "016",
+         {"|E210|1|0,00|0,00|0,00|0,00|0,00|421,20|0,00|0,00|421,20|0,00|421,20|0,00|0,00|"},
+         {"|E210|1|0,00|0,00|0,00|0,00|0,00|421,20|0,00|0,00|421,20|0,00|421,20|0,00|7,50|"}},
+        {extraSt, "019",
+         {"|E210|1|0,00|0,00|0,00|0,00|0,00|421,20|0,00|0,00|421,20|0,00|421,20|0,00|7,50|"},
+         {"|E210|1|0,00|0,00|0,00|0,00|0,00|421,20|0,00|0,00|421,20|0,00|421,20|0,00|0,00|"}},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(std::string(k.leiaute) + " " + k.preparo);
+        if (*k.preparo) Exec(k.preparo);
+        const test::TConferenciaEFD c = test::ConfereEFD(Gerar(k.leiaute), k.leiaute);
+        std::vector<std::string> todas;
+        for (const test::TLinhaEFD& l : c.Linhas()) {
+            std::string s = "|";
+            for (const std::string& f : l.campos) s += f + "|";
+            todas.push_back(s);
+        }
+        for (const std::string& l : k.linhas) EXPECT_NE(std::find(todas.begin(), todas.end(), l), todas.end()) << l;
+        for (const std::string& l : k.ausentes) EXPECT_EQ(std::find(todas.begin(), todas.end(), l), todas.end()) << l;
+        EXPECT_TRUE(c.Erros().empty()) << c.Relatorio();
+    }
+}
+
+// The energy bill's connection type and voltage group: 3.0.8 and older write
+// them as stored for every model; from "017" an input NF3e (model 66) leaves them blank.
+TEST_F(LeiautesAnteriores, ConnectionOfAnEnergyBillByLayout)
+{
+    Exec("UPDATE korvo_nfe.nota_fiscal SET modelo = '66' WHERE registro_efd = 'C500'");
+    for (const auto& [leiaute, ligacao] : {std::pair{"014", "3|07"}, {"015", "3|07"}, {"016", "3|07"}, {"019", " | "}}) {
+        const test::TConferenciaEFD c = test::ConfereEFD(Gerar(leiaute), leiaute);
+        const Linhas c500 = c.DoRegistro("C500");
+        ASSERT_EQ(c500.size(), 1u) << leiaute;
+        EXPECT_EQ(c500.front()->Campo(5), "66") << leiaute;
+        EXPECT_EQ(c500.front()->Campo(26) + "|" + c500.front()->Campo(27), std::string(ligacao) == " | " ? "|" : ligacao)
+            << leiaute;
+    }
+}
+
+// 3.0.3 has no joint-production records: the joint repacking of rice and
+// beans (order 3) is reported through K230 with its K235 lines, the third
+// party's joint repacking of beans (order 6) through K250 with K255.
+TEST_F(LeiautesAnteriores, JointProductionThroughK230AndK250In014)
+{
+    const test::TConferenciaEFD c = Conferido("014");
+    std::map<std::string, std::vector<std::string>> sob;  // K230/K250 line -> its K235/K255 lines
+    std::string pai;
+    for (const test::TLinhaEFD& l : c.Linhas()) {
+        std::string s = "|";
+        for (const std::string& f : l.campos) s += f + "|";
+        if (l.Reg() == "K230" || l.Reg() == "K250") pai = s;
+        else if (l.Reg() == "K235" || l.Reg() == "K255") sob[pai].push_back(s);
+        else if (l.Reg()[0] == 'K') pai.clear();
+    }
+    bool k230 = false, k250 = false;
+    for (const auto& [linha, filhos] : sob) {
+        if (linha.find("|K230|") == 0 && linha.find("|P001|30,000|") != std::string::npos) {
+            k230 = true;
+            EXPECT_EQ(filhos, (std::vector<std::string>{"|K235|10112025|M4|6,000||"}));
+        }
+        if (linha == "|K250|17112025|P002|8,000|") {
+            k250 = true;
+            EXPECT_EQ(filhos, (std::vector<std::string>{"|K255|17112025|M1|9,000||"}));
+        }
+    }
+    EXPECT_TRUE(k230) << ::testing::PrintToString(Textos(c.DoRegistro("K230")));
+    EXPECT_TRUE(k250) << ::testing::PrintToString(Textos(c.DoRegistro("K250")));
+    // 3.0.6 keeps them in K290 and K300, never in K230 or K250.
+    const test::TConferenciaEFD c015 = Conferido("015");
+    for (const std::string& l : Textos(c015.DoRegistro("K230"))) EXPECT_EQ(l.find("|P001|"), std::string::npos) << l;
+    for (const std::string& l : Textos(c015.DoRegistro("K250"))) EXPECT_EQ(l.find("|P002|8,000|"), std::string::npos) << l;
+}
+
+// The accountant's e-mail: from "017" the entity whose number starts with the
+// accountant's CPF; 3.0.8 and older only the entity whose number is that CPF.
+TEST_F(LeiautesAnteriores, AccountantsEmailByLayout)
+{
+    Exec("UPDATE korvo_fis.apuracao_icms SET cpf_contador = '11122233344' WHERE id_apuracao_icms = 2");
+    Exec("INSERT INTO korvo_ven.entidade (id_entidade, codigo_entidade, nome, cpf_cnpj, e_mail) "
+         "VALUES (9101, 9101, 'Empresa do contador', '11.122.233/3440-00', 'empresa@contador.com.br')");
+    const std::string escritorio = Scalar("SELECT COALESCE(es.e_mail, '') FROM korvo_fis.apuracao_icms a "
+                                          "LEFT JOIN korvo_ven.entidade es ON es.id_entidade = a.id_entidade_escritorio "
+                                          "WHERE a.id_apuracao_icms = 2");
+    for (const auto& [leiaute, email] : {std::pair{"019", std::string("empresa@contador.com.br")}, {"016", escritorio}}) {
+        const test::TConferenciaEFD c = test::ConfereEFD(Gerar(leiaute), leiaute);
+        ASSERT_EQ(c.DoRegistro("0100").size(), 1u) << leiaute;
+        EXPECT_EQ(c.DoRegistro("0100").front()->Campo(13), email) << leiaute;
+    }
+    // With the CPF itself on an entity, every layout takes that entity's e-mail.
+    Exec("INSERT INTO korvo_ven.entidade (id_entidade, codigo_entidade, nome, cpf_cnpj, e_mail) "
+         "VALUES (9102, 9102, 'Contador', '111.222.333-44', 'contador@contador.com.br')");
+    const test::TConferenciaEFD c = test::ConfereEFD(Gerar("016"), "016");
+    EXPECT_EQ(c.DoRegistro("0100").front()->Campo(13), "contador@contador.com.br");
+}
+
+// An order opened before the period: 3.0.8 brings its start into the
+// period, 3.0.6 and 3.0.3 keep the day it was opened.
+TEST_F(LeiautesAnteriores, StartOfAnOrderOpenedBeforeThePeriod)
+{
+    Exec("INSERT INTO korvo_pcp.ordem_producao (id_ordem_producao, id_linha_producao, codigo_produto, data_abertura, "
+         "data_encerramento, operacao, origem, producao_conjunta) VALUES (8, 1, 'P007', '2025-10-28 07:00', "
+         "'2025-11-04 17:00', 'P', 'P', 0)");
+    Exec("INSERT INTO korvo_pcp.lote_entrada (id_lote_entrada, id_ordem_producao, codigo_produto, especie, data_producao, "
+         "quantidade) VALUES (18, 8, 'P007', 'PRD', '2025-11-04 16:00', 6)");
+    Exec("UPDATE korvo_fis.apuracao_icms SET tipo_doc_bloco_k = 2 WHERE id_apuracao_icms = 2");
+    Exec("SELECT pkg_bloco_k.grava_tabela_pcp('2025-11-01', '2025-11-30', 1, 2, 1)");
+    for (const auto& [leiaute, inicio] : {std::pair{"016", "01112025"}, {"015", "28102025"}, {"014", "28102025"}}) {
+        const test::TConferenciaEFD c = Conferido(leiaute);
+        bool achou = false;
+        for (const std::string& l : Textos(c.DoRegistro("K230")))
+            achou = achou || l.find("|K230|" + std::string(inicio) + "|04112025|") == 0;
+        EXPECT_TRUE(achou) << leiaute << " " << ::testing::PrintToString(Textos(c.DoRegistro("K230")));
+    }
+}
+
+// Invalidated NF-e and CT-e numbers: layouts before "017" write a C100 or D100 line for each,
+// COD_SIT "05" with its series and number and blanks elsewhere, no child
+// line under it, counted in block 9; the current layouts do not.
+TEST_F(LeiautesAnteriores, InvalidatedNumbersAsC100Lines)
+{
+    Exec("INSERT INTO korvo_mat.inutilizacao_nfe (id_inutilizacao_nfe, codigo_empresa, serie, numero_inicial, "
+         "numero_final, data_inutilizacao) VALUES (1, 1, '7', 201, 203, '2025-11-18 10:00'), "
+         "(2, 1, '7', 301, 301, '2025-12-01 10:00')");
+    Exec("INSERT INTO korvo_fis.cte_inutilizacao (id_cte_inutilizacao, codigo_empresa, serie, numero_inicial, "
+         "numero_final, data_inutilizacao) VALUES (1, 1, '1', 51, 52, '2025-11-05 09:00')");
+    const std::vector<std::string> ctes = {"|D100|1|0||57|05|1||51||||||0,00|0,00|9|0,00|0,00|0,00|0,00|||||",
+                                           "|D100|1|0||57|05|1||52||||||0,00|0,00|9|0,00|0,00|0,00|0,00|||||"};
+    const std::string vazios(21, '|');
+    const std::vector<std::string> esperadas = {"|C100|1|0||55|05|7|201|" + vazios, "|C100|1|0||55|05|7|202|" + vazios,
+                                                "|C100|1|0||55|05|7|203|" + vazios};
+    for (const char* leiaute : {"016", "015", "014", "019"}) {
+        SCOPED_TRACE(leiaute);
+        const test::TConferenciaEFD c = Conferido(leiaute);
+        std::vector<std::string> inutilizadas;
+        for (const test::TLinhaEFD* l : c.DoRegistro("C100"))
+            if (l->Campo(6) == "05") inutilizadas.push_back(Textos({l}).front());
+        const bool antigo = std::string(leiaute) != "019";
+        EXPECT_EQ(inutilizadas, antigo ? esperadas : std::vector<std::string>{});
+        std::vector<std::string> d100;
+        for (const test::TLinhaEFD* l : c.DoRegistro("D100"))
+            if (l->Campo(6) == "05") d100.push_back(Textos({l}).front());
+        EXPECT_EQ(d100, antigo ? ctes : std::vector<std::string>{});
+        // No child line follows an invalidated number.
+        for (size_t i = 0; i + 1 < c.Linhas().size(); ++i) {
+            const test::TLinhaEFD& l = c.Linhas()[i];
+            if ((l.Reg() == "C100" || l.Reg() == "D100") && l.Campo(6) == "05") {
+                const std::string proximo = c.Linhas()[i + 1].Reg();
+                EXPECT_TRUE(proximo == l.Reg() || proximo[1] > '1') << "line " << l.numero << " then " << proximo;
+            }
+        }
+    }
+}
+
+// A participant's long name: 3.0.8 cuts it to 60 characters, 3.0.6 and 3.0.3
+// keep the 100 that NOME holds; the street never passes its 60.
+TEST_F(LeiautesAnteriores, ParticipantsNameAndStreetByLayout)
+{
+    const std::string nome = "Cooperativa Agroindustrial dos Produtores de Graos e Cereais do Oeste Paulista Ltda";
+    const std::string rua = std::string("Rodovia Estadual SP 270 Raposo Tavares Quilometro 561 ") + "Acesso Lateral Norte";
+    Exec("UPDATE korvo_ven.entidade SET nome = '" + nome + "', endereco = '" + rua + "' WHERE id_entidade = 6");
+    const std::string codigo = Scalar("SELECT codigo_entidade FROM korvo_ven.entidade WHERE id_entidade = 6");
+    for (const auto& [leiaute, tamanho] : {std::pair{"016", size_t{60}}, {"015", nome.size()}, {"014", nome.size()}}) {
+        const test::TConferenciaEFD c = Conferido(leiaute);
+        bool achou = false;
+        for (const test::TLinhaEFD* l : c.DoRegistro("0150")) {
+            if (l->Campo(2) != codigo) continue;
+            achou = true;
+            EXPECT_EQ(l->Campo(3), nome.substr(0, tamanho)) << leiaute;
+            EXPECT_EQ(l->Campo(10), rua.substr(0, 60)) << leiaute;
+        }
+        EXPECT_TRUE(achou) << leiaute;
+    }
+}
