@@ -479,11 +479,11 @@ TEST_F(LeiautesAnteriores, JointProductionThroughK230AndK250In014)
     for (const auto& [linha, filhos] : sob) {
         if (linha.find("|K230|") == 0 && linha.find("|P001|30,000|") != std::string::npos) {
             k230 = true;
-            EXPECT_EQ(filhos, (std::vector<std::string>{"|K235|10112025|M4|6,000||"}));
+            EXPECT_EQ(filhos, (std::vector<std::string>{"|K235|10112025|M24|6,000||"}));
         }
         if (linha == "|K250|17112025|P002|8,000|") {
             k250 = true;
-            EXPECT_EQ(filhos, (std::vector<std::string>{"|K255|17112025|M1|9,000||"}));
+            EXPECT_EQ(filhos, (std::vector<std::string>{"|K255|17112025|M21|9,000||"}));
         }
     }
     EXPECT_TRUE(k230) << ::testing::PrintToString(Textos(c.DoRegistro("K230")));
