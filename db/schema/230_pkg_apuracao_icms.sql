@@ -511,7 +511,7 @@ CREATE FUNCTION pkg_apuracao_icms.apurar_contribuicao(p_finalidade text, p_codig
                                                       p_consolidar_empresa_cnpj numeric,
                                                       p_data_vencimento timestamp)
 RETURNS void
-LANGUAGE plpgsql AS $$
+LANGUAGE plpgsql SET jit = off AS $$
 DECLARE
     v_id bigint := pkg_apuracao_icms.apuracao_alvo(p_codigo_empresa, p_id_apuracao_icms, p_id_apuracao_parcial);
     v_origem char(1);
