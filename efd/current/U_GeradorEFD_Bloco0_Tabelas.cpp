@@ -16,24 +16,24 @@ std::string SqlRegistro0190(const TCatalogoEFD& c)
     "SELECT '0190' reg, u.codigo_unidade_medida unid, u.descricao descr"
     "  FROM korvo_mat.unidade_medida u"
     " WHERE u.codigo_unidade_medida IN ("
-    "   SELECT COALESCE(NULLIF(btrim(v.unidade_medida), ''), m.unidade_medida)"
-    "     FROM korvo_fis.v_nota_entrada_icms v LEFT JOIN korvo_mat.material m ON m.codigo_material = v.codigo_material"
-    "    WHERE" EFD_ITENS_ENTRADA(EFD_REG_ITENS_ENTRADA)
-    "   UNION SELECT m.unidade_medida"
-    "     FROM korvo_fis.v_nota_entrada_icms v JOIN korvo_mat.material m ON m.codigo_material = " EFD_MATERIAL_ENTRADA("v")
-    "    WHERE" EFD_ITENS_ENTRADA(EFD_REG_ITENS_ENTRADA)
-    "   UNION SELECT COALESCE(NULLIF(btrim(v.unidade_medida), ''), m.unidade_medida)"
-    "     FROM korvo_fis.v_nota_saida_icms v LEFT JOIN korvo_mat.material m ON m.codigo_material = v.codigo_material"
-    "    WHERE" EFD_ITENS_SAIDA(EFD_REG_ITENS_SAIDA)
-    "   UNION SELECT m.unidade_medida"
-    "     FROM korvo_fis.v_nota_saida_icms v JOIN korvo_mat.material m ON m.codigo_material = v.codigo_material"
-    "    WHERE" EFD_ITENS_SAIDA(EFD_REG_ITENS_SAIDA)
-    "   UNION SELECT unnest(ARRAY[btrim(v.unidade_medida), m.unidade_medida])"
-    "     FROM korvo_fis.v_nota_entrada_icms v LEFT JOIN korvo_mat.material m ON m.codigo_material = v.codigo_material"
-    "    WHERE" EFD_ITENS_AJUSTE_ENTRADA
-    "   UNION SELECT unnest(ARRAY[btrim(v.unidade_medida), m.unidade_medida])"
-    "     FROM korvo_fis.v_nota_saida_icms v LEFT JOIN korvo_mat.material m ON m.codigo_material = v.codigo_material"
-    "    WHERE" EFD_ITENS_AJUSTE_SAIDA
+    // The units of the month's item and adjustment rows in one read: the
+    // item's own (its material's when blank), its material's, a cattle
+    // input's receiving material's; adjustment rows give both of theirs; an
+    // output carried by a transport document from Mato Grosso its own.
+    "   SELECT x.unid FROM korvo_fis.v_nota_fiscal_icms v"
+    "     LEFT JOIN korvo_mat.material m ON m.codigo_material = v.codigo_material"
+    "    CROSS JOIN LATERAL (SELECT v.tipo_nota = 'E' AND" EFD_ITENS_ENTRADA(EFD_REG_ITENS_ENTRADA) " item_e,"
+    "      v.tipo_nota = 'S' AND" EFD_ITENS_SAIDA(EFD_REG_ITENS_SAIDA) " item_s,"
+    "      (v.tipo_nota = 'E' AND" EFD_ITENS_AJUSTE_ENTRADA ") OR (v.tipo_nota = 'S' AND" EFD_ITENS_AJUSTE_SAIDA ") ajuste,"
+    "      v.tipo_nota = 'S' AND " EFD_DIA_SAIDA("v") EFD_NO_PERIODO " AND COALESCE(v.situacao_nfe, ' ') NOT IN ('C', 'G')"
+    "      AND EXISTS (SELECT 1 FROM korvo_fis.cte t JOIN korvo_fin.cidade ci ON ci.id_cidade = t.id_cidade_inicio_prestacao"
+    "                   WHERE t.sequencial_nota_saida = v.sequencial_nota AND ci.uf = 'MT') mt) f"
+    "    CROSS JOIN LATERAL (SELECT COALESCE(NULLIF(btrim(v.unidade_medida), ''), m.unidade_medida) WHERE f.item_e OR f.item_s OR f.mt"
+    "      UNION ALL SELECT (SELECT me.unidade_medida FROM korvo_mat.material me"
+    "                         WHERE me.codigo_material = " EFD_MATERIAL_ENTRADA("v") ") WHERE f.item_e"
+    "      UNION ALL SELECT m.unidade_medida WHERE f.item_s"
+    "      UNION ALL SELECT unnest(ARRAY[btrim(v.unidade_medida), m.unidade_medida]) WHERE f.ajuste) x (unid)"
+    "    WHERE" EFD_MES_ITENS("v")
     "   UNION SELECT unnest(ARRAY[btrim(v.unidade_medida), m.unidade_medida])"
     "     FROM korvo_fis.bem b"
     "     JOIN korvo_mat.item_entrada ie ON ie.sequencial_item_entrada = b.sequencial_item_entrada"
@@ -46,13 +46,6 @@ std::string SqlRegistro0190(const TCatalogoEFD& c)
     "           OR m.codigo_material IN (SELECT p.codigo_material FROM korvo_ven.produto p"
     "                                     WHERE p.principal = 1 AND p.codigo_produto IN"
     "                                           (" + ListaDaChave(c, ChaveProdutos, "caracter") + ")))"
-    // Output notes carried by a transport document that starts in Mato Grosso.
-    "   UNION SELECT COALESCE(NULLIF(btrim(v.unidade_medida), ''), m.unidade_medida)"
-    "     FROM korvo_fis.v_nota_saida_icms v LEFT JOIN korvo_mat.material m ON m.codigo_material = v.codigo_material"
-    "    WHERE v.codigo_empresa" EFD_EMPRESAS " AND " EFD_DIA_SAIDA("v") EFD_NO_PERIODO
-    "      AND COALESCE(v.situacao_nfe, ' ') NOT IN ('C', 'G')"
-    "      AND EXISTS (SELECT 1 FROM korvo_fis.cte t JOIN korvo_fin.cidade ci ON ci.id_cidade = t.id_cidade_inicio_prestacao"
-    "                   WHERE t.sequencial_nota_saida = v.sequencial_nota AND ci.uf = 'MT')"
     "   UNION " + ListaDaChave(c, ChaveUnidades, "caracter") + ")"
     " ORDER BY u.codigo_unidade_medida";
 }
@@ -254,23 +247,22 @@ const char* const kRegistro0400 =
     "SELECT '0400' \"REG\", to_char(n.codigo_natureza_operacao, 'FM0000') \"COD_NAT\", n.nome \"DESCR_NAT\""
     "  FROM korvo_mat.natureza_operacao n"
     " WHERE n.codigo_natureza_operacao IN ("
-    "   SELECT v.cfop FROM korvo_fis.v_nota_entrada_icms v WHERE" EFD_ITENS_ENTRADA("'C100'") EFD_MODELOS_C170
-    "   UNION SELECT v.cfop FROM korvo_fis.v_nota_saida_icms v WHERE" EFD_ITENS_SAIDA("'C100'") EFD_MODELOS_C170 ")"
+    "   SELECT v.cfop FROM korvo_fis.v_nota_fiscal_icms v WHERE" EFD_MES_ITENS("v") EFD_MODELOS_C170
+    "      AND ((v.tipo_nota = 'E' AND" EFD_ITENS_ENTRADA("'C100'") ") OR (v.tipo_nota = 'S' AND" EFD_ITENS_SAIDA("'C100'") ")))"
     " ORDER BY 2";
 #undef EFD_MODELOS_C170
 
-#define EFD_DOCS_ENTRADA(registros) \
-    " FROM korvo_fis.v_nota_entrada_icms v WHERE v.codigo_empresa" EFD_EMPRESAS \
-    " AND v.registro_efd IN (" registros ") AND " EFD_DIA_ENTRADA("v") EFD_NO_PERIODO " AND" EFD_NAO_VOID("v")
-#define EFD_DOCS_SAIDA(registros) \
-    " FROM korvo_fis.v_nota_saida_icms v WHERE v.codigo_empresa" EFD_EMPRESAS \
-    " AND v.registro_efd IN (" registros ") AND v.modelo <> '65' AND " EFD_DIA_SAIDA("v") EFD_NO_PERIODO \
-    " AND" EFD_NAO_VOID("v")
+// A row of a document of the period of the given records: inputs by the day
+// of entry, outputs by the day of issue and not of model 65.
+#define EFD_DOC_DO_MES(registros) \
+    " v.codigo_empresa" EFD_EMPRESAS " AND v.registro_efd IN (" registros ") AND" EFD_NAO_VOID("v") \
+    " AND ((v.tipo_nota = 'E' AND " EFD_DIA_ENTRADA("v") EFD_NO_PERIODO ")" \
+    " OR (v.tipo_nota = 'S' AND v.modelo <> '65' AND " EFD_DIA_SAIDA("v") EFD_NO_PERIODO ")) "
 
 const char* const kRegistro0450 =
     "SELECT '0450' \"REG\", " EFD_COD_INF("d.id_nota_fiscal") " \"COD_INF\", " EFD_TEXTO("d.observacoes", "247") " \"TXT\""
-    "  FROM (SELECT DISTINCT v.id_nota_fiscal, v.observacoes" EFD_DOCS_ENTRADA("'C100', 'C500', 'D100', 'D500'")
-    "        UNION SELECT DISTINCT v.id_nota_fiscal, v.observacoes" EFD_DOCS_SAIDA("'C100', 'C500', 'D100', 'D500'") ") d"
+    "  FROM (SELECT DISTINCT v.id_nota_fiscal, v.observacoes FROM korvo_fis.v_nota_fiscal_icms v"
+    "         WHERE" EFD_MES_ITENS("v") "AND" EFD_DOC_DO_MES("'C100', 'C500', 'D100', 'D500'") ") d"
     " WHERE NULLIF(btrim(d.observacoes), '') IS NOT NULL"
     " ORDER BY d.id_nota_fiscal";
 
@@ -281,12 +273,13 @@ const char* const kRegistro0460 =
     " " EFD_TEXTO("max(o.descricao)", "247") " \"TXT_COMPL\", 0 id_nota_fiscal"
     "  FROM korvo_fis.observacao_livro o"
     " WHERE o.id_observacao_livro IN ("
-    "   SELECT v.id_observacao_livro" EFD_DOCS_ENTRADA("'C100', 'D100', 'C800'")
-    "   UNION SELECT v.id_observacao_livro" EFD_DOCS_SAIDA("'C100', 'D100', 'C800'")
+    "   SELECT v.id_observacao_livro FROM korvo_fis.v_nota_fiscal_icms v WHERE" EFD_MES_ITENS("v")
+    "      AND v.id_observacao_livro IS NOT NULL AND" EFD_DOC_DO_MES("'C100', 'D100', 'C800'")
+    // The few adjustments, each looked up among the month's documents.
     "   UNION SELECT aj.id_observacao_livro FROM korvo_nfe.nota_fiscal_ajuste aj"
-    "    WHERE aj.tipo_ajuste IN ('PC', 'EE') AND aj.id_nota_fiscal IN ("
-    "          SELECT v.id_nota_fiscal" EFD_DOCS_ENTRADA("'C100', 'D100'")
-    "          UNION SELECT v.id_nota_fiscal" EFD_DOCS_SAIDA("'C100', 'D100'") "))"
+    "    CROSS JOIN LATERAL (SELECT 1 FROM korvo_fis.v_nota_fiscal_icms v WHERE v.id_nota_fiscal = aj.id_nota_fiscal"
+    "                          AND" EFD_DOC_DO_MES("'C100', 'D100'") " LIMIT 1) d"
+    "    WHERE aj.tipo_ajuste IN ('PC', 'EE'))"
     " GROUP BY o.id_observacao_livro"
     " ORDER BY o.id_observacao_livro";
 
