@@ -20,20 +20,27 @@ std::string SqlRegistro0190(const TCatalogoEFD& c)
     // item's own (its material's when blank), its material's, a cattle
     // input's receiving material's; adjustment rows give both of theirs; an
     // output carried by a transport document from Mato Grosso its own.
-    "   SELECT x.unid FROM korvo_fis.v_nota_fiscal_icms v"
-    "     LEFT JOIN korvo_mat.material m ON m.codigo_material = v.codigo_material"
-    "    CROSS JOIN LATERAL (SELECT v.tipo_nota = 'E' AND" EFD_ITENS_ENTRADA(EFD_REG_ITENS_ENTRADA) " item_e,"
-    "      v.tipo_nota = 'S' AND" EFD_ITENS_SAIDA(EFD_REG_ITENS_SAIDA) " item_s,"
-    "      (v.tipo_nota = 'E' AND" EFD_ITENS_AJUSTE_ENTRADA ") OR (v.tipo_nota = 'S' AND" EFD_ITENS_AJUSTE_SAIDA ") ajuste,"
-    "      v.tipo_nota = 'S' AND " EFD_DIA_SAIDA("v") EFD_NO_PERIODO " AND COALESCE(v.situacao_nfe, ' ') NOT IN ('C', 'G')"
-    "      AND EXISTS (SELECT 1 FROM korvo_fis.cte t JOIN korvo_fin.cidade ci ON ci.id_cidade = t.id_cidade_inicio_prestacao"
-    "                   WHERE t.sequencial_nota_saida = v.sequencial_nota AND ci.uf = 'MT') mt) f"
-    "    CROSS JOIN LATERAL (SELECT COALESCE(NULLIF(btrim(v.unidade_medida), ''), m.unidade_medida) WHERE f.item_e OR f.item_s OR f.mt"
-    "      UNION ALL SELECT (SELECT me.unidade_medida FROM korvo_mat.material me"
-    "                         WHERE me.codigo_material = " EFD_MATERIAL_ENTRADA("v") ") WHERE f.item_e"
-    "      UNION ALL SELECT m.unidade_medida WHERE f.item_s"
-    "      UNION ALL SELECT unnest(ARRAY[btrim(v.unidade_medida), m.unidade_medida]) WHERE f.ajuste) x (unid)"
-    "    WHERE" EFD_MES_ITENS("v")
+    // Each row's kinds are told once, the rows reduced to their distinct
+    // units and kinds, and only those few turned into the units they give.
+    "   SELECT unnest(ARRAY["
+    "            CASE WHEN f.item_e OR f.item_s OR f.mt THEN COALESCE(NULLIF(btrim(f.unidade_medida), ''), f.munid) END,"
+    "            CASE WHEN f.item_e THEN (SELECT me.unidade_medida FROM korvo_mat.material me"
+    "                                      WHERE me.codigo_material = f.material_e) END,"
+    "            CASE WHEN f.item_s THEN f.munid END,"
+    "            CASE WHEN f.ajuste THEN btrim(f.unidade_medida) END, CASE WHEN f.ajuste THEN f.munid END])"
+    "     FROM (SELECT DISTINCT f.* FROM ("
+    "       SELECT v.unidade_medida, m.unidade_medida munid,"
+    "              CASE WHEN v.tipo_nota = 'E' THEN " EFD_MATERIAL_ENTRADA("v") " END material_e,"
+    "              v.tipo_nota = 'E' AND" EFD_ITENS_ENTRADA(EFD_REG_ITENS_ENTRADA) " item_e,"
+    "              v.tipo_nota = 'S' AND" EFD_ITENS_SAIDA(EFD_REG_ITENS_SAIDA) " item_s,"
+    "              (v.tipo_nota = 'E' AND" EFD_ITENS_AJUSTE_ENTRADA ") OR (v.tipo_nota = 'S' AND" EFD_ITENS_AJUSTE_SAIDA ") ajuste,"
+    "              v.tipo_nota = 'S' AND " EFD_DIA_SAIDA("v") EFD_NO_PERIODO " AND COALESCE(v.situacao_nfe, ' ') NOT IN ('C', 'G')"
+    "              AND v.sequencial_nota IN (SELECT t.sequencial_nota_saida FROM korvo_fis.cte t"
+    "                                         JOIN korvo_fin.cidade ci ON ci.id_cidade = t.id_cidade_inicio_prestacao"
+    "                                        WHERE ci.uf = 'MT') mt"
+    "         FROM korvo_fis.v_nota_fiscal_icms v"
+    "         LEFT JOIN korvo_mat.material m ON m.codigo_material = v.codigo_material"
+    "        WHERE" EFD_MES_ITENS("v") " OFFSET 0) f) f"
     "   UNION SELECT unnest(ARRAY[btrim(v.unidade_medida), m.unidade_medida])"
     "     FROM korvo_fis.bem b"
     "     JOIN korvo_mat.item_entrada ie ON ie.sequencial_item_entrada = b.sequencial_item_entrada"
@@ -247,7 +254,7 @@ const char* const kRegistro0400 =
     "SELECT '0400' \"REG\", to_char(n.codigo_natureza_operacao, 'FM0000') \"COD_NAT\", n.nome \"DESCR_NAT\""
     "  FROM korvo_mat.natureza_operacao n"
     " WHERE n.codigo_natureza_operacao IN ("
-    "   SELECT v.cfop FROM korvo_fis.v_nota_fiscal_icms v WHERE" EFD_MES_ITENS("v") EFD_MODELOS_C170
+    "   SELECT DISTINCT v.cfop FROM korvo_fis.v_nota_fiscal_icms v WHERE" EFD_MES_ITENS("v") EFD_MODELOS_C170
     "      AND ((v.tipo_nota = 'E' AND" EFD_ITENS_ENTRADA("'C100'") ") OR (v.tipo_nota = 'S' AND" EFD_ITENS_SAIDA("'C100'") ")))"
     " ORDER BY 2";
 #undef EFD_MODELOS_C170
