@@ -254,8 +254,11 @@ const char* const kRegistro0400 =
     "SELECT '0400' \"REG\", to_char(n.codigo_natureza_operacao, 'FM0000') \"COD_NAT\", n.nome \"DESCR_NAT\""
     "  FROM korvo_mat.natureza_operacao n"
     " WHERE n.codigo_natureza_operacao IN ("
-    "   SELECT DISTINCT v.cfop FROM korvo_fis.v_nota_fiscal_icms v WHERE" EFD_MES_ITENS("v") EFD_MODELOS_C170
-    "      AND ((v.tipo_nota = 'E' AND" EFD_ITENS_ENTRADA("'C100'") ") OR (v.tipo_nota = 'S' AND" EFD_ITENS_SAIDA("'C100'") ")))"
+    "   SELECT DISTINCT c.cfop FROM ("
+    "     SELECT v.cfop, (v.tipo_nota = 'E' AND" EFD_ITENS_ENTRADA("'C100'") ")"
+    "                 OR (v.tipo_nota = 'S' AND" EFD_ITENS_SAIDA("'C100'") ") item"
+    "       FROM korvo_fis.v_nota_fiscal_icms v WHERE" EFD_MES_ITENS("v") EFD_MODELOS_C170 " OFFSET 0) c"
+    "    WHERE c.item)"
     " ORDER BY 2";
 #undef EFD_MODELOS_C170
 
