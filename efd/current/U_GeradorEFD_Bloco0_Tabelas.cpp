@@ -3,6 +3,7 @@
 // cost centres.
 #include "efd/current/U_GeradorEFD.h"
 #include "efd/current/U_GeradorEFD_Bloco0_Sql.h"
+#include "efd/current/U_GeradorEFD_BlocoC_Mes.h"
 
 namespace korvo {
 
@@ -225,6 +226,35 @@ const char* const kRegistro0220 =
     " WHERE x.unid <> m.unidade_medida"
     " GROUP BY x.unid ORDER BY x.unid";
 
+// The same for every material of the month at once, each row ending with its
+// material (CODIGO_MATERIAL_), in material order: one read of the month
+// instead of one per item.
+const char* const kRegistro0220Mes =
+    "SELECT '0220' \"REG\", x.unid \"UNID_CONV\","
+    " " EFD_FATOR("COALESCE(max(cv.fator_conversao), 1)") " \"FAT_CONV\","
+    " max(CASE WHEN COALESCE(m.padrao_codigo_barra, ' ') <> 'UI' THEN x.barra END) \"CODIGO_BARRAS\","
+    " x.material \"CODIGO_MATERIAL_\""
+    "  FROM ("
+    "    SELECT v.codigo_material material, btrim(v.unidade_medida) unid, pp0.codigo_barra barra"
+    "      FROM korvo_fis.v_nota_entrada_icms v" EFD_PRODUTO_PRINCIPAL("v", "pp0")
+    "     WHERE" EFD_ITENS_ENTRADA(EFD_REG_ITENS_ENTRADA)
+    "    UNION"
+    "    SELECT ea.codigo_material_recebimento, btrim(v.unidade_medida), pp0.codigo_barra"
+    "      FROM korvo_pec.especie_abate ea"
+    "      JOIN korvo_pec.item_especie_nota ien ON ien.codigo_especie = ea.codigo_especie"
+    "      JOIN korvo_fis.v_nota_entrada_icms v ON v.id_item_nota = ien.id_item_nota" EFD_PRODUTO_PRINCIPAL("v", "pp0")
+    "     WHERE" EFD_ITENS_ENTRADA(EFD_REG_ITENS_ENTRADA)
+    "    UNION"
+    "    SELECT v.codigo_material, btrim(v.unidade_medida), p.codigo_barra"
+    "      FROM korvo_fis.v_nota_saida_icms v LEFT JOIN korvo_ven.produto p ON p.codigo_produto = v.codigo_produto"
+    "     WHERE" EFD_ITENS_SAIDA(EFD_REG_ITENS_SAIDA)
+    "  ) x"
+    "  JOIN korvo_mat.material m ON m.codigo_material = x.material"
+    "  LEFT JOIN korvo_mat.conversao_unidade cv"
+    "         ON cv.codigo_material = m.codigo_material AND cv.codigo_unidade_medida = x.unid"
+    " WHERE x.unid <> m.unidade_medida"
+    " GROUP BY x.material, x.unid ORDER BY x.material, x.unid";
+
 const char* const kRegistro0300 =
     "SELECT '0300' reg, substr(b.codigo_bem, 1, 15) cod_ind_bem,"
     " CASE WHEN EXISTS (SELECT 1 FROM korvo_fis.bem_agregado ba WHERE ba.id_agregado = b.id_bem) THEN 2 ELSE 1 END ident_merc,"
@@ -326,6 +356,7 @@ void DefinirConsultasBloco0Tabelas(TCatalogoEFD& c)
                   kRegistro0200Fim);
     c.Definir("Q_Registro0205", kRegistro0205);
     c.Definir("Q_Registro0220", kRegistro0220);
+    c.Definir("Q_Registro0220" EFD_SUFIXO_MES, kRegistro0220Mes);
     c.Definir("Q_Registro0300", kRegistro0300);
     c.Definir("Q_Registro0305", kRegistro0305);
     c.Definir("Q_Registro0400", kRegistro0400);

@@ -477,6 +477,10 @@ protected:
         p0200["gera_bloco_1400"] = Variant(0);
         const auto itens = Resultado(Oraculo0200(c), p0200);
         EXPECT_EQ(Resultado(c.Sql("Q_Registro0200"), p0200), itens);
+        // The month's conversions at once, taken apart by their material (the last column).
+        std::map<std::string, std::vector<std::string>> doMes;
+        for (const std::string& l : Resultado(c.Sql("Q_Registro0220_Mes"), periodo))
+            doMes[l.substr(l.rfind('|') + 1)].push_back(l.substr(0, l.rfind('|')));
         size_t n0220 = 0;
         for (const std::string& item : itens) {
             const std::string material = item.substr(item.rfind('|') + 1);
@@ -485,6 +489,7 @@ protected:
             p0220["CODIGO_MATERIAL"] = Variant(std::stod(material));
             const auto conv = Resultado(kOraculo0220, p0220);
             EXPECT_EQ(Resultado(c.Sql("Q_Registro0220"), p0220), conv) << "material " << material;
+            EXPECT_EQ(doMes[material], conv) << "material " << material;
             n0220 += conv.size();
         }
         EXPECT_EQ(DoRegistro(linhas, "0200").size(), itens.size());
