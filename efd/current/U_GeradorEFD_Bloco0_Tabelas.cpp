@@ -95,10 +95,11 @@ std::string SqlRegistro0200Inicio(const TCatalogoEFD& c)
     "        FROM korvo_fis.v_nota_entrada_icms v" EFD_PRODUTO_PRINCIPAL("v", "pp0")
     "       WHERE" EFD_ITENS_ENTRADA(EFD_REG_ITENS_ENTRADA)
     "      UNION"
+    // Outputs' items and adjustment rows give the same columns: one read.
     "      SELECT v.codigo_material, " EFD_COD_ITEM_SAIDA("v") ", v.descricao,"
     "             btrim(v.unidade_medida), v.ncm, v.aliquota_icms, v.codigo_cest"
     "        FROM korvo_fis.v_nota_saida_icms v"
-    "       WHERE" EFD_ITENS_SAIDA(EFD_REG_ITENS_SAIDA)
+    "       WHERE (" EFD_ITENS_SAIDA(EFD_REG_ITENS_SAIDA) ") OR (" EFD_ITENS_AJUSTE_SAIDA ")"
     "      UNION"
     "      SELECT v.codigo_material, " EFD_COD_ITEM_ENTRADA("v", "pp0") ", v.descricao,"
     "             btrim(v.unidade_medida), v.ncm, v.aliquota_icms, v.codigo_cest"
@@ -112,11 +113,6 @@ std::string SqlRegistro0200Inicio(const TCatalogoEFD& c)
     "             btrim(v.unidade_medida), v.ncm, v.aliquota_icms, v.codigo_cest"
     "        FROM korvo_fis.v_nota_entrada_icms v" EFD_PRODUTO_PRINCIPAL("v", "pp0")
     "       WHERE" EFD_ITENS_AJUSTE_ENTRADA
-    "      UNION"
-    "      SELECT v.codigo_material, " EFD_COD_ITEM_SAIDA("v") ", v.descricao,"
-    "             btrim(v.unidade_medida), v.ncm, v.aliquota_icms, v.codigo_cest"
-    "        FROM korvo_fis.v_nota_saida_icms v"
-    "       WHERE" EFD_ITENS_AJUSTE_SAIDA
     "      UNION"
     "      SELECT m.codigo_material, 'M' || m.codigo_material::text, m.nome, m.unidade_medida,"
     "             to_char(CAST(korvo.so_numero(cf.ncm) AS numeric), 'FM00000000'), trunc(m.aliquota_icms_interno, 2),"
