@@ -1,7 +1,9 @@
-// The assessment steps of the period window's "Apurar" (ICMS-ST, DIFAL/FCP,
-// own ICMS) on the large month, against one plain aggregate of the same item
-// rows grouped by CFOP and CST, timed in the same run: the ratio is what counts
-// on a shared machine.
+// The assessment steps of the period window's "Apurar" (FEEF, Fundersul,
+// Fundeinfra, ICMS-ST, DIFAL/FCP, own ICMS) on a large month, against one
+// plain aggregate of the same item rows grouped by CFOP and CST, timed in the
+// same run: the ratios are what counts on a shared machine. The argument
+// picks the month: 0 the large month, 1 its copy in which every line carries
+// ST, DIFAL and FCP (the steps' line filters leave nothing out).
 #include "bench/efd_bench_setup.h"
 
 #include <benchmark/benchmark.h>
@@ -14,70 +16,95 @@
 namespace korvo::bench {
 namespace {
 
-// The month's period row, shared with the whole-file benchmark.
-const std::string kIdApuracao = std::to_string(kApuracao);
+constexpr int kPassos = 6;
+const char* const kNomesPassos[kPassos] = {"feef", "fundersul", "fundeinfra", "st", "difal", "icms"};
 
 // Each step in a transaction of its own, as the window runs them; adds each
-// step's seconds to segPasso.
-bool Apura(PGconn* conn, double (&segPasso)[3], std::string& erro)
+// step's seconds to segPasso. The contributions have no categories in the
+// demo data: they run in one transaction that gives the month's category an
+// adjustment of each kind and is rolled back, so that they read and sum the
+// month as a company that owes them would, and leave nothing behind.
+bool Apura(PGconn* conn, const TMesBench& m, double (&segPasso)[kPassos], std::string& erro)
 {
-    const std::vector<std::string> id{kIdApuracao};
-    const std::vector<std::string> icms{std::to_string(kEmpresa), "2031-03-01", "2031-03-31", kIdApuracao};
+    const std::string idApuracao = std::to_string(m.apuracao), empresa = std::to_string(kEmpresa);
+    const std::vector<std::string> id{idApuracao};
+    const std::vector<std::string> periodo{empresa, InicioMes(m), FimMes(m), idApuracao};
     const struct {
         const char* sql;
         const std::vector<std::string>& params;
-    } passos[3] = {
+    } passos[kPassos] = {
+        {"SELECT pkg_apuracao_icms.apurar_feef($1::numeric, $2::timestamp, $3::timestamp, $4::numeric, 0, 1)", periodo},
+        {"SELECT pkg_apuracao_icms.apurar_fundersul($1::numeric, $2::timestamp, $3::timestamp, $4::numeric, 0, 1)",
+         periodo},
+        {"SELECT pkg_apuracao_icms.apurar_fundeinfra($1::numeric, $2::timestamp, $3::timestamp, $4::numeric, 0, NULL)",
+         periodo},
         {"SELECT pkg_apuracao_icms_st.apurar_icms_st($1::numeric)", id},
         {"SELECT pkg_apuracao_difal.apurar_difal($1::numeric)", id},
         {"SELECT pkg_apuracao_icms.gerar_apuracao_icms($1::numeric, $2::timestamp, $3::timestamp, $4::numeric, 0, 1)",
-         icms},
+         periodo},
     };
-    for (int i = 0; i < 3; ++i) {
+    const std::string categorias =
+        "INSERT INTO korvo_ven.categoria_ajustes_efd (categoria, uf, finalidade, id_historico_icms, codigo_ajuste,"
+        " percentual) SELECT d.categoria, e.uf, f.f, (SELECT min(h.id_historico_icms) FROM korvo_fis.historico_icms h),"
+        " NULL, 1 FROM korvo_nfe.nota_fiscal d JOIN korvo_fis.empresa e ON e.codigo_empresa = d.codigo_empresa,"
+        " (VALUES ('FE'), ('FU'), ('FI')) f (f) WHERE d.id_nota_fiscal = 1 ON CONFLICT DO NOTHING";
+    if (!Executa(conn, "BEGIN", {}, erro) || !Executa(conn, categorias, {}, erro)) return false;
+    for (int i = 0; i < kPassos; ++i) {
+        if (i == 3 && (!Executa(conn, "ROLLBACK", {}, erro))) return false;
         auto t0 = std::chrono::steady_clock::now();
-        if (!Executa(conn, passos[i].sql, passos[i].params, erro)) return false;
+        if (!Executa(conn, passos[i].sql, passos[i].params, erro)) {
+            Executa(conn, "ROLLBACK", {}, erro);
+            return false;
+        }
         segPasso[i] += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
     return true;
 }
 
 // The yardstick: one aggregate over the month's sales items.
-bool Agrega(PGconn* conn, std::string& erro)
+bool Agrega(PGconn* conn, const TMesBench& m, std::string& erro)
 {
     const std::string sql = "SELECT v.cfop, v.cst_icms, count(*), sum(v.valor_contabil), sum(v.base_calculo_icms),"
                             " sum(v.valor_icms) FROM korvo_fis.v_nota_saida_icms v WHERE " +
-                            std::string(kFiltroMes) + " GROUP BY v.cfop, v.cst_icms";
-    return Executa(conn, sql.c_str(), {}, erro);
+                            FiltroMes(m) + " GROUP BY v.cfop, v.cst_icms";
+    return Executa(conn, sql, {}, erro);
 }
 
 void BM_ApuracaoMes(benchmark::State& state)
 {
+    const TMesBench& m = state.range(0) == 0 ? kMesLargo : kMesStDifal;
+    state.SetLabel(state.range(0) == 0 ? "large month" : "every line with ST, DIFAL and FCP");
     std::string erro;
-    PGconn* conn = AbreMes(true, erro);
+    PGconn* conn = AbreMes(m, true, erro);
     if (!conn) {
         state.SkipWithError(erro.c_str());
         return;
     }
-    double segApuracao = 0, segAgregado = 0, segPasso[3] = {0, 0, 0};
+    double segAgregado = 0, segPasso[kPassos] = {};
     for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        const bool ok = Apura(conn, segPasso, erro);
+        const bool ok = Apura(conn, m, segPasso, erro);
         auto t1 = std::chrono::steady_clock::now();
-        if (!ok || !Agrega(conn, erro)) {
+        if (!ok || !Agrega(conn, m, erro)) {
             state.SkipWithError(erro.c_str());
             break;
         }
         auto t2 = std::chrono::steady_clock::now();
-        segApuracao += std::chrono::duration<double>(t1 - t0).count();
         segAgregado += std::chrono::duration<double>(t2 - t1).count();
     }
     const double it = static_cast<double>(state.iterations());
     if (it > 0 && segAgregado > 0) {
-        state.counters["assessment_s"] = segApuracao / it;
+        double passos = 0, vendas = 0;
+        for (int i = 0; i < kPassos; ++i) {
+            passos += segPasso[i];
+            if (i >= 3) vendas += segPasso[i];
+            state.counters[std::string(kNomesPassos[i]) + "_over_aggregate"] = segPasso[i] / segAgregado;
+        }
         state.counters["aggregate_s"] = segAgregado / it;
-        state.counters["st_s"] = segPasso[0] / it;
-        state.counters["difal_s"] = segPasso[1] / it;
-        state.counters["icms_s"] = segPasso[2] / it;
-        state.counters["assessment_over_aggregate"] = segApuracao / segAgregado;
+        state.counters["assessment_s"] = passos / it;
+        // The three steps that read every line of the month (ST, DIFAL, ICMS),
+        // and the whole run with the contributions.
+        state.counters["st_difal_icms_over_aggregate"] = vendas / segAgregado;
+        state.counters["assessment_over_aggregate"] = passos / segAgregado;
     }
     PQfinish(conn);
 }
@@ -85,4 +112,4 @@ void BM_ApuracaoMes(benchmark::State& state)
 } // namespace
 } // namespace korvo::bench
 
-BENCHMARK(korvo::bench::BM_ApuracaoMes)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(korvo::bench::BM_ApuracaoMes)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 namespace korvo::bench {
@@ -34,7 +35,7 @@ double PicoMemoriaMb()
 // The item rows block C reads, copied out as text; returns the bytes received.
 int64_t CopiaItens(PGconn* conn, std::string& erro)
 {
-    const std::string sql = "COPY (SELECT * FROM korvo_fis.v_nota_saida_icms v WHERE " + std::string(kFiltroMes) +
+    const std::string sql = "COPY (SELECT * FROM korvo_fis.v_nota_saida_icms v WHERE " + FiltroMes(kMesLargo) +
                             " ORDER BY v.id_nota_fiscal, v.numero_item) TO STDOUT";
     PGresult* r = PQexec(conn, sql.c_str());
     if (PQresultStatus(r) != PGRES_COPY_OUT) {
@@ -61,7 +62,7 @@ int64_t CopiaItens(PGconn* conn, std::string& erro)
 void BM_EfdBlocoCMes(benchmark::State& state)
 {
     std::string erro;
-    PGconn* conn = AbreMes(false, erro);
+    PGconn* conn = AbreMes(kMesLargo, false, erro);
     if (!conn) {
         state.SkipWithError(erro.c_str());
         return;
@@ -78,8 +79,8 @@ void BM_EfdBlocoCMes(benchmark::State& state)
         {
             TGeradorEFD g;
             g.Entrada.CodigoEmpresa = kEmpresa;
-            g.Entrada.DataInicial = EncodeDate(kAno, kMes, 1);
-            g.Entrada.DataFinal = EncodeDate(kAno, kMes, 31);
+            g.Entrada.DataInicial = EncodeDate(kAno, kMesLargo.mes, 1);
+            g.Entrada.DataFinal = EncodeDate(kAno, kMesLargo.mes, UltimoDia(kMesLargo));
             g.Entrada.CaminhoArquivo = path;
             g.Arquivo().Criar(path);
             g.BlocoC();
@@ -111,6 +112,35 @@ void BM_EfdBlocoCMes(benchmark::State& state)
     std::remove(path.c_str());
 }
 
+// The generator with each block's call timed (block 0 with the code
+// registrations it runs); what the run does around the blocks (keys, block 9,
+// the inconsistency check, putting the file in place) is the rest.
+class TGeradorCronometrado : public TGeradorEFD {
+public:
+    using TGeradorEFD::TGeradorEFD;
+    static constexpr int kBlocos = 9;
+    static constexpr const char* kNomes[kBlocos] = {"0", "B", "C", "D", "E", "G", "H", "K", "1"};
+    double seg[kBlocos] = {};
+
+    void Bloco0() override { Mede(0, [this] { TGeradorEFD::Bloco0(); }); }
+    void BlocoB() override { Mede(1, [this] { TGeradorEFD::BlocoB(); }); }
+    void BlocoC() override { Mede(2, [this] { TGeradorEFD::BlocoC(); }); }
+    void BlocoD() override { Mede(3, [this] { TGeradorEFD::BlocoD(); }); }
+    void BlocoE() override { Mede(4, [this] { TGeradorEFD::BlocoE(); }); }
+    void BlocoG() override { Mede(5, [this] { TGeradorEFD::BlocoG(); }); }
+    void BlocoH() override { Mede(6, [this] { TGeradorEFD::BlocoH(); }); }
+    void BlocoK() override { Mede(7, [this] { TGeradorEFD::BlocoK(); }); }
+    void Bloco1() override { Mede(8, [this] { TGeradorEFD::Bloco1(); }); }
+
+private:
+    void Mede(int i, const std::function<void()>& bloco)
+    {
+        auto t0 = std::chrono::steady_clock::now();
+        bloco();
+        seg[i] += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+};
+
 // The whole file of the large month (every block) in the layout of the
 // argument (0: "019", 1: "018", 2: "016"), beside the COPY of its item rows in the same run.
 void BM_EfdArquivoMes(benchmark::State& state)
@@ -119,7 +149,7 @@ void BM_EfdArquivoMes(benchmark::State& state)
     const std::string leiaute = leiautes[state.range(0)];
     state.SetLabel(leiaute);
     std::string erro;
-    PGconn* conn = AbreMes(true, erro);
+    PGconn* conn = AbreMes(kMesLargo, true, erro);
     if (!conn) {
         state.SkipWithError(erro.c_str());
         return;
@@ -127,22 +157,23 @@ void BM_EfdArquivoMes(benchmark::State& state)
     TDatabase db("Data_Base");
     db.SetHandle(conn);
     const std::string path = "/tmp/korvo_bench_arquivo_" + leiaute + ".txt";
-    double segGeracao = 0, segCopy = 0;
+    double segGeracao = 0, segCopy = 0, segBloco[TGeradorCronometrado::kBlocos] = {};
     int64_t linhas = 0, bytes = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         {
-            TGeradorEFD g(CatalogoEFD(leiaute));
+            TGeradorCronometrado g(CatalogoEFD(leiaute));
             g.Entrada.CodigoEmpresa = kEmpresa;
-            g.Entrada.IdApuracaoIcms = kApuracao;
-            g.Entrada.DataInicial = EncodeDate(kAno, kMes, 1);
-            g.Entrada.DataFinal = EncodeDate(kAno, kMes, 31);
+            g.Entrada.IdApuracaoIcms = kMesLargo.apuracao;
+            g.Entrada.DataInicial = EncodeDate(kAno, kMesLargo.mes, 1);
+            g.Entrada.DataFinal = EncodeDate(kAno, kMesLargo.mes, UltimoDia(kMesLargo));
             g.Entrada.CaminhoArquivo = path;
             if (!g.Executar().ArquivoGerado) {
                 state.SkipWithError("the file was not written");
                 break;
             }
             linhas = g.Arquivo().LinhasArquivo();
+            for (int i = 0; i < TGeradorCronometrado::kBlocos; ++i) segBloco[i] += g.seg[i];
         }
         auto t1 = std::chrono::steady_clock::now();
         bytes = CopiaItens(conn, erro);
@@ -156,6 +187,12 @@ void BM_EfdArquivoMes(benchmark::State& state)
     }
     const double it = static_cast<double>(state.iterations());
     if (it > 0 && segCopy > 0 && segGeracao > 0) {
+        double blocos = 0;
+        for (int i = 0; i < TGeradorCronometrado::kBlocos; ++i) {
+            blocos += segBloco[i];
+            state.counters[std::string("block_") + TGeradorCronometrado::kNomes[i] + "_over_copy"] = segBloco[i] / segCopy;
+        }
+        state.counters["rest_over_copy"] = (segGeracao - blocos) / segCopy;
         state.counters["generation_s"] = segGeracao / it;
         state.counters["copy_s"] = segCopy / it;
         state.counters["lines"] = static_cast<double>(linhas);

@@ -179,29 +179,25 @@ END
 $$;
 
 -- The ICMS and IPI of the valid documents of a set of companies in a period:
--- exits by issue date, entries by entry date.
+-- exits by issue date, entries by entry date, the items read once. RETURN
+-- QUERY, unlike SELECT INTO, may run with parallel workers.
 CREATE FUNCTION pkg_apuracao_icms.impostos_documentos(p_empresas numeric[], p_data_inicial timestamp,
-                                                      p_data_final timestamp,
-                                                      OUT icms_debito numeric, OUT ipi_debito numeric,
-                                                      OUT icms_credito numeric, OUT ipi_credito numeric)
+                                                      p_data_final timestamp)
+RETURNS TABLE (icms_debito numeric, ipi_debito numeric, icms_credito numeric, ipi_credito numeric)
 LANGUAGE plpgsql STABLE PARALLEL SAFE AS $$
-DECLARE
-    v_ini date := p_data_inicial::date;
-    v_fim date := p_data_final::date + 1;
 BEGIN
-    SELECT COALESCE(sum(s.valor_icms), 0), COALESCE(sum(s.vlr_ipi_item), 0)
-      INTO icms_debito, ipi_debito
-      FROM korvo_fis.v_nota_saida_icms s
-     WHERE s.codigo_empresa = ANY (p_empresas)
-       AND s.data_emissao >= v_ini AND s.data_emissao < v_fim
-       AND pkg_apuracao_icms.documento_valido(s.cod_sit);
-
-    SELECT COALESCE(sum(n.valor_icms), 0), COALESCE(sum(n.vlr_ipi_item), 0)
-      INTO icms_credito, ipi_credito
-      FROM korvo_fis.v_nota_entrada_icms n
-     WHERE n.codigo_empresa = ANY (p_empresas)
-       AND n.data_saida_entrada >= v_ini AND n.data_saida_entrada < v_fim
-       AND pkg_apuracao_icms.documento_valido(n.cod_sit);
+    RETURN QUERY
+    SELECT COALESCE(sum(v.valor_icms) FILTER (WHERE v.tipo_nota = 'S'), 0),
+           COALESCE(sum(v.vlr_ipi_item) FILTER (WHERE v.tipo_nota = 'S'), 0),
+           COALESCE(sum(v.valor_icms) FILTER (WHERE v.tipo_nota = 'E'), 0),
+           COALESCE(sum(v.vlr_ipi_item) FILTER (WHERE v.tipo_nota = 'E'), 0)
+      FROM korvo_fis.v_nota_fiscal_icms v
+     WHERE v.codigo_empresa = ANY (p_empresas)
+       AND ((v.tipo_nota = 'S' AND v.data_emissao >= p_data_inicial::date
+             AND v.data_emissao < p_data_final::date + 1)
+            OR (v.tipo_nota = 'E' AND v.data_saida_entrada >= p_data_inicial::date
+                AND v.data_saida_entrada < p_data_final::date + 1))
+       AND pkg_apuracao_icms.documento_valido(v.cod_sit);
 END
 $$;
 
@@ -476,6 +472,34 @@ BEGIN
 END
 $$;
 
+-- The bases of a contribution per history, adjustment code and rate: the
+-- valid sales of a set of companies in a period whose categories carry an EFD
+-- adjustment of that kind for the UF. The sales are read first into sums per
+-- category (a function of its own and RETURN QUERY, so that the read may run
+-- with parallel workers), then matched with the categories' adjustments.
+CREATE FUNCTION pkg_apuracao_icms.bases_contribuicao(p_finalidade text, p_empresas numeric[], p_uf char,
+                                                     p_data_inicio timestamp, p_data_fim timestamp)
+RETURNS TABLE (id_historico_icms bigint, codigo_ajuste varchar, percentual numeric, base numeric)
+LANGUAGE plpgsql STABLE PARALLEL SAFE AS $$
+BEGIN
+    RETURN QUERY
+    SELECT a.id_historico_icms, a.codigo_ajuste, a.percentual, sum(s.base)
+      FROM (SELECT v.categoria,
+                   sum(CASE WHEN p_finalidade = 'FE' THEN v.valor_desoneracao_icms ELSE v.valor_contabil END) AS base
+              FROM korvo_fis.v_nota_saida_icms v
+             WHERE v.codigo_empresa = ANY (p_empresas)
+               AND v.data_emissao >= p_data_inicio::date AND v.data_emissao < p_data_fim::date + 1
+               AND pkg_apuracao_icms.documento_valido(v.cod_sit)
+               AND COALESCE(v.situacao_nfe, 'A') NOT IN ('C', 'G')
+               AND v.categoria IN (SELECT c.categoria FROM korvo_ven.categoria_ajustes_efd c
+                                    WHERE c.uf = p_uf AND c.finalidade = p_finalidade)
+             GROUP BY v.categoria) s
+      JOIN korvo_ven.categoria_ajustes_efd a
+        ON a.categoria = s.categoria AND a.uf = p_uf AND a.finalidade = p_finalidade
+     GROUP BY a.id_historico_icms, a.codigo_ajuste, a.percentual;
+END
+$$;
+
 -- FEEF, Fundersul and Fundeinfra: a rate of the categories' EFD adjustments
 -- (korvo_ven.categoria_ajustes_efd, for the company's UF) on the period's
 -- sales of those categories, one entry per history and adjustment code. The
@@ -487,7 +511,7 @@ CREATE FUNCTION pkg_apuracao_icms.apurar_contribuicao(p_finalidade text, p_codig
                                                       p_consolidar_empresa_cnpj numeric,
                                                       p_data_vencimento timestamp)
 RETURNS void
-LANGUAGE plpgsql AS $$
+LANGUAGE plpgsql SET jit = off AS $$
 DECLARE
     v_id bigint := pkg_apuracao_icms.apuracao_alvo(p_codigo_empresa, p_id_apuracao_icms, p_id_apuracao_parcial);
     v_origem char(1);
@@ -516,16 +540,9 @@ BEGIN
         SELECT id_historico_icms, codigo_ajuste, max(data_vencimento) AS data_vencimento
           FROM antigos GROUP BY id_historico_icms, codigo_ajuste),
     contribuicoes AS (
-        SELECT a.id_historico_icms, a.codigo_ajuste, a.percentual,
-               sum(CASE WHEN p_finalidade = 'FE' THEN s.valor_desoneracao_icms ELSE s.valor_contabil END) AS base
-          FROM korvo_fis.v_nota_saida_icms s
-          JOIN korvo_ven.categoria_ajustes_efd a
-            ON a.categoria = s.categoria AND a.uf = v_uf AND a.finalidade = p_finalidade
-         WHERE s.codigo_empresa IN (SELECT pkg_apuracao_icms.empresas_grupo(p_codigo_empresa, p_consolidar_empresa_cnpj))
-           AND s.data_emissao >= p_data_inicio::date AND s.data_emissao < p_data_fim::date + 1
-           AND pkg_apuracao_icms.documento_valido(s.cod_sit)
-           AND COALESCE(s.situacao_nfe, 'A') NOT IN ('C', 'G')
-         GROUP BY a.id_historico_icms, a.codigo_ajuste, a.percentual)
+        SELECT * FROM pkg_apuracao_icms.bases_contribuicao(
+            p_finalidade, ARRAY(SELECT pkg_apuracao_icms.empresas_grupo(p_codigo_empresa, p_consolidar_empresa_cnpj)),
+            v_uf, p_data_inicio, p_data_fim))
     INSERT INTO korvo_fis.apuracao_icms_item
            (id_apuracao_icms_item, id_apuracao_icms, id_historico_icms, valor, observacao, codigo_ajuste,
             origem, data_vencimento, automatico, gerado_por)

@@ -2,6 +2,7 @@
 #include "core/Strings.h"
 #include "db/Query.h"
 #include "efd/current/U_GeradorEFD_Bloco0_Sql.h"
+#include "efd/current/U_GeradorEFD_BlocoC_Mes.h"
 #include "frame/U_RotinasBanco.h"
 
 #include <set>
@@ -300,7 +301,12 @@ void TGeradorEFD::Bloco0()
 
         TQuery& q0200 = Q("Q_Registro0200");
         TQuery& q0205 = Q("Q_Registro0205");
-        TQuery& q0220 = Q("Q_Registro0220");
+        // The conversions of every material of the month, read once and kept
+        // (a few rows per material), each material's written under its item.
+        TQuery& q0220 = Q("Q_Registro0220" EFD_SUFIXO_MES);
+        q0220.Close();
+        Periodo(q0220, Entrada);
+        q0220.Open();
         q0200.Close();
         Periodo(q0200, Entrada);
         q0200.ParamByName("id_apuracao_icms").SetInteger(Entrada.IdApuracaoIcms);
@@ -321,16 +327,19 @@ void TGeradorEFD::Bloco0()
                 q0210.Close();
             }
             TField& material = q0200.FieldByName("codigo_material");
-            if (material.IsNull()) return;
-            q0220.Close();
-            Periodo(q0220, Entrada);
-            q0220.ParamByName("CODIGO_MATERIAL").SetLargeInt(material.AsLargeInt());
-            AbrePreparada(q0220);
-            GravarTodos(q0220);
-            q0220.Close();
+            if (material.IsNull() || q0220.IsEmpty()) return;
+            const int64_t codigo = material.AsLargeInt();
+            bool doMaterial = false;
+            for (q0220.First(); !q0220.Eof(); q0220.Next()) {
+                const bool deste = q0220.FieldByName("CODIGO_MATERIAL_").AsLargeInt() == codigo;
+                if (!deste && doMaterial) break;  // in material order: its rows are together
+                doMaterial = deste;
+                if (deste) a.GravarRegistro(q0220);
+            }
         });
         a.ArmazenarComFilhos("0200");
         q0200.Close();
+        q0220.Close();
 
         // CIAP tables only when block G has assets (its G110 query).
         bool temG110 = false;

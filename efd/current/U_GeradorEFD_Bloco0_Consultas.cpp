@@ -66,29 +66,23 @@ const char* const kRegistro0005 =
     "  JOIN korvo_fis.empresa e ON e.codigo_empresa = a.codigo_empresa"
     " WHERE a.id_apuracao_icms = :id_apuracao_icms";
 
-// ICMS-ST candidates: the company's own state, and the states where it holds
-// a substitute registration; the first candidate of each state goes on.
-#define EFD_CANDIDATO_0015(visao, dia, filtro, ie, juncao) \
-    " SELECT v.uf uf_st, " ie " id_st, v.tipo_pessoa tipo_dest, v.id_entidade, v.id_entidade id_entidade_dest," \
-    " v.origem FROM " visao " v JOIN korvo_fis.empresa em ON em.codigo_empresa = v.codigo_empresa " juncao \
-    " WHERE v.codigo_empresa" EFD_EMPRESAS " AND " dia EFD_NO_PERIODO " AND v.aliquota_icms_st > 0 " filtro
-
+// ICMS-ST candidates: the company's own state (for inputs, those it issued),
+// and the states where it holds a substitute registration; the first
+// candidate of each state goes on, its own registration before a substitute
+// one of the same participant. The month's ST rows are read once.
 const char* const kInscricaoEstadual0015 =
     "SELECT uf_st, id_st, tipo_dest, id_entidade, id_entidade_dest, origem FROM ("
-    " SELECT c.*, ROW_NUMBER() OVER (PARTITION BY c.uf_st ORDER BY c.id_entidade) n FROM ("
-    EFD_CANDIDATO_0015("korvo_fis.v_nota_entrada_icms", EFD_DIA_ENTRADA("v"), " AND v.emitente = 'P' AND v.uf = em.uf",
-                       "replace(em.inscricao_estadual, '.', '')", "")
-    " UNION ALL"
-    EFD_CANDIDATO_0015("korvo_fis.v_nota_saida_icms", EFD_DIA_SAIDA("v"), " AND v.uf = em.uf",
-                       "replace(em.inscricao_estadual, '.', '')", "")
-    " UNION ALL"
-    EFD_CANDIDATO_0015("korvo_fis.v_nota_entrada_icms", EFD_DIA_ENTRADA("v"), "",
-                       "replace(st.inscricao_estadual, '.', '')",
-                       " JOIN korvo_fis.substituto_tributario st ON st.codigo_empresa = v.codigo_empresa AND st.uf = v.uf")
-    " UNION ALL"
-    EFD_CANDIDATO_0015("korvo_fis.v_nota_saida_icms", EFD_DIA_SAIDA("v"), "",
-                       "replace(st.inscricao_estadual, '.', '')",
-                       " JOIN korvo_fis.substituto_tributario st ON st.codigo_empresa = v.codigo_empresa AND st.uf = v.uf")
+    " SELECT c.*, ROW_NUMBER() OVER (PARTITION BY c.uf_st ORDER BY c.id_entidade, c.fonte) n FROM ("
+    "  SELECT x.uf_st, x.id_st, v.tipo_pessoa tipo_dest, v.id_entidade, v.id_entidade id_entidade_dest, v.origem, x.fonte"
+    "    FROM korvo_fis.v_nota_fiscal_icms v JOIN korvo_fis.empresa em ON em.codigo_empresa = v.codigo_empresa"
+    "    LEFT JOIN korvo_fis.substituto_tributario st ON st.codigo_empresa = v.codigo_empresa AND st.uf = v.uf"
+    "   CROSS JOIN LATERAL (SELECT v.uf, replace(em.inscricao_estadual, '.', ''), 1"
+    "                        WHERE v.uf = em.uf AND (v.tipo_nota = 'S' OR v.emitente = 'P')"
+    "                       UNION ALL SELECT v.uf, replace(st.inscricao_estadual, '.', ''), 2"
+    "                        WHERE st.codigo_empresa IS NOT NULL) x (uf_st, id_st, fonte)"
+    "   WHERE" EFD_MES_ITENS("v") "AND v.aliquota_icms_st > 0"
+    "     AND ((v.tipo_nota = 'E' AND " EFD_DIA_ENTRADA("v") EFD_NO_PERIODO ")"
+    "       OR (v.tipo_nota = 'S' AND " EFD_DIA_SAIDA("v") EFD_NO_PERIODO "))"
     " ) c) x WHERE n = 1 ORDER BY uf_st";
 
 const char* const kRegistro0015 =

@@ -50,19 +50,28 @@ std::string SqlInscricao0150(const TCatalogoEFD& c)
     EFD_PARTICIPANTE("v.cod_part",
                      "CASE WHEN length(" EFD_DOC_NOTA ") = 14 THEN " EFD_DOC_NOTA " ELSE ' ' END",
                      "CASE WHEN length(" EFD_DOC_NOTA ") < 14 THEN " EFD_DOC_NOTA " ELSE ' ' END",
-                     EFD_IE_PRODUTOR(EFD_PROPRIEDADE_DOCUMENTO), EFD_MUN_PARTICIPANTE, "btrim(v.origem)", EFD_CLIENTE)
-    "  FROM korvo_fis.v_nota_entrada_icms v JOIN korvo_ven.entidade en ON en.id_entidade = v.id_entidade"
-    " WHERE v.codigo_empresa" EFD_EMPRESAS " AND v.registro_efd IN ('C100', 'C500', 'D100', 'D500')"
-    "   AND " EFD_DIA_ENTRADA("v") EFD_NO_PERIODO " AND" EFD_NAO_VOID("v")
+                     EFD_IE_PRODUTOR("pr.id_propriedade_rural = v.id_propriedade_rural"), EFD_MUN_PARTICIPANTE,
+                     "btrim(v.origem)", EFD_CLIENTE)
+    // The month's rows reduced to what their candidate rows take, before the
+    // lookups of each candidate run.
+    "  FROM (SELECT DISTINCT v.cod_part, v.cnpj_cpf_dest, v.origem, v.id_entidade,"
+    "               (SELECT nf.id_propriedade_rural FROM korvo_nfe.nota_fiscal nf"
+    "                 WHERE nf.id_nota_fiscal = v.id_nota_fiscal) id_propriedade_rural"
+    "          FROM korvo_fis.v_nota_entrada_icms v"
+    "         WHERE v.codigo_empresa" EFD_EMPRESAS " AND v.registro_efd IN ('C100', 'C500', 'D100', 'D500')"
+    "           AND " EFD_DIA_ENTRADA("v") EFD_NO_PERIODO " AND" EFD_NAO_VOID("v") " OFFSET 0) v"
+    "  JOIN korvo_ven.entidade en ON en.id_entidade = v.id_entidade"
     " UNION"
     EFD_PARTICIPANTE("v.cod_part",
                      "CASE WHEN en.tipo_pessoa = 'J' THEN " EFD_DOC_NOTA " ELSE ' ' END",
                      "CASE WHEN en.tipo_pessoa = 'F' THEN " EFD_DOC_NOTA " ELSE ' ' END",
                      EFD_IE_PRODUTOR("pr.inscricao_produtor = v.inscricao_estadual_dest"), EFD_MUN_PARTICIPANTE,
                      "btrim(v.origem)", EFD_CLIENTE)
-    "  FROM korvo_fis.v_nota_saida_icms v JOIN korvo_ven.entidade en ON en.id_entidade = v.id_entidade"
-    " WHERE v.codigo_empresa" EFD_EMPRESAS " AND v.registro_efd IN ('C100', 'C500', 'D100', 'D500')"
-    "   AND v.modelo <> '65' AND " EFD_DIA_SAIDA("v") EFD_NO_PERIODO " AND" EFD_NAO_VOID("v")
+    "  FROM (SELECT DISTINCT v.cod_part, v.cnpj_cpf_dest, v.inscricao_estadual_dest, v.origem, v.id_entidade"
+    "          FROM korvo_fis.v_nota_saida_icms v"
+    "         WHERE v.codigo_empresa" EFD_EMPRESAS " AND v.registro_efd IN ('C100', 'C500', 'D100', 'D500')"
+    "           AND v.modelo <> '65' AND " EFD_DIA_SAIDA("v") EFD_NO_PERIODO " AND" EFD_NAO_VOID("v") " OFFSET 0) v"
+    "  JOIN korvo_ven.entidade en ON en.id_entidade = v.id_entidade"
     " UNION"
     EFD_PARTICIPANTE("v.cod_part",
                      "CASE WHEN en.tipo_pessoa = 'J' THEN " EFD_DOC_ENTIDADE " ELSE ' ' END",

@@ -86,6 +86,13 @@
     " WHERE ea.codigo_empresa = v.codigo_empresa AND ((v.registro_efd = 'D100' AND ea.gerar_registro_d197 = 1)" \
     " OR (v.registro_efd = 'C100' AND ea.gerar_registro_c197 = 1 AND EXISTS (SELECT 1 FROM korvo_nfe.item_nota fi" \
     " WHERE fi.id_item_nota = v.id_item_nota AND fi.valor_fundersul > 0))))"
+// The month's item rows, inputs and outputs, read once for a list that takes
+// codes from both: a condition that each input or output condition of the
+// period implies, on the issue date itself so that the read is bounded.
+#define EFD_MES_ITENS(v) \
+    " " v ".codigo_empresa" EFD_EMPRESAS " AND ((" v ".tipo_nota = 'E' AND " v ".data_emissao < CAST(:data_final AS date) + 1)" \
+    " OR (" v ".tipo_nota = 'S' AND " v ".data_emissao >= CAST(:data_inicial AS date)" \
+    " AND " v ".data_emissao < CAST(:data_final AS date) + 1)) "
 // An input C500 has no item lines (C510 belongs to outputs), so its items name no code of block 0.
 #define EFD_REG_ITENS_ENTRADA "'C100', 'C400', 'D500'"
 #define EFD_REG_ITENS_SAIDA "'C100', 'C400', 'C500', 'D100', 'D500'"

@@ -4,6 +4,7 @@
 #include "efd/current/U_GeradorEFD.h"
 #include "efd/current/U_RegistrosEFD.h"
 #include "efd/current/U_GeradorEFD_Bloco0_Sql.h"
+#include "efd/current/U_GeradorEFD_BlocoC_Mes.h"
 
 namespace korvo {
 
@@ -17,24 +18,31 @@ std::string SqlRegistro0190(const TCatalogoEFD& c)
     "SELECT '0190' reg, u.codigo_unidade_medida unid, u.descricao descr"
     "  FROM korvo_mat.unidade_medida u"
     " WHERE u.codigo_unidade_medida IN ("
-    "   SELECT COALESCE(NULLIF(btrim(v.unidade_medida), ''), m.unidade_medida)"
-    "     FROM korvo_fis.v_nota_entrada_icms v LEFT JOIN korvo_mat.material m ON m.codigo_material = v.codigo_material"
-    "    WHERE" EFD_ITENS_ENTRADA(EFD_REG_ITENS_ENTRADA)
-    "   UNION SELECT m.unidade_medida"
-    "     FROM korvo_fis.v_nota_entrada_icms v JOIN korvo_mat.material m ON m.codigo_material = " EFD_MATERIAL_ENTRADA("v")
-    "    WHERE" EFD_ITENS_ENTRADA(EFD_REG_ITENS_ENTRADA)
-    "   UNION SELECT COALESCE(NULLIF(btrim(v.unidade_medida), ''), m.unidade_medida)"
-    "     FROM korvo_fis.v_nota_saida_icms v LEFT JOIN korvo_mat.material m ON m.codigo_material = v.codigo_material"
-    "    WHERE" EFD_ITENS_SAIDA(EFD_REG_ITENS_SAIDA)
-    "   UNION SELECT m.unidade_medida"
-    "     FROM korvo_fis.v_nota_saida_icms v JOIN korvo_mat.material m ON m.codigo_material = v.codigo_material"
-    "    WHERE" EFD_ITENS_SAIDA(EFD_REG_ITENS_SAIDA)
-    "   UNION SELECT unnest(ARRAY[btrim(v.unidade_medida), m.unidade_medida])"
-    "     FROM korvo_fis.v_nota_entrada_icms v LEFT JOIN korvo_mat.material m ON m.codigo_material = v.codigo_material"
-    "    WHERE" EFD_ITENS_AJUSTE_ENTRADA
-    "   UNION SELECT unnest(ARRAY[btrim(v.unidade_medida), m.unidade_medida])"
-    "     FROM korvo_fis.v_nota_saida_icms v LEFT JOIN korvo_mat.material m ON m.codigo_material = v.codigo_material"
-    "    WHERE" EFD_ITENS_AJUSTE_SAIDA
+    // The units of the month's item and adjustment rows in one read: the
+    // item's own (its material's when blank), its material's, a cattle
+    // input's receiving material's; adjustment rows give both of theirs; an
+    // output carried by a transport document from Mato Grosso its own.
+    // Each row's kinds are told once, the rows reduced to their distinct
+    // units and kinds, and only those few turned into the units they give.
+    "   SELECT unnest(ARRAY["
+    "            CASE WHEN f.item_e OR f.item_s OR f.mt THEN COALESCE(NULLIF(btrim(f.unidade_medida), ''), f.munid) END,"
+    "            CASE WHEN f.item_e THEN (SELECT me.unidade_medida FROM korvo_mat.material me"
+    "                                      WHERE me.codigo_material = f.material_e) END,"
+    "            CASE WHEN f.item_s THEN f.munid END,"
+    "            CASE WHEN f.ajuste THEN btrim(f.unidade_medida) END, CASE WHEN f.ajuste THEN f.munid END])"
+    "     FROM (SELECT DISTINCT f.* FROM ("
+    "       SELECT v.unidade_medida, m.unidade_medida munid,"
+    "              CASE WHEN v.tipo_nota = 'E' THEN " EFD_MATERIAL_ENTRADA("v") " END material_e,"
+    "              v.tipo_nota = 'E' AND" EFD_ITENS_ENTRADA(EFD_REG_ITENS_ENTRADA) " item_e,"
+    "              v.tipo_nota = 'S' AND" EFD_ITENS_SAIDA(EFD_REG_ITENS_SAIDA) " item_s,"
+    "              (v.tipo_nota = 'E' AND" EFD_ITENS_AJUSTE_ENTRADA ") OR (v.tipo_nota = 'S' AND" EFD_ITENS_AJUSTE_SAIDA ") ajuste,"
+    "              v.tipo_nota = 'S' AND " EFD_DIA_SAIDA("v") EFD_NO_PERIODO " AND COALESCE(v.situacao_nfe, ' ') NOT IN ('C', 'G')"
+    "              AND v.sequencial_nota IN (SELECT t.sequencial_nota_saida FROM korvo_fis.cte t"
+    "                                         JOIN korvo_fin.cidade ci ON ci.id_cidade = t.id_cidade_inicio_prestacao"
+    "                                        WHERE ci.uf = 'MT') mt"
+    "         FROM korvo_fis.v_nota_fiscal_icms v"
+    "         LEFT JOIN korvo_mat.material m ON m.codigo_material = v.codigo_material"
+    "        WHERE" EFD_MES_ITENS("v") " OFFSET 0) f) f"
     "   UNION SELECT unnest(ARRAY[btrim(v.unidade_medida), m.unidade_medida])"
     "     FROM korvo_fis.bem b"
     "     JOIN korvo_mat.item_entrada ie ON ie.sequencial_item_entrada = b.sequencial_item_entrada"
@@ -47,13 +55,6 @@ std::string SqlRegistro0190(const TCatalogoEFD& c)
     "           OR m.codigo_material IN (SELECT p.codigo_material FROM korvo_ven.produto p"
     "                                     WHERE p.principal = 1 AND p.codigo_produto IN"
     "                                           (" + ListaDaChave(c, ChaveProdutos, "caracter") + ")))"
-    // Output notes carried by a transport document that starts in Mato Grosso.
-    "   UNION SELECT COALESCE(NULLIF(btrim(v.unidade_medida), ''), m.unidade_medida)"
-    "     FROM korvo_fis.v_nota_saida_icms v LEFT JOIN korvo_mat.material m ON m.codigo_material = v.codigo_material"
-    "    WHERE v.codigo_empresa" EFD_EMPRESAS " AND " EFD_DIA_SAIDA("v") EFD_NO_PERIODO
-    "      AND COALESCE(v.situacao_nfe, ' ') NOT IN ('C', 'G')"
-    "      AND EXISTS (SELECT 1 FROM korvo_fis.cte t JOIN korvo_fin.cidade ci ON ci.id_cidade = t.id_cidade_inicio_prestacao"
-    "                   WHERE t.sequencial_nota_saida = v.sequencial_nota AND ci.uf = 'MT')"
     "   UNION " + ListaDaChave(c, ChaveUnidades, "caracter") + ")"
     " ORDER BY u.codigo_unidade_medida";
 }
@@ -97,10 +98,11 @@ std::string SqlRegistro0200Inicio(const TCatalogoEFD& c)
     "        FROM korvo_fis.v_nota_entrada_icms v" EFD_PRODUTO_PRINCIPAL("v", "pp0")
     "       WHERE" EFD_ITENS_ENTRADA(EFD_REG_ITENS_ENTRADA)
     "      UNION"
+    // Outputs' items and adjustment rows give the same columns: one read.
     "      SELECT v.codigo_material, " EFD_COD_ITEM_SAIDA("v") ", v.descricao,"
     "             btrim(v.unidade_medida), v.ncm, v.aliquota_icms, v.codigo_cest"
     "        FROM korvo_fis.v_nota_saida_icms v"
-    "       WHERE" EFD_ITENS_SAIDA(EFD_REG_ITENS_SAIDA)
+    "       WHERE (" EFD_ITENS_SAIDA(EFD_REG_ITENS_SAIDA) ") OR (" EFD_ITENS_AJUSTE_SAIDA ")"
     "      UNION"
     "      SELECT v.codigo_material, " EFD_COD_ITEM_ENTRADA("v", "pp0") ", v.descricao,"
     "             btrim(v.unidade_medida), v.ncm, v.aliquota_icms, v.codigo_cest"
@@ -114,11 +116,6 @@ std::string SqlRegistro0200Inicio(const TCatalogoEFD& c)
     "             btrim(v.unidade_medida), v.ncm, v.aliquota_icms, v.codigo_cest"
     "        FROM korvo_fis.v_nota_entrada_icms v" EFD_PRODUTO_PRINCIPAL("v", "pp0")
     "       WHERE" EFD_ITENS_AJUSTE_ENTRADA
-    "      UNION"
-    "      SELECT v.codigo_material, " EFD_COD_ITEM_SAIDA("v") ", v.descricao,"
-    "             btrim(v.unidade_medida), v.ncm, v.aliquota_icms, v.codigo_cest"
-    "        FROM korvo_fis.v_nota_saida_icms v"
-    "       WHERE" EFD_ITENS_AJUSTE_SAIDA
     "      UNION"
     "      SELECT m.codigo_material, 'M' || m.codigo_material::text, m.nome, m.unidade_medida,"
     "             to_char(CAST(korvo.so_numero(cf.ncm) AS numeric), 'FM00000000'), trunc(m.aliquota_icms_interno, 2),"
@@ -269,6 +266,35 @@ const char* const kRegistro0210 =
     " GROUP BY x.cod_item_comp, x.codigo_material, x.unidade_material, x.tipo_material"
     " ORDER BY x.cod_item_comp";
 
+// The same for every material of the month at once, each row ending with its
+// material (CODIGO_MATERIAL_), in material order: one read of the month
+// instead of one per item.
+const char* const kRegistro0220Mes =
+    "SELECT '0220' \"REG\", x.unid \"UNID_CONV\","
+    " " EFD_FATOR("COALESCE(max(cv.fator_conversao), 1)") " \"FAT_CONV\","
+    " max(CASE WHEN COALESCE(m.padrao_codigo_barra, ' ') <> 'UI' THEN x.barra END) \"CODIGO_BARRAS\","
+    " x.material \"CODIGO_MATERIAL_\""
+    "  FROM ("
+    "    SELECT v.codigo_material material, btrim(v.unidade_medida) unid, pp0.codigo_barra barra"
+    "      FROM korvo_fis.v_nota_entrada_icms v" EFD_PRODUTO_PRINCIPAL("v", "pp0")
+    "     WHERE" EFD_ITENS_ENTRADA(EFD_REG_ITENS_ENTRADA)
+    "    UNION"
+    "    SELECT ea.codigo_material_recebimento, btrim(v.unidade_medida), pp0.codigo_barra"
+    "      FROM korvo_pec.especie_abate ea"
+    "      JOIN korvo_pec.item_especie_nota ien ON ien.codigo_especie = ea.codigo_especie"
+    "      JOIN korvo_fis.v_nota_entrada_icms v ON v.id_item_nota = ien.id_item_nota" EFD_PRODUTO_PRINCIPAL("v", "pp0")
+    "     WHERE" EFD_ITENS_ENTRADA(EFD_REG_ITENS_ENTRADA)
+    "    UNION"
+    "    SELECT v.codigo_material, btrim(v.unidade_medida), p.codigo_barra"
+    "      FROM korvo_fis.v_nota_saida_icms v LEFT JOIN korvo_ven.produto p ON p.codigo_produto = v.codigo_produto"
+    "     WHERE" EFD_ITENS_SAIDA(EFD_REG_ITENS_SAIDA)
+    "  ) x"
+    "  JOIN korvo_mat.material m ON m.codigo_material = x.material"
+    "  LEFT JOIN korvo_mat.conversao_unidade cv"
+    "         ON cv.codigo_material = m.codigo_material AND cv.codigo_unidade_medida = x.unid"
+    " WHERE x.unid <> m.unidade_medida"
+    " GROUP BY x.material, x.unid ORDER BY x.material, x.unid";
+
 const char* const kRegistro0300 =
     "SELECT '0300' reg, substr(b.codigo_bem, 1, 15) cod_ind_bem,"
     " CASE WHEN EXISTS (SELECT 1 FROM korvo_fis.bem_agregado ba WHERE ba.id_agregado = b.id_bem) THEN 2 ELSE 1 END ident_merc,"
@@ -298,23 +324,25 @@ const char* const kRegistro0400 =
     "SELECT '0400' \"REG\", to_char(n.codigo_natureza_operacao, 'FM0000') \"COD_NAT\", n.nome \"DESCR_NAT\""
     "  FROM korvo_mat.natureza_operacao n"
     " WHERE n.codigo_natureza_operacao IN ("
-    "   SELECT v.cfop FROM korvo_fis.v_nota_entrada_icms v WHERE" EFD_ITENS_ENTRADA("'C100'") EFD_MODELOS_C170
-    "   UNION SELECT v.cfop FROM korvo_fis.v_nota_saida_icms v WHERE" EFD_ITENS_SAIDA("'C100'") EFD_MODELOS_C170 ")"
+    "   SELECT DISTINCT c.cfop FROM ("
+    "     SELECT v.cfop, (v.tipo_nota = 'E' AND" EFD_ITENS_ENTRADA("'C100'") ")"
+    "                 OR (v.tipo_nota = 'S' AND" EFD_ITENS_SAIDA("'C100'") ") item"
+    "       FROM korvo_fis.v_nota_fiscal_icms v WHERE" EFD_MES_ITENS("v") EFD_MODELOS_C170 " OFFSET 0) c"
+    "    WHERE c.item)"
     " ORDER BY 2";
 #undef EFD_MODELOS_C170
 
-#define EFD_DOCS_ENTRADA(registros) \
-    " FROM korvo_fis.v_nota_entrada_icms v WHERE v.codigo_empresa" EFD_EMPRESAS \
-    " AND v.registro_efd IN (" registros ") AND " EFD_DIA_ENTRADA("v") EFD_NO_PERIODO " AND" EFD_NAO_VOID("v")
-#define EFD_DOCS_SAIDA(registros) \
-    " FROM korvo_fis.v_nota_saida_icms v WHERE v.codigo_empresa" EFD_EMPRESAS \
-    " AND v.registro_efd IN (" registros ") AND v.modelo <> '65' AND " EFD_DIA_SAIDA("v") EFD_NO_PERIODO \
-    " AND" EFD_NAO_VOID("v")
+// A row of a document of the period of the given records: inputs by the day
+// of entry, outputs by the day of issue and not of model 65.
+#define EFD_DOC_DO_MES(registros) \
+    " v.codigo_empresa" EFD_EMPRESAS " AND v.registro_efd IN (" registros ") AND" EFD_NAO_VOID("v") \
+    " AND ((v.tipo_nota = 'E' AND " EFD_DIA_ENTRADA("v") EFD_NO_PERIODO ")" \
+    " OR (v.tipo_nota = 'S' AND v.modelo <> '65' AND " EFD_DIA_SAIDA("v") EFD_NO_PERIODO ")) "
 
 const char* const kRegistro0450 =
     "SELECT '0450' \"REG\", " EFD_COD_INF("d.id_nota_fiscal") " \"COD_INF\", " EFD_TEXTO("d.observacoes", "247") " \"TXT\""
-    "  FROM (SELECT DISTINCT v.id_nota_fiscal, v.observacoes" EFD_DOCS_ENTRADA("'C100', 'C500', 'D100', 'D500'")
-    "        UNION SELECT DISTINCT v.id_nota_fiscal, v.observacoes" EFD_DOCS_SAIDA("'C100', 'C500', 'D100', 'D500'") ") d"
+    "  FROM (SELECT DISTINCT v.id_nota_fiscal, v.observacoes FROM korvo_fis.v_nota_fiscal_icms v"
+    "         WHERE" EFD_MES_ITENS("v") "AND" EFD_DOC_DO_MES("'C100', 'C500', 'D100', 'D500'") ") d"
     " WHERE NULLIF(btrim(d.observacoes), '') IS NOT NULL"
     " ORDER BY d.id_nota_fiscal";
 
@@ -325,12 +353,13 @@ const char* const kRegistro0460 =
     " " EFD_TEXTO("max(o.descricao)", "247") " \"TXT_COMPL\", 0 id_nota_fiscal"
     "  FROM korvo_fis.observacao_livro o"
     " WHERE o.id_observacao_livro IN ("
-    "   SELECT v.id_observacao_livro" EFD_DOCS_ENTRADA("'C100', 'D100', 'C800'")
-    "   UNION SELECT v.id_observacao_livro" EFD_DOCS_SAIDA("'C100', 'D100', 'C800'")
+    "   SELECT v.id_observacao_livro FROM korvo_fis.v_nota_fiscal_icms v WHERE" EFD_MES_ITENS("v")
+    "      AND v.id_observacao_livro IS NOT NULL AND" EFD_DOC_DO_MES("'C100', 'D100', 'C800'")
+    // The few adjustments, each looked up among the month's documents.
     "   UNION SELECT aj.id_observacao_livro FROM korvo_nfe.nota_fiscal_ajuste aj"
-    "    WHERE aj.tipo_ajuste IN ('PC', 'EE') AND aj.id_nota_fiscal IN ("
-    "          SELECT v.id_nota_fiscal" EFD_DOCS_ENTRADA("'C100', 'D100'")
-    "          UNION SELECT v.id_nota_fiscal" EFD_DOCS_SAIDA("'C100', 'D100'") "))"
+    "    CROSS JOIN LATERAL (SELECT 1 FROM korvo_fis.v_nota_fiscal_icms v WHERE v.id_nota_fiscal = aj.id_nota_fiscal"
+    "                          AND" EFD_DOC_DO_MES("'C100', 'D100'") " LIMIT 1) d"
+    "    WHERE aj.tipo_ajuste IN ('PC', 'EE'))"
     " GROUP BY o.id_observacao_livro"
     " ORDER BY o.id_observacao_livro";
 // Layouts without C855 (before "017") name book observations only from the
@@ -379,6 +408,7 @@ void DefinirConsultasBloco0Tabelas(TCatalogoEFD& c)
     c.Definir("Q_Registro0205", kRegistro0205);
     c.Definir("Q_Registro0210", kRegistro0210);
     c.Definir("Q_Registro0220", kRegistro0220);
+    c.Definir("Q_Registro0220" EFD_SUFIXO_MES, kRegistro0220Mes);
     c.Definir("Q_Registro0300", kRegistro0300);
     c.Definir("Q_Registro0305", kRegistro0305);
     c.Definir("Q_Registro0400", kRegistro0400);

@@ -6,7 +6,7 @@
 #include "frame/U_RotinasBanco.h"
 
 #include <memory>
-#include <set>
+#include <vector>
 
 namespace korvo {
 
@@ -26,40 +26,19 @@ void Periodo(TQuery& q, const TEntradaEFD& e)
 
 void TGeradorEFD::RegistrarCodigosC160()
 {
-    TQuery& c100 = Q("Q_RegistroC100");
-    c100.UniDirectional = true;  // a month's documents are streamed, never held whole
-    TFilhoDoMes c160(*this, "Q_RegistroC160");
-    // The referenced documents of C113 may be of other months and other
-    // participants than the period's documents: their entities are listed too.
-    TFilhoDoMes c110(*this, "Q_RegistroC110"), c113(*this, "Q_RegistroC113");
-    // Read in a transaction of its own; the participants go to key 13 once it is done.
-    TLeituraEmTransacao leitura;
+    // One statement over the month, so that the documents' stream is read by block C alone.
+    TQuery& q = Q("Q_ParticipantesC160");
+    std::vector<double> participantes;
     {
         TSemCompilacaoJit semJit;
-        Periodo(c100, Entrada);
-        for (TFilhoDoMes* f : {&c160, &c110, &c113}) f->Abrir(Entrada.DataInicial, Entrada.DataFinal);
+        Periodo(q, Entrada);
+        for (; !q.Eof(); q.Next()) participantes.push_back(q.Fields(0).AsFloat());
     }
-    if (!c100.IsEmpty()) CodModPrimeiroC100 = Trim(c100.FieldByName("COD_MOD").AsString());
-    std::set<double> participantes;
-    for (; !c100.Eof(); c100.Next()) {
-        const std::string oper = Trim(c100.FieldByName("IND_OPER").AsString());
-        const int64_t id = c100.FieldByName("ID_NOTA_FISCAL").AsLargeInt();
-        for (bool r = c160.Documento(oper, id); r; r = c160.Proximo()) {
-            double part = c160.Q().FieldByName("CODIGO_PARTICIPANTE").AsFloat();
-            if (part > 0) participantes.insert(part);
-        }
-        // As the writer does: C113 lines only under the document's C110 line.
-        if ((Leiaute().FilhosC100PorModelo && Trim(c100.FieldByName("OBSERVACOES").AsString()).empty()) ||
-            !c110.Documento(oper, id))
-            continue;
-        for (bool r = c113.Documento(oper, id); r; r = c113.Proximo()) {
-            double part = c113.Q().FieldByName("ID_ENTIDADE").AsFloat();
-            if (part > 0) participantes.insert(part);
-        }
-    }
-    for (TFilhoDoMes* f : {&c160, &c110, &c113}) f->Fechar();
-    c100.Close();
-    leitura.Concluir();
+    q.Close();
+    TQuery& modelo = Q("Q_ModeloPrimeiroC100");
+    Periodo(modelo, Entrada);
+    if (!modelo.IsEmpty()) CodModPrimeiroC100 = Trim(modelo.Fields(0).AsString());
+    modelo.Close();
     for (double part : participantes) RegistrarCodigo(TCodigoEFD::Participante, Variant(part));
 }
 

@@ -246,6 +246,12 @@ void DefinirConsultasBlocoC(TCatalogoEFD& c)
     c.Definir("Q_RegistroC170" EFD_SUFIXO_MES, kRegistroC170Mes);
     c.Definir("Q_RegistroC190" EFD_SUFIXO_MES, kRegistroC190Mes);
     c.Definir("Q_RegistroC101" EFD_SUFIXO_MES, SqlFilhoDoMes(SqlRegistroC101(EFD_DOCUMENTO_DO_MES)));
+    // COD_MOD of the first line of Q_RegistroC100 (in its order), without
+    // summing the month: the first document of the period that has its view rows.
+    c.Definir("Q_ModeloPrimeiroC100",
+              "SELECT " EFD_MOD_C100 " \"COD_MOD\" FROM (" EFD_DOCUMENTOS_C100_DO_MES ") d"
+              " CROSS JOIN LATERAL (SELECT v.modelo FROM korvo_fis.v_nota_fiscal_icms v"
+              " WHERE v.id_nota_fiscal = d.id_ LIMIT 1) v ORDER BY d.oper_, d.id_ LIMIT 1");
     DefinirConsultasBlocoCFilhos(c);
     DefinirConsultasBlocoCCupons(c);
 }

@@ -385,6 +385,25 @@ void DefinirConsultasBlocoCFilhos(TCatalogoEFD& c)
     c.Definir("Q_RegistroC140" EFD_SUFIXO_MES, SqlFilhoDoMes(EFD_REGISTRO_C140(EFD_DOCUMENTO_DO_MES), modelo01));
     c.Definir("Q_RegistroC160" EFD_SUFIXO_MES, SqlFilhoDoMes(SqlRegistroC160(EFD_DOCUMENTO_DO_MES), modelos01e04));
     c.Definir("Q_RegistroC195" EFD_SUFIXO_MES, SqlFilhoDoMes(SqlRegistroC195(EFD_DOCUMENTO_DO_MES)));
+
+    // The participants that the month's C160 lines and the C113 lines under
+    // C110 name, in one statement over the same month forms, for block 0:
+    // of the documents that have C100 lines (the view's rows), C113 only under
+    // a C100 line whose observation is not blank where the layout's children
+    // follow the document, as the writer takes them.
+    c.Definir("Q_ParticipantesC160",
+              "SELECT DISTINCT p.part FROM ("
+              " SELECT c160.\"CODIGO_PARTICIPANTE\" part, c160.\"DOC_ID_\" doc FROM (" +
+                  c.Sql("Q_RegistroC160" EFD_SUFIXO_MES) + ") c160"
+              " UNION ALL"
+              " SELECT c113.\"ID_ENTIDADE\", c113.\"DOC_ID_\" FROM (" + c.Sql("Q_RegistroC113" EFD_SUFIXO_MES) + ") c113"
+              "  JOIN korvo_nfe.nota_fiscal o ON o.id_nota_fiscal = c113.\"DOC_ID_\""
+              " WHERE " + std::string(c.Leiaute().FilhosC100PorModelo ? "substr(o.observacoes, 1, 247) ~ '[^\\x01- ]' AND " : "") +
+              "   c113.\"DOC_ID_\" IN (SELECT c110.\"DOC_ID_\" FROM (" + c.Sql("Q_RegistroC110" EFD_SUFIXO_MES) +
+                  ") c110)"
+              ") p WHERE p.part > 0"
+              " AND EXISTS (SELECT 1 FROM korvo_fis.v_nota_fiscal_icms v WHERE v.id_nota_fiscal = p.doc)"
+              " ORDER BY p.part");
 }
 
 } // namespace korvo

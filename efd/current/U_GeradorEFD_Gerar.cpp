@@ -1,4 +1,5 @@
 #include "efd/current/U_GeradorEFD.h"
+#include "efd/current/U_GeradorEFD_BlocoC_Mes.h"
 #include "core/Exceptions.h"
 #include "db/Query.h"
 #include "efd/current/U_RegistrosEFD.h"
@@ -321,6 +322,9 @@ TResultadoEFD TGeradorEFD::Executar()
     CodModPrimeiroC100.clear();
     try {
         Arquivo().Criar(Entrada.CaminhoArquivo);
+        // The month's statements of every block are estimated dear and would
+        // spend longer compiling than running.
+        TSemCompilacaoJit semJit;
         for (int chave : {2, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 77, 92}) LimpaClausulaIN(chave);
         RegistrarEmpresasDoArquivo();
 

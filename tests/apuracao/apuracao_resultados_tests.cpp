@@ -215,3 +215,122 @@ TEST_F(ApuracaoResultados, StoredRowsOfAMonthWithStDifalAndFcp)
               "I|16|4.21|Crédito presumido/outorgado das saídas 01/11/2025 a 15/11/2025|SP020001|I|1|CREDITO_PRESUMIDO\n"
               "P|82.77|117.00|138.70|48.00|0.00|0.00|0.00|0.00|82.77|127.71|0.00|0.00|44.94");
 }
+
+// Every line of the month carrying ST, DIFAL and FCP (so that no line is
+// left out by the steps' line filters), fuel and void lines included.
+TEST_F(ApuracaoResultados, StoredRowsWhenEveryLineCarriesStDifalAndFcp)
+{
+    Exec("UPDATE korvo_nfe.item_nota SET valor_icms_st = COALESCE(valor_icms_st, 0) + 1.11,"
+         " base_calculo_icms_st = COALESCE(base_calculo_icms_st, 0) + 10,"
+         " valor_icms_inter_uf_destino = COALESCE(valor_icms_inter_uf_destino, 0) + 2.22,"
+         " valor_icms_inter_uf_rem = COALESCE(valor_icms_inter_uf_rem, 0) + 0.33,"
+         " valor_combate_pobreza = COALESCE(valor_combate_pobreza, 0) + 0.44");
+    Apurar("101", "101", "15/11/2025");
+    Apurar("100", "0", "30/11/2025");
+    EXPECT_EQ(Scalar(RowsSql("100")),
+              "D|BA|D|92.22|6.66|0.00|0.00|100.00|0.00|0.00|-14.44|0.00|92.22|0.00|106.66|0.00|0.00|0.00|14.44\n"
+              "D|BA|F|0.00|0.00|9.44|0.44|0.00|0.00|9.00|9.00|0.00|9.44|0.00|0.44|0.00|0.00|0.00|0.00\n"
+              "D|MG|D|6.66|0.00|0.00|0.00|0.00|4.44|2.22|2.22|0.00|6.66|0.00|4.44|0.00|0.00|0.00|0.00\n"
+              "D|MG|F|0.00|0.00|1.32|0.00|0.00|0.88|0.44|0.44|0.00|1.32|0.00|0.88|0.00|0.00|0.00|0.00\n"
+              "D|PR|D|0.00|4.44|0.00|0.00|0.00|0.00|0.00|-4.44|0.00|0.00|0.00|4.44|0.00|0.00|0.00|4.44\n"
+              "D|PR|F|0.00|0.00|0.00|0.88|0.00|0.00|0.00|-0.88|0.00|0.00|0.00|0.88|0.00|0.00|0.00|0.88\n"
+              "D|RJ|D|182.55|0.00|0.00|0.00|0.00|20.22|162.33|162.33|0.00|182.55|0.00|20.22|0.00|0.00|0.00|0.00\n"
+              "D|RJ|F|0.00|0.00|20.46|0.00|1.50|2.44|16.52|16.52|0.00|20.46|0.00|3.94|0.00|0.00|0.00|0.00\n"
+              "D|SP|D|51.46|3.54|0.00|0.00|0.00|0.99|46.93|46.93|0.00|51.46|0.00|4.53|0.00|0.00|0.00|0.00\n"
+              "D|SP|F|0.00|0.00|6.16|0.44|0.00|0.00|5.72|5.72|0.00|6.16|0.00|0.44|0.00|0.00|0.00|0.00\n"
+              "I|10|25.00|0\n"
+              "I|11|3.00|0\n"
+              "I|12|40.00|0\n"
+              "I|13|10.00|0\n"
+              "I|14|15.00|0\n"
+              "I|15|12.00|0\n"
+              "I|16|2.50|Crédito presumido/outorgado das saídas 01/11/2025 a 30/11/2025|SP020002|I|1|CREDITO_PRESUMIDO\n"
+              "I|16|4.21|Crédito presumido/outorgado das saídas 01/11/2025 a 30/11/2025|SP020001|I|1|CREDITO_PRESUMIDO\n"
+              "P|100.10|123.00|160.13|55.77|10.00|3.00|150.00|15.00|135.10|333.42|0.00|0.00|213.32\n"
+              "S|BA|1.11|0.00|0.00|0.00|0.00|1.11|0.00|0.00|0.00|0.00|0.00|1.11|1.11|0.00|0.00\n"
+              "S|MG|103.88|0.00|12.00|12.22|0.00|103.88|0.00|24.22|0.00|0.00|0.00|79.66|79.66|0.00|0.00\n"
+              "S|RJ|1.11|0.00|3.00|0.00|0.00|1.11|0.00|3.00|0.00|0.00|0.00|0.00|0.00|1.89|0.00\n"
+              "S|SP|54.03|6.11|0.00|0.00|0.00|54.03|0.00|6.11|0.00|0.00|0.00|47.92|47.92|0.00|0.00");
+    EXPECT_EQ(Scalar(RowsSql("101")),
+              "D|RJ|D|182.55|0.00|0.00|0.00|0.00|0.00|182.55|182.55|0.00|182.55|0.00|0.00|0.00|0.00|0.00|0.00\n"
+              "D|RJ|F|0.00|0.00|20.46|0.00|0.00|0.00|20.46|20.46|0.00|20.46|0.00|0.00|0.00|0.00|0.00|0.00\n"
+              "I|12|4.00|0\n"
+              "I|16|2.50|Crédito presumido/outorgado das saídas 01/11/2025 a 15/11/2025|SP020002|I|1|CREDITO_PRESUMIDO\n"
+              "I|16|4.21|Crédito presumido/outorgado das saídas 01/11/2025 a 15/11/2025|SP020001|I|1|CREDITO_PRESUMIDO\n"
+              "P|82.77|117.00|149.80|53.55|0.00|0.00|0.00|0.00|82.77|127.71|0.00|0.00|44.94\n"
+              "S|RJ|1.11|0.00|0.00|0.00|0.00|1.11|0.00|0.00|0.00|0.00|0.00|1.11|1.11|0.00|0.00");
+}
+
+// FEEF, Fundersul and Fundeinfra of the categories of the company's UF, then
+// the rest of the run: their entries and the balance they reach.
+TEST_F(ApuracaoResultados, StoredRowsWithFeefFundersulAndFundeinfra)
+{
+    Exec("INSERT INTO korvo_fis.historico_icms (id_historico_icms, descricao, tipo, estorno, extra_apuracao, efd_gia) "
+         "VALUES (17, 'Contribuição', 'D', 0, 1, 1)");
+    Exec("INSERT INTO korvo_ven.parametros (codigo_empresa, gerar_contribuicao_fundeinfra, recolhimento_fundeinfra) "
+         "VALUES (1, 1, 'A')");
+    Exec("UPDATE korvo_nfe.item_nota SET valor_contabil = COALESCE(valor_contabil, 0) + 1000,"
+         " valor_desoneracao_icms = COALESCE(valor_desoneracao_icms, 0) + 12.34");
+    Exec("UPDATE korvo_nfe.nota_fiscal SET categoria = 1 + id_nota_fiscal % 3");
+    Exec("INSERT INTO korvo_ven.categoria_ajustes_efd (categoria, uf, finalidade, id_historico_icms, codigo_ajuste,"
+         " percentual) VALUES (1, 'SP', 'FE', 17, 'SP000020', 10), (2, 'SP', 'FE', 17, 'SP000021', 2.5),"
+         " (1, 'SP', 'FU', 17, 'SP000010', 0.5), (3, 'SP', 'FU', 17, 'SP000010', 0.75),"
+         " (2, 'SP', 'FI', 17, 'SP000001', 1.65), (3, 'SP', 'FI', 17, 'SP000002', 1.1),"
+         " (1, 'RJ', 'FI', 17, 'RJ000001', 50)");
+    for (const std::string& id : {std::string("101"), std::string("100")}) {
+        const std::string parcial = id == "101" ? "101" : "0";
+        const std::string fim = id == "101" ? "15/11/2025" : "30/11/2025";
+        Step("SELECT pkg_apuracao_icms.apurar_feef(1, '01/11/2025', '" + fim + "', 100, " + parcial + ", 1)");
+        Step("SELECT pkg_apuracao_icms.apurar_fundersul(1, '01/11/2025', '" + fim + "', 100, " + parcial + ", 0)");
+        Step("SELECT pkg_apuracao_icms.apurar_fundeinfra(1, '01/11/2025', '" + fim + "', 100, " + parcial +
+             (id == "101" ? ", '12/12/2025')" : ", NULL)"));
+        Apurar(id, parcial, fim);
+    }
+    EXPECT_EQ(Scalar(RowsSql("100")),
+              "D|BA|D|90.00|4.44|0.00|0.00|100.00|0.00|0.00|-14.44|0.00|90.00|0.00|104.44|0.00|0.00|0.00|14.44\n"
+              "D|BA|F|0.00|0.00|9.00|0.00|0.00|0.00|9.00|9.00|0.00|9.00|0.00|0.00|0.00|0.00|0.00|0.00\n"
+              "D|RJ|D|180.33|0.00|0.00|0.00|0.00|18.00|162.33|162.33|0.00|180.33|0.00|18.00|0.00|0.00|0.00|0.00\n"
+              "D|RJ|F|0.00|0.00|20.02|0.00|1.50|2.00|16.52|16.52|0.00|20.02|0.00|3.50|0.00|0.00|0.00|0.00\n"
+              "D|SP|D|14.11|0.00|0.00|0.00|0.00|0.00|14.11|14.11|0.00|14.11|0.00|0.00|0.00|0.00|0.00|0.00\n"
+              "I|10|25.00|0\n"
+              "I|11|3.00|0\n"
+              "I|12|40.00|0\n"
+              "I|13|10.00|0\n"
+              "I|14|15.00|0\n"
+              "I|15|12.00|0\n"
+              "I|16|2.50|Crédito presumido/outorgado das saídas 01/11/2025 a 30/11/2025|SP020002|I|1|CREDITO_PRESUMIDO\n"
+              "I|16|4.21|Crédito presumido/outorgado das saídas 01/11/2025 a 30/11/2025|SP020001|I|1|CREDITO_PRESUMIDO\n"
+              "I|17|150.15|FUNDEINFRA 1.65% sobre 9100.00|SP000001|I|2025-12-10 00:00:00|1|FUNDEINFRA\n"
+              "I|17|2.78|FEEF 2.50% sobre 111.06|SP000021|F|1|FEEF\n"
+              "I|17|33.00|FUNDEINFRA 1.10% sobre 3000.00|SP000002|I|2025-12-10 00:00:00|1|FUNDEINFRA\n"
+              "I|17|35.00|FUNDERSUL 0.50% sobre 7000.00|SP000010|U|1|FUNDERSUL\n"
+              "I|17|7.50|FUNDERSUL 0.75% sobre 1000.00|SP000010|U|1|FUNDERSUL\n"
+              "I|17|8.64|FEEF 10.00% sobre 86.38|SP000020|F|1|FEEF\n"
+              "P|100.10|123.00|145.70|48.00|10.00|3.00|150.00|15.00|135.10|333.42|0.00|0.00|213.32\n"
+              "S|MG|100.55|0.00|12.00|10.00|0.00|100.55|0.00|22.00|0.00|0.00|0.00|78.55|78.55|0.00|0.00\n"
+              "S|RJ|0.00|0.00|3.00|0.00|0.00|0.00|0.00|3.00|0.00|0.00|0.00|0.00|0.00|3.00|0.00\n"
+              "S|SP|45.15|5.00|0.00|0.00|0.00|45.15|0.00|5.00|0.00|0.00|0.00|40.15|40.15|0.00|0.00");
+    EXPECT_EQ(Scalar(RowsSql("101")),
+              "D|RJ|D|180.33|0.00|0.00|0.00|0.00|0.00|180.33|180.33|0.00|180.33|0.00|0.00|0.00|0.00|0.00|0.00\n"
+              "D|RJ|F|0.00|0.00|20.02|0.00|0.00|0.00|20.02|20.02|0.00|20.02|0.00|0.00|0.00|0.00|0.00|0.00\n"
+              "I|12|4.00|0\n"
+              "I|16|2.50|Crédito presumido/outorgado das saídas 01/11/2025 a 15/11/2025|SP020002|I|1|CREDITO_PRESUMIDO\n"
+              "I|16|4.21|Crédito presumido/outorgado das saídas 01/11/2025 a 15/11/2025|SP020001|I|1|CREDITO_PRESUMIDO\n"
+              "I|17|11.00|FUNDEINFRA 1.10% sobre 1000.00|SP000002|I|2025-12-12 00:00:00|1|FUNDEINFRA\n"
+              "I|17|133.65|FUNDEINFRA 1.65% sobre 8100.00|SP000001|I|2025-12-12 00:00:00|1|FUNDEINFRA\n"
+              "I|17|2.47|FEEF 2.50% sobre 98.72|SP000021|F|1|FEEF\n"
+              "I|17|35.00|FUNDERSUL 0.50% sobre 7000.00|SP000010|U|1|FUNDERSUL\n"
+              "I|17|8.64|FEEF 10.00% sobre 86.38|SP000020|F|1|FEEF\n"
+              "P|82.77|117.00|138.70|48.00|0.00|0.00|0.00|0.00|82.77|127.71|0.00|0.00|44.94");
+}
+
+// The documents' ICMS and IPI that the partial periods and the books read,
+// for the consolidated pair, one company alone, and half the month.
+TEST_F(ApuracaoResultados, DocumentTaxesOfACompanySet)
+{
+    const std::string sql = "SELECT concat_ws('|', icms_debito, ipi_debito, icms_credito, ipi_credito)"
+                            " FROM pkg_apuracao_icms.impostos_documentos(";
+    EXPECT_EQ(Scalar(sql + "ARRAY[1, 2]::numeric[], '01/11/2025', '30/11/2025')"), "120.50|6.10|123.00|3.50");
+    EXPECT_EQ(Scalar(sql + "ARRAY[2]::numeric[], '01/11/2025', '30/11/2025')"), "14.00|0.00|6.00|0.00");
+    EXPECT_EQ(Scalar(sql + "ARRAY[1, 2, 3]::numeric[], '01/11/2025', '15/11/2025')"), "173.17|5.00|117.00|3.50");
+}
