@@ -594,3 +594,24 @@ TEST_F(LeiautesAnteriores, ParticipantsNameAndStreetByLayout)
         EXPECT_TRUE(achou) << leiaute;
     }
 }
+
+// DIPAM (1400): a producer's sale to the company of origin "FE" counts in
+// every layout, one of origin "ES" only from "017" on.
+TEST_F(LeiautesAnteriores, DipamOfProducersEntriesByOrigin)
+{
+    Exec("UPDATE korvo_fin.cidade SET codigo_gia = '100' WHERE id_cidade = 1");
+    Exec("INSERT INTO korvo_fis.parametro_livros (codigo_empresa) SELECT 1 WHERE NOT EXISTS "
+         "(SELECT 1 FROM korvo_fis.parametro_livros WHERE codigo_empresa = 1)");
+    Exec("INSERT INTO korvo_fis.parametro_dipam (id_parametro_dipam, id_parametro_livro, tipo_categoria, categoria, "
+         "codigo_ipm) SELECT 1, id_parametro_livro, 'E', 1, 'SPDIPAM01' FROM korvo_fis.parametro_livros WHERE codigo_empresa = 1");
+    Exec("UPDATE korvo_fis.apuracao_icms SET gera_bloco_1400 = 1 WHERE id_apuracao_icms = 2");
+    for (const auto& [origem, leiaute, linhas] :
+         {std::tuple{"FE", "016", 1u}, {"FE", "019", 1u}, {"ES", "016", 0u}, {"ES", "014", 0u}, {"ES", "019", 1u}}) {
+        SCOPED_TRACE(std::string(origem) + " " + leiaute);
+        Exec(std::string("UPDATE korvo_nfe.nota_fiscal SET origem = '") + origem +
+             "', codigo_gia_dest = '100' WHERE id_nota_fiscal = 18");
+        const test::TConferenciaEFD c = Conferido(leiaute);
+        EXPECT_EQ(Textos(c.DoRegistro("1400")),
+                  linhas ? std::vector<std::string>{"|1400|SPDIPAM01|3550308|8800,00|"} : std::vector<std::string>{});
+    }
+}
