@@ -615,3 +615,15 @@ TEST_F(LeiautesAnteriores, DipamOfProducersEntriesByOrigin)
                   linhas ? std::vector<std::string>{"|1400|SPDIPAM01|3550308|8800,00|"} : std::vector<std::string>{});
     }
 }
+
+// The CF-e buyer's number (C800 CPF_CNPJ): 3.0.8 and older write it, empty
+// for a cancelled coupon; the current layouts leave it blank.
+TEST_F(LeiautesAnteriores, BuyerOfACfeByLayout)
+{
+    Exec("UPDATE korvo_nfe.nota_fiscal SET cnpj_cpf_dest = '123.456.789-09' WHERE registro_efd = 'C800'");
+    for (const auto& [leiaute, comprador] : {std::pair{"016", "12345678909"}, {"014", "12345678909"}, {"019", ""}}) {
+        const test::TConferenciaEFD c = Conferido(leiaute);
+        ASSERT_EQ(c.DoRegistro("C800").size(), 1u) << leiaute;
+        EXPECT_EQ(c.DoRegistro("C800").front()->Campo(9), comprador) << leiaute;
+    }
+}
