@@ -31,13 +31,15 @@ std::string SqlRegistroC110(const std::string& doc)
 // A producer note's model without its leading zeros.
 #define EFD_MODELO_PRODUTOR "ltrim(btrim(p.modelo), '0')"
 
-std::string SqlRegistroC113(const std::string& doc)
+std::string SqlRegistroC113(const std::string& doc, const TLeiauteEFD& l)
 {
+    // From "016" a returned document's references are of its own company; 3.0.6 and 3.0.3 take them of any.
+    const std::string mesmaEmpresa = l.Desde("016") ? " AND r.codigo_empresa = nf.codigo_empresa" : "";
     return std::string() +
     EFD_C113(EFD_OPER_NOTA, EFD_CHAVE_55, "ENTRADA")
     "  FROM korvo_nfe.nota_fiscal_devolucao d"
     "  JOIN korvo_nfe.nota_fiscal nf ON nf.id_nota_fiscal = d.id_nota_fiscal_devolucao"
-    "  JOIN korvo_nfe.nota_fiscal r ON r.id_nota_fiscal = d.id_nota_fiscal AND r.codigo_empresa = nf.codigo_empresa"
+    "  JOIN korvo_nfe.nota_fiscal r ON r.id_nota_fiscal = d.id_nota_fiscal" + mesmaEmpresa +
     "  JOIN korvo_ven.entidade re ON re.id_entidade = r.id_entidade"
     " WHERE d.id_nota_fiscal_devolucao = " + doc + " AND r.tipo_nota = 'E'"
     " UNION ALL "
@@ -74,7 +76,7 @@ std::string SqlRegistroC113(const std::string& doc)
     EFD_C113(EFD_OPER_NOTA, "r.chave_acesso", "SAIDAS")
     "  FROM korvo_nfe.nota_fiscal_devolucao d"
     "  JOIN korvo_nfe.nota_fiscal nf ON nf.id_nota_fiscal = d.id_nota_fiscal_devolucao"
-    "  JOIN korvo_nfe.nota_fiscal r ON r.id_nota_fiscal = d.id_nota_fiscal AND r.codigo_empresa = nf.codigo_empresa"
+    "  JOIN korvo_nfe.nota_fiscal r ON r.id_nota_fiscal = d.id_nota_fiscal" + mesmaEmpresa +
     "  JOIN korvo_ven.entidade re ON re.id_entidade = r.id_entidade"
     " WHERE d.id_nota_fiscal_devolucao = " + doc + " AND r.tipo_nota = 'S' AND r.modelo NOT IN ('65', '59')"
     " UNION ALL "
@@ -354,7 +356,7 @@ const char* const kValidaRegistroC197 =
 void DefinirConsultasBlocoCFilhos(TCatalogoEFD& c)
 {
     c.Definir("Q_RegistroC110", SqlRegistroC110(":ID_NOTA_FISCAL"));
-    c.Definir("Q_RegistroC113", SqlRegistroC113(":ID_NOTA_FISCAL"));
+    c.Definir("Q_RegistroC113", SqlRegistroC113(":ID_NOTA_FISCAL", c.Leiaute()));
     c.Definir("Q_RegistroC114", SqlRegistroC114(":ID_NOTA_FISCAL"));
     c.Definir("Q_RegistroC115", SqlRegistroC115(":ID_NOTA_FISCAL"));
     c.Definir("Q_RegistroC116", SqlRegistroC116(":id_nota_fiscal"));
@@ -376,7 +378,7 @@ void DefinirConsultasBlocoCFilhos(TCatalogoEFD& c)
     const char* const modelo01 = "btrim(nf.modelo) = '01'";
     const char* const modelos01e04 = "btrim(nf.modelo) IN ('01', '04')";
     c.Definir("Q_RegistroC110" EFD_SUFIXO_MES, SqlFilhoDoMes(SqlRegistroC110(EFD_DOCUMENTO_DO_MES), comObservacao));
-    c.Definir("Q_RegistroC113" EFD_SUFIXO_MES, SqlFilhoDoMes(SqlRegistroC113(EFD_DOCUMENTO_DO_MES), comObservacao));
+    c.Definir("Q_RegistroC113" EFD_SUFIXO_MES, SqlFilhoDoMes(SqlRegistroC113(EFD_DOCUMENTO_DO_MES, c.Leiaute()), comObservacao));
     c.Definir("Q_RegistroC114" EFD_SUFIXO_MES, SqlFilhoDoMes(SqlRegistroC114(EFD_DOCUMENTO_DO_MES), comObservacao));
     c.Definir("Q_RegistroC115" EFD_SUFIXO_MES, SqlFilhoDoMes(SqlRegistroC115(EFD_DOCUMENTO_DO_MES), comObservacao));
     c.Definir("Q_RegistroC116" EFD_SUFIXO_MES, SqlFilhoDoMes(SqlRegistroC116(EFD_DOCUMENTO_DO_MES), comObservacao));
