@@ -56,16 +56,20 @@ const char* const kRegistroC420 =
 
 #define EFD_VOID02(x) "CASE WHEN v.cod_sit = '02' THEN ' ' ELSE " x " END"
 
-const char* const kRegistroC460 =
-    "SELECT 'C460' reg, btrim(v.modelo) cod_mod, v.cod_sit, substr(v.documento::text, 1, 6) num_doc,"
-    " " EFD_VOID02(EFD_DATA("v.data_emissao")) " dt_doc, " EFD_VOID02(EFD_VALOR("trunc(v.valor_total, 2)")) " vl_doc,"
-    " " EFD_VOID02(EFD_VALOR("sum(trunc(v.valor_pis, 2))")) " vl_pis,"
-    " " EFD_VOID02(EFD_VALOR("sum(trunc(v.valor_cofins, 2))")) " vl_cofins,"
-    " ' ' cpf_cnpj, ' ' nom_adq, v.id_nota_fiscal"
-    "  FROM korvo_fis.v_nota_saida_icms v"
-    " WHERE" EFD_DA_REDUCAO "AND v.cod_sit NOT IN ('04', '05')"
-    " GROUP BY v.id_nota_fiscal, v.modelo, v.cod_sit, v.documento, v.data_emissao, v.valor_total"
-    " ORDER BY v.documento";
+// situacao: the situations left out.
+#define EFD_C460(situacao) \
+    "SELECT 'C460' reg, btrim(v.modelo) cod_mod, v.cod_sit, substr(v.documento::text, 1, 6) num_doc," \
+    " " EFD_VOID02(EFD_DATA("v.data_emissao")) " dt_doc, " EFD_VOID02(EFD_VALOR("trunc(v.valor_total, 2)")) " vl_doc," \
+    " " EFD_VOID02(EFD_VALOR("sum(trunc(v.valor_pis, 2))")) " vl_pis," \
+    " " EFD_VOID02(EFD_VALOR("sum(trunc(v.valor_cofins, 2))")) " vl_cofins," \
+    " ' ' cpf_cnpj, ' ' nom_adq, v.id_nota_fiscal" \
+    "  FROM korvo_fis.v_nota_saida_icms v" \
+    " WHERE" EFD_DA_REDUCAO situacao \
+    " GROUP BY v.id_nota_fiscal, v.modelo, v.cod_sit, v.documento, v.data_emissao, v.valor_total" \
+    " ORDER BY v.documento"
+const char* const kRegistroC460 = EFD_C460("AND v.cod_sit NOT IN ('04', '05')");
+// Layouts before "017" list the coupons of every situation.
+const char* const kRegistroC460TodasSituacoes = EFD_C460("");
 
 const char* const kRegistroC470 =
     "SELECT 'C470' reg, v.codigo_produto cod_item, " EFD_QTD3("v.quantidade") " qtd, '000' qtd_canc,"
@@ -298,7 +302,7 @@ void DefinirConsultasBlocoCCupons(TCatalogoEFD& c)
     c.Definir("Q_RegistroC405", kRegistroC405);
     c.Definir("Q_RegistroC410", kRegistroC410);
     c.Definir("Q_RegistroC420", kRegistroC420);
-    c.Definir("Q_RegistroC460", kRegistroC460);
+    c.Definir("Q_RegistroC460", c.Leiaute().Desde("017") ? kRegistroC460 : kRegistroC460TodasSituacoes);
     c.Definir("Q_RegistroC470", kRegistroC470);
     c.Definir("Q_RegistroC490", kRegistroC490);
     c.Definir("Q_RegistroC500", c.Leiaute().Desde("017")   ? kRegistroC500

@@ -646,3 +646,15 @@ TEST_F(LeiautesAnteriores, ReferencedDocumentsOfAnotherCompany)
     EXPECT_EQ(Conferido("016").DoRegistro("C113").size(), 0u);
     for (const char* leiaute : {"015", "014"}) EXPECT_EQ(Conferido(leiaute).DoRegistro("C113").size(), antes) << leiaute;
 }
+
+// A coupon of situation 04 under its reduction Z: listed by 3.0.8 and older, left out by the current layouts.
+TEST_F(LeiautesAnteriores, CouponsOfEverySituationBefore017)
+{
+    Exec("UPDATE korvo_nfe.nota_fiscal SET cod_sit = '04' WHERE registro_efd = 'C400'");
+    for (const auto& [leiaute, linhas] : {std::pair{"016", 1u}, {"014", 1u}, {"019", 0u}}) {
+        const test::TConferenciaEFD c = test::ConfereEFD(Gerar(leiaute), leiaute);
+        size_t denegados = 0;
+        for (const test::TLinhaEFD* l : c.DoRegistro("C460")) denegados += l->Campo(3) == "04";
+        EXPECT_EQ(denegados, linhas) << leiaute;
+    }
+}
