@@ -43,17 +43,28 @@ namespace {
 #define EFD_CLIENTE \
     "(SELECT min(cl.codigo_cliente)::text FROM korvo_fin.cliente cl WHERE cl.id_entidade = en.id_entidade)"
 
+// The participants of the received documents, the document's CNPJ or CPF
+// decided by the columns given.
+#define EFD_PARTICIPANTES_RECEBIDOS(cnpj, cpf) \
+    EFD_PARTICIPANTE("v.cod_part", cnpj, cpf, EFD_IE_PRODUTOR(EFD_PROPRIEDADE_DOCUMENTO), EFD_MUN_PARTICIPANTE, \
+                     "btrim(v.origem)", EFD_CLIENTE) \
+    "  FROM korvo_fis.v_nota_entrada_icms v JOIN korvo_ven.entidade en ON en.id_entidade = v.id_entidade" \
+    " WHERE v.codigo_empresa" EFD_EMPRESAS " AND v.registro_efd IN ('C100', 'C500', 'D100', 'D500')" \
+    "   AND " EFD_DIA_ENTRADA("v") EFD_NO_PERIODO " AND" EFD_NAO_VOID("v")
+
 std::string SqlInscricao0150(const TCatalogoEFD& c)
 {
     return std::string() +
-    "SELECT DISTINCT ON (cod_part) * FROM ("
-    EFD_PARTICIPANTE("v.cod_part",
-                     "CASE WHEN length(" EFD_DOC_NOTA ") = 14 THEN " EFD_DOC_NOTA " ELSE ' ' END",
-                     "CASE WHEN length(" EFD_DOC_NOTA ") < 14 THEN " EFD_DOC_NOTA " ELSE ' ' END",
-                     EFD_IE_PRODUTOR(EFD_PROPRIEDADE_DOCUMENTO), EFD_MUN_PARTICIPANTE, "btrim(v.origem)", EFD_CLIENTE)
-    "  FROM korvo_fis.v_nota_entrada_icms v JOIN korvo_ven.entidade en ON en.id_entidade = v.id_entidade"
-    " WHERE v.codigo_empresa" EFD_EMPRESAS " AND v.registro_efd IN ('C100', 'C500', 'D100', 'D500')"
-    "   AND " EFD_DIA_ENTRADA("v") EFD_NO_PERIODO " AND" EFD_NAO_VOID("v")
+    "SELECT DISTINCT ON (cod_part) * FROM (" +
+    (c.Leiaute().Desde("015")
+         // By the length of the stored number alone.
+         ? EFD_PARTICIPANTES_RECEBIDOS("CASE WHEN length(" EFD_DOC_NOTA ") = 14 THEN " EFD_DOC_NOTA " ELSE ' ' END",
+                                       "CASE WHEN length(" EFD_DOC_NOTA ") < 14 THEN " EFD_DOC_NOTA " ELSE ' ' END")
+         // 3.0.3: a legal entity's number is its CNPJ whatever its length; a CPF only of a person's shorter number.
+         : EFD_PARTICIPANTES_RECEBIDOS("CASE WHEN en.tipo_entidade = 'J' OR length(" EFD_DOC_NOTA ") = 14 THEN "
+                                       "btrim(" EFD_DOC_NOTA ") ELSE ' ' END",
+                                       "CASE WHEN en.tipo_entidade = 'F' AND length(" EFD_DOC_NOTA ") < 14 THEN "
+                                       EFD_DOC_NOTA " ELSE ' ' END")) +
     " UNION"
     EFD_PARTICIPANTE("v.cod_part",
                      "CASE WHEN en.tipo_pessoa = 'J' THEN " EFD_DOC_NOTA " ELSE ' ' END",

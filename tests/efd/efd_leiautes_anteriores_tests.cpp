@@ -658,3 +658,20 @@ TEST_F(LeiautesAnteriores, CouponsOfEverySituationBefore017)
         EXPECT_EQ(denegados, linhas) << leiaute;
     }
 }
+
+// A supplier known from received documents whose number on the document is
+// not 14 characters long: 3.0.3 writes it as the CNPJ of a legal entity
+// (later layouts decide by the length alone).
+TEST_F(LeiautesAnteriores, NumberOfAParticipantOfReceivedDocuments)
+{
+    Exec("UPDATE korvo_nfe.nota_fiscal SET cnpj_cpf_dest = '5.566.778/8000-18' WHERE id_entidade = 7 AND tipo_nota = 'E'");
+    const test::TConferenciaEFD c = Conferido("014");
+    bool achou = false;
+    for (const test::TLinhaEFD* l : c.DoRegistro("0150")) {
+        if (l->Campo(2) != "7") continue;
+        achou = true;
+        EXPECT_EQ(l->Campo(5), "5566778800018");  // CNPJ
+        EXPECT_EQ(l->Campo(6), "");               // CPF
+    }
+    EXPECT_TRUE(achou);
+}
