@@ -675,3 +675,24 @@ TEST_F(LeiautesAnteriores, NumberOfAParticipantOfReceivedDocuments)
     }
     EXPECT_TRUE(achou);
 }
+
+// A person who buys as a rural producer: 3.0.8 finds the registration of the
+// property named as the recipient registration of the issued documents;
+// 3.0.6 and 3.0.3 write no registration for a person of issued documents.
+TEST_F(LeiautesAnteriores, RegistrationOfAPersonOfIssuedDocuments)
+{
+    Exec("INSERT INTO korvo_pec.propriedade_rural (id_propriedade_rural, id_entidade, nome, inscricao_produtor) "
+         "VALUES (41, 4, 'Sitio Boa Vista', '123456789')");
+    Exec("UPDATE korvo_nfe.nota_fiscal SET inscricao_estadual_dest = '123456789' WHERE id_entidade = 4 AND tipo_nota = 'S'");
+    const std::string codigo = Scalar("SELECT codigo_entidade FROM korvo_ven.entidade WHERE id_entidade = 4");
+    for (const auto& [leiaute, ie] : {std::pair{"019", "123456789"}, {"016", "123456789"}, {"015", ""}, {"014", ""}}) {
+        const test::TConferenciaEFD c = Conferido(leiaute);
+        bool achou = false;
+        for (const test::TLinhaEFD* l : c.DoRegistro("0150")) {
+            if (l->Campo(2) != codigo) continue;
+            achou = true;
+            EXPECT_EQ(l->Campo(7), ie) << leiaute;
+        }
+        EXPECT_TRUE(achou) << leiaute;
+    }
+}
