@@ -261,8 +261,20 @@ std::string SqlRegistroC191(const TLeiauteEFD& l)
     "CASE WHEN o.descricao = 'Recolhimento da contribuição destinada ao FUNDERSUL' THEN 'MS70000002'" \
     " WHEN o.descricao LIKE '%Dif. Aliquota no vr de%' THEN 'MS70000001' ELSE 'OUTROS' END"
 
-std::string SqlRegistroC195(const std::string& doc)
+std::string SqlRegistroC195(const std::string& doc, const TLeiauteEFD& l)
 {
+    // Layouts before "017" have no observations of their own for the
+    // adjustments of Portaria CAT 66 and of electricity bills: the document's
+    // observation alone.
+    if (!l.Desde("017"))
+        return std::string() +
+               "SELECT DISTINCT 'C195' \"REG\", " EFD_COD_INF("o.id_observacao_livro") " \"COD_INF\","
+               " " EFD_TEXTO("o.descricao", "247") " \"TXT_COMPL\", '#FIM#' fim, nf.id_nota_fiscal \"ID_NOTA_FISCAL\","
+               " o.id_observacao_livro \"ID_OBSERVACAO_LIVRO\", " EFD_DESC_COMPLEMENTAR " \"DESC_COMPLEMENTAR\","
+               " 0::bigint \"ID_OBSERVACAO_FISCAL_AJUSTE\""
+               "  FROM korvo_nfe.nota_fiscal nf JOIN korvo_fis.observacao_livro o ON o.id_observacao_livro = nf.id_observacao_livro"
+               " WHERE nf.id_nota_fiscal = " + doc + " AND" EFD_NAO_VOID("nf") " AND NOT (nf.tipo_nota = 'S' AND nf.modelo = '65')"
+               " ORDER BY 7, 6";
     return std::string() +
     "SELECT DISTINCT 'C195' \"REG\", " EFD_COD_INF("o.id_observacao_livro") " \"COD_INF\","
     " " EFD_TEXTO("o.descricao", "247") " \"TXT_COMPL\", '#FIM#' fim, nf.id_nota_fiscal \"ID_NOTA_FISCAL\","
@@ -287,41 +299,58 @@ std::string SqlRegistroC195(const std::string& doc)
     " NOT EXISTS (SELECT 1 FROM korvo_nfe.nota_fiscal_ajuste aj WHERE aj.id_nota_fiscal = :ID_NOTA_FISCAL" \
     " AND aj.tipo_ajuste IN ('PC', 'EE') AND aj.id_observacao_livro = :ID_OBSERVACAO_LIVRO) "
 
-const char* const kRegistroC197 =
-    "SELECT 'C197' \"REG\", substr(a.cod_aj, 1, 10) \"COD_AJ\", max(a.descr) \"DESCR_COMPL_AJ\", a.cod_item \"COD_ITEM\","
-    " " EFD_VALOR("sum(trunc(a.bc, 2))") " \"VL_BC_ICMS\", " EFD_VALOR("trunc(a.aliq, 2)") " \"ALIQ_ICMS\","
-    " " EFD_VALOR("sum(trunc(a.icms, 2))") " \"VL_ICMS\", " EFD_VALOR("sum(trunc(a.outros, 2))") " \"VL_OUTROS\""
+// The sources of C197: each a selection of (code, description, item, base,
+// rate, ICMS, other values); `resto` closes its conditions.
+#define EFD_C197_DIFAL(codigo, resto) \
+    "  SELECT " codigo " cod_aj," \
+    "         COALESCE(substr(o.descricao, 1, 247), 'DIFERENCIAL DE ALIQUOTA') descr," \
+    "         " EFD_COD_ITEM_ENTRADA("v", "pp0") " cod_item, v.base_calculo_icms_diferencial bc," \
+    "         v.aliquota_icms_diferencial aliq," \
+    "         CASE WHEN em.cons_dif_aliquota_c197 = 'I' THEN v.valor_icms_diferencial ELSE 0 END icms," \
+    "         CASE WHEN em.cons_dif_aliquota_c197 = 'O' THEN v.valor_icms_diferencial ELSE 0 END outros" \
+    "    FROM korvo_fis.v_nota_entrada_icms v" EFD_PRODUTO_PRINCIPAL("v", "pp0") \
+    "    JOIN korvo_fis.empresa em ON em.codigo_empresa = v.codigo_empresa" \
+    "    LEFT JOIN korvo_mat.categoria_nota_entrada ce ON ce.sequencial_categoria_entrada = v.categoria" \
+    "    LEFT JOIN korvo_fis.observacao_livro o ON o.id_observacao_livro = v.id_observacao_livro" \
+    "   WHERE v.id_nota_fiscal = :ID_NOTA_FISCAL AND em.gerar_registro_c197 = 1 AND v.aliquota_icms_diferencial > 0" \
+    "     AND " codigo " IS NOT NULL" resto
+#define EFD_C197_CODIGO_DIFAL "COALESCE(NULLIF(v.cod_ajuste_difal, ''), ce.codigo_ajuste_dif_aliquota)"
+// Fundersul of outputs from March 2019.
+#define EFD_C197_FUNDERSUL(resto) \
+    "  SELECT 'MS70000002', COALESCE(substr(o.descricao, 1, 247), 'FUNDERSUL'), " EFD_COD_ITEM_SAIDA("v") ", 0, 0," \
+    "         i.valor_fundersul, 0" \
+    "    FROM korvo_fis.v_nota_saida_icms v JOIN korvo_nfe.item_nota i ON i.id_item_nota = v.id_item_nota" \
+    "    LEFT JOIN korvo_fis.observacao_livro o ON o.id_observacao_livro = v.id_observacao_livro" \
+    "   WHERE v.id_nota_fiscal = :ID_NOTA_FISCAL AND i.valor_fundersul > 0" \
+    "     AND CAST(v.data_emissao AS date) >= DATE '2019-03-01'" resto
+// Presumed credit of inputs and of outputs from March 2019.
+#define EFD_C197_PRESUMIDO(resto) \
+    "  SELECT v.cod_ajuste_credito_presumido, 'CRÉDITO PRESUMIDO', NULL, v.base_credito_presumido," \
+    "         v.aliquota_credito_presumido, v.valor_credito_presumido, 0" \
+    "    FROM korvo_fis.v_nota_fiscal_icms v" \
+    "   WHERE v.id_nota_fiscal = :ID_NOTA_FISCAL AND :GERA_CREDITO_PRESUMIDO_C197 = 1" \
+    "     AND v.aliquota_credito_presumido > 0 AND v.valor_credito_presumido > 0" \
+    "     AND NULLIF(v.cod_ajuste_credito_presumido, '') IS NOT NULL" \
+    "     AND (v.tipo_nota = 'E' OR CAST(v.data_emissao AS date) >= DATE '2019-03-01')" resto
+#define EFD_C197_INICIO \
+    "SELECT 'C197' \"REG\", substr(a.cod_aj, 1, 10) \"COD_AJ\", max(a.descr) \"DESCR_COMPL_AJ\", a.cod_item \"COD_ITEM\"," \
+    " " EFD_VALOR("sum(trunc(a.bc, 2))") " \"VL_BC_ICMS\", " EFD_VALOR("trunc(a.aliq, 2)") " \"ALIQ_ICMS\"," \
+    " " EFD_VALOR("sum(trunc(a.icms, 2))") " \"VL_ICMS\", " EFD_VALOR("sum(trunc(a.outros, 2))") " \"VL_OUTROS\"" \
     " FROM ("
+#define EFD_C197_FIM \
+    " ) a" \
+    " GROUP BY a.cod_aj, a.cod_item, trunc(a.aliq, 2)" \
+    " ORDER BY 2, 4"
+#define EFD_E_SEM_AJUSTE " AND" EFD_SEM_AJUSTE_DA_OBSERVACAO
+
+const char* const kRegistroC197 =
+    EFD_C197_INICIO
     // Rate difference of inputs.
-    "  SELECT COALESCE(NULLIF(v.cod_ajuste_difal, ''), ce.codigo_ajuste_dif_aliquota) cod_aj,"
-    "         COALESCE(substr(o.descricao, 1, 247), 'DIFERENCIAL DE ALIQUOTA') descr,"
-    "         " EFD_COD_ITEM_ENTRADA("v", "pp0") " cod_item, v.base_calculo_icms_diferencial bc,"
-    "         v.aliquota_icms_diferencial aliq,"
-    "         CASE WHEN em.cons_dif_aliquota_c197 = 'I' THEN v.valor_icms_diferencial ELSE 0 END icms,"
-    "         CASE WHEN em.cons_dif_aliquota_c197 = 'O' THEN v.valor_icms_diferencial ELSE 0 END outros"
-    "    FROM korvo_fis.v_nota_entrada_icms v" EFD_PRODUTO_PRINCIPAL("v", "pp0")
-    "    JOIN korvo_fis.empresa em ON em.codigo_empresa = v.codigo_empresa"
-    "    LEFT JOIN korvo_mat.categoria_nota_entrada ce ON ce.sequencial_categoria_entrada = v.categoria"
-    "    LEFT JOIN korvo_fis.observacao_livro o ON o.id_observacao_livro = v.id_observacao_livro"
-    "   WHERE v.id_nota_fiscal = :ID_NOTA_FISCAL AND em.gerar_registro_c197 = 1 AND v.aliquota_icms_diferencial > 0"
-    "     AND COALESCE(NULLIF(v.cod_ajuste_difal, ''), ce.codigo_ajuste_dif_aliquota) IS NOT NULL AND" EFD_SEM_AJUSTE_DA_OBSERVACAO
-    // Fundersul of outputs from March 2019.
+    EFD_C197_DIFAL(EFD_C197_CODIGO_DIFAL, EFD_E_SEM_AJUSTE)
     "  UNION ALL"
-    "  SELECT 'MS70000002', COALESCE(substr(o.descricao, 1, 247), 'FUNDERSUL'), " EFD_COD_ITEM_SAIDA("v") ", 0, 0,"
-    "         i.valor_fundersul, 0"
-    "    FROM korvo_fis.v_nota_saida_icms v JOIN korvo_nfe.item_nota i ON i.id_item_nota = v.id_item_nota"
-    "    LEFT JOIN korvo_fis.observacao_livro o ON o.id_observacao_livro = v.id_observacao_livro"
-    "   WHERE v.id_nota_fiscal = :ID_NOTA_FISCAL AND i.valor_fundersul > 0"
-    "     AND CAST(v.data_emissao AS date) >= DATE '2019-03-01' AND" EFD_SEM_AJUSTE_DA_OBSERVACAO
-    // Presumed credit of inputs and of outputs from March 2019.
+    EFD_C197_FUNDERSUL(EFD_E_SEM_AJUSTE)
     "  UNION ALL"
-    "  SELECT v.cod_ajuste_credito_presumido, 'CRÉDITO PRESUMIDO', NULL, v.base_credito_presumido,"
-    "         v.aliquota_credito_presumido, v.valor_credito_presumido, 0"
-    "    FROM korvo_fis.v_nota_fiscal_icms v"
-    "   WHERE v.id_nota_fiscal = :ID_NOTA_FISCAL AND :GERA_CREDITO_PRESUMIDO_C197 = 1"
-    "     AND v.aliquota_credito_presumido > 0 AND v.valor_credito_presumido > 0"
-    "     AND NULLIF(v.cod_ajuste_credito_presumido, '') IS NOT NULL"
-    "     AND (v.tipo_nota = 'E' OR CAST(v.data_emissao AS date) >= DATE '2019-03-01') AND" EFD_SEM_AJUSTE_DA_OBSERVACAO
+    EFD_C197_PRESUMIDO(EFD_E_SEM_AJUSTE)
     // ICMS relief of inputs and of outputs from March 2019.
     "  UNION ALL"
     "  SELECT v.cod_ajuste_icms_desonerado, 'ICMS DESONERADO', NULL, v.base_desoneracao_icms,"
@@ -338,9 +367,25 @@ const char* const kRegistroC197 =
     "    FROM korvo_nfe.nota_fiscal_ajuste aj"
     "   WHERE aj.id_nota_fiscal = :ID_NOTA_FISCAL AND aj.tipo_ajuste IN ('PC', 'EE')"
     "     AND aj.id_observacao_livro = :ID_OBSERVACAO_LIVRO"
-    " ) a"
-    " GROUP BY a.cod_aj, a.cod_item, trunc(a.aliq, 2)"
-    " ORDER BY 2, 4";
+    EFD_C197_FIM;
+
+// 3.0.8: the rate difference, the Fundersul and the presumed credit only, once per document.
+const char* const kRegistroC197_016 =
+    EFD_C197_INICIO
+    EFD_C197_DIFAL(EFD_C197_CODIGO_DIFAL, "")
+    "  UNION ALL"
+    EFD_C197_FUNDERSUL("")
+    "  UNION ALL"
+    EFD_C197_PRESUMIDO("")
+    EFD_C197_FIM;
+
+// 3.0.6 and 3.0.3: the rate difference under its category's code alone, and the Fundersul.
+const char* const kRegistroC197_015 =
+    EFD_C197_INICIO
+    EFD_C197_DIFAL("ce.codigo_ajuste_dif_aliquota", "")
+    "  UNION ALL"
+    EFD_C197_FUNDERSUL("")
+    EFD_C197_FIM;
 
 // Input notes with a rate difference whose adjustment code is missing.
 const char* const kValidaRegistroC197 =
@@ -367,8 +412,10 @@ void DefinirConsultasBlocoCFilhos(TCatalogoEFD& c)
     c.Definir("Q_RegistroC160", SqlRegistroC160(":ID_NOTA_FISCAL"));
     c.Definir("Q_RegistroC172", kRegistroC172);
     c.Definir("Q_RegistroC191", SqlRegistroC191(c.Leiaute()));
-    c.Definir("Q_RegistroC195", SqlRegistroC195(":ID_NOTA_FISCAL"));
-    c.Definir("Q_RegistroC197", kRegistroC197);
+    c.Definir("Q_RegistroC195", SqlRegistroC195(":ID_NOTA_FISCAL", c.Leiaute()));
+    c.Definir("Q_RegistroC197", c.Leiaute().Desde("017")   ? kRegistroC197
+                                : c.Leiaute().Desde("016") ? kRegistroC197_016
+                                                           : kRegistroC197_015);
     c.Definir("Q_ValidaRegistroC197", kValidaRegistroC197);
 
     // The month forms that block C reads alongside its documents; a record
@@ -386,7 +433,7 @@ void DefinirConsultasBlocoCFilhos(TCatalogoEFD& c)
     c.Definir("Q_RegistroC130" EFD_SUFIXO_MES, SqlFilhoDoMes(SqlRegistroC130(EFD_DOCUMENTO_DO_MES)));
     c.Definir("Q_RegistroC140" EFD_SUFIXO_MES, SqlFilhoDoMes(EFD_REGISTRO_C140(EFD_DOCUMENTO_DO_MES), modelo01));
     c.Definir("Q_RegistroC160" EFD_SUFIXO_MES, SqlFilhoDoMes(SqlRegistroC160(EFD_DOCUMENTO_DO_MES), modelos01e04));
-    c.Definir("Q_RegistroC195" EFD_SUFIXO_MES, SqlFilhoDoMes(SqlRegistroC195(EFD_DOCUMENTO_DO_MES)));
+    c.Definir("Q_RegistroC195" EFD_SUFIXO_MES, SqlFilhoDoMes(SqlRegistroC195(EFD_DOCUMENTO_DO_MES, c.Leiaute())));
 }
 
 } // namespace korvo

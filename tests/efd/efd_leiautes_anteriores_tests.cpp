@@ -696,3 +696,24 @@ TEST_F(LeiautesAnteriores, RegistrationOfAPersonOfIssuedDocuments)
         EXPECT_TRUE(achou) << leiaute;
     }
 }
+
+// The rate-difference adjustment of an input (C197): from "016" under the
+// document's own adjustment code, in 3.0.6 and 3.0.3 under its category's.
+TEST_F(LeiautesAnteriores, AdjustmentCodeOfTheRateDifference)
+{
+    const std::string categoria = Scalar(
+        "SELECT max(c.codigo_ajuste_dif_aliquota) FROM korvo_nfe.nota_fiscal n "
+        "JOIN korvo_mat.categoria_nota_entrada c ON c.sequencial_categoria_entrada = n.categoria "
+        "JOIN korvo_nfe.item_nota i ON i.id_nota_fiscal = n.id_nota_fiscal "
+        "WHERE n.tipo_nota = 'E' AND i.aliquota_icms_diferencial > 0");
+    ASSERT_FALSE(categoria.empty());
+    Exec("UPDATE korvo_nfe.nota_fiscal n SET cod_ajuste_difal = 'SP000299' WHERE n.tipo_nota = 'E' AND EXISTS "
+         "(SELECT 1 FROM korvo_nfe.item_nota i WHERE i.id_nota_fiscal = n.id_nota_fiscal AND i.aliquota_icms_diferencial > 0)");
+    for (const auto& [leiaute, codigo] :
+         {std::pair{"019", std::string("SP000299")}, {"016", std::string("SP000299")}, {"015", categoria}, {"014", categoria}}) {
+        const test::TConferenciaEFD c = test::ConfereEFD(Gerar(leiaute), leiaute);
+        ASSERT_EQ(c.DoRegistro("C197").size(), 1u) << leiaute;
+        EXPECT_EQ(c.DoRegistro("C197").front()->Campo(2), codigo) << leiaute;
+        EXPECT_EQ(c.DoRegistro("C195").size(), 1u) << leiaute;
+    }
+}
