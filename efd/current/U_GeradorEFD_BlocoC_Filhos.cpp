@@ -388,13 +388,17 @@ const char* const kRegistroC197_015 =
     EFD_C197_FIM;
 
 // Input notes with a rate difference whose adjustment code is missing.
+#define EFD_VALIDA_C197(codigo) \
+    "SELECT DISTINCT v.sequencial_nota sequencial_nota_entrada" \
+    "  FROM korvo_fis.v_nota_entrada_icms v" \
+    "  LEFT JOIN korvo_mat.categoria_nota_entrada ce ON ce.sequencial_categoria_entrada = v.categoria" \
+    " WHERE v.codigo_empresa" EFD_EMPRESAS " AND v.registro_efd = 'C100' AND " EFD_DIA_ENTRADA("v") EFD_NO_PERIODO \
+    "   AND v.aliquota_icms_diferencial > 0 AND v.valor_icms_diferencial > 0" \
+    "   AND " codigo " IS NULL"
 const char* const kValidaRegistroC197 =
-    "SELECT DISTINCT v.sequencial_nota sequencial_nota_entrada"
-    "  FROM korvo_fis.v_nota_entrada_icms v"
-    "  LEFT JOIN korvo_mat.categoria_nota_entrada ce ON ce.sequencial_categoria_entrada = v.categoria"
-    " WHERE v.codigo_empresa" EFD_EMPRESAS " AND v.registro_efd = 'C100' AND " EFD_DIA_ENTRADA("v") EFD_NO_PERIODO
-    "   AND v.aliquota_icms_diferencial > 0 AND v.valor_icms_diferencial > 0"
-    "   AND COALESCE(NULLIF(v.cod_ajuste_difal, ''), NULLIF(ce.codigo_ajuste_dif_aliquota, '')) IS NULL";
+    EFD_VALIDA_C197("COALESCE(NULLIF(v.cod_ajuste_difal, ''), NULLIF(ce.codigo_ajuste_dif_aliquota, ''))");
+// 3.0.6 and 3.0.3 know only the category's code.
+const char* const kValidaRegistroC197_015 = EFD_VALIDA_C197("NULLIF(ce.codigo_ajuste_dif_aliquota, '')");
 
 } // namespace
 
@@ -416,7 +420,7 @@ void DefinirConsultasBlocoCFilhos(TCatalogoEFD& c)
     c.Definir("Q_RegistroC197", c.Leiaute().Desde("017")   ? kRegistroC197
                                 : c.Leiaute().Desde("016") ? kRegistroC197_016
                                                            : kRegistroC197_015);
-    c.Definir("Q_ValidaRegistroC197", kValidaRegistroC197);
+    c.Definir("Q_ValidaRegistroC197", c.Leiaute().Desde("016") ? kValidaRegistroC197 : kValidaRegistroC197_015);
 
     // The month forms that block C reads alongside its documents; a record
     // that the writer asks for only under some documents reads only those

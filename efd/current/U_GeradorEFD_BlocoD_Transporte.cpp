@@ -156,7 +156,10 @@ std::string SqlD197(const TLeiauteEFD& l)
     const bool portariaCat66 = l.Desde("018");
     // The Fundersul contribution of outputs: "MS70000002" in 3.0.3, "SP90090104" after.
     const std::string fundersul = l.Desde("015") ? "'SP90090104'" : "'MS70000002'";
-    const std::string codigoDifal = "COALESCE(NULLIF(TRIM(n.cod_ajuste_difal), ''), c.codigo_ajuste_dif_aliquota)";
+    // From "016" the document's own DIFAL adjustment code first; 3.0.6 and 3.0.3 the category's alone.
+    const std::string codigoDifal = l.Desde("016")
+        ? "COALESCE(NULLIF(TRIM(n.cod_ajuste_difal), ''), c.codigo_ajuste_dif_aliquota)"
+        : "c.codigo_ajuste_dif_aliquota";
     const std::string item = "COALESCE(NULLIF(n.codigo_produto, ''), 'M' || CAST(n.codigo_material AS varchar))";
     const std::string cons = "COALESCE(NULLIF(TRIM(e.cons_dif_aliquota_d197), ''), 'I')";
     return "SELECT DISTINCT 'D197' REG, SUBSTR(" + codigoDifal + ", 1, 10) COD_AJ, ' ' DESCR_COMPL_AJ, " + item +

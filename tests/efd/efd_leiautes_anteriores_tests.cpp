@@ -717,3 +717,21 @@ TEST_F(LeiautesAnteriores, AdjustmentCodeOfTheRateDifference)
         EXPECT_EQ(c.DoRegistro("C195").size(), 1u) << leiaute;
     }
 }
+
+// An input with a rate difference whose category has no adjustment code but
+// the document has: from "016" it needs no report line; 3.0.6 and 3.0.3
+// know only the category's code and list the note (key 16).
+TEST_F(LeiautesAnteriores, RateDifferenceWithoutTheCategorysCode)
+{
+    Exec("UPDATE korvo_nfe.nota_fiscal n SET cod_ajuste_difal = 'SP000299' WHERE n.tipo_nota = 'E' AND EXISTS "
+         "(SELECT 1 FROM korvo_nfe.item_nota i WHERE i.id_nota_fiscal = n.id_nota_fiscal AND i.aliquota_icms_diferencial > 0)");
+    Exec("UPDATE korvo_mat.categoria_nota_entrada SET codigo_ajuste_dif_aliquota = NULL");
+    const std::string nota = Scalar("SELECT string_agg(DISTINCT n.sequencial_nota::text, ',') FROM korvo_nfe.nota_fiscal n "
+                                    "WHERE n.cod_ajuste_difal = 'SP000299' AND n.registro_efd = 'C100'");
+    ASSERT_FALSE(nota.empty());
+    for (const auto& [leiaute, chave] : {std::pair{"016", std::string()}, {"015", nota}}) {
+        Gerar(leiaute);
+        EXPECT_EQ(Scalar("SELECT COALESCE(string_agg(numero::text, ','), '') FROM korvo.clausula_in WHERE chave = 16"), chave)
+            << leiaute;
+    }
+}
