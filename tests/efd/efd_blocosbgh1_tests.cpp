@@ -340,3 +340,21 @@ TEST_F(EfdBlocosBGH1, ExportOfACancelledNoteByLayout)
         EXPECT_EQ(cancelada, comCancelada) << leiaute;
     }
 }
+
+// An export that is not indirect writes no 1110 line, so no layout declares
+// the supplier or the units of its purchases (3.0.3 included).
+TEST_F(EfdBlocosBGH1, DirectExportDeclaresNoSupplierOfIndirectPurchases)
+{
+    Exportacao();
+    Exec("UPDATE korvo_ven.container SET exportacao_indireta = 0");
+    for (const char* leiaute : {"014", "016", "019"}) {
+        for (int chave : {11, 13}) LimpaClausulaIN(chave);
+        TGeradorEFD g(CatalogoEFD(leiaute));
+        Preparar(g);
+        g.RegistrarCodigosExportacao();
+        const auto linhas = Gerar(g, [](TGeradorEFD& x) { x.Bloco1(); });
+        EXPECT_TRUE(DoRegistro(linhas, "1110").empty()) << leiaute;
+        EXPECT_FALSE(DoRegistro(linhas, "1105").empty()) << leiaute;
+        EXPECT_EQ(Scalar("SELECT count(*) FROM korvo.clausula_in WHERE chave IN (11, 13)"), "0") << leiaute;
+    }
+}
