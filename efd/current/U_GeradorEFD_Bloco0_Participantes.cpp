@@ -43,46 +43,69 @@ namespace {
 #define EFD_CLIENTE \
     "(SELECT min(cl.codigo_cliente)::text FROM korvo_fin.cliente cl WHERE cl.id_entidade = en.id_entidade)"
 
+// The participants of the received documents, the document's CNPJ or CPF
+// and the registration decided by the columns given. The month's rows are
+// reduced to what the candidates take before the lookups of each one run.
+#define EFD_PARTICIPANTES_RECEBIDOS(cnpj, cpf, ie) \
+    EFD_PARTICIPANTE("v.cod_part", cnpj, cpf, ie, EFD_MUN_PARTICIPANTE, "btrim(v.origem)", EFD_CLIENTE) \
+    "  FROM (SELECT DISTINCT v.cod_part, v.cnpj_cpf_dest, v.origem, v.id_entidade," \
+    "               (SELECT nf.id_propriedade_rural FROM korvo_nfe.nota_fiscal nf" \
+    "                 WHERE nf.id_nota_fiscal = v.id_nota_fiscal) id_propriedade_rural" \
+    "          FROM korvo_fis.v_nota_entrada_icms v" \
+    "         WHERE v.codigo_empresa" EFD_EMPRESAS " AND v.registro_efd IN ('C100', 'C500', 'D100', 'D500')" \
+    "           AND " EFD_DIA_ENTRADA("v") EFD_NO_PERIODO " AND" EFD_NAO_VOID("v") " OFFSET 0) v" \
+    "  JOIN korvo_ven.entidade en ON en.id_entidade = v.id_entidade"
+// The participants of the issued documents.
+#define EFD_PARTICIPANTES_EMITIDOS(ie) \
+    EFD_PARTICIPANTE("v.cod_part", \
+                     "CASE WHEN en.tipo_pessoa = 'J' THEN " EFD_DOC_NOTA " ELSE ' ' END", \
+                     "CASE WHEN en.tipo_pessoa = 'F' THEN " EFD_DOC_NOTA " ELSE ' ' END", \
+                     ie, EFD_MUN_PARTICIPANTE, "btrim(v.origem)", EFD_CLIENTE) \
+    "  FROM (SELECT DISTINCT v.cod_part, v.cnpj_cpf_dest, v.inscricao_estadual_dest, v.origem, v.id_entidade" \
+    "          FROM korvo_fis.v_nota_saida_icms v" \
+    "         WHERE v.codigo_empresa" EFD_EMPRESAS " AND v.registro_efd IN ('C100', 'C500', 'D100', 'D500')" \
+    "           AND v.modelo <> '65' AND " EFD_DIA_SAIDA("v") EFD_NO_PERIODO " AND" EFD_NAO_VOID("v") " OFFSET 0) v" \
+    "  JOIN korvo_ven.entidade en ON en.id_entidade = v.id_entidade"
+// The suppliers of the fixed assets of CIAP.
+#define EFD_PARTICIPANTES_BENS(ie) \
+    EFD_PARTICIPANTE("v.cod_part", \
+                     "CASE WHEN en.tipo_pessoa = 'J' THEN " EFD_DOC_ENTIDADE " ELSE ' ' END", \
+                     "CASE WHEN en.tipo_pessoa = 'F' THEN " EFD_DOC_ENTIDADE " ELSE ' ' END", \
+                     ie, EFD_MUN_PARTICIPANTE, "btrim(v.origem)", EFD_CLIENTE) \
+    "  FROM korvo_fis.bem b" \
+    "  JOIN korvo_mat.item_entrada ie ON ie.sequencial_item_entrada = b.sequencial_item_entrada" \
+    "  JOIN korvo_fis.v_nota_entrada_icms v ON v.id_item_nota = ie.id_item_nota" \
+    "  JOIN korvo_ven.entidade en ON en.id_entidade = v.id_entidade" \
+    " WHERE" EFD_BEM_CIAP("b")
+#define EFD_CNPJ_PELO_TAMANHO "CASE WHEN length(" EFD_DOC_NOTA ") = 14 THEN " EFD_DOC_NOTA " ELSE ' ' END"
+#define EFD_CPF_PELO_TAMANHO "CASE WHEN length(" EFD_DOC_NOTA ") < 14 THEN " EFD_DOC_NOTA " ELSE ' ' END"
+// A person's registration from the raiser's own property only (3.0.6 and 3.0.3).
+#define EFD_IE_SO_PECUARISTA EFD_IE_EMPRESA_OU("COALESCE(" EFD_IE_PECUARISTA ", ' ')")
+
 std::string SqlInscricao0150(const TCatalogoEFD& c)
 {
-    return std::string() +
-    "SELECT DISTINCT ON (cod_part) * FROM ("
-    EFD_PARTICIPANTE("v.cod_part",
-                     "CASE WHEN length(" EFD_DOC_NOTA ") = 14 THEN " EFD_DOC_NOTA " ELSE ' ' END",
-                     "CASE WHEN length(" EFD_DOC_NOTA ") < 14 THEN " EFD_DOC_NOTA " ELSE ' ' END",
-                     EFD_IE_PRODUTOR("pr.id_propriedade_rural = v.id_propriedade_rural"), EFD_MUN_PARTICIPANTE,
-                     "btrim(v.origem)", EFD_CLIENTE)
-    // The month's rows reduced to what their candidate rows take, before the
-    // lookups of each candidate run.
-    "  FROM (SELECT DISTINCT v.cod_part, v.cnpj_cpf_dest, v.origem, v.id_entidade,"
-    "               (SELECT nf.id_propriedade_rural FROM korvo_nfe.nota_fiscal nf"
-    "                 WHERE nf.id_nota_fiscal = v.id_nota_fiscal) id_propriedade_rural"
-    "          FROM korvo_fis.v_nota_entrada_icms v"
-    "         WHERE v.codigo_empresa" EFD_EMPRESAS " AND v.registro_efd IN ('C100', 'C500', 'D100', 'D500')"
-    "           AND " EFD_DIA_ENTRADA("v") EFD_NO_PERIODO " AND" EFD_NAO_VOID("v") " OFFSET 0) v"
-    "  JOIN korvo_ven.entidade en ON en.id_entidade = v.id_entidade"
-    " UNION"
-    EFD_PARTICIPANTE("v.cod_part",
-                     "CASE WHEN en.tipo_pessoa = 'J' THEN " EFD_DOC_NOTA " ELSE ' ' END",
-                     "CASE WHEN en.tipo_pessoa = 'F' THEN " EFD_DOC_NOTA " ELSE ' ' END",
-                     EFD_IE_PRODUTOR("pr.inscricao_produtor = v.inscricao_estadual_dest"), EFD_MUN_PARTICIPANTE,
-                     "btrim(v.origem)", EFD_CLIENTE)
-    "  FROM (SELECT DISTINCT v.cod_part, v.cnpj_cpf_dest, v.inscricao_estadual_dest, v.origem, v.id_entidade"
-    "          FROM korvo_fis.v_nota_saida_icms v"
-    "         WHERE v.codigo_empresa" EFD_EMPRESAS " AND v.registro_efd IN ('C100', 'C500', 'D100', 'D500')"
-    "           AND v.modelo <> '65' AND " EFD_DIA_SAIDA("v") EFD_NO_PERIODO " AND" EFD_NAO_VOID("v") " OFFSET 0) v"
-    "  JOIN korvo_ven.entidade en ON en.id_entidade = v.id_entidade"
-    " UNION"
-    EFD_PARTICIPANTE("v.cod_part",
-                     "CASE WHEN en.tipo_pessoa = 'J' THEN " EFD_DOC_ENTIDADE " ELSE ' ' END",
-                     "CASE WHEN en.tipo_pessoa = 'F' THEN " EFD_DOC_ENTIDADE " ELSE ' ' END",
-                     EFD_IE_EMPRESA_OU("COALESCE(" EFD_IE_PROPRIEDADE(EFD_PROPRIEDADE_DOCUMENTO) ", ' ')"),
-                     EFD_MUN_PARTICIPANTE, "btrim(v.origem)", EFD_CLIENTE)
-    "  FROM korvo_fis.bem b"
-    "  JOIN korvo_mat.item_entrada ie ON ie.sequencial_item_entrada = b.sequencial_item_entrada"
-    "  JOIN korvo_fis.v_nota_entrada_icms v ON v.id_item_nota = ie.id_item_nota"
-    "  JOIN korvo_ven.entidade en ON en.id_entidade = v.id_entidade"
-    " WHERE" EFD_BEM_CIAP("b")
+    const TLeiauteEFD& l = c.Leiaute();
+    // From "016" a person's registration also from the property the document
+    // names or its recipient registration; 3.0.6 and 3.0.3 take the raiser's
+    // own property of received documents alone, and none elsewhere.
+    const std::string recebidos =
+        l.Desde("016") ? EFD_PARTICIPANTES_RECEBIDOS(EFD_CNPJ_PELO_TAMANHO, EFD_CPF_PELO_TAMANHO,
+                                                     EFD_IE_PRODUTOR("pr.id_propriedade_rural = v.id_propriedade_rural"))
+        : l.Desde("015") ? EFD_PARTICIPANTES_RECEBIDOS(EFD_CNPJ_PELO_TAMANHO, EFD_CPF_PELO_TAMANHO, EFD_IE_SO_PECUARISTA)
+        // 3.0.3: a legal entity's number is its CNPJ whatever its length; a CPF only of a person's shorter number.
+        : EFD_PARTICIPANTES_RECEBIDOS("CASE WHEN en.tipo_entidade = 'J' OR length(" EFD_DOC_NOTA ") = 14 THEN "
+                                      "btrim(" EFD_DOC_NOTA ") ELSE ' ' END",
+                                      "CASE WHEN en.tipo_entidade = 'F' AND length(" EFD_DOC_NOTA ") < 14 THEN "
+                                      EFD_DOC_NOTA " ELSE ' ' END",
+                                      EFD_IE_SO_PECUARISTA);
+    const std::string emitidos =
+        l.Desde("016") ? EFD_PARTICIPANTES_EMITIDOS(EFD_IE_PRODUTOR("pr.inscricao_produtor = v.inscricao_estadual_dest"))
+                       : EFD_PARTICIPANTES_EMITIDOS(EFD_IE_PARTICIPANTE);
+    const std::string bens =
+        l.Desde("016")
+            ? EFD_PARTICIPANTES_BENS(EFD_IE_EMPRESA_OU("COALESCE(" EFD_IE_PROPRIEDADE(EFD_PROPRIEDADE_DOCUMENTO) ", ' ')"))
+            : EFD_PARTICIPANTES_BENS(EFD_IE_PARTICIPANTE);
+    return "SELECT DISTINCT ON (cod_part) * FROM (" + recebidos + " UNION" + emitidos + " UNION" + bens +
     " UNION"
     EFD_PARTICIPANTE("en.codigo_entidade::text",
                      "CASE WHEN en.tipo_pessoa = 'J' THEN " EFD_DOC_ENTIDADE " ELSE ' ' END",

@@ -34,12 +34,14 @@ std::string SqlFontesDipam(const std::string& unidade, const TLeiauteEFD& l)
     const std::string categoria =
         l.Desde("019") ? "" : "EXISTS (SELECT 1 FROM korvo_ven.categoria_pedido cpd WHERE cpd.categoria = n.categoria) AND ";
     const std::string item = "COALESCE(NULLIF(pd.codigo_ipm, ''), n.codigo_produto)";
+    // The rural producers' entries of origin "ES" count from "017" on.
+    const std::string origens = l.Desde("017") ? "('FE', 'ES')" : "('FE')";
     const std::string doItem = ", n.codigo_material, n.descricao, TRIM(n.unidade_medida) unid_item, n.ncm, "
                                "n.aliquota_icms aliquota, n.codigo_cest cest ";
     return // producers' inputs of the company's state
            "SELECT " + item + " cod_item, n.codigo_municipio mun, n.total_item valor, " + unidade + " unidade" + doItem +
            "FROM korvo_fis.v_nota_entrada_icms n " + Parametro("E") +
-           "WHERE " + Comum() + " AND n.origem IN ('FE', 'ES') AND " + efd::NoPeriodo("n.data_saida_entrada") +
+           "WHERE " + Comum() + " AND n.origem IN " + origens + " AND " + efd::NoPeriodo("n.data_saida_entrada") +
            " AND NOT EXISTS (SELECT 1 FROM korvo_pec.produtor_rural pr WHERE pr.id_entidade = n.id_entidade "
            "AND pr.tipo_pessoa IN ('A', 'C')) "
            "AND (EXISTS (SELECT 1 FROM korvo_nfe.nota_fiscal nf WHERE nf.id_nota_fiscal = n.id_nota_fiscal "

@@ -140,7 +140,8 @@ void TGeradorEFD::RegistrarCodigosExportacao()
     while (!r1100.Eof()) {
         TQuery& r1105 = Abrir1105(*this, r1100);
         while (!r1105.Eof()) {
-            if (Leiaute().Exportacao1110SemNatureza || r1100.FieldByName("NAT_EXP").AsInteger() == 1) {
+            // Only where 1110 lines are written: block 0 declares no code that no record names.
+            if (r1100.FieldByName("NAT_EXP").AsInteger() == 1) {
                 TQuery& r1110 = Abrir1110(*this);
                 while (!r1110.Eof()) {
                     // The supplier by its entity id; the line names it by its code.

@@ -56,16 +56,20 @@ const char* const kRegistroC420 =
 
 #define EFD_VOID02(x) "CASE WHEN v.cod_sit = '02' THEN ' ' ELSE " x " END"
 
-const char* const kRegistroC460 =
-    "SELECT 'C460' reg, btrim(v.modelo) cod_mod, v.cod_sit, substr(v.documento::text, 1, 6) num_doc,"
-    " " EFD_VOID02(EFD_DATA("v.data_emissao")) " dt_doc, " EFD_VOID02(EFD_VALOR("trunc(v.valor_total, 2)")) " vl_doc,"
-    " " EFD_VOID02(EFD_VALOR("sum(trunc(v.valor_pis, 2))")) " vl_pis,"
-    " " EFD_VOID02(EFD_VALOR("sum(trunc(v.valor_cofins, 2))")) " vl_cofins,"
-    " ' ' cpf_cnpj, ' ' nom_adq, v.id_nota_fiscal"
-    "  FROM korvo_fis.v_nota_saida_icms v"
-    " WHERE" EFD_DA_REDUCAO "AND v.cod_sit NOT IN ('04', '05')"
-    " GROUP BY v.id_nota_fiscal, v.modelo, v.cod_sit, v.documento, v.data_emissao, v.valor_total"
-    " ORDER BY v.documento";
+// situacao: the situations left out.
+#define EFD_C460(situacao) \
+    "SELECT 'C460' reg, btrim(v.modelo) cod_mod, v.cod_sit, substr(v.documento::text, 1, 6) num_doc," \
+    " " EFD_VOID02(EFD_DATA("v.data_emissao")) " dt_doc, " EFD_VOID02(EFD_VALOR("trunc(v.valor_total, 2)")) " vl_doc," \
+    " " EFD_VOID02(EFD_VALOR("sum(trunc(v.valor_pis, 2))")) " vl_pis," \
+    " " EFD_VOID02(EFD_VALOR("sum(trunc(v.valor_cofins, 2))")) " vl_cofins," \
+    " ' ' cpf_cnpj, ' ' nom_adq, v.id_nota_fiscal" \
+    "  FROM korvo_fis.v_nota_saida_icms v" \
+    " WHERE" EFD_DA_REDUCAO situacao \
+    " GROUP BY v.id_nota_fiscal, v.modelo, v.cod_sit, v.documento, v.data_emissao, v.valor_total" \
+    " ORDER BY v.documento"
+const char* const kRegistroC460 = EFD_C460("AND v.cod_sit NOT IN ('04', '05')");
+// Layouts before "017" list the coupons of every situation.
+const char* const kRegistroC460TodasSituacoes = EFD_C460("");
 
 const char* const kRegistroC470 =
     "SELECT 'C470' reg, v.codigo_produto cod_item, " EFD_QTD3("v.quantidade") " qtd, '000' qtd_canc,"
@@ -203,29 +207,35 @@ const char* const kRegistroC590 =
 // CF-e of companies of profile A, one line per coupon.
 #define EFD_CFE_VALOR(x) \
     "CASE WHEN v.cod_sit IN ('02', '03', '08') OR v.situacao_nfe = 'C' THEN ' ' ELSE " x " END"
-const char* const kRegistroC800 =
-    "SELECT 'C800' \"REG\", btrim(v.modelo) \"COD_MOD\", v.cod_sit \"COD_SIT\", substr(v.documento::text, 1, 9) \"NUM_CFE\","
-    " CASE WHEN v.cod_sit IN ('02', '03') OR v.situacao_nfe = 'C' THEN ' ' ELSE " EFD_DATA("v.data_emissao") " END \"DT_DOC\","
-    " " EFD_CFE_VALOR(EFD_VALOR("trunc(v.valor_total, 2)")) " \"VL_CFE\","
-    " " EFD_CFE_VALOR("CASE WHEN v.modelo = '65' THEN ' ' ELSE " EFD_VALOR("sum(trunc(v.valor_pis, 2))") " END") " \"VL_PIS\","
-    " " EFD_CFE_VALOR("CASE WHEN v.modelo = '65' THEN ' ' ELSE " EFD_VALOR("sum(trunc(v.valor_cofins, 2))") " END") " \"VL_COFINS\","
-    " ' ' \"CPF_CNPJ\", p.sat_numero_serie_equipamento \"NR_SAT\","
-    " CASE WHEN CAST(:data_inicial AS date) >= DATE '2012-04-01' OR v.emitente = 'P' THEN v.chave_acesso ELSE ' ' END \"CHV_CFE\","
-    " " EFD_CFE_VALOR(EFD_VALOR("trunc(sum(v.valor_desconto), 2)")) " \"VL_DESC\","
-    " " EFD_CFE_VALOR(EFD_VALOR("sum(v.total_item)")) " \"VL_MERC\","
-    " " EFD_CFE_VALOR(EFD_VALOR("sum(v.despesas_acessorias)")) " \"VL_OUT_DA\","
-    " " EFD_CFE_VALOR(EFD_VALOR("sum(v.valor_icms)")) " \"VL_ICMS\","
-    " CASE WHEN v.situacao_nfe = 'C' THEN ' ' ELSE '0,00' END \"VL_PIS_ST\","
-    " CASE WHEN v.situacao_nfe = 'C' THEN ' ' ELSE '0,00' END \"VL_COFINS_ST\","
-    " '#FIM#' fim, v.id_nota_fiscal \"ID_NOTA_FISCAL\""
-    "  FROM korvo_fis.v_nota_saida_icms v"
-    "  LEFT JOIN korvo_mat.nota_saida ns ON ns.sequencial_nota = v.sequencial_nota"
-    "  LEFT JOIN korvo_fin.pdv p ON p.sequencial_pdv = ns.sequencial_pdv"
-    " WHERE v.codigo_empresa" EFD_EMPRESAS " AND v.registro_efd = 'C800' AND v.ind_perfil = 'A'"
-    "   AND v.cod_sit NOT IN ('04', '05') AND " EFD_DIA_SAIDA("v") EFD_NO_PERIODO
-    " GROUP BY v.id_nota_fiscal, v.modelo, v.cod_sit, v.documento, v.data_emissao, v.valor_total, v.situacao_nfe,"
-    " p.sat_numero_serie_equipamento, v.emitente, v.chave_acesso"
-    " ORDER BY v.documento";
+// cpf_cnpj: the buyer's number; situacao: the situations left out.
+#define EFD_C800(cpf_cnpj, situacao) \
+    "SELECT 'C800' \"REG\", btrim(v.modelo) \"COD_MOD\", v.cod_sit \"COD_SIT\", substr(v.documento::text, 1, 9) \"NUM_CFE\"," \
+    " CASE WHEN v.cod_sit IN ('02', '03') OR v.situacao_nfe = 'C' THEN ' ' ELSE " EFD_DATA("v.data_emissao") " END \"DT_DOC\"," \
+    " " EFD_CFE_VALOR(EFD_VALOR("trunc(v.valor_total, 2)")) " \"VL_CFE\"," \
+    " " EFD_CFE_VALOR("CASE WHEN v.modelo = '65' THEN ' ' ELSE " EFD_VALOR("sum(trunc(v.valor_pis, 2))") " END") " \"VL_PIS\"," \
+    " " EFD_CFE_VALOR("CASE WHEN v.modelo = '65' THEN ' ' ELSE " EFD_VALOR("sum(trunc(v.valor_cofins, 2))") " END") " \"VL_COFINS\"," \
+    " " cpf_cnpj " \"CPF_CNPJ\", p.sat_numero_serie_equipamento \"NR_SAT\"," \
+    " CASE WHEN CAST(:data_inicial AS date) >= DATE '2012-04-01' OR v.emitente = 'P' THEN v.chave_acesso ELSE ' ' END \"CHV_CFE\"," \
+    " " EFD_CFE_VALOR(EFD_VALOR("trunc(sum(v.valor_desconto), 2)")) " \"VL_DESC\"," \
+    " " EFD_CFE_VALOR(EFD_VALOR("sum(v.total_item)")) " \"VL_MERC\"," \
+    " " EFD_CFE_VALOR(EFD_VALOR("sum(v.despesas_acessorias)")) " \"VL_OUT_DA\"," \
+    " " EFD_CFE_VALOR(EFD_VALOR("sum(v.valor_icms)")) " \"VL_ICMS\"," \
+    " CASE WHEN v.situacao_nfe = 'C' THEN ' ' ELSE '0,00' END \"VL_PIS_ST\"," \
+    " CASE WHEN v.situacao_nfe = 'C' THEN ' ' ELSE '0,00' END \"VL_COFINS_ST\"," \
+    " '#FIM#' fim, v.id_nota_fiscal \"ID_NOTA_FISCAL\"" \
+    "  FROM korvo_fis.v_nota_saida_icms v" \
+    "  LEFT JOIN korvo_mat.nota_saida ns ON ns.sequencial_nota = v.sequencial_nota" \
+    "  LEFT JOIN korvo_fin.pdv p ON p.sequencial_pdv = ns.sequencial_pdv" \
+    " WHERE v.codigo_empresa" EFD_EMPRESAS " AND v.registro_efd = 'C800' AND v.ind_perfil = 'A'" \
+    "  " situacao " AND " EFD_DIA_SAIDA("v") EFD_NO_PERIODO \
+    " GROUP BY v.id_nota_fiscal, v.modelo, v.cod_sit, v.documento, v.data_emissao, v.valor_total, v.situacao_nfe," \
+    " p.sat_numero_serie_equipamento, v.emitente, v.chave_acesso, v.cnpj_cpf_dest" \
+    " ORDER BY v.documento"
+const char* const kRegistroC800 = EFD_C800("' '", " AND v.cod_sit NOT IN ('04', '05')");
+// 3.0.8 and older: the buyer's number, empty for a cancelled coupon, and coupons of every situation.
+const char* const kRegistroC800ComComprador =
+    EFD_C800("CASE WHEN v.cod_sit IN ('02', '03') OR v.situacao_nfe = 'C' THEN ' ' "
+             "ELSE COALESCE(NULLIF(korvo.so_numero(v.cnpj_cpf_dest), ''), ' ') END", "");
 
 const char* const kRegistroC850 =
     EFD_ANALITICO("C850", "sum(round(v.valor_contabil, 2))") ", ' ' \"COD_OBS\""
@@ -292,7 +302,7 @@ void DefinirConsultasBlocoCCupons(TCatalogoEFD& c)
     c.Definir("Q_RegistroC405", kRegistroC405);
     c.Definir("Q_RegistroC410", kRegistroC410);
     c.Definir("Q_RegistroC420", kRegistroC420);
-    c.Definir("Q_RegistroC460", kRegistroC460);
+    c.Definir("Q_RegistroC460", c.Leiaute().Desde("017") ? kRegistroC460 : kRegistroC460TodasSituacoes);
     c.Definir("Q_RegistroC470", kRegistroC470);
     c.Definir("Q_RegistroC490", kRegistroC490);
     c.Definir("Q_RegistroC500", c.Leiaute().Desde("017")   ? kRegistroC500
@@ -300,7 +310,7 @@ void DefinirConsultasBlocoCCupons(TCatalogoEFD& c)
                                                            : kRegistroC500_015);
     c.Definir("Q_RegistroC510", kRegistroC510);
     c.Definir("Q_RegistroC590", kRegistroC590);
-    c.Definir("Q_RegistroC800", kRegistroC800);
+    c.Definir("Q_RegistroC800", c.Leiaute().Desde("017") ? kRegistroC800 : kRegistroC800ComComprador);
     c.Definir("Q_RegistroC850", kRegistroC850);
     c.Definir("Q_RegistroC855", kRegistroC855);
     c.Definir("Q_RegistroC860", kRegistroC860);

@@ -31,13 +31,15 @@ std::string SqlRegistroC110(const std::string& doc)
 // A producer note's model without its leading zeros.
 #define EFD_MODELO_PRODUTOR "ltrim(btrim(p.modelo), '0')"
 
-std::string SqlRegistroC113(const std::string& doc)
+std::string SqlRegistroC113(const std::string& doc, const TLeiauteEFD& l)
 {
+    // From "016" a returned document's references are of its own company; 3.0.6 and 3.0.3 take them of any.
+    const std::string mesmaEmpresa = l.Desde("016") ? " AND r.codigo_empresa = nf.codigo_empresa" : "";
     return std::string() +
     EFD_C113(EFD_OPER_NOTA, EFD_CHAVE_55, "ENTRADA")
     "  FROM korvo_nfe.nota_fiscal_devolucao d"
     "  JOIN korvo_nfe.nota_fiscal nf ON nf.id_nota_fiscal = d.id_nota_fiscal_devolucao"
-    "  JOIN korvo_nfe.nota_fiscal r ON r.id_nota_fiscal = d.id_nota_fiscal AND r.codigo_empresa = nf.codigo_empresa"
+    "  JOIN korvo_nfe.nota_fiscal r ON r.id_nota_fiscal = d.id_nota_fiscal" + mesmaEmpresa +
     "  JOIN korvo_ven.entidade re ON re.id_entidade = r.id_entidade"
     " WHERE d.id_nota_fiscal_devolucao = " + doc + " AND r.tipo_nota = 'E'"
     " UNION ALL "
@@ -74,7 +76,7 @@ std::string SqlRegistroC113(const std::string& doc)
     EFD_C113(EFD_OPER_NOTA, "r.chave_acesso", "SAIDAS")
     "  FROM korvo_nfe.nota_fiscal_devolucao d"
     "  JOIN korvo_nfe.nota_fiscal nf ON nf.id_nota_fiscal = d.id_nota_fiscal_devolucao"
-    "  JOIN korvo_nfe.nota_fiscal r ON r.id_nota_fiscal = d.id_nota_fiscal AND r.codigo_empresa = nf.codigo_empresa"
+    "  JOIN korvo_nfe.nota_fiscal r ON r.id_nota_fiscal = d.id_nota_fiscal" + mesmaEmpresa +
     "  JOIN korvo_ven.entidade re ON re.id_entidade = r.id_entidade"
     " WHERE d.id_nota_fiscal_devolucao = " + doc + " AND r.tipo_nota = 'S' AND r.modelo NOT IN ('65', '59')"
     " UNION ALL "
@@ -259,8 +261,20 @@ std::string SqlRegistroC191(const TLeiauteEFD& l)
     "CASE WHEN o.descricao = 'Recolhimento da contribuição destinada ao FUNDERSUL' THEN 'MS70000002'" \
     " WHEN o.descricao LIKE '%Dif. Aliquota no vr de%' THEN 'MS70000001' ELSE 'OUTROS' END"
 
-std::string SqlRegistroC195(const std::string& doc)
+std::string SqlRegistroC195(const std::string& doc, const TLeiauteEFD& l)
 {
+    // Layouts before "017" have no observations of their own for the
+    // adjustments of Portaria CAT 66 and of electricity bills: the document's
+    // observation alone.
+    if (!l.Desde("017"))
+        return std::string() +
+               "SELECT DISTINCT 'C195' \"REG\", " EFD_COD_INF("o.id_observacao_livro") " \"COD_INF\","
+               " " EFD_TEXTO("o.descricao", "247") " \"TXT_COMPL\", '#FIM#' fim, nf.id_nota_fiscal \"ID_NOTA_FISCAL\","
+               " o.id_observacao_livro \"ID_OBSERVACAO_LIVRO\", " EFD_DESC_COMPLEMENTAR " \"DESC_COMPLEMENTAR\","
+               " 0::bigint \"ID_OBSERVACAO_FISCAL_AJUSTE\""
+               "  FROM korvo_nfe.nota_fiscal nf JOIN korvo_fis.observacao_livro o ON o.id_observacao_livro = nf.id_observacao_livro"
+               " WHERE nf.id_nota_fiscal = " + doc + " AND" EFD_NAO_VOID("nf") " AND NOT (nf.tipo_nota = 'S' AND nf.modelo = '65')"
+               " ORDER BY 7, 6";
     return std::string() +
     "SELECT DISTINCT 'C195' \"REG\", " EFD_COD_INF("o.id_observacao_livro") " \"COD_INF\","
     " " EFD_TEXTO("o.descricao", "247") " \"TXT_COMPL\", '#FIM#' fim, nf.id_nota_fiscal \"ID_NOTA_FISCAL\","
@@ -285,41 +299,58 @@ std::string SqlRegistroC195(const std::string& doc)
     " NOT EXISTS (SELECT 1 FROM korvo_nfe.nota_fiscal_ajuste aj WHERE aj.id_nota_fiscal = :ID_NOTA_FISCAL" \
     " AND aj.tipo_ajuste IN ('PC', 'EE') AND aj.id_observacao_livro = :ID_OBSERVACAO_LIVRO) "
 
-const char* const kRegistroC197 =
-    "SELECT 'C197' \"REG\", substr(a.cod_aj, 1, 10) \"COD_AJ\", max(a.descr) \"DESCR_COMPL_AJ\", a.cod_item \"COD_ITEM\","
-    " " EFD_VALOR("sum(trunc(a.bc, 2))") " \"VL_BC_ICMS\", " EFD_VALOR("trunc(a.aliq, 2)") " \"ALIQ_ICMS\","
-    " " EFD_VALOR("sum(trunc(a.icms, 2))") " \"VL_ICMS\", " EFD_VALOR("sum(trunc(a.outros, 2))") " \"VL_OUTROS\""
+// The sources of C197: each a selection of (code, description, item, base,
+// rate, ICMS, other values); `resto` closes its conditions.
+#define EFD_C197_DIFAL(codigo, resto) \
+    "  SELECT " codigo " cod_aj," \
+    "         COALESCE(substr(o.descricao, 1, 247), 'DIFERENCIAL DE ALIQUOTA') descr," \
+    "         " EFD_COD_ITEM_ENTRADA("v", "pp0") " cod_item, v.base_calculo_icms_diferencial bc," \
+    "         v.aliquota_icms_diferencial aliq," \
+    "         CASE WHEN em.cons_dif_aliquota_c197 = 'I' THEN v.valor_icms_diferencial ELSE 0 END icms," \
+    "         CASE WHEN em.cons_dif_aliquota_c197 = 'O' THEN v.valor_icms_diferencial ELSE 0 END outros" \
+    "    FROM korvo_fis.v_nota_entrada_icms v" EFD_PRODUTO_PRINCIPAL("v", "pp0") \
+    "    JOIN korvo_fis.empresa em ON em.codigo_empresa = v.codigo_empresa" \
+    "    LEFT JOIN korvo_mat.categoria_nota_entrada ce ON ce.sequencial_categoria_entrada = v.categoria" \
+    "    LEFT JOIN korvo_fis.observacao_livro o ON o.id_observacao_livro = v.id_observacao_livro" \
+    "   WHERE v.id_nota_fiscal = :ID_NOTA_FISCAL AND em.gerar_registro_c197 = 1 AND v.aliquota_icms_diferencial > 0" \
+    "     AND " codigo " IS NOT NULL" resto
+#define EFD_C197_CODIGO_DIFAL "COALESCE(NULLIF(v.cod_ajuste_difal, ''), ce.codigo_ajuste_dif_aliquota)"
+// Fundersul of outputs from March 2019.
+#define EFD_C197_FUNDERSUL(resto) \
+    "  SELECT 'MS70000002', COALESCE(substr(o.descricao, 1, 247), 'FUNDERSUL'), " EFD_COD_ITEM_SAIDA("v") ", 0, 0," \
+    "         i.valor_fundersul, 0" \
+    "    FROM korvo_fis.v_nota_saida_icms v JOIN korvo_nfe.item_nota i ON i.id_item_nota = v.id_item_nota" \
+    "    LEFT JOIN korvo_fis.observacao_livro o ON o.id_observacao_livro = v.id_observacao_livro" \
+    "   WHERE v.id_nota_fiscal = :ID_NOTA_FISCAL AND i.valor_fundersul > 0" \
+    "     AND CAST(v.data_emissao AS date) >= DATE '2019-03-01'" resto
+// Presumed credit of inputs and of outputs from March 2019.
+#define EFD_C197_PRESUMIDO(resto) \
+    "  SELECT v.cod_ajuste_credito_presumido, 'CRÉDITO PRESUMIDO', NULL, v.base_credito_presumido," \
+    "         v.aliquota_credito_presumido, v.valor_credito_presumido, 0" \
+    "    FROM korvo_fis.v_nota_fiscal_icms v" \
+    "   WHERE v.id_nota_fiscal = :ID_NOTA_FISCAL AND :GERA_CREDITO_PRESUMIDO_C197 = 1" \
+    "     AND v.aliquota_credito_presumido > 0 AND v.valor_credito_presumido > 0" \
+    "     AND NULLIF(v.cod_ajuste_credito_presumido, '') IS NOT NULL" \
+    "     AND (v.tipo_nota = 'E' OR CAST(v.data_emissao AS date) >= DATE '2019-03-01')" resto
+#define EFD_C197_INICIO \
+    "SELECT 'C197' \"REG\", substr(a.cod_aj, 1, 10) \"COD_AJ\", max(a.descr) \"DESCR_COMPL_AJ\", a.cod_item \"COD_ITEM\"," \
+    " " EFD_VALOR("sum(trunc(a.bc, 2))") " \"VL_BC_ICMS\", " EFD_VALOR("trunc(a.aliq, 2)") " \"ALIQ_ICMS\"," \
+    " " EFD_VALOR("sum(trunc(a.icms, 2))") " \"VL_ICMS\", " EFD_VALOR("sum(trunc(a.outros, 2))") " \"VL_OUTROS\"" \
     " FROM ("
+#define EFD_C197_FIM \
+    " ) a" \
+    " GROUP BY a.cod_aj, a.cod_item, trunc(a.aliq, 2)" \
+    " ORDER BY 2, 4"
+#define EFD_E_SEM_AJUSTE " AND" EFD_SEM_AJUSTE_DA_OBSERVACAO
+
+const char* const kRegistroC197 =
+    EFD_C197_INICIO
     // Rate difference of inputs.
-    "  SELECT COALESCE(NULLIF(v.cod_ajuste_difal, ''), ce.codigo_ajuste_dif_aliquota) cod_aj,"
-    "         COALESCE(substr(o.descricao, 1, 247), 'DIFERENCIAL DE ALIQUOTA') descr,"
-    "         " EFD_COD_ITEM_ENTRADA("v", "pp0") " cod_item, v.base_calculo_icms_diferencial bc,"
-    "         v.aliquota_icms_diferencial aliq,"
-    "         CASE WHEN em.cons_dif_aliquota_c197 = 'I' THEN v.valor_icms_diferencial ELSE 0 END icms,"
-    "         CASE WHEN em.cons_dif_aliquota_c197 = 'O' THEN v.valor_icms_diferencial ELSE 0 END outros"
-    "    FROM korvo_fis.v_nota_entrada_icms v" EFD_PRODUTO_PRINCIPAL("v", "pp0")
-    "    JOIN korvo_fis.empresa em ON em.codigo_empresa = v.codigo_empresa"
-    "    LEFT JOIN korvo_mat.categoria_nota_entrada ce ON ce.sequencial_categoria_entrada = v.categoria"
-    "    LEFT JOIN korvo_fis.observacao_livro o ON o.id_observacao_livro = v.id_observacao_livro"
-    "   WHERE v.id_nota_fiscal = :ID_NOTA_FISCAL AND em.gerar_registro_c197 = 1 AND v.aliquota_icms_diferencial > 0"
-    "     AND COALESCE(NULLIF(v.cod_ajuste_difal, ''), ce.codigo_ajuste_dif_aliquota) IS NOT NULL AND" EFD_SEM_AJUSTE_DA_OBSERVACAO
-    // Fundersul of outputs from March 2019.
+    EFD_C197_DIFAL(EFD_C197_CODIGO_DIFAL, EFD_E_SEM_AJUSTE)
     "  UNION ALL"
-    "  SELECT 'MS70000002', COALESCE(substr(o.descricao, 1, 247), 'FUNDERSUL'), " EFD_COD_ITEM_SAIDA("v") ", 0, 0,"
-    "         i.valor_fundersul, 0"
-    "    FROM korvo_fis.v_nota_saida_icms v JOIN korvo_nfe.item_nota i ON i.id_item_nota = v.id_item_nota"
-    "    LEFT JOIN korvo_fis.observacao_livro o ON o.id_observacao_livro = v.id_observacao_livro"
-    "   WHERE v.id_nota_fiscal = :ID_NOTA_FISCAL AND i.valor_fundersul > 0"
-    "     AND CAST(v.data_emissao AS date) >= DATE '2019-03-01' AND" EFD_SEM_AJUSTE_DA_OBSERVACAO
-    // Presumed credit of inputs and of outputs from March 2019.
+    EFD_C197_FUNDERSUL(EFD_E_SEM_AJUSTE)
     "  UNION ALL"
-    "  SELECT v.cod_ajuste_credito_presumido, 'CRÉDITO PRESUMIDO', NULL, v.base_credito_presumido,"
-    "         v.aliquota_credito_presumido, v.valor_credito_presumido, 0"
-    "    FROM korvo_fis.v_nota_fiscal_icms v"
-    "   WHERE v.id_nota_fiscal = :ID_NOTA_FISCAL AND :GERA_CREDITO_PRESUMIDO_C197 = 1"
-    "     AND v.aliquota_credito_presumido > 0 AND v.valor_credito_presumido > 0"
-    "     AND NULLIF(v.cod_ajuste_credito_presumido, '') IS NOT NULL"
-    "     AND (v.tipo_nota = 'E' OR CAST(v.data_emissao AS date) >= DATE '2019-03-01') AND" EFD_SEM_AJUSTE_DA_OBSERVACAO
+    EFD_C197_PRESUMIDO(EFD_E_SEM_AJUSTE)
     // ICMS relief of inputs and of outputs from March 2019.
     "  UNION ALL"
     "  SELECT v.cod_ajuste_icms_desonerado, 'ICMS DESONERADO', NULL, v.base_desoneracao_icms,"
@@ -336,25 +367,45 @@ const char* const kRegistroC197 =
     "    FROM korvo_nfe.nota_fiscal_ajuste aj"
     "   WHERE aj.id_nota_fiscal = :ID_NOTA_FISCAL AND aj.tipo_ajuste IN ('PC', 'EE')"
     "     AND aj.id_observacao_livro = :ID_OBSERVACAO_LIVRO"
-    " ) a"
-    " GROUP BY a.cod_aj, a.cod_item, trunc(a.aliq, 2)"
-    " ORDER BY 2, 4";
+    EFD_C197_FIM;
+
+// 3.0.8: the rate difference, the Fundersul and the presumed credit only, once per document.
+const char* const kRegistroC197_016 =
+    EFD_C197_INICIO
+    EFD_C197_DIFAL(EFD_C197_CODIGO_DIFAL, "")
+    "  UNION ALL"
+    EFD_C197_FUNDERSUL("")
+    "  UNION ALL"
+    EFD_C197_PRESUMIDO("")
+    EFD_C197_FIM;
+
+// 3.0.6 and 3.0.3: the rate difference under its category's code alone, and the Fundersul.
+const char* const kRegistroC197_015 =
+    EFD_C197_INICIO
+    EFD_C197_DIFAL("ce.codigo_ajuste_dif_aliquota", "")
+    "  UNION ALL"
+    EFD_C197_FUNDERSUL("")
+    EFD_C197_FIM;
 
 // Input notes with a rate difference whose adjustment code is missing.
+#define EFD_VALIDA_C197(codigo) \
+    "SELECT DISTINCT v.sequencial_nota sequencial_nota_entrada" \
+    "  FROM korvo_fis.v_nota_entrada_icms v" \
+    "  LEFT JOIN korvo_mat.categoria_nota_entrada ce ON ce.sequencial_categoria_entrada = v.categoria" \
+    " WHERE v.codigo_empresa" EFD_EMPRESAS " AND v.registro_efd = 'C100' AND " EFD_DIA_ENTRADA("v") EFD_NO_PERIODO \
+    "   AND v.aliquota_icms_diferencial > 0 AND v.valor_icms_diferencial > 0" \
+    "   AND " codigo " IS NULL"
 const char* const kValidaRegistroC197 =
-    "SELECT DISTINCT v.sequencial_nota sequencial_nota_entrada"
-    "  FROM korvo_fis.v_nota_entrada_icms v"
-    "  LEFT JOIN korvo_mat.categoria_nota_entrada ce ON ce.sequencial_categoria_entrada = v.categoria"
-    " WHERE v.codigo_empresa" EFD_EMPRESAS " AND v.registro_efd = 'C100' AND " EFD_DIA_ENTRADA("v") EFD_NO_PERIODO
-    "   AND v.aliquota_icms_diferencial > 0 AND v.valor_icms_diferencial > 0"
-    "   AND COALESCE(NULLIF(v.cod_ajuste_difal, ''), NULLIF(ce.codigo_ajuste_dif_aliquota, '')) IS NULL";
+    EFD_VALIDA_C197("COALESCE(NULLIF(v.cod_ajuste_difal, ''), NULLIF(ce.codigo_ajuste_dif_aliquota, ''))");
+// 3.0.6 and 3.0.3 know only the category's code.
+const char* const kValidaRegistroC197_015 = EFD_VALIDA_C197("NULLIF(ce.codigo_ajuste_dif_aliquota, '')");
 
 } // namespace
 
 void DefinirConsultasBlocoCFilhos(TCatalogoEFD& c)
 {
     c.Definir("Q_RegistroC110", SqlRegistroC110(":ID_NOTA_FISCAL"));
-    c.Definir("Q_RegistroC113", SqlRegistroC113(":ID_NOTA_FISCAL"));
+    c.Definir("Q_RegistroC113", SqlRegistroC113(":ID_NOTA_FISCAL", c.Leiaute()));
     c.Definir("Q_RegistroC114", SqlRegistroC114(":ID_NOTA_FISCAL"));
     c.Definir("Q_RegistroC115", SqlRegistroC115(":ID_NOTA_FISCAL"));
     c.Definir("Q_RegistroC116", SqlRegistroC116(":id_nota_fiscal"));
@@ -365,9 +416,11 @@ void DefinirConsultasBlocoCFilhos(TCatalogoEFD& c)
     c.Definir("Q_RegistroC160", SqlRegistroC160(":ID_NOTA_FISCAL"));
     c.Definir("Q_RegistroC172", kRegistroC172);
     c.Definir("Q_RegistroC191", SqlRegistroC191(c.Leiaute()));
-    c.Definir("Q_RegistroC195", SqlRegistroC195(":ID_NOTA_FISCAL"));
-    c.Definir("Q_RegistroC197", kRegistroC197);
-    c.Definir("Q_ValidaRegistroC197", kValidaRegistroC197);
+    c.Definir("Q_RegistroC195", SqlRegistroC195(":ID_NOTA_FISCAL", c.Leiaute()));
+    c.Definir("Q_RegistroC197", c.Leiaute().Desde("017")   ? kRegistroC197
+                                : c.Leiaute().Desde("016") ? kRegistroC197_016
+                                                           : kRegistroC197_015);
+    c.Definir("Q_ValidaRegistroC197", c.Leiaute().Desde("016") ? kValidaRegistroC197 : kValidaRegistroC197_015);
 
     // The month forms that block C reads alongside its documents; a record
     // that the writer asks for only under some documents reads only those
@@ -376,7 +429,7 @@ void DefinirConsultasBlocoCFilhos(TCatalogoEFD& c)
     const char* const modelo01 = "btrim(nf.modelo) = '01'";
     const char* const modelos01e04 = "btrim(nf.modelo) IN ('01', '04')";
     c.Definir("Q_RegistroC110" EFD_SUFIXO_MES, SqlFilhoDoMes(SqlRegistroC110(EFD_DOCUMENTO_DO_MES), comObservacao));
-    c.Definir("Q_RegistroC113" EFD_SUFIXO_MES, SqlFilhoDoMes(SqlRegistroC113(EFD_DOCUMENTO_DO_MES), comObservacao));
+    c.Definir("Q_RegistroC113" EFD_SUFIXO_MES, SqlFilhoDoMes(SqlRegistroC113(EFD_DOCUMENTO_DO_MES, c.Leiaute()), comObservacao));
     c.Definir("Q_RegistroC114" EFD_SUFIXO_MES, SqlFilhoDoMes(SqlRegistroC114(EFD_DOCUMENTO_DO_MES), comObservacao));
     c.Definir("Q_RegistroC115" EFD_SUFIXO_MES, SqlFilhoDoMes(SqlRegistroC115(EFD_DOCUMENTO_DO_MES), comObservacao));
     c.Definir("Q_RegistroC116" EFD_SUFIXO_MES, SqlFilhoDoMes(SqlRegistroC116(EFD_DOCUMENTO_DO_MES), comObservacao));
@@ -384,7 +437,7 @@ void DefinirConsultasBlocoCFilhos(TCatalogoEFD& c)
     c.Definir("Q_RegistroC130" EFD_SUFIXO_MES, SqlFilhoDoMes(SqlRegistroC130(EFD_DOCUMENTO_DO_MES)));
     c.Definir("Q_RegistroC140" EFD_SUFIXO_MES, SqlFilhoDoMes(EFD_REGISTRO_C140(EFD_DOCUMENTO_DO_MES), modelo01));
     c.Definir("Q_RegistroC160" EFD_SUFIXO_MES, SqlFilhoDoMes(SqlRegistroC160(EFD_DOCUMENTO_DO_MES), modelos01e04));
-    c.Definir("Q_RegistroC195" EFD_SUFIXO_MES, SqlFilhoDoMes(SqlRegistroC195(EFD_DOCUMENTO_DO_MES)));
+    c.Definir("Q_RegistroC195" EFD_SUFIXO_MES, SqlFilhoDoMes(SqlRegistroC195(EFD_DOCUMENTO_DO_MES, c.Leiaute())));
 
     // The participants that the month's C160 lines and the C113 lines under
     // C110 name, in one statement over the same month forms, for block 0:

@@ -8,15 +8,18 @@ using efd::Valor;
 
 namespace {
 
-const char* const kCancelada = "n.cod_sit IN ('02', '03')";
+// Denied and invalidated numbers (04, 05) reach only the layouts that list them, blank as the cancelled ones.
+const char* const kCancelada = "n.cod_sit IN ('02', '03', '04', '05')";
 
 std::string SeValida(const std::string& e)
 {
     return std::string("CASE WHEN ") + kCancelada + " THEN ' ' ELSE " + e + " END";
 }
 
-std::string LadoD500(bool saida)
+std::string LadoD500(bool saida, const TLeiauteEFD& l)
 {
+    // Layouts before "017" list the denied and invalidated documents too.
+    const std::string situacao = l.Desde("017") ? " AND n.cod_sit NOT IN ('04', '05') " : " ";
     auto somaTrunc = [](const char* c) { return Valor(std::string("SUM(TRUNC(COALESCE(n.") + c + ", 0), 2))"); };
     const std::string data = saida ? "n.data_emissao" : "GREATEST(n.data_saida_entrada, n.data_emissao)";
     return "SELECT 'D500' REG, n.tipo_documento IND_OPER, " + efd::IndEmit("n.emitente") + " IND_EMIT, " +
@@ -34,7 +37,7 @@ std::string LadoD500(bool saida)
            "FROM korvo_fis." + (saida ? "v_nota_saida_icms" : "v_nota_entrada_icms") + " n WHERE " +
            efd::NoPeriodo(data) + (saida ? " AND COALESCE(n.ind_perfil, ' ') <> 'B'" : "") +
            " AND n.registro_efd = 'D500' AND " + efd::EmpresasDoArquivo("n.codigo_empresa") +
-           " AND n.cod_sit NOT IN ('04', '05') "
+           situacao +
            "GROUP BY n.id_nota_fiscal, n.tipo_documento, n.emitente, n.cod_part, n.modelo, n.cod_sit, n.serie, "
            "n.documento, n.data_emissao, n.data_saida_entrada, n.valor_total, n.cod_obs, n.cod_cta_item, n.situacao_nfe";
 }
@@ -43,7 +46,7 @@ std::string LadoD500(bool saida)
 
 void DefinirConsultasBlocoD_Comunicacao(TCatalogoEFD& c)
 {
-    c.Definir("Q_RegistroD500", "SELECT * FROM (" + LadoD500(false) + " UNION ALL " + LadoD500(true) +
+    c.Definir("Q_RegistroD500", "SELECT * FROM (" + LadoD500(false, c.Leiaute()) + " UNION ALL " + LadoD500(true, c.Leiaute()) +
                                     ") x ORDER BY x.NUM_DOC, x.id_nota_fiscal, x.COD_CTA");
     c.Definir("Q_RegistroD510",
               "SELECT 'D510' REG, ROW_NUMBER() OVER (ORDER BY n.numero_item, n.id_item_nota) NUM_ITEM, "

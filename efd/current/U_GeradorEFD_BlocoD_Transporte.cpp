@@ -22,18 +22,26 @@ std::string LadoD100(bool saida, const TLeiauteEFD& l)
 {
     // "019" writes the substitute CT-e (type 3 with its referenced key) and the foreign city code.
     const bool cteSubstituto = saida && l.Desde("019");
+    // The CT-e key of models 55, 57 and 67 from "017"; before, of models 55 and 57 only.
+    const bool cteOs = l.Desde("017");
     const std::string chave =
-        saida ? "CASE WHEN n.modelo IN ('55', '57', '67') THEN CASE WHEN COALESCE(n.situacao_nfe, ' ') IN ('C', 'G') "
-                "AND n.modelo NOT IN ('57', '67') THEN ' ' ELSE COALESCE(NULLIF(t.chave_acesso, ''), ' ') END ELSE ' ' END"
-              : "CASE WHEN n.modelo IN ('57', '67') AND COALESCE(n.situacao_nfe, ' ') NOT IN ('C', 'G') "
-                "THEN COALESCE(NULLIF(n.chave_acesso, ''), ' ') ELSE ' ' END";
+        saida ? std::string(cteOs ? "CASE WHEN n.modelo IN ('55', '57', '67') " : "CASE WHEN n.modelo IN ('55', '57') ") +
+                    "THEN CASE WHEN COALESCE(n.situacao_nfe, ' ') IN ('C', 'G') "
+                    "AND n.modelo NOT IN ('57', '67') THEN ' ' ELSE COALESCE(NULLIF(t.chave_acesso, ''), ' ') END ELSE ' ' END"
+              : std::string(cteOs ? "CASE WHEN n.modelo IN ('57', '67') " : "CASE WHEN n.modelo IN ('57') ") +
+                    "AND COALESCE(n.situacao_nfe, ' ') NOT IN ('C', 'G') "
+                    "THEN COALESCE(NULLIF(n.chave_acesso, ''), ' ') ELSE ' ' END";
     const std::string tipoCte = cteSubstituto
                                     ? "CASE WHEN t.tipo_cte = 3 THEN '3' WHEN TRIM(" + chave + ") = '' THEN ' ' ELSE '0' END"
                                     : "CASE WHEN TRIM(" + chave + ") = '' THEN ' ' ELSE '0' END";
     auto exterior = [&](const std::string& cidade, const std::string& codigo) {
         return cteSubstituto ? "CASE WHEN " + cidade + ".uf = 'EX' THEN '9999999' ELSE " + codigo + " END" : codigo;
     };
-    const std::string municipios = std::string("(n.modelo IN ('57', '63', '67') OR ") + (saida ? "TRUE" : "FALSE") + ")";
+    // The municipalities of models 57, 63 and 67, and from "016" of every outgoing operation.
+    const std::string municipios =
+        std::string("(n.modelo IN ('57', '63', '67') OR ") + (saida && l.Desde("016") ? "TRUE" : "FALSE") + ")";
+    // 3.0.3 writes them whatever the document's situation.
+    const bool municipiosDeAnulados = !l.Desde("015");
     const std::string origem =
         saida ? exterior("ci", "COALESCE(" + Ibge("ci") + ", " + Ibge("cc") + ")")
               : "TO_CHAR(n.municipio_origem_frete, 'FM0000000')";
@@ -41,7 +49,8 @@ std::string LadoD100(bool saida, const TLeiauteEFD& l)
         saida ? exterior("cf", "COALESCE(" + Ibge("cf") + ", TO_CHAR(n.codigo_municipio, 'FM0000000'))")
               : "TO_CHAR(n.municipio_destino_frete, 'FM0000000')";
     auto mun = [&](const std::string& e) {
-        return "CASE WHEN " + municipios + " AND NOT (" + kNula + ") THEN COALESCE(" + e + ", ' ') ELSE ' ' END";
+        return "CASE WHEN " + municipios + (municipiosDeAnulados ? std::string() : " AND NOT (" + std::string(kNula) + ")") +
+               " THEN COALESCE(" + e + ", ' ') ELSE ' ' END";
     };
     const std::string data = saida ? "n.data_emissao" : "GREATEST(n.data_saida_entrada, n.data_emissao)";
     return std::string("SELECT 'D100' REG, ") + (saida ? "'1'" : "'0'") + " IND_OPER, " +
@@ -147,7 +156,10 @@ std::string SqlD197(const TLeiauteEFD& l)
     const bool portariaCat66 = l.Desde("018");
     // The Fundersul contribution of outputs: "MS70000002" in 3.0.3, "SP90090104" after.
     const std::string fundersul = l.Desde("015") ? "'SP90090104'" : "'MS70000002'";
-    const std::string codigoDifal = "COALESCE(NULLIF(TRIM(n.cod_ajuste_difal), ''), c.codigo_ajuste_dif_aliquota)";
+    // From "016" the document's own DIFAL adjustment code first; 3.0.6 and 3.0.3 the category's alone.
+    const std::string codigoDifal = l.Desde("016")
+        ? "COALESCE(NULLIF(TRIM(n.cod_ajuste_difal), ''), c.codigo_ajuste_dif_aliquota)"
+        : "c.codigo_ajuste_dif_aliquota";
     const std::string item = "COALESCE(NULLIF(n.codigo_produto, ''), 'M' || CAST(n.codigo_material AS varchar))";
     const std::string cons = "COALESCE(NULLIF(TRIM(e.cons_dif_aliquota_d197), ''), 'I')";
     return "SELECT DISTINCT 'D197' REG, SUBSTR(" + codigoDifal + ", 1, 10) COD_AJ, ' ' DESCR_COMPL_AJ, " + item +

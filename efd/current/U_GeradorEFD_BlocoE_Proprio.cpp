@@ -256,7 +256,9 @@ void DefinirConsultasBlocoE_Proprio(TCatalogoEFD& c)
                   "JOIN korvo_fis.apuracao_icms_item i ON i.id_apuracao_icms = a.id_apuracao_icms "
                   "JOIN korvo_fis.historico_icms h ON h.id_historico_icms = i.id_historico_icms "
                   "WHERE a.id_apuracao_icms = :ID_APURACAO_ICMS AND a.tipo = 'P' AND h.estorno = 0 AND h.efd_gia = 1 "
-                  "AND (i.origem IN ('F', 'U') OR (i.origem = 'I' AND h.tipo = 'T')) AND e.uf IN " + kUfsE115 +
+                  // Informative items of origin "I" from "017" on.
+                  "AND (i.origem IN ('F', 'U')" + (c.Leiaute().Desde("017") ? " OR (i.origem = 'I' AND h.tipo = 'T')" : "") +
+                  ") AND e.uf IN " + kUfsE115 +
                   " ORDER BY i.id_apuracao_icms_item");
     c.Definir("Q_RegistroE116", SqlE116(c.Leiaute()));
 }

@@ -45,8 +45,12 @@ std::string EmChave(int chave, const char* coluna = "NUMERO")
 
 // Input notes with an ICMS rate difference whose adjustment code is missing,
 // for the companies that write the given adjustment record.
-std::string SqlValidaDiferencial(const char* registroEfd, const char* colunaEmpresa)
+std::string SqlValidaDiferencial(const char* registroEfd, const char* colunaEmpresa, const TLeiauteEFD& l)
 {
+    // From "016" the document's own adjustment code counts; 3.0.6 and 3.0.3 know only the category's.
+    const std::string codigo = l.Desde("016")
+        ? "COALESCE(NULLIF(TRIM(N.COD_AJUSTE_DIFAL), ''), NULLIF(TRIM(CAT.CODIGO_AJUSTE_DIF_ALIQUOTA), ''))"
+        : "NULLIF(TRIM(CAT.CODIGO_AJUSTE_DIF_ALIQUOTA), '')";
     return std::string("SELECT /*PRG# 8819*/ DISTINCT N.SEQUENCIAL_NOTA SEQUENCIAL_NOTA_ENTRADA "
                        "FROM KORVO_FIS.V_NOTA_ENTRADA_ICMS N "
                        "JOIN KORVO_FIS.EMPRESA EMP ON EMP.CODIGO_EMPRESA = N.CODIGO_EMPRESA "
@@ -56,7 +60,7 @@ std::string SqlValidaDiferencial(const char* registroEfd, const char* colunaEmpr
            "' AND N.COD_SIT NOT IN ('02', '03', '04', '05') AND N.DIFERENCIAL_ALIQUOTA_ICMS > 0 "
            "AND CAST(N.DATA_SAIDA_ENTRADA AS DATE) BETWEEN :data_inicial AND :data_final "
            "AND N.SEQUENCIAL_NOTA IS NOT NULL "
-           "AND COALESCE(NULLIF(TRIM(N.COD_AJUSTE_DIFAL), ''), NULLIF(TRIM(CAT.CODIGO_AJUSTE_DIF_ALIQUOTA), '')) IS NULL "
+           "AND " + codigo + " IS NULL "
            "ORDER BY 1";
 }
 
@@ -249,8 +253,8 @@ void DefinirConsultasGeracao(TCatalogoEFD& c)
                   kEmpresasChave20 +
                   " AND N.SEQUENCIAL_NOTA IS NOT NULL "
                   "AND NOT EXISTS (SELECT 1 FROM KORVO_FIN.PDV P WHERE P.SERIE_NOTA = N.SERIE) ORDER BY 1");
-    c.Definir("Q_ValidaRegistroC197", SqlValidaDiferencial("C100", "GERAR_REGISTRO_C197"));
-    c.Definir("Q_ValidaRegistroD197", SqlValidaDiferencial("D100", "GERAR_REGISTRO_D197"));
+    c.Definir("Q_ValidaRegistroC197", SqlValidaDiferencial("C100", "GERAR_REGISTRO_C197", l));
+    c.Definir("Q_ValidaRegistroD197", SqlValidaDiferencial("D100", "GERAR_REGISTRO_D197", l));
     c.Definir("Q_Inscricao", SqlInscricao(c));
     // The generator window's inventory load: the stored rows of the company,
     // period and data base, one per item, warehouse, ownership and participant.

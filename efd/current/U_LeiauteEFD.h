@@ -45,9 +45,6 @@ struct TLeiauteEFD {
     // 0150 is staged; 0 keeps them as the query gives them (name 100, number 10).
     int CorteNome0150 = 60;
     int CorteNumero0150 = 60;
-    // Whether the participants and units of indirect exports (1110) are
-    // collected for every export, whatever its kind (NAT_EXP).
-    bool Exportacao1110SemNatureza = false;
     // Whether the generator window shows the base window's preview button.
     bool BotaoVisualizar = true;
     // Whether the price table is always the one its entry names: an empty

@@ -181,3 +181,56 @@ TEST_F(EfdBlocoD, Model07ItemsAndFundersul)
     EXPECT_EQ(DoRegistro(linhas, "D195").size(), 2u);
     ConfereFormato(linhas, {"D110", 5, {4}, {}, {}});
 }
+
+// D100 by layout: the municipalities of an outgoing freight note of model 08
+// from "016" on, of a cancelled CT-e only in 3.0.3; the Portaria CAT 66
+// adjustment (D195 and D197 of its own) only from "018" on.
+TEST_F(EfdBlocoD, TransportDocumentsByLayout)
+{
+    Documentos();
+    struct Caso {
+        const char* leiaute;
+        const char* municipiosNota08;       // COD_MUN_ORIG|COD_MUN_DEST of 7002
+        const char* municipiosCancelado;    // of the cancelled CT-e 7003
+        bool portariaCat66;
+    };
+    const Caso casos[] = {
+        {"019", "3550308|3106200", "|", true},   {"016", "3550308|3106200", "|", false},
+        {"015", "|", "|", false},                {"014", "|", "3550308|3304557", false},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.leiaute);
+        LimpaClausulaIN(2);
+        TGeradorEFD g(CatalogoEFD(k.leiaute));
+        const auto linhas = Gerar(g, [](TGeradorEFD& x) { x.BlocoD(); });
+        std::map<std::string, std::string> municipios;
+        for (const std::string& l : linhas) {
+            if (l.rfind("|D100|", 0) != 0) continue;
+            std::vector<std::string> f;
+            size_t i = 1;
+            for (size_t j; (j = l.find('|', i)) != std::string::npos; i = j + 1) f.push_back(l.substr(i, j - i));
+            ASSERT_EQ(f.size(), 25u) << l;
+            municipios[f[8]] = f[23] + "|" + f[24];
+        }
+        EXPECT_EQ(municipios["7002"], k.municipiosNota08);
+        EXPECT_EQ(municipios["7003"], k.municipiosCancelado);
+        const bool cat66 = std::find(linhas.begin(), linhas.end(), "|D197|SP10090718|Ressarcimento||200,00|12,00|24,00|0,00|") !=
+                           linhas.end();
+        EXPECT_EQ(cat66, k.portariaCat66);
+        EXPECT_EQ(std::find(linhas.begin(), linhas.end(), "|D195|000903|Ajuste da Portaria CAT 66|") != linhas.end(),
+                  k.portariaCat66);
+        // The DIFAL adjustment of the received CT-e stays in every layout.
+        EXPECT_NE(std::find(linhas.begin(), linhas.end(), "|D197|SP000207|||200,00|6,00|12,00|0,00|"), linhas.end());
+    }
+    // A document's own DIFAL code: from "016" it is the adjustment's code, in
+    // 3.0.6 and 3.0.3 the category's code stays.
+    Exec("UPDATE korvo_nfe.nota_fiscal SET cod_ajuste_difal = 'SP000288' WHERE id_nota_fiscal = 204");
+    for (const auto& [leiaute, codigo] : {std::pair{"016", "SP000288"}, {"015", "SP000207"}}) {
+        LimpaClausulaIN(2);
+        TGeradorEFD g(CatalogoEFD(leiaute));
+        const auto linhas = Gerar(g, [](TGeradorEFD& x) { x.BlocoD(); });
+        EXPECT_NE(std::find(linhas.begin(), linhas.end(), "|D197|" + std::string(codigo) + "|||200,00|6,00|12,00|0,00|"),
+                  linhas.end())
+            << leiaute;
+    }
+}

@@ -20,6 +20,22 @@ protected:
             x.BlocoH();
         });
     }
+
+    // An export invoice shipped in November (its sale note 1004 of a finished
+    // order), an indirect export with the purchase behind it.
+    void Exportacao()
+    {
+        Exec("INSERT INTO korvo_mat.pais (id_pais, nome, codigo_siscomex, codigo_bacen) VALUES (1, 'Estados Unidos', '249', '2496')");
+        Exec("INSERT INTO korvo_ven.pedido (numero_pedido, codigo_empresa, situacao) VALUES (500, 1, 'F')");
+        Exec("UPDATE korvo_mat.nota_saida SET numero_pedido = 500 WHERE sequencial_nota = 4");
+        Exec("INSERT INTO korvo_ven.invoice (id_invoice, codigo_empresa, tipo_declaracao_exp, numero_declaracao_exp, "
+             "data_declaracao_exp, numero_re, numero_bl, data_bl, data_averbacao_sd, id_pais_destino) VALUES "
+             "(1, 1, 0, 'DE123', '2025-11-07', '25/1234567-001', 'BL-778', '2025-11-08', '2025-11-12', 1)");
+        Exec("INSERT INTO korvo_ven.container (id_container, id_invoice, numero_pedido, exportacao_indireta, "
+             "codigo_fornecedor_ind) VALUES (1, 1, 500, 1, 6)");
+        Exec("INSERT INTO korvo_ven.container_export_indireta (id_container_export_indireta, id_container, "
+             "sequencial_nota, codigo_produto) VALUES (1, 1, 17, 'P001')");
+    }
 };
 
 } // namespace
@@ -197,16 +213,7 @@ TEST_F(EfdBlocosBGH1, Block1WithoutOtherInformation)
 // contingency, one of them cancelled, and numbers invalidated outside their range.
 TEST_F(EfdBlocosBGH1, ExportsAndContingencyDocuments)
 {
-    Exec("INSERT INTO korvo_mat.pais (id_pais, nome, codigo_siscomex, codigo_bacen) VALUES (1, 'Estados Unidos', '249', '2496')");
-    Exec("INSERT INTO korvo_ven.pedido (numero_pedido, codigo_empresa, situacao) VALUES (500, 1, 'F')");
-    Exec("UPDATE korvo_mat.nota_saida SET numero_pedido = 500 WHERE sequencial_nota = 4");
-    Exec("INSERT INTO korvo_ven.invoice (id_invoice, codigo_empresa, tipo_declaracao_exp, numero_declaracao_exp, "
-         "data_declaracao_exp, numero_re, numero_bl, data_bl, data_averbacao_sd, id_pais_destino) VALUES "
-         "(1, 1, 0, 'DE123', '2025-11-07', '25/1234567-001', 'BL-778', '2025-11-08', '2025-11-12', 1)");
-    Exec("INSERT INTO korvo_ven.container (id_container, id_invoice, numero_pedido, exportacao_indireta, "
-         "codigo_fornecedor_ind) VALUES (1, 1, 500, 1, 6)");
-    Exec("INSERT INTO korvo_ven.container_export_indireta (id_container_export_indireta, id_container, "
-         "sequencial_nota, codigo_produto) VALUES (1, 1, 17, 'P001')");
+    Exportacao();
     Exec("INSERT INTO korvo_nfe.parametro_contingencia (id_parametro_contingencia, codigo_empresa, forma_emissao, "
          "numero_autorizacao) VALUES (1, 1, '2', 'AUT-1')");
     Exec("UPDATE korvo_nfe.nota_fiscal SET forma_emissao = '2', id_parametro_contingencia = 1 "
@@ -309,4 +316,45 @@ TEST_F(EfdBlocosBGH1, CiapWithoutOutputsAppropriatesNothing)
     ASSERT_GE(g110[0].size(), fim.size());
     EXPECT_EQ(g110[0].substr(g110[0].size() - fim.size()), fim) << g110[0];
     ConfereFormato(linhas, {"G110", 10, {4, 5, 6, 7, 9, 10}, {2, 3}, {}});
+}
+
+// A second sale note of the exported order, cancelled: 3.0.6 and later leave
+// it out of 1105 unless the period counts cancelled notes; 3.0.3 takes it
+// whatever its situation.
+TEST_F(EfdBlocosBGH1, ExportOfACancelledNoteByLayout)
+{
+    Exportacao();
+    Exec("UPDATE korvo_mat.nota_saida SET numero_pedido = 500 WHERE sequencial_nota = 5");
+    Exec("UPDATE korvo_nfe.nota_fiscal SET cod_sit = '02' WHERE tipo_nota = 'S' AND sequencial_nota = 5");
+    const std::string numero =
+        Scalar("SELECT documento FROM korvo_nfe.nota_fiscal WHERE tipo_nota = 'S' AND sequencial_nota = 5");
+    for (const auto& [leiaute, comCancelada] : {std::pair{"016", false}, {"015", false}, {"014", true}}) {
+        LimpaClausulaIN(2);
+        TGeradorEFD g(CatalogoEFD(leiaute));
+        Preparar(g);
+        const auto linhas = DoRegistro(Gerar(g, [](TGeradorEFD& x) { x.Bloco1(); }), "1105");
+        EXPECT_FALSE(linhas.empty()) << leiaute;
+        const bool cancelada = std::any_of(linhas.begin(), linhas.end(), [&](const std::string& l) {
+            return l.find("|1|" + numero + "|") != std::string::npos;
+        });
+        EXPECT_EQ(cancelada, comCancelada) << leiaute;
+    }
+}
+
+// An export that is not indirect writes no 1110 line, so no layout declares
+// the supplier or the units of its purchases (3.0.3 included).
+TEST_F(EfdBlocosBGH1, DirectExportDeclaresNoSupplierOfIndirectPurchases)
+{
+    Exportacao();
+    Exec("UPDATE korvo_ven.container SET exportacao_indireta = 0");
+    for (const char* leiaute : {"014", "016", "019"}) {
+        for (int chave : {11, 13}) LimpaClausulaIN(chave);
+        TGeradorEFD g(CatalogoEFD(leiaute));
+        Preparar(g);
+        g.RegistrarCodigosExportacao();
+        const auto linhas = Gerar(g, [](TGeradorEFD& x) { x.Bloco1(); });
+        EXPECT_TRUE(DoRegistro(linhas, "1110").empty()) << leiaute;
+        EXPECT_FALSE(DoRegistro(linhas, "1105").empty()) << leiaute;
+        EXPECT_EQ(Scalar("SELECT count(*) FROM korvo.clausula_in WHERE chave IN (11, 13)"), "0") << leiaute;
+    }
 }

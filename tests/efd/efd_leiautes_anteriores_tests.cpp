@@ -594,3 +594,144 @@ TEST_F(LeiautesAnteriores, ParticipantsNameAndStreetByLayout)
         EXPECT_TRUE(achou) << leiaute;
     }
 }
+
+// DIPAM (1400): a producer's sale to the company of origin "FE" counts in
+// every layout, one of origin "ES" only from "017" on.
+TEST_F(LeiautesAnteriores, DipamOfProducersEntriesByOrigin)
+{
+    Exec("UPDATE korvo_fin.cidade SET codigo_gia = '100' WHERE id_cidade = 1");
+    Exec("INSERT INTO korvo_fis.parametro_livros (codigo_empresa) SELECT 1 WHERE NOT EXISTS "
+         "(SELECT 1 FROM korvo_fis.parametro_livros WHERE codigo_empresa = 1)");
+    Exec("INSERT INTO korvo_fis.parametro_dipam (id_parametro_dipam, id_parametro_livro, tipo_categoria, categoria, "
+         "codigo_ipm) SELECT 1, id_parametro_livro, 'E', 1, 'SPDIPAM01' FROM korvo_fis.parametro_livros WHERE codigo_empresa = 1");
+    Exec("UPDATE korvo_fis.apuracao_icms SET gera_bloco_1400 = 1 WHERE id_apuracao_icms = 2");
+    for (const auto& [origem, leiaute, linhas] :
+         {std::tuple{"FE", "016", 1u}, {"FE", "019", 1u}, {"ES", "016", 0u}, {"ES", "014", 0u}, {"ES", "019", 1u}}) {
+        SCOPED_TRACE(std::string(origem) + " " + leiaute);
+        Exec(std::string("UPDATE korvo_nfe.nota_fiscal SET origem = '") + origem +
+             "', codigo_gia_dest = '100' WHERE id_nota_fiscal = 18");
+        const test::TConferenciaEFD c = Conferido(leiaute);
+        EXPECT_EQ(Textos(c.DoRegistro("1400")),
+                  linhas ? std::vector<std::string>{"|1400|SPDIPAM01|3550308|8800,00|"} : std::vector<std::string>{});
+    }
+}
+
+// The CF-e buyer's number (C800 CPF_CNPJ): 3.0.8 and older write it, empty
+// for a cancelled coupon; the current layouts leave it blank.
+TEST_F(LeiautesAnteriores, BuyerOfACfeByLayout)
+{
+    Exec("UPDATE korvo_nfe.nota_fiscal SET cnpj_cpf_dest = '123.456.789-09' WHERE registro_efd = 'C800'");
+    for (const auto& [leiaute, comprador] : {std::pair{"016", "12345678909"}, {"014", "12345678909"}, {"019", ""}}) {
+        const test::TConferenciaEFD c = Conferido(leiaute);
+        ASSERT_EQ(c.DoRegistro("C800").size(), 1u) << leiaute;
+        EXPECT_EQ(c.DoRegistro("C800").front()->Campo(9), comprador) << leiaute;
+    }
+}
+
+// The documents a returned document refers to (C113): from "016" only those
+// of its own company, in 3.0.6 and 3.0.3 those of any company.
+TEST_F(LeiautesAnteriores, ReferencedDocumentsOfAnotherCompany)
+{
+    Exec("INSERT INTO korvo_fis.empresa (codigo_empresa, razao_social, cgc, inscricao_estadual, uf) VALUES "
+         "(93, 'Outra empresa', '99888777000166', '998877665544', 'SP')");
+    const size_t antes = Conferido("016").DoRegistro("C113").size();
+    ASSERT_GT(antes, 0u);
+    // The referenced notes become notes of the other company, of October.
+    Exec("CREATE TEMP TABLE outra AS SELECT * FROM korvo_nfe.nota_fiscal WHERE id_nota_fiscal IN (7, 11, 12)");
+    Exec("UPDATE outra SET id_nota_fiscal = id_nota_fiscal + 9000, codigo_empresa = 93, sequencial_nota = NULL, "
+         "data_emissao = '2025-10-10', data_saida_entrada = '2025-10-10'");
+    Exec("INSERT INTO korvo_nfe.nota_fiscal SELECT * FROM outra");
+    Exec("UPDATE korvo_nfe.nota_fiscal_devolucao SET id_nota_fiscal = id_nota_fiscal + 9000 "
+         "WHERE id_nota_fiscal IN (7, 11, 12)");
+    EXPECT_EQ(Conferido("016").DoRegistro("C113").size(), 0u);
+    for (const char* leiaute : {"015", "014"}) EXPECT_EQ(Conferido(leiaute).DoRegistro("C113").size(), antes) << leiaute;
+}
+
+// A coupon of situation 04 under its reduction Z: listed by 3.0.8 and older, left out by the current layouts.
+TEST_F(LeiautesAnteriores, CouponsOfEverySituationBefore017)
+{
+    Exec("UPDATE korvo_nfe.nota_fiscal SET cod_sit = '04' WHERE registro_efd = 'C400'");
+    for (const auto& [leiaute, linhas] : {std::pair{"016", 1u}, {"014", 1u}, {"019", 0u}}) {
+        const test::TConferenciaEFD c = test::ConfereEFD(Gerar(leiaute), leiaute);
+        size_t denegados = 0;
+        for (const test::TLinhaEFD* l : c.DoRegistro("C460")) denegados += l->Campo(3) == "04";
+        EXPECT_EQ(denegados, linhas) << leiaute;
+    }
+}
+
+// A supplier known from received documents whose number on the document is
+// not 14 characters long: 3.0.3 writes it as the CNPJ of a legal entity
+// (later layouts decide by the length alone).
+TEST_F(LeiautesAnteriores, NumberOfAParticipantOfReceivedDocuments)
+{
+    Exec("UPDATE korvo_nfe.nota_fiscal SET cnpj_cpf_dest = '5.566.778/8000-18' WHERE id_entidade = 7 AND tipo_nota = 'E'");
+    const test::TConferenciaEFD c = Conferido("014");
+    bool achou = false;
+    for (const test::TLinhaEFD* l : c.DoRegistro("0150")) {
+        if (l->Campo(2) != "7") continue;
+        achou = true;
+        EXPECT_EQ(l->Campo(5), "5566778800018");  // CNPJ
+        EXPECT_EQ(l->Campo(6), "");               // CPF
+    }
+    EXPECT_TRUE(achou);
+}
+
+// A person who buys as a rural producer: 3.0.8 finds the registration of the
+// property named as the recipient registration of the issued documents;
+// 3.0.6 and 3.0.3 write no registration for a person of issued documents.
+TEST_F(LeiautesAnteriores, RegistrationOfAPersonOfIssuedDocuments)
+{
+    Exec("INSERT INTO korvo_pec.propriedade_rural (id_propriedade_rural, id_entidade, nome, inscricao_produtor) "
+         "VALUES (41, 4, 'Sitio Boa Vista', '123456789')");
+    Exec("UPDATE korvo_nfe.nota_fiscal SET inscricao_estadual_dest = '123456789' WHERE id_entidade = 4 AND tipo_nota = 'S'");
+    const std::string codigo = Scalar("SELECT codigo_entidade FROM korvo_ven.entidade WHERE id_entidade = 4");
+    for (const auto& [leiaute, ie] : {std::pair{"019", "123456789"}, {"016", "123456789"}, {"015", ""}, {"014", ""}}) {
+        const test::TConferenciaEFD c = Conferido(leiaute);
+        bool achou = false;
+        for (const test::TLinhaEFD* l : c.DoRegistro("0150")) {
+            if (l->Campo(2) != codigo) continue;
+            achou = true;
+            EXPECT_EQ(l->Campo(7), ie) << leiaute;
+        }
+        EXPECT_TRUE(achou) << leiaute;
+    }
+}
+
+// The rate-difference adjustment of an input (C197): from "016" under the
+// document's own adjustment code, in 3.0.6 and 3.0.3 under its category's.
+TEST_F(LeiautesAnteriores, AdjustmentCodeOfTheRateDifference)
+{
+    const std::string categoria = Scalar(
+        "SELECT max(c.codigo_ajuste_dif_aliquota) FROM korvo_nfe.nota_fiscal n "
+        "JOIN korvo_mat.categoria_nota_entrada c ON c.sequencial_categoria_entrada = n.categoria "
+        "JOIN korvo_nfe.item_nota i ON i.id_nota_fiscal = n.id_nota_fiscal "
+        "WHERE n.tipo_nota = 'E' AND i.aliquota_icms_diferencial > 0");
+    ASSERT_FALSE(categoria.empty());
+    Exec("UPDATE korvo_nfe.nota_fiscal n SET cod_ajuste_difal = 'SP000299' WHERE n.tipo_nota = 'E' AND EXISTS "
+         "(SELECT 1 FROM korvo_nfe.item_nota i WHERE i.id_nota_fiscal = n.id_nota_fiscal AND i.aliquota_icms_diferencial > 0)");
+    for (const auto& [leiaute, codigo] :
+         {std::pair{"019", std::string("SP000299")}, {"016", std::string("SP000299")}, {"015", categoria}, {"014", categoria}}) {
+        const test::TConferenciaEFD c = test::ConfereEFD(Gerar(leiaute), leiaute);
+        ASSERT_EQ(c.DoRegistro("C197").size(), 1u) << leiaute;
+        EXPECT_EQ(c.DoRegistro("C197").front()->Campo(2), codigo) << leiaute;
+        EXPECT_EQ(c.DoRegistro("C195").size(), 1u) << leiaute;
+    }
+}
+
+// An input with a rate difference whose category has no adjustment code but
+// the document has: from "016" it needs no report line; 3.0.6 and 3.0.3
+// know only the category's code and list the note (key 16).
+TEST_F(LeiautesAnteriores, RateDifferenceWithoutTheCategorysCode)
+{
+    Exec("UPDATE korvo_nfe.nota_fiscal n SET cod_ajuste_difal = 'SP000299' WHERE n.tipo_nota = 'E' AND EXISTS "
+         "(SELECT 1 FROM korvo_nfe.item_nota i WHERE i.id_nota_fiscal = n.id_nota_fiscal AND i.aliquota_icms_diferencial > 0)");
+    Exec("UPDATE korvo_mat.categoria_nota_entrada SET codigo_ajuste_dif_aliquota = NULL");
+    const std::string nota = Scalar("SELECT string_agg(DISTINCT n.sequencial_nota::text, ',') FROM korvo_nfe.nota_fiscal n "
+                                    "WHERE n.cod_ajuste_difal = 'SP000299' AND n.registro_efd = 'C100'");
+    ASSERT_FALSE(nota.empty());
+    for (const auto& [leiaute, chave] : {std::pair{"016", std::string()}, {"015", nota}}) {
+        Gerar(leiaute);
+        EXPECT_EQ(Scalar("SELECT COALESCE(string_agg(numero::text, ','), '') FROM korvo.clausula_in WHERE chave = 16"), chave)
+            << leiaute;
+    }
+}

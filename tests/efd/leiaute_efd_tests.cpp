@@ -100,12 +100,11 @@ TEST(LeiautesEFD, TheRowsOfTheLayouts014To016)
         const char* janela;
         TEmpresasEFD empresas;
         int corteNome0150, corteNumero0150;
-        bool exportacaoSemNatureza;
     };
     const Caso casos[] = {
-        {"014", "Escrituração Fiscal Digital - V. 3.0.3", "F_ExportacaoEFD303", TEmpresasEFD::Empresa, 0, 0, true},
-        {"015", "Escrituração Fiscal Digital - V. 3.0.6", "F_ExportacaoEFD306", TEmpresasEFD::Empresa, 0, 0, false},
-        {"016", "Escrituração Fiscal Digital - V. 3.0.8", "F_ExportacaoEFD308", TEmpresasEFD::Cnpj, 60, 10, false},
+        {"014", "Escrituração Fiscal Digital - V. 3.0.3", "F_ExportacaoEFD303", TEmpresasEFD::Empresa, 0, 0},
+        {"015", "Escrituração Fiscal Digital - V. 3.0.6", "F_ExportacaoEFD306", TEmpresasEFD::Empresa, 0, 0},
+        {"016", "Escrituração Fiscal Digital - V. 3.0.8", "F_ExportacaoEFD308", TEmpresasEFD::Cnpj, 60, 10},
     };
     for (const Caso& k : casos) {
         SCOPED_TRACE(k.codigo);
@@ -117,7 +116,6 @@ TEST(LeiautesEFD, TheRowsOfTheLayouts014To016)
         EXPECT_EQ(l->Empresas, k.empresas);
         EXPECT_EQ(l->CorteNome0150, k.corteNome0150);
         EXPECT_EQ(l->CorteNumero0150, k.corteNumero0150);
-        EXPECT_EQ(l->Exportacao1110SemNatureza, k.exportacaoSemNatureza);
         // Block K in full only with bloco_k_completo 0, every consumption written.
         EXPECT_FALSE(l->ProducaoComBlocoKParcial);
         EXPECT_FALSE(l->TipoLeiauteBlocoK);
