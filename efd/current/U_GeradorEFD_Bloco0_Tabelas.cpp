@@ -369,8 +369,8 @@ const char* const kRegistro0460SemC855 =
     " " EFD_TEXTO("max(o.descricao)", "247") " \"TXT_COMPL\", 0 id_nota_fiscal"
     "  FROM korvo_fis.observacao_livro o"
     " WHERE o.id_observacao_livro IN ("
-    "   SELECT v.id_observacao_livro" EFD_DOCS_ENTRADA("'C100', 'D100'")
-    "   UNION SELECT v.id_observacao_livro" EFD_DOCS_SAIDA("'C100', 'D100'") ")"
+    "   SELECT v.id_observacao_livro FROM korvo_fis.v_nota_fiscal_icms v WHERE" EFD_MES_ITENS("v")
+    "      AND v.id_observacao_livro IS NOT NULL AND" EFD_DOC_DO_MES("'C100', 'D100'") ")"
     " GROUP BY o.id_observacao_livro"
     " ORDER BY o.id_observacao_livro";
 
