@@ -637,12 +637,12 @@ TEST_F(LeiautesAnteriores, ReferencedDocumentsOfAnotherCompany)
     const size_t antes = Conferido("016").DoRegistro("C113").size();
     ASSERT_GT(antes, 0u);
     // The referenced notes become notes of the other company, of October.
-    Exec("CREATE TEMP TABLE outra AS SELECT * FROM korvo_nfe.nota_fiscal WHERE id_nota_fiscal IN (7, 11, 12)");
+    Exec("CREATE TEMP TABLE outra AS SELECT * FROM korvo_nfe.nota_fiscal WHERE id_nota_fiscal IN "
+         "(SELECT id_nota_fiscal FROM korvo_nfe.nota_fiscal_devolucao)");
     Exec("UPDATE outra SET id_nota_fiscal = id_nota_fiscal + 9000, codigo_empresa = 93, sequencial_nota = NULL, "
          "data_emissao = '2025-10-10', data_saida_entrada = '2025-10-10'");
     Exec("INSERT INTO korvo_nfe.nota_fiscal SELECT * FROM outra");
-    Exec("UPDATE korvo_nfe.nota_fiscal_devolucao SET id_nota_fiscal = id_nota_fiscal + 9000 "
-         "WHERE id_nota_fiscal IN (7, 11, 12)");
+    Exec("UPDATE korvo_nfe.nota_fiscal_devolucao SET id_nota_fiscal = id_nota_fiscal + 9000");
     EXPECT_EQ(Conferido("016").DoRegistro("C113").size(), 0u);
     for (const char* leiaute : {"015", "014"}) EXPECT_EQ(Conferido(leiaute).DoRegistro("C113").size(), antes) << leiaute;
 }
