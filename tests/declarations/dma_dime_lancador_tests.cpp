@@ -4,8 +4,11 @@
 
 #include "declarations/U_ExportacaoDIME.h"
 #include "GiaFixture.h"
+#include "ui/Controls.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QTabBar>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QToolButton>
@@ -35,6 +38,10 @@ protected:
     void AbreEmpresa(int codigo)
     {
         AbreLista();
+        Escolhe(codigo);
+    }
+    void Escolhe(int codigo)
+    {
         std::vector<int> codigos;
         TQuery& q = lista->QryEmpresa;
         for (q.First(); !q.Eof(); q.Next()) codigos.push_back(q.FieldByName("CODIGO_EMPRESA").AsInteger());
@@ -119,6 +126,66 @@ TEST_F(LancadorDmaDime, DimeWindowStampsOnlyAfterAFileWasWritten)
     EXPECT_EQ(l[1].substr(0, 13), "21" "00" "255123450");
     EXPECT_NE(std::find(l.begin(), l.end(), "25" "04" "010" "00000000000017100"), l.end());
     EXPECT_EQ(l.back().substr(0, 4), "99  ");
+}
+
+// The period window is kept between companies: the page of the other state's
+// declaration, hidden before, must come back drawn and clickable.
+TEST_F(LancadorDmaDime, DeclarationPageOfTheStateCanBeReachedAfterAnotherCompany)
+{
+    if (!Conn()) GTEST_SKIP();
+    struct Caso { int empresa; int periodo; QWidget* TF_ApuracaoIcmsIPIDetalhe::*visivel;
+                  QWidget* TF_ApuracaoIcmsIPIDetalhe::*oculta; };
+    const Caso casos[] = {{21, 4302, &TF_ApuracaoIcmsIPIDetalhe::tbsDIME, &TF_ApuracaoIcmsIPIDetalhe::tbsDMA},
+                          {20, 4301, &TF_ApuracaoIcmsIPIDetalhe::tbsDMA, &TF_ApuracaoIcmsIPIDetalhe::tbsDIME},
+                          {21, 4302, &TF_ApuracaoIcmsIPIDetalhe::tbsDIME, &TF_ApuracaoIcmsIPIDetalhe::tbsDMA}};
+    AbreLista();
+    for (const Caso& c : casos) {
+        SCOPED_TRACE("company " + std::to_string(c.empresa));
+        Escolhe(c.empresa);
+        NaJanela(c.periodo, [&](TF_ApuracaoIcmsIPIDetalhe& d) {
+            d.PageControl1->SetActivePage(d.TabSheet4);
+            QApplication::processEvents();
+            QTabBar* barra = d.PgcArquivos->tabBar();
+            const int i = d.PgcArquivos->indexOf(d.*c.visivel);
+            const int j = d.PgcArquivos->indexOf(d.*c.oculta);
+            EXPECT_TRUE(d.PgcArquivos->isTabVisible(i));
+            EXPECT_FALSE(d.PgcArquivos->isTabVisible(j));
+            const QRect r = barra->tabRect(i);
+            ASSERT_GT(r.width(), 0);
+            EXPECT_EQ(barra->tabAt(r.center()), i);
+        });
+    }
+}
+
+// The same pages on their own: the period window sets them again on every
+// opening, and a call that changes nothing must not undo the one before it.
+TEST(PaginasDasDeclaracoes, PageShownAgainWhileTheWindowIsHiddenStaysDrawnAndClickable)
+{
+    Application().EnsureQt();
+    QWidget janela;
+    janela.resize(700, 200);
+    auto* p = new TPageControl(&janela, "PgcArquivos");
+    const char* nomes[] = {"TbsEFD", "TbsSintegra", "TbsGIA", "tbsDMA", "tbsDIME", "TbsPGVAT", "tbsDIEF"};
+    for (const char* n : nomes) p->AddPage(n, n);
+    p->resize(700, 200);
+    QWidget* dma = p->Page("tbsDMA");
+    QWidget* dime = p->Page("tbsDIME");
+    p->SetTabVisible(dime, true);
+    p->SetTabVisible(dma, false);
+    janela.show();
+    QApplication::processEvents();
+    janela.hide();
+    for (int vez = 0; vez < 2; ++vez) {
+        p->SetTabVisible(dime, false);
+        p->SetTabVisible(dma, true);
+    }
+    janela.show();
+    QApplication::processEvents();
+    const int i = p->indexOf(dma);
+    const QRect r = p->tabBar()->tabRect(i);
+    ASSERT_GT(r.width(), 0) << "the DMA page has no tab to click";
+    EXPECT_EQ(p->tabBar()->tabAt(r.center()), i);
+    EXPECT_EQ(p->tabBar()->tabRect(p->indexOf(dime)).width(), 0);
 }
 
 } // namespace
