@@ -128,16 +128,14 @@ TEST_F(LancadorDmaDime, DimeWindowStampsOnlyAfterAFileWasWritten)
     EXPECT_EQ(l.back().substr(0, 4), "99  ");
 }
 
-// The period window is kept between companies: the page of the other state's
-// declaration, hidden before, must come back drawn and clickable.
-TEST_F(LancadorDmaDime, DeclarationPageOfTheStateCanBeReachedAfterAnotherCompany)
+// The period window is kept between companies: the declaration pages follow
+// the company's state, and the tab bar shows no gap where a page went away.
+TEST_F(LancadorDmaDime, DeclarationPagesFollowTheStateOfEachCompanyChosen)
 {
     if (!Conn()) GTEST_SKIP();
-    struct Caso { int empresa; int periodo; QWidget* TF_ApuracaoIcmsIPIDetalhe::*visivel;
-                  QWidget* TF_ApuracaoIcmsIPIDetalhe::*oculta; };
-    const Caso casos[] = {{21, 4302, &TF_ApuracaoIcmsIPIDetalhe::tbsDIME, &TF_ApuracaoIcmsIPIDetalhe::tbsDMA},
-                          {20, 4301, &TF_ApuracaoIcmsIPIDetalhe::tbsDMA, &TF_ApuracaoIcmsIPIDetalhe::tbsDIME},
-                          {21, 4302, &TF_ApuracaoIcmsIPIDetalhe::tbsDIME, &TF_ApuracaoIcmsIPIDetalhe::tbsDMA}};
+    struct Caso { int empresa; int periodo; bool dime; bool dma; };
+    const Caso casos[] = {{21, 4302, true, false}, {22, 4401, false, false}, {20, 4301, false, true},
+                          {21, 4302, true, false}};
     AbreLista();
     for (const Caso& c : casos) {
         SCOPED_TRACE("company " + std::to_string(c.empresa));
@@ -145,14 +143,23 @@ TEST_F(LancadorDmaDime, DeclarationPageOfTheStateCanBeReachedAfterAnotherCompany
         NaJanela(c.periodo, [&](TF_ApuracaoIcmsIPIDetalhe& d) {
             d.PageControl1->SetActivePage(d.TabSheet4);
             QApplication::processEvents();
-            QTabBar* barra = d.PgcArquivos->tabBar();
-            const int i = d.PgcArquivos->indexOf(d.*c.visivel);
-            const int j = d.PgcArquivos->indexOf(d.*c.oculta);
-            EXPECT_TRUE(d.PgcArquivos->isTabVisible(i));
-            EXPECT_FALSE(d.PgcArquivos->isTabVisible(j));
-            const QRect r = barra->tabRect(i);
-            ASSERT_GT(r.width(), 0);
-            EXPECT_EQ(barra->tabAt(r.center()), i);
+            TPageControl* p = d.PgcArquivos;
+            EXPECT_EQ(p->isTabVisible(p->indexOf(d.tbsDIME)), c.dime);
+            EXPECT_EQ(p->isTabVisible(p->indexOf(d.tbsDMA)), c.dma);
+            // Each tab shown starts where the one before it ends and answers a click.
+            int fim = -1;
+            for (int i = 0; i < p->count(); ++i) {
+                const QRect r = p->tabBar()->tabRect(i);
+                if (!p->isTabVisible(i)) {
+                    EXPECT_EQ(r.width(), 0) << "tab " << i;
+                    continue;
+                }
+                if (fim >= 0) {
+                    EXPECT_EQ(r.left(), fim + 1) << "gap before tab " << i;
+                }
+                EXPECT_EQ(p->tabBar()->tabAt(r.center()), i);
+                fim = r.right();
+            }
         });
     }
 }
