@@ -83,6 +83,12 @@ TEST_F(LancadorDmaDime, DmaOfTheBahiaCompanyIsWrittenAndStamped)
     ASSERT_GE(l.size(), 3u);
     EXPECT_EQ(l[0], "00" "DMA  " "O" "52998224725" "Beatriz Contadora" + std::string(18, ' ') + "2000");
     EXPECT_EQ(l[1].substr(0, 28), "01" "2025" "10" "12345663" "NNNN" "01102025");
+    // The purchase of 800.00 from São Paulo, by state; the sales by destination.
+    EXPECT_NE(std::find(l.begin(), l.end(), "08" "2025" "10" "12345663" "SP" "000000080000" "000000080000" + Z12 + Z12 + Z12),
+              l.end());
+    EXPECT_NE(std::find(l.begin(), l.end(), "09" "2025" "10" "12345663" "BA" + Z12 + "000000050000" + Z12 +
+                                                 "000000050000" + Z12 + Z12),
+              l.end());
     // Assessment of October: debits 210.00, credits 96.00, to pay 114.00.
     EXPECT_NE(std::find(l.begin(), l.end(), "14" "2025" "10" "12345663" "000000021000" + Z12 + Z12 + "000000009600" +
                                                  Z12 + Z12 + Z12),
