@@ -276,7 +276,7 @@ TF_ExportacaoDIME::TF_ExportacaoDIME(QWidget* AOwner, int CodigoEmpresa, int IdA
     connect(PageControl3, &QTabWidget::currentChanged, this, [this] { PageControl3Change(); });
     if (auto* l = qobject_cast<QVBoxLayout*>(layout())) l->insertWidget(1, corpo, 1);
     else corpo->setParent(this);
-    resize(980, 640);
+    resize(1120, 640);  // the two columns of options without a horizontal scroll at 1366 x 768
 }
 
 void TF_ExportacaoDIME::PageControl3Change()

@@ -4,11 +4,14 @@
 #include "core/Exceptions.h"
 #include "support/Files.h"
 #include "support/PgTest.h"
+#include "ui/Application.h"
 #include "ui/Dialogs.h"
 
 #include <QAbstractItemDelegate>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QComboBox>
 #include <QString>
@@ -377,6 +380,24 @@ TEST_F(DimeTest, Quadro12DueDateTypedAsDigitsKeepsItsSlashes)
     const std::vector<std::string> l = Arquivo();
     EXPECT_NE(std::find(l.begin(), l.end(), "33" "12" "1" "1015" "10112025" + A(9900) + "00001" + std::string(15, '0')),
               l.end());
+}
+
+// At 1366 x 768 every option of the declaration shows without scrolling sideways.
+TEST_F(DimeTest, OptionsShowWithoutScrollingSideways)
+{
+    if (!Conn()) GTEST_SKIP();
+    TF_ExportacaoDIME w(nullptr, 1, 1, EncodeDate(2025, 11, 1), EncodeDate(2025, 11, 30), arquivo);
+    w.show();
+    Application().ProcessMessages();
+    for (QComboBox* c : {w.cbRegimeApuracao, w.cbApuracaoConsolidada, w.cbEscritaContabil}) {
+        SCOPED_TRACE(c->objectName().toStdString());
+        QWidget* p = c->parentWidget();
+        while (p && !qobject_cast<QScrollArea*>(p)) p = p->parentWidget();
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(static_cast<QScrollArea*>(p)->horizontalScrollBar()->maximum(), 0);
+        EXPECT_LE(c->mapTo(&w, QPoint(c->width(), 0)).x(), w.width());
+    }
+    w.close();
 }
 
 } // namespace
