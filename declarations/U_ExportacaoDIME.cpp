@@ -125,6 +125,7 @@ QTableWidget* Grade(QWidget* pai, const char* nome, const QStringList& titulos, 
     g->setObjectName(nome);
     g->setHorizontalHeaderLabels(titulos);
     g->horizontalHeader()->setStretchLastSection(true);
+    g->resizeColumnsToContents();  // every title shows whole
     const char* objetos[3] = {"Insert", "Post", "Delete"};
     for (int i = 0; i < 3; ++i) {
         auto* b = new QToolButton(pai);

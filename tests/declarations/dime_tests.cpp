@@ -9,6 +9,7 @@
 
 #include <QAbstractItemDelegate>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -396,6 +397,14 @@ TEST_F(DimeTest, OptionsShowWithoutScrollingSideways)
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(static_cast<QScrollArea*>(p)->horizontalScrollBar()->maximum(), 0);
         EXPECT_LE(c->mapTo(&w, QPoint(c->width(), 0)).x(), w.width());
+    }
+    // The titles of the typed quadros show whole.
+    for (QTableWidget* g : {w.Q_Tipo33, w.Q_Tipo46, w.Q_Tipo47}) {
+        QHeaderView* h = g->horizontalHeader();
+        for (int c = 0; c < g->columnCount(); ++c) {
+            const QString t = g->horizontalHeaderItem(c)->text();
+            EXPECT_GE(h->sectionSize(c), h->fontMetrics().horizontalAdvance(t)) << t.toStdString();
+        }
     }
     w.close();
 }
