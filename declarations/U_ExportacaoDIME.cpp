@@ -11,7 +11,9 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -102,6 +104,19 @@ const std::vector<std::pair<int, const char*>>& ItensAnuais(int quadro)
     return l[quadro];
 }
 
+// The due date of quadro 12 is typed through the mask "!99/99/0000;1;_": the
+// clerk types the digits, the slashes stay in the text.
+class TMascaraVencimento : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget* pai, const QStyleOptionViewItem& opcao, const QModelIndex& indice) const override
+    {
+        QWidget* w = QStyledItemDelegate::createEditor(pai, opcao, indice);
+        if (auto* e = qobject_cast<QLineEdit*>(w)) e->setInputMask("00/00/9999;_");
+        return w;
+    }
+};
+
 QTableWidget* Grade(QWidget* pai, const char* nome, const QStringList& titulos, const char* dicas[3])
 {
     auto* v = new QVBoxLayout(pai);
@@ -110,6 +125,7 @@ QTableWidget* Grade(QWidget* pai, const char* nome, const QStringList& titulos, 
     g->setObjectName(nome);
     g->setHorizontalHeaderLabels(titulos);
     g->horizontalHeader()->setStretchLastSection(true);
+    g->resizeColumnsToContents();  // every title shows whole
     const char* objetos[3] = {"Insert", "Post", "Delete"};
     for (int i = 0; i < 3; ++i) {
         auto* b = new QToolButton(pai);
@@ -227,6 +243,7 @@ TF_ExportacaoDIME::TF_ExportacaoDIME(QWidget* AOwner, int CodigoEmpresa, int IdA
     const char* dicas46[3] = {"Novo", "Gravar", "Deletar"};
     Q_Tipo33 = Grade(quadros->AddPage("TabQuadro12", "Quadro 12"), "Q_Tipo33",
                      {"Origem", "Receita", "Vencimento", "Valor", "Classe", QString::fromUtf8("Nº Acordo")}, dicas);
+    Q_Tipo33->setItemDelegateForColumn(2, new TMascaraVencimento(Q_Tipo33));
     Q_Tipo46 = Grade(quadros->AddPage("TabQuadro46", "Quadro 46"), "Q_Tipo46",
                      {QString::fromUtf8("Identificação Regime Especial"), "Valor", "Origem"}, dicas46);
     Q_Tipo47 = Grade(quadros->AddPage("TabQuadro47", "Quadro 47"), "Q_Tipo47", {"Código Municipio", "Valor Compra"},
@@ -260,7 +277,7 @@ TF_ExportacaoDIME::TF_ExportacaoDIME(QWidget* AOwner, int CodigoEmpresa, int IdA
     connect(PageControl3, &QTabWidget::currentChanged, this, [this] { PageControl3Change(); });
     if (auto* l = qobject_cast<QVBoxLayout*>(layout())) l->insertWidget(1, corpo, 1);
     else corpo->setParent(this);
-    resize(980, 640);
+    resize(1120, 640);  // the two columns of options without a horizontal scroll at 1366 x 768
 }
 
 void TF_ExportacaoDIME::PageControl3Change()

@@ -99,6 +99,8 @@ void TF_ExportarDIEFDetImpostosDevidos::ValidaCodigoReceita()
     usado.ParamByName("codigo").SetValue(a.FieldByName("CODIGO").Value());
     usado.Open();
     if (usado.FieldByName("QTDE").AsInteger() > 0) {
+        // On the way out the row keeps no revenue, so it cannot be saved under it.
+        if (fechando_) return;
         MessageDlg(kJaInformado, TMsgDlgType::Information, mbOK);
         SetActiveControl(dbeReceita);
         Abort();
@@ -148,6 +150,16 @@ void TF_ExportarDIEFDetImpostosDevidos::btnBuscaReceitaClick()
     }
     a.FieldByName("CODIGO").SetValue(v);
     ValidaCodigoReceita();
+}
+
+void TF_ExportarDIEFDetImpostosDevidos::FormClose(TCloseAction& action)
+{
+    fechando_ = true;
+    struct Volta {
+        bool& f;
+        ~Volta() { f = false; }
+    } volta{fechando_};
+    TF_DetailGrid5::FormClose(action);
 }
 
 void TF_ExportarDIEFDetImpostosDevidos::B_GravaClick()

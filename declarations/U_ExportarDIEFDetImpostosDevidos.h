@@ -30,7 +30,11 @@ public:
     void dbeRessarcimentoExit() { CalculaValorTotal(); }
     void B_GravaClick();
 
+protected:
+    void FormClose(TCloseAction& action) override;
+
 private:
+    bool fechando_ = false;  // leaving the editor: a refused code must not hold it open
     void CalculaValorTotal();
     void ValidaCodigoReceita();
     TQuery& Anexo();

@@ -49,7 +49,14 @@ public:
     int indexOf(const QWidget* page) const;  // the tab of a page (or of its scroll area)
     QWidget* ActivePage() const { return currentIndex() < 0 ? nullptr : PageAt(currentIndex()); }
     void SetActivePage(QWidget* page) { setCurrentIndex(indexOf(page)); }
-    void SetTabVisible(QWidget* page, bool visible) { setTabVisible(indexOf(page), visible); }
+    // Only a change is passed on: Qt 6.4 drops a pending relayout of the tab bar
+    // on a call that changes nothing, leaving a tab shown again unpainted and
+    // out of reach of the mouse.
+    void SetTabVisible(QWidget* page, bool visible)
+    {
+        const int i = indexOf(page);
+        if (isTabVisible(i) != visible) setTabVisible(i, visible);
+    }
 };
 
 // A group of exclusive choices; ItemIndex -1 when none is chosen.

@@ -523,6 +523,22 @@ TEST_F(DiefJanela, AnnexIIIEditorSavesARowAndRefusesWhatTheLayoutForbids)
             ASSERT_FALSE(Mensagens().empty());
             EXPECT_EQ(Mensagens().front(), c.mensagem);
         }
+        // A code already in the period does not hold the clerk in the editor: "Sair"
+        // asks about the unsaved row and No leaves it unsaved.
+        DialogService::Instance().Reset();
+        bool saiu = false;
+        editar([&](TF_ExportarDIEFDetImpostosDevidos& e) {
+            digita(e.dbeReceita, "1113");
+            digita(e.dbeValor, "5");
+            e.SetActiveControl(e.dbeReceita);
+            DialogService::Instance().QueueAnswer(mrNo);
+            e.B_Sair->click();
+            saiu = !e.isVisible();
+        });
+        EXPECT_TRUE(saiu) << "the editor stayed open";
+        EXPECT_EQ(Mensagens(), (std::vector<std::string>{"Código da Receita, já informado no Anexo III !",
+                                                         "Dados alterados. Deseja gravar o registro?"}));
+        EXPECT_EQ(Scalar("SELECT count(*) FROM korvo_fis.dief_anexo_iii WHERE id_apuracao_icms = 4401"), "1");
         // Another user saves 1120 while this one types it: the second save is refused by its name.
         DialogService::Instance().Reset();
         editar([&](TF_ExportarDIEFDetImpostosDevidos& e) {

@@ -4,9 +4,16 @@
 #include "core/Exceptions.h"
 #include "support/Files.h"
 #include "support/PgTest.h"
+#include "ui/Application.h"
 #include "ui/Dialogs.h"
 
+#include <QAbstractItemDelegate>
 #include <QCheckBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 #include <QComboBox>
 #include <QString>
 #include <QTableWidget>
@@ -343,6 +350,63 @@ TEST_F(DimeTest, WindowGeneratesFromItsOptionsAndGridsAndShowsTheReasonOfAFailur
     const std::string msg = DialogService::Instance().Shown().back().text;
     EXPECT_EQ(msg.rfind("Erro no  Processo !", 0), 0u) << msg;
     EXPECT_GT(msg.size(), std::string("Erro no  Processo !").size() + 2) << "the reason is missing";
+}
+
+// The clerk types the due date of quadro 12 as digits; the mask keeps the
+// slashes, so the date is accepted and written day, month, year.
+TEST_F(DimeTest, Quadro12DueDateTypedAsDigitsKeepsItsSlashes)
+{
+    if (!Conn()) GTEST_SKIP();
+    TF_ExportacaoDIME w(nullptr, 1, 1, EncodeDate(2025, 11, 1), EncodeDate(2025, 11, 30), arquivo);
+    QTableWidget* g = w.Q_Tipo33;
+    g->setRowCount(1);
+    const char* valores[] = {"1", "1015", nullptr, "99,00", "1", "0"};
+    for (int c = 0; c < 6; ++c)
+        if (valores[c]) g->setItem(0, c, new QTableWidgetItem(valores[c]));
+    const QModelIndex i = g->model()->index(0, 2);
+    QAbstractItemDelegate* d = g->itemDelegateForIndex(i);
+    ASSERT_NE(d, nullptr);
+    QWidget* editor = d->createEditor(g->viewport(), QStyleOptionViewItem(), i);
+    auto* e = qobject_cast<QLineEdit*>(editor);
+    ASSERT_NE(e, nullptr);
+    d->setEditorData(e, i);
+    e->setFocus();
+    e->home(false);
+    QTest::keyClicks(e, "10112025");
+    d->setModelData(e, g->model(), i);
+    delete editor;
+    EXPECT_EQ(g->item(0, 2)->text().toStdString(), "10/11/2025");
+    w.B_Visualiza->click();
+    EXPECT_TRUE(w.ArquivoGerado());
+    const std::vector<std::string> l = Arquivo();
+    EXPECT_NE(std::find(l.begin(), l.end(), "33" "12" "1" "1015" "10112025" + A(9900) + "00001" + std::string(15, '0')),
+              l.end());
+}
+
+// At 1366 x 768 every option of the declaration shows without scrolling sideways.
+TEST_F(DimeTest, OptionsShowWithoutScrollingSideways)
+{
+    if (!Conn()) GTEST_SKIP();
+    TF_ExportacaoDIME w(nullptr, 1, 1, EncodeDate(2025, 11, 1), EncodeDate(2025, 11, 30), arquivo);
+    w.show();
+    Application().ProcessMessages();
+    for (QComboBox* c : {w.cbRegimeApuracao, w.cbApuracaoConsolidada, w.cbEscritaContabil}) {
+        SCOPED_TRACE(c->objectName().toStdString());
+        QWidget* p = c->parentWidget();
+        while (p && !qobject_cast<QScrollArea*>(p)) p = p->parentWidget();
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(static_cast<QScrollArea*>(p)->horizontalScrollBar()->maximum(), 0);
+        EXPECT_LE(c->mapTo(&w, QPoint(c->width(), 0)).x(), w.width());
+    }
+    // The titles of the typed quadros show whole.
+    for (QTableWidget* g : {w.Q_Tipo33, w.Q_Tipo46, w.Q_Tipo47}) {
+        QHeaderView* h = g->horizontalHeader();
+        for (int c = 0; c < g->columnCount(); ++c) {
+            const QString t = g->horizontalHeaderItem(c)->text();
+            EXPECT_GE(h->sectionSize(c), h->fontMetrics().horizontalAdvance(t)) << t.toStdString();
+        }
+    }
+    w.close();
 }
 
 } // namespace

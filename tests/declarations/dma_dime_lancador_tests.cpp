@@ -4,8 +4,11 @@
 
 #include "declarations/U_ExportacaoDIME.h"
 #include "GiaFixture.h"
+#include "ui/Controls.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QTabBar>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QToolButton>
@@ -35,6 +38,10 @@ protected:
     void AbreEmpresa(int codigo)
     {
         AbreLista();
+        Escolhe(codigo);
+    }
+    void Escolhe(int codigo)
+    {
         std::vector<int> codigos;
         TQuery& q = lista->QryEmpresa;
         for (q.First(); !q.Eof(); q.Next()) codigos.push_back(q.FieldByName("CODIGO_EMPRESA").AsInteger());
@@ -76,6 +83,12 @@ TEST_F(LancadorDmaDime, DmaOfTheBahiaCompanyIsWrittenAndStamped)
     ASSERT_GE(l.size(), 3u);
     EXPECT_EQ(l[0], "00" "DMA  " "O" "52998224725" "Beatriz Contadora" + std::string(18, ' ') + "2000");
     EXPECT_EQ(l[1].substr(0, 28), "01" "2025" "10" "12345663" "NNNN" "01102025");
+    // The purchase of 800.00 from São Paulo, by state; the sales by destination.
+    EXPECT_NE(std::find(l.begin(), l.end(), "08" "2025" "10" "12345663" "SP" "000000080000" "000000080000" + Z12 + Z12 + Z12),
+              l.end());
+    EXPECT_NE(std::find(l.begin(), l.end(), "09" "2025" "10" "12345663" "BA" + Z12 + "000000050000" + Z12 +
+                                                 "000000050000" + Z12 + Z12),
+              l.end());
     // Assessment of October: debits 210.00, credits 96.00, to pay 114.00.
     EXPECT_NE(std::find(l.begin(), l.end(), "14" "2025" "10" "12345663" "000000021000" + Z12 + Z12 + "000000009600" +
                                                  Z12 + Z12 + Z12),
@@ -119,6 +132,73 @@ TEST_F(LancadorDmaDime, DimeWindowStampsOnlyAfterAFileWasWritten)
     EXPECT_EQ(l[1].substr(0, 13), "21" "00" "255123450");
     EXPECT_NE(std::find(l.begin(), l.end(), "25" "04" "010" "00000000000017100"), l.end());
     EXPECT_EQ(l.back().substr(0, 4), "99  ");
+}
+
+// The period window is kept between companies: the declaration pages follow
+// the company's state, and the tab bar shows no gap where a page went away.
+TEST_F(LancadorDmaDime, DeclarationPagesFollowTheStateOfEachCompanyChosen)
+{
+    if (!Conn()) GTEST_SKIP();
+    struct Caso { int empresa; int periodo; bool dime; bool dma; };
+    const Caso casos[] = {{21, 4302, true, false}, {22, 4401, false, false}, {20, 4301, false, true},
+                          {21, 4302, true, false}};
+    AbreLista();
+    for (const Caso& c : casos) {
+        SCOPED_TRACE("company " + std::to_string(c.empresa));
+        Escolhe(c.empresa);
+        NaJanela(c.periodo, [&](TF_ApuracaoIcmsIPIDetalhe& d) {
+            d.PageControl1->SetActivePage(d.TabSheet4);
+            QApplication::processEvents();
+            TPageControl* p = d.PgcArquivos;
+            EXPECT_EQ(p->isTabVisible(p->indexOf(d.tbsDIME)), c.dime);
+            EXPECT_EQ(p->isTabVisible(p->indexOf(d.tbsDMA)), c.dma);
+            // Each tab shown starts where the one before it ends and answers a click.
+            int fim = -1;
+            for (int i = 0; i < p->count(); ++i) {
+                const QRect r = p->tabBar()->tabRect(i);
+                if (!p->isTabVisible(i)) {
+                    EXPECT_EQ(r.width(), 0) << "tab " << i;
+                    continue;
+                }
+                if (fim >= 0) {
+                    EXPECT_EQ(r.left(), fim + 1) << "gap before tab " << i;
+                }
+                EXPECT_EQ(p->tabBar()->tabAt(r.center()), i);
+                fim = r.right();
+            }
+        });
+    }
+}
+
+// The same pages on their own: the period window sets them again on every
+// opening, and a call that changes nothing must not undo the one before it.
+TEST(PaginasDasDeclaracoes, PageShownAgainWhileTheWindowIsHiddenStaysDrawnAndClickable)
+{
+    Application().EnsureQt();
+    QWidget janela;
+    janela.resize(700, 200);
+    auto* p = new TPageControl(&janela, "PgcArquivos");
+    const char* nomes[] = {"TbsEFD", "TbsSintegra", "TbsGIA", "tbsDMA", "tbsDIME", "TbsPGVAT", "tbsDIEF"};
+    for (const char* n : nomes) p->AddPage(n, n);
+    p->resize(700, 200);
+    QWidget* dma = p->Page("tbsDMA");
+    QWidget* dime = p->Page("tbsDIME");
+    p->SetTabVisible(dime, true);
+    p->SetTabVisible(dma, false);
+    janela.show();
+    QApplication::processEvents();
+    janela.hide();
+    for (int vez = 0; vez < 2; ++vez) {
+        p->SetTabVisible(dime, false);
+        p->SetTabVisible(dma, true);
+    }
+    janela.show();
+    QApplication::processEvents();
+    const int i = p->indexOf(dma);
+    const QRect r = p->tabBar()->tabRect(i);
+    ASSERT_GT(r.width(), 0) << "the DMA page has no tab to click";
+    EXPECT_EQ(p->tabBar()->tabAt(r.center()), i);
+    EXPECT_EQ(p->tabBar()->tabRect(p->indexOf(dime)).width(), 0);
 }
 
 } // namespace
