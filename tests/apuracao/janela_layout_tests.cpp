@@ -140,10 +140,14 @@ const std::vector<TJanela>& Janelas()
         {"F_ApuracaoIcmsIPIDetalhe_ApuracaoParcial", [](TPeriodo& d, const Checa& c) { Pagina(d, d.PageControl1, d.TabApuracaoParcial, "F_ApuracaoIcmsIPIDetalhe_ApuracaoParcial", c); }},
         {"F_ApuracaoIcmsIPIDetalhe_Fechamento", [](TPeriodo& d, const Checa& c) {
              d.PageControl1->SetActivePage(d.TabSheet4);
-             for (QWidget* p : {d.TabICMSST, d.TabDIFAL, d.TabFCP}) {
+             for (auto [p, grade] : {std::pair{d.TabICMSST, d.dcgICMSST}, std::pair{d.TabDIFAL, d.DBCtrlGrid1},
+                                     std::pair{d.TabFCP, d.grdFCP}}) {
                  d.cxPageControl1->SetActivePage(p);
                  Application().ProcessMessages();
-                 c(&d, "F_ApuracaoIcmsIPIDetalhe_Fechamento_" + p->objectName().toStdString());
+                 const std::string nome = "F_ApuracaoIcmsIPIDetalhe_Fechamento_" + p->objectName().toStdString();
+                 c(&d, nome);
+                 // the payment fields that "Fechar" asks for, in sight at the window's own size
+                 test::CheckEditableColumns(grade, &d, nome, true);
              }
          }},
         {"F_ApuracaoIcmsIPIDetalheApuracaoParcial", [](TPeriodo& d, const Checa& c) {
