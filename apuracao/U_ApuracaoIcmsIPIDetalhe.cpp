@@ -641,13 +641,15 @@ void TF_ApuracaoIcmsIPIDetalhe::BuildResultado(QWidget* parent)
     TabFUNDEINFRA = cxPageControl1->AddPage("TabFUNDEINFRA", "FUNDEINFRA");
     auto colunas = [this](const char* sufixo, const char* recolher) {
         std::string s = sufixo;
+        TColumn obrigacao = ColunaObrigacao(DS_TabelaObrigacaoIcms);
+        obrigacao.Width = 190;  // with the rest, the whole row fits the screen's width
         return std::vector<TColumn>{
             Coluna("UF", "UF", true),
             Coluna("TOTAL_DEBITO_IMPOSTO_" + s, "Total Débito do Imposto", true, "#,0.00"),
             Coluna("TOTAL_CREDITO_IMPOSTO_" + s, "Total Crédito do Imposto", true, "#,0.00"),
             Coluna("DEDUCAO_" + s, "Deduções", true, "#,0.00"),
             Coluna(recolher, "Imposto a Recolher", true, "#,0.00"),
-            ColunaObrigacao(DS_TabelaObrigacaoIcms),
+            obrigacao,
             Coluna("CODIGO_RECEITA_EFD", "Código Receita"),
             Coluna("DATA_VENCIMENTO_RECOLHER", "Data Vencimento"),
             // in two lines, so that the row's columns fit the width of the window

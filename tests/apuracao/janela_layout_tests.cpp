@@ -31,6 +31,8 @@
 #include "frame/U_RelatorioExportar.h"
 #include "support/Layout.h"
 
+#include <QScrollBar>
+
 #include <memory>
 #include <tuple>
 
@@ -148,6 +150,8 @@ const std::vector<TJanela>& Janelas()
                  c(&d, nome);
                  // the payment fields that "Fechar" asks for, in sight at the window's own size
                  test::CheckEditableColumns(grade, &d, nome, true);
+                 // and the whole row, so that moving along it never shifts the UF out of sight
+                 EXPECT_EQ(grade->View()->horizontalScrollBar()->maximum(), 0) << nome;
              }
          }},
         {"F_ApuracaoIcmsIPIDetalheApuracaoParcial", [](TPeriodo& d, const Checa& c) {
