@@ -3,6 +3,7 @@
 #include "core/Strings.h"
 #include "db/Query.h"
 
+#include <QPalette>
 #include <QWidget>
 
 namespace korvo {
@@ -81,6 +82,76 @@ void ExigePagamentoPorUF(TQuery& q, const char* coluna, const std::string& impos
         if (q.FieldByName(coluna).AsFloat() > 0)
             ExigePagamento(q.FieldByName("ID_TABELA_OBRIGACAO_ICMS"), q.FieldByName("CODIGO_RECEITA_EFD"),
                            q.FieldByName("DATA_VENCIMENTO_RECOLHER"), imposto + " (" + q.FieldByName("UF").AsString() + ")");
+}
+
+void CorTexto(QWidget* w, const QColor& cor)
+{
+    QPalette p = w->palette();
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) p.setColor(g, QPalette::Text, cor);
+    w->setPalette(p);
+}
+
+namespace {
+
+// Each field is written only when the clerk changed it (:muda_* = 1) and the
+// row still holds the value the window read; a field left alone keeps what
+// another session may have stored meanwhile. An obligation 0 is stored as none.
+constexpr const char* kPagamentoIcmsStSql =
+    "UPDATE korvo_fis.apuracao_icms_st\n"
+    "   SET data_vencimento_recolher = CASE WHEN :muda_vencimento = 1 THEN CAST(:DATA_VENCIMENTO_RECOLHER AS timestamp)\n"
+    "                                       ELSE data_vencimento_recolher END,\n"
+    "       codigo_receita_efd = CASE WHEN :muda_receita = 1 THEN CAST(:CODIGO_RECEITA_EFD AS varchar) ELSE codigo_receita_efd END,\n"
+    "       id_tabela_obrigacao_icms = CASE WHEN :muda_obrigacao = 1 THEN NULLIF(CAST(:ID_TABELA_OBRIGACAO_ICMS AS numeric), 0)\n"
+    "                                       ELSE id_tabela_obrigacao_icms END\n"
+    " WHERE id_apuracao_icms_st = :OLD_ID\n"
+    "   AND (:muda_vencimento = 0 OR data_vencimento_recolher IS NOT DISTINCT FROM CAST(:OLD_DATA_VENCIMENTO_RECOLHER AS timestamp))\n"
+    "   AND (:muda_receita = 0 OR codigo_receita_efd IS NOT DISTINCT FROM CAST(:OLD_CODIGO_RECEITA_EFD AS varchar))\n"
+    "   AND (:muda_obrigacao = 0 OR COALESCE(id_tabela_obrigacao_icms, 0) = COALESCE(CAST(:OLD_ID_TABELA_OBRIGACAO_ICMS AS numeric), 0))";
+constexpr const char* kPagamentoDifalSql =
+    "UPDATE korvo_fis.apuracao_difal\n"
+    "   SET data_vencimento_recolher = CASE WHEN :muda_vencimento = 1 THEN CAST(:DATA_VENCIMENTO_RECOLHER AS timestamp)\n"
+    "                                       ELSE data_vencimento_recolher END,\n"
+    "       codigo_receita_efd = CASE WHEN :muda_receita = 1 THEN CAST(:CODIGO_RECEITA_EFD AS varchar) ELSE codigo_receita_efd END,\n"
+    "       id_tabela_obrigacao_icms = CASE WHEN :muda_obrigacao = 1 THEN NULLIF(CAST(:ID_TABELA_OBRIGACAO_ICMS AS numeric), 0)\n"
+    "                                       ELSE id_tabela_obrigacao_icms END\n"
+    " WHERE id_apuracao_difal = :OLD_ID\n"
+    "   AND (:muda_vencimento = 0 OR data_vencimento_recolher IS NOT DISTINCT FROM CAST(:OLD_DATA_VENCIMENTO_RECOLHER AS timestamp))\n"
+    "   AND (:muda_receita = 0 OR codigo_receita_efd IS NOT DISTINCT FROM CAST(:OLD_CODIGO_RECEITA_EFD AS varchar))\n"
+    "   AND (:muda_obrigacao = 0 OR COALESCE(id_tabela_obrigacao_icms, 0) = COALESCE(CAST(:OLD_ID_TABELA_OBRIGACAO_ICMS AS numeric), 0))";
+
+} // namespace
+
+void GravaPagamentoAoPostar(TQuery& q, TPagamentoUF tabela, const std::string& imposto)
+{
+    const bool st = tabela == TPagamentoUF::IcmsST;
+    const char* sql = st ? kPagamentoIcmsStSql : kPagamentoDifalSql;
+    const char* chave = st ? "ID_APURACAO_ICMS_ST" : "ID_APURACAO_DIFAL";
+    q.BeforePost = [sql, chave, imposto](TQuery& r) {
+        static const struct { const char* campo; const char* muda; } kCampos[] = {
+            {"DATA_VENCIMENTO_RECOLHER", "muda_vencimento"},
+            {"CODIGO_RECEITA_EFD", "muda_receita"},
+            {"ID_TABELA_OBRIGACAO_ICMS", "muda_obrigacao"}};
+        TQuery u("Data_Base");
+        u.SQL().SetText(sql);
+        bool algum = false;
+        for (const auto& c : kCampos) {
+            TField& f = r.FieldByName(c.campo);
+            const Variant antes = f.OldValue();
+            const bool muda = !(f.Value() == antes);
+            algum = algum || muda;
+            u.ParamByName(c.muda).SetInteger(muda ? 1 : 0);
+            u.ParamByName(c.campo).SetValue(f.Value());
+            u.ParamByName(std::string("OLD_") + c.campo).SetValue(antes);
+        }
+        if (!algum) return;
+        u.ParamByName("OLD_ID").SetValue(r.FieldByName(chave).OldValue());
+        u.ExecSQL();
+        if (u.RowsAffected() == 0)
+            throw EPagamentoAlterado("Operação não permitida! Os dados de pagamento do " + imposto + " (" +
+                                     r.FieldByName("UF").AsString() +
+                                     ") foram alterados por outro usuário. Por favor, verifique!");
+    };
+    q.AfterPost = [](TQuery& r) { r.CommitUpdates(); };
 }
 
 void SomenteMemoria(TQuery& q, TUpdateSQL& upd)

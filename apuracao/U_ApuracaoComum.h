@@ -2,8 +2,11 @@
 // What the period window, the partial-assessment window and their dialogs
 // share: the history search, the payment checks of a tax due and the
 // memory-only summaries.
+#include "core/Exceptions.h"
+
 #include <string>
 
+class QColor;
 class QWidget;
 
 namespace korvo {
@@ -27,6 +30,25 @@ void ExigePagamento(TField& obrigacao, TField& receita, TField& vencimento, cons
 // Every UF row of a summary with tax to pay in the column; the cursor goes back
 // to the first row and the grid repaints, also when a check fails.
 void ExigePagamentoPorUF(TQuery& q, const char* coluna, const std::string& imposto, QWidget* grade);
+
+// The text colour of a payment field while it can be typed in; a disabled
+// field keeps the platform's greyed look, so that it reads as locked.
+void CorTexto(QWidget* w, const QColor& cor);
+
+// Another session changed a payment field of a UF row that this window changed too.
+class EPagamentoAlterado : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// The table a summary's payment fields are stored in.
+enum class TPagamentoUF { IcmsST, Difal };
+
+// Makes q save the payment fields of its UF rows when a row is posted: only
+// the fields typed since the row was read or last saved, each only when the
+// stored value is still the one read (else EPagamentoAlterado naming the tax
+// and the UF, nothing written). A posted row becomes the new point of comparison.
+void GravaPagamentoAoPostar(TQuery& q, TPagamentoUF tabela, const std::string& imposto);
 
 // A summary whose rows are edited but never written through the cached updates.
 void SomenteMemoria(TQuery& q, TUpdateSQL& upd);

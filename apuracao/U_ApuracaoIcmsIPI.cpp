@@ -1,5 +1,6 @@
 #include "apuracao/U_ApuracaoIcmsIPI.h"
 #include "apuracao/U_ApuracaoIcmsIPIDetalhe.h"
+#include "apuracao/U_ApuracaoComum.h"
 #include "frame/U_RotinasBanco.h"
 #include "core/DateTime.h"
 #include "core/Exceptions.h"
@@ -459,7 +460,16 @@ void TF_ApuracaoIcmsIPI::MainTableAfterPost()
 {
     Ativa_Desativa_Botoes();
     TQuery& st = Detalhe->Q_ResumoIcmsST;
-    if (st.Active() && st.Editing()) st.Post();
+    try {
+        if (st.Active() && st.Editing()) st.Post();
+    } catch (const EPagamentoAlterado&) {
+        // the UF rows as stored now, for the clerk to check before saving again
+        st.Cancel();
+        st.Close();
+        st.Open();
+        if (!st.IsEmpty()) st.Edit();
+        throw;
+    }
 }
 
 void TF_ApuracaoIcmsIPI::MainTableBeforeDelete()

@@ -145,7 +145,7 @@ TF_ApuracaoIcmsIPIDetalhe::TF_ApuracaoIcmsIPIDetalhe(TF_ApuracaoIcmsIPI* lista)
     : TF_DetailGrid5(lista, "F_ApuracaoIcmsIPIDetalhe"), Lista(lista)
 {
     SetCaption("Apuração ICMS e IPI - Detalhe");
-    resize(1100, 760);
+    resize(1366, 768);  // as large as the screen allows: the payment rows need the width
     TDataSource* ds = Lista->DS_MainTable;
 
     BuildSummaryQueries();
@@ -346,27 +346,9 @@ void TF_ApuracaoIcmsIPIDetalhe::BuildSummaryQueries()
         TQuery& m = Lista->MainTable;
         q.ParamByName("id_apuracao_icms").SetValue(m.Active() ? m.FieldByName("ID_APURACAO_ICMS").Value() : Variant());
     };
-    auto pagamento = [](SqlConst sql, const char* chave) {
-        return [sql, chave](TQuery& q) {
-            TQuery u("Data_Base");
-            u.SQL().SetText(sql.str());
-            u.ParamByName("DATA_VENCIMENTO_RECOLHER").SetValue(q.FieldByName("DATA_VENCIMENTO_RECOLHER").Value());
-            u.ParamByName("CODIGO_RECEITA_EFD").SetValue(q.FieldByName("CODIGO_RECEITA_EFD").Value());
-            u.ParamByName("ID_TABELA_OBRIGACAO_ICMS").SetValue(q.FieldByName("ID_TABELA_OBRIGACAO_ICMS").Value());
-            u.ParamByName(std::string("OLD_") + chave).SetValue(q.FieldByName(chave).OldValue());
-            u.ExecSQL();
-        };
-    };
-    Q_ResumoIcmsST.BeforePost = pagamento(
-        "UPDATE korvo_fis.apuracao_icms_st SET data_vencimento_recolher = :DATA_VENCIMENTO_RECOLHER,\n"
-        "       codigo_receita_efd = :CODIGO_RECEITA_EFD, id_tabela_obrigacao_icms = NULLIF(CAST(:ID_TABELA_OBRIGACAO_ICMS AS numeric), 0)\n"
-        " WHERE id_apuracao_icms_st = :OLD_ID_APURACAO_ICMS_ST", "ID_APURACAO_ICMS_ST");
-    auto difal = pagamento(
-        "UPDATE korvo_fis.apuracao_difal SET data_vencimento_recolher = :DATA_VENCIMENTO_RECOLHER,\n"
-        "       codigo_receita_efd = :CODIGO_RECEITA_EFD, id_tabela_obrigacao_icms = NULLIF(CAST(:ID_TABELA_OBRIGACAO_ICMS AS numeric), 0)\n"
-        " WHERE id_apuracao_difal = :OLD_ID_APURACAO_DIFAL", "ID_APURACAO_DIFAL");
-    Q_ResumoDIFAL.BeforePost = difal;
-    Q_ResumoFCP.BeforePost = difal;
+    GravaPagamentoAoPostar(Q_ResumoIcmsST, TPagamentoUF::IcmsST, "ICMS ST");
+    GravaPagamentoAoPostar(Q_ResumoDIFAL, TPagamentoUF::Difal, "DIFAL");
+    GravaPagamentoAoPostar(Q_ResumoFCP, TPagamentoUF::Difal, "FCP");
     Q_ResumoFundersul.AfterPost = [](TQuery& q) {
         q.ApplyUpdates();
         q.CommitUpdates();
@@ -587,7 +569,11 @@ void TF_ApuracaoIcmsIPIDetalhe::BuildFechamento(QWidget* page)
 void TF_ApuracaoIcmsIPIDetalhe::BuildResultado(QWidget* parent)
 {
     TDataSource* ds = Lista->DS_MainTable;
-    auto* outer = new QHBoxLayout(parent);
+    // The ICMS/IPI balance on top, the per-UF pages under it across the whole
+    // width: side by side, the UF grids were too narrow to show their payment columns.
+    auto* outer = new QVBoxLayout(parent);
+    auto* topo = new QHBoxLayout;
+    outer->addLayout(topo);
     pnlResultadoIcmsIpi = new QWidget(parent);
     pnlResultadoIcmsIpi->setObjectName("pnlResultadoIcmsIpi");
     auto* g = new QGridLayout(pnlResultadoIcmsIpi);
@@ -643,7 +629,8 @@ void TF_ApuracaoIcmsIPIDetalhe::BuildResultado(QWidget* parent)
     g->addWidget(Rotulo(pnlResultadoIcmsIpi, "Valores recolhidos ou a recolher extra-apuração"), r, 0);
     g->addWidget(new TDBText(pnlResultadoIcmsIpi, "DBText_DEBITOS_EXTRA_APURACAO", dsResumo, "DEBITOS_EXTRA_APURACAO"), r, 1);
     g->addWidget(Rotulo(pnlResultadoIcmsIpi, "Detalhes", "Label32"), r, 3);
-    outer->addWidget(pnlResultadoIcmsIpi);
+    topo->addWidget(pnlResultadoIcmsIpi);
+    topo->addStretch(1);
 
     cxPageControl1 = new TPageControl(parent, "cxPageControl1");
     outer->addWidget(cxPageControl1, 1);
@@ -654,21 +641,25 @@ void TF_ApuracaoIcmsIPIDetalhe::BuildResultado(QWidget* parent)
     TabFUNDEINFRA = cxPageControl1->AddPage("TabFUNDEINFRA", "FUNDEINFRA");
     auto colunas = [this](const char* sufixo, const char* recolher) {
         std::string s = sufixo;
+        TColumn obrigacao = ColunaObrigacao(DS_TabelaObrigacaoIcms);
+        obrigacao.Width = 190;  // with the rest, the whole row fits the screen's width
         return std::vector<TColumn>{
             Coluna("UF", "UF", true),
             Coluna("TOTAL_DEBITO_IMPOSTO_" + s, "Total Débito do Imposto", true, "#,0.00"),
             Coluna("TOTAL_CREDITO_IMPOSTO_" + s, "Total Crédito do Imposto", true, "#,0.00"),
             Coluna("DEDUCAO_" + s, "Deduções", true, "#,0.00"),
             Coluna(recolher, "Imposto a Recolher", true, "#,0.00"),
-            Coluna("SALDOCR_TRANS_SEGUINTE_" + s, "Saldo Credor a Transportar para o Período Seguinte", true, "#,0.00"),
-            ColunaObrigacao(DS_TabelaObrigacaoIcms),
+            obrigacao,
             Coluna("CODIGO_RECEITA_EFD", "Código Receita"),
             Coluna("DATA_VENCIMENTO_RECOLHER", "Data Vencimento"),
+            // in two lines, so that the row's columns fit the width of the window
+            Coluna("SALDOCR_TRANS_SEGUINTE_" + s, "Saldo Credor a Transportar\npara o Período Seguinte", true, "#,0.00"),
         };
     };
     auto pagina = [](QWidget* page, TDBGrid* g) {
         auto* l = new QVBoxLayout(page);
         l->addWidget(g);
+        g->setMinimumHeight(150);  // a few UFs in sight without scrolling the grid
         return g;
     };
     dcgICMSST = pagina(TabICMSST, new TDBGrid(TabICMSST, "dcgICMSST", DS_ResumoIcmsST));

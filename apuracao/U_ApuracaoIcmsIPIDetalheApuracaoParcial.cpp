@@ -58,13 +58,6 @@ QLabel* Rotulo(QWidget* parent, const char* texto, const char* name = nullptr)
     return l;
 }
 
-void CorTexto(QWidget* w, const QColor& cor)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::Text, cor);
-    w->setPalette(p);
-}
-
 // A label that opens something when clicked.
 class Clique : public QObject {
 public:
@@ -131,8 +124,8 @@ TF_ApuracaoIcmsIPIDetalheApuracaoParcial::TF_ApuracaoIcmsIPIDetalheApuracaoParci
         q.ParamByName("origem").SetString("D");
     };
     // The payment fields of a UF are written as the period window writes its own.
-    Q_ResumoIcmsST.BeforePost = Periodo->Q_ResumoIcmsST.BeforePost;
-    Q_ResumoDIFAL.BeforePost = Periodo->Q_ResumoDIFAL.BeforePost;
+    GravaPagamentoAoPostar(Q_ResumoIcmsST, TPagamentoUF::IcmsST, "ICMS ST");
+    GravaPagamentoAoPostar(Q_ResumoDIFAL, TPagamentoUF::Difal, "DIFAL");
     // amounts of the balance queries read "8.813,77"
     for (TQuery* q : {&QryResumo, &Q_ResumoIcmsST, &Q_ResumoDIFAL}) q->FloatDisplayFormat = "#,0.00";
     dsResumo = new TDataSource(this, "dsResumo", &QryResumo);
@@ -216,6 +209,7 @@ TF_ApuracaoIcmsIPIDetalheApuracaoParcial::~TF_ApuracaoIcmsIPIDetalheApuracaoParc
     for (TQuery* q : {&Q_ResumoIcmsST, &Q_ResumoDIFAL}) {
         q->BeforeOpen = nullptr;
         q->BeforePost = nullptr;
+        q->AfterPost = nullptr;
     }
 }
 

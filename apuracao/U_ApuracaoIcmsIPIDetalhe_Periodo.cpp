@@ -34,13 +34,6 @@ void Pinta(QWidget* w, const QColor& fundo)
     w->setPalette(p);
 }
 
-void CorTexto(QWidget* w, const QColor& cor)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::Text, cor);
-    w->setPalette(p);
-}
-
 std::string Maiusculas(std::string s)
 {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });

@@ -287,6 +287,38 @@ TEST_F(Apuracao, CloseStampsTheTotalsAndReopenClearsThemWithThePartials)
                      " AND data_fechamento IS NULL AND usuario_fechamento IS NULL"), "2");
 }
 
+// Every payment field as the clerk sees it: open, typed in black; closed,
+// locked and greyed alike, the obligation lists as much as the typed fields.
+TEST_F(Apuracao, AClosedPeriodShowsEveryPaymentFieldLocked)
+{
+    AbreLista();
+    NaJanela(2, [this](TF_ApuracaoIcmsIPIDetalhe& d) {
+        Apura(d);
+        ASSERT_TRUE(erros.empty()) << erros.front();
+        const QWidget* campos[] = {d.rcbCodigoObrigacaoIcms, d.dbeCodigoReceita, d.ddeDataVencimentoIcms,
+                                   d.dcgICMSST, d.DBCtrlGrid1, d.grdFCP};
+        // what a locked control of the window looks like, from a control nobody colours
+        const QColor cinza = d.Label34->palette().color(QPalette::Disabled, QPalette::Text);
+        ASSERT_NE(cinza, QColor(Qt::black));
+        for (const QWidget* w : campos) {
+            SCOPED_TRACE(w->objectName().toStdString());
+            EXPECT_TRUE(w->isEnabled());
+            EXPECT_EQ(w->palette().color(QPalette::Active, QPalette::Text), QColor(Qt::black));
+        }
+        PagamentoIcms(d, Variant(1), Variant("101"), Variant(StrToDate("10/12/2025")));
+        for (TQuery* q : {&d.Q_ResumoIcmsST, &d.Q_ResumoDIFAL, &d.Q_ResumoFCP}) Pagamento(*q, 4, "100102", "10/12/2025");
+        FechaOuReabre(d);
+        ASSERT_TRUE(erros.empty()) << erros.front();
+        ASSERT_EQ(Caption(d.btnReabrir), "Reabrir");
+        for (const QWidget* w : campos) {
+            SCOPED_TRACE(w->objectName().toStdString());
+            EXPECT_FALSE(w->isEnabled());
+            EXPECT_EQ(w->palette().color(QPalette::Disabled, QPalette::Text), cinza) << "looks editable";
+        }
+    });
+    EXPECT_TRUE(erros.empty()) << erros.front();
+}
+
 TEST_F(Apuracao, CloseAndReopenRefuseOutOfOrderPeriods)
 {
     const std::string periodo = "INSERT INTO korvo_fis.apuracao_icms (id_apuracao_icms, codigo_empresa, tipo, data_inicial,"

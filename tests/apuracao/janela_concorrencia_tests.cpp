@@ -118,6 +118,95 @@ TEST_F(Concorrencia, CloseAndReopenRefuseWhenAnotherUserChangedThePeriod)
     test::Exec(outro, "UPDATE korvo_fis.apuracao_icms SET nome_contador = nome_contador WHERE id_apuracao_icms IN (1, 2)");
 }
 
+// "Sair", "Dados alterados" answered "Sim": the period row is saved and with
+// it the UF row of ICMS ST in edit, while another user has changed that UF
+// row since the window read it. What the clerk did not type stays as the
+// other user stored it; a field both changed is refused and nothing is saved.
+TEST_F(Concorrencia, SavingOnExitKeepsAnotherUsersPaymentFieldsOfAnIcmsStRow)
+{
+    const std::string mensagem =
+        "Operação não permitida! Os dados de pagamento do ICMS ST (MG) foram alterados por outro usuário. Por favor, verifique!";
+    struct Caso {
+        const char* nome;
+        const char* digitado;      // revenue code this user types in the MG row, none when null
+        const char* outroUsuario;  // the other user's change to the MG row meanwhile
+        bool recusa;
+        const char* guardado;      // MG obligation|revenue code|due date|accountant, as stored at the end
+    } casos[] = {
+        {"nothing typed in the row", nullptr, "codigo_receita_efd = '100099'", false, "-|100099|-|Ana Contadora"},
+        {"another field typed", "100102", "data_vencimento_recolher = '2025-12-20'", false,
+         "-|100102|2025-12-20|Ana Contadora"},
+        {"the same field typed", "100102", "codigo_receita_efd = '100099', id_tabela_obrigacao_icms = 3", true,
+         "3|100099|-|Carlos Contador"},
+    };
+    PGconn* outro = OpenConnection();
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        // the run keeps what the rows hold: each case starts from empty payment fields
+        Exec("UPDATE korvo_fis.apuracao_icms_st SET id_tabela_obrigacao_icms = NULL, codigo_receita_efd = NULL,"
+             " data_vencimento_recolher = NULL WHERE id_apuracao_icms = 2");
+        Exec("UPDATE korvo_fis.apuracao_icms SET nome_contador = 'Carlos Contador' WHERE id_apuracao_icms = 2");
+        AbreLista();
+        erros.clear();
+        VaiPara(2);
+        bool fechou = false;
+        TForm::QueueModalScript([&](TForm&) {
+            TF_ApuracaoIcmsIPIDetalhe& d = Detalhe();
+            struct Fecha {  // whatever fails above, the window goes
+                TF_ApuracaoIcmsIPIDetalhe& d; TQuery& m;
+                ~Fecha()
+                {
+                    if (!d.isVisible()) return;
+                    ADD_FAILURE() << "the window is still open";
+                    if (m.Editing()) m.Cancel();
+                    m.CancelUpdates();
+                    d.close();
+                }
+            } fecha{d, Periodo()};
+            Apura(d);
+            ASSERT_TRUE(erros.empty()) << erros.front();
+            Periodo().FieldByName("NOME_CONTADOR").SetValue(Variant("Ana Contadora"));
+            TQuery& st = d.Q_ResumoIcmsST;
+            st.First();
+            ASSERT_EQ(st.FieldByName("UF").AsString(), "MG");
+            if (!st.Editing()) st.Edit();  // as the window leaves it once loaded
+            if (c.digitado) st.FieldByName("CODIGO_RECEITA_EFD").SetValue(Variant(c.digitado));
+            test::Exec(outro, std::string("UPDATE korvo_fis.apuracao_icms_st SET ") + c.outroUsuario +
+                                  " WHERE id_apuracao_icms = 2 AND uf = 'MG'");
+            DialogService::Instance().QueueAnswer(mrYes);
+            d.B_Sair->click();
+            fechou = !d.isVisible();
+            if (fechou) return;
+            // Refused: the window stays, showing the row as the other user stored it.
+            EXPECT_TRUE(st.Editing());
+            EXPECT_EQ(st.FieldByName("UF").AsString(), "MG");
+            EXPECT_EQ(st.FieldByName("CODIGO_RECEITA_EFD").AsString(), "100099");
+            DialogService::Instance().QueueAnswer(mrNo);
+            d.B_Sair->click();
+            EXPECT_FALSE(d.isVisible());
+        });
+        lista->B_Altera->Click();
+        EXPECT_EQ(fechou, !c.recusa);
+        if (c.recusa) {
+            ASSERT_EQ(erros.size(), 1u);
+            EXPECT_EQ(erros[0], mensagem);
+        } else {
+            EXPECT_TRUE(erros.empty()) << erros.front();
+        }
+        delete lista;
+        lista = nullptr;
+        EXPECT_EQ(Scalar("SELECT concat_ws('|', coalesce(s.id_tabela_obrigacao_icms::text, '-'), coalesce(s.codigo_receita_efd, '-'),"
+                         " coalesce(to_char(s.data_vencimento_recolher, 'YYYY-MM-DD'), '-'), a.nome_contador)"
+                         " FROM korvo_fis.apuracao_icms_st s JOIN korvo_fis.apuracao_icms a USING (id_apuracao_icms)"
+                         " WHERE s.id_apuracao_icms = 2 AND s.uf = 'MG'"),
+                  c.guardado);
+        // the other UF row, which nobody touched, as the run left it
+        EXPECT_EQ(Scalar("SELECT concat_ws('|', id_tabela_obrigacao_icms, codigo_receita_efd, data_vencimento_recolher)"
+                         " FROM korvo_fis.apuracao_icms_st WHERE id_apuracao_icms = 2 AND uf = 'SP'"),
+                  "");
+    }
+}
+
 } // namespace
 
 namespace {

@@ -31,6 +31,8 @@
 #include "frame/U_RelatorioExportar.h"
 #include "support/Layout.h"
 
+#include <QScrollBar>
+
 #include <memory>
 #include <tuple>
 
@@ -140,10 +142,16 @@ const std::vector<TJanela>& Janelas()
         {"F_ApuracaoIcmsIPIDetalhe_ApuracaoParcial", [](TPeriodo& d, const Checa& c) { Pagina(d, d.PageControl1, d.TabApuracaoParcial, "F_ApuracaoIcmsIPIDetalhe_ApuracaoParcial", c); }},
         {"F_ApuracaoIcmsIPIDetalhe_Fechamento", [](TPeriodo& d, const Checa& c) {
              d.PageControl1->SetActivePage(d.TabSheet4);
-             for (QWidget* p : {d.TabICMSST, d.TabDIFAL, d.TabFCP}) {
+             for (auto [p, grade] : {std::pair{d.TabICMSST, d.dcgICMSST}, std::pair{d.TabDIFAL, d.DBCtrlGrid1},
+                                     std::pair{d.TabFCP, d.grdFCP}}) {
                  d.cxPageControl1->SetActivePage(p);
                  Application().ProcessMessages();
-                 c(&d, "F_ApuracaoIcmsIPIDetalhe_Fechamento_" + p->objectName().toStdString());
+                 const std::string nome = "F_ApuracaoIcmsIPIDetalhe_Fechamento_" + p->objectName().toStdString();
+                 c(&d, nome);
+                 // the payment fields that "Fechar" asks for, in sight at the window's own size
+                 test::CheckEditableColumns(grade, &d, nome, true);
+                 // and the whole row, so that moving along it never shifts the UF out of sight
+                 EXPECT_EQ(grade->View()->horizontalScrollBar()->maximum(), 0) << nome;
              }
          }},
         {"F_ApuracaoIcmsIPIDetalheApuracaoParcial", [](TPeriodo& d, const Checa& c) {

@@ -90,6 +90,50 @@ inline void CheckFooters(TDBGrid* grid, const std::string& where)
     }
 }
 
+// The columns a clerk types into are reached with the grid's own scroll bar
+// alone: no scroll area around the grid has to scroll across as well (a
+// scroll bar inside a scroll bar). So each such column fits the grid's view,
+// and the view lies within what every scroll area around the grid shows.
+// With unscrolled, the columns are in sight as the grid opens, at its
+// leftmost position.
+inline void CheckEditableColumns(TDBGrid* grid, QWidget* window, const std::string& where, bool unscrolled = false)
+{
+    if (grid->ReadOnly()) return;
+    QTableView* v = grid->View();
+    QHeaderView* h = v->horizontalHeader();
+    QScrollBar* hs = v->horizontalScrollBar();
+    const int kept = hs->value();
+    hs->setValue(0);
+    QWidget* vp = v->viewport();
+    for (int c = 0; c < grid->ColumnCount(); ++c) {
+        const TColumn& col = grid->Columns()[static_cast<size_t>(c)];
+        if (v->isColumnHidden(c) || col.ReadOnly || col.Kind == TColumnKind::Button) continue;
+        const std::string caption = v->model()->headerData(c, Qt::Horizontal).toString().toStdString();
+        const int left = h->sectionViewportPosition(c), right = left + v->columnWidth(c);
+        EXPECT_LE(v->columnWidth(c), vp->width() + 1) << where << ": the column \"" << caption << "\" is wider than its grid";
+        if (unscrolled)
+            EXPECT_TRUE(left >= 0 && right <= vp->width() + 1)
+                << where << ": the column \"" << caption << "\" is out of sight (" << left << "-" << right << " of "
+                << vp->width() << ")";
+        else if (v->model()->rowCount() > 0) {
+            v->scrollTo(v->model()->index(0, c));
+            const int at = h->sectionViewportPosition(c);
+            EXPECT_TRUE(at >= 0 && at + v->columnWidth(c) <= vp->width() + 1)
+                << where << ": the column \"" << caption << "\" is out of reach of the grid's scroll bar";
+            hs->setValue(0);
+        }
+    }
+    for (QWidget* p = grid->parentWidget(); p && p != window; p = p->parentWidget()) {
+        auto* area = qobject_cast<QAbstractScrollArea*>(p);
+        if (!area) continue;
+        const int x = vp->mapTo(area->viewport(), QPoint(0, 0)).x();
+        EXPECT_TRUE(x >= -1 && x + vp->width() <= area->viewport()->width() + 1)
+            << where << ": the grid's view (" << x << "-" << x + vp->width() << ") is wider than what "
+            << WidgetPath(area, window) << " shows (" << area->viewport()->width() << ")";
+    }
+    hs->setValue(kept);
+}
+
 inline void CheckLayout(QWidget* window, const std::string& name)
 {
     SCOPED_TRACE(name);
@@ -149,6 +193,7 @@ inline void CheckLayout(QWidget* window, const std::string& name)
                     << "\"";
             }
             CheckFooters(grid, where);
+            CheckEditableColumns(grid, window, where);
             QScrollBar* hs = grid->View()->horizontalScrollBar();
             if (hs->maximum() > 0) {
                 hs->setValue(hs->maximum());
