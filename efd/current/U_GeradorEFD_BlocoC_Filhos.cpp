@@ -263,25 +263,18 @@ std::string SqlRegistroC191(const TLeiauteEFD& l)
 
 std::string SqlRegistroC195(const std::string& doc, const TLeiauteEFD& l)
 {
-    // Layouts before "017" have no observations of their own for the
-    // adjustments of Portaria CAT 66 and of electricity bills: the document's
-    // observation alone.
-    if (!l.Desde("017"))
-        return std::string() +
-               "SELECT DISTINCT 'C195' \"REG\", " EFD_COD_INF("o.id_observacao_livro") " \"COD_INF\","
-               " " EFD_TEXTO("o.descricao", "247") " \"TXT_COMPL\", '#FIM#' fim, nf.id_nota_fiscal \"ID_NOTA_FISCAL\","
-               " o.id_observacao_livro \"ID_OBSERVACAO_LIVRO\", " EFD_DESC_COMPLEMENTAR " \"DESC_COMPLEMENTAR\","
-               " 0::bigint \"ID_OBSERVACAO_FISCAL_AJUSTE\""
-               "  FROM korvo_nfe.nota_fiscal nf JOIN korvo_fis.observacao_livro o ON o.id_observacao_livro = nf.id_observacao_livro"
-               " WHERE nf.id_nota_fiscal = " + doc + " AND" EFD_NAO_VOID("nf") " AND NOT (nf.tipo_nota = 'S' AND nf.modelo = '65')"
-               " ORDER BY 7, 6";
-    return std::string() +
+    const std::string documento = std::string() +
     "SELECT DISTINCT 'C195' \"REG\", " EFD_COD_INF("o.id_observacao_livro") " \"COD_INF\","
     " " EFD_TEXTO("o.descricao", "247") " \"TXT_COMPL\", '#FIM#' fim, nf.id_nota_fiscal \"ID_NOTA_FISCAL\","
     " o.id_observacao_livro \"ID_OBSERVACAO_LIVRO\", " EFD_DESC_COMPLEMENTAR " \"DESC_COMPLEMENTAR\","
     " 0::bigint \"ID_OBSERVACAO_FISCAL_AJUSTE\""
     "  FROM korvo_nfe.nota_fiscal nf JOIN korvo_fis.observacao_livro o ON o.id_observacao_livro = nf.id_observacao_livro"
-    " WHERE nf.id_nota_fiscal = " + doc + " AND" EFD_NAO_VOID("nf") " AND NOT (nf.tipo_nota = 'S' AND nf.modelo = '65')"
+    " WHERE nf.id_nota_fiscal = " + doc + " AND" EFD_NAO_VOID("nf") " AND NOT (nf.tipo_nota = 'S' AND nf.modelo = '65')";
+    // Layouts before "017" have no observations of their own for the
+    // adjustments of Portaria CAT 66 and of electricity bills: the document's
+    // observation alone.
+    if (!l.Desde("017")) return documento + " ORDER BY 7, 6";
+    return documento +
     "   AND NOT EXISTS (SELECT 1 FROM korvo_nfe.nota_fiscal_ajuste aj"
     "                    WHERE aj.id_nota_fiscal = nf.id_nota_fiscal AND aj.tipo_ajuste IN ('PC', 'EE'))"
     " UNION "
