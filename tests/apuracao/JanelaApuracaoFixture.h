@@ -10,6 +10,7 @@
 #include "ui/Dialogs.h"
 #include "ui/Forms.h"
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@ protected:
     }
     void TearDown() override
     {
+        if (!arquivo.empty()) std::remove(arquivo.c_str());
         delete lista;
         lista = nullptr;
         TForm::ClearModalScripts();
@@ -36,6 +38,14 @@ protected:
         DialogService::Instance().Reset();
         PgDemoTest::TearDown();
     }
+    // The file a test has the window write: under the temporary folder, named
+    // after the test's database, absent before the test and removed after it.
+    void ArquivoTemporario(const std::string& prefixo)
+    {
+        arquivo = ::testing::TempDir() + "/" + prefixo + DbName() + ".txt";
+        std::remove(arquivo.c_str());
+    }
+    std::string arquivo;
     // Opens the list (its show step opens the periods of the company).
     void AbreLista()
     {

@@ -42,13 +42,7 @@ protected:
     {
         JanelaApuracaoTest::SetUp();
         if (!Conn()) return;
-        arquivo = ::testing::TempDir() + "/dief_" + DbName() + ".txt";
-        std::remove(arquivo.c_str());
-    }
-    void TearDown() override
-    {
-        if (!arquivo.empty()) std::remove(arquivo.c_str());
-        JanelaApuracaoTest::TearDown();
+        ArquivoTemporario("dief_");
     }
     // The generator over the demo period with the accountant of the demo.
     void Prepara(TGeradorDIEF& g)
@@ -85,7 +79,6 @@ protected:
                "PA01234" "PA" + R("Daniela Contadora", 60) + R("91", 5) + R("32415566", 10) +
                R("daniela@contabilpara.com.br", 60) + L("12345678909", 14) + "0" "1" "1";
     }
-    std::string arquivo;
     std::vector<std::string> informado;
 };
 

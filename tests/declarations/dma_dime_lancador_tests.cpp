@@ -26,13 +26,7 @@ protected:
     {
         JanelaApuracaoTest::SetUp();
         if (!Conn()) return;
-        arquivo = ::testing::TempDir() + "/declaracao_" + DbName() + ".txt";
-        std::remove(arquivo.c_str());
-    }
-    void TearDown() override
-    {
-        if (!arquivo.empty()) std::remove(arquivo.c_str());
-        JanelaApuracaoTest::TearDown();
+        ArquivoTemporario("declaracao_");
     }
     // Opens the list and chooses the company in it, as the user does.
     void AbreEmpresa(int codigo)
@@ -67,7 +61,6 @@ protected:
                       " IS NOT NULL) FROM korvo_fis.apuracao_icms WHERE id_apuracao_icms = " + std::to_string(id));
     }
     std::vector<std::string> Linhas() { return test::Linhas(test::ReadFile(arquivo)); }
-    std::string arquivo;
 };
 
 const std::string Z12 = "000000000000";

@@ -21,13 +21,7 @@ protected:
     {
         JanelaApuracaoTest::SetUp();
         if (!Conn()) return;
-        arquivo = ::testing::TempDir() + "/novagia_" + DbName() + ".txt";
-        std::remove(arquivo.c_str());
-    }
-    void TearDown() override
-    {
-        if (!arquivo.empty()) std::remove(arquivo.c_str());
-        JanelaApuracaoTest::TearDown();
+        ArquivoTemporario("novagia_");
     }
     // Clicks the GIA button of a period with a path typed; a window the
     // launcher shows runs the script given.
@@ -53,7 +47,6 @@ protected:
                       "data_geracao_gia IS NOT NULL) FROM korvo_fis.apuracao_icms WHERE id_apuracao_icms = " +
                       std::to_string(id));
     }
-    std::string arquivo;
 };
 
 } // namespace
