@@ -735,3 +735,75 @@ TEST_F(LeiautesAnteriores, RateDifferenceWithoutTheCategorysCode)
             << leiaute;
     }
 }
+
+namespace {
+
+// The lines of the C100 document of number `num` and of its children, as text.
+std::vector<std::string> LinhasDoDocumento(const test::TConferenciaEFD& c, const std::string& num)
+{
+    std::vector<std::string> r;
+    bool dentro = false;
+    for (const test::TLinhaEFD& l : c.Linhas()) {
+        if (l.Reg() == "C100") dentro = l.Campo(8) == num;
+        else if (dentro && l.Reg().rfind("C1", 0) != 0) dentro = false;
+        if (!dentro) continue;
+        std::string s = "|";
+        for (const std::string& f : l.campos) s += f + "|";
+        r.push_back(s);
+    }
+    return r;
+}
+
+bool ComecaCom(const std::vector<std::string>& linhas, const std::string& inicio)
+{
+    return std::any_of(linhas.begin(), linhas.end(), [&](const std::string& l) { return l.rfind(inicio, 0) == 0; });
+}
+
+} // namespace
+
+// Fuels of single-phase taxation: the soft drink sold by NF-e 1014 (item 2)
+// and bought by NF-e 5161. From "017" on their ICMS bases leave the summary
+// and the document; "016" and older write the plain amounts of the items.
+TEST_F(LeiautesAnteriores, SinglePhaseTaxationOnlyFrom017)
+{
+    Exec("UPDATE korvo_nfe.item_nota SET tributacao_monofasica = 1 WHERE id_item_nota IN (19, 29)");
+    struct Caso {
+        const char* leiaute;
+        std::vector<std::string> linhas;  // of the two documents, built from their items
+    };
+    const Caso casos[] = {
+        {"016",
+         {"|C190|010|5401|18,00|2090,40|1950,00|351,00|2730,00|140,40|0,00|0,00||",
+          "|C170|1|P003|Refrigerante cola 2L|100,00000|UN|640,00|0,00|0|010|2411|2411|640,00|12,00|76,80|1011,07|18,00|105,19|",
+          "|C190|010|2411|12,00|745,19|640,00|76,80|1011,07|105,19|0,00|0,00||"}},
+        {"015",
+         {"|C190|010|5401|18,00|2090,40|1950,00|351,00|2730,00|140,40|0,00|0,00||",
+          "|C170|1|P003|Refrigerante cola 2L|100,00000|UN|640,00|0,00|0|010|2411|2411|640,00|12,00|76,80|1011,07|18,00|105,19|",
+          "|C190|010|2411|12,00|745,19|640,00|76,80|1011,07|105,19|0,00|0,00||"}},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.leiaute);
+        const test::TConferenciaEFD c = Conferido(k.leiaute);
+        std::vector<std::string> docs = LinhasDoDocumento(c, "1014");
+        const std::vector<std::string> entrada = LinhasDoDocumento(c, "5161");
+        docs.insert(docs.end(), entrada.begin(), entrada.end());
+        ASSERT_FALSE(entrada.empty());
+        for (const std::string& l : k.linhas) EXPECT_TRUE(ComecaCom(docs, l)) << l << "\n" << ::testing::PrintToString(docs);
+        std::map<std::string, std::string> c100;
+        for (const test::TLinhaEFD* l : c.DoRegistro("C100"))
+            c100[l->Campo(8)] = l->Campo(21) + "|" + l->Campo(22) + "|" + l->Campo(23) + "|" + l->Campo(24);
+        EXPECT_EQ(c100["1014"], "7950,00|1431,00|2730,00|140,40");
+        EXPECT_EQ(c100["5161"], "640,00|76,80|1011,07|105,19");
+        // One summary line per CST, CFOP and rate, whatever the items' taxation.
+        EXPECT_EQ(std::count_if(docs.begin(), docs.end(), [](const std::string& l) { return l.rfind("|C190|010|5401|", 0) == 0; }), 1);
+    }
+    // "019", on the month assessed again with the sale's fuel: the sale's
+    // ST and its own ICMS leave the summary and the document's totals.
+    Exec("SELECT pkg_apuracao_icms.gerar_apuracao_icms(1, '01/11/2025', '30/11/2025', 2, 0, 1)");
+    Exec("UPDATE korvo_nfe.item_nota SET tributacao_monofasica = 0 WHERE id_item_nota = 29");
+    const test::TConferenciaEFD c = Conferido("019");
+    const std::vector<std::string> doc = LinhasDoDocumento(c, "1014");
+    EXPECT_TRUE(ComecaCom(doc, "|C190|010|5401|18,00|2090,40|0,00|0,00|0,00|0,00|0,00|0,00||")) << ::testing::PrintToString(doc);
+    EXPECT_TRUE(ComecaCom(doc, "|C100|1|0|1|55|00|1|1014|35251111222333000181550010000010141172839382|24112025|24112025|"
+                               "8090,40|0|0,00|0,00|7950,00|0|0,00|0,00|0,00|6000,00|1080,00|0,00|0,00|"));
+}
