@@ -807,3 +807,25 @@ TEST_F(LeiautesAnteriores, SinglePhaseTaxationOnlyFrom017)
     EXPECT_TRUE(ComecaCom(doc, "|C100|1|0|1|55|00|1|1014|35251111222333000181550010000010141172839382|24112025|24112025|"
                                "8090,40|0|0,00|0,00|7950,00|0|0,00|0,00|0,00|6000,00|1080,00|0,00|0,00|"));
 }
+
+// An IPI rate of four decimals on the rice bought by NF-e 5119: "016" rounds
+// the item's rates, "015" and older cut them to two decimals.
+TEST_F(LeiautesAnteriores, ItemRatesRoundedFrom016AndTruncatedBefore)
+{
+    Exec("UPDATE korvo_nfe.item_nota SET aliquota_ipi = 4.9960 WHERE id_item_nota = 22");
+    for (const auto& [leiaute, aliquota] : {std::pair{"016", "5,00"}, {"015", "4,99"}, {"014", "4,99"}}) {
+        SCOPED_TRACE(leiaute);
+        const test::TConferenciaEFD c = Conferido(leiaute);
+        const std::vector<std::string> doc = LinhasDoDocumento(c, "5119");
+        // REG .. VL_IPI of the first item; ALIQ_IPI is the 23rd field.
+        EXPECT_TRUE(ComecaCom(doc, std::string("|C170|1|P001|"))) << ::testing::PrintToString(doc);
+        std::string aliq;
+        for (const std::string& l : doc) {
+            if (l.rfind("|C170|1|", 0) != 0) continue;
+            size_t p = 0;
+            for (int n = 0; n < 23; ++n) p = l.find('|', p) + 1;
+            aliq = l.substr(p, l.find('|', p) - p);
+        }
+        EXPECT_EQ(aliq, aliquota);
+    }
+}
