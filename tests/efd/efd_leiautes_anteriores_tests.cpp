@@ -829,3 +829,20 @@ TEST_F(LeiautesAnteriores, ItemRatesRoundedFrom016AndTruncatedBefore)
         EXPECT_EQ(aliq, aliquota);
     }
 }
+// The deduction of November (SP040899, 15,00) as an automatic entry of an
+// incentive programme has its E111 line in every layout: "016" takes the
+// other automatic entries only through the period's switches, "015" every
+// entry, and E110's deductions always have their E111 lines.
+TEST_F(LeiautesAnteriores, AutomaticAdjustmentEntriesInE111ByLayout)
+{
+    Exec("UPDATE korvo_fis.apuracao_icms_item SET automatico = 1, tipo_ajuste = 'EP' WHERE id_apuracao_icms_item = 4");
+    for (const auto& [leiaute, escrita] : {std::pair{"019", true}, {"016", true}, {"015", true}, {"014", true}}) {
+        SCOPED_TRACE(leiaute);
+        const test::TConferenciaEFD c = test::ConfereEFD(Gerar(leiaute), leiaute);
+        bool achou = false;
+        for (const test::TLinhaEFD* l : c.DoRegistro("E111"))
+            achou = achou || (l->Campo(2) == "SP040899" && l->Campo(4) == "15,00");
+        EXPECT_EQ(achou, escrita);
+        EXPECT_TRUE(c.Erros().empty()) << c.Relatorio();
+    }
+}
