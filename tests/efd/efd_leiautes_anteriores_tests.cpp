@@ -846,3 +846,23 @@ TEST_F(LeiautesAnteriores, AutomaticAdjustmentEntriesInE111ByLayout)
         EXPECT_TRUE(c.Erros().empty()) << c.Relatorio();
     }
 }
+
+// The forklift (CIAP movement in November) aggregated to a principal asset
+// without movement: its COD_PRNC names the principal, so the principal has
+// its own 0300 line in every layout, "014" included (an undeclared COD_PRNC
+// is refused).
+TEST_F(LeiautesAnteriores, PrincipalAssetOfAnAggregatedAssetDeclared)
+{
+    Exec("INSERT INTO korvo_fis.bem (id_bem, codigo_empresa, codigo_bem, descricao, id_categoria, codigo_objeto_custo, "
+         "observacao_local, vida_util, data_aquisicao, valor_original_ciap) VALUES "
+         "(14, 1, 'PRI-004', 'Galpao de carga', 1, 'ADM01', 'Patio', 25, '2020-01-10', 0)");
+    Exec("INSERT INTO korvo_fis.bem_agregado (id_bem, id_agregado) VALUES (14, 11)");
+    for (const char* leiaute : {"014", "015", "016"}) {
+        SCOPED_TRACE(leiaute);
+        const test::TConferenciaEFD c = Conferido(leiaute);
+        std::map<std::string, std::string> bens;  // COD_IND_BEM -> IDENT_MERC|COD_PRNC
+        for (const test::TLinhaEFD* l : c.DoRegistro("0300")) bens[l->Campo(2)] = l->Campo(3) + "|" + l->Campo(5);
+        EXPECT_EQ(bens["EMP-001"], "2|PRI-004");
+        EXPECT_EQ(bens["PRI-004"], "1|");
+    }
+}
