@@ -1,6 +1,7 @@
 // Block E, own-operations ICMS: E100 to E116.
 #include "efd/current/U_GeradorEFD.h"
 #include "efd/current/U_GeradorEFD_Formatos.h"
+#include <vector>
 
 namespace korvo {
 
@@ -13,9 +14,11 @@ const char* const kUfsE115 = "('BA', 'PB', 'AL', 'GO', 'MG', 'TO', 'AC', 'AP', '
 
 const char* const kOrigem = "COALESCE(NULLIF(TRIM(i.origem), ''), 'M')";
 
-std::string Codigo(int posicao, const char* valores)
+// A character of the entry's adjustment code; "016" and older read it untrimmed.
+std::string Codigo(int posicao, const char* valores, const TLeiauteEFD& l)
 {
-    return "SUBSTR(TRIM(i.codigo_ajuste), " + std::to_string(posicao) + ", 1) IN " + valores;
+    return std::string(l.Desde("017") ? "SUBSTR(TRIM(i.codigo_ajuste), " : "SUBSTR(i.codigo_ajuste, ") +
+           std::to_string(posicao) + ", 1) IN " + valores;
 }
 
 // Sum of the period's entries that meet a condition.
@@ -26,28 +29,32 @@ std::string SomaEntradas(const std::string& condicao)
            "WHERE i.id_apuracao_icms = a.id_apuracao_icms AND " + condicao + ")";
 }
 
-// The DIFAL of the company's input documents of one record (C100 or D100),
-// each item truncated to two decimals.
-std::string DifalDocumentos(const std::string& registro, const std::string& condicao)
+const char* const kCodigoDifal = "COALESCE(NULLIF(TRIM(n.cod_ajuste_difal), ''), c.codigo_ajuste_dif_aliquota)";
+// "015" and older take the category's code alone.
+const char* const kCodigoDifalDaCategoria = "c.codigo_ajuste_dif_aliquota";
+
+// The DIFAL of the company's input documents of one record (C100 or D100;
+// every record when empty), each item truncated to two decimals.
+std::string DifalDocumentos(const std::string& registro, const std::string& condicao,
+                            const char* codigo = kCodigoDifal)
 {
     return "(SELECT COALESCE(SUM(TRUNC(n.valor_icms_diferencial, 2)), 0) "
            "FROM korvo_fis.v_nota_entrada_icms n "
            "LEFT JOIN korvo_mat.categoria_nota_entrada c ON c.sequencial_categoria_entrada = n.categoria "
-           "WHERE n.codigo_empresa = a.codigo_empresa AND n.registro_efd = '" + registro + "' "
+           "WHERE n.codigo_empresa = a.codigo_empresa " +
+           (registro.empty() ? std::string() : "AND n.registro_efd = '" + registro + "' ") +
            "AND n.cod_sit NOT IN ('02', '03', '04', '05') AND n.diferencial_aliquota_icms > 0 "
-           "AND COALESCE(NULLIF(TRIM(n.cod_ajuste_difal), ''), c.codigo_ajuste_dif_aliquota) IS NOT NULL "
+           "AND " + codigo + " IS NOT NULL "
            "AND n.data_saida_entrada >= a.data_inicial AND n.data_saida_entrada < a.data_final + INTERVAL '1 day' "
            "AND " + condicao + ")";
 }
 
-const char* const kCodigoDifal = "COALESCE(NULLIF(TRIM(n.cod_ajuste_difal), ''), c.codigo_ajuste_dif_aliquota)";
-
-std::string CodigoDifal70()
+std::string CodigoDifal70(const char* codigo = kCodigoDifal)
 {
-    return std::string("SUBSTR(") + kCodigoDifal + ", 3, 1) = '7' AND SUBSTR(" + kCodigoDifal + ", 4, 1) = '0'";
+    return std::string("SUBSTR(") + codigo + ", 3, 1) = '7' AND SUBSTR(" + codigo + ", 4, 1) = '0'";
 }
 
-std::string SqlE110()
+std::string SqlE110(const TLeiauteEFD& l)
 {
     const char* const c197 = "COALESCE(e.gerar_registro_c197, 0) = 1";
     const char* const d197 = "COALESCE(e.gerar_registro_d197, 0) = 1";
@@ -56,33 +63,57 @@ std::string SqlE110()
     const char* const ajusteDifal = "COALESCE(e.gera_ajuste_difal_e110, 0)";
     const char* const extraDifal = "COALESCE(e.gera_extra_apuracao_difal_e110, 0)";
     const std::string naoFeef = std::string(kOrigem) + " <> 'F'";
-    const std::string credito0a2 = Codigo(3, "('0', '1', '2')") + " AND " + Codigo(4, "('0', '3', '4', '5', '6', '7', '8')");
+    const std::string credito0a2 = Codigo(3, "('0', '1', '2')", l) + " AND " + Codigo(4, "('0', '3', '4', '5', '6', '7', '8')", l);
+
+    // From "017": the extra-assessment entries out of the debit adjustments and
+    // the company's options of DIFAL as an adjustment.
+    const bool opcoesDifal = l.Desde("017");
+    const std::string semExtra = opcoesDifal ? "COALESCE(h.extra_apuracao, 0) = 0 AND " : "";
+    const std::string semOpcao = opcoesDifal ? std::string(" AND ") + ajusteDifal + " = 0" : "";
+    const std::string semExtraDifal = opcoesDifal ? std::string(" AND ") + extraDifal + " = 0" + semOpcao : "";
 
     const std::string ajDebitos = SomaEntradas("h.tipo = 'D' AND h.efd_gia = 1 AND h.estorno = 0 AND " + naoFeef +
-                                               " AND " + Codigo(3, "('3', '4', '5')") + " AND " +
-                                               Codigo(4, "('0', '3', '4', '5', '6', '7', '8')"));
-    const std::string totAjDebitos = SomaEntradas("h.tipo = 'D' AND h.efd_gia = 1 AND h.estorno = 0 AND "
-                                                  "COALESCE(h.extra_apuracao, 0) = 0 AND " + naoFeef + " AND " +
-                                                  Codigo(3, "('0')") + " AND " + Codigo(4, "('0')"));
-    const std::string ajCreditos =
-        DifalDocumentos("C100", std::string(c197) + " AND " + consC + " = 'O' AND " + ajusteDifal + " = 0") + " + " +
-        DifalDocumentos("D100", std::string(d197) + " AND " + consD + " = 'O' AND " + ajusteDifal + " = 0") + " + " +
-        "CASE WHEN " + ajusteDifal + " = 1 THEN " +
-        SomaEntradas("i.tipo_ajuste = 'DA' AND h.tipo = 'C' AND h.estorno = 0 AND COALESCE(h.extra_apuracao, 0) = 0 AND " +
-                     credito0a2) + " ELSE 0 END + " +
+                                         " AND " + Codigo(3, "('3', '4', '5')", l) + " AND " +
+                                         Codigo(4, "('0', '3', '4', '5', '6', '7', '8')", l));
+    const std::string totAjDebitos = SomaEntradas("h.tipo = 'D' AND h.efd_gia = 1 AND h.estorno = 0 AND " + semExtra +
+                                            naoFeef + " AND " + Codigo(3, "('0')", l) + " AND " + Codigo(4, "('0')", l));
+    std::string ajCreditos =
+        DifalDocumentos("C100", std::string(c197) + " AND " + consC + " = 'O'" + semOpcao) + " + " +
+        DifalDocumentos("D100", std::string(d197) + " AND " + consD + " = 'O'" + semOpcao) + " + " +
+        (opcoesDifal ? "CASE WHEN " + std::string(ajusteDifal) + " = 1 THEN " +
+                           SomaEntradas("i.tipo_ajuste = 'DA' AND h.tipo = 'C' AND h.estorno = 0 AND "
+                                        "COALESCE(h.extra_apuracao, 0) = 0 AND " + credito0a2) + " ELSE 0 END + "
+                     : std::string()) +
         SomaEntradas("h.tipo = 'C' AND h.efd_gia = 1 AND h.estorno = 0 AND " + credito0a2);
     const std::string totAjCreditos = SomaEntradas("h.tipo = 'C' AND h.efd_gia = 1 AND h.estorno = 0 AND " +
-                                                   Codigo(3, "('0')") + " AND " + Codigo(4, "('2')"));
-    const std::string debEsp =
-        SomaEntradas(std::string(kOrigem) + " IN ('F', 'U') AND (h.tipo = 'D' OR " + kOrigem +
-                     " = 'U') AND h.efd_gia = 1 AND h.estorno = 0") + " + " +
-        DifalDocumentos("C100", std::string(c197) + " AND " + consC + " = 'I' AND " + CodigoDifal70() + " AND " +
-                                    extraDifal + " = 0 AND " + ajusteDifal + " = 0") + " + " +
-        DifalDocumentos("D100", std::string(d197) + " AND " + consD + " = 'I' AND " + CodigoDifal70() + " AND " +
-                                    extraDifal + " = 0 AND " + ajusteDifal + " = 0") + " + " +
-        "CASE WHEN " + extraDifal + " = 1 THEN " +
-        SomaEntradas("h.tipo = 'D' AND h.efd_gia = 1 AND COALESCE(h.extra_apuracao, 0) = 1 AND h.estorno = 0") +
-        " ELSE 0 END";
+                                             Codigo(3, "('0')", l) + " AND " + Codigo(4, "('2')", l));
+    const std::string fundos = SomaEntradas(std::string(kOrigem) + " IN ('F', 'U') AND (h.tipo = 'D' OR " + kOrigem +
+                                            " = 'U') AND h.efd_gia = 1 AND h.estorno = 0");
+    std::string debEsp =
+        fundos + " + " +
+        DifalDocumentos("C100", std::string(c197) + " AND " + consC + " = 'I' AND " + CodigoDifal70() + semExtraDifal) +
+        " + " +
+        DifalDocumentos("D100", std::string(d197) + " AND " + consD + " = 'I' AND " + CodigoDifal70() + semExtraDifal) +
+        (opcoesDifal ? " + CASE WHEN " + std::string(extraDifal) + " = 1 THEN " +
+                           SomaEntradas("h.tipo = 'D' AND h.efd_gia = 1 AND COALESCE(h.extra_apuracao, 0) = 1 AND "
+                                        "h.estorno = 0") + " ELSE 0 END"
+                     : std::string());
+    if (!l.Desde("016")) {
+        // "015" and older: the DIFAL by the category's code alone, and the
+        // DIFAL of DEB_ESP from the inputs of every record. The adjustment
+        // entries stay split by their code: taken whole, the totals would not
+        // agree with their E111 lines, which the validator refuses.
+        ajCreditos = DifalDocumentos("C100", std::string(c197) + " AND " + consC + " = 'O'", kCodigoDifalDaCategoria) +
+                     " + " +
+                     DifalDocumentos("D100", std::string(d197) + " AND " + consD + " = 'O'", kCodigoDifalDaCategoria) +
+                     " + " + SomaEntradas("h.tipo = 'C' AND h.efd_gia = 1 AND h.estorno = 0 AND " + credito0a2);
+        debEsp = fundos + " + " +
+                 DifalDocumentos("", std::string(c197) + " AND " + consC + " = 'I' AND " +
+                                         CodigoDifal70(kCodigoDifalDaCategoria), kCodigoDifalDaCategoria) +
+                 " + " +
+                 DifalDocumentos("", std::string(d197) + " AND " + consD + " = 'I' AND " +
+                                         CodigoDifal70(kCodigoDifalDaCategoria), kCodigoDifalDaCategoria);
+    }
 
     const char* const nomes[] = {"vl_tot_debitos", "vl_aj_debitos", "vl_tot_aj_debitos", "vl_estornos_cred",
                                  "vl_tot_creditos", "vl_aj_creditos", "vl_tot_aj_creditos", "vl_estornos_deb",
@@ -106,7 +137,7 @@ std::string SqlE110()
 }
 
 // E111: the union of the selections of the period's entries, repeats kept.
-std::string SqlE111()
+std::string SqlE111(const TLeiauteEFD& l)
 {
     const std::string tipoAjuste = "COALESCE(NULLIF(TRIM(i.tipo_ajuste), ''), 'CP')";
     const std::string manual = "COALESCE(i.automatico, 0) = 0";
@@ -114,7 +145,8 @@ std::string SqlE111()
     const std::string cde = "h.tipo IN ('C', 'D', 'E')";
     const std::string devolucao = automatico + " AND " + tipoAjuste + " NOT IN ('DA', 'EG')";
     const std::string naoFUI = std::string(" AND ") + kOrigem + " NOT IN ('F', 'U', 'I')";
-    const std::string selecoes[] = {
+    const std::string ufsE111 = std::string(" AND COALESCE(e.uf, ' ') NOT IN ") + kUfsE115;
+    std::vector<std::string> selecoes = {
         manual + " AND " + cde + naoFUI,
         automatico + " AND i.tipo_ajuste IN ('DI', 'EC', 'RE', 'EP') AND " + cde + naoFUI,
         automatico + " AND i.tipo_ajuste = 'DA' AND " + cde + " AND COALESCE(h.extra_apuracao, 0) = 0" + naoFUI,
@@ -124,9 +156,34 @@ std::string SqlE111()
                     "AND a.devolucao_saida_credito_e110 = 0" + naoFUI,
         devolucao + " AND h.tipo = 'C' AND h.estorno = 0 AND a.saida_registro_e111 = 1" + naoFUI,
         automatico + " AND i.tipo_ajuste = 'EG' AND h.tipo = 'C' AND h.estorno = 1" + naoFUI,
-        manual + " AND " + kOrigem + " = 'F' AND h.tipo = 'D' AND h.estorno = 0 AND COALESCE(e.uf, ' ') NOT IN " +
-            kUfsE115,
+        manual + " AND " + kOrigem + " = 'F' AND h.tipo = 'D' AND h.estorno = 0" + ufsE111,
     };
+    if (!l.Desde("017")) {
+        // "016": the entries of origin "I" are E111 lines too, and the
+        // automatic ones of the other kinds only through the period's
+        // switches. Those of the kinds DI, EC, RE, EP and DA keep their own
+        // selection: without it their totals in E110 would have no E111 line.
+        const std::string naoFU = std::string(" AND ") + kOrigem + " NOT IN ('F', 'U')";
+        const std::string tipos = " AND " + tipoAjuste + " IN ('DI', 'EC', 'RE', 'EP', 'DA')";
+        const std::string chave = automatico + " AND " + tipoAjuste + " NOT IN ('DI', 'EC', 'RE', 'EP', 'DA')";
+        selecoes = {
+            manual + " AND " + cde + naoFU,
+            automatico + tipos + " AND " + cde + naoFU,
+            chave + " AND h.tipo = 'C' AND h.estorno = 1 AND a.devolucao_saida_e111 = 1 "
+                    "AND a.devolucao_saida_credito_e110 = 1" + naoFU,
+            chave + " AND h.tipo = 'D' AND h.estorno = 0 AND a.devolucao_saida_e111 = 1 "
+                    "AND a.devolucao_saida_credito_e110 = 0" + naoFU,
+            chave + " AND h.tipo = 'C' AND h.estorno = 0 AND a.saida_registro_e111 = 1" + naoFU,
+            manual + " AND " + kOrigem + " = 'F' AND h.tipo = 'D' AND h.estorno = 0" + ufsE111,
+        };
+    }
+    if (!l.Desde("016"))
+        // "015": every entry of the kinds C, D and E, manual or automatic, and
+        // the fund debits of the states that list them here.
+        selecoes = {
+            cde + " AND " + kOrigem + " NOT IN ('F', 'U')",
+            std::string(kOrigem) + " = 'F' AND h.tipo = 'D' AND h.estorno = 0" + ufsE111,
+        };
     std::string sql;
     for (const std::string& s : selecoes) {
         if (!sql.empty()) sql += " UNION ALL ";
@@ -219,8 +276,8 @@ void DefinirConsultasBlocoE_Proprio(TCatalogoEFD& c)
     c.Definir("Q_RegistroE001", "SELECT 'E001' REG, '0' IND_MOV");
     c.Definir("Q_RegistroE100", "SELECT 'E100' REG, " + efd::Data(efd::Param("data_inicial")) + " DT_INI, " +
                                     efd::Data(efd::Param("data_final")) + " DT_FIN");
-    c.Definir("Q_RegistroE110", SqlE110());
-    c.Definir("Q_RegistroE111", SqlE111());
+    c.Definir("Q_RegistroE110", SqlE110(c.Leiaute()));
+    c.Definir("Q_RegistroE111", SqlE111(c.Leiaute()));
     // E112 and E113 belong to the E111 line of their own entry.
     c.Definir("Q_RegistroE112",
               std::string("SELECT 'E112' REG, ad.documento_arrecadacao NUM_DA, ad.numero_processo NUM_PROC, "

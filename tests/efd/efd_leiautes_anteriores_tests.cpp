@@ -735,3 +735,134 @@ TEST_F(LeiautesAnteriores, RateDifferenceWithoutTheCategorysCode)
             << leiaute;
     }
 }
+
+namespace {
+
+// The lines of the C100 document of number `num` and of its children, as text.
+std::vector<std::string> LinhasDoDocumento(const test::TConferenciaEFD& c, const std::string& num)
+{
+    std::vector<std::string> r;
+    bool dentro = false;
+    for (const test::TLinhaEFD& l : c.Linhas()) {
+        if (l.Reg() == "C100") dentro = l.Campo(8) == num;
+        else if (dentro && l.Reg().rfind("C1", 0) != 0) dentro = false;
+        if (!dentro) continue;
+        std::string s = "|";
+        for (const std::string& f : l.campos) s += f + "|";
+        r.push_back(s);
+    }
+    return r;
+}
+
+bool ComecaCom(const std::vector<std::string>& linhas, const std::string& inicio)
+{
+    return std::any_of(linhas.begin(), linhas.end(), [&](const std::string& l) { return l.rfind(inicio, 0) == 0; });
+}
+
+} // namespace
+
+// Fuels of single-phase taxation: the soft drink sold by NF-e 1014 (item 2)
+// and bought by NF-e 5161. From "017" on their ICMS bases leave the summary
+// and the document; "016" and older write the plain amounts of the items.
+TEST_F(LeiautesAnteriores, SinglePhaseTaxationOnlyFrom017)
+{
+    Exec("UPDATE korvo_nfe.item_nota SET tributacao_monofasica = 1 WHERE id_item_nota IN (19, 29)");
+    struct Caso {
+        const char* leiaute;
+        std::vector<std::string> linhas;  // of the two documents, built from their items
+    };
+    const Caso casos[] = {
+        {"016",
+         {"|C190|010|5401|18,00|2090,40|1950,00|351,00|2730,00|140,40|0,00|0,00||",
+          "|C170|1|P003|Refrigerante cola 2L|100,00000|UN|640,00|0,00|0|010|2411|2411|640,00|12,00|76,80|1011,07|18,00|105,19|",
+          "|C190|010|2411|12,00|745,19|640,00|76,80|1011,07|105,19|0,00|0,00||"}},
+        {"015",
+         {"|C190|010|5401|18,00|2090,40|1950,00|351,00|2730,00|140,40|0,00|0,00||",
+          "|C170|1|P003|Refrigerante cola 2L|100,00000|UN|640,00|0,00|0|010|2411|2411|640,00|12,00|76,80|1011,07|18,00|105,19|",
+          "|C190|010|2411|12,00|745,19|640,00|76,80|1011,07|105,19|0,00|0,00||"}},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.leiaute);
+        const test::TConferenciaEFD c = Conferido(k.leiaute);
+        std::vector<std::string> docs = LinhasDoDocumento(c, "1014");
+        const std::vector<std::string> entrada = LinhasDoDocumento(c, "5161");
+        docs.insert(docs.end(), entrada.begin(), entrada.end());
+        ASSERT_FALSE(entrada.empty());
+        for (const std::string& l : k.linhas) EXPECT_TRUE(ComecaCom(docs, l)) << l << "\n" << ::testing::PrintToString(docs);
+        std::map<std::string, std::string> c100;
+        for (const test::TLinhaEFD* l : c.DoRegistro("C100"))
+            c100[l->Campo(8)] = l->Campo(21) + "|" + l->Campo(22) + "|" + l->Campo(23) + "|" + l->Campo(24);
+        EXPECT_EQ(c100["1014"], "7950,00|1431,00|2730,00|140,40");
+        EXPECT_EQ(c100["5161"], "640,00|76,80|1011,07|105,19");
+        // One summary line per CST, CFOP and rate, whatever the items' taxation.
+        EXPECT_EQ(std::count_if(docs.begin(), docs.end(), [](const std::string& l) { return l.rfind("|C190|010|5401|", 0) == 0; }), 1);
+    }
+    // "019", on the month assessed again with the sale's fuel: the sale's
+    // ST and its own ICMS leave the summary and the document's totals.
+    Exec("SELECT pkg_apuracao_icms.gerar_apuracao_icms(1, '01/11/2025', '30/11/2025', 2, 0, 1)");
+    Exec("UPDATE korvo_nfe.item_nota SET tributacao_monofasica = 0 WHERE id_item_nota = 29");
+    const test::TConferenciaEFD c = Conferido("019");
+    const std::vector<std::string> doc = LinhasDoDocumento(c, "1014");
+    EXPECT_TRUE(ComecaCom(doc, "|C190|010|5401|18,00|2090,40|0,00|0,00|0,00|0,00|0,00|0,00||")) << ::testing::PrintToString(doc);
+    EXPECT_TRUE(ComecaCom(doc, "|C100|1|0|1|55|00|1|1014|35251111222333000181550010000010141172839382|24112025|24112025|"
+                               "8090,40|0|0,00|0,00|7950,00|0|0,00|0,00|0,00|6000,00|1080,00|0,00|0,00|"));
+}
+
+// An IPI rate of four decimals on the rice bought by NF-e 5119: "016" rounds
+// the item's rates, "015" and older cut them to two decimals.
+TEST_F(LeiautesAnteriores, ItemRatesRoundedFrom016AndTruncatedBefore)
+{
+    Exec("UPDATE korvo_nfe.item_nota SET aliquota_ipi = 4.9960 WHERE id_item_nota = 22");
+    for (const auto& [leiaute, aliquota] : {std::pair{"016", "5,00"}, {"015", "4,99"}, {"014", "4,99"}}) {
+        SCOPED_TRACE(leiaute);
+        const test::TConferenciaEFD c = Conferido(leiaute);
+        const std::vector<std::string> doc = LinhasDoDocumento(c, "5119");
+        // REG .. VL_IPI of the first item; ALIQ_IPI is the 23rd field.
+        EXPECT_TRUE(ComecaCom(doc, std::string("|C170|1|P001|"))) << ::testing::PrintToString(doc);
+        std::string aliq;
+        for (const std::string& l : doc) {
+            if (l.rfind("|C170|1|", 0) != 0) continue;
+            size_t p = 0;
+            for (int n = 0; n < 23; ++n) p = l.find('|', p) + 1;
+            aliq = l.substr(p, l.find('|', p) - p);
+        }
+        EXPECT_EQ(aliq, aliquota);
+    }
+}
+// The deduction of November (SP040899, 15,00) as an automatic entry of an
+// incentive programme has its E111 line in every layout: "016" takes the
+// other automatic entries only through the period's switches, "015" every
+// entry, and E110's deductions always have their E111 lines.
+TEST_F(LeiautesAnteriores, AutomaticAdjustmentEntriesInE111ByLayout)
+{
+    Exec("UPDATE korvo_fis.apuracao_icms_item SET automatico = 1, tipo_ajuste = 'EP' WHERE id_apuracao_icms_item = 4");
+    for (const auto& [leiaute, escrita] : {std::pair{"019", true}, {"016", true}, {"015", true}, {"014", true}}) {
+        SCOPED_TRACE(leiaute);
+        const test::TConferenciaEFD c = test::ConfereEFD(Gerar(leiaute), leiaute);
+        bool achou = false;
+        for (const test::TLinhaEFD* l : c.DoRegistro("E111"))
+            achou = achou || (l->Campo(2) == "SP040899" && l->Campo(4) == "15,00");
+        EXPECT_EQ(achou, escrita);
+        EXPECT_TRUE(c.Erros().empty()) << c.Relatorio();
+    }
+}
+
+// The forklift (CIAP movement in November) aggregated to a principal asset
+// without movement: its COD_PRNC names the principal, so the principal has
+// its own 0300 line in every layout, "014" included (an undeclared COD_PRNC
+// is refused).
+TEST_F(LeiautesAnteriores, PrincipalAssetOfAnAggregatedAssetDeclared)
+{
+    Exec("INSERT INTO korvo_fis.bem (id_bem, codigo_empresa, codigo_bem, descricao, id_categoria, codigo_objeto_custo, "
+         "observacao_local, vida_util, data_aquisicao, valor_original_ciap) VALUES "
+         "(14, 1, 'PRI-004', 'Galpao de carga', 1, 'ADM01', 'Patio', 25, '2020-01-10', 0)");
+    Exec("INSERT INTO korvo_fis.bem_agregado (id_bem, id_agregado) VALUES (14, 11)");
+    for (const char* leiaute : {"014", "015", "016"}) {
+        SCOPED_TRACE(leiaute);
+        const test::TConferenciaEFD c = Conferido(leiaute);
+        std::map<std::string, std::string> bens;  // COD_IND_BEM -> IDENT_MERC|COD_PRNC
+        for (const test::TLinhaEFD* l : c.DoRegistro("0300")) bens[l->Campo(2)] = l->Campo(3) + "|" + l->Campo(5);
+        EXPECT_EQ(bens["EMP-001"], "2|PRI-004");
+        EXPECT_EQ(bens["PRI-004"], "1|");
+    }
+}
