@@ -109,8 +109,11 @@ const char* const kReprocessamento = "l.tipo_processo <> 'B' AND t.operacao = 'R
 // transformations closed within it, received items that entered the stock
 // as other materials (composite entries), stock adjustments of a slaughter
 // price lot (the material leaving into the one entering) and order items
-// shipped with lots of another product.
-std::string SqlK220()
+// shipped with lots of another product. dataDaEmissao: a composite entry
+// moves on its document's issue date ("015" and older), not on its entry
+// date; an issue before the period moves on the period's first day, as the
+// movement must lie within the period.
+std::string SqlK220(bool dataDaEmissao)
 {
     auto item = [](const char* lado) {
         const std::string m = std::string(lado) + "m", x = std::string("x.") + "prod_" + (lado[0] == 'o' ? "ori" : "dest");
@@ -151,8 +154,12 @@ std::string SqlK220()
                    "JOIN korvo_pcp.lote_entrada lt ON lt.id_lote_entrada = pl.id_lote_entrada") +
         " WHERE lt.codigo_produto <> ip.codigo_produto AND " + efd::EmpresasDoArquivo("pe.codigo_empresa") + " AND " +
         noPeriodo("pl.data_embarque");
+    const std::string entrada = "GREATEST(nf.data_saida_entrada, nf.data_emissao)";
+    const std::string movimento =
+        dataDaEmissao ? "GREATEST(date_trunc('day', nf.data_emissao), " + std::string(kIni) + ")"
+                      : "date_trunc('day', " + entrada + ")";
     const std::string composicao =
-        "SELECT date_trunc('day', GREATEST(nf.data_saida_entrada, nf.data_emissao)), COALESCE(ie.codigo_material, "
+        "SELECT " + movimento + ", COALESCE(ie.codigo_material, "
         "it.codigo_material), " + principal("COALESCE(ie.codigo_material, it.codigo_material)") + ", ic.codigo_material, " +
         principal("ic.codigo_material") + ", ic.quantidade_origem, ic.quantidade "
         "FROM korvo_mat.item_entrada_composicao ic "
@@ -160,7 +167,7 @@ std::string SqlK220()
         "JOIN korvo_nfe.item_nota it ON it.id_item_nota = ie.id_item_nota "
         "JOIN korvo_nfe.nota_fiscal nf ON nf.id_nota_fiscal = it.id_nota_fiscal "
         "WHERE nf.tipo_nota = 'E' AND nf.cod_sit NOT IN ('02', '03', '04', '05') AND " +
-        efd::EmpresasDoArquivo("nf.codigo_empresa") + " AND " + noPeriodo("GREATEST(nf.data_saida_entrada, nf.data_emissao)");
+        efd::EmpresasDoArquivo("nf.codigo_empresa") + " AND " + noPeriodo(entrada);
     auto movimentos = [](const char* tipo) {
         return std::string("(SELECT me.id_ajuste_estoque, me.codigo_material, SUM(me.quantidade) quantidade "
                            "FROM korvo_mat.movimento_estoque me WHERE me.tipo_movimento = '") +
@@ -203,7 +210,9 @@ std::string SqlK230(TConjunta conjunta = TConjunta::Nao, bool ajustaDatas = true
 
 // K230 groups less the leftover lots of the period's own orders, per item and
 // day of programming: a group gives up the leftover of its item on its own start date.
-std::string SqlK230ComSobras(const std::string& k230, TConjunta conjunta = TConjunta::Nao)
+// qtdSimples: QTD_ENC as the plain number ("015" and older), without padding
+// decimals, but still with the decimal comma the validator requires.
+std::string SqlK230ComSobras(const std::string& k230, TConjunta conjunta = TConjunta::Nao, bool qtdSimples = false)
 {
     const std::string ini = "date_trunc('day', CAST(:data_inicial AS timestamp))";
     const std::string fim = "date_trunc('day', CAST(:data_final AS timestamp)) + INTERVAL '1 day'";
@@ -220,7 +229,10 @@ std::string SqlK230ComSobras(const std::string& k230, TConjunta conjunta = TConj
         "GROUP BY lt.codigo_produto, date_trunc('day', t.data_programacao)";
     const std::string qtd = "k.qtde - COALESCE(s.sobra, 0)";
     // The group stays when its item has leftovers only on other days.
-    return "SELECT k.reg, k.dt_ini_op, k.dt_fin_op, k.cod_doc_op, k.cod_item, " + efd::Quantidade(qtd) +
+    const std::string qtdEnc =
+        qtdSimples ? "REPLACE(CAST(trim_scale(ROUND(CAST(" + qtd + " AS numeric), 6)) AS varchar), '.', ',')"
+                   : efd::Quantidade(qtd);
+    return "SELECT k.reg, k.dt_ini_op, k.dt_fin_op, k.cod_doc_op, k.cod_item, " + qtdEnc +
            " QTD_ENC, k.tipo_processo, k.qtde, COALESCE(s.sobra, 0) QTDE_SOBRA, k.agrupamento, k.dt_inicio, "
            "k.dt_final, " + qtd + " QTDE_ENC FROM (" + k230 + ") k "
            "LEFT JOIN (" + sobras + ") s ON s.cod_item = k.cod_item AND s.dia = date_trunc('day', k.dt_inicio) "
@@ -242,13 +254,26 @@ std::string SqlK291()
            "GROUP BY x.cod_item " + GrupoDatas() + " ORDER BY COD_ITEM";
 }
 
+// COD_INS_SUBST of a K235 line: up to "016" the largest input of the
+// produced item's technical sheet that the consumed material stands in for;
+// blank without one (a "0" would name an item that block 0 never declares).
+// The later layouts leave it blank.
+std::string Substituto(const TLeiauteEFD& l, const std::string& material)
+{
+    if (l.Desde("017")) return "' '";
+    return "COALESCE((SELECT MAX(ft.codigo_produto_insumo) FROM korvo_pcp.ficha_tecnica ft "
+           "WHERE ft.codigo_produto = CAST(:codigo_produto AS varchar) AND ft.codigo_material_substituto = " +
+           material + "), ' ')";
+}
+
 // Materials withdrawn within two dates for the orders that a condition picks.
-std::string Requisicoes(const char* reg, bool comData, const std::string& ordens, bool semReprocessamento = false)
+std::string Requisicoes(const char* reg, bool comData, const std::string& ordens, bool semReprocessamento = false,
+                        const std::string& substituto = "' '")
 {
     const std::string dia = "date_trunc('day', r.data_requisicao)";
     return std::string("SELECT '") + reg + "' REG, " + (comData ? efd::Data(dia) + " DT_SAIDA, " : std::string()) +
            "'M' || CAST(m.codigo_material AS varchar) COD_ITEM, " + Qtd("SUM(ir.quantidade)") + " QTD, " +
-           (std::string(reg) == "K265" ? "'0' QTD_RET, " : comData ? "' ' COD_INS_SUBST, " : "") +
+           (std::string(reg) == "K265" ? "'0' QTD_RET, " : comData ? substituto + " COD_INS_SUBST, " : "") +
            // The line carries the material's own code, so block 0 must declare the material.
            "'M' TIPO_MATERIAL, m.codigo_material CODIGO_MATERIAL, "
            "m.unidade_medida CODIGO_UNIDADE_MEDIDA "
@@ -269,17 +294,24 @@ std::string Requisicoes(const char* reg, bool comData, const std::string& ordens
 // returned quantity, K292 bare.
 enum class TConsumo { K235, K265, K292 };
 
-std::string Consumo(TConsumo tipo, const std::string& data, const std::string& item, const std::string& qtd)
+std::string Consumo(TConsumo tipo, const std::string& data, const std::string& item, const std::string& qtd,
+                    const std::string& substituto = "' '")
 {
     switch (tipo) {
     case TConsumo::K235:
-        return "'K235' REG, " + efd::Data(data) + " DT_SAIDA, " + item + " COD_ITEM, " + Qtd(qtd) + " QTD, ' ' COD_INS_SUBST";
+        return "'K235' REG, " + efd::Data(data) + " DT_SAIDA, " + item + " COD_ITEM, " + Qtd(qtd) + " QTD, " + substituto +
+               " COD_INS_SUBST";
     case TConsumo::K265:
         return "'K265' REG, " + item + " COD_ITEM, " + Qtd(qtd) + " QTD_CONS, '0' QTD_RET";
     case TConsumo::K292:
         break;
     }
     return "'K292' REG, " + item + " COD_ITEM, " + Qtd(qtd) + " QTD";
+}
+
+std::string MaterialDoProduto(const std::string& produto)
+{
+    return "(SELECT pm.codigo_material FROM korvo_ven.produto pm WHERE pm.codigo_produto = " + produto + ")";
 }
 
 std::string ItensDoConsumo(const TCatalogoEFD& c, TConsumo tipo, const char* coluna)
@@ -296,7 +328,8 @@ std::string SqlDesossa(const TCatalogoEFD& c, TConsumo tipo, bool soPositivos = 
                                 ? "SUM(d.peso)"
                                 : "ROUND(CAST(:peso_produzido AS numeric) * SUM(d.peso) / NULLIF(SUM(SUM(d.peso)) OVER (), 0), 6)";
     return "SELECT " + Consumo(tipo, "GREATEST(date_trunc('day', MAX(d.data_pesagem)), " + std::string(kIni) + ")",
-                               "d.codigo_produto_materia_prima", qtd) +
+                               "d.codigo_produto_materia_prima", qtd,
+                               Substituto(c.Leiaute(), MaterialDoProduto("d.codigo_produto_materia_prima"))) +
            " FROM korvo_pec.pesagem_desossa d "
            "JOIN korvo_pcp.linha_producao l ON l.id_linha_producao = d.id_linha_producao "
            "WHERE " + ItensDoConsumo(c, tipo, "d.codigo_produto_grupo") + " AND COALESCE(d.lote_sobra, 0) = 0 " +
@@ -310,7 +343,8 @@ std::string SqlDesossa(const TCatalogoEFD& c, TConsumo tipo, bool soPositivos = 
 // per carcass species.
 std::string SqlTendal(const TCatalogoEFD& c, TConsumo tipo, bool soPositivos = false)
 {
-    return "SELECT " + Consumo(tipo, "date_trunc('day', MAX(q.data_producao))", "q.codigo_produto_especie", "SUM(q.peso)") +
+    return "SELECT " + Consumo(tipo, "date_trunc('day', MAX(q.data_producao))", "q.codigo_produto_especie", "SUM(q.peso)",
+                               Substituto(c.Leiaute(), MaterialDoProduto("q.codigo_produto_especie"))) +
            " FROM korvo_pcp.quarteio q "
            "JOIN korvo_pcp.linha_producao l ON l.id_linha_producao = q.id_linha_producao "
            "WHERE " + ItensDoConsumo(c, tipo, "q.codigo_produto") + " AND " + efd::EmpresasDoArquivo("l.codigo_empresa") +
@@ -361,7 +395,8 @@ std::string SqlMiudos(const TCatalogoEFD& c, TConsumo tipo, bool doItem, bool so
     const std::string item = "CASE WHEN rp.codigo_produto IS NULL THEN 'M' || CAST(m.codigo_material AS varchar) "
                              "ELSE rp.codigo_produto END";
     const std::string dia = "GREATEST(date_trunc('day', MAX(x.abate)), " + std::string(kIni) + ")";
-    return "SELECT " + Consumo(tipo, dia, item, "SUM(x.carcacas * x.peso / x.rendimento)") +
+    return "SELECT " + Consumo(tipo, dia, item, "SUM(x.carcacas * x.peso / x.rendimento)",
+                               Substituto(c.Leiaute(), "m.codigo_material")) +
            ", CASE WHEN rp.codigo_produto IS NULL THEN 'M' ELSE 'P' END TIPO_MATERIAL, m.codigo_material CODIGO_MATERIAL, "
            "m.unidade_medida CODIGO_UNIDADE_MEDIDA FROM ("
            "SELECT es.codigo_material_recebimento material, i.peso, " + carcacas + " carcacas, " + ultimoAbate +
@@ -480,12 +515,13 @@ void DefinirConsultasBlocoK_Registros(TCatalogoEFD& c)
                       "FROM (" + saldos + ") x GROUP BY x.cod_item, x.codigo_material, x.unidade_medida, x.tipo_material "
                       "HAVING SUM(x.peso) > 0 ORDER BY 3");
     }
-    c.Definir("Q_RegistroK220", SqlK220());
+    c.Definir("Q_RegistroK220", SqlK220(!l.Desde("016")));
     // Without joint-production records (3.0.3) its orders are reported like any other.
     const TConjunta proprias = RegistroEFD("K290")->Existe(l) ? TConjunta::Nao : TConjunta::Todas;
-    c.Definir("Q_RegistroK230", l.Desde("019") ? SqlK230() : SqlK230ComSobras(SqlK230(proprias, l.Desde("016")), proprias));
+    c.Definir("Q_RegistroK230", l.Desde("019") ? SqlK230() : SqlK230ComSobras(SqlK230(proprias, l.Desde("016")), proprias, !l.Desde("016")));
     c.Definir("Q_RegistroK235_Insumos",
-              Requisicoes("K235", true, "o.codigo_produto = CAST(:codigo_produto AS varchar)", soPositivos));
+              Requisicoes("K235", true, "o.codigo_produto = CAST(:codigo_produto AS varchar)", soPositivos,
+                          Substituto(l, "m.codigo_material")));
     c.Definir("Q_RegistroK235_DESOSSA", SqlDesossa(c, TConsumo::K235, soPositivos));
     c.Definir("Q_RegistroK235_TENDAL", SqlTendal(c, TConsumo::K235, soPositivos));
     c.Definir("Q_RegistroK265_DESOSSA", SqlDesossa(c, TConsumo::K265, soPositivos));

@@ -17,6 +17,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace korvo;
@@ -204,7 +205,8 @@ TEST_F(LeiautesAnteriores, NeighbouringLayoutsWriteTheSameRecordsButTheirDiffere
     // Records whose query selects differently in the older layout of the pair:
     // both files have them or neither, their lines may differ.
     const std::map<std::string, std::set<std::string>> consultasDiferentes = {
-        {"015", {}},
+        // 3.0.6: K230 writes QTD_ENC as the plain number.
+        {"015", {"K230"}},
         // 3.0.3: K200 per item; joint production through K230/K235 and K250/K255.
         {"014", {"K200", "K230", "K235", "K250", "K255"}}};
     for (const auto& [novo, velho] : {std::pair{"016", "015"}, {"015", "014"}}) {
@@ -477,7 +479,7 @@ TEST_F(LeiautesAnteriores, JointProductionThroughK230AndK250In014)
     }
     bool k230 = false, k250 = false;
     for (const auto& [linha, filhos] : sob) {
-        if (linha.find("|K230|") == 0 && linha.find("|P001|30,000|") != std::string::npos) {
+        if (linha.find("|K230|") == 0 && linha.find("|P001|30|") != std::string::npos) {
             k230 = true;
             EXPECT_EQ(filhos, (std::vector<std::string>{"|K235|10112025|M24|6,000||"}));
         }
@@ -864,5 +866,85 @@ TEST_F(LeiautesAnteriores, PrincipalAssetOfAnAggregatedAssetDeclared)
         for (const test::TLinhaEFD* l : c.DoRegistro("0300")) bens[l->Campo(2)] = l->Campo(3) + "|" + l->Campo(5);
         EXPECT_EQ(bens["EMP-001"], "2|PRI-004");
         EXPECT_EQ(bens["PRI-004"], "1|");
+    }
+}
+
+// K220 of a composite entry (document 17, issued on 3 and entered on 4
+// November): "016" moves it on the entry date, "015" and "014" on the issue
+// date, and an issue before the period on the period's first day.
+TEST_F(LeiautesAnteriores, CompositeEntryMovesOnItsDateByLayout)
+{
+    Exec("INSERT INTO korvo_mat.item_entrada_composicao (id_item_entrada_composicao, sequencial_item_entrada, "
+         "codigo_material, quantidade_origem, quantidade) VALUES (6001, 22, 4, 20, 10)");
+    struct Caso {
+        const char* emissao;
+        const char* leiaute;
+        const char* linha;
+    };
+    for (const Caso& k : {Caso{"2025-11-03 10:00", "016", "|K220|04112025|P001|P004|20,000|10,000|"},
+                          Caso{"2025-11-03 10:00", "015", "|K220|03112025|P001|P004|20,000|10,000|"},
+                          Caso{"2025-11-03 10:00", "014", "|K220|03112025|P001|P004|20,000|10,000|"},
+                          Caso{"2025-10-30 10:00", "016", "|K220|04112025|P001|P004|20,000|10,000|"},
+                          Caso{"2025-10-30 10:00", "015", "|K220|01112025|P001|P004|20,000|10,000|"}}) {
+        SCOPED_TRACE(std::string(k.leiaute) + " " + k.emissao);
+        Exec(std::string("UPDATE korvo_nfe.nota_fiscal SET data_emissao = '") + k.emissao + "' WHERE id_nota_fiscal = 17");
+        const std::vector<std::string> k220 = Textos(Conferido(k.leiaute).DoRegistro("K220"));
+        EXPECT_NE(std::find(k220.begin(), k220.end(), k.linha), k220.end()) << ::testing::PrintToString(k220);
+    }
+}
+
+// QTD_ENC of K230: three decimals up to "016", the plain number with a
+// decimal comma in "015" and "014".
+TEST_F(LeiautesAnteriores, FinishedQuantityOfK230ByLayout)
+{
+    Exec("INSERT INTO korvo_pcp.ordem_producao (id_ordem_producao, id_linha_producao, codigo_produto, data_abertura, "
+         "data_encerramento, operacao, origem, producao_conjunta) VALUES (8, 1, 'P007', '2025-11-12 07:00', "
+         "'2025-11-13 17:00', 'P', 'P', 0), (9, 1, 'P007', '2025-11-14 07:00', '2025-11-15 17:00', 'P', 'P', 0)");
+    Exec("INSERT INTO korvo_pcp.lote_entrada (id_lote_entrada, id_ordem_producao, codigo_produto, especie, data_producao, "
+         "quantidade) VALUES (18, 8, 'P007', 'PRD', '2025-11-13 16:00', 6.25), (19, 9, 'P007', 'PRD', '2025-11-15 16:00', 7)");
+    Exec("UPDATE korvo_fis.apuracao_icms SET tipo_doc_bloco_k = 2 WHERE id_apuracao_icms = 2");
+    Exec("SELECT pkg_bloco_k.grava_tabela_pcp('2025-11-01', '2025-11-30', 1, 2, 1)");
+    for (const auto& [leiaute, fracao, inteira] :
+         {std::tuple{"016", "6,250", "7,000"}, {"015", "6,25", "7"}, {"014", "6,25", "7"}}) {
+        SCOPED_TRACE(leiaute);
+        std::map<std::string, std::string> porInicio;  // DT_INI_OP -> COD_ITEM|QTD_ENC
+        for (const test::TLinhaEFD* l : Conferido(leiaute).DoRegistro("K230"))
+            porInicio[l->Campo(2) + "|" + l->Campo(3)] = l->Campo(5) + "|" + l->Campo(6);
+        EXPECT_EQ(porInicio["12112025|13112025"], std::string("P007|") + fracao);
+        EXPECT_EQ(porInicio["14112025|15112025"], std::string("P007|") + inteira);
+    }
+}
+
+// COD_INS_SUBST of K235: the beans (material 2) that order 7 of P007 took
+// stand in for P004 and P002 of its technical sheet; up to "016" the line
+// names the largest of them, which block 0 declares, and the later layouts
+// leave it blank, as every layout does for a material that replaces nothing.
+TEST_F(LeiautesAnteriores, SubstituteInputOfK235ByLayout)
+{
+    Exec("INSERT INTO korvo_pcp.ordem_producao (id_ordem_producao, id_linha_producao, codigo_produto, data_abertura, "
+         "data_encerramento, operacao, origem, producao_conjunta) VALUES (7, 1, 'P007', '2025-11-25 07:00', "
+         "'2025-11-27 17:00', 'P', 'P', 0)");
+    Exec("INSERT INTO korvo_pcp.lote_entrada (id_lote_entrada, id_ordem_producao, codigo_produto, especie, data_producao, "
+         "quantidade) VALUES (17, 7, 'P007', 'PRD', '2025-11-27 16:00', 15)");
+    Exec("INSERT INTO korvo_mat.requisicao (id_requisicao, id_ordem_producao, codigo_almoxarifado, data_requisicao) "
+         "VALUES (17, 7, 1, '2025-11-26 08:00')");
+    Exec("INSERT INTO korvo_mat.item_requisicao (id_item_requisicao, id_requisicao, codigo_material, quantidade) "
+         "VALUES (17, 17, 2, 30), (18, 17, 4, 2)");
+    Exec("INSERT INTO korvo_pcp.ficha_tecnica (id_ficha_tecnica, codigo_produto, codigo_produto_insumo, "
+         "codigo_material_substituto) VALUES (911, 'P007', 'P002', 2), (912, 'P007', 'P004', 2), (913, 'P001', 'P003', 4)");
+    Exec("UPDATE korvo_fis.apuracao_icms SET tipo_doc_bloco_k = 2 WHERE id_apuracao_icms = 2");
+    Exec("SELECT pkg_bloco_k.grava_tabela_pcp('2025-11-01', '2025-11-30', 1, 2, 1)");
+    for (const auto& [leiaute, substituto] : {std::pair{"016", "P004"}, {"015", "P004"}, {"014", "P004"}, {"019", ""}}) {
+        SCOPED_TRACE(leiaute);
+        const test::TConferenciaEFD c = Conferido(leiaute);
+        const std::vector<std::string> k235 = Textos(c.DoRegistro("K235"));
+        EXPECT_NE(std::find(k235.begin(), k235.end(), "|K235|26112025|M2|30,000|" + std::string(substituto) + "|"),
+                  k235.end())
+            << ::testing::PrintToString(k235);
+        // Olive oil stands in for an input of rice only, not of P007.
+        EXPECT_NE(std::find(k235.begin(), k235.end(), "|K235|26112025|M4|2,000||"), k235.end())
+            << ::testing::PrintToString(k235);
+        for (const std::string& l : k235) EXPECT_EQ(l.find("|0|"), std::string::npos) << l;
+        if (*substituto) EXPECT_EQ(Itens(c).count(substituto), 1u);
     }
 }
