@@ -945,6 +945,8 @@ TEST_F(LeiautesAnteriores, SubstituteInputOfK235ByLayout)
         EXPECT_NE(std::find(k235.begin(), k235.end(), "|K235|26112025|M4|2,000||"), k235.end())
             << ::testing::PrintToString(k235);
         for (const std::string& l : k235) EXPECT_EQ(l.find("|0|"), std::string::npos) << l;
-        if (*substituto) EXPECT_EQ(Itens(c).count(substituto), 1u);
+        if (*substituto) {
+            EXPECT_EQ(Itens(c).count(substituto), 1u);
+        }
     }
 }
