@@ -59,6 +59,24 @@ int64_t CopiaItens(PGconn* conn, std::string& erro)
     return erro.empty() ? bytes : -1;
 }
 
+// Ends a timed generation begun at t0 with one COPY of the same item rows:
+// adds both times; false, with the run marked failed, when the COPY fails.
+bool CopiaDepoisDaGeracao(PGconn* conn, benchmark::State& state, std::chrono::steady_clock::time_point t0,
+                          double& segGeracao, double& segCopy, int64_t& bytes)
+{
+    std::string erro;
+    const auto t1 = std::chrono::steady_clock::now();
+    bytes = CopiaItens(conn, erro);
+    const auto t2 = std::chrono::steady_clock::now();
+    if (bytes < 0) {
+        state.SkipWithError(erro.c_str());
+        return false;
+    }
+    segGeracao += std::chrono::duration<double>(t1 - t0).count();
+    segCopy += std::chrono::duration<double>(t2 - t1).count();
+    return true;
+}
+
 void BM_EfdBlocoCMes(benchmark::State& state)
 {
     std::string erro;
@@ -87,15 +105,7 @@ void BM_EfdBlocoCMes(benchmark::State& state)
             linhas = g.Arquivo().LinhasArquivo();
             g.Arquivo().Fechar();
         }
-        auto t1 = std::chrono::steady_clock::now();
-        bytes = CopiaItens(conn, erro);
-        auto t2 = std::chrono::steady_clock::now();
-        if (bytes < 0) {
-            state.SkipWithError(erro.c_str());
-            break;
-        }
-        segGeracao += std::chrono::duration<double>(t1 - t0).count();
-        segCopy += std::chrono::duration<double>(t2 - t1).count();
+        if (!CopiaDepoisDaGeracao(conn, state, t0, segGeracao, segCopy, bytes)) break;
     }
     const double it = static_cast<double>(state.iterations());
     if (it > 0 && segCopy > 0) {
@@ -175,15 +185,7 @@ void BM_EfdArquivoMes(benchmark::State& state)
             linhas = g.Arquivo().LinhasArquivo();
             for (int i = 0; i < TGeradorCronometrado::kBlocos; ++i) segBloco[i] += g.seg[i];
         }
-        auto t1 = std::chrono::steady_clock::now();
-        bytes = CopiaItens(conn, erro);
-        auto t2 = std::chrono::steady_clock::now();
-        if (bytes < 0) {
-            state.SkipWithError(erro.c_str());
-            break;
-        }
-        segGeracao += std::chrono::duration<double>(t1 - t0).count();
-        segCopy += std::chrono::duration<double>(t2 - t1).count();
+        if (!CopiaDepoisDaGeracao(conn, state, t0, segGeracao, segCopy, bytes)) break;
     }
     const double it = static_cast<double>(state.iterations());
     if (it > 0 && segCopy > 0 && segGeracao > 0) {
