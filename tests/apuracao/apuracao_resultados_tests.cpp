@@ -334,3 +334,74 @@ TEST_F(ApuracaoResultados, DocumentTaxesOfACompanySet)
     EXPECT_EQ(Scalar(sql + "ARRAY[2]::numeric[], '01/11/2025', '30/11/2025')"), "14.00|0.00|6.00|0.00");
     EXPECT_EQ(Scalar(sql + "ARRAY[1, 2, 3]::numeric[], '01/11/2025', '15/11/2025')"), "173.17|5.00|117.00|3.50");
 }
+
+// The contributions leave out sales whose electronic invoice is cancelled or
+// denied (situacao_nfe 'C', 'G') though their document is valid, and sales of
+// no category; the own ICMS, ST and DIFAL still count them. The balance and the
+// documents' taxes of the same month as the period window reads them.
+TEST_F(ApuracaoResultados, ContributionsLeaveOutCancelledInvoicesTheTaxesDoNot)
+{
+    Exec("INSERT INTO korvo_fis.historico_icms (id_historico_icms, descricao, tipo, estorno, extra_apuracao, efd_gia) "
+         "VALUES (17, 'Contribuição', 'D', 0, 1, 1)");
+    Exec("INSERT INTO korvo_ven.parametros (codigo_empresa, gerar_contribuicao_fundeinfra, recolhimento_fundeinfra) "
+         "VALUES (1, 1, 'A')");
+    const std::string cols = "valor_icms, valor_icms_st, valor_contabil, valor_desoneracao_icms";
+    long n = Nota('S', 1, 1, "2025-11-04", "00", 1);
+    Item(n, 5102, "000", cols, "11.00, 0, 500.00, 5.00");
+    Exec("UPDATE korvo_nfe.nota_fiscal SET situacao_nfe = 'G' WHERE id_nota_fiscal = " + std::to_string(n));
+    n = Nota('S', 2, 3, "2025-11-05", "00", 2);
+    Item(n, 6403, "010", cols, "13.00, 4.00, 700.00, 7.00");
+    Exec("UPDATE korvo_nfe.nota_fiscal SET situacao_nfe = 'C' WHERE id_nota_fiscal = " + std::to_string(n));
+    n = Nota('S', 1, 2, "2025-11-06", "00", 1);
+    Item(n, 6108, "000", cols + ", valor_icms_inter_uf_destino", "17.00, NULL, 300.00, 3.33, 6.00");
+    Exec("UPDATE korvo_nfe.nota_fiscal SET situacao_nfe = NULL WHERE id_nota_fiscal = " + std::to_string(n));
+    n = Nota('S', 1, 1, "2025-11-07", "00", 2);
+    Item(n, 5102, "000", cols, "19.00, NULL, 900.00, 9.00");
+    Exec("UPDATE korvo_nfe.nota_fiscal SET categoria = NULL WHERE id_nota_fiscal = " + std::to_string(n));
+    Item(Nota('S', 1, 1, "2025-11-08", "00", 2), 5102, "000", cols, "23.00, NULL, 1100.00, NULL");
+    Exec("INSERT INTO korvo_ven.categoria_ajustes_efd (categoria, uf, finalidade, id_historico_icms, codigo_ajuste,"
+         " percentual) VALUES (1, 'SP', 'FE', 17, 'SP000020', 10), (2, 'SP', 'FE', 17, 'SP000021', 10),"
+         " (1, 'SP', 'FU', 17, 'SP000010', 0.5), (2, 'SP', 'FU', 17, 'SP000010', 0.5),"
+         " (3, 'SP', 'FU', 17, 'SP000011', 0.75), (2, 'SP', 'FI', 17, 'SP000001', 1.65)");
+    for (const char* s : {"SELECT pkg_apuracao_icms.apurar_feef(1, '01/11/2025', '30/11/2025', 100, 0, 1)",
+                          "SELECT pkg_apuracao_icms.apurar_fundersul(1, '01/11/2025', '30/11/2025', 100, 0, 1)",
+                          "SELECT pkg_apuracao_icms.apurar_fundeinfra(1, '01/11/2025', '30/11/2025', 100, 0, NULL)"})
+        Step(s);
+    Apurar("100", "0", "30/11/2025");
+    // FEEF: category 1 only the sale without invoice status (3.33; the denied
+    // one out), category 2 no relieved ICMS; Fundersul 300 + 1100 at 0.5% and
+    // the fixture's category 3 (100) at 0.75%; Fundeinfra 1100 at 1.65%.
+    EXPECT_EQ(Scalar(RowsSql("100")),
+              "D|BA|D|90.00|4.44|0.00|0.00|100.00|0.00|0.00|-14.44|0.00|90.00|0.00|104.44|0.00|0.00|0.00|14.44\n"
+              "D|BA|F|0.00|0.00|9.00|0.00|0.00|0.00|9.00|9.00|0.00|9.00|0.00|0.00|0.00|0.00|0.00|0.00\n"
+              "D|RJ|D|186.33|0.00|0.00|0.00|0.00|18.00|168.33|168.33|0.00|186.33|0.00|18.00|0.00|0.00|0.00|0.00\n"
+              "D|RJ|F|0.00|0.00|20.02|0.00|1.50|2.00|16.52|16.52|0.00|20.02|0.00|3.50|0.00|0.00|0.00|0.00\n"
+              "D|SP|D|14.11|0.00|0.00|0.00|0.00|0.00|14.11|14.11|0.00|14.11|0.00|0.00|0.00|0.00|0.00|0.00\n"
+              "I|10|25.00|0\n"
+              "I|11|3.00|0\n"
+              "I|12|40.00|0\n"
+              "I|13|10.00|0\n"
+              "I|14|15.00|0\n"
+              "I|15|12.00|0\n"
+              "I|16|2.50|Crédito presumido/outorgado das saídas 01/11/2025 a 30/11/2025|SP020002|I|1|CREDITO_PRESUMIDO\n"
+              "I|16|4.21|Crédito presumido/outorgado das saídas 01/11/2025 a 30/11/2025|SP020001|I|1|CREDITO_PRESUMIDO\n"
+              "I|17|0.33|FEEF 10.00% sobre 3.33|SP000020|F|1|FEEF\n"
+              "I|17|0.75|FUNDERSUL 0.75% sobre 100.00|SP000011|U|1|FUNDERSUL\n"
+              "I|17|18.15|FUNDEINFRA 1.65% sobre 1100.00|SP000001|I|2025-12-10 00:00:00|1|FUNDEINFRA\n"
+              "I|17|7.00|FUNDERSUL 0.50% sobre 1400.00|SP000010|U|1|FUNDERSUL\n"
+              "P|183.10|123.00|149.70|48.00|10.00|3.00|150.00|15.00|218.10|326.71|0.00|0.00|123.61\n"
+              "S|MG|104.55|0.00|12.00|10.00|0.00|104.55|0.00|22.00|0.00|0.00|0.00|82.55|82.55|0.00|0.00\n"
+              "S|RJ|0.00|0.00|3.00|0.00|0.00|0.00|0.00|3.00|0.00|0.00|0.00|0.00|0.00|3.00|0.00\n"
+              "S|SP|45.15|5.00|0.00|0.00|0.00|45.15|0.00|5.00|0.00|0.00|0.00|40.15|40.15|0.00|0.00");
+    EXPECT_EQ(Linha("valor_imposto_icms_debito, valor_imposto_ipi_debito, valor_imposto_icms_credito,"
+                    " valor_imposto_ipi_credito, outros_debitos_icms, debitos_extra_apuracao, valor_icms_st_saida,"
+                    " valor_icms_st_entrada, difal_valor_saida_dest, difal_valor_saida_rem, difal_valor_saida_pobreza,"
+                    " difal_valor_entr_dest, difal_valor_entr_rem, difal_valor_entr_pobreza, total_debito_imposto_icms,"
+                    " total_credito_imposto_icms, imposto_recolher_icms, saldocr_trans_seguinte_icms",
+                    "FROM pkg_apuracao_icms.resumo_apuracao('01/11/2025', '30/11/2025', 1, 100)"),
+              "183.10|6.10|123.00|3.50|25.00|20.08|149.70|48.00|279.33|11.11|29.02|22.44|0.00|2.00|218.10|326.71|0.00|"
+              "123.61");
+    EXPECT_EQ(Scalar("SELECT concat_ws('|', icms_debito, ipi_debito, icms_credito, ipi_credito)"
+                     " FROM pkg_apuracao_icms.impostos_documentos(ARRAY[1, 2]::numeric[], '01/11/2025', '30/11/2025')"),
+              "203.50|6.10|123.00|3.50");
+}
