@@ -107,6 +107,35 @@ void GravaTotaisDifal(TQuery& resumo, bool comPagamento)
     }
 }
 
+TMovimentoApuracao::TMovimentoApuracao(const Variant& codigoEmpresa, TDateTime dataInicial, TDateTime dataFinal)
+{
+    TQuery q("Data_Base");
+    q.SQL().SetText("SELECT pkg_apuracao_icms.preparar_movimento_apuracao(:codigo_empresa, :data_inicial, :data_final)");
+    q.ParamByName("codigo_empresa").SetValue(codigoEmpresa);
+    q.ParamByName("data_inicial").SetDate(dataInicial);
+    q.ParamByName("data_final").SetDate(dataFinal);
+    TDatabase& db = q.Database();
+    try {
+        q.ExecSQL();
+    } catch (...) {
+        if (db.InTransaction()) db.Rollback();
+        throw;
+    }
+}
+
+TMovimentoApuracao::~TMovimentoApuracao()
+{
+    // The sums stop counting even if this statement's transaction is rolled
+    // back later (the server numbers the runs outside transactions).
+    try {
+        TQuery q("Data_Base");
+        q.SQL().SetText("SELECT pkg_apuracao_icms.descartar_movimento_apuracao()");
+        q.ExecSQL();
+    } catch (...) {
+        // A lost connection takes the session's temporary sums with it.
+    }
+}
+
 void RecarregaLinhaApuracao(TQuery& linha)
 {
     TQuery atual(linha.DatabaseName());

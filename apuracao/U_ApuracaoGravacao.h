@@ -28,6 +28,18 @@ void GravaTotaisDifal(TQuery& resumo, bool comPagamento);
 // rolls back and leaves the row in edit; on success the row is edited again.
 void ExecutaPassoApuracao(TQuery& linha, TQuery& passo);
 
+// The month's items of a company's consolidated set read once for the server
+// steps of one assessment run (every step then sums them instead of the
+// items): from construction until the object goes, also when a step fails.
+// A step called outside such a run reads the items itself.
+class TMovimentoApuracao {
+public:
+    TMovimentoApuracao(const Variant& codigoEmpresa, TDateTime dataInicial, TDateTime dataFinal);
+    ~TMovimentoApuracao();
+    TMovimentoApuracao(const TMovimentoApuracao&) = delete;
+    TMovimentoApuracao& operator=(const TMovimentoApuracao&) = delete;
+};
+
 // The period row or partial (linha) as stored now, without pending changes.
 void RecarregaLinhaApuracao(TQuery& linha);
 

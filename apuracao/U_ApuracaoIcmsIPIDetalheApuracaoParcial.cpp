@@ -489,15 +489,18 @@ void TF_ApuracaoIcmsIPIDetalheApuracaoParcial::btnApurarClick()
         AnoMes();
         Grava();
         Altera();
-        Periodo->GerarApuracaoIcmsFeef(empresa(), principal(), parcial(), ini(), fim());
-        Variant vencimento = ddeDataVencimentoIcms->IsEmpty() || Campo("DATA_VENCIMENTO_RECOLHER").AsDateTime().Value() <= 0
-                                 ? Variant(Date()) : Variant(DateOf(Campo("DATA_VENCIMENTO_RECOLHER").AsDateTime()));
-        Periodo->GerarApuracaoFundeinfra(empresa(), principal(), parcial(), ini(), fim(), vencimento);
-        Periodo->GerarApuracaoICMS(empresa(), principal(), parcial(), ini(), fim());
-        if (!p.Editing()) p.Edit();
-        GravaAtualizaApuracaoIPIParcial(id(), DataHoraServidor());
-        GerarApuracaoIcmsSTParcial(id());
-        GerarApuracaoDIFALParcial(id());
+        {
+            TMovimentoApuracao movimento(empresa(), ini(), fim());
+            Periodo->GerarApuracaoIcmsFeef(empresa(), principal(), parcial(), ini(), fim());
+            Variant vencimento = ddeDataVencimentoIcms->IsEmpty() || Campo("DATA_VENCIMENTO_RECOLHER").AsDateTime().Value() <= 0
+                                     ? Variant(Date()) : Variant(DateOf(Campo("DATA_VENCIMENTO_RECOLHER").AsDateTime()));
+            Periodo->GerarApuracaoFundeinfra(empresa(), principal(), parcial(), ini(), fim(), vencimento);
+            Periodo->GerarApuracaoICMS(empresa(), principal(), parcial(), ini(), fim());
+            if (!p.Editing()) p.Edit();
+            GravaAtualizaApuracaoIPIParcial(id(), DataHoraServidor());
+            GerarApuracaoIcmsSTParcial(id());
+            GerarApuracaoDIFALParcial(id());
+        }
         if (!p.Editing()) p.Edit();
         AtualizaTelaParcial();
         if (Campo("ID_APURACAO_ICMS").AsLargeInt() != 0) {

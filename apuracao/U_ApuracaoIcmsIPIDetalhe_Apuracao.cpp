@@ -153,15 +153,18 @@ void TF_ApuracaoIcmsIPIDetalhe::btnApurarClick()
         auto id = [&m] { return m.FieldByName("ID_APURACAO_ICMS").Value(); };
         auto ini = [&m] { return m.FieldByName("DATA_INICIAL").AsDateTime(); };
         auto fim = [&m] { return m.FieldByName("DATA_FINAL").AsDateTime(); };
-        GerarApuracaoIcmsFeef(empresa(), id(), 0, ini(), fim());
-        GerarApuracaoFundersul(empresa(), id(), 0, ini(), fim());
-        Variant vencimento = DBDateEdit2->IsEmpty() || !Q_ResumoFundeinfra.Active() || Q_ResumoFundeinfra.IsEmpty()
-                                 ? Variant() : Q_ResumoFundeinfra.FieldByName("DATA_VENCIMENTO").Value();
-        GerarApuracaoFundeinfra(empresa(), id(), 0, ini(), fim(), vencimento);
-        GravaAtualizaApuracaoIPI(id(), DataHoraServidor());
-        GerarApuracaoIcmsST(id());
-        GerarApuracaoDIFAL(id());
-        GerarApuracaoICMS(empresa(), id(), 0, ini(), fim());
+        {
+            TMovimentoApuracao movimento(empresa(), ini(), fim());
+            GerarApuracaoIcmsFeef(empresa(), id(), 0, ini(), fim());
+            GerarApuracaoFundersul(empresa(), id(), 0, ini(), fim());
+            Variant vencimento = DBDateEdit2->IsEmpty() || !Q_ResumoFundeinfra.Active() || Q_ResumoFundeinfra.IsEmpty()
+                                     ? Variant() : Q_ResumoFundeinfra.FieldByName("DATA_VENCIMENTO").Value();
+            GerarApuracaoFundeinfra(empresa(), id(), 0, ini(), fim(), vencimento);
+            GravaAtualizaApuracaoIPI(id(), DataHoraServidor());
+            GerarApuracaoIcmsST(id());
+            GerarApuracaoDIFAL(id());
+            GerarApuracaoICMS(empresa(), id(), 0, ini(), fim());
+        }
 
         Q_DiferencialAliquota.Close();
         Q_DiferencialAliquota.ParamByName("id_apuracao_icms").SetValue(id());

@@ -178,26 +178,143 @@ BEGIN
 END
 $$;
 
--- The ICMS and IPI of the valid documents of a set of companies in a period:
--- exits by issue date, entries by entry date, the items read once. RETURN
--- QUERY, unlike SELECT INTO, may run with parallel workers.
-CREATE FUNCTION pkg_apuracao_icms.impostos_documentos(p_empresas numeric[], p_data_inicial timestamp,
-                                                      p_data_final timestamp)
-RETURNS TABLE (icms_debito numeric, ipi_debito numeric, icms_credito numeric, ipi_credito numeric)
+-- The month's items of the valid documents of a set of companies in a period,
+-- exits by issue date and entries by entry date, summed once per kind of
+-- document, UF of the participant, CFOP and category: every sum that the
+-- ICMS, ST, DIFAL/FCP steps, the contributions and the balances take from the
+-- items, at the grain they need (the sums of these rows are exact). icms is
+-- the own ICMS as a sale debits it (icms_nota as the documents carry it), st
+-- the ST as a sale retains it; the tem_ columns tell whether some line had the
+-- amount at all; contabil and desoneracao are the sales' bases of the
+-- contributions, without cancelled or denied invoices. RETURN QUERY, unlike
+-- SELECT INTO or an INSERT's query, may run with parallel workers.
+CREATE FUNCTION pkg_apuracao_icms.movimento_itens(p_empresas numeric[], p_data_inicial timestamp,
+                                                  p_data_final timestamp)
+RETURNS TABLE (saida boolean, uf char(2), cfop numeric, categoria numeric,
+               icms numeric, icms_nota numeric, ipi numeric, st numeric,
+               destino numeric, remetente numeric, pobreza numeric,
+               tem_destino boolean, tem_remetente boolean, tem_pobreza boolean,
+               contabil numeric, desoneracao numeric)
 LANGUAGE plpgsql STABLE PARALLEL SAFE AS $$
 BEGIN
     RETURN QUERY
-    SELECT COALESCE(sum(v.valor_icms) FILTER (WHERE v.tipo_nota = 'S'), 0),
-           COALESCE(sum(v.vlr_ipi_item) FILTER (WHERE v.tipo_nota = 'S'), 0),
-           COALESCE(sum(v.valor_icms) FILTER (WHERE v.tipo_nota = 'E'), 0),
-           COALESCE(sum(v.vlr_ipi_item) FILTER (WHERE v.tipo_nota = 'E'), 0)
+    SELECT v.tipo_nota = 'S', v.uf, v.cfop, v.categoria,
+           sum(CASE WHEN v.tipo_nota = 'S'
+                    THEN pkg_apuracao_icms.icms_debito(v.tributacao_monofasica, v.cst_icms, v.indice_mistura,
+                                                       v.valor_icms)
+                    ELSE v.valor_icms END),
+           sum(v.valor_icms),
+           sum(v.vlr_ipi_item),
+           sum(CASE WHEN v.tipo_nota = 'S'
+                    THEN pkg_apuracao_icms.icms_st_saida(v.tributacao_monofasica, v.cst_icms, v.valor_icms_st,
+                                                         v.valor_icms, v.vicmsmonoreten)
+                    ELSE v.valor_icms_st END),
+           sum(v.valor_icms_inter_uf_destino),
+           sum(v.valor_icms_inter_uf_rem),
+           sum(v.valor_combate_pobreza),
+           bool_or(COALESCE(v.valor_icms_inter_uf_destino, 0) <> 0),
+           bool_or(COALESCE(v.valor_icms_inter_uf_rem, 0) <> 0),
+           bool_or(COALESCE(v.valor_combate_pobreza, 0) <> 0),
+           sum(v.valor_contabil) FILTER (WHERE v.tipo_nota = 'S' AND COALESCE(v.situacao_nfe, 'A') NOT IN ('C', 'G')),
+           sum(v.valor_desoneracao_icms) FILTER (WHERE v.tipo_nota = 'S'
+                                                   AND COALESCE(v.situacao_nfe, 'A') NOT IN ('C', 'G'))
       FROM korvo_fis.v_nota_fiscal_icms v
      WHERE v.codigo_empresa = ANY (p_empresas)
        AND ((v.tipo_nota = 'S' AND v.data_emissao >= p_data_inicial::date
              AND v.data_emissao < p_data_final::date + 1)
             OR (v.tipo_nota = 'E' AND v.data_saida_entrada >= p_data_inicial::date
                 AND v.data_saida_entrada < p_data_final::date + 1))
-       AND pkg_apuracao_icms.documento_valido(v.cod_sit);
+       AND pkg_apuracao_icms.documento_valido(v.cod_sit)
+     GROUP BY 1, 2, 3, 4;
+END
+$$;
+
+-- Each assessment run of a session takes a number of this sequence, and its
+-- end another: the month's sums of a run count only while the session's last
+-- number (currval, which no rollback undoes) is the run's own.
+CREATE SEQUENCE korvo_fis.sq_execucao_apuracao;
+
+-- Ends the session's assessment run: its month's sums stop counting at once
+-- and are dropped.
+CREATE FUNCTION pkg_apuracao_icms.descartar_movimento_apuracao() RETURNS void
+LANGUAGE plpgsql AS $$
+BEGIN
+    PERFORM nextval('korvo_fis.sq_execucao_apuracao');
+    IF to_regclass('pg_temp.movimento_apuracao') IS NOT NULL THEN
+        DROP TABLE pg_temp.movimento_apuracao;
+    END IF;
+    IF to_regclass('pg_temp.movimento_apuracao_chave') IS NOT NULL THEN
+        DROP TABLE pg_temp.movimento_apuracao_chave;
+    END IF;
+END
+$$;
+
+-- Starts an assessment run of the session: reads the month's items of the
+-- company's consolidated set once into a temporary table that the run's
+-- steps then sum instead of the items, until descartar_movimento_apuracao
+-- (a new run reads them again; nothing outlives the session).
+CREATE FUNCTION pkg_apuracao_icms.preparar_movimento_apuracao(p_codigo_empresa numeric, p_data_inicial timestamp,
+                                                              p_data_final timestamp)
+RETURNS void
+LANGUAGE plpgsql SET jit = off AS $$
+DECLARE
+    v_empresas numeric[] := ARRAY(SELECT g.e FROM pkg_apuracao_icms.empresas_grupo(p_codigo_empresa, 1) g (e)
+                                   ORDER BY 1);
+BEGIN
+    PERFORM pkg_apuracao_icms.descartar_movimento_apuracao();
+    CREATE TEMP TABLE movimento_apuracao_chave AS
+        SELECT nextval('korvo_fis.sq_execucao_apuracao') AS execucao, v_empresas AS empresas,
+               p_data_inicial::date AS data_inicial, p_data_final::date AS data_final;
+    CREATE TEMP TABLE movimento_apuracao AS
+        SELECT * FROM pkg_apuracao_icms.movimento_itens(v_empresas, p_data_inicial, p_data_final);
+END
+$$;
+
+-- The month's sums of movimento_itens: those of the session's assessment run
+-- while it lasts, when it was prepared for the same companies and dates;
+-- otherwise read from the items now. Reads a temporary table: parallel
+-- restricted.
+CREATE FUNCTION pkg_apuracao_icms.movimento_apuracao(p_empresas numeric[], p_data_inicial timestamp,
+                                                     p_data_final timestamp)
+RETURNS TABLE (saida boolean, uf char(2), cfop numeric, categoria numeric,
+               icms numeric, icms_nota numeric, ipi numeric, st numeric,
+               destino numeric, remetente numeric, pobreza numeric,
+               tem_destino boolean, tem_remetente boolean, tem_pobreza boolean,
+               contabil numeric, desoneracao numeric)
+LANGUAGE plpgsql STABLE PARALLEL RESTRICTED AS $$
+DECLARE
+    v_da_execucao boolean := false;
+BEGIN
+    -- (the tables are named only in statements that run when they exist)
+    IF to_regclass('pg_temp.movimento_apuracao_chave') IS NOT NULL
+       AND to_regclass('pg_temp.movimento_apuracao') IS NOT NULL THEN
+        SELECT EXISTS (SELECT 1 FROM pg_temp.movimento_apuracao_chave c
+                        WHERE c.execucao = currval('korvo_fis.sq_execucao_apuracao')
+                          AND c.empresas = ARRAY(SELECT e FROM unnest(p_empresas) e ORDER BY 1)
+                          AND c.data_inicial = p_data_inicial::date AND c.data_final = p_data_final::date)
+          INTO v_da_execucao;
+    END IF;
+    IF v_da_execucao THEN
+        RETURN QUERY SELECT * FROM pg_temp.movimento_apuracao;
+    ELSE
+        RETURN QUERY SELECT * FROM pkg_apuracao_icms.movimento_itens(p_empresas, p_data_inicial, p_data_final);
+    END IF;
+END
+$$;
+
+-- The ICMS and IPI of the valid documents of a set of companies in a period:
+-- exits by issue date, entries by entry date.
+CREATE FUNCTION pkg_apuracao_icms.impostos_documentos(p_empresas numeric[], p_data_inicial timestamp,
+                                                      p_data_final timestamp)
+RETURNS TABLE (icms_debito numeric, ipi_debito numeric, icms_credito numeric, ipi_credito numeric)
+LANGUAGE plpgsql STABLE PARALLEL RESTRICTED AS $$
+BEGIN
+    RETURN QUERY
+    SELECT COALESCE(sum(m.icms_nota) FILTER (WHERE m.saida), 0),
+           COALESCE(sum(m.ipi) FILTER (WHERE m.saida), 0),
+           COALESCE(sum(m.icms_nota) FILTER (WHERE NOT m.saida), 0),
+           COALESCE(sum(m.ipi) FILTER (WHERE NOT m.saida), 0)
+      FROM pkg_apuracao_icms.movimento_apuracao(p_empresas, p_data_inicial, p_data_final) m;
 END
 $$;
 
@@ -218,48 +335,26 @@ LANGUAGE sql STABLE PARALLEL SAFE AS $$
 $$;
 
 -- The tax sums of the valid documents of a set of companies in a period,
--- exits by issue date and entries by entry date, the items read once: the
--- exits' ICMS, IPI, ICMS-ST, DIFAL destination and sender shares and FCP,
--- then the same of the entries (the sales' own ICMS and ST as they debit).
--- RETURN QUERY, unlike SELECT INTO or an INSERT's query, may run with
--- parallel workers.
+-- exits by issue date and entries by entry date: the exits' ICMS, IPI,
+-- ICMS-ST, DIFAL destination and sender shares and FCP, then the same of the
+-- entries (the sales' own ICMS and ST as they debit).
 CREATE FUNCTION pkg_apuracao_icms.movimento_documentos(p_empresas numeric[], p_data_inicial timestamp,
                                                        p_data_final timestamp)
 RETURNS TABLE (movimento numeric[])
-LANGUAGE plpgsql STABLE PARALLEL SAFE AS $$
+LANGUAGE plpgsql STABLE PARALLEL RESTRICTED AS $$
 BEGIN
     RETURN QUERY
-    SELECT ARRAY[COALESCE(sum(g.icms) FILTER (WHERE g.saida), 0), COALESCE(sum(g.ipi) FILTER (WHERE g.saida), 0),
-                 COALESCE(sum(g.st) FILTER (WHERE g.saida), 0), COALESCE(sum(g.destino) FILTER (WHERE g.saida), 0),
-                 COALESCE(sum(g.remetente) FILTER (WHERE g.saida), 0),
-                 COALESCE(sum(g.pobreza) FILTER (WHERE g.saida), 0),
-                 COALESCE(sum(g.icms) FILTER (WHERE NOT g.saida), 0),
-                 COALESCE(sum(g.ipi) FILTER (WHERE NOT g.saida), 0),
-                 COALESCE(sum(g.st) FILTER (WHERE NOT g.saida), 0),
-                 COALESCE(sum(g.destino) FILTER (WHERE NOT g.saida), 0),
-                 COALESCE(sum(g.remetente) FILTER (WHERE NOT g.saida), 0),
-                 COALESCE(sum(g.pobreza) FILTER (WHERE NOT g.saida), 0)]
-      FROM (SELECT v.tipo_nota = 'S' AS saida,
-                   sum(CASE WHEN v.tipo_nota = 'S'
-                            THEN pkg_apuracao_icms.icms_debito(v.tributacao_monofasica, v.cst_icms, v.indice_mistura,
-                                                               v.valor_icms)
-                            ELSE v.valor_icms END) AS icms,
-                   sum(v.vlr_ipi_item) AS ipi,
-                   sum(CASE WHEN v.tipo_nota = 'S'
-                            THEN pkg_apuracao_icms.icms_st_saida(v.tributacao_monofasica, v.cst_icms, v.valor_icms_st,
-                                                                 v.valor_icms, v.vicmsmonoreten)
-                            ELSE v.valor_icms_st END) AS st,
-                   sum(v.valor_icms_inter_uf_destino) AS destino,
-                   sum(v.valor_icms_inter_uf_rem) AS remetente,
-                   sum(v.valor_combate_pobreza) AS pobreza
-              FROM korvo_fis.v_nota_fiscal_icms v
-             WHERE v.codigo_empresa = ANY (p_empresas)
-               AND ((v.tipo_nota = 'S' AND v.data_emissao >= p_data_inicial::date
-                     AND v.data_emissao < p_data_final::date + 1)
-                    OR (v.tipo_nota = 'E' AND v.data_saida_entrada >= p_data_inicial::date
-                        AND v.data_saida_entrada < p_data_final::date + 1))
-               AND pkg_apuracao_icms.documento_valido(v.cod_sit)
-             GROUP BY 1) g;
+    SELECT ARRAY[COALESCE(sum(m.icms) FILTER (WHERE m.saida), 0), COALESCE(sum(m.ipi) FILTER (WHERE m.saida), 0),
+                 COALESCE(sum(m.st) FILTER (WHERE m.saida), 0), COALESCE(sum(m.destino) FILTER (WHERE m.saida), 0),
+                 COALESCE(sum(m.remetente) FILTER (WHERE m.saida), 0),
+                 COALESCE(sum(m.pobreza) FILTER (WHERE m.saida), 0),
+                 COALESCE(sum(m.icms) FILTER (WHERE NOT m.saida), 0),
+                 COALESCE(sum(m.ipi) FILTER (WHERE NOT m.saida), 0),
+                 COALESCE(sum(m.st) FILTER (WHERE NOT m.saida), 0),
+                 COALESCE(sum(m.destino) FILTER (WHERE NOT m.saida), 0),
+                 COALESCE(sum(m.remetente) FILTER (WHERE NOT m.saida), 0),
+                 COALESCE(sum(m.pobreza) FILTER (WHERE NOT m.saida), 0)]
+      FROM pkg_apuracao_icms.movimento_apuracao(p_empresas, p_data_inicial, p_data_final) m;
 END
 $$;
 
@@ -383,7 +478,7 @@ CREATE FUNCTION pkg_apuracao_icms.resumo_apuracao(p_data_inicial timestamp, p_da
                                                   p_codigo_empresa numeric, p_id_apuracao numeric,
                                                   p_consolidar numeric DEFAULT 1)
 RETURNS SETOF pkg_apuracao_icms.resumo
-LANGUAGE plpgsql STABLE PARALLEL SAFE SET jit = off AS $$
+LANGUAGE plpgsql STABLE PARALLEL RESTRICTED SET jit = off AS $$
 DECLARE
     v_empresas numeric[] := ARRAY(SELECT pkg_apuracao_icms.empresas_grupo(p_codigo_empresa, p_consolidar));
     v_movimento numeric[];
@@ -474,26 +569,21 @@ $$;
 
 -- The bases of a contribution per history, adjustment code and rate: the
 -- valid sales of a set of companies in a period whose categories carry an EFD
--- adjustment of that kind for the UF. The sales are read first into sums per
--- category (a function of its own and RETURN QUERY, so that the read may run
--- with parallel workers), then matched with the categories' adjustments.
+-- adjustment of that kind for the UF, from the month's sums per category.
 CREATE FUNCTION pkg_apuracao_icms.bases_contribuicao(p_finalidade text, p_empresas numeric[], p_uf char,
                                                      p_data_inicio timestamp, p_data_fim timestamp)
 RETURNS TABLE (id_historico_icms bigint, codigo_ajuste varchar, percentual numeric, base numeric)
-LANGUAGE plpgsql STABLE PARALLEL SAFE AS $$
+LANGUAGE plpgsql STABLE PARALLEL RESTRICTED AS $$
 BEGIN
     RETURN QUERY
     SELECT a.id_historico_icms, a.codigo_ajuste, a.percentual, sum(s.base)
-      FROM (SELECT v.categoria,
-                   sum(CASE WHEN p_finalidade = 'FE' THEN v.valor_desoneracao_icms ELSE v.valor_contabil END) AS base
-              FROM korvo_fis.v_nota_saida_icms v
-             WHERE v.codigo_empresa = ANY (p_empresas)
-               AND v.data_emissao >= p_data_inicio::date AND v.data_emissao < p_data_fim::date + 1
-               AND pkg_apuracao_icms.documento_valido(v.cod_sit)
-               AND COALESCE(v.situacao_nfe, 'A') NOT IN ('C', 'G')
-               AND v.categoria IN (SELECT c.categoria FROM korvo_ven.categoria_ajustes_efd c
+      FROM (SELECT m.categoria,
+                   sum(CASE WHEN p_finalidade = 'FE' THEN m.desoneracao ELSE m.contabil END) AS base
+              FROM pkg_apuracao_icms.movimento_apuracao(p_empresas, p_data_inicio, p_data_fim) m
+             WHERE m.saida
+               AND m.categoria IN (SELECT c.categoria FROM korvo_ven.categoria_ajustes_efd c
                                     WHERE c.uf = p_uf AND c.finalidade = p_finalidade)
-             GROUP BY v.categoria) s
+             GROUP BY m.categoria) s
       JOIN korvo_ven.categoria_ajustes_efd a
         ON a.categoria = s.categoria AND a.uf = p_uf AND a.finalidade = p_finalidade
      GROUP BY a.id_historico_icms, a.codigo_ajuste, a.percentual;

@@ -2,41 +2,23 @@
 CREATE SCHEMA IF NOT EXISTS pkg_apuracao_icms_st;
 
 -- The ST of the month's valid exits and entries per UF of the participants
--- (the company's UF when a participant has none), read from the lines with
--- ST or monophasic fuel only (the others add nothing). A
--- function of its own so that the query may run with parallel workers (the
--- query of an INSERT never does).
+-- (the company's UF when a participant has none), from the month's sums per
+-- kind of document, UF and CFOP (the sales' ST as they retain it); the CFOPs
+-- sorted out on those few rows.
 CREATE FUNCTION pkg_apuracao_icms_st.movimento_uf(p_empresas numeric[], p_data_inicial timestamp,
                                                   p_data_final timestamp, p_uf_empresa char)
 RETURNS TABLE (uf char(2), saida numeric, entrada numeric, devolucao numeric)
-LANGUAGE plpgsql STABLE PARALLEL SAFE AS $$
+LANGUAGE plpgsql STABLE PARALLEL RESTRICTED AS $$
 BEGIN
-    -- One sum per UF, kind of document and CFOP, the items' ST taken as the
-    -- sales retain it; the CFOPs then sorted out on those few groups.
     RETURN QUERY
     SELECT m.uf, m.saida, m.entrada, m.devolucao
-      FROM (SELECT g.uf,
+      FROM (SELECT COALESCE(g.uf, p_uf_empresa) AS uf,
                    sum(g.st) FILTER (WHERE g.saida) AS saida,
                    sum(CASE WHEN g.cfop IN (1603, 2603) THEN g.st ELSE 0 END) FILTER (WHERE NOT g.saida) AS entrada,
                    sum(CASE WHEN pkg_apuracao_icms.cfop_devolucao_st(g.cfop) THEN g.st ELSE 0 END)
                        FILTER (WHERE NOT g.saida) AS devolucao
-              FROM (SELECT COALESCE(v.uf, p_uf_empresa) AS uf, v.tipo_nota = 'S' AS saida, v.cfop,
-                           sum(CASE WHEN v.tipo_nota = 'S'
-                                    THEN pkg_apuracao_icms.icms_st_saida(v.tributacao_monofasica, v.cst_icms,
-                                                                         v.valor_icms_st, v.valor_icms,
-                                                                         v.vicmsmonoreten)
-                                    ELSE COALESCE(v.valor_icms_st, 0) END) AS st
-                      FROM korvo_fis.v_nota_fiscal_icms v
-                     WHERE v.codigo_empresa = ANY (p_empresas)
-                       AND ((v.tipo_nota = 'S' AND v.data_emissao >= p_data_inicial::date
-                             AND v.data_emissao < p_data_final::date + 1)
-                            OR (v.tipo_nota = 'E' AND v.data_saida_entrada >= p_data_inicial::date
-                                AND v.data_saida_entrada < p_data_final::date + 1))
-                       AND pkg_apuracao_icms.documento_valido(v.cod_sit)
-                       -- the lines that can carry ST (item_nota_icms_st)
-                       AND (v.valor_icms_st <> 0 OR v.tributacao_monofasica <> 0)
-                     GROUP BY 1, 2, 3) g
-             GROUP BY g.uf) m
+              FROM pkg_apuracao_icms.movimento_apuracao(p_empresas, p_data_inicial, p_data_final) g
+             GROUP BY 1) m
      WHERE COALESCE(m.saida, 0) <> 0 OR COALESCE(m.entrada, 0) <> 0 OR COALESCE(m.devolucao, 0) <> 0;
 END
 $$;

@@ -3,35 +3,23 @@
 CREATE SCHEMA IF NOT EXISTS pkg_apuracao_difal;
 
 -- The DIFAL and FCP of the month's valid exits and entries per origin and UF,
--- read from the lines with any of the amounts only (the others add nothing). A function of its own so that the query may run with
--- parallel workers (the query of an INSERT never does).
+-- from the month's sums per kind of document, UF and CFOP.
 CREATE FUNCTION pkg_apuracao_difal.movimento_uf(p_empresas numeric[], p_data_inicial timestamp,
                                                 p_data_final timestamp, p_uf_empresa char)
 RETURNS TABLE (origem char(1), uf char(2), saida numeric, entrada numeric, devolucao numeric)
-LANGUAGE plpgsql STABLE PARALLEL SAFE AS $$
+LANGUAGE plpgsql STABLE PARALLEL RESTRICTED AS $$
 BEGIN
     -- Per UF of the participant and kind of line (sale, other entry,
     -- returned sale) each amount summed, and whether any line had it at all
     -- (a UF and origin exists when some line owes it anything).
     RETURN QUERY
     WITH por_uf AS (
-        SELECT COALESCE(v.uf, p_uf_empresa) AS uf, v.tipo_nota = 'S' AS saida,
-               v.tipo_nota = 'E' AND pkg_apuracao_icms.cfop_devolucao_venda(v.cfop) AS devolucao,
-               sum(COALESCE(v.valor_icms_inter_uf_destino, 0)) AS dest,
-               bool_or(COALESCE(v.valor_icms_inter_uf_destino, 0) <> 0) AS tem_dest,
-               sum(COALESCE(v.valor_icms_inter_uf_rem, 0)) AS rem,
-               bool_or(COALESCE(v.valor_icms_inter_uf_rem, 0) <> 0) AS tem_rem,
-               sum(COALESCE(v.valor_combate_pobreza, 0)) AS fcp,
-               bool_or(COALESCE(v.valor_combate_pobreza, 0) <> 0) AS tem_fcp
-          FROM korvo_fis.v_nota_fiscal_icms v
-         WHERE v.codigo_empresa = ANY (p_empresas)
-           AND ((v.tipo_nota = 'S' AND v.data_emissao >= p_data_inicial::date
-                 AND v.data_emissao < p_data_final::date + 1)
-                OR (v.tipo_nota = 'E' AND v.data_saida_entrada >= p_data_inicial::date
-                    AND v.data_saida_entrada < p_data_final::date + 1))
-           AND pkg_apuracao_icms.documento_valido(v.cod_sit)
-           -- the lines with any of the amounts (item_nota_difal)
-           AND (v.valor_icms_inter_uf_destino <> 0 OR v.valor_icms_inter_uf_rem <> 0 OR v.valor_combate_pobreza <> 0)
+        SELECT COALESCE(g.uf, p_uf_empresa) AS uf, g.saida,
+               NOT g.saida AND pkg_apuracao_icms.cfop_devolucao_venda(g.cfop) AS devolucao,
+               sum(g.destino) AS dest, bool_or(g.tem_destino) AS tem_dest,
+               sum(g.remetente) AS rem, bool_or(g.tem_remetente) AS tem_rem,
+               sum(g.pobreza) AS fcp, bool_or(g.tem_pobreza) AS tem_fcp
+          FROM pkg_apuracao_icms.movimento_apuracao(p_empresas, p_data_inicial, p_data_final) g
          GROUP BY 1, 2, 3),
     -- What each UF's lines owe per origin: the destination's share and the
     -- FCP to the participant's UF, the sender's share to the company's UF.

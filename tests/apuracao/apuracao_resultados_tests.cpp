@@ -2,11 +2,14 @@
 // DIFAL/FCP rows and the entries they write), compared column for column with
 // the values the steps stored before their queries were reworked for speed:
 // on the demo month and on a month with ST, DIFAL, FCP, fuel lines, presumed
-// credit, a consolidated branch and a partial of one UF.
+// credit, a consolidated branch and a partial of one UF; each step called on
+// its own and within a run of the period window, whose steps share one read
+// of the month's items.
 #include "ApuracaoFixture.h"
 
 #include "db/Query.h"
 
+#include <functional>
 #include <string>
 
 using korvo::test::ApuracaoTest;
@@ -46,21 +49,37 @@ void Step(const std::string& sql)
     q.Open();
 }
 
+// The steps of one run (company 1 from 01/11/2025 to fim); with emExecucao
+// as the period window runs them, sharing one read of the month.
+void Execucao(bool emExecucao, const std::string& fim, const std::function<void()>& passos)
+{
+    if (emExecucao) Step("SELECT pkg_apuracao_icms.preparar_movimento_apuracao(1, '01/11/2025', '" + fim + "')");
+    passos();
+    if (emExecucao) Step("SELECT pkg_apuracao_icms.descartar_movimento_apuracao()");
+}
+
+std::string NomeExecucao(const ::testing::TestParamInfo<bool>& info)
+{
+    return info.param ? "InARun" : "StepByStep";
+}
+
 } // namespace
 
-class ApuracaoResultadosDemo : public PgDemoTest {};
+class ApuracaoResultadosDemo : public PgDemoTest, public ::testing::WithParamInterface<bool> {};
 
 // The whole run of the period window on the demo month.
-TEST_F(ApuracaoResultadosDemo, StoredRowsOfTheDemoMonth)
+TEST_P(ApuracaoResultadosDemo, StoredRowsOfTheDemoMonth)
 {
-    for (const char* s : {
-             "SELECT pkg_apuracao_icms.apurar_feef(1, '01/11/2025', '30/11/2025', 2, 0, 1)",
-             "SELECT pkg_apuracao_icms.apurar_fundersul(1, '01/11/2025', '30/11/2025', 2, 0, 1)",
-             "SELECT pkg_apuracao_icms.apurar_fundeinfra(1, '01/11/2025', '30/11/2025', 2, 0, NULL)",
-             "SELECT pkg_apuracao_icms_st.apurar_icms_st(2)",
-             "SELECT pkg_apuracao_difal.apurar_difal(2)",
-             "SELECT pkg_apuracao_icms.gerar_apuracao_icms(1, '01/11/2025', '30/11/2025', 2, 0, 1)"})
-        Step(s);
+    Execucao(GetParam(), "30/11/2025", [] {
+        for (const char* s : {
+                 "SELECT pkg_apuracao_icms.apurar_feef(1, '01/11/2025', '30/11/2025', 2, 0, 1)",
+                 "SELECT pkg_apuracao_icms.apurar_fundersul(1, '01/11/2025', '30/11/2025', 2, 0, 1)",
+                 "SELECT pkg_apuracao_icms.apurar_fundeinfra(1, '01/11/2025', '30/11/2025', 2, 0, NULL)",
+                 "SELECT pkg_apuracao_icms_st.apurar_icms_st(2)",
+                 "SELECT pkg_apuracao_difal.apurar_difal(2)",
+                 "SELECT pkg_apuracao_icms.gerar_apuracao_icms(1, '01/11/2025', '30/11/2025', 2, 0, 1)"})
+            Step(s);
+    });
     EXPECT_EQ(Scalar(RowsSql("2")),
               "D|BA|D|53.83|0.00|0.00|0.00|5.00|0.00|48.83|48.83|0.00|53.83|0.00|5.00|0.00|0.00|0.00|0.00\n"
               "D|BA|F|0.00|0.00|8.97|0.00|0.00|0.00|8.97|8.97|0.00|8.97|0.00|0.00|0.00|0.00|0.00|0.00\n"
@@ -76,7 +95,9 @@ TEST_F(ApuracaoResultadosDemo, StoredRowsOfTheDemoMonth)
               "S|SP|421.20|0.00|0.00|0.00|0.00|421.20|0.00|0.00|0.00|0.00|0.00|421.20|421.20|0.00|0.00");
 }
 
-class ApuracaoResultados : public ApuracaoTest {
+INSTANTIATE_TEST_SUITE_P(, ApuracaoResultadosDemo, ::testing::Bool(), NomeExecucao);
+
+class ApuracaoResultadosMes : public ApuracaoTest {
 protected:
     void SetUp() override
     {
@@ -165,7 +186,7 @@ protected:
         Lancamento(101, 12, "4.00");
     }
 
-    void Apurar(const std::string& id, const std::string& parcial, const std::string& fim)
+    static void Passos(const std::string& id, const std::string& parcial, const std::string& fim)
     {
         Step("SELECT pkg_apuracao_icms_st.apurar_icms_st(" + id + ")");
         Step("SELECT pkg_apuracao_difal.apurar_difal(" + id + ")");
@@ -173,8 +194,18 @@ protected:
     }
 };
 
+class ApuracaoResultados : public ApuracaoResultadosMes, public ::testing::WithParamInterface<bool> {
+protected:
+    void Apurar(const std::string& id, const std::string& parcial, const std::string& fim)
+    {
+        Execucao(GetParam(), fim, [&] { Passos(id, parcial, fim); });
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(, ApuracaoResultados, ::testing::Bool(), NomeExecucao);
+
 // Run twice, with the ST and DIFAL rows' own entries typed in between.
-TEST_F(ApuracaoResultados, StoredRowsOfAMonthWithStDifalAndFcp)
+TEST_P(ApuracaoResultados, StoredRowsOfAMonthWithStDifalAndFcp)
 {
     Apurar("101", "101", "15/11/2025");
     Apurar("100", "0", "30/11/2025");
@@ -218,7 +249,7 @@ TEST_F(ApuracaoResultados, StoredRowsOfAMonthWithStDifalAndFcp)
 
 // Every line of the month carrying ST, DIFAL and FCP (so that no line is
 // left out by the steps' line filters), fuel and void lines included.
-TEST_F(ApuracaoResultados, StoredRowsWhenEveryLineCarriesStDifalAndFcp)
+TEST_P(ApuracaoResultados, StoredRowsWhenEveryLineCarriesStDifalAndFcp)
 {
     Exec("UPDATE korvo_nfe.item_nota SET valor_icms_st = COALESCE(valor_icms_st, 0) + 1.11,"
          " base_calculo_icms_st = COALESCE(base_calculo_icms_st, 0) + 10,"
@@ -263,7 +294,7 @@ TEST_F(ApuracaoResultados, StoredRowsWhenEveryLineCarriesStDifalAndFcp)
 
 // FEEF, Fundersul and Fundeinfra of the categories of the company's UF, then
 // the rest of the run: their entries and the balance they reach.
-TEST_F(ApuracaoResultados, StoredRowsWithFeefFundersulAndFundeinfra)
+TEST_P(ApuracaoResultados, StoredRowsWithFeefFundersulAndFundeinfra)
 {
     Exec("INSERT INTO korvo_fis.historico_icms (id_historico_icms, descricao, tipo, estorno, extra_apuracao, efd_gia) "
          "VALUES (17, 'Contribuição', 'D', 0, 1, 1)");
@@ -280,11 +311,14 @@ TEST_F(ApuracaoResultados, StoredRowsWithFeefFundersulAndFundeinfra)
     for (const std::string& id : {std::string("101"), std::string("100")}) {
         const std::string parcial = id == "101" ? "101" : "0";
         const std::string fim = id == "101" ? "15/11/2025" : "30/11/2025";
-        Step("SELECT pkg_apuracao_icms.apurar_feef(1, '01/11/2025', '" + fim + "', 100, " + parcial + ", 1)");
-        Step("SELECT pkg_apuracao_icms.apurar_fundersul(1, '01/11/2025', '" + fim + "', 100, " + parcial + ", 0)");
-        Step("SELECT pkg_apuracao_icms.apurar_fundeinfra(1, '01/11/2025', '" + fim + "', 100, " + parcial +
-             (id == "101" ? ", '12/12/2025')" : ", NULL)"));
-        Apurar(id, parcial, fim);
+        // Fundersul not consolidated: in a run it reads the items itself.
+        Execucao(GetParam(), fim, [&] {
+            Step("SELECT pkg_apuracao_icms.apurar_feef(1, '01/11/2025', '" + fim + "', 100, " + parcial + ", 1)");
+            Step("SELECT pkg_apuracao_icms.apurar_fundersul(1, '01/11/2025', '" + fim + "', 100, " + parcial + ", 0)");
+            Step("SELECT pkg_apuracao_icms.apurar_fundeinfra(1, '01/11/2025', '" + fim + "', 100, " + parcial +
+                 (id == "101" ? ", '12/12/2025')" : ", NULL)"));
+            Passos(id, parcial, fim);
+        });
     }
     EXPECT_EQ(Scalar(RowsSql("100")),
               "D|BA|D|90.00|4.44|0.00|0.00|100.00|0.00|0.00|-14.44|0.00|90.00|0.00|104.44|0.00|0.00|0.00|14.44\n"
@@ -326,20 +360,23 @@ TEST_F(ApuracaoResultados, StoredRowsWithFeefFundersulAndFundeinfra)
 
 // The documents' ICMS and IPI that the partial periods and the books read,
 // for the consolidated pair, one company alone, and half the month.
-TEST_F(ApuracaoResultados, DocumentTaxesOfACompanySet)
+TEST_P(ApuracaoResultados, DocumentTaxesOfACompanySet)
 {
     const std::string sql = "SELECT concat_ws('|', icms_debito, ipi_debito, icms_credito, ipi_credito)"
                             " FROM pkg_apuracao_icms.impostos_documentos(";
-    EXPECT_EQ(Scalar(sql + "ARRAY[1, 2]::numeric[], '01/11/2025', '30/11/2025')"), "120.50|6.10|123.00|3.50");
-    EXPECT_EQ(Scalar(sql + "ARRAY[2]::numeric[], '01/11/2025', '30/11/2025')"), "14.00|0.00|6.00|0.00");
-    EXPECT_EQ(Scalar(sql + "ARRAY[1, 2, 3]::numeric[], '01/11/2025', '15/11/2025')"), "173.17|5.00|117.00|3.50");
+    // In a run of the consolidated pair's month the other sets and dates read the items.
+    Execucao(GetParam(), "30/11/2025", [&] {
+        EXPECT_EQ(Scalar(sql + "ARRAY[2, 1]::numeric[], '01/11/2025', '30/11/2025')"), "120.50|6.10|123.00|3.50");
+        EXPECT_EQ(Scalar(sql + "ARRAY[2]::numeric[], '01/11/2025', '30/11/2025')"), "14.00|0.00|6.00|0.00");
+        EXPECT_EQ(Scalar(sql + "ARRAY[1, 2, 3]::numeric[], '01/11/2025', '15/11/2025')"), "173.17|5.00|117.00|3.50");
+    });
 }
 
 // The contributions leave out sales whose electronic invoice is cancelled or
 // denied (situacao_nfe 'C', 'G') though their document is valid, and sales of
 // no category; the own ICMS, ST and DIFAL still count them. The balance and the
 // documents' taxes of the same month as the period window reads them.
-TEST_F(ApuracaoResultados, ContributionsLeaveOutCancelledInvoicesTheTaxesDoNot)
+TEST_P(ApuracaoResultados, ContributionsLeaveOutCancelledInvoicesTheTaxesDoNot)
 {
     Exec("INSERT INTO korvo_fis.historico_icms (id_historico_icms, descricao, tipo, estorno, extra_apuracao, efd_gia) "
          "VALUES (17, 'Contribuição', 'D', 0, 1, 1)");
@@ -363,11 +400,13 @@ TEST_F(ApuracaoResultados, ContributionsLeaveOutCancelledInvoicesTheTaxesDoNot)
          " percentual) VALUES (1, 'SP', 'FE', 17, 'SP000020', 10), (2, 'SP', 'FE', 17, 'SP000021', 10),"
          " (1, 'SP', 'FU', 17, 'SP000010', 0.5), (2, 'SP', 'FU', 17, 'SP000010', 0.5),"
          " (3, 'SP', 'FU', 17, 'SP000011', 0.75), (2, 'SP', 'FI', 17, 'SP000001', 1.65)");
-    for (const char* s : {"SELECT pkg_apuracao_icms.apurar_feef(1, '01/11/2025', '30/11/2025', 100, 0, 1)",
-                          "SELECT pkg_apuracao_icms.apurar_fundersul(1, '01/11/2025', '30/11/2025', 100, 0, 1)",
-                          "SELECT pkg_apuracao_icms.apurar_fundeinfra(1, '01/11/2025', '30/11/2025', 100, 0, NULL)"})
-        Step(s);
-    Apurar("100", "0", "30/11/2025");
+    Execucao(GetParam(), "30/11/2025", [] {
+        for (const char* s : {"SELECT pkg_apuracao_icms.apurar_feef(1, '01/11/2025', '30/11/2025', 100, 0, 1)",
+                              "SELECT pkg_apuracao_icms.apurar_fundersul(1, '01/11/2025', '30/11/2025', 100, 0, 1)",
+                              "SELECT pkg_apuracao_icms.apurar_fundeinfra(1, '01/11/2025', '30/11/2025', 100, 0, NULL)"})
+            Step(s);
+        Passos("100", "0", "30/11/2025");
+    });
     // FEEF: category 1 only the sale without invoice status (3.33; the denied
     // one out), category 2 no relieved ICMS; Fundersul 300 + 1100 at 0.5% and
     // the fixture's category 3 (100) at 0.75%; Fundeinfra 1100 at 1.65%.
@@ -404,4 +443,47 @@ TEST_F(ApuracaoResultados, ContributionsLeaveOutCancelledInvoicesTheTaxesDoNot)
     EXPECT_EQ(Scalar("SELECT concat_ws('|', icms_debito, ipi_debito, icms_credito, ipi_credito)"
                      " FROM pkg_apuracao_icms.impostos_documentos(ARRAY[1, 2]::numeric[], '01/11/2025', '30/11/2025')"),
               "203.50|6.10|123.00|3.50");
+}
+
+class ExecucaoApuracao : public ApuracaoResultadosMes {
+protected:
+    std::string Impostos(const std::string& empresas, const std::string& fim)
+    {
+        return Scalar("SELECT concat_ws('|', icms_debito, ipi_debito, icms_credito, ipi_credito)"
+                      " FROM pkg_apuracao_icms.impostos_documentos(ARRAY[" + empresas + "]::numeric[], '01/11/2025', '" +
+                      fim + "')");
+    }
+    std::string SomasGuardadas()
+    {
+        return Scalar("SELECT to_regclass('pg_temp.movimento_apuracao') IS NOT NULL");
+    }
+};
+
+// A run's steps sum the month as its start read it; the run's end (even one
+// rolled back) and a new run read the items again; nothing is left behind.
+TEST_F(ExecucaoApuracao, ARunSumsTheMonthAsItsStartReadItAndNothingOutlivesIt)
+{
+    Step("SELECT pkg_apuracao_icms.preparar_movimento_apuracao(1, '01/11/2025', '30/11/2025')");
+    Item(Nota('S', 1, 1, "2025-11-10"), 5102, "000", "valor_icms", "1000.00");
+    EXPECT_EQ(Impostos("1, 2", "30/11/2025"), "120.50|6.10|123.00|3.50");
+    EXPECT_EQ(Impostos("1, 2, 3", "15/11/2025"), "1173.17|5.00|117.00|3.50");
+    Step("SELECT pkg_apuracao_icms.descartar_movimento_apuracao()");
+    EXPECT_EQ(SomasGuardadas(), "f");
+    EXPECT_EQ(Impostos("1, 2", "30/11/2025"), "1120.50|6.10|123.00|3.50");
+
+    Step("SELECT pkg_apuracao_icms.preparar_movimento_apuracao(1, '01/11/2025', '30/11/2025')");
+    Exec("BEGIN");
+    Step("SELECT pkg_apuracao_icms.descartar_movimento_apuracao()");
+    Exec("ROLLBACK");
+    EXPECT_EQ(SomasGuardadas(), "t");
+    Item(Nota('S', 2, 1, "2025-11-11"), 5102, "000", "valor_icms", "2000.00");
+    EXPECT_EQ(Impostos("1, 2", "30/11/2025"), "3120.50|6.10|123.00|3.50");
+
+    // A new run replaces whatever an earlier one left.
+    Step("SELECT pkg_apuracao_icms.preparar_movimento_apuracao(1, '01/11/2025', '30/11/2025')");
+    Item(Nota('S', 2, 1, "2025-11-12"), 5102, "000", "valor_icms", "4000.00");
+    EXPECT_EQ(Impostos("1, 2", "30/11/2025"), "3120.50|6.10|123.00|3.50");
+    Step("SELECT pkg_apuracao_icms.descartar_movimento_apuracao()");
+    EXPECT_EQ(SomasGuardadas(), "f");
+    EXPECT_EQ(Impostos("1, 2", "30/11/2025"), "7120.50|6.10|123.00|3.50");
 }

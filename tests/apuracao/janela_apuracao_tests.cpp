@@ -94,6 +94,49 @@ TEST_F(Apuracao, FirstRunInsertsTheIpiAssessmentAndASecondRunUpdatesIt)
     EXPECT_TRUE(erros.empty()) << erros.front();
 }
 
+// The run's steps share one read of the month, which goes with the run: a
+// step that fails ends it (the steps before stay stored), and the next run
+// reads the documents as they are then.
+TEST_F(Apuracao, EachRunReadsTheMonthAgainAndAFailedStepLeavesNothingBehind)
+{
+    const char* somas = "SELECT to_regclass('pg_temp.movimento_apuracao') IS NOT NULL";
+    // The own ICMS of the period row and the ST retained of its UF rows.
+    const char* debito = "SELECT a.valor_saida || '|' || (SELECT sum(st.valor_saida) FROM korvo_fis.apuracao_icms_st st"
+                         " WHERE st.id_apuracao_icms = a.id_apuracao_icms) FROM korvo_fis.apuracao_icms a"
+                         " WHERE a.id_apuracao_icms = 2";
+    AbreLista();
+    NaJanela(2, [this](TF_ApuracaoIcmsIPIDetalhe& d) { Apura(d); });
+    ASSERT_TRUE(erros.empty()) << erros.front();
+    EXPECT_EQ(Scalar("SELECT is_called FROM korvo_fis.sq_execucao_apuracao"), "t");  // a run was opened
+    EXPECT_EQ(Scalar(somas), "f");
+    EXPECT_EQ(Scalar(debito), "8813.77|1954.93");
+
+    // One more sale line, and a DIFAL step that fails.
+    Exec("INSERT INTO korvo_nfe.item_nota (id_nota_fiscal, numero_item, cfop, cst_icms, valor_icms, valor_icms_st)"
+         " SELECT id_nota_fiscal, 99, 5102, '000', 100.00, 10.00 FROM korvo_nfe.nota_fiscal"
+         "  WHERE tipo_nota = 'S' AND codigo_empresa = 1 AND cod_sit = '00'"
+         "    AND data_emissao >= '2025-11-01' AND data_emissao < '2025-12-01'"
+         "  ORDER BY id_nota_fiscal LIMIT 1");
+    Exec("CREATE FUNCTION pg_temp.recusa() RETURNS trigger LANGUAGE plpgsql AS"
+         " $$ BEGIN RAISE EXCEPTION 'DIFAL recusado'; END $$");
+    Exec("CREATE TRIGGER recusa BEFORE INSERT OR UPDATE ON korvo_fis.apuracao_difal"
+         " FOR EACH ROW EXECUTE FUNCTION pg_temp.recusa()");
+    NaJanela(2, [this](TF_ApuracaoIcmsIPIDetalhe& d) { Apura(d); });
+    ASSERT_EQ(erros.size(), 1u);
+    EXPECT_NE(erros[0].find("DIFAL recusado"), std::string::npos) << erros[0];
+    EXPECT_EQ(Scalar(somas), "f");
+    // The ST step before it stored the new line; the own ICMS after it did not run.
+    EXPECT_EQ(Scalar(debito), "8813.77|1964.93");
+
+    Exec("DROP TRIGGER recusa ON korvo_fis.apuracao_difal");
+    Exec("UPDATE korvo_nfe.item_nota SET valor_icms = 200.00 WHERE numero_item = 99");
+    erros.clear();
+    NaJanela(2, [this](TF_ApuracaoIcmsIPIDetalhe& d) { Apura(d); });
+    EXPECT_TRUE(erros.empty()) << erros.front();
+    EXPECT_EQ(Scalar(somas), "f");
+    EXPECT_EQ(Scalar(debito), "9013.77|1964.93");
+}
+
 TEST_F(Apuracao, FundersulAndFundeinfraPagesAfterTheRun)
 {
     // A Fundersul rate on the sales category; no Fundersul book parameters: obligation "90", revenue "910".
