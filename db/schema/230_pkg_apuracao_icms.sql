@@ -195,7 +195,7 @@ RETURNS TABLE (saida boolean, uf char(2), cfop numeric, categoria numeric,
                destino numeric, remetente numeric, pobreza numeric,
                tem_destino boolean, tem_remetente boolean, tem_pobreza boolean,
                contabil numeric, desoneracao numeric)
-LANGUAGE plpgsql STABLE PARALLEL SAFE AS $$
+LANGUAGE plpgsql STABLE PARALLEL SAFE SET jit = off AS $$
 BEGIN
     RETURN QUERY
     SELECT v.tipo_nota = 'S', v.uf, v.cfop, v.categoria,
@@ -272,8 +272,8 @@ $$;
 
 -- The month's sums of movimento_itens: those of the session's assessment run
 -- while it lasts, when it was prepared for the same companies and dates;
--- otherwise read from the items now. Reads a temporary table: parallel
--- restricted.
+-- otherwise read from the items now. Reads a temporary table and the
+-- session's sequence state (currval): parallel unsafe, as is every caller.
 CREATE FUNCTION pkg_apuracao_icms.movimento_apuracao(p_empresas numeric[], p_data_inicial timestamp,
                                                      p_data_final timestamp)
 RETURNS TABLE (saida boolean, uf char(2), cfop numeric, categoria numeric,
@@ -281,7 +281,7 @@ RETURNS TABLE (saida boolean, uf char(2), cfop numeric, categoria numeric,
                destino numeric, remetente numeric, pobreza numeric,
                tem_destino boolean, tem_remetente boolean, tem_pobreza boolean,
                contabil numeric, desoneracao numeric)
-LANGUAGE plpgsql STABLE PARALLEL RESTRICTED AS $$
+LANGUAGE plpgsql STABLE PARALLEL UNSAFE AS $$
 DECLARE
     v_da_execucao boolean := false;
 BEGIN
@@ -307,7 +307,7 @@ $$;
 CREATE FUNCTION pkg_apuracao_icms.impostos_documentos(p_empresas numeric[], p_data_inicial timestamp,
                                                       p_data_final timestamp)
 RETURNS TABLE (icms_debito numeric, ipi_debito numeric, icms_credito numeric, ipi_credito numeric)
-LANGUAGE plpgsql STABLE PARALLEL RESTRICTED AS $$
+LANGUAGE plpgsql STABLE PARALLEL UNSAFE AS $$
 BEGIN
     RETURN QUERY
     SELECT COALESCE(sum(m.icms_nota) FILTER (WHERE m.saida), 0),
@@ -341,7 +341,7 @@ $$;
 CREATE FUNCTION pkg_apuracao_icms.movimento_documentos(p_empresas numeric[], p_data_inicial timestamp,
                                                        p_data_final timestamp)
 RETURNS TABLE (movimento numeric[])
-LANGUAGE plpgsql STABLE PARALLEL RESTRICTED AS $$
+LANGUAGE plpgsql STABLE PARALLEL UNSAFE AS $$
 BEGIN
     RETURN QUERY
     SELECT ARRAY[COALESCE(sum(m.icms) FILTER (WHERE m.saida), 0), COALESCE(sum(m.ipi) FILTER (WHERE m.saida), 0),
@@ -478,7 +478,7 @@ CREATE FUNCTION pkg_apuracao_icms.resumo_apuracao(p_data_inicial timestamp, p_da
                                                   p_codigo_empresa numeric, p_id_apuracao numeric,
                                                   p_consolidar numeric DEFAULT 1)
 RETURNS SETOF pkg_apuracao_icms.resumo
-LANGUAGE plpgsql STABLE PARALLEL RESTRICTED SET jit = off AS $$
+LANGUAGE plpgsql STABLE PARALLEL UNSAFE SET jit = off AS $$
 DECLARE
     v_empresas numeric[] := ARRAY(SELECT pkg_apuracao_icms.empresas_grupo(p_codigo_empresa, p_consolidar));
     v_movimento numeric[];
@@ -573,7 +573,7 @@ $$;
 CREATE FUNCTION pkg_apuracao_icms.bases_contribuicao(p_finalidade text, p_empresas numeric[], p_uf char,
                                                      p_data_inicio timestamp, p_data_fim timestamp)
 RETURNS TABLE (id_historico_icms bigint, codigo_ajuste varchar, percentual numeric, base numeric)
-LANGUAGE plpgsql STABLE PARALLEL RESTRICTED AS $$
+LANGUAGE plpgsql STABLE PARALLEL UNSAFE AS $$
 BEGIN
     RETURN QUERY
     SELECT a.id_historico_icms, a.codigo_ajuste, a.percentual, sum(s.base)

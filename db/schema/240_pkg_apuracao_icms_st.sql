@@ -8,7 +8,7 @@ CREATE SCHEMA IF NOT EXISTS pkg_apuracao_icms_st;
 CREATE FUNCTION pkg_apuracao_icms_st.movimento_uf(p_empresas numeric[], p_data_inicial timestamp,
                                                   p_data_final timestamp, p_uf_empresa char)
 RETURNS TABLE (uf char(2), saida numeric, entrada numeric, devolucao numeric)
-LANGUAGE plpgsql STABLE PARALLEL RESTRICTED AS $$
+LANGUAGE plpgsql STABLE PARALLEL UNSAFE AS $$
 BEGIN
     RETURN QUERY
     SELECT m.uf, m.saida, m.entrada, m.devolucao

@@ -7,7 +7,7 @@ CREATE SCHEMA IF NOT EXISTS pkg_apuracao_difal;
 CREATE FUNCTION pkg_apuracao_difal.movimento_uf(p_empresas numeric[], p_data_inicial timestamp,
                                                 p_data_final timestamp, p_uf_empresa char)
 RETURNS TABLE (origem char(1), uf char(2), saida numeric, entrada numeric, devolucao numeric)
-LANGUAGE plpgsql STABLE PARALLEL RESTRICTED AS $$
+LANGUAGE plpgsql STABLE PARALLEL UNSAFE AS $$
 BEGIN
     -- Per UF of the participant and kind of line (sale, other entry,
     -- returned sale) each amount summed, and whether any line had it at all
