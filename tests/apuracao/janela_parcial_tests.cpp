@@ -165,6 +165,8 @@ TEST_F(Parcial, APartialIsSavedAssessedAndDeletedWithNothingLeftBehind)
             ASSERT_EQ(erros.size(), 1u);
             EXPECT_EQ(erros[0].rfind("Operação não permitida! Por favor informe o Código Obrigação para o ICMS ST (", 0), 0u)
                 << erros[0];
+            // The month's sums that the run's steps shared went with them.
+            EXPECT_EQ(Scalar("SELECT to_regclass('pg_temp.movimento_apuracao') IS NULL"), "t");
             EXPECT_FALSE(j.Q_ResumoIcmsST.IsEmpty());
             EXPECT_TRUE(j.Panel23->isEnabled());
             // A deduction of the first UF lowers its ICMS-ST to pay, as in the period window.
