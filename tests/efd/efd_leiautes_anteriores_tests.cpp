@@ -950,3 +950,70 @@ TEST_F(LeiautesAnteriores, SubstituteInputOfK235ByLayout)
         }
     }
 }
+
+namespace {
+
+bool TemLinha(const std::vector<std::string>& linhas, const std::string& linha)
+{
+    return std::find(linhas.begin(), linhas.end(), linha) != linhas.end();
+}
+
+} // namespace
+
+// The items of an electricity bill without item records (document 41 as a
+// C100 the company issues for its purchase, so no C170 is due): before "017" block 0 declares them only where a
+// C197 line of the bill's rate difference names them, with the adjustment
+// code that line carries (from "016" the document's own first, before the
+// category's alone); "019" lists a bill with a book observation anyway.
+TEST_F(LeiautesAnteriores, ItemsOfAnElectricityBillOnlyWithItsAdjustmentLine)
+{
+    Exec("INSERT INTO korvo_mat.categoria_nota_entrada (sequencial_categoria_entrada, descricao, nota_energia_eletrica)"
+         " VALUES (4, 'Energia elétrica', 1)");
+    Exec("INSERT INTO korvo_fis.observacao_livro (id_observacao_livro, descricao) VALUES "
+         "(3, 'Dif. Aliquota sobre energia eletrica')");
+    Exec("UPDATE korvo_nfe.nota_fiscal SET registro_efd = 'C100', modelo = '55', emitente = 'P', categoria = 4,"
+         " gerar_registro_item = 0, id_observacao_livro = 3 WHERE id_nota_fiscal = 41");
+    const std::string item0200 = "|0200|M7|Energia eletrica|||KWH|07|27160000||27||0,00||";
+    const std::string c197 = "|C197|SP00090207|Dif. Aliquota sobre energia eletrica|M7|850,00|6,00|51,00|0,00|";
+    const std::string c197Proprio = "|C197|SP000301|Dif. Aliquota sobre energia eletrica|M7|850,00|6,00|51,00|0,00|";
+    struct Caso {
+        const char* preparo;  // SQL run before the files
+        const char* leiaute;
+        const char* linhaC197;  // the bill's C197 line, or empty when it has none
+    };
+    const char* const semDiferencial = "SELECT 1";
+    const char* const comDiferencial =
+        "UPDATE korvo_nfe.item_nota SET base_calculo_icms_diferencial = 850, aliquota_icms_diferencial = 6, "
+        "valor_icms_diferencial = 51 WHERE id_item_nota = 41; "
+        "UPDATE korvo_mat.categoria_nota_entrada SET codigo_ajuste_dif_aliquota = 'SP00090207' "
+        "WHERE sequencial_categoria_entrada = 4";
+    // The document's own code and no category: only "016" has a code for the line.
+    const char* const semCategoria = "UPDATE korvo_nfe.nota_fiscal SET categoria = 99, cod_ajuste_difal = 'SP000301' "
+                                     "WHERE id_nota_fiscal = 41";
+    const Caso casos[] = {
+        {semDiferencial, "016", ""}, {semDiferencial, "015", ""}, {semDiferencial, "014", ""},
+        {comDiferencial, "016", c197.c_str()}, {comDiferencial, "015", c197.c_str()}, {comDiferencial, "014", c197.c_str()},
+        {semCategoria, "016", c197Proprio.c_str()}, {semCategoria, "015", ""}, {semCategoria, "014", ""},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(std::string(k.leiaute) + " " + k.preparo);
+        Exec(k.preparo);
+        const test::TConferenciaEFD c = Conferido(k.leiaute);
+        const std::vector<std::string> linhas = Textos(c.DoRegistro("C197"));
+        const bool comLinha = *k.linhaC197 != '\0';
+        if (comLinha) {
+            EXPECT_TRUE(TemLinha(linhas, k.linhaC197)) << ::testing::PrintToString(linhas);
+        }
+        EXPECT_EQ(TemLinha(Textos(c.DoRegistro("0200")), item0200), comLinha);
+        EXPECT_EQ(TemLinha(Textos(c.DoRegistro("0190")), "|0190|KWH|Quilowatt-hora|"), comLinha);
+        // The bill's C100 line is written either way.
+        bool conta = false;
+        for (const test::TLinhaEFD* l : c.DoRegistro("C100")) conta = conta || (l->Campo(3) == "0" && l->Campo(8) == "778812");
+        EXPECT_TRUE(conta);
+    }
+    // "019" keeps the bill's own source of items.
+    Exec("UPDATE korvo_nfe.nota_fiscal SET categoria = 4, cod_ajuste_difal = NULL WHERE id_nota_fiscal = 41");
+    Exec("UPDATE korvo_nfe.item_nota SET aliquota_icms_diferencial = 0 WHERE id_item_nota = 41");
+    const test::TConferenciaEFD atual = test::ConfereEFD(Gerar("019"), "019");
+    EXPECT_TRUE(TemLinha(Textos(atual.DoRegistro("0200")), item0200));
+}
