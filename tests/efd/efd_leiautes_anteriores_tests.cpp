@@ -1017,3 +1017,32 @@ TEST_F(LeiautesAnteriores, ItemsOfAnElectricityBillOnlyWithItsAdjustmentLine)
     const test::TConferenciaEFD atual = test::ConfereEFD(Gerar("019"), "019");
     EXPECT_TRUE(TemLinha(Textos(atual.DoRegistro("0200")), item0200));
 }
+
+// The operation of an invalidated NF-e number: the range's own, else an entry
+// when the series is one the company keeps for raw-material entries or for
+// returns of its exits, else an exit; the invalidated NFC-e numbers of the
+// points of sale, exits of model 65. Before "017" only.
+TEST_F(LeiautesAnteriores, OperationAndModelOfInvalidatedNumbers)
+{
+    Exec("UPDATE korvo_ven.parametros SET serie_materia_prima = '9', serie_retorno_saida = '8' WHERE codigo_empresa = 1");
+    Exec("INSERT INTO korvo_mat.inutilizacao_nfe (id_inutilizacao_nfe, codigo_empresa, serie, numero_inicial, "
+         "numero_final, data_inutilizacao, ind_oper) VALUES (1, 1, '9', 401, 401, '2025-11-03 10:00', NULL), "
+         "(2, 1, '8', 451, 451, '2025-11-04 10:00', NULL), (3, 1, '7', 501, 501, '2025-11-05 10:00', '0'), "
+         "(4, 1, '9', 601, 601, '2025-11-06 10:00', '1'), (5, 1, '6', 701, 701, '2025-11-07 10:00', ' ')");
+    Exec("INSERT INTO korvo_pdv.inutilizacao_nfce (id_inutilizacao_nfce, codigo_empresa, serie, numero_inicial, "
+         "numero_final, data_inutilizacao) VALUES (1, 1, '2', 61, 62, '2025-11-09 10:00'), "
+         "(2, 1, '2', 63, 63, '2025-12-01 00:00')");
+    const std::string vazios(21, '|');
+    const std::set<std::string> esperadas = {
+        "|C100|0|0||55|05|9|401|" + vazios, "|C100|0|0||55|05|8|451|" + vazios, "|C100|0|0||55|05|7|501|" + vazios,
+        "|C100|1|0||55|05|9|601|" + vazios, "|C100|1|0||55|05|6|701|" + vazios, "|C100|1|0||65|05|2|61|" + vazios,
+        "|C100|1|0||65|05|2|62|" + vazios};
+    for (const char* leiaute : {"016", "015", "014", "019"}) {
+        SCOPED_TRACE(leiaute);
+        const test::TConferenciaEFD c = Conferido(leiaute);
+        std::set<std::string> inutilizadas;
+        for (const test::TLinhaEFD* l : c.DoRegistro("C100"))
+            if (l->Campo(6) == "05") inutilizadas.insert(Textos({l}).front());
+        EXPECT_EQ(inutilizadas, std::string(leiaute) == "019" ? std::set<std::string>{} : esperadas);
+    }
+}
