@@ -1046,3 +1046,35 @@ TEST_F(LeiautesAnteriores, OperationAndModelOfInvalidatedNumbers)
         EXPECT_EQ(inutilizadas, std::string(leiaute) == "019" ? std::set<std::string>{} : esperadas);
     }
 }
+
+// An entry CT-e (document 41 as a D100 without item records, its item the
+// purchased electricity M7) of a company that writes D197: block 0 declares
+// the item only with the D197 line of its rate difference. 3.0.6 and 3.0.8
+// would list the items of every such document with a book observation, rate
+// difference or not, which no record would name.
+TEST_F(LeiautesAnteriores, ItemsOfATransportDocumentOnlyWithItsD197Line)
+{
+    Exec("UPDATE korvo_fis.empresa SET gerar_registro_d197 = 1 WHERE codigo_empresa = 1");
+    Exec("UPDATE korvo_nfe.nota_fiscal SET registro_efd = 'D100', modelo = '57', gerar_registro_item = 0, "
+         "id_observacao_livro = 1 WHERE id_nota_fiscal = 41");
+    Exec("UPDATE korvo_nfe.item_nota SET base_calculo_icms_diferencial = 850, aliquota_icms_diferencial = 6, "
+         "valor_icms_diferencial = 51 WHERE id_item_nota = 41");
+    const std::string d197 = "|D197|SP00090207||M7|850,00|6,00|51,00|0,00|";
+    for (const bool diferencial : {true, false}) {
+        if (!diferencial) Exec("UPDATE korvo_nfe.item_nota SET aliquota_icms_diferencial = 0 WHERE id_item_nota = 41");
+        for (const char* leiaute : {"016", "015", "014"}) {
+            SCOPED_TRACE(std::string(leiaute) + (diferencial ? " with" : " without") + " a rate difference");
+            const test::TConferenciaEFD c = test::ConfereEFD(Gerar(leiaute), leiaute);
+            ASSERT_EQ(c.DoRegistro("D195").size(), 1u);
+            EXPECT_EQ(Textos(c.DoRegistro("D197")), diferencial ? std::vector<std::string>{d197} : std::vector<std::string>{});
+            EXPECT_EQ(Itens(c).count("M7"), diferencial ? 1u : 0u);
+            EXPECT_EQ(TemLinha(Textos(c.DoRegistro("0190")), "|0190|KWH|Quilowatt-hora|"), diferencial);
+            // The content check finds no fault of block 0's items and units; D100
+            // names its book observation in COD_INF, which 0450 does not declare.
+            for (const std::string& e : c.Erros()) {
+                EXPECT_EQ(e.find("0200"), std::string::npos) << e;
+                EXPECT_EQ(e.find("0190"), std::string::npos) << e;
+            }
+        }
+    }
+}
