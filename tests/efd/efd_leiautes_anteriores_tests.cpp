@@ -1078,3 +1078,23 @@ TEST_F(LeiautesAnteriores, ItemsOfATransportDocumentOnlyWithItsD197Line)
         }
     }
 }
+
+// The invalidated CT-e numbers of the older layouts are the period's
+// company's alone, also where "016" covers the companies of its CNPJ.
+TEST_F(LeiautesAnteriores, InvalidatedTransportNumbersOfThePeriodsCompanyAlone)
+{
+    Exec("INSERT INTO korvo_fis.empresa (codigo_empresa, razao_social, cgc, inscricao_estadual, uf) VALUES "
+         "(91, 'Outra inscrição', '11222333000181 ', '999999999999', 'SP')");
+    Exec("INSERT INTO korvo_fis.cte_inutilizacao (id_cte_inutilizacao, codigo_empresa, serie, numero_inicial, "
+         "numero_final, data_inutilizacao) VALUES (1, 1, '1', 51, 52, '2025-11-05 09:00'), "
+         "(2, 91, '1', 71, 71, '2025-11-06 09:00'), (3, 1, '1', 81, 81, '2025-12-01 00:00')");
+    const std::vector<std::string> esperadas = {"|D100|1|0||57|05|1||51||||||0,00|0,00|9|0,00|0,00|0,00|0,00|||||",
+                                                "|D100|1|0||57|05|1||52||||||0,00|0,00|9|0,00|0,00|0,00|0,00|||||"};
+    for (const auto& [leiaute, empresas] : {std::pair{"016", "1,91"}, {"015", "1"}, {"014", "1"}}) {
+        SCOPED_TRACE(leiaute);
+        const test::TConferenciaEFD c = Conferido(leiaute);
+        EXPECT_EQ(Textos(c.DoRegistro("D100")), esperadas);
+        EXPECT_EQ(Scalar("SELECT string_agg(numero::text, ',' ORDER BY numero) FROM korvo.clausula_in WHERE chave = 20"),
+                  empresas);
+    }
+}
