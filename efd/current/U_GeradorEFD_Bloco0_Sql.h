@@ -86,6 +86,29 @@
     " WHERE ea.codigo_empresa = v.codigo_empresa AND ((v.registro_efd = 'D100' AND ea.gerar_registro_d197 = 1)" \
     " OR (v.registro_efd = 'C100' AND ea.gerar_registro_c197 = 1 AND EXISTS (SELECT 1 FROM korvo_nfe.item_nota fi" \
     " WHERE fi.id_item_nota = v.id_item_nota AND fi.valor_fundersul > 0))))"
+// Before "017" C197 and D197 have no lines of their own for electricity
+// bills: an input row counts only where its rate difference gives a C197 or
+// D197 line (the company writes that record, the line has its adjustment code,
+// given by `codigo`), an output row only where its Fundersul contribution
+// does (D197 only under an order category), as those records select them.
+#define EFD_ITENS_AJUSTE_ENTRADA_ANTERIOR(codigo) \
+    " v.codigo_empresa" EFD_EMPRESAS " AND " EFD_DIA_ENTRADA("v") EFD_NO_PERIODO " AND" EFD_NAO_VOID("v") \
+    " AND v.id_observacao_livro IS NOT NULL AND COALESCE(v.situacao_nfe, ' ') NOT IN ('C', 'G')" \
+    " AND v.registro_efd IN ('C100', 'D100') AND v.aliquota_icms_diferencial > 0" \
+    " AND EXISTS (SELECT 1 FROM korvo_fis.empresa ea WHERE ea.codigo_empresa = v.codigo_empresa" \
+    " AND CASE v.registro_efd WHEN 'C100' THEN ea.gerar_registro_c197 ELSE ea.gerar_registro_d197 END = 1)" \
+    " AND " codigo " IS NOT NULL"
+// The adjustment code of a rate difference: from "016" the document's own first.
+#define EFD_CODIGO_DIFAL_CATEGORIA \
+    "(SELECT ca.codigo_ajuste_dif_aliquota FROM korvo_mat.categoria_nota_entrada ca" \
+    " WHERE ca.sequencial_categoria_entrada = v.categoria)"
+#define EFD_CODIGO_DIFAL_DOCUMENTO "COALESCE(NULLIF(btrim(v.cod_ajuste_difal), ''), " EFD_CODIGO_DIFAL_CATEGORIA ")"
+#define EFD_ITENS_AJUSTE_SAIDA_ANTERIOR \
+    " v.codigo_empresa" EFD_EMPRESAS " AND " EFD_DIA_SAIDA("v") EFD_NO_PERIODO " AND" EFD_NAO_VOID("v") \
+    " AND v.id_observacao_livro IS NOT NULL AND CAST(v.data_emissao AS date) >= DATE '2019-03-01'" \
+    " AND (v.registro_efd = 'C100' OR (v.registro_efd = 'D100'" \
+    " AND EXISTS (SELECT 1 FROM korvo_ven.categoria_pedido cpa WHERE cpa.categoria = v.categoria)))" \
+    " AND EXISTS (SELECT 1 FROM korvo_nfe.item_nota fi WHERE fi.id_item_nota = v.id_item_nota AND fi.valor_fundersul > 0)"
 // The month's item rows, inputs and outputs, read once for a list that takes
 // codes from both: a condition that each input or output condition of the
 // period implies, on the issue date itself so that the read is bounded.

@@ -12,6 +12,19 @@ std::string SqlFontesDipam(const std::string& unidade, const TLeiauteEFD& l);
 
 namespace {
 
+// The document rows of the period with C197 or D197 lines, as the layout's
+// records select them.
+std::string ItensAjusteEntrada(const TLeiauteEFD& l)
+{
+    if (l.Desde("017")) return EFD_ITENS_AJUSTE_ENTRADA;
+    return l.Desde("016") ? EFD_ITENS_AJUSTE_ENTRADA_ANTERIOR(EFD_CODIGO_DIFAL_DOCUMENTO)
+                          : EFD_ITENS_AJUSTE_ENTRADA_ANTERIOR(EFD_CODIGO_DIFAL_CATEGORIA);
+}
+std::string ItensAjusteSaida(const TLeiauteEFD& l)
+{
+    return l.Desde("017") ? EFD_ITENS_AJUSTE_SAIDA : EFD_ITENS_AJUSTE_SAIDA_ANTERIOR;
+}
+
 std::string SqlRegistro0190(const TCatalogoEFD& c)
 {
     return std::string() +
@@ -35,7 +48,8 @@ std::string SqlRegistro0190(const TCatalogoEFD& c)
     "              CASE WHEN v.tipo_nota = 'E' THEN " EFD_MATERIAL_ENTRADA("v") " END material_e,"
     "              v.tipo_nota = 'E' AND" EFD_ITENS_ENTRADA(EFD_REG_ITENS_ENTRADA) " item_e,"
     "              v.tipo_nota = 'S' AND" EFD_ITENS_SAIDA(EFD_REG_ITENS_SAIDA) " item_s,"
-    "              (v.tipo_nota = 'E' AND" EFD_ITENS_AJUSTE_ENTRADA ") OR (v.tipo_nota = 'S' AND" EFD_ITENS_AJUSTE_SAIDA ") ajuste,"
+    "              (v.tipo_nota = 'E' AND" + ItensAjusteEntrada(c.Leiaute()) + ") OR (v.tipo_nota = 'S' AND" +
+                          ItensAjusteSaida(c.Leiaute()) + ") ajuste,"
     "              v.tipo_nota = 'S' AND " EFD_DIA_SAIDA("v") EFD_NO_PERIODO " AND COALESCE(v.situacao_nfe, ' ') NOT IN ('C', 'G')"
     "              AND v.sequencial_nota IN (SELECT t.sequencial_nota_saida FROM korvo_fis.cte t"
     "                                         JOIN korvo_fin.cidade ci ON ci.id_cidade = t.id_cidade_inicio_prestacao"
@@ -102,7 +116,7 @@ std::string SqlRegistro0200Inicio(const TCatalogoEFD& c)
     "      SELECT v.codigo_material, " EFD_COD_ITEM_SAIDA("v") ", v.descricao,"
     "             btrim(v.unidade_medida), v.ncm, v.aliquota_icms, v.codigo_cest"
     "        FROM korvo_fis.v_nota_saida_icms v"
-    "       WHERE (" EFD_ITENS_SAIDA(EFD_REG_ITENS_SAIDA) ") OR (" EFD_ITENS_AJUSTE_SAIDA ")"
+    "       WHERE (" EFD_ITENS_SAIDA(EFD_REG_ITENS_SAIDA) ") OR (" + ItensAjusteSaida(c.Leiaute()) + ")"
     "      UNION"
     "      SELECT v.codigo_material, " EFD_COD_ITEM_ENTRADA("v", "pp0") ", v.descricao,"
     "             btrim(v.unidade_medida), v.ncm, v.aliquota_icms, v.codigo_cest"
@@ -115,7 +129,7 @@ std::string SqlRegistro0200Inicio(const TCatalogoEFD& c)
     "      SELECT v.codigo_material, " EFD_COD_ITEM_ENTRADA("v", "pp0") ", v.descricao,"
     "             btrim(v.unidade_medida), v.ncm, v.aliquota_icms, v.codigo_cest"
     "        FROM korvo_fis.v_nota_entrada_icms v" EFD_PRODUTO_PRINCIPAL("v", "pp0")
-    "       WHERE" EFD_ITENS_AJUSTE_ENTRADA
+    "       WHERE" + ItensAjusteEntrada(c.Leiaute()) +
     "      UNION"
     "      SELECT m.codigo_material, 'M' || m.codigo_material::text, m.nome, m.unidade_medida,"
     "             to_char(CAST(korvo.so_numero(cf.ncm) AS numeric), 'FM00000000'), trunc(m.aliquota_icms_interno, 2),"

@@ -117,21 +117,35 @@ const char* const kRegistroC100 =
 const char* const kRegistroC100SemFcpSt = EFD_REGISTRO_C100("max(v.vlr_combate_pobreza_tot)", EFD_SEM_04_05, MONO) EFD_C100_ORDEM;
 
 // Layouts before "017" list the denied documents (04) and the invalidated
-// NF-e numbers (05) too: an invalidated number's line carries its series and
-// number, blanks elsewhere, and no document, so no child line follows it.
-// They have no single-phase rules either.
+// NF-e and NFC-e numbers (05) too: an invalidated number's line carries its
+// series and number, blanks elsewhere, and no document, so no child line
+// follows it. They have no single-phase rules either.
+#define EFD_C100_INUTILIZADO(ind_oper, mod, tabela) \
+    "SELECT 'C100', " ind_oper ", '0', ' ', '" mod "', '05', substr(korvo.retira_espacos(u.serie), 1, 3)," \
+    " substr(n.numero::text, 1, 9)," \
+    " ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '," \
+    " NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL" \
+    "  FROM " tabela " u" \
+    "  CROSS JOIN LATERAL generate_series(u.numero_inicial, u.numero_final) n (numero)" \
+    " WHERE u.codigo_empresa" EFD_EMPRESAS \
+    "   AND u.data_inutilizacao >= CAST(:data_inicial AS date)" \
+    "   AND u.data_inutilizacao < CAST(:data_final AS date) + 1"
+// An NF-e range taken without its operation: an entry when its series is the
+// company's series of raw-material entries or of returns of its exits.
+#define EFD_IND_OPER_INUTILIZADO \
+    "COALESCE(NULLIF(btrim(u.ind_oper), ''), CASE WHEN EXISTS (SELECT 1 FROM korvo_ven.parametros pv" \
+    " WHERE pv.codigo_empresa = u.codigo_empresa AND btrim(u.serie) IN (btrim(pv.serie_materia_prima)," \
+    " btrim(pv.serie_retorno_saida))) THEN '0' ELSE '1' END)"
 const char* const kRegistroC100ComInutilizadas =
     EFD_REGISTRO_C100("max(v.vlr_combate_pobreza_tot)", "", PLANO)
     " UNION ALL "
-    "SELECT 'C100', '1', '0', ' ', '55', '05', substr(korvo.retira_espacos(u.serie), 1, 3), substr(n.numero::text, 1, 9),"
-    " ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',"
-    " NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL"
-    "  FROM korvo_mat.inutilizacao_nfe u"
-    "  CROSS JOIN LATERAL generate_series(u.numero_inicial, u.numero_final) n (numero)"
-    " WHERE u.codigo_empresa" EFD_EMPRESAS
-    "   AND u.data_inutilizacao >= CAST(:data_inicial AS date)"
-    "   AND u.data_inutilizacao < CAST(:data_final AS date) + 1"
-    EFD_C100_ORDEM;
+    EFD_C100_INUTILIZADO(EFD_IND_OPER_INUTILIZADO, "55", "korvo_mat.inutilizacao_nfe")
+    " UNION ALL "
+    EFD_C100_INUTILIZADO("'1'", "65", "korvo_pdv.inutilizacao_nfce")
+    // The invalidated numbers, which have no document, by model, series and number.
+    EFD_C100_ORDEM ", 5, 7, 8";
+#undef EFD_IND_OPER_INUTILIZADO
+#undef EFD_C100_INUTILIZADO
 
 // A text without accents; one of plain ASCII is already so.
 #define EFD_SEM_ACENTO(x) \

@@ -199,18 +199,25 @@ void DefinirConsultasBlocoD_Transporte(TCatalogoEFD& c)
 {
     c.Definir("Q_RegistroD001", "SELECT 'D001' REG, CASE WHEN CAST(:tem_movimento AS integer) = 1 THEN '0' ELSE '1' END IND_MOV");
     // Layouts before "017" list the invalidated CT-e numbers too: model 57,
-    // COD_SIT 05, their series and number, IND_FRT 9 and zero amounts, no document.
+    // COD_SIT 05, their series and number, IND_FRT 9 and zero amounts, no
+    // document. They are the numbers of the period's company alone, whatever
+    // companies the file covers.
+    const bool comInutilizados = !c.Leiaute().Desde("017");
     const std::string inutilizados =
-        c.Leiaute().Desde("017")
+        !comInutilizados
             ? std::string()
             : " UNION ALL SELECT 'D100', '1', '0', ' ', '57', '05', SUBSTR(TRIM(u.serie), 1, 3), ' ', "
-              "SUBSTR(CAST(n.numero AS varchar), 1, 9), ' ', ' ', ' ', ' ', ' ', '0,00', '0,00', '9', '0,00', '0,00', "
+              "SUBSTR(u.numero, 1, 9), ' ', ' ', ' ', ' ', ' ', '0,00', '0,00', '9', '0,00', '0,00', "
               "'0,00', '0,00', ' ', ' ', ' ', ' ', NULL "
-              "FROM korvo_fis.cte_inutilizacao u "
-              "CROSS JOIN LATERAL generate_series(u.numero_inicial, u.numero_final) n (numero) "
-              "WHERE " + efd::EmpresasDoArquivo("u.codigo_empresa") + " AND " + efd::NoPeriodo("u.data_inutilizacao");
-    c.Definir("Q_RegistroD100", "SELECT * FROM (" + LadoD100(true, c.Leiaute()) + " UNION ALL " + LadoD100(false, c.Leiaute()) +
-                                    inutilizados + ") x ORDER BY x.NUM_DOC, x.id_nota_fiscal");
+              "FROM pkg_cte.ppl_inutilizacao_cte(CAST(:codigo_empresa AS numeric), " + efd::Param("data_inicial") + ", " +
+              efd::Param("data_final") + ", 1) u";
+    TCatalogoEFD::AntesDeAbrir empresa;
+    if (comInutilizados)
+        empresa = [](TQuery& q, TGeradorEFD& g) { q.ParamByName("codigo_empresa").SetInteger(g.Entrada.CodigoEmpresa); };
+    c.Definir("Q_RegistroD100",
+              "SELECT * FROM (" + LadoD100(true, c.Leiaute()) + " UNION ALL " + LadoD100(false, c.Leiaute()) + inutilizados +
+                  ") x ORDER BY x.NUM_DOC, x.id_nota_fiscal",
+              empresa);
     c.Definir("Q_RegistroD101", SqlD101());
     c.Definir("Q_RegistroD110",
               "SELECT 'D110' REG, ROW_NUMBER() OVER (ORDER BY n.numero_item, n.id_item_nota) NUM_ITEM, "

@@ -950,3 +950,151 @@ TEST_F(LeiautesAnteriores, SubstituteInputOfK235ByLayout)
         }
     }
 }
+
+namespace {
+
+bool TemLinha(const std::vector<std::string>& linhas, const std::string& linha)
+{
+    return std::find(linhas.begin(), linhas.end(), linha) != linhas.end();
+}
+
+} // namespace
+
+// The items of an electricity bill without item records (document 41 as a
+// C100 the company issues for its purchase, so no C170 is due): before "017" block 0 declares them only where a
+// C197 line of the bill's rate difference names them, with the adjustment
+// code that line carries (from "016" the document's own first, before the
+// category's alone); "019" lists a bill with a book observation anyway.
+TEST_F(LeiautesAnteriores, ItemsOfAnElectricityBillOnlyWithItsAdjustmentLine)
+{
+    Exec("INSERT INTO korvo_mat.categoria_nota_entrada (sequencial_categoria_entrada, descricao, nota_energia_eletrica)"
+         " VALUES (4, 'Energia elétrica', 1)");
+    Exec("INSERT INTO korvo_fis.observacao_livro (id_observacao_livro, descricao) VALUES "
+         "(3, 'Dif. Aliquota sobre energia eletrica')");
+    Exec("UPDATE korvo_nfe.nota_fiscal SET registro_efd = 'C100', modelo = '55', emitente = 'P', categoria = 4,"
+         " gerar_registro_item = 0, id_observacao_livro = 3 WHERE id_nota_fiscal = 41");
+    const std::string item0200 = "|0200|M7|Energia eletrica|||KWH|07|27160000||27||0,00||";
+    const std::string c197 = "|C197|SP00090207|Dif. Aliquota sobre energia eletrica|M7|850,00|6,00|51,00|0,00|";
+    const std::string c197Proprio = "|C197|SP000301|Dif. Aliquota sobre energia eletrica|M7|850,00|6,00|51,00|0,00|";
+    struct Caso {
+        const char* preparo;  // SQL run before the files
+        const char* leiaute;
+        const char* linhaC197;  // the bill's C197 line, or empty when it has none
+    };
+    const char* const semDiferencial = "SELECT 1";
+    const char* const comDiferencial =
+        "UPDATE korvo_nfe.item_nota SET base_calculo_icms_diferencial = 850, aliquota_icms_diferencial = 6, "
+        "valor_icms_diferencial = 51 WHERE id_item_nota = 41; "
+        "UPDATE korvo_mat.categoria_nota_entrada SET codigo_ajuste_dif_aliquota = 'SP00090207' "
+        "WHERE sequencial_categoria_entrada = 4";
+    // The document's own code and no category: only "016" has a code for the line.
+    const char* const semCategoria = "UPDATE korvo_nfe.nota_fiscal SET categoria = 99, cod_ajuste_difal = 'SP000301' "
+                                     "WHERE id_nota_fiscal = 41";
+    const Caso casos[] = {
+        {semDiferencial, "016", ""}, {semDiferencial, "015", ""}, {semDiferencial, "014", ""},
+        {comDiferencial, "016", c197.c_str()}, {comDiferencial, "015", c197.c_str()}, {comDiferencial, "014", c197.c_str()},
+        {semCategoria, "016", c197Proprio.c_str()}, {semCategoria, "015", ""}, {semCategoria, "014", ""},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(std::string(k.leiaute) + " " + k.preparo);
+        Exec(k.preparo);
+        const test::TConferenciaEFD c = Conferido(k.leiaute);
+        const std::vector<std::string> linhas = Textos(c.DoRegistro("C197"));
+        const bool comLinha = *k.linhaC197 != '\0';
+        if (comLinha) {
+            EXPECT_TRUE(TemLinha(linhas, k.linhaC197)) << ::testing::PrintToString(linhas);
+        }
+        EXPECT_EQ(TemLinha(Textos(c.DoRegistro("0200")), item0200), comLinha);
+        EXPECT_EQ(TemLinha(Textos(c.DoRegistro("0190")), "|0190|KWH|Quilowatt-hora|"), comLinha);
+        // The bill's C100 line is written either way.
+        bool conta = false;
+        for (const test::TLinhaEFD* l : c.DoRegistro("C100")) conta = conta || (l->Campo(3) == "0" && l->Campo(8) == "778812");
+        EXPECT_TRUE(conta);
+    }
+    // "019" keeps the bill's own source of items.
+    Exec("UPDATE korvo_nfe.nota_fiscal SET categoria = 4, cod_ajuste_difal = NULL WHERE id_nota_fiscal = 41");
+    Exec("UPDATE korvo_nfe.item_nota SET aliquota_icms_diferencial = 0 WHERE id_item_nota = 41");
+    const test::TConferenciaEFD atual = test::ConfereEFD(Gerar("019"), "019");
+    EXPECT_TRUE(TemLinha(Textos(atual.DoRegistro("0200")), item0200));
+}
+
+// The operation of an invalidated NF-e number: the range's own, else an entry
+// when the series is one the company keeps for raw-material entries or for
+// returns of its exits, else an exit; the invalidated NFC-e numbers of the
+// points of sale, exits of model 65. Before "017" only.
+TEST_F(LeiautesAnteriores, OperationAndModelOfInvalidatedNumbers)
+{
+    Exec("UPDATE korvo_ven.parametros SET serie_materia_prima = '9', serie_retorno_saida = '8' WHERE codigo_empresa = 1");
+    Exec("INSERT INTO korvo_mat.inutilizacao_nfe (id_inutilizacao_nfe, codigo_empresa, serie, numero_inicial, "
+         "numero_final, data_inutilizacao, ind_oper) VALUES (1, 1, '9', 401, 401, '2025-11-03 10:00', NULL), "
+         "(2, 1, '8', 451, 451, '2025-11-04 10:00', NULL), (3, 1, '7', 501, 501, '2025-11-05 10:00', '0'), "
+         "(4, 1, '9', 601, 601, '2025-11-06 10:00', '1'), (5, 1, '6', 701, 701, '2025-11-07 10:00', ' ')");
+    Exec("INSERT INTO korvo_pdv.inutilizacao_nfce (id_inutilizacao_nfce, codigo_empresa, serie, numero_inicial, "
+         "numero_final, data_inutilizacao) VALUES (1, 1, '2', 61, 62, '2025-11-09 10:00'), "
+         "(2, 1, '2', 63, 63, '2025-12-01 00:00')");
+    const std::string vazios(21, '|');
+    const std::set<std::string> esperadas = {
+        "|C100|0|0||55|05|9|401|" + vazios, "|C100|0|0||55|05|8|451|" + vazios, "|C100|0|0||55|05|7|501|" + vazios,
+        "|C100|1|0||55|05|9|601|" + vazios, "|C100|1|0||55|05|6|701|" + vazios, "|C100|1|0||65|05|2|61|" + vazios,
+        "|C100|1|0||65|05|2|62|" + vazios};
+    for (const char* leiaute : {"016", "015", "014", "019"}) {
+        SCOPED_TRACE(leiaute);
+        const test::TConferenciaEFD c = Conferido(leiaute);
+        std::set<std::string> inutilizadas;
+        for (const test::TLinhaEFD* l : c.DoRegistro("C100"))
+            if (l->Campo(6) == "05") inutilizadas.insert(Textos({l}).front());
+        EXPECT_EQ(inutilizadas, std::string(leiaute) == "019" ? std::set<std::string>{} : esperadas);
+    }
+}
+
+// An entry CT-e (document 41 as a D100 without item records, its item the
+// purchased electricity M7) of a company that writes D197: block 0 declares
+// the item only with the D197 line of its rate difference. 3.0.6 and 3.0.8
+// would list the items of every such document with a book observation, rate
+// difference or not, which no record would name.
+TEST_F(LeiautesAnteriores, ItemsOfATransportDocumentOnlyWithItsD197Line)
+{
+    Exec("UPDATE korvo_fis.empresa SET gerar_registro_d197 = 1 WHERE codigo_empresa = 1");
+    Exec("UPDATE korvo_nfe.nota_fiscal SET registro_efd = 'D100', modelo = '57', gerar_registro_item = 0, "
+         "id_observacao_livro = 1 WHERE id_nota_fiscal = 41");
+    Exec("UPDATE korvo_nfe.item_nota SET base_calculo_icms_diferencial = 850, aliquota_icms_diferencial = 6, "
+         "valor_icms_diferencial = 51 WHERE id_item_nota = 41");
+    const std::string d197 = "|D197|SP00090207||M7|850,00|6,00|51,00|0,00|";
+    for (const bool diferencial : {true, false}) {
+        if (!diferencial) Exec("UPDATE korvo_nfe.item_nota SET aliquota_icms_diferencial = 0 WHERE id_item_nota = 41");
+        for (const char* leiaute : {"016", "015", "014"}) {
+            SCOPED_TRACE(std::string(leiaute) + (diferencial ? " with" : " without") + " a rate difference");
+            const test::TConferenciaEFD c = test::ConfereEFD(Gerar(leiaute), leiaute);
+            ASSERT_EQ(c.DoRegistro("D195").size(), 1u);
+            EXPECT_EQ(Textos(c.DoRegistro("D197")), diferencial ? std::vector<std::string>{d197} : std::vector<std::string>{});
+            EXPECT_EQ(Itens(c).count("M7"), diferencial ? 1u : 0u);
+            EXPECT_EQ(TemLinha(Textos(c.DoRegistro("0190")), "|0190|KWH|Quilowatt-hora|"), diferencial);
+            // The content check finds no fault of block 0's items and units; D100
+            // names its book observation in COD_INF, which 0450 does not declare.
+            for (const std::string& e : c.Erros()) {
+                EXPECT_EQ(e.find("0200"), std::string::npos) << e;
+                EXPECT_EQ(e.find("0190"), std::string::npos) << e;
+            }
+        }
+    }
+}
+
+// The invalidated CT-e numbers of the older layouts are the period's
+// company's alone, also where "016" covers the companies of its CNPJ.
+TEST_F(LeiautesAnteriores, InvalidatedTransportNumbersOfThePeriodsCompanyAlone)
+{
+    Exec("INSERT INTO korvo_fis.empresa (codigo_empresa, razao_social, cgc, inscricao_estadual, uf) VALUES "
+         "(91, 'Outra inscrição', '11222333000181 ', '999999999999', 'SP')");
+    Exec("INSERT INTO korvo_fis.cte_inutilizacao (id_cte_inutilizacao, codigo_empresa, serie, numero_inicial, "
+         "numero_final, data_inutilizacao) VALUES (1, 1, '1', 51, 52, '2025-11-05 09:00'), "
+         "(2, 91, '1', 71, 71, '2025-11-06 09:00'), (3, 1, '1', 81, 81, '2025-12-01 00:00')");
+    const std::vector<std::string> esperadas = {"|D100|1|0||57|05|1||51||||||0,00|0,00|9|0,00|0,00|0,00|0,00|||||",
+                                                "|D100|1|0||57|05|1||52||||||0,00|0,00|9|0,00|0,00|0,00|0,00|||||"};
+    for (const auto& [leiaute, empresas] : {std::pair{"016", "1,91"}, {"015", "1"}, {"014", "1"}}) {
+        SCOPED_TRACE(leiaute);
+        const test::TConferenciaEFD c = Conferido(leiaute);
+        EXPECT_EQ(Textos(c.DoRegistro("D100")), esperadas);
+        EXPECT_EQ(Scalar("SELECT string_agg(numero::text, ',' ORDER BY numero) FROM korvo.clausula_in WHERE chave = 20"),
+                  empresas);
+    }
+}
