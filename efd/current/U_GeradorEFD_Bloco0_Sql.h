@@ -50,6 +50,11 @@
 
 // Six-digit information code from the last six digits of an id.
 #define EFD_COD_INF(x) "to_char(mod(" x ", 1000000), 'FM000000')"
+// COD_INF of a document v with free-text observations: the code 0450
+// declares for them (its book observation is a 0460 code, which C195 and
+// D195 name); blank without them.
+#define EFD_COD_INF_DOCUMENTO(v) \
+    "CASE WHEN NULLIF(btrim(" v ".observacoes), '') IS NOT NULL THEN " EFD_COD_INF(v ".id_nota_fiscal") " ELSE ' ' END"
 // A free text on one line, cut to n.
 #define EFD_TEXTO(x, n) "substr(btrim(translate(" x ", E'\\r\\n\\t', '   ')), 1, " n ")"
 

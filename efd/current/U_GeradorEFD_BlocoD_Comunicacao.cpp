@@ -1,5 +1,6 @@
 // Block D, communication and telecommunication services: D500 to D590.
 #include "efd/current/U_GeradorEFD.h"
+#include "efd/current/U_GeradorEFD_Bloco0_Sql.h"
 #include "efd/current/U_GeradorEFD_Formatos.h"
 
 namespace korvo {
@@ -30,7 +31,7 @@ std::string LadoD500(bool saida, const TLeiauteEFD& l)
            SeValida(somaTrunc("valor_desconto")) + " VL_DESC, " + SeValida(Valor("n.valor_total")) + " VL_SERV, " +
            SeValida("'0,00'") + " VL_SERV_NT, " + SeValida("'0,00'") + " VL_TERC, " + SeValida("'0,00'") + " VL_DA, " +
            SeValida(somaTrunc("base_calculo_icms")) + " VL_BC_ICMS, " + SeValida(somaTrunc("valor_icms")) + " VL_ICMS, " +
-           SeValida("COALESCE(CAST(n.cod_obs AS varchar), ' ')") + " COD_INF, " + SeValida(somaTrunc("valor_pis")) +
+           SeValida(EFD_COD_INF_DOCUMENTO("n")) + " COD_INF, " + SeValida(somaTrunc("valor_pis")) +
            " VL_PIS, " + SeValida(somaTrunc("valor_cofins")) + " VL_COFINS, "
            "COALESCE(NULLIF(n.cod_cta_item, ''), ' ') COD_CTA, "
            "CASE WHEN COALESCE(n.situacao_nfe, ' ') IN ('C', 'G') THEN ' ' ELSE '1' END TP_ASSINANTE, n.id_nota_fiscal "
@@ -39,7 +40,7 @@ std::string LadoD500(bool saida, const TLeiauteEFD& l)
            " AND n.registro_efd = 'D500' AND " + efd::EmpresasDoArquivo("n.codigo_empresa") +
            situacao +
            "GROUP BY n.id_nota_fiscal, n.tipo_documento, n.emitente, n.cod_part, n.modelo, n.cod_sit, n.serie, "
-           "n.documento, n.data_emissao, n.data_saida_entrada, n.valor_total, n.cod_obs, n.cod_cta_item, n.situacao_nfe";
+           "n.documento, n.data_emissao, n.data_saida_entrada, n.valor_total, n.observacoes, n.cod_cta_item, n.situacao_nfe";
 }
 
 } // namespace

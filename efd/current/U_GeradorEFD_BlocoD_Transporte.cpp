@@ -1,5 +1,6 @@
 // Block D, transport documents: D100 and its children.
 #include "efd/current/U_GeradorEFD.h"
+#include "efd/current/U_GeradorEFD_Bloco0_Sql.h"
 #include "efd/current/U_GeradorEFD_Formatos.h"
 #include "db/Query.h"
 
@@ -69,7 +70,7 @@ std::string LadoD100(bool saida, const TLeiauteEFD& l)
            SeValida(Valor("n.valor_total")) + " VL_SERV, " + SeValida(Valor("SUM(n.base_calculo_icms)")) + " VL_BC_ICMS, " +
            SeValida(Valor("SUM(n.valor_icms)")) + " VL_ICMS, " +
            SeValida(saida ? Valor("SUM(n.valor_icms_isentas)") : std::string("'0,00'")) + " VL_NT, " +
-           SeValida("COALESCE(CAST(n.cod_obs AS varchar), ' ')") + " COD_INF, " +
+           SeValida(EFD_COD_INF_DOCUMENTO("n")) + " COD_INF, " +
            SeValida("COALESCE(NULLIF(MAX(n.cod_cta_item), ''), ' ')") + " COD_CTA, " + mun(origem) + " COD_MUN_ORIG, " +
            mun(destino) + " COD_MUN_DEST, n.id_nota_fiscal "
            "FROM korvo_fis." + (saida ? "v_nota_saida_icms" : "v_nota_entrada_icms") + " n " +
@@ -84,7 +85,7 @@ std::string LadoD100(bool saida, const TLeiauteEFD& l)
            efd::EmpresasDoArquivo("n.codigo_empresa") + " AND n.cod_sit NOT IN ('04', '05') "
            "GROUP BY n.id_nota_fiscal, n.emitente, n.cod_part, n.modelo, n.cod_sit, n.serie, n.documento, "
            "n.situacao_nfe, n.chave_acesso, n.data_emissao, n.data_saida_entrada, n.valor_total, n.modalidade_frete, "
-           "n.cod_obs, n.municipio_origem_frete, n.municipio_destino_frete, n.codigo_municipio" +
+           "n.observacoes, n.municipio_origem_frete, n.municipio_destino_frete, n.codigo_municipio" +
            (saida ? ", t.chave_acesso, t.tipo_cte, t.id_cte_substituido, t.chave_acesso_referenciado, ci.uf, "
                     "ci.codigo_municipio_ibge, cf.uf, cf.codigo_municipio_ibge, cc.codigo_municipio_ibge"
                   : "");
