@@ -137,6 +137,17 @@ void TArquivoEFD::ArmazenarComFilhos(const std::string& registro)
 
 void TArquivoEFD::GravarLinha(const std::vector<std::string>& campos)
 {
+    // A record that no query writes takes its form from the record table
+    // alone: a line of other fields would be refused by the validator.
+    if (!campos.empty()) {
+        const TRegistroEFD* r = RegistroEFD(campos.front());
+        if (r && r->Consulta.empty()) {
+            const int esperados = r->NumeroCampos(Leiaute());
+            if (esperados != static_cast<int>(campos.size()))
+                throw EDatabaseError("Registro " + r->Codigo + " com " + std::to_string(campos.size()) +
+                                     " campos; o leiaute " + Leiaute().Codigo + " tem " + std::to_string(esperados));
+        }
+    }
     std::string linha = "|";
     for (const std::string& c : campos) linha += c + "|";
     Saida(linha, campos.empty() ? std::string() : campos.front());
