@@ -22,36 +22,46 @@ std::string Texto(double v)
     return s.str();
 }
 
-// Where a record declares a code in block 0 (field, REG as 1), and where others refer to it.
+// Where a record declares a code in block 0 (its field by name), and where others refer to it.
 struct TCampoCodigo {
     const char* reg;
-    int campo;
+    const char* campo;
     const char* declarante;
 };
 const TCampoCodigo kDeclaracoes[] = {
-    {"0150", 2, "0150"}, {"0190", 2, "0190"}, {"0200", 2, "0200"}, {"0400", 2, "0400"},
-    {"0450", 2, "0450"}, {"0460", 2, "0460"}, {"0500", 6, "0500"}, {"0600", 3, "0600"}, {"0300", 2, "0300"},
+    {"0150", "COD_PART", "0150"}, {"0190", "UNID", "0190"},    {"0200", "COD_ITEM", "0200"},
+    {"0400", "COD_NAT", "0400"},  {"0450", "COD_INF", "0450"}, {"0460", "COD_OBS", "0460"},
+    {"0500", "COD_CTA", "0500"},  {"0600", "COD_CCUS", "0600"}, {"0300", "COD_IND_BEM", "0300"},
 };
 const TCampoCodigo kReferencias[] = {
-    {"0200", 6, "0190"}, {"0220", 2, "0190"}, {"0210", 2, "0200"}, {"0300", 5, "0300"}, {"0300", 6, "0500"},
-    {"0305", 2, "0600"}, {"C160", 2, "0150"}, {"C470", 2, "0200"}, {"C470", 5, "0190"}, {"C490", 8, "0460"},
-    {"C510", 6, "0190"}, {"D100", 22, "0450"}, {"D100", 23, "0500"}, {"D510", 6, "0190"}, {"G125", 2, "0300"},
-    {"G140", 5, "0190"},
-    {"C100", 4, "0150"}, {"C110", 2, "0450"}, {"C113", 4, "0150"}, {"C170", 3, "0200"}, {"C170", 6, "0190"},
-    {"C170", 12, "0400"}, {"C170", 37, "0500"}, {"C190", 12, "0460"}, {"C195", 2, "0460"}, {"C197", 4, "0200"},
-    {"C500", 4, "0150"}, {"C510", 3, "0200"}, {"C590", 11, "0460"}, {"C850", 8, "0460"},
-    {"C890", 8, "0460"}, {"C855", 2, "0460"}, {"C895", 2, "0460"}, {"D100", 4, "0150"}, {"D190", 9, "0460"}, {"D195", 2, "0460"}, {"D197", 4, "0200"},
-    {"D500", 4, "0150"}, {"D510", 3, "0200"}, {"D510", 17, "0150"}, {"D590", 11, "0460"},
-    {"G130", 3, "0150"}, {"G140", 3, "0200"},
-    {"E113", 2, "0150"}, {"E113", 8, "0200"}, {"E240", 2, "0150"}, {"E240", 8, "0200"},
-    {"E313", 2, "0150"}, {"E313", 8, "0200"},
-    {"H010", 2, "0200"}, {"H010", 3, "0190"}, {"H010", 8, "0150"}, {"H010", 10, "0500"},
-    {"K200", 3, "0200"}, {"K200", 6, "0150"}, {"K220", 3, "0200"}, {"K220", 4, "0200"}, {"K230", 5, "0200"},
-    {"K235", 3, "0200"}, {"K235", 5, "0200"}, {"K250", 3, "0200"}, {"K255", 3, "0200"}, {"K255", 5, "0200"},
-    {"K260", 3, "0200"}, {"K265", 2, "0200"}, {"K291", 2, "0200"}, {"K292", 2, "0200"}, {"K301", 2, "0200"},
-    {"K302", 2, "0200"},
-    {"1105", 7, "0200"}, {"1110", 2, "0150"}, {"1110", 10, "0190"}, {"1400", 2, "0200"}, {"1600", 2, "0150"},
-    {"1601", 2, "0150"}, {"1601", 3, "0150"},
+    {"0200", "UNID_INV", "0190"},      {"0220", "UNID_CONV", "0190"},   {"0210", "COD_ITEM_COMP", "0200"},
+    {"0300", "COD_PRNC", "0300"},      {"0300", "COD_CTA", "0500"},     {"0305", "COD_CCUS", "0600"},
+    {"C160", "COD_PART", "0150"},      {"C470", "COD_ITEM", "0200"},    {"C470", "UNID", "0190"},
+    {"C490", "COD_OBS", "0460"},       {"C510", "UNID", "0190"},        {"D100", "COD_INF", "0450"},
+    {"D100", "COD_CTA", "0500"},       {"D510", "UNID", "0190"},        {"G125", "COD_IND_BEM", "0300"},
+    {"G140", "UNID", "0190"},
+    {"C100", "COD_PART", "0150"},      {"C110", "COD_INF", "0450"},     {"C113", "COD_PART", "0150"},
+    {"C170", "COD_ITEM", "0200"},      {"C170", "UNID", "0190"},        {"C170", "COD_NAT", "0400"},
+    {"C170", "COD_CTA", "0500"},       {"C190", "COD_OBS", "0460"},     {"C195", "COD_OBS", "0460"},
+    {"C197", "COD_ITEM", "0200"},      {"C500", "COD_PART", "0150"},    {"C510", "COD_ITEM", "0200"},
+    {"C590", "COD_OBS", "0460"},       {"C850", "COD_OBS", "0460"},     {"C890", "COD_OBS", "0460"},
+    {"C855", "COD_OBS", "0460"},       {"C895", "COD_OBS", "0460"},     {"D100", "COD_PART", "0150"},
+    {"D190", "COD_OBS", "0460"},       {"D195", "COD_OBS", "0460"},     {"D197", "COD_ITEM", "0200"},
+    {"D500", "COD_PART", "0150"},      {"D510", "COD_ITEM", "0200"},    {"D510", "COD_PART", "0150"},
+    {"D590", "COD_OBS", "0460"},       {"G130", "COD_PART", "0150"},    {"G140", "COD_ITEM", "0200"},
+    {"E113", "COD_PART", "0150"},      {"E113", "COD_ITEM", "0200"},    {"E240", "COD_PART", "0150"},
+    {"E240", "COD_ITEM", "0200"},      {"E313", "COD_PART", "0150"},    {"E313", "COD_ITEM", "0200"},
+    {"H010", "COD_ITEM", "0200"},      {"H010", "UNID", "0190"},        {"H010", "COD_PART", "0150"},
+    {"H010", "COD_CTA", "0500"},
+    {"K200", "COD_ITEM", "0200"},      {"K200", "COD_PART", "0150"},    {"K220", "COD_ITEM_ORI", "0200"},
+    {"K220", "COD_ITEM_DEST", "0200"}, {"K230", "COD_ITEM", "0200"},    {"K235", "COD_ITEM", "0200"},
+    {"K235", "COD_INS_SUBST", "0200"}, {"K250", "COD_ITEM", "0200"},    {"K255", "COD_ITEM", "0200"},
+    {"K255", "COD_INS_SUBST", "0200"}, {"K260", "COD_ITEM", "0200"},    {"K265", "COD_ITEM", "0200"},
+    {"K291", "COD_ITEM", "0200"},      {"K292", "COD_ITEM", "0200"},    {"K301", "COD_ITEM", "0200"},
+    {"K302", "COD_ITEM", "0200"},
+    {"1105", "COD_ITEM", "0200"},      {"1110", "COD_PART", "0150"},    {"1110", "UNID", "0190"},
+    {"1400", "COD_ITEM_IPM", "0200"},  {"1600", "COD_PART", "0150"},    {"1601", "COD_PART_IP", "0150"},
+    {"1601", "COD_PART_IT", "0150"},
 };
 
 bool Saida(const std::string& cfop) { return !cfop.empty() && cfop[0] >= '5'; }
@@ -93,6 +103,23 @@ TConferenciaEFD::TConferenciaEFD(const std::string& bruto, CamposDoRegistro camp
     ApuracaoDifal();
     ApuracaoIpi();
     Inventario();
+}
+
+const std::vector<std::string>& TConferenciaEFD::Nomes(const std::string& reg) const
+{
+    auto it = nomes_.find(reg);
+    if (it == nomes_.end()) it = nomes_.emplace(reg, campos_(reg)).first;
+    return it->second;
+}
+
+size_t TConferenciaEFD::Posicao(const TLinhaEFD& l, const std::string& campo)
+{
+    const std::vector<std::string>& nomes = Nomes(l.Reg());
+    for (size_t i = 0; i < nomes.size(); ++i)
+        if (nomes[i] == campo) return i + 1;
+    // A name the layout does not give the record: the check itself is wrong.
+    if (!nomes.empty()) Erro(&l, "the layout gives " + l.Reg() + " no field " + campo);
+    return 0;
 }
 
 void TConferenciaEFD::Erro(const TLinhaEFD* l, const std::string& texto)
@@ -164,7 +191,7 @@ void TConferenciaEFD::Forma(const std::string& bruto)
         }
         l.campos.push_back(atual);
         linhas_.push_back(l);
-        const int esperados = campos_(l.Reg());
+        const int esperados = static_cast<int>(Nomes(l.Reg()).size());
         if (esperados == 0) Erro(&linhas_.back(), "a record the layout does not have");
         else if (static_cast<int>(l.campos.size()) != esperados)
             Erro(&linhas_.back(), std::to_string(l.campos.size()) + " fields instead of " + std::to_string(esperados));
@@ -201,18 +228,18 @@ void TConferenciaEFD::Codigos()
     std::map<std::string, std::set<std::string>> usados;
     for (const TLinhaEFD& l : linhas_)
         for (const TCampoCodigo& d : kDeclaracoes)
-            if (l.Reg() == d.reg) ++declarados[d.declarante][l.Campo(d.campo)];
+            if (l.Reg() == d.reg) ++declarados[d.declarante][l.Campo(Posicao(l, d.campo))];
     for (const auto& [tabela, codigos] : declarados)
         for (const auto& [codigo, vezes] : codigos)
             if (vezes > 1) Erro(nullptr, tabela + " declares '" + codigo + "' " + std::to_string(vezes) + " times");
     for (const TLinhaEFD& l : linhas_)
         for (const TCampoCodigo& r : kReferencias) {
             if (l.Reg() != r.reg) continue;
-            const std::string codigo = l.Campo(r.campo);
+            const std::string codigo = l.Campo(Posicao(l, r.campo));
             if (codigo.empty() || codigo == " ") continue;
             usados[r.declarante].insert(codigo);
             if (!declarados[r.declarante].count(codigo))
-                Erro(&l, "field " + std::to_string(r.campo) + " refers to '" + codigo + "', not declared in " + r.declarante);
+                Erro(&l, std::string(r.campo) + " refers to '" + codigo + "', not declared in " + r.declarante);
         }
     // A participant, unit, item, nature, information or observation is declared only for a record that refers to it.
     for (const char* tabela : {"0150", "0190", "0200", "0400", "0450", "0460", "0500", "0600"})
