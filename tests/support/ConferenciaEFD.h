@@ -51,6 +51,9 @@ private:
     const std::vector<std::string>& Nomes(const std::string& reg) const;
     // Where a field of the line's record is (REG is 1); 0, and a fault, for a name the record lacks.
     size_t Posicao(const TLinhaEFD& l, const std::string& campo);
+    // A field of the line by its name: its text, or its amount or quantity.
+    std::string Campo(const TLinhaEFD& l, const char* campo);
+    double Valor(const TLinhaEFD& l, const char* campo);
     // The lines under a line, up to the next line of its own record or of a record above it.
     std::vector<const TLinhaEFD*> Filhos(const TLinhaEFD& pai, const std::string& reg) const;
 
