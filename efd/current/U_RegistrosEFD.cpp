@@ -2,8 +2,10 @@
 #include "core/Strings.h"
 #include "efd/current/U_LeiauteEFD.h"
 
+#include <algorithm>
 #include <sstream>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace korvo {
 
@@ -20,13 +22,22 @@ std::vector<std::string> TRegistroEFD::NomesCampos(const TLeiauteEFD& l) const
     return r;
 }
 
-int TRegistroEFD::NumeroCampos(const TLeiauteEFD& l) const { return static_cast<int>(NomesCampos(l).size()); }
+// Counted without building the names: the row writer asks it for every line.
+int TRegistroEFD::NumeroCampos(const TLeiauteEFD& l) const
+{
+    if (!Existe(l)) return 0;
+    return static_cast<int>(std::count_if(Campos.begin(), Campos.end(), [&l](const TCampoEFD& c) { return c.Existe(l); }));
+}
 
 int TRegistroEFD::IndiceCampo(const std::string& nome, const TLeiauteEFD& l) const
 {
-    const std::vector<std::string> nomes = NomesCampos(l);
-    for (size_t i = 0; i < nomes.size(); ++i)
-        if (SameText(nomes[i], nome)) return static_cast<int>(i);
+    if (!Existe(l)) return -1;
+    int i = 0;
+    for (const TCampoEFD& c : Campos) {
+        if (!c.Existe(l)) continue;
+        if (SameText(c.Nome, nome)) return i;
+        ++i;
+    }
     return -1;
 }
 
@@ -263,9 +274,14 @@ const std::vector<TRegistroEFD>& RegistrosEFD()
 
 const TRegistroEFD* RegistroEFD(const std::string& codigo)
 {
-    for (const TRegistroEFD& r : RegistrosEFD())
-        if (r.Codigo == codigo) return &r;
-    return nullptr;
+    // By code, once: the row writer looks up the record of every line.
+    static const std::unordered_map<std::string, const TRegistroEFD*> porCodigo = [] {
+        std::unordered_map<std::string, const TRegistroEFD*> m;
+        for (const TRegistroEFD& r : RegistrosEFD()) m.emplace(r.Codigo, &r);
+        return m;
+    }();
+    auto it = porCodigo.find(codigo);
+    return it == porCodigo.end() ? nullptr : it->second;
 }
 
 std::vector<std::string> RegistroEDescendentes(const std::string& codigo, const TLeiauteEFD& l)
