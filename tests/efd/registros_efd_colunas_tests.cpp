@@ -69,6 +69,22 @@ std::string AliasEsperado(const std::string& registro, const std::string& campo)
     return Alias(campo);
 }
 
+// Where a query's columns depart from its record's fields in a layout, in
+// order, with the "#FIM#" column right after the last field of a marker
+// record; empty when they agree.
+std::string Diferenca(const TRegistroEFD& r, const TLeiauteEFD& l, const std::vector<std::string>& colunas)
+{
+    const std::vector<std::string> campos = r.NomesCampos(l);
+    for (size_t i = 0; i < campos.size(); ++i) {
+        const std::string coluna = i < colunas.size() ? Alias(colunas[i]) : std::string("(none)");
+        if (coluna != AliasEsperado(r.Codigo, campos[i]))
+            return "field " + std::to_string(i + 1) + " " + campos[i] + " is column " + coluna;
+    }
+    if (r.AteMarcador && (colunas.size() <= campos.size() || Alias(colunas[campos.size()]) != "FIM"))
+        return "no marker column after " + campos.back();
+    return {};
+}
+
 // The catalogue's queries of a record: its own, and those named after it
 // with a suffix (its month form, the four sources of K235).
 std::vector<std::string> ConsultasDoRegistro(const TCatalogoEFD& c, const TRegistroEFD& r)
@@ -89,7 +105,6 @@ void ConfereCatalogo(PGconn* conn, const TCatalogoEFD& c, TGeradorEFD& g, int& d
     const TLeiauteEFD& l = c.Leiaute();
     for (const TRegistroEFD& r : RegistrosEFD()) {
         if (!r.Existe(l) || r.Consulta.empty()) continue;
-        const std::vector<std::string> campos = r.NomesCampos(l);
         const std::vector<std::string> consultas = ConsultasDoRegistro(c, r);
         EXPECT_FALSE(consultas.empty()) << r.Codigo << " has no query in " << l.Codigo;
         for (const std::string& nome : consultas) {
@@ -107,13 +122,7 @@ void ConfereCatalogo(PGconn* conn, const TCatalogoEFD& c, TGeradorEFD& g, int& d
             std::string erro;
             ASSERT_TRUE(Colunas(conn, q.SQL().Text(), colunas, erro)) << erro;
             ++descritas;
-            ASSERT_GE(colunas.size(), campos.size() + (r.AteMarcador ? 1 : 0));
-            for (size_t i = 0; i < campos.size(); ++i)
-                EXPECT_EQ(Alias(colunas[i]), AliasEsperado(r.Codigo, campos[i])) << "field " << i + 1;
-            // The marker follows the last field; the writer stops there.
-            if (r.AteMarcador) {
-                EXPECT_EQ(Alias(colunas[campos.size()]), "FIM");
-            }
+            EXPECT_EQ(Diferenca(r, l, colunas), "");
         }
     }
 }
@@ -124,7 +133,7 @@ TEST_F(ColunasDosRegistros, EveryRecordQueryWritesItsFieldsInOrderInEachLayout)
 {
     // Block K's production queries choose their date sections by the period's grouping of documents.
     Exec("INSERT INTO korvo_fis.empresa (codigo_empresa, razao_social, cgc, inscricao_estadual, uf) VALUES "
-         "(1, 'Empresa', '11222333000181', '110042490114', 'SP')");
+         "(1, 'Empresa', '11222333000181', '110042490114', 'SP') ON CONFLICT DO NOTHING");
     for (int tipoDoc : {0, 1}) {
         const int id = 70 + tipoDoc;
         Exec("INSERT INTO korvo_fis.apuracao_icms (id_apuracao_icms, codigo_empresa, data_inicial, data_final,"
@@ -144,34 +153,34 @@ TEST_F(ColunasDosRegistros, EveryRecordQueryWritesItsFieldsInOrderInEachLayout)
     }
 }
 
-// A query whose columns are out of place, one short or one too many for the
-// layout is caught by the same comparison.
+// A query whose columns are out of place, one short for the layout or
+// without its marker is caught by the same comparison.
 TEST_F(ColunasDosRegistros, AColumnOutOfPlaceOrMissingIsCaught)
 {
-    const TLeiauteEFD& l016 = LinhaLeiauteEFD("016");
-    const TLeiauteEFD& l015 = LinhaLeiauteEFD("015");
-    const TRegistroEFD* r0220 = RegistroEFD("0220");
-    ASSERT_NE(r0220, nullptr);
     struct Caso {
+        const char* registro;
+        const char* leiaute;
         const char* sql;
-        const TLeiauteEFD* leiaute;
-        bool confere;
+        const char* diferenca;
     };
     const Caso casos[] = {
-        {"SELECT '0220' \"REG\", 'KG' unid_conv, '1' fat_conv, ' ' cod_barra", &l016, true},
-        {"SELECT '0220' \"REG\", '1' fat_conv, 'KG' unid_conv, ' ' cod_barra", &l016, false},  // out of place
-        {"SELECT '0220' \"REG\", 'KG' unid_conv, '1' fat_conv", &l016, false},                 // COD_BARRA missing
-        {"SELECT '0220' \"REG\", 'KG' unid_conv, '1' fat_conv", &l015, true},                  // not in 015
-        {"SELECT '0220' \"REG\", 'KG' unid_conv, ' ' cod_barra, '1' fat_conv", &l015, false},
+        {"0220", "016", "SELECT '0220' \"REG\", 'KG' unid_conv, '1' fat_conv, ' ' cod_barra", ""},
+        {"0220", "016", "SELECT '0220' \"REG\", '1' fat_conv, 'KG' unid_conv, ' ' cod_barra",
+         "field 2 UNID_CONV is column FAT_CONV"},
+        {"0220", "016", "SELECT '0220' \"REG\", 'KG' unid_conv, '1' fat_conv", "field 4 COD_BARRA is column (none)"},
+        {"0220", "015", "SELECT '0220' \"REG\", 'KG' unid_conv, '1' fat_conv", ""},  // COD_BARRA comes in "016"
+        {"0220", "015", "SELECT '0220' \"REG\", 'KG' unid_conv, ' ' cod_barra, '1' fat_conv",
+         "field 3 FAT_CONV is column COD_BARRA"},
+        {"C195", "019", "SELECT 'C195' \"REG\", '1' cod_obs, 'x' txt_compl, '#FIM#' fim", ""},
+        {"C195", "019", "SELECT 'C195' \"REG\", '1' cod_obs, 'x' txt_compl, 1 id_nota_fiscal", "no marker column after TXT_COMPL"},
+        {"D100", "019", "SELECT 'D100' \"REG\", '0' ind_oper", "field 3 IND_EMIT is column (none)"},
+        {"1601", "019", "SELECT '1601' reg, 1 cod_part, 2 cod_part2, '1,00' tot_vs, '0,00' tot_iss, '1,00' tot_outros", ""},
     };
     for (const Caso& k : casos) {
         SCOPED_TRACE(k.sql);
         std::vector<std::string> colunas;
         std::string erro;
         ASSERT_TRUE(Colunas(Conn(), k.sql, colunas, erro)) << erro;
-        const std::vector<std::string> campos = r0220->NomesCampos(*k.leiaute);
-        bool confere = colunas.size() >= campos.size();
-        for (size_t i = 0; confere && i < campos.size(); ++i) confere = Alias(colunas[i]) == Alias(campos[i]);
-        EXPECT_EQ(confere, k.confere);
+        EXPECT_EQ(Diferenca(*RegistroEFD(k.registro), LinhaLeiauteEFD(k.leiaute), colunas), k.diferenca);
     }
 }
