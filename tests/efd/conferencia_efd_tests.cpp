@@ -56,6 +56,10 @@ TEST(ConferenciaEFD, CodesAndFieldsAreFoundByTheirNamesInTheLayout)
         {"016", "line 5 (0220): 4 fields instead of 3", false},
         {"015", "line 5 (0220): 4 fields instead of 3", true},
         {"014", "line 13 (K200): COD_ITEM refers to 'P2', not declared in 0200", true},
+        {"019", "line 16 (9990): counts 2 lines of its block", true},  // 9001, 9990 and 9999
+        {"019", "(0990): counts", false},
+        {"019", "(K990): counts", false},
+        {"019", "lines of the file", false},
         {"019", "no field", false},  // every name of the check is a field of its record
         {"014", "no field", false},
     };

@@ -214,13 +214,15 @@ void TConferenciaEFD::Contagens()
         const std::string& r = l.Reg();
         if (r.size() == 4 && r.substr(1) == "990") {
             // 9990 counts 9999 as a line of block 9.
-            if (std::atoi(l.Campo(2).c_str()) != porBloco[r[0]]) Erro(&l, "counts " + l.Campo(2) + " lines of its block");
+            const std::string linhas = Campo(l, ("QTD_LIN_" + r.substr(0, 1)).c_str());
+            if (std::atoi(linhas.c_str()) != porBloco[r[0]]) Erro(&l, "counts " + linhas + " lines of its block");
         } else if (r == "9999") {
-            if (std::atoi(l.Campo(2).c_str()) != static_cast<int>(linhas_.size()))
-                Erro(&l, "counts " + l.Campo(2) + " lines of the file");
+            const std::string linhas = Campo(l, "QTD_LIN");
+            if (std::atoi(linhas.c_str()) != static_cast<int>(linhas_.size())) Erro(&l, "counts " + linhas + " lines of the file");
         } else if (r == "9900") {
-            if (declarados.count(l.Campo(2))) Erro(&l, "a second 9900 line of " + l.Campo(2));
-            declarados[l.Campo(2)] = std::atoi(l.Campo(3).c_str());
+            const std::string registro = Campo(l, "REG_BLC");
+            if (declarados.count(registro)) Erro(&l, "a second 9900 line of " + registro);
+            declarados[registro] = std::atoi(Campo(l, "QTD_REG_BLC").c_str());
         }
     }
     if (declarados != PorRegistro()) Erro(nullptr, "the 9900 lines do not count the file's records");
