@@ -66,7 +66,8 @@ public:
     const TLeiauteEFD& Leiaute() const;
     // One line from the current row of a record query: the fields that the
     // record table gives the row's record (REG, its first column) in the
-    // file's layout. EDatabaseError for a record the layout does not have.
+    // file's layout. EDatabaseError for a record the layout does not have, and
+    // for a marker record whose "#FIM#" column does not follow its fields.
     void GravarRegistro(TQuery& query);
     // Every row of an open query; filhos runs after each row's line.
     void GravarRegistros(TQuery& query, const std::function<void()>& filhos = {});
