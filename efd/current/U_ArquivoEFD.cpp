@@ -117,7 +117,17 @@ void TArquivoEFD::GravarRegistro(TQuery& query)
     const TRegistroEFD* r = RegistroEFD(reg);
     const int campos = r ? r->NumeroCampos(Leiaute()) : 0;
     if (campos == 0) throw EDatabaseError("Registro " + reg + " não existe no leiaute " + Leiaute().Codigo);
-    std::string linha = MontaLinhaRegistro(query, r->AteMarcador ? 0 : campos, "|", 1);
+    if (r->AteMarcador) {
+        // The row's fields end at its "#FIM#" column: a marker elsewhere would
+        // write a line of another form than the record's.
+        int fim = 0;
+        while (fim < query.FieldCount() && query.Fields(fim).AsString() != "#FIM#") ++fim;
+        if (fim == query.FieldCount()) throw EDatabaseError("Registro " + reg + " sem a coluna #FIM#");
+        if (fim != campos)
+            throw EDatabaseError("Registro " + reg + " com " + std::to_string(fim) + " campos antes de #FIM#; o leiaute " +
+                                 Leiaute().Codigo + " tem " + std::to_string(campos));
+    }
+    std::string linha = MontaLinhaRegistro(query, campos, "|", 1);
     Saida(linha, reg, &query);
 }
 
@@ -137,6 +147,17 @@ void TArquivoEFD::ArmazenarComFilhos(const std::string& registro)
 
 void TArquivoEFD::GravarLinha(const std::vector<std::string>& campos)
 {
+    // A record that no query writes takes its form from the record table
+    // alone: a line of other fields would be refused by the validator.
+    if (!campos.empty()) {
+        const TRegistroEFD* r = RegistroEFD(campos.front());
+        if (r && r->Consulta.empty()) {
+            const int esperados = r->NumeroCampos(Leiaute());
+            if (esperados != static_cast<int>(campos.size()))
+                throw EDatabaseError("Registro " + r->Codigo + " com " + std::to_string(campos.size()) +
+                                     " campos; o leiaute " + Leiaute().Codigo + " tem " + std::to_string(esperados));
+        }
+    }
     std::string linha = "|";
     for (const std::string& c : campos) linha += c + "|";
     Saida(linha, campos.empty() ? std::string() : campos.front());

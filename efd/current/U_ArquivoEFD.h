@@ -66,13 +66,16 @@ public:
     const TLeiauteEFD& Leiaute() const;
     // One line from the current row of a record query: the fields that the
     // record table gives the row's record (REG, its first column) in the
-    // file's layout. EDatabaseError for a record the layout does not have.
+    // file's layout. EDatabaseError for a record the layout does not have, and
+    // for a marker record whose "#FIM#" column does not follow its fields.
     void GravarRegistro(TQuery& query);
     // Every row of an open query; filhos runs after each row's line.
     void GravarRegistros(TQuery& query, const std::function<void()>& filhos = {});
     // Stores the counts of a record and of every record under it in the layout.
     void ArmazenarComFilhos(const std::string& registro);
-    // A line built in code: the fields, REG first, already formatted.
+    // A line built in code: the fields, REG first, already formatted. For a
+    // record that the table gives no query (x990, G110, H005, ...) the fields
+    // must be those the table gives it in the file's layout (EDatabaseError).
     void GravarLinha(const std::vector<std::string>& campos);
 
     // |x001|0| when the block has data, |x001|1| otherwise; its count is stored at once.

@@ -22,7 +22,7 @@ const char* const kRegistro0000 =
     " cod_ver,"
     " :codigo_finalidade cod_fin,"
     " " EFD_DATA("a.data_inicial") " dt_ini,"
-    " " EFD_DATA("a.data_final") " dt_fim,"
+    " " EFD_DATA("a.data_final") " dt_fin,"
     " substr(e.razao_social, 1, 100) nome,"
     " CASE WHEN e.tipo_pessoa = 'J' THEN translate(e.cgc, '.-/', '') ELSE ' ' END cnpj,"
     " CASE WHEN e.tipo_pessoa = 'F' THEN translate(e.cgc, '.-/', '') ELSE ' ' END cpf,"
@@ -47,7 +47,7 @@ const char* const kRegistro0000 =
     EFD_PERIODO_EMPRESA;
 
 const char* const kRegistro0002 =
-    "SELECT '0002' reg, to_char(COALESCE(a.efd_clas_estab_ind, 0), 'FM00') efd_clas_estab_ind"
+    "SELECT '0002' reg, to_char(COALESCE(a.efd_clas_estab_ind, 0), 'FM00') clas_estab_ind"
     "  FROM korvo_fis.apuracao_icms a"
     " WHERE a.id_apuracao_icms = :id_apuracao_icms AND COALESCE(a.atividade_preponderante, 0) = 0";
 
@@ -86,7 +86,7 @@ const char* const kInscricaoEstadual0015 =
     " ) c) x WHERE n = 1 ORDER BY uf_st";
 
 const char* const kRegistro0015 =
-    "SELECT DISTINCT '0015' reg, uf_dest uf_st, inscricao_estadual_dest id_st"
+    "SELECT DISTINCT '0015' reg, uf_dest uf_st, inscricao_estadual_dest ie_st"
     "  FROM korvo_nfe.temp_inscricao_estadual_0015 ORDER BY uf_st";
 
 const char* const kRegistro0100 =

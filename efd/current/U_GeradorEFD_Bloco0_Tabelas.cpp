@@ -216,7 +216,7 @@ const char* const kRegistro0205 =
 const char* const kRegistro0220 =
     "SELECT '0220' \"REG\", x.unid \"UNID_CONV\","
     " " EFD_FATOR("COALESCE(max(cv.fator_conversao), 1)") " \"FAT_CONV\","
-    " max(CASE WHEN COALESCE(m.padrao_codigo_barra, ' ') <> 'UI' THEN x.barra END) \"CODIGO_BARRAS\""
+    " max(CASE WHEN COALESCE(m.padrao_codigo_barra, ' ') <> 'UI' THEN x.barra END) \"COD_BARRA\""
     "  FROM ("
     "    SELECT btrim(v.unidade_medida) unid, pp0.codigo_barra barra"
     "      FROM korvo_fis.v_nota_entrada_icms v" EFD_PRODUTO_PRINCIPAL("v", "pp0")
@@ -286,7 +286,7 @@ const char* const kRegistro0210 =
 const char* const kRegistro0220Mes =
     "SELECT '0220' \"REG\", x.unid \"UNID_CONV\","
     " " EFD_FATOR("COALESCE(max(cv.fator_conversao), 1)") " \"FAT_CONV\","
-    " max(CASE WHEN COALESCE(m.padrao_codigo_barra, ' ') <> 'UI' THEN x.barra END) \"CODIGO_BARRAS\","
+    " max(CASE WHEN COALESCE(m.padrao_codigo_barra, ' ') <> 'UI' THEN x.barra END) \"COD_BARRA\","
     " x.material \"CODIGO_MATERIAL_\""
     "  FROM ("
     "    SELECT v.codigo_material material, btrim(v.unidade_medida) unid, pp0.codigo_barra barra"
@@ -363,8 +363,8 @@ const char* const kRegistro0450 =
 // The book observations of the documents and of their adjustments (C195,
 // C855, C895 and D195 refer to their codes).
 const char* const kRegistro0460 =
-    "SELECT '0460' \"REG\", " EFD_COD_INF("o.id_observacao_livro") " \"COD_INF\","
-    " " EFD_TEXTO("max(o.descricao)", "247") " \"TXT_COMPL\", 0 id_nota_fiscal"
+    "SELECT '0460' \"REG\", " EFD_COD_INF("o.id_observacao_livro") " \"COD_OBS\","
+    " " EFD_TEXTO("max(o.descricao)", "247") " \"TXT\", 0 id_nota_fiscal"
     "  FROM korvo_fis.observacao_livro o"
     " WHERE o.id_observacao_livro IN ("
     "   SELECT v.id_observacao_livro FROM korvo_fis.v_nota_fiscal_icms v WHERE" EFD_MES_ITENS("v")
@@ -379,8 +379,8 @@ const char* const kRegistro0460 =
 // Layouts without C855 (before "017") name book observations only from the
 // C195 and D195 lines of C100 and D100 documents, with no adjustment sources.
 const char* const kRegistro0460SemC855 =
-    "SELECT '0460' \"REG\", " EFD_COD_INF("o.id_observacao_livro") " \"COD_INF\","
-    " " EFD_TEXTO("max(o.descricao)", "247") " \"TXT_COMPL\", 0 id_nota_fiscal"
+    "SELECT '0460' \"REG\", " EFD_COD_INF("o.id_observacao_livro") " \"COD_OBS\","
+    " " EFD_TEXTO("max(o.descricao)", "247") " \"TXT\", 0 id_nota_fiscal"
     "  FROM korvo_fis.observacao_livro o"
     " WHERE o.id_observacao_livro IN ("
     "   SELECT v.id_observacao_livro FROM korvo_fis.v_nota_fiscal_icms v WHERE" EFD_MES_ITENS("v")
@@ -390,7 +390,7 @@ const char* const kRegistro0460SemC855 =
 
 const char* const kRegistro0500 =
     "SELECT '0500' reg, " EFD_DATA("COALESCE(cc.data_criacao, localtimestamp(0))") " dt_alt,"
-    " cc.grupo_contas cd_nat_cc,"
+    " cc.grupo_contas cod_nat_cc,"
     " CASE WHEN pkg_conta_contabil.possui_filhos(cc.codigo_conta_contabil) = 0 THEN 'A' ELSE 'S' END ind_cta,"
     " pkg_conta_contabil.nivel(cc.classificacao) nivel,"
     " cc.classificacao cod_cta,"

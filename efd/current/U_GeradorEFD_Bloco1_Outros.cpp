@@ -130,8 +130,8 @@ void DefinirConsultasBloco1(TCatalogoEFD& c)
     c.Definir("Q_Registro1010",
               "SELECT '1010' REG, CAST(:IND_EXP AS varchar) IND_EXP, 'N' IND_CCRF, 'N' IND_COMB, 'N' IND_USINA, "
               "CAST(:IND_VA AS varchar) IND_VA, 'N' IND_EE, CAST(:IND_CART AS varchar) IND_CART, "
-              "CAST(:IND_FORM AS varchar) IND_FORM, 'N' IND_GIAF1, 'N' IND_GIAF2, 'N' IND_GIAF3, 'N' IND_GIAF4, "
-              "'N' IND_REST_RESSARC");
+              "CAST(:IND_FORM AS varchar) IND_FORM, 'N' IND_AER, 'N' IND_GIAF1, 'N' IND_GIAF3, 'N' IND_GIAF4, "
+              "'N' IND_REST_RESSARC_COMPL_ICMS");
 }
 
 void TGeradorEFD::RegistrarCodigosExportacao()

@@ -41,8 +41,8 @@ void DefinirConsultasBloco1_Recebimentos(TCatalogoEFD& c)
                   "WHERE " + cupons +
                   " GROUP BY op.id_entidade, op.codigo_entidade ORDER BY op.codigo_entidade");
     c.Definir("Q_Registro1601",
-              "SELECT '1601' REG, x.cod_part COD_PART, x.cod_part2 COD_PART2, " + efd::Valor("x.total") + " TOT_VENDA, " +
-                  efd::Valor("0") + " TOT_ISS, " + efd::Valor("x.total") + " TOT_VENDA_GERAL, x.origem, x.chave FROM ("
+              "SELECT '1601' REG, x.cod_part COD_PART, x.cod_part2 COD_PART2, " + efd::Valor("x.total") + " TOT_VS, " +
+                  efd::Valor("0") + " TOT_ISS, " + efd::Valor("x.total") + " TOT_OUTROS, x.origem, x.chave FROM ("
               // card receipts of the coupons
               "SELECT " + (formaPagamento ? "COALESCE(op.codigo_entidade, " + EntidadeDoCnpj("fp.cnpj_pagamento") + ")"
                                           : std::string("op.codigo_entidade")) + " cod_part, " +

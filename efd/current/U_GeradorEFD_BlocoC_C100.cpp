@@ -41,7 +41,7 @@ namespace {
     " " EFD_V65(EFD_VALOR2(vl_bc_st)) " \"VL_BC_ICMS_ST\", " EFD_V65(EFD_VALOR2(vl_st)) " \"VL_ICMS_ST\"," \
     " " EFD_V65(EFD_VALOR2("sum(v.vlr_ipi_item)")) " \"VL_IPI\", " EFD_V65(EFD_VALOR2(vl_pis)) " \"VL_PIS\"," \
     " " EFD_V65(EFD_VALOR2(vl_cofins)) " \"VL_COFINS\", " EFD_V65("'0,00'") " \"VL_PIS_ST\"," \
-    " " EFD_V65("'0,00'") " \"VL_CONFINS_ST\"," \
+    " " EFD_V65("'0,00'") " \"VL_COFINS_ST\"," \
     " v.valor_total \"VALOR_TOTAL\", sum(v.total_item) \"TOTAL_ITEM\", v.id_nota_fiscal \"ID_NOTA_FISCAL\"," \
     " v.id_entidade \"ID_ENTIDADE\", v.uf \"UF\"," \
     " CASE WHEN v.cod_sit IN ('02', '03', '04', '05') THEN NULL ELSE v.data_emissao END data_documento," \
@@ -178,7 +178,7 @@ const char* const kRegistroC100ComInutilizadas =
     " " A("v.base_calculo_pis") " \"VL_BC_PIS\", " A4("v.aliquota_pis") " \"ALIQ_PIS\"," \
     " ' ' \"QUANT_BC_PIS\", ' ' \"ALIQ_PIS_QUANT\", " PC("v.valor_pis") " \"VL_PIS\"," \
     " lpad(btrim(v.cst_cofins), 2, '0') \"CST_COFINS\", " A("v.base_calculo_cofins") " \"VL_BC_COFINS\"," \
-    " " A4("v.aliquota_cofins") " \"ALIQ_COFINS\", ' ' \"QUANT_BC_CONFINS\"," \
+    " " A4("v.aliquota_cofins") " \"ALIQ_COFINS\", ' ' \"QUANT_BC_COFINS\"," \
     " ' ' \"ALIQ_COFINS_QUANT\", " PC("v.valor_cofins") " \"VL_COFINS\"," \
     " COALESCE(NULLIF(btrim(v.cod_cta_item), ''), ' ') \"COD_CTA\", '0,00' \"VL_ABAT_NT\"," \
     " trunc(v.quantidade, 3) \"QUANTIDADE\", v.id_item_nota \"ID_ITEM_NOTA\", v.numero_item \"NUMERO_ITEM_\"," \

@@ -199,7 +199,7 @@ const char* const kRegistroC590 =
     " " EFD_VALOR("trunc(sum(v.base_calculo_icms), 2)") " vl_bc_icms, " EFD_VALOR("trunc(sum(v.valor_icms), 2)") " vl_icms,"
     " " EFD_VALOR("trunc(sum(v.base_calculo_icms_st), 2)") " vl_bc_icms_st,"
     " " EFD_VALOR("trunc(sum(v.valor_icms_st), 2)") " vl_icms_st,"
-    " " EFD_VALOR("sum(v.valor_reducao_base_calculo)") " vl_red_icms, ' ' cod_obs"
+    " " EFD_VALOR("sum(v.valor_reducao_base_calculo)") " vl_red_bc, ' ' cod_obs"
     "  FROM korvo_fis.v_nota_fiscal_icms v"
     " WHERE v.id_nota_fiscal = :id_nota_fiscal AND" EFD_NAO_VOID("v")
     " GROUP BY v.cst_icms, v.cfop, trunc(COALESCE(v.aliquota_icms, 0), 2) ORDER BY 2, 3, 4";
@@ -214,7 +214,7 @@ const char* const kRegistroC590 =
     " " EFD_CFE_VALOR(EFD_VALOR("trunc(v.valor_total, 2)")) " \"VL_CFE\"," \
     " " EFD_CFE_VALOR("CASE WHEN v.modelo = '65' THEN ' ' ELSE " EFD_VALOR("sum(trunc(v.valor_pis, 2))") " END") " \"VL_PIS\"," \
     " " EFD_CFE_VALOR("CASE WHEN v.modelo = '65' THEN ' ' ELSE " EFD_VALOR("sum(trunc(v.valor_cofins, 2))") " END") " \"VL_COFINS\"," \
-    " " cpf_cnpj " \"CPF_CNPJ\", p.sat_numero_serie_equipamento \"NR_SAT\"," \
+    " " cpf_cnpj " \"CNPJ_CPF\", p.sat_numero_serie_equipamento \"NR_SAT\"," \
     " CASE WHEN CAST(:data_inicial AS date) >= DATE '2012-04-01' OR v.emitente = 'P' THEN v.chave_acesso ELSE ' ' END \"CHV_CFE\"," \
     " " EFD_CFE_VALOR(EFD_VALOR("trunc(sum(v.valor_desconto), 2)")) " \"VL_DESC\"," \
     " " EFD_CFE_VALOR(EFD_VALOR("sum(v.total_item)")) " \"VL_MERC\"," \
@@ -244,7 +244,7 @@ const char* const kRegistroC850 =
     EFD_ANALITICO_GRUPO;
 
 const char* const kRegistroC855 =
-    "SELECT 'C855' \"REG\", " EFD_COD_INF("o.id_observacao_livro") " \"COD_INF\", " EFD_TEXTO("o.descricao", "247")
+    "SELECT 'C855' \"REG\", " EFD_COD_INF("o.id_observacao_livro") " \"COD_OBS\", " EFD_TEXTO("o.descricao", "247")
     " \"TXT_COMPL\", '#FIM#' fim"
     "  FROM korvo_nfe.nota_fiscal nf JOIN korvo_fis.observacao_livro o ON o.id_observacao_livro = nf.id_observacao_livro"
     " WHERE nf.id_nota_fiscal = :ID_NOTA_FISCAL AND" EFD_NAO_VOID("nf")
@@ -275,7 +275,7 @@ const char* const kRegistroC890 =
     EFD_ANALITICO_GRUPO;
 
 const char* const kRegistroC895 =
-    "SELECT 'C895' \"REG\", " EFD_COD_INF("max(o.id_observacao_livro)") " \"COD_INF\","
+    "SELECT 'C895' \"REG\", " EFD_COD_INF("max(o.id_observacao_livro)") " \"COD_OBS\","
     " " EFD_TEXTO("o.descricao", "247") " \"TXT_COMPL\", '#FIM#' fim"
     "  FROM korvo_nfe.nota_fiscal nf"
     "  JOIN korvo_fis.empresa em ON em.codigo_empresa = nf.codigo_empresa"

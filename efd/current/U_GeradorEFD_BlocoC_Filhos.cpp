@@ -112,7 +112,7 @@ std::string SqlRegistroC115(const std::string& doc)
     return std::string() +
     "SELECT 'C115' \"REG\", '0' \"IND_CARGA\","
     " CASE WHEN em.tipo_pessoa = 'J' THEN substr(translate(em.cgc, '.-/', ''), 1, 14) ELSE ' ' END \"CNPJ_COL\","
-    " substr(translate(em.inscricao_estadual, '.-/', ''), 1, 14) \"IE\","
+    " substr(translate(em.inscricao_estadual, '.-/', ''), 1, 14) \"IE_COL\","
     " CASE WHEN em.tipo_pessoa = 'F' THEN substr(translate(em.cgc, '.-/', ''), 1, 11) ELSE ' ' END \"CPF_COL\","
     " to_char(cie.codigo_municipio_ibge, 'FM0000000') \"COD_MUN_COL\","
     " CASE WHEN en.tipo_pessoa = 'J' THEN substr(korvo.so_numero(en.cpf_cnpj), 1, 14) ELSE ' ' END \"CNPJ_ENTG\","
@@ -201,7 +201,7 @@ std::string SqlRegistroC120(const std::string& doc)
 {
     return std::string() +
     "SELECT 'C120' \"REG\", COALESCE(v.tipo_di, 0) \"COD_DOC_IMP\", v.numero_di \"NUM_DOC_IMP\","
-    " " EFD_VALOR("trunc(sum(v.valor_pis), 2)") " \"PIS_IMP\", " EFD_VALOR("trunc(sum(v.valor_cofins), 2)") " \"CONFINS_IMP\","
+    " " EFD_VALOR("trunc(sum(v.valor_pis), 2)") " \"PIS_IMP\", " EFD_VALOR("trunc(sum(v.valor_cofins), 2)") " \"COFINS_IMP\","
     " max(v.numero_acdraw) \"NUM_ACDRAW\""
     "  FROM korvo_fis.v_nota_entrada_icms v"
     " WHERE v.id_nota_fiscal = " + doc + " AND v.importacao = 1 AND v.valor_pis + v.valor_cofins > 0"
@@ -264,7 +264,7 @@ std::string SqlRegistroC191(const TLeiauteEFD& l)
 std::string SqlRegistroC195(const std::string& doc, const TLeiauteEFD& l)
 {
     const std::string documento = std::string() +
-    "SELECT DISTINCT 'C195' \"REG\", " EFD_COD_INF("o.id_observacao_livro") " \"COD_INF\","
+    "SELECT DISTINCT 'C195' \"REG\", " EFD_COD_INF("o.id_observacao_livro") " \"COD_OBS\","
     " " EFD_TEXTO("o.descricao", "247") " \"TXT_COMPL\", '#FIM#' fim, nf.id_nota_fiscal \"ID_NOTA_FISCAL\","
     " o.id_observacao_livro \"ID_OBSERVACAO_LIVRO\", " EFD_DESC_COMPLEMENTAR " \"DESC_COMPLEMENTAR\","
     " 0::bigint \"ID_OBSERVACAO_FISCAL_AJUSTE\""

@@ -89,7 +89,7 @@ void DefinirConsultasBlocoG(TCatalogoEFD& c)
     c.Definir("Q_RegistroG130",
               // The supplier by its entity code, as 0150 lists the participants.
               "SELECT DISTINCT 'G130' REG, '1' IND_EMIT, n.cod_part COD_PART, n.modelo COD_MOD, "
-              "SUBSTR(TRIM(n.serie), 1, 3) SER, SUBSTR(CAST(n.documento AS varchar), 1, 9) NUM_DOC, "
+              "SUBSTR(TRIM(n.serie), 1, 3) SERIE, SUBSTR(CAST(n.documento AS varchar), 1, 9) NUM_DOC, "
               "n.chave_acesso CHV_NFE_CTE, " + efd::Data("n.data_emissao") + " DT_DOC, ' ' NUM_DA, "
               "n.sequencial_nota SEQUENCIAL_NOTA_ENTRADA, n.id_nota_fiscal ID_NOTA_FISCAL, n.id_item_nota ID_ITEM_NOTA "
               "FROM korvo_fis.bem b "

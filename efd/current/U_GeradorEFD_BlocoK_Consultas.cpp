@@ -272,7 +272,8 @@ std::string Requisicoes(const char* reg, bool comData, const std::string& ordens
 {
     const std::string dia = "date_trunc('day', r.data_requisicao)";
     return std::string("SELECT '") + reg + "' REG, " + (comData ? efd::Data(dia) + " DT_SAIDA, " : std::string()) +
-           "'M' || CAST(m.codigo_material AS varchar) COD_ITEM, " + Qtd("SUM(ir.quantidade)") + " QTD, " +
+           "'M' || CAST(m.codigo_material AS varchar) COD_ITEM, " + Qtd("SUM(ir.quantidade)") +
+           (std::string(reg) == "K265" ? " QTD_CONS, " : " QTD, ") +
            (std::string(reg) == "K265" ? "'0' QTD_RET, " : comData ? substituto + " COD_INS_SUBST, " : "") +
            // The line carries the material's own code, so block 0 must declare the material.
            "'M' TIPO_MATERIAL, m.codigo_material CODIGO_MATERIAL, "

@@ -1,6 +1,6 @@
 #pragma once
 // The content check of the test support over a file of one layout, with
-// the fields that the record table gives each record in that layout.
+// the fields that the record table gives each record in that layout, by name.
 #include "support/ConferenciaEFD.h"
 
 #include "efd/current/U_LeiauteEFD.h"
@@ -15,7 +15,7 @@ inline TConferenciaEFD ConfereEFD(const std::string& bruto, const std::string& c
     const TLeiauteEFD& l = LinhaLeiauteEFD(codigoLeiaute);
     return TConferenciaEFD(bruto, [&l](const std::string& reg) {
         const TRegistroEFD* r = RegistroEFD(reg);
-        return r ? r->NumeroCampos(l) : 0;
+        return r ? r->NomesCampos(l) : std::vector<std::string>();
     });
 }
 

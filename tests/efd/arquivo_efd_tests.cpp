@@ -218,3 +218,31 @@ TEST_F(ArquivoEFD, ALinkPlantedAtATemporaryNameIsNeverFollowed)
     std::remove(vitima.c_str());
     std::remove(path.c_str());
 }
+
+// A marker record's fields end at its "#FIM#" column: a row with the marker
+// one column early or late is refused before its line is written.
+TEST_F(ArquivoEFD, AMarkerRecordIsWrittenOnlyWithItsMarkerAfterItsFields)
+{
+    std::vector<std::string> linhas;
+    TArquivoEFD arq([](const std::string&, double) {}, [&](const std::string& l) { linhas.push_back(l); });
+    arq.Criar("");
+    struct Caso {
+        const char* sql;
+        bool escreve;
+    };
+    const Caso casos[] = {
+        {"SELECT 'C195' REG, '000001' COD_OBS, 'Texto' TXT_COMPL, '#FIM#' FIM, 9 ID_NOTA_FISCAL", true},
+        {"SELECT 'C195' REG, '000001' COD_OBS, '#FIM#' FIM, 'Texto' TXT_COMPL", false},
+        {"SELECT 'C195' REG, '000001' COD_OBS, 'Texto' TXT_COMPL, ' ' EXTRA, '#FIM#' FIM", false},
+        {"SELECT 'C195' REG, '000001' COD_OBS, 'Texto' TXT_COMPL", false},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.sql);
+        TQuery q;
+        q.SQL().SetText(k.sql);
+        q.Open();
+        if (k.escreve) arq.GravarRegistro(q);
+        else EXPECT_THROW(arq.GravarRegistro(q), EDatabaseError);
+    }
+    EXPECT_EQ(linhas, std::vector<std::string>{"|C195|000001|Texto|"});
+}

@@ -1,5 +1,7 @@
 // The layout table and the record table: each layout with its catalogue,
 // each record with its parent and its query in every layout it exists in.
+#include "core/Exceptions.h"
+#include "efd/current/U_ArquivoEFD.h"
 #include "efd/current/U_GeradorEFD.h"
 #include "efd/current/U_LeiauteEFD.h"
 #include "efd/current/U_RegistrosEFD.h"
@@ -67,6 +69,58 @@ TEST(RegistrosEFD, FieldsAndRecordsByLayout)
     }
     EXPECT_TRUE(RegistroEFD("C113")->AteMarcador);
     EXPECT_FALSE(RegistroEFD("C170")->AteMarcador);
+}
+
+// The fields by name: those added in "016" close C500 and 0220, the others
+// keep their places in every layout.
+TEST(RegistrosEFD, FieldsByNameAndPlace)
+{
+    const TLeiauteEFD &l014 = LinhaLeiauteEFD("014"), &l015 = LinhaLeiauteEFD("015"), &l016 = LinhaLeiauteEFD("016"),
+                      &l019 = LinhaLeiauteEFD("019");
+    const std::vector<std::string> c500 = RegistroEFD("C500")->NomesCampos(l016);
+    ASSERT_EQ(c500.size(), 40u);
+    EXPECT_EQ(std::vector<std::string>(c500.begin() + 33, c500.end()),
+              (std::vector<std::string>{"COD_MOD_DOC_REF", "HASH_DOC_REF", "SER_DOC_REF", "NUM_DOC_REF", "MES_DOC_REF",
+                                        "ENERG_INJET", "OUTRAS_DED"}));
+    EXPECT_EQ(RegistroEFD("C500")->NomesCampos(l014).back(), "COD_CTA");
+    EXPECT_EQ(RegistroEFD("0220")->NomesCampos(l015), (std::vector<std::string>{"REG", "UNID_CONV", "FAT_CONV"}));
+    EXPECT_TRUE(RegistroEFD("K290")->NomesCampos(l014).empty());
+    struct Caso {
+        const char* registro;
+        const char* campo;
+        const TLeiauteEFD* leiaute;
+        int indice;  // REG is 0; -1 when not in the layout
+    };
+    const Caso casos[] = {
+        {"0220", "COD_BARRA", &l015, -1}, {"0220", "COD_BARRA", &l016, 3},   {"C170", "COD_CTA", &l019, 36},
+        {"C170", "cod_nat", &l014, 11},   {"C100", "COD_PART", &l014, 3},    {"D100", "TP_CT-e", &l019, 12},
+        {"E110", "DEB_ESP", &l019, 14},   {"1601", "COD_PART_IT", &l015, -1}, {"1601", "COD_PART_IT", &l016, 2},
+        {"H005", "VL_INV", &l019, 2},     {"C500", "OUTRAS_DED", &l014, -1}, {"C500", "OUTRAS_DED", &l019, 39},
+        {"X999", "REG", &l019, -1},
+    };
+    for (const Caso& k : casos)
+        EXPECT_EQ(IndiceCampo(k.registro, k.campo, *k.leiaute), k.indice) << k.registro << " " << k.campo << " in "
+                                                                           << k.leiaute->Codigo;
+}
+
+// A line composed in code takes its form from the record table: one field
+// more or less is refused before anything is written. A record that a query
+// writes has its form from the query's row and is not checked here.
+TEST(RegistrosEFD, ALineComposedInCodeHasTheFieldsOfItsRecord)
+{
+    std::vector<std::string> escritas;
+    TArquivoEFD a([](const std::string&, double) {}, [&](const std::string& l) { escritas.push_back(l); });
+    a.DefinirLeiaute(LinhaLeiauteEFD("019"));
+    a.Criar("");
+    const std::vector<std::string> g110 = {"G110", "01032025", "31032025", "0,00", "0,00", "0,00", "0,00", "0,00", "1,00", "0,00"};
+    a.GravarLinha(g110);
+    EXPECT_THROW(a.GravarLinha(std::vector<std::string>(g110.begin(), g110.end() - 1)), EDatabaseError);
+    a.GravarLinha({"H005", "31122024", "10,00", "01"});
+    EXPECT_THROW(a.GravarLinha({"H005", "31122024", "10,00", "01", ""}), EDatabaseError);
+    EXPECT_THROW(a.GravarLinha({"C990", "3", "1"}), EDatabaseError);
+    a.GravarLinha({"0000", "019"});
+    EXPECT_EQ(escritas, (std::vector<std::string>{"|G110|01032025|31032025|0,00|0,00|0,00|0,00|0,00|1,00|0,00|",
+                                                  "|H005|31122024|10,00|01|", "|0000|019|"}));
 }
 
 // The choices in which the runs of the layouts differ are the rows' columns.

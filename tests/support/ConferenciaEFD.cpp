@@ -22,36 +22,48 @@ std::string Texto(double v)
     return s.str();
 }
 
-// Where a record declares a code in block 0 (field, REG as 1), and where others refer to it.
+// Where a record declares a code in block 0 (its field by name), and where others refer to it.
 struct TCampoCodigo {
     const char* reg;
-    int campo;
+    const char* campo;
     const char* declarante;
 };
 const TCampoCodigo kDeclaracoes[] = {
-    {"0150", 2, "0150"}, {"0190", 2, "0190"}, {"0200", 2, "0200"}, {"0400", 2, "0400"},
-    {"0450", 2, "0450"}, {"0460", 2, "0460"}, {"0500", 6, "0500"}, {"0600", 3, "0600"}, {"0300", 2, "0300"},
+    {"0150", "COD_PART", "0150"}, {"0190", "UNID", "0190"},    {"0200", "COD_ITEM", "0200"},
+    {"0400", "COD_NAT", "0400"},  {"0450", "COD_INF", "0450"}, {"0460", "COD_OBS", "0460"},
+    {"0500", "COD_CTA", "0500"},  {"0600", "COD_CCUS", "0600"}, {"0300", "COD_IND_BEM", "0300"},
 };
 const TCampoCodigo kReferencias[] = {
-    {"0200", 6, "0190"}, {"0220", 2, "0190"}, {"0210", 2, "0200"}, {"0300", 5, "0300"}, {"0300", 6, "0500"},
-    {"0305", 2, "0600"}, {"C160", 2, "0150"}, {"C470", 2, "0200"}, {"C470", 5, "0190"}, {"C490", 8, "0460"},
-    {"C510", 6, "0190"}, {"D100", 22, "0450"}, {"D100", 23, "0500"}, {"D510", 6, "0190"}, {"G125", 2, "0300"},
-    {"G140", 5, "0190"},
-    {"C100", 4, "0150"}, {"C110", 2, "0450"}, {"C113", 4, "0150"}, {"C170", 3, "0200"}, {"C170", 6, "0190"},
-    {"C170", 12, "0400"}, {"C170", 37, "0500"}, {"C190", 12, "0460"}, {"C195", 2, "0460"}, {"C197", 4, "0200"},
-    {"C500", 4, "0150"}, {"C510", 3, "0200"}, {"C590", 11, "0460"}, {"C850", 8, "0460"},
-    {"C890", 8, "0460"}, {"C855", 2, "0460"}, {"C895", 2, "0460"}, {"D100", 4, "0150"}, {"D190", 9, "0460"}, {"D195", 2, "0460"}, {"D197", 4, "0200"},
-    {"D500", 4, "0150"}, {"D500", 20, "0450"}, {"D510", 3, "0200"}, {"D510", 17, "0150"}, {"D590", 11, "0460"},
-    {"G130", 3, "0150"}, {"G140", 3, "0200"},
-    {"E113", 2, "0150"}, {"E113", 8, "0200"}, {"E240", 2, "0150"}, {"E240", 8, "0200"},
-    {"E313", 2, "0150"}, {"E313", 8, "0200"},
-    {"H010", 2, "0200"}, {"H010", 3, "0190"}, {"H010", 8, "0150"}, {"H010", 10, "0500"},
-    {"K200", 3, "0200"}, {"K200", 6, "0150"}, {"K220", 3, "0200"}, {"K220", 4, "0200"}, {"K230", 5, "0200"},
-    {"K235", 3, "0200"}, {"K235", 5, "0200"}, {"K250", 3, "0200"}, {"K255", 3, "0200"}, {"K255", 5, "0200"},
-    {"K260", 3, "0200"}, {"K265", 2, "0200"}, {"K291", 2, "0200"}, {"K292", 2, "0200"}, {"K301", 2, "0200"},
-    {"K302", 2, "0200"},
-    {"1105", 7, "0200"}, {"1110", 2, "0150"}, {"1110", 10, "0190"}, {"1400", 2, "0200"}, {"1600", 2, "0150"},
-    {"1601", 2, "0150"}, {"1601", 3, "0150"},
+    {"0200", "UNID_INV", "0190"},      {"0220", "UNID_CONV", "0190"},   {"0210", "COD_ITEM_COMP", "0200"},
+    {"0300", "COD_PRNC", "0300"},      {"0300", "COD_CTA", "0500"},     {"0305", "COD_CCUS", "0600"},
+    {"C160", "COD_PART", "0150"},      {"C470", "COD_ITEM", "0200"},    {"C470", "UNID", "0190"},
+    {"C490", "COD_OBS", "0460"},       {"C510", "UNID", "0190"},        {"D100", "COD_INF", "0450"},
+    {"D100", "COD_CTA", "0500"},       {"D510", "UNID", "0190"},        {"G125", "COD_IND_BEM", "0300"},
+    {"G140", "UNID", "0190"},
+    {"C100", "COD_PART", "0150"},      {"C110", "COD_INF", "0450"},     {"C113", "COD_PART", "0150"},
+    {"C170", "COD_ITEM", "0200"},      {"C170", "UNID", "0190"},        {"C170", "COD_NAT", "0400"},
+    {"C170", "COD_CTA", "0500"},       {"C190", "COD_OBS", "0460"},     {"C195", "COD_OBS", "0460"},
+    {"C197", "COD_ITEM", "0200"},      {"C500", "COD_PART", "0150"},    {"C500", "COD_INF", "0450"},
+    {"C510", "COD_ITEM", "0200"},
+    {"C590", "COD_OBS", "0460"},       {"C850", "COD_OBS", "0460"},     {"C890", "COD_OBS", "0460"},
+    {"C855", "COD_OBS", "0460"},       {"C895", "COD_OBS", "0460"},     {"D100", "COD_PART", "0150"},
+    {"D190", "COD_OBS", "0460"},       {"D195", "COD_OBS", "0460"},     {"D197", "COD_ITEM", "0200"},
+    {"D500", "COD_PART", "0150"},      {"D500", "COD_INF", "0450"},     {"D510", "COD_ITEM", "0200"},
+    {"D510", "COD_PART", "0150"},
+    {"D590", "COD_OBS", "0460"},       {"G130", "COD_PART", "0150"},    {"G140", "COD_ITEM", "0200"},
+    {"E113", "COD_PART", "0150"},      {"E113", "COD_ITEM", "0200"},    {"E240", "COD_PART", "0150"},
+    {"E240", "COD_ITEM", "0200"},      {"E313", "COD_PART", "0150"},    {"E313", "COD_ITEM", "0200"},
+    {"H010", "COD_ITEM", "0200"},      {"H010", "UNID", "0190"},        {"H010", "COD_PART", "0150"},
+    {"H010", "COD_CTA", "0500"},
+    {"K200", "COD_ITEM", "0200"},      {"K200", "COD_PART", "0150"},    {"K220", "COD_ITEM_ORI", "0200"},
+    {"K220", "COD_ITEM_DEST", "0200"}, {"K230", "COD_ITEM", "0200"},    {"K235", "COD_ITEM", "0200"},
+    {"K235", "COD_INS_SUBST", "0200"}, {"K250", "COD_ITEM", "0200"},    {"K255", "COD_ITEM", "0200"},
+    {"K255", "COD_INS_SUBST", "0200"}, {"K260", "COD_ITEM", "0200"},    {"K265", "COD_ITEM", "0200"},
+    {"K291", "COD_ITEM", "0200"},      {"K292", "COD_ITEM", "0200"},    {"K301", "COD_ITEM", "0200"},
+    {"K302", "COD_ITEM", "0200"},
+    {"1105", "COD_ITEM", "0200"},      {"1110", "COD_PART", "0150"},    {"1110", "UNID", "0190"},
+    {"1400", "COD_ITEM_IPM", "0200"},  {"1600", "COD_PART", "0150"},    {"1601", "COD_PART_IP", "0150"},
+    {"1601", "COD_PART_IT", "0150"},
 };
 
 bool Saida(const std::string& cfop) { return !cfop.empty() && cfop[0] >= '5'; }
@@ -94,6 +106,27 @@ TConferenciaEFD::TConferenciaEFD(const std::string& bruto, CamposDoRegistro camp
     ApuracaoIpi();
     Inventario();
 }
+
+const std::vector<std::string>& TConferenciaEFD::Nomes(const std::string& reg) const
+{
+    auto it = nomes_.find(reg);
+    if (it == nomes_.end()) it = nomes_.emplace(reg, campos_(reg)).first;
+    return it->second;
+}
+
+size_t TConferenciaEFD::Posicao(const TLinhaEFD& l, const std::string& campo)
+{
+    const std::vector<std::string>& nomes = Nomes(l.Reg());
+    for (size_t i = 0; i < nomes.size(); ++i)
+        if (nomes[i] == campo) return i + 1;
+    // A name the layout does not give the record: the check itself is wrong.
+    if (!nomes.empty()) Erro(&l, "the layout gives " + l.Reg() + " no field " + campo);
+    return 0;
+}
+
+std::string TConferenciaEFD::Campo(const TLinhaEFD& l, const char* campo) { return l.Campo(Posicao(l, campo)); }
+
+double TConferenciaEFD::Valor(const TLinhaEFD& l, const char* campo) { return l.Valor(Posicao(l, campo)); }
 
 void TConferenciaEFD::Erro(const TLinhaEFD* l, const std::string& texto)
 {
@@ -164,7 +197,7 @@ void TConferenciaEFD::Forma(const std::string& bruto)
         }
         l.campos.push_back(atual);
         linhas_.push_back(l);
-        const int esperados = campos_(l.Reg());
+        const int esperados = static_cast<int>(Nomes(l.Reg()).size());
         if (esperados == 0) Erro(&linhas_.back(), "a record the layout does not have");
         else if (static_cast<int>(l.campos.size()) != esperados)
             Erro(&linhas_.back(), std::to_string(l.campos.size()) + " fields instead of " + std::to_string(esperados));
@@ -183,13 +216,15 @@ void TConferenciaEFD::Contagens()
         const std::string& r = l.Reg();
         if (r.size() == 4 && r.substr(1) == "990") {
             // 9990 counts 9999 as a line of block 9.
-            if (std::atoi(l.Campo(2).c_str()) != porBloco[r[0]]) Erro(&l, "counts " + l.Campo(2) + " lines of its block");
+            const std::string linhas = Campo(l, ("QTD_LIN_" + r.substr(0, 1)).c_str());
+            if (std::atoi(linhas.c_str()) != porBloco[r[0]]) Erro(&l, "counts " + linhas + " lines of its block");
         } else if (r == "9999") {
-            if (std::atoi(l.Campo(2).c_str()) != static_cast<int>(linhas_.size()))
-                Erro(&l, "counts " + l.Campo(2) + " lines of the file");
+            const std::string linhas = Campo(l, "QTD_LIN");
+            if (std::atoi(linhas.c_str()) != static_cast<int>(linhas_.size())) Erro(&l, "counts " + linhas + " lines of the file");
         } else if (r == "9900") {
-            if (declarados.count(l.Campo(2))) Erro(&l, "a second 9900 line of " + l.Campo(2));
-            declarados[l.Campo(2)] = std::atoi(l.Campo(3).c_str());
+            const std::string registro = Campo(l, "REG_BLC");
+            if (declarados.count(registro)) Erro(&l, "a second 9900 line of " + registro);
+            declarados[registro] = std::atoi(Campo(l, "QTD_REG_BLC").c_str());
         }
     }
     if (declarados != PorRegistro()) Erro(nullptr, "the 9900 lines do not count the file's records");
@@ -201,18 +236,18 @@ void TConferenciaEFD::Codigos()
     std::map<std::string, std::set<std::string>> usados;
     for (const TLinhaEFD& l : linhas_)
         for (const TCampoCodigo& d : kDeclaracoes)
-            if (l.Reg() == d.reg) ++declarados[d.declarante][l.Campo(d.campo)];
+            if (l.Reg() == d.reg) ++declarados[d.declarante][l.Campo(Posicao(l, d.campo))];
     for (const auto& [tabela, codigos] : declarados)
         for (const auto& [codigo, vezes] : codigos)
             if (vezes > 1) Erro(nullptr, tabela + " declares '" + codigo + "' " + std::to_string(vezes) + " times");
     for (const TLinhaEFD& l : linhas_)
         for (const TCampoCodigo& r : kReferencias) {
             if (l.Reg() != r.reg) continue;
-            const std::string codigo = l.Campo(r.campo);
+            const std::string codigo = l.Campo(Posicao(l, r.campo));
             if (codigo.empty() || codigo == " ") continue;
             usados[r.declarante].insert(codigo);
             if (!declarados[r.declarante].count(codigo))
-                Erro(&l, "field " + std::to_string(r.campo) + " refers to '" + codigo + "', not declared in " + r.declarante);
+                Erro(&l, std::string(r.campo) + " refers to '" + codigo + "', not declared in " + r.declarante);
         }
     // A participant, unit, item, nature, information or observation is declared only for a record that refers to it.
     for (const char* tabela : {"0150", "0190", "0200", "0400", "0450", "0460", "0500", "0600"})
@@ -223,18 +258,19 @@ void TConferenciaEFD::Codigos()
 void TConferenciaEFD::Documentos()
 {
     for (const TLinhaEFD* c100 : DoRegistro("C100")) {
-        const std::string mod = c100->Campo(5);
-        if (!Regular(c100->Campo(6))) continue;
+        const std::string mod = Campo(*c100, "COD_MOD");
+        if (!Regular(Campo(*c100, "COD_SIT"))) continue;
         const auto c190 = Filhos(*c100, "C190");
         const auto c170 = Filhos(*c100, "C170");
-        if (c190.empty()) Erro(c100, "a document of situation " + c100->Campo(6) + " without C190 lines");
+        if (c190.empty()) Erro(c100, "a document of situation " + Campo(*c100, "COD_SIT") + " without C190 lines");
         // Inputs issued by third parties of the models with items describe their
         // items; the company's own NF-e lists an item only for the records
         // that hang under it (refunds, tax-exempt zone, ST operations).
         const bool itens = mod == "01" || mod == "1B" || mod == "04" || mod == "55";
-        if (itens && c100->Campo(2) == "0" && c100->Campo(3) == "1" && c170.empty())
-            Erro(c100, "an input of model " + mod + " without C170 lines");
-        if (mod == "55" && c100->Campo(3) == "0")
+        const bool entrada = Campo(*c100, "IND_OPER") == "0", propria = Campo(*c100, "IND_EMIT") == "0",
+                   terceiros = Campo(*c100, "IND_EMIT") == "1";
+        if (itens && entrada && terceiros && c170.empty()) Erro(c100, "an input of model " + mod + " without C170 lines");
+        if (mod == "55" && propria)
             for (const TLinhaEFD* item : c170) {
                 bool filho = false;
                 for (const char* reg : {"C176", "C177", "C180", "C181"}) filho = filho || !Filhos(*item, reg).empty();
@@ -243,51 +279,49 @@ void TConferenciaEFD::Documentos()
 
         // The summaries add up to the document.
         struct TTotal {
-            int c100, c190;
-            const char* nome;
+            const char* c100;
+            const char* c190;
         };
-        const TTotal totais[] = {{12, 5, "VL_DOC/VL_OPR"}, {22, 7, "VL_ICMS"}, {21, 6, "VL_BC_ICMS"},
-                                 {24, 9, "VL_ICMS_ST"}, {23, 8, "VL_BC_ICMS_ST"}, {25, 11, "VL_IPI"}};
+        const TTotal totais[] = {{"VL_DOC", "VL_OPR"},         {"VL_ICMS", "VL_ICMS"},       {"VL_BC_ICMS", "VL_BC_ICMS"},
+                                 {"VL_ICMS_ST", "VL_ICMS_ST"}, {"VL_BC_ICMS_ST", "VL_BC_ICMS_ST"}, {"VL_IPI", "VL_IPI"}};
         if (!c190.empty())
             for (const TTotal& t : totais) {
                 double soma = 0;
-                for (const TLinhaEFD* s : c190) soma += s->Valor(t.c190);
-                if (!Igual(soma, c100->Valor(t.c100)))
-                    Erro(c100, std::string(t.nome) + " " + Texto(c100->Valor(t.c100)) + " but its C190 lines add up to " +
-                                   Texto(soma));
+                for (const TLinhaEFD* s : c190) soma += Valor(*s, t.c190);
+                const std::string nome = t.c100 == std::string(t.c190) ? t.c100 : std::string(t.c100) + "/" + t.c190;
+                if (!Igual(soma, Valor(*c100, t.c100)))
+                    Erro(c100, nome + " " + Texto(Valor(*c100, t.c100)) + " but its C190 lines add up to " + Texto(soma));
             }
-        // And each summary to its items.
+        // And each summary to its items, which carry the same fields.
         if (c170.empty()) continue;
+        auto doResumo = [&](const TLinhaEFD& i, const TLinhaEFD& s) {
+            return Campo(i, "CST_ICMS") == Campo(s, "CST_ICMS") && Campo(i, "CFOP") == Campo(s, "CFOP") &&
+                   Igual(Valor(i, "ALIQ_ICMS"), Valor(s, "ALIQ_ICMS"));
+        };
+        const char* valores[] = {"VL_BC_ICMS", "VL_ICMS", "VL_BC_ICMS_ST", "VL_ICMS_ST", "VL_IPI"};
         for (const TLinhaEFD* s : c190) {
-            double bc = 0, icms = 0, bcSt = 0, st = 0, ipi = 0;
+            double somas[5] = {};
             bool tem = false;
             for (const TLinhaEFD* i : c170) {
-                if (i->Campo(10) != s->Campo(2) || i->Campo(11) != s->Campo(3) || !Igual(i->Valor(14), s->Valor(4))) continue;
+                if (!doResumo(*i, *s)) continue;
                 tem = true;
-                bc += i->Valor(13);
-                icms += i->Valor(15);
-                bcSt += i->Valor(16);
-                st += i->Valor(18);
-                ipi += i->Valor(24);
+                for (size_t k = 0; k < 5; ++k) somas[k] += Valor(*i, valores[k]);
             }
-            const std::string chave = s->Campo(2) + "/" + s->Campo(3) + "/" + s->Campo(4);
+            const std::string chave = Campo(*s, "CST_ICMS") + "/" + Campo(*s, "CFOP") + "/" + Campo(*s, "ALIQ_ICMS");
             if (!tem) {
                 Erro(s, "summary " + chave + " without items");
                 continue;
             }
-            const std::pair<double, double> pares[] = {{bc, s->Valor(6)}, {icms, s->Valor(7)}, {bcSt, s->Valor(8)},
-                                                       {st, s->Valor(9)}, {ipi, s->Valor(11)}};
-            const char* nomes[] = {"VL_BC_ICMS", "VL_ICMS", "VL_BC_ICMS_ST", "VL_ICMS_ST", "VL_IPI"};
             for (size_t k = 0; k < 5; ++k)
-                if (!Igual(pares[k].first, pares[k].second, 0.005 + 0.01 * static_cast<double>(c170.size())))
-                    Erro(s, std::string(nomes[k]) + " of " + chave + " is " + Texto(pares[k].second) +
-                                " but its items add up to " + Texto(pares[k].first));
+                if (!Igual(somas[k], Valor(*s, valores[k]), 0.005 + 0.01 * static_cast<double>(c170.size())))
+                    Erro(s, std::string(valores[k]) + " of " + chave + " is " + Texto(Valor(*s, valores[k])) +
+                                " but its items add up to " + Texto(somas[k]));
         }
         for (const TLinhaEFD* i : c170) {
             bool tem = false;
-            for (const TLinhaEFD* s : c190)
-                tem = tem || (i->Campo(10) == s->Campo(2) && i->Campo(11) == s->Campo(3) && Igual(i->Valor(14), s->Valor(4)));
-            if (!tem) Erro(i, "item of CST " + i->Campo(10) + " and CFOP " + i->Campo(11) + " without its C190 line");
+            for (const TLinhaEFD* s : c190) tem = tem || doResumo(*i, *s);
+            if (!tem)
+                Erro(i, "item of CST " + Campo(*i, "CST_ICMS") + " and CFOP " + Campo(*i, "CFOP") + " without its C190 line");
         }
     }
 }
@@ -298,86 +332,102 @@ void TConferenciaEFD::ApuracaoIcms()
     if (e110.size() > 1) Erro(e110[1], "a second E110");
     if (e110.empty()) return;
     const TLinhaEFD& e = *e110.front();
+    auto v = [&](const char* campo) { return Valor(e, campo); };
     // Debits and credits of the documents' summaries, by the CFOP's direction.
     double debitos = 0, creditos = 0;
-    auto soma = [&](const char* reg, int cfop, int icms) {
-        for (const TLinhaEFD* l : DoRegistro(reg)) (Saida(l->Campo(cfop)) ? debitos : creditos) += l->Valor(icms);
-    };
-    soma("C190", 3, 7);
-    soma("C590", 3, 7);
-    soma("C850", 3, 7);
-    soma("C890", 3, 7);
-    soma("D190", 3, 7);
-    soma("D590", 3, 7);
-    for (const TLinhaEFD* l : DoRegistro("C490")) debitos += l->Valor(7);
-    if (!Igual(e.Valor(2), debitos)) Erro(&e, "VL_TOT_DEBITOS " + Texto(e.Valor(2)) + " but the documents' debits are " + Texto(debitos));
-    if (!Igual(e.Valor(6), creditos))
-        Erro(&e, "VL_TOT_CREDITOS " + Texto(e.Valor(6)) + " but the documents' credits are " + Texto(creditos));
+    for (const char* reg : {"C190", "C590", "C850", "C890", "D190", "D590"})
+        for (const TLinhaEFD* l : DoRegistro(reg)) (Saida(Campo(*l, "CFOP")) ? debitos : creditos) += Valor(*l, "VL_ICMS");
+    for (const TLinhaEFD* l : DoRegistro("C490")) debitos += Valor(*l, "VL_ICMS");
+    if (!Igual(v("VL_TOT_DEBITOS"), debitos))
+        Erro(&e, "VL_TOT_DEBITOS " + Texto(v("VL_TOT_DEBITOS")) + " but the documents' debits are " + Texto(debitos));
+    if (!Igual(v("VL_TOT_CREDITOS"), creditos))
+        Erro(&e, "VL_TOT_CREDITOS " + Texto(v("VL_TOT_CREDITOS")) + " but the documents' credits are " + Texto(creditos));
     // The adjustments of the assessment by the kind their code tells (its fourth character).
     double ajustes[6] = {};
     for (const TLinhaEFD* l : DoRegistro("E111")) {
-        const std::string cod = l->Campo(2);
+        const std::string cod = Campo(*l, "COD_AJ_APUR");
         if (cod.size() < 4 || cod[2] != '0' || cod[3] < '0' || cod[3] > '5') {
             Erro(l, "adjustment code " + cod + " is not one of ICMS's own assessment");
             continue;
         }
-        ajustes[cod[3] - '0'] += l->Valor(4);
+        ajustes[cod[3] - '0'] += Valor(*l, "VL_AJ_APUR");
     }
-    const std::pair<int, int> campos[] = {{4, 0}, {5, 1}, {8, 2}, {9, 3}, {12, 4}};
-    const char* nomes[] = {"VL_TOT_AJ_DEBITOS", "VL_ESTORNOS_CRED", "VL_TOT_AJ_CREDITOS", "VL_ESTORNOS_DEB", "VL_TOT_DED"};
+    const char* porTipo[] = {"VL_TOT_AJ_DEBITOS", "VL_ESTORNOS_CRED", "VL_TOT_AJ_CREDITOS", "VL_ESTORNOS_DEB", "VL_TOT_DED"};
     for (size_t k = 0; k < 5; ++k)
-        if (!Igual(e.Valor(campos[k].first), ajustes[campos[k].second]))
-            Erro(&e, std::string(nomes[k]) + " " + Texto(e.Valor(campos[k].first)) + " but its E111 lines add up to " +
-                         Texto(ajustes[campos[k].second]));
-    if (e.Valor(15) + 0.005 < ajustes[5])
-        Erro(&e, "DEB_ESP " + Texto(e.Valor(15)) + " below its E111 special debits " + Texto(ajustes[5]));
+        if (!Igual(v(porTipo[k]), ajustes[k]))
+            Erro(&e, std::string(porTipo[k]) + " " + Texto(v(porTipo[k])) + " but its E111 lines add up to " + Texto(ajustes[k]));
+    if (v("DEB_ESP") + 0.005 < ajustes[5])
+        Erro(&e, "DEB_ESP " + Texto(v("DEB_ESP")) + " below its E111 special debits " + Texto(ajustes[5]));
     // The balance.
-    const double saldo = e.Valor(2) + e.Valor(3) + e.Valor(4) + e.Valor(5) -
-                         (e.Valor(6) + e.Valor(7) + e.Valor(8) + e.Valor(9) + e.Valor(10));
-    if (!Igual(e.Valor(11), std::max(0.0, saldo))) Erro(&e, "VL_SLD_APURADO " + Texto(e.Valor(11)) + ", the balance is " + Texto(saldo));
-    if (!Igual(e.Valor(13), e.Valor(11) - e.Valor(12)))
-        Erro(&e, "VL_ICMS_RECOLHER " + Texto(e.Valor(13)) + " is not VL_SLD_APURADO less VL_TOT_DED");
-    if (e.Valor(13) < -0.005) Erro(&e, "VL_ICMS_RECOLHER below zero");
-    if (!Igual(e.Valor(14), std::max(0.0, -saldo)))
-        Erro(&e, "VL_SLD_CREDOR_TRANSPORTAR " + Texto(e.Valor(14)) + ", the balance is " + Texto(saldo));
+    const double saldo = v("VL_TOT_DEBITOS") + v("VL_AJ_DEBITOS") + v("VL_TOT_AJ_DEBITOS") + v("VL_ESTORNOS_CRED") -
+                         (v("VL_TOT_CREDITOS") + v("VL_AJ_CREDITOS") + v("VL_TOT_AJ_CREDITOS") + v("VL_ESTORNOS_DEB") +
+                          v("VL_SLD_CREDOR_ANT"));
+    if (!Igual(v("VL_SLD_APURADO"), std::max(0.0, saldo)))
+        Erro(&e, "VL_SLD_APURADO " + Texto(v("VL_SLD_APURADO")) + ", the balance is " + Texto(saldo));
+    if (!Igual(v("VL_ICMS_RECOLHER"), v("VL_SLD_APURADO") - v("VL_TOT_DED")))
+        Erro(&e, "VL_ICMS_RECOLHER " + Texto(v("VL_ICMS_RECOLHER")) + " is not VL_SLD_APURADO less VL_TOT_DED");
+    if (v("VL_ICMS_RECOLHER") < -0.005) Erro(&e, "VL_ICMS_RECOLHER below zero");
+    if (!Igual(v("VL_SLD_CREDOR_TRANSPORTAR"), std::max(0.0, -saldo)))
+        Erro(&e, "VL_SLD_CREDOR_TRANSPORTAR " + Texto(v("VL_SLD_CREDOR_TRANSPORTAR")) + ", the balance is " + Texto(saldo));
     // What is due is what the payments list.
     double e116 = 0;
-    for (const TLinhaEFD* l : DoRegistro("E116")) e116 += l->Valor(3);
-    if (!Igual(e116, e.Valor(13) + e.Valor(15)))
-        Erro(&e, "E116 adds up to " + Texto(e116) + ", VL_ICMS_RECOLHER plus DEB_ESP is " + Texto(e.Valor(13) + e.Valor(15)));
+    for (const TLinhaEFD* l : DoRegistro("E116")) e116 += Valor(*l, "VL_OR");
+    const double devido = v("VL_ICMS_RECOLHER") + v("DEB_ESP");
+    if (!Igual(e116, devido)) Erro(&e, "E116 adds up to " + Texto(e116) + ", VL_ICMS_RECOLHER plus DEB_ESP is " + Texto(devido));
 }
 
 void TConferenciaEFD::ApuracaoSt()
 {
     for (const TLinhaEFD* e : DoRegistro("E210")) {
-        const double saldo = e->Valor(8) + e->Valor(9) + e->Valor(10) -
-                             (e->Valor(3) + e->Valor(4) + e->Valor(5) + e->Valor(6) + e->Valor(7));
-        if (!Igual(e->Valor(11), std::max(0.0, saldo))) Erro(e, "VL_SLD_DEV_ANT_ST " + Texto(e->Valor(11)) + ", the balance is " + Texto(saldo));
-        if (!Igual(e->Valor(13), e->Valor(11) - e->Valor(12)))
+        auto v = [&](const char* campo) { return Valor(*e, campo); };
+        const double saldo = v("VL_RETENCAO_ST") + v("VL_OUT_DEB_ST") + v("VL_AJ_DEBITOS_ST") -
+                             (v("VL_SLD_CRED_ANT_ST") + v("VL_DEVOL_ST") + v("VL_RESSARC_ST") + v("VL_OUT_CRED_ST") +
+                              v("VL_AJ_CREDITOS_ST"));
+        if (!Igual(v("VL_SLD_DEV_ANT_ST"), std::max(0.0, saldo)))
+            Erro(e, "VL_SLD_DEV_ANT_ST " + Texto(v("VL_SLD_DEV_ANT_ST")) + ", the balance is " + Texto(saldo));
+        if (!Igual(v("VL_ICMS_RECOL_ST"), v("VL_SLD_DEV_ANT_ST") - v("VL_DEDUCOES_ST")))
             Erro(e, "VL_ICMS_RECOL_ST is not VL_SLD_DEV_ANT_ST less VL_DEDUCOES_ST");
-        if (!Igual(e->Valor(14), std::max(0.0, -saldo)))
-            Erro(e, "VL_SLD_CRED_ST_TRANSPORTAR " + Texto(e->Valor(14)) + ", the balance is " + Texto(saldo));
+        if (!Igual(v("VL_SLD_CRED_ST_TRANSPORTAR"), std::max(0.0, -saldo)))
+            Erro(e, "VL_SLD_CRED_ST_TRANSPORTAR " + Texto(v("VL_SLD_CRED_ST_TRANSPORTAR")) + ", the balance is " + Texto(saldo));
         double e250 = 0;
-        for (const TLinhaEFD* l : Filhos(*e, "E250")) e250 += l->Valor(3);
-        if (!Igual(e250, e->Valor(13) + e->Valor(15)))
-            Erro(e, "E250 adds up to " + Texto(e250) + ", VL_ICMS_RECOL_ST plus DEB_ESP_ST is " + Texto(e->Valor(13) + e->Valor(15)));
+        for (const TLinhaEFD* l : Filhos(*e, "E250")) e250 += Valor(*l, "VL_OR");
+        const double devido = v("VL_ICMS_RECOL_ST") + v("DEB_ESP_ST");
+        if (!Igual(e250, devido))
+            Erro(e, "E250 adds up to " + Texto(e250) + ", VL_ICMS_RECOL_ST plus DEB_ESP_ST is " + Texto(devido));
     }
 }
 
 void TConferenciaEFD::ApuracaoDifal()
 {
+    // DIFAL and FCP, each with the same form under names of their own.
+    struct TParte {
+        const char* nome;
+        const char *credorAnterior, *debitos, *outrosDebitos, *creditos, *outrosCreditos, *devedor, *deducoes, *recolher,
+            *transportar, *especial;
+    };
+    const TParte partes[] = {
+        {"DIFAL", "VL_SLD_CRED_ANT_DIFAL", "VL_TOT_DEBITOS_DIFAL", "VL_OUT_DEB_DIFAL", "VL_TOT_CREDITOS_DIFAL",
+         "VL_OUT_CRED_DIFAL", "VL_SLD_DEV_ANT_DIFAL", "VL_DEDUCOES_DIFAL", "VL_RECOL_DIFAL", "VL_SLD_CRED_TRANSPORTAR_DIFAL",
+         "DEB_ESP_DIFAL"},
+        {"FCP", "VL_SLD_CRED_ANT_FCP", "VL_TOT_DEB_FCP", "VL_OUT_DEB_FCP", "VL_TOT_CRED_FCP", "VL_OUT_CRED_FCP",
+         "VL_SLD_DEV_ANT_FCP", "VL_DEDUCOES_FCP", "VL_RECOL_FCP", "VL_SLD_CRED_TRANSPORTAR_FCP", "DEB_ESP_FCP"},
+    };
     for (const TLinhaEFD* e : DoRegistro("E310")) {
-        // DIFAL in fields 3 to 12, FCP in 13 to 22, each with the same form.
-        for (int b : {3, 13}) {
-            const double saldo = e->Valor(b + 1) + e->Valor(b + 2) - (e->Valor(b) + e->Valor(b + 3) + e->Valor(b + 4));
-            const char* t = b == 3 ? "DIFAL" : "FCP";
-            if (!Igual(e->Valor(b + 5), std::max(0.0, saldo))) Erro(e, std::string("debit balance of ") + t + " " + Texto(e->Valor(b + 5)) + ", the balance is " + Texto(saldo));
-            if (!Igual(e->Valor(b + 7), e->Valor(b + 5) - e->Valor(b + 6))) Erro(e, std::string("amount due of ") + t + " is not the balance less the deductions");
-            if (!Igual(e->Valor(b + 8), std::max(0.0, -saldo))) Erro(e, std::string("credit to carry of ") + t + " " + Texto(e->Valor(b + 8)) + ", the balance is " + Texto(saldo));
+        auto v = [&](const char* campo) { return Valor(*e, campo); };
+        double devido = 0;
+        for (const TParte& p : partes) {
+            const std::string t = p.nome;
+            const double saldo = v(p.debitos) + v(p.outrosDebitos) - (v(p.credorAnterior) + v(p.creditos) + v(p.outrosCreditos));
+            if (!Igual(v(p.devedor), std::max(0.0, saldo)))
+                Erro(e, "debit balance of " + t + " " + Texto(v(p.devedor)) + ", the balance is " + Texto(saldo));
+            if (!Igual(v(p.recolher), v(p.devedor) - v(p.deducoes)))
+                Erro(e, "amount due of " + t + " is not the balance less the deductions");
+            if (!Igual(v(p.transportar), std::max(0.0, -saldo)))
+                Erro(e, "credit to carry of " + t + " " + Texto(v(p.transportar)) + ", the balance is " + Texto(saldo));
+            devido += v(p.recolher) + v(p.especial);
         }
         double e316 = 0;
-        for (const TLinhaEFD* l : Filhos(*e, "E316")) e316 += l->Valor(3);
-        const double devido = e->Valor(10) + e->Valor(12) + e->Valor(20) + e->Valor(22);
+        for (const TLinhaEFD* l : Filhos(*e, "E316")) e316 += Valor(*l, "VL_OR");
         if (!Igual(e316, devido)) Erro(e, "E316 adds up to " + Texto(e316) + ", the amounts due are " + Texto(devido));
     }
 }
@@ -385,13 +435,18 @@ void TConferenciaEFD::ApuracaoDifal()
 void TConferenciaEFD::ApuracaoIpi()
 {
     for (const TLinhaEFD* e : DoRegistro("E520")) {
+        auto v = [&](const char* campo) { return Valor(*e, campo); };
         double debitos = 0, creditos = 0;
-        for (const TLinhaEFD* l : DoRegistro("E510")) (Saida(l->Campo(2)) ? debitos : creditos) += l->Valor(6);
-        if (!Igual(e->Valor(3), debitos)) Erro(e, "VL_DEB_IPI " + Texto(e->Valor(3)) + " but E510 debits are " + Texto(debitos));
-        if (!Igual(e->Valor(4), creditos)) Erro(e, "VL_CRED_IPI " + Texto(e->Valor(4)) + " but E510 credits are " + Texto(creditos));
-        const double saldo = e->Valor(3) + e->Valor(5) - (e->Valor(2) + e->Valor(4) + e->Valor(6));
-        if (!Igual(e->Valor(8), std::max(0.0, saldo))) Erro(e, "VL_SD_IPI " + Texto(e->Valor(8)) + ", the balance is " + Texto(saldo));
-        if (!Igual(e->Valor(7), std::max(0.0, -saldo))) Erro(e, "VL_SC_IPI " + Texto(e->Valor(7)) + ", the balance is " + Texto(saldo));
+        for (const TLinhaEFD* l : DoRegistro("E510")) (Saida(Campo(*l, "CFOP")) ? debitos : creditos) += Valor(*l, "VL_IPI");
+        if (!Igual(v("VL_DEB_IPI"), debitos))
+            Erro(e, "VL_DEB_IPI " + Texto(v("VL_DEB_IPI")) + " but E510 debits are " + Texto(debitos));
+        if (!Igual(v("VL_CRED_IPI"), creditos))
+            Erro(e, "VL_CRED_IPI " + Texto(v("VL_CRED_IPI")) + " but E510 credits are " + Texto(creditos));
+        const double saldo = v("VL_DEB_IPI") + v("VL_OD_IPI") - (v("VL_SD_ANT_IPI") + v("VL_CRED_IPI") + v("VL_OC_IPI"));
+        if (!Igual(v("VL_SD_IPI"), std::max(0.0, saldo)))
+            Erro(e, "VL_SD_IPI " + Texto(v("VL_SD_IPI")) + ", the balance is " + Texto(saldo));
+        if (!Igual(v("VL_SC_IPI"), std::max(0.0, -saldo)))
+            Erro(e, "VL_SC_IPI " + Texto(v("VL_SC_IPI")) + ", the balance is " + Texto(saldo));
     }
 }
 
@@ -399,8 +454,9 @@ void TConferenciaEFD::Inventario()
 {
     for (const TLinhaEFD* h : DoRegistro("H005")) {
         double soma = 0;
-        for (const TLinhaEFD* l : Filhos(*h, "H010")) soma += l->Valor(6);
-        if (!Igual(soma, h->Valor(3))) Erro(h, "VL_INV " + Texto(h->Valor(3)) + " but its H010 lines add up to " + Texto(soma));
+        for (const TLinhaEFD* l : Filhos(*h, "H010")) soma += Valor(*l, "VL_ITEM");
+        if (!Igual(soma, Valor(*h, "VL_INV")))
+            Erro(h, "VL_INV " + Texto(Valor(*h, "VL_INV")) + " but its H010 lines add up to " + Texto(soma));
     }
 }
 

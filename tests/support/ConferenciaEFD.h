@@ -24,8 +24,9 @@ struct TLinhaEFD {
 
 class TConferenciaEFD {
 public:
-    // Fields of a record (REG included) in the file's layout; 0 for a record the layout lacks.
-    using CamposDoRegistro = std::function<int(const std::string& reg)>;
+    // The names of a record's fields (REG first) in the file's layout, as
+    // the tax authority's layout names them; none for a record the layout lacks.
+    using CamposDoRegistro = std::function<std::vector<std::string>(const std::string& reg)>;
 
     TConferenciaEFD(const std::string& bruto, CamposDoRegistro campos);
 
@@ -47,10 +48,17 @@ private:
     void ApuracaoIpi();
     void Inventario();
     void Erro(const TLinhaEFD* l, const std::string& texto);
+    const std::vector<std::string>& Nomes(const std::string& reg) const;
+    // Where a field of the line's record is (REG is 1); 0, and a fault, for a name the record lacks.
+    size_t Posicao(const TLinhaEFD& l, const std::string& campo);
+    // A field of the line by its name: its text, or its amount or quantity.
+    std::string Campo(const TLinhaEFD& l, const char* campo);
+    double Valor(const TLinhaEFD& l, const char* campo);
     // The lines under a line, up to the next line of its own record or of a record above it.
     std::vector<const TLinhaEFD*> Filhos(const TLinhaEFD& pai, const std::string& reg) const;
 
     CamposDoRegistro campos_;
+    mutable std::map<std::string, std::vector<std::string>> nomes_;
     std::vector<TLinhaEFD> linhas_;
     std::vector<std::string> erros_;
 };
