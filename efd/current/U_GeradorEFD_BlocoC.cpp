@@ -17,9 +17,8 @@ namespace {
 void Periodo(TQuery& q, const TEntradaEFD& e)
 {
     q.Close();
-    // The month forms that read the run's groups name no more of the period than their columns need.
-    if (TParam* p = q.Params().FindParam("data_inicial")) p->SetDate(e.DataInicial);
-    if (TParam* p = q.Params().FindParam("data_final")) p->SetDate(e.DataFinal);
+    q.ParamByName("data_inicial").SetDate(e.DataInicial);
+    q.ParamByName("data_final").SetDate(e.DataFinal);
     q.Open();
 }
 
@@ -46,17 +45,12 @@ void TGeradorEFD::RegistrarCodigosC160()
 void TGeradorEFD::BlocoC()
 {
     TArquivoEFD& a = Arquivo();
-    TQuery& c100 = Q("Q_RegistroC100" EFD_SUFIXO_MES);
+    TQuery& c100 = Q("Q_RegistroC100");
     c100.UniDirectional = true;  // a month's documents are streamed, never held whole
     TLeituraEmTransacao leitura;
     auto semJit = std::make_unique<TSemCompilacaoJit>();  // until the month's queries are open
-    // The month's item rows are read once, into the groups that the
-    // documents' totals (C100) and their summaries (C190) add up.
-    TGruposDoMes grupos(*this);
-    grupos.Criar(Entrada.DataInicial, Entrada.DataFinal);
     bool temMovimento = false;
-    for (const char* nome : {"Q_RegistroC100" EFD_SUFIXO_MES, "Q_RegistroC400", "Q_RegistroC500", "Q_RegistroC800",
-                             "Q_RegistroC860"}) {
+    for (const char* nome : {"Q_RegistroC100", "Q_RegistroC400", "Q_RegistroC500", "Q_RegistroC800", "Q_RegistroC860"}) {
         TQuery& q = Q(nome);
         Periodo(q, Entrada);
         temMovimento = temMovimento || !q.IsEmpty();
@@ -187,7 +181,6 @@ void TGeradorEFD::BlocoC()
         for (TQuery* q : {&c141, &c172, &c191, &c197}) q->Close();
     }
     c100.Close();
-    grupos.Remover();
     leitura.Concluir();
     if (temDocumentos)
         a.ArmazenarComFilhos("C100");

@@ -54,39 +54,30 @@ namespace {
     " v.documento, v.chave_acesso, v.data_emissao, v.data_saida_entrada, v.valor_total, v.forma_pagamento," \
     " v.origem, v.total_produtos, v.modalidade_frete, v.id_entidade, v.uf, v.observacoes"
 
-// The per-item values that a document's totals and summaries add up, each
-// written once: the view forms sum them over the items, the grouped forms
-// over the partial sums of the month's groups (see EFD_GRUPOS_ITENS).
-#define EFD_ITEM_DESONERADO_090 "v.cst_icms = '090' AND v.possui_regime_especial = 1 AND v.valor_desoneracao_icms > 0"
-#define EFD_ITEM_BC_ICMS_MONO "CASE WHEN " EFD_MONO " THEN 0 ELSE v.base_calculo_icms END"
-#define EFD_ITEM_ICMS_SAIDA_MONO \
-    "CASE WHEN " EFD_MONO " THEN CASE WHEN v.cst_icms = '053' AND v.indice_mistura > 0" \
-    " THEN v.valor_icms ELSE 0 END ELSE v.valor_icms END"
-#define EFD_ITEM_BC_ST_MONO "CASE WHEN " EFD_MONO " THEN 0 ELSE v.base_calculo_icms_st END"
-#define EFD_ITEM_ST_SAIDA_MONO \
-    "CASE WHEN " EFD_MONO " THEN CASE WHEN v.cst_icms IN ('002', '015')" \
-    " THEN v.valor_icms + v.vicmsmonoreten ELSE 0 END ELSE v.valor_icms_st END"
-
 // The ICMS totals of a document. MONO: the single-phase fuel rules ("017"
 // on); PLANO: the plain sums of the items, with the document's own total.
 #define EFD_MONO_DOC_ENTRADA \
-    "CASE WHEN bool_or(" EFD_ITEM_DESONERADO_090 ")" \
+    "CASE WHEN bool_or(v.cst_icms = '090' AND v.possui_regime_especial = 1 AND v.valor_desoneracao_icms > 0)" \
     " THEN sum(v.valor_contabil) ELSE trunc(v.valor_total, 2) END"
-#define EFD_MONO_BC_ICMS "sum(" EFD_ITEM_BC_ICMS_MONO ")"
+#define EFD_MONO_BC_ICMS "sum(CASE WHEN " EFD_MONO " THEN 0 ELSE v.base_calculo_icms END)"
 #define EFD_MONO_ST_ENTRADA \
     "CASE WHEN sum(v.base_calculo_icms_st) = 0 AND max(COALESCE(v.tributacao_monofasica, 0)) = 0 THEN 0" \
     " ELSE sum(v.valor_icms_st) END"
-#define EFD_MONO_ICMS_SAIDA "sum(" EFD_ITEM_ICMS_SAIDA_MONO ")"
-#define EFD_MONO_BC_ST_SAIDA "sum(" EFD_ITEM_BC_ST_MONO ")"
+#define EFD_MONO_ICMS_SAIDA \
+    "sum(CASE WHEN " EFD_MONO " THEN CASE WHEN v.cst_icms = '053' AND v.indice_mistura > 0" \
+    " THEN v.valor_icms ELSE 0 END ELSE v.valor_icms END)"
+#define EFD_MONO_BC_ST_SAIDA "sum(CASE WHEN " EFD_MONO " THEN 0 ELSE v.base_calculo_icms_st END)"
 #define EFD_MONO_ST_SAIDA \
     "CASE WHEN sum(v.base_calculo_icms_st) = 0 AND max(COALESCE(v.tributacao_monofasica, 0)) = 0 THEN 0" \
-    " ELSE sum(" EFD_ITEM_ST_SAIDA_MONO ") END"
+    " ELSE sum(CASE WHEN " EFD_MONO " THEN CASE WHEN v.cst_icms IN ('002', '015')" \
+    " THEN v.valor_icms + v.vicmsmonoreten ELSE 0 END ELSE v.valor_icms_st END) END"
 #define EFD_PLANO_DOC_ENTRADA "trunc(v.valor_total, 2)"
 #define EFD_PLANO_BC_ICMS "sum(v.base_calculo_icms)"
 #define EFD_PLANO_ST_ENTRADA "CASE WHEN sum(v.base_calculo_icms_st) = 0 THEN 0 ELSE sum(v.valor_icms_st) END"
 #define EFD_PLANO_ICMS_SAIDA "sum(v.valor_icms)"
 #define EFD_PLANO_BC_ST_SAIDA "sum(v.base_calculo_icms_st)"
 #define EFD_PLANO_ST_SAIDA EFD_PLANO_ST_ENTRADA
+
 // The documents of the period; `fcp_entrada` is the control column of the
 // FCP total of inputs, `situacao` the situations left out, `regra` MONO or PLANO.
 #define EFD_REGISTRO_C100(fcp_entrada, situacao, regra) \
@@ -129,18 +120,18 @@ const char* const kRegistroC100SemFcpSt = EFD_REGISTRO_C100("max(v.vlr_combate_p
 // NF-e numbers (05) too: an invalidated number's line carries its series and
 // number, blanks elsewhere, and no document, so no child line follows it.
 // They have no single-phase rules either.
-#define EFD_C100_INUTILIZADAS \
-    " UNION ALL " \
-    "SELECT 'C100', '1', '0', ' ', '55', '05', substr(korvo.retira_espacos(u.serie), 1, 3), substr(n.numero::text, 1, 9)," \
-    " ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '," \
-    " NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL" \
-    "  FROM korvo_mat.inutilizacao_nfe u" \
-    "  CROSS JOIN LATERAL generate_series(u.numero_inicial, u.numero_final) n (numero)" \
-    " WHERE u.codigo_empresa" EFD_EMPRESAS \
-    "   AND u.data_inutilizacao >= CAST(:data_inicial AS date)" \
-    "   AND u.data_inutilizacao < CAST(:data_final AS date) + 1"
 const char* const kRegistroC100ComInutilizadas =
-    EFD_REGISTRO_C100("max(v.vlr_combate_pobreza_tot)", "", PLANO) EFD_C100_INUTILIZADAS EFD_C100_ORDEM;
+    EFD_REGISTRO_C100("max(v.vlr_combate_pobreza_tot)", "", PLANO)
+    " UNION ALL "
+    "SELECT 'C100', '1', '0', ' ', '55', '05', substr(korvo.retira_espacos(u.serie), 1, 3), substr(n.numero::text, 1, 9),"
+    " ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',"
+    " NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL"
+    "  FROM korvo_mat.inutilizacao_nfe u"
+    "  CROSS JOIN LATERAL generate_series(u.numero_inicial, u.numero_final) n (numero)"
+    " WHERE u.codigo_empresa" EFD_EMPRESAS
+    "   AND u.data_inutilizacao >= CAST(:data_inicial AS date)"
+    "   AND u.data_inutilizacao < CAST(:data_final AS date) + 1"
+    EFD_C100_ORDEM;
 
 // A text without accents; one of plain ASCII is already so.
 #define EFD_SEM_ACENTO(x) \
@@ -218,32 +209,30 @@ const char* const kRegistroC170_015 = EFD_C170_DE(EFD_ITEM_DO_DOCUMENTO, PLANO, 
 const char* const kRegistroC170Mes_015 = EFD_C170_DE(EFD_ITENS_DO_MES, PLANO, EFD_T, EFD_T4);
 
 // The analytical summary per CST, CFOP and rate.
-#define EFD_C190(vl_bc, vl_icms, vl_bc_st, vl_st, vl_red, vl_ipi, mono) \
+#define EFD_C190(vl_bc, vl_icms, vl_bc_st, vl_st, vl_red, mono) \
     "SELECT 'C190' reg, lpad(btrim(v.cst_icms), 3, '0') cst_icms, to_char(v.cfop, 'FM0000') cfop," \
     " " EFD_NUMERO("trunc(COALESCE(v.aliquota_icms, 0), 2)") " aliq_icms," \
     " " EFD_NUMERO("round(sum(v.valor_contabil), 2)") " vl_opr," \
     " " EFD_NUMERO("trunc(" vl_bc ", 2)") " vl_bc_icms," \
     " " EFD_NUMERO("trunc(" vl_icms ", 2)") " vl_icms, " EFD_NUMERO("trunc(" vl_bc_st ", 2)") " vl_bc_icms_st," \
     " " EFD_NUMERO("trunc(" vl_st ", 2)") " vl_icms_st, " EFD_NUMERO("round(" vl_red ", 2)") " vl_red_bc," \
-    " " EFD_NUMERO("trunc(" vl_ipi ", 2)") " vl_ipi," \
+    " " EFD_NUMERO("trunc(sum(CASE WHEN v.aliquota_ipi > 0 THEN v.vlr_ipi_item ELSE 0 END), 2)") " vl_ipi," \
     " ' ' cod_obs, " mono " monofasica," EFD_CHAVES_DOCUMENTO
 
 // The single-phase rules of the summaries ("017" on): the fuel's own ICMS
 // and ST, a line of their own, and the desonerated base in the reduction.
-#define EFD_ITEM_ST_C190 "CASE WHEN v.base_calculo_icms_st = 0 THEN 0 ELSE v.valor_icms_st END"
-#define EFD_ITEM_ST_C190_MONO \
-    "CASE WHEN " EFD_MONO " THEN CASE WHEN v.cst_icms IN ('002', '015')" \
-    " THEN v.valor_icms + v.vicmsmonoreten ELSE 0 END" \
-    " WHEN v.base_calculo_icms_st = 0 THEN 0 ELSE v.valor_icms_st END"
-#define EFD_ITEM_REDUCAO_DESONERADA "COALESCE(v.base_desoneracao_icms, 0) * COALESCE(v.aliquota_desoneracao_icms, 0) / 100"
-#define EFD_ITEM_IPI_C190 "CASE WHEN v.aliquota_ipi > 0 THEN v.vlr_ipi_item ELSE 0 END"
 #define EFD_MONO_C190_ICMS_SAIDA EFD_MONO_ICMS_SAIDA
-#define EFD_MONO_C190_ST_SAIDA "sum(" EFD_ITEM_ST_C190_MONO ")"
-#define EFD_MONO_C190_RED_ENTRADA "sum(v.valor_reducao_base_calculo) + sum(" EFD_ITEM_REDUCAO_DESONERADA ")"
+#define EFD_MONO_C190_ST_SAIDA \
+    "sum(CASE WHEN " EFD_MONO " THEN CASE WHEN v.cst_icms IN ('002', '015')" \
+    " THEN v.valor_icms + v.vicmsmonoreten ELSE 0 END" \
+    " WHEN v.base_calculo_icms_st = 0 THEN 0 ELSE v.valor_icms_st END)"
+#define EFD_MONO_C190_RED_ENTRADA \
+    "sum(v.valor_reducao_base_calculo)" \
+    " + sum(COALESCE(v.base_desoneracao_icms, 0) * COALESCE(v.aliquota_desoneracao_icms, 0) / 100)"
 #define EFD_MONO_C190_LINHA "CASE WHEN " EFD_MONO " THEN 1 ELSE 0 END"
 #define EFD_MONO_C190_GRUPO ", " EFD_MONO_C190_LINHA
 #define EFD_PLANO_C190_ICMS_SAIDA "sum(v.valor_icms)"
-#define EFD_PLANO_C190_ST_SAIDA "sum(" EFD_ITEM_ST_C190 ")"
+#define EFD_PLANO_C190_ST_SAIDA "sum(CASE WHEN v.base_calculo_icms_st = 0 THEN 0 ELSE v.valor_icms_st END)"
 #define EFD_PLANO_C190_RED_ENTRADA "sum(v.valor_reducao_base_calculo)"
 #define EFD_PLANO_C190_LINHA "0"
 #define EFD_PLANO_C190_GRUPO ""
@@ -251,15 +240,15 @@ const char* const kRegistroC170Mes_015 = EFD_C170_DE(EFD_ITENS_DO_MES, PLANO, EF
 // The summaries of the documents of a scope (one document, or the month's).
 #define EFD_REGISTRO_C190(escopo, ordem, regra) \
     "SELECT * FROM (" \
-    EFD_C190(EFD_##regra##_BC_ICMS, "sum(v.valor_icms)", "sum(v.base_calculo_icms_st)", "sum(" EFD_ITEM_ST_C190 ")", \
-             EFD_##regra##_C190_RED_ENTRADA, "sum(" EFD_ITEM_IPI_C190 ")", "0") \
+    EFD_C190(EFD_##regra##_BC_ICMS, "sum(v.valor_icms)", "sum(v.base_calculo_icms_st)", \
+             "sum(CASE WHEN v.base_calculo_icms_st = 0 THEN 0 ELSE v.valor_icms_st END)", \
+             EFD_##regra##_C190_RED_ENTRADA, "0") \
     "  FROM korvo_fis.v_nota_entrada_icms v" \
     " WHERE v.id_nota_fiscal" escopo " AND" EFD_NAO_VOID("v") \
     " GROUP BY v.id_nota_fiscal, v.tipo_documento, v.cst_icms, v.cfop, trunc(COALESCE(v.aliquota_icms, 0), 2)" \
     " UNION ALL " \
     EFD_C190(EFD_##regra##_BC_ICMS, EFD_##regra##_C190_ICMS_SAIDA, EFD_##regra##_BC_ST_SAIDA, \
-             EFD_##regra##_C190_ST_SAIDA, "sum(v.valor_reducao_base_calculo)", "sum(" EFD_ITEM_IPI_C190 ")", \
-             EFD_##regra##_C190_LINHA) \
+             EFD_##regra##_C190_ST_SAIDA, "sum(v.valor_reducao_base_calculo)", EFD_##regra##_C190_LINHA) \
     "  FROM korvo_fis.v_nota_saida_icms v" \
     " WHERE v.id_nota_fiscal" escopo " AND" EFD_NAO_VOID("v") \
     " GROUP BY v.id_nota_fiscal, v.tipo_documento, v.cst_icms, v.cfop, trunc(COALESCE(v.aliquota_icms, 0), 2)" \
@@ -267,132 +256,9 @@ const char* const kRegistroC170Mes_015 = EFD_C170_DE(EFD_ITENS_DO_MES, PLANO, EF
     ") r ORDER BY " ordem "cst_icms, cfop, aliq_icms, monofasica"
 
 const char* const kRegistroC190 = EFD_REGISTRO_C190(" = :id_nota_fiscal", "", MONO);
+const char* const kRegistroC190Mes = EFD_REGISTRO_C190(EFD_DOCUMENTOS_DO_MES, EFD_ORDEM_DO_MES, MONO);
 const char* const kRegistroC190_016 = EFD_REGISTRO_C190(" = :id_nota_fiscal", "", PLANO);
-
-// ---- The month's totals and summaries, from one read of its item rows.
-//
-// The block's pass reads the month's items once into the run's temporary
-// table of groups: one row per document, CST, CFOP, rate (cut to two
-// decimals, as the summary groups it) and single-phase line, with the
-// document's columns and the partial sums of the group. The documents'
-// totals and their summaries add the partial sums up again, which gives the
-// same numbers as adding the items (numeric sums are exact). Columns named
-// after an item column hold its plain sum, or its maximum for the document's
-// own values; the per-item expressions have their own columns.
-#define EFD_TABELA_GRUPOS "efd_grupos_itens_mes"
-#define EFD_GRUPOS_ITENS(visao, periodo) \
-    "SELECT v.tipo_nota, v.id_nota_fiscal, v.tipo_documento, v.emitente, v.cod_part, v.modelo, v.cod_sit," \
-    " v.serie, v.documento, v.chave_acesso, v.data_emissao, v.data_saida_entrada, v.valor_total, v.forma_pagamento," \
-    " v.origem, v.total_produtos, v.modalidade_frete, v.id_entidade, v.uf, v.observacoes," \
-    " v.cst_icms, v.cfop, trunc(COALESCE(v.aliquota_icms, 0), 2) aliquota_icms," \
-    " " EFD_MONO_C190_LINHA " monofasica," \
-    " max(v.valor_frete) valor_frete, max(v.vlr_combate_pobreza_tot) vlr_combate_pobreza_tot," \
-    " max(v.geraregistroitem) geraregistroitem, max(v.tributacao_monofasica) tributacao_monofasica," \
-    " max(COALESCE(v.tributacao_monofasica, 0)) p_monofasica_0," \
-    " sum(v.valor_desconto) valor_desconto, sum(v.despesas_acessorias) despesas_acessorias," \
-    " sum(v.vlr_ipi_item) vlr_ipi_item, sum(v.total_item) total_item, sum(v.valor_contabil) valor_contabil," \
-    " sum(v.valor_icms) valor_icms, sum(v.base_calculo_icms) base_calculo_icms," \
-    " sum(v.base_calculo_icms_st) base_calculo_icms_st, sum(v.valor_icms_st) valor_icms_st," \
-    " sum(v.valor_pis) valor_pis, sum(v.valor_cofins) valor_cofins, sum(v.valor_fcp_st) valor_fcp_st," \
-    " sum(v.valor_reducao_base_calculo) valor_reducao_base_calculo," \
-    " sum(round(v.valor_pis, 2)) p_pis_2, sum(round(v.valor_cofins, 2)) p_cofins_2," \
-    " bool_or(" EFD_ITEM_DESONERADO_090 ") p_desonerado_090," \
-    " sum(" EFD_ITEM_BC_ICMS_MONO ") p_bc_icms_mono, sum(" EFD_ITEM_ICMS_SAIDA_MONO ") p_icms_saida_mono," \
-    " sum(" EFD_ITEM_BC_ST_MONO ") p_bc_st_mono, sum(" EFD_ITEM_ST_SAIDA_MONO ") p_st_saida_mono," \
-    " sum(" EFD_ITEM_ST_C190 ") p_st_c190, sum(" EFD_ITEM_ST_C190_MONO ") p_st_c190_mono," \
-    " sum(" EFD_ITEM_REDUCAO_DESONERADA ") p_reducao_desonerada, sum(" EFD_ITEM_IPI_C190 ") p_ipi_c190" \
-    "  FROM " visao " v" \
-    " WHERE v.codigo_empresa" EFD_EMPRESAS " AND v.registro_efd = 'C100' AND" periodo \
-    EFD_C100_GRUPO ", v.tipo_nota, v.cst_icms, v.cfop, trunc(COALESCE(v.aliquota_icms, 0), 2), " EFD_MONO_C190_LINHA
-// Every document of the period that C100 can list (the void ones too, and
-// those denied or invalidated for the layouts that list them).
-const char* const kGruposItensMes =
-    "CREATE TEMPORARY TABLE " EFD_TABELA_GRUPOS " AS "
-    EFD_GRUPOS_ITENS("korvo_fis.v_nota_entrada_icms", EFD_ENTRADA_NO_PERIODO("v"))
-    " UNION ALL "
-    EFD_GRUPOS_ITENS("korvo_fis.v_nota_saida_icms", EFD_SAIDA_NO_PERIODO("v"));
-const char* const kGruposItensMesFim = "DROP TABLE IF EXISTS pg_temp." EFD_TABELA_GRUPOS;
-
-// The totals of the groups' documents, as EFD_REGISTRO_C100 gives them.
-#define EFD_GRUPOS_MONO_DOC_ENTRADA \
-    "CASE WHEN bool_or(v.p_desonerado_090) THEN sum(v.valor_contabil) ELSE trunc(v.valor_total, 2) END"
-#define EFD_GRUPOS_MONO_BC_ICMS "sum(v.p_bc_icms_mono)"
-#define EFD_GRUPOS_MONO_ST_ENTRADA \
-    "CASE WHEN sum(v.base_calculo_icms_st) = 0 AND max(v.p_monofasica_0) = 0 THEN 0 ELSE sum(v.valor_icms_st) END"
-#define EFD_GRUPOS_MONO_ICMS_SAIDA "sum(v.p_icms_saida_mono)"
-#define EFD_GRUPOS_MONO_BC_ST_SAIDA "sum(v.p_bc_st_mono)"
-#define EFD_GRUPOS_MONO_ST_SAIDA \
-    "CASE WHEN sum(v.base_calculo_icms_st) = 0 AND max(v.p_monofasica_0) = 0 THEN 0 ELSE sum(v.p_st_saida_mono) END"
-#define EFD_GRUPOS_PLANO_DOC_ENTRADA EFD_PLANO_DOC_ENTRADA
-#define EFD_GRUPOS_PLANO_BC_ICMS EFD_PLANO_BC_ICMS
-#define EFD_GRUPOS_PLANO_ST_ENTRADA EFD_PLANO_ST_ENTRADA
-#define EFD_GRUPOS_PLANO_ICMS_SAIDA EFD_PLANO_ICMS_SAIDA
-#define EFD_GRUPOS_PLANO_BC_ST_SAIDA EFD_PLANO_BC_ST_SAIDA
-#define EFD_GRUPOS_PLANO_ST_SAIDA EFD_PLANO_ST_SAIDA
-#define EFD_REGISTRO_C100_GRUPOS(fcp_entrada, situacao, regra) \
-    EFD_C100("GREATEST(v.data_saida_entrada, v.data_emissao)", \
-             EFD_GRUPOS_##regra##_DOC_ENTRADA, \
-             "CASE WHEN v.origem IN ('FE', 'ES', 'DS') AND sum(v.total_item) <> v.valor_total" \
-             " THEN v.total_produtos ELSE v.valor_total END", \
-             "v.modalidade_frete::text", \
-             EFD_GRUPOS_##regra##_BC_ICMS, \
-             "sum(v.valor_icms)", \
-             "sum(v.base_calculo_icms_st)", \
-             EFD_GRUPOS_##regra##_ST_ENTRADA, \
-             "sum(v.p_pis_2)", "sum(v.p_cofins_2)", \
-             fcp_entrada) \
-    "  FROM " EFD_TABELA_GRUPOS " v" \
-    " WHERE v.tipo_nota = 'E'" situacao \
-    EFD_C100_GRUPO \
-    " UNION ALL " \
-    EFD_C100("v.data_emissao", \
-             "trunc(v.valor_total, 2)", \
-             "sum(v.total_item)", \
-             "CASE WHEN v.modelo = '65' THEN '9' ELSE v.modalidade_frete::text END", \
-             EFD_GRUPOS_##regra##_BC_ICMS, EFD_GRUPOS_##regra##_ICMS_SAIDA, EFD_GRUPOS_##regra##_BC_ST_SAIDA, \
-             EFD_GRUPOS_##regra##_ST_SAIDA, \
-             "sum(v.valor_pis)", "sum(v.valor_cofins)", \
-             "max(v.vlr_combate_pobreza_tot)") \
-    "  FROM " EFD_TABELA_GRUPOS " v" \
-    " WHERE v.tipo_nota = 'S'" situacao \
-    EFD_C100_GRUPO
-const char* const kRegistroC100Grupos =
-    EFD_REGISTRO_C100_GRUPOS("max(v.vlr_combate_pobreza_tot) + sum(v.valor_fcp_st)", EFD_SEM_04_05, MONO) EFD_C100_ORDEM;
-const char* const kRegistroC100GruposSemFcpSt =
-    EFD_REGISTRO_C100_GRUPOS("max(v.vlr_combate_pobreza_tot)", EFD_SEM_04_05, MONO) EFD_C100_ORDEM;
-const char* const kRegistroC100GruposComInutilizadas =
-    EFD_REGISTRO_C100_GRUPOS("max(v.vlr_combate_pobreza_tot)", "", PLANO) EFD_C100_INUTILIZADAS EFD_C100_ORDEM;
-
-// The summaries of the groups' documents, as EFD_REGISTRO_C190 gives them
-// (the group's rate is already cut to two decimals).
-#define EFD_GRUPOS_MONO_C190_ICMS_SAIDA EFD_GRUPOS_MONO_ICMS_SAIDA
-#define EFD_GRUPOS_MONO_C190_ST_SAIDA "sum(v.p_st_c190_mono)"
-#define EFD_GRUPOS_MONO_C190_RED_ENTRADA "sum(v.valor_reducao_base_calculo) + sum(v.p_reducao_desonerada)"
-#define EFD_GRUPOS_MONO_C190_LINHA "v.monofasica"
-#define EFD_GRUPOS_MONO_C190_GRUPO ", v.monofasica"
-#define EFD_GRUPOS_PLANO_C190_ICMS_SAIDA "sum(v.valor_icms)"
-#define EFD_GRUPOS_PLANO_C190_ST_SAIDA "sum(v.p_st_c190)"
-#define EFD_GRUPOS_PLANO_C190_RED_ENTRADA "sum(v.valor_reducao_base_calculo)"
-#define EFD_GRUPOS_PLANO_C190_LINHA "0"
-#define EFD_GRUPOS_PLANO_C190_GRUPO ""
-#define EFD_REGISTRO_C190_GRUPOS(regra) \
-    "SELECT * FROM (" \
-    EFD_C190(EFD_GRUPOS_##regra##_BC_ICMS, "sum(v.valor_icms)", "sum(v.base_calculo_icms_st)", "sum(v.p_st_c190)", \
-             EFD_GRUPOS_##regra##_C190_RED_ENTRADA, "sum(v.p_ipi_c190)", "0") \
-    "  FROM " EFD_TABELA_GRUPOS " v" \
-    " WHERE v.tipo_nota = 'E' AND" EFD_NAO_VOID("v") \
-    " GROUP BY v.id_nota_fiscal, v.tipo_documento, v.cst_icms, v.cfop, trunc(COALESCE(v.aliquota_icms, 0), 2)" \
-    " UNION ALL " \
-    EFD_C190(EFD_GRUPOS_##regra##_BC_ICMS, EFD_GRUPOS_##regra##_C190_ICMS_SAIDA, EFD_GRUPOS_##regra##_BC_ST_SAIDA, \
-             EFD_GRUPOS_##regra##_C190_ST_SAIDA, "sum(v.valor_reducao_base_calculo)", "sum(v.p_ipi_c190)", \
-             EFD_GRUPOS_##regra##_C190_LINHA) \
-    "  FROM " EFD_TABELA_GRUPOS " v" \
-    " WHERE v.tipo_nota = 'S' AND" EFD_NAO_VOID("v") \
-    " GROUP BY v.id_nota_fiscal, v.tipo_documento, v.cst_icms, v.cfop, trunc(COALESCE(v.aliquota_icms, 0), 2)" \
-    EFD_GRUPOS_##regra##_C190_GRUPO \
-    ") r ORDER BY " EFD_ORDEM_DO_MES "cst_icms, cfop, aliq_icms, monofasica"
-const char* const kRegistroC190Grupos = EFD_REGISTRO_C190_GRUPOS(MONO);
-const char* const kRegistroC190Grupos_016 = EFD_REGISTRO_C190_GRUPOS(PLANO);
+const char* const kRegistroC190Mes_016 = EFD_REGISTRO_C190(EFD_DOCUMENTOS_DO_MES, EFD_ORDEM_DO_MES, PLANO);
 
 // DIFAL and FCP of a document to another state; inputs swap the two totals.
 std::string SqlRegistroC101(const std::string& doc)
@@ -428,12 +294,7 @@ void DefinirConsultasBlocoC(TCatalogoEFD& c)
     // The month forms that the block reads alongside its documents.
     c.Definir("Q_RegistroC170" EFD_SUFIXO_MES,
               l.Desde("017") ? kRegistroC170Mes : l.Desde("016") ? kRegistroC170Mes_016 : kRegistroC170Mes_015);
-    c.Definir("Q_GruposItensMes", kGruposItensMes);
-    c.Definir("Q_GruposItensMesFim", kGruposItensMesFim);
-    c.Definir("Q_RegistroC100" EFD_SUFIXO_MES, l.Desde("019")   ? kRegistroC100Grupos
-                                               : l.Desde("017") ? kRegistroC100GruposSemFcpSt
-                                                                : kRegistroC100GruposComInutilizadas);
-    c.Definir("Q_RegistroC190" EFD_SUFIXO_MES, l.Desde("017") ? kRegistroC190Grupos : kRegistroC190Grupos_016);
+    c.Definir("Q_RegistroC190" EFD_SUFIXO_MES, l.Desde("017") ? kRegistroC190Mes : kRegistroC190Mes_016);
     c.Definir("Q_RegistroC101" EFD_SUFIXO_MES, SqlFilhoDoMes(SqlRegistroC101(EFD_DOCUMENTO_DO_MES)));
     // COD_MOD of the first line of Q_RegistroC100 (in its order), without
     // summing the month: the first document of the period that has its view rows.

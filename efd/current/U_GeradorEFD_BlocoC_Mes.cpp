@@ -28,9 +28,8 @@ TFilhoDoMes::TFilhoDoMes(TGeradorEFD& gerador, const std::string& registro) : q_
 void TFilhoDoMes::Abrir(const TDateTime& dataInicial, const TDateTime& dataFinal)
 {
     q_.Close();
-    // A form that reads the run's groups of the month needs no period of its own.
-    if (TParam* p = q_.Params().FindParam("data_inicial")) p->SetDate(dataInicial);
-    if (TParam* p = q_.Params().FindParam("data_final")) p->SetDate(dataFinal);
+    q_.ParamByName("data_inicial").SetDate(dataInicial);
+    q_.ParamByName("data_final").SetDate(dataFinal);
     q_.Open();
     oper_ = &q_.FieldByName("DOC_OPER_");
     id_ = &q_.FieldByName("DOC_ID_");
@@ -58,32 +57,6 @@ bool TFilhoDoMes::Proximo()
 {
     q_.Next();
     return NoDocumento();
-}
-
-void TGruposDoMes::Criar(const TDateTime& dataInicial, const TDateTime& dataFinal)
-{
-    Remover();  // one that a failed run left in the session
-    criada_ = true;
-    TQuery& q = gerador_.Q("Q_GruposItensMes");
-    q.ParamByName("data_inicial").SetDate(dataInicial);
-    q.ParamByName("data_final").SetDate(dataFinal);
-    q.ExecSQL();
-}
-
-void TGruposDoMes::Remover()
-{
-    criada_ = false;
-    gerador_.Q("Q_GruposItensMesFim").ExecSQL();
-}
-
-TGruposDoMes::~TGruposDoMes()
-{
-    if (!criada_) return;
-    try {
-        Remover();
-    } catch (...) {
-        // an aborted transaction takes the table with it when it rolls back
-    }
 }
 
 TLeituraEmTransacao::TLeituraEmTransacao()

@@ -84,24 +84,6 @@ private:
     int64_t idAtual_ = 0;
 };
 
-// The run's temporary table of the month's item groups (Q_GruposItensMes),
-// which the month forms of C100 and C190 read: made afresh by each run and
-// removed when the block ends, or with the transaction when it fails.
-class TGruposDoMes {
-public:
-    explicit TGruposDoMes(TGeradorEFD& gerador) : gerador_(gerador) {}
-    ~TGruposDoMes();
-    TGruposDoMes(const TGruposDoMes&) = delete;
-    TGruposDoMes& operator=(const TGruposDoMes&) = delete;
-
-    void Criar(const TDateTime& dataInicial, const TDateTime& dataFinal);
-    void Remover();
-
-private:
-    TGeradorEFD& gerador_;
-    bool criada_ = false;
-};
-
 // The month's streams read inside a transaction of their own (when none is
 // open yet), so that the server hands their rows over as it produces them
 // instead of storing each whole result first for a cursor that outlives a

@@ -113,7 +113,6 @@ TEST_F(EfdLeiaute018, TheQueriesDifferOnlyWhereTheLayoutsDo)
         "Q_REGISTRO1601",         // the operator's entity alone
         "Q_REGISTRO1710",         // contingency inputs of the whole CNPJ
         "Q_REGISTROC100",         // FCP of inputs without FCP-ST
-        "Q_REGISTROC100_MES",     // the same, from the month's item groups
         "Q_REGISTROC191",         // no FCP-ST lines of inputs
         "Q_REGISTROD100",         // no substitute CT-e, no foreign city code
         "Q_REGISTROK230",         // leftovers of the own start date
