@@ -42,7 +42,8 @@ std::string Corta(const std::string& s, size_t n)
     return s.substr(0, i);
 }
 
-// The session's work memory for a scope, the earlier value back after it.
+// The session's work memory at least the value given for a scope, the
+// earlier setting back after it.
 class TMemoriaDeTrabalho {
 public:
     TMemoriaDeTrabalho(TGeradorEFD& g, const char* valor) : g_(g)
@@ -57,7 +58,7 @@ public:
     ~TMemoriaDeTrabalho()
     {
         try {
-            TQuery& q = g_.Q("Q_MemoriaDeTrabalho");
+            TQuery& q = g_.Q("Q_MemoriaDeTrabalho_Restaurar");
             q.Close();
             q.ParamByName("valor").SetString(anterior_);
             q.Open();

@@ -146,8 +146,13 @@ void DefinirConsultasBloco0Mes(TCatalogoEFD& c)
     c.Definir("Q_CodigosMes", SqlCodigosMes(c.Leiaute()));
     // The lists join the few tuples to the registers: plans from their true size.
     c.Definir("Q_CodigosMes_Analisar", "ANALYZE" EFD_CODIGOS_MES);
+    // The session's work memory raised to a floor for a statement (a larger
+    // setting of the host's stays), and given back after it.
     c.Definir("Q_MemoriaDeTrabalho",
-              "SELECT current_setting('work_mem') anterior, set_config('work_mem', :valor, false) atual");
+              "SELECT current_setting('work_mem') anterior,"
+              " set_config('work_mem', CASE WHEN pg_size_bytes(current_setting('work_mem')) < pg_size_bytes(:valor)"
+              " THEN :valor ELSE current_setting('work_mem') END, false) atual");
+    c.Definir("Q_MemoriaDeTrabalho_Restaurar", "SELECT set_config('work_mem', :valor, false) atual");
 }
 
 } // namespace korvo

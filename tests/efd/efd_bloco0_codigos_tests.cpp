@@ -673,3 +673,78 @@ UPDATE korvo_nfe.item_nota SET valor_fundersul = 3, unidade_medida = 'AS' WHERE 
 }
 
 INSTANTIATE_TEST_SUITE_P(Leiautes, CodigosBloco0, ::testing::Values("019", "018", "016", "015"));
+
+namespace {
+
+class CodigosDoMes : public korvo::test::GeradorEFDDemo {
+protected:
+    std::vector<std::string> Gera0190()
+    {
+        TGeradorEFD g;
+        g.Entrada.CodigoEmpresa = 1;
+        g.Entrada.IdApuracaoIcms = 2;
+        g.Entrada.DataInicial = EncodeDate(2025, 11, 1);
+        g.Entrada.DataFinal = EncodeDate(2025, 11, 30);
+        g.Entrada.CaminhoArquivo = caminho_;
+        EXPECT_TRUE(g.Executar().ArquivoGerado);
+        std::vector<std::string> unidades;
+        for (const std::string& l : DoRegistro(Linhas(g), "0190")) unidades.push_back(Campos(l)[1]);
+        return unidades;
+    }
+    static bool Tem(const std::vector<std::string>& v, const std::string& x)
+    {
+        return std::find(v.begin(), v.end(), x) != v.end();
+    }
+};
+
+} // namespace
+
+// Each run of the same session reads the month anew: a unit that a sale of
+// the month brings in between two runs is listed by the second, and gone from
+// the third once the sale is removed.
+TEST_F(CodigosDoMes, EachRunOfASessionReadsItsMonthAnew)
+{
+    EXPECT_FALSE(Tem(Gera0190(), "ZZ"));
+    Exec(R"SQL(
+INSERT INTO korvo_mat.unidade_medida (codigo_unidade_medida, descricao) VALUES ('ZZ', 'Unidade da venda nova');
+INSERT INTO korvo_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_nota, id_entidade, modelo, serie, documento,
+    data_emissao, data_saida_entrada, cod_sit, situacao_nfe, emitente, tipo_documento, categoria, registro_efd,
+    gerar_registro_item, origem, valor_total)
+VALUES (79001, 1, 'S', 2, '55', '3', 79001, TIMESTAMP '2025-11-20 10:00', TIMESTAMP '2025-11-20 10:00', '00', 'A',
+        'P', '1', 1, 'C100', 1, 'NFE', 50);
+INSERT INTO korvo_nfe.item_nota (id_item_nota, id_nota_fiscal, numero_item, codigo_material, descricao, unidade_medida,
+    quantidade, valor_unitario, total_item, valor_contabil, cfop, cst_icms, base_calculo_icms, aliquota_icms, valor_icms)
+SELECT 790011, 79001, 1, min(codigo_material), 'Item novo', 'ZZ', 1, 50, 50, 50, 5102, '000', 50, 18, 9
+  FROM korvo_mat.material;
+)SQL");
+    const auto segunda = Gera0190();
+    EXPECT_TRUE(Tem(segunda, "ZZ"));
+    Exec("DELETE FROM korvo_nfe.item_nota WHERE id_nota_fiscal = 79001; "
+         "DELETE FROM korvo_nfe.nota_fiscal WHERE id_nota_fiscal = 79001");
+    const auto terceira = Gera0190();
+    EXPECT_FALSE(Tem(terceira, "ZZ"));
+    EXPECT_FALSE(terceira.empty());
+}
+
+// The run gives the session's work memory back as it found it, the default
+// and a larger setting of the host's alike.
+TEST_F(CodigosDoMes, RunLeavesTheSessionsWorkMemoryAsItWas)
+{
+    const std::string padrao = Scalar("SELECT current_setting('work_mem')");
+    Gera0190();
+    EXPECT_EQ(Scalar("SELECT current_setting('work_mem')"), padrao);
+    Exec("SET work_mem = '200MB'");
+    Gera0190();
+    EXPECT_EQ(Scalar("SELECT current_setting('work_mem')"), "200MB");
+}
+
+// The month's tuples belong to the session that generates: another session
+// has none of them, and its own run fills its own.
+TEST_F(CodigosDoMes, MonthTuplesAreTheSessionsOwn)
+{
+    const auto unidades = Gera0190();
+    EXPECT_NE(Scalar("SELECT count(*) FROM pg_temp.efd_codigos_mes"), "0");
+    PGconn* outra = OpenConnection();
+    EXPECT_EQ(korvo::test::Scalar(outra, "SELECT to_regclass('pg_temp.efd_codigos_mes') IS NULL"), "t");
+    EXPECT_FALSE(unidades.empty());
+}
