@@ -12,10 +12,12 @@ namespace korvo {
 
 namespace {
 
+// The period, for the queries that name it (lists read from the month's
+// tuples alone do not).
 void Periodo(TQuery& q, const TEntradaEFD& e)
 {
-    q.ParamByName("data_inicial").SetDate(e.DataInicial);
-    q.ParamByName("data_final").SetDate(e.DataFinal);
+    if (TParam* p = q.Params().FindParam("data_inicial")) p->SetDate(e.DataInicial);
+    if (TParam* p = q.Params().FindParam("data_final")) p->SetDate(e.DataFinal);
 }
 
 void Reabrir(TQuery& q)
@@ -38,6 +40,61 @@ std::string Corta(const std::string& s, size_t n)
         while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
     }
     return s.substr(0, i);
+}
+
+// The session's work memory at least the value given for a scope, the
+// earlier setting back after it.
+class TMemoriaDeTrabalho {
+public:
+    TMemoriaDeTrabalho(TGeradorEFD& g, const char* valor) : g_(g)
+    {
+        TQuery& q = g_.Q("Q_MemoriaDeTrabalho");
+        q.Close();
+        q.ParamByName("valor").SetString(valor);
+        q.Open();
+        anterior_ = q.FieldByName("anterior").AsString();
+        q.Close();
+    }
+    ~TMemoriaDeTrabalho()
+    {
+        try {
+            TQuery& q = g_.Q("Q_MemoriaDeTrabalho_Restaurar");
+            q.Close();
+            q.ParamByName("valor").SetString(anterior_);
+            q.Open();
+            q.Close();
+        } catch (...) {
+            // An aborted transaction gives the setting back itself.
+        }
+    }
+    TMemoriaDeTrabalho(const TMemoriaDeTrabalho&) = delete;
+    TMemoriaDeTrabalho& operator=(const TMemoriaDeTrabalho&) = delete;
+
+private:
+    TGeradorEFD& g_;
+    std::string anterior_;
+};
+
+// The month's item rows reduced to the tuples that block 0's lists read,
+// anew for each run.
+void LerCodigosDoMes(TGeradorEFD& g)
+{
+    TQuery& existe = g.Q("Q_CodigosMes_Existe");
+    Reabrir(existe);
+    const bool criada = existe.Fields(0).AsBoolean();
+    existe.Close();
+    if (!criada) g.Q("Q_CodigosMes_Criar").ExecSQL();
+    g.Q("Q_CodigosMes_Limpar").ExecSQL();
+    TQuery& mes = g.Q("Q_CodigosMes");
+    Periodo(mes, g.Entrada);
+    {
+        // The planner expects far more tuples than a month has: with room
+        // for them it reduces every kind in hash tables in the one pass
+        // instead of sorting the month's rows for some of them.
+        TMemoriaDeTrabalho memoria(g, "64MB");
+        mes.ExecSQL();
+    }
+    g.Q("Q_CodigosMes_Analisar").ExecSQL();
 }
 
 } // namespace
@@ -213,6 +270,8 @@ void TGeradorEFD::Bloco0()
     q0100.ParamByName("id_apuracao_icms").SetInteger(Entrada.IdApuracaoIcms);
     q0100.Open();
     if (!q0100.IsEmpty()) {
+        LerCodigosDoMes(*this);
+
         // 0015: the registration chosen for each ICMS-ST state.
         Q("Q_Limpar_inscricao_estadual_0015").ExecSQL();
         v_inscricao_estadual.clear();

@@ -6,6 +6,7 @@ namespace korvo {
 
 void DefinirConsultasBloco0Participantes(TCatalogoEFD& c);
 void DefinirConsultasBloco0Tabelas(TCatalogoEFD& c);
+void DefinirConsultasBloco0Mes(TCatalogoEFD& c);
 
 namespace {
 
@@ -69,20 +70,18 @@ const char* const kRegistro0005 =
 // ICMS-ST candidates: the company's own state (for inputs, those it issued),
 // and the states where it holds a substitute registration; the first
 // candidate of each state goes on, its own registration before a substitute
-// one of the same participant. The month's ST rows are read once.
+// one of the same participant. From the month's ICMS-ST tuples.
 const char* const kInscricaoEstadual0015 =
     "SELECT uf_st, id_st, tipo_dest, id_entidade, id_entidade_dest, origem FROM ("
     " SELECT c.*, ROW_NUMBER() OVER (PARTITION BY c.uf_st ORDER BY c.id_entidade, c.fonte) n FROM ("
     "  SELECT x.uf_st, x.id_st, v.tipo_pessoa tipo_dest, v.id_entidade, v.id_entidade id_entidade_dest, v.origem, x.fonte"
-    "    FROM korvo_fis.v_nota_fiscal_icms v JOIN korvo_fis.empresa em ON em.codigo_empresa = v.codigo_empresa"
+    "    FROM" EFD_CODIGOS_MES "v JOIN korvo_fis.empresa em ON em.codigo_empresa = v.codigo_empresa"
     "    LEFT JOIN korvo_fis.substituto_tributario st ON st.codigo_empresa = v.codigo_empresa AND st.uf = v.uf"
     "   CROSS JOIN LATERAL (SELECT v.uf, replace(em.inscricao_estadual, '.', ''), 1"
     "                        WHERE v.uf = em.uf AND (v.tipo_nota = 'S' OR v.emitente = 'P')"
     "                       UNION ALL SELECT v.uf, replace(st.inscricao_estadual, '.', ''), 2"
     "                        WHERE st.codigo_empresa IS NOT NULL) x (uf_st, id_st, fonte)"
-    "   WHERE" EFD_MES_ITENS("v") "AND v.aliquota_icms_st > 0"
-    "     AND ((v.tipo_nota = 'E' AND " EFD_DIA_ENTRADA("v") EFD_NO_PERIODO ")"
-    "       OR (v.tipo_nota = 'S' AND " EFD_DIA_SAIDA("v") EFD_NO_PERIODO "))"
+    "   WHERE v.lista = 'P' AND v.st"
     " ) c) x WHERE n = 1 ORDER BY uf_st";
 
 const char* const kRegistro0015 =
@@ -146,6 +145,7 @@ void DefinirConsultasBloco0(TCatalogoEFD& c)
               "            ELSE translate(rg_inscricao, '.-/', '') END id_st,"
               "       uf uf_st"
               "  FROM korvo_ven.entidade WHERE id_entidade = :id_entidade");
+    DefinirConsultasBloco0Mes(c);
     DefinirConsultasBloco0Participantes(c);
     DefinirConsultasBloco0Tabelas(c);
 }

@@ -44,16 +44,12 @@ namespace {
     "(SELECT min(cl.codigo_cliente)::text FROM korvo_fin.cliente cl WHERE cl.id_entidade = en.id_entidade)"
 
 // The participants of the received documents, the document's CNPJ or CPF
-// and the registration decided by the columns given. The month's rows are
-// reduced to what the candidates take before the lookups of each one run.
+// and the registration decided by the columns given, from the month's
+// participant tuples.
 #define EFD_PARTICIPANTES_RECEBIDOS(cnpj, cpf, ie) \
     EFD_PARTICIPANTE("v.cod_part", cnpj, cpf, ie, EFD_MUN_PARTICIPANTE, "btrim(v.origem)", EFD_CLIENTE) \
-    "  FROM (SELECT DISTINCT v.cod_part, v.cnpj_cpf_dest, v.origem, v.id_entidade," \
-    "               (SELECT nf.id_propriedade_rural FROM korvo_nfe.nota_fiscal nf" \
-    "                 WHERE nf.id_nota_fiscal = v.id_nota_fiscal) id_propriedade_rural" \
-    "          FROM korvo_fis.v_nota_entrada_icms v" \
-    "         WHERE v.codigo_empresa" EFD_EMPRESAS " AND v.registro_efd IN ('C100', 'C500', 'D100', 'D500')" \
-    "           AND " EFD_DIA_ENTRADA("v") EFD_NO_PERIODO " AND" EFD_NAO_VOID("v") " OFFSET 0) v" \
+    "  FROM (SELECT DISTINCT v.cod_part, v.cnpj_cpf_dest, v.origem, v.id_entidade, v.id_propriedade_rural" \
+    "          FROM" EFD_CODIGOS_MES "v WHERE v.lista = 'P' AND v.part_e) v" \
     "  JOIN korvo_ven.entidade en ON en.id_entidade = v.id_entidade"
 // The participants of the issued documents.
 #define EFD_PARTICIPANTES_EMITIDOS(ie) \
@@ -62,9 +58,7 @@ namespace {
                      "CASE WHEN en.tipo_pessoa = 'F' THEN " EFD_DOC_NOTA " ELSE ' ' END", \
                      ie, EFD_MUN_PARTICIPANTE, "btrim(v.origem)", EFD_CLIENTE) \
     "  FROM (SELECT DISTINCT v.cod_part, v.cnpj_cpf_dest, v.inscricao_estadual_dest, v.origem, v.id_entidade" \
-    "          FROM korvo_fis.v_nota_saida_icms v" \
-    "         WHERE v.codigo_empresa" EFD_EMPRESAS " AND v.registro_efd IN ('C100', 'C500', 'D100', 'D500')" \
-    "           AND v.modelo <> '65' AND " EFD_DIA_SAIDA("v") EFD_NO_PERIODO " AND" EFD_NAO_VOID("v") " OFFSET 0) v" \
+    "          FROM" EFD_CODIGOS_MES "v WHERE v.lista = 'P' AND v.part_s) v" \
     "  JOIN korvo_ven.entidade en ON en.id_entidade = v.id_entidade"
 // The suppliers of the fixed assets of CIAP.
 #define EFD_PARTICIPANTES_BENS(ie) \

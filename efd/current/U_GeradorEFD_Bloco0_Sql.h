@@ -37,10 +37,19 @@
 
 // The material an input item stands for: a cattle item's is the receiving
 // material of its species, any other item's its own.
-#define EFD_MATERIAL_ENTRADA(v) \
-    "COALESCE((SELECT ea.codigo_material_recebimento FROM korvo_pec.item_especie_nota ien" \
+#define EFD_MATERIAL_RECEBIMENTO(v) \
+    "(SELECT ea.codigo_material_recebimento FROM korvo_pec.item_especie_nota ien" \
     " JOIN korvo_pec.especie_abate ea ON ea.codigo_especie = ien.codigo_especie" \
-    " WHERE ien.id_item_nota = " v ".id_item_nota), " v ".codigo_material)"
+    " WHERE ien.id_item_nota = " v ".id_item_nota)"
+#define EFD_MATERIAL_ENTRADA(v) "COALESCE(" EFD_MATERIAL_RECEBIMENTO(v) ", " v ".codigo_material)"
+
+// The month's item rows as block 0's code lists take them: one session
+// table per database session, filled once per run (Q_CodigosMes) with the
+// distinct tuples of each list's columns, each tuple with the conditions of
+// the sources that take it. Its row kinds (column lista): 'I' items, units
+// and conversions; 'N' the CFOPs of natures; 'P' participants and ICMS-ST
+// candidates; 'D' documents with observations; 'O' book observations.
+#define EFD_CODIGOS_MES " pg_temp.efd_codigos_mes "
 
 // The main product of an item's material.
 #define EFD_PRODUTO_PRINCIPAL(v, p) \
@@ -76,18 +85,17 @@
 // Document rows of the period with C197 or D197 lines, with or without item
 // records: inputs with a rate difference and electricity bills, with a book
 // observation, and D100 documents with a book observation, of companies that
-// write those lines.
-#define EFD_ITENS_AJUSTE_ENTRADA \
-    " v.codigo_empresa" EFD_EMPRESAS " AND " EFD_DIA_ENTRADA("v") EFD_NO_PERIODO " AND" EFD_NAO_VOID("v") \
-    " AND v.id_observacao_livro IS NOT NULL AND COALESCE(v.situacao_nfe, ' ') NOT IN ('C', 'G')" \
+// write those lines. The _DO_DIA forms hold what sets those rows apart among
+// the valid rows of the period's days of the file's companies.
+#define EFD_AJUSTE_ENTRADA_DO_DIA \
+    " v.id_observacao_livro IS NOT NULL AND COALESCE(v.situacao_nfe, ' ') NOT IN ('C', 'G')" \
     " AND (EXISTS (SELECT 1 FROM korvo_fis.empresa ea" \
     " WHERE ea.codigo_empresa = v.codigo_empresa AND ((v.registro_efd = 'C100' AND ea.gerar_registro_c197 = 1" \
     " AND v.aliquota_icms_diferencial > 0) OR (v.registro_efd = 'D100' AND ea.gerar_registro_d197 = 1)))" \
     " OR (v.registro_efd = 'C100' AND EXISTS (SELECT 1 FROM korvo_mat.categoria_nota_entrada ca" \
     " WHERE ca.sequencial_categoria_entrada = v.categoria AND ca.nota_energia_eletrica = 1)))"
-#define EFD_ITENS_AJUSTE_SAIDA \
-    " v.codigo_empresa" EFD_EMPRESAS " AND " EFD_DIA_SAIDA("v") EFD_NO_PERIODO " AND" EFD_NAO_VOID("v") \
-    " AND v.id_observacao_livro IS NOT NULL AND EXISTS (SELECT 1 FROM korvo_fis.empresa ea" \
+#define EFD_AJUSTE_SAIDA_DO_DIA \
+    " v.id_observacao_livro IS NOT NULL AND EXISTS (SELECT 1 FROM korvo_fis.empresa ea" \
     " WHERE ea.codigo_empresa = v.codigo_empresa AND ((v.registro_efd = 'D100' AND ea.gerar_registro_d197 = 1)" \
     " OR (v.registro_efd = 'C100' AND ea.gerar_registro_c197 = 1 AND EXISTS (SELECT 1 FROM korvo_nfe.item_nota fi" \
     " WHERE fi.id_item_nota = v.id_item_nota AND fi.valor_fundersul > 0))))"
@@ -96,9 +104,8 @@
 // D197 line (the company writes that record, the line has its adjustment code,
 // given by `codigo`), an output row only where its Fundersul contribution
 // does (D197 only under an order category), as those records select them.
-#define EFD_ITENS_AJUSTE_ENTRADA_ANTERIOR(codigo) \
-    " v.codigo_empresa" EFD_EMPRESAS " AND " EFD_DIA_ENTRADA("v") EFD_NO_PERIODO " AND" EFD_NAO_VOID("v") \
-    " AND v.id_observacao_livro IS NOT NULL AND COALESCE(v.situacao_nfe, ' ') NOT IN ('C', 'G')" \
+#define EFD_AJUSTE_ENTRADA_ANTERIOR_DO_DIA(codigo) \
+    " v.id_observacao_livro IS NOT NULL AND COALESCE(v.situacao_nfe, ' ') NOT IN ('C', 'G')" \
     " AND v.registro_efd IN ('C100', 'D100') AND v.aliquota_icms_diferencial > 0" \
     " AND EXISTS (SELECT 1 FROM korvo_fis.empresa ea WHERE ea.codigo_empresa = v.codigo_empresa" \
     " AND CASE v.registro_efd WHEN 'C100' THEN ea.gerar_registro_c197 ELSE ea.gerar_registro_d197 END = 1)" \
@@ -108,12 +115,20 @@
     "(SELECT ca.codigo_ajuste_dif_aliquota FROM korvo_mat.categoria_nota_entrada ca" \
     " WHERE ca.sequencial_categoria_entrada = v.categoria)"
 #define EFD_CODIGO_DIFAL_DOCUMENTO "COALESCE(NULLIF(btrim(v.cod_ajuste_difal), ''), " EFD_CODIGO_DIFAL_CATEGORIA ")"
-#define EFD_ITENS_AJUSTE_SAIDA_ANTERIOR \
-    " v.codigo_empresa" EFD_EMPRESAS " AND " EFD_DIA_SAIDA("v") EFD_NO_PERIODO " AND" EFD_NAO_VOID("v") \
-    " AND v.id_observacao_livro IS NOT NULL AND CAST(v.data_emissao AS date) >= DATE '2019-03-01'" \
+#define EFD_AJUSTE_SAIDA_ANTERIOR_DO_DIA \
+    " v.id_observacao_livro IS NOT NULL AND CAST(v.data_emissao AS date) >= DATE '2019-03-01'" \
     " AND (v.registro_efd = 'C100' OR (v.registro_efd = 'D100'" \
     " AND EXISTS (SELECT 1 FROM korvo_ven.categoria_pedido cpa WHERE cpa.categoria = v.categoria)))" \
     " AND EXISTS (SELECT 1 FROM korvo_nfe.item_nota fi WHERE fi.id_item_nota = v.id_item_nota AND fi.valor_fundersul > 0)"
+// The same with the period's days, validity and companies.
+#define EFD_AJUSTE_ENTRADA_NO_PERIODO(doDia) \
+    " v.codigo_empresa" EFD_EMPRESAS " AND " EFD_DIA_ENTRADA("v") EFD_NO_PERIODO " AND" EFD_NAO_VOID("v") " AND" doDia
+#define EFD_AJUSTE_SAIDA_NO_PERIODO(doDia) \
+    " v.codigo_empresa" EFD_EMPRESAS " AND " EFD_DIA_SAIDA("v") EFD_NO_PERIODO " AND" EFD_NAO_VOID("v") " AND" doDia
+#define EFD_ITENS_AJUSTE_ENTRADA EFD_AJUSTE_ENTRADA_NO_PERIODO(EFD_AJUSTE_ENTRADA_DO_DIA)
+#define EFD_ITENS_AJUSTE_SAIDA EFD_AJUSTE_SAIDA_NO_PERIODO(EFD_AJUSTE_SAIDA_DO_DIA)
+#define EFD_ITENS_AJUSTE_ENTRADA_ANTERIOR(codigo) EFD_AJUSTE_ENTRADA_NO_PERIODO(EFD_AJUSTE_ENTRADA_ANTERIOR_DO_DIA(codigo))
+#define EFD_ITENS_AJUSTE_SAIDA_ANTERIOR EFD_AJUSTE_SAIDA_NO_PERIODO(EFD_AJUSTE_SAIDA_ANTERIOR_DO_DIA)
 // The month's item rows, inputs and outputs, read once for a list that takes
 // codes from both: a condition that each input or output condition of the
 // period implies, on the issue date itself so that the read is bounded.
@@ -121,6 +136,13 @@
     " " v ".codigo_empresa" EFD_EMPRESAS " AND ((" v ".tipo_nota = 'E' AND " v ".data_emissao < CAST(:data_final AS date) + 1)" \
     " OR (" v ".tipo_nota = 'S' AND " v ".data_emissao >= CAST(:data_inicial AS date)" \
     " AND " v ".data_emissao < CAST(:data_final AS date) + 1)) "
+// A row of a document of the period of the given records: inputs by the day
+// of entry, outputs by the day of issue and not of model 65.
+#define EFD_DOC_DO_MES(registros) \
+    " v.codigo_empresa" EFD_EMPRESAS " AND v.registro_efd IN (" registros ") AND" EFD_NAO_VOID("v") \
+    " AND ((v.tipo_nota = 'E' AND " EFD_DIA_ENTRADA("v") EFD_NO_PERIODO ")" \
+    " OR (v.tipo_nota = 'S' AND v.modelo <> '65' AND " EFD_DIA_SAIDA("v") EFD_NO_PERIODO ")) "
+
 // An input C500 has no item lines (C510 belongs to outputs), so its items name no code of block 0.
 #define EFD_REG_ITENS_ENTRADA "'C100', 'C400', 'D500'"
 #define EFD_REG_ITENS_SAIDA "'C100', 'C400', 'C500', 'D100', 'D500'"

@@ -12,51 +12,26 @@ std::string SqlFontesDipam(const std::string& unidade, const TLeiauteEFD& l);
 
 namespace {
 
-// The document rows of the period with C197 or D197 lines, as the layout's
-// records select them.
-std::string ItensAjusteEntrada(const TLeiauteEFD& l)
-{
-    if (l.Desde("017")) return EFD_ITENS_AJUSTE_ENTRADA;
-    return l.Desde("016") ? EFD_ITENS_AJUSTE_ENTRADA_ANTERIOR(EFD_CODIGO_DIFAL_DOCUMENTO)
-                          : EFD_ITENS_AJUSTE_ENTRADA_ANTERIOR(EFD_CODIGO_DIFAL_CATEGORIA);
-}
-std::string ItensAjusteSaida(const TLeiauteEFD& l)
-{
-    return l.Desde("017") ? EFD_ITENS_AJUSTE_SAIDA : EFD_ITENS_AJUSTE_SAIDA_ANTERIOR;
-}
-
 std::string SqlRegistro0190(const TCatalogoEFD& c)
 {
     return std::string() +
     "SELECT '0190' reg, u.codigo_unidade_medida unid, u.descricao descr"
     "  FROM korvo_mat.unidade_medida u"
     " WHERE u.codigo_unidade_medida IN ("
-    // The units of the month's item and adjustment rows in one read: the
-    // item's own (its material's when blank), its material's, a cattle
-    // input's receiving material's; adjustment rows give both of theirs; an
-    // output carried by a transport document from Mato Grosso its own.
-    // Each row's kinds are told once, the rows reduced to their distinct
-    // units and kinds, and only those few turned into the units they give.
+    // The units of the month's item and adjustment rows: the item's own (its
+    // material's when blank), its material's, a cattle input's receiving
+    // material's; adjustment rows give both of theirs; an output carried by a
+    // transport document from Mato Grosso its own.
     "   SELECT unnest(ARRAY["
-    "            CASE WHEN f.item_e OR f.item_s OR f.mt THEN COALESCE(NULLIF(btrim(f.unidade_medida), ''), f.munid) END,"
+    "            CASE WHEN f.item_e OR f.item_s OR f.mt THEN COALESCE(NULLIF(btrim(f.unidade_medida), ''), m.unidade_medida) END,"
     "            CASE WHEN f.item_e THEN (SELECT me.unidade_medida FROM korvo_mat.material me"
-    "                                      WHERE me.codigo_material = f.material_e) END,"
-    "            CASE WHEN f.item_s THEN f.munid END,"
-    "            CASE WHEN f.ajuste THEN btrim(f.unidade_medida) END, CASE WHEN f.ajuste THEN f.munid END])"
-    "     FROM (SELECT DISTINCT f.* FROM ("
-    "       SELECT v.unidade_medida, m.unidade_medida munid,"
-    "              CASE WHEN v.tipo_nota = 'E' THEN " EFD_MATERIAL_ENTRADA("v") " END material_e,"
-    "              v.tipo_nota = 'E' AND" EFD_ITENS_ENTRADA(EFD_REG_ITENS_ENTRADA) " item_e,"
-    "              v.tipo_nota = 'S' AND" EFD_ITENS_SAIDA(EFD_REG_ITENS_SAIDA) " item_s,"
-    "              (v.tipo_nota = 'E' AND" + ItensAjusteEntrada(c.Leiaute()) + ") OR (v.tipo_nota = 'S' AND" +
-                          ItensAjusteSaida(c.Leiaute()) + ") ajuste,"
-    "              v.tipo_nota = 'S' AND " EFD_DIA_SAIDA("v") EFD_NO_PERIODO " AND COALESCE(v.situacao_nfe, ' ') NOT IN ('C', 'G')"
-    "              AND v.sequencial_nota IN (SELECT t.sequencial_nota_saida FROM korvo_fis.cte t"
-    "                                         JOIN korvo_fin.cidade ci ON ci.id_cidade = t.id_cidade_inicio_prestacao"
-    "                                        WHERE ci.uf = 'MT') mt"
-    "         FROM korvo_fis.v_nota_fiscal_icms v"
-    "         LEFT JOIN korvo_mat.material m ON m.codigo_material = v.codigo_material"
-    "        WHERE" EFD_MES_ITENS("v") " OFFSET 0) f) f"
+    "                                      WHERE me.codigo_material = COALESCE(f.material_rec, f.codigo_material)) END,"
+    "            CASE WHEN f.item_s THEN m.unidade_medida END,"
+    "            CASE WHEN f.ajuste_e OR f.ajuste_s THEN btrim(f.unidade_medida) END,"
+    "            CASE WHEN f.ajuste_e OR f.ajuste_s THEN m.unidade_medida END])"
+    "     FROM" EFD_CODIGOS_MES "f"
+    "     LEFT JOIN korvo_mat.material m ON m.codigo_material = f.codigo_material"
+    "    WHERE f.lista = 'I'"
     "   UNION SELECT unnest(ARRAY[btrim(v.unidade_medida), m.unidade_medida])"
     "     FROM korvo_fis.bem b"
     "     JOIN korvo_mat.item_entrada ie ON ie.sequencial_item_entrada = b.sequencial_item_entrada"
@@ -107,16 +82,16 @@ std::string SqlRegistro0200Inicio(const TCatalogoEFD& c)
     "         COALESCE(max(m.aliquota_icms_interno), max(s.aliquota)) aliq, max(s.cest) cest"
     "    FROM ("
     // A cattle item keeps the code its C170 line writes, with its species' receiving material.
-    "      SELECT " EFD_MATERIAL_ENTRADA("v") " codigo_material, " EFD_COD_ITEM_ENTRADA("v", "pp0") " cod_item, v.descricao,"
-    "             btrim(v.unidade_medida) unidade, v.ncm, v.aliquota_icms aliquota, v.codigo_cest cest"
-    "        FROM korvo_fis.v_nota_entrada_icms v" EFD_PRODUTO_PRINCIPAL("v", "pp0")
-    "       WHERE" EFD_ITENS_ENTRADA(EFD_REG_ITENS_ENTRADA)
+    "      SELECT COALESCE(f.material_rec, f.codigo_material) codigo_material, " EFD_COD_ITEM_ENTRADA("f", "pp0") " cod_item,"
+    "             f.descricao, btrim(f.unidade_medida) unidade, f.ncm, f.aliquota_icms aliquota, f.codigo_cest cest"
+    "        FROM" EFD_CODIGOS_MES "f" EFD_PRODUTO_PRINCIPAL("f", "pp0")
+    "       WHERE f.lista = 'I' AND f.item_e"
     "      UNION"
-    // Outputs' items and adjustment rows give the same columns: one read.
-    "      SELECT v.codigo_material, " EFD_COD_ITEM_SAIDA("v") ", v.descricao,"
-    "             btrim(v.unidade_medida), v.ncm, v.aliquota_icms, v.codigo_cest"
-    "        FROM korvo_fis.v_nota_saida_icms v"
-    "       WHERE (" EFD_ITENS_SAIDA(EFD_REG_ITENS_SAIDA) ") OR (" + ItensAjusteSaida(c.Leiaute()) + ")"
+    // Outputs' items and adjustment rows give the same columns.
+    "      SELECT f.codigo_material, " EFD_COD_ITEM_SAIDA("f") ", f.descricao,"
+    "             btrim(f.unidade_medida), f.ncm, f.aliquota_icms, f.codigo_cest"
+    "        FROM" EFD_CODIGOS_MES "f"
+    "       WHERE f.lista = 'I' AND (f.item_s OR f.ajuste_s)"
     "      UNION"
     "      SELECT v.codigo_material, " EFD_COD_ITEM_ENTRADA("v", "pp0") ", v.descricao,"
     "             btrim(v.unidade_medida), v.ncm, v.aliquota_icms, v.codigo_cest"
@@ -126,10 +101,10 @@ std::string SqlRegistro0200Inicio(const TCatalogoEFD& c)
     "        " EFD_PRODUTO_PRINCIPAL("v", "pp0")
     "       WHERE" EFD_BEM_CIAP("b")
     "      UNION"
-    "      SELECT v.codigo_material, " EFD_COD_ITEM_ENTRADA("v", "pp0") ", v.descricao,"
-    "             btrim(v.unidade_medida), v.ncm, v.aliquota_icms, v.codigo_cest"
-    "        FROM korvo_fis.v_nota_entrada_icms v" EFD_PRODUTO_PRINCIPAL("v", "pp0")
-    "       WHERE" + ItensAjusteEntrada(c.Leiaute()) +
+    "      SELECT f.codigo_material, " EFD_COD_ITEM_ENTRADA("f", "pp0") ", f.descricao,"
+    "             btrim(f.unidade_medida), f.ncm, f.aliquota_icms, f.codigo_cest"
+    "        FROM" EFD_CODIGOS_MES "f" EFD_PRODUTO_PRINCIPAL("f", "pp0")
+    "       WHERE f.lista = 'I' AND f.ajuste_e"
     "      UNION"
     "      SELECT m.codigo_material, 'M' || m.codigo_material::text, m.nome, m.unidade_medida,"
     "             to_char(CAST(korvo.so_numero(cf.ncm) AS numeric), 'FM00000000'), trunc(m.aliquota_icms_interno, 2),"
@@ -145,22 +120,11 @@ std::string SqlRegistro0200Inicio(const TCatalogoEFD& c)
     // Purchases from other parties' stock records, of items that inventory or
     // block K name, under categories without a DIPAM code.
     "      UNION"
-    "      SELECT v.codigo_material, " EFD_COD_ITEM_ENTRADA("v", "pp0") ", v.descricao,"
-    "             btrim(v.unidade_medida), v.ncm, v.aliquota_icms, v.codigo_cest"
-    "        FROM korvo_fis.v_nota_entrada_icms v" EFD_PRODUTO_PRINCIPAL("v", "pp0")
-    "       WHERE v.codigo_empresa" EFD_EMPRESAS " AND btrim(v.origem) = 'FE'"
-    "         AND " EFD_DIA_ENTRADA("v") EFD_NO_PERIODO " AND COALESCE(v.situacao_nfe, ' ') NOT IN ('C', 'G')"
-    "         AND " EFD_COD_ITEM_ENTRADA("v", "pp0") " IN (" + ListaDaChave(c, ChaveProdutos, "caracter") + ")"
-    "         AND (EXISTS (SELECT 1 FROM korvo_nfe.nota_fiscal nf WHERE nf.id_nota_fiscal = v.id_nota_fiscal"
-    "                      AND NULLIF(btrim(nf.codigo_gia_dest), '') IS NOT NULL)"
-    "              OR EXISTS (SELECT 1 FROM korvo_pec.propriedade_rural pr JOIN korvo_fin.cidade cp ON cp.id_cidade = pr.id_cidade"
-    "                         WHERE pr.id_entidade = v.id_entidade AND NULLIF(btrim(cp.codigo_gia), '') IS NOT NULL))"
-    "         AND NOT EXISTS (SELECT 1 FROM korvo_pec.produtor_rural pf WHERE pf.id_entidade = v.id_entidade"
-    "                         AND pf.tipo_pessoa = 'A')"
-    "         AND NOT EXISTS (SELECT 1 FROM korvo_fis.parametro_livros pl"
-    "                         JOIN korvo_fis.parametro_dipam pd ON pd.id_parametro_livro = pl.id_parametro_livro"
-    "                        WHERE pl.codigo_empresa = v.codigo_empresa AND pd.tipo_categoria = 'E'"
-    "                          AND pd.categoria = v.categoria AND NULLIF(btrim(pd.codigo_ipm), '') IS NOT NULL)"
+    "      SELECT f.codigo_material, " EFD_COD_ITEM_ENTRADA("f", "pp0") ", f.descricao,"
+    "             btrim(f.unidade_medida), f.ncm, f.aliquota_icms, f.codigo_cest"
+    "        FROM" EFD_CODIGOS_MES "f" EFD_PRODUTO_PRINCIPAL("f", "pp0")
+    "       WHERE f.lista = 'I' AND f.fe"
+    "         AND " EFD_COD_ITEM_ENTRADA("f", "pp0") " IN (" + ListaDaChave(c, ChaveProdutos, "caracter") + ")"
     // The items of the exports' 1105 lines.
     "      UNION"
     "      SELECT v.codigo_material, " EFD_COD_ITEM_SAIDA("v") ", v.descricao,"
@@ -289,19 +253,17 @@ const char* const kRegistro0220Mes =
     " max(CASE WHEN COALESCE(m.padrao_codigo_barra, ' ') <> 'UI' THEN x.barra END) \"COD_BARRA\","
     " x.material \"CODIGO_MATERIAL_\""
     "  FROM ("
-    "    SELECT v.codigo_material material, btrim(v.unidade_medida) unid, pp0.codigo_barra barra"
-    "      FROM korvo_fis.v_nota_entrada_icms v" EFD_PRODUTO_PRINCIPAL("v", "pp0")
-    "     WHERE" EFD_ITENS_ENTRADA(EFD_REG_ITENS_ENTRADA)
+    "    SELECT f.codigo_material material, btrim(f.unidade_medida) unid, pp0.codigo_barra barra"
+    "      FROM" EFD_CODIGOS_MES "f" EFD_PRODUTO_PRINCIPAL("f", "pp0")
+    "     WHERE f.lista = 'I' AND f.item_e"
     "    UNION"
-    "    SELECT ea.codigo_material_recebimento, btrim(v.unidade_medida), pp0.codigo_barra"
-    "      FROM korvo_pec.especie_abate ea"
-    "      JOIN korvo_pec.item_especie_nota ien ON ien.codigo_especie = ea.codigo_especie"
-    "      JOIN korvo_fis.v_nota_entrada_icms v ON v.id_item_nota = ien.id_item_nota" EFD_PRODUTO_PRINCIPAL("v", "pp0")
-    "     WHERE" EFD_ITENS_ENTRADA(EFD_REG_ITENS_ENTRADA)
+    "    SELECT f.material_rec, btrim(f.unidade_medida), pp0.codigo_barra"
+    "      FROM" EFD_CODIGOS_MES "f" EFD_PRODUTO_PRINCIPAL("f", "pp0")
+    "     WHERE f.lista = 'I' AND f.item_e AND f.material_rec IS NOT NULL"
     "    UNION"
-    "    SELECT v.codigo_material, btrim(v.unidade_medida), p.codigo_barra"
-    "      FROM korvo_fis.v_nota_saida_icms v LEFT JOIN korvo_ven.produto p ON p.codigo_produto = v.codigo_produto"
-    "     WHERE" EFD_ITENS_SAIDA(EFD_REG_ITENS_SAIDA)
+    "    SELECT f.codigo_material, btrim(f.unidade_medida), p.codigo_barra"
+    "      FROM" EFD_CODIGOS_MES "f LEFT JOIN korvo_ven.produto p ON p.codigo_produto = f.codigo_produto"
+    "     WHERE f.lista = 'I' AND f.item_s"
     "  ) x"
     "  JOIN korvo_mat.material m ON m.codigo_material = x.material"
     "  LEFT JOIN korvo_mat.conversao_unidade cv"
@@ -333,31 +295,17 @@ const char* const kRegistro0305 =
 // Operation natures of the CFOPs of the period's items.
 // Only C170 names a nature (COD_NAT): the items of the C100 documents of the
 // models whose items are written.
-#define EFD_MODELOS_C170 " AND btrim(v.modelo) IN ('01', '1B', '04', '55')"
 const char* const kRegistro0400 =
     "SELECT '0400' \"REG\", to_char(n.codigo_natureza_operacao, 'FM0000') \"COD_NAT\", n.nome \"DESCR_NAT\""
     "  FROM korvo_mat.natureza_operacao n"
     " WHERE n.codigo_natureza_operacao IN ("
-    "   SELECT DISTINCT c.cfop FROM ("
-    "     SELECT v.cfop, (v.tipo_nota = 'E' AND" EFD_ITENS_ENTRADA("'C100'") ")"
-    "                 OR (v.tipo_nota = 'S' AND" EFD_ITENS_SAIDA("'C100'") ") item"
-    "       FROM korvo_fis.v_nota_fiscal_icms v WHERE" EFD_MES_ITENS("v") EFD_MODELOS_C170 " OFFSET 0) c"
-    "    WHERE c.item)"
+    "   SELECT f.cfop FROM" EFD_CODIGOS_MES "f WHERE f.lista = 'N' AND f.nat)"
     " ORDER BY 2";
-#undef EFD_MODELOS_C170
-
-// A row of a document of the period of the given records: inputs by the day
-// of entry, outputs by the day of issue and not of model 65.
-#define EFD_DOC_DO_MES(registros) \
-    " v.codigo_empresa" EFD_EMPRESAS " AND v.registro_efd IN (" registros ") AND" EFD_NAO_VOID("v") \
-    " AND ((v.tipo_nota = 'E' AND " EFD_DIA_ENTRADA("v") EFD_NO_PERIODO ")" \
-    " OR (v.tipo_nota = 'S' AND v.modelo <> '65' AND " EFD_DIA_SAIDA("v") EFD_NO_PERIODO ")) "
 
 const char* const kRegistro0450 =
     "SELECT '0450' \"REG\", " EFD_COD_INF("d.id_nota_fiscal") " \"COD_INF\", " EFD_TEXTO("d.observacoes", "247") " \"TXT\""
-    "  FROM (SELECT DISTINCT v.id_nota_fiscal, v.observacoes FROM korvo_fis.v_nota_fiscal_icms v"
-    "         WHERE" EFD_MES_ITENS("v") "AND" EFD_DOC_DO_MES("'C100', 'C500', 'D100', 'D500'") ") d"
-    " WHERE NULLIF(btrim(d.observacoes), '') IS NOT NULL"
+    "  FROM" EFD_CODIGOS_MES "d"
+    " WHERE d.lista = 'D' AND d.id_nota_fiscal IS NOT NULL"
     " ORDER BY d.id_nota_fiscal";
 
 // The book observations of the documents and of their adjustments (C195,
@@ -367,8 +315,8 @@ const char* const kRegistro0460 =
     " " EFD_TEXTO("max(o.descricao)", "247") " \"TXT\", 0 id_nota_fiscal"
     "  FROM korvo_fis.observacao_livro o"
     " WHERE o.id_observacao_livro IN ("
-    "   SELECT v.id_observacao_livro FROM korvo_fis.v_nota_fiscal_icms v WHERE" EFD_MES_ITENS("v")
-    "      AND v.id_observacao_livro IS NOT NULL AND" EFD_DOC_DO_MES("'C100', 'D100', 'C800'")
+    "   SELECT f.id_observacao_livro FROM" EFD_CODIGOS_MES "f"
+    "    WHERE f.lista = 'O' AND f.id_observacao_livro IS NOT NULL AND (f.obs OR f.obs_c800)"
     // The few adjustments, each looked up among the month's documents.
     "   UNION SELECT aj.id_observacao_livro FROM korvo_nfe.nota_fiscal_ajuste aj"
     "    CROSS JOIN LATERAL (SELECT 1 FROM korvo_fis.v_nota_fiscal_icms v WHERE v.id_nota_fiscal = aj.id_nota_fiscal"
@@ -383,8 +331,8 @@ const char* const kRegistro0460SemC855 =
     " " EFD_TEXTO("max(o.descricao)", "247") " \"TXT\", 0 id_nota_fiscal"
     "  FROM korvo_fis.observacao_livro o"
     " WHERE o.id_observacao_livro IN ("
-    "   SELECT v.id_observacao_livro FROM korvo_fis.v_nota_fiscal_icms v WHERE" EFD_MES_ITENS("v")
-    "      AND v.id_observacao_livro IS NOT NULL AND" EFD_DOC_DO_MES("'C100', 'D100'") ")"
+    "   SELECT f.id_observacao_livro FROM" EFD_CODIGOS_MES "f"
+    "    WHERE f.lista = 'O' AND f.id_observacao_livro IS NOT NULL AND f.obs)"
     " GROUP BY o.id_observacao_livro"
     " ORDER BY o.id_observacao_livro";
 

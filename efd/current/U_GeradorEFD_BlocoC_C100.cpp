@@ -311,9 +311,10 @@ void DefinirConsultasBlocoC(TCatalogoEFD& c)
     c.Definir("Q_RegistroC190" EFD_SUFIXO_MES, l.Desde("017") ? kRegistroC190Mes : kRegistroC190Mes_016);
     c.Definir("Q_RegistroC101" EFD_SUFIXO_MES, SqlFilhoDoMes(SqlRegistroC101(EFD_DOCUMENTO_DO_MES)));
     // COD_MOD of the first line of Q_RegistroC100 (in its order), without
-    // summing the month: the first document of the period that has its view rows.
+    // summing the month: the first document of the period that has its view
+    // rows, the documents taken in that order so that the search stops there.
     c.Definir("Q_ModeloPrimeiroC100",
-              "SELECT " EFD_MOD_C100 " \"COD_MOD\" FROM (" EFD_DOCUMENTOS_C100_DO_MES ") d"
+              "SELECT " EFD_MOD_C100 " \"COD_MOD\" FROM (" EFD_DOCUMENTOS_C100_DO_MES " ORDER BY 1, 2) d"
               " CROSS JOIN LATERAL (SELECT v.modelo FROM korvo_fis.v_nota_fiscal_icms v"
               " WHERE v.id_nota_fiscal = d.id_ LIMIT 1) v ORDER BY d.oper_, d.id_ LIMIT 1");
     DefinirConsultasBlocoCFilhos(c);

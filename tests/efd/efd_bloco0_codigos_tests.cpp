@@ -2,11 +2,14 @@
 // with their conversions, natures, observations) and the participants of C160
 // and C113 that block 0 lists, checked against the straightforward queries
 // and passes they replaced, kept here as the oracle: on the demo month in
-// layouts "019" and "018", and on a month with many codes across blocks C and D.
+// layouts "019", "018", "016" and "015", and on a month with many codes across
+// blocks C and D.
 #include "GeradorEFDFixture.h"
 
 #include "efd/current/U_GeradorEFD_Bloco0_Sql.h"
+#include "efd/current/U_RegistrosEFD.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -81,37 +84,64 @@ const char* const kOraculo0015 =
 #define EFD_CLIENTE \
     "(SELECT min(cl.codigo_cliente)::text FROM korvo_fin.cliente cl WHERE cl.id_entidade = en.id_entidade)"
 
+// A person's registration from the raiser's own property only (before "016").
+#define EFD_IE_SO_PECUARISTA EFD_IE_EMPRESA_OU("COALESCE(" EFD_IE_PECUARISTA ", ' ')")
+
+// The rows of C197 and D197 lines as each layout's records select them.
+std::string OraculoAjusteEntrada(const TCatalogoEFD& c)
+{
+    if (c.Leiaute().Desde("017")) return EFD_ITENS_AJUSTE_ENTRADA;
+    return c.Leiaute().Desde("016") ? EFD_ITENS_AJUSTE_ENTRADA_ANTERIOR(EFD_CODIGO_DIFAL_DOCUMENTO)
+                                    : EFD_ITENS_AJUSTE_ENTRADA_ANTERIOR(EFD_CODIGO_DIFAL_CATEGORIA);
+}
+std::string OraculoAjusteSaida(const TCatalogoEFD& c)
+{
+    return c.Leiaute().Desde("017") ? EFD_ITENS_AJUSTE_SAIDA : EFD_ITENS_AJUSTE_SAIDA_ANTERIOR;
+}
+
+#define EFD_ORACULO_RECEBIDOS(ie) \
+    EFD_PARTICIPANTE("v.cod_part", \
+                     "CASE WHEN length(" EFD_DOC_NOTA ") = 14 THEN " EFD_DOC_NOTA " ELSE ' ' END", \
+                     "CASE WHEN length(" EFD_DOC_NOTA ") < 14 THEN " EFD_DOC_NOTA " ELSE ' ' END", \
+                     ie, EFD_MUN_PARTICIPANTE, "btrim(v.origem)", EFD_CLIENTE) \
+    "  FROM korvo_fis.v_nota_entrada_icms v JOIN korvo_ven.entidade en ON en.id_entidade = v.id_entidade" \
+    " WHERE v.codigo_empresa" EFD_EMPRESAS " AND v.registro_efd IN ('C100', 'C500', 'D100', 'D500')" \
+    "   AND " EFD_DIA_ENTRADA("v") EFD_NO_PERIODO " AND" EFD_NAO_VOID("v")
+#define EFD_ORACULO_EMITIDOS(ie) \
+    EFD_PARTICIPANTE("v.cod_part", \
+                     "CASE WHEN en.tipo_pessoa = 'J' THEN " EFD_DOC_NOTA " ELSE ' ' END", \
+                     "CASE WHEN en.tipo_pessoa = 'F' THEN " EFD_DOC_NOTA " ELSE ' ' END", \
+                     ie, EFD_MUN_PARTICIPANTE, "btrim(v.origem)", EFD_CLIENTE) \
+    "  FROM korvo_fis.v_nota_saida_icms v JOIN korvo_ven.entidade en ON en.id_entidade = v.id_entidade" \
+    " WHERE v.codigo_empresa" EFD_EMPRESAS " AND v.registro_efd IN ('C100', 'C500', 'D100', 'D500')" \
+    "   AND v.modelo <> '65' AND " EFD_DIA_SAIDA("v") EFD_NO_PERIODO " AND" EFD_NAO_VOID("v")
+#define EFD_ORACULO_BENS(ie) \
+    EFD_PARTICIPANTE("v.cod_part", \
+                     "CASE WHEN en.tipo_pessoa = 'J' THEN " EFD_DOC_ENTIDADE " ELSE ' ' END", \
+                     "CASE WHEN en.tipo_pessoa = 'F' THEN " EFD_DOC_ENTIDADE " ELSE ' ' END", \
+                     ie, EFD_MUN_PARTICIPANTE, "btrim(v.origem)", EFD_CLIENTE) \
+    "  FROM korvo_fis.bem b" \
+    "  JOIN korvo_mat.item_entrada ie ON ie.sequencial_item_entrada = b.sequencial_item_entrada" \
+    "  JOIN korvo_fis.v_nota_entrada_icms v ON v.id_item_nota = ie.id_item_nota" \
+    "  JOIN korvo_ven.entidade en ON en.id_entidade = v.id_entidade" \
+    " WHERE" EFD_BEM_CIAP("b")
+
 std::string Oraculo0150(const TCatalogoEFD& c)
 {
+    // From "016" a person's registration also from the property the document
+    // names or its recipient registration; before it from the raiser's own
+    // property of received documents alone, and none elsewhere.
+    const bool desde016 = c.Leiaute().Desde("016");
     return std::string() +
-    "SELECT DISTINCT ON (cod_part) * FROM ("
-    EFD_PARTICIPANTE("v.cod_part",
-                     "CASE WHEN length(" EFD_DOC_NOTA ") = 14 THEN " EFD_DOC_NOTA " ELSE ' ' END",
-                     "CASE WHEN length(" EFD_DOC_NOTA ") < 14 THEN " EFD_DOC_NOTA " ELSE ' ' END",
-                     EFD_IE_PRODUTOR(EFD_PROPRIEDADE_DOCUMENTO), EFD_MUN_PARTICIPANTE, "btrim(v.origem)", EFD_CLIENTE)
-    "  FROM korvo_fis.v_nota_entrada_icms v JOIN korvo_ven.entidade en ON en.id_entidade = v.id_entidade"
-    " WHERE v.codigo_empresa" EFD_EMPRESAS " AND v.registro_efd IN ('C100', 'C500', 'D100', 'D500')"
-    "   AND " EFD_DIA_ENTRADA("v") EFD_NO_PERIODO " AND" EFD_NAO_VOID("v")
-    " UNION"
-    EFD_PARTICIPANTE("v.cod_part",
-                     "CASE WHEN en.tipo_pessoa = 'J' THEN " EFD_DOC_NOTA " ELSE ' ' END",
-                     "CASE WHEN en.tipo_pessoa = 'F' THEN " EFD_DOC_NOTA " ELSE ' ' END",
-                     EFD_IE_PRODUTOR("pr.inscricao_produtor = v.inscricao_estadual_dest"), EFD_MUN_PARTICIPANTE,
-                     "btrim(v.origem)", EFD_CLIENTE)
-    "  FROM korvo_fis.v_nota_saida_icms v JOIN korvo_ven.entidade en ON en.id_entidade = v.id_entidade"
-    " WHERE v.codigo_empresa" EFD_EMPRESAS " AND v.registro_efd IN ('C100', 'C500', 'D100', 'D500')"
-    "   AND v.modelo <> '65' AND " EFD_DIA_SAIDA("v") EFD_NO_PERIODO " AND" EFD_NAO_VOID("v")
-    " UNION"
-    EFD_PARTICIPANTE("v.cod_part",
-                     "CASE WHEN en.tipo_pessoa = 'J' THEN " EFD_DOC_ENTIDADE " ELSE ' ' END",
-                     "CASE WHEN en.tipo_pessoa = 'F' THEN " EFD_DOC_ENTIDADE " ELSE ' ' END",
-                     EFD_IE_EMPRESA_OU("COALESCE(" EFD_IE_PROPRIEDADE(EFD_PROPRIEDADE_DOCUMENTO) ", ' ')"),
-                     EFD_MUN_PARTICIPANTE, "btrim(v.origem)", EFD_CLIENTE)
-    "  FROM korvo_fis.bem b"
-    "  JOIN korvo_mat.item_entrada ie ON ie.sequencial_item_entrada = b.sequencial_item_entrada"
-    "  JOIN korvo_fis.v_nota_entrada_icms v ON v.id_item_nota = ie.id_item_nota"
-    "  JOIN korvo_ven.entidade en ON en.id_entidade = v.id_entidade"
-    " WHERE" EFD_BEM_CIAP("b")
+    "SELECT DISTINCT ON (cod_part) * FROM (" +
+    (desde016 ? EFD_ORACULO_RECEBIDOS(EFD_IE_PRODUTOR(EFD_PROPRIEDADE_DOCUMENTO))
+              : EFD_ORACULO_RECEBIDOS(EFD_IE_SO_PECUARISTA)) +
+    " UNION" +
+    (desde016 ? EFD_ORACULO_EMITIDOS(EFD_IE_PRODUTOR("pr.inscricao_produtor = v.inscricao_estadual_dest"))
+              : EFD_ORACULO_EMITIDOS(EFD_IE_PARTICIPANTE)) +
+    " UNION" +
+    (desde016 ? EFD_ORACULO_BENS(EFD_IE_EMPRESA_OU("COALESCE(" EFD_IE_PROPRIEDADE(EFD_PROPRIEDADE_DOCUMENTO) ", ' ')"))
+              : EFD_ORACULO_BENS(EFD_IE_PARTICIPANTE)) +
     " UNION"
     EFD_PARTICIPANTE("en.codigo_entidade::text",
                      "CASE WHEN en.tipo_pessoa = 'J' THEN " EFD_DOC_ENTIDADE " ELSE ' ' END",
@@ -158,10 +188,10 @@ std::string Oraculo0190(const TCatalogoEFD& c)
     "    WHERE" EFD_ITENS_SAIDA(EFD_REG_ITENS_SAIDA)
     "   UNION SELECT unnest(ARRAY[btrim(v.unidade_medida), m.unidade_medida])"
     "     FROM korvo_fis.v_nota_entrada_icms v LEFT JOIN korvo_mat.material m ON m.codigo_material = v.codigo_material"
-    "    WHERE" EFD_ITENS_AJUSTE_ENTRADA
+    "    WHERE" + OraculoAjusteEntrada(c) +
     "   UNION SELECT unnest(ARRAY[btrim(v.unidade_medida), m.unidade_medida])"
     "     FROM korvo_fis.v_nota_saida_icms v LEFT JOIN korvo_mat.material m ON m.codigo_material = v.codigo_material"
-    "    WHERE" EFD_ITENS_AJUSTE_SAIDA
+    "    WHERE" + OraculoAjusteSaida(c) +
     "   UNION SELECT unnest(ARRAY[btrim(v.unidade_medida), m.unidade_medida])"
     "     FROM korvo_fis.bem b"
     "     JOIN korvo_mat.item_entrada ie ON ie.sequencial_item_entrada = b.sequencial_item_entrada"
@@ -236,12 +266,12 @@ std::string Oraculo0200Inicio(const TCatalogoEFD& c)
     "      SELECT v.codigo_material, " EFD_COD_ITEM_ENTRADA("v", "pp0") ", v.descricao,"
     "             btrim(v.unidade_medida), v.ncm, v.aliquota_icms, v.codigo_cest"
     "        FROM korvo_fis.v_nota_entrada_icms v" EFD_PRODUTO_PRINCIPAL("v", "pp0")
-    "       WHERE" EFD_ITENS_AJUSTE_ENTRADA
+    "       WHERE" + OraculoAjusteEntrada(c) +
     "      UNION"
     "      SELECT v.codigo_material, " EFD_COD_ITEM_SAIDA("v") ", v.descricao,"
     "             btrim(v.unidade_medida), v.ncm, v.aliquota_icms, v.codigo_cest"
     "        FROM korvo_fis.v_nota_saida_icms v"
-    "       WHERE" EFD_ITENS_AJUSTE_SAIDA
+    "       WHERE" + OraculoAjusteSaida(c) +
     "      UNION"
     "      SELECT m.codigo_material, 'M' || m.codigo_material::text, m.nome, m.unidade_medida,"
     "             to_char(CAST(korvo.so_numero(cf.ncm) AS numeric), 'FM00000000'), trunc(m.aliquota_icms_interno, 2),"
@@ -361,6 +391,25 @@ const char* const kOraculo0460 =
     " GROUP BY o.id_observacao_livro"
     " ORDER BY o.id_observacao_livro";
 
+// Layouts without C855 (before "017"): the book observations of C100 and D100
+// documents alone.
+const char* const kOraculo0460SemC855 =
+    "SELECT '0460' \"REG\", " EFD_COD_INF("o.id_observacao_livro") " \"COD_INF\","
+    " " EFD_TEXTO("max(o.descricao)", "247") " \"TXT_COMPL\", 0 id_nota_fiscal"
+    "  FROM korvo_fis.observacao_livro o"
+    " WHERE o.id_observacao_livro IN ("
+    "   SELECT v.id_observacao_livro" EFD_DOCS_ENTRADA("'C100', 'D100'")
+    "   UNION SELECT v.id_observacao_livro" EFD_DOCS_SAIDA("'C100', 'D100'") ")"
+    " GROUP BY o.id_observacao_livro"
+    " ORDER BY o.id_observacao_livro";
+
+// The observations of the period's documents (0450).
+const char* const kOraculo0450 =
+    "SELECT '0450' \"REG\", " EFD_COD_INF("d.id_nota_fiscal") " \"COD_INF\", " EFD_TEXTO("d.observacoes", "247") " \"TXT\""
+    "  FROM (SELECT v.id_nota_fiscal, v.observacoes" EFD_DOCS_ENTRADA("'C100', 'C500', 'D100', 'D500'")
+    "        UNION SELECT v.id_nota_fiscal, v.observacoes" EFD_DOCS_SAIDA("'C100', 'C500', 'D100', 'D500'") ") d"
+    " WHERE NULLIF(btrim(d.observacoes), '') IS NOT NULL"
+    " ORDER BY d.id_nota_fiscal";
 
 std::string Oraculo0200(const TCatalogoEFD& c)
 {
@@ -498,9 +547,12 @@ protected:
         const auto naturezas = Resultado(kOraculo0400, periodo);
         EXPECT_EQ(Resultado(c.Sql("Q_Registro0400"), periodo), naturezas);
         EXPECT_EQ(DoRegistro(linhas, "0400"), ComoLinhas(naturezas, 3));
-        const auto obs = Resultado(kOraculo0460, periodo);
+        const auto obs = Resultado(RegistroEFD("C855")->Existe(c.Leiaute()) ? kOraculo0460 : kOraculo0460SemC855, periodo);
         EXPECT_EQ(Resultado(c.Sql("Q_Registro0460"), periodo), obs);
         EXPECT_EQ(DoRegistro(linhas, "0460"), ComoLinhas(obs, 3));
+        const auto docs = Resultado(kOraculo0450, periodo);
+        EXPECT_EQ(Resultado(c.Sql("Q_Registro0450"), periodo), docs);
+        EXPECT_EQ(DoRegistro(linhas, "0450"), ComoLinhas(docs, 3));
 
         // The participants of C160 and C113: among the 0150 lines, and as the pass took them.
         const auto participantes = ParticipantesDoPasso(c, periodo);
@@ -517,10 +569,13 @@ protected:
         for (const auto* lista : {&c0015, &c0150, &u, &itens, &naturezas})
             EXPECT_FALSE(lista->empty());
         lista0460_ = obs.size();
+        for (const std::string& l : DoRegistro(linhas, "0190")) unidades_.push_back(Campos(l)[1]);
+        lista0450_ = docs.size();
         participantes_ = participantes.size();
     }
 
-    size_t lista0460_ = 0, participantes_ = 0;
+    size_t lista0460_ = 0, lista0450_ = 0, participantes_ = 0;
+    std::vector<std::string> unidades_;
 };
 
 } // namespace
@@ -535,7 +590,9 @@ TEST_P(CodigosBloco0, DemoMonth)
 // them with a main product) in six units, some items naming another unit or
 // none, eleven CFOPs, every participant, documents with and without
 // observations and book observations, model 01 sales with volumes (C160),
-// returns referring to purchases (C113) and transport documents of block D.
+// returns referring to purchases (C113), transport documents of block D, and
+// rows that only some sources take (ICMS-ST, cattle, a farmer's property,
+// transport from Mato Grosso, rate differences, Fundersul).
 TEST_P(CodigosBloco0, MonthWithManyCodes)
 {
     Exec(R"SQL(
@@ -579,11 +636,115 @@ SELECT 700000 + g * 10 + j, 70000 + g, j, 9001 + (g * 3 + j) % 20,
   FROM generate_series(1, 40) g, generate_series(1, 3) j;
 INSERT INTO korvo_nfe.nota_fiscal_devolucao (id_nota_fiscal_devolucao, id_nota_fiscal)
 SELECT 70000 + g, 70000 + g - 1 FROM generate_series(4, 40, 8) g;
+-- Rows of the sources with conditions of their own: ICMS-ST items, cattle
+-- inputs under a receiving material, a farmer's property named by its input
+-- documents, outputs carried by transport documents from Mato Grosso, rate
+-- differences and Fundersul contributions under book observations.
+UPDATE korvo_nfe.item_nota SET aliquota_icms_st = 18 WHERE id_nota_fiscal IN (70007, 70014, 70021, 70028);
+INSERT INTO korvo_pec.especie_abate (codigo_especie, descricao, codigo_material_recebimento) VALUES (91, 'Bovino', 9015);
+INSERT INTO korvo_pec.item_especie_nota (id_item_nota, codigo_especie) VALUES (700031, 91), (700092, 91);
+INSERT INTO korvo_pec.propriedade_rural (id_propriedade_rural, id_entidade, nome, id_cidade, inscricao_produtor, cnpj)
+VALUES (9901, 4, 'Fazenda do teste', 1, '123456789', NULL);
+UPDATE korvo_nfe.nota_fiscal SET id_propriedade_rural = 9901 WHERE id_nota_fiscal IN (70003, 70025);
+INSERT INTO korvo_mat.estado (uf, nome) SELECT 'MT', 'Mato Grosso' WHERE NOT EXISTS (SELECT 1 FROM korvo_mat.estado WHERE uf = 'MT');
+INSERT INTO korvo_fin.cidade (id_cidade, nome, uf, codigo_municipio_ibge) VALUES (9902, 'Cuiabá', 'MT', 5103403);
+UPDATE korvo_nfe.nota_fiscal SET sequencial_nota = id_nota_fiscal + 100000 WHERE id_nota_fiscal IN (70016, 70032);
+INSERT INTO korvo_fis.cte (id_cte, codigo_empresa, sequencial_nota_saida, id_cidade_inicio_prestacao)
+VALUES (9903, 1, 170016, 9902), (9904, 1, 170032, 9902);
+-- Three documents without item records, so that only those sources name
+-- their items' units (PC, AE and AS).
+INSERT INTO korvo_mat.unidade_medida (codigo_unidade_medida, descricao) VALUES
+    ('PC', 'Peça'), ('AE', 'Unidade de ajuste de entrada'), ('AS', 'Unidade de ajuste de saída');
+UPDATE korvo_nfe.nota_fiscal SET gerar_registro_item = 0 WHERE id_nota_fiscal IN (70005, 70010, 70032);
+UPDATE korvo_nfe.item_nota SET unidade_medida = 'PC' WHERE id_nota_fiscal = 70032 AND numero_item = 1;
+UPDATE korvo_nfe.item_nota SET aliquota_icms_diferencial = 6, unidade_medida = 'AE'
+ WHERE id_nota_fiscal IN (70005, 70015) AND numero_item = 1;
+UPDATE korvo_nfe.nota_fiscal SET cod_ajuste_difal = 'SP00090207', categoria = 2 WHERE id_nota_fiscal = 70005;
+UPDATE korvo_nfe.item_nota SET valor_fundersul = 3, unidade_medida = 'AS' WHERE id_nota_fiscal IN (70010, 70030) AND numero_item = 2;
 )SQL");
     Confere(GetParam());
+    // The units that only the transport from Mato Grosso and the adjustment rows name.
+    for (const char* unidade : {"PC", "AE", "AS"})
+        EXPECT_TRUE(std::count(unidades_.begin(), unidades_.end(), unidade)) << unidade;
     EXPECT_GE(participantes_, 2u);
     EXPECT_GE(lista0460_, 3u);
+    EXPECT_GE(lista0450_, 10u);
     EXPECT_FALSE(HasFailure());
 }
 
-INSTANTIATE_TEST_SUITE_P(Leiautes, CodigosBloco0, ::testing::Values("019", "018"));
+INSTANTIATE_TEST_SUITE_P(Leiautes, CodigosBloco0, ::testing::Values("019", "018", "016", "015"));
+
+namespace {
+
+class CodigosDoMes : public korvo::test::GeradorEFDDemo {
+protected:
+    std::vector<std::string> Gera0190()
+    {
+        TGeradorEFD g;
+        g.Entrada.CodigoEmpresa = 1;
+        g.Entrada.IdApuracaoIcms = 2;
+        g.Entrada.DataInicial = EncodeDate(2025, 11, 1);
+        g.Entrada.DataFinal = EncodeDate(2025, 11, 30);
+        g.Entrada.CaminhoArquivo = caminho_;
+        EXPECT_TRUE(g.Executar().ArquivoGerado);
+        std::vector<std::string> unidades;
+        for (const std::string& l : DoRegistro(Linhas(g), "0190")) unidades.push_back(Campos(l)[1]);
+        return unidades;
+    }
+    static bool Tem(const std::vector<std::string>& v, const std::string& x)
+    {
+        return std::find(v.begin(), v.end(), x) != v.end();
+    }
+};
+
+} // namespace
+
+// Each run of the same session reads the month anew: a unit that a sale of
+// the month brings in between two runs is listed by the second, and gone from
+// the third once the sale is removed.
+TEST_F(CodigosDoMes, EachRunOfASessionReadsItsMonthAnew)
+{
+    EXPECT_FALSE(Tem(Gera0190(), "ZZ"));
+    Exec(R"SQL(
+INSERT INTO korvo_mat.unidade_medida (codigo_unidade_medida, descricao) VALUES ('ZZ', 'Unidade da venda nova');
+INSERT INTO korvo_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_nota, id_entidade, modelo, serie, documento,
+    data_emissao, data_saida_entrada, cod_sit, situacao_nfe, emitente, tipo_documento, categoria, registro_efd,
+    gerar_registro_item, origem, valor_total)
+VALUES (79001, 1, 'S', 2, '55', '3', 79001, TIMESTAMP '2025-11-20 10:00', TIMESTAMP '2025-11-20 10:00', '00', 'A',
+        'P', '1', 1, 'C100', 1, 'NFE', 50);
+INSERT INTO korvo_nfe.item_nota (id_item_nota, id_nota_fiscal, numero_item, codigo_material, descricao, unidade_medida,
+    quantidade, valor_unitario, total_item, valor_contabil, cfop, cst_icms, base_calculo_icms, aliquota_icms, valor_icms)
+SELECT 790011, 79001, 1, min(codigo_material), 'Item novo', 'ZZ', 1, 50, 50, 50, 5102, '000', 50, 18, 9
+  FROM korvo_mat.material;
+)SQL");
+    const auto segunda = Gera0190();
+    EXPECT_TRUE(Tem(segunda, "ZZ"));
+    Exec("DELETE FROM korvo_nfe.item_nota WHERE id_nota_fiscal = 79001; "
+         "DELETE FROM korvo_nfe.nota_fiscal WHERE id_nota_fiscal = 79001");
+    const auto terceira = Gera0190();
+    EXPECT_FALSE(Tem(terceira, "ZZ"));
+    EXPECT_FALSE(terceira.empty());
+}
+
+// The run gives the session's work memory back as it found it, the default
+// and a larger setting of the host's alike.
+TEST_F(CodigosDoMes, RunLeavesTheSessionsWorkMemoryAsItWas)
+{
+    const std::string padrao = Scalar("SELECT current_setting('work_mem')");
+    Gera0190();
+    EXPECT_EQ(Scalar("SELECT current_setting('work_mem')"), padrao);
+    Exec("SET work_mem = '200MB'");
+    Gera0190();
+    EXPECT_EQ(Scalar("SELECT current_setting('work_mem')"), "200MB");
+}
+
+// The month's tuples belong to the session that generates: another session
+// has none of them, and its own run fills its own.
+TEST_F(CodigosDoMes, MonthTuplesAreTheSessionsOwn)
+{
+    const auto unidades = Gera0190();
+    EXPECT_NE(Scalar("SELECT count(*) FROM pg_temp.efd_codigos_mes"), "0");
+    PGconn* outra = OpenConnection();
+    EXPECT_EQ(korvo::test::Scalar(outra, "SELECT to_regclass('pg_temp.efd_codigos_mes') IS NULL"), "t");
+    EXPECT_FALSE(unidades.empty());
+}
