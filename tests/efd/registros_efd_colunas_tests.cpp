@@ -103,6 +103,15 @@ std::vector<std::string> ConsultasDoRegistro(const TCatalogoEFD& c, const TRegis
 void ConfereCatalogo(PGconn* conn, const TCatalogoEFD& c, TGeradorEFD& g, int& descritas)
 {
     const TLeiauteEFD& l = c.Leiaute();
+    // Block 0's lists read the month's tuples of the run, whose table a run creates first.
+    for (const std::string& sql : {std::string("DROP TABLE IF EXISTS pg_temp.efd_codigos_mes"),
+                                   c.Sql("Q_CodigosMes_Criar")}) {
+        PGresult* res = PQexec(conn, sql.c_str());
+        const bool ok = PQresultStatus(res) == PGRES_COMMAND_OK;
+        const std::string erro = PQerrorMessage(conn);
+        PQclear(res);
+        ASSERT_TRUE(ok) << erro;
+    }
     for (const TRegistroEFD& r : RegistrosEFD()) {
         if (!r.Existe(l) || r.Consulta.empty()) continue;
         const std::vector<std::string> consultas = ConsultasDoRegistro(c, r);
