@@ -5,7 +5,9 @@
 #include "efd/current/U_GeradorEFD_BlocoC_Mes.h"
 #include "frame/U_RotinasBanco.h"
 
+#include <array>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace korvo {
@@ -83,6 +85,19 @@ void TGeradorEFD::BlocoC()
              c195 = mes("Q_RegistroC195");
         TQuery &c141 = Q("Q_RegistroC141"), &c172 = Q("Q_RegistroC172"), &c191 = Q("Q_RegistroC191"),
                &c197 = Q("Q_RegistroC197");
+        // Older layouts write each child that the document's queries give,
+        // whatever its model, observations, item flag or poverty-fund total.
+        const bool porModelo = Leiaute().FilhosC100PorModelo;
+        // There C172 and C191 are asked for under every item and summary line:
+        // the month tells which have any, so that their queries run only there.
+        std::unique_ptr<TFilhoDoMes> comC172, comC191;
+        if (!porModelo) {
+            comC172 = mes("Q_ItensComC172");
+            comC191 = mes("Q_ChavesComC191");
+        }
+        std::set<int64_t> itensC172;
+        std::set<std::array<std::string, 3>> chavesC191;
+        const char* const chavesC190[] = {"cst_icms", "cfop", "aliq_icms"};
         semJit.reset();
         std::string oper;
         int64_t id = 0;
@@ -105,9 +120,17 @@ void TGeradorEFD::BlocoC()
             id = c100.FieldByName("ID_NOTA_FISCAL").AsLargeInt();
             const std::string mod = Trim(c100.FieldByName("COD_MOD").AsString());
             const bool mod01 = mod == "01";
-            // Older layouts write each child that the document's queries give,
-            // whatever its model, observations, item flag or poverty-fund total.
-            const bool porModelo = Leiaute().FilhosC100PorModelo;
+            if (!porModelo) {
+                itensC172.clear();
+                for (bool r = comC172->Documento(oper, id); r; r = comC172->Proximo())
+                    itensC172.insert(comC172->Q().FieldByName("ID_ITEM_NOTA").AsLargeInt());
+                chavesC191.clear();
+                for (bool r = comC191->Documento(oper, id); r; r = comC191->Proximo()) {
+                    std::array<std::string, 3> k;
+                    for (size_t i = 0; i < k.size(); ++i) k[i] = comC191->Q().FieldByName(chavesC190[i]).AsString();
+                    chavesC191.insert(std::move(k));
+                }
+            }
 
             const bool temC101 = c101->Documento(oper, id);
             if (Trim(c100.FieldByName("UF").AsString()) != ufEmpresa) todos(*c101);
@@ -124,20 +147,23 @@ void TGeradorEFD::BlocoC()
             if (mod01) todos(*c120);
             primeiro(*c130);
             if (mod01 || !porModelo) {
-                double chave = 0;
-                if (primeiro(*c140)) chave = c140->Q().FieldByName("chave").AsFloat();
-                c141.Close();
-                c141.ParamByName("id_nota_fiscal").SetLargeInt(id);
-                c141.ParamByName("data_doc").SetValue(c100.FieldByName("data_documento").Value());
-                c141.ParamByName("chave_titulo").SetLargeInt(static_cast<int64_t>(chave));
-                AbrePreparada(c141);
-                GravarTodos(c141);
+                // The installments are those of the titles of C140: none without its line.
+                if (primeiro(*c140)) {
+                    const double chave = c140->Q().FieldByName("chave").AsFloat();
+                    c141.Close();
+                    c141.ParamByName("id_nota_fiscal").SetLargeInt(id);
+                    c141.ParamByName("data_doc").SetValue(c100.FieldByName("data_documento").Value());
+                    c141.ParamByName("chave_titulo").SetLargeInt(static_cast<int64_t>(chave));
+                    AbrePreparada(c141);
+                    GravarTodos(c141);
+                }
             }
             if (mod == "01" || mod == "04" || !porModelo) primeiro(*c160);
             const bool comItens = mod == "01" || mod == "1B" || mod == "04" || mod == "55";
             if (!porModelo || (comItens && c100.FieldByName("GERAREGISTROITEM").AsInteger() == 1)) {
                 todos(*c170, [&] {
                     if (!mod01 && porModelo) return;
+                    if (!porModelo && !itensC172.count(c170->Q().FieldByName("ID_ITEM_NOTA").AsLargeInt())) return;
                     if (!AbreFilho(c172, "id_item_nota", c170->Q().FieldByName("ID_ITEM_NOTA").AsFloat()).IsEmpty())
                         a.GravarRegistro(c172);
                 });
@@ -147,10 +173,12 @@ void TGeradorEFD::BlocoC()
                     (!porModelo || c100.FieldByName("total_fundo_combate_pobreza").AsFloat() > 0) && !temC101;
                 todos(*c190, [&] {
                     if (!fcp) return;
+                    std::array<std::string, 3> k;
+                    for (size_t i = 0; i < k.size(); ++i) k[i] = c190->Q().FieldByName(chavesC190[i]).AsString();
+                    if (!porModelo && !chavesC191.count(k)) return;
                     c191.Close();
                     c191.ParamByName("id_nota_fiscal").SetLargeInt(id);
-                    for (const char* chave : {"cst_icms", "cfop", "aliq_icms"})
-                        c191.ParamByName(chave).SetString(c190->Q().FieldByName(chave).AsString());
+                    for (size_t i = 0; i < k.size(); ++i) c191.ParamByName(chavesC190[i]).SetString(k[i]);
                     AbrePreparada(c191);
                     GravarTodos(c191);
                 });
@@ -176,8 +204,9 @@ void TGeradorEFD::BlocoC()
                     UltimoDocumentoC197 = 0;
             }
         }
-        for (auto* f : {&c101, &c110, &c113, &c114, &c115, &c116, &c120, &c130, &c140, &c160, &c170, &c190, &c195})
-            (*f)->Fechar();
+        for (auto* f : {&c101, &c110, &c113, &c114, &c115, &c116, &c120, &c130, &c140, &c160, &c170, &c190, &c195,
+                        &comC172, &comC191})
+            if (*f) (*f)->Fechar();
         for (TQuery* q : {&c141, &c172, &c191, &c197}) q->Close();
     }
     c100.Close();

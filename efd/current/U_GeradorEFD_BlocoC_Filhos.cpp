@@ -230,27 +230,32 @@ const char* const kRegistroC172 =
 #define EFD_C191_CHAVE \
     " lpad(btrim(v.cst_icms), 3, '0') cst_icms, to_char(v.cfop, 'FM0000') cfop," \
     " " EFD_VALOR("trunc(COALESCE(v.aliquota_icms, 0), 2)") " aliq_icms"
-std::string SqlRegistroC191(const TLeiauteEFD& l)
+// The FCP rows of a document's items, with the key of their C190 line.
+std::string SqlFcpDosItens(const std::string& doc, const TLeiauteEFD& l)
 {
     return std::string(
-        "SELECT * FROM ("
         "SELECT 'C191' reg,"
         " " EFD_VALOR("CASE WHEN v.cst_icms IN ('000', '010', '020', '051', '070') THEN v.valor_combate_pobreza ELSE 0 END") " vl_fcp_op,"
         " " EFD_VALOR("CASE WHEN v.cst_icms IN ('030', '070', '090', '201', '202', '203', '900') THEN v.valor_combate_pobreza ELSE 0 END") " vl_fcp_st,"
         " " EFD_VALOR("CASE WHEN v.cst_icms IN ('060', '500') THEN v.valor_combate_pobreza ELSE 0 END") " vl_fcp_ret,"
         " v.id_nota_fiscal, v.id_item_nota, 1 ordem," EFD_C191_CHAVE
         "  FROM korvo_fis.v_nota_fiscal_icms v"
-        " WHERE v.id_nota_fiscal = :id_nota_fiscal AND v.valor_combate_pobreza > 0") +
+        " WHERE v.id_nota_fiscal = ") + doc + " AND v.valor_combate_pobreza > 0" +
         // The FCP-ST and retained FCP-ST of inputs, from "019" on.
         (l.Desde("019")
-             ? " UNION ALL "
+             ? std::string(" UNION ALL "
                "SELECT 'C191', '0,00',"
                " " EFD_VALOR("CASE WHEN v.cst_icms IN ('030', '090', '201', '202', '203', '900') THEN v.valor_fcp_st ELSE 0 END") ","
                " " EFD_VALOR("CASE WHEN v.cst_icms IN ('060', '500') THEN v.valor_fcp_st_ret ELSE 0 END") ","
                " v.id_nota_fiscal, v.id_item_nota, 2," EFD_C191_CHAVE
                "  FROM korvo_fis.v_nota_entrada_icms v"
-               " WHERE v.id_nota_fiscal = :id_nota_fiscal AND (v.valor_fcp_st > 0 OR v.valor_fcp_st_ret > 0)"
-             : "") +
+               " WHERE v.id_nota_fiscal = ") + doc + " AND (v.valor_fcp_st > 0 OR v.valor_fcp_st_ret > 0)"
+             : std::string());
+}
+
+std::string SqlRegistroC191(const TLeiauteEFD& l)
+{
+    return "SELECT * FROM (" + SqlFcpDosItens(":id_nota_fiscal", l) +
         ") f WHERE f.cst_icms = CAST(:cst_icms AS varchar) AND f.cfop = CAST(:cfop AS varchar)"
         " AND f.aliq_icms = CAST(:aliq_icms AS varchar)"
         " ORDER BY f.id_item_nota, f.ordem";
@@ -431,6 +436,18 @@ void DefinirConsultasBlocoCFilhos(TCatalogoEFD& c)
     c.Definir("Q_RegistroC140" EFD_SUFIXO_MES, SqlFilhoDoMes(EFD_REGISTRO_C140(EFD_DOCUMENTO_DO_MES), modelo01));
     c.Definir("Q_RegistroC160" EFD_SUFIXO_MES, SqlFilhoDoMes(SqlRegistroC160(EFD_DOCUMENTO_DO_MES), modelos01e04));
     c.Definir("Q_RegistroC195" EFD_SUFIXO_MES, SqlFilhoDoMes(SqlRegistroC195(EFD_DOCUMENTO_DO_MES, c.Leiaute())));
+    // Where C172 and C191 are asked for under every item and summary line, the
+    // month tells which items and summary keys have any, so that their queries
+    // run only there: the items of model 01 outputs, the keys of the FCP rows.
+    if (!c.Leiaute().FilhosC100PorModelo) {
+        c.Definir("Q_ItensComC172" EFD_SUFIXO_MES,
+                  SqlFilhoDoMes("SELECT v.id_item_nota \"ID_ITEM_NOTA\" FROM korvo_fis.v_nota_saida_icms v"
+                                " WHERE v.id_nota_fiscal = " EFD_DOCUMENTO_DO_MES " AND v.modelo = '01'",
+                                "nf.tipo_nota = 'S' AND nf.modelo = '01'"));
+        c.Definir("Q_ChavesComC191" EFD_SUFIXO_MES,
+                  SqlFilhoDoMes("SELECT DISTINCT f.cst_icms, f.cfop, f.aliq_icms FROM (" +
+                                SqlFcpDosItens(EFD_DOCUMENTO_DO_MES, c.Leiaute()) + ") f"));
+    }
 
     // The participants that the month's C160 lines and the C113 lines under
     // C110 name, in one statement over the same month forms, for block 0:

@@ -1098,3 +1098,52 @@ TEST_F(LeiautesAnteriores, InvalidatedTransportNumbersOfThePeriodsCompanyAlone)
                   empresas);
     }
 }
+
+// The older layouts ask for C172 under every item, C141 under every document
+// and C191 under every summary: each still comes where its rows are, and only there.
+TEST_F(LeiautesAnteriores, ItemServiceTitlesAndFcpLinesUnderEveryDocument)
+{
+    // The last sale as a model 01 invoice with its items and two receivables;
+    // a sale in the company's own state with FCP on two rates.
+    Exec("UPDATE korvo_nfe.nota_fiscal SET modelo = '01', gerar_registro_item = 1 WHERE id_nota_fiscal = 16");
+    Exec("INSERT INTO korvo_fin.especie_titulo (codigo_especie, descricao) VALUES ('DUP', 'Duplicata')");
+    Exec("INSERT INTO korvo_fin.titulo_receber (id_titulo_receber, numero_titulo, codigo_especie, data_vencimento, valor)"
+         " VALUES (1, '1016/1', 'DUP', '2025-12-28', 1232), (2, '1016/2', 'DUP', '2026-01-28', 1232)");
+    Exec("INSERT INTO korvo_fin.relacionamento_titulo_receber (id_titulo_receber, sequencial_nota) VALUES (1, 16), (2, 16)");
+    Exec("UPDATE korvo_nfe.nota_fiscal SET vlr_combate_pobreza_tot = 30 WHERE id_nota_fiscal = 10");
+    Exec("UPDATE korvo_nfe.item_nota SET valor_combate_pobreza = CASE id_item_nota WHEN 13 THEN 20 ELSE 10 END"
+         " WHERE id_nota_fiscal = 10");
+    for (const char* leiaute : {"016", "015", "014"}) {
+        SCOPED_TRACE(leiaute);
+        const test::TConferenciaEFD c = Conferido(leiaute);
+        // The lines under the sale of the number given, up to the next document.
+        auto filhos = [&](const std::string& numero) {
+            std::vector<std::string> r;
+            const auto& linhas = c.Linhas();
+            size_t i = 0;
+            while (i < linhas.size() && !(linhas[i].Reg() == "C100" && linhas[i].Campo(2) == "1" && linhas[i].Campo(8) == numero)) ++i;
+            EXPECT_LT(i, linhas.size()) << numero;
+            for (++i; i < linhas.size() && linhas[i].Reg() != "C100" && linhas[i].Reg()[1] == '1'; ++i)
+                r.push_back(Textos({&linhas[i]}).front());
+            return r;
+        };
+        std::vector<std::string> regs;
+        const std::vector<std::string> venda01 = filhos("1016");
+        for (const std::string& l : venda01) regs.push_back(l.substr(0, 6));
+        EXPECT_EQ(regs, (std::vector<std::string>{"|C140|", "|C141|", "|C160|", "|C170|", "|C172|", "|C190|"}));
+        ASSERT_EQ(venda01.size(), 6u);
+        EXPECT_EQ(venda01[0], "|C140|0|00|Duplicata|1016/1|1|1232,00|");
+        EXPECT_EQ(venda01[1], "|C141|1|28122025|1232,00|");
+        EXPECT_EQ(venda01[4], "|C172|0,00|0,00|0,00|");
+        // No other document of the month is of model 01 or has titles.
+        EXPECT_EQ(c.DoRegistro("C172").size(), 1u);
+        EXPECT_EQ(c.DoRegistro("C141").size(), 1u);
+        // Each summary takes the FCP of its own items.
+        const std::vector<std::string> fcp = filhos("1010");
+        ASSERT_EQ(fcp.size(), 4u);
+        EXPECT_EQ(fcp[0].substr(0, 21), "|C190|000|5101|12,00|");
+        EXPECT_EQ(fcp[1], "|C191|10,00|0,00|0,00|");
+        EXPECT_EQ(fcp[2].substr(0, 21), "|C190|000|5101|18,00|");
+        EXPECT_EQ(fcp[3], "|C191|20,00|0,00|0,00|");
+    }
+}
