@@ -143,8 +143,6 @@ TEST_F(ColunasDosRegistros, EveryRecordQueryWritesItsFieldsInOrderInEachLayout)
     // Block K's production queries choose their date sections by the period's grouping of documents.
     Exec("INSERT INTO korvo_fis.empresa (codigo_empresa, razao_social, cgc, inscricao_estadual, uf) VALUES "
          "(1, 'Empresa', '11222333000181', '110042490114', 'SP') ON CONFLICT DO NOTHING");
-    // Block 0's lists read the month's codes from the session's scratch table, which a run creates first.
-    Exec(CatalogoEFD("019").Sql("Q_CodigosMes_Criar"));
     for (int tipoDoc : {0, 1}) {
         const int id = 70 + tipoDoc;
         Exec("INSERT INTO korvo_fis.apuracao_icms (id_apuracao_icms, codigo_empresa, data_inicial, data_final,"
