@@ -360,10 +360,12 @@ void TQuery::LoadRow()
         return;
     }
     for (int c = 0; c < static_cast<int>(fields_.size()); ++c) {
-        if (PQgetisnull(result_, row, c)) fields_[static_cast<size_t>(c)]->SetRaw(Variant());
-        else
-            fields_[static_cast<size_t>(c)]->SetRaw(
-                ConvertValue(PQgetvalue(result_, row, c), PQgetlength(result_, row, c), fields_[static_cast<size_t>(c)]->TypeOid()));
+        TField& f = *fields_[static_cast<size_t>(c)];
+        if (PQgetisnull(result_, row, c)) f.SetRaw(Variant());
+        // Texts go into the field's own storage: a stream's rows reuse it.
+        else if (f.DataType() == TFieldType::String)
+            f.SetRawText(PQgetvalue(result_, row, c), static_cast<size_t>(PQgetlength(result_, row, c)));
+        else f.SetRaw(ConvertValue(PQgetvalue(result_, row, c), PQgetlength(result_, row, c), f.TypeOid()));
     }
 }
 

@@ -115,6 +115,7 @@ public:
     bool Modified() const { return modified_; }
 
     void SetRaw(Variant v) { value_ = std::move(v); }
+    void SetRawText(const char* s, size_t n) { value_.AssignText(s, n); }
     void SetModified(bool m) { modified_ = m; }
 
 private:
