@@ -7,22 +7,45 @@ namespace korvo {
 
 namespace {
 
+// Appends a column's text, trimmed when asked, without copying a text column first.
+void AppendColumn(std::string& line, const Variant& value, bool trim)
+{
+    std::string converted;
+    const std::string* text = value.TextPtr();
+    if (!text) {
+        converted = value.AsString();
+        text = &converted;
+    }
+    size_t b = 0, e = text->size();
+    if (trim) {
+        while (b < e && static_cast<unsigned char>((*text)[b]) <= ' ') ++b;
+        while (e > b && static_cast<unsigned char>((*text)[e - 1]) <= ' ') --e;
+    }
+    line.append(*text, b, e - b);
+}
+
+bool IsEndMarker(const Variant& value)
+{
+    const std::string* text = value.TextPtr();
+    return text ? *text == "#FIM#" : value.AsString() == "#FIM#";
+}
+
 std::string BuildLine(TQuery& query, int colunas, const std::string& separador, int modo)
 {
     const bool trim = !TrimEspacos(separador).empty() && (modo == 1 || modo == 9);
     std::string line;
+    line.reserve(256);
     if (modo == 1) line += separador;
     if (colunas > 0) {
         for (int i = 0; i < colunas; ++i) {
-            std::string v = query.Fields(i).AsString();
-            line += trim ? Trim(v) : v;
+            AppendColumn(line, query.Fields(i).Value(), trim);
             if (!(modo == 0 && i == colunas - 1)) line += separador;
         }
     } else {
         for (int i = 0;; ++i) {
-            std::string v = query.Fields(i).AsString();  // raises past the last column
-            if (v == "#FIM#") break;
-            line += trim ? Trim(v) : v;
+            const Variant& v = query.Fields(i).Value();  // raises past the last column
+            if (IsEndMarker(v)) break;
+            AppendColumn(line, v, trim);
             line += separador;
         }
     }

@@ -37,6 +37,14 @@ std::string Utf8ToCp1252(const std::string& in)
     out.reserve(in.size());
     size_t i = 0;
     while (i < in.size()) {
+        // Runs of ASCII are the same bytes in both: copied at once.
+        size_t ascii = i;
+        while (ascii < in.size() && static_cast<unsigned char>(in[ascii]) < 0x80) ++ascii;
+        if (ascii > i) {
+            out.append(in, i, ascii - i);
+            i = ascii;
+            if (i == in.size()) break;
+        }
         auto c = static_cast<unsigned char>(in[i]);
         uint32_t cp;
         size_t len;

@@ -76,7 +76,11 @@ void TTextFile::Sync()
 void TTextFile::Write(const std::string& text)
 {
     if (!file_) throw EInOutError("O arquivo não está aberto");
-    const std::string out = encoding_ == Encoding::Cp1252 ? Utf8ToCp1252(text) : text;
+    if (encoding_ != Encoding::Cp1252) {
+        Check(std::fwrite(text.data(), 1, text.size(), file_) == text.size(), "Erro ao gravar o arquivo");
+        return;
+    }
+    const std::string out = Utf8ToCp1252(text);
     Check(std::fwrite(out.data(), 1, out.size(), file_) == out.size(), "Erro ao gravar o arquivo");
 }
 

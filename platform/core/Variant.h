@@ -60,6 +60,18 @@ public:
     bool AsBoolean() const;
     TDateTime AsDateTime() const;
     const Bytes& AsBytes() const;
+    // The text of a String without copying it; null for any other type.
+    const std::string* TextPtr() const { return type_ == VarType::String ? &std::get<std::string>(data_) : nullptr; }
+    // Becomes a String of these bytes, in the storage of the text it holds when it holds one.
+    void AssignText(const char* s, size_t n)
+    {
+        if (type_ == VarType::String) {
+            std::get<std::string>(data_).assign(s, n);
+        } else {
+            data_ = std::string(s, n);
+            type_ = VarType::String;
+        }
+    }
 
     bool operator==(const Variant& other) const;  // Null equals only Null
 

@@ -63,6 +63,74 @@ void TDatabase::SetHandle(PGconn* handle)
     owns_ = false;
 }
 
+PGconn* TDatabase::Handle() const
+{
+    const_cast<TDatabase*>(this)->Settle();
+    return handle_;
+}
+
+namespace {
+constexpr const char* kSavepoint = "korvo_prefetch";
+}
+
+bool TDatabase::SendAhead(TQuery* q, const std::string& fetch)
+{
+    Settle();
+    if (!handle_) return false;
+    // In a transaction a failing FETCH would abort it, and with it whatever
+    // other statement runs before the query asks for those rows: the savepoint
+    // lets the error stay with its query.
+    const PGTransactionStatusType st = PQtransactionStatus(handle_);
+    std::string sql;
+    if (st == PQTRANS_IDLE) sql = fetch;
+    else if (st == PQTRANS_INTRANS)
+        sql = std::string("SAVEPOINT ") + kSavepoint + "; " + fetch + "; RELEASE SAVEPOINT " + kSavepoint;
+    else return false;
+    if (!PQsendQuery(handle_, sql.c_str())) return false;  // the rows are then fetched when asked for
+    pending_ = q;
+    pendingSavepoint_ = st == PQTRANS_INTRANS;
+    return true;
+}
+
+void TDatabase::Settle()
+{
+    if (!pending_) return;
+    TQuery* q = pending_;
+    pending_ = nullptr;
+    PGresult* rows = nullptr;
+    PGresult* failed = nullptr;
+    while (PGresult* r = PQgetResult(handle_)) {
+        const ExecStatusType st = PQresultStatus(r);
+        if (st == PGRES_TUPLES_OK && !rows && !failed) rows = r;
+        else if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && !failed) failed = r;
+        else PQclear(r);
+    }
+    if (failed) {
+        if (rows) PQclear(rows);
+        rows = failed;
+        if (pendingSavepoint_ && PQtransactionStatus(handle_) == PQTRANS_INERROR)
+            PQclear(PQexec(handle_, (std::string("ROLLBACK TO SAVEPOINT ") + kSavepoint + "; RELEASE SAVEPOINT " +
+                                     kSavepoint).c_str()));
+    }
+    q->TakeAhead(rows);
+}
+
+void TDatabase::ExecuteQuietly(const std::string& sql)
+{
+    Settle();
+    if (!handle_) return;
+    if (PQtransactionStatus(handle_) != PQTRANS_INTRANS) {
+        PQclear(PQexec(handle_, sql.c_str()));
+        return;
+    }
+    const std::string sp(kSavepoint);
+    PGresult* r = PQexec(handle_, ("SAVEPOINT " + sp + "; " + sql + "; RELEASE SAVEPOINT " + sp).c_str());
+    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+    PQclear(r);
+    if (!ok && PQtransactionStatus(handle_) == PQTRANS_INERROR)
+        PQclear(PQexec(handle_, ("ROLLBACK TO SAVEPOINT " + sp + "; RELEASE SAVEPOINT " + sp).c_str()));
+}
+
 void TDatabase::Open()
 {
     if (handle_) return;
@@ -110,6 +178,7 @@ void TDatabase::CloseDataSets()
 
 void TDatabase::Close()
 {
+    Settle();
     CloseDataSets();
     if (handle_ && owns_) PQfinish(handle_);
     handle_ = nullptr;
@@ -135,6 +204,7 @@ PGresult* TDatabase::Check(PGresult* res)
 void TDatabase::Execute(const std::string& sql)
 {
     Open();
+    Settle();
     PQclear(Check(PQexec(handle_, sql.c_str())));
 }
 
@@ -160,6 +230,7 @@ void TDatabase::Rollback()
 bool TDatabase::InTransaction() const
 {
     if (!handle_) return false;
+    const_cast<TDatabase*>(this)->Settle();  // busy while a fetch is in flight
     PGTransactionStatusType st = PQtransactionStatus(handle_);
     return st == PQTRANS_INTRANS || st == PQTRANS_INERROR;
 }

@@ -46,7 +46,8 @@ public:
 
     // Adopting a handle makes the database connected without running AfterConnect.
     void SetHandle(PGconn* handle);
-    PGconn* Handle() const { return handle_; }
+    // The connection, free for a command: a fetch sent ahead is collected first.
+    PGconn* Handle() const;
     bool Connected() const { return handle_ != nullptr; }
     bool OwnsHandle() const { return owns_; }
 
@@ -67,8 +68,18 @@ public:
 
     std::string NextName(const char* prefix);
 
+    // A streaming query sends its next FETCH ahead, so the server works on it
+    // while the client goes through the rows before; the connection carries one
+    // command at a time, so every other command first collects it (Settle) and
+    // keeps the result, or its error, for that query.
+    void Settle();
+    // Runs a statement whose failure is of no interest and must not abort the
+    // transaction under way (closing a cursor that may be gone).
+    void ExecuteQuietly(const std::string& sql);
+
 private:
     friend class TQuery;
+    bool SendAhead(TQuery* q, const std::string& fetch);
     void Attach(TQuery* q) { datasets_.push_back(q); }
     void Detach(TQuery* q);
 
@@ -78,6 +89,8 @@ private:
     bool owns_ = false;
     std::vector<TQuery*> datasets_;
     unsigned long counter_ = 0;
+    TQuery* pending_ = nullptr;       // the query whose fetch is in flight
+    bool pendingSavepoint_ = false;   // sent inside a savepoint (in a transaction)
 };
 
 } // namespace korvo

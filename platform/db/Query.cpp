@@ -360,10 +360,12 @@ void TQuery::LoadRow()
         return;
     }
     for (int c = 0; c < static_cast<int>(fields_.size()); ++c) {
-        if (PQgetisnull(result_, row, c)) fields_[static_cast<size_t>(c)]->SetRaw(Variant());
-        else
-            fields_[static_cast<size_t>(c)]->SetRaw(
-                ConvertValue(PQgetvalue(result_, row, c), PQgetlength(result_, row, c), fields_[static_cast<size_t>(c)]->TypeOid()));
+        TField& f = *fields_[static_cast<size_t>(c)];
+        if (PQgetisnull(result_, row, c)) f.SetRaw(Variant());
+        // Texts go into the field's own storage: a stream's rows reuse it.
+        else if (f.DataType() == TFieldType::String)
+            f.SetRawText(PQgetvalue(result_, row, c), static_cast<size_t>(PQgetlength(result_, row, c)));
+        else f.SetRaw(ConvertValue(PQgetvalue(result_, row, c), PQgetlength(result_, row, c), f.TypeOid()));
     }
 }
 
@@ -374,16 +376,41 @@ void TQuery::FreeResult()
     rowCount_ = 0;
 }
 
+void TQuery::TakeAhead(PGresult* res)
+{
+    DropAhead();
+    ahead_ = res;
+    aheadReady_ = true;
+}
+
+void TQuery::DropAhead()
+{
+    if (ahead_) PQclear(ahead_);
+    ahead_ = nullptr;
+    aheadReady_ = false;
+}
+
 void TQuery::FetchBatch()
 {
     TDatabase& db = Database();
     FreeResult();
-    std::string fetch = "FETCH FORWARD " + std::to_string(kBatchRows) + " FROM " + cursor_;
-    result_ = db.Check(PQexec(db.Handle(), fetch.c_str()));
+    db.Settle();  // a fetch of ours in flight lands in ahead_
+    const std::string fetch = "FETCH FORWARD " + std::to_string(kBatchRows) + " FROM " + cursor_;
+    PGresult* res;
+    if (aheadReady_) {
+        res = ahead_;
+        ahead_ = nullptr;
+        aheadReady_ = false;
+    } else {
+        res = PQexec(db.handle_, fetch.c_str());
+    }
+    result_ = db.Check(res);
     rowCount_ = PQntuples(result_);
     if (rowCount_ < kBatchRows) {
         cursorDone_ = true;
-        PQclear(PQexec(db.Handle(), ("CLOSE " + cursor_).c_str()));
+        PQclear(PQexec(db.handle_, ("CLOSE " + cursor_).c_str()));
+    } else {
+        db.SendAhead(this, fetch);
     }
 }
 
@@ -402,7 +429,8 @@ void TQuery::Open()
         try {
             FetchBatch();
         } catch (...) {
-            PQclear(PQexec(Database().Handle(), ("CLOSE " + cursor_).c_str()));
+            Database().ExecuteQuietly("CLOSE " + cursor_);
+            DropAhead();
             cursor_.clear();
             throw;
         }
@@ -432,8 +460,9 @@ void TQuery::Close()
     if (active_) Fire(BeforeClose);
     bool was = active_;
     if (!cursor_.empty()) {
-        if (!cursorDone_ && db_ && db_->Connected())
-            PQclear(PQexec(db_->Handle(), ("CLOSE " + cursor_).c_str()));
+        if (db_) db_->Settle();  // a fetch of ours in flight is collected and dropped
+        DropAhead();
+        if (!cursorDone_ && db_ && db_->Connected()) db_->ExecuteQuietly("CLOSE " + cursor_);
         cursor_.clear();
     }
     FreeResult();

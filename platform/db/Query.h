@@ -115,6 +115,7 @@ public:
     bool Modified() const { return modified_; }
 
     void SetRaw(Variant v) { value_ = std::move(v); }
+    void SetRawText(const char* s, size_t n) { value_.AssignText(s, n); }
     void SetModified(bool m) { modified_ = m; }
 
 private:
@@ -261,6 +262,8 @@ private:
     void InsertRowAt(int64_t pos);
     void FetchBatch();
     void FreeResult();
+    void TakeAhead(PGresult* res);  // the fetch sent ahead, collected (null: connection lost)
+    void DropAhead();
 
     std::string databaseName_;
     TDatabase* db_ = nullptr;
@@ -280,6 +283,8 @@ private:
     int64_t batchBase_ = 0;            // index of result_'s first row (streaming)
     bool eof_ = true, bof_ = true;
     bool cursorDone_ = false;
+    PGresult* ahead_ = nullptr;        // the next batch (or its error), collected before it was asked for
+    bool aheadReady_ = false;
     int64_t rowsAffected_ = 0;
     std::vector<std::unique_ptr<TField>> fields_;
 };

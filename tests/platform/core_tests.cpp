@@ -142,6 +142,11 @@ TEST(CodePage, Windows1252)
 {
     EXPECT_EQ(Utf8ToCp1252("Ação €"), std::string("A\xE7\xE3o \x80"));
     EXPECT_EQ(Utf8ToCp1252("日本"), "??");
+    // ASCII before, between and after other characters, and a sequence cut at the end.
+    EXPECT_EQ(Utf8ToCp1252("|C170|1|Caf\xC3\xA9 \xE2\x80\x93 x|"), std::string("|C170|1|Caf\xE9 \x96 x|"));
+    EXPECT_EQ(Utf8ToCp1252("|0000|019|"), "|0000|019|");
+    EXPECT_EQ(Utf8ToCp1252(""), "");
+    EXPECT_EQ(Utf8ToCp1252("abc\xC3"), "abc?");
     EXPECT_EQ(Cp1252ToUtf8(std::string("S\xE3o Paulo \x80")), "São Paulo €");
 }
 

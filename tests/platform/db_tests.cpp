@@ -4,6 +4,9 @@
 
 #include <libpq-fe.h>
 
+#include <memory>
+#include <vector>
+
 using namespace korvo;
 using korvo::test::PgTest;
 
@@ -195,6 +198,163 @@ TEST_F(QueryTest, UniDirectionalStreamsWhileOtherStatementsRun)
     EXPECT_EQ(last, 5000);
     EXPECT_EQ(Scalar("SELECT count(*) FROM seen"), "5");
     EXPECT_THROW(outer.Prior(), EDatabaseError);
+}
+
+namespace {
+
+// A streaming query over "SELECT n, n * n, 'v' || n FROM generate_series(1, count)".
+std::unique_ptr<TQuery> Stream(int count)
+{
+    auto q = std::make_unique<TQuery>();
+    q->UniDirectional = true;
+    q->SQL().SetText("SELECT g AS n, g::bigint * g AS quadrado, 'v' || g AS texto FROM generate_series(1, :total) g");
+    q->ParamByName("total").SetInteger(count);
+    q->Open();
+    return q;
+}
+
+// The row a stream must give at position n, written out by hand.
+std::string Expected(int64_t n) { return std::to_string(n) + "|" + std::to_string(n * n) + "|v" + std::to_string(n); }
+
+std::string RowOf(TQuery& q)
+{
+    return q.Fields(0).AsString() + "|" + q.Fields(1).AsString() + "|" + q.Fields(2).AsString();
+}
+
+} // namespace
+
+// Streams on one connection take turns with each other and with other
+// statements; each still gives its own rows, in order, none lost or doubled.
+TEST_F(QueryTest, InterleavedStreamsOnOneConnectionGiveTheirOwnRows)
+{
+    Exec("CREATE TABLE marca (n integer)");
+    for (bool inTransaction : {false, true}) {
+        SCOPED_TRACE(inTransaction ? "in a transaction" : "outside a transaction");
+        Exec("DELETE FROM marca");
+        if (inTransaction) Db().StartTransaction();
+        const int sizes[] = {7001, 4000, 2000, 1};
+        std::vector<std::unique_ptr<TQuery>> streams;
+        for (int s : sizes) streams.push_back(Stream(s));
+        TQuery insert;
+        insert.SQL().SetText("INSERT INTO marca VALUES (:n)");
+        std::vector<int> read(streams.size(), 0);
+        bool any = true;
+        for (int step = 0; any; ++step) {
+            any = false;
+            for (size_t i = 0; i < streams.size(); ++i) {
+                TQuery& q = *streams[i];
+                // Each stream moves at its own pace, so their batches run out at different times.
+                for (size_t k = 0; k <= i && !q.Eof(); ++k) {
+                    ++read[i];
+                    ASSERT_EQ(RowOf(q), Expected(read[i])) << "stream " << i;
+                    q.Next();
+                }
+                any = any || !q.Eof();
+            }
+            if (step % 700 == 0) {
+                insert.ParamByName("n").SetInteger(step);
+                insert.ExecSQL();
+            }
+        }
+        for (size_t i = 0; i < streams.size(); ++i) EXPECT_EQ(read[i], sizes[i]) << "stream " << i;
+        if (inTransaction) Db().Commit();
+        // The first stream takes 7001 steps; a mark every 700th.
+        EXPECT_EQ(Scalar("SELECT string_agg(n::text, ',' ORDER BY n) FROM marca"),
+                  "0,700,1400,2100,2800,3500,4200,4900,5600,6300,7000");
+    }
+}
+
+// Row 5000 divides by zero: the rows before it arrive, the error comes on the
+// Next that asks for that batch, and the statements run while it was on its
+// way work. (Outside a transaction a held cursor is computed whole when
+// declared, so there the error comes on Open.)
+TEST_F(QueryTest, AnErrorInALaterBatchSurfacesOnItsOwnQuery)
+{
+    Exec("CREATE TABLE anotado (n integer)");
+    for (bool inTransaction : {true}) {
+        Exec("DELETE FROM anotado");
+        if (inTransaction) Db().StartTransaction();
+        TQuery q;
+        q.UniDirectional = true;
+        q.SQL().SetText("SELECT g AS n, 10 / (5000 - g) AS r FROM generate_series(1, 10000) g");
+        q.Open();
+        TQuery other;
+        other.SQL().SetText("INSERT INTO anotado VALUES (:n)");
+        int64_t last = 0;
+        bool raised = false;
+        try {
+            while (!q.Eof()) {
+                last = q.FieldByName("n").AsLargeInt();
+                if (last % 1000 == 0) {
+                    other.ParamByName("n").SetInteger(static_cast<int>(last));
+                    other.ExecSQL();
+                }
+                q.Next();
+            }
+        } catch (const EDBEngineError& e) {
+            raised = true;
+            EXPECT_EQ(e.SqlState(), "22012");
+        }
+        EXPECT_TRUE(raised);
+        EXPECT_EQ(last, 4000);  // every row of the batches before the failing one
+        q.Close();
+        TQuery check;
+        check.SQL().SetText("SELECT string_agg(n::text, ',' ORDER BY n) AS s FROM anotado");
+        check.Open();
+        EXPECT_EQ(check.FieldByName("s").AsString(), "1000,2000,3000,4000");
+        check.Close();
+        if (inTransaction) {
+            Db().Commit();
+            EXPECT_FALSE(Db().InTransaction());
+        }
+        EXPECT_EQ(Scalar("SELECT count(*) FROM anotado"), "4");
+    }
+}
+
+// Closing or destroying a stream with a fetch on its way, or closing the
+// database, leaves the connection free for the next statement.
+TEST_F(QueryTest, ClosingMidStreamLeavesTheConnectionFree)
+{
+    auto q = Stream(10000);
+    for (int i = 0; i < 2500; ++i) q->Next();
+    EXPECT_EQ(RowOf(*q), Expected(2501));
+    q->Close();
+    EXPECT_EQ(Scalar("SELECT count(*) FROM pg_cursors"), "0");
+    q->Open();  // opened again it starts over
+    EXPECT_EQ(RowOf(*q), Expected(1));
+    q.reset();
+    EXPECT_EQ(Scalar("SELECT 40 + 2"), "42");
+    EXPECT_EQ(Scalar("SELECT count(*) FROM pg_cursors"), "0");
+
+    q = Stream(10000);
+    Db().StartTransaction();
+    Db().Execute("CREATE TABLE depois (n integer)");
+    Db().Commit();
+    Db().Close();  // releases the adopted connection: the fetch is collected first
+    EXPECT_FALSE(q->Active());
+    Exec("INSERT INTO depois VALUES (1)");
+    EXPECT_EQ(Scalar("SELECT count(*) FROM depois"), "1");
+}
+
+// A commit while a fetch is on its way commits, and the stream goes on to its last row.
+TEST_F(QueryTest, CommitWithAFetchOnItsWay)
+{
+    Exec("CREATE TABLE gravado (n integer)");
+    Db().StartTransaction();
+    auto q = Stream(6500);
+    for (int i = 0; i < 10; ++i) q->Next();
+    Db().Execute("INSERT INTO gravado VALUES (11)");
+    Db().Commit();
+    EXPECT_FALSE(Db().InTransaction());
+    PGconn* other = OpenConnection();
+    EXPECT_EQ(test::Scalar(other, "SELECT string_agg(n::text, ',') FROM gravado"), "11");
+    int64_t n = 10;
+    while (!q->Eof()) {
+        ++n;
+        ASSERT_EQ(RowOf(*q), Expected(n));
+        q->Next();
+    }
+    EXPECT_EQ(n, 6500);
 }
 
 TEST_F(QueryTest, ServerErrorsCarryTheirState)

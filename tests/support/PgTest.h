@@ -28,13 +28,18 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    PGconn* Conn() const { return conn_; }
+    // Free for a command: a fetch a streaming query sent ahead is collected first.
+    PGconn* Conn() const
+    {
+        if (db_) db_->Settle();
+        return conn_;
+    }
     PGconn* OpenConnection();   // another session on the same database; closed in TearDown
     void CloseConnection(PGconn* conn);
     const std::string& DbName() const { return dbname_; }
     TDatabase& Db() { return *db_; }  // only when attached by the fixture
-    void Exec(const std::string& sql) { test::Exec(conn_, sql); }
-    std::string Scalar(const std::string& sql) { return test::Scalar(conn_, sql); }
+    void Exec(const std::string& sql) { test::Exec(Conn(), sql); }
+    std::string Scalar(const std::string& sql) { return test::Scalar(Conn(), sql); }
 
 private:
     bool demo_;
