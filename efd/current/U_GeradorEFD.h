@@ -158,6 +158,9 @@ public:
     virtual TResultadoEFD Executar();
     // Whether a run of this generator has put its file in place.
     bool ArquivoGerado = false;
+    // Whether block C reads its big month streams on extra connections at
+    // the same time (when the database gives them); the file is the same.
+    bool LeituraParalela = true;
 
     // The window that shows this generator, when there is one (not owned).
     TJanelaGeradorEFD* Janela = nullptr;

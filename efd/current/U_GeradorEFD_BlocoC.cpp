@@ -6,6 +6,7 @@
 #include "frame/U_RotinasBanco.h"
 
 #include <array>
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -16,13 +17,23 @@ void GravarBlocoCCupons(TGeradorEFD& g);
 
 namespace {
 
-void Periodo(TQuery& q, const TEntradaEFD& e)
+void Parametros(TQuery& q, const TEntradaEFD& e)
 {
     q.Close();
     q.ParamByName("data_inicial").SetDate(e.DataInicial);
     q.ParamByName("data_final").SetDate(e.DataFinal);
+}
+
+// Opens the query for the period; one sent ahead is collected instead.
+void Periodo(TQuery& q, const TEntradaEFD& e)
+{
+    if (!q.Opening()) Parametros(q, e);
     q.Open();
 }
+
+// The month's streams whose first rows cost the most (their sorts): read
+// on connections of their own, when the database gives them.
+constexpr int kLeiturasParalelas = 4;
 
 } // namespace
 
@@ -51,6 +62,19 @@ void TGeradorEFD::BlocoC()
     c100.UniDirectional = true;  // a month's documents are streamed, never held whole
     TLeituraEmTransacao leitura;
     auto semJit = std::make_unique<TSemCompilacaoJit>();  // until the month's queries are open
+    // Their sorts start now, side by side; the writer walks them as before.
+    std::unique_ptr<TLeiturasParalelas> paralelas;
+    std::map<std::string, std::unique_ptr<TFilhoDoMes>> antecipados;
+    if (LeituraParalela && leitura.Propria()) paralelas = TLeiturasParalelas::Abrir(kLeiturasParalelas);
+    if (paralelas) {
+        Parametros(c100, Entrada);
+        paralelas->Antecipar(c100);
+        for (const char* nome : {"Q_RegistroC170", "Q_RegistroC190", "Q_RegistroC195"}) {
+            auto f = std::make_unique<TFilhoDoMes>(*this, nome);
+            f->Antecipar(Entrada.DataInicial, Entrada.DataFinal, *paralelas);
+            antecipados.emplace(nome, std::move(f));
+        }
+    }
     bool temMovimento = false;
     for (const char* nome : {"Q_RegistroC100", "Q_RegistroC400", "Q_RegistroC500", "Q_RegistroC800", "Q_RegistroC860"}) {
         TQuery& q = Q(nome);
@@ -74,7 +98,8 @@ void TGeradorEFD::BlocoC()
         // month; those that hang on a child row (C141, C172, C191, C197) keep
         // their own query per parent row.
         auto mes = [&](const char* nome) {
-            auto f = std::make_unique<TFilhoDoMes>(*this, nome);
+            auto it = antecipados.find(nome);
+            auto f = it != antecipados.end() ? std::move(it->second) : std::make_unique<TFilhoDoMes>(*this, nome);
             f->Abrir(Entrada.DataInicial, Entrada.DataFinal);
             return f;
         };
@@ -210,6 +235,8 @@ void TGeradorEFD::BlocoC()
         for (TQuery* q : {&c141, &c172, &c191, &c197}) q->Close();
     }
     c100.Close();
+    antecipados.clear();
+    paralelas.reset();
     leitura.Concluir();
     if (temDocumentos)
         a.ArmazenarComFilhos("C100");

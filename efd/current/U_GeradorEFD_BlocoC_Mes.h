@@ -8,7 +8,9 @@
 #include "efd/current/U_GeradorEFD_Bloco0_Sql.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 // A document of the period by its issue column itself, so that the planner
 // knows how many there are: outputs by the issue time within the days,
@@ -65,7 +67,9 @@ public:
     TFilhoDoMes(const TFilhoDoMes&) = delete;
     TFilhoDoMes& operator=(const TFilhoDoMes&) = delete;
 
+    // Opens the stream; one sent ahead (Antecipar) is collected instead.
     void Abrir(const TDateTime& dataInicial, const TDateTime& dataFinal);
+    void Antecipar(const TDateTime& dataInicial, const TDateTime& dataFinal, class TLeiturasParalelas& leituras);
     void Fechar() { q_.Close(); }
     // Moves to the first row of the document; false when it has none. The
     // documents must be asked for in the C100 order.
@@ -95,9 +99,36 @@ public:
     TLeituraEmTransacao(const TLeituraEmTransacao&) = delete;
     TLeituraEmTransacao& operator=(const TLeituraEmTransacao&) = delete;
     void Concluir();
+    // Whether it began the transaction itself (everything before it is committed).
+    bool Propria() const { return propria_; }
 
 private:
     bool propria_ = false;
+};
+
+// Connections of a run's own that read the month's big streams at the same
+// time as the run's connection, so that their sorts run side by side. Each
+// reads in the snapshot of the run's read transaction and as the run's
+// session (its scratch rows, its settings). The queries bound to them go
+// back to the run's database when it ends; the connections are closed.
+class TLeiturasParalelas {
+public:
+    // Null when the database cannot give them (no read transaction of the
+    // run's own, no connection left): the run then reads on its own one.
+    static std::unique_ptr<TLeiturasParalelas> Abrir(int conexoes);
+    ~TLeiturasParalelas();
+    TLeiturasParalelas(const TLeiturasParalelas&) = delete;
+    TLeiturasParalelas& operator=(const TLeiturasParalelas&) = delete;
+
+    // Binds the unidirectional query, parameters set, to the next connection
+    // and sends its first fetch; its Open collects the rows.
+    void Antecipar(TQuery& q);
+
+private:
+    TLeiturasParalelas() = default;
+    std::vector<std::unique_ptr<TDatabase>> bancos_;
+    std::vector<TQuery*> consultas_;
+    size_t proxima_ = 0;
 };
 
 // While it lives, the session plans its queries without just-in-time

@@ -166,6 +166,33 @@ void TDatabase::Open()
     }
 }
 
+void TDatabase::OpenLike(const TDatabase& other)
+{
+    if (handle_) return;
+    PGconn* source = other.Handle();
+    if (!source) throw EDatabaseError("Banco de dados '" + other.name_ + "' não está conectado");
+    PQconninfoOption* options = PQconninfo(source);
+    if (!options) throw EDatabaseError("out of memory");
+    std::vector<const char*> keys, values;
+    for (PQconninfoOption* o = options; o->keyword; ++o)
+        if (o->val && *o->val) {
+            keys.push_back(o->keyword);
+            values.push_back(o->val);
+        }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    PGconn* conn = PQconnectdbParams(keys.data(), values.data(), 0);
+    PQconninfoFree(options);
+    if (PQstatus(conn) != CONNECTION_OK) {
+        std::string msg = conn ? PQerrorMessage(conn) : "out of memory";
+        while (!msg.empty() && msg.back() == '\n') msg.pop_back();
+        PQfinish(conn);
+        throw EDBEngineError("Não foi possível conectar ao banco de dados: " + msg, "08001");
+    }
+    handle_ = conn;
+    owns_ = true;
+}
+
 void TDatabase::CloseDataSets()
 {
     // Closing may detach datasets from the list; work on a copy.

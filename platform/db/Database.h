@@ -52,6 +52,10 @@ public:
     bool OwnsHandle() const { return owns_; }
 
     void Open();   // no-op when connected
+    // Connects by itself with the parameters that other's connection was
+    // made with (another session of the same user on the same database);
+    // AfterConnect does not run.
+    void OpenLike(const TDatabase& other);
     void Close();  // closes its datasets; ends an own connection, releases an adopted one
     void CloseDataSets();
 

@@ -390,12 +390,17 @@ void TQuery::DropAhead()
     aheadReady_ = false;
 }
 
+std::string TQuery::FetchSql() const
+{
+    return "FETCH FORWARD " + std::to_string(kBatchRows) + " FROM " + cursor_;
+}
+
 void TQuery::FetchBatch()
 {
     TDatabase& db = Database();
     FreeResult();
     db.Settle();  // a fetch of ours in flight lands in ahead_
-    const std::string fetch = "FETCH FORWARD " + std::to_string(kBatchRows) + " FROM " + cursor_;
+    const std::string fetch = FetchSql();
     PGresult* res;
     if (aheadReady_) {
         res = ahead_;
@@ -414,18 +419,40 @@ void TQuery::FetchBatch()
     }
 }
 
+void TQuery::DeclareCursor()
+{
+    cursor_ = Database().NextName("korvo_cur_");
+    cursorDone_ = false;
+    try {
+        PQclear(Run("DECLARE " + cursor_ + " NO SCROLL CURSOR WITH HOLD FOR " + translated_, false));
+    } catch (...) {
+        cursor_.clear();
+        throw;
+    }
+}
+
+void TQuery::OpenAhead()
+{
+    if (active_ || !cursor_.empty()) return;
+    if (!UniDirectional) throw EDatabaseError("Only a unidirectional query opens ahead");
+    Fire(BeforeOpen);
+    Database().Open();
+    Params();
+    DeclareCursor();
+    Database().SendAhead(this, FetchSql());  // when it cannot be sent, Open fetches
+}
+
 void TQuery::Open()
 {
     if (active_) return;
-    Fire(BeforeOpen);
+    const bool declared = !cursor_.empty();
+    if (!declared) Fire(BeforeOpen);
     Database().Open();
     Params();
     batchBase_ = 0;
     recNo_ = 0;
-    if (UniDirectional) {
-        cursor_ = Database().NextName("korvo_cur_");
-        cursorDone_ = false;
-        PQclear(Run("DECLARE " + cursor_ + " NO SCROLL CURSOR WITH HOLD FOR " + translated_, false));
+    if (UniDirectional || declared) {
+        if (!declared) DeclareCursor();
         try {
             FetchBatch();
         } catch (...) {

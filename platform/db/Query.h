@@ -158,6 +158,11 @@ public:
     bool Prepared() const { return !statement_.empty(); }
 
     void Open();
+    // A unidirectional query declares its cursor and sends the first fetch,
+    // so that the server works on it while the caller goes on; Open then
+    // collects it. Close drops it.
+    void OpenAhead();
+    bool Opening() const { return !active_ && !cursor_.empty(); }
     void Close();
     void ExecSQL();
     bool Active() const { return active_; }
@@ -261,6 +266,8 @@ private:
     void LoadRow();
     void InsertRowAt(int64_t pos);
     void FetchBatch();
+    std::string FetchSql() const;
+    void DeclareCursor();
     void FreeResult();
     void TakeAhead(PGresult* res);  // the fetch sent ahead, collected (null: connection lost)
     void DropAhead();

@@ -268,6 +268,60 @@ TEST_F(QueryTest, InterleavedStreamsOnOneConnectionGiveTheirOwnRows)
 // Next that asks for that batch, and the statements run while it was on its
 // way work. (Outside a transaction a held cursor is computed whole when
 // declared, so there the error comes on Open.)
+// A stream opened ahead has its first batch on the way while other streams,
+// here on a second connection made like the first, are opened; Open then
+// gives every row in order. One closed before Open leaves no cursor behind.
+TEST_F(QueryTest, StreamsOpenedAheadOnTwoConnectionsGiveTheirOwnRows)
+{
+    TDatabase segunda("Segunda");
+    segunda.OpenLike(Db());
+    TQuery pid("Segunda");
+    pid.SQL().SetText("SELECT pg_backend_pid()::text, current_database()::text");
+    pid.Open();
+    EXPECT_NE(pid.Fields(0).AsString(), Scalar("SELECT pg_backend_pid()"));
+    EXPECT_EQ(pid.Fields(1).AsString(), DbName());
+    pid.Close();
+
+    TQuery lida;
+    lida.SQL().SetText("SELECT 1");
+    EXPECT_THROW(lida.OpenAhead(), EDatabaseError);  // only a stream opens ahead
+
+    auto preparar = [](TQuery& q, int total) {
+        q.UniDirectional = true;
+        q.SQL().SetText("SELECT g AS n, g::bigint * g AS quadrado, 'v' || g AS texto FROM generate_series(1, :total) g");
+        q.ParamByName("total").SetInteger(total);
+        q.OpenAhead();
+        EXPECT_TRUE(q.Opening());
+        EXPECT_FALSE(q.Active());
+    };
+    TQuery a, b("Segunda"), descartada("Segunda");
+    preparar(a, 4500);
+    preparar(b, 2001);
+    preparar(descartada, 3000);
+    descartada.Close();
+    EXPECT_FALSE(descartada.Opening());
+    for (TQuery* q : {&a, &b}) {
+        q->Open();
+        EXPECT_FALSE(q->Opening());
+    }
+    int64_t na = 0, nb = 0;
+    while (!a.Eof() || !b.Eof()) {
+        if (!a.Eof()) {
+            EXPECT_EQ(RowOf(a), Expected(++na));
+            a.Next();
+        }
+        if (!b.Eof()) {
+            EXPECT_EQ(RowOf(b), Expected(++nb));
+            b.Next();
+        }
+    }
+    EXPECT_EQ(na, 4500);
+    EXPECT_EQ(nb, 2001);
+    pid.SQL().SetText("SELECT count(*)::text FROM pg_cursors WHERE name LIKE 'korvo_cur_%'");
+    pid.Open();
+    EXPECT_EQ(pid.Fields(0).AsString(), "0");
+}
+
 TEST_F(QueryTest, AnErrorInALaterBatchSurfacesOnItsOwnQuery)
 {
     Exec("CREATE TABLE anotado (n integer)");
