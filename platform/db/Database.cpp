@@ -70,6 +70,21 @@ PGconn* TDatabase::Handle() const
 }
 
 namespace {
+
+// A connection by the parameters given (null-terminated lists), or the
+// server's refusal as the error every connection path reports.
+PGconn* Conecta(const std::vector<const char*>& keys, const std::vector<const char*>& values, int expandDbname)
+{
+    PGconn* conn = PQconnectdbParams(keys.data(), values.data(), expandDbname);
+    if (PQstatus(conn) != CONNECTION_OK) {
+        std::string msg = conn ? PQerrorMessage(conn) : "out of memory";
+        while (!msg.empty() && msg.back() == '\n') msg.pop_back();
+        PQfinish(conn);
+        throw EDBEngineError("Não foi possível conectar ao banco de dados: " + msg, "08001");
+    }
+    return conn;
+}
+
 constexpr const char* kSavepoint = "korvo_prefetch";
 }
 
@@ -145,13 +160,7 @@ void TDatabase::Open()
     values.push_back("korvo_fiscal");
     keys.push_back(nullptr);
     values.push_back(nullptr);
-    PGconn* conn = PQconnectdbParams(keys.data(), values.data(), 1);
-    if (PQstatus(conn) != CONNECTION_OK) {
-        std::string msg = conn ? PQerrorMessage(conn) : "out of memory";
-        while (!msg.empty() && msg.back() == '\n') msg.pop_back();
-        PQfinish(conn);
-        throw EDBEngineError("Não foi possível conectar ao banco de dados: " + msg, "08001");
-    }
+    PGconn* conn = Conecta(keys, values, 1);
     handle_ = conn;
     owns_ = true;
     if (AfterConnect) {
@@ -181,14 +190,14 @@ void TDatabase::OpenLike(const TDatabase& other)
         }
     keys.push_back(nullptr);
     values.push_back(nullptr);
-    PGconn* conn = PQconnectdbParams(keys.data(), values.data(), 0);
-    PQconninfoFree(options);
-    if (PQstatus(conn) != CONNECTION_OK) {
-        std::string msg = conn ? PQerrorMessage(conn) : "out of memory";
-        while (!msg.empty() && msg.back() == '\n') msg.pop_back();
-        PQfinish(conn);
-        throw EDBEngineError("Não foi possível conectar ao banco de dados: " + msg, "08001");
+    PGconn* conn = nullptr;
+    try {
+        conn = Conecta(keys, values, 0);
+    } catch (...) {
+        PQconninfoFree(options);
+        throw;
     }
+    PQconninfoFree(options);
     handle_ = conn;
     owns_ = true;
 }
