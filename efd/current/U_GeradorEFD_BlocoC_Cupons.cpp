@@ -137,34 +137,31 @@ const char* const kRegistroC490 =
     " v.data_emissao, v.data_saida_entrada, v.valor_total, v.observacoes, nf.codigo_tipo_ligacao," \
     " nf.codigo_grupo_tensao, v.chave_acesso, v.codigo_municipio"
 
+// The bills received and issued in the period: each side's connection form,
+// the situations left out and which bills issued are listed.
+#define EFD_REGISTRO_C500(ligacao_e, ligacao_s, situacao, emitidas) \
+    EFD_C500("korvo_fis.v_nota_entrada_icms", "1", ligacao_e, situacao) \
+    "   AND " EFD_DIA_ENTRADA("v") EFD_NO_PERIODO EFD_C500_GRUPO \
+    " UNION ALL " \
+    EFD_C500("korvo_fis.v_nota_saida_icms", "0", ligacao_s, situacao) \
+    "   AND " EFD_DIA_SAIDA("v") EFD_NO_PERIODO " AND " emitidas \
+    EFD_C500_GRUPO \
+    " ORDER BY 2, id_nota_fiscal"
+#define EFD_C500_EMITIDAS_PERFIL_A "(v.modelo NOT IN ('06', '28', '29') OR v.ind_perfil = 'A')"
+
 const char* const kRegistroC500 =
-    EFD_C500("korvo_fis.v_nota_entrada_icms", "1", EFD_C500_LIGACAO("1"), EFD_C500_SEM_04_05)
-    "   AND " EFD_DIA_ENTRADA("v") EFD_NO_PERIODO EFD_C500_GRUPO
-    " UNION ALL "
-    EFD_C500("korvo_fis.v_nota_saida_icms", "0", EFD_C500_LIGACAO("0"), EFD_C500_SEM_04_05)
-    "   AND " EFD_DIA_SAIDA("v") EFD_NO_PERIODO " AND (v.modelo NOT IN ('06', '28', '29') OR v.ind_perfil = 'A')"
-    EFD_C500_GRUPO
-    " ORDER BY 2, id_nota_fiscal";
+    EFD_REGISTRO_C500(EFD_C500_LIGACAO("1"), EFD_C500_LIGACAO("0"), EFD_C500_SEM_04_05, EFD_C500_EMITIDAS_PERFIL_A);
 
 // 3.0.8: the connection as stored, and bills of every situation.
 const char* const kRegistroC500_016 =
-    EFD_C500("korvo_fis.v_nota_entrada_icms", "1", EFD_C500_LIGACAO_ARMAZENADA, "")
-    "   AND " EFD_DIA_ENTRADA("v") EFD_NO_PERIODO EFD_C500_GRUPO
-    " UNION ALL "
-    EFD_C500("korvo_fis.v_nota_saida_icms", "0", EFD_C500_LIGACAO_ARMAZENADA, "")
-    "   AND " EFD_DIA_SAIDA("v") EFD_NO_PERIODO " AND (v.modelo NOT IN ('06', '28', '29') OR v.ind_perfil = 'A')"
-    EFD_C500_GRUPO
-    " ORDER BY 2, id_nota_fiscal";
+    EFD_REGISTRO_C500(EFD_C500_LIGACAO_ARMAZENADA, EFD_C500_LIGACAO_ARMAZENADA, "", EFD_C500_EMITIDAS_PERFIL_A);
 
 // 3.0.6 and 3.0.3: as 3.0.8, with the bills issued listed only when the profile is not "B".
 const char* const kRegistroC500_015 =
-    EFD_C500("korvo_fis.v_nota_entrada_icms", "1", EFD_C500_LIGACAO_ARMAZENADA, "")
-    "   AND " EFD_DIA_ENTRADA("v") EFD_NO_PERIODO EFD_C500_GRUPO
-    " UNION ALL "
-    EFD_C500("korvo_fis.v_nota_saida_icms", "0", EFD_C500_LIGACAO_ARMAZENADA, "")
-    "   AND " EFD_DIA_SAIDA("v") EFD_NO_PERIODO " AND COALESCE(NULLIF(btrim(v.ind_perfil), ''), 'B') <> 'B'"
-    EFD_C500_GRUPO
-    " ORDER BY 2, id_nota_fiscal";
+    EFD_REGISTRO_C500(EFD_C500_LIGACAO_ARMAZENADA, EFD_C500_LIGACAO_ARMAZENADA, "",
+                      "COALESCE(NULLIF(btrim(v.ind_perfil), ''), 'B') <> 'B'");
+#undef EFD_C500_EMITIDAS_PERFIL_A
+#undef EFD_REGISTRO_C500
 
 #define EFD_C510 \
     " SELECT v.numero_item, v.id_item_nota, " EFD_COD_ITEM_SAIDA("v") " codigo_produto, COALESCE(cp.codigo, cm.codigo) cod_class, v.quantidade," \
