@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QValidator>
 
 #include <cstdio>
 #include <fstream>
@@ -439,6 +440,30 @@ protected:
     }
 };
 
+// The accountant's CPF and telephone edits take digits and their punctuation only.
+TEST_F(DiefJanela, AccountantNumberEditsRefuseLetters)
+{
+    if (!Conn()) GTEST_SKIP();
+    AbreEmpresa(22);
+    bool visto = false;
+    NoDief([&](TF_ExportacaoDIEF& j) {
+        visto = true;
+        const struct {
+            QLineEdit* edit;
+            const char* texto;
+            bool aceito;
+        } casos[] = {{j.dbeCpf, "123.456.789-09", true}, {j.dbeCpf, "12345678A09", false},
+                     {j.dbeTelefone, "(91) 3241-5566", true}, {j.dbeTelefone, "91 3241-55XX", false}};
+        for (const auto& c : casos) {
+            QString t = QString::fromUtf8(c.texto);
+            int pos = 0;
+            ASSERT_NE(c.edit->validator(), nullptr);
+            EXPECT_EQ(c.edit->validator()->validate(t, pos) == QValidator::Acceptable, c.aceito) << c.texto;
+        }
+    });
+    EXPECT_TRUE(visto);
+}
+
 TEST_F(DiefJanela, TheButtonOpensTheWindowThatWritesStoresAndStamps)
 {
     if (!Conn()) GTEST_SKIP();
@@ -559,8 +584,8 @@ TEST_F(DiefJanela, AnnexIIIEditorSavesARowAndRefusesWhatTheLayoutForbids)
                 e.B_Grava->click();
                 EXPECT_TRUE(e.isVisible());
             });
-            ASSERT_FALSE(Mensagens().empty());
-            EXPECT_EQ(Mensagens().front(), c.mensagem);
+            // One save, one message.
+            EXPECT_EQ(Mensagens(), std::vector<std::string>{c.mensagem});
         }
         // A code already in the period does not hold the clerk in the editor: "Sair"
         // asks about the unsaved row and No leaves it unsaved.
