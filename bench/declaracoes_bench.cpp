@@ -12,6 +12,7 @@
 #include "core/DateTime.h"
 #include "core/Exceptions.h"
 #include "db/Database.h"
+#include "db/Query.h"
 #include "declarations/U_ConsultasGIA.h"
 #include "declarations/U_ExportacaoDMA.h"
 #include "declarations/U_ExportacaoPGVAT.h"
@@ -147,6 +148,24 @@ void DmaMes(const std::string& arquivo)
 
 void DiefMes(const std::string& arquivo)
 {
+    // The DIEF is Pará's: for the run, company 1 takes a registration of that
+    // state, in a transaction rolled back afterwards (the run writes into it).
+    TDatabase& db = TDatabase::Get("Data_Base");
+    db.StartTransaction();
+    struct Desfaz {
+        TDatabase& db;
+        ~Desfaz()
+        {
+            if (db.InTransaction()) db.Rollback();
+        }
+    } desfaz{db};
+    {
+        TQuery q;
+        q.SQL().SetText("UPDATE korvo_fis.empresa SET inscricao_estadual = '15.123.456-6', uf = 'PA'"
+                        " WHERE codigo_empresa = :empresa");
+        q.ParamByName("empresa").SetInteger(kEmpresa);
+        q.ExecSQL();
+    }
     TGeradorDIEF g;
     g.v_idApuracaoIcms = kMesLargo.apuracao;
     g.v_CodigoEmpresa = kEmpresa;
@@ -182,7 +201,8 @@ void Declaracao(benchmark::State& state, const char* nome, const TGera& gera)
         try {
             gera(arquivo);
         } catch (const std::exception& e) {
-            state.SkipWithError(e.what());
+            erro = e.what();  // the library keeps the pointer
+            state.SkipWithError(erro.c_str());
             break;
         }
         const auto t1 = std::chrono::steady_clock::now();
@@ -230,6 +250,7 @@ void BM_DeclaracoesDoDemo(benchmark::State& state)
     }
     TDatabase db("Data_Base");
     db.SetHandle(conn);
+    std::string erro;
     const TDateTime out1 = EncodeDate(2025, 10, 1), out2 = EncodeDate(2025, 10, 31);
     const TDateTime nov1 = EncodeDate(2025, 11, 1), nov2 = EncodeDate(2025, 11, 30);
     const std::pair<const char*, TGera> arquivos[] = {
@@ -281,7 +302,8 @@ void BM_DeclaracoesDoDemo(benchmark::State& state)
             try {
                 gera(std::string(pasta) + "/demo_" + nome + ".txt");
             } catch (const std::exception& e) {
-                state.SkipWithError(e.what());
+                erro = e.what();
+                state.SkipWithError(erro.c_str());
                 break;
             }
         }
