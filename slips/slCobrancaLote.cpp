@@ -1,6 +1,7 @@
 #include <filesystem>
 
 #include "core/TextFile.h"
+#include "slips/slCobRegras.h"
 #include "slips/slCobranca.h"
 
 namespace korvo {
@@ -37,14 +38,15 @@ bool TslCobranca::LerRetorno()
     TStrings linhas;
     linhas.SetText(texto);
     if (linhas.Count() < 3) return false;
+    const int largura = arquivo::PrepararLinhasRetorno(linhas);
     const std::string& primeira = linhas[0];
     std::string codigo;
-    if (primeira.size() == 240) {
+    if (largura == 240) {
         LayoutArquivo = laCNAB240;
         if (primeira[142] != '2')
             throw Exception(NomeArquivo + " não é um arquivo de retorno de cobrança com layout CNAB240");
         codigo = primeira.substr(0, 3);
-    } else if (primeira.size() == 400) {
+    } else if (largura == 400) {
         LayoutArquivo = laCNAB400;
         if (primeira.compare(0, 19, "02RETORNO01COBRANCA") != 0)
             throw Exception(NomeArquivo + " não é um arquivo de retorno de cobrança com layout CNAB400");

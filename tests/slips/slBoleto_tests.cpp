@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 
 #include "frame/U_Preview.h"
@@ -484,14 +485,41 @@ TEST_F(BoletoTest, QuatroPartesEmDuasPaginas)
 TEST_F(BoletoTest, ImagensDoBoleto)
 {
     // Bank 104 has a layout of its own, but its image is drawn on the common one.
+    const std::map<std::string, std::string> codigos = {
+        {"341", "34191100900001234561091234567870123456782000"}, {"104", "10497112800000500001234567000100040000123450"}};
     for (TslTitulo t : {Itau(), Caixa()}) {
         QImage img = t.ImagemBoleto();
         EXPECT_EQ(img.width(), 794);
         EXPECT_EQ(img.height(), 1123);
         EXPECT_EQ(img.format(), QImage::Format_Mono);
+        // The compensation form from the receipt's cut line to the end of its band: the receipt
+        // starts 5 mm down the page and its cut line 358 design pixels into it (99.72 mm, page
+        // row 377); the form's band of 378 follows the receipt's 367 and ends at 202.11 mm (row 765).
         QImage ficha = t.ImagemFichaCompensacao();
-        EXPECT_EQ(ficha.width(), 794);
-        EXPECT_EQ(ficha.height(), 404);
+        EXPECT_EQ(ficha.format(), QImage::Format_Mono);
+        ASSERT_EQ(ficha.size(), QSize(794, 388));
+        int diferentes = 0;
+        for (int y = 0; y < 388; ++y)
+            for (int x = 0; x < 794; ++x)
+                diferentes += (ficha.pixel(x, y) & 0xFFFFFF) != (img.pixel(x, y + 377) & 0xFFFFFF);
+        EXPECT_EQ(diferentes, 0);
+        std::string png = (raiz / "ficha.png").string();
+        ASSERT_TRUE(ficha.save(QString::fromStdString(png)));
+        const std::string banco = t.Cedente.ContaBancaria.Banco.Codigo();
+        EXPECT_EQ(Simbolos(png), std::vector<std::string>{"I2/5:" + codigos.at(banco)}) << banco;
+    }
+    // With the registration form above it, and with all four parts (the form then
+    // opens the second page), the image still holds the whole form.
+    for (int partes : {3, 4}) {
+        TslTitulo t = Itau();
+        t.ImprimeFichaRegistro = tSim;
+        if (partes == 4) t.ImprimeComprovanteEntrega = aSim;
+        QImage ficha = t.ImagemFichaCompensacao();
+        EXPECT_GE(ficha.height(), 378) << partes;
+        EXPECT_LE(ficha.height(), 378 + 14) << partes;
+        std::string png = (raiz / ("ficha" + std::to_string(partes) + ".png")).string();
+        ASSERT_TRUE(ficha.save(QString::fromStdString(png)));
+        EXPECT_EQ(Simbolos(png), std::vector<std::string>{"I2/5:" + codigos.at("341")}) << partes;
     }
     TslTitulo t = Itau();
     std::string png = t.GerarImagem();
@@ -501,6 +529,11 @@ TEST_F(BoletoTest, ImagensDoBoleto)
     EXPECT_EQ(lido.size(), QSize(794, 1123));
     // The monochrome picture as saved still reads as the slip's bar code.
     EXPECT_EQ(Simbolos(png), std::vector<std::string>{"I2/5:34191100900001234561091234567870123456782000"});
+    // The form's own picture as saved reads too.
+    std::string fichaPng = t.GerarImagem(true);
+    EXPECT_TRUE(std::regex_search(fichaPng, std::regex("/Tit12345678NF123[0-9]{14}(_[0-9]+)?\\.png$"))) << fichaPng;
+    EXPECT_EQ(QImage(QString::fromStdString(fichaPng)).size(), QSize(794, 388));
+    EXPECT_EQ(Simbolos(fichaPng), std::vector<std::string>{"I2/5:34191100900001234561091234567870123456782000"});
 }
 
 namespace {
