@@ -26,14 +26,16 @@ std::string TslBanco001::CalcularDigitoNossoNumero(const TslTitulo& t) const
 std::string TslBanco001::GetCampoLivreCodigoBarra(const TslTitulo& t) const
 {
     if (Convenio7(t)) return "000000" + Z(t.NossoNumero, 17, "nosso número") + Z(t.Carteira, 2, "carteira");
-    return Z(t.NossoNumero, 11, "nosso número") + Z(Conta(t).CodigoAgencia, 4, "agência") + Z(t.Cedente.CodigoCedente, 8, "código do beneficiário") + Z(t.Carteira, 2, "carteira");
+    return Z(t.NossoNumero, 11, "nosso número") + Z(Conta(t).CodigoAgencia, 4, "agência") +
+           Z(t.Cedente.CodigoCedente, 8, "código do beneficiário") + Z(t.Carteira, 2, "carteira");
 }
 
 void TslBanco001::Formatar(const TslTitulo& t, TslTextosBoleto& x) const
 {
     const auto& c = Conta(t);
-    x.AgenciaCodigoCedente = Z(c.CodigoAgencia, 4, "agência") + "-" + c.DigitoAgencia + "/" + Z(t.Cedente.CodigoCedente, 8, "código do beneficiário") +
-                             "-" + t.Cedente.DigitoCodigoCedente;
+    x.AgenciaCodigoCedente = Z(c.CodigoAgencia, 4, "agência") + "-" + c.DigitoAgencia + "/" +
+                             Z(t.Cedente.CodigoCedente, 8, "código do beneficiário") + "-" +
+                             t.Cedente.DigitoCodigoCedente;
     std::string q = Convenio7(t) ? Z(t.NossoNumero, 17, "nosso número") : Z(t.NossoNumero, 11, "nosso número");
     x.NossoNumero = c.ImprimirDigitoBoleto == 1 ? q + "-" + CalcularDigitoNossoNumero(t) : q;
     x.Carteira = Z(t.Carteira, 2, "carteira");

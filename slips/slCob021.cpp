@@ -44,14 +44,16 @@ std::string TslBanco021::CalcularDigitoNossoNumero(const TslTitulo& t) const
 std::string TslBanco021::GetCampoLivreCodigoBarra(const TslTitulo& t) const
 {
     const auto& c = Conta(t);
-    std::string k = Z(t.NossoNumero, 8, "nosso número") + Z(Primeiros(c.NumeroConta + c.DigitoConta, 11), 11) + "4" + "021";
+    std::string k =
+        Z(t.NossoNumero, 8, "nosso número") + Z(Primeiros(c.NumeroConta + c.DigitoConta, 11), 11) + "4" + "021";
     return k + CalcularDigitosChaveASBACE(k);
 }
 
 void TslBanco021::Formatar(const TslTitulo& t, TslTextosBoleto& x) const
 {
     const auto& c = Conta(t);
-    x.AgenciaCodigoCedente = Z(c.CodigoAgencia, 4, "agência") + "/" + Z(t.Cedente.CodigoCedente, 11, "código do beneficiário") + "-" +
+    x.AgenciaCodigoCedente = Z(c.CodigoAgencia, 4, "agência") + "/" +
+                             Z(t.Cedente.CodigoCedente, 11, "código do beneficiário") + "-" +
                              t.Cedente.DigitoCodigoCedente;
     x.NossoNumero = Z(t.NossoNumero, 8, "nosso número") + "-" + CalcularDigitoNossoNumero(t);
     x.Carteira = Z(t.Carteira, 2, "carteira");

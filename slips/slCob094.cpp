@@ -12,7 +12,8 @@ std::string TslBanco094::CalcularDigitoNossoNumero(const TslTitulo& t) const
 
 std::string TslBanco094::GetCampoLivreCodigoBarra(const TslTitulo& t) const
 {
-    return Z(t.Cedente.CodigoCedente, 12, "código do beneficiário") + Z(t.NossoNumero, 10, "nosso número") + Z(t.Carteira, 2, "carteira") + "3";
+    return Z(t.Cedente.CodigoCedente, 12, "código do beneficiário") + Z(t.NossoNumero, 10, "nosso número") +
+           Z(t.Carteira, 2, "carteira") + "3";
 }
 
 void TslBanco094::Formatar(const TslTitulo& t, TslTextosBoleto& x) const

@@ -22,11 +22,13 @@ void TslBanco237::Formatar(const TslTitulo& t, TslTextosBoleto& x) const
                              t.Cedente.DigitoCodigoCedente;
     std::string dv = CalcularDigitoNossoNumero(t);
     if (c.BancoCorrespondente.empty() && c.NossoNumeroRegraPadrao == 1) {
-        x.NossoNumero = Z(t.Carteira, 3, "carteira") + "/" + Z(Primeiros(t.NossoNumero, 4), 4) + "/" + Z(t.NossoNumero, 7) + "-" + dv;
+        x.NossoNumero = Z(t.Carteira, 3, "carteira") + "/" + Z(Primeiros(t.NossoNumero, 4), 4) + "/" +
+                        Z(t.NossoNumero, 7) + "-" + dv;
         x.Carteira = Z(t.Carteira, 3, "carteira");
         UsoBanco7(t, x);
     } else if (c.BancoCorrespondente == "422") {
-        x.NossoNumero = Z(t.Carteira, 2, "carteira") + "/" + YY() + Z(t.NossoNumero, 8, "nosso número") + MV(t.NossoNumero) + "-" + dv;
+        x.NossoNumero = Z(t.Carteira, 2, "carteira") + "/" + YY() + Z(t.NossoNumero, 8, "nosso número") +
+                        MV(t.NossoNumero) + "-" + dv;
         x.Carteira = Z(t.Carteira, 2, "carteira");
         x.UsoBanco = Trim(c.UsoBanco).empty() ? std::string("CIP130") : Trim(c.UsoBanco);
     } else {

@@ -12,8 +12,8 @@ std::string TslBanco336::CalcularDigitoNossoNumero(const TslTitulo& t) const
 
 std::string TslBanco336::GetCampoLivreCodigoBarra(const TslTitulo& t) const
 {
-    return Z(t.Cedente.CodigoCedente, 12, "código do beneficiário") + Z(t.NossoNumero, 10, "nosso número") + Z(t.Carteira, 2, "carteira") +
-           (t.TipoImpressaoBoleto != 0 ? "4" : "3");
+    return Z(t.Cedente.CodigoCedente, 12, "código do beneficiário") + Z(t.NossoNumero, 10, "nosso número") +
+           Z(t.Carteira, 2, "carteira") + (t.TipoImpressaoBoleto != 0 ? "4" : "3");
 }
 
 void TslBanco336::Formatar(const TslTitulo& t, TslTextosBoleto& x) const

@@ -27,14 +27,18 @@ std::string TslBanco347::GetCampoLivreCodigoBarra(const TslTitulo& t) const
 {
     const auto& c = Conta(t);
     return Z(c.CodigoAgencia, 4, "agência") + Z(t.Cedente.CodigoCedente, 7, "código do beneficiário") +
-           M10(Z(t.NossoNumero, 13, "nosso número") + Z(c.CodigoAgencia, 4, "agência") + Z(t.Cedente.CodigoCedente, 7, "código do beneficiário")) + Z(t.NossoNumero, 13, "nosso número");
+           M10(Z(t.NossoNumero, 13, "nosso número") + Z(c.CodigoAgencia, 4, "agência") +
+               Z(t.Cedente.CodigoCedente, 7, "código do beneficiário")) +
+           Z(t.NossoNumero, 13, "nosso número");
 }
 
 void TslBanco347::Formatar(const TslTitulo& t, TslTextosBoleto& x) const
 {
     const auto& c = Conta(t);
-    x.AgenciaCodigoCedente = Z(c.CodigoAgencia, 4, "agência") + "." + Z(t.Cedente.CodigoCedente, 7, "código do beneficiário") + "." +
-                             M10(Z(t.NossoNumero, 13, "nosso número") + Z(c.CodigoAgencia, 4, "agência") + Z(t.Cedente.CodigoCedente, 7, "código do beneficiário"));
+    x.AgenciaCodigoCedente = Z(c.CodigoAgencia, 4, "agência") + "." +
+                             Z(t.Cedente.CodigoCedente, 7, "código do beneficiário") + "." +
+                             M10(Z(t.NossoNumero, 13, "nosso número") + Z(c.CodigoAgencia, 4, "agência") +
+                                 Z(t.Cedente.CodigoCedente, 7, "código do beneficiário"));
     x.NossoNumero = Z(t.NossoNumero, 13, "nosso número");
     x.Carteira = BR(t.Carteira, 2);
     x.EspecieDocumento = Especie347(t.EspecieDocumento);

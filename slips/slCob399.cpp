@@ -35,10 +35,12 @@ std::string TslBanco399::GetCampoLivreCodigoBarra(const TslTitulo& t) const
     const auto& c = Conta(t);
     if (t.CobrancaRegistrada != 0) {
         auto [a, b] = ContaHsbc(c);
-        return Z(t.NossoNumero, 10, "nosso número") + M11_7(Z(t.NossoNumero, 10, "nosso número")) + Z(c.CodigoAgencia, 4, "agência") + a + b + "001";
+        return Z(t.NossoNumero, 10, "nosso número") + M11_7(Z(t.NossoNumero, 10, "nosso número")) +
+               Z(c.CodigoAgencia, 4, "agência") + a + b + "001";
     }
     std::string semFinal = t.NossoNumero.size() > 3 ? t.NossoNumero.substr(0, t.NossoNumero.size() - 3) : std::string();
-    return Z(t.Cedente.CodigoCedente, 7, "código do beneficiário") + Z(semFinal, 13, "nosso número") + Z(t.DataJuliana, 4, "data juliana") + "2";
+    return Z(t.Cedente.CodigoCedente, 7, "código do beneficiário") + Z(semFinal, 13, "nosso número") +
+           Z(t.DataJuliana, 4, "data juliana") + "2";
 }
 
 void TslBanco399::Formatar(const TslTitulo& t, TslTextosBoleto& x) const

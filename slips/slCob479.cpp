@@ -12,7 +12,8 @@ std::string TslBanco479::CalcularDigitoNossoNumero(const TslTitulo& t) const
 
 std::string TslBanco479::GetCampoLivreCodigoBarra(const TslTitulo& t) const
 {
-    return Z(t.Cedente.CodigoCedente, 9, "código do beneficiário") + Z(t.NossoNumero, 14, "nosso número") + CalcularDigitoNossoNumero(t) + "8";
+    return Z(t.Cedente.CodigoCedente, 9, "código do beneficiário") + Z(t.NossoNumero, 14, "nosso número") +
+           CalcularDigitoNossoNumero(t) + "8";
 }
 
 void TslBanco479::Formatar(const TslTitulo& t, TslTextosBoleto& x) const

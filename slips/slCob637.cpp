@@ -19,8 +19,8 @@ void TslBanco637::Formatar(const TslTitulo& t, TslTextosBoleto& x) const
 {
     const auto& c = Conta(t);
     x.AgenciaCodigoCedente = Z(c.CodigoAgencia, 4, "agência") + "/" + CedenteW(t) + t.Cedente.DigitoCodigoCedente;
-    x.NossoNumero = Z(c.CodigoAgencia, 4, "agência") + "/" + Z(t.Carteira, 3, "carteira") + "/" + Z(Primeiros(t.NossoNumero, 10), 10) + "-" +
-                    CalcularDigitoNossoNumero(t);
+    x.NossoNumero = Z(c.CodigoAgencia, 4, "agência") + "/" + Z(t.Carteira, 3, "carteira") + "/" +
+                    Z(Primeiros(t.NossoNumero, 10), 10) + "-" + CalcularDigitoNossoNumero(t);
     x.Carteira = Z(t.Carteira, 3, "carteira");
     x.EspecieDocumento = "DM";
     UsoBanco7(t, x);

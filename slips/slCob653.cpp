@@ -13,13 +13,15 @@ std::string TslBanco653::CalcularDigitoNossoNumero(const TslTitulo& t) const
 
 std::string TslBanco653::GetCampoLivreCodigoBarra(const TslTitulo& t) const
 {
-    return "30000" + Z(t.NossoNumero, 8, "nosso número") + Z(t.Cedente.CodigoEmpresaBanco, 8, "código da empresa no banco") + "0000";
+    return "30000" + Z(t.NossoNumero, 8, "nosso número") +
+           Z(t.Cedente.CodigoEmpresaBanco, 8, "código da empresa no banco") + "0000";
 }
 
 void TslBanco653::Formatar(const TslTitulo& t, TslTextosBoleto& x) const
 {
     const auto& c = Conta(t);
-    x.AgenciaCodigoCedente = Z(c.CodigoAgencia, 4, "agência") + "/" + Z(t.Cedente.CodigoCedente, 9, "código do beneficiário") + "-" +
+    x.AgenciaCodigoCedente = Z(c.CodigoAgencia, 4, "agência") + "/" +
+                             Z(t.Cedente.CodigoCedente, 9, "código do beneficiário") + "-" +
                              t.Cedente.DigitoCodigoCedente;
     x.NossoNumero = Z(t.NossoNumero, 8, "nosso número");
     x.Carteira = Z(t.Carteira, 3, "carteira");

@@ -12,8 +12,8 @@ std::string TslBanco745::CalcularDigitoNossoNumero(const TslTitulo& t) const
 
 std::string TslBanco745::GetCampoLivreCodigoBarra(const TslTitulo& t) const
 {
-    return "3" + Z(t.Carteira, 3, "carteira") + Z(Trim(t.Cedente.CodigoConvenio), 9, "convênio") + Z(t.NossoNumero, 11, "nosso número") +
-           M11(Z(t.NossoNumero, 11, "nosso número"));
+    return "3" + Z(t.Carteira, 3, "carteira") + Z(Trim(t.Cedente.CodigoConvenio), 9, "convênio") +
+           Z(t.NossoNumero, 11, "nosso número") + M11(Z(t.NossoNumero, 11, "nosso número"));
 }
 
 void TslBanco745::Formatar(const TslTitulo& t, TslTextosBoleto& x) const

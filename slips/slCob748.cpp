@@ -17,22 +17,25 @@ TslBanco748::TslBanco748() : TslBancoBase("748", "SICREDI", Arquivos::Falso) {}
 std::string TslBanco748::CalcularDigitoNossoNumero(const TslTitulo& t) const
 {
     const auto& c = Conta(t);
-    return M11(Z(c.CodigoAgencia, 4, "agência") + Z(c.PostoAgencia, 2, "posto da agência") + CedenteOuConta(t) + Z(t.NossoNumero, 8, "nosso número"));
+    return M11(Z(c.CodigoAgencia, 4, "agência") + Z(c.PostoAgencia, 2, "posto da agência") + CedenteOuConta(t) +
+               Z(t.NossoNumero, 8, "nosso número"));
 }
 
 std::string TslBanco748::GetCampoLivreCodigoBarra(const TslTitulo& t) const
 {
     const auto& c = Conta(t);
     std::string s = std::string(t.CobrancaRegistrada == 1 ? "1" : "3") + Z(t.Carteira, 1, "carteira") +
-                    Z(t.NossoNumero + CalcularDigitoNossoNumero(t), 9, "nosso número") + Z(c.CodigoAgencia, 4, "agência") +
-                    Z(c.PostoAgencia, 2, "posto da agência") + CedenteOuConta(t) + "10";
+                    Z(t.NossoNumero + CalcularDigitoNossoNumero(t), 9, "nosso número") +
+                    Z(c.CodigoAgencia, 4, "agência") + Z(c.PostoAgencia, 2, "posto da agência") + CedenteOuConta(t) +
+                    "10";
     return s + M11(s);
 }
 
 void TslBanco748::Formatar(const TslTitulo& t, TslTextosBoleto& x) const
 {
     const auto& c = Conta(t);
-    x.AgenciaCodigoCedente = Z(c.CodigoAgencia, 4, "agência") + "." + c.PostoAgencia + "." + Z(t.Cedente.CodigoCedente, 5, "código do beneficiário");
+    x.AgenciaCodigoCedente = Z(c.CodigoAgencia, 4, "agência") + "." + c.PostoAgencia + "." +
+                             Z(t.Cedente.CodigoCedente, 5, "código do beneficiário");
     x.NossoNumero = Z(Primeiros(t.NossoNumero, 2), 2) + "/" +
                     Z(t.NossoNumero.size() > 2 ? t.NossoNumero.substr(2, 6) : std::string(), 6) + "-" +
                     CalcularDigitoNossoNumero(t);

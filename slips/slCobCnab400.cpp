@@ -102,9 +102,10 @@ bool GerarRemessaCnab400(const TslBancoBase& Banco, TslCobranca& ACobranca, TStr
     const TslTitulo& p = ACobranca.Titulos[0];
     const auto& pc = p.Cedente.ContaBancaria;
     NoTitulo(p, [&] {
-    Remessa.Add("01REMESSA01" + BR("COBRANCA", 15) + Z(pc.CodigoAgencia, 4, "agência") + "00" + Z(pc.NumeroConta, 5, "conta") +
-                BR(pc.DigitoConta, 1) + Brancos(8) + BR(p.Cedente.Nome, 30) + CodigoBanco(p) +
-                BR(Banco.GetNomeBanco(), 15) + Data6(ACobranca.DataArquivo) + Brancos(294) + "000001");
+        Remessa.Add("01REMESSA01" + BR("COBRANCA", 15) + Z(pc.CodigoAgencia, 4, "agência") + "00" +
+                    Z(pc.NumeroConta, 5, "conta") + BR(pc.DigitoConta, 1) + Brancos(8) + BR(p.Cedente.Nome, 30) +
+                    CodigoBanco(p) + BR(Banco.GetNomeBanco(), 15) + Data6(ACobranca.DataArquivo) + Brancos(294) +
+                    "000001");
     });
     for (int i = 0; i < ACobranca.Titulos.Count(); ++i) {
         const TslTitulo& t = ACobranca.Titulos[i];
@@ -114,17 +115,18 @@ bool GerarRemessaCnab400(const TslBancoBase& Banco, TslCobranca& ACobranca, TStr
         const auto& e = t.Sacado.Endereco;
         std::string l;
         NoTitulo(t, [&] {
-        l = "1" + Inscricao(t.Cedente.TipoInscricao) + Z(t.Cedente.NumeroCPFCGC, 14, "CNPJ/CPF do beneficiário") +
-                        Z(c.CodigoAgencia, 4, "agência") + "00" + Z(c.NumeroConta, 5, "conta") + BR(c.DigitoConta, 1) + Brancos(8) +
-                        BR(t.SeuNumero, 25) + Z(t.NossoNumero, 8, "nosso número") + Zeros(13) + Z(t.Carteira, 3, "carteira") + Brancos(21) + "I" +
-                        Ocorrencia(t) + BR(t.NumeroDocumento, 10) + Data6(t.DataVencimento) +
-                        Valor(t.ValorDocumento, 13, t, "valor do documento") + CodigoBanco(t) + Zeros(5) + Especie(t.EspecieDocumento) +
-                        (t.AceiteDocumento == adSim ? "A" : "N") + Data6(t.DataDocumento) + Brancos(4) +
-                        Valor(t.ValorMoraJuros, 13, t, "valor de mora/juros") + Data6(t.DataDesconto) + Valor(t.ValorDesconto, 13, t, "valor de desconto") +
-                        Valor(t.ValorIOF, 13, t, "valor de IOF") + Valor(t.ValorAbatimento, 13, t, "valor de abatimento") + Inscricao(t.Sacado.TipoInscricao) +
-                        Z(t.Sacado.NumeroCPFCGC, 14, "CNPJ/CPF do pagador") + BR(t.Sacado.Nome, 30) + Brancos(10) + EnderecoSacado(e, 40) +
-                        BR(e.Bairro, 12) + ZR(e.CEP, 8) + BR(e.Cidade, 15) + B(e.Estado, 2) + Brancos(43) +
-                        Z(std::to_string(i + 2), 6);
+            l = "1" + Inscricao(t.Cedente.TipoInscricao) + Z(t.Cedente.NumeroCPFCGC, 14, "CNPJ/CPF do beneficiário") +
+                Z(c.CodigoAgencia, 4, "agência") + "00" + Z(c.NumeroConta, 5, "conta") + BR(c.DigitoConta, 1) +
+                Brancos(8) + BR(t.SeuNumero, 25) + Z(t.NossoNumero, 8, "nosso número") + Zeros(13) +
+                Z(t.Carteira, 3, "carteira") + Brancos(21) + "I" + Ocorrencia(t) + BR(t.NumeroDocumento, 10) +
+                Data6(t.DataVencimento) + Valor(t.ValorDocumento, 13, t, "valor do documento") + CodigoBanco(t) +
+                Zeros(5) + Especie(t.EspecieDocumento) + (t.AceiteDocumento == adSim ? "A" : "N") +
+                Data6(t.DataDocumento) + Brancos(4) + Valor(t.ValorMoraJuros, 13, t, "valor de mora/juros") +
+                Data6(t.DataDesconto) + Valor(t.ValorDesconto, 13, t, "valor de desconto") +
+                Valor(t.ValorIOF, 13, t, "valor de IOF") + Valor(t.ValorAbatimento, 13, t, "valor de abatimento") +
+                Inscricao(t.Sacado.TipoInscricao) + Z(t.Sacado.NumeroCPFCGC, 14, "CNPJ/CPF do pagador") +
+                BR(t.Sacado.Nome, 30) + Brancos(10) + EnderecoSacado(e, 40) + BR(e.Bairro, 12) + ZR(e.CEP, 8) +
+                BR(e.Cidade, 15) + B(e.Estado, 2) + Brancos(43) + Z(std::to_string(i + 2), 6);
         });
         Remessa.Add(l);
     }
@@ -139,9 +141,12 @@ bool LerRetornoCnab400(const TslBancoBase& Banco, TslCobranca& ACobranca, const 
     if (Retorno.Count() == 0) throw Exception("O retorno está vazio. Não há dados para processar");
     const std::string& h = Retorno[0];
     if (Campo(h, 1, 19) != "02RETORNO01COBRANCA")
-        throw Exception(ACobranca.NomeArquivo + " não é um arquivo de retorno de cobrança");
+        throw Exception(ACobranca.NomeArquivo + " não é um arquivo de retorno de cobrança" +
+                        Onde(h, 0, 1, 19, "identificação do arquivo"));
     if (Campo(h, 77, 3) != Banco.Codigo())
-        throw Exception(FormatMsg("Este não é um retorno de cobrança do banco %s - %s", {Banco.Codigo(), Banco.GetNomeBanco()}));
+        throw Exception(FormatMsg("Este não é um retorno de cobrança do banco %s - %s",
+                                  {Banco.Codigo(), Banco.GetNomeBanco()}) +
+                        Onde(h, 0, 77, 3, "código do banco"));
     std::string cedente = Trim(CampoTexto(h, 47, 30));
     LerCabecalho(0, [&] {
         ACobranca.DataArquivo = CampoData6(h, 95, "data de gravação do arquivo");

@@ -81,14 +81,17 @@ std::string DvCarteiraNossoNumero11(const TslTitulo& t)
 
 std::string CampoLivreAgenciaCarteiraConta(const TslTitulo& t)
 {
-    return Z(Conta(t).CodigoAgencia, 4, "agência") + Z(t.Carteira, 2, "carteira") + Z(t.NossoNumero, 11, "nosso número") + Z(Conta(t).NumeroConta, 7, "conta") + "0";
+    return Z(Conta(t).CodigoAgencia, 4, "agência") + Z(t.Carteira, 2, "carteira") +
+           Z(t.NossoNumero, 11, "nosso número") + Z(Conta(t).NumeroConta, 7, "conta") + "0";
 }
 
 void TextosAgenciaCarteiraConvenio(const TslTitulo& t, const std::string& dv, TslTextosBoleto& x)
 {
     const auto& c = Conta(t);
-    x.AgenciaCodigoCedente = Z(c.CodigoAgencia, 5, "agência") + "/" + Z(t.Cedente.CodigoCedente, 8, "código do beneficiário") + t.Cedente.DigitoCodigoCedente;
-    x.NossoNumero = Z(c.CodigoAgencia, 4, "agência") + Z(c.DigitoAgencia, 1, "dígito da agência") + "/" + Z(t.Carteira, 3, "carteira") + "/" + Z(t.NossoNumero, 10, "nosso número") + "-" + dv;
+    x.AgenciaCodigoCedente = Z(c.CodigoAgencia, 5, "agência") + "/" +
+                             Z(t.Cedente.CodigoCedente, 8, "código do beneficiário") + t.Cedente.DigitoCodigoCedente;
+    x.NossoNumero = Z(c.CodigoAgencia, 4, "agência") + Z(c.DigitoAgencia, 1, "dígito da agência") + "/" +
+                    Z(t.Carteira, 3, "carteira") + "/" + Z(t.NossoNumero, 10, "nosso número") + "-" + dv;
     x.Carteira = Z(t.Carteira, 3, "carteira");
     x.EspecieDocumento = "DM";
     x.UsoBanco = Trim(c.UsoBanco);
@@ -109,9 +112,11 @@ std::string DvBradesco(const TslTitulo& t)
 {
     const auto& c = Conta(t);
     if (c.BancoCorrespondente == "320")
-        return P(Z(t.Carteira, 2, "carteira") + Z(c.CodigoAgenciaCorrespondente, 2, "agência do correspondente") + Z(t.NossoNumero, 9, "nosso número"));
+        return P(Z(t.Carteira, 2, "carteira") + Z(c.CodigoAgenciaCorrespondente, 2, "agência do correspondente") +
+                 Z(t.NossoNumero, 9, "nosso número"));
     if (c.BancoCorrespondente == "422")
-        return P(Z(t.Carteira, 2, "carteira") + YY() + Z(t.NossoNumero, 8, "nosso número") + MV(Z(t.NossoNumero, 8, "nosso número")));
+        return P(Z(t.Carteira, 2, "carteira") + YY() + Z(t.NossoNumero, 8, "nosso número") +
+                 MV(Z(t.NossoNumero, 8, "nosso número")));
     return P(Z(t.Carteira, 2, "carteira") + Z(t.NossoNumero, 11, "nosso número"));
 }
 
@@ -120,26 +125,31 @@ std::string CampoLivreBradesco(const TslTitulo& t)
     const auto& c = Conta(t);
     std::string base = Z(c.CodigoAgencia, 4, "agência") + Z(t.Carteira, 2, "carteira");
     if (c.BancoCorrespondente == "229" || c.BancoCorrespondente == "707")
-        return base + Z(t.NossoNumero, 11, "nosso número") + Z(t.Cedente.CodigoCedente, 7, "código do beneficiário") + "0";
+        return base + Z(t.NossoNumero, 11, "nosso número") + Z(t.Cedente.CodigoCedente, 7, "código do beneficiário") +
+               "0";
     if (c.BancoCorrespondente == "422")
-        return base + YY() + Z(t.NossoNumero, 8, "nosso número") + MV(Z(t.NossoNumero, 8, "nosso número")) + Z(c.NumeroConta, 7, "conta") + "0";
+        return base + YY() + Z(t.NossoNumero, 8, "nosso número") + MV(Z(t.NossoNumero, 8, "nosso número")) +
+               Z(c.NumeroConta, 7, "conta") + "0";
     return base + Z(t.NossoNumero, 11, "nosso número") + Z(c.NumeroConta, 7, "conta") + "0";
 }
 
 std::string DvAgenciaCarteiraNossoNumero(const TslTitulo& t)
 {
-    return M10(Z(Conta(t).CodigoAgencia, 4, "agência") + Z(t.Carteira, 3, "carteira") + Z(t.NossoNumero, 10, "nosso número"));
+    return M10(Z(Conta(t).CodigoAgencia, 4, "agência") + Z(t.Carteira, 3, "carteira") +
+               Z(t.NossoNumero, 10, "nosso número"));
 }
 
 std::string CampoLivreAgenciaCarteiraConvenio(const TslTitulo& t)
 {
-    return Z(Conta(t).CodigoAgencia, 4, "agência") + Z(t.Carteira, 3, "carteira") + Z(t.Cedente.CodigoConvenio, 7, "convênio") +
-           Z(t.NossoNumero, 10, "nosso número") + DvAgenciaCarteiraNossoNumero(t);
+    return Z(Conta(t).CodigoAgencia, 4, "agência") + Z(t.Carteira, 3, "carteira") +
+           Z(t.Cedente.CodigoConvenio, 7, "convênio") + Z(t.NossoNumero, 10, "nosso número") +
+           DvAgenciaCarteiraNossoNumero(t);
 }
 
 std::string DvNossoNumeroAgenciaConta(const TslTitulo& t)
 {
-    return M10(Z(t.NossoNumero, 15, "nosso número") + Z(Conta(t).CodigoAgencia, 4, "agência") + Z(Conta(t).NumeroConta, 7, "conta"));
+    return M10(Z(t.NossoNumero, 15, "nosso número") + Z(Conta(t).CodigoAgencia, 4, "agência") +
+               Z(Conta(t).NumeroConta, 7, "conta"));
 }
 
 void UsoBanco7(const TslTitulo& t, TslTextosBoleto& x)
@@ -208,10 +218,10 @@ int64_t CampoInteiro(const std::string& linha, int pos, int width, const std::st
 void ConfereTamanho(const std::string& linha, size_t tamanho)
 {
     if (linha.size() < tamanho)
-        throw EConvertError(FormatMsg("o registro de detalhe tem %s posições; faltam as posições %s a %s do layout, "
-                                      "que termina com o número sequencial do registro",
+        throw EConvertError(FormatMsg("o registro de detalhe tem %s posições; faltam as posições %s a %s do layout%s",
                                       {std::to_string(linha.size()), std::to_string(linha.size() + 1),
-                                       std::to_string(tamanho)}));
+                                       std::to_string(tamanho),
+                                       tamanho == 400 ? ", que termina com o número sequencial do registro" : ""}));
 }
 
 void LerDetalhe(TslCobranca& ACobranca, const int& indice, const std::function<void()>& ler)
@@ -232,14 +242,20 @@ void LerCabecalho(int indice, const std::function<void()>& ler)
     }
 }
 
+std::string Onde(const std::string& linha, int indice, int pos, int width, const std::string& nome)
+{
+    std::string onde = width == 1 ? "posição " + std::to_string(pos)
+                                  : "posições " + std::to_string(pos) + " a " + std::to_string(pos + width - 1);
+    return " (linha " + std::to_string(indice + 1) + ", " + onde + ", " + nome + ": '" + Campo(linha, pos, width) + "')";
+}
+
 int PrepararLinhasRetorno(TStrings& linhas)
 {
     if (linhas.Count() == 0) return 0;
     const std::string& h = linhas[0];
     if (h.size() == 400) return 400;
     // A short first line is taken for a CNAB 240 file header by its lot 0000 and record type 0.
-    if (h.size() != 240 && (h.size() > 240 || h.size() < 143 || h.compare(3, 4, "0000") != 0 || h[7] != '0'))
-        return 0;
+    if (h.size() != 240 && (h.size() > 240 || h.size() < 143 || h.compare(3, 4, "0000") != 0 || h[7] != '0')) return 0;
     std::vector<std::string> l = linhas.Lines();
     for (auto& x : l)
         if (x.size() < 240) x.append(240 - x.size(), ' ');

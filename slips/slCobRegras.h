@@ -161,6 +161,8 @@ void ConfereTamanho(const std::string& linha, size_t tamanho);
 void LerDetalhe(TslCobranca& ACobranca, const int& indice, const std::function<void()>& ler);
 // Reads a header line: what fails is refused as "Linha N: cause".
 void LerCabecalho(int indice, const std::function<void()>& ler);
+// Where a refusal of a whole file points: " (linha N, posições a a b, field: 'value')".
+std::string Onde(const std::string& linha, int indice, int pos, int width, const std::string& nome);
 // The width of the lines of a return file (240 or 400) by its first line, or 0.
 // Lines of a CNAB 240 file are padded with blanks to 240: tools that drop
 // trailing blanks leave them short, and FEBRABAN's records end in blank fields.

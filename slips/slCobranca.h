@@ -262,10 +262,11 @@ public:
     // Saves the slip as a PDF file in the user's private slip folder and returns
     // its path; Operacao "I..." also prints it, "V..." also previews it.
     std::string GerarPDF(const std::string& Operacao, const std::string& OrigemGeracao, TStrings& MensagemInstrucao);
-    // The whole first page, and its lower strip, as monochrome images (96 per inch).
+    // The whole first page, and the whole compensation form from the cut line above it to
+    // the end of its band, as monochrome images (96 per inch).
     QImage ImagemBoleto();
     QImage ImagemFichaCompensacao();
-    // Saves the slip image (or its lower strip) as a PNG file beside the PDF files.
+    // Saves the slip image (or its compensation form) as a PNG file beside the PDF files.
     std::string GerarImagem(bool FichaCompensacao = false);
 
 private:

@@ -352,7 +352,10 @@ private:
         TReportItem* cap = Ctl("lblCedente" + p);
         if (!nome || !cap) return;
         const std::string endereco = TextoEnderecoCedente();
-        const bool proprio = r_.endereco == Endereco::ReciboProprio && p.empty();
+        // The own labels hold street and complement; without them the common line shows the address.
+        const TslEndereco& e = t_.Cedente.Endereco;
+        const bool proprio = r_.endereco == Endereco::ReciboProprio && p.empty() &&
+                             !(Trim(e.Rua).empty() && Trim(e.Complemento).empty());
         const bool comEndereco = !endereco.empty() && !proprio;
         // Name top / left, address top and caption top, with and without the address line.
         struct Pos { double nt, nl, et, ct, st, sc; };

@@ -98,7 +98,8 @@ std::string cauda(const std::string& nome, const std::string& cidade, const std:
             throw EKvPixException("BR Code: o campo 54 (valor) deve ser maior que zero: " + v);
         p += campo("54", v, "valor");
     }
-    p += campo("58", "BR", "país") + campo("59", nome, "nome do recebedor") + campo("60", cidade, "cidade do recebedor");
+    p += campo("58", "BR", "país") + campo("59", nome, "nome do recebedor");
+    p += campo("60", cidade, "cidade do recebedor");
     if (!cep.empty()) p += campo("61", cep, "CEP do recebedor");
     const std::string t = txid.empty() ? "***" : txid;
     conferirTxId(t);

@@ -305,20 +305,24 @@ TEST_F(ArquivosTest, Retorno341FalhasEArquivoVazio)
     Grava(lote.NomeArquivo, Retorno400("341", {Detalhe341("1", "02", "01", "000000")}, true));
     EXPECT_EQ(Mensagem([&] { CreateBankAdapter("TslBanco653")->LerRetorno(lote, [&] {
                   TStrings s; s.SetText(LeBytes(lote.NomeArquivo)); return s; }()); }),
-              "Este não é um retorno de cobrança do banco 653 - Banco Indusval S. A. - Voiter");
+              "Este não é um retorno de cobrança do banco 653 - Banco Indusval S. A. - Voiter (linha 1, posições 77 a 79, "
+              "código do banco: '341')");
 
     Grava(lote.NomeArquivo, Retorno400("   ", {Detalhe341("1", "02", "01", "000000")}, true));
     EXPECT_EQ(Mensagem([&] { lote.LerRetorno(); }),
-              "Processamento de arquivos remessa / retorno para o banco     não está disponível");
+              "Processamento de arquivos remessa / retorno para o banco     não está disponível (linha 1, posições 77 "
+              "a 79, código do banco: '   ')");
 
     auto linhas = Retorno400("341", {Detalhe341("1", "02", "01", "000000")}, true);
     linhas[0].replace(0, 2, "01");
     Grava(lote.NomeArquivo, linhas);
     EXPECT_EQ(Mensagem([&] { lote.LerRetorno(); }),
-              lote.NomeArquivo + " não é um arquivo de retorno de cobrança com layout CNAB400");
+              lote.NomeArquivo + " não é um arquivo de retorno de cobrança com layout CNAB400 (linha 1, posições 1 a 19, "
+                                 "identificação do arquivo: '01RETORNO01COBRANCA')");
     Grava(lote.NomeArquivo, {"abc", "def", "ghi"});
     EXPECT_EQ(Mensagem([&] { lote.LerRetorno(); }),
-              lote.NomeArquivo + " não é um arquivo de retorno de cobrança com layout CNAB240 ou CNAB400");
+              lote.NomeArquivo + " não é um arquivo de retorno de cobrança com layout CNAB240 ou CNAB400 (linha 1 com 3 "
+                                 "posições)");
     EXPECT_EQ(lote.LayoutArquivo, laOutro);
 
     // A detail that cannot be read is named in the batch's errors; nothing else stops.
@@ -562,23 +566,26 @@ TEST_F(ArquivosTest, Retorno104Cnab240Falhas)
     l[0][142] = '1';
     Grava(lote.NomeArquivo, l);
     EXPECT_EQ(Mensagem([&] { lote.LerRetorno(); }),
-              lote.NomeArquivo + " não é um arquivo de retorno de cobrança com layout CNAB240");
+              lote.NomeArquivo + " não é um arquivo de retorno de cobrança com layout CNAB240 (linha 1, posição 143, "
+                                 "código de remessa ou retorno: '1')");
     l[0][142] = '2';
     l[0][7] = '1';
     Grava(lote.NomeArquivo, l);
     EXPECT_EQ(Mensagem([&] { lote.LerRetorno(); }),
-              "Este não é um registro HEADER válido para arquivo de retorno de cobrança com layout CNAB240");
+              "Este não é um registro HEADER válido para arquivo de retorno de cobrança com layout CNAB240 (linha 1, "
+              "posição 8, tipo de registro: '1')");
     l[0][7] = '0';
     l[1].replace(8, 3, "R01");
     Grava(lote.NomeArquivo, l);
-    EXPECT_EQ(Mensagem([&] { lote.LerRetorno(); }), "Este não é um lote de retorno de cobrança");
+    EXPECT_EQ(Mensagem([&] { lote.LerRetorno(); }),
+              "Este não é um lote de retorno de cobrança (linha 2, posições 9 a 11, operação e serviço: 'R01')");
     Grava(lote.NomeArquivo, Retorno240({}));
     EXPECT_FALSE(lote.LerRetorno());
     TslCobranca vazio;
     EXPECT_EQ(Mensagem([&] { CreateBankAdapter("TslBanco104")->LerRetorno(vazio, TStrings()); }),
               "O retorno está vazio. Não há dados para processar");
     EXPECT_EQ(Mensagem([&] { CreateBankAdapter("TslBanco104")->LerRetorno(vazio, TStrings{"abc"}); }),
-              "Tamanho de registro inválido: 3");
+              "Tamanho de registro inválido: 3 (linha 1)");
 }
 
 TEST_F(ArquivosTest, Retorno104Cnab400)
@@ -619,7 +626,8 @@ TEST_F(ArquivosTest, Retorno104Cnab400)
     TStrings s;
     s.SetText(LeBytes(lote.NomeArquivo));
     EXPECT_EQ(Mensagem([&] { CreateBankAdapter("TslBanco104")->LerRetorno(lote, s); }),
-              "Este não é um retorno de cobrança do banco 104 - Caixa Econ. Federal");
+              "Este não é um retorno de cobrança do banco 104 - Caixa Econ. Federal (linha 1, posições 77 a 79, código do "
+              "banco: '341')");
 }
 
 // ---- The batch report ------------------------------------------------------------------------

@@ -1,10 +1,15 @@
 // BR Codes, the receiver's rules, key kinds, amounts, URLs and scrambled credentials.
 #include "UDeDadosParaJSON.h"
 #include "pix/PixCDPSPItau.h"
+#include "slips/slCobranca.h"
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
+#include <QStringList>
+
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <filesystem>
@@ -195,6 +200,75 @@ TEST(PixBRCode, RepliesWithAmountsOutsideTheStandardAreErrors)
     };
     for (const auto& k : casos)
         EXPECT_EQ(Erro([&] { return ler(k.original, k.pago); }), k.esperado) << k.original << " " << k.pago;
+}
+
+// A BR Code built by the component, printed on a slip, read back by zbarimg from the PDF
+// and then field by field by our own reading.
+TEST(PixBRCode, CodeOfTheBuilderReadFromThePrintedSlip)
+{
+    RegisterBankAdapters();
+    TPixCDLoc componente;
+    componente.Recebedor.SetNome("Korvo Comércio Ltda");
+    componente.Recebedor.SetCidade("Curitiba");
+    componente.Recebedor.SetCEP("80010-000");
+    // A location URL of 77 characters: template 26 at its limit of 99.
+    const std::string url = "pix.exemplo.com.br/qr/v2/cobv/" + std::string(47, 'a');
+    ASSERT_EQ(url.size(), 77u);
+    const std::string brcode = componente.GerarQRCodeDinamico("https://" + url, "", 0);
+
+    TslTitulo t;
+    auto& c = t.Cedente.ContaBancaria;
+    c.Banco.SetCodigo("341");
+    c.CodigoAgencia = "0123";
+    c.NumeroConta = "45678";
+    t.Cedente.Nome = "Korvo Comércio Ltda";
+    t.Carteira = "109";
+    t.NossoNumero = "12345678";
+    t.DataVencimento = EncodeDate(2025, 3, 3);
+    t.ValorDocumento = Currency::FromDouble(1234.56);
+    t.EmissaoQrCode.Gerar = 1;
+    t.QRCodePix.QrCode = brcode;
+
+    auto dir = std::filesystem::temp_directory_path() / ("korvo-pixslip-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const char* antes = std::getenv("TMPDIR");
+    const std::string tmpAntes = antes ? antes : "";
+    ::setenv("TMPDIR", dir.c_str(), 1);
+    TStrings msg;
+    const std::string pdf = t.GerarPDF("", "A", msg), base = (dir / "pagina").string();
+    if (antes) ::setenv("TMPDIR", tmpAntes.c_str(), 1);
+    else ::unsetenv("TMPDIR");
+    auto rodar = [](const QString& prog, const QStringList& args) {
+        QProcess p;
+        p.start(prog, args);
+        p.waitForFinished(60000);
+        return QString::fromUtf8(p.readAllStandardOutput()).toStdString();
+    };
+    rodar("pdftoppm", {"-r", "300", "-png", "-gray", "-f", "1", "-l", "1", "-singlefile", QString::fromStdString(pdf),
+                       QString::fromStdString(base)});
+    std::string saida = rodar("zbarimg", {"-q", QString::fromStdString(base + ".png")});
+    std::filesystem::remove_all(dir);
+    std::vector<std::string> qrs;
+    std::string linha;
+    for (char ch : saida) {
+        if (ch != '\n') { linha += ch; continue; }
+        if (linha.rfind("QR-Code:", 0) == 0) qrs.push_back(linha.substr(8));
+        linha.clear();
+    }
+    // One on the payer's receipt, one on the compensation form.
+    ASSERT_EQ(qrs.size(), 2u) << saida;
+    for (const auto& lido : qrs) {
+        EXPECT_EQ(lido, brcode);
+        Campos k = DecodificarBRCode(lido);
+        ASSERT_FALSE(k.empty()) << lido;
+        EXPECT_EQ(k["26.25"], url);
+        EXPECT_EQ(k["26.00"], "br.gov.bcb.pix");
+        EXPECT_EQ(k["59"], "Korvo Comercio Ltda");
+        EXPECT_EQ(k["60"], "Curitiba");
+        EXPECT_EQ(k["61"], "80010000");
+        EXPECT_EQ(k["62.05"], "***");
+        EXPECT_EQ(k.count("54"), 0u);
+    }
 }
 
 TEST(PixBRCode, MissingReceiverOrKeyIsReportedLineByLine)
