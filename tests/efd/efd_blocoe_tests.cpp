@@ -38,7 +38,8 @@ TEST_F(EfdBlocoE, DemoMonthOwnIcms)
     ASSERT_GE(linhas.size(), 3u);
     EXPECT_EQ(linhas[0], "|E001|0|");
     EXPECT_EQ(linhas[1], "|E100|01112025|30112025|");
-    EXPECT_EQ(linhas[2], "|E110|8813,77|0,00|25,00|10,00|8120,98|0,00|40,00|0,00|150,00|537,79|15,00|522,79|0,00|0,00|");
+    // the rate difference of the purchase for use (36.00) is a special debit, paid apart
+    EXPECT_EQ(linhas[2], "|E110|8813,77|0,00|25,00|10,00|8120,98|0,00|40,00|0,00|150,00|537,79|15,00|522,79|0,00|36,00|");
     // the typed entries with their codes; the extra-assessment debit without a
     // code is no line the authority takes, and E110 does not count it
     auto e111 = DoRegistro(linhas, "E111");
@@ -46,7 +47,9 @@ TEST_F(EfdBlocoE, DemoMonthOwnIcms)
     EXPECT_EQ(e111[0].substr(0, 15), "|E111|SP000207|");
     EXPECT_EQ(e111[0].substr(e111[0].size() - 7), "|25,00|");
     for (const std::string& l : e111) EXPECT_NE(l.substr(0, 7), "|E111||") << l;
-    EXPECT_EQ(DoRegistro(linhas, "E116"), std::vector<std::string>{"|E116||522,79|||||||112025|"});
+    EXPECT_EQ(DoRegistro(linhas, "E116"),
+              (std::vector<std::string>{"|E116||522,79|||||||112025|",
+                                        "|E116|003|36,00|10122025|046-2||||Diferencial de Aliquota|112025|"}));
     EXPECT_TRUE(DoRegistro(linhas, "E115").empty());
     EXPECT_EQ(linhas.back(), "|E990|" + std::to_string(linhas.size()) + "|");
     EXPECT_EQ(Contagem("E111"), "4");
@@ -161,10 +164,12 @@ TEST_F(EfdBlocoE, FeefEntriesByState)
             EXPECT_TRUE(DoRegistro(linhas, "E115").empty());
             EXPECT_EQ(e111.back(), "|E111|MT050001|FEEF de novembro|7,00|");
         }
-        EXPECT_EQ(DoRegistro(linhas, "E116").back(),
+        const auto e116 = DoRegistro(linhas, "E116");
+        ASSERT_EQ(e116.size(), 3u);
+        EXPECT_EQ(e116[1],
                   "|E116|090|7,00|05122025|9800||||Fundo Estadual de Equil\xED" "brio Fiscal de Mato Grosso - FEEF/MT|112025|");
-        // E110's special debits take the FEEF entry
-        EXPECT_EQ(Campos(DoRegistro(linhas, "E110")[0])[14], "7,00") << c.uf;
+        // E110's special debits take the FEEF entry, beside the purchase's rate difference (36.00)
+        EXPECT_EQ(Campos(DoRegistro(linhas, "E110")[0])[14], "43,00") << c.uf;
     }
 }
 

@@ -183,7 +183,7 @@ TEST_F(EfdFilhosD, DocumentLinesOncePerDocument)
     for (const std::string& l : linhas)
         if (l.rfind("|D195|", 0) == 0 || l.rfind("|D197|", 0) == 0) filhos.push_back(l);
     EXPECT_EQ(filhos, (std::vector<std::string>{"|D195|000903|Ajuste da Portaria CAT 66|",
-                                                "|D197|SP00090207|||200,00|6,00|12,00|0,00|",
+                                                "|D197|SP70090207|||200,00|6,00|12,00|0,00|",
                                                 "|D197|SP10090718|Ressarcimento||200,00|12,00|24,00|0,00|",
                                                 "|D195|234567|Frete de compra|"}));
     EXPECT_EQ(Contagem("D197"), "2");
