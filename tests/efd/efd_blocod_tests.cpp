@@ -97,8 +97,8 @@ TEST_F(EfdBlocoD, TransportDocumentsAndTheirChildren)
         "200,00|200,00|24,00|0,00|||4106902|3550308|",
         "|D190|000|2353|12,00|200,00|200,00|24,00|0,00||",
         "|D195|000903|Ajuste da Portaria CAT 66|",
+        "|D197|SP10090718|Ressarcimento||200,00|12,00|24,00|0,00|",  // by their codes
         "|D197|SP70090207|||200,00|6,00|12,00|0,00|",
-        "|D197|SP10090718|Ressarcimento||200,00|12,00|24,00|0,00|",
         "|D195|234567|Frete de venda  interestadual|",  // the document's own lines are not repeated here
     };
     ASSERT_GE(linhas.size(), esperado.size());

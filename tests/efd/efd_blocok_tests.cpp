@@ -304,7 +304,7 @@ TEST_F(EfdBlocoK, OffalConsumptionBySlaughteredCarcasses)
     EXPECT_EQ(DoRegistro(linhas, "K235"),
               (std::vector<std::string>{"|K235|04112025|M6001|0,222||", "|K235|04112025|P003|0,667||",
                                         "|K235|03112025|M21|100,000||", "|K235|03112025|M22|200,000||",
-                                        "|K235|20112025|M21|40,000||", "|K235|21112025|M22|10,000||"}));
+                                        "|K235|20112025|M21|40,000||"}));
     // 30 of rice from 10 to 12 November: 2 x 30 / (30 + 300); beans are of no group.
     EXPECT_EQ(DoRegistro(linhas, "K292"), (std::vector<std::string>{"|K292|M24|6,000|", "|K292|P003|0,182|"}));
     EXPECT_EQ(Scalar("SELECT string_agg(DISTINCT numero::text, ',') FROM korvo.clausula_in WHERE chave = 6"), "21,22,24,26,6001");

@@ -129,6 +129,7 @@ TEST_F(EfdBlocosBGH1, InventoryAccountOnlyWhenChosen)
     for (const Variant& conta : {Variant(), Variant(1103001.0)}) {
         TGeradorEFD g;
         g.Opcoes.ValorUnitario = 1;
+        g.Entrada.ContaContabil = conta;
         g.Opcoes.CodigoContaContabil = conta;
         LimpaClausulaIN(2);
         const auto h010 = DoRegistro(Inventario(g), "H010");

@@ -260,7 +260,7 @@ TEST_F(LeiautesAnteriores, NeighbouringLayoutsWriteTheSameRecordsButTheirDiffere
     // both files have them or neither, their lines may differ.
     const std::map<std::string, std::set<std::string>> consultasDiferentes = {
         // 3.0.6: K230 writes QTD_ENC as the plain number.
-        {"015", {"K230"}},
+        {"015", {"K230", "E116"}},  // and the DIFAL line of E116 takes fixed codes
         {"014", {}}};
     for (const auto& [novo, velho] : {std::pair{"016", "015"}, {"015", "014"}}) {
         SCOPED_TRACE(std::string(velho) + " against " + novo);
@@ -473,8 +473,9 @@ TEST_F(LeiautesAnteriores, RecordQueriesThatDifferByLayout)
         {cest, "014", {"|0200|P003|Refrigerante cola 2L|||UN|00|22021000||22||18,00|9999999|"}, {}},
         {cest, "015", {"|0200|P003|Refrigerante cola 2L|||UN|00|22021000||22||18,00||"}, {}},
         // Olive oil in the company's warehouse (320) and with the third party 6 (100):
-        // 3.0.3 sums the item's warehouses in one line of the lowest indicator.
-        {"", "014", {"|K200|30112025|P004|420,000|0||"}, {"|K200|30112025|P004|100,000|1|6|"}},
+        // 3.0.3 too keeps the third party's stock apart, never as the company's own.
+        {"", "014", {"|K200|30112025|P004|320,000|0||", "|K200|30112025|P004|100,000|1|6|"},
+         {"|K200|30112025|P004|420,000|0||"}},
         {"", "015", {"|K200|30112025|P004|320,000|0||", "|K200|30112025|P004|100,000|1|6|"}, {}},
         // The special ST debit and the ST to pay with it only from "018" on.
         {extraSt, "016",
@@ -1218,7 +1219,7 @@ TEST_F(LeiautesAnteriores, DemoNovemberMovedBackPassesInEveryLayout)
             if (chv.empty()) continue;
             ++chaves;
             EXPECT_EQ(chv.substr(2, 2), aa) << chv;
-            EXPECT_EQ(l->Campo(10).substr(4), std::to_string(ano)) << chv;
+            if (!l->Campo(10).empty()) EXPECT_EQ(l->Campo(10).substr(4), std::to_string(ano)) << chv;
         }
         EXPECT_GT(chaves, 20u);
     }

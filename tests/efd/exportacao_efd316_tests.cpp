@@ -116,7 +116,7 @@ TEST_F(EfdLeiaute018, TheQueriesDifferOnlyWhereTheLayoutsDo)
         "Q_REGISTROC191",         // no FCP-ST lines of inputs
         "Q_REGISTROD100",         // no substitute CT-e, no foreign city code
         "Q_REGISTROK230",         // leftovers of the own start date
-        "Q_REGISTROK235_DESOSSA", "Q_REGISTROK235_INSUMOS", "Q_REGISTROK235_MIUDOS", "Q_REGISTROK235_TENDAL",
+        "Q_REGISTROK235_DESOSSA", "Q_REGISTROK235_MIUDOS", "Q_REGISTROK235_TENDAL",
         "Q_REGISTROK265_DESOSSA", "Q_REGISTROK265_TENDAL",  // positive consumption only
         "Q_REGISTROK292_MIUDOS",  // the offal per joint item
         "Q_INSCRICAO",            // intermediaries of card receipts only
@@ -132,6 +132,9 @@ TEST_F(EfdLeiaute018, TheSameMonthInBothLayouts)
     Apurar();
     Exec("UPDATE korvo_fis.apuracao_ipi SET saldo_credor_periodo_anterior = 30, valor_saida = 3098, "
          "valor_entrada = 2489, saldo_credor_transportar = 0, imposto_recolher = 574 WHERE id_apuracao_ipi = 2");
+    // The ST's payment fields as "Fechar" asks for them (obligations E250 admits).
+    Exec("UPDATE korvo_fis.apuracao_icms_st SET id_tabela_obrigacao_icms = CASE WHEN uf = 'SP' THEN 3 ELSE 9 END, "
+         "codigo_receita_efd = '100099', data_vencimento_recolher = '2025-12-09' WHERE id_apuracao_icms = 2");
     const TDateTime ini = EncodeDate(2025, 11, 1), fim = EncodeDate(2025, 11, 30);
     const std::string bruto018 = (GeraArquivo(CatalogoEFD018(), 2, ini, fim), test::ReadFile(caminho_));
     const std::string bruto019 = (GeraArquivo(CatalogoEFD019(), 2, ini, fim), test::ReadFile(caminho_));
