@@ -504,7 +504,8 @@ void DefinirConsultasBlocoK_Registros(TCatalogoEFD& c)
                   ") x GROUP BY x.cod_item, x.ind_est, x.id_entidade, x.codigo_entidade, x.codigo_material, x.unidade_medida, x.tipo_material "
                   "HAVING SUM(x.peso) > 0 ORDER BY 3, 5, 6");
     c.Definir("Q_RegistroK220", SqlK220(!l.Desde("016")));
-    // Without joint-production records (3.0.3) its orders are reported like any other.
+    // A layout without joint-production records would report its orders like any other
+    // (every layout built has them, as the authority's layouts do since 2019).
     const TConjunta proprias = RegistroEFD("K290")->Existe(l) ? TConjunta::Nao : TConjunta::Todas;
     c.Definir("Q_RegistroK230", l.Desde("019") ? SqlK230() : SqlK230ComSobras(SqlK230(proprias, l.Desde("016")), proprias, !l.Desde("016")));
     // A reprocessing order's requisitions are its K265 lines, never K235's.
