@@ -1219,7 +1219,9 @@ TEST_F(LeiautesAnteriores, DemoNovemberMovedBackPassesInEveryLayout)
             if (chv.empty()) continue;
             ++chaves;
             EXPECT_EQ(chv.substr(2, 2), aa) << chv;
-            if (!l->Campo(10).empty()) EXPECT_EQ(l->Campo(10).substr(4), std::to_string(ano)) << chv;
+            if (!l->Campo(10).empty()) {
+                EXPECT_EQ(l->Campo(10).substr(4), std::to_string(ano)) << chv;
+            }
         }
         EXPECT_GT(chaves, 20u);
     }
