@@ -68,18 +68,18 @@ int CaracteresUtf8(const std::string& texto)
     return n;
 }
 
-TCampoFixo CampoTexto(std::string nome, int largura) { return {std::move(nome), largura, TTipoCampo::Texto, "", ""}; }
-TCampoFixo CampoNumero(std::string nome, int largura) { return {std::move(nome), largura, TTipoCampo::Numero, "", ""}; }
-TCampoFixo CampoValor(std::string nome, int largura) { return {std::move(nome), largura, TTipoCampo::Valor, "", ""}; }
+TCampoFixo CampoTexto(std::string nome, int largura) { return {std::move(nome), largura, TTipoCampo::Texto, "", "", "", "", false}; }
+TCampoFixo CampoNumero(std::string nome, int largura) { return {std::move(nome), largura, TTipoCampo::Numero, "", "", "", "", false}; }
+TCampoFixo CampoValor(std::string nome, int largura) { return {std::move(nome), largura, TTipoCampo::Valor, "", "", "", "", false}; }
 TCampoFixo CampoData(std::string nome, std::string forma)
 {
     const int largura = static_cast<int>(forma.size());
-    return {std::move(nome), largura, TTipoCampo::Data, "", std::move(forma)};
+    return {std::move(nome), largura, TTipoCampo::Data, "", std::move(forma), "", "", false};
 }
 TCampoFixo CampoFixo(std::string nome, std::string constante)
 {
     const int largura = CaracteresUtf8(constante);
-    return {std::move(nome), largura, TTipoCampo::Texto, std::move(constante), ""};
+    return {std::move(nome), largura, TTipoCampo::Texto, std::move(constante), "", "", "", false};
 }
 
 TCampoFixo Exige(TCampoFixo campo, std::string informe)
