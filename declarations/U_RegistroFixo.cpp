@@ -68,18 +68,18 @@ int CaracteresUtf8(const std::string& texto)
     return n;
 }
 
-TCampoFixo CampoTexto(std::string nome, int largura) { return {std::move(nome), largura, TTipoCampo::Texto, "", ""}; }
-TCampoFixo CampoNumero(std::string nome, int largura) { return {std::move(nome), largura, TTipoCampo::Numero, "", ""}; }
-TCampoFixo CampoValor(std::string nome, int largura) { return {std::move(nome), largura, TTipoCampo::Valor, "", ""}; }
+TCampoFixo CampoTexto(std::string nome, int largura) { return {std::move(nome), largura, TTipoCampo::Texto, "", "", "", "", false}; }
+TCampoFixo CampoNumero(std::string nome, int largura) { return {std::move(nome), largura, TTipoCampo::Numero, "", "", "", "", false}; }
+TCampoFixo CampoValor(std::string nome, int largura) { return {std::move(nome), largura, TTipoCampo::Valor, "", "", "", "", false}; }
 TCampoFixo CampoData(std::string nome, std::string forma)
 {
     const int largura = static_cast<int>(forma.size());
-    return {std::move(nome), largura, TTipoCampo::Data, "", std::move(forma)};
+    return {std::move(nome), largura, TTipoCampo::Data, "", std::move(forma), "", "", false};
 }
 TCampoFixo CampoFixo(std::string nome, std::string constante)
 {
     const int largura = CaracteresUtf8(constante);
-    return {std::move(nome), largura, TTipoCampo::Texto, std::move(constante), ""};
+    return {std::move(nome), largura, TTipoCampo::Texto, std::move(constante), "", "", "", false};
 }
 
 TCampoFixo Exige(TCampoFixo campo, std::string informe)
@@ -142,13 +142,14 @@ void TRegistroFixo::Confere(const TCampoFixo& campo, const std::string& valor) c
         if (valor != campo.Constante) Falha(campo, "deve ser \"" + campo.Constante + "\", veio \"" + valor + "\".");
         return;
     }
+    // A required value left empty asks for its setting before its width is judged.
+    if (!campo.Exigido.empty() && SemConteudo(valor)) throw EDeclaracaoIncompleta(campo.Exigido);
     if (campo.Tipo == TTipoCampo::Valor && !valor.empty() && valor[0] == '-')
         Falha(campo, "valor negativo (\"" + valor + "\") não cabe no campo.");
     if (campo.Largura > 0 && n != campo.Largura)
         Falha(campo, "o valor \"" + valor + "\" tem " + std::to_string(n) + " caracteres; o campo tem " +
                          std::to_string(campo.Largura) + ".");
     if (campo.Largura == 0 && n == 0) Falha(campo, "o valor está vazio.");
-    if (!campo.Exigido.empty() && SemConteudo(valor)) throw EDeclaracaoIncompleta(campo.Exigido);
     switch (campo.Tipo) {
     case TTipoCampo::Texto:
         break;
