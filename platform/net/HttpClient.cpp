@@ -23,6 +23,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace korvo::net {
@@ -261,7 +262,7 @@ private:
         auto lookup = std::make_shared<Lookup>();
         lookup->host = url.host;
         lookup->port = port;
-        std::thread([lookup, hints] {
+        auto run = [lookup, hints] {
             addrinfo* r = nullptr;
             int rc = getaddrinfo(lookup->host.c_str(), lookup->port.c_str(), &hints, &r);
             std::lock_guard<std::mutex> g(lookup->m);
@@ -273,7 +274,12 @@ private:
             lookup->res = r;
             lookup->finished = true;
             lookup->done.notify_one();
-        }).detach();
+        };
+        try {
+            std::thread(run).detach();
+        } catch (const std::system_error&) {
+            run();  // no thread to be had: the lookup waits as it always did
+        }
         std::unique_lock<std::mutex> g(lookup->m);
         const auto limit = std::min(deadline_, Clock::now() + std::chrono::milliseconds(stepMs_));
         if (!lookup->done.wait_until(g, limit, [&] { return lookup->finished; })) {

@@ -170,6 +170,19 @@ TEST(HttpClient, AResetConnectionIsAnErrorNotTheEndOfTheReply)
     EXPECT_NE(err.find("reset"), std::string::npos) << err;
 }
 
+TEST(HttpClient, ANameIsResolvedAsAStepOfTheExchange)
+{
+    ScriptedServer server({"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nnome"}, 0);
+    std::string url = server.Url();
+    url.replace(url.find("127.0.0.1"), 9, "localhost");
+    THttpClient http;
+    http.TimeoutSeconds = 5;
+    EXPECT_EQ(http.Request("GET", url, {}, "").body, "nome");
+    http.DeadlineSeconds = 5;
+    std::string err = errorOf(http, "http://nome-que-nao-existe.invalid:9/");
+    EXPECT_NE(err.find("Cannot resolve host nome-que-nao-existe.invalid"), std::string::npos) << err;
+}
+
 TEST(HttpClient, ReadsChunksWithExtensionsAndTrailers)
 {
     ScriptedServer server({"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4;nome=valor\r\nPIX-\r\n",
