@@ -374,6 +374,7 @@ std::string innerXml(TXmlCursor& r)
             break;
         case TXmlToken::End: w.writeEndElement(); break;
         case TXmlToken::Text: w.writeCharacters(t.text); break;
+        case TXmlToken::CData: w.writeCDATA(t.text); break;
         case TXmlToken::Comment: w.writeComment(t.text); break;
         }
     }
@@ -734,7 +735,7 @@ TXmlFragment ReadFragment(QXmlStreamReader& r, const TDeadline& deadline)
         case QXmlStreamReader::Characters:
         case QXmlStreamReader::Comment: {
             TXmlToken t;
-            t.type = r.isComment() ? TXmlToken::Comment : TXmlToken::Text;
+            t.type = r.isComment() ? TXmlToken::Comment : r.isCDATA() ? TXmlToken::CData : TXmlToken::Text;
             t.text = r.text().toString();
             f.push_back(std::move(t));
             break;
@@ -764,7 +765,7 @@ std::string TXmlCursor::ReadElementText(bool nested)
     QString text;
     for (std::size_t i = pos_ + 1; i < end; ++i) {
         const TXmlToken& t = (*f_)[i];
-        if (t.type == TXmlToken::Text) text += t.text;
+        if (t.type == TXmlToken::Text || t.type == TXmlToken::CData) text += t.text;
         else if (t.type == TXmlToken::Start && !nested) throw ESOAPError("Malformed XML: Expected character data.");
     }
     pos_ = end;

@@ -53,13 +53,13 @@ using TDeadline = std::optional<std::chrono::steady_clock::time_point>;
 // One element with its content, read once from the document and kept as a
 // sequence of tokens; readers walk it with a TXmlCursor.
 struct TXmlToken {
-    enum Type : uint8_t { Start, End, Text, Comment };
+    enum Type : uint8_t { Start, End, Text, CData, Comment };
     Type type = Start;
     std::size_t end = 0;  // Start: the index of its End token
     QString ns, name;     // Start
     QXmlStreamAttributes attributes;
     QXmlStreamNamespaceDeclarations namespaces;
-    QString text;         // Text and Comment
+    QString text;         // Text, CData and Comment
 };
 using TXmlFragment = std::vector<TXmlToken>;
 
