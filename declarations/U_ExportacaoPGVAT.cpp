@@ -4,7 +4,7 @@
 #include "core/SafeFile.h"
 #include "core/Strings.h"
 #include "db/Query.h"
-#include "frame/U_FuncoesExportacao.h"
+#include "frame/dados/U_FuncoesExportacao.h"
 #include "frame/U_Preview.h"
 #include "frame/U_RotinasBanco.h"
 #include "report/Report.h"

@@ -6,8 +6,8 @@
 // blocks C and D.
 #include "GeradorEFDFixture.h"
 
-#include "efd/current/U_GeradorEFD_Bloco0_Sql.h"
-#include "efd/current/U_RegistrosEFD.h"
+#include "efd/engine/U_GeradorEFD_Bloco0_Sql.h"
+#include "efd/engine/U_RegistrosEFD.h"
 
 #include <algorithm>
 #include <map>

@@ -3,7 +3,8 @@
 // the number form of the shared fragments; the run's further inconsistencies.
 #include "EfdBlocosTeste.h"
 #include "GeradorEFDFixture.h"
-#include "efd/current/U_GeradorEFD_Bloco0_Sql.h"
+#include "efd/engine/U_GeradorEFD_Bloco0_Sql.h"
+#include "efd/windows/U_ExportacaoEFD318.h"
 #include "report/Report.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
@@ -339,10 +340,10 @@ TEST_F(Bloco0Fontes, IntermediaryAndAgencyInconsistencies)
 
     // The preview's report groups them under their titles.
     q.First();
-    g.MontarRelatorioInscricao();
-    g.RB_Inscricao->Prepare();
+    const std::unique_ptr<TReport> relatorio = RelatorioInscricao(g);
+    relatorio->Prepare();
     std::string paginas;
-    for (const auto& p : g.RB_Inscricao->PageTexts()) paginas += p;
+    for (const auto& p : relatorio->PageTexts()) paginas += p;
     for (const char* t : {"CNPJ do Intermediador sem Cadastro de Entidade", "Cupom", "Categoria Saída",
                           "Agência do Intermediador com CNPJ inválido", "Agência errada", "Venda por marketplace",
                           "Numero de inconsistências encontradas: "})

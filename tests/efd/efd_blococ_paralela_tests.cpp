@@ -4,7 +4,7 @@
 // with no extra connection left open and the queries back on the run's database.
 #include "GeradorEFDFixture.h"
 
-#include "efd/current/U_GeradorEFD_BlocoC_Mes.h"
+#include "efd/engine/U_GeradorEFD_BlocoC_Mes.h"
 
 #include <chrono>
 #include <thread>

@@ -1,7 +1,7 @@
 // Children under their own parent row, amounts summed as numbers, and the
 // companies a query takes, over the demo month.
 #include "EfdBlocosTeste.h"
-#include "efd/current/U_GeradorEFD_Formatos.h"
+#include "efd/engine/U_GeradorEFD_Formatos.h"
 
 #include <algorithm>
 

@@ -4,8 +4,8 @@
 #include "ConfereEFD.h"
 #include "EfdBlocosTeste.h"
 
-#include "efd/current/U_DespachoEFD.h"
-#include "efd/current/U_ExportacaoEFD316.h"
+#include "efd/windows/U_DespachoEFD.h"
+#include "efd/windows/U_ExportacaoEFD316.h"
 #include "ui/Dialogs.h"
 #include "ui/Forms.h"
 

@@ -5,9 +5,9 @@
 #include "core/Exceptions.h"
 #include "db/Query.h"
 #include "db/SqlText.h"
-#include "efd/current/U_GeradorEFD.h"
-#include "efd/current/U_LeiauteEFD.h"
-#include "efd/current/U_RegistrosEFD.h"
+#include "efd/engine/U_GeradorEFD.h"
+#include "efd/engine/U_LeiauteEFD.h"
+#include "efd/engine/U_RegistrosEFD.h"
 #include "support/PgTest.h"
 
 #include <libpq-fe.h>
