@@ -9,7 +9,6 @@
 #include "core/FormatSettings.h"
 #include "core/Variant.h"
 #include "efd/windows/U_DespachoEFD.h"
-#include "efd/windows/U_DespachoEFD303.h"
 #include "frame/U_RotinasBanco.h"
 #include "services/cargo/WSCargas.h"
 #include "services/documents/WSDocuments.h"
@@ -67,8 +66,7 @@ void LibraryLoad()
         RegisterBankAdapters();
         cargo::RegisterCargasService();
         documents::RegisterDocumentServices();
-        RegistraGeradoresEFDAtuais();
-        RegistraGeradoresEFD303();
+        RegistraGeradoresEFD();
     });
     Shielded("start-up", [] { StartUp(); });
 }

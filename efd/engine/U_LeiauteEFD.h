@@ -19,6 +19,9 @@ struct TLeiauteEFD {
     std::string Codigo;       // "019"
     std::string Legenda;      // the generator window's caption
     std::string NomeJanela;   // the generator window's name
+    // The staged generator's window, opened in place of NomeJanela while the
+    // setting ativa_v2_efd_icms_ipi is other than 0; empty when the layout has none.
+    std::string NomeJanelaEtapas;
     // COD_VER of 0000, over the period row `a` (a layout may serve two codes by date).
     std::string CodVer;
     TEmpresasEFD Empresas = TEmpresasEFD::CnpjEInscricao;

@@ -19,8 +19,17 @@ using TAbreGeradorEFD = std::function<bool(QWidget* owner, const TEntradaEFD& en
 void RegistraGeradorEFD(const std::string& codigoLeiaute, TAbreGeradorEFD abre);
 const TAbreGeradorEFD* GeradorEFD(const std::string& codigoLeiaute);  // null when none
 
-// Registers the generators of the current layouts ("018", "019").
-void RegistraGeradoresEFDAtuais();
+// Registers one generator per row of the layout table: it opens the window
+// the row names (its staged window instead while ativa_v2_efd_icms_ipi is
+// other than 0).
+void RegistraGeradoresEFD();
+
+// Opens the generator window of that name (objectName) with the period's
+// inputs; std::logic_error for a name that is no generator window.
+bool AbreJanelaEFDPorNome(const std::string& nomeJanela, QWidget* owner, const TEntradaEFD& entrada);
+// The window a layout row opens now: its staged window when it has one and
+// the setting turns it on, else its own.
+const std::string& JanelaDoLeiaute(const TLeiauteEFD& leiaute);
 
 // Shows a generator window with the period's inputs modally, held in its
 // unit's global reference meanwhile; freed also when the window fails.

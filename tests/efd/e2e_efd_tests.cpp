@@ -116,7 +116,7 @@ protected:
     {
         JanelaApuracaoTest::SetUp();
         if (!Conn()) return;
-        RegistraGeradoresEFDAtuais();
+        RegistraGeradoresEFD();
     }
     // The file the test writes, removed before it runs.
     void Arquivo(const std::string& nome)

@@ -173,7 +173,7 @@ TEST_F(EfdLeiaute018, TheSameMonthInBothLayouts)
 // 2024; the window runs the file of the layout.
 TEST_F(EfdLeiaute018, TheLayoutCodeOpensItsOwnWindow)
 {
-    RegistraGeradoresEFDAtuais();
+    RegistraGeradoresEFD();
     const TAbreGeradorEFD* abre = GeradorEFD("018");
     ASSERT_NE(abre, nullptr);
     std::string nome, titulo;

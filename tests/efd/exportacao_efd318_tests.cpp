@@ -773,7 +773,7 @@ TEST_F(ExportacaoEFD318, GenerateButtonRunsTheFileAndIsLockedAfterARunWithEdited
 
 TEST_F(ExportacaoEFD318, Layout019OpensTheWindowModallyAndFreesIt)
 {
-    RegistraGeradoresEFDAtuais();
+    RegistraGeradoresEFD();
     const TAbreGeradorEFD* abre = GeradorEFD("019");
     ASSERT_NE(abre, nullptr);
     TEntradaEFD e;

@@ -457,7 +457,7 @@ TEST_F(ExportacaoEFD318V2, ConcurrentRunsInTwoSessions)
 TEST_F(ExportacaoEFD318V2, DispatcherOpensTheStagedGeneratorWhenTheSettingIsNotZero)
 {
     if (Scalar("SELECT count(*) FROM korvo.config_korvo") == "0") Exec("INSERT INTO korvo.config_korvo DEFAULT VALUES");
-    RegistraGeradoresEFDAtuais();
+    RegistraGeradoresEFD();
     const TAbreGeradorEFD* abre = GeradorEFD("019");
     ASSERT_NE(abre, nullptr);
     TEntradaEFD e;
