@@ -7,7 +7,6 @@
 #include "efd/engine/U_RegistrosEFD.h"
 #include "frame/dados/U_FuncoesExportacao.h"
 
-
 namespace korvo {
 
 namespace {

@@ -103,7 +103,6 @@ std::string ItensConjuntosComPeso(const TCatalogoEFD& c)
            "FROM korvo_fis.temp_movimento_efd_icms_ipi t WHERE t.registro = 'K291' AND t.codigo_produto_insumos IS NOT NULL";
 }
 
-
 TGeradorEFD::TGeradorEFD(const TCatalogoEFD& catalogo) : catalogo_(catalogo) { arquivo_.DefinirLeiaute(catalogo.Leiaute()); }
 
 TGeradorEFD::~TGeradorEFD() = default;

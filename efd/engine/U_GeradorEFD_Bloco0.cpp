@@ -362,7 +362,7 @@ void TGeradorEFD::Bloco0()
         TQuery& q0205 = Q("Q_Registro0205");
         // The conversions of every material of the month, read once and kept
         // (a few rows per material), each material's written under its item.
-        TQuery& q0220 = Q("Q_Registro0220" EFD_SUFIXO_MES);
+        TQuery& q0220 = Q("Q_Registro0220" + SufixoMes());
         q0220.Close();
         Periodo(q0220, Entrada);
         q0220.Open();

@@ -11,19 +11,21 @@ void DefinirConsultasBloco0Mes(TCatalogoEFD& c);
 namespace {
 
 // The period, its company and the company's postal code and city.
-#define EFD_PERIODO_EMPRESA \
-    " FROM korvo_fis.apuracao_icms a " \
-    " JOIN korvo_fis.empresa e ON e.codigo_empresa = a.codigo_empresa " \
-    " JOIN korvo_fin.cep ce ON ce.cep = replace(e.cep, '-', '') " \
-    " JOIN korvo_fin.cidade ci ON ci.id_cidade = ce.id_cidade " \
-    " WHERE a.id_apuracao_icms = :id_apuracao_icms "
+static std::string PeriodoEmpresa()
+{
+    return " FROM korvo_fis.apuracao_icms a "
+        " JOIN korvo_fis.empresa e ON e.codigo_empresa = a.codigo_empresa "
+        " JOIN korvo_fin.cep ce ON ce.cep = replace(e.cep, '-', '') "
+        " JOIN korvo_fin.cidade ci ON ci.id_cidade = ce.id_cidade "
+        " WHERE a.id_apuracao_icms = :id_apuracao_icms ";
+}
 
 // COD_VER comes first, from the layout's row.
-const char* const kRegistro0000 =
+const std::string kRegistro0000 =
     " cod_ver,"
     " :codigo_finalidade cod_fin,"
-    " " EFD_DATA("a.data_inicial") " dt_ini,"
-    " " EFD_DATA("a.data_final") " dt_fin,"
+    " " + efd::Data("a.data_inicial") + " dt_ini,"
+    " " + efd::Data("a.data_final") + " dt_fin,"
     " substr(e.razao_social, 1, 100) nome,"
     " CASE WHEN e.tipo_pessoa = 'J' THEN translate(e.cgc, '.-/', '') ELSE ' ' END cnpj,"
     " CASE WHEN e.tipo_pessoa = 'F' THEN translate(e.cgc, '.-/', '') ELSE ' ' END cpf,"
@@ -45,7 +47,7 @@ const char* const kRegistro0000 =
     " COALESCE(a.devolucao_saida_credito_e110, 0) devolucao_saida_credito_e110,"
     " COALESCE(a.devolucao_saida_e111, 0) devolucao_saida_e111,"
     " CASE COALESCE(a.bloco_k_completo, 0) WHEN 2 THEN '0' WHEN 0 THEN '1' ELSE '2' END ind_tp_leiaute"
-    EFD_PERIODO_EMPRESA;
+    + PeriodoEmpresa();
 
 const char* const kRegistro0002 =
     "SELECT '0002' reg, to_char(COALESCE(a.efd_clas_estab_ind, 0), 'FM00') clas_estab_ind"
@@ -71,11 +73,11 @@ const char* const kRegistro0005 =
 // and the states where it holds a substitute registration; the first
 // candidate of each state goes on, its own registration before a substitute
 // one of the same participant. From the month's ICMS-ST tuples.
-const char* const kInscricaoEstadual0015 =
+const std::string kInscricaoEstadual0015 =
     "SELECT uf_st, id_st, tipo_dest, id_entidade, id_entidade_dest, origem FROM ("
     " SELECT c.*, ROW_NUMBER() OVER (PARTITION BY c.uf_st ORDER BY c.id_entidade, c.fonte) n FROM ("
     "  SELECT x.uf_st, x.id_st, v.tipo_pessoa tipo_dest, v.id_entidade, v.id_entidade id_entidade_dest, v.origem, x.fonte"
-    "    FROM" EFD_CODIGOS_MES "v JOIN korvo_fis.empresa em ON em.codigo_empresa = v.codigo_empresa"
+    "    FROM" + CodigosMes() + "v JOIN korvo_fis.empresa em ON em.codigo_empresa = v.codigo_empresa"
     "    LEFT JOIN korvo_fis.substituto_tributario st ON st.codigo_empresa = v.codigo_empresa AND st.uf = v.uf"
     "   CROSS JOIN LATERAL (SELECT v.uf, replace(em.inscricao_estadual, '.', ''), 1"
     "                        WHERE v.uf = em.uf AND (v.tipo_nota = 'S' OR v.emitente = 'P')"

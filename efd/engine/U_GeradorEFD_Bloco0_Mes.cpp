@@ -10,12 +10,15 @@ namespace {
 
 // A row of a document of the period that block 0 lists: inputs, and outputs
 // not of model 65, of a valid situation.
-#define EFD_DOCUMENTO_DO_PERIODO " v.valido AND (v.entrada OR (v.saida AND v.modelo <> '65')) "
+static std::string DocumentoDoPeriodo()
+{
+    return " v.valido AND (v.entrada OR (v.saida AND v.modelo <> '65')) ";
+}
 
 // The table's columns with the types of the view's own (the conditions as
 // booleans); created once per database session, on the session's first run.
-const char* const kCriarCodigosMes =
-    "CREATE TEMPORARY TABLE" EFD_CODIGOS_MES "AS"
+const std::string kCriarCodigosMes =
+    "CREATE TEMPORARY TABLE" + CodigosMes() + "AS"
     " SELECT CAST(NULL AS char(1)) lista,"
     "        v.codigo_material, v.codigo_material material_rec, v.codigo_produto, v.descricao, v.unidade_medida,"
     "        v.ncm, v.aliquota_icms, v.codigo_cest,"
@@ -31,18 +34,18 @@ const char* const kCriarCodigosMes =
 // The rows of C197 and D197 lines as the layout's records select them.
 std::string AjusteEntrada(const TLeiauteEFD& l)
 {
-    if (l.Desde("017")) return EFD_AJUSTE_ENTRADA_DO_DIA;
-    return l.Desde("016") ? EFD_AJUSTE_ENTRADA_ANTERIOR_DO_DIA(EFD_CODIGO_DIFAL_DOCUMENTO)
-                          : EFD_AJUSTE_ENTRADA_ANTERIOR_DO_DIA(EFD_CODIGO_DIFAL_CATEGORIA);
+    if (l.Desde("017")) return AjusteEntradaDoDia();
+    return l.Desde("016") ? AjusteEntradaAnteriorDoDia(CodigoDifalDocumento())
+                          : AjusteEntradaAnteriorDoDia(CodigoDifalCategoria());
 }
 std::string AjusteSaida(const TLeiauteEFD& l)
 {
-    return l.Desde("017") ? EFD_AJUSTE_SAIDA_DO_DIA : EFD_AJUSTE_SAIDA_ANTERIOR_DO_DIA;
+    return l.Desde("017") ? AjusteSaidaDoDia() : AjusteSaidaAnteriorDoDia();
 }
 
 // The month's rows, each with the conditions of the sources of block 0 that
 // take it, reduced in one pass to each kind's distinct tuples. The rows read
-// are the file's companies' (EFD_MES_ITENS), and each row's period and void
+// are the file's companies' (MesItens), and each row's period and void
 // tests are made once, so each condition below keeps only what sets its
 // source apart. A column stays empty where its kind's sources would not take
 // the row (documents without observations), and the per-row lookups run only
@@ -50,8 +53,8 @@ std::string AjusteSaida(const TLeiauteEFD& l)
 std::string SqlCodigosMes(const TLeiauteEFD& l)
 {
     return std::string() +
-    "INSERT INTO" EFD_CODIGOS_MES
-    "SELECT CASE WHEN GROUPING(r.codigo_material) = 0 THEN 'I' WHEN GROUPING(r.cfop) = 0 THEN 'N'"
+    "INSERT INTO" + CodigosMes()
+    + "SELECT CASE WHEN GROUPING(r.codigo_material) = 0 THEN 'I' WHEN GROUPING(r.cfop) = 0 THEN 'N'"
     "            WHEN GROUPING(r.id_entidade) = 0 THEN 'P' WHEN GROUPING(r.id_nota_fiscal) = 0 THEN 'D' ELSE 'O' END,"
     "       r.codigo_material, r.material_rec, r.codigo_produto, r.descricao, r.unidade_medida, r.ncm,"
     "       r.aliquota_icms, r.codigo_cest, r.item_e, r.item_s, r.ajuste_e, r.ajuste_s, r.mt, r.fe,"
@@ -62,11 +65,11 @@ std::string SqlCodigosMes(const TLeiauteEFD& l)
     "       r.id_nota_fiscal, r.observacoes,"
     "       r.id_observacao_livro, r.obs, r.obs_c800"
     "  FROM (SELECT v.codigo_material,"
-    "               CASE WHEN v.entrada THEN " EFD_MATERIAL_RECEBIMENTO("v") " END material_rec,"
+    "               CASE WHEN v.entrada THEN " + MaterialRecebimento("v") + " END material_rec,"
     "               v.codigo_produto, v.descricao, v.unidade_medida, v.ncm, v.aliquota_icms, v.codigo_cest,"
     // Items of the item records, and rows of the C197 and D197 adjustments.
-    "               v.entrada AND v.valido AND v.registro_efd IN (" EFD_REG_ITENS_ENTRADA ") AND v.geraregistroitem = 1 item_e,"
-    "               v.saida AND v.valido AND v.registro_efd IN (" EFD_REG_ITENS_SAIDA ") AND v.geraregistroitem = 1 item_s,"
+    "               v.entrada AND v.valido AND v.registro_efd IN (" + RegItensEntrada() + ") AND v.geraregistroitem = 1 item_e,"
+    "               v.saida AND v.valido AND v.registro_efd IN (" + RegItensSaida() + ") AND v.geraregistroitem = 1 item_s,"
     "               v.entrada AND v.valido AND" + AjusteEntrada(l) + " ajuste_e,"
     "               v.saida AND v.valido AND" + AjusteSaida(l) + " ajuste_s,"
     // Outputs carried by a transport document that starts in Mato Grosso.
@@ -104,13 +107,13 @@ std::string SqlCodigosMes(const TLeiauteEFD& l)
     "               v.saida AND v.valido AND v.registro_efd IN ('C100', 'C500', 'D100', 'D500') AND v.modelo <> '65' part_s,"
     // Documents of the period with an observation (0450), inputs and outputs
     // not of model 65, and their book observations (C100 and D100, and C800).
-    "               CASE WHEN NULLIF(btrim(v.observacoes), '') IS NOT NULL AND" EFD_DOCUMENTO_DO_PERIODO
-    "                    AND v.registro_efd IN ('C100', 'C500', 'D100', 'D500') THEN v.id_nota_fiscal END id_nota_fiscal,"
-    "               CASE WHEN NULLIF(btrim(v.observacoes), '') IS NOT NULL AND" EFD_DOCUMENTO_DO_PERIODO
-    "                    AND v.registro_efd IN ('C100', 'C500', 'D100', 'D500') THEN v.observacoes END observacoes,"
+    "               CASE WHEN NULLIF(btrim(v.observacoes), '') IS NOT NULL AND" + DocumentoDoPeriodo()
+    + "                    AND v.registro_efd IN ('C100', 'C500', 'D100', 'D500') THEN v.id_nota_fiscal END id_nota_fiscal,"
+    "               CASE WHEN NULLIF(btrim(v.observacoes), '') IS NOT NULL AND" + DocumentoDoPeriodo()
+    + "                    AND v.registro_efd IN ('C100', 'C500', 'D100', 'D500') THEN v.observacoes END observacoes,"
     "               v.id_observacao_livro,"
-    "               v.id_observacao_livro IS NOT NULL AND" EFD_DOCUMENTO_DO_PERIODO "AND v.registro_efd IN ('C100', 'D100') obs,"
-    "               v.id_observacao_livro IS NOT NULL AND" EFD_DOCUMENTO_DO_PERIODO "AND v.registro_efd = 'C800' obs_c800"
+    "               v.id_observacao_livro IS NOT NULL AND" + DocumentoDoPeriodo() + "AND v.registro_efd IN ('C100', 'D100') obs,"
+    "               v.id_observacao_livro IS NOT NULL AND" + DocumentoDoPeriodo() + "AND v.registro_efd = 'C800' obs_c800"
     // Each row's day in the period (inputs by their entry, outputs by their
     // issue) and validity, told once.
     "          FROM (SELECT v.codigo_material, v.id_item_nota, v.codigo_produto, v.descricao, v.unidade_medida, v.ncm,"
@@ -119,11 +122,11 @@ std::string SqlCodigosMes(const TLeiauteEFD& l)
     "                       v.aliquota_icms_st, v.categoria, v.sequencial_nota, v.id_nota_fiscal, v.codigo_empresa,"
     "                       v.id_entidade, v.cod_part, v.uf, v.tipo_pessoa, v.tipo_nota, v.emitente, v.origem,"
     "                       v.cnpj_cpf_dest, v.inscricao_estadual_dest, v.cod_ajuste_difal, v.data_emissao,"
-    "                       v.tipo_nota = 'E' AND " EFD_DIA_ENTRADA("v") EFD_NO_PERIODO " entrada,"
-    "                       v.tipo_nota = 'S' AND " EFD_DIA_SAIDA("v") EFD_NO_PERIODO " saida,"
-    "                       " EFD_NAO_VOID("v") " valido"
+    "                       v.tipo_nota = 'E' AND " + DiaDaEntrada("v") + efd::EntreOsDiasDoPeriodo() + " entrada,"
+    "                       v.tipo_nota = 'S' AND " + DiaDaSaida("v") + efd::EntreOsDiasDoPeriodo() + " saida,"
+    "                       " + NaoCanceladoDenegadoNemInutilizado("v") + " valido"
     "                  FROM korvo_fis.v_nota_fiscal_icms v"
-    "                 WHERE" EFD_MES_ITENS("v") " OFFSET 0) v"
+    "                 WHERE" + MesItens("v") + " OFFSET 0) v"
     "         WHERE v.entrada OR v.saida) r"
     " GROUP BY GROUPING SETS ("
     "   (r.codigo_material, r.material_rec, r.codigo_produto, r.descricao, r.unidade_medida, r.ncm, r.aliquota_icms,"
@@ -142,10 +145,10 @@ void DefinirConsultasBloco0Mes(TCatalogoEFD& c)
     c.Definir("Q_CodigosMes_Existe", "SELECT to_regclass('pg_temp.efd_codigos_mes') IS NOT NULL existe");
     c.Definir("Q_CodigosMes_Criar", kCriarCodigosMes);
     // Nothing stays from an earlier run: each run fills the table anew.
-    c.Definir("Q_CodigosMes_Limpar", "TRUNCATE" EFD_CODIGOS_MES);
+    c.Definir("Q_CodigosMes_Limpar", "TRUNCATE" + CodigosMes());
     c.Definir("Q_CodigosMes", SqlCodigosMes(c.Leiaute()));
     // The lists join the few tuples to the registers: plans from their true size.
-    c.Definir("Q_CodigosMes_Analisar", "ANALYZE" EFD_CODIGOS_MES);
+    c.Definir("Q_CodigosMes_Analisar", "ANALYZE" + CodigosMes());
     // The session's work memory raised to a floor for a statement (a larger
     // setting of the host's stays), and given back after it.
     c.Definir("Q_MemoriaDeTrabalho",

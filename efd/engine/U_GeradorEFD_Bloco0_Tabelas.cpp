@@ -29,7 +29,7 @@ std::string SqlRegistro0190(const TCatalogoEFD& c)
     "            CASE WHEN f.item_s THEN m.unidade_medida END,"
     "            CASE WHEN f.ajuste_e OR f.ajuste_s THEN btrim(f.unidade_medida) END,"
     "            CASE WHEN f.ajuste_e OR f.ajuste_s THEN m.unidade_medida END])"
-    "     FROM" EFD_CODIGOS_MES "f"
+    "     FROM" + CodigosMes() + "f"
     "     LEFT JOIN korvo_mat.material m ON m.codigo_material = f.codigo_material"
     "    WHERE f.lista = 'I'"
     "   UNION SELECT unnest(ARRAY[btrim(v.unidade_medida), m.unidade_medida])"
@@ -37,8 +37,8 @@ std::string SqlRegistro0190(const TCatalogoEFD& c)
     "     JOIN korvo_mat.item_entrada ie ON ie.sequencial_item_entrada = b.sequencial_item_entrada"
     "     JOIN korvo_fis.v_nota_entrada_icms v ON v.id_item_nota = ie.id_item_nota"
     "     LEFT JOIN korvo_mat.material m ON m.codigo_material = v.codigo_material"
-    "    WHERE" EFD_BEM_CIAP("b")
-    "   UNION SELECT m.unidade_medida FROM korvo_mat.material m"
+    "    WHERE" + BemCiap("b")
+    + "   UNION SELECT m.unidade_medida FROM korvo_mat.material m"
     "    WHERE :enviar_inventario = 'S' AND :ultimo_processamento = 'N' AND COALESCE(m.situacao, 'A') <> :situacao"
     "      AND (m.codigo_material IN (" + ListaDaChave(c, ChaveMateriais, "numero") + ")"
     "           OR m.codigo_material IN (SELECT p.codigo_material FROM korvo_ven.produto p"
@@ -67,7 +67,7 @@ std::string SqlRegistro0200Inicio(const TCatalogoEFD& c)
     " substr(ex_ipi, 1, 3) ex_ipi,"
     " COALESCE(genero, substr(korvo.so_numero(ncm), 1, 2)) cod_gen,"
     " substr(lst, 1, 4) cod_lst,"
-    " " EFD_VALOR("trunc(COALESCE(aliq, 0), 2)") " aliq_icms,"
+    " " + efd::Arredondado("trunc(COALESCE(aliq, 0), 2)", 2) + " aliq_icms,"
     " CASE WHEN CAST(:data_inicial AS date) >= (SELECT CAST(max(inicio_vigencia_codigo_cest) AS date) FROM korvo.config_korvo)"
     // 3.0.3 writes the CEST "9999999" as it is; later layouts leave it empty.
     "      THEN " + std::string(c.Leiaute().Desde("015") ? "NULLIF(replace(cest, '.', ''), '9999999')" : "replace(cest, '.', '')") +
@@ -82,29 +82,29 @@ std::string SqlRegistro0200Inicio(const TCatalogoEFD& c)
     "         COALESCE(max(m.aliquota_icms_interno), max(s.aliquota)) aliq, max(s.cest) cest"
     "    FROM ("
     // A cattle item keeps the code its C170 line writes, with its species' receiving material.
-    "      SELECT COALESCE(f.material_rec, f.codigo_material) codigo_material, " EFD_COD_ITEM_ENTRADA("f", "pp0") " cod_item,"
+    "      SELECT COALESCE(f.material_rec, f.codigo_material) codigo_material, " + CodItemEntrada("f", "pp0") + " cod_item,"
     "             f.descricao, btrim(f.unidade_medida) unidade, f.ncm, f.aliquota_icms aliquota, f.codigo_cest cest"
-    "        FROM" EFD_CODIGOS_MES "f" EFD_PRODUTO_PRINCIPAL("f", "pp0")
-    "       WHERE f.lista = 'I' AND f.item_e"
+    "        FROM" + CodigosMes() + "f" + ProdutoPrincipal("f", "pp0")
+    + "       WHERE f.lista = 'I' AND f.item_e"
     "      UNION"
     // Outputs' items and adjustment rows give the same columns.
-    "      SELECT f.codigo_material, " EFD_COD_ITEM_SAIDA("f") ", f.descricao,"
+    "      SELECT f.codigo_material, " + CodItemSaida("f") + ", f.descricao,"
     "             btrim(f.unidade_medida), f.ncm, f.aliquota_icms, f.codigo_cest"
-    "        FROM" EFD_CODIGOS_MES "f"
+    "        FROM" + CodigosMes() + "f"
     "       WHERE f.lista = 'I' AND (f.item_s OR f.ajuste_s)"
     "      UNION"
-    "      SELECT v.codigo_material, " EFD_COD_ITEM_ENTRADA("v", "pp0") ", v.descricao,"
+    "      SELECT v.codigo_material, " + CodItemEntrada("v", "pp0") + ", v.descricao,"
     "             btrim(v.unidade_medida), v.ncm, v.aliquota_icms, v.codigo_cest"
     "        FROM korvo_fis.bem b"
     "        JOIN korvo_mat.item_entrada ie ON ie.sequencial_item_entrada = b.sequencial_item_entrada"
     "        JOIN korvo_fis.v_nota_entrada_icms v ON v.id_item_nota = ie.id_item_nota"
-    "        " EFD_PRODUTO_PRINCIPAL("v", "pp0")
-    "       WHERE" EFD_BEM_CIAP("b")
-    "      UNION"
-    "      SELECT f.codigo_material, " EFD_COD_ITEM_ENTRADA("f", "pp0") ", f.descricao,"
+    "        " + ProdutoPrincipal("v", "pp0")
+    + "       WHERE" + BemCiap("b")
+    + "      UNION"
+    "      SELECT f.codigo_material, " + CodItemEntrada("f", "pp0") + ", f.descricao,"
     "             btrim(f.unidade_medida), f.ncm, f.aliquota_icms, f.codigo_cest"
-    "        FROM" EFD_CODIGOS_MES "f" EFD_PRODUTO_PRINCIPAL("f", "pp0")
-    "       WHERE f.lista = 'I' AND f.ajuste_e"
+    "        FROM" + CodigosMes() + "f" + ProdutoPrincipal("f", "pp0")
+    + "       WHERE f.lista = 'I' AND f.ajuste_e"
     "      UNION"
     "      SELECT m.codigo_material, 'M' || m.codigo_material::text, m.nome, m.unidade_medida,"
     "             to_char(CAST(korvo.so_numero(cf.ncm) AS numeric), 'FM00000000'), trunc(m.aliquota_icms_interno, 2),"
@@ -120,14 +120,14 @@ std::string SqlRegistro0200Inicio(const TCatalogoEFD& c)
     // Purchases from other parties' stock records, of items that inventory or
     // block K name, under categories without a DIPAM code.
     "      UNION"
-    "      SELECT f.codigo_material, " EFD_COD_ITEM_ENTRADA("f", "pp0") ", f.descricao,"
+    "      SELECT f.codigo_material, " + CodItemEntrada("f", "pp0") + ", f.descricao,"
     "             btrim(f.unidade_medida), f.ncm, f.aliquota_icms, f.codigo_cest"
-    "        FROM" EFD_CODIGOS_MES "f" EFD_PRODUTO_PRINCIPAL("f", "pp0")
-    "       WHERE f.lista = 'I' AND f.fe"
-    "         AND " EFD_COD_ITEM_ENTRADA("f", "pp0") " IN (" + ListaDaChave(c, ChaveProdutos, "caracter") + ")"
+    "        FROM" + CodigosMes() + "f" + ProdutoPrincipal("f", "pp0")
+    + "       WHERE f.lista = 'I' AND f.fe"
+    "         AND " + CodItemEntrada("f", "pp0") + " IN (" + ListaDaChave(c, ChaveProdutos, "caracter") + ")"
     // The items of the exports' 1105 lines.
     "      UNION"
-    "      SELECT v.codigo_material, " EFD_COD_ITEM_SAIDA("v") ", v.descricao,"
+    "      SELECT v.codigo_material, " + CodItemSaida("v") + ", v.descricao,"
     "             btrim(v.unidade_medida), v.ncm, v.aliquota_icms, v.codigo_cest"
     "        FROM korvo_ven.invoice i"
     "        JOIN korvo_fis.apuracao_icms a ON a.id_apuracao_icms = :id_apuracao_icms"
@@ -135,10 +135,10 @@ std::string SqlRegistro0200Inicio(const TCatalogoEFD& c)
     "        JOIN korvo_ven.pedido pd ON pd.numero_pedido = k.numero_pedido AND pd.situacao = 'F'"
     "        JOIN korvo_mat.nota_saida ns ON ns.numero_pedido = k.numero_pedido"
     "        JOIN korvo_fis.v_nota_saida_icms v ON v.sequencial_nota = ns.sequencial_nota"
-    "       WHERE v.codigo_empresa" EFD_EMPRESAS
-    "         AND CAST(CASE WHEN COALESCE(a.utiliza_data_averbacao_1100, 0) = 1 THEN i.data_averbacao_sd"
-    "                  ELSE i.data_bl END AS date)" EFD_NO_PERIODO
-    "         AND (" EFD_NAO_VOID("v") " OR COALESCE(a.considera_nota_cancelada_1100, 0) = 1)";
+    "       WHERE v.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo()
+    + "         AND CAST(CASE WHEN COALESCE(a.utiliza_data_averbacao_1100, 0) = 1 THEN i.data_averbacao_sd"
+    "                  ELSE i.data_bl END AS date)" + efd::EntreOsDiasDoPeriodo()
+    + "         AND (" + NaoCanceladoDenegadoNemInutilizado("v") + " OR COALESCE(a.considera_nota_cancelada_1100, 0) = 1)";
 }
 
 const char* const kRegistro0200Fim =
@@ -153,16 +153,16 @@ const char* const kRegistro0200Fim =
     " ORDER BY cod_item";
 
 // The latest description change of the item in the period.
-const char* const kRegistro0205 =
+const std::string kRegistro0205 =
     "SELECT '0205' \"REG\","
     " COALESCE(NULLIF(btrim(l.valor_anterior), ''), 'SEM DESCRICAO ANTERIOR') \"DESCR_ANT_ITEM\","
-    " " EFD_DATA("COALESCE((SELECT min(l2.data) FROM korvo.parametro_log l2"
+    " " + efd::Data("COALESCE((SELECT min(l2.data) FROM korvo.parametro_log l2"
                  " WHERE l2.nome_tabela = l.nome_tabela AND l2.nome_campo = l.nome_campo AND l2.chave = l.chave"
                  " AND CAST(l2.data AS date) >= :DATA_INICIO AND l2.data <= l.data"
                  " AND l2.valor_novo = l.valor_anterior),"
                  " CASE WHEN l.nome_tabela = 'KORVO_MAT.MATERIAL' THEN m.data_criacao ELSE p.data_criacao END,"
-                 " CAST(:DATA_INICIO AS date))") " \"DT_INI\","
-    " " EFD_DATA("l.data") " \"DT_FIM\","
+                 " CAST(:DATA_INICIO AS date))") + " \"DT_INI\","
+    " " + efd::Data("l.data") + " \"DT_FIM\","
     " ' ' \"COD_ANT_ITEM\""
     "  FROM korvo.parametro_log l"
     "  LEFT JOIN korvo_ven.produto p ON l.nome_tabela = 'KORVO_VEN.PRODUTO' AND p.codigo_produto = l.chave"
@@ -174,29 +174,26 @@ const char* const kRegistro0205 =
     "   AND COALESCE(l.valor_anterior, '') <> COALESCE(l.valor_novo, '')"
     " ORDER BY l.data DESC, l.id_parametro_log DESC LIMIT 1";
 
-// A conversion factor with the six decimals of its field.
-#define EFD_FATOR(x) EFD_DECIMAIS(x, "6")
-
-const char* const kRegistro0220 =
+const std::string kRegistro0220 =
     "SELECT '0220' \"REG\", x.unid \"UNID_CONV\","
-    " " EFD_FATOR("COALESCE(max(cv.fator_conversao), 1)") " \"FAT_CONV\","
+    " " + efd::Arredondado("COALESCE(max(cv.fator_conversao), 1)", 6) + " \"FAT_CONV\","
     " max(CASE WHEN COALESCE(m.padrao_codigo_barra, ' ') <> 'UI' THEN x.barra END) \"COD_BARRA\""
     "  FROM ("
     "    SELECT btrim(v.unidade_medida) unid, pp0.codigo_barra barra"
-    "      FROM korvo_fis.v_nota_entrada_icms v" EFD_PRODUTO_PRINCIPAL("v", "pp0")
-    "     WHERE v.codigo_material = :CODIGO_MATERIAL AND" EFD_ITENS_ENTRADA(EFD_REG_ITENS_ENTRADA)
+    "      FROM korvo_fis.v_nota_entrada_icms v" + ProdutoPrincipal("v", "pp0")
+    + "     WHERE v.codigo_material = :CODIGO_MATERIAL AND" + ItensEntrada(RegItensEntrada())
     // Cattle items listed under their species' receiving material.
-    "    UNION"
+    + "    UNION"
     "    SELECT btrim(v.unidade_medida), pp0.codigo_barra"
     "      FROM korvo_pec.especie_abate ea"
     "      JOIN korvo_pec.item_especie_nota ien ON ien.codigo_especie = ea.codigo_especie"
-    "      JOIN korvo_fis.v_nota_entrada_icms v ON v.id_item_nota = ien.id_item_nota" EFD_PRODUTO_PRINCIPAL("v", "pp0")
-    "     WHERE ea.codigo_material_recebimento = :CODIGO_MATERIAL AND" EFD_ITENS_ENTRADA(EFD_REG_ITENS_ENTRADA)
-    "    UNION"
+    "      JOIN korvo_fis.v_nota_entrada_icms v ON v.id_item_nota = ien.id_item_nota" + ProdutoPrincipal("v", "pp0")
+    + "     WHERE ea.codigo_material_recebimento = :CODIGO_MATERIAL AND" + ItensEntrada(RegItensEntrada())
+    + "    UNION"
     "    SELECT btrim(v.unidade_medida), p.codigo_barra"
     "      FROM korvo_fis.v_nota_saida_icms v LEFT JOIN korvo_ven.produto p ON p.codigo_produto = v.codigo_produto"
-    "     WHERE v.codigo_material = :CODIGO_MATERIAL AND" EFD_ITENS_SAIDA(EFD_REG_ITENS_SAIDA)
-    "  ) x"
+    "     WHERE v.codigo_material = :CODIGO_MATERIAL AND" + ItensSaida(RegItensSaida())
+    + "  ) x"
     "  JOIN korvo_mat.material m ON m.codigo_material = :CODIGO_MATERIAL"
     "  LEFT JOIN korvo_mat.conversao_unidade cv"
     "         ON cv.codigo_material = m.codigo_material AND cv.codigo_unidade_medida = x.unid"
@@ -247,22 +244,22 @@ const char* const kRegistro0210 =
 // The same for every material of the month at once, each row ending with its
 // material (CODIGO_MATERIAL_), in material order: one read of the month
 // instead of one per item.
-const char* const kRegistro0220Mes =
+const std::string kRegistro0220Mes =
     "SELECT '0220' \"REG\", x.unid \"UNID_CONV\","
-    " " EFD_FATOR("COALESCE(max(cv.fator_conversao), 1)") " \"FAT_CONV\","
+    " " + efd::Arredondado("COALESCE(max(cv.fator_conversao), 1)", 6) + " \"FAT_CONV\","
     " max(CASE WHEN COALESCE(m.padrao_codigo_barra, ' ') <> 'UI' THEN x.barra END) \"COD_BARRA\","
     " x.material \"CODIGO_MATERIAL_\""
     "  FROM ("
     "    SELECT f.codigo_material material, btrim(f.unidade_medida) unid, pp0.codigo_barra barra"
-    "      FROM" EFD_CODIGOS_MES "f" EFD_PRODUTO_PRINCIPAL("f", "pp0")
-    "     WHERE f.lista = 'I' AND f.item_e"
+    "      FROM" + CodigosMes() + "f" + ProdutoPrincipal("f", "pp0")
+    + "     WHERE f.lista = 'I' AND f.item_e"
     "    UNION"
     "    SELECT f.material_rec, btrim(f.unidade_medida), pp0.codigo_barra"
-    "      FROM" EFD_CODIGOS_MES "f" EFD_PRODUTO_PRINCIPAL("f", "pp0")
-    "     WHERE f.lista = 'I' AND f.item_e AND f.material_rec IS NOT NULL"
+    "      FROM" + CodigosMes() + "f" + ProdutoPrincipal("f", "pp0")
+    + "     WHERE f.lista = 'I' AND f.item_e AND f.material_rec IS NOT NULL"
     "    UNION"
     "    SELECT f.codigo_material, btrim(f.unidade_medida), p.codigo_barra"
-    "      FROM" EFD_CODIGOS_MES "f LEFT JOIN korvo_ven.produto p ON p.codigo_produto = f.codigo_produto"
+    "      FROM" + CodigosMes() + "f LEFT JOIN korvo_ven.produto p ON p.codigo_produto = f.codigo_produto"
     "     WHERE f.lista = 'I' AND f.item_s"
     "  ) x"
     "  JOIN korvo_mat.material m ON m.codigo_material = x.material"
@@ -271,7 +268,7 @@ const char* const kRegistro0220Mes =
     " WHERE x.unid <> m.unidade_medida"
     " GROUP BY x.material, x.unid ORDER BY x.material, x.unid";
 
-const char* const kRegistro0300 =
+const std::string kRegistro0300 =
     "SELECT '0300' reg, substr(b.codigo_bem, 1, 15) cod_ind_bem,"
     " CASE WHEN EXISTS (SELECT 1 FROM korvo_fis.bem_agregado ba WHERE ba.id_agregado = b.id_bem) THEN 2 ELSE 1 END ident_merc,"
     " substr(b.descricao, 1, 60) descr_item,"
@@ -281,9 +278,9 @@ const char* const kRegistro0300 =
     "  FROM korvo_fis.bem b"
     "  LEFT JOIN korvo_fis.categoria ca ON ca.id_categoria = b.id_categoria"
     "  LEFT JOIN korvo_fis.conta_contabil cc ON cc.codigo_conta_contabil = ca.codigo_conta_aquisicao"
-    " WHERE b.id_bem IN (SELECT b1.id_bem FROM korvo_fis.bem b1 WHERE" EFD_BEM_CIAP("b1")
-    "                    UNION SELECT ba.id_bem FROM korvo_fis.bem_agregado ba JOIN korvo_fis.bem b1 ON b1.id_bem = ba.id_agregado"
-    "                     WHERE" EFD_BEM_CIAP("b1") ")"
+    " WHERE b.id_bem IN (SELECT b1.id_bem FROM korvo_fis.bem b1 WHERE" + BemCiap("b1")
+    + "                    UNION SELECT ba.id_bem FROM korvo_fis.bem_agregado ba JOIN korvo_fis.bem b1 ON b1.id_bem = ba.id_agregado"
+    "                     WHERE" + BemCiap("b1") + ")"
     " ORDER BY b.codigo_bem";
 
 const char* const kRegistro0305 =
@@ -295,49 +292,49 @@ const char* const kRegistro0305 =
 // Operation natures of the CFOPs of the period's items.
 // Only C170 names a nature (COD_NAT): the items of the C100 documents of the
 // models whose items are written.
-const char* const kRegistro0400 =
+const std::string kRegistro0400 =
     "SELECT '0400' \"REG\", to_char(n.codigo_natureza_operacao, 'FM0000') \"COD_NAT\", n.nome \"DESCR_NAT\""
     "  FROM korvo_mat.natureza_operacao n"
     " WHERE n.codigo_natureza_operacao IN ("
-    "   SELECT f.cfop FROM" EFD_CODIGOS_MES "f WHERE f.lista = 'N' AND f.nat)"
+    "   SELECT f.cfop FROM" + CodigosMes() + "f WHERE f.lista = 'N' AND f.nat)"
     " ORDER BY 2";
 
-const char* const kRegistro0450 =
-    "SELECT '0450' \"REG\", " EFD_COD_INF("d.id_nota_fiscal") " \"COD_INF\", " EFD_TEXTO("d.observacoes", "247") " \"TXT\""
-    "  FROM" EFD_CODIGOS_MES "d"
+const std::string kRegistro0450 =
+    "SELECT '0450' \"REG\", " + CodInfDoId("d.id_nota_fiscal") + " \"COD_INF\", " + TextoEmUmaLinha("d.observacoes", "247") + " \"TXT\""
+    "  FROM" + CodigosMes() + "d"
     " WHERE d.lista = 'D' AND d.id_nota_fiscal IS NOT NULL"
     " ORDER BY d.id_nota_fiscal";
 
 // The book observations of the documents and of their adjustments (C195,
 // C855, C895 and D195 refer to their codes).
-const char* const kRegistro0460 =
-    "SELECT '0460' \"REG\", " EFD_COD_INF("o.id_observacao_livro") " \"COD_OBS\","
-    " " EFD_TEXTO("max(o.descricao)", "247") " \"TXT\", 0 id_nota_fiscal"
+const std::string kRegistro0460 =
+    "SELECT '0460' \"REG\", " + CodInfDoId("o.id_observacao_livro") + " \"COD_OBS\","
+    " " + TextoEmUmaLinha("max(o.descricao)", "247") + " \"TXT\", 0 id_nota_fiscal"
     "  FROM korvo_fis.observacao_livro o"
     " WHERE o.id_observacao_livro IN ("
-    "   SELECT f.id_observacao_livro FROM" EFD_CODIGOS_MES "f"
+    "   SELECT f.id_observacao_livro FROM" + CodigosMes() + "f"
     "    WHERE f.lista = 'O' AND f.id_observacao_livro IS NOT NULL AND (f.obs OR f.obs_c800)"
     // The few adjustments, each looked up among the month's documents.
     "   UNION SELECT aj.id_observacao_livro FROM korvo_nfe.nota_fiscal_ajuste aj"
     "    CROSS JOIN LATERAL (SELECT 1 FROM korvo_fis.v_nota_fiscal_icms v WHERE v.id_nota_fiscal = aj.id_nota_fiscal"
-    "                          AND" EFD_DOC_DO_MES("'C100', 'D100'") " LIMIT 1) d"
+    "                          AND" + DocDoMes("'C100', 'D100'") + " LIMIT 1) d"
     "    WHERE aj.tipo_ajuste IN ('PC', 'EE'))"
     " GROUP BY o.id_observacao_livro"
     " ORDER BY o.id_observacao_livro";
 // Layouts without C855 (before "017") name book observations only from the
 // C195 and D195 lines of C100 and D100 documents, with no adjustment sources.
-const char* const kRegistro0460SemC855 =
-    "SELECT '0460' \"REG\", " EFD_COD_INF("o.id_observacao_livro") " \"COD_OBS\","
-    " " EFD_TEXTO("max(o.descricao)", "247") " \"TXT\", 0 id_nota_fiscal"
+const std::string kRegistro0460SemC855 =
+    "SELECT '0460' \"REG\", " + CodInfDoId("o.id_observacao_livro") + " \"COD_OBS\","
+    " " + TextoEmUmaLinha("max(o.descricao)", "247") + " \"TXT\", 0 id_nota_fiscal"
     "  FROM korvo_fis.observacao_livro o"
     " WHERE o.id_observacao_livro IN ("
-    "   SELECT f.id_observacao_livro FROM" EFD_CODIGOS_MES "f"
+    "   SELECT f.id_observacao_livro FROM" + CodigosMes() + "f"
     "    WHERE f.lista = 'O' AND f.id_observacao_livro IS NOT NULL AND f.obs)"
     " GROUP BY o.id_observacao_livro"
     " ORDER BY o.id_observacao_livro";
 
-const char* const kRegistro0500 =
-    "SELECT '0500' reg, " EFD_DATA("COALESCE(cc.data_criacao, localtimestamp(0))") " dt_alt,"
+const std::string kRegistro0500 =
+    "SELECT '0500' reg, " + efd::Data("COALESCE(cc.data_criacao, localtimestamp(0))") + " dt_alt,"
     " cc.grupo_contas cod_nat_cc,"
     " CASE WHEN pkg_conta_contabil.possui_filhos(cc.codigo_conta_contabil) = 0 THEN 'A' ELSE 'S' END ind_cta,"
     " pkg_conta_contabil.nivel(cc.classificacao) nivel,"
@@ -346,16 +343,16 @@ const char* const kRegistro0500 =
     "  FROM korvo_fis.conta_contabil cc"
     " WHERE cc.codigo_conta_contabil IN ("
     "   SELECT ca.codigo_conta_aquisicao FROM korvo_fis.bem b JOIN korvo_fis.categoria ca ON ca.id_categoria = b.id_categoria"
-    "    WHERE" EFD_BEM_CIAP("b") ")"
+    "    WHERE" + BemCiap("b") + ")"
     " ORDER BY cc.classificacao";
 
-const char* const kRegistro0600 =
-    "SELECT '0600' \"REG\", " EFD_DATA("COALESCE(o.data_criacao, CAST(:data_final AS date))") " \"DT_ALT\","
+const std::string kRegistro0600 =
+    "SELECT '0600' \"REG\", " + efd::Data("COALESCE(o.data_criacao, CAST(:data_final AS date))") + " \"DT_ALT\","
     " substr(o.codigo_objeto_custo, 1, 60) \"COD_CCUS\", substr(o.descricao, 1, 60) \"CCUS\""
     "  FROM korvo_ger.objeto_custo o"
     " WHERE o.ativo = 1 AND o.codigo_objeto_custo IN ("
     "   SELECT b.codigo_objeto_custo FROM korvo_fis.bem b JOIN korvo_fis.categoria ca ON ca.id_categoria = b.id_categoria"
-    "    WHERE ca.codigo_conta_aquisicao IS NOT NULL AND" EFD_BEM_CIAP("b") ")"
+    "    WHERE ca.codigo_conta_aquisicao IS NOT NULL AND" + BemCiap("b") + ")"
     " ORDER BY o.codigo_objeto_custo";
 
 } // namespace
@@ -370,7 +367,7 @@ void DefinirConsultasBloco0Tabelas(TCatalogoEFD& c)
     c.Definir("Q_Registro0205", kRegistro0205);
     c.Definir("Q_Registro0210", kRegistro0210);
     c.Definir("Q_Registro0220", kRegistro0220);
-    c.Definir("Q_Registro0220" EFD_SUFIXO_MES, kRegistro0220Mes);
+    c.Definir("Q_Registro0220" + SufixoMes(), kRegistro0220Mes);
     c.Definir("Q_Registro0300", kRegistro0300);
     c.Definir("Q_Registro0305", kRegistro0305);
     c.Definir("Q_Registro0400", kRegistro0400);

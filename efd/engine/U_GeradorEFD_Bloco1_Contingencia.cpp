@@ -16,14 +16,14 @@ std::string Documentos(const std::string& condicao, const std::string& empresas 
            "korvo_nfe.sequencia_contingencia(CAST(:data_inicial AS timestamp), CAST(:data_final AS timestamp), "
            "n.documento, n.codigo_empresa, n.serie, n.id_parametro_contingencia) fim "
            "FROM korvo_nfe.nota_fiscal n WHERE n.registro_efd = 'C100' AND n.forma_emissao IN ('2', '5') AND " +
-           empresas + " AND " + efd::NoPeriodo(data) + condicao;
+           empresas + " AND " + efd::NoPeriodoSemiAberto(data) + condicao;
 }
 
 // Numbers invalidated in the period, from one of the two tables.
 std::string Inutilizados(const std::string& tabela)
 {
     return "SELECT u.numero_inicial, u.numero_final FROM " + tabela + " u WHERE " +
-           efd::EmpresasDoArquivo("u.codigo_empresa") + " AND " + efd::NoPeriodo("u.data_inutilizacao");
+           efd::EmpresasDoArquivo("u.codigo_empresa") + " AND " + efd::NoPeriodoSemiAberto("u.data_inutilizacao");
 }
 
 } // namespace

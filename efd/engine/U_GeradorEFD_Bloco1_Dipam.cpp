@@ -41,7 +41,7 @@ std::string SqlFontesDipam(const std::string& unidade, const TLeiauteEFD& l)
     return // producers' inputs of the company's state
            "SELECT " + item + " cod_item, n.codigo_municipio mun, n.total_item valor, " + unidade + " unidade" + doItem +
            "FROM korvo_fis.v_nota_entrada_icms n " + Parametro("E") +
-           "WHERE " + Comum() + " AND n.origem IN " + origens + " AND " + efd::NoPeriodo("n.data_saida_entrada") +
+           "WHERE " + Comum() + " AND n.origem IN " + origens + " AND " + efd::NoPeriodoSemiAberto("n.data_saida_entrada") +
            " AND NOT EXISTS (SELECT 1 FROM korvo_pec.produtor_rural pr WHERE pr.id_entidade = n.id_entidade "
            "AND pr.tipo_pessoa IN ('A', 'C')) "
            "AND (EXISTS (SELECT 1 FROM korvo_nfe.nota_fiscal nf WHERE nf.id_nota_fiscal = n.id_nota_fiscal "
@@ -56,7 +56,7 @@ std::string SqlFontesDipam(const std::string& unidade, const TLeiauteEFD& l)
            "FROM korvo_fis.v_nota_saida_icms n " + Parametro("S") +
            "JOIN korvo_fis.cte t ON t.sequencial_nota_saida = n.sequencial_nota AND t.codigo_empresa = n.codigo_empresa "
            "JOIN korvo_fin.cidade ci ON ci.id_cidade = t.id_cidade_inicio_prestacao AND ci.uf = e.uf "
-           "WHERE " + Comum() + " AND n.registro_efd = 'D100' AND " + categoria + efd::NoPeriodo("n.data_emissao") +
+           "WHERE " + Comum() + " AND n.registro_efd = 'D100' AND " + categoria + efd::NoPeriodoSemiAberto("n.data_emissao") +
            " UNION ALL "
            // freight notes collected in the company's state
            "SELECT DISTINCT ON (n.id_nota_fiscal) " + item + ", cc.codigo_municipio_ibge, n.valor_total, " + unidade + doItem +
@@ -64,13 +64,13 @@ std::string SqlFontesDipam(const std::string& unidade, const TLeiauteEFD& l)
            "JOIN korvo_pec.frete_ctrc f ON f.sequencial_nota_saida_frete = n.sequencial_nota "
            "JOIN korvo_fin.cidade cc ON cc.id_cidade = f.id_cidade_coleta AND cc.uf = e.uf "
            "WHERE " + Comum() + " AND n.registro_efd = 'D100' AND " + categoria + "n.geraregistroitem = 1 AND " +
-           efd::NoPeriodo("n.data_emissao");
+           efd::NoPeriodoSemiAberto("n.data_emissao");
 }
 
 void DefinirConsultasBloco1_Dipam(TCatalogoEFD& c)
 {
     c.Definir("Q_Registro1400",
-              "SELECT '1400' REG, x.cod_item COD_ITEM_IPM, TO_CHAR(x.mun, 'FM0000000') MUN, " + efd::Valor("SUM(x.valor)") +
+              "SELECT '1400' REG, x.cod_item COD_ITEM_IPM, TO_CHAR(x.mun, 'FM0000000') MUN, " + efd::ValorTruncadoOuZero("SUM(x.valor)") +
                   " VALOR, x.unidade UNIDADE_MEDIDA FROM (" + SqlFontesDipam(kUnidade, c.Leiaute()) +
                   ") x GROUP BY x.cod_item, x.mun, x.unidade ORDER BY 2, 3, 5");
 }

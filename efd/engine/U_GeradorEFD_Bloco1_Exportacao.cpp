@@ -33,7 +33,7 @@ void DefinirConsultasBloco1_Exportacao(TCatalogoEFD& c)
                   "FROM korvo_ven.invoice i "
                   "JOIN korvo_fis.apuracao_icms a ON a.id_apuracao_icms = :id_apuracao_icms "
                   "LEFT JOIN korvo_mat.pais pa ON pa.id_pais = i.id_pais_destino "
-                  "WHERE " + efd::NoPeriodo(kDataInvoice) + " AND EXISTS ("
+                  "WHERE " + efd::NoPeriodoSemiAberto(kDataInvoice) + " AND EXISTS ("
                   "SELECT 1 FROM korvo_ven.container k JOIN korvo_ven.pedido pd ON pd.numero_pedido = k.numero_pedido "
                   "JOIN korvo_mat.nota_saida ns ON ns.numero_pedido = pd.numero_pedido "
                   "JOIN korvo_fis.v_nota_saida_icms n ON n.sequencial_nota = ns.sequencial_nota "
@@ -54,7 +54,7 @@ void DefinirConsultasBloco1_Exportacao(TCatalogoEFD& c)
               std::string("SELECT DISTINCT '1110' REG, CAST(fi.codigo_entidade AS varchar) COD_PART, "
                           "COALESCE(NULLIF(TRIM(n.modelo), ''), '55') COD_MOD, SUBSTR(n.serie, 1, 3) SER, "
                           "SUBSTR(CAST(n.documento AS varchar), 1, 9) NUM_DOC, ") + efd::Data("n.data_emissao") +
-                  " DT_DOC, n.chave_acesso CHV_NFE, ' ' NR_MEMO, " + efd::Quantidade("n.quantidade") +
+                  " DT_DOC, n.chave_acesso CHV_NFE, ' ' NR_MEMO, " + efd::QuantidadeOuZero("n.quantidade") +
                   " QTD, n.unidade_medida UNID, k.codigo_fornecedor_ind ID_ENTIDADE "
                   "FROM korvo_ven.container k "
                   "LEFT JOIN korvo_ven.entidade fi ON fi.id_entidade = k.codigo_fornecedor_ind "

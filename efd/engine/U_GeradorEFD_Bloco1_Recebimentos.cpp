@@ -31,8 +31,8 @@ void DefinirConsultasBloco1_Recebimentos(TCatalogoEFD& c)
     // lists it instead of a line with an empty COD_PART.
     c.Definir("Q_Registro1600",
               "SELECT '1600' REG, op.codigo_entidade COD_PART, " +
-                  efd::Valor("SUM(CASE WHEN ct.tipo_credito_debito = 'C' THEN r.valor ELSE 0 END)") + " TOT_CREDITO, " +
-                  efd::Valor("SUM(CASE WHEN ct.tipo_credito_debito = 'D' THEN r.valor ELSE 0 END)") + " TOT_DEBITO, "
+                  efd::ValorTruncadoOuZero("SUM(CASE WHEN ct.tipo_credito_debito = 'C' THEN r.valor ELSE 0 END)") + " TOT_CREDITO, " +
+                  efd::ValorTruncadoOuZero("SUM(CASE WHEN ct.tipo_credito_debito = 'D' THEN r.valor ELSE 0 END)") + " TOT_DEBITO, "
                   "op.id_entidade ID_ENTIDADE "
                   "FROM korvo_pdv.cupom cu "
                   "JOIN korvo_pdv.cupom_recebimento r ON r.id_cupom = cu.id_cupom "
@@ -41,8 +41,8 @@ void DefinirConsultasBloco1_Recebimentos(TCatalogoEFD& c)
                   "WHERE " + cupons +
                   " GROUP BY op.id_entidade, op.codigo_entidade ORDER BY op.codigo_entidade");
     c.Definir("Q_Registro1601",
-              "SELECT '1601' REG, x.cod_part COD_PART, x.cod_part2 COD_PART2, " + efd::Valor("x.total") + " TOT_VS, " +
-                  efd::Valor("0") + " TOT_ISS, " + efd::Valor("x.total") + " TOT_OUTROS, x.origem, x.chave FROM ("
+              "SELECT '1601' REG, x.cod_part COD_PART, x.cod_part2 COD_PART2, " + efd::ValorTruncadoOuZero("x.total") + " TOT_VS, " +
+                  efd::ValorTruncadoOuZero("0") + " TOT_ISS, " + efd::ValorTruncadoOuZero("x.total") + " TOT_OUTROS, x.origem, x.chave FROM ("
               // card receipts of the coupons
               "SELECT " + (formaPagamento ? "COALESCE(op.codigo_entidade, " + EntidadeDoCnpj("fp.cnpj_pagamento") + ")"
                                           : std::string("op.codigo_entidade")) + " cod_part, " +
@@ -70,7 +70,7 @@ void DefinirConsultasBloco1_Recebimentos(TCatalogoEFD& c)
                   "JOIN korvo_fis.empresa_historico_bancario_efd h ON h.codigo_empresa = m.codigo_empresa "
                   "AND h.codigo_historico = m.codigo_historico "
                   "WHERE COALESCE(e.gerar_registro_1601, 0) = 1 AND " + efd::EmpresasDoArquivo("m.codigo_empresa") +
-                  " AND m.especie = 'C' AND " + efd::NoPeriodo("m.data_movimento") +
+                  " AND m.especie = 'C' AND " + efd::NoPeriodoSemiAberto("m.data_movimento") +
                   " AND ((m.origem = 'B' AND e.mov_manuais_1601 = 1) OR (m.origem = 'R' AND e.mov_receber_1601 = 1) "
                   "OR (m.origem = 'O' AND e.mov_contra_partida_1601 = 1) OR (m.origem = 'C' AND e.mov_extrato_1601 = 1)) "
                   "GROUP BY ag.cnpj" : "") +

@@ -9,7 +9,7 @@ namespace korvo {
 namespace {
 
 // The equipment that closed the period's coupons.
-const char* const kRegistroC400 =
+const std::string kRegistroC400 =
     "SELECT 'C400' reg, COALESCE(md.codigo, '2D') cod_mod, substr(p.modelo, 1, 20) ecf_mod,"
     " substr(p.numero_serie, 1, 21) ecf_fab, substr(p.codigo_pdv, 1, 3) ecf_cx, p.sequencial_pdv"
     "  FROM korvo_fin.pdv p"
@@ -19,33 +19,36 @@ const char* const kRegistroC400 =
     "     FROM korvo_fis.v_nota_saida_icms v"
     "     LEFT JOIN korvo_mat.nota_saida ns ON ns.sequencial_nota = v.sequencial_nota"
     "     LEFT JOIN korvo_fin.pdv pz ON ns.sequencial_pdv IS NULL AND pz.serie_nota = v.serie"
-    "     LEFT JOIN korvo_fis.reducao_z z ON z.sequencial_pdv = pz.sequencial_pdv AND z.codigo_empresa" EFD_EMPRESAS
-    "                                    AND CAST(z.data AS date) = " EFD_DIA_SAIDA("v")
-    "    WHERE v.codigo_empresa" EFD_EMPRESAS " AND v.registro_efd = 'C400' AND " EFD_DIA_SAIDA("v") EFD_NO_PERIODO ")"
+    "     LEFT JOIN korvo_fis.reducao_z z ON z.sequencial_pdv = pz.sequencial_pdv AND z.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo()
+    + "                                    AND CAST(z.data AS date) = " + DiaDaSaida("v")
+    + "    WHERE v.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo() + " AND v.registro_efd = 'C400' AND " + DiaDaSaida("v") + efd::EntreOsDiasDoPeriodo() + ")"
     " ORDER BY p.sequencial_pdv";
 
-const char* const kRegistroC405 =
-    "SELECT 'C405' reg, " EFD_DATA("z.data") " dt_doc, substr(z.contador_reinicio::text, 1, 3) cro,"
+const std::string kRegistroC405 =
+    "SELECT 'C405' reg, " + efd::Data("z.data") + " dt_doc, substr(z.contador_reinicio::text, 1, 3) cro,"
     " substr(z.contador_reducao_z::text, 1, 6) crz, substr(z.numero_coo::text, 1, 6) num_coo_fin,"
-    " " EFD_VALOR("trunc(z.valor_grande_total, 2)") " gt_fin, " EFD_VALOR("trunc(z.valor_venda_bruta, 2)") " vl_brt,"
+    " " + efd::Arredondado("trunc(z.valor_grande_total, 2)", 2) + " gt_fin, " + efd::Arredondado("trunc(z.valor_venda_bruta, 2)", 2) + " vl_brt,"
     " z.id_reducao_z"
     "  FROM korvo_fis.reducao_z z"
-    " WHERE z.sequencial_pdv = :sequencial_pdv AND z.codigo_empresa" EFD_EMPRESAS
-    "   AND CAST(z.data AS date)" EFD_NO_PERIODO
-    " ORDER BY z.data, z.numero_coo";
+    " WHERE z.sequencial_pdv = :sequencial_pdv AND z.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo()
+    + "   AND CAST(z.data AS date)" + efd::EntreOsDiasDoPeriodo()
+    + " ORDER BY z.data, z.numero_coo";
 
-#define EFD_DA_REDUCAO " v.id_nota_fiscal IN (SELECT korvo_fis.efd_notas_reducao_z(:id_reducao_z)) "
+static std::string DaReducao()
+{
+    return " v.id_nota_fiscal IN (SELECT korvo_fis.efd_notas_reducao_z(:id_reducao_z)) ";
+}
 
-const char* const kRegistroC410 =
-    "SELECT 'C410' reg, " EFD_VALOR("trunc(sum(v.valor_pis), 2)") " vl_pis,"
-    " " EFD_VALOR("trunc(sum(v.valor_cofins), 2)") " vl_cofins"
+const std::string kRegistroC410 =
+    "SELECT 'C410' reg, " + efd::Arredondado("trunc(sum(v.valor_pis), 2)", 2) + " vl_pis,"
+    " " + efd::Arredondado("trunc(sum(v.valor_cofins), 2)", 2) + " vl_cofins"
     "  FROM korvo_fis.reducao_z z"
-    "  LEFT JOIN korvo_fis.v_nota_saida_icms v ON" EFD_DA_REDUCAO "AND" EFD_NAO_VOID("v")
-    " WHERE z.id_reducao_z = :id_reducao_z";
+    "  LEFT JOIN korvo_fis.v_nota_saida_icms v ON" + DaReducao() + "AND" + NaoCanceladoDenegadoNemInutilizado("v")
+    + " WHERE z.id_reducao_z = :id_reducao_z";
 
-const char* const kRegistroC420 =
+const std::string kRegistroC420 =
     "SELECT 'C420' \"REG\", substr(i.codigo_totalizador, 1, 7) \"COD_TOT_PAR\","
-    " " EFD_VALOR("trunc(sum(i.valor_acumulado), 2)") " \"VLR_ACUM_TOT\","
+    " " + efd::Arredondado("trunc(sum(i.valor_acumulado), 2)", 2) + " \"VLR_ACUM_TOT\","
     " CASE WHEN max(t.possui_carga_tributaria) = 1 THEN substr(i.codigo_totalizador, 2, 1) ELSE ' ' END \"NR_TOT\","
     " CASE WHEN max(t.possui_carga_tributaria) = 1"
     "      THEN substr(i.codigo_totalizador, 2, 1) || ' - ' || max(t.descricao) ELSE ' ' END \"DESCR_NR_TOT\""
@@ -54,240 +57,261 @@ const char* const kRegistroC420 =
     " WHERE i.id_reducao_z = :id_reducao_z"
     " GROUP BY i.codigo_totalizador ORDER BY i.codigo_totalizador";
 
-#define EFD_VOID02(x) "CASE WHEN v.cod_sit = '02' THEN ' ' ELSE " x " END"
-
 // situacao: the situations left out.
-#define EFD_C460(situacao) \
-    "SELECT 'C460' reg, btrim(v.modelo) cod_mod, v.cod_sit, substr(v.documento::text, 1, 6) num_doc," \
-    " " EFD_VOID02(EFD_DATA("v.data_emissao")) " dt_doc, " EFD_VOID02(EFD_VALOR("trunc(v.valor_total, 2)")) " vl_doc," \
-    " " EFD_VOID02(EFD_VALOR("sum(trunc(v.valor_pis, 2))")) " vl_pis," \
-    " " EFD_VOID02(EFD_VALOR("sum(trunc(v.valor_cofins, 2))")) " vl_cofins," \
-    " ' ' cpf_cnpj, ' ' nom_adq, v.id_nota_fiscal" \
-    "  FROM korvo_fis.v_nota_saida_icms v" \
-    " WHERE" EFD_DA_REDUCAO situacao \
-    " GROUP BY v.id_nota_fiscal, v.modelo, v.cod_sit, v.documento, v.data_emissao, v.valor_total" \
-    " ORDER BY v.documento"
-const char* const kRegistroC460 = EFD_C460("AND v.cod_sit NOT IN ('04', '05')");
+static std::string C460(const std::string& situacao)
+{
+    return "SELECT 'C460' reg, btrim(v.modelo) cod_mod, v.cod_sit, substr(v.documento::text, 1, 6) num_doc,"
+        " " + efd::BrancoNaSituacao(efd::kSituacaoCancelada, efd::Data("v.data_emissao")) + " dt_doc, " + efd::BrancoNaSituacao(efd::kSituacaoCancelada, efd::Arredondado("trunc(v.valor_total, 2)", 2)) + " vl_doc,"
+        " " + efd::BrancoNaSituacao(efd::kSituacaoCancelada, efd::Arredondado("sum(trunc(v.valor_pis, 2))", 2)) + " vl_pis,"
+        " " + efd::BrancoNaSituacao(efd::kSituacaoCancelada, efd::Arredondado("sum(trunc(v.valor_cofins, 2))", 2)) + " vl_cofins,"
+        " ' ' cpf_cnpj, ' ' nom_adq, v.id_nota_fiscal"
+        "  FROM korvo_fis.v_nota_saida_icms v"
+        " WHERE" + DaReducao() + situacao
+        + " GROUP BY v.id_nota_fiscal, v.modelo, v.cod_sit, v.documento, v.data_emissao, v.valor_total"
+        " ORDER BY v.documento";
+}
+const std::string kRegistroC460 = C460("AND v.cod_sit NOT IN ('04', '05')");
 // Layouts before "017" list the coupons of every situation.
-const char* const kRegistroC460TodasSituacoes = EFD_C460("");
+const std::string kRegistroC460TodasSituacoes = C460("");
 
-const char* const kRegistroC470 =
-    "SELECT 'C470' reg, v.codigo_produto cod_item, " EFD_QTD3("v.quantidade") " qtd, '000' qtd_canc,"
-    " btrim(v.unidade_medida) unid, " EFD_VALOR("round(v.valor_contabil, 2)") " vl_item,"
+const std::string kRegistroC470 =
+    "SELECT 'C470' reg, v.codigo_produto cod_item, " + efd::Arredondado("v.quantidade", 3) + " qtd, '000' qtd_canc,"
+    " btrim(v.unidade_medida) unid, " + efd::Arredondado("round(v.valor_contabil, 2)", 2) + " vl_item,"
     " lpad(btrim(v.cst_icms), 3, '0') cst_icms, to_char(v.cfop, 'FM0000') cfop,"
-    " " EFD_VALOR("v.aliquota_icms") " aliq_icms, " EFD_VALOR("trunc(v.valor_pis, 2)") " vl_pis,"
-    " " EFD_VALOR("trunc(v.valor_cofins, 2)") " vl_cofins, v.id_item_nota"
+    " " + efd::Arredondado("v.aliquota_icms", 2) + " aliq_icms, " + efd::Arredondado("trunc(v.valor_pis, 2)", 2) + " vl_pis,"
+    " " + efd::Arredondado("trunc(v.valor_cofins, 2)", 2) + " vl_cofins, v.id_item_nota"
     "  FROM korvo_fis.v_nota_saida_icms v"
-    " WHERE v.id_nota_fiscal = :id_nota_fiscal AND" EFD_NAO_VOID("v") " AND v.quantidade > 0"
+    " WHERE v.id_nota_fiscal = :id_nota_fiscal AND" + NaoCanceladoDenegadoNemInutilizado("v") + " AND v.quantidade > 0"
     " ORDER BY v.numero_item";
 
-#define EFD_ANALITICO(reg, vl_opr) \
-    "SELECT '" reg "' \"REG\", lpad(btrim(v.cst_icms), 3, '0') \"CST_ICMS\", to_char(v.cfop, 'FM0000') \"CFOP\"," \
-    " " EFD_VALOR("trunc(COALESCE(v.aliquota_icms, 0), 2)") " \"ALIQ_ICMS\"," \
-    " " EFD_VALOR(vl_opr) " \"VL_OPR\", " EFD_VALOR("trunc(sum(v.base_calculo_icms), 2)") " \"VL_BC_ICMS\"," \
-    " " EFD_VALOR("trunc(sum(v.valor_icms), 2)") " \"VL_ICMS\""
-#define EFD_ANALITICO_GRUPO " GROUP BY v.cst_icms, v.cfop, trunc(COALESCE(v.aliquota_icms, 0), 2) ORDER BY 2, 3, 4"
+static std::string Analitico(const std::string& reg, const std::string& vl_opr)
+{
+    return "SELECT '" + reg + "' \"REG\", lpad(btrim(v.cst_icms), 3, '0') \"CST_ICMS\", to_char(v.cfop, 'FM0000') \"CFOP\","
+        " " + efd::Arredondado("trunc(COALESCE(v.aliquota_icms, 0), 2)", 2) + " \"ALIQ_ICMS\","
+        " " + efd::Arredondado(vl_opr, 2) + " \"VL_OPR\", " + efd::Arredondado("trunc(sum(v.base_calculo_icms), 2)", 2) + " \"VL_BC_ICMS\","
+        " " + efd::Arredondado("trunc(sum(v.valor_icms), 2)", 2) + " \"VL_ICMS\"";
+}
+static std::string AnaliticoGrupo()
+{
+    return " GROUP BY v.cst_icms, v.cfop, trunc(COALESCE(v.aliquota_icms, 0), 2) ORDER BY 2, 3, 4";
+}
 
-const char* const kRegistroC490 =
-    EFD_ANALITICO("C490", "sum(round(v.valor_contabil, 2))") ", ' ' \"COD_OBS\""
+const std::string kRegistroC490 =
+    Analitico("C490", "sum(round(v.valor_contabil, 2))") + ", ' ' \"COD_OBS\""
     "  FROM korvo_fis.v_nota_saida_icms v"
-    " WHERE" EFD_DA_REDUCAO "AND" EFD_NAO_VOID("v")
-    EFD_ANALITICO_GRUPO;
+    " WHERE" + DaReducao() + "AND" + NaoCanceladoDenegadoNemInutilizado("v")
+    + AnaliticoGrupo();
 
 // Utility bills; void ones keep only their identification.
-#define EFD_VU(x) "CASE WHEN v.cod_sit IN ('02', '03') THEN ' ' ELSE " x " END"
 // ligacao: the connection type and voltage group (TP_LIGACAO, COD_GRUPO_TENSAO);
 // situacao: the situations left out.
-#define EFD_C500(dia, entrada, ligacao, situacao) \
-    "SELECT 'C500' reg, v.tipo_documento ind_oper, " EFD_IND_EMIT("v") " ind_emit," \
-    " " EFD_VU("v.cod_part") " cod_part, btrim(v.modelo) cod_mod, v.cod_sit, substr(v.serie, 1, 3) ser," \
-    " ' ' sub, ' ' cod_cons, substr(v.documento::text, 1, 9) num_doc, " EFD_DATA("v.data_emissao") " dt_doc," \
-    " " EFD_VU(EFD_DATA("GREATEST(v.data_saida_entrada, v.data_emissao)")) " dt_e_s," \
-    " " EFD_VU(EFD_VALOR("trunc(v.valor_total, 2)")) " vl_doc, " EFD_VU(EFD_VALOR("sum(v.valor_desconto)")) " vl_desc," \
-    " " EFD_VU(EFD_VALOR("trunc(v.valor_total, 2)")) " vl_forn, " EFD_VU("'0,00'") " vl_serv_nt, " EFD_VU("'0,00'") " vl_terc," \
-    " " EFD_VU(EFD_VALOR("sum(v.despesas_acessorias)")) " vl_da," \
-    " " EFD_VU(EFD_VALOR("sum(v.base_calculo_icms)")) " vl_bc_icms, " EFD_VU(EFD_VALOR("sum(v.valor_icms)")) " vl_icms," \
-    " " EFD_VU("'0,00'") " vl_bc_icms_st, " EFD_VU("'0,00'") " vl_icms_st," \
-    " " EFD_VU("CASE WHEN NULLIF(btrim(v.observacoes), '') IS NOT NULL THEN " EFD_COD_INF("v.id_nota_fiscal") " END") " cod_inf," \
-    " " EFD_VU(EFD_VALOR("sum(v.valor_pis)")) " vl_pis, " EFD_VU(EFD_VALOR("sum(v.valor_cofins)")) " vl_cofins," \
-    ligacao \
-    " CASE WHEN v.modelo = '66' THEN v.chave_acesso ELSE ' ' END \"CHV_DOCe\"," \
-    " CASE WHEN v.modelo = '66' THEN '1' ELSE ' ' END \"FIN_DOCe\", ' ' \"CHV_DOCe_REF\"," \
-    " CASE WHEN " entrada " = 1 THEN ' ' ELSE '1' END \"IND_DEST\"," \
-    " CASE WHEN " entrada " = 1 THEN ' ' ELSE to_char(v.codigo_municipio, 'FM0000000') END \"COD_MUN_DEST\"," \
-    " ' ' \"COD_CTA\", ' ' \"COD_MOD_DOC_REF\", ' ' \"HASH_DOC_REF\", ' ' \"SER_DOC_REF\", ' ' \"NUM_DOC_REF\"," \
-    " ' ' \"MES_DOC_REF\", ' ' \"ENERG_INJET\", ' ' \"OUTRAS_DED\", v.id_nota_fiscal" \
-    "  FROM " dia " v JOIN korvo_nfe.nota_fiscal nf ON nf.id_nota_fiscal = v.id_nota_fiscal" \
-    " WHERE v.codigo_empresa" EFD_EMPRESAS " AND v.registro_efd = 'C500' AND v.valor_total > 0" \
-    situacao
+static std::string C500(const std::string& dia, const std::string& entrada, const std::string& ligacao, const std::string& situacao)
+{
+    return "SELECT 'C500' reg, v.tipo_documento ind_oper, " + IndEmitOuEmitente("v") + " ind_emit,"
+        " " + efd::BrancoNaSituacao(efd::kSituacoesCanceladas, "v.cod_part") + " cod_part, btrim(v.modelo) cod_mod, v.cod_sit, substr(v.serie, 1, 3) ser,"
+        " ' ' sub, ' ' cod_cons, substr(v.documento::text, 1, 9) num_doc, " + efd::Data("v.data_emissao") + " dt_doc,"
+        " " + efd::BrancoNaSituacao(efd::kSituacoesCanceladas, efd::Data("GREATEST(v.data_saida_entrada, v.data_emissao)")) + " dt_e_s,"
+        " " + efd::BrancoNaSituacao(efd::kSituacoesCanceladas, efd::Arredondado("trunc(v.valor_total, 2)", 2)) + " vl_doc, " + efd::BrancoNaSituacao(efd::kSituacoesCanceladas, efd::Arredondado("sum(v.valor_desconto)", 2)) + " vl_desc,"
+        " " + efd::BrancoNaSituacao(efd::kSituacoesCanceladas, efd::Arredondado("trunc(v.valor_total, 2)", 2)) + " vl_forn, " + efd::BrancoNaSituacao(efd::kSituacoesCanceladas, "'0,00'") + " vl_serv_nt, " + efd::BrancoNaSituacao(efd::kSituacoesCanceladas, "'0,00'") + " vl_terc,"
+        " " + efd::BrancoNaSituacao(efd::kSituacoesCanceladas, efd::Arredondado("sum(v.despesas_acessorias)", 2)) + " vl_da,"
+        " " + efd::BrancoNaSituacao(efd::kSituacoesCanceladas, efd::Arredondado("sum(v.base_calculo_icms)", 2)) + " vl_bc_icms, " + efd::BrancoNaSituacao(efd::kSituacoesCanceladas, efd::Arredondado("sum(v.valor_icms)", 2)) + " vl_icms,"
+        " " + efd::BrancoNaSituacao(efd::kSituacoesCanceladas, "'0,00'") + " vl_bc_icms_st, " + efd::BrancoNaSituacao(efd::kSituacoesCanceladas, "'0,00'") + " vl_icms_st,"
+        " " + efd::BrancoNaSituacao(efd::kSituacoesCanceladas, "CASE WHEN NULLIF(btrim(v.observacoes), '') IS NOT NULL THEN " + CodInfDoId("v.id_nota_fiscal") + " END") + " cod_inf,"
+        " " + efd::BrancoNaSituacao(efd::kSituacoesCanceladas, efd::Arredondado("sum(v.valor_pis)", 2)) + " vl_pis, " + efd::BrancoNaSituacao(efd::kSituacoesCanceladas, efd::Arredondado("sum(v.valor_cofins)", 2)) + " vl_cofins,"
+        + ligacao
+        + " CASE WHEN v.modelo = '66' THEN v.chave_acesso ELSE ' ' END \"CHV_DOCe\","
+        " CASE WHEN v.modelo = '66' THEN '1' ELSE ' ' END \"FIN_DOCe\", ' ' \"CHV_DOCe_REF\","
+        " CASE WHEN " + entrada + " = 1 THEN ' ' ELSE '1' END \"IND_DEST\","
+        " CASE WHEN " + entrada + " = 1 THEN ' ' ELSE to_char(v.codigo_municipio, 'FM0000000') END \"COD_MUN_DEST\","
+        " ' ' \"COD_CTA\", ' ' \"COD_MOD_DOC_REF\", ' ' \"HASH_DOC_REF\", ' ' \"SER_DOC_REF\", ' ' \"NUM_DOC_REF\","
+        " ' ' \"MES_DOC_REF\", ' ' \"ENERG_INJET\", ' ' \"OUTRAS_DED\", v.id_nota_fiscal"
+        "  FROM " + dia + " v JOIN korvo_nfe.nota_fiscal nf ON nf.id_nota_fiscal = v.id_nota_fiscal"
+        " WHERE v.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo() + " AND v.registro_efd = 'C500' AND v.valor_total > 0"
+        + situacao;
+}
 // From "017" a blank connection and voltage group unless the code is above 0
 // and the bill is not an NF3e (model 66) of an input.
-#define EFD_C500_LIGACAO(entrada) \
-    " CASE WHEN nf.codigo_tipo_ligacao > 0 AND (" entrada " = 0 OR v.modelo <> '66')" \
-    "      THEN nf.codigo_tipo_ligacao::text ELSE ' ' END tp_ligacao," \
-    " CASE WHEN nf.codigo_tipo_ligacao > 0 AND (" entrada " = 0 OR v.modelo <> '66')" \
-    "      THEN to_char(nf.codigo_grupo_tensao, 'FM00') ELSE ' ' END cod_grupo_tensao,"
+static std::string C500Ligacao(const std::string& entrada)
+{
+    return " CASE WHEN nf.codigo_tipo_ligacao > 0 AND (" + entrada + " = 0 OR v.modelo <> '66')"
+        "      THEN nf.codigo_tipo_ligacao::text ELSE ' ' END tp_ligacao,"
+        " CASE WHEN nf.codigo_tipo_ligacao > 0 AND (" + entrada + " = 0 OR v.modelo <> '66')"
+        "      THEN to_char(nf.codigo_grupo_tensao, 'FM00') ELSE ' ' END cod_grupo_tensao,";
+}
 // Before "017" both as stored, for every model.
-#define EFD_C500_LIGACAO_ARMAZENADA \
-    " COALESCE(nf.codigo_tipo_ligacao::text, ' ') tp_ligacao," \
-    " COALESCE(to_char(nf.codigo_grupo_tensao, 'FM00'), ' ') cod_grupo_tensao,"
-#define EFD_C500_SEM_04_05 "   AND v.cod_sit NOT IN ('04', '05')"
-#define EFD_C500_GRUPO \
-    " GROUP BY v.id_nota_fiscal, v.tipo_documento, v.emitente, v.cod_part, v.modelo, v.cod_sit, v.serie, v.documento," \
-    " v.data_emissao, v.data_saida_entrada, v.valor_total, v.observacoes, nf.codigo_tipo_ligacao," \
-    " nf.codigo_grupo_tensao, v.chave_acesso, v.codigo_municipio"
+static std::string C500LigacaoArmazenada()
+{
+    return " COALESCE(nf.codigo_tipo_ligacao::text, ' ') tp_ligacao,"
+        " COALESCE(to_char(nf.codigo_grupo_tensao, 'FM00'), ' ') cod_grupo_tensao,";
+}
+static std::string C500SemDenegadosNemInutilizados()
+{
+    return "   AND v.cod_sit NOT IN ('04', '05')";
+}
+static std::string C500Grupo()
+{
+    return " GROUP BY v.id_nota_fiscal, v.tipo_documento, v.emitente, v.cod_part, v.modelo, v.cod_sit, v.serie, v.documento,"
+        " v.data_emissao, v.data_saida_entrada, v.valor_total, v.observacoes, nf.codigo_tipo_ligacao,"
+        " nf.codigo_grupo_tensao, v.chave_acesso, v.codigo_municipio";
+}
 
 // The bills received and issued in the period: each side's connection form,
 // the situations left out and which bills issued are listed.
-#define EFD_REGISTRO_C500(ligacao_e, ligacao_s, situacao, emitidas) \
-    EFD_C500("korvo_fis.v_nota_entrada_icms", "1", ligacao_e, situacao) \
-    "   AND " EFD_DIA_ENTRADA("v") EFD_NO_PERIODO EFD_C500_GRUPO \
-    " UNION ALL " \
-    EFD_C500("korvo_fis.v_nota_saida_icms", "0", ligacao_s, situacao) \
-    "   AND " EFD_DIA_SAIDA("v") EFD_NO_PERIODO " AND " emitidas \
-    EFD_C500_GRUPO \
-    " ORDER BY 2, id_nota_fiscal"
-#define EFD_C500_EMITIDAS_PERFIL_A "(v.modelo NOT IN ('06', '28', '29') OR v.ind_perfil = 'A')"
+static std::string RegistroC500(const std::string& ligacao_e, const std::string& ligacao_s, const std::string& situacao, const std::string& emitidas)
+{
+    return C500("korvo_fis.v_nota_entrada_icms", "1", ligacao_e, situacao)
+        + "   AND " + DiaDaEntrada("v") + efd::EntreOsDiasDoPeriodo() + C500Grupo()
+        + " UNION ALL "
+        + C500("korvo_fis.v_nota_saida_icms", "0", ligacao_s, situacao)
+        + "   AND " + DiaDaSaida("v") + efd::EntreOsDiasDoPeriodo() + " AND " + emitidas
+        + C500Grupo()
+        + " ORDER BY 2, id_nota_fiscal";
+}
+static std::string C500EmitidasPerfilA()
+{
+    return "(v.modelo NOT IN ('06', '28', '29') OR v.ind_perfil = 'A')";
+}
 
-const char* const kRegistroC500 =
-    EFD_REGISTRO_C500(EFD_C500_LIGACAO("1"), EFD_C500_LIGACAO("0"), EFD_C500_SEM_04_05, EFD_C500_EMITIDAS_PERFIL_A);
+const std::string kRegistroC500 =
+    RegistroC500(C500Ligacao("1"), C500Ligacao("0"), C500SemDenegadosNemInutilizados(), C500EmitidasPerfilA());
 
 // 3.0.8: the connection as stored, and bills of every situation.
-const char* const kRegistroC500_016 =
-    EFD_REGISTRO_C500(EFD_C500_LIGACAO_ARMAZENADA, EFD_C500_LIGACAO_ARMAZENADA, "", EFD_C500_EMITIDAS_PERFIL_A);
+const std::string kRegistroC500_016 =
+    RegistroC500(C500LigacaoArmazenada(), C500LigacaoArmazenada(), "", C500EmitidasPerfilA());
 
 // 3.0.6 and 3.0.3: as 3.0.8, with the bills issued listed only when the profile is not "B".
-const char* const kRegistroC500_015 =
-    EFD_REGISTRO_C500(EFD_C500_LIGACAO_ARMAZENADA, EFD_C500_LIGACAO_ARMAZENADA, "",
-                      "COALESCE(NULLIF(btrim(v.ind_perfil), ''), 'B') <> 'B'");
-#undef EFD_C500_EMITIDAS_PERFIL_A
-#undef EFD_REGISTRO_C500
+const std::string kRegistroC500_015 =
+    RegistroC500(C500LigacaoArmazenada(), C500LigacaoArmazenada(), "", "COALESCE(NULLIF(btrim(v.ind_perfil), ''), 'B') <> 'B'");
 
-#define EFD_C510 \
-    " SELECT v.numero_item, v.id_item_nota, " EFD_COD_ITEM_SAIDA("v") " codigo_produto, COALESCE(cp.codigo, cm.codigo) cod_class, v.quantidade," \
-    " v.unidade_medida, v.total_item, v.valor_desconto, v.cst_icms, v.cfop, v.base_calculo_icms, v.aliquota_icms," \
-    " v.valor_icms, v.base_calculo_icms_st, v.aliquota_icms_st, v.valor_icms_st, v.cod_part, v.valor_pis, v.valor_cofins"
-#define EFD_C510_DE(visao) \
-    " FROM " visao " v" \
-    " LEFT JOIN korvo_ven.produto p ON p.codigo_produto = v.codigo_produto" \
-    " LEFT JOIN korvo_mat.material mp ON mp.codigo_material = p.codigo_material" \
-    " LEFT JOIN korvo_fis.classificacao_item_nfe cp ON cp.id_classificacao_item_nfe = mp.id_classificacao_item_nfe" \
-    " LEFT JOIN korvo_mat.material mi ON mi.codigo_material = v.codigo_material" \
-    " LEFT JOIN korvo_fis.classificacao_item_nfe cm ON cm.id_classificacao_item_nfe = mi.id_classificacao_item_nfe" \
-    " WHERE v.id_nota_fiscal = :id_nota_fiscal AND v.geraregistroitem = 1"
+static std::string C510()
+{
+    return " SELECT v.numero_item, v.id_item_nota, " + CodItemSaida("v") + " codigo_produto, COALESCE(cp.codigo, cm.codigo) cod_class, v.quantidade,"
+        " v.unidade_medida, v.total_item, v.valor_desconto, v.cst_icms, v.cfop, v.base_calculo_icms, v.aliquota_icms,"
+        " v.valor_icms, v.base_calculo_icms_st, v.aliquota_icms_st, v.valor_icms_st, v.cod_part, v.valor_pis, v.valor_cofins";
+}
+static std::string C510De(const std::string& visao)
+{
+    return " FROM " + visao + " v"
+        " LEFT JOIN korvo_ven.produto p ON p.codigo_produto = v.codigo_produto"
+        " LEFT JOIN korvo_mat.material mp ON mp.codigo_material = p.codigo_material"
+        " LEFT JOIN korvo_fis.classificacao_item_nfe cp ON cp.id_classificacao_item_nfe = mp.id_classificacao_item_nfe"
+        " LEFT JOIN korvo_mat.material mi ON mi.codigo_material = v.codigo_material"
+        " LEFT JOIN korvo_fis.classificacao_item_nfe cm ON cm.id_classificacao_item_nfe = mi.id_classificacao_item_nfe"
+        " WHERE v.id_nota_fiscal = :id_nota_fiscal AND v.geraregistroitem = 1";
+}
 
-const char* const kRegistroC510 =
+const std::string kRegistroC510 =
     "SELECT 'C510' reg, ROW_NUMBER() OVER (ORDER BY i.numero_item, i.id_item_nota) num_item,"
-    " i.codigo_produto cod_item, i.cod_class, " EFD_QTD3("i.quantidade") " qtd, btrim(i.unidade_medida) unid,"
-    " " EFD_VALOR("round(i.total_item, 2)") " vl_item, " EFD_VALOR("i.valor_desconto") " vl_desc,"
+    " i.codigo_produto cod_item, i.cod_class, " + efd::Arredondado("i.quantidade", 3) + " qtd, btrim(i.unidade_medida) unid,"
+    " " + efd::Arredondado("round(i.total_item, 2)", 2) + " vl_item, " + efd::Arredondado("i.valor_desconto", 2) + " vl_desc,"
     " lpad(btrim(i.cst_icms), 3, '0') cst_icms, to_char(i.cfop, 'FM0000') cfop,"
-    " " EFD_VALOR("trunc(i.base_calculo_icms, 2)") " vl_bc_icms, " EFD_VALOR("trunc(i.aliquota_icms, 2)") " aliq_icms,"
-    " " EFD_VALOR("trunc(i.valor_icms, 2)") " vl_icms, " EFD_VALOR("trunc(i.base_calculo_icms_st, 2)") " vl_bc_icms_st,"
-    " " EFD_VALOR("trunc(i.aliquota_icms_st, 2)") " aliq_st, " EFD_VALOR("trunc(i.valor_icms_st, 2)") " vl_icms_st,"
-    " '0' ind_rec, i.cod_part, " EFD_VALOR("trunc(i.valor_pis, 2)") " vl_pis,"
-    " " EFD_VALOR("trunc(i.valor_cofins, 2)") " vl_cofins, ' ' cod_cta, i.id_item_nota"
-    "  FROM (" EFD_C510 EFD_C510_DE("korvo_fis.v_nota_saida_icms") " UNION" EFD_C510
-    EFD_C510_DE("korvo_fis.v_nota_entrada_icms") ") i"
+    " " + efd::Arredondado("trunc(i.base_calculo_icms, 2)", 2) + " vl_bc_icms, " + efd::Arredondado("trunc(i.aliquota_icms, 2)", 2) + " aliq_icms,"
+    " " + efd::Arredondado("trunc(i.valor_icms, 2)", 2) + " vl_icms, " + efd::Arredondado("trunc(i.base_calculo_icms_st, 2)", 2) + " vl_bc_icms_st,"
+    " " + efd::Arredondado("trunc(i.aliquota_icms_st, 2)", 2) + " aliq_st, " + efd::Arredondado("trunc(i.valor_icms_st, 2)", 2) + " vl_icms_st,"
+    " '0' ind_rec, i.cod_part, " + efd::Arredondado("trunc(i.valor_pis, 2)", 2) + " vl_pis,"
+    " " + efd::Arredondado("trunc(i.valor_cofins, 2)", 2) + " vl_cofins, ' ' cod_cta, i.id_item_nota"
+    "  FROM (" + C510() + C510De("korvo_fis.v_nota_saida_icms") + " UNION" + C510()
+    + C510De("korvo_fis.v_nota_entrada_icms") + ") i"
     " ORDER BY 2";
 
-const char* const kRegistroC590 =
+const std::string kRegistroC590 =
     "SELECT 'C590' reg, lpad(btrim(v.cst_icms), 3, '0') cst_icms, to_char(v.cfop, 'FM0000') cfop,"
-    " " EFD_VALOR("trunc(COALESCE(v.aliquota_icms, 0), 2)") " aliq_icms, " EFD_VALOR("sum(round(v.total_item, 2))") " vl_opr,"
-    " " EFD_VALOR("trunc(sum(v.base_calculo_icms), 2)") " vl_bc_icms, " EFD_VALOR("trunc(sum(v.valor_icms), 2)") " vl_icms,"
-    " " EFD_VALOR("trunc(sum(v.base_calculo_icms_st), 2)") " vl_bc_icms_st,"
-    " " EFD_VALOR("trunc(sum(v.valor_icms_st), 2)") " vl_icms_st,"
-    " " EFD_VALOR("sum(v.valor_reducao_base_calculo)") " vl_red_bc, ' ' cod_obs"
+    " " + efd::Arredondado("trunc(COALESCE(v.aliquota_icms, 0), 2)", 2) + " aliq_icms, " + efd::Arredondado("sum(round(v.total_item, 2))", 2) + " vl_opr,"
+    " " + efd::Arredondado("trunc(sum(v.base_calculo_icms), 2)", 2) + " vl_bc_icms, " + efd::Arredondado("trunc(sum(v.valor_icms), 2)", 2) + " vl_icms,"
+    " " + efd::Arredondado("trunc(sum(v.base_calculo_icms_st), 2)", 2) + " vl_bc_icms_st,"
+    " " + efd::Arredondado("trunc(sum(v.valor_icms_st), 2)", 2) + " vl_icms_st,"
+    " " + efd::Arredondado("sum(v.valor_reducao_base_calculo)", 2) + " vl_red_bc, ' ' cod_obs"
     "  FROM korvo_fis.v_nota_fiscal_icms v"
-    " WHERE v.id_nota_fiscal = :id_nota_fiscal AND" EFD_NAO_VOID("v")
-    " GROUP BY v.cst_icms, v.cfop, trunc(COALESCE(v.aliquota_icms, 0), 2) ORDER BY 2, 3, 4";
+    " WHERE v.id_nota_fiscal = :id_nota_fiscal AND" + NaoCanceladoDenegadoNemInutilizado("v")
+    + " GROUP BY v.cst_icms, v.cfop, trunc(COALESCE(v.aliquota_icms, 0), 2) ORDER BY 2, 3, 4";
 
 // CF-e of companies of profile A, one line per coupon.
-#define EFD_CFE_VALOR(x) \
-    "CASE WHEN v.cod_sit IN ('02', '03', '08') OR v.situacao_nfe = 'C' THEN ' ' ELSE " x " END"
 // cpf_cnpj: the buyer's number; situacao: the situations left out.
-#define EFD_C800(cpf_cnpj, situacao) \
-    "SELECT 'C800' \"REG\", btrim(v.modelo) \"COD_MOD\", v.cod_sit \"COD_SIT\", substr(v.documento::text, 1, 9) \"NUM_CFE\"," \
-    " CASE WHEN v.cod_sit IN ('02', '03') OR v.situacao_nfe = 'C' THEN ' ' ELSE " EFD_DATA("v.data_emissao") " END \"DT_DOC\"," \
-    " " EFD_CFE_VALOR(EFD_VALOR("trunc(v.valor_total, 2)")) " \"VL_CFE\"," \
-    " " EFD_CFE_VALOR("CASE WHEN v.modelo = '65' THEN ' ' ELSE " EFD_VALOR("sum(trunc(v.valor_pis, 2))") " END") " \"VL_PIS\"," \
-    " " EFD_CFE_VALOR("CASE WHEN v.modelo = '65' THEN ' ' ELSE " EFD_VALOR("sum(trunc(v.valor_cofins, 2))") " END") " \"VL_COFINS\"," \
-    " " cpf_cnpj " \"CNPJ_CPF\", p.sat_numero_serie_equipamento \"NR_SAT\"," \
-    " CASE WHEN CAST(:data_inicial AS date) >= DATE '2012-04-01' OR v.emitente = 'P' THEN v.chave_acesso ELSE ' ' END \"CHV_CFE\"," \
-    " " EFD_CFE_VALOR(EFD_VALOR("trunc(sum(v.valor_desconto), 2)")) " \"VL_DESC\"," \
-    " " EFD_CFE_VALOR(EFD_VALOR("sum(v.total_item)")) " \"VL_MERC\"," \
-    " " EFD_CFE_VALOR(EFD_VALOR("sum(v.despesas_acessorias)")) " \"VL_OUT_DA\"," \
-    " " EFD_CFE_VALOR(EFD_VALOR("sum(v.valor_icms)")) " \"VL_ICMS\"," \
-    " CASE WHEN v.situacao_nfe = 'C' THEN ' ' ELSE '0,00' END \"VL_PIS_ST\"," \
-    " CASE WHEN v.situacao_nfe = 'C' THEN ' ' ELSE '0,00' END \"VL_COFINS_ST\"," \
-    " '#FIM#' fim, v.id_nota_fiscal \"ID_NOTA_FISCAL\"" \
-    "  FROM korvo_fis.v_nota_saida_icms v" \
-    "  LEFT JOIN korvo_mat.nota_saida ns ON ns.sequencial_nota = v.sequencial_nota" \
-    "  LEFT JOIN korvo_fin.pdv p ON p.sequencial_pdv = ns.sequencial_pdv" \
-    " WHERE v.codigo_empresa" EFD_EMPRESAS " AND v.registro_efd = 'C800' AND v.ind_perfil = 'A'" \
-    "  " situacao " AND " EFD_DIA_SAIDA("v") EFD_NO_PERIODO \
-    " GROUP BY v.id_nota_fiscal, v.modelo, v.cod_sit, v.documento, v.data_emissao, v.valor_total, v.situacao_nfe," \
-    " p.sat_numero_serie_equipamento, v.emitente, v.chave_acesso, v.cnpj_cpf_dest" \
-    " ORDER BY v.documento"
-const char* const kRegistroC800 = EFD_C800("' '", " AND v.cod_sit NOT IN ('04', '05')");
+static std::string C800(const std::string& cpf_cnpj, const std::string& situacao)
+{
+    return "SELECT 'C800' \"REG\", btrim(v.modelo) \"COD_MOD\", v.cod_sit \"COD_SIT\", substr(v.documento::text, 1, 9) \"NUM_CFE\","
+        " CASE WHEN v.cod_sit IN ('02', '03') OR v.situacao_nfe = 'C' THEN ' ' ELSE " + efd::Data("v.data_emissao") + " END \"DT_DOC\","
+        " " + efd::BrancoNaSituacao(efd::kSituacoesCanceladasCfe, efd::Arredondado("trunc(v.valor_total, 2)", 2), "v.situacao_nfe = 'C'") + " \"VL_CFE\","
+        " " + efd::BrancoNaSituacao(efd::kSituacoesCanceladasCfe, "CASE WHEN v.modelo = '65' THEN ' ' ELSE " + efd::Arredondado("sum(trunc(v.valor_pis, 2))", 2) + " END", "v.situacao_nfe = 'C'") + " \"VL_PIS\","
+        " " + efd::BrancoNaSituacao(efd::kSituacoesCanceladasCfe, "CASE WHEN v.modelo = '65' THEN ' ' ELSE " + efd::Arredondado("sum(trunc(v.valor_cofins, 2))", 2) + " END", "v.situacao_nfe = 'C'") + " \"VL_COFINS\","
+        " " + cpf_cnpj + " \"CNPJ_CPF\", p.sat_numero_serie_equipamento \"NR_SAT\","
+        " CASE WHEN CAST(:data_inicial AS date) >= DATE '2012-04-01' OR v.emitente = 'P' THEN v.chave_acesso ELSE ' ' END \"CHV_CFE\","
+        " " + efd::BrancoNaSituacao(efd::kSituacoesCanceladasCfe, efd::Arredondado("trunc(sum(v.valor_desconto), 2)", 2), "v.situacao_nfe = 'C'") + " \"VL_DESC\","
+        " " + efd::BrancoNaSituacao(efd::kSituacoesCanceladasCfe, efd::Arredondado("sum(v.total_item)", 2), "v.situacao_nfe = 'C'") + " \"VL_MERC\","
+        " " + efd::BrancoNaSituacao(efd::kSituacoesCanceladasCfe, efd::Arredondado("sum(v.despesas_acessorias)", 2), "v.situacao_nfe = 'C'") + " \"VL_OUT_DA\","
+        " " + efd::BrancoNaSituacao(efd::kSituacoesCanceladasCfe, efd::Arredondado("sum(v.valor_icms)", 2), "v.situacao_nfe = 'C'") + " \"VL_ICMS\","
+        " CASE WHEN v.situacao_nfe = 'C' THEN ' ' ELSE '0,00' END \"VL_PIS_ST\","
+        " CASE WHEN v.situacao_nfe = 'C' THEN ' ' ELSE '0,00' END \"VL_COFINS_ST\","
+        " '#FIM#' fim, v.id_nota_fiscal \"ID_NOTA_FISCAL\""
+        "  FROM korvo_fis.v_nota_saida_icms v"
+        "  LEFT JOIN korvo_mat.nota_saida ns ON ns.sequencial_nota = v.sequencial_nota"
+        "  LEFT JOIN korvo_fin.pdv p ON p.sequencial_pdv = ns.sequencial_pdv"
+        " WHERE v.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo() + " AND v.registro_efd = 'C800' AND v.ind_perfil = 'A'"
+        "  " + situacao + " AND " + DiaDaSaida("v") + efd::EntreOsDiasDoPeriodo()
+        + " GROUP BY v.id_nota_fiscal, v.modelo, v.cod_sit, v.documento, v.data_emissao, v.valor_total, v.situacao_nfe,"
+        " p.sat_numero_serie_equipamento, v.emitente, v.chave_acesso, v.cnpj_cpf_dest"
+        " ORDER BY v.documento";
+}
+const std::string kRegistroC800 = C800("' '", " AND v.cod_sit NOT IN ('04', '05')");
 // 3.0.8 and older: the buyer's number, empty for a cancelled coupon, and coupons of every situation.
-const char* const kRegistroC800ComComprador =
-    EFD_C800("CASE WHEN v.cod_sit IN ('02', '03') OR v.situacao_nfe = 'C' THEN ' ' "
+const std::string kRegistroC800ComComprador =
+    C800("CASE WHEN v.cod_sit IN ('02', '03') OR v.situacao_nfe = 'C' THEN ' ' "
              "ELSE COALESCE(NULLIF(korvo.so_numero(v.cnpj_cpf_dest), ''), ' ') END", "");
 
-const char* const kRegistroC850 =
-    EFD_ANALITICO("C850", "sum(round(v.valor_contabil, 2))") ", ' ' \"COD_OBS\""
+const std::string kRegistroC850 =
+    Analitico("C850", "sum(round(v.valor_contabil, 2))") + ", ' ' \"COD_OBS\""
     "  FROM korvo_fis.v_nota_saida_icms v"
     " WHERE v.id_nota_fiscal = :ID_NOTA_FISCAL AND v.registro_efd = 'C800' AND v.cod_sit NOT IN ('02', '03')"
-    EFD_ANALITICO_GRUPO;
+    + AnaliticoGrupo();
 
-const char* const kRegistroC855 =
-    "SELECT 'C855' \"REG\", " EFD_COD_INF("o.id_observacao_livro") " \"COD_OBS\", " EFD_TEXTO("o.descricao", "247")
-    " \"TXT_COMPL\", '#FIM#' fim"
+const std::string kRegistroC855 =
+    "SELECT 'C855' \"REG\", " + CodInfDoId("o.id_observacao_livro") + " \"COD_OBS\", " + TextoEmUmaLinha("o.descricao", "247")
+    + " \"TXT_COMPL\", '#FIM#' fim"
     "  FROM korvo_nfe.nota_fiscal nf JOIN korvo_fis.observacao_livro o ON o.id_observacao_livro = nf.id_observacao_livro"
-    " WHERE nf.id_nota_fiscal = :ID_NOTA_FISCAL AND" EFD_NAO_VOID("nf")
-    " ORDER BY o.id_observacao_livro";
+    " WHERE nf.id_nota_fiscal = :ID_NOTA_FISCAL AND" + NaoCanceladoDenegadoNemInutilizado("nf")
+    + " ORDER BY o.id_observacao_livro";
 
 // CF-e of companies of profile B or C, summarised per equipment and day.
-const char* const kRegistroC860 =
+const std::string kRegistroC860 =
     "SELECT 'C860' \"REG\", btrim(v.modelo) \"COD_MOD\", p.sat_numero_serie_equipamento \"NR_SAT\","
-    " CASE WHEN bool_and(v.cod_sit IN ('02', '03')) THEN ' ' ELSE " EFD_DATA("CAST(v.data_emissao AS date)") " END \"DT_DOC\","
+    " CASE WHEN bool_and(v.cod_sit IN ('02', '03')) THEN ' ' ELSE " + efd::Data("CAST(v.data_emissao AS date)") + " END \"DT_DOC\","
     " substr(min(v.documento)::text, 1, 9) \"DOC_INI\", substr(max(v.documento)::text, 1, 9) \"DOC_FIM\","
     " CAST(v.data_emissao AS date) \"DATA_EMISSAO\", v.codigo_empresa \"CODIGO_EMPRESA\""
     "  FROM korvo_fis.v_nota_saida_icms v"
     "  LEFT JOIN korvo_mat.nota_saida ns ON ns.sequencial_nota = v.sequencial_nota"
     "  LEFT JOIN korvo_fin.pdv p ON p.sequencial_pdv = ns.sequencial_pdv"
-    " WHERE v.codigo_empresa" EFD_EMPRESAS " AND v.registro_efd = 'C800' AND v.ind_perfil IN ('B', 'C')"
+    " WHERE v.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo() + " AND v.registro_efd = 'C800' AND v.ind_perfil IN ('B', 'C')"
     "   AND CAST(v.data_emissao AS date) BETWEEN :DATA_INICIAL AND :DATA_FINAL"
     " GROUP BY v.modelo, p.sat_numero_serie_equipamento, CAST(v.data_emissao AS date), v.codigo_empresa"
     " ORDER BY 7, 3";
 
-const char* const kRegistroC890 =
-    EFD_ANALITICO("C890", "sum(round(v.valor_contabil, 2))") ", ' ' \"COD_OBS\""
+const std::string kRegistroC890 =
+    Analitico("C890", "sum(round(v.valor_contabil, 2))") + ", ' ' \"COD_OBS\""
     "  FROM korvo_fis.v_nota_saida_icms v"
     "  JOIN korvo_mat.nota_saida ns ON ns.sequencial_nota = v.sequencial_nota"
     "  JOIN korvo_fin.pdv p ON p.sequencial_pdv = ns.sequencial_pdv"
-    " WHERE v.codigo_empresa" EFD_EMPRESAS " AND v.registro_efd = 'C800'"
+    " WHERE v.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo() + " AND v.registro_efd = 'C800'"
     "   AND CAST(v.data_emissao AS date) = CAST(:DATA_EMISSAO AS date)"
-    "   AND p.sat_numero_serie_equipamento = :SAT_NUMERO_SERIE_EQUIPAMENTO AND" EFD_NAO_VOID("v")
-    EFD_ANALITICO_GRUPO;
+    "   AND p.sat_numero_serie_equipamento = :SAT_NUMERO_SERIE_EQUIPAMENTO AND" + NaoCanceladoDenegadoNemInutilizado("v")
+    + AnaliticoGrupo();
 
-const char* const kRegistroC895 =
-    "SELECT 'C895' \"REG\", " EFD_COD_INF("max(o.id_observacao_livro)") " \"COD_OBS\","
-    " " EFD_TEXTO("o.descricao", "247") " \"TXT_COMPL\", '#FIM#' fim"
+const std::string kRegistroC895 =
+    "SELECT 'C895' \"REG\", " + CodInfDoId("max(o.id_observacao_livro)") + " \"COD_OBS\","
+    " " + TextoEmUmaLinha("o.descricao", "247") + " \"TXT_COMPL\", '#FIM#' fim"
     "  FROM korvo_nfe.nota_fiscal nf"
     "  JOIN korvo_fis.empresa em ON em.codigo_empresa = nf.codigo_empresa"
     "  JOIN korvo_fis.observacao_livro o ON o.id_observacao_livro = nf.id_observacao_livro"
-    " WHERE nf.codigo_empresa" EFD_EMPRESAS " AND nf.tipo_nota = 'S' AND nf.registro_efd = 'C800'"
+    " WHERE nf.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo() + " AND nf.tipo_nota = 'S' AND nf.registro_efd = 'C800'"
     "   AND em.perfil_efd IN ('B', 'C') AND btrim(nf.modelo) = :COD_MOD"
-    "   AND CAST(nf.data_emissao AS date) = CAST(:DATA_EMISSAO AS date) AND" EFD_NAO_VOID("nf")
-    " GROUP BY " EFD_TEXTO("o.descricao", "247") " ORDER BY max(o.id_observacao_livro)";
+    "   AND CAST(nf.data_emissao AS date) = CAST(:DATA_EMISSAO AS date) AND" + NaoCanceladoDenegadoNemInutilizado("nf")
+    + " GROUP BY " + TextoEmUmaLinha("o.descricao", "247") + " ORDER BY max(o.id_observacao_livro)";
 
 // Output notes of ECF type whose series no equipment carries.
-const char* const kValidaRegistroC400 =
+const std::string kValidaRegistroC400 =
     "SELECT DISTINCT v.sequencial_nota sequencial_nota_saida"
     "  FROM korvo_fis.v_nota_saida_icms v"
-    " WHERE v.codigo_empresa" EFD_EMPRESAS " AND v.registro_efd = 'C400' AND " EFD_DIA_SAIDA("v") EFD_NO_PERIODO
-    "   AND NOT EXISTS (SELECT 1 FROM korvo_fin.pdv p WHERE p.serie_nota = v.serie)";
+    " WHERE v.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo() + " AND v.registro_efd = 'C400' AND " + DiaDaSaida("v") + efd::EntreOsDiasDoPeriodo()
+    + "   AND NOT EXISTS (SELECT 1 FROM korvo_fin.pdv p WHERE p.serie_nota = v.serie)";
 
 void AbreCom(TQuery& q, const char* parametro, const Variant& valor) { AbreFilho(q, parametro, valor.AsDouble()); }
 

@@ -11,41 +11,52 @@ namespace {
 std::string SqlRegistroC110(const std::string& doc)
 {
     return std::string() +
-    "SELECT DISTINCT 'C110' \"REG\", " EFD_COD_INF("nf.id_nota_fiscal") " \"COD_INF\","
-    " " EFD_TEXTO("nf.observacoes", "247") " \"TXT_COMPL\", nf.id_nota_fiscal \"ID_NOTA_FISCAL\""
+    "SELECT DISTINCT 'C110' \"REG\", " + CodInfDoId("nf.id_nota_fiscal") + " \"COD_INF\","
+    " " + TextoEmUmaLinha("nf.observacoes", "247") + " \"TXT_COMPL\", nf.id_nota_fiscal \"ID_NOTA_FISCAL\""
     "  FROM korvo_nfe.nota_fiscal nf"
-    " WHERE nf.id_nota_fiscal = " + doc + " AND" EFD_NAO_VOID("nf")
-    "   AND NOT (nf.tipo_nota = 'S' AND nf.modelo = '65') AND NULLIF(btrim(nf.observacoes), '') IS NOT NULL";
+    " WHERE nf.id_nota_fiscal = " + doc + " AND" + NaoCanceladoDenegadoNemInutilizado("nf")
+    + "   AND NOT (nf.tipo_nota = 'S' AND nf.modelo = '65') AND NULLIF(btrim(nf.observacoes), '') IS NOT NULL";
 }
 
 // A referenced document r of participant re, as a C113 line.
-#define EFD_C113(oper, chave, descricao) \
-    "SELECT 'C113' \"REG\", " oper " \"IND_OPER\"," \
-    " " EFD_IND_EMIT("r") " \"IND_EMIT\", re.codigo_entidade::text \"COD_PART\"," \
-    " COALESCE(NULLIF(btrim(r.modelo), ''), '55') \"COD_MOD\", r.serie \"SER\", ' ' \"SUB\"," \
-    " substr(r.documento::text, 1, 9) \"NUM_DOC\", " EFD_DATA("r.data_emissao") " \"DT_DOC\"," \
-    " " chave " \"CHV_DOCE\", '#FIM#' fim, '" descricao "' \"DESCRICAO\", r.id_nota_fiscal, re.id_entidade \"ID_ENTIDADE\""
+static std::string C113(const std::string& oper, const std::string& chave, const std::string& descricao)
+{
+    return "SELECT 'C113' \"REG\", " + oper + " \"IND_OPER\","
+        " " + IndEmitOuEmitente("r") + " \"IND_EMIT\", re.codigo_entidade::text \"COD_PART\","
+        " COALESCE(NULLIF(btrim(r.modelo), ''), '55') \"COD_MOD\", r.serie \"SER\", ' ' \"SUB\","
+        " substr(r.documento::text, 1, 9) \"NUM_DOC\", " + efd::Data("r.data_emissao") + " \"DT_DOC\","
+        " " + chave + " \"CHV_DOCE\", '#FIM#' fim, '" + descricao + "' \"DESCRICAO\", r.id_nota_fiscal, re.id_entidade \"ID_ENTIDADE\"";
+}
 
-#define EFD_OPER_NOTA "CASE r.tipo_nota WHEN 'E' THEN '0' ELSE '1' END"
-#define EFD_CHAVE_55 "CASE WHEN COALESCE(NULLIF(btrim(r.modelo), ''), '55') = '55' THEN r.chave_acesso ELSE ' ' END"
+static std::string OperNota()
+{
+    return "CASE r.tipo_nota WHEN 'E' THEN '0' ELSE '1' END";
+}
+static std::string Chave55()
+{
+    return "CASE WHEN COALESCE(NULLIF(btrim(r.modelo), ''), '55') = '55' THEN r.chave_acesso ELSE ' ' END";
+}
 // A producer note's model without its leading zeros.
-#define EFD_MODELO_PRODUTOR "ltrim(btrim(p.modelo), '0')"
+static std::string ModeloProdutor()
+{
+    return "ltrim(btrim(p.modelo), '0')";
+}
 
 std::string SqlRegistroC113(const std::string& doc, const TLeiauteEFD& l)
 {
     // From "016" a returned document's references are of its own company; 3.0.6 and 3.0.3 take them of any.
     const std::string mesmaEmpresa = l.Desde("016") ? " AND r.codigo_empresa = nf.codigo_empresa" : "";
     return std::string() +
-    EFD_C113(EFD_OPER_NOTA, EFD_CHAVE_55, "ENTRADA")
-    "  FROM korvo_nfe.nota_fiscal_devolucao d"
+    C113(OperNota(), Chave55(), "ENTRADA")
+    + "  FROM korvo_nfe.nota_fiscal_devolucao d"
     "  JOIN korvo_nfe.nota_fiscal nf ON nf.id_nota_fiscal = d.id_nota_fiscal_devolucao"
     "  JOIN korvo_nfe.nota_fiscal r ON r.id_nota_fiscal = d.id_nota_fiscal" + mesmaEmpresa +
     "  JOIN korvo_ven.entidade re ON re.id_entidade = r.id_entidade"
     " WHERE d.id_nota_fiscal_devolucao = " + doc + " AND r.tipo_nota = 'E'"
     " UNION ALL "
     // The notes joined to the livestock settlement that this complement note completes.
-    EFD_C113("'0'", EFD_CHAVE_55, "COMPLEMENTO")
-    "  FROM korvo_pec.acerto_nota_fiscal c"
+    + C113("'0'", Chave55(), "COMPLEMENTO")
+    + "  FROM korvo_pec.acerto_nota_fiscal c"
     "  JOIN korvo_pec.acerto_nota_fiscal j ON j.id_acerto = c.id_acerto AND j.tipo_nota = 'J'"
     "   AND j.id_nota_fiscal <> c.id_nota_fiscal"
     "  JOIN korvo_nfe.nota_fiscal r ON r.id_nota_fiscal = j.id_nota_fiscal"
@@ -57,10 +68,10 @@ std::string SqlRegistroC113(const std::string& doc, const TLeiauteEFD& l)
     " CASE WHEN COALESCE(no.operacao, CASE WHEN p.cfop < 5000 THEN 'E' ELSE 'S' END) = 'E' THEN '0' ELSE '1' END,"
     " CASE WHEN korvo.so_numero(COALESCE(pe.cpf_cnpj, en.cpf_cnpj)) = korvo.so_numero(em.cgc) THEN '0' ELSE '1' END,"
     " en.codigo_entidade::text,"
-    " CASE WHEN " EFD_MODELO_PRODUTOR " = '5' THEN '55' WHEN COALESCE(" EFD_MODELO_PRODUTOR ", '') = '' THEN '04'"
-    " ELSE lpad(" EFD_MODELO_PRODUTOR ", 2, '0') END,"
-    " p.serie, ' ', substr(p.numero::text, 1, 9), " EFD_DATA("p.data_emissao") ","
-    " CASE WHEN " EFD_MODELO_PRODUTOR " = '5' THEN p.chave_acesso ELSE ' ' END, '#FIM#', 'PRODUTOR',"
+    " CASE WHEN " + ModeloProdutor() + " = '5' THEN '55' WHEN COALESCE(" + ModeloProdutor() + ", '') = '' THEN '04'"
+    " ELSE lpad(" + ModeloProdutor() + ", 2, '0') END,"
+    " p.serie, ' ', substr(p.numero::text, 1, 9), " + efd::Data("p.data_emissao") + ","
+    " CASE WHEN " + ModeloProdutor() + " = '5' THEN p.chave_acesso ELSE ' ' END, '#FIM#', 'PRODUTOR',"
     " p.id_nota_fiscal_produtor, en.id_entidade"
     "  FROM korvo_nfe.nota_fiscal nf"
     "  JOIN korvo_ven.entidade en ON en.id_entidade = nf.id_entidade"
@@ -71,17 +82,17 @@ std::string SqlRegistroC113(const std::string& doc, const TLeiauteEFD& l)
     "  LEFT JOIN korvo_ven.entidade pe ON pe.id_entidade = pr.id_entidade"
     "  LEFT JOIN korvo_mat.natureza_operacao no ON no.codigo_natureza_operacao = p.cfop"
     " WHERE nf.id_nota_fiscal = " + doc + " AND nf.tipo_nota = 'E'"
-    "   AND COALESCE(" EFD_MODELO_PRODUTOR ", '') <> '7'"
+    "   AND COALESCE(" + ModeloProdutor() + ", '') <> '7'"
     " UNION ALL "
-    EFD_C113(EFD_OPER_NOTA, "r.chave_acesso", "SAIDAS")
-    "  FROM korvo_nfe.nota_fiscal_devolucao d"
+    + C113(OperNota(), "r.chave_acesso", "SAIDAS")
+    + "  FROM korvo_nfe.nota_fiscal_devolucao d"
     "  JOIN korvo_nfe.nota_fiscal nf ON nf.id_nota_fiscal = d.id_nota_fiscal_devolucao"
     "  JOIN korvo_nfe.nota_fiscal r ON r.id_nota_fiscal = d.id_nota_fiscal" + mesmaEmpresa +
     "  JOIN korvo_ven.entidade re ON re.id_entidade = r.id_entidade"
     " WHERE d.id_nota_fiscal_devolucao = " + doc + " AND r.tipo_nota = 'S' AND r.modelo NOT IN ('65', '59')"
     " UNION ALL "
-    "SELECT 'C113', '1', " EFD_IND_EMIT("r") ", ' ', '65', r.serie, ' ', substr(r.documento::text, 1, 9),"
-    " " EFD_DATA("r.data_emissao") ", r.chave_acesso, '#FIM#', 'NFCE', r.id_nota_fiscal, CAST(NULL AS bigint)"
+    "SELECT 'C113', '1', " + IndEmitOuEmitente("r") + ", ' ', '65', r.serie, ' ', substr(r.documento::text, 1, 9),"
+    " " + efd::Data("r.data_emissao") + ", r.chave_acesso, '#FIM#', 'NFCE', r.id_nota_fiscal, CAST(NULL AS bigint)"
     "  FROM korvo_nfe.nota_fiscal nf"
     "  JOIN korvo_mat.nota_saida ns ON ns.sequencial_nota = nf.sequencial_nota"
     "  JOIN korvo_nfe.nota_fiscal r ON r.id_nota_fiscal = ns.id_nota_fiscal_referencia AND r.modelo = '65'"
@@ -89,16 +100,13 @@ std::string SqlRegistroC113(const std::string& doc, const TLeiauteEFD& l)
     "   AND ns.sequencial_pdv IS NOT NULL"
     " ORDER BY 13";
 }
-#undef EFD_OPER_NOTA
-#undef EFD_CHAVE_55
-#undef EFD_MODELO_PRODUTOR
 
 std::string SqlRegistroC114(const std::string& doc)
 {
     return std::string() +
     "SELECT 'C114' \"REG\", md.codigo \"COD_MOD\", substr(p.numero_serie, 1, 21) \"ECF_FAB\","
     " substr(p.codigo_pdv, 1, 3) \"ECF_CX\", substr(ns.numero_cupom_fiscal::text, 1, 6) \"NUM_DOC\","
-    " " EFD_DATA("ns.data_emissao_cupom_fiscal") " \"DT_DOC\", nf.id_nota_fiscal \"ID_NOTA_FISCAL\""
+    " " + efd::Data("ns.data_emissao_cupom_fiscal") + " \"DT_DOC\", nf.id_nota_fiscal \"ID_NOTA_FISCAL\""
     "  FROM korvo_nfe.nota_fiscal nf"
     "  JOIN korvo_mat.nota_saida ns ON ns.sequencial_nota = nf.sequencial_nota"
     "  JOIN korvo_fin.pdv p ON p.sequencial_pdv = ns.sequencial_pdv"
@@ -134,14 +142,17 @@ std::string SqlRegistroC115(const std::string& doc)
 }
 
 // Services taxed by ISSQN, IRRF and social security, as amounts.
-#define EFD_TRIBUTO(campo, tipo) EFD_VALOR("sum(CASE WHEN t.tipo_imposto = " tipo " THEN t." campo " ELSE 0 END)")
+static std::string Tributo(const std::string& campo, const std::string& tipo)
+{
+    return efd::Arredondado("sum(CASE WHEN t.tipo_imposto = " + tipo + " THEN t." + campo + " ELSE 0 END)", 2);
+}
 std::string SqlRegistroC130(const std::string& doc)
 {
     return std::string() +
-    "SELECT 'C130' reg, " EFD_VALOR("nf.valor_total") " vl_serv_nt,"
-    " " EFD_TRIBUTO("base_calculo", "11") " vl_bc_issqn, " EFD_TRIBUTO("imposto_debitado", "11") " vl_issqn,"
-    " " EFD_TRIBUTO("base_calculo", "5") " vl_bc_irrf, " EFD_TRIBUTO("imposto_debitado", "5") " vl_irrf,"
-    " " EFD_TRIBUTO("base_calculo", "6") " vl_bc_prev, " EFD_TRIBUTO("imposto_debitado", "6") " vl_prev,"
+    "SELECT 'C130' reg, " + efd::Arredondado("nf.valor_total", 2) + " vl_serv_nt,"
+    " " + Tributo("base_calculo", "11") + " vl_bc_issqn, " + Tributo("imposto_debitado", "11") + " vl_issqn,"
+    " " + Tributo("base_calculo", "5") + " vl_bc_irrf, " + Tributo("imposto_debitado", "5") + " vl_irrf,"
+    " " + Tributo("base_calculo", "6") + " vl_bc_prev, " + Tributo("imposto_debitado", "6") + " vl_prev,"
     " nf.id_nota_fiscal"
     "  FROM korvo_nfe.nota_fiscal nf JOIN korvo_fis.tributacao_saida t ON t.id_nota_fiscal = nf.id_nota_fiscal"
     " WHERE nf.id_nota_fiscal = " + doc + " AND nf.tipo_nota = 'S' AND nf.modelo <> '65'"
@@ -151,35 +162,39 @@ std::string SqlRegistroC130(const std::string& doc)
 
 // The titles of a model 01 document: receivables of a sale, payables of a
 // purchase (for supplier advances the amount due on the note).
-#define EFD_TITULOS(doc) \
-    " SELECT nf.emitente, t.codigo_especie, t.numero_titulo, t.valor vl_tit, t.data_vencimento," \
-    " t.id_titulo_receber chave, 'R' tipo, false adiantamento" \
-    "  FROM korvo_nfe.nota_fiscal nf" \
-    "  JOIN korvo_fin.relacionamento_titulo_receber r ON r.sequencial_nota = nf.sequencial_nota" \
-    "  JOIN korvo_fin.titulo_receber t ON t.id_titulo_receber = r.id_titulo_receber" \
-    " WHERE nf.id_nota_fiscal = " doc " AND nf.tipo_nota = 'S' AND nf.modelo = '01'" \
-    " UNION ALL" \
-    " SELECT nf.emitente, t.codigo_especie, t.numero_titulo," \
-    " CASE WHEN ad.id_titulo_pagar IS NOT NULL THEN vn.valor ELSE t.valor END, COALESCE(vn.data_vencimento, t.data_vencimento)," \
-    " t.id_titulo_pagar, 'P', ad.id_titulo_pagar IS NOT NULL" \
-    "  FROM korvo_nfe.nota_fiscal nf" \
-    "  JOIN korvo_mat.vencimentos_nota vn ON vn.sequencial_nota = nf.sequencial_nota" \
-    "  JOIN korvo_fin.titulo_pagar t ON t.id_titulo_pagar = vn.id_titulo_pagar" \
-    "  LEFT JOIN korvo_fin.adiantamento_fornecedor ad ON ad.id_titulo_pagar = t.id_titulo_pagar" \
-    " WHERE nf.id_nota_fiscal = " doc " AND nf.tipo_nota = 'E' AND nf.modelo = '01'"
+static std::string Titulos(const std::string& doc)
+{
+    return " SELECT nf.emitente, t.codigo_especie, t.numero_titulo, t.valor vl_tit, t.data_vencimento,"
+        " t.id_titulo_receber chave, 'R' tipo, false adiantamento"
+        "  FROM korvo_nfe.nota_fiscal nf"
+        "  JOIN korvo_fin.relacionamento_titulo_receber r ON r.sequencial_nota = nf.sequencial_nota"
+        "  JOIN korvo_fin.titulo_receber t ON t.id_titulo_receber = r.id_titulo_receber"
+        " WHERE nf.id_nota_fiscal = " + doc + " AND nf.tipo_nota = 'S' AND nf.modelo = '01'"
+        " UNION ALL"
+        " SELECT nf.emitente, t.codigo_especie, t.numero_titulo,"
+        " CASE WHEN ad.id_titulo_pagar IS NOT NULL THEN vn.valor ELSE t.valor END, COALESCE(vn.data_vencimento, t.data_vencimento),"
+        " t.id_titulo_pagar, 'P', ad.id_titulo_pagar IS NOT NULL"
+        "  FROM korvo_nfe.nota_fiscal nf"
+        "  JOIN korvo_mat.vencimentos_nota vn ON vn.sequencial_nota = nf.sequencial_nota"
+        "  JOIN korvo_fin.titulo_pagar t ON t.id_titulo_pagar = vn.id_titulo_pagar"
+        "  LEFT JOIN korvo_fin.adiantamento_fornecedor ad ON ad.id_titulo_pagar = t.id_titulo_pagar"
+        " WHERE nf.id_nota_fiscal = " + doc + " AND nf.tipo_nota = 'E' AND nf.modelo = '01'";
+}
 
-#define EFD_REGISTRO_C140(doc) \
-    "SELECT 'C140' reg, " EFD_IND_EMIT("x") " ind_emit," \
-    " CASE x.codigo_especie WHEN 'DUP' THEN '00' WHEN 'CHQ' THEN '01' ELSE '99' END ind_tit," \
-    " e.descricao desc_tit, x.numero_titulo num_tit, 1 qtd_parc, " EFD_VALOR("x.vl_tit") " vl_tit, x.chave, x.tipo" \
-    "  FROM (" EFD_TITULOS(doc) ") x LEFT JOIN korvo_fin.especie_titulo e ON e.codigo_especie = x.codigo_especie" \
-    " ORDER BY x.data_vencimento, x.chave"
+static std::string RegistroC140(const std::string& doc)
+{
+    return "SELECT 'C140' reg, " + IndEmitOuEmitente("x") + " ind_emit,"
+        " CASE x.codigo_especie WHEN 'DUP' THEN '00' WHEN 'CHQ' THEN '01' ELSE '99' END ind_tit,"
+        " e.descricao desc_tit, x.numero_titulo num_tit, 1 qtd_parc, " + efd::Arredondado("x.vl_tit", 2) + " vl_tit, x.chave, x.tipo"
+        "  FROM (" + Titulos(doc) + ") x LEFT JOIN korvo_fin.especie_titulo e ON e.codigo_especie = x.codigo_especie"
+        " ORDER BY x.data_vencimento, x.chave";
+}
 
-const char* const kRegistroC141 =
-    "SELECT 'C141' reg, num_parc, " EFD_DATA("dt_vcto") " dt_vcto, " EFD_VALOR("vl_tit") " vl_parc FROM ("
+const std::string kRegistroC141 =
+    "SELECT 'C141' reg, num_parc, " + efd::Data("dt_vcto") + " dt_vcto, " + efd::Arredondado("vl_tit", 2) + " vl_parc FROM ("
     " SELECT x.*, ROW_NUMBER() OVER (PARTITION BY x.tipo ORDER BY x.data_vencimento, x.chave) num_parc,"
     " CASE WHEN x.adiantamento THEN GREATEST(x.data_vencimento, CAST(:data_doc AS timestamp)) ELSE x.data_vencimento END dt_vcto"
-    "  FROM (" EFD_TITULOS(":id_nota_fiscal") ") x) p"
+    "  FROM (" + Titulos(":id_nota_fiscal") + ") x) p"
     " WHERE p.chave = :chave_titulo ORDER BY num_parc";
 
 std::string SqlRegistroC116(const std::string& doc)
@@ -187,7 +202,7 @@ std::string SqlRegistroC116(const std::string& doc)
     return std::string() +
     "SELECT 'C116' reg, r.modelo cod_mod,"
     " substr(COALESCE(pr.sat_numero_serie_equipamento, p.sat_numero_serie_equipamento), 1, 9) nr_sat,"
-    " r.chave_acesso chv_cfe, substr(r.documento::text, 1, 6) num_cfe, " EFD_DATA("r.data_emissao") " dt_doc"
+    " r.chave_acesso chv_cfe, substr(r.documento::text, 1, 6) num_cfe, " + efd::Data("r.data_emissao") + " dt_doc"
     "  FROM korvo_nfe.nota_fiscal nf"
     "  JOIN korvo_mat.nota_saida ns ON ns.sequencial_nota = nf.sequencial_nota"
     "  JOIN korvo_fin.pdv p ON p.sequencial_pdv = ns.sequencial_pdv"
@@ -201,7 +216,7 @@ std::string SqlRegistroC120(const std::string& doc)
 {
     return std::string() +
     "SELECT 'C120' \"REG\", COALESCE(v.tipo_di, 0) \"COD_DOC_IMP\", v.numero_di \"NUM_DOC_IMP\","
-    " " EFD_VALOR("trunc(sum(v.valor_pis), 2)") " \"PIS_IMP\", " EFD_VALOR("trunc(sum(v.valor_cofins), 2)") " \"COFINS_IMP\","
+    " " + efd::Arredondado("trunc(sum(v.valor_pis), 2)", 2) + " \"PIS_IMP\", " + efd::Arredondado("trunc(sum(v.valor_cofins), 2)", 2) + " \"COFINS_IMP\","
     " max(v.numero_acdraw) \"NUM_ACDRAW\""
     "  FROM korvo_fis.v_nota_entrada_icms v"
     " WHERE v.id_nota_fiscal = " + doc + " AND v.importacao = 1 AND v.valor_pis + v.valor_cofins > 0"
@@ -213,7 +228,7 @@ std::string SqlRegistroC160(const std::string& doc)
     return std::string() +
     "SELECT 'C160' \"REG\", CASE WHEN en.ramo_atividade = 'TRAN' THEN ' ' ELSE en.codigo_entidade::text END \"COD_PART\","
     " COALESCE(NULLIF(nf.placa, ''), ' ') \"VEIC_ID\", round(nf.quantidade_volumes) \"QTD_VOL\","
-    " " EFD_VALOR("nf.peso_bruto") " \"PESO_BRT\", " EFD_VALOR("nf.peso_liquido") " \"PESO_LIQ\","
+    " " + efd::Arredondado("nf.peso_bruto", 2) + " \"PESO_BRT\", " + efd::Arredondado("nf.peso_liquido", 2) + " \"PESO_LIQ\","
     " COALESCE(NULLIF(nf.uf_placa, ''), ' ') \"UF_ID\","
     " CASE WHEN en.ramo_atividade = 'TRAN' THEN 0 ELSE en.id_entidade END \"CODIGO_PARTICIPANTE\""
     "  FROM korvo_nfe.nota_fiscal nf JOIN korvo_ven.entidade en ON en.id_entidade = nf.id_entidade"
@@ -227,28 +242,30 @@ const char* const kRegistroC172 =
 
 // FCP per item row of the document (the item's own share of the total),
 // under the C190 line of the item's CST, CFOP and rate.
-#define EFD_C191_CHAVE \
-    " lpad(btrim(v.cst_icms), 3, '0') cst_icms, to_char(v.cfop, 'FM0000') cfop," \
-    " " EFD_VALOR("trunc(COALESCE(v.aliquota_icms, 0), 2)") " aliq_icms"
+static std::string C191Chave()
+{
+    return " lpad(btrim(v.cst_icms), 3, '0') cst_icms, to_char(v.cfop, 'FM0000') cfop,"
+        " " + efd::Arredondado("trunc(COALESCE(v.aliquota_icms, 0), 2)", 2) + " aliq_icms";
+}
 // The FCP rows of a document's items, with the key of their C190 line.
 std::string SqlFcpDosItens(const std::string& doc, const TLeiauteEFD& l)
 {
     return std::string(
         "SELECT 'C191' reg,"
-        " " EFD_VALOR("CASE WHEN v.cst_icms IN ('000', '010', '020', '051', '070') THEN v.valor_combate_pobreza ELSE 0 END") " vl_fcp_op,"
-        " " EFD_VALOR("CASE WHEN v.cst_icms IN ('030', '070', '090', '201', '202', '203', '900') THEN v.valor_combate_pobreza ELSE 0 END") " vl_fcp_st,"
-        " " EFD_VALOR("CASE WHEN v.cst_icms IN ('060', '500') THEN v.valor_combate_pobreza ELSE 0 END") " vl_fcp_ret,"
-        " v.id_nota_fiscal, v.id_item_nota, 1 ordem," EFD_C191_CHAVE
-        "  FROM korvo_fis.v_nota_fiscal_icms v"
+        " " + efd::Arredondado("CASE WHEN v.cst_icms IN ('000', '010', '020', '051', '070') THEN v.valor_combate_pobreza ELSE 0 END", 2) + " vl_fcp_op,"
+        " " + efd::Arredondado("CASE WHEN v.cst_icms IN ('030', '070', '090', '201', '202', '203', '900') THEN v.valor_combate_pobreza ELSE 0 END", 2) + " vl_fcp_st,"
+        " " + efd::Arredondado("CASE WHEN v.cst_icms IN ('060', '500') THEN v.valor_combate_pobreza ELSE 0 END", 2) + " vl_fcp_ret,"
+        " v.id_nota_fiscal, v.id_item_nota, 1 ordem," + C191Chave()
+        + "  FROM korvo_fis.v_nota_fiscal_icms v"
         " WHERE v.id_nota_fiscal = ") + doc + " AND v.valor_combate_pobreza > 0" +
         // The FCP-ST and retained FCP-ST of inputs, from "019" on.
         (l.Desde("019")
              ? std::string(" UNION ALL "
                "SELECT 'C191', '0,00',"
-               " " EFD_VALOR("CASE WHEN v.cst_icms IN ('030', '090', '201', '202', '203', '900') THEN v.valor_fcp_st ELSE 0 END") ","
-               " " EFD_VALOR("CASE WHEN v.cst_icms IN ('060', '500') THEN v.valor_fcp_st_ret ELSE 0 END") ","
-               " v.id_nota_fiscal, v.id_item_nota, 2," EFD_C191_CHAVE
-               "  FROM korvo_fis.v_nota_entrada_icms v"
+               " " + efd::Arredondado("CASE WHEN v.cst_icms IN ('030', '090', '201', '202', '203', '900') THEN v.valor_fcp_st ELSE 0 END", 2) + ","
+               " " + efd::Arredondado("CASE WHEN v.cst_icms IN ('060', '500') THEN v.valor_fcp_st_ret ELSE 0 END", 2) + ","
+               " v.id_nota_fiscal, v.id_item_nota, 2," + C191Chave()
+               + "  FROM korvo_fis.v_nota_entrada_icms v"
                " WHERE v.id_nota_fiscal = ") + doc + " AND (v.valor_fcp_st > 0 OR v.valor_fcp_st_ret > 0)"
              : std::string());
 }
@@ -260,21 +277,22 @@ std::string SqlRegistroC191(const TLeiauteEFD& l)
         " AND f.aliq_icms = CAST(:aliq_icms AS varchar)"
         " ORDER BY f.id_item_nota, f.ordem";
 }
-#undef EFD_C191_CHAVE
 
-#define EFD_DESC_COMPLEMENTAR \
-    "CASE WHEN o.descricao = 'Recolhimento da contribuição destinada ao FUNDERSUL' THEN 'MS70000002'" \
-    " WHEN o.descricao LIKE '%Dif. Aliquota no vr de%' THEN 'MS70000001' ELSE 'OUTROS' END"
+static std::string DescComplementar()
+{
+    return "CASE WHEN o.descricao = 'Recolhimento da contribuição destinada ao FUNDERSUL' THEN 'MS70000002'"
+        " WHEN o.descricao LIKE '%Dif. Aliquota no vr de%' THEN 'MS70000001' ELSE 'OUTROS' END";
+}
 
 std::string SqlRegistroC195(const std::string& doc, const TLeiauteEFD& l)
 {
     const std::string documento = std::string() +
-    "SELECT DISTINCT 'C195' \"REG\", " EFD_COD_INF("o.id_observacao_livro") " \"COD_OBS\","
-    " " EFD_TEXTO("o.descricao", "247") " \"TXT_COMPL\", '#FIM#' fim, nf.id_nota_fiscal \"ID_NOTA_FISCAL\","
-    " o.id_observacao_livro \"ID_OBSERVACAO_LIVRO\", " EFD_DESC_COMPLEMENTAR " \"DESC_COMPLEMENTAR\","
+    "SELECT DISTINCT 'C195' \"REG\", " + CodInfDoId("o.id_observacao_livro") + " \"COD_OBS\","
+    " " + TextoEmUmaLinha("o.descricao", "247") + " \"TXT_COMPL\", '#FIM#' fim, nf.id_nota_fiscal \"ID_NOTA_FISCAL\","
+    " o.id_observacao_livro \"ID_OBSERVACAO_LIVRO\", " + DescComplementar() + " \"DESC_COMPLEMENTAR\","
     " 0::bigint \"ID_OBSERVACAO_FISCAL_AJUSTE\""
     "  FROM korvo_nfe.nota_fiscal nf JOIN korvo_fis.observacao_livro o ON o.id_observacao_livro = nf.id_observacao_livro"
-    " WHERE nf.id_nota_fiscal = " + doc + " AND" EFD_NAO_VOID("nf") " AND NOT (nf.tipo_nota = 'S' AND nf.modelo = '65')";
+    " WHERE nf.id_nota_fiscal = " + doc + " AND" + NaoCanceladoDenegadoNemInutilizado("nf") + " AND NOT (nf.tipo_nota = 'S' AND nf.modelo = '65')";
     // Layouts before "017" have no observations of their own for the
     // adjustments of Portaria CAT 66 and of electricity bills: the document's
     // observation alone.
@@ -283,8 +301,8 @@ std::string SqlRegistroC195(const std::string& doc, const TLeiauteEFD& l)
     "   AND NOT EXISTS (SELECT 1 FROM korvo_nfe.nota_fiscal_ajuste aj"
     "                    WHERE aj.id_nota_fiscal = nf.id_nota_fiscal AND aj.tipo_ajuste IN ('PC', 'EE'))"
     " UNION "
-    "SELECT 'C195', " EFD_COD_INF("o.id_observacao_livro") ", " EFD_TEXTO("o.descricao", "247") ", '#FIM#',"
-    " aj.id_nota_fiscal, o.id_observacao_livro, " EFD_DESC_COMPLEMENTAR ","
+    "SELECT 'C195', " + CodInfDoId("o.id_observacao_livro") + ", " + TextoEmUmaLinha("o.descricao", "247") + ", '#FIM#',"
+    " aj.id_nota_fiscal, o.id_observacao_livro, " + DescComplementar() + ","
     " CASE WHEN aj.id_apuracao_icms IS NOT NULL THEN o.id_observacao_livro ELSE 0 END"
     "  FROM korvo_nfe.nota_fiscal_ajuste aj JOIN korvo_fis.observacao_livro o ON o.id_observacao_livro = aj.id_observacao_livro"
     " WHERE aj.id_nota_fiscal = " + doc + " AND aj.tipo_ajuste IN ('PC', 'EE')"
@@ -293,110 +311,130 @@ std::string SqlRegistroC195(const std::string& doc, const TLeiauteEFD& l)
 
 // Adjustment rows of a document (code, description, item, base, rate,
 // ICMS, other values), grouped per code, item and rate.
-#define EFD_SEM_AJUSTE_DA_OBSERVACAO \
-    " NOT EXISTS (SELECT 1 FROM korvo_nfe.nota_fiscal_ajuste aj WHERE aj.id_nota_fiscal = :ID_NOTA_FISCAL" \
-    " AND aj.tipo_ajuste IN ('PC', 'EE') AND aj.id_observacao_livro = :ID_OBSERVACAO_LIVRO) "
+static std::string SemAjusteDaObservacao()
+{
+    return " NOT EXISTS (SELECT 1 FROM korvo_nfe.nota_fiscal_ajuste aj WHERE aj.id_nota_fiscal = :ID_NOTA_FISCAL"
+        " AND aj.tipo_ajuste IN ('PC', 'EE') AND aj.id_observacao_livro = :ID_OBSERVACAO_LIVRO) ";
+}
 
 // The sources of C197: each a selection of (code, description, item, base,
 // rate, ICMS, other values); `resto` closes its conditions.
-#define EFD_C197_DIFAL(codigo, resto) \
-    "  SELECT " codigo " cod_aj," \
-    "         COALESCE(substr(o.descricao, 1, 247), 'DIFERENCIAL DE ALIQUOTA') descr," \
-    "         " EFD_COD_ITEM_ENTRADA("v", "pp0") " cod_item, v.base_calculo_icms_diferencial bc," \
-    "         v.aliquota_icms_diferencial aliq," \
-    "         CASE WHEN em.cons_dif_aliquota_c197 = 'I' THEN v.valor_icms_diferencial ELSE 0 END icms," \
-    "         CASE WHEN em.cons_dif_aliquota_c197 = 'O' THEN v.valor_icms_diferencial ELSE 0 END outros" \
-    "    FROM korvo_fis.v_nota_entrada_icms v" EFD_PRODUTO_PRINCIPAL("v", "pp0") \
-    "    JOIN korvo_fis.empresa em ON em.codigo_empresa = v.codigo_empresa" \
-    "    LEFT JOIN korvo_mat.categoria_nota_entrada ce ON ce.sequencial_categoria_entrada = v.categoria" \
-    "    LEFT JOIN korvo_fis.observacao_livro o ON o.id_observacao_livro = v.id_observacao_livro" \
-    "   WHERE v.id_nota_fiscal = :ID_NOTA_FISCAL AND em.gerar_registro_c197 = 1 AND v.aliquota_icms_diferencial > 0" \
-    "     AND " codigo " IS NOT NULL" resto
-#define EFD_C197_CODIGO_DIFAL "COALESCE(NULLIF(v.cod_ajuste_difal, ''), ce.codigo_ajuste_dif_aliquota)"
+static std::string C197Difal(const std::string& codigo, const std::string& resto)
+{
+    return "  SELECT " + codigo + " cod_aj,"
+        "         COALESCE(substr(o.descricao, 1, 247), 'DIFERENCIAL DE ALIQUOTA') descr,"
+        "         " + CodItemEntrada("v", "pp0") + " cod_item, v.base_calculo_icms_diferencial bc,"
+        "         v.aliquota_icms_diferencial aliq,"
+        "         CASE WHEN em.cons_dif_aliquota_c197 = 'I' THEN v.valor_icms_diferencial ELSE 0 END icms,"
+        "         CASE WHEN em.cons_dif_aliquota_c197 = 'O' THEN v.valor_icms_diferencial ELSE 0 END outros"
+        "    FROM korvo_fis.v_nota_entrada_icms v" + ProdutoPrincipal("v", "pp0")
+        + "    JOIN korvo_fis.empresa em ON em.codigo_empresa = v.codigo_empresa"
+        "    LEFT JOIN korvo_mat.categoria_nota_entrada ce ON ce.sequencial_categoria_entrada = v.categoria"
+        "    LEFT JOIN korvo_fis.observacao_livro o ON o.id_observacao_livro = v.id_observacao_livro"
+        "   WHERE v.id_nota_fiscal = :ID_NOTA_FISCAL AND em.gerar_registro_c197 = 1 AND v.aliquota_icms_diferencial > 0"
+        "     AND " + codigo + " IS NOT NULL" + resto;
+}
+static std::string C197CodigoDifal()
+{
+    return "COALESCE(NULLIF(v.cod_ajuste_difal, ''), ce.codigo_ajuste_dif_aliquota)";
+}
 // Fundersul of outputs from March 2019.
-#define EFD_C197_FUNDERSUL(resto) \
-    "  SELECT 'MS70000002', COALESCE(substr(o.descricao, 1, 247), 'FUNDERSUL'), " EFD_COD_ITEM_SAIDA("v") ", 0, 0," \
-    "         i.valor_fundersul, 0" \
-    "    FROM korvo_fis.v_nota_saida_icms v JOIN korvo_nfe.item_nota i ON i.id_item_nota = v.id_item_nota" \
-    "    LEFT JOIN korvo_fis.observacao_livro o ON o.id_observacao_livro = v.id_observacao_livro" \
-    "   WHERE v.id_nota_fiscal = :ID_NOTA_FISCAL AND i.valor_fundersul > 0" \
-    "     AND CAST(v.data_emissao AS date) >= DATE '2019-03-01'" resto
+static std::string C197Fundersul(const std::string& resto)
+{
+    return "  SELECT 'MS70000002', COALESCE(substr(o.descricao, 1, 247), 'FUNDERSUL'), " + CodItemSaida("v") + ", 0, 0,"
+        "         i.valor_fundersul, 0"
+        "    FROM korvo_fis.v_nota_saida_icms v JOIN korvo_nfe.item_nota i ON i.id_item_nota = v.id_item_nota"
+        "    LEFT JOIN korvo_fis.observacao_livro o ON o.id_observacao_livro = v.id_observacao_livro"
+        "   WHERE v.id_nota_fiscal = :ID_NOTA_FISCAL AND i.valor_fundersul > 0"
+        "     AND CAST(v.data_emissao AS date) >= DATE '2019-03-01'" + resto;
+}
 // Presumed credit of inputs and of outputs from March 2019.
-#define EFD_C197_PRESUMIDO(resto) \
-    "  SELECT v.cod_ajuste_credito_presumido, 'CRÉDITO PRESUMIDO', NULL, v.base_credito_presumido," \
-    "         v.aliquota_credito_presumido, v.valor_credito_presumido, 0" \
-    "    FROM korvo_fis.v_nota_fiscal_icms v" \
-    "   WHERE v.id_nota_fiscal = :ID_NOTA_FISCAL AND :GERA_CREDITO_PRESUMIDO_C197 = 1" \
-    "     AND v.aliquota_credito_presumido > 0 AND v.valor_credito_presumido > 0" \
-    "     AND NULLIF(v.cod_ajuste_credito_presumido, '') IS NOT NULL" \
-    "     AND (v.tipo_nota = 'E' OR CAST(v.data_emissao AS date) >= DATE '2019-03-01')" resto
-#define EFD_C197_INICIO \
-    "SELECT 'C197' \"REG\", substr(a.cod_aj, 1, 10) \"COD_AJ\", max(a.descr) \"DESCR_COMPL_AJ\", a.cod_item \"COD_ITEM\"," \
-    " " EFD_VALOR("sum(trunc(a.bc, 2))") " \"VL_BC_ICMS\", " EFD_VALOR("trunc(a.aliq, 2)") " \"ALIQ_ICMS\"," \
-    " " EFD_VALOR("sum(trunc(a.icms, 2))") " \"VL_ICMS\", " EFD_VALOR("sum(trunc(a.outros, 2))") " \"VL_OUTROS\"" \
-    " FROM ("
-#define EFD_C197_FIM \
-    " ) a" \
-    " GROUP BY a.cod_aj, a.cod_item, trunc(a.aliq, 2)" \
-    " ORDER BY 2, 4"
-#define EFD_E_SEM_AJUSTE " AND" EFD_SEM_AJUSTE_DA_OBSERVACAO
+static std::string C197Presumido(const std::string& resto)
+{
+    return "  SELECT v.cod_ajuste_credito_presumido, 'CRÉDITO PRESUMIDO', NULL, v.base_credito_presumido,"
+        "         v.aliquota_credito_presumido, v.valor_credito_presumido, 0"
+        "    FROM korvo_fis.v_nota_fiscal_icms v"
+        "   WHERE v.id_nota_fiscal = :ID_NOTA_FISCAL AND :GERA_CREDITO_PRESUMIDO_C197 = 1"
+        "     AND v.aliquota_credito_presumido > 0 AND v.valor_credito_presumido > 0"
+        "     AND NULLIF(v.cod_ajuste_credito_presumido, '') IS NOT NULL"
+        "     AND (v.tipo_nota = 'E' OR CAST(v.data_emissao AS date) >= DATE '2019-03-01')" + resto;
+}
+static std::string C197Inicio()
+{
+    return "SELECT 'C197' \"REG\", substr(a.cod_aj, 1, 10) \"COD_AJ\", max(a.descr) \"DESCR_COMPL_AJ\", a.cod_item \"COD_ITEM\","
+        " " + efd::Arredondado("sum(trunc(a.bc, 2))", 2) + " \"VL_BC_ICMS\", " + efd::Arredondado("trunc(a.aliq, 2)", 2) + " \"ALIQ_ICMS\","
+        " " + efd::Arredondado("sum(trunc(a.icms, 2))", 2) + " \"VL_ICMS\", " + efd::Arredondado("sum(trunc(a.outros, 2))", 2) + " \"VL_OUTROS\""
+        " FROM (";
+}
+static std::string C197Fim()
+{
+    return " ) a"
+        " GROUP BY a.cod_aj, a.cod_item, trunc(a.aliq, 2)"
+        " ORDER BY 2, 4";
+}
+static std::string ESemAjuste()
+{
+    return " AND" + SemAjusteDaObservacao();
+}
 
-const char* const kRegistroC197 =
-    EFD_C197_INICIO
+const std::string kRegistroC197 =
+    C197Inicio()
     // Rate difference of inputs.
-    EFD_C197_DIFAL(EFD_C197_CODIGO_DIFAL, EFD_E_SEM_AJUSTE)
-    "  UNION ALL"
-    EFD_C197_FUNDERSUL(EFD_E_SEM_AJUSTE)
-    "  UNION ALL"
-    EFD_C197_PRESUMIDO(EFD_E_SEM_AJUSTE)
+    + C197Difal(C197CodigoDifal(), ESemAjuste())
+    + "  UNION ALL"
+    + C197Fundersul(ESemAjuste())
+    + "  UNION ALL"
+    + C197Presumido(ESemAjuste())
     // ICMS relief of inputs and of outputs from March 2019.
-    "  UNION ALL"
+    + "  UNION ALL"
     "  SELECT v.cod_ajuste_icms_desonerado, 'ICMS DESONERADO', NULL, v.base_desoneracao_icms,"
     "         v.aliquota_desoneracao_icms, v.valor_desoneracao_icms, 0"
     "    FROM korvo_fis.v_nota_fiscal_icms v JOIN korvo_fis.empresa em ON em.codigo_empresa = v.codigo_empresa"
     "   WHERE v.id_nota_fiscal = :ID_NOTA_FISCAL AND NULLIF(v.cod_ajuste_icms_desonerado, '') IS NOT NULL"
     "     AND v.aliquota_desoneracao_icms > 0 AND v.valor_desoneracao_icms > 0"
     "     AND ((v.tipo_nota = 'E' AND em.gerar_registro_c197 = 1)"
-    "          OR (v.tipo_nota = 'S' AND CAST(v.data_emissao AS date) >= DATE '2019-03-01')) AND" EFD_SEM_AJUSTE_DA_OBSERVACAO
+    "          OR (v.tipo_nota = 'S' AND CAST(v.data_emissao AS date) >= DATE '2019-03-01')) AND" + SemAjusteDaObservacao()
     // The document's own adjustments for the given observation.
-    "  UNION ALL"
+    + "  UNION ALL"
     "  SELECT aj.cod_ajuste, substr(aj.decricao, 1, 247), NULL, aj.base_calculo_icms, aj.aliquota_icms, aj.valor_icms,"
     "         aj.outros_valores"
     "    FROM korvo_nfe.nota_fiscal_ajuste aj"
     "   WHERE aj.id_nota_fiscal = :ID_NOTA_FISCAL AND aj.tipo_ajuste IN ('PC', 'EE')"
     "     AND aj.id_observacao_livro = :ID_OBSERVACAO_LIVRO"
-    EFD_C197_FIM;
+    + C197Fim();
 
 // 3.0.8: the rate difference, the Fundersul and the presumed credit only, once per document.
-const char* const kRegistroC197_016 =
-    EFD_C197_INICIO
-    EFD_C197_DIFAL(EFD_C197_CODIGO_DIFAL, "")
-    "  UNION ALL"
-    EFD_C197_FUNDERSUL("")
-    "  UNION ALL"
-    EFD_C197_PRESUMIDO("")
-    EFD_C197_FIM;
+const std::string kRegistroC197_016 =
+    C197Inicio()
+    + C197Difal(C197CodigoDifal(), "")
+    + "  UNION ALL"
+    + C197Fundersul("")
+    + "  UNION ALL"
+    + C197Presumido("")
+    + C197Fim();
 
 // 3.0.6 and 3.0.3: the rate difference under its category's code alone, and the Fundersul.
-const char* const kRegistroC197_015 =
-    EFD_C197_INICIO
-    EFD_C197_DIFAL("ce.codigo_ajuste_dif_aliquota", "")
-    "  UNION ALL"
-    EFD_C197_FUNDERSUL("")
-    EFD_C197_FIM;
+const std::string kRegistroC197_015 =
+    C197Inicio()
+    + C197Difal("ce.codigo_ajuste_dif_aliquota", "")
+    + "  UNION ALL"
+    + C197Fundersul("")
+    + C197Fim();
 
 // Input notes with a rate difference whose adjustment code is missing.
-#define EFD_VALIDA_C197(codigo) \
-    "SELECT DISTINCT v.sequencial_nota sequencial_nota_entrada" \
-    "  FROM korvo_fis.v_nota_entrada_icms v" \
-    "  LEFT JOIN korvo_mat.categoria_nota_entrada ce ON ce.sequencial_categoria_entrada = v.categoria" \
-    " WHERE v.codigo_empresa" EFD_EMPRESAS " AND v.registro_efd = 'C100' AND " EFD_DIA_ENTRADA("v") EFD_NO_PERIODO \
-    "   AND v.aliquota_icms_diferencial > 0 AND v.valor_icms_diferencial > 0" \
-    "   AND " codigo " IS NULL"
-const char* const kValidaRegistroC197 =
-    EFD_VALIDA_C197("COALESCE(NULLIF(v.cod_ajuste_difal, ''), NULLIF(ce.codigo_ajuste_dif_aliquota, ''))");
+static std::string ValidaC197(const std::string& codigo)
+{
+    return "SELECT DISTINCT v.sequencial_nota sequencial_nota_entrada"
+        "  FROM korvo_fis.v_nota_entrada_icms v"
+        "  LEFT JOIN korvo_mat.categoria_nota_entrada ce ON ce.sequencial_categoria_entrada = v.categoria"
+        " WHERE v.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo() + " AND v.registro_efd = 'C100' AND " + DiaDaEntrada("v") + efd::EntreOsDiasDoPeriodo()
+        + "   AND v.aliquota_icms_diferencial > 0 AND v.valor_icms_diferencial > 0"
+        "   AND " + codigo + " IS NULL";
+}
+const std::string kValidaRegistroC197 =
+    ValidaC197("COALESCE(NULLIF(v.cod_ajuste_difal, ''), NULLIF(ce.codigo_ajuste_dif_aliquota, ''))");
 // 3.0.6 and 3.0.3 know only the category's code.
-const char* const kValidaRegistroC197_015 = EFD_VALIDA_C197("NULLIF(ce.codigo_ajuste_dif_aliquota, '')");
+const std::string kValidaRegistroC197_015 = ValidaC197("NULLIF(ce.codigo_ajuste_dif_aliquota, '')");
 
 } // namespace
 
@@ -408,7 +446,7 @@ void DefinirConsultasBlocoCFilhos(TCatalogoEFD& c)
     c.Definir("Q_RegistroC115", SqlRegistroC115(":ID_NOTA_FISCAL"));
     c.Definir("Q_RegistroC116", SqlRegistroC116(":id_nota_fiscal"));
     c.Definir("Q_RegistroC130", SqlRegistroC130(":id_nota_fiscal"));
-    c.Definir("Q_RegistroC140", EFD_REGISTRO_C140(":id_nota_fiscal"));
+    c.Definir("Q_RegistroC140", RegistroC140(":id_nota_fiscal"));
     c.Definir("Q_RegistroC141", kRegistroC141);
     c.Definir("Q_RegistroC120", SqlRegistroC120(":ID_NOTA_FISCAL"));
     c.Definir("Q_RegistroC160", SqlRegistroC160(":ID_NOTA_FISCAL"));
@@ -426,27 +464,27 @@ void DefinirConsultasBlocoCFilhos(TCatalogoEFD& c)
     const char* const comObservacao = "NULLIF(nf.observacoes, '') IS NOT NULL";
     const char* const modelo01 = "btrim(nf.modelo) = '01'";
     const char* const modelos01e04 = "btrim(nf.modelo) IN ('01', '04')";
-    c.Definir("Q_RegistroC110" EFD_SUFIXO_MES, SqlFilhoDoMes(SqlRegistroC110(EFD_DOCUMENTO_DO_MES), comObservacao));
-    c.Definir("Q_RegistroC113" EFD_SUFIXO_MES, SqlFilhoDoMes(SqlRegistroC113(EFD_DOCUMENTO_DO_MES, c.Leiaute()), comObservacao));
-    c.Definir("Q_RegistroC114" EFD_SUFIXO_MES, SqlFilhoDoMes(SqlRegistroC114(EFD_DOCUMENTO_DO_MES), comObservacao));
-    c.Definir("Q_RegistroC115" EFD_SUFIXO_MES, SqlFilhoDoMes(SqlRegistroC115(EFD_DOCUMENTO_DO_MES), comObservacao));
-    c.Definir("Q_RegistroC116" EFD_SUFIXO_MES, SqlFilhoDoMes(SqlRegistroC116(EFD_DOCUMENTO_DO_MES), comObservacao));
-    c.Definir("Q_RegistroC120" EFD_SUFIXO_MES, SqlFilhoDoMes(SqlRegistroC120(EFD_DOCUMENTO_DO_MES), modelo01));
-    c.Definir("Q_RegistroC130" EFD_SUFIXO_MES, SqlFilhoDoMes(SqlRegistroC130(EFD_DOCUMENTO_DO_MES)));
-    c.Definir("Q_RegistroC140" EFD_SUFIXO_MES, SqlFilhoDoMes(EFD_REGISTRO_C140(EFD_DOCUMENTO_DO_MES), modelo01));
-    c.Definir("Q_RegistroC160" EFD_SUFIXO_MES, SqlFilhoDoMes(SqlRegistroC160(EFD_DOCUMENTO_DO_MES), modelos01e04));
-    c.Definir("Q_RegistroC195" EFD_SUFIXO_MES, SqlFilhoDoMes(SqlRegistroC195(EFD_DOCUMENTO_DO_MES, c.Leiaute())));
+    c.Definir("Q_RegistroC110" + SufixoMes(), SqlFilhoDoMes(SqlRegistroC110(DocumentoDoMes()), comObservacao));
+    c.Definir("Q_RegistroC113" + SufixoMes(), SqlFilhoDoMes(SqlRegistroC113(DocumentoDoMes(), c.Leiaute()), comObservacao));
+    c.Definir("Q_RegistroC114" + SufixoMes(), SqlFilhoDoMes(SqlRegistroC114(DocumentoDoMes()), comObservacao));
+    c.Definir("Q_RegistroC115" + SufixoMes(), SqlFilhoDoMes(SqlRegistroC115(DocumentoDoMes()), comObservacao));
+    c.Definir("Q_RegistroC116" + SufixoMes(), SqlFilhoDoMes(SqlRegistroC116(DocumentoDoMes()), comObservacao));
+    c.Definir("Q_RegistroC120" + SufixoMes(), SqlFilhoDoMes(SqlRegistroC120(DocumentoDoMes()), modelo01));
+    c.Definir("Q_RegistroC130" + SufixoMes(), SqlFilhoDoMes(SqlRegistroC130(DocumentoDoMes())));
+    c.Definir("Q_RegistroC140" + SufixoMes(), SqlFilhoDoMes(RegistroC140(DocumentoDoMes()), modelo01));
+    c.Definir("Q_RegistroC160" + SufixoMes(), SqlFilhoDoMes(SqlRegistroC160(DocumentoDoMes()), modelos01e04));
+    c.Definir("Q_RegistroC195" + SufixoMes(), SqlFilhoDoMes(SqlRegistroC195(DocumentoDoMes(), c.Leiaute())));
     // Where C172 and C191 are asked for under every item and summary line, the
     // month tells which items and summary keys have any, so that their queries
     // run only there: the items of model 01 outputs, the keys of the FCP rows.
     if (!c.Leiaute().FilhosC100PorModelo) {
-        c.Definir("Q_ItensComC172" EFD_SUFIXO_MES,
+        c.Definir("Q_ItensComC172" + SufixoMes(),
                   SqlFilhoDoMes("SELECT v.id_item_nota \"ID_ITEM_NOTA\" FROM korvo_fis.v_nota_saida_icms v"
-                                " WHERE v.id_nota_fiscal = " EFD_DOCUMENTO_DO_MES " AND v.modelo = '01'",
+                                " WHERE v.id_nota_fiscal = " + DocumentoDoMes() + " AND v.modelo = '01'",
                                 "nf.tipo_nota = 'S' AND nf.modelo = '01'"));
-        c.Definir("Q_ChavesComC191" EFD_SUFIXO_MES,
+        c.Definir("Q_ChavesComC191" + SufixoMes(),
                   SqlFilhoDoMes("SELECT DISTINCT f.cst_icms, f.cfop, f.aliq_icms FROM (" +
-                                SqlFcpDosItens(EFD_DOCUMENTO_DO_MES, c.Leiaute()) + ") f"));
+                                SqlFcpDosItens(DocumentoDoMes(), c.Leiaute()) + ") f"));
     }
 
     // The participants that the month's C160 lines and the C113 lines under
@@ -457,12 +495,12 @@ void DefinirConsultasBlocoCFilhos(TCatalogoEFD& c)
     c.Definir("Q_ParticipantesC160",
               "SELECT DISTINCT p.part FROM ("
               " SELECT c160.\"CODIGO_PARTICIPANTE\" part, c160.\"DOC_ID_\" doc FROM (" +
-                  c.Sql("Q_RegistroC160" EFD_SUFIXO_MES) + ") c160"
+                  c.Sql("Q_RegistroC160" + SufixoMes()) + ") c160"
               " UNION ALL"
-              " SELECT c113.\"ID_ENTIDADE\", c113.\"DOC_ID_\" FROM (" + c.Sql("Q_RegistroC113" EFD_SUFIXO_MES) + ") c113"
+              " SELECT c113.\"ID_ENTIDADE\", c113.\"DOC_ID_\" FROM (" + c.Sql("Q_RegistroC113" + SufixoMes()) + ") c113"
               "  JOIN korvo_nfe.nota_fiscal o ON o.id_nota_fiscal = c113.\"DOC_ID_\""
               " WHERE " + std::string(c.Leiaute().FilhosC100PorModelo ? "substr(o.observacoes, 1, 247) ~ '[^\\x01- ]' AND " : "") +
-              "   c113.\"DOC_ID_\" IN (SELECT c110.\"DOC_ID_\" FROM (" + c.Sql("Q_RegistroC110" EFD_SUFIXO_MES) +
+              "   c113.\"DOC_ID_\" IN (SELECT c110.\"DOC_ID_\" FROM (" + c.Sql("Q_RegistroC110" + SufixoMes()) +
                   ") c110)"
               ") p WHERE p.part > 0"
               " AND EXISTS (SELECT 1 FROM korvo_fis.v_nota_fiscal_icms v WHERE v.id_nota_fiscal = p.doc)"

@@ -3,9 +3,7 @@
 #include "db/Database.h"
 #include "efd/engine/U_GeradorEFD.h"
 
-
 namespace korvo {
-
 
 std::string SqlFilhoDoMes(const std::string& sqlDoDocumentoDoMes, const std::string& condicao)
 {
@@ -13,13 +11,13 @@ std::string SqlFilhoDoMes(const std::string& sqlDoDocumentoDoMes, const std::str
     // documents are put in order, so a document's lines come as they would alone.
     // The aliases are ones that no child query uses for its own tables.
     return "SELECT filho_mes_.*, doc_mes_.oper_ \"DOC_OPER_\", doc_mes_.id_ \"DOC_ID_\" FROM (" +
-           std::string(EFD_DOCUMENTOS_C100_DO_MES) + (condicao.empty() ? "" : " AND (" + condicao + ")") +
+           std::string(DocumentosC100DoMes()) + (condicao.empty() ? "" : " AND (" + condicao + ")") +
            ") doc_mes_ CROSS JOIN LATERAL (SELECT linhas_doc_.*, ROW_NUMBER() OVER () "
            "\"LINHA_DOC_\" FROM (" + sqlDoDocumentoDoMes +
            ") linhas_doc_) filho_mes_ ORDER BY doc_mes_.oper_, doc_mes_.id_, filho_mes_.\"LINHA_DOC_\"";
 }
 
-TFilhoDoMes::TFilhoDoMes(TGeradorEFD& gerador, const std::string& registro) : q_(gerador.Q(registro + EFD_SUFIXO_MES))
+TFilhoDoMes::TFilhoDoMes(TGeradorEFD& gerador, const std::string& registro) : q_(gerador.Q(registro + SufixoMes()))
 {
     q_.Close();
     q_.UniDirectional = true;  // a month of rows is streamed, never held whole

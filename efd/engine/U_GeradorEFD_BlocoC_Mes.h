@@ -15,42 +15,62 @@
 // A document of the period by its issue column itself, so that the planner
 // knows how many there are: outputs by the issue time within the days,
 // inputs by the later of entry and issue date, their issue being no later.
-#define EFD_SAIDA_NO_PERIODO(v) \
-    " " v ".data_emissao >= CAST(:data_inicial AS date) AND " v ".data_emissao < CAST(:data_final AS date) + 1 "
-#define EFD_ENTRADA_NO_PERIODO(v) \
-    " " EFD_DIA_ENTRADA(v) EFD_NO_PERIODO "AND " v ".data_emissao < CAST(:data_final AS date) + 1 "
+namespace korvo {
+inline std::string SaidaNoPeriodo(const std::string& v)
+{
+    return " " + v + ".data_emissao >= CAST(:data_inicial AS date) AND " + v + ".data_emissao < CAST(:data_final AS date) + 1 ";
+}
+inline std::string EntradaNoPeriodo(const std::string& v)
+{
+    return " " + DiaDaEntrada(v) + efd::EntreOsDiasDoPeriodo() + "AND " + v + ".data_emissao < CAST(:data_final AS date) + 1 ";
+}
 
 // The documents of Q_RegistroC100's period, in its order; a document
 // without item rows is among them and simply meets no C100 line.
-#define EFD_DOCUMENTOS_C100_DO_MES \
-    "SELECT COALESCE(nf.tipo_documento, CASE nf.tipo_nota WHEN 'E' THEN '0' ELSE '1' END) oper_," \
-    " nf.id_nota_fiscal id_" \
-    "  FROM korvo_nfe.nota_fiscal nf" \
-    " WHERE nf.codigo_empresa" EFD_EMPRESAS " AND nf.registro_efd = 'C100' AND nf.cod_sit NOT IN ('04', '05')" \
-    "   AND ((nf.tipo_nota = 'E' AND" EFD_ENTRADA_NO_PERIODO("nf") ")" \
-    "     OR (nf.tipo_nota = 'S' AND" EFD_SAIDA_NO_PERIODO("nf") "))"
+inline std::string DocumentosC100DoMes()
+{
+    return "SELECT COALESCE(nf.tipo_documento, CASE nf.tipo_nota WHEN 'E' THEN '0' ELSE '1' END) oper_,"
+        " nf.id_nota_fiscal id_"
+        "  FROM korvo_nfe.nota_fiscal nf"
+        " WHERE nf.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo() + " AND nf.registro_efd = 'C100' AND nf.cod_sit NOT IN ('04', '05')"
+        "   AND ((nf.tipo_nota = 'E' AND" + EntradaNoPeriodo("nf") + ")"
+        "     OR (nf.tipo_nota = 'S' AND" + SaidaNoPeriodo("nf") + "))";
+}
 
 // A child query written for a set of documents (its rows tagged with their
 // document's keys) takes the month as the scope of its document column...
-#define EFD_DOCUMENTOS_DO_MES " IN (SELECT doc_mes_.id_ FROM (" EFD_DOCUMENTOS_C100_DO_MES ") doc_mes_)"
+inline std::string DocumentosDoMes()
+{
+    return " IN (SELECT doc_mes_.id_ FROM (" + DocumentosC100DoMes() + ") doc_mes_)";
+}
 // ...orders its rows by document first...
-#define EFD_ORDEM_DO_MES "\"DOC_OPER_\", \"DOC_ID_\", "
+inline std::string OrdemDoMes()
+{
+    return "\"DOC_OPER_\", \"DOC_ID_\", ";
+}
 // ...and ends each row with its document's keys (v the document view).
-#define EFD_CHAVES_DOCUMENTO " v.tipo_documento \"DOC_OPER_\", v.id_nota_fiscal \"DOC_ID_\""
+inline std::string ChavesDocumento()
+{
+    return " v.tipo_documento \"DOC_OPER_\", v.id_nota_fiscal \"DOC_ID_\"";
+}
 // Such a month form is defined beside its record query under this suffix.
-#define EFD_SUFIXO_MES "_Mes"
-
-namespace korvo {
+inline std::string SufixoMes()
+{
+    return "_Mes";
+}
 
 class TCatalogoEFD;
 class TGeradorEFD;
 
 // The document that a child query written for the month reads in place of
 // its one document's id.
-#define EFD_DOCUMENTO_DO_MES "doc_mes_.id_"
+inline std::string DocumentoDoMes()
+{
+    return "doc_mes_.id_";
+}
 
 // The month form of a child query (its document written as
-// EFD_DOCUMENTO_DO_MES): the rows of every C100 document of the period, each
+// DocumentoDoMes()): the rows of every C100 document of the period, each
 // document's rows together and in the child's own order, the documents in
 // the order of Q_RegistroC100 (operation, then id). Each row ends with the
 // columns DOC_OPER_ and DOC_ID_, after every written column. A condition on

@@ -5,7 +5,7 @@
 
 namespace korvo {
 
-using efd::Valor;
+using efd::ValorTruncadoOuZero;
 
 namespace {
 
@@ -21,22 +21,22 @@ std::string LadoD500(bool saida, const TLeiauteEFD& l)
 {
     // Layouts before "017" list the denied and invalidated documents too.
     const std::string situacao = l.Desde("017") ? " AND n.cod_sit NOT IN ('04', '05') " : " ";
-    auto somaTrunc = [](const char* c) { return Valor(std::string("SUM(TRUNC(COALESCE(n.") + c + ", 0), 2))"); };
+    auto somaTrunc = [](const char* c) { return ValorTruncadoOuZero(std::string("SUM(TRUNC(COALESCE(n.") + c + ", 0), 2))"); };
     const std::string data = saida ? "n.data_emissao" : "GREATEST(n.data_saida_entrada, n.data_emissao)";
-    return "SELECT 'D500' REG, n.tipo_documento IND_OPER, " + efd::IndEmit("n.emitente") + " IND_EMIT, " +
+    return "SELECT 'D500' REG, n.tipo_documento IND_OPER, " + efd::IndEmitOuTerceiros("n.emitente") + " IND_EMIT, " +
            SeValida("CAST(n.cod_part AS varchar)") + " COD_PART, n.modelo COD_MOD, n.cod_sit COD_SIT, "
            "SUBSTR(korvo.retira_espacos(SUBSTR(n.serie, 1, 3)), 1, 3) SER, ' ' SUB, "
            "SUBSTR(CAST(n.documento AS varchar), 1, 9) NUM_DOC, " + efd::Data("n.data_emissao") + " DT_DOC, " +
-           SeValida(efd::Data("n.data_saida_entrada")) + " DT_A_P, " + SeValida(Valor("n.valor_total")) + " VL_DOC, " +
-           SeValida(somaTrunc("valor_desconto")) + " VL_DESC, " + SeValida(Valor("n.valor_total")) + " VL_SERV, " +
+           SeValida(efd::Data("n.data_saida_entrada")) + " DT_A_P, " + SeValida(ValorTruncadoOuZero("n.valor_total")) + " VL_DOC, " +
+           SeValida(somaTrunc("valor_desconto")) + " VL_DESC, " + SeValida(ValorTruncadoOuZero("n.valor_total")) + " VL_SERV, " +
            SeValida("'0,00'") + " VL_SERV_NT, " + SeValida("'0,00'") + " VL_TERC, " + SeValida("'0,00'") + " VL_DA, " +
            SeValida(somaTrunc("base_calculo_icms")) + " VL_BC_ICMS, " + SeValida(somaTrunc("valor_icms")) + " VL_ICMS, " +
-           SeValida(EFD_COD_INF_DOCUMENTO("n")) + " COD_INF, " + SeValida(somaTrunc("valor_pis")) +
+           SeValida(CodInfDocumento("n")) + " COD_INF, " + SeValida(somaTrunc("valor_pis")) +
            " VL_PIS, " + SeValida(somaTrunc("valor_cofins")) + " VL_COFINS, "
            "COALESCE(NULLIF(n.cod_cta_item, ''), ' ') COD_CTA, "
            "CASE WHEN COALESCE(n.situacao_nfe, ' ') IN ('C', 'G') THEN ' ' ELSE '1' END TP_ASSINANTE, n.id_nota_fiscal "
            "FROM korvo_fis." + (saida ? "v_nota_saida_icms" : "v_nota_entrada_icms") + " n WHERE " +
-           efd::NoPeriodo(data) + (saida ? " AND COALESCE(n.ind_perfil, ' ') <> 'B'" : "") +
+           efd::NoPeriodoSemiAberto(data) + (saida ? " AND COALESCE(n.ind_perfil, ' ') <> 'B'" : "") +
            " AND n.registro_efd = 'D500' AND " + efd::EmpresasDoArquivo("n.codigo_empresa") +
            situacao +
            "GROUP BY n.id_nota_fiscal, n.tipo_documento, n.emitente, n.cod_part, n.modelo, n.cod_sit, n.serie, "
@@ -51,14 +51,14 @@ void DefinirConsultasBlocoD_Comunicacao(TCatalogoEFD& c)
                                     ") x ORDER BY x.NUM_DOC, x.id_nota_fiscal, x.COD_CTA");
     c.Definir("Q_RegistroD510",
               "SELECT 'D510' REG, ROW_NUMBER() OVER (ORDER BY n.numero_item, n.id_item_nota) NUM_ITEM, "
-              "n.codigo_produto COD_ITEM, cl.codigo COD_CLASS, " + efd::Quantidade("n.quantidade") + " QTD, "
-              "TRIM(n.unidade_medida) UNID, " + efd::ValorArred("n.total_item") + " VL_ITEM, " +
-                  Valor("n.valor_desconto") + " VL_DESC, LPAD(TRIM(n.cst_icms), 3, '0') CST_ICMS, "
-                  "TO_CHAR(n.cfop, 'FM0000') CFOP, " + Valor("n.base_calculo_icms") + " VL_BC_ICMS, "
-                  "CASE WHEN n.aliquota_icms IS NULL THEN '' ELSE " + Valor("n.aliquota_icms") + " END ALIQ_ICMS, " +
-                  Valor("n.valor_icms") + " VL_ICMS, " + Valor("n.base_calculo_icms_st") + " VL_BC_ICMS_UF, " +
-                  Valor("n.valor_icms_st") + " VL_ICMS_UF, 0 IND_REC, n.cod_part COD_PART, " + Valor("n.valor_pis") +
-                  " VL_PIS, " + Valor("n.valor_cofins") + " VL_COFINS, ' ' COD_CTA, n.id_item_nota "
+              "n.codigo_produto COD_ITEM, cl.codigo COD_CLASS, " + efd::QuantidadeOuZero("n.quantidade") + " QTD, "
+              "TRIM(n.unidade_medida) UNID, " + efd::ValorArredondadoOuZero("n.total_item") + " VL_ITEM, " +
+                  ValorTruncadoOuZero("n.valor_desconto") + " VL_DESC, LPAD(TRIM(n.cst_icms), 3, '0') CST_ICMS, "
+                  "TO_CHAR(n.cfop, 'FM0000') CFOP, " + ValorTruncadoOuZero("n.base_calculo_icms") + " VL_BC_ICMS, "
+                  "CASE WHEN n.aliquota_icms IS NULL THEN '' ELSE " + ValorTruncadoOuZero("n.aliquota_icms") + " END ALIQ_ICMS, " +
+                  ValorTruncadoOuZero("n.valor_icms") + " VL_ICMS, " + ValorTruncadoOuZero("n.base_calculo_icms_st") + " VL_BC_ICMS_UF, " +
+                  ValorTruncadoOuZero("n.valor_icms_st") + " VL_ICMS_UF, 0 IND_REC, n.cod_part COD_PART, " + ValorTruncadoOuZero("n.valor_pis") +
+                  " VL_PIS, " + ValorTruncadoOuZero("n.valor_cofins") + " VL_COFINS, ' ' COD_CTA, n.id_item_nota "
                   "FROM korvo_fis.v_nota_saida_icms n "
                   "LEFT JOIN korvo_ven.produto p ON p.codigo_produto = n.codigo_produto AND p.principal = 1 "
                   "LEFT JOIN korvo_mat.material m ON m.codigo_material = p.codigo_material "
@@ -67,10 +67,10 @@ void DefinirConsultasBlocoD_Comunicacao(TCatalogoEFD& c)
                   "AND COALESCE(n.situacao_nfe, ' ') NOT IN ('C', 'G') ORDER BY 2");
     c.Definir("Q_RegistroD590",
               "SELECT 'D590' REG, LPAD(TRIM(n.cst_icms), 3, '0') CST_ICMS, TO_CHAR(n.cfop, 'FM0000') CFOP, " +
-                  Valor("TRUNC(n.aliquota_icms, 2)") + " ALIQ_ICMS, " + Valor("SUM(n.valor_contabil)") + " VL_OPR, " +
-                  Valor("SUM(n.base_calculo_icms)") + " VL_BC_ICMS, " + Valor("SUM(n.valor_icms)") + " VL_ICMS, " +
-                  Valor("SUM(n.base_calculo_icms_st)") + " VL_BC_ICMS_UF, " + Valor("SUM(n.valor_icms_st)") +
-                  " VL_ICMS_UF, " + Valor("SUM(n.valor_reducao_base_calculo)") + " VL_RED_BC, ' ' COD_OBS "
+                  ValorTruncadoOuZero("TRUNC(n.aliquota_icms, 2)") + " ALIQ_ICMS, " + ValorTruncadoOuZero("SUM(n.valor_contabil)") + " VL_OPR, " +
+                  ValorTruncadoOuZero("SUM(n.base_calculo_icms)") + " VL_BC_ICMS, " + ValorTruncadoOuZero("SUM(n.valor_icms)") + " VL_ICMS, " +
+                  ValorTruncadoOuZero("SUM(n.base_calculo_icms_st)") + " VL_BC_ICMS_UF, " + ValorTruncadoOuZero("SUM(n.valor_icms_st)") +
+                  " VL_ICMS_UF, " + ValorTruncadoOuZero("SUM(n.valor_reducao_base_calculo)") + " VL_RED_BC, ' ' COD_OBS "
                   "FROM korvo_fis.v_nota_fiscal_icms n WHERE n.id_nota_fiscal = :ID_NOTA_FISCAL "
                   "AND COALESCE(n.situacao_nfe, ' ') NOT IN ('C', 'G') "
                   "GROUP BY LPAD(TRIM(n.cst_icms), 3, '0'), TO_CHAR(n.cfop, 'FM0000'), TRUNC(n.aliquota_icms, 2) "

@@ -6,7 +6,7 @@
 
 namespace korvo {
 
-using efd::Valor;
+using efd::ValorTruncadoOuZero;
 
 namespace {
 
@@ -55,7 +55,7 @@ std::string LadoD100(bool saida, const TLeiauteEFD& l)
     };
     const std::string data = saida ? "n.data_emissao" : "GREATEST(n.data_saida_entrada, n.data_emissao)";
     return std::string("SELECT 'D100' REG, ") + (saida ? "'1'" : "'0'") + " IND_OPER, " +
-           (saida ? std::string("'0'") : efd::IndEmit("n.emitente")) + " IND_EMIT, " +
+           (saida ? std::string("'0'") : efd::IndEmitOuTerceiros("n.emitente")) + " IND_EMIT, " +
            SeValida("COALESCE(NULLIF(CAST(n.cod_part AS varchar), ''), ' ')") + " COD_PART, "
            "n.modelo COD_MOD, n.cod_sit COD_SIT, SUBSTR(TRIM(n.serie), 1, 3) SER, ' ' SUB, "
            "SUBSTR(CAST(n.documento AS varchar), 1, 9) NUM_DOC, " + chave + " CHV_CTE, " +
@@ -64,13 +64,13 @@ std::string LadoD100(bool saida, const TLeiauteEFD& l)
            (cteSubstituto ? SeValida("CASE WHEN t.tipo_cte = 3 AND t.id_cte_substituido IS NOT NULL "
                                      "THEN COALESCE(t.chave_acesso_referenciado, ' ') ELSE ' ' END")
                           : std::string("' '")) + " CHV_CTE_REF, " +
-           SeValida(Valor("n.valor_total")) + " VL_DOC, " + SeValida(Valor("SUM(n.valor_desconto)")) + " VL_DESC, " +
+           SeValida(ValorTruncadoOuZero("n.valor_total")) + " VL_DOC, " + SeValida(ValorTruncadoOuZero("SUM(n.valor_desconto)")) + " VL_DESC, " +
            SeValida("CASE n.modalidade_frete WHEN 0 THEN '1' WHEN 1 THEN '2' WHEN 2 THEN '0' "
                     "ELSE CAST(n.modalidade_frete AS varchar) END") + " IND_FRT, " +
-           SeValida(Valor("n.valor_total")) + " VL_SERV, " + SeValida(Valor("SUM(n.base_calculo_icms)")) + " VL_BC_ICMS, " +
-           SeValida(Valor("SUM(n.valor_icms)")) + " VL_ICMS, " +
-           SeValida(saida ? Valor("SUM(n.valor_icms_isentas)") : std::string("'0,00'")) + " VL_NT, " +
-           SeValida(EFD_COD_INF_DOCUMENTO("n")) + " COD_INF, " +
+           SeValida(ValorTruncadoOuZero("n.valor_total")) + " VL_SERV, " + SeValida(ValorTruncadoOuZero("SUM(n.base_calculo_icms)")) + " VL_BC_ICMS, " +
+           SeValida(ValorTruncadoOuZero("SUM(n.valor_icms)")) + " VL_ICMS, " +
+           SeValida(saida ? ValorTruncadoOuZero("SUM(n.valor_icms_isentas)") : std::string("'0,00'")) + " VL_NT, " +
+           SeValida(CodInfDocumento("n")) + " COD_INF, " +
            SeValida("COALESCE(NULLIF(MAX(n.cod_cta_item), ''), ' ')") + " COD_CTA, " + mun(origem) + " COD_MUN_ORIG, " +
            mun(destino) + " COD_MUN_DEST, n.id_nota_fiscal "
            "FROM korvo_fis." + (saida ? "v_nota_saida_icms" : "v_nota_entrada_icms") + " n " +
@@ -81,7 +81,7 @@ std::string LadoD100(bool saida, const TLeiauteEFD& l)
                     "LEFT JOIN korvo_fin.cep ce ON ce.cep = TRANSLATE(n.cep_empresa, '.-', '') "
                     "LEFT JOIN korvo_fin.cidade cc ON cc.id_cidade = ce.id_cidade "
                   : "") +
-           "WHERE " + efd::NoPeriodo(data) + " AND n.registro_efd = 'D100' AND " +
+           "WHERE " + efd::NoPeriodoSemiAberto(data) + " AND n.registro_efd = 'D100' AND " +
            efd::EmpresasDoArquivo("n.codigo_empresa") + " AND n.cod_sit NOT IN ('04', '05') "
            "GROUP BY n.id_nota_fiscal, n.emitente, n.cod_part, n.modelo, n.cod_sit, n.serie, n.documento, "
            "n.situacao_nfe, n.chave_acesso, n.data_emissao, n.data_saida_entrada, n.valor_total, n.modalidade_frete, "
@@ -93,8 +93,8 @@ std::string LadoD100(bool saida, const TLeiauteEFD& l)
 
 std::string SqlD101()
 {
-    return "SELECT 'D101' REG, " + Valor("x.fcp") + " VL_FCP_UF_DEST, " + Valor("x.destino") + " VL_ICMS_UF_DEST, " +
-           Valor("x.remetente") + " VL_ICMS_UF_REM FROM ("
+    return "SELECT 'D101' REG, " + ValorTruncadoOuZero("x.fcp") + " VL_FCP_UF_DEST, " + ValorTruncadoOuZero("x.destino") + " VL_ICMS_UF_DEST, " +
+           ValorTruncadoOuZero("x.remetente") + " VL_ICMS_UF_REM FROM ("
            "SELECT n.id_item_nota, n.vlr_combate_pobreza_tot fcp, n.vlr_icms_inter_uf_destino_tot destino, "
            "n.vr_icms_inter_uf_rem_tot remetente FROM korvo_fis.v_nota_saida_icms n "
            "WHERE n.id_nota_fiscal = :id_nota_fiscal AND n.vlr_icms_inter_uf_destino_tot > 0 AND " + kNaoCancelada +
@@ -164,10 +164,10 @@ std::string SqlD197(const TLeiauteEFD& l)
     const std::string item = "COALESCE(NULLIF(n.codigo_produto, ''), 'M' || CAST(n.codigo_material AS varchar))";
     const std::string cons = "COALESCE(NULLIF(TRIM(e.cons_dif_aliquota_d197), ''), 'I')";
     return "SELECT DISTINCT 'D197' REG, SUBSTR(" + codigoDifal + ", 1, 10) COD_AJ, ' ' DESCR_COMPL_AJ, " + item +
-           " COD_ITEM, " + Valor("n.base_calculo_icms_diferencial") + " VL_BC_ICMS, " +
-           Valor("n.aliquota_icms_diferencial") + " ALIQ_ICMS, CASE WHEN " + cons + " = 'I' THEN " +
-           Valor("n.valor_icms_diferencial") + " ELSE '0,00' END VL_ICMS, CASE WHEN " + cons + " = 'O' THEN " +
-           Valor("n.valor_icms_diferencial") + " ELSE '0,00' END VL_OUTROS "
+           " COD_ITEM, " + ValorTruncadoOuZero("n.base_calculo_icms_diferencial") + " VL_BC_ICMS, " +
+           ValorTruncadoOuZero("n.aliquota_icms_diferencial") + " ALIQ_ICMS, CASE WHEN " + cons + " = 'I' THEN " +
+           ValorTruncadoOuZero("n.valor_icms_diferencial") + " ELSE '0,00' END VL_ICMS, CASE WHEN " + cons + " = 'O' THEN " +
+           ValorTruncadoOuZero("n.valor_icms_diferencial") + " ELSE '0,00' END VL_OUTROS "
            "FROM korvo_fis.v_nota_entrada_icms n "
            "JOIN korvo_fis.empresa e ON e.codigo_empresa = n.codigo_empresa "
            "LEFT JOIN korvo_mat.categoria_nota_entrada c ON c.sequencial_categoria_entrada = n.categoria "
@@ -176,7 +176,7 @@ std::string SqlD197(const TLeiauteEFD& l)
            "AND n.cod_sit NOT IN ('02', '03', '04', '05') AND n.diferencial_aliquota_icms > 0 AND " + codigoDifal +
            " IS NOT NULL "
            "UNION "
-           "SELECT 'D197', " + fundersul + ", ' ', " + item + ", '0,00', '0,00', " + Valor("i.valor_fundersul") + ", '0,00' "
+           "SELECT 'D197', " + fundersul + ", ' ', " + item + ", '0,00', '0,00', " + ValorTruncadoOuZero("i.valor_fundersul") + ", '0,00' "
            "FROM korvo_fis.v_nota_saida_icms n "
            "JOIN korvo_nfe.item_nota i ON i.id_item_nota = n.id_item_nota "
            "JOIN korvo_ven.categoria_pedido cp ON cp.categoria = n.categoria "
@@ -184,9 +184,9 @@ std::string SqlD197(const TLeiauteEFD& l)
            "AND n.data_emissao >= CAST('01/03/2019' AS timestamp) " +
            (portariaCat66
                 ? "UNION "
-                  "SELECT 'D197', aj.cod_ajuste, aj.decricao, '', " + Valor("SUM(aj.base_calculo_icms)") + ", " +
-                      Valor("SUM(aj.aliquota_icms)") + ", " + Valor("SUM(aj.valor_icms)") + ", " +
-                      Valor("SUM(aj.outros_valores)") +
+                  "SELECT 'D197', aj.cod_ajuste, aj.decricao, '', " + ValorTruncadoOuZero("SUM(aj.base_calculo_icms)") + ", " +
+                      ValorTruncadoOuZero("SUM(aj.aliquota_icms)") + ", " + ValorTruncadoOuZero("SUM(aj.valor_icms)") + ", " +
+                      ValorTruncadoOuZero("SUM(aj.outros_valores)") +
                       " FROM korvo_nfe.nota_fiscal_ajuste aj "
                       "WHERE aj.id_nota_fiscal = :ID_NOTA_FISCAL AND aj.id_observacao_livro = :ID_OBSERVACAO_LIVRO "
                       "AND aj.tipo_ajuste = 'PC' GROUP BY aj.cod_ajuste, aj.decricao "
@@ -222,7 +222,7 @@ void DefinirConsultasBlocoD_Transporte(TCatalogoEFD& c)
     c.Definir("Q_RegistroD101", SqlD101());
     c.Definir("Q_RegistroD110",
               "SELECT 'D110' REG, ROW_NUMBER() OVER (ORDER BY n.numero_item, n.id_item_nota) NUM_ITEM, "
-              "n.codigo_produto COD_ITEM, " + Valor("n.valor_contabil") + " VL_SERV, '0' VL_OUT "
+              "n.codigo_produto COD_ITEM, " + ValorTruncadoOuZero("n.valor_contabil") + " VL_SERV, '0' VL_OUT "
               "FROM korvo_fis.v_nota_saida_icms n WHERE n.id_nota_fiscal = :id_nota_fiscal AND n.modelo = '07' AND " +
                   kNaoCancelada + " ORDER BY 2");
     c.Definir("Q_RegistroD120",
@@ -236,9 +236,9 @@ void DefinirConsultasBlocoD_Transporte(TCatalogoEFD& c)
               "SELECT DISTINCT 'D130' REG, ' ' COD_PART_CONSG, ' ' COD_PART_RED, "
               "CASE WHEN f.quempaga = 0 THEN 1 ELSE 2 END IND_FRT_RED, COALESCE(" + Ibge("cc") + ", ' ') COD_MUN_ORIG, "
               "COALESCE(" + Ibge("ce") + ", ' ') COD_MUN_DEST, SUBSTR(TRIM(f.placa), 1, 7) VEIC_ID, " +
-                  Valor("f.valor_total") + " VL_LIQ_FRT, " + Valor("f.valor_sec_cat") + " VL_SEC_CAT, " +
-                  Valor("f.valor_despesas") + " VL_DESP, " + Valor("f.valor_pedagio") + " VL_PEDG, " +
-                  Valor("f.valor_outros") + " VL_OUT, " + Valor("f.valor_total") + " VL_FRT, f.uf_placa UF_ID FROM " +
+                  ValorTruncadoOuZero("f.valor_total") + " VL_LIQ_FRT, " + ValorTruncadoOuZero("f.valor_sec_cat") + " VL_SEC_CAT, " +
+                  ValorTruncadoOuZero("f.valor_despesas") + " VL_DESP, " + ValorTruncadoOuZero("f.valor_pedagio") + " VL_PEDG, " +
+                  ValorTruncadoOuZero("f.valor_outros") + " VL_OUT, " + ValorTruncadoOuZero("f.valor_total") + " VL_FRT, f.uf_placa UF_ID FROM " +
                   Documento(" AND n.modelo IN ('08', '8B')") +
                   "JOIN korvo_pec.frete_ctrc f ON f.sequencial_nota_saida_frete = n.sequencial_nota "
                   "LEFT JOIN korvo_fin.cidade cc ON cc.id_cidade = f.id_cidade_coleta "
@@ -255,19 +255,19 @@ void DefinirConsultasBlocoD_Transporte(TCatalogoEFD& c)
                   "ORDER BY 3, 6");
     c.Definir("Q_RegistroD162",
               "SELECT DISTINCT 'D162' REG, s.modelo COD_MOD, s.serie SER, s.documento NUM_DOC, " +
-                  efd::Data("s.data_emissao") + " DT_DOC, " + Valor("s.valor_total") + " VL_DOC, " +
-                  Valor("s.total_produtos") + " VL_MERC, TRUNC(s.quantidade_volumes) QTD_VOL, " +
-                  Valor("s.peso_bruto") + " PESO_BRT, " + Valor("s.peso_liquido") + " PESO_LIQ, s.id_nota_fiscal, "
+                  efd::Data("s.data_emissao") + " DT_DOC, " + ValorTruncadoOuZero("s.valor_total") + " VL_DOC, " +
+                  ValorTruncadoOuZero("s.total_produtos") + " VL_MERC, TRUNC(s.quantidade_volumes) QTD_VOL, " +
+                  ValorTruncadoOuZero("s.peso_bruto") + " PESO_BRT, " + ValorTruncadoOuZero("s.peso_liquido") + " PESO_LIQ, s.id_nota_fiscal, "
                   "s.sequencial_nota FROM " + Documento("") +
                   "JOIN korvo_pec.frete_ctrc f ON f.sequencial_nota_saida_frete = n.sequencial_nota "
                   "JOIN korvo_fis.v_nota_saida_icms s ON s.sequencial_nota = f.sequencial_nota_saida "
                   "ORDER BY s.documento");
     c.Definir("Q_RegistroD190",
-              "SELECT 'D190' REG, x.cst CST_ICMS, x.cfop CFOP, " + efd::ValorArred("x.aliq") + " ALIQ_ICMS, " +
-                  efd::ValorArred("SUM(x.valor_contabil)") + " VL_OPR, " +
-                  efd::ValorArred("SUM(CASE WHEN x.cst IN ('040', '090') THEN 0 ELSE x.base_calculo_icms END)") +
-                  " VL_BC_ICMS, " + efd::ValorArred("SUM(x.valor_icms)") + " VL_ICMS, " +
-                  efd::ValorArred("SUM(COALESCE(x.valor_reducao_base_calculo, 0))") + " VL_RED_BC, "
+              "SELECT 'D190' REG, x.cst CST_ICMS, x.cfop CFOP, " + efd::ValorArredondadoOuZero("x.aliq") + " ALIQ_ICMS, " +
+                  efd::ValorArredondadoOuZero("SUM(x.valor_contabil)") + " VL_OPR, " +
+                  efd::ValorArredondadoOuZero("SUM(CASE WHEN x.cst IN ('040', '090') THEN 0 ELSE x.base_calculo_icms END)") +
+                  " VL_BC_ICMS, " + efd::ValorArredondadoOuZero("SUM(x.valor_icms)") + " VL_ICMS, " +
+                  efd::ValorArredondadoOuZero("SUM(COALESCE(x.valor_reducao_base_calculo, 0))") + " VL_RED_BC, "
               "' ' COD_OBS FROM ("
               "SELECT LPAD(COALESCE(NULLIF(RIGHT(TRIM(n.cst_icms), 2), ''), '40'), 3, '0') cst, "
               "COALESCE(CAST(CAST(n.cfop AS integer) AS varchar), ' ') cfop, COALESCE(n.aliquota_icms, 0) aliq, "

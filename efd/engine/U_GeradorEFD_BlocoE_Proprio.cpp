@@ -5,7 +5,7 @@
 
 namespace korvo {
 
-using efd::Valor;
+using efd::ValorTruncadoOuZero;
 
 namespace {
 
@@ -127,7 +127,7 @@ std::string SqlE110(const TLeiauteEFD& l)
     std::string dentro = "SELECT ";
     std::string zeros = "SELECT ";
     for (size_t k = 0; k < std::size(nomes); ++k) {
-        fora += ", " + Valor(std::string("SUM(x.") + nomes[k] + ")") + " " + nomes[k];
+        fora += ", " + ValorTruncadoOuZero(std::string("SUM(x.") + nomes[k] + ")") + " " + nomes[k];
         dentro += (k ? ", " : "") + valores[k] + " " + nomes[k];
         zeros += k ? ", 0" : "0";
     }
@@ -189,7 +189,7 @@ std::string SqlE111(const TLeiauteEFD& l)
         if (!sql.empty()) sql += " UNION ALL ";
         sql += "SELECT 'E111' REG, i.codigo_ajuste COD_AJ_APUR, "
                "CASE WHEN " + std::string(kOrigem) + " = 'F' THEN TRIM(i.observacao) ELSE TRIM(h.descricao) END "
-               "DESCR_COMPL_AJ, " + Valor("i.valor") + " VL_AJ_APUR, i.id_apuracao_icms_item "
+               "DESCR_COMPL_AJ, " + ValorTruncadoOuZero("i.valor") + " VL_AJ_APUR, i.id_apuracao_icms_item "
                "FROM korvo_fis.apuracao_icms a "
                "JOIN korvo_fis.empresa e ON e.codigo_empresa = a.codigo_empresa "
                "JOIN korvo_fis.apuracao_icms_item i ON i.id_apuracao_icms = a.id_apuracao_icms "
@@ -221,7 +221,7 @@ std::string SqlE116(const TLeiauteEFD& l)
     const std::string parametros =
         "FROM korvo_fis.apuracao_icms a "
         "LEFT JOIN korvo_fis.parametro_livros p ON p.codigo_empresa = a.codigo_empresa ";
-    return "SELECT REG, COD_OR, " + Valor("VL_OR") + " VL_OR, DT_VCTO, COD_REC, NUM_PROC, IND_PROC, PROC, TXT_COMPL, MES_REF FROM ("
+    return "SELECT REG, COD_OR, " + ValorTruncadoOuZero("VL_OR") + " VL_OR, DT_VCTO, COD_REC, NUM_PROC, IND_PROC, PROC, TXT_COMPL, MES_REF FROM ("
            // the period's own ICMS to pay
            "SELECT 1 ordem, 'E116' REG, COALESCE(t.codigo_obrigacao, '') COD_OR, a.imposto_recolher VL_OR, " +
            efd::Data("a.data_vencimento_recolher") + " DT_VCTO, a.codigo_receita_efd COD_REC, " + branco +
@@ -297,7 +297,7 @@ void DefinirConsultasBlocoE_Proprio(TCatalogoEFD& c)
                           "d.numero_documento NUM_DOC, " + efd::Data("d.emissao") + " DT_DOC, "
                           "CASE WHEN TRIM(m.codigo) = '63' OR di.codigo_material IS NULL THEN ' ' "
                           "ELSE 'M' || CAST(di.codigo_material AS varchar) END COD_ITEM, " +
-                          Valor("di.valor_ajuste") + " VL_AJ_ITEM, d.chave_acesso CHV_DOCe ") +
+                          ValorTruncadoOuZero("di.valor_ajuste") + " VL_AJ_ITEM, d.chave_acesso CHV_DOCe ") +
                   kEntradasInformadas +
                   "JOIN korvo_fis.historico_icms_doc d ON d.id_apuracao_icms_item = i.id_apuracao_icms_item "
                   "JOIN korvo_fis.historico_icms_doc_itens di ON di.id_historico_icms_doc = d.id_historico_icms_doc "
@@ -306,7 +306,7 @@ void DefinirConsultasBlocoE_Proprio(TCatalogoEFD& c)
                   "WHERE i.id_apuracao_icms_item = :ID_APURACAO_ICMS_ITEM AND i.origem <> 'U' AND h.efd_gia = 1 "
                   "ORDER BY d.id_historico_icms_doc, di.id_doc_item");
     c.Definir("Q_RegistroE115",
-              std::string("SELECT 'E115' REG, i.codigo_ajuste COD_INF_ADIC, " + Valor("i.valor") + " VL_INF_ADIC, "
+              std::string("SELECT 'E115' REG, i.codigo_ajuste COD_INF_ADIC, " + ValorTruncadoOuZero("i.valor") + " VL_INF_ADIC, "
                           "CASE WHEN ") + kOrigem + " = 'F' THEN TRIM(i.observacao) ELSE TRIM(h.descricao) END DESCR_COMPL_AJ "
                   "FROM korvo_fis.apuracao_icms a "
                   "JOIN korvo_fis.empresa e ON e.codigo_empresa = a.codigo_empresa "

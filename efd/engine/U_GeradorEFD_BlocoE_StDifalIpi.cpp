@@ -5,7 +5,7 @@
 
 namespace korvo {
 
-using efd::Valor;
+using efd::ValorTruncadoOuZero;
 
 namespace {
 
@@ -22,16 +22,16 @@ std::string SomaItens(const std::string& tabela, const std::string& chave, const
 std::string SqlE210(const TLeiauteEFD& l)
 {
     // Layouts before "018" write no special ST debit.
-    const std::string debitoEspecial = l.Desde("018") ? Valor("s.valor_icms_extra_apuracao_st") : std::string("'0,00'");
+    const std::string debitoEspecial = l.Desde("018") ? ValorTruncadoOuZero("s.valor_icms_extra_apuracao_st") : std::string("'0,00'");
     const std::string st = "s.id_apuracao_icms_st";
-    return "SELECT 'E210' REG, 1 IND_MOV_ST, " + Valor("s.saldo_credor_periodo_anterior") + " VL_SLD_CRED_ANT_ST, " +
-           Valor("s.valor_devolucao_icms_st") + " VL_DEVOL_ST, '0,00' VL_RESSARC_ST, " +
-           Valor(SomaItens("apuracao_icms_st_item", "id_apuracao_icms_st", st, "C") + " + COALESCE(s.estorno_debito, 0)") +
-           " VL_OUT_CRED_ST, '0,00' VL_AJ_CREDITOS_ST, " + Valor("s.valor_saida") + " VL_RETENCAO_ST, " +
-           Valor(SomaItens("apuracao_icms_st_item", "id_apuracao_icms_st", st, "D") + " + COALESCE(s.estorno_credito, 0)") +
-           " VL_OUT_DEB_ST, '0,00' VL_AJ_DEBITOS_ST, " + Valor("s.saldo_devedor") + " VL_SLD_DEV_ANT_ST, " +
-           Valor("s.deducao") + " VL_DEDUCOES_ST, " + Valor("s.imposto_recolher") + " VL_ICMS_RECOL_ST, " +
-           Valor("s.saldo_credor_transportar") + " VL_SLD_CRED_ST_TRANSPORTAR, " +
+    return "SELECT 'E210' REG, 1 IND_MOV_ST, " + ValorTruncadoOuZero("s.saldo_credor_periodo_anterior") + " VL_SLD_CRED_ANT_ST, " +
+           ValorTruncadoOuZero("s.valor_devolucao_icms_st") + " VL_DEVOL_ST, '0,00' VL_RESSARC_ST, " +
+           ValorTruncadoOuZero(SomaItens("apuracao_icms_st_item", "id_apuracao_icms_st", st, "C") + " + COALESCE(s.estorno_debito, 0)") +
+           " VL_OUT_CRED_ST, '0,00' VL_AJ_CREDITOS_ST, " + ValorTruncadoOuZero("s.valor_saida") + " VL_RETENCAO_ST, " +
+           ValorTruncadoOuZero(SomaItens("apuracao_icms_st_item", "id_apuracao_icms_st", st, "D") + " + COALESCE(s.estorno_credito, 0)") +
+           " VL_OUT_DEB_ST, '0,00' VL_AJ_DEBITOS_ST, " + ValorTruncadoOuZero("s.saldo_devedor") + " VL_SLD_DEV_ANT_ST, " +
+           ValorTruncadoOuZero("s.deducao") + " VL_DEDUCOES_ST, " + ValorTruncadoOuZero("s.imposto_recolher") + " VL_ICMS_RECOL_ST, " +
+           ValorTruncadoOuZero("s.saldo_credor_transportar") + " VL_SLD_CRED_ST_TRANSPORTAR, " +
            debitoEspecial + " DEB_ESP_ST, s.id_apuracao_icms_st "
            "FROM korvo_fis.apuracao_icms_st s WHERE s.id_apuracao_icms_st = :id_apuracao_icms_st";
 }
@@ -43,7 +43,7 @@ std::string SqlE310()
     const std::string d = "x.origem = 'D'";
     const std::string f = "x.origem = 'F'";
     auto soma = [](const std::string& quando, const std::string& coluna) {
-        return Valor(quando.empty() ? "SUM(x." + coluna + ")"
+        return ValorTruncadoOuZero(quando.empty() ? "SUM(x." + coluna + ")"
                                     : "SUM(CASE WHEN " + quando + " THEN x." + coluna + " END)");
     };
     const std::string dentro =
@@ -92,12 +92,12 @@ std::string SqlE510()
 {
     auto lado = [](const std::string& visao, const std::string& data) {
         return "SELECT TO_CHAR(n.cfop, 'FM0000') cfop, n.cst_ipi, n.valor_contabil vl_cont, n.base_calculo_ipi vl_bc, "
-               "n.vlr_ipi_item vl_ipi FROM korvo_fis." + visao + " n WHERE " + efd::NoPeriodo(data) +
+               "n.vlr_ipi_item vl_ipi FROM korvo_fis." + visao + " n WHERE " + efd::NoPeriodoSemiAberto(data) +
                " AND n.registro_efd = 'C100' AND " + efd::EmpresasDoArquivo("n.codigo_empresa") +
                " AND n.vlr_ipi_item > 0 AND n.aliquota_ipi > 0 AND COALESCE(n.situacao_nfe, ' ') NOT IN ('C', 'G')";
     };
-    return "SELECT 'E510' REG, x.cfop CFOP, x.cst_ipi CST_IPI, " + Valor("SUM(x.vl_cont)") + " VL_CONT_IPI, " +
-           Valor("SUM(x.vl_bc)") + " VL_BC_IPI, " + Valor("SUM(x.vl_ipi)") + " VL_IPI FROM (" +
+    return "SELECT 'E510' REG, x.cfop CFOP, x.cst_ipi CST_IPI, " + ValorTruncadoOuZero("SUM(x.vl_cont)") + " VL_CONT_IPI, " +
+           ValorTruncadoOuZero("SUM(x.vl_bc)") + " VL_BC_IPI, " + ValorTruncadoOuZero("SUM(x.vl_ipi)") + " VL_IPI FROM (" +
            lado("v_nota_entrada_icms", "GREATEST(n.data_saida_entrada, n.data_emissao)") + " UNION ALL " +
            lado("v_nota_saida_icms", "n.data_emissao") + ") x GROUP BY x.cfop, x.cst_ipi ORDER BY x.cfop, x.cst_ipi";
 }
@@ -110,9 +110,9 @@ std::string SqlE520()
                            "JOIN korvo_fis.historico_ipi h ON h.id_historico_ipi = it.id_historico_ipi "
                            "WHERE it.id_apuracao_ipi = p.id_apuracao_ipi AND h.tipo = '") + tipo + "' AND h.estorno = 0), 0)";
     };
-    return "SELECT 'E520' REG, " + Valor("SUM(x.sd_ant)") + " VL_SD_ANT_IPI, " + Valor("SUM(x.deb)") + " VL_DEB_IPI, " +
-           Valor("SUM(x.cred)") + " VL_CRED_IPI, " + Valor("SUM(x.od)") + " VL_OD_IPI, " + Valor("SUM(x.oc)") +
-           " VL_OC_IPI, " + Valor("SUM(x.sc)") + " VL_SC_IPI, " + Valor("SUM(x.sd)") + " VL_SD_IPI FROM ("
+    return "SELECT 'E520' REG, " + ValorTruncadoOuZero("SUM(x.sd_ant)") + " VL_SD_ANT_IPI, " + ValorTruncadoOuZero("SUM(x.deb)") + " VL_DEB_IPI, " +
+           ValorTruncadoOuZero("SUM(x.cred)") + " VL_CRED_IPI, " + ValorTruncadoOuZero("SUM(x.od)") + " VL_OD_IPI, " + ValorTruncadoOuZero("SUM(x.oc)") +
+           " VL_OC_IPI, " + ValorTruncadoOuZero("SUM(x.sc)") + " VL_SC_IPI, " + ValorTruncadoOuZero("SUM(x.sd)") + " VL_SD_IPI FROM ("
            "SELECT p.saldo_credor_periodo_anterior sd_ant, p.valor_saida deb, p.valor_entrada cred, " +
            itens("D") + " + COALESCE(p.estorno_credito, 0) od, " + itens("C") + " + COALESCE(p.estorno_debito, 0) oc, "
            "p.saldo_credor_transportar sc, p.imposto_recolher sd "
@@ -131,14 +131,14 @@ void DefinirConsultasBlocoE_StDifalIpi(TCatalogoEFD& c)
                                     "WHERE s.id_apuracao_icms = :id_apuracao_icms ORDER BY s.uf");
     c.Definir("Q_RegistroE210", SqlE210(c.Leiaute()));
     c.Definir("Q_RegistroE220", "SELECT 'E220' REG, it.codigo_ajuste COD_AJ_APUR, TRIM(h.descricao) DESCR_COMPL_AJ, " +
-                                    Valor("it.valor") + " VL_AJ_APUR FROM korvo_fis.apuracao_icms_st_item it "
+                                    ValorTruncadoOuZero("it.valor") + " VL_AJ_APUR FROM korvo_fis.apuracao_icms_st_item it "
                                 "JOIN korvo_fis.historico_icms h ON h.id_historico_icms = it.id_historico_icms "
                                 "WHERE it.id_apuracao_icms_st = :id_apuracao_icms_st "
                                 "ORDER BY h.id_historico_icms, it.id_apuracao_icms_st_item");
     c.Definir("Q_RegistroE250",
               "SELECT 'E250' REG, COALESCE(t.codigo_obrigacao, '') COD_OR, " +
                   // Before "018" the ST to pay has no extra-assessment amount, as E210 has no special debit.
-                  Valor(c.Leiaute().Desde("018")
+                  ValorTruncadoOuZero(c.Leiaute().Desde("018")
                             ? "SUM(COALESCE(s.imposto_recolher, 0)) + SUM(COALESCE(s.valor_icms_extra_apuracao_st, 0))"
                             : "SUM(COALESCE(s.imposto_recolher, 0))") +
                   " VL_OR, " +
@@ -164,14 +164,14 @@ void DefinirConsultasBlocoE_StDifalIpi(TCatalogoEFD& c)
     c.Definir("Q_RegistroE310", SqlE310());
     c.Definir("Q_RegistroE311",
               "SELECT 'E311' REG, it.codigo_ajuste COD_AJ_APUR, TRIM(h.descricao) DESCR_COMPL_AJ, " +
-                  Valor("SUM(it.valor)") + " VL_AJ_APUR "
+                  ValorTruncadoOuZero("SUM(it.valor)") + " VL_AJ_APUR "
                   "FROM korvo_fis.apuracao_difal d "
                   "JOIN korvo_fis.apuracao_difal_item it ON it.id_apuracao_difal = d.id_apuracao_difal "
                   "JOIN korvo_fis.historico_icms h ON h.id_historico_icms = it.id_historico_icms "
                   "WHERE d.id_apuracao_icms = :id_apuracao_icms AND d.uf = CAST(:uf AS varchar) "
                   "GROUP BY it.codigo_ajuste, TRIM(h.descricao) ORDER BY it.codigo_ajuste");
     c.Definir("Q_RegistroE316",
-              "SELECT 'E316' REG, '003' COD_OR, " + Valor("SUM(d.imposto_recolher)") + " VL_OR, " +
+              "SELECT 'E316' REG, '003' COD_OR, " + ValorTruncadoOuZero("SUM(d.imposto_recolher)") + " VL_OR, " +
                   efd::Data("d.data_vencimento_recolher") + " DT_VCTO, d.codigo_receita_efd COD_REC, " + kCincoBrancos +
                   efd::Mes("a.data_final") + " MES_REF "
                   "FROM korvo_fis.apuracao_difal d "
@@ -186,7 +186,7 @@ void DefinirConsultasBlocoE_StDifalIpi(TCatalogoEFD& c)
     c.Definir("Q_RegistroE510", SqlE510());
     c.Definir("Q_RegistroE520", SqlE520());
     c.Definir("Q_RegistroE530",
-              "SELECT 'E530' REG, '1' IND_AJ, " + Valor("it.valor") + " VL_AJ, "
+              "SELECT 'E530' REG, '1' IND_AJ, " + ValorTruncadoOuZero("it.valor") + " VL_AJ, "
               "COALESCE(NULLIF(TRIM(it.codigo_ajuste), ''), ' ') COD_AJ, '9' IND_DOC, ' ' NUM_DOC, "
               "COALESCE(NULLIF(TRIM(SUBSTR(korvo.tira_acento(TRANSLATE(it.observacao, E'\\r\\n\\t', '')), 1, 250)), ''), ' ') DESCR_AJ "
               "FROM korvo_fis.apuracao_ipi_item it "

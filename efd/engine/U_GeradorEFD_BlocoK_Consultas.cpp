@@ -231,7 +231,7 @@ std::string SqlK230ComSobras(const std::string& k230, TConjunta conjunta = TConj
     // The group stays when its item has leftovers only on other days.
     const std::string qtdEnc =
         qtdSimples ? "REPLACE(CAST(trim_scale(ROUND(CAST(" + qtd + " AS numeric), 6)) AS varchar), '.', ',')"
-                   : efd::Quantidade(qtd);
+                   : efd::QuantidadeOuZero(qtd);
     return "SELECT k.reg, k.dt_ini_op, k.dt_fin_op, k.cod_doc_op, k.cod_item, " + qtdEnc +
            " QTD_ENC, k.tipo_processo, k.qtde, COALESCE(s.sobra, 0) QTDE_SOBRA, k.agrupamento, k.dt_inicio, "
            "k.dt_final, " + qtd + " QTDE_ENC FROM (" + k230 + ") k "

@@ -85,5 +85,4 @@ void TGeradorEFD::BlocoH()
     Arquivo().FecharBloco('H');
 }
 
-
 } // namespace korvo
