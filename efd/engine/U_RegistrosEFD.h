@@ -1,7 +1,7 @@
 #pragma once
 // The records of the EFD ICMS/IPI file as data: each record once, with its
 // parent, its query, the layouts it exists in and its fields in file order,
-// each field with the layouts it exists in. The row writer writes a record's
+// each field with the layouts it exists in and its written form. The row writer writes a record's
 // line from its row here, the closing of a loop stores the counts of a
 // record and its descendants from here, and the tests read their expected
 // fields from here.
@@ -12,13 +12,39 @@ namespace korvo {
 
 struct TLeiauteEFD;
 
+// How a field's value is written in the file.
+enum class TFormaEFD {
+    Texto,       // as the query gives it
+    Data,        // DDMMYYYY
+    Mes,         // MMYYYY
+    Inteiro,     // digits (the line counts)
+    Valor,       // an amount: digits, a comma and Casas decimals, Truncado or rounded
+    Quantidade,  // a quantity: digits, a comma and Casas decimals
+};
+struct TEscritaEFD {
+    TFormaEFD Forma = TFormaEFD::Texto;
+    int Casas = 0;
+    bool Truncado = false;
+    std::string Desde;  // the layouts it holds in; empty for every layout the field has
+    std::string Ate;
+
+    // Whether a value is written in this form (an empty value always is:
+    // optional fields stay empty).
+    bool Aceita(const std::string& valor) const;
+    // "v2t": the form as the record table writes it.
+    std::string Codigo() const;
+};
+
 // A field of a record, by the name the tax authority's layout gives it.
 struct TCampoEFD {
     std::string Nome;          // "COD_PART"
     std::string Desde = "014"; // first layout code it exists in
     std::string Ate = "019";   // last layout code it exists in
+    // Its written form: the first one, unless a later one names the layout.
+    std::vector<TEscritaEFD> Escritas{TEscritaEFD{}};
 
     bool Existe(const TLeiauteEFD& l) const;
+    const TEscritaEFD& Escrita(const TLeiauteEFD& l) const;
 };
 
 struct TRegistroEFD {
