@@ -3,9 +3,9 @@
 // layout has and lacks against its neighbour.
 #include "db/Query.h"
 #include "efd/ConfereEFD.h"
-#include "efd/current/U_GeradorEFD.h"
-#include "efd/current/U_LeiauteEFD.h"
-#include "efd/current/U_RegistrosEFD.h"
+#include "efd/engine/U_GeradorEFD.h"
+#include "efd/engine/U_LeiauteEFD.h"
+#include "efd/engine/U_RegistrosEFD.h"
 #include "frame/U_RotinasBanco.h"
 #include "support/Files.h"
 #include "support/PgTest.h"
