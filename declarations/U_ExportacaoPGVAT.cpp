@@ -6,7 +6,7 @@
 #include "db/Database.h"
 #include "db/Query.h"
 #include "declarations/U_RecusaDeclaracao.h"
-#include "frame/U_FuncoesExportacao.h"
+#include "frame/dados/U_FuncoesExportacao.h"
 #include "frame/U_Preview.h"
 #include "frame/U_RotinasBanco.h"
 #include "report/Report.h"
