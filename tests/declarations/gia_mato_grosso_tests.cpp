@@ -13,6 +13,8 @@
 #include <QRadioButton>
 #include <QToolButton>
 
+#include <fstream>
+
 using namespace korvo;
 
 namespace {
@@ -223,6 +225,37 @@ TEST_F(GiaMatoGrosso, WithoutActivityInTheYearNoAnnexes)
     EXPECT_NE(std::find(linhas.begin(), linhas.end(), Elem(3, "crcContabilista", "")), linhas.end());
     QDomDocument doc;
     EXPECT_TRUE(doc.setContent(QString::fromLatin1(QByteArray::fromStdString(test::ReadFile(arquivo)))));
+}
+
+// The document's identification cannot go without the company's registration
+// and GIA front-end version: each is asked for, and the earlier file stays.
+TEST_F(GiaMatoGrosso, MissingRegistrationOrFrontEndVersionIsAskedFor)
+{
+    const struct {
+        const char* ajuste;
+        const char* volta;
+        const char* mensagem;
+    } casos[] = {
+        {"inscricao_estadual = NULL", "inscricao_estadual = '13.123.456-7'",
+         "Informe a inscrição estadual da empresa no seu cadastro."},
+        {"versao_front_end = ''", "versao_front_end = '1.0.3'",
+         "Informe a versão do front-end da GIA no cadastro da empresa."},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.mensagem);
+        Exec(std::string("UPDATE korvo_fis.empresa SET ") + c.ajuste + " WHERE codigo_empresa = 30");
+        {
+            std::ofstream(arquivo, std::ios::binary) << "anterior";
+        }
+        DialogService::Instance().Reset();
+        TF_ExportacaoNovaGIA w;
+        GeraNaJanela(w, [](TF_GeracaoGIA&) {});
+        EXPECT_TRUE(erros.empty()) << erros.front();
+        EXPECT_FALSE(w.ArquivoGerado());
+        EXPECT_EQ(Mensagens(), std::vector<std::string>{c.mensagem});
+        EXPECT_EQ(test::ReadFile(arquivo), "anterior");
+        Exec(std::string("UPDATE korvo_fis.empresa SET ") + c.volta + " WHERE codigo_empresa = 30");
+    }
 }
 
 TEST(TextoXml, ReservedAndForeignCharacters)
