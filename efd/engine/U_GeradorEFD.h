@@ -103,6 +103,15 @@ void DefinirConsultasBlocoD(TCatalogoEFD& c);
 void DefinirConsultasBlocoE(TCatalogoEFD& c);
 void DefinirConsultasBlocosBGH1(TCatalogoEFD& c);
 void DefinirConsultasBlocoK(TCatalogoEFD& c);
+
+// How block K groups production orders into documents, by the period's
+// tipo_doc_bloco_k: 0 the orders of a grouping merged into one document
+// (its first start, its end once all are closed), otherwise each order with
+// its own dates. The production queries (K230, K260, K290, K291) are in the
+// catalogue once per grouping, each stated whole; a run opens its period's.
+enum class TDocumentoK { PorAgrupamento, PorOrdem };
+TDocumentoK DocumentoK(int tipoDocBlocoK);
+std::string ConsultaProducaoK(const std::string& consulta, TDocumentoK documento);
 void DefinirConsultasGeracao(TCatalogoEFD& c);  // the run's own queries (keys, checks, inconsistencies)
 
 // What a run found, for the window that shows it to tell the user.

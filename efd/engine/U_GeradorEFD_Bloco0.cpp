@@ -252,15 +252,17 @@ void TGeradorEFD::Bloco0()
     a.Armazenar("0001");
     q0001.Close();
 
-    TQuery& q0002 = Q("Q_Registro0002");
-    q0002.Close();
-    q0002.ParamByName("id_apuracao_icms").SetInteger(Entrada.IdApuracaoIcms);
-    q0002.Open();
-    if (!q0002.IsEmpty()) {
-        a.GravarRegistro(q0002);
-        a.Armazenar("0002");
+    if (Tem("0002")) {
+        TQuery& q0002 = Q("Q_Registro0002");
+        q0002.Close();
+        q0002.ParamByName("id_apuracao_icms").SetInteger(Entrada.IdApuracaoIcms);
+        q0002.Open();
+        if (!q0002.IsEmpty()) {
+            a.GravarRegistro(q0002);
+            a.Armazenar("0002");
+        }
+        q0002.Close();
     }
-    q0002.Close();
 
     TQuery& q0005 = Q("Q_Registro0005");
     q0005.Close();
@@ -304,7 +306,7 @@ void TGeradorEFD::Bloco0()
         a.Armazenar("0100");
         Q("Q_Limpar_Inscricao_0150").ExecSQL();
 
-        if (q0000.Active() && !q0000.IsEmpty() && q0000.FieldByName("gera_bloco_k").AsInteger() == 1)
+        if (Tem("K001") && q0000.Active() && !q0000.IsEmpty() && q0000.FieldByName("gera_bloco_k").AsInteger() == 1)
             RegistrarCodigosBlocoK();
         RegistrarCodigos1601();
         RegistrarCodigosExportacao();

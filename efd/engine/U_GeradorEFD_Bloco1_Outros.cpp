@@ -168,22 +168,28 @@ void TGeradorEFD::Bloco1()
     // Card sales: per intermediary (1601) or, in older layouts, per operator (1600).
     const char* const cartoes = Tem("1601") ? "1601" : "1600";
     TQuery& r1601 = AbrirPorPeriodo(*this, Tem("1601") ? "Q_Registro1601" : "Q_Registro1600", false);
+    // 1010 only where the layout has it.
+    const bool tem1010 = Tem("1010");
     TQuery& r1010 = Q("Q_Registro1010");
     r1010.Close();
-    r1010.ParamByName("IND_EXP").SetString(!r1100.IsEmpty() ? "S" : "N");
-    r1010.ParamByName("IND_VA").SetString(!r1400.IsEmpty() ? "S" : "N");
-    r1010.ParamByName("IND_CART").SetString(!r1601.IsEmpty() ? "S" : "N");
-    r1010.ParamByName("IND_FORM").SetString(!r1700.IsEmpty() ? "S" : "N");
-    r1010.Open();
+    if (tem1010) {
+        r1010.ParamByName("IND_EXP").SetString(!r1100.IsEmpty() ? "S" : "N");
+        r1010.ParamByName("IND_VA").SetString(!r1400.IsEmpty() ? "S" : "N");
+        r1010.ParamByName("IND_CART").SetString(!r1601.IsEmpty() ? "S" : "N");
+        r1010.ParamByName("IND_FORM").SetString(!r1700.IsEmpty() ? "S" : "N");
+        r1010.Open();
+    }
     TQuery& r1001 = Q("Q_Registro1001");
     r1001.Close();
     r1001.ParamByName("tem_movimento")
-        .SetInteger(!r1010.IsEmpty() || !r1100.IsEmpty() || !r1700.IsEmpty() || !r1400.IsEmpty() ? 1 : 0);
+        .SetInteger((tem1010 && !r1010.IsEmpty()) || !r1100.IsEmpty() || !r1700.IsEmpty() || !r1400.IsEmpty() ? 1 : 0);
     r1001.Open();
     arq.AbrirBloco('1', r1001.FieldByName("IND_MOV").AsString() == "0");
     r1001.Close();
-    GravarTodos(r1010);
-    arq.Armazenar("1010");
+    if (tem1010) {
+        GravarTodos(r1010);
+        arq.Armazenar("1010");
+    }
 
     GravarTodos(r1100, [&] {
         TQuery& r1105 = Abrir1105(*this, r1100);

@@ -42,20 +42,10 @@ TOpcoesBlocoK OpcoesBlocoK(TGeradorEFD& g)
     return o;
 }
 
-// Q_RegistroK230BeforeOpen and its three twins: the grouping of production
-// into documents chooses the query's date sections.
-void EscolheSecoesProducao(TQuery& q, TGeradorEFD& g)
-{
-    AlternaBlocosSQL(q, {"CRITERIO-A", "CRITERIO-B", "CRITERIO-C", "CRITERIO-D", "CRITERIO-E", "CRITERIO-F", "CRITERIO-G",
-                         "CRITERIO-H", "CRITERIO-I", "CRITERIO-J"},
-                     false);
-    if (OpcoesBlocoK(g).tipoDoc == 0)
-        AlternaBlocosSQL(q, {"CRITERIO-A", "CRITERIO-B", "CRITERIO-E", "CRITERIO-F"}, true);
-    else
-        AlternaBlocosSQL(q, {"CRITERIO-C", "CRITERIO-D", "CRITERIO-G", "CRITERIO-H", "CRITERIO-I", "CRITERIO-J"}, true);
-}
+// The production query of the period's grouping of documents.
+std::string Producao(const TOpcoesBlocoK& o, const char* nome) { return ConsultaProducaoK(nome, DocumentoK(o.tipoDoc)); }
 
-TQuery& AbrirPorDatas(TGeradorEFD& g, const char* nome, int tipoAgrupamento = -1)
+TQuery& AbrirPorDatas(TGeradorEFD& g, const std::string& nome, int tipoAgrupamento = -1)
 {
     TQuery& q = g.Q(nome);
     q.Close();
@@ -100,7 +90,7 @@ const char* const kConsumosK292[] = {"Q_RegistroK292_DESOSSA", "Q_RegistroK292_T
 // The items of a joint production document.
 TQuery& AbrirK291(TGeradorEFD& g, TQuery& k290, int tipoAgrupamento)
 {
-    TQuery& q = g.Q("Q_RegistroK291");
+    TQuery& q = g.Q(ConsultaProducaoK("Q_RegistroK291", DocumentoK(tipoAgrupamento)));
     q.Close();
     q.ParamByName("data_inicial").SetDate(g.Entrada.DataInicial);
     q.ParamByName("data_final").SetDate(g.Entrada.DataFinal);
@@ -159,7 +149,7 @@ void ConsumosK292(TGeradorEFD& g, TQuery& k290, const std::function<void(TQuery&
         usar(AbrirK292(g, "Q_RegistroK292_MIUDOS", k290));
         return;
     }
-    TQuery& k291 = g.Q("Q_RegistroK291");
+    TQuery& k291 = g.Q(Producao(OpcoesBlocoK(g), "Q_RegistroK291"));
     for (k291.First(); !k291.Eof(); k291.Next()) usar(AbrirK292(g, "Q_RegistroK292_MIUDOS", k290, &k291));
 }
 
@@ -192,13 +182,16 @@ void RegistrarConsumo(TQuery& q)
 
 } // namespace
 
-void DefinirConsultasBlocoK(TCatalogoEFD& c)
+void DefinirConsultasBlocoK(TCatalogoEFD& c) { DefinirConsultasBlocoK_Registros(c); }
+
+TDocumentoK DocumentoK(int tipoDocBlocoK)
 {
-    DefinirConsultasBlocoK_Registros(c);
-    for (const char* nome : {"Q_RegistroK230", "Q_RegistroK260", "Q_RegistroK290", "Q_RegistroK291"}) {
-        std::string sql = c.Sql(nome);
-        c.Definir(nome, std::move(sql), EscolheSecoesProducao);
-    }
+    return tipoDocBlocoK == 0 ? TDocumentoK::PorAgrupamento : TDocumentoK::PorOrdem;
+}
+
+std::string ConsultaProducaoK(const std::string& consulta, TDocumentoK documento)
+{
+    return documento == TDocumentoK::PorAgrupamento ? consulta : consulta + "_PorOrdem";
 }
 
 void TGeradorEFD::gera_filhos_blocoK()
@@ -257,7 +250,7 @@ void TGeradorEFD::RegistrarCodigosBlocoK()
         k220.Next();
     }
     k220.First();
-    TQuery& k230 = AbrirPorDatas(*this, "Q_RegistroK230", o.tipoDoc);
+    TQuery& k230 = AbrirPorDatas(*this, Producao(o, "Q_RegistroK230"), o.tipoDoc);
     while (!k230.Eof()) {
         InsereClausulaIN(14, Variant(k230.FieldByName("COD_DOC_OP").AsString()));
         InsereClausulaIN(10, Variant(k230.FieldByName("COD_ITEM").AsString()));
@@ -279,7 +272,7 @@ void TGeradorEFD::RegistrarCodigosBlocoK()
         }
     }
     if (o.leiaute != "0" && Tem("K260")) {
-        TQuery& k260 = AbrirPorDatas(*this, "Q_RegistroK260", o.tipoDoc);
+        TQuery& k260 = AbrirPorDatas(*this, Producao(o, "Q_RegistroK260"), o.tipoDoc);
         while (!k260.Eof()) {
             InsereClausulaIN(14, Variant(k260.FieldByName("COD_OP_OS").AsString()));
             InsereClausulaIN(10, Variant(k260.FieldByName("COD_ITEM").AsString()));
@@ -291,7 +284,7 @@ void TGeradorEFD::RegistrarCodigosBlocoK()
     }
     // Joint production has records of its own only from the layouts that have them.
     if (!Tem("K290")) return;
-    TQuery& k290 = AbrirPorDatas(*this, "Q_RegistroK290", o.tipoDoc);
+    TQuery& k290 = AbrirPorDatas(*this, Producao(o, "Q_RegistroK290"), o.tipoDoc);
     while (!k290.Eof()) {
         TQuery& k291 = AbrirK291(*this, k290, o.tipoDoc);
         while (!k291.Eof()) {
@@ -357,8 +350,8 @@ void TGeradorEFD::BlocoK()
             k220.First();
             GravarTodos(k220);
             arq.Armazenar("K220");
-            TQuery& k230 = Q("Q_RegistroK230");
-            if (!k230.Active()) AbrirPorDatas(*this, "Q_RegistroK230", o.tipoDoc);
+            TQuery& k230 = Q(Producao(o, "Q_RegistroK230"));
+            if (!k230.Active()) AbrirPorDatas(*this, Producao(o, "Q_RegistroK230"), o.tipoDoc);
             k230.First();
             GravarTodos(k230, [&] {
                 const double antes = arq.Contador("K235");
@@ -384,8 +377,8 @@ void TGeradorEFD::BlocoK()
             });
             arq.ArmazenarComFilhos("K250");
             if (leiaute != "0" && Tem("K260")) {
-                TQuery& k260 = Q("Q_RegistroK260");
-                if (!k260.Active()) AbrirPorDatas(*this, "Q_RegistroK260", o.tipoDoc);
+                TQuery& k260 = Q(Producao(o, "Q_RegistroK260"));
+                if (!k260.Active()) AbrirPorDatas(*this, Producao(o, "Q_RegistroK260"), o.tipoDoc);
                 k260.First();
                 GravarTodos(k260, [&] {
                     for (const char* c : kConsumosK265) GravarTodos(AbrirK265(*this, c, k260));
@@ -393,8 +386,8 @@ void TGeradorEFD::BlocoK()
                 arq.ArmazenarComFilhos("K260");
             }
             if (Tem("K290")) {
-                TQuery& k290 = Q("Q_RegistroK290");
-                if (!k290.Active()) AbrirPorDatas(*this, "Q_RegistroK290", o.tipoDoc);
+                TQuery& k290 = Q(Producao(o, "Q_RegistroK290"));
+                if (!k290.Active()) AbrirPorDatas(*this, Producao(o, "Q_RegistroK290"), o.tipoDoc);
                 k290.First();
                 GravarTodos(k290, [&] {
                     GravarTodos(AbrirK291(*this, k290, o.tipoDoc));
@@ -432,6 +425,8 @@ void TGeradorEFD::BlocoK()
                           "Q_RegistroK292_TENDAL", "Q_RegistroK292_Insumos", "Q_RegistroK292_MIUDOS",
                           "Q_RegistroK300", "Q_RegistroK301", "Q_RegistroK302", "Q_RegistroK990"})
         Q(q).Close();
+    for (const char* q : {"Q_RegistroK230", "Q_RegistroK260", "Q_RegistroK290", "Q_RegistroK291"})
+        Q(ConsultaProducaoK(q, TDocumentoK::PorOrdem)).Close();
 }
 
 } // namespace korvo

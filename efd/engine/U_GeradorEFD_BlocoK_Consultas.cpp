@@ -3,6 +3,7 @@
 #include "efd/engine/U_GeradorEFD.h"
 #include "efd/engine/U_RegistrosEFD.h"
 #include "efd/engine/U_GeradorEFD_Formatos.h"
+#include "frame/dados/U_RotinasBanco.h"
 
 namespace korvo {
 
@@ -60,38 +61,51 @@ std::string Producao(TConjunta conjunta, bool ajustaDatas, const std::string& fi
            "AND (t.data_encerramento IS NULL OR t.data_encerramento >= " + kIni + ") AND " + filtro;
 }
 
-// The switchable sections of the production queries (all active here; the
-// opening event chooses per period).
-std::string Secao(const char* nome, const std::string& corpo)
+// The date sections of the production queries, by the period's grouping of
+// documents (tipo_doc_bloco_k): each query is stated whole for each grouping,
+// the other grouping's sections left in as comments.
+bool SecaoAtiva(const char* nome, TDocumentoK documento)
 {
-    return std::string("/*") + nome + "(I)*/ " + corpo + " /*" + nome + "(F)*/";
+    // A, B, E, F: the orders of a document merged; C, D, G to J: each order's own dates.
+    static const std::string kDoAgrupamento = "ABEF";
+    const bool doAgrupamento = kDoAgrupamento.find(nome[std::string(nome).size() - 1]) != std::string::npos;
+    return doAgrupamento == (documento == TDocumentoK::PorAgrupamento);
+}
+
+std::string Secao(const char* nome, const std::string& corpo, TDocumentoK documento)
+{
+    if (SecaoAtiva(nome, documento)) return std::string("/*") + nome + "(I)*/ " + corpo + " /*" + nome + "(F)*/";
+    return std::string("/*") + nome + "(R) " + SubstituiTexto(corpo, ":", "::") + " " + nome + "(R)*/";
 }
 
 // The end of merged orders: none while one of them is still open, so that the
 // document stays open and its consumption runs to the period's end.
 const char* const kFimDosMesclados = "CASE WHEN bool_or(x.dt_fim IS NULL) THEN NULL ELSE MAX(x.dt_fim) END";
 
-std::string DataIni(const char* alias)
+std::string DataIni(const char* alias, TDocumentoK d)
 {
-    return Secao("CRITERIO-A", "TO_CHAR(MIN(x.dt_ini), 'ddmmyyyy')") + " " +
-           Secao("CRITERIO-C", "TO_CHAR(x.dt_ini, 'ddmmyyyy')") + " " + alias;
+    return Secao("CRITERIO-A", "TO_CHAR(MIN(x.dt_ini), 'ddmmyyyy')", d) + " " +
+           Secao("CRITERIO-C", "TO_CHAR(x.dt_ini, 'ddmmyyyy')", d) + " " + alias;
 }
 
-std::string DataFim(const char* alias)
+std::string DataFim(const char* alias, TDocumentoK d)
 {
-    return Secao("CRITERIO-B", "TO_CHAR(" + std::string(kFimDosMesclados) + ", 'ddmmyyyy')") + " " +
-           Secao("CRITERIO-D", "TO_CHAR(x.dt_fim, 'ddmmyyyy')") + " " + alias;
+    return Secao("CRITERIO-B", "TO_CHAR(" + std::string(kFimDosMesclados) + ", 'ddmmyyyy')", d) + " " +
+           Secao("CRITERIO-D", "TO_CHAR(x.dt_fim, 'ddmmyyyy')", d) + " " + alias;
 }
 
-std::string Datas() { return DataIni("DT_INI_OP") + ", " + DataFim("DT_FIN_OP"); }
+std::string Datas(TDocumentoK d) { return DataIni("DT_INI_OP", d) + ", " + DataFim("DT_FIN_OP", d); }
 
-std::string DatasDocumento()
+std::string DatasDocumento(TDocumentoK d)
 {
-    return Secao("CRITERIO-E", "MIN(x.dt_ini)") + " " + Secao("CRITERIO-G", "x.dt_ini") + " DT_INICIO, " +
-           Secao("CRITERIO-F", kFimDosMesclados) + " " + Secao("CRITERIO-H", "x.dt_fim") + " DT_FINAL";
+    return Secao("CRITERIO-E", "MIN(x.dt_ini)", d) + " " + Secao("CRITERIO-G", "x.dt_ini", d) + " DT_INICIO, " +
+           Secao("CRITERIO-F", kFimDosMesclados, d) + " " + Secao("CRITERIO-H", "x.dt_fim", d) + " DT_FINAL";
 }
 
-std::string GrupoDatas() { return Secao("CRITERIO-I", ", x.dt_ini") + " " + Secao("CRITERIO-J", ", x.dt_fim"); }
+std::string GrupoDatas(TDocumentoK d)
+{
+    return Secao("CRITERIO-I", ", x.dt_ini", d) + " " + Secao("CRITERIO-J", ", x.dt_fim", d);
+}
 
 const char* const kCodDoc = "CAST(x.ordem_custo AS varchar) || '-' || x.agrupamento";
 const char* const kTerceiros = "l.tipo_processo = 'B'";
@@ -198,13 +212,13 @@ std::string SqlK220(bool dataDaEmissao)
 
 // ajustaDatas: an order's dates brought into the period (from "016"; 3.0.6
 // and 3.0.3 keep a start before the period as it is).
-std::string SqlK230(TConjunta conjunta = TConjunta::Nao, bool ajustaDatas = true)
+std::string SqlK230(TDocumentoK d, TConjunta conjunta = TConjunta::Nao, bool ajustaDatas = true)
 {
-    return "SELECT 'K230' REG, " + Datas() + ", " + kCodDoc + " COD_DOC_OP, x.cod_item COD_ITEM, " +
+    return "SELECT 'K230' REG, " + Datas(d) + ", " + kCodDoc + " COD_DOC_OP, x.cod_item COD_ITEM, " +
            Qtd("SUM(x.qtde - x.qtde_sobra)") + " QTD_ENC, x.tipo_processo TIPO_PROCESSO, SUM(x.qtde) QTDE, "
-           "SUM(x.qtde_sobra) QTDE_SOBRA, x.agrupamento AGRUPAMENTO, " + DatasDocumento() +
+           "SUM(x.qtde_sobra) QTDE_SOBRA, x.agrupamento AGRUPAMENTO, " + DatasDocumento(d) +
            ", SUM(x.qtde - x.qtde_sobra) QTDE_ENC FROM (" + Producao(conjunta, ajustaDatas, kProprio) + ") x "
-           "GROUP BY x.cod_item, x.tipo_processo, x.ordem_custo, x.agrupamento " + GrupoDatas() +
+           "GROUP BY x.cod_item, x.tipo_processo, x.ordem_custo, x.agrupamento " + GrupoDatas(d) +
            " ORDER BY COD_DOC_OP, DT_INICIO, COD_ITEM";
 }
 
@@ -239,19 +253,19 @@ std::string SqlK230ComSobras(const std::string& k230, TConjunta conjunta = TConj
            "ORDER BY k.cod_doc_op, k.dt_inicio, k.cod_item";
 }
 
-std::string SqlK290()
+std::string SqlK290(TDocumentoK d)
 {
-    return "SELECT 'K290' REG, " + Datas() + ", " + kCodDoc + " COD_DOC_OP, x.agrupamento AGRUPAMENTO, " +
-           DatasDocumento() + " FROM (" + Producao(TConjunta::Sim, false, kProprio) + ") x "
-           "GROUP BY x.tipo_processo, x.ordem_custo, x.agrupamento " + GrupoDatas() + " ORDER BY COD_DOC_OP, DT_INICIO";
+    return "SELECT 'K290' REG, " + Datas(d) + ", " + kCodDoc + " COD_DOC_OP, x.agrupamento AGRUPAMENTO, " +
+           DatasDocumento(d) + " FROM (" + Producao(TConjunta::Sim, false, kProprio) + ") x "
+           "GROUP BY x.tipo_processo, x.ordem_custo, x.agrupamento " + GrupoDatas(d) + " ORDER BY COD_DOC_OP, DT_INICIO";
 }
 
-std::string SqlK291()
+std::string SqlK291(TDocumentoK d)
 {
-    return "SELECT 'K291' REG, x.cod_item COD_ITEM, " + Qtd("SUM(x.qtde - x.qtde_sobra)") + " QTD, " + Datas() + ", " + DatasDocumento() +
+    return "SELECT 'K291' REG, x.cod_item COD_ITEM, " + Qtd("SUM(x.qtde - x.qtde_sobra)") + " QTD, " + Datas(d) + ", " + DatasDocumento(d) +
            ", SUM(x.qtde - x.qtde_sobra) QTDE_ENC FROM (" + Producao(TConjunta::Sim, false, kProprio) + ") x "
            "WHERE " + kCodDoc + " = CAST(:cod_doc_op AS varchar) "
-           "GROUP BY x.cod_item " + GrupoDatas() + " ORDER BY COD_ITEM";
+           "GROUP BY x.cod_item " + GrupoDatas(d) + " ORDER BY COD_ITEM";
 }
 
 // COD_INS_SUBST of a K235 line: up to "016" the largest input of the
@@ -414,13 +428,13 @@ std::string SqlMiudos(const TCatalogoEFD& c, TConsumo tipo, bool doItem, bool so
            (conjunta ? std::string("2") : dia + ", 3");
 }
 
-std::string SqlK260()
+std::string SqlK260(TDocumentoK d)
 {
-    return "SELECT 'K260' REG, CAST(x.id_tabela_pcp AS varchar) COD_OP_OS, x.cod_item COD_ITEM, " + DataIni("DT_SAIDA") +
-           ", " + Qtd("SUM(x.qtde - x.qtde_sobra)") + " QTD_SAIDA, " + DataFim("DT_RET") + ", " +
-           Qtd("SUM(x.qtde - x.qtde_sobra)") + " QTD_RET, x.id_tabela_pcp ID_TABELA_PCP, " + DatasDocumento() +
+    return "SELECT 'K260' REG, CAST(x.id_tabela_pcp AS varchar) COD_OP_OS, x.cod_item COD_ITEM, " + DataIni("DT_SAIDA", d) +
+           ", " + Qtd("SUM(x.qtde - x.qtde_sobra)") + " QTD_SAIDA, " + DataFim("DT_RET", d) + ", " +
+           Qtd("SUM(x.qtde - x.qtde_sobra)") + " QTD_RET, x.id_tabela_pcp ID_TABELA_PCP, " + DatasDocumento(d) +
            ", SUM(x.qtde - x.qtde_sobra) QTDE_ENC FROM (" + Producao(TConjunta::Nao, false, kReprocessamento) + ") x "
-           "GROUP BY x.cod_item, x.tipo_processo, x.ordem_custo, x.agrupamento, x.id_tabela_pcp " + GrupoDatas() +
+           "GROUP BY x.cod_item, x.tipo_processo, x.ordem_custo, x.agrupamento, x.id_tabela_pcp " + GrupoDatas(d) +
            " ORDER BY 2, 3";
 }
 
@@ -507,7 +521,10 @@ void DefinirConsultasBlocoK_Registros(TCatalogoEFD& c)
     // A layout without joint-production records would report its orders like any other
     // (every layout built has them, as the authority's layouts do since 2019).
     const TConjunta proprias = RegistroEFD("K290")->Existe(l) ? TConjunta::Nao : TConjunta::Todas;
-    c.Definir("Q_RegistroK230", l.Desde("019") ? SqlK230() : SqlK230ComSobras(SqlK230(proprias, l.Desde("016")), proprias, !l.Desde("016")));
+    for (TDocumentoK d : {TDocumentoK::PorAgrupamento, TDocumentoK::PorOrdem})
+        c.Definir(ConsultaProducaoK("Q_RegistroK230", d),
+                  l.Desde("019") ? SqlK230(d)
+                                 : SqlK230ComSobras(SqlK230(d, proprias, l.Desde("016")), proprias, !l.Desde("016")));
     // A reprocessing order's requisitions are its K265 lines, never K235's.
     c.Definir("Q_RegistroK235_Insumos",
               Requisicoes("K235", true, "o.codigo_produto = CAST(:codigo_produto AS varchar)", true,
@@ -522,7 +539,8 @@ void DefinirConsultasBlocoK_Registros(TCatalogoEFD& c)
     // The offal of joint production: over key 92 once, or per K291 item with its finished quantity.
     c.Definir("Q_RegistroK292_MIUDOS", SqlMiudos(c, TConsumo::K292, l.MiudosConjuntoPorItem));
     c.Definir("Q_RegistroK255", Retornos("K255", false, proprias));
-    c.Definir("Q_RegistroK260", SqlK260());
+    for (TDocumentoK d : {TDocumentoK::PorAgrupamento, TDocumentoK::PorOrdem})
+        c.Definir(ConsultaProducaoK("Q_RegistroK260", d), SqlK260(d));
     c.Definir("Q_RegistroK265_Insumos",
               Requisicoes("K265", false, "o.id_ordem_producao = (SELECT t.id_ordem_producao FROM korvo_pcp.tabela_pcp t "
                                          "WHERE t.id_tabela_pcp = CAST(:ID_TABELA_PCP AS bigint)) "
@@ -538,8 +556,10 @@ void DefinirConsultasBlocoK_Registros(TCatalogoEFD& c)
                          std::string("t.data_encerramento >= ") + kIni + " AND t.data_encerramento < " + kFim +
                              " + INTERVAL '1 day' AND (l.tipo_processo = 'B' OR COALESCE(t.origem, ' ') = 'B')") +
                   "ORDER BY 5, 3");
-    c.Definir("Q_RegistroK290", SqlK290());
-    c.Definir("Q_RegistroK291", SqlK291());
+    for (TDocumentoK d : {TDocumentoK::PorAgrupamento, TDocumentoK::PorOrdem}) {
+        c.Definir(ConsultaProducaoK("Q_RegistroK290", d), SqlK290(d));
+        c.Definir(ConsultaProducaoK("Q_RegistroK291", d), SqlK291(d));
+    }
     c.Definir("Q_RegistroK300",
               Encerradas(TConjunta::Sim,
                          "'K300' REG, " + efd::Data("date_trunc('day', t.data_encerramento)") +

@@ -344,13 +344,14 @@ TResultadoEFD TGeradorEFD::Executar()
         }
 
         Bloco0();
-        BlocoB();
+        // A block only where the layout has its opening record.
+        if (Tem("B001")) BlocoB();
         BlocoC();
         BlocoD();
         BlocoE();
-        BlocoG();
+        if (Tem("G001")) BlocoG();
         BlocoH();
-        BlocoK();
+        if (Tem("K001")) BlocoK();
         Bloco1();
         Arquivo().GravarBloco9(Q("Q_Registro9900"));
 

@@ -38,7 +38,7 @@ struct TEscritaEFD {
 // A field of a record, by the name the tax authority's layout gives it.
 struct TCampoEFD {
     std::string Nome;          // "COD_PART"
-    std::string Desde = "014"; // first layout code it exists in
+    std::string Desde = "002"; // first layout code it exists in ("002" to "019")
     std::string Ate = "019";   // last layout code it exists in
     // Its written form: the first one, unless a later one names the layout.
     std::vector<TEscritaEFD> Escritas{TEscritaEFD{}};

@@ -115,7 +115,8 @@ TEST_F(EfdLeiaute018, TheQueriesDifferOnlyWhereTheLayoutsDo)
         "Q_REGISTROC100",         // FCP of inputs without FCP-ST
         "Q_REGISTROC191",         // no FCP-ST lines of inputs
         "Q_REGISTROD100",         // no substitute CT-e, no foreign city code
-        "Q_REGISTROK230",         // leftovers of the own start date
+        "Q_REGISTROK230",         // leftovers of the own start date (in both groupings of documents)
+        "Q_REGISTROK230_PORORDEM",
         "Q_REGISTROK235_DESOSSA", "Q_REGISTROK235_MIUDOS", "Q_REGISTROK235_TENDAL",
         "Q_REGISTROK265_DESOSSA", "Q_REGISTROK265_TENDAL",  // positive consumption only
         "Q_REGISTROK292_MIUDOS",  // the offal per joint item

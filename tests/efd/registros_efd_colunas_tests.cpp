@@ -327,3 +327,37 @@ TEST_F(FormasNoArquivo, EveryFieldOfAWholeFileIsWrittenInItsForm)
         EXPECT_GT(campos, 500);  // most of the amounts, dates and quantities are there to check
     }
 }
+
+// ---- ranges of layout codes ------------------------------------------------------
+
+// A trial row of an older code (not a layout the module writes): the record
+// table gives it the records and fields whose ranges reach it, in table order.
+TEST(FaixasDosRegistros, AnOlderCodeGetsTheRecordsAndFieldsItsRangesGive)
+{
+    TLeiauteEFD l013 = LinhaLeiauteEFD("014");
+    l013.Codigo = "013";
+    TLeiauteEFD l002 = l013;
+    l002.Codigo = "002";
+    const TLeiauteEFD& l014 = LinhaLeiauteEFD("014");
+    const TLeiauteEFD& l016 = LinhaLeiauteEFD("016");
+    std::vector<std::string> de013, de014, de016;
+    for (const TRegistroEFD& r : RegistrosEFD()) {
+        if (r.Existe(l013)) de013.push_back(r.Codigo);
+        if (r.Existe(l014)) de014.push_back(r.Codigo);
+        if (r.Existe(l016)) de016.push_back(r.Codigo);
+    }
+    // Until the older families state their own ranges, "013" has what "014" has.
+    EXPECT_EQ(de013, de014);
+    EXPECT_GT(de013.size(), 100u);
+    EXPECT_EQ(de013.front(), "0000");
+    EXPECT_EQ(de013.back(), "9999");
+    // 0210 ends at "015"; 0220's COD_BARRA begins at "016".
+    EXPECT_TRUE(RegistroEFD("0210")->Existe(l002));
+    EXPECT_FALSE(RegistroEFD("0210")->Existe(l016));
+    EXPECT_EQ(RegistroEFD("0220")->NomesCampos(l013), (std::vector<std::string>{"REG", "UNID_CONV", "FAT_CONV"}));
+    EXPECT_EQ(RegistroEFD("0220")->NomesCampos(l016),
+              (std::vector<std::string>{"REG", "UNID_CONV", "FAT_CONV", "COD_BARRA"}));
+    EXPECT_EQ(RegistroEFD("0000")->NumeroCampos(l002), 15);
+    // The block K descendants of K100 in the tree's order.
+    EXPECT_EQ(RegistroEDescendentes("K290", l013), (std::vector<std::string>{"K290", "K291", "K292"}));
+}
