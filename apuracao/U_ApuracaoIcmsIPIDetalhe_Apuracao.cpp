@@ -17,7 +17,8 @@ namespace korvo {
 
 namespace {
 
-void Informa(const std::string& texto) { MessageDlg(texto, TMsgDlgType::Information, mbOK); }
+// A refused step warns.
+void Recusa(const std::string& texto) { MessageDlg(texto, TMsgDlgType::Warning, mbOK); }
 void Adverte(const std::string& texto) { MessageDlg(texto, TMsgDlgType::Warning, mbOK); }
 
 } // namespace
@@ -141,7 +142,7 @@ void TF_ApuracaoIcmsIPIDetalhe::btnApurarClick()
     TQuery& m = Lista->MainTable;
     MainTable = &m;
     if (!m.FieldByName("DATA_FECHAMENTO").IsNull()) {
-        Informa("Atenção! Para Apurar o ICMS é necessario reabrir a Apuração! Por favor, verifique! ");
+        Recusa("Atenção! Para Apurar o ICMS é necessario reabrir a Apuração! Por favor, verifique! ");
         Abort();
     }
     if (m.Editing()) {
@@ -188,6 +189,7 @@ void TF_ApuracaoIcmsIPIDetalhe::btnApurarClick()
     Application().ProcessMessages();
     EditaResumos();
     MostraInconsistencias();
+    AvisaResumosVazios();
 }
 
 void TF_ApuracaoIcmsIPIDetalhe::TabSheet4Show()
@@ -213,6 +215,18 @@ void TF_ApuracaoIcmsIPIDetalhe::TabSheet4Show()
     if (fundeinfra && !st && !difal && Q_ResumoFCP.IsEmpty() && Q_ResumoFundersul.IsEmpty())
         cxPageControl1->SetActivePage(TabFUNDEINFRA);
     EditaResumos();
+    AvisaResumosVazios();
+}
+
+void TF_ApuracaoIcmsIPIDetalhe::AvisaResumosVazios()
+{
+    // An empty UF grid says why: not assessed yet, or nothing of that tax in the month.
+    const bool apurado = !Campo("DATA_APURACAO").IsNull();
+    for (auto [grade, imposto] : {std::pair{dcgICMSST, "o ICMS ST"}, std::pair{DBCtrlGrid1, "o DIFAL"},
+                                  std::pair{grdFCP, "o FCP"}})
+        grade->SetEmptyText(apurado ? std::string("Não há ") + (imposto + 2) + " apurado neste período."
+                                    : std::string("O período ainda não foi apurado: clique em \"Apurar\", acima, "
+                                                  "para calcular ") + imposto + " por UF.");
 }
 
 void TF_ApuracaoIcmsIPIDetalhe::GravaAtualizaApuracaoIcmsST()

@@ -89,6 +89,7 @@ bool TF_ApuracaoIcmsIPIDetalhe::PeriodoFechadoNaTabela()
 void TF_ApuracaoIcmsIPIDetalhe::FormShow()
 {
     TF_DetailGrid5::FormShow();
+    SetCaption(LegendaComEmpresa("Apuração ICMS e IPI - Detalhe", Lista->EmpresaNaLegenda()));
     setWindowState(windowState() | Qt::WindowMaximized);
     pnlAguarde->hide();
     PageControl1->setCurrentIndex(0);
@@ -262,6 +263,7 @@ void TF_ApuracaoIcmsIPIDetalhe::CarregaTela()
         AtivaDesativaCampos("PARAMETROS", korvo::Caption(btnReabrir) == "Fechar");
         Application().ProcessMessages();
     }
+    AvisaResumosVazios();
 }
 
 void TF_ApuracaoIcmsIPIDetalhe::AtivaDesativaCampos(const std::string& tipo, bool ativa)
@@ -478,7 +480,7 @@ void TF_ApuracaoIcmsIPIDetalhe::B_NovoClick()
 
 void TF_ApuracaoIcmsIPIDetalhe::ExcluiRegistro(TQuery& MTable)
 {
-    if (MessageDlg("Deseja excluir registro?", TMsgDlgType::Confirmation, mbYes | mbNo) != mrYes) return;
+    if (MessageDlg("Deseja excluir registro?", TMsgDlgType::Confirmation, mbYes | mbNo, mbNo) != mrYes) return;
     MainTable = &MTable;
     TDatabase& db = MTable.Database();
     if (!db.InTransaction()) db.StartTransaction();
