@@ -46,6 +46,16 @@ QLabel* LarguraFixa(QLabel* l, const char* amostra)
     return l;
 }
 
+// A stamp: who, then when, side by side at the left.
+QHBoxLayout* Carimbo(QLabel* usuario, QLabel* data)
+{
+    auto* l = new QHBoxLayout;
+    l->addWidget(LarguraFixa(usuario, kAmostraUsuario));
+    l->addWidget(LarguraFixa(data, kAmostraDataHora));
+    l->addStretch(1);
+    return l;
+}
+
 QLineEdit* Caminho(QWidget* parent, const char* name)
 {
     auto* e = new QLineEdit(parent);
@@ -537,8 +547,7 @@ void TF_ApuracaoIcmsIPIDetalhe::BuildFechamento(QWidget* page)
     fefd->addWidget(Rotulo(TbsEFD, "Última geração"), 1, 0);
     DBTextUsuarioGeracaoEFD = new TDBText(TbsEFD, "DBTextUsuarioGeracaoEFD", ds, "USUARIO_GERACAO_EFD");
     DBTextDataGeracaoEFD = new TDBText(TbsEFD, "DBTextDataGeracaoEFD", ds, "DATA_GERACAO_EFD");
-    fefd->addWidget(LarguraFixa(DBTextUsuarioGeracaoEFD, kAmostraUsuario), 1, 1, Qt::AlignLeft);
-    fefd->addWidget(LarguraFixa(DBTextDataGeracaoEFD, kAmostraDataHora), 1, 2);
+    fefd->addLayout(Carimbo(DBTextUsuarioGeracaoEFD, DBTextDataGeracaoEFD), 1, 1);
     SpeedButton10 = new TSpeedButton(TbsEFD, "SpeedButton10", "G&erar Arquivo");
     fefd->addWidget(SpeedButton10, 2, 1, Qt::AlignLeft);
     fefd->setColumnStretch(1, 1);
@@ -571,10 +580,9 @@ void TF_ApuracaoIcmsIPIDetalhe::BuildFechamento(QWidget* page)
         l->addWidget(*o.dir, 0, 2);
         l->addWidget(Rotulo(*o.page, "Última geração"), 1, 0);
         std::string c = o.carimbo;
-        l->addWidget(LarguraFixa(new TDBText(*o.page, ("DBTextUsuarioGeracao" + c).c_str(), ds, "USUARIO_GERACAO_" + c),
-                                 kAmostraUsuario), 1, 1, Qt::AlignLeft);
-        l->addWidget(LarguraFixa(new TDBText(*o.page, ("DBTextDataGeracao" + c).c_str(), ds, "DATA_GERACAO_" + c),
-                                 kAmostraDataHora), 1, 2);
+        l->addLayout(Carimbo(new TDBText(*o.page, ("DBTextUsuarioGeracao" + c).c_str(), ds, "USUARIO_GERACAO_" + c),
+                             new TDBText(*o.page, ("DBTextDataGeracao" + c).c_str(), ds, "DATA_GERACAO_" + c)),
+                     1, 1);
         *o.gera = new TSpeedButton(*o.page, o.geraName, o.geraCaption);
         l->addWidget(*o.gera, 2, 1, Qt::AlignLeft);
         l->setColumnStretch(1, 1);

@@ -301,8 +301,14 @@ void TF_ApuracaoIcmsIPIDetalheApuracaoParcial::BuildResultado(QWidget* parent)
         *vencimento = new TDBDateEdit(panel, nomeVencimento, fonte, "DATA_VENCIMENTO_RECOLHER");
         f->addRow(Rotulo(panel, "Data Vencimento"), *vencimento);
         pl->addLayout(f);
-        auto* d = new QHBoxLayout;
-        for (const RotuloDetalhe& x : detalhes) d->addWidget(*x.rotulo = Rotulo(panel, x.texto, x.nome));
+        // three links a row: beside the balances the page has no room for six in one
+        auto* d = new QGridLayout;
+        int i = 0;
+        for (const RotuloDetalhe& x : detalhes) {
+            d->addWidget(*x.rotulo = Rotulo(panel, x.texto, x.nome), i / 3, i % 3);
+            ++i;
+        }
+        d->setColumnStretch(3, 1);
         pl->addLayout(d);
     };
     pagamento(Panel23, stLayout, DS_ResumoIcmsST, &rcbCodigoObrigacaoSt, "rcbCodigoObrigacaoSt", &dbeCodigoReceitaSt,

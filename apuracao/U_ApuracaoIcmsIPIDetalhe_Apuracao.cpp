@@ -197,12 +197,12 @@ void TF_ApuracaoIcmsIPIDetalhe::TabSheet4Show()
     Q_ResumoIcmsST.Close();
     Q_ResumoIcmsST.Open();
     bool st = !Q_ResumoIcmsST.IsEmpty();
-    cxPageControl1->SetTabVisible(TabICMSST, st);
+    VisibilidadePagina(TabICMSST, Q_ResumoIcmsST);
     if (st) cxPageControl1->SetActivePage(TabICMSST);
     Q_ResumoDIFAL.Close();
     Q_ResumoDIFAL.Open();
     bool difal = !Q_ResumoDIFAL.IsEmpty();
-    cxPageControl1->SetTabVisible(TabDIFAL, difal);
+    VisibilidadePagina(TabDIFAL, Q_ResumoDIFAL);
     if (difal && !st) cxPageControl1->SetActivePage(TabDIFAL);
     Q_ResumoFCP.Close();
     Q_ResumoFCP.Open();
@@ -227,6 +227,10 @@ void TF_ApuracaoIcmsIPIDetalhe::AvisaResumosVazios()
         grade->SetEmptyText(apurado ? std::string("Não há ") + (imposto + 2) + " apurado neste período."
                                     : std::string("O período ainda não foi apurado: clique em \"Apurar\", acima, "
                                                   "para calcular ") + imposto + " por UF.");
+    // with no page left, the ICMS ST page says so rather than an empty box
+    bool alguma = false;
+    for (int i = 0; i < cxPageControl1->count(); ++i) alguma = alguma || cxPageControl1->isTabVisible(i);
+    if (!alguma) cxPageControl1->SetTabVisible(TabICMSST, true);
 }
 
 void TF_ApuracaoIcmsIPIDetalhe::GravaAtualizaApuracaoIcmsST()

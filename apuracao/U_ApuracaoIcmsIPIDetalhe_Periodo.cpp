@@ -159,7 +159,9 @@ void TF_ApuracaoIcmsIPIDetalhe::AtualizaHistorico()
 
 void TF_ApuracaoIcmsIPIDetalhe::VisibilidadePagina(QWidget* page, TQuery& q)
 {
-    cxPageControl1->SetTabVisible(page, q.Active() && !q.IsEmpty());
+    // Before the first run the UF pages stay, to say what to do; after it a page shows with rows only.
+    const bool uf = page == TabICMSST || page == TabDIFAL || page == TabFCP;
+    cxPageControl1->SetTabVisible(page, (q.Active() && !q.IsEmpty()) || (uf && Campo("DATA_APURACAO").IsNull()));
 }
 
 void TF_ApuracaoIcmsIPIDetalhe::EditaResumos()

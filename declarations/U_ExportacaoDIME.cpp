@@ -116,6 +116,9 @@ QTableWidget* Grade(QWidget* pai, const char* nome, const QStringList& titulos, 
     g->setHorizontalHeaderLabels(titulos);
     g->horizontalHeader()->setStretchLastSection(true);
     g->resizeColumnsToContents();  // every title shows whole
+    // and every amount a clerk types, up to millions
+    for (int c = 0; c + 1 < g->columnCount(); ++c)
+        g->setColumnWidth(c, std::max(g->columnWidth(c), g->fontMetrics().horizontalAdvance(QStringLiteral("9.999.999,99")) + 12));
     // the quadros hold numbers: a letter is refused as it is typed, as in every amount
     g->setItemDelegate(new TNumericTextDelegate(g));
     const char* objetos[3] = {"Insert", "Post", "Delete"};

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFontMetrics>
+#include <QScrollBar>
 #include <QTextDocument>
 #include <QTextOption>
 #include <QStyle>
@@ -78,9 +79,13 @@ void TF_Erro::AjustaAoTexto()
     constexpr int kLargura = 479, kAltura = 208, kMinima = 300;
     const int margens = 12 + 12, icone = 40 + 6, folga = 2 * static_cast<int>(Memo1->document()->documentMargin()) + 4;
     const QFontMetrics fm(Memo1->font());
-    const QString texto = Memo1->toPlainText();
+    // a carriage return alone breaks the line too, as the memo shows it
+    QString texto = Memo1->toPlainText();
+    texto.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace('\r', '\n');
+    const int barra = Memo1->verticalScrollBar()->sizeHint().width();
     int largura = kMinima;
-    for (const QString& linha : texto.split('\n')) largura = std::max(largura, margens + icone + folga + fm.horizontalAdvance(linha));
+    for (const QString& linha : texto.split('\n'))
+        largura = std::max(largura, margens + icone + folga + barra + fm.horizontalAdvance(linha));
     largura = std::min(largura, kLargura);
     // the text wrapped as the memo wraps it
     QTextDocument doc;
@@ -89,8 +94,8 @@ void TF_Erro::AjustaAoTexto()
     quebra.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     doc.setDefaultTextOption(quebra);
     doc.setPlainText(texto);
-    doc.setTextWidth(largura - margens - icone - 4);
-    const int alturaTexto = static_cast<int>(doc.size().height()) + 4;
+    doc.setTextWidth(largura - margens - icone - barra);
+    const int alturaTexto = static_cast<int>(doc.size().height()) + fm.lineSpacing() / 2;
     const int altura = std::min(kAltura, margens + std::max(40, alturaTexto) + 6 + SpeedButton1->sizeHint().height());
     setFixedSize(largura, altura);
     Image1->setGeometry(0, 0, largura, altura);

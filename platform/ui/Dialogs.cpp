@@ -6,6 +6,8 @@
 #include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLocale>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTreeView>
 
@@ -66,6 +68,13 @@ void HeadingsWhole(QFileDialog& dlg)
         need = std::max(need, tree->fontMetrics().horizontalAdvance(QString::fromLatin1(sample)) + margin);
         if (h->sectionSize(c) < need) h->resizeSection(c, need);
     }
+    // and the dialog wide enough to show them all beside its side bar
+    int total = tree->verticalScrollBar()->sizeHint().width() + 2 * tree->frameWidth();
+    for (int c = 0; c < h->count(); ++c) total += h->sectionSize(c);
+    if (auto* lateral = dlg.findChild<QWidget*>("sidebar")) total += lateral->sizeHint().width();
+    total += 60;  // margins and the splitter
+    const int tela = dlg.screen() ? dlg.screen()->availableGeometry().width() : total;
+    if (dlg.width() < total) dlg.resize(std::min(total, tela), dlg.height());
 }
 
 int ButtonResult(int button)

@@ -174,6 +174,9 @@ TEST(Portugues, TheSaveDialogNamesTypesAndDatesInPortugueseWithItsHeadingsWhole)
         EXPECT_GE(h->sectionSize(c), h->fontMetrics().horizontalAdvance(titulo)) << titulo.toStdString() << " is cut";
     }
     EXPECT_GE(h->sectionSize(3), arvore->fontMetrics().horizontalAdvance(hoje + " 00:00"));
+    // every column in sight, without scrolling the list sideways
+    Application().ProcessMessages();
+    EXPECT_LE(h->sectionPosition(3) + h->sectionSize(3), arvore->viewport()->width() + 1);
     dlg->reject();
 }
 

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QScrollBar>
 #include <QStyle>
 
 #include <functional>
@@ -77,8 +78,10 @@ TEST_F(ErroTest, TheWindowFitsItsMessageAndItsIconTellsARefusalFromAFailure)
     for (const Caso& c : casos) {
         QSize tamanho;
         QString icone;
+        int rolagem = 0;
         TForm::QueueModalScript([&](TForm&) {
             tamanho = erro->size();
+            rolagem = erro->Memo1->verticalScrollBar()->maximum();
             erro->SpeedButton1->Click();
         });
         c.lanca();
@@ -91,8 +94,10 @@ TEST_F(ErroTest, TheWindowFitsItsMessageAndItsIconTellsARefusalFromAFailure)
         EXPECT_LE(tamanho.height(), 208);
         if (c.inteira) EXPECT_EQ(tamanho, QSize(479, 208));
         else EXPECT_LT(tamanho.height(), 140) << "a short message in a box of " << tamanho.width() << "x" << tamanho.height();
-        // the message and its button within the window
+        // the message and its button within the window, the message whole unless it is long
         EXPECT_TRUE(erro->rect().contains(erro->SpeedButton1->geometry())) << erro->MensagemTecnica();
+        if (!c.inteira)
+            EXPECT_EQ(rolagem, 0) << erro->MensagemTecnica() << " does not show whole";
     }
 }
 
