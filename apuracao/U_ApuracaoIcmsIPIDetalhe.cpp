@@ -305,12 +305,16 @@ void TF_ApuracaoIcmsIPIDetalhe::BuildSummaryQueries()
         "       v.efd_clas_estab_ind\n"
         "  FROM korvo_fis.v_efd_clas_estabelecimento v\n"
         " ORDER BY v.\"Código Classificação\", v.\"Descrição Classificação\"");
-    Q_TabelaObrigacaoIcms.SQL().SetText(
-        "SELECT t.codigo_obrigacao AS \"Código Obrigação\", t.descricao AS \"Descrição Obrigação\",\n"
-        "       '(' || t.codigo_obrigacao || ') - ' || t.descricao AS descricao_obrigacao,\n"
-        "       t.id_tabela_obrigacao_icms\n"
-        "  FROM korvo_fis.tabela_obrigacao_icms t\n"
-        " ORDER BY t.codigo_obrigacao, t.descricao");
+    auto obrigacoes = [](const char* filtro) {
+        return std::string("SELECT t.codigo_obrigacao AS \"Código Obrigação\", t.descricao AS \"Descrição Obrigação\",\n"
+                           "       '(' || t.codigo_obrigacao || ') - ' || t.descricao AS descricao_obrigacao,\n"
+                           "       t.id_tabela_obrigacao_icms\n"
+                           "  FROM korvo_fis.tabela_obrigacao_icms t\n") +
+               filtro + " ORDER BY t.codigo_obrigacao, t.descricao";
+    };
+    Q_TabelaObrigacaoIcms.SQL().SetText(obrigacoes(""));
+    // E250 takes only the obligations of the tax withheld.
+    Q_TabelaObrigacaoIcmsST.SQL().SetText(obrigacoes(" WHERE t.codigo_obrigacao IN ('001', '002', '006', '999')\n"));
     QryResumo.SQL().SetText(
         "SELECT r.* FROM pkg_apuracao_icms.resumo_apuracao(:DATA_INICIAL, :DATA_FINAL, :CODIGO_EMPRESA, :ID_APURACAO, 1) r");
     Q_ResumoIcmsST.SQL().SetText(kResumoStSql);
@@ -347,6 +351,7 @@ void TF_ApuracaoIcmsIPIDetalhe::BuildSummaryQueries()
 
     DS_Q_EFDClassificacaoEstabelecimento = new TDataSource(this, "DS_Q_EFDClassificacaoEstabelecimento", &Q_EFDClassificacaoEstabelecimento);
     DS_TabelaObrigacaoIcms = new TDataSource(this, "DS_TabelaObrigacaoIcms", &Q_TabelaObrigacaoIcms);
+    DS_TabelaObrigacaoIcmsST = new TDataSource(this, "DS_TabelaObrigacaoIcmsST", &Q_TabelaObrigacaoIcmsST);
     // amounts of the balance queries read "8.813,77"
     for (TQuery* q : {&QryResumo, &Q_ResumoIcmsST, &Q_ResumoDIFAL, &Q_ResumoFCP, &Q_ResumoFundersul, &Q_ResumoFundeinfra}) q->FloatDisplayFormat = "#,0.00";
     dsResumo = new TDataSource(this, "dsResumo", &QryResumo);
@@ -669,9 +674,9 @@ void TF_ApuracaoIcmsIPIDetalhe::BuildResultado(QWidget* parent)
     TabFCP = cxPageControl1->AddPage("TabFCP", "FCP");
     TabFUNDERSUL = cxPageControl1->AddPage("TabFUNDERSUL", "FUNDERSUL");
     TabFUNDEINFRA = cxPageControl1->AddPage("TabFUNDEINFRA", "FUNDEINFRA");
-    auto colunas = [this](const char* sufixo, const char* recolher) {
+    auto colunas = [](const char* sufixo, const char* recolher, TDataSource* obrigacoes) {
         std::string s = sufixo;
-        TColumn obrigacao = ColunaObrigacao(DS_TabelaObrigacaoIcms);
+        TColumn obrigacao = ColunaObrigacao(obrigacoes);
         obrigacao.Width = 190;  // with the rest, the whole row fits the screen's width
         return std::vector<TColumn>{
             Coluna("UF", "UF", true),
@@ -693,11 +698,11 @@ void TF_ApuracaoIcmsIPIDetalhe::BuildResultado(QWidget* parent)
         return g;
     };
     dcgICMSST = pagina(TabICMSST, new TDBGrid(TabICMSST, "dcgICMSST", DS_ResumoIcmsST));
-    dcgICMSST->SetColumns(colunas("ICMS", "IMPOSTO_RECOLHER_ICMS"));
+    dcgICMSST->SetColumns(colunas("ICMS", "IMPOSTO_RECOLHER_ICMS", DS_TabelaObrigacaoIcmsST));
     DBCtrlGrid1 = pagina(TabDIFAL, new TDBGrid(TabDIFAL, "DBCtrlGrid1", DS_ResumoDIFAL));
-    DBCtrlGrid1->SetColumns(colunas("DIFAL", "IMPOSTO_RECOLHER_DIFAL"));
+    DBCtrlGrid1->SetColumns(colunas("DIFAL", "IMPOSTO_RECOLHER_DIFAL", DS_TabelaObrigacaoIcms));
     grdFCP = pagina(TabFCP, new TDBGrid(TabFCP, "grdFCP", DS_ResumoFCP));
-    grdFCP->SetColumns(colunas("DIFAL", "IMPOSTO_RECOLHER_DIFAL"));
+    grdFCP->SetColumns(colunas("DIFAL", "IMPOSTO_RECOLHER_DIFAL", DS_TabelaObrigacaoIcms));
 
     auto* fu = new QVBoxLayout(TabFUNDERSUL);
     DBCtrlGrid2 = new TDBGrid(TabFUNDERSUL, "DBCtrlGrid2", DS_ResumoFundersul);

@@ -149,6 +149,7 @@ public:
     // Queries
     TQuery Q_EFDClassificacaoEstabelecimento{"Data_Base"};
     TQuery Q_TabelaObrigacaoIcms{"Data_Base"};
+    TQuery Q_TabelaObrigacaoIcmsST{"Data_Base"};
     TQuery QryResumo{"Data_Base"};
     TQuery Q_ResumoIcmsST{"Data_Base"};
     TQuery Q_ResumoDIFAL{"Data_Base"};
@@ -161,6 +162,7 @@ public:
     TUpdateSQL upd_ResumoST, upd_ResumoDIFAL, upd_ResumoFCP, upd_ResumoFundersul, upd_ResumoFundeinfra;
     TDataSource* DS_Q_EFDClassificacaoEstabelecimento;
     TDataSource* DS_TabelaObrigacaoIcms;
+    TDataSource* DS_TabelaObrigacaoIcmsST;
     TDataSource* dsResumo;
     TDataSource* DS_ResumoIcmsST;
     TDataSource* DS_ResumoDIFAL;

@@ -91,6 +91,7 @@ TF_ApuracaoIcmsIPIDetalheApuracaoParcial::TF_ApuracaoIcmsIPIDetalheApuracaoParci
     Q_ResumoIcmsST.SQL().SetText(Periodo->Q_ResumoIcmsST.SQL().Text());
     Q_ResumoDIFAL.SQL().SetText(ResumoDifalSql(kLinhasDifalParcial, kSaldosDifalParcial));
     Q_TabelaObrigacaoIcms.SQL().SetText(Periodo->Q_TabelaObrigacaoIcms.SQL().Text());
+    Q_TabelaObrigacaoIcmsST.SQL().SetText(Periodo->Q_TabelaObrigacaoIcmsST.SQL().Text());
     SomenteMemoria(Q_ResumoIcmsST, upd_ResumoST);
     SomenteMemoria(Q_ResumoDIFAL, upd_ResumoDIFAL);
     auto doParcial = [this](TQuery& q) {
@@ -111,6 +112,7 @@ TF_ApuracaoIcmsIPIDetalheApuracaoParcial::TF_ApuracaoIcmsIPIDetalheApuracaoParci
     DS_ResumoIcmsST = new TDataSource(this, "DS_ResumoIcmsST", &Q_ResumoIcmsST);
     DS_ResumoDIFAL = new TDataSource(this, "DS_ResumoDIFAL", &Q_ResumoDIFAL);
     ds_TabelaObrigacaoIcms = new TDataSource(this, "ds_TabelaObrigacaoIcms", &Q_TabelaObrigacaoIcms);
+    ds_TabelaObrigacaoIcmsST = new TDataSource(this, "ds_TabelaObrigacaoIcmsST", &Q_TabelaObrigacaoIcmsST);
 
     auto* layout = new QVBoxLayout(Client());
     auto* cabecalho = new QGridLayout;
@@ -288,12 +290,12 @@ void TF_ApuracaoIcmsIPIDetalheApuracaoParcial::BuildResultado(QWidget* parent)
 
     // Under each grid: the payment fields of the current UF row and the detail labels.
     struct RotuloDetalhe { QLabel** rotulo; const char* texto; const char* nome; };
-    auto pagamento = [this](QWidget* panel, QVBoxLayout* pl, TDataSource* fonte, TDBLookupComboBox** obrigacao,
-                            const char* nomeObrigacao, TDBEdit** receita, const char* nomeReceita,
-                            TDBDateEdit** vencimento, const char* nomeVencimento,
-                            std::initializer_list<RotuloDetalhe> detalhes) {
+    auto pagamento = [](QWidget* panel, QVBoxLayout* pl, TDataSource* fonte, TDataSource* obrigacoes,
+                        TDBLookupComboBox** obrigacao, const char* nomeObrigacao, TDBEdit** receita,
+                        const char* nomeReceita, TDBDateEdit** vencimento, const char* nomeVencimento,
+                        std::initializer_list<RotuloDetalhe> detalhes) {
         auto* f = new QFormLayout;
-        *obrigacao = new TDBLookupComboBox(panel, nomeObrigacao, fonte, "ID_TABELA_OBRIGACAO_ICMS", ds_TabelaObrigacaoIcms,
+        *obrigacao = new TDBLookupComboBox(panel, nomeObrigacao, fonte, "ID_TABELA_OBRIGACAO_ICMS", obrigacoes,
                                            "ID_TABELA_OBRIGACAO_ICMS", "DESCRICAO_OBRIGACAO");
         f->addRow(Rotulo(panel, "Código Obrigação"), *obrigacao);
         *receita = new TDBEdit(panel, nomeReceita, fonte, "CODIGO_RECEITA_EFD");
@@ -311,7 +313,7 @@ void TF_ApuracaoIcmsIPIDetalheApuracaoParcial::BuildResultado(QWidget* parent)
         d->setColumnStretch(3, 1);
         pl->addLayout(d);
     };
-    pagamento(Panel23, stLayout, DS_ResumoIcmsST, &rcbCodigoObrigacaoSt, "rcbCodigoObrigacaoSt", &dbeCodigoReceitaSt,
+    pagamento(Panel23, stLayout, DS_ResumoIcmsST, ds_TabelaObrigacaoIcmsST, &rcbCodigoObrigacaoSt, "rcbCodigoObrigacaoSt", &dbeCodigoReceitaSt,
               "dbeCodigoReceitaSt", &ddeDataVencimentoST, "ddeDataVencimentoST",
               {{&lblDetalheDebitosST, "Outros Débitos", "lblDetalheDebitosST"},
                {&lblDetalheEstornoCreditoST, "Estorno de Créditos", "lblDetalheEstornoCreditoST"},
@@ -319,7 +321,7 @@ void TF_ApuracaoIcmsIPIDetalheApuracaoParcial::BuildResultado(QWidget* parent)
                {&lblDetalheEstornoCreditosST, "Estorno de Débitos", "lblDetalheEstornoCreditosST"},
                {&lblDetalheDeducoesST, "Deduções", "lblDetalheDeducoesST"},
                {&Lbl_DetalheExtraApuracaoSt, "Extra-apuração", "Lbl_DetalheExtraApuracaoSt"}});
-    pagamento(Panel179, difalLayout, DS_ResumoDIFAL, &cmbCodigoObrigadoDIFAL, "cmbCodigoObrigadoDIFAL",
+    pagamento(Panel179, difalLayout, DS_ResumoDIFAL, ds_TabelaObrigacaoIcms, &cmbCodigoObrigadoDIFAL, "cmbCodigoObrigadoDIFAL",
               &edtCodigoReceitaDIFAL, "edtCodigoReceitaDIFAL", &edtDataVencimentoDIFAL, "edtDataVencimentoDIFAL",
               {{&lblDetalheDebitoDIFAL, "Outros Débitos", "lblDetalheDebitoDIFAL"},
                {&lblDetalheEstornoCreditoDIFAL, "Estorno de Créditos", "lblDetalheEstornoCreditoDIFAL"},
@@ -367,16 +369,20 @@ void TF_ApuracaoIcmsIPIDetalheApuracaoParcial::FormShow()
         AbreResumo();
         AtualizaTelaParcial();
     }
-    Q_TabelaObrigacaoIcms.Close();
-    Q_TabelaObrigacaoIcms.Open();
+    for (TQuery* q : {&Q_TabelaObrigacaoIcms, &Q_TabelaObrigacaoIcmsST}) {
+        q->Close();
+        q->Open();
+    }
 }
 
 void TF_ApuracaoIcmsIPIDetalheApuracaoParcial::AtualizaTelaParcial()
 {
     ReabreResumo(Q_ResumoIcmsST);
     ReabreResumo(Q_ResumoDIFAL);
-    Q_TabelaObrigacaoIcms.Close();
-    Q_TabelaObrigacaoIcms.Open();
+    for (TQuery* q : {&Q_TabelaObrigacaoIcms, &Q_TabelaObrigacaoIcmsST}) {
+        q->Close();
+        q->Open();
+    }
     dcgICMSSTPaintPanel();
     dcgDIFALPaintPanel();
     Panel12->setEnabled(QryResumo.Active() && !QryResumo.IsEmpty());
@@ -414,7 +420,8 @@ void TF_ApuracaoIcmsIPIDetalheApuracaoParcial::AtivaDesativaCampos(const std::st
 void TF_ApuracaoIcmsIPIDetalheApuracaoParcial::AtualizaListTabelaObrigacaoParcial(TDBLookupComboBox* combo)
 {
     if (combo->count() > 0) return;
-    if (!Q_TabelaObrigacaoIcms.Active()) Q_TabelaObrigacaoIcms.Open();
+    for (TQuery* q : {&Q_TabelaObrigacaoIcms, &Q_TabelaObrigacaoIcmsST})
+        if (!q->Active()) q->Open();
     combo->RefreshList();
 }
 

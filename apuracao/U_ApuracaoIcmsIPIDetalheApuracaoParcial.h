@@ -83,11 +83,13 @@ public:
     TQuery Q_ResumoIcmsST{"Data_Base"};
     TQuery Q_ResumoDIFAL{"Data_Base"};
     TQuery Q_TabelaObrigacaoIcms{"Data_Base"};
+    TQuery Q_TabelaObrigacaoIcmsST{"Data_Base"};
     TUpdateSQL upd_ResumoST, upd_ResumoDIFAL;
     TDataSource* dsResumo;
     TDataSource* DS_ResumoIcmsST;
     TDataSource* DS_ResumoDIFAL;
     TDataSource* ds_TabelaObrigacaoIcms;
+    TDataSource* ds_TabelaObrigacaoIcmsST;
 
     void btnApurarClick();
     void btnImprimirApuracaoClick();

@@ -243,8 +243,10 @@ void TF_ApuracaoIcmsIPIDetalhe::CarregaTela()
     }
     AbreResumoFundeinfra();
     EditaResumos();
-    Q_TabelaObrigacaoIcms.Close();
-    Q_TabelaObrigacaoIcms.Open();
+    for (TQuery* q : {&Q_TabelaObrigacaoIcms, &Q_TabelaObrigacaoIcmsST}) {
+        q->Close();
+        q->Open();
+    }
 
     if (m.FieldByName("ID_APURACAO_ICMS").AsLargeInt() != 0) {
         AtualizaBotoesPeriodo();

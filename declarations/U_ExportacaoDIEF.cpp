@@ -9,6 +9,8 @@
 #include "ui/Dialogs.h"
 #include "ui/Grid.h"
 
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -161,6 +163,9 @@ TF_ExportacaoDIEF::TF_ExportacaoDIEF(QWidget* AOwner, TContextoDIEF contexto)
     dbeEmail = Edit(grpResponsavel, "dbeEmail", 100);
     dbeTelefone = Edit(grpResponsavel, "dbeTelefone", 20);
     dbeUF = Edit(grpResponsavel, "dbeUF", 2);
+    // The numbers of record 88-10 take digits (and their usual punctuation) only.
+    dbeCpf->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9./-]*"), dbeCpf));
+    dbeTelefone->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9() -]*"), dbeTelefone));
     const std::pair<const char*, QLineEdit*> resp[] = {{"Contador", dbeContador}, {"CPF", dbeCpf},
                                                        {"CRC", dbeCRC},           {"E-mail", dbeEmail},
                                                        {"Telefone", dbeTelefone}, {"UF", dbeUF}};

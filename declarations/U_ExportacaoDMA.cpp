@@ -2,6 +2,7 @@
 
 #include "core/SafeFile.h"
 #include "core/Strings.h"
+#include "declarations/U_RecusaDeclaracao.h"
 #include "declarations/U_RegistroFixo.h"
 #include "ui/Dialogs.h"
 
@@ -14,7 +15,8 @@ namespace {
 // Fields shared by most records: year, month and the state registration.
 std::vector<TCampoFixo> Prefixo(const char* tipo)
 {
-    return {CampoFixo("TIPO", tipo), CampoNumero("ANO", 4), CampoNumero("MES", 2), CampoNumero("INSCRICAO_ESTADUAL", 8)};
+    return {CampoFixo("TIPO", tipo), CampoNumero("ANO", 4), CampoNumero("MES", 2),
+            Exige(CampoNumero("INSCRICAO_ESTADUAL", 8), "Informe a inscrição estadual da empresa no seu cadastro.")};
 }
 
 std::vector<TCampoFixo> Com(std::vector<TCampoFixo> a, std::initializer_list<TCampoFixo> b)
@@ -29,6 +31,14 @@ std::vector<TCampoFixo> Valores12(std::vector<TCampoFixo> a, std::initializer_li
     return a;
 }
 
+// What the fiscal-year settings of the declarant must give the accountant's records.
+const char* const kCpfContador = "Informe o CPF do contabilista na configuração do exercício da empresa.";
+const char* const kNomeContador = "Informe o nome do contabilista na configuração do exercício da empresa.";
+const char* const kCrcContador = "Informe o CRC do contabilista na configuração do exercício da empresa.";
+const char* const kExercicio =
+    "Informe a configuração do exercício da empresa que vale no mês: o contabilista, o seu escritório e as datas "
+    "de início e fim do exercício.";
+
 struct TRegistrosDMA {
     TRegistroFixo R00, R01, R08, R09, R10, R11, R13, R14, R15, R16, R17, R21, R22, R99, R99Vazio;
 };
@@ -37,12 +47,15 @@ const TRegistrosDMA& Registros()
 {
     static const TRegistrosDMA r{
         TRegistroFixo("00", {CampoFixo("TIPO", "00"), CampoFixo("ID_ARQUIVO", "DMA  "), CampoFixo("INF_PADRAO", "O"),
-                             CampoNumero("CPF_RESPONSAVEL", 11), CampoTexto("NOME_RESPONSAVEL", 35),
+                             Exige(CampoNumero("CPF_RESPONSAVEL", 11), kCpfContador),
+                             Exige(CampoTexto("NOME_RESPONSAVEL", 35), kNomeContador),
                              CampoFixo("ANO_LAYOUT", "2000")}),
         TRegistroFixo("01", Com(Prefixo("01"), {CampoFixo("RETIFICACAO", "N"), CampoFixo("BAIXA_EMPRESA", "N"),
                                                 CampoFixo("INSC_UNICA", "N"), CampoFixo("MUDANCA_CONDICAO", "N"),
                                                 CampoData("DATA_ENCERRACAO_BALANCO", "DDMMYYYY"),
-                                                CampoTexto("RAZAO_SOCIAL", 50), CampoNumero("CODIGO_MUNICIPIO", 5),
+                                                Exige(CampoTexto("RAZAO_SOCIAL", 50),
+                                                      "Informe a razão social da empresa no seu cadastro."),
+                                                CampoNumero("CODIGO_MUNICIPIO", 5),
                                                 CampoFixo("CNAE", "1511301"), CampoFixo("CODIGO_INSPETORIA", "51"),
                                                 CampoFixo("CONSOLADACAO_PERIODO", "N")})),
         TRegistroFixo("08", Valores12(Com(Prefixo("08"), {CampoTexto("UF", 2)}),
@@ -74,8 +87,9 @@ const TRegistrosDMA& Registros()
                                                           CampoValor("VALOR_RECOLHIDO_COFINS", 11)}),
                                       {"VALOR_ICMS_ATIVO_7", "VALOR_ICMS_ATIVO_12", "VALOR_ICMS_ATIVO_17",
                                        "VALOR_ICMS_USO_7", "VALOR_ICMS_USO_12"})),
-        TRegistroFixo("21", Com(Prefixo("21"), {CampoTexto("CRC_CONTABILISTA", 7), CampoTexto("UF_CONTABILISTA", 2),
-                                                CampoTexto("NOME_CONTABILISTA", 35),
+        TRegistroFixo("21", Com(Prefixo("21"), {Exige(CampoTexto("CRC_CONTABILISTA", 7), kCrcContador),
+                                                CampoTexto("UF_CONTABILISTA", 2),
+                                                Exige(CampoTexto("NOME_CONTABILISTA", 35), kNomeContador),
                                                 CampoFixo("TIPO_LOGRADOURO_CONTABILISTA", "   "),
                                                 CampoTexto("ENDERECO_CONTABILISTA", 30), CampoTexto("UF_ENDERECO", 2)})),
         TRegistroFixo("22", Com(Prefixo("22"), {CampoTexto("BAIRRO_LOGRADOURO", 16), CampoTexto("NUMERO_LOGRADOURO", 9),
@@ -350,6 +364,11 @@ void TGeradorDMA::Grava(TEscritorFixo& escritor)
         {&Q_Tipo22, kTipo22, &r.R22},
     };
     for (const TPasso& p : passos) Abre(*p.Consulta, p.Sql);
+    // The records the declaration cannot go without, before any line.
+    ExigeLinha(Q_Tipo01, "Informe o CEP da empresa no seu cadastro (um CEP cadastrado, com a sua cidade).");
+    ExigeLinha(Q_Tipo00, "Informe o contabilista (CPF e nome) na configuração do exercício da empresa.");
+    ExigeLinha(Q_Tipo21, kExercicio);
+    ExigeLinha(Q_Tipo22, kExercicio);
     for (const TPasso& p : passos)
         for (p.Consulta->First(); !p.Consulta->Eof(); p.Consulta->Next()) escritor.Grava(*p.Registro, *p.Consulta);
     Q_Tipo01.First();
@@ -384,7 +403,7 @@ TF_ExportacaoDMA::TF_ExportacaoDMA(QWidget* AOwner, int CodigoEmpresa, int IdApu
 void TF_ExportacaoDMA::GerarArquivo()
 {
     arquivoGerado_ = false;
-    Gerador.Gerar();
+    GeraOuRecusa([&] { Gerador.Gerar(); });
     arquivoGerado_ = true;
     MessageDlg("Processamento Concluído!", TMsgDlgType::Information, mbOK);
 }

@@ -4,6 +4,7 @@
 #include "core/SafeFile.h"
 #include "core/Strings.h"
 #include "db/Query.h"
+#include "declarations/U_RecusaDeclaracao.h"
 #include "frame/U_FuncoesExportacao.h"
 #include "frame/U_Preview.h"
 #include "frame/U_RotinasBanco.h"
@@ -220,6 +221,8 @@ const char* const kSql5440 = R"(SELECT '5440' AS "REG", lpad(CAST(trunc(v.cfop) 
    AND v.cod_sit NOT IN ('02', '03', '04', '05')
  ORDER BY v.numero_item)";
 
+// The credits of the period: other credits and reversals of debits; a
+// reversal of a credit is a debit and has no place here.
 const char* const kSql5800 = R"(SELECT '5800' AS "REG", pkg_pgvat.valor(i.valor) AS "VL_CRED",
        COALESCE(h.descricao_fundamentacao_legal, '') AS "DESCRIÇÃO"
   FROM korvo_fis.apuracao_icms_item i
@@ -227,7 +230,7 @@ const char* const kSql5800 = R"(SELECT '5800' AS "REG", pkg_pgvat.valor(i.valor)
   JOIN korvo_fis.historico_icms h ON h.id_historico_icms = i.id_historico_icms
  WHERE i.id_apuracao_icms = :ID_APURACAO
    AND a.codigo_empresa IN (SELECT pkg_sintegra.grupo(:CODIGO_EMPRESA))
-   AND h.tipo = 'C'
+   AND ((h.tipo = 'C' AND h.estorno = 0) OR (h.tipo = 'D' AND h.estorno = 1))
  ORDER BY i.id_apuracao_icms_item)";
 
 const char* const kSql9900 = R"(SELECT '9900' AS reg, k.caracter AS reg_blc, CAST(CAST(k.numero AS bigint) AS text) AS qtd_reg_blc
@@ -247,7 +250,12 @@ public:
         {
             TQuery q;
             Abre(q, kSql0000);
-            if (!q.IsEmpty()) Linha(q, 8, "0000");
+            ExigeLinha(q, "Informe o CEP da empresa no seu cadastro (um CEP cadastrado, com a sua cidade).");
+            if (Trim(q.FieldByName("nome_produtor").AsString()).empty())
+                throw EDeclaracaoIncompleta("Informe a razão social da empresa no seu cadastro.");
+            if (Trim(q.FieldByName("ie").AsString()).empty())
+                throw EDeclaracaoIncompleta("Informe a inscrição estadual da empresa no seu cadastro.");
+            Linha(q, 8, "0000");
             Conta("0000");
         }
         Movimento("0001", 1);
@@ -321,8 +329,24 @@ private:
         return l;
     }
 
+    // Amounts, quantities and rates are never negative in the file: a
+    // negative one stops the run, named by record and field.
+    static void ConfereValores(TQuery& q, int colunas, const std::string& registro)
+    {
+        for (int i = 0; i < colunas; ++i) {
+            TField& f = q.Fields(i);
+            const std::string nome = UpperCaseAscii(f.FieldName());
+            const bool numero = nome.rfind("VL_", 0) == 0 || nome.rfind("QTDE_", 0) == 0 || nome.rfind("ALIQ_", 0) == 0;
+            const std::string v = f.AsString();
+            if (numero && !v.empty() && v[0] == '-')
+                throw ERegistroFixo("Registro " + registro + ", campo " + nome + ": valor negativo (\"" + v +
+                                    "\") não cabe no campo.");
+        }
+    }
+
     void Linha(TQuery& q, int colunas, const std::string& registro)
     {
+        ConfereValores(q, colunas, registro);
         GravaLinhaRegistro(q, colunas, "|", f_, 0);
         ++r_.Registros[registro];
         ++bloco_;
@@ -545,7 +569,7 @@ void TF_ExportacaoPGVAT::B_ImprimeClick(QObject* Sender)
     o.Arquivo = v_caminhoArquivo;
     o.Finalidade = cxRadioGroup1->ItemIndex() == 1 ? 2 : 1;
     try {
-        GeraPGVAT(o);
+        GeraOuRecusa([&] { GeraPGVAT(o); });
     } catch (const EAbort&) {
         throw;
     } catch (...) {

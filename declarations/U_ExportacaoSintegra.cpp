@@ -1,4 +1,5 @@
 #include "declarations/U_ExportacaoSintegra.h"
+#include "declarations/U_RecusaDeclaracao.h"
 #include "declarations/U_RegistroFixo.h"
 #include "declarations/U_RegistrosSintegra.h"
 
@@ -96,7 +97,7 @@ public:
     TResultadoSintegra Executa()
     {
         if (o_.Registro74 && o_.DataBase.Value() == 0)
-            throw Exception("Informe a Data Base do inventário para gerar o registro Tipo 74.");
+            throw EDeclaracaoIncompleta("Informe a Data Base do inventário para gerar o registro Tipo 74.");
         TArquivoDestino destino(o_.Arquivo);
         TLinhas linhas(destino.Texto());
         linhas_ = &linhas;
@@ -208,7 +209,8 @@ private:
             std::vector<std::string> v = ValoresDe(*c.Registro, q, dados);
             linhas_->Grava(*c.Registro, v);
             ++n;
-            if (tipo == "54" && v[5] == "0000")
+            // A cancelled document's zeroed line is no missing CFOP.
+            if (tipo == "54" && v[5] == "0000" && q.FieldByName("CANCELADA").AsString() != "S")
                 r_.Inconsistencias54.push_back("REGISTRO: " + v[0] + " " + "ORIGEM: " + q.FieldByName("ORIGEM").AsString() +
                                                " " + "NOTA: " + v[4] + " " + "SERIE: " + v[3] + " " +
                                                "NATUREZA OPERAÇÃO: " + v[5] + " " + "SITUAÇÃO TRIBUTÁRIA: " + v[6]);
@@ -218,6 +220,10 @@ private:
             // Register 86 details the invoices of indirect exports only.
             if (tipo == "85" && v[3] != "1") InsereClausulaIN(3, Variant(v[12]));
         }
+        // The head company's registers: without them the file is nobody's.
+        if (n == 0 && (tipo == "10" || tipo == "11"))
+            throw EDeclaracaoIncompleta("Informe o CNPJ da empresa no seu cadastro e, no cadastro de filiais, a matriz "
+                                        "do seu grupo (uma empresa do grupo que não seja filial de outra).");
         r_.Totais[tipo] += n;
         return n;
     }
@@ -473,7 +479,7 @@ void TF_ExportacaoSintegra::B_VisualizaClick(QObject* Sender)
         }
         o.DataBase = base;
     }
-    const TResultadoSintegra r = GeraSintegra(o);
+    const TResultadoSintegra r = GeraOuRecusa([&] { return GeraSintegra(o); });
     gerado_ = true;
     if (!r.Inconsistencias54.empty() || !r.Inconsistencias71.empty()) b_Inconsistencia->show();
     MessageDlg("Processamento Concluído!", TMsgDlgType::Information, mbOK);

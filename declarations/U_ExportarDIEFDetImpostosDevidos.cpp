@@ -98,13 +98,17 @@ void TF_ExportarDIEFDetImpostosDevidos::ValidaCodigoReceita()
     usado.ParamByName("id_apuracao_icms").SetValue(a.FieldByName("ID_APURACAO_ICMS").Value());
     usado.ParamByName("codigo").SetValue(a.FieldByName("CODIGO").Value());
     usado.Open();
+    const std::string codigo = a.FieldByName("CODIGO").AsString();
     if (usado.FieldByName("QTDE").AsInteger() > 0) {
         // On the way out the row keeps no revenue, so it cannot be saved under it.
         if (fechando_) return;
-        MessageDlg(kJaInformado, TMsgDlgType::Information, mbOK);
+        // Leaving the field already told it: the save that follows refuses without saying it again.
+        if (codigo != recusado_) MessageDlg(kJaInformado, TMsgDlgType::Information, mbOK);
+        recusado_ = codigo;
         SetActiveControl(dbeReceita);
         Abort();
     }
+    recusado_.clear();
     TQuery receita("Data_Base");
     receita.SQL().SetText("SELECT o.id_dief_outras_obrigacoes, o.codigo, o.descricao\n"
                           "  FROM korvo_fis.dief_outras_obrigacoes o WHERE o.codigo = CAST(:codigo AS numeric)");

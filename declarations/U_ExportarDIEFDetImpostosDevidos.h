@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 #include "frame/C_DetailGrid5.h"
 #include "ui/DataControls.h"
 
@@ -35,6 +36,7 @@ protected:
 
 private:
     bool fechando_ = false;  // leaving the editor: a refused code must not hold it open
+    std::string recusado_;   // the code last refused as already in the period: told once, not again on the save
     void CalculaValorTotal();
     void ValidaCodigoReceita();
     TQuery& Anexo();

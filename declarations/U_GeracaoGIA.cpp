@@ -1,4 +1,5 @@
 #include "declarations/U_GeracaoGIA.h"
+#include "declarations/U_RecusaDeclaracao.h"
 
 #include "core/DateTime.h"
 #include "core/Exceptions.h"
@@ -291,7 +292,7 @@ void TF_GeracaoGIA::B_VisualizaClick(QObject* Sender)
     }
     LeOpcoes();
     Gerador.Informa = [](const std::string& texto) { MessageDlg(texto, TMsgDlgType::Information, mbOK); };
-    Gerador.Gerar();
+    GeraOuRecusa([&] { Gerador.Gerar(); });
     arquivoGerado_ = true;
     MessageDlg("Processamento Concluído!", TMsgDlgType::Information, mbOK);
 }

@@ -9,6 +9,7 @@
 #include "frame/U_RotinasBanco.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -49,7 +50,9 @@ const TRegistrosDIEF& Registros()
                       {CampoFixo("TIPO_REGISTRO", "88"), CampoFixo("SUBTIPO_REGISTRO", "10"),
                        CampoFixo("PERIODICIDADE", "1"), CampoData("PERIODO_APURACAO", "MMYYYY"),
                        CampoNumero("TIPO_DECLARACAO", 2), CampoFixo("DECLARACAO_MOVIMENTO", "0"),
-                       CampoNumero("INSCRICAO_ESTADUAL", 9), CampoNumero("CNPJ", 14), CampoTexto("RAZAO_SOCIAL", 130),
+                       Exige(CampoNumero("INSCRICAO_ESTADUAL", 9), "Informe a inscrição estadual da empresa no seu cadastro."),
+                       Exige(CampoNumero("CNPJ", 14), "Informe o CNPJ da empresa no seu cadastro."),
+                       Exige(CampoTexto("RAZAO_SOCIAL", 130), "Informe a razão social da empresa no seu cadastro."),
                        CampoTexto("NOME_FANTASIA", 130), CampoTexto("TIPO_LOGRADOURO", 5),
                        CampoTexto("NOME_LOGRADOURO", 60), CampoTexto("NUMERO_IMOVEL", 8), CampoTexto("COMPLEMENTO", 30),
                        CampoTexto("BAIRRO", 30), CampoTexto("COD_MUNICIPIO", 6), CampoTexto("UNIDADE_FEDERACAO", 2),
@@ -104,6 +107,8 @@ const TRegistrosDIEF& Registros()
     "(SELECT ci.codigo_gia FROM korvo_fin.cep cp JOIN korvo_fin.cidade ci ON ci.id_cidade = cp.id_cidade\n" \
     "   WHERE cp.cep = korvo.so_numero(" e ".cep) LIMIT 1)"
 #define F_FONE(x) "translate(COALESCE(" x ", ''), '()- ', '')"
+// A typed text padded with blanks to its width and never cut: a longer one reaches the writer, which refuses it.
+#define F_TEXTO(x, n) "(COALESCE(" x ", '') || repeat(' ', greatest(0, " n " - length(COALESCE(" x ", '')))))"
 
 const char* const kTipo10 =
     "SELECT DISTINCT '88' AS tipo_registro, '10' AS subtipo_registro, '1' AS periodicidade,\n"
@@ -128,12 +133,12 @@ const char* const kTipo10 =
     "       COALESCE(a.forma_tributacao_imposto_dief::text, '') AS forma_escrit_imposto,\n"
     "       COALESCE(a.tipo_contribuinte_dief::text, '') AS tp_contribuinte,\n"
     "       CAST(:anexo_iii AS integer)::text AS anexo_iii, '1' AS anexo_i,\n"
-    "       rpad(COALESCE(NULLIF(a.crc_contador_dief, ''), ' '), 7) AS crc_contador,\n"
-    "       rpad(COALESCE(NULLIF(a.uf_contador_dief, ''), ' '), 2) AS uf_contador,\n"
-    "       rpad(COALESCE(NULLIF(a.nome_contador_dief, ''), ' '), 60) AS nome_contador,\n"
+    "       " F_TEXTO("a.crc_contador_dief", "7") " AS crc_contador,\n"
+    "       " F_TEXTO("a.uf_contador_dief", "2") " AS uf_contador,\n"
+    "       " F_TEXTO("a.nome_contador_dief", "60") " AS nome_contador,\n"
     // The accountant's own telephone, not the company's.
     "       rpad(left(fc.d, 2), 5) AS ddd_fone_contador, rpad(substr(fc.d, 3), 10) AS fone_contador,\n"
-    "       rpad(COALESCE(NULLIF(a.email_contador_dief, ''), ' '), 60) AS email_contador,\n"
+    "       " F_TEXTO("a.email_contador_dief", "60") " AS email_contador,\n"
     "       CASE WHEN length(cpf.d) < 14 THEN lpad(cpf.d, 14) ELSE cpf.d END AS cpf_cnpj_contador,\n"
     "       COALESCE(a.troca_municipio_dief::text, ' ') AS troca_municipio, '1' AS anexo_v, '1' AS anexo_i_mensal\n"
     "  FROM korvo_fis.apuracao_icms a\n"
@@ -507,11 +512,50 @@ void TGeradorDIEF::Grava(TEscritorFixo& escritor)
     GravaRegistrosConsulta(escritor, r.R23, Q_88_Subtipo23_A2);
 }
 
+std::string TGeradorDIEF::ConfereContador() const
+{
+    const TParametrosDIEF& p = Parametros;
+    auto sem = [](std::string v, const char* tirar) {
+        std::string r;
+        for (char c : Trim(v))
+            if (!std::strchr(tirar, c)) r += c;
+        return r;
+    };
+    // The typed values as record 88-10 takes them: its field, the window's caption, the width.
+    const struct {
+        std::string Valor;
+        bool Digitos;
+        int Largura;
+        const char* Campo;
+        const char* Rotulo;
+    } campos[] = {
+        {Trim(p.NomeContador), false, 60, "NOME_CONTADOR", "Contador"},
+        {sem(p.CpfContador, ".-/"), true, 14, "CPF_CNPJ_CONTADOR", "CPF"},
+        {Trim(p.CrcContador), false, 7, "CRC_CONTADOR", "CRC"},
+        {Trim(p.EmailContador), false, 60, "EMAIL_CONTADOR", "E-mail"},
+        {sem(p.TelefoneContador, "()- "), true, 12, "DDD_FONE_CONTADOR e FONE_CONTADOR", "Telefone"},
+        {Trim(p.UfContador), false, 2, "UF_CONTADOR", "UF"},
+    };
+    for (const auto& c : campos) {
+        const std::string nome = std::string("Registro 88-10, campo ") + c.Campo + " (" + c.Rotulo + "): o valor \"" + c.Valor + "\"";
+        if (c.Digitos && c.Valor.find_first_not_of("0123456789") != std::string::npos) return nome + " deve ter só dígitos.";
+        const int n = CaracteresUtf8(c.Valor);
+        if (n > c.Largura)
+            return nome + " tem " + std::to_string(n) + " caracteres; o campo tem " + std::to_string(c.Largura) + ".";
+    }
+    return {};
+}
+
 bool TGeradorDIEF::Gerar()
 {
     auto informa = [this](const std::string& texto, bool erro) {
         if (Informa) Informa(texto, erro);
     };
+    const std::string contador = ConfereContador();
+    if (!contador.empty()) {
+        informa(contador, true);
+        return false;
+    }
     TDatabase& db = TDatabase::Get("Data_Base");
     const bool propria = !db.InTransaction();
     if (propria) db.StartTransaction();
@@ -538,6 +582,8 @@ bool TGeradorDIEF::Gerar()
             arquivo->Fechar();
         } catch (const EAbort&) {
             throw;
+        } catch (const EDeclaracaoIncompleta&) {
+            throw;
         } catch (const std::exception& e) {
             throw Exception(std::string("Houve uma falha na geração do Arquivo DIEF: ") + e.what());
         }
@@ -553,6 +599,17 @@ bool TGeradorDIEF::Gerar()
         q.ExecSQL();
         arquivo->Colocar();
         if (propria) db.Commit();
+    } catch (const EDeclaracaoIncompleta& e) {
+        // A missing setting: nothing of the run is kept, and the clerk is told what to fill in.
+        if (propria && db.InTransaction()) db.Rollback();
+        if (arquivo) {
+            try {
+                arquivo->Desfazer();
+            } catch (const std::exception&) {
+            }
+        }
+        informa(e.what(), false);
+        return false;
     } catch (...) {
         if (propria && db.InTransaction()) db.Rollback();
         if (arquivo) {

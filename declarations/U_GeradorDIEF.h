@@ -56,6 +56,9 @@ public:
     static TDateTime InicioAnoAnterior(TDateTime dataInicial);
     static TDateTime FimAnoAnterior(TDateTime dataFinal);
 
+    // The accountant's typed values checked against record 88-10: the refusal's text, empty when they fit.
+    std::string ConfereContador() const;
+
 private:
     void AtualizaDIEF();
     void AbreConsultasDIEF();

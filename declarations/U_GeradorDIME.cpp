@@ -39,9 +39,15 @@ const char* const kAnuais[5] = {"80", "81", "82", "83", "84"};
 const TRegistrosDIME& Registros()
 {
     static const TRegistrosDIME r{
-        TRegistroFixo("20", {Tipo("20"), Quadro("  "), CampoNumero("CPF", 11), CampoTexto("NOME", 50)}),
-        TRegistroFixo("21", {Tipo("21"), Quadro("00"), CampoNumero("INSCRICAO_ESTADUAL", 9),
-                             CampoTexto("RAZAO_SOCIAL", 50), CampoNumero("MES", 2), CampoNumero("ANO", 4),
+        TRegistroFixo("20", {Tipo("20"), Quadro("  "),
+                             Exige(CampoNumero("CPF", 11),
+                                   "Informe o CPF do contabilista na configuração do exercício da empresa."),
+                             Exige(CampoTexto("NOME", 50),
+                                   "Informe o nome do contabilista na configuração do exercício da empresa.")}),
+        TRegistroFixo("21", {Tipo("21"), Quadro("00"),
+                             Exige(CampoNumero("INSCRICAO_ESTADUAL", 9),
+                                   "Informe a inscrição estadual da empresa no seu cadastro."),
+                             Exige(CampoTexto("RAZAO_SOCIAL", 50), "Informe a razão social da empresa no seu cadastro."), CampoNumero("MES", 2), CampoNumero("ANO", 4),
                              CampoNumero("TIPO_DECLARACAO", 1), CampoNumero("REGIME_APURACAO", 1),
                              CampoNumero("PORTE_EMPRESA", 1), CampoNumero("APURACAO_CONSOLIDADA", 1),
                              CampoNumero("APURACAO_CENTRALIZADA", 1), CampoNumero("TRANSFERENCIA_CREDITO", 1),
@@ -467,6 +473,9 @@ void TGeradorDIME::Grava(TEscritorFixo& escritor)
     for (const TLinhaQuadro46& l : Quadro46) dcip = Arredonda4(dcip + Numero(l.Valor));
 
     if (DeclaracaoIcms) {
+        Abre(Q_Tipo20, kTipo20);
+        ExigeLinha(Q_Tipo20, "Informe o contabilista (CPF e nome) na configuração do exercício da empresa que vale "
+                             "no mês de referência.");
         todas(Q_Tipo20, kTipo20, r.R20);
         todas(Q_Tipo21, kTipo21, r.R21);
         todas(Q_Tipo22, kTipo22, r.R22);
@@ -562,7 +571,12 @@ bool TGeradorDIME::Gerar()
 
     TArquivoDestino arquivo(v_caminhoArquivo);
     TEscritorFixo escritor(arquivo.Texto());
-    Grava(escritor);
+    try {
+        Grava(escritor);
+    } catch (const EDeclaracaoIncompleta& e) {
+        informa(e.what(), false);
+        return false;
+    }
     const TRegistrosDIME& r = Registros();
     char n[16];
     std::snprintf(n, sizeof n, "%05d", escritor.Linhas());

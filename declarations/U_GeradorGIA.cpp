@@ -339,6 +339,8 @@ void TGeradorGIA::Gerar()
             if (uf == "MS") GravaMatoGrossoDoSul(escritor);
             else GravaSaoPaulo(escritor);
             arquivo.Fechar();
+        } catch (const EDeclaracaoIncompleta&) {
+            throw;
         } catch (const std::exception& e) {
             throw Exception(std::string("Erro na geração do arquivo!!!\r\r") + e.what());
         }
@@ -357,8 +359,10 @@ void TGeradorGIA::GravaSaoPaulo(TEscritorFixo& escritor)
     Abre(Q_Ocorrencias, consultas_.Q_Ocorrencias);
     Abre(Q_DipamB, consultas_.Q_DipamB);
 
-    if (!Q_RegistroMestre.IsEmpty()) escritor.Grava(r.R01, Q_RegistroMestre);
-    if (!Q_CabecalhoDocumentoFiscal.IsEmpty()) {
+    ExigeLinha(Q_RegistroMestre, "Informe a empresa da declaração: ela não está no cadastro de empresas.");
+    ExigeLinha(Q_CabecalhoDocumentoFiscal, "Informe a empresa da declaração: ela não está no cadastro de empresas.");
+    escritor.Grava(r.R01, Q_RegistroMestre);
+    {
         auto conta = [](TQuery& q, const char* coluna) {
             return q.IsEmpty() ? 0 : q.FieldByName(coluna).AsInteger();
         };
@@ -428,7 +432,7 @@ void TGeradorGIA::GravaMatoGrossoDoSul(TEscritorFixo& escritor)
     Abre(Q_ApuracaoIcmsST, consultas_.Q_ApuracaoIcmsST);
     Abre(Q_DiferencialAliquota, consultas_.Q_DiferencialAliquota);
     Abre(Q_ApuracaoOutrosCreditos, consultas_.Q_ApuracaoOutrosCreditos);
-    if (Q_CabecalhoGia.IsEmpty()) return;
+    ExigeLinha(Q_CabecalhoGia, "Informe a empresa da declaração: ela não está no cadastro de empresas.");
 
     escritor.Grava(r.MS00, Q_CabecalhoGia);
     std::map<std::string, std::string> prefixo;
@@ -455,10 +459,16 @@ void TGeradorGIA::GravaMatoGrosso(TTextFile& arquivo)
     Abre(Q_ANEXOIII_SAIDA, consultas_.Q_ANEXOIII_SAIDA);
     Abre(Q_ANEXOVI, consultas_.Q_ANEXOVI);
 
+    // The identification the document cannot go without.
+    ExigeLinha(Q_GERAL, "Informe a empresa da declaração: ela não está no cadastro de empresas.");
+    Q_GERAL.First();
+    if (Trim(Q_GERAL.FieldByName("CAMPO_03").AsString()).empty() || SemConteudo(Q_GERAL.FieldByName("CAMPO_03").AsString()))
+        throw EDeclaracaoIncompleta("Informe a inscrição estadual da empresa no seu cadastro.");
+    if (Trim(Q_GERAL.FieldByName("CAMPO_29").AsString()).empty())
+        throw EDeclaracaoIncompleta("Informe a versão do front-end da GIA no cadastro da empresa.");
     arquivo.WriteLn("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>");
     arquivo.WriteLn("<!DOCTYPE GIA SYSTEM \"DTDGia.DTD\">");
-    Q_GERAL.First();
-    GravaSecao(arquivo, SecaoGeral(), Q_GERAL.IsEmpty() ? nullptr : &Q_GERAL);
+    GravaSecao(arquivo, SecaoGeral(), &Q_GERAL);
     GravaLinhas(arquivo, SecaoEstoque(), Q_ESTOQUE);
     GravaLinhas(arquivo, SecaoApuracao(), Q_APURACAO);
     Q_RECOLHIMENTO.First();

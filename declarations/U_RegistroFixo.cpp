@@ -68,18 +68,42 @@ int CaracteresUtf8(const std::string& texto)
     return n;
 }
 
-TCampoFixo CampoTexto(std::string nome, int largura) { return {std::move(nome), largura, TTipoCampo::Texto, "", ""}; }
-TCampoFixo CampoNumero(std::string nome, int largura) { return {std::move(nome), largura, TTipoCampo::Numero, "", ""}; }
-TCampoFixo CampoValor(std::string nome, int largura) { return {std::move(nome), largura, TTipoCampo::Valor, "", ""}; }
+TCampoFixo CampoTexto(std::string nome, int largura) { return {std::move(nome), largura, TTipoCampo::Texto, "", "", "", "", false}; }
+TCampoFixo CampoNumero(std::string nome, int largura) { return {std::move(nome), largura, TTipoCampo::Numero, "", "", "", "", false}; }
+TCampoFixo CampoValor(std::string nome, int largura) { return {std::move(nome), largura, TTipoCampo::Valor, "", "", "", "", false}; }
 TCampoFixo CampoData(std::string nome, std::string forma)
 {
     const int largura = static_cast<int>(forma.size());
-    return {std::move(nome), largura, TTipoCampo::Data, "", std::move(forma)};
+    return {std::move(nome), largura, TTipoCampo::Data, "", std::move(forma), "", "", false};
 }
 TCampoFixo CampoFixo(std::string nome, std::string constante)
 {
     const int largura = CaracteresUtf8(constante);
-    return {std::move(nome), largura, TTipoCampo::Texto, std::move(constante), ""};
+    return {std::move(nome), largura, TTipoCampo::Texto, std::move(constante), "", "", "", false};
+}
+
+TCampoFixo Exige(TCampoFixo campo, std::string informe)
+{
+    campo.Exigido = std::move(informe);
+    return campo;
+}
+
+TCampoFixo Rotulado(TCampoFixo campo, std::string rotulo)
+{
+    campo.Rotulo = std::move(rotulo);
+    return campo;
+}
+
+bool SemConteudo(const std::string& valor)
+{
+    for (char c : valor)
+        if (c != '0' && c != ' ') return false;
+    return true;
+}
+
+void ExigeLinha(TQuery& consulta, const std::string& informe)
+{
+    if (consulta.IsEmpty()) throw EDeclaracaoIncompleta(informe);
 }
 
 TRegistroFixo::TRegistroFixo(std::string nome, std::vector<TCampoFixo> campos)
@@ -107,7 +131,8 @@ int TRegistroFixo::IndiceCampo(const std::string& nome) const
 
 void TRegistroFixo::Falha(const TCampoFixo& campo, const std::string& motivo) const
 {
-    throw ERegistroFixo("Registro " + nome_ + ", campo " + campo.Nome + ": " + motivo);
+    throw ERegistroFixo("Registro " + nome_ + ", campo " + (campo.Rotulo.empty() ? campo.Nome : campo.Rotulo) + ": " +
+                        motivo);
 }
 
 void TRegistroFixo::Confere(const TCampoFixo& campo, const std::string& valor) const
@@ -123,6 +148,7 @@ void TRegistroFixo::Confere(const TCampoFixo& campo, const std::string& valor) c
         Falha(campo, "o valor \"" + valor + "\" tem " + std::to_string(n) + " caracteres; o campo tem " +
                          std::to_string(campo.Largura) + ".");
     if (campo.Largura == 0 && n == 0) Falha(campo, "o valor está vazio.");
+    if (!campo.Exigido.empty() && SemConteudo(valor)) throw EDeclaracaoIncompleta(campo.Exigido);
     switch (campo.Tipo) {
     case TTipoCampo::Texto:
         break;
@@ -131,7 +157,8 @@ void TRegistroFixo::Confere(const TCampoFixo& campo, const std::string& valor) c
         if (!SoDigitos(valor)) Falha(campo, "o valor \"" + valor + "\" deve ter só dígitos.");
         break;
     case TTipoCampo::Data:
-        if (!DataValida(valor, campo.FormaData))
+        if (!(campo.DataZerada && SemConteudo(valor) && valor.find(' ') == std::string::npos) &&
+            !DataValida(valor, campo.FormaData))
             Falha(campo, "\"" + valor + "\" não é uma data na forma " + campo.FormaData + ".");
         break;
     }

@@ -28,6 +28,11 @@ struct TCampoFixo {
     TTipoCampo Tipo = TTipoCampo::Texto;
     std::string Constante;   // "" when the field takes any value of its kind
     std::string FormaData;   // for Data: "YYYYMMDD" and the like
+    std::string Rotulo;      // the field as the authority's layout names it, for the messages; "" uses Nome
+    // For a field the declaration cannot go without: the message ("Informe ...")
+    // that refuses a value of only zeros and blanks.
+    std::string Exigido;
+    bool DataZerada = false;  // for Data: all zeros also stands (the lines of cancelled documents)
 };
 
 TCampoFixo CampoTexto(std::string nome, int largura);
@@ -35,9 +40,20 @@ TCampoFixo CampoNumero(std::string nome, int largura);
 TCampoFixo CampoValor(std::string nome, int largura);
 TCampoFixo CampoData(std::string nome, std::string forma);
 TCampoFixo CampoFixo(std::string nome, std::string constante);  // a text that is always the same
+// The field, refused with the message when its value is only zeros and blanks.
+TCampoFixo Exige(TCampoFixo campo, std::string informe);
+TCampoFixo Rotulado(TCampoFixo campo, std::string rotulo);
 
 // A malformed value, named by record and field, raised before the line is written.
 class ERegistroFixo : public Exception { using Exception::Exception; };
+// A declaration that its settings do not allow to write in full: the message
+// names what to fill in ("Informe ..."). Raised before any file is placed.
+class EDeclaracaoIncompleta : public Exception { using Exception::Exception; };
+
+// Refuses a run whose query gives no row for a record the declaration requires.
+void ExigeLinha(TQuery& consulta, const std::string& informe);
+// Whether a value is only zeros and blanks (or empty): what a missing setting gives.
+bool SemConteudo(const std::string& valor);
 
 // One record type of a fixed-width file: its fields declared once, in order.
 class TRegistroFixo {

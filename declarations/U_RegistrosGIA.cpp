@@ -33,7 +33,7 @@ TRegistroFixo Registro18(const char* nome, int larguraNota)
 // The MS prefix: registration, year, months of reference and declaration type.
 std::vector<TCampoFixo> PrefixoMS(const char* tipo)
 {
-    return {CampoNumero("CONTRIB_INSCESTAD", 9), CampoNumero("GIA_ANOREF", 4), CampoNumero("GIA_MESIREF", 2),
+    return {Exige(CampoNumero("CONTRIB_INSCESTAD", 9), "Informe a inscrição estadual da empresa no seu cadastro."), CampoNumero("GIA_ANOREF", 4), CampoNumero("GIA_MESIREF", 2),
             CampoNumero("GIA_MESFREF", 2), CampoNumero("TIPOGIA_CODIGO", 1), CampoFixo("GIA_TIPONUMERO", tipo)};
 }
 
@@ -46,8 +46,10 @@ const TRegistrosGIA& RegistrosGIA()
     static const TRegistrosGIA r{
         TRegistroFixo("01", {CampoFixo("CR_REGISTRO_MESTRE", "01"), CampoFixo("TIPODOCTO", "01"),
                              CampoData("DATAGERACAO", "YYYYMMDD"), CampoNumero("HORAGERACAO", 6),
-                             CampoNumero("VERSAOFRONTEND", 4), CampoNumero("VERSAOPREF", 4), CampoNumero("Q05", 4)}),
-        TRegistroFixo("05", Junta({CampoFixo("CR_CABECALHO", "05"), CampoNumero("IE", 12), CampoNumero("CGC", 14),
+                             Exige(CampoNumero("VERSAOFRONTEND", 4), "Informe a versão do front-end da GIA no cadastro da empresa."),
+                             Exige(CampoNumero("VERSAOPREF", 4), "Informe a versão de preferência da GIA no cadastro da empresa."), CampoNumero("Q05", 4)}),
+        TRegistroFixo("05", Junta({CampoFixo("CR_CABECALHO", "05"), Exige(CampoNumero("IE", 12), "Informe a inscrição estadual da empresa no seu cadastro."),
+                                   Exige(CampoNumero("CGC", 14), "Informe o CNPJ da empresa no seu cadastro."),
                                    CampoNumero("CNAE", 7), CampoNumero("REGTRIB", 2), CampoData("REFGIA", "YYYYMM"),
                                    CampoNumero("REFINICIAL", 6), CampoNumero("TIPO", 2), CampoNumero("MOVIMENTO", 1),
                                    CampoNumero("TRANSMITIDA", 1), CampoValor("SALDOCREDPERIODOANT", 15),

@@ -9,10 +9,34 @@ namespace korvo {
 
 namespace {
 
+// The messages name a field by its number in the register; Reg adds the
+// manual's name of it.
 TCampoFixo C(int n, TCampoFixo campo)
 {
-    campo.Nome = (n < 10 ? "CAMPO0" : "CAMPO") + std::to_string(n);
+    const std::string numero = (n < 10 ? "0" : "") + std::to_string(n);
+    campo.Nome = "CAMPO" + numero;
+    campo.Rotulo = numero;
     return campo;
+}
+
+// A register of the manual of Convênio ICMS 57/95: its fields with the names the manual gives them.
+TRegistroFixo Reg(const char* nome, std::vector<TCampoFixo> campos, std::initializer_list<const char*> nomes)
+{
+    size_t i = 0;
+    for (const char* n : nomes) {
+        if (i >= campos.size()) throw ERegistroFixo(std::string("Registro ") + nome + ": nomes demais.");
+        campos[i].Rotulo += std::string(" (") + n + ")";
+        ++i;
+    }
+    return TRegistroFixo(nome, std::move(campos));
+}
+
+// The date of a register that also carries cancelled documents, whose date is zeros.
+TCampoFixo DZ(int n)
+{
+    TCampoFixo c = C(n, CampoData("", "YYYYMMDD"));
+    c.DataZerada = true;
+    return c;
 }
 TCampoFixo T(int n, int largura) { return C(n, CampoTexto("", largura)); }
 TCampoFixo N(int n, int largura) { return C(n, CampoNumero("", largura)); }
@@ -30,7 +54,7 @@ const char* const kColunas = R"(v.id_nota_fiscal, v.sequencial_nota, v.codigo_em
         v.quantidade, v.valor_unitario, v.total_item, v.valor_desconto, v.despesas_acessorias, v.valor_frete, v.valor_contabil,
         v.base_calculo_icms, v.valor_icms, v.valor_icms_isentas, v.valor_icms_outras, v.base_calculo_icms_st, v.valor_icms_st,
         v.vlr_ipi_item, v.valor_ipi_isentas, v.valor_ipi_outras, v.cst_icms, v.isenta_valor_contabil, v.valor_total,
-        v.numero_item, v.uf_empresa, s.*
+        v.numero_item, v.uf_empresa, v.emitente, COALESCE(v.situacao_nfe, ' ') IN ('C', 'G') AS cancelada, s.*
 )";
 
 std::string Documentos(bool restricaoGrf)
@@ -64,39 +88,106 @@ const char* const kSemGrf = "CAST(:REGISTRO_88_GRF AS integer) = 1";
 
 // ---- declared fields -------------------------------------------------------
 
-const TRegistroFixo r10("10", {F(1, "10"), T(2, 14), T(3, 14), T(4, 35), T(5, 30), T(6, 2), N(7, 10), D(8), D(9),
-                               F(10, "3"), N(11, 1), N(12, 1)});
-const TRegistroFixo r11("11", {F(1, "11"), T(2, 34), F(3, "00000"), T(4, 22), T(5, 15), T(6, 8), T(7, 28), N(8, 12)});
-const TRegistroFixo r50("50", {F(1, "50"), N(2, 14), T(3, 14), D(4), T(5, 2), N(6, 2), T(7, 3), N(8, 6), N(9, 4),
-                               F(10, "P"), V(11, 13), V(12, 13), V(13, 13), V(14, 13), V(15, 13), N(16, 4), T(17, 1)});
-const TRegistroFixo r51("51", {F(1, "51"), N(2, 14), T(3, 14), D(4), T(5, 2), T(6, 3), N(7, 6), N(8, 4), V(9, 13),
-                               V(10, 13), V(11, 13), V(12, 13), T(13, 20), T(14, 1)});
-const TRegistroFixo r53("53", {F(1, "53"), N(2, 14), T(3, 14), D(4), T(5, 2), N(6, 2), T(7, 3), N(8, 6), N(9, 4),
-                               F(10, "P"), V(11, 13), V(12, 13), F(13, "0000000000000"), T(14, 1), T(15, 30)});
-const TRegistroFixo r54("54", {F(1, "54"), N(2, 14), N(3, 2), T(4, 3), N(5, 6), N(6, 4), T(7, 3), N(8, 3), T(9, 14),
-                               V(10, 11), V(11, 12), V(12, 12), V(13, 12), V(14, 12), V(15, 12), N(16, 4)});
-const TRegistroFixo r61("61", {F(1, "61"), T(2, 14), T(3, 14), D(4), F(5, "02"), T(6, 3), T(7, 2), N(8, 6), N(9, 6),
-                               V(10, 13), V(11, 13), V(12, 12), V(13, 13), V(14, 13), N(15, 4), T(16, 1)});
-const TRegistroFixo r70("70", {F(1, "70"), N(2, 14), T(3, 14), D(4), T(5, 2), N(6, 2), T(7, 1), T(8, 2), N(9, 6),
-                               N(10, 4), V(11, 13), V(12, 14), V(13, 14), V(14, 14), V(15, 14), N(16, 1), T(17, 1)});
-const TRegistroFixo r71("71", {F(1, "71"), N(2, 14), T(3, 14), D(4), T(5, 2), F(6, "08"), T(7, 1), T(8, 2), N(9, 6),
-                               T(10, 2), N(11, 14), T(12, 14), T(13, 8), N(14, 2), T(15, 3), N(16, 6), V(17, 14),
-                               T(18, 12)});
-const TRegistroFixo r74("74", {F(1, "74"), D(2), T(3, 14), V(4, 13), V(5, 13), F(6, "1"), F(7, "00000000000000"),
-                               T(8, 14), T(9, 2), T(10, 45)});
-const TRegistroFixo r75("75", {F(1, "75"), D(2), D(3), T(4, 14), T(5, 8), T(6, 53), T(7, 6), N(8, 5), N(9, 4),
-                               N(10, 5), V(11, 13)});
-const TRegistroFixo r76("76", {F(1, "76"), N(2, 14), T(3, 14), N(4, 2), T(5, 2), T(6, 2), N(7, 10), N(8, 4), F(9, "1"),
-                               D(10), T(11, 2), V(12, 13), V(13, 13), V(14, 12), V(15, 12), V(16, 12), N(17, 2),
-                               T(18, 1)});
-const TRegistroFixo r77("77", {F(1, "77"), N(2, 14), N(3, 2), T(4, 2), T(5, 2), N(6, 10), N(7, 4), F(8, "1"), N(9, 3),
-                               T(10, 11), V(11, 13), V(12, 12), V(13, 12), V(14, 12), N(15, 2),
-                               F(16, "00000000000000"), F(17, "0000000000")});
-const TRegistroFixo r85("85", {F(1, "85"), N(2, 11), T(3, 8), N(4, 1), N(5, 12), T(6, 8), T(7, 16), T(8, 8),
-                               F(9, "99"), N(10, 4), F(11, "00000000"), T(12, 8), N(13, 6), D(14), N(15, 2), T(16, 3),
-                               T(17, 19)});
-const TRegistroFixo r86("86", {F(1, "86"), N(2, 12), T(3, 8), N(4, 14), T(5, 14), T(6, 2), N(7, 6), T(8, 8), N(9, 2),
-                               T(10, 3), T(11, 14), V(12, 11), V(13, 12), V(14, 12), F(15, "1"), T(16, 5)});
+const TRegistroFixo r10 = Reg("10", {F(1, "10"), Exige(T(2, 14), "Informe o CNPJ da empresa no seu cadastro."),
+                                     T(3, 14), Exige(T(4, 35), "Informe a razão social da empresa no seu cadastro."),
+                                     Exige(T(5, 30), "Informe a cidade da empresa no seu cadastro."),
+                                     Exige(T(6, 2), "Informe a UF da empresa no seu cadastro."), N(7, 10), D(8), D(9),
+                                     F(10, "3"), N(11, 1), N(12, 1)},
+                               {"Tipo", "CNPJ/MF", "Inscrição Estadual", "Nome do Contribuinte", "Município",
+                                "Unidade da Federação", "Fax", "Data inicial", "Data final",
+                                "Código da identificação do convênio", "Código da identificação da natureza das operações",
+                                "Código da finalidade do arquivo"});
+const TRegistroFixo r11 = Reg("11", {F(1, "11"), Exige(T(2, 34), "Informe o endereço da empresa no seu cadastro."),
+                                     F(3, "00000"), T(4, 22), T(5, 15),
+                                     Exige(T(6, 8), "Informe o CEP da empresa no seu cadastro."), T(7, 28), N(8, 12)},
+                               {"Tipo", "Logradouro", "Número", "Complemento", "Bairro", "CEP", "Nome do contato",
+                                "Telefone"});
+const TRegistroFixo r50 = Reg("50", {F(1, "50"), N(2, 14), T(3, 14), DZ(4), T(5, 2), N(6, 2), T(7, 3), N(8, 6), N(9, 4),
+                                     T(10, 1), V(11, 13), V(12, 13), V(13, 13), V(14, 13), V(15, 13), N(16, 4), T(17, 1)},
+                               {"Tipo", "CNPJ", "Inscrição Estadual", "Data de emissão ou recebimento",
+                                "Unidade da Federação", "Modelo", "Série", "Número", "CFOP", "Emitente", "Valor total",
+                                "Base de cálculo do ICMS", "Valor do ICMS", "Isenta ou não-tributada", "Outras",
+                                "Alíquota", "Situação"});
+const TRegistroFixo r51 = Reg("51", {F(1, "51"), N(2, 14), T(3, 14), DZ(4), T(5, 2), T(6, 3), N(7, 6), N(8, 4), V(9, 13),
+                                     V(10, 13), V(11, 13), V(12, 13), T(13, 20), T(14, 1)},
+                               {"Tipo", "CNPJ", "Inscrição Estadual", "Data de emissão ou recebimento",
+                                "Unidade da Federação", "Série", "Número", "CFOP", "Valor total", "Valor do IPI",
+                                "Isenta ou não-tributada do IPI", "Outras do IPI", "Brancos", "Situação"});
+const TRegistroFixo r53 = Reg("53", {F(1, "53"), N(2, 14), T(3, 14), DZ(4), T(5, 2), N(6, 2), T(7, 3), N(8, 6), N(9, 4),
+                                     T(10, 1), V(11, 13), V(12, 13), F(13, "0000000000000"), T(14, 1), T(15, 30)},
+                               {"Tipo", "CNPJ", "Inscrição Estadual", "Data de emissão ou recebimento",
+                                "Unidade da Federação", "Modelo", "Série", "Número", "CFOP", "Emitente",
+                                "Base de cálculo do ICMS substituição tributária", "ICMS retido", "Despesas acessórias",
+                                "Situação", "Código da antecipação e brancos"});
+const TRegistroFixo r54 = Reg("54", {F(1, "54"), N(2, 14), N(3, 2), T(4, 3), N(5, 6), N(6, 4), T(7, 3), N(8, 3), T(9, 14),
+                                     V(10, 11), V(11, 12), V(12, 12), V(13, 12), V(14, 12), V(15, 12), N(16, 4)},
+                               {"Tipo", "CNPJ", "Modelo", "Série", "Número", "CFOP", "CST", "Número do item",
+                                "Código do produto ou serviço", "Quantidade", "Valor do produto",
+                                "Valor do desconto / despesa acessória", "Base de cálculo do ICMS",
+                                "Base de cálculo do ICMS para substituição tributária", "Valor do IPI",
+                                "Alíquota do ICMS"});
+const TRegistroFixo r61 = Reg("61", {F(1, "61"), T(2, 14), T(3, 14), D(4), F(5, "02"), T(6, 3), T(7, 2), N(8, 6), N(9, 6),
+                                     V(10, 13), V(11, 13), V(12, 12), V(13, 13), V(14, 13), N(15, 4), T(16, 1)},
+                               {"Tipo", "Brancos", "Brancos", "Data de emissão", "Modelo", "Série", "Subsérie",
+                                "Número inicial de ordem", "Número final de ordem", "Valor total",
+                                "Base de cálculo do ICMS", "Valor do ICMS", "Isenta ou não-tributadas", "Outras",
+                                "Alíquota", "Branco"});
+const TRegistroFixo r70 = Reg("70", {F(1, "70"), N(2, 14), T(3, 14), D(4), T(5, 2), N(6, 2), T(7, 1), T(8, 2), N(9, 6),
+                                     N(10, 4), V(11, 13), V(12, 14), V(13, 14), V(14, 14), V(15, 14), N(16, 1), T(17, 1)},
+                               {"Tipo", "CNPJ", "Inscrição Estadual", "Data de emissão ou utilização",
+                                "Unidade da Federação", "Modelo", "Série", "Subsérie", "Número", "CFOP",
+                                "Valor total do documento fiscal", "Base de cálculo do ICMS", "Valor do ICMS",
+                                "Isenta ou não tributada", "Outras", "Modalidade do frete", "Situação"});
+const TRegistroFixo r71 = Reg("71", {F(1, "71"), N(2, 14), T(3, 14), D(4), T(5, 2), F(6, "08"), T(7, 1), T(8, 2), N(9, 6),
+                                     T(10, 2), N(11, 14), T(12, 14), T(13, 8), N(14, 2), T(15, 3), N(16, 6), V(17, 14),
+                                     T(18, 12)},
+                               {"Tipo", "CNPJ do tomador", "Inscrição Estadual do tomador", "Data de emissão",
+                                "Unidade da Federação do tomador", "Modelo", "Série", "Subsérie", "Número",
+                                "UF do remetente/destinatário da nota fiscal",
+                                "CNPJ do remetente/destinatário da nota fiscal",
+                                "Inscrição Estadual do remetente/destinatário da nota fiscal",
+                                "Data de emissão da nota fiscal", "Modelo da nota fiscal", "Série da nota fiscal",
+                                "Número da nota fiscal", "Valor total da nota fiscal", "Brancos"});
+const TRegistroFixo r74 = Reg("74", {F(1, "74"), D(2), T(3, 14), V(4, 13), V(5, 13), F(6, "1"), F(7, "00000000000000"),
+                                     T(8, 14), T(9, 2), T(10, 45)},
+                               {"Tipo", "Data do inventário", "Código do produto", "Quantidade", "Valor do produto",
+                                "Código de posse das mercadorias inventariadas", "CNPJ do possuidor/proprietário",
+                                "Inscrição Estadual do possuidor/proprietário", "UF do possuidor/proprietário",
+                                "Brancos"});
+const TRegistroFixo r75 = Reg("75", {F(1, "75"), D(2), D(3), T(4, 14), T(5, 8), T(6, 53), T(7, 6), N(8, 5), N(9, 4),
+                                     N(10, 5), V(11, 13)},
+                               {"Tipo", "Data inicial", "Data final", "Código do produto ou serviço", "Código NCM",
+                                "Descrição", "Unidade de medida de comercialização", "Alíquota do IPI",
+                                "Alíquota do ICMS", "Redução da base de cálculo do ICMS",
+                                "Base de cálculo do ICMS de substituição tributária"});
+const TRegistroFixo r76 = Reg("76", {F(1, "76"), N(2, 14), T(3, 14), N(4, 2), T(5, 2), T(6, 2), N(7, 10), N(8, 4),
+                                     F(9, "1"), D(10), T(11, 2), V(12, 13), V(13, 13), V(14, 12), V(15, 12), V(16, 12),
+                                     N(17, 2), T(18, 1)},
+                               {"Tipo", "CNPJ/CPF", "Inscrição Estadual", "Modelo", "Série", "Subsérie", "Número",
+                                "CFOP", "Tipo de receita", "Data de emissão/recebimento", "Unidade da Federação",
+                                "Valor total", "Base de cálculo do ICMS", "Valor do ICMS", "Isenta/não tributada",
+                                "Outras", "Alíquota", "Situação"});
+const TRegistroFixo r77 = Reg("77", {F(1, "77"), N(2, 14), N(3, 2), T(4, 2), T(5, 2), N(6, 10), N(7, 4), F(8, "1"),
+                                     N(9, 3), T(10, 11), V(11, 13), V(12, 12), V(13, 12), V(14, 12), N(15, 2),
+                                     F(16, "00000000000000"), F(17, "0000000000")},
+                               {"Tipo", "CNPJ/CPF", "Modelo", "Série", "Subsérie", "Número", "CFOP", "Tipo de receita",
+                                "Número do item", "Código do serviço", "Quantidade", "Valor do serviço",
+                                "Valor do desconto / despesa acessória", "Base de cálculo do ICMS", "Alíquota do ICMS",
+                                "CNPJ/MF", "Código do número do terminal"});
+const TRegistroFixo r85 = Reg("85", {F(1, "85"), N(2, 11), T(3, 8), N(4, 1), N(5, 12), T(6, 8), T(7, 16), T(8, 8),
+                                     F(9, "99"), N(10, 4), F(11, "00000000"), T(12, 8), N(13, 6), D(14), N(15, 2),
+                                     T(16, 3), T(17, 19)},
+                               {"Tipo", "Declaração de exportação", "Data da declaração", "Natureza da exportação",
+                                "Registro de exportação", "Data do registro", "Conhecimento de embarque",
+                                "Data do conhecimento", "Tipo do conhecimento", "País", "Reservado",
+                                "Data da averbação da declaração de exportação", "Número da nota fiscal de exportação",
+                                "Data da emissão", "Modelo", "Série", "Brancos"});
+const TRegistroFixo r86 = Reg("86", {F(1, "86"), N(2, 12), T(3, 8), N(4, 14), T(5, 14), T(6, 2), N(7, 6), T(8, 8),
+                                     N(9, 2), T(10, 3), T(11, 14), V(12, 11), V(13, 12), V(14, 12), F(15, "1"), T(16, 5)},
+                               {"Tipo", "Registro de exportação", "Data do registro", "CNPJ do remetente",
+                                "Inscrição Estadual do remetente", "Unidade da Federação", "Número da nota fiscal",
+                                "Data de emissão", "Modelo", "Série", "Código do produto", "Quantidade",
+                                "Valor unitário do produto", "Valor total do produto", "Relacionamento", "Brancos"});
 const TRegistroFixo r8801("88 01", {F(1, "88"), F(2, "01"), C(3, CampoData("", "YYYYMM")), F(4, "E"), T(5, 49),
                                     N(6, 4), T(7, 2), T(8, 6), V(9, 11), V(10, 13), V(11, 13), V(12, 13), N(13, 4)});
 const TRegistroFixo r8802("88 02", {F(1, "88"), F(2, "02"), C(3, CampoData("", "YYYYMM")), F(4, "S"), T(5, 50),
@@ -121,7 +212,7 @@ const TRegistroFixo r88c("88 C", {CampoFixo("TIPO", "88"), CampoFixo("SUBTIPO", 
                                   CampoFixo("PARCELA_IMPOSTO_RETIDO", "000000000000"), CampoTexto("BRANCOS", 6)});
 const TRegistroFixo r88d("88 D", {CampoFixo("TIPO", "88"), CampoFixo("SUBTIPO", "D"), CampoTexto("CNPJ_CPF", 14),
                                   CampoTexto("IE", 14), CampoTexto("UF", 2), CampoNumero("MODELO", 2),
-                                  CampoTexto("SERIE", 3), CampoNumero("NUMERO", 6), CampoFixo("EMITENTE", "P"),
+                                  CampoTexto("SERIE", 3), CampoNumero("NUMERO", 6), CampoTexto("EMITENTE", 1),
                                   CampoData("DATA_EMISSAO", "YYYYMMDD"), CampoData("DATA_ENTRADA", "YYYYMMDD"),
                                   CampoTexto("CNPJ_CPF_ENTRADA", 14), CampoTexto("UF_ENTRADA", 2),
                                   CampoTexto("IE_ENTRADA", 14), CampoTexto("CNPJ_CPF_REC", 14),
@@ -195,104 +286,146 @@ const char* const kSql11 = R"(SELECT '11' AS CAMPO01,
   FROM korvo_fis.empresa e
  WHERE e.codigo_empresa = pkg_sintegra.matriz(:CODIGO_EMPRESA))";
 
-// The partner columns of a grouped register line.
-const char* const kParceiro = R"(pkg_sintegra.cnpj14(d.uf, d.cpf_cnpj) AS CAMPO02,
-       )";
+// A cancelled document keeps its model, series, subseries and number; every
+// other number of its lines is zeros and every other text blanks (the
+// manual of Convênio ICMS 57/95). Each field below is its expression for
+// the other documents.
+std::string SeValido(const std::string& expressao, const std::string& cancelado)
+{
+    return "CASE WHEN d.cancelada THEN " + cancelado + " ELSE " + expressao + " END";
+}
+std::string Zeros(int n) { return "'" + std::string(static_cast<size_t>(n), '0') + "'"; }
+std::string Brancos(int n) { return "repeat(' ', " + std::to_string(n) + ")"; }
+
+// The keys a document's lines are split by (CFOP, rate): one line for a cancelled document.
+std::string Chave(const std::string& coluna) { return "CASE WHEN d.cancelada THEN NULL ELSE " + coluna + " END"; }
+
+// Amounts: the sum of a column for a valid document, zero for a cancelled one.
+std::string Soma(const std::string& coluna, int largura)
+{
+    return "pkg_sintegra.numero(" + SeValido("SUM(COALESCE(" + coluna + ", 0))", "0") + ", " + std::to_string(largura) +
+           ", 2)";
+}
+
+// The partner, date and state of a document line.
+std::string Parceiro(const std::string& inscricao)
+{
+    return SeValido("pkg_sintegra.cnpj14(d.uf, d.cpf_cnpj)", Zeros(14)) + " AS CAMPO02,\n       " +
+           SeValido(inscricao, Brancos(14)) + " AS CAMPO03,\n       " +
+           SeValido("pkg_sintegra.data8(d.data)", Zeros(8)) + " AS CAMPO04,\n       " +
+           SeValido("pkg_sintegra.texto(d.uf, 2)", Brancos(2)) + " AS CAMPO05";
+}
+
+const char* const kCfop = "lpad(CAST(COALESCE(CASE WHEN d.cancelada THEN NULL ELSE d.cfop END, 0) AS text), 4, '0')";
+// Own issue "P", a third party's "T"; blank for a cancelled document.
+const char* const kEmitente = "CASE WHEN d.cancelada THEN ' ' WHEN d.emitente = 'T' THEN 'T' ELSE 'P' END";
+// The document's day in the file's order, whether or not its date field is zeros.
+const char* const kDia = "pkg_sintegra.data8(d.data) AS DIA";
 
 std::string Sql50()
 {
-    return Documentos(true) + R"(SELECT '50' AS CAMPO01, )" + kParceiro +
-           R"(pkg_sintegra.texto(btrim(korvo.retira_espacos_enter(pkg_sintegra.ie14(d.uf, d.tipo_entidade, d.rg_inscricao))), 14) AS CAMPO03,
-       pkg_sintegra.data8(d.data) AS CAMPO04, pkg_sintegra.texto(d.uf, 2) AS CAMPO05,
+    return Documentos(true) + "SELECT '50' AS CAMPO01, " +
+           Parceiro("pkg_sintegra.texto(btrim(korvo.retira_espacos_enter(pkg_sintegra.ie14(d.uf, d.tipo_entidade, d.rg_inscricao))), 14)") +
+           R"(,
        pkg_sintegra.modelo2(d.especie) AS CAMPO06, pkg_sintegra.serie3(d.serie) AS CAMPO07,
-       pkg_sintegra.numero6(d.documento) AS CAMPO08, lpad(CAST(d.cfop AS text), 4, '0') AS CAMPO09, 'P' AS CAMPO10,
-       pkg_sintegra.numero(abs(SUM(COALESCE(d.valor_contabil, 0))), 13, 2) AS CAMPO11,
-       pkg_sintegra.numero(SUM(COALESCE(d.base_calculo_icms, 0)), 13, 2) AS CAMPO12,
-       pkg_sintegra.numero(SUM(COALESCE(d.valor_icms, 0)), 13, 2) AS CAMPO13,
-       pkg_sintegra.numero(SUM(COALESCE(d.valor_icms_isentas, 0)), 13, 2) AS CAMPO14,
-       pkg_sintegra.numero(SUM(COALESCE(d.valor_icms_outras, 0)), 13, 2) AS CAMPO15,
-       pkg_sintegra.numero(d.aliquota, 4, 2) AS CAMPO16,
-       pkg_sintegra.situacao(d.situacao_nfe) AS CAMPO17,
+       pkg_sintegra.numero6(d.documento) AS CAMPO08, )" + kCfop + " AS CAMPO09, " + kEmitente + R"( AS CAMPO10,
+       )" + Soma("d.valor_contabil", 13) + R"( AS CAMPO11,
+       )" + Soma("d.base_calculo_icms", 13) + R"( AS CAMPO12,
+       )" + Soma("d.valor_icms", 13) + R"( AS CAMPO13,
+       )" + Soma("d.valor_icms_isentas", 13) + R"( AS CAMPO14,
+       )" + Soma("d.valor_icms_outras", 13) + R"( AS CAMPO15,
+       pkg_sintegra.numero(COALESCE()" + Chave("d.aliquota") + R"(, 0), 4, 2) AS CAMPO16,
+       pkg_sintegra.situacao(d.situacao_nfe) AS CAMPO17, )" + kDia + R"(,
        COUNT(*) OVER () AS REGISTRO50
   FROM d
  WHERE d.registro_50 = 1
- GROUP BY d.id_nota_fiscal, d.tipo_entidade, d.cpf_cnpj, d.rg_inscricao, d.data, d.uf, d.especie, d.serie, d.modelo,
-          d.documento, d.cfop, d.aliquota, d.situacao_nfe
- ORDER BY CAMPO04, CAMPO07, CAMPO08, CAMPO09, CAMPO16)";
+ GROUP BY d.id_nota_fiscal, d.cancelada, d.tipo_entidade, d.cpf_cnpj, d.rg_inscricao, d.data, d.uf, d.especie, d.serie,
+          d.modelo, d.documento, d.emitente, )" + Chave("d.cfop") + ", " + Chave("d.aliquota") + R"(, d.situacao_nfe
+ ORDER BY DIA, CAMPO07, CAMPO08, CAMPO09, CAMPO16)";
 }
 
 std::string Sql51()
 {
-    return Documentos(true) + R"(SELECT '51' AS CAMPO01, )" + kParceiro +
-           R"(pkg_sintegra.texto(korvo.retira_espacos_enter(pkg_sintegra.ie14(d.uf, d.tipo_entidade, d.rg_inscricao)), 14) AS CAMPO03,
-       pkg_sintegra.data8(d.data) AS CAMPO04, pkg_sintegra.texto(d.uf, 2) AS CAMPO05,
+    return Documentos(true) + "SELECT '51' AS CAMPO01, " +
+           Parceiro("pkg_sintegra.texto(korvo.retira_espacos_enter(pkg_sintegra.ie14(d.uf, d.tipo_entidade, d.rg_inscricao)), 14)") +
+           R"(,
        pkg_sintegra.serie3(d.serie) AS CAMPO06, pkg_sintegra.numero6(d.documento) AS CAMPO07,
-       lpad(CAST(d.cfop AS text), 4, '0') AS CAMPO08,
-       pkg_sintegra.numero(abs(SUM(COALESCE(d.valor_contabil, 0))), 13, 2) AS CAMPO09,
-       pkg_sintegra.numero(SUM(COALESCE(d.vlr_ipi_item, 0)), 13, 2) AS CAMPO10,
-       pkg_sintegra.numero(SUM(COALESCE(d.valor_ipi_isentas, 0)), 13, 2) AS CAMPO11,
-       pkg_sintegra.numero(SUM(COALESCE(d.valor_ipi_outras, 0)), 13, 2) AS CAMPO12,
+       )" + kCfop + R"( AS CAMPO08,
+       )" + Soma("d.valor_contabil", 13) + R"( AS CAMPO09,
+       )" + Soma("d.vlr_ipi_item", 13) + R"( AS CAMPO10,
+       )" + Soma("d.valor_ipi_isentas", 13) + R"( AS CAMPO11,
+       )" + Soma("d.valor_ipi_outras", 13) + R"( AS CAMPO12,
        repeat(' ', 20) AS CAMPO13,
-       pkg_sintegra.situacao(d.situacao_nfe) AS CAMPO14,
+       pkg_sintegra.situacao(d.situacao_nfe) AS CAMPO14, )" + kDia + R"(,
        COUNT(*) OVER () AS REGISTRO51
   FROM d
  WHERE d.registro_51 = 1 AND d.incide_ipi = 1 AND (d.origem = 'E' OR d.isenta_valor_contabil <> 1)
- GROUP BY d.tipo_entidade, d.cpf_cnpj, d.rg_inscricao, d.data, d.uf, d.serie, d.documento, d.cfop, d.situacao_nfe
- ORDER BY CAMPO04, CAMPO08)";
+ GROUP BY d.cancelada, d.tipo_entidade, d.cpf_cnpj, d.rg_inscricao, d.data, d.uf, d.serie, d.documento, )" +
+           Chave("d.cfop") + R"(, d.situacao_nfe
+ ORDER BY DIA, CAMPO08)";
 }
 
 std::string Sql53()
 {
-    return Documentos(false) + R"(SELECT '53' AS CAMPO01, )" + kParceiro +
-           R"(pkg_sintegra.ie14(d.uf, d.tipo_entidade, d.rg_inscricao) AS CAMPO03,
-       pkg_sintegra.data8(d.data) AS CAMPO04, pkg_sintegra.texto(d.uf, 2) AS CAMPO05,
+    return Documentos(false) + "SELECT '53' AS CAMPO01, " +
+           Parceiro("pkg_sintegra.ie14(d.uf, d.tipo_entidade, d.rg_inscricao)") + R"(,
        pkg_sintegra.modelo2(d.especie) AS CAMPO06, pkg_sintegra.serie3(d.serie) AS CAMPO07,
-       pkg_sintegra.numero6(d.documento) AS CAMPO08, lpad(CAST(d.cfop AS text), 4, '0') AS CAMPO09, 'P' AS CAMPO10,
-       pkg_sintegra.numero(SUM(COALESCE(d.base_calculo_icms_st, 0)), 13, 2) AS CAMPO11,
-       pkg_sintegra.numero(SUM(COALESCE(d.valor_icms_st, 0)), 13, 2) AS CAMPO12,
+       pkg_sintegra.numero6(d.documento) AS CAMPO08, )" + kCfop + " AS CAMPO09, " + kEmitente + R"( AS CAMPO10,
+       )" + Soma("d.base_calculo_icms_st", 13) + R"( AS CAMPO11,
+       )" + Soma("d.valor_icms_st", 13) + R"( AS CAMPO12,
        '0000000000000' AS CAMPO13,
        pkg_sintegra.situacao(d.situacao_nfe) AS CAMPO14,
-       repeat(' ', 30) AS CAMPO15,
+       repeat(' ', 30) AS CAMPO15, )" + kDia + R"(,
        COUNT(*) OVER () AS REGISTRO53
   FROM d
  WHERE d.registro_53 = 1 AND d.base_calculo_icms_st > 0 AND )" + kSemGrf + R"(
- GROUP BY d.tipo_entidade, d.cpf_cnpj, d.rg_inscricao, d.data, d.uf, d.especie, d.serie, d.documento, d.cfop,
-          d.situacao_nfe
- ORDER BY CAMPO04, CAMPO08)";
+ GROUP BY d.cancelada, d.tipo_entidade, d.cpf_cnpj, d.rg_inscricao, d.data, d.uf, d.especie, d.serie, d.documento,
+          d.emitente, )" + Chave("d.cfop") + R"(, d.situacao_nfe
+ ORDER BY DIA, CAMPO08)";
 }
 
+// The item lines of register 54: those of the valid documents with their
+// freight, expenses and complements, and one zeroed line of each cancelled document.
 std::string Sql54()
 {
+    const char* valido = "NOT d.cancelada";
     return Documentos(true) + R"(, l AS (
  SELECT d.origem_texto, d.uf, d.cpf_cnpj, d.especie, d.serie, d.documento, d.cfop, d.cst_icms,
         row_number() OVER (PARTITION BY d.id_nota_fiscal ORDER BY d.numero_item, d.id_item_nota) AS item,
         d.codigo_produto, d.quantidade, d.total_item, d.valor_desconto AS valor_12, d.base_calculo_icms,
-        d.base_calculo_icms_st, d.vlr_ipi_item, d.aliquota
+        d.base_calculo_icms_st, d.vlr_ipi_item, d.aliquota, false AS cancelada
    FROM d
-  WHERE COALESCE(d.situacao_nfe, ' ') NOT IN ('C', 'G') AND d.registro_54 = 1 AND ((d.origem = 'S' AND d.tipo_registro_54 = 'I')
+  WHERE )" + valido + R"( AND d.registro_54 = 1 AND ((d.origem = 'S' AND d.tipo_registro_54 = 'I')
                             OR (d.origem = 'E' AND d.tipo_registro_54 IN ('I', 'E', 'L', 'A')))
  UNION ALL
  SELECT MIN(d.origem_texto), MIN(d.uf), MIN(d.cpf_cnpj), MIN(d.especie), MIN(d.serie), MIN(d.documento), MIN(d.cfop),
-        NULL, 999, NULL, 0, 0, SUM(d.despesas_acessorias), 0, 0, 0, 0
+        NULL, 999, NULL, 0, 0, SUM(d.despesas_acessorias), 0, 0, 0, 0, false
    FROM d
-  WHERE COALESCE(d.situacao_nfe, ' ') NOT IN ('C', 'G') AND d.registro_54 = 1 AND d.tipo_registro_54 = 'I' AND d.despesas_acessorias > 0
+  WHERE )" + valido + R"( AND d.registro_54 = 1 AND d.tipo_registro_54 = 'I' AND d.despesas_acessorias > 0
   GROUP BY d.origem, d.id_nota_fiscal
  UNION ALL
  SELECT d.origem_texto, d.uf, d.cpf_cnpj, d.especie, d.serie, d.documento, d.cfop, d.cst_icms, 997, ' ',
-        d.quantidade, d.total_item, 0, d.base_calculo_icms, 0, 0, d.aliquota
+        d.quantidade, d.total_item, 0, d.base_calculo_icms, 0, 0, d.aliquota, false
    FROM d
-  WHERE COALESCE(d.situacao_nfe, ' ') NOT IN ('C', 'G') AND d.registro_54 = 1 AND d.origem = 'S' AND d.tipo_registro_54 = 'C'
+  WHERE )" + valido + R"( AND d.registro_54 = 1 AND d.origem = 'S' AND d.tipo_registro_54 = 'C'
  UNION ALL
  SELECT MIN(d.origem_texto), MIN(d.uf), MIN(d.cpf_cnpj), MIN(d.especie), MIN(d.serie), MIN(d.documento), MIN(d.cfop),
-        NULL, 991, NULL, 0, 0, MAX(d.valor_frete), 0, 0, 0, 0
+        NULL, 991, NULL, 0, 0, MAX(d.valor_frete), 0, 0, 0, 0, false
    FROM d
-  WHERE COALESCE(d.situacao_nfe, ' ') NOT IN ('C', 'G') AND d.registro_54 = 1 AND d.origem = 'E' AND d.tipo_registro_54 IN ('I', 'E', 'A') AND d.valor_frete > 0
+  WHERE )" + valido + R"( AND d.registro_54 = 1 AND d.origem = 'E' AND d.tipo_registro_54 IN ('I', 'E', 'A') AND d.valor_frete > 0
+  GROUP BY d.id_nota_fiscal
+ UNION ALL
+ SELECT MIN(d.origem_texto), NULL, NULL, MIN(d.especie), MIN(d.serie), MIN(d.documento), NULL, NULL, 0, NULL,
+        0, 0, 0, 0, 0, 0, 0, true
+   FROM d
+  WHERE d.cancelada AND d.registro_54 = 1
   GROUP BY d.id_nota_fiscal
 )
-SELECT '54' AS CAMPO01, pkg_sintegra.cnpj14(l.uf, l.cpf_cnpj) AS CAMPO02,
+SELECT '54' AS CAMPO01,
+       CASE WHEN l.cancelada THEN '00000000000000' ELSE pkg_sintegra.cnpj14(l.uf, l.cpf_cnpj) END AS CAMPO02,
        pkg_sintegra.modelo2(l.especie) AS CAMPO03, pkg_sintegra.serie3(l.serie) AS CAMPO04,
        pkg_sintegra.numero6(l.documento) AS CAMPO05, lpad(CAST(COALESCE(l.cfop, 0) AS text), 4, '0') AS CAMPO06,
-       CASE WHEN l.item > 990 THEN '   ' ELSE lpad(COALESCE(korvo.so_numero(l.cst_icms), '0'), 3, '0') END AS CAMPO07,
+       CASE WHEN l.item > 990 OR l.cancelada THEN '   ' ELSE lpad(COALESCE(korvo.so_numero(l.cst_icms), '0'), 3, '0') END AS CAMPO07,
        lpad(CAST(l.item AS text), 3, '0') AS CAMPO08,
        pkg_sintegra.texto(l.codigo_produto, 14) AS CAMPO09,
        pkg_sintegra.numero(l.quantidade, 11, 3) AS CAMPO10,
@@ -302,7 +435,7 @@ SELECT '54' AS CAMPO01, pkg_sintegra.cnpj14(l.uf, l.cpf_cnpj) AS CAMPO02,
        pkg_sintegra.numero(l.base_calculo_icms_st, 12, 2) AS CAMPO14,
        pkg_sintegra.numero(l.vlr_ipi_item, 12, 2) AS CAMPO15,
        pkg_sintegra.numero(l.aliquota, 4, 2) AS CAMPO16,
-       l.origem_texto AS ORIGEM
+       l.origem_texto AS ORIGEM, CASE WHEN l.cancelada THEN 'S' ELSE 'N' END AS CANCELADA
   FROM l
  WHERE l.documento IS NOT NULL
  ORDER BY CAMPO04, CAMPO05, CAMPO08, CAMPO06, CAMPO09)";
@@ -726,7 +859,8 @@ std::string Sql88D()
        pkg_sintegra.texto(g.uf, 2) AS UF,
        lpad(COALESCE(korvo.so_numero(g.modelo), '0'), 2, '0') AS MODELO,
        pkg_sintegra.serie3(g.serie) AS SERIE,
-       pkg_sintegra.numero6(CAST(g.documento AS text)) AS NUMERO, 'P' AS EMITENTE,
+       pkg_sintegra.numero6(CAST(g.documento AS text)) AS NUMERO,
+       CASE WHEN g.emitente = 'T' THEN 'T' ELSE 'P' END AS EMITENTE,
        pkg_sintegra.data8(g.data_saida_entrada) AS DATA_EMISSAO, pkg_sintegra.data8(g.data_saida_entrada) AS DATA_ENTRADA,
        pkg_sintegra.texto(korvo.so_numero(g.cpf_cnpj), 14) AS CNPJ_CPF_ENTRADA,
        pkg_sintegra.texto(g.uf, 2) AS UF_ENTRADA,

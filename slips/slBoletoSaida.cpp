@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 
 #include <QDir>
@@ -158,8 +160,8 @@ void Gravar(const std::string& pasta, std::string& nome, Fn&& escrever)
     }
 }
 
-// The first page at 96 pixels per inch.
-QImage PaginaImagem(TslLayoutBoleto& l)
+// One prepared page at 96 pixels per inch.
+QImage PaginaImagem(TslLayoutBoleto& l, int pagina = 0)
 {
     l.Prepare();
     QImage img(794, 1123, QImage::Format_RGB32);
@@ -169,9 +171,34 @@ QImage PaginaImagem(TslLayoutBoleto& l)
     p.setRenderHint(QPainter::TextAntialiasing, false);
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     p.scale(794.0 / 2100.0, 1123.0 / 2970.0);
-    if (l.PageCount() > 0) l.DrawPage(p, 0);
+    if (pagina < l.PageCount()) l.DrawPage(p, pagina);
     p.end();
     return img.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+}
+
+// Where the compensation form lies in the prepared layout: its page, and the
+// stretch (in tenths of a millimetre) from the cut line above it to the end of
+// its band, below the bar code.
+struct Ficha { int pagina = -1; double topo = 0, base = 0; };
+Ficha LocalizarFicha(TslLayoutBoleto& l)
+{
+    l.Prepare();
+    const TReportItem* barras = l.bandDetalhe.FindItem("imgCodigoBarras3");
+    Ficha f;
+    for (int i = 0; barras && i < l.PageCount() && f.pagina < 0; ++i)
+        for (const TPageOp& op : l.Page(i).ops)
+            if (op.itemName == "imgCodigoBarras3") {
+                f.pagina = i;
+                f.topo = op.y - barras->Top * 10;
+                f.base = f.topo + l.bandDetalhe.Height * 10;
+            }
+    if (f.pagina < 0) throw Exception("O boleto não tem a ficha de compensação com o código de barras");
+    // The cut line of the part printed just above, when it is on the same page.
+    double corte = -1;
+    for (const TPageOp& op : l.Page(f.pagina).ops)
+        if (op.itemName.rfind("lblCorte", 0) == 0 && op.y < f.topo && op.y > corte) corte = op.y;
+    if (corte >= 0) f.topo = corte;
+    return f;
 }
 
 } // namespace
@@ -195,7 +222,15 @@ std::string TslTitulo::NomeArquivoBoletoPDF() const
     std::string digitos;
     for (char c : agora)
         if (c >= '0' && c <= '9') digitos += c;
-    return "Tit" + ParteSegura(NossoNumero) + ParteSegura(NumeroDocumento) + digitos + ".pdf";
+    // Own and document numbers are cut to what the folder's file system takes in one
+    // name, keeping room for the date and time, the extension and a counter ("_999").
+    long maximo = ::pathconf(QDir::tempPath().toUtf8().constData(), _PC_NAME_MAX);
+    if (maximo <= 0) maximo = 255;
+    const std::string fim = digitos + ".pdf";
+    const long cabe = maximo - 3 - static_cast<long>(fim.size()) - 4;
+    std::string numeros = ParteSegura(NossoNumero) + ParteSegura(NumeroDocumento);
+    if (cabe >= 0 && numeros.size() > static_cast<size_t>(cabe)) numeros.resize(static_cast<size_t>(cabe));
+    return "Tit" + numeros + fim;
 }
 
 void TslTitulo::SalvarBoletoPDF(TslLayoutBoleto& ABoleto, const std::string& Pasta, std::string& Arquivo)
@@ -239,15 +274,15 @@ QImage TslTitulo::ImagemBoleto()
 
 QImage TslTitulo::ImagemFichaCompensacao()
 {
-    QImage boleto = ImagemBoleto();
-    const int w = boleto.width(), h = boleto.height();
-    QImage ficha(w, h - 719, QImage::Format_RGB32);
-    ficha.fill(Qt::white);
-    QPainter p(&ficha);
-    // The lower strip from (35, 720) to (762, H), stretched to the full width.
-    p.drawImage(QRect(0, 0, w, h - 719), boleto, QRect(35, 720, 762 - 35, h - 720));
-    p.end();
-    return ficha.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+    TBoleto l;
+    PreencherBoleto(l);
+    const Ficha f = LocalizarFicha(l);
+    QImage pagina = PaginaImagem(l, f.pagina);
+    // The whole width of the page: its margins are the bar code's quiet zones.
+    const double px = 1123.0 / 2970.0;
+    const int topo = std::max(0, static_cast<int>(std::floor(f.topo * px)));
+    const int base = std::min(pagina.height(), static_cast<int>(std::ceil(f.base * px)));
+    return pagina.copy(0, topo, pagina.width(), base - topo);
 }
 
 std::string TslTitulo::GerarImagem(bool FichaCompensacao)

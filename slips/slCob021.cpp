@@ -36,7 +36,7 @@ TslBanco021::TslBanco021() : TslBancoBase("021", "BANESTES", Arquivos::Recusa) {
 
 std::string TslBanco021::CalcularDigitoNossoNumero(const TslTitulo& t) const
 {
-    std::string n = Z(t.NossoNumero, 8);
+    std::string n = Z(t.NossoNumero, 8, "nosso número");
     std::string d1 = M11(n);
     return d1 + CalcularModulo11(n + d1, 10, false);
 }
@@ -44,17 +44,19 @@ std::string TslBanco021::CalcularDigitoNossoNumero(const TslTitulo& t) const
 std::string TslBanco021::GetCampoLivreCodigoBarra(const TslTitulo& t) const
 {
     const auto& c = Conta(t);
-    std::string k = Z(t.NossoNumero, 8) + Z(Primeiros(c.NumeroConta + c.DigitoConta, 11), 11) + "4" + "021";
+    std::string k =
+        Z(t.NossoNumero, 8, "nosso número") + Z(Primeiros(c.NumeroConta + c.DigitoConta, 11), 11) + "4" + "021";
     return k + CalcularDigitosChaveASBACE(k);
 }
 
 void TslBanco021::Formatar(const TslTitulo& t, TslTextosBoleto& x) const
 {
     const auto& c = Conta(t);
-    x.AgenciaCodigoCedente = Z(c.CodigoAgencia, 4) + "/" + Z(t.Cedente.CodigoCedente, 11) + "-" +
+    x.AgenciaCodigoCedente = Z(c.CodigoAgencia, 4, "agência") + "/" +
+                             Z(t.Cedente.CodigoCedente, 11, "código do beneficiário") + "-" +
                              t.Cedente.DigitoCodigoCedente;
-    x.NossoNumero = Z(t.NossoNumero, 8) + "-" + CalcularDigitoNossoNumero(t);
-    x.Carteira = Z(t.Carteira, 2);
+    x.NossoNumero = Z(t.NossoNumero, 8, "nosso número") + "-" + CalcularDigitoNossoNumero(t);
+    x.Carteira = Z(t.Carteira, 2, "carteira");
     x.EspecieDocumento = "DM";
     x.UsoBanco = Trim(c.UsoBanco);
 }

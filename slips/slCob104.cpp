@@ -38,14 +38,16 @@ TslBanco104::TslBanco104() : TslBancoBase("104", "Caixa Econ. Federal", Arquivos
 
 std::string TslBanco104::CalcularDigitoNossoNumero(const TslTitulo& t) const
 {
-    return M11(Z(t.NossoNumero, 17));
+    return M11(Z(t.NossoNumero, 17, "nosso número"));
 }
 
 std::string TslBanco104::GetCampoLivreCodigoBarra(const TslTitulo& t) const
 {
-    std::string n = Z(t.NossoNumero, 17);
-    std::string x = t.Cedente.Cedente7posicoes ? Z(t.Cedente.CodigoCedente, 7)
-                                               : Z(t.Cedente.CodigoCedente, 6) + Z(t.Cedente.DigitoCodigoCedente, 1);
+    std::string n = Z(t.NossoNumero, 17, "nosso número");
+    std::string x = t.Cedente.Cedente7posicoes
+                        ? Z(t.Cedente.CodigoCedente, 7, "código do beneficiário")
+                        : Z(t.Cedente.CodigoCedente, 6, "código do beneficiário") +
+                              Z(t.Cedente.DigitoCodigoCedente, 1, "dígito do código do beneficiário");
     std::string s = x + n.substr(2, 3) + n.substr(0, 1) + n.substr(5, 3) + n.substr(1, 1) + n.substr(8, 9);
     return s + M11(s);
 }
@@ -53,10 +55,11 @@ std::string TslBanco104::GetCampoLivreCodigoBarra(const TslTitulo& t) const
 void TslBanco104::Formatar(const TslTitulo& t, TslTextosBoleto& x) const
 {
     const auto& c = Conta(t);
-    x.AgenciaCodigoCedente = Z(c.CodigoAgencia, 4) + "/" +
-                             (t.Cedente.Cedente7posicoes ? Z(t.Cedente.CodigoCedente, 7) : Z(t.Cedente.CodigoCedente, 6)) +
+    x.AgenciaCodigoCedente = Z(c.CodigoAgencia, 4, "agência") + "/" +
+                             (t.Cedente.Cedente7posicoes ? Z(t.Cedente.CodigoCedente, 7, "código do beneficiário")
+                                                         : Z(t.Cedente.CodigoCedente, 6, "código do beneficiário")) +
                              "-" + t.Cedente.DigitoCodigoCedente;
-    x.NossoNumero = Z(t.NossoNumero, 17) + "-" + CalcularDigitoNossoNumero(t);
+    x.NossoNumero = Z(t.NossoNumero, 17, "nosso número") + "-" + CalcularDigitoNossoNumero(t);
     x.Carteira = BR(t.Carteira, 2);
     x.EspecieDocumento = Especie104(t.EspecieDocumento);
     x.UsoBanco = Trim(c.UsoBanco);

@@ -18,12 +18,13 @@ TTipoInscricao LerInscricao(const std::string& s, const char* pf, const char* pj
 
 std::string DigitoConta(const TslContaBancaria& c)
 {
-    return CalcularModulo11(Z(c.CodigoAgencia, 5) + Z(c.NumeroConta, 12), 9, false);
+    return CalcularModulo11(Z(c.CodigoAgencia, 5, "agência") + Z(c.NumeroConta, 12, "conta"), 9, false);
 }
 
 std::string ContaCompleta(const TslContaBancaria& c)
 {
-    return Z(c.CodigoAgencia, 5) + Z(c.DigitoAgencia, 1) + Z(c.NumeroConta, 12) + Z(c.DigitoConta, 1) + DigitoConta(c);
+    return Z(c.CodigoAgencia, 5, "agência") + Z(c.DigitoAgencia, 1, "dígito da agência") +
+           Z(c.NumeroConta, 12, "conta") + Z(c.DigitoConta, 1, "dígito da conta") + DigitoConta(c);
 }
 
 std::string Movimento(const TslTitulo& t)
@@ -106,41 +107,75 @@ bool GerarRemessaCNAB240(TslCobranca& ACobranca, TStrings& Remessa)
     std::string insc = Inscricao1(p.Cedente.TipoInscricao);
     confere(p);
     const auto& pc = p.Cedente.ContaBancaria;
-    Remessa.Add("104" "0000" "0" + Brancos(9) + insc + Z(p.Cedente.NumeroCPFCGC, 14) + Z(p.Cedente.CodigoCedente, 16) +
-                Brancos(4) + ContaCompleta(pc) + BR(p.Cedente.Nome, 30) + BR("CAIXA ECONOMICA FEDERAL", 30) +
-                Brancos(10) + "1" + Data8(ACobranca.DataArquivo) + Hora6(ACobranca.DataArquivo) +
-                Z(std::to_string(ACobranca.NumeroArquivo), 6) + "030" + Zeros(5) + Brancos(20) +
-                BR(ACobranca.TipoMovimento == tmRemessaTeste ? "REMESSA-TESTE" : "", 20) + Brancos(29));
-    Remessa.Add("104" "0001" "1" "R" "01" "00" "020" " " + insc + Z(p.Cedente.NumeroCPFCGC, 15) +
-                Z(p.Cedente.CodigoCedente, 16) + Brancos(4) + ContaCompleta(pc) + BR(p.Cedente.Nome, 30) +
-                Brancos(40) + Brancos(40) + Z(std::to_string(ACobranca.NumeroArquivo), 8) +
-                Data8(ACobranca.DataArquivo) + Brancos(8) + Brancos(33));
+    NoTitulo(p, [&] {
+        Remessa.Add("104"
+                    "0000"
+                    "0" +
+                    Brancos(9) + insc + Z(p.Cedente.NumeroCPFCGC, 14, "CNPJ/CPF do beneficiário") +
+                    Z(p.Cedente.CodigoCedente, 16, "código do beneficiário") + Brancos(4) + ContaCompleta(pc) +
+                    BR(p.Cedente.Nome, 30) + BR("CAIXA ECONOMICA FEDERAL", 30) + Brancos(10) + "1" +
+                    Data8(ACobranca.DataArquivo) + Hora6(ACobranca.DataArquivo) +
+                    Z(std::to_string(ACobranca.NumeroArquivo), 6) + "030" + Zeros(5) + Brancos(20) +
+                    BR(ACobranca.TipoMovimento == tmRemessaTeste ? "REMESSA-TESTE" : "", 20) + Brancos(29));
+        Remessa.Add("104"
+                    "0001"
+                    "1"
+                    "R"
+                    "01"
+                    "00"
+                    "020"
+                    " " +
+                    insc + Z(p.Cedente.NumeroCPFCGC, 15, "CNPJ/CPF do beneficiário") +
+                    Z(p.Cedente.CodigoCedente, 16, "código do beneficiário") + Brancos(4) + ContaCompleta(pc) +
+                    BR(p.Cedente.Nome, 30) + Brancos(40) + Brancos(40) + Z(std::to_string(ACobranca.NumeroArquivo), 8) +
+                    Data8(ACobranca.DataArquivo) + Brancos(8) + Brancos(33));
+    });
     for (int i = 0; i < ACobranca.Titulos.Count(); ++i) {
         const TslTitulo& t = ACobranca.Titulos[i];
         confere(t);
-        const auto& c = t.Cedente.ContaBancaria;
-        std::string mov = Movimento(t);
-        bool juros = t.ValorMoraJuros.scaled > 0;
-        bool desconto = t.ValorDesconto.scaled > 0;
-        bool protesto = t.DataProtesto > t.DataVencimento;
-        bool baixa = t.DataBaixa > t.DataVencimento;
-        Remessa.Add("104" "0001" "3" + Z(std::to_string(2 * i + 1), 5) + "P" " " + mov + ContaCompleta(c) + Brancos(9) +
-                    Z(t.NossoNumero, 11) + "111" + Emissao(t) + Z(t.SeuNumero, 11) + Brancos(4) +
-                    Data8(t.DataVencimento) + Valor(t.ValorDocumento, 15, t, "valor do documento") + Zeros(5) + " " +
-                    Especie240(t.EspecieDocumento) + (t.AceiteDocumento == adSim ? "A" : "N") +
-                    Data8(t.DataDocumento) + (juros ? "1" + Data8(t.DataMoraJuros) + Valor(t.ValorMoraJuros, 15, t, "valor de mora/juros")
-                                                    : "4" + Zeros(8) + Zeros(15)) +
-                    (desconto ? "1" + Data8(t.DataDesconto) + Valor(t.ValorDesconto, 15, t, "valor de desconto") : "0" + Zeros(8) + Zeros(15)) +
-                    Valor(t.ValorIOF, 15, t, "valor de IOF") + Valor(t.ValorAbatimento, 15, t, "valor de abatimento") + BR(t.SeuNumero, 25) +
-                    (protesto ? "1" + Dias(t.DataVencimento, t.DataProtesto, 2) : std::string("300")) +
-                    (baixa ? "1" + Dias(t.DataVencimento, t.DataBaixa, 3) : std::string("2000")) + "09" +
-                    Brancos(10) + " ");
-        const auto& s = t.Sacado;
-        const auto& e = s.Endereco;
-        std::string inscQ = s.TipoInscricao == tiPessoaFisica ? "1" : s.TipoInscricao == tiPessoaJuridica ? "2" : "9";
-        Remessa.Add("104" "0001" "3" + Z(std::to_string(2 * i + 2), 5) + "Q" " " + mov + inscQ + Z(s.NumeroCPFCGC, 15) +
-                    BR(s.Nome, 40) + Endereco(e) + BR(e.Bairro, 15) + ZR(e.CEP, 8) + BR(e.Cidade, 15) +
-                    B(e.Estado, 2) + "0" + Zeros(15) + Brancos(40) + Brancos(3) + Brancos(20) + Brancos(8));
+        NoTitulo(t, [&] {
+            const auto& c = t.Cedente.ContaBancaria;
+            std::string mov = Movimento(t);
+            // A negative amount reaches Valor, which refuses it, rather than passing as none.
+            bool juros = t.ValorMoraJuros.scaled != 0;
+            bool desconto = t.ValorDesconto.scaled != 0;
+            bool protesto = t.DataProtesto > t.DataVencimento;
+            bool baixa = t.DataBaixa > t.DataVencimento;
+            Remessa.Add("104"
+                        "0001"
+                        "3" +
+                        Z(std::to_string(2 * i + 1), 5) +
+                        "P"
+                        " " +
+                        mov + ContaCompleta(c) + Brancos(9) + Z(t.NossoNumero, 11, "nosso número") + "111" +
+                        Emissao(t) + Z(t.SeuNumero, 11, "seu número") + Brancos(4) + Data8(t.DataVencimento) +
+                        Valor(t.ValorDocumento, 15, t, "valor do documento") + Zeros(5) + " " +
+                        Especie240(t.EspecieDocumento) + (t.AceiteDocumento == adSim ? "A" : "N") +
+                        Data8(t.DataDocumento) +
+                        (juros ? "1" + Data8(t.DataMoraJuros) + Valor(t.ValorMoraJuros, 15, t, "valor de mora/juros")
+                               : "4" + Zeros(8) + Zeros(15)) +
+                        (desconto ? "1" + Data8(t.DataDesconto) + Valor(t.ValorDesconto, 15, t, "valor de desconto")
+                                  : "0" + Zeros(8) + Zeros(15)) +
+                        Valor(t.ValorIOF, 15, t, "valor de IOF") +
+                        Valor(t.ValorAbatimento, 15, t, "valor de abatimento") + BR(t.SeuNumero, 25) +
+                        (protesto ? "1" + Dias(t.DataVencimento, t.DataProtesto, 2) : std::string("300")) +
+                        (baixa ? "1" + Dias(t.DataVencimento, t.DataBaixa, 3) : std::string("2000")) + "09" +
+                        Brancos(10) + " ");
+            const auto& s = t.Sacado;
+            const auto& e = s.Endereco;
+            std::string inscQ = s.TipoInscricao == tiPessoaFisica     ? "1"
+                                : s.TipoInscricao == tiPessoaJuridica ? "2"
+                                                                      : "9";
+            Remessa.Add("104"
+                        "0001"
+                        "3" +
+                        Z(std::to_string(2 * i + 2), 5) +
+                        "Q"
+                        " " +
+                        mov + inscQ + Z(s.NumeroCPFCGC, 15, "CNPJ/CPF do pagador") + BR(s.Nome, 40) + Endereco(e) +
+                        BR(e.Bairro, 15) + ZR(e.CEP, 8) + BR(e.Cidade, 15) + B(e.Estado, 2) + "0" + Zeros(15) +
+                        Brancos(40) + Brancos(3) + Brancos(20) + Brancos(8));
+        });
     }
     Remessa.Add("104" "0001" "5" + Brancos(9) + Z(std::to_string(Remessa.Count()), 6) + Zeros(6) + Zeros(17) +
                 Brancos(23) + Zeros(6) + Zeros(17) + Brancos(31) + Brancos(117));
@@ -155,10 +190,12 @@ bool GerarRemessaCNAB400(const TslBanco104& banco, TslCobranca& ACobranca, TStri
     if (ACobranca.Titulos.Count() == 0) throw Exception("Não há títulos para gerar remessa");
     const TslTitulo& p = ACobranca.Titulos[0];
     const auto& pc = p.Cedente.ContaBancaria;
-    Remessa.Add("01REMESSA01" + BR("COBRANCA", 15) + Z(pc.CodigoAgencia, 4) + Z(pc.NumeroConta, 11) +
-                BR(pc.DigitoConta, 1) + Brancos(4) + BR(p.Cedente.Nome, 30) + CodigoBanco(p) +
-                BR("C ECON FEDERAL", 15) + Data6(ACobranca.DataArquivo) + Brancos(289) +
-                Z(std::to_string(ACobranca.NumeroArquivo), 5) + "000001");
+    NoTitulo(p, [&] {
+        Remessa.Add("01REMESSA01" + BR("COBRANCA", 15) + Z(pc.CodigoAgencia, 4, "agência") +
+                    Z(pc.NumeroConta, 11, "conta") + BR(pc.DigitoConta, 1) + Brancos(4) + BR(p.Cedente.Nome, 30) +
+                    CodigoBanco(p) + BR("C ECON FEDERAL", 15) + Data6(ACobranca.DataArquivo) + Brancos(289) +
+                    Z(std::to_string(ACobranca.NumeroArquivo), 5) + "000001");
+    });
     for (int i = 0; i < ACobranca.Titulos.Count(); ++i) {
         const TslTitulo& t = ACobranca.Titulos[i];
         if (CodigoBanco(t) != "104")
@@ -166,17 +203,26 @@ bool GerarRemessaCNAB400(const TslBanco104& banco, TslCobranca& ACobranca, TStri
         const auto& c = t.Cedente.ContaBancaria;
         const auto& s = t.Sacado;
         const auto& e = s.Endereco;
-        std::string instrucoes;
-        for (const auto& l : t.Instrucoes.Lines()) instrucoes += l + "\r\n";
-        Remessa.Add("1" + Inscricao2(t.Cedente.TipoInscricao) + Z(t.Cedente.NumeroCPFCGC, 14) + Z(c.CodigoAgencia, 4) +
-                    Z(c.NumeroConta, 11) + BR(c.DigitoConta, 1) + Brancos(2) + "00" + BR(t.SeuNumero, 25) +
-                    Z(t.NossoNumero, 10) + Z(banco.CalcularDigitoNossoNumero(t), 1) + Brancos(3) +
-                    BR(instrucoes, 30) + Z(t.Carteira, 2) + "01" + BR(t.SeuNumero, 10) + Data6(t.DataVencimento) +
-                    Valor(t.ValorDocumento, 13, t, "valor do documento") + CodigoBanco(t) + Zeros(5) + "09" "N" + Data6(t.DataDocumento) +
-                    Brancos(4) + Zeros(13) + Zeros(6) + Zeros(13) + Zeros(13) + Zeros(13) +
-                    Inscricao2(s.TipoInscricao) + Z(s.NumeroCPFCGC, 14) + BR(s.Nome, 40) + Endereco(e) +
-                    BR(e.Bairro, 12) + ZR(e.CEP, 8) + BR(e.Cidade, 15) + B(e.Estado, 2) + Zeros(6) + Zeros(10) +
-                    Brancos(22) + "0000" "1" + Z(std::to_string(i + 2), 6));
+        NoTitulo(t, [&] {
+            std::string instrucoes;
+            for (const auto& l : t.Instrucoes.Lines()) instrucoes += l + "\r\n";
+            Remessa.Add("1" + Inscricao2(t.Cedente.TipoInscricao) +
+                        Z(t.Cedente.NumeroCPFCGC, 14, "CNPJ/CPF do beneficiário") + Z(c.CodigoAgencia, 4, "agência") +
+                        Z(c.NumeroConta, 11, "conta") + BR(c.DigitoConta, 1) + Brancos(2) + "00" + BR(t.SeuNumero, 25) +
+                        Z(t.NossoNumero, 10, "nosso número") + Z(banco.CalcularDigitoNossoNumero(t), 1) + Brancos(3) +
+                        BR(instrucoes, 30) + Z(t.Carteira, 2, "carteira") + "01" + BR(t.SeuNumero, 10) +
+                        Data6(t.DataVencimento) + Valor(t.ValorDocumento, 13, t, "valor do documento") +
+                        CodigoBanco(t) + Zeros(5) +
+                        "09"
+                        "N" +
+                        Data6(t.DataDocumento) + Brancos(4) + Zeros(13) + Zeros(6) + Zeros(13) + Zeros(13) + Zeros(13) +
+                        Inscricao2(s.TipoInscricao) + Z(s.NumeroCPFCGC, 14, "CNPJ/CPF do pagador") + BR(s.Nome, 40) +
+                        Endereco(e) + BR(e.Bairro, 12) + ZR(e.CEP, 8) + BR(e.Cidade, 15) + B(e.Estado, 2) + Zeros(6) +
+                        Zeros(10) + Brancos(22) +
+                        "0000"
+                        "1" +
+                        Z(std::to_string(i + 2), 6));
+        });
     }
     Remessa.Add("9" + Brancos(393) + Z(std::to_string(ACobranca.Titulos.Count() + 2), 6));
     return true;
@@ -236,9 +282,10 @@ void ConfereVazio(const TStrings& r)
     if (r.Count() == 0) throw Exception("O retorno está vazio. Não há dados para processar");
 }
 
-[[noreturn]] void OutroBanco()
+[[noreturn]] void OutroBanco(const std::string& h, int pos)
 {
-    throw Exception(FormatMsg("Este não é um retorno de cobrança do banco %s - %s", {"104", kNome}));
+    throw Exception(FormatMsg("Este não é um retorno de cobrança do banco %s - %s", {"104", kNome}) +
+                    Onde(h, 0, pos, 3, "código do banco"));
 }
 
 bool LerRetornoCNAB240(TslCobranca& ACobranca, const TStrings& Retorno)
@@ -248,14 +295,17 @@ bool LerRetornoCNAB240(TslCobranca& ACobranca, const TStrings& Retorno)
     const std::string& h = Retorno[0];
     if (h.size() != 240) {
         ACobranca.LayoutArquivo = laOutro;
-        throw Exception(FormatMsg("Tamanho de registro diferente de 240 bytes. Tamanho = %d bytes", {std::to_string(h.size())}));
+        throw Exception(FormatMsg("Tamanho de registro diferente de 240 bytes. Tamanho = %d bytes (linha 1)",
+                                  {std::to_string(h.size())}));
     }
     ACobranca.LayoutArquivo = laCNAB240;
     if (h[142] != '2')
-        throw Exception(ACobranca.NomeArquivo + " não é um arquivo de retorno de cobrança com layout CNAB240");
-    if (Campo(h, 1, 3) != "104") OutroBanco();
+        throw Exception(ACobranca.NomeArquivo + " não é um arquivo de retorno de cobrança com layout CNAB240" +
+                        Onde(h, 0, 143, 1, "código de remessa ou retorno"));
+    if (Campo(h, 1, 3) != "104") OutroBanco(h, 1);
     if (h[7] != '0')
-        throw Exception("Este não é um registro HEADER válido para arquivo de retorno de cobrança com layout CNAB240");
+        throw Exception("Este não é um registro HEADER válido para arquivo de retorno de cobrança com layout CNAB240" +
+                        Onde(h, 0, 8, 1, "tipo de registro"));
     // Issuer and account of the file header, given to every slip.
     TslTitulo modelo;
     modelo.Cedente.ContaBancaria.Banco.SetCodigo("104");
@@ -268,9 +318,12 @@ bool LerRetornoCNAB240(TslCobranca& ACobranca, const TStrings& Retorno)
     modelo.Cedente.ContaBancaria.DigitoConta = Campo(h, 71, 1);
     modelo.Cedente.Nome = Trim(CampoTexto(h, 73, 30));
     const std::string lote = Retorno.Count() > 1 ? Retorno[1] : std::string();
-    if (Campo(lote, 9, 3) != "T01") throw Exception("Este não é um lote de retorno de cobrança");
-    ACobranca.NumeroArquivo = static_cast<int>(StrToInt64Campo(Trim(Campo(lote, 184, 8))));
-    ACobranca.DataArquivo = CampoData8(lote, 192);
+    if (Campo(lote, 9, 3) != "T01")
+        throw Exception("Este não é um lote de retorno de cobrança" + Onde(lote, 1, 9, 3, "operação e serviço"));
+    LerCabecalho(1, [&] {
+        ACobranca.NumeroArquivo = static_cast<int>(CampoInteiroAparado(lote, 184, 8, "número do retorno"));
+        ACobranca.DataArquivo = CampoData8(lote, 192, "data de gravação do retorno");
+    });
     // Detail records only (type 3); a segment T opens a new slip, a U that follows completes it,
     // any other segment is passed over.
     for (int i = 2; i < Retorno.Count(); ++i) {
@@ -279,29 +332,32 @@ bool LerRetornoCNAB240(TslCobranca& ACobranca, const TStrings& Retorno)
         const bool comU = i + 1 < Retorno.Count() && Campo(Retorno[i + 1], 8, 1) == "3" && Campo(Retorno[i + 1], 14, 1) == "U";
         const int linhaT = i;
         if (comU) ++i;
-        LerDetalhe(ACobranca, linhaT, [&] {
+        int lendo = linhaT;
+        LerDetalhe(ACobranca, lendo, [&] {
             ConfereTamanho(l, 240);
             TslTitulo t = modelo;
-            t.TipoOcorrencia = Ocorrencia240(CampoInteiro(l, 16, 2));
+            t.TipoOcorrencia = Ocorrencia240(CampoInteiro(l, 16, 2, "código de movimento"));
             t.NossoNumero = Campo(l, 47, 10);
             t.SeuNumero = CampoTexto(l, 59, 11);
-            t.DataVencimento = CampoData8(l, 74);
-            t.ValorDocumento = CampoValor(l, 82, 15);
+            t.DataVencimento = CampoData8(l, 74, "data de vencimento");
+            t.ValorDocumento = CampoValor(l, 82, 15, "valor do documento");
             t.Sacado.TipoInscricao = LerInscricao(Campo(l, 133, 1), "1", "2");
             t.Sacado.NumeroCPFCGC = Campo(l, 134, 15);
             t.Sacado.Nome = Trim(CampoTexto(l, 149, 40));
-            t.ValorDespesaCobranca = CampoValor(l, 199, 15);
+            t.ValorDespesaCobranca = CampoValor(l, 199, 15, "valor da tarifa");
             t.MotivoRejeicaoComando = CampoTexto(l, 214, 10);
             if (comU) {
+                // What fails from here on is the U segment's, on its own line.
+                lendo = linhaT + 1;
                 const std::string& u = Retorno[linhaT + 1];
                 ConfereTamanho(u, 240);
-                t.ValorMoraJuros = CampoValor(u, 18, 15);
-                t.ValorDesconto = CampoValor(u, 33, 15);
-                t.ValorAbatimento = CampoValor(u, 48, 15);
-                t.ValorIOF = CampoValor(u, 63, 15);
-                t.ValorOutrasDespesas = CampoValorAparado(u, 108, 15);
-                t.ValorOutrosCreditos = CampoValorAparado(u, 123, 15);
-                t.DataCredito = CampoData8(u, 146);
+                t.ValorMoraJuros = CampoValor(u, 18, 15, "juros/multa/encargos");
+                t.ValorDesconto = CampoValor(u, 33, 15, "valor do desconto");
+                t.ValorAbatimento = CampoValor(u, 48, 15, "valor do abatimento");
+                t.ValorIOF = CampoValor(u, 63, 15, "valor do IOF");
+                t.ValorOutrasDespesas = CampoValorAparado(u, 108, 15, "outras despesas");
+                t.ValorOutrosCreditos = CampoValorAparado(u, 123, 15, "outros créditos");
+                t.DataCredito = CampoData8(u, 146, "data do crédito");
             }
             ACobranca.Titulos.Add(t);
         });
@@ -316,15 +372,19 @@ bool LerRetornoCNAB400(TslCobranca& ACobranca, const TStrings& Retorno)
     const std::string& h = Retorno[0];
     if (h.size() != 400) {
         ACobranca.LayoutArquivo = laOutro;
-        throw Exception(FormatMsg("Tamanho de registro diferente de 400 bytes. Tamanho = %d bytes", {std::to_string(h.size())}));
+        throw Exception(FormatMsg("Tamanho de registro diferente de 400 bytes. Tamanho = %d bytes (linha 1)",
+                                  {std::to_string(h.size())}));
     }
     ACobranca.LayoutArquivo = laCNAB400;
     if (Campo(h, 1, 19) != "02RETORNO01COBRANCA")
-        throw Exception(ACobranca.NomeArquivo + " não é um arquivo de retorno de cobrança com layout CNAB400");
-    if (Campo(h, 77, 3) != "104") OutroBanco();
+        throw Exception(ACobranca.NomeArquivo + " não é um arquivo de retorno de cobrança com layout CNAB400" +
+                        Onde(h, 0, 1, 19, "identificação do arquivo"));
+    if (Campo(h, 77, 3) != "104") OutroBanco(h, 77);
     std::string cedente = Trim(CampoTexto(h, 47, 30));
-    ACobranca.DataArquivo = CampoData6(h, 95);
-    ACobranca.NumeroArquivo = static_cast<int>(StrToInt64Campo(Trim(Campo(h, 390, 5))));
+    LerCabecalho(0, [&] {
+        ACobranca.DataArquivo = CampoData6(h, 95, "data de gravação do arquivo");
+        ACobranca.NumeroArquivo = static_cast<int>(CampoInteiroAparado(h, 390, 5, "número sequencial do arquivo"));
+    });
     for (int i = 1; i < Retorno.Count(); ++i) {
         const std::string& l = Retorno[i];
         if (l.empty() || l[0] != '1') continue;
@@ -339,11 +399,11 @@ bool LerRetornoCNAB400(TslCobranca& ACobranca, const TStrings& Retorno)
             c.DigitoConta = Campo(l, 33, 1);
             t.SeuNumero = CampoTexto(l, 38, 25);
             t.NossoNumero = Campo(l, 63, 10);
-            t.TipoOcorrencia = Ocorrencia400(CampoInteiro(l, 80, 3));
+            t.TipoOcorrencia = Ocorrencia400(CampoInteiro(l, 80, 3, "código de ocorrência"));
             t.MotivoRejeicaoComando = Campo(l, 80, 3);
             t.Carteira = Campo(l, 107, 2);
             LerValores400(l, t);
-            t.DataCredito = CampoData6(l, 294);
+            t.DataCredito = CampoData6(l, 294, "data de crédito");
             t.Sacado.Nome = CampoTexto(l, 325, 30);
             c.Banco.SetCodigo("104");
             t.Cedente.Nome = cedente;
@@ -373,7 +433,7 @@ bool TslBanco104::LerRetorno(TslCobranca& ACobranca, const TStrings& Retorno) co
     if (n == 240) return LerRetornoCNAB240(ACobranca, Retorno);
     if (n == 400) return LerRetornoCNAB400(ACobranca, Retorno);
     ACobranca.LayoutArquivo = laOutro;
-    throw Exception(FormatMsg("Tamanho de registro inválido: %d", {std::to_string(n)}));
+    throw Exception(FormatMsg("Tamanho de registro inválido: %d (linha 1)", {std::to_string(n)}));
 }
 
 } // namespace korvo

@@ -13,15 +13,17 @@ std::string TslBanco275::CalcularDigitoNossoNumero(const TslTitulo& t) const
 std::string TslBanco275::GetCampoLivreCodigoBarra(const TslTitulo& t) const
 {
     const auto& c = Conta(t);
-    return Z(c.CodigoAgencia, 4) + Z(c.NumeroConta, 7) + Z(c.DigitoConta, 1) + Z(t.NossoNumero, 13);
+    return Z(c.CodigoAgencia, 4, "agência") + Z(c.NumeroConta, 7, "conta") + Z(c.DigitoConta, 1, "dígito da conta") +
+           Z(t.NossoNumero, 13, "nosso número");
 }
 
 void TslBanco275::Formatar(const TslTitulo& t, TslTextosBoleto& x) const
 {
     const auto& c = Conta(t);
-    x.AgenciaCodigoCedente = Z(c.CodigoAgencia, 4) + "/" + Z(c.NumeroConta, 7) + "-" + c.DigitoConta;
-    x.NossoNumero = Z(t.NossoNumero, 15) + "-" + CalcularDigitoNossoNumero(t);
-    x.Carteira = Z(t.Carteira, 1);
+    x.AgenciaCodigoCedente =
+        Z(c.CodigoAgencia, 4, "agência") + "/" + Z(c.NumeroConta, 7, "conta") + "-" + c.DigitoConta;
+    x.NossoNumero = Z(t.NossoNumero, 15, "nosso número") + "-" + CalcularDigitoNossoNumero(t);
+    x.Carteira = Z(t.Carteira, 1, "carteira");
     x.EspecieDocumento.clear();
     x.UsoBanco = Trim(c.UsoBanco);
 }

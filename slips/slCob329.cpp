@@ -18,9 +18,9 @@ std::string TslBanco329::GetCampoLivreCodigoBarra(const TslTitulo& t) const
 void TslBanco329::Formatar(const TslTitulo& t, TslTextosBoleto& x) const
 {
     const auto& c = Conta(t);
-    x.AgenciaCodigoCedente = Z(c.CodigoAgencia, 4) + "/" + CedenteW(t) + "-" + t.Cedente.DigitoCodigoCedente;
+    x.AgenciaCodigoCedente = Z(c.CodigoAgencia, 4, "agência") + "/" + CedenteW(t) + "-" + t.Cedente.DigitoCodigoCedente;
     x.NossoNumero = Z(Primeiros(t.NossoNumero, 11), 11) + "-" + CalcularDigitoNossoNumero(t);
-    x.Carteira = Z(t.Carteira, 3);
+    x.Carteira = Z(t.Carteira, 3, "carteira");
     x.EspecieDocumento = "DM";
     UsoBanco7(t, x);
 }

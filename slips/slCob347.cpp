@@ -20,22 +20,26 @@ TslBanco347::TslBanco347() : TslBancoBase("347", "SUDAMERIS", Arquivos::Recusa) 
 
 std::string TslBanco347::CalcularDigitoNossoNumero(const TslTitulo& t) const
 {
-    return M11(Z(t.Carteira, 2) + Z(t.NossoNumero, 6));
+    return M11(Z(t.Carteira, 2, "carteira") + Z(t.NossoNumero, 6, "nosso número"));
 }
 
 std::string TslBanco347::GetCampoLivreCodigoBarra(const TslTitulo& t) const
 {
     const auto& c = Conta(t);
-    return Z(c.CodigoAgencia, 4) + Z(t.Cedente.CodigoCedente, 7) +
-           M10(Z(t.NossoNumero, 13) + Z(c.CodigoAgencia, 4) + Z(t.Cedente.CodigoCedente, 7)) + Z(t.NossoNumero, 13);
+    return Z(c.CodigoAgencia, 4, "agência") + Z(t.Cedente.CodigoCedente, 7, "código do beneficiário") +
+           M10(Z(t.NossoNumero, 13, "nosso número") + Z(c.CodigoAgencia, 4, "agência") +
+               Z(t.Cedente.CodigoCedente, 7, "código do beneficiário")) +
+           Z(t.NossoNumero, 13, "nosso número");
 }
 
 void TslBanco347::Formatar(const TslTitulo& t, TslTextosBoleto& x) const
 {
     const auto& c = Conta(t);
-    x.AgenciaCodigoCedente = Z(c.CodigoAgencia, 4) + "." + Z(t.Cedente.CodigoCedente, 7) + "." +
-                             M10(Z(t.NossoNumero, 13) + Z(c.CodigoAgencia, 4) + Z(t.Cedente.CodigoCedente, 7));
-    x.NossoNumero = Z(t.NossoNumero, 13);
+    x.AgenciaCodigoCedente = Z(c.CodigoAgencia, 4, "agência") + "." +
+                             Z(t.Cedente.CodigoCedente, 7, "código do beneficiário") + "." +
+                             M10(Z(t.NossoNumero, 13, "nosso número") + Z(c.CodigoAgencia, 4, "agência") +
+                                 Z(t.Cedente.CodigoCedente, 7, "código do beneficiário"));
+    x.NossoNumero = Z(t.NossoNumero, 13, "nosso número");
     x.Carteira = BR(t.Carteira, 2);
     x.EspecieDocumento = Especie347(t.EspecieDocumento);
     x.UsoBanco = Trim(c.UsoBanco);

@@ -13,17 +13,19 @@ std::string TslBanco356::CalcularDigitoNossoNumero(const TslTitulo& t) const
 std::string TslBanco356::GetCampoLivreCodigoBarra(const TslTitulo& t) const
 {
     const auto& c = Conta(t);
-    return Z(c.CodigoAgencia, 4) + Z(c.NumeroConta, 7) +
-           M10(Z(t.NossoNumero, 13) + Z(c.CodigoAgencia, 4) + Z(c.NumeroConta, 7)) + Z(t.NossoNumero, 13);
+    return Z(c.CodigoAgencia, 4, "agência") + Z(c.NumeroConta, 7, "conta") +
+           M10(Z(t.NossoNumero, 13, "nosso número") + Z(c.CodigoAgencia, 4, "agência") + Z(c.NumeroConta, 7, "conta")) +
+           Z(t.NossoNumero, 13, "nosso número");
 }
 
 void TslBanco356::Formatar(const TslTitulo& t, TslTextosBoleto& x) const
 {
     const auto& c = Conta(t);
-    x.AgenciaCodigoCedente = Z(c.CodigoAgencia, 4) + "/" + Z(c.NumeroConta, 7) + "-" +
-                             M10(Z(t.NossoNumero, 7) + Z(c.CodigoAgencia, 4) + Z(c.NumeroConta, 7));
-    x.NossoNumero = Z(t.NossoNumero, 7);
-    x.Carteira = Z(t.Carteira, 2);
+    x.AgenciaCodigoCedente =
+        Z(c.CodigoAgencia, 4, "agência") + "/" + Z(c.NumeroConta, 7, "conta") + "-" +
+        M10(Z(t.NossoNumero, 7, "nosso número") + Z(c.CodigoAgencia, 4, "agência") + Z(c.NumeroConta, 7, "conta"));
+    x.NossoNumero = Z(t.NossoNumero, 7, "nosso número");
+    x.Carteira = Z(t.Carteira, 2, "carteira");
     x.EspecieDocumento = "DM";
     x.UsoBanco = Trim(c.UsoBanco);
 }

@@ -8,10 +8,10 @@ namespace {
 std::pair<std::string, std::string> ContaHsbc(const TslContaBancaria& c)
 {
     if (c.BancoCorrespondente == "637") {
-        if (c.DigitoConta.size() == 1) return {Z(c.NumeroConta, 6), c.DigitoConta};
-        return {Z(c.NumeroConta, 5), c.DigitoConta};
+        if (c.DigitoConta.size() == 1) return {Z(c.NumeroConta, 6, "conta"), c.DigitoConta};
+        return {Z(c.NumeroConta, 5, "conta"), c.DigitoConta};
     }
-    return {Z(c.NumeroConta, 5), Z(c.DigitoConta, 2)};
+    return {Z(c.NumeroConta, 5, "conta"), Z(c.DigitoConta, 2, "dígito da conta")};
 }
 } // namespace
 
@@ -27,7 +27,7 @@ TslBanco399::TslBanco399() : TslBancoBase("399", "HSBC", Arquivos::Recusa) {}
 
 std::string TslBanco399::CalcularDigitoNossoNumero(const TslTitulo& t) const
 {
-    return t.CobrancaRegistrada != 0 ? M11_7(Z(t.NossoNumero, 10)) : M11(t.NossoNumero);
+    return t.CobrancaRegistrada != 0 ? M11_7(Z(t.NossoNumero, 10, "nosso número")) : M11(t.NossoNumero);
 }
 
 std::string TslBanco399::GetCampoLivreCodigoBarra(const TslTitulo& t) const
@@ -35,10 +35,12 @@ std::string TslBanco399::GetCampoLivreCodigoBarra(const TslTitulo& t) const
     const auto& c = Conta(t);
     if (t.CobrancaRegistrada != 0) {
         auto [a, b] = ContaHsbc(c);
-        return Z(t.NossoNumero, 10) + M11_7(Z(t.NossoNumero, 10)) + Z(c.CodigoAgencia, 4) + a + b + "001";
+        return Z(t.NossoNumero, 10, "nosso número") + M11_7(Z(t.NossoNumero, 10, "nosso número")) +
+               Z(c.CodigoAgencia, 4, "agência") + a + b + "001";
     }
     std::string semFinal = t.NossoNumero.size() > 3 ? t.NossoNumero.substr(0, t.NossoNumero.size() - 3) : std::string();
-    return Z(t.Cedente.CodigoCedente, 7) + Z(semFinal, 13) + Z(t.DataJuliana, 4) + "2";
+    return Z(t.Cedente.CodigoCedente, 7, "código do beneficiário") + Z(semFinal, 13, "nosso número") +
+           Z(t.DataJuliana, 4, "data juliana") + "2";
 }
 
 void TslBanco399::Formatar(const TslTitulo& t, TslTextosBoleto& x) const
@@ -47,8 +49,8 @@ void TslBanco399::Formatar(const TslTitulo& t, TslTextosBoleto& x) const
     x.EspecieDocumento.clear();
     if (t.CobrancaRegistrada != 1) return;
     auto [a, b] = ContaHsbc(c);
-    x.AgenciaCodigoCedente = Z(c.CodigoAgencia, 4) + "/" + a + "-" + b;
-    x.NossoNumero = Z(t.NossoNumero, 10) + "-" + CalcularDigitoNossoNumero(t);
+    x.AgenciaCodigoCedente = Z(c.CodigoAgencia, 4, "agência") + "/" + a + "-" + b;
+    x.NossoNumero = Z(t.NossoNumero, 10, "nosso número") + "-" + CalcularDigitoNossoNumero(t);
     x.UsoBanco = Trim(c.UsoBanco);
 }
 

@@ -18,11 +18,13 @@ std::string TslBanco604::GetCampoLivreCodigoBarra(const TslTitulo& t) const
 void TslBanco604::Formatar(const TslTitulo& t, TslTextosBoleto& x) const
 {
     const auto& c = Conta(t);
-    x.AgenciaCodigoCedente = Z(c.CodigoAgencia, 4) + Z(c.DigitoAgencia, 1) + "/" + Z(t.Cedente.CodigoCedente, 8) +
-                             Z(t.Cedente.DigitoCodigoCedente, 1);
-    x.NossoNumero = Z(c.CodigoAgencia, 4) + Z(c.DigitoAgencia, 1) + "/" + Z(t.Carteira, 3) + "/" + Z(t.NossoNumero, 10) + "-" +
+    x.AgenciaCodigoCedente = Z(c.CodigoAgencia, 4, "agência") + Z(c.DigitoAgencia, 1, "dígito da agência") + "/" +
+                             Z(t.Cedente.CodigoCedente, 8, "código do beneficiário") +
+                             Z(t.Cedente.DigitoCodigoCedente, 1, "dígito do código do beneficiário");
+    x.NossoNumero = Z(c.CodigoAgencia, 4, "agência") + Z(c.DigitoAgencia, 1, "dígito da agência") + "/" +
+                    Z(t.Carteira, 3, "carteira") + "/" + Z(t.NossoNumero, 10, "nosso número") + "-" +
                     CalcularDigitoNossoNumero(t);
-    x.Carteira = Z(t.Carteira, 3);
+    x.Carteira = Z(t.Carteira, 3, "carteira");
     x.EspecieDocumento = "DM";
     x.UsoBanco = Trim(c.UsoBanco);
 }

@@ -18,10 +18,10 @@ std::string TslBanco637::GetCampoLivreCodigoBarra(const TslTitulo& t) const
 void TslBanco637::Formatar(const TslTitulo& t, TslTextosBoleto& x) const
 {
     const auto& c = Conta(t);
-    x.AgenciaCodigoCedente = Z(c.CodigoAgencia, 4) + "/" + CedenteW(t) + t.Cedente.DigitoCodigoCedente;
-    x.NossoNumero = Z(c.CodigoAgencia, 4) + "/" + Z(t.Carteira, 3) + "/" + Z(Primeiros(t.NossoNumero, 10), 10) + "-" +
-                    CalcularDigitoNossoNumero(t);
-    x.Carteira = Z(t.Carteira, 3);
+    x.AgenciaCodigoCedente = Z(c.CodigoAgencia, 4, "agência") + "/" + CedenteW(t) + t.Cedente.DigitoCodigoCedente;
+    x.NossoNumero = Z(c.CodigoAgencia, 4, "agência") + "/" + Z(t.Carteira, 3, "carteira") + "/" +
+                    Z(Primeiros(t.NossoNumero, 10), 10) + "-" + CalcularDigitoNossoNumero(t);
+    x.Carteira = Z(t.Carteira, 3, "carteira");
     x.EspecieDocumento = "DM";
     UsoBanco7(t, x);
 }

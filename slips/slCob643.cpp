@@ -18,10 +18,11 @@ std::string TslBanco643::GetCampoLivreCodigoBarra(const TslTitulo& t) const
 void TslBanco643::Formatar(const TslTitulo& t, TslTextosBoleto& x) const
 {
     const auto& c = Conta(t);
-    x.AgenciaCodigoCedente = Z(c.CodigoAgencia, 4) + "/" + Z(t.Cedente.CodigoCedente, 7);
-    x.NossoNumero = Z(c.CodigoAgencia, 4) + "/" + Z(t.Carteira, 3) + "/" + Z(t.NossoNumero, 10) +
-                    CalcularDigitoNossoNumero(t);
-    x.Carteira = Z(t.Carteira, 3);
+    x.AgenciaCodigoCedente =
+        Z(c.CodigoAgencia, 4, "agência") + "/" + Z(t.Cedente.CodigoCedente, 7, "código do beneficiário");
+    x.NossoNumero = Z(c.CodigoAgencia, 4, "agência") + "/" + Z(t.Carteira, 3, "carteira") + "/" +
+                    Z(t.NossoNumero, 10, "nosso número") + CalcularDigitoNossoNumero(t);
+    x.Carteira = Z(t.Carteira, 3, "carteira");
     x.EspecieDocumento = "DM";
     x.UsoBanco = c.UsoBanco;
 }

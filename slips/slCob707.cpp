@@ -18,11 +18,12 @@ std::string TslBanco707::GetCampoLivreCodigoBarra(const TslTitulo& t) const
 void TslBanco707::Formatar(const TslTitulo& t, TslTextosBoleto& x) const
 {
     const auto& c = Conta(t);
-    x.AgenciaCodigoCedente = Z(c.CodigoAgencia, 4) + "-" + c.DigitoAgencia + "/" + Z(t.Cedente.CodigoCedente, 7) +
-                             "-" + t.Cedente.DigitoCodigoCedente;
-    x.NossoNumero = Z(c.CodigoAgencia, 4) + c.DigitoAgencia + "/" + Z(t.Carteira, 3) + "/" + Z(t.NossoNumero, 10) +
-                    "-" + CalcularDigitoNossoNumero(t);
-    x.Carteira = Z(t.Carteira, 3);
+    x.AgenciaCodigoCedente = Z(c.CodigoAgencia, 4, "agência") + "-" + c.DigitoAgencia + "/" +
+                             Z(t.Cedente.CodigoCedente, 7, "código do beneficiário") + "-" +
+                             t.Cedente.DigitoCodigoCedente;
+    x.NossoNumero = Z(c.CodigoAgencia, 4, "agência") + c.DigitoAgencia + "/" + Z(t.Carteira, 3, "carteira") + "/" +
+                    Z(t.NossoNumero, 10, "nosso número") + "-" + CalcularDigitoNossoNumero(t);
+    x.Carteira = Z(t.Carteira, 3, "carteira");
     x.EspecieDocumento = "DM";
     x.UsoBanco = c.UsoBanco;
 }

@@ -19,26 +19,30 @@ TslBanco756::TslBanco756() : TslBancoBase("756", "SICOOB", Arquivos::Falso) {}
 
 std::string TslBanco756::CalcularDigitoNossoNumero(const TslTitulo& t) const
 {
-    std::string s = Z(Conta(t).CodigoAgencia, 4) + Z(t.Cedente.CodigoCedente, 9) +
-                    Z(t.Cedente.DigitoCodigoCedente, 1) + Z(t.NossoNumero, 7);
+    std::string s = Z(Conta(t).CodigoAgencia, 4, "agência") + Z(t.Cedente.CodigoCedente, 9, "código do beneficiário") +
+                    Z(t.Cedente.DigitoCodigoCedente, 1, "dígito do código do beneficiário") +
+                    Z(t.NossoNumero, 7, "nosso número");
     return CalcularDigitoPesos3197(s);
 }
 
 std::string TslBanco756::GetCampoLivreCodigoBarra(const TslTitulo& t) const
 {
-    return Z(t.Carteira, 1) + Z(Conta(t).CodigoAgencia, 4) + Z(t.Carteira, 2) +
-           Z(RetirarZerosEsquerda(t.Cedente.CodigoCedente), 6) + Z(t.Cedente.DigitoCodigoCedente, 1) +
-           Z(t.NossoNumero, 7) + Z(CalcularDigitoNossoNumero(t), 1) + ZR(t.Parcela, 3);
+    return Z(t.Carteira, 1, "carteira") + Z(Conta(t).CodigoAgencia, 4, "agência") + Z(t.Carteira, 2, "carteira") +
+           Z(RetirarZerosEsquerda(t.Cedente.CodigoCedente), 6, "código do beneficiário") +
+           Z(t.Cedente.DigitoCodigoCedente, 1, "dígito do código do beneficiário") +
+           Z(t.NossoNumero, 7, "nosso número") + Z(CalcularDigitoNossoNumero(t), 1) + ZR(t.Parcela, 3);
 }
 
 void TslBanco756::Formatar(const TslTitulo& t, TslTextosBoleto& x) const
 {
     const auto& c = Conta(t);
-    x.AgenciaCodigoCedente = Z(c.CodigoAgencia, 4) + "/" + Z(RetirarZerosEsquerda(t.Cedente.CodigoCedente), 6) +
+    x.AgenciaCodigoCedente = Z(c.CodigoAgencia, 4, "agência") + "/" +
+                             Z(RetirarZerosEsquerda(t.Cedente.CodigoCedente), 6, "código do beneficiário") +
                              t.Cedente.DigitoCodigoCedente;
-    x.NossoNumero = c.ImprimirDigitoBoleto == 1 ? Z(t.NossoNumero, 7) + "-" + CalcularDigitoNossoNumero(t)
-                                                : Z(t.NossoNumero, 7);
-    x.Carteira = Z(t.Carteira, 1);
+    x.NossoNumero = c.ImprimirDigitoBoleto == 1
+                        ? Z(t.NossoNumero, 7, "nosso número") + "-" + CalcularDigitoNossoNumero(t)
+                        : Z(t.NossoNumero, 7, "nosso número");
+    x.Carteira = Z(t.Carteira, 1, "carteira");
     x.EspecieDocumento = "DM";
     x.UsoBanco = Trim(c.UsoBanco);
 }

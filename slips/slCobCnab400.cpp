@@ -71,10 +71,10 @@ TTipoOcorrencia OcorrenciaRetorno(int64_t c)
     }
 }
 
-TEspecieDocumento EspecieRetorno(const std::string& campo)
+TEspecieDocumento EspecieRetorno(const std::string& linha, int pos)
 {
-    if (Trim(campo).empty()) return edOutros;
-    switch (StrToInt64Campo(campo)) {
+    if (Trim(Campo(linha, pos, 2)).empty()) return edOutros;
+    switch (CampoInteiroAparado(linha, pos, 2, "espécie do título")) {
     case 1: return edDuplicataMercantil;
     case 2: return edNotaPromissoria;
     case 3: return edNotaSeguro;
@@ -101,26 +101,33 @@ bool GerarRemessaCnab400(const TslBancoBase& Banco, TslCobranca& ACobranca, TStr
     Remessa.Clear();
     const TslTitulo& p = ACobranca.Titulos[0];
     const auto& pc = p.Cedente.ContaBancaria;
-    Remessa.Add("01REMESSA01" + BR("COBRANCA", 15) + Z(pc.CodigoAgencia, 4) + "00" + Z(pc.NumeroConta, 5) +
-                BR(pc.DigitoConta, 1) + Brancos(8) + BR(p.Cedente.Nome, 30) + CodigoBanco(p) +
-                BR(Banco.GetNomeBanco(), 15) + Data6(ACobranca.DataArquivo) + Brancos(294) + "000001");
+    NoTitulo(p, [&] {
+        Remessa.Add("01REMESSA01" + BR("COBRANCA", 15) + Z(pc.CodigoAgencia, 4, "agência") + "00" +
+                    Z(pc.NumeroConta, 5, "conta") + BR(pc.DigitoConta, 1) + Brancos(8) + BR(p.Cedente.Nome, 30) +
+                    CodigoBanco(p) + BR(Banco.GetNomeBanco(), 15) + Data6(ACobranca.DataArquivo) + Brancos(294) +
+                    "000001");
+    });
     for (int i = 0; i < ACobranca.Titulos.Count(); ++i) {
         const TslTitulo& t = ACobranca.Titulos[i];
         if (CodigoBanco(t) != Banco.Codigo())
             throw Exception(FormatMsg("Titulo não pertence ao banco %s - %s", {Banco.Codigo(), Banco.GetNomeBanco()}));
         const auto& c = t.Cedente.ContaBancaria;
         const auto& e = t.Sacado.Endereco;
-        std::string l = "1" + Inscricao(t.Cedente.TipoInscricao) + Z(t.Cedente.NumeroCPFCGC, 14) +
-                        Z(c.CodigoAgencia, 4) + "00" + Z(c.NumeroConta, 5) + BR(c.DigitoConta, 1) + Brancos(8) +
-                        BR(t.SeuNumero, 25) + Z(t.NossoNumero, 8) + Zeros(13) + Z(t.Carteira, 3) + Brancos(21) + "I" +
-                        Ocorrencia(t) + BR(t.NumeroDocumento, 10) + Data6(t.DataVencimento) +
-                        Valor(t.ValorDocumento, 13, t, "valor do documento") + CodigoBanco(t) + Zeros(5) + Especie(t.EspecieDocumento) +
-                        (t.AceiteDocumento == adSim ? "A" : "N") + Data6(t.DataDocumento) + Brancos(4) +
-                        Valor(t.ValorMoraJuros, 13, t, "valor de mora/juros") + Data6(t.DataDesconto) + Valor(t.ValorDesconto, 13, t, "valor de desconto") +
-                        Valor(t.ValorIOF, 13, t, "valor de IOF") + Valor(t.ValorAbatimento, 13, t, "valor de abatimento") + Inscricao(t.Sacado.TipoInscricao) +
-                        Z(t.Sacado.NumeroCPFCGC, 14) + BR(t.Sacado.Nome, 30) + Brancos(10) + EnderecoSacado(e, 40) +
-                        BR(e.Bairro, 12) + ZR(e.CEP, 8) + BR(e.Cidade, 15) + B(e.Estado, 2) + Brancos(43) +
-                        Z(std::to_string(i + 2), 6);
+        std::string l;
+        NoTitulo(t, [&] {
+            l = "1" + Inscricao(t.Cedente.TipoInscricao) + Z(t.Cedente.NumeroCPFCGC, 14, "CNPJ/CPF do beneficiário") +
+                Z(c.CodigoAgencia, 4, "agência") + "00" + Z(c.NumeroConta, 5, "conta") + BR(c.DigitoConta, 1) +
+                Brancos(8) + BR(t.SeuNumero, 25) + Z(t.NossoNumero, 8, "nosso número") + Zeros(13) +
+                Z(t.Carteira, 3, "carteira") + Brancos(21) + "I" + Ocorrencia(t) + BR(t.NumeroDocumento, 10) +
+                Data6(t.DataVencimento) + Valor(t.ValorDocumento, 13, t, "valor do documento") + CodigoBanco(t) +
+                Zeros(5) + Especie(t.EspecieDocumento) + (t.AceiteDocumento == adSim ? "A" : "N") +
+                Data6(t.DataDocumento) + Brancos(4) + Valor(t.ValorMoraJuros, 13, t, "valor de mora/juros") +
+                Data6(t.DataDesconto) + Valor(t.ValorDesconto, 13, t, "valor de desconto") +
+                Valor(t.ValorIOF, 13, t, "valor de IOF") + Valor(t.ValorAbatimento, 13, t, "valor de abatimento") +
+                Inscricao(t.Sacado.TipoInscricao) + Z(t.Sacado.NumeroCPFCGC, 14, "CNPJ/CPF do pagador") +
+                BR(t.Sacado.Nome, 30) + Brancos(10) + EnderecoSacado(e, 40) + BR(e.Bairro, 12) + ZR(e.CEP, 8) +
+                BR(e.Cidade, 15) + B(e.Estado, 2) + Brancos(43) + Z(std::to_string(i + 2), 6);
+        });
         Remessa.Add(l);
     }
     Remessa.Add("9" + Brancos(393) + Z(std::to_string(ACobranca.Titulos.Count() + 2), 6));
@@ -134,12 +141,17 @@ bool LerRetornoCnab400(const TslBancoBase& Banco, TslCobranca& ACobranca, const 
     if (Retorno.Count() == 0) throw Exception("O retorno está vazio. Não há dados para processar");
     const std::string& h = Retorno[0];
     if (Campo(h, 1, 19) != "02RETORNO01COBRANCA")
-        throw Exception(ACobranca.NomeArquivo + " não é um arquivo de retorno de cobrança");
+        throw Exception(ACobranca.NomeArquivo + " não é um arquivo de retorno de cobrança" +
+                        Onde(h, 0, 1, 19, "identificação do arquivo"));
     if (Campo(h, 77, 3) != Banco.Codigo())
-        throw Exception(FormatMsg("Este não é um retorno de cobrança do banco %s - %s", {Banco.Codigo(), Banco.GetNomeBanco()}));
+        throw Exception(FormatMsg("Este não é um retorno de cobrança do banco %s - %s",
+                                  {Banco.Codigo(), Banco.GetNomeBanco()}) +
+                        Onde(h, 0, 77, 3, "código do banco"));
     std::string cedente = Trim(CampoTexto(h, 47, 30));
-    ACobranca.DataArquivo = CampoData6(h, 95);
-    ACobranca.NumeroArquivo = static_cast<int>(StrToInt64Campo(Trim(Campo(h, 109, 5))));
+    LerCabecalho(0, [&] {
+        ACobranca.DataArquivo = CampoData6(h, 95, "data de gravação do arquivo");
+        ACobranca.NumeroArquivo = static_cast<int>(CampoInteiroAparado(h, 109, 5, "número sequencial do arquivo"));
+    });
     // Every detail is read, the last line too; each slip starts from a new one.
     for (int i = 1; i < Retorno.Count(); ++i) {
         const std::string& l = Retorno[i];
@@ -157,10 +169,10 @@ bool LerRetornoCnab400(const TslBancoBase& Banco, TslCobranca& ACobranca, const 
             t.SeuNumero = CampoTexto(l, 38, 25);
             t.NossoNumero = Campo(l, 63, 8);
             t.Carteira = Campo(l, 83, 3);
-            t.TipoOcorrencia = OcorrenciaRetorno(CampoInteiro(l, 109, 2));
-            t.EspecieDocumento = EspecieRetorno(Campo(l, 174, 2));
+            t.TipoOcorrencia = OcorrenciaRetorno(CampoInteiro(l, 109, 2, "código de ocorrência"));
+            t.EspecieDocumento = EspecieRetorno(l, 174);
             LerValores400(l, t);
-            t.DataCredito = CampoData6(l, 296);
+            t.DataCredito = CampoData6(l, 296, "data de crédito");
             t.Sacado.Nome = CampoTexto(l, 325, 30);
             t.Sacado.TipoInscricao = tiOutro;
             c.Banco.SetCodigo(Campo(h, 77, 3));

@@ -33,6 +33,28 @@ bool TslBancoBase::LerRetorno(TslCobranca&, const TStrings&) const
 
 namespace regras {
 
+namespace {
+void Caber(const std::string& s, int n, const char* campo)
+{
+    std::string t = FormatarCampo(s, 1000, true, ' ');
+    t.erase(t.find_last_not_of(' ') + 1);
+    if (t.size() > static_cast<size_t>(n) && t.find_first_not_of('0') < t.size() - static_cast<size_t>(n))
+        throw ECampoBoleto(campo, Trim(s), n);
+}
+} // namespace
+
+std::string Z(const std::string& s, int n, const char* campo)
+{
+    Caber(s, n, campo);
+    return Z(s, n);
+}
+
+std::string B(const std::string& s, int n, const char* campo)
+{
+    Caber(s, n, campo);
+    return B(s, n);
+}
+
 std::string P(const std::string& s)
 {
     int r = std::stoi(CalcularModulo11(s, 7, true));
@@ -54,20 +76,23 @@ std::string CedenteW(const TslTitulo& t)
 
 std::string DvCarteiraNossoNumero11(const TslTitulo& t)
 {
-    return P(Z(t.Carteira, 2) + Z(t.NossoNumero, 11));
+    return P(Z(t.Carteira, 2, "carteira") + Z(t.NossoNumero, 11, "nosso número"));
 }
 
 std::string CampoLivreAgenciaCarteiraConta(const TslTitulo& t)
 {
-    return Z(Conta(t).CodigoAgencia, 4) + Z(t.Carteira, 2) + Z(t.NossoNumero, 11) + Z(Conta(t).NumeroConta, 7) + "0";
+    return Z(Conta(t).CodigoAgencia, 4, "agência") + Z(t.Carteira, 2, "carteira") +
+           Z(t.NossoNumero, 11, "nosso número") + Z(Conta(t).NumeroConta, 7, "conta") + "0";
 }
 
 void TextosAgenciaCarteiraConvenio(const TslTitulo& t, const std::string& dv, TslTextosBoleto& x)
 {
     const auto& c = Conta(t);
-    x.AgenciaCodigoCedente = Z(c.CodigoAgencia, 5) + "/" + Z(t.Cedente.CodigoCedente, 8) + t.Cedente.DigitoCodigoCedente;
-    x.NossoNumero = Z(c.CodigoAgencia, 4) + Z(c.DigitoAgencia, 1) + "/" + Z(t.Carteira, 3) + "/" + Z(t.NossoNumero, 10) + "-" + dv;
-    x.Carteira = Z(t.Carteira, 3);
+    x.AgenciaCodigoCedente = Z(c.CodigoAgencia, 5, "agência") + "/" +
+                             Z(t.Cedente.CodigoCedente, 8, "código do beneficiário") + t.Cedente.DigitoCodigoCedente;
+    x.NossoNumero = Z(c.CodigoAgencia, 4, "agência") + Z(c.DigitoAgencia, 1, "dígito da agência") + "/" +
+                    Z(t.Carteira, 3, "carteira") + "/" + Z(t.NossoNumero, 10, "nosso número") + "-" + dv;
+    x.Carteira = Z(t.Carteira, 3, "carteira");
     x.EspecieDocumento = "DM";
     x.UsoBanco = Trim(c.UsoBanco);
 }
@@ -75,10 +100,10 @@ void TextosAgenciaCarteiraConvenio(const TslTitulo& t, const std::string& dv, Ts
 void TextosCarteiraNossoNumero11(const TslTitulo& t, const std::string& dv, TslTextosBoleto& x)
 {
     const auto& c = Conta(t);
-    x.AgenciaCodigoCedente = Z(c.CodigoAgencia, 4) + "-" + c.DigitoAgencia + "/" + CedenteW(t) + "-" +
+    x.AgenciaCodigoCedente = Z(c.CodigoAgencia, 4, "agência") + "-" + c.DigitoAgencia + "/" + CedenteW(t) + "-" +
                              t.Cedente.DigitoCodigoCedente;
-    x.NossoNumero = Z(t.Carteira, 2) + "/" + Z(t.NossoNumero, 11) + "-" + dv;
-    x.Carteira = Z(t.Carteira, 2);
+    x.NossoNumero = Z(t.Carteira, 2, "carteira") + "/" + Z(t.NossoNumero, 11, "nosso número") + "-" + dv;
+    x.Carteira = Z(t.Carteira, 2, "carteira");
     x.EspecieDocumento = "DM";
     x.UsoBanco = c.UsoBanco;
 }
@@ -87,42 +112,49 @@ std::string DvBradesco(const TslTitulo& t)
 {
     const auto& c = Conta(t);
     if (c.BancoCorrespondente == "320")
-        return P(Z(t.Carteira, 2) + Z(c.CodigoAgenciaCorrespondente, 2) + Z(t.NossoNumero, 9));
+        return P(Z(t.Carteira, 2, "carteira") + Z(c.CodigoAgenciaCorrespondente, 2, "agência do correspondente") +
+                 Z(t.NossoNumero, 9, "nosso número"));
     if (c.BancoCorrespondente == "422")
-        return P(Z(t.Carteira, 2) + YY() + Z(t.NossoNumero, 8) + MV(Z(t.NossoNumero, 8)));
-    return P(Z(t.Carteira, 2) + Z(t.NossoNumero, 11));
+        return P(Z(t.Carteira, 2, "carteira") + YY() + Z(t.NossoNumero, 8, "nosso número") +
+                 MV(Z(t.NossoNumero, 8, "nosso número")));
+    return P(Z(t.Carteira, 2, "carteira") + Z(t.NossoNumero, 11, "nosso número"));
 }
 
 std::string CampoLivreBradesco(const TslTitulo& t)
 {
     const auto& c = Conta(t);
-    std::string base = Z(c.CodigoAgencia, 4) + Z(t.Carteira, 2);
+    std::string base = Z(c.CodigoAgencia, 4, "agência") + Z(t.Carteira, 2, "carteira");
     if (c.BancoCorrespondente == "229" || c.BancoCorrespondente == "707")
-        return base + Z(t.NossoNumero, 11) + Z(t.Cedente.CodigoCedente, 7) + "0";
+        return base + Z(t.NossoNumero, 11, "nosso número") + Z(t.Cedente.CodigoCedente, 7, "código do beneficiário") +
+               "0";
     if (c.BancoCorrespondente == "422")
-        return base + YY() + Z(t.NossoNumero, 8) + MV(Z(t.NossoNumero, 8)) + Z(c.NumeroConta, 7) + "0";
-    return base + Z(t.NossoNumero, 11) + Z(c.NumeroConta, 7) + "0";
+        return base + YY() + Z(t.NossoNumero, 8, "nosso número") + MV(Z(t.NossoNumero, 8, "nosso número")) +
+               Z(c.NumeroConta, 7, "conta") + "0";
+    return base + Z(t.NossoNumero, 11, "nosso número") + Z(c.NumeroConta, 7, "conta") + "0";
 }
 
 std::string DvAgenciaCarteiraNossoNumero(const TslTitulo& t)
 {
-    return M10(Z(Conta(t).CodigoAgencia, 4) + Z(t.Carteira, 3) + Z(t.NossoNumero, 10));
+    return M10(Z(Conta(t).CodigoAgencia, 4, "agência") + Z(t.Carteira, 3, "carteira") +
+               Z(t.NossoNumero, 10, "nosso número"));
 }
 
 std::string CampoLivreAgenciaCarteiraConvenio(const TslTitulo& t)
 {
-    return Z(Conta(t).CodigoAgencia, 4) + Z(t.Carteira, 3) + Z(t.Cedente.CodigoConvenio, 7) +
-           Z(t.NossoNumero, 10) + DvAgenciaCarteiraNossoNumero(t);
+    return Z(Conta(t).CodigoAgencia, 4, "agência") + Z(t.Carteira, 3, "carteira") +
+           Z(t.Cedente.CodigoConvenio, 7, "convênio") + Z(t.NossoNumero, 10, "nosso número") +
+           DvAgenciaCarteiraNossoNumero(t);
 }
 
 std::string DvNossoNumeroAgenciaConta(const TslTitulo& t)
 {
-    return M10(Z(t.NossoNumero, 15) + Z(Conta(t).CodigoAgencia, 4) + Z(Conta(t).NumeroConta, 7));
+    return M10(Z(t.NossoNumero, 15, "nosso número") + Z(Conta(t).CodigoAgencia, 4, "agência") +
+               Z(Conta(t).NumeroConta, 7, "conta"));
 }
 
 void UsoBanco7(const TslTitulo& t, TslTextosBoleto& x)
 {
-    if (!Trim(Conta(t).UsoBanco).empty()) x.UsoBanco = Z(Conta(t).UsoBanco, 7);
+    if (!Trim(Conta(t).UsoBanco).empty()) x.UsoBanco = Z(Conta(t).UsoBanco, 7, "uso do banco");
 }
 
 } // namespace regras
@@ -161,27 +193,38 @@ std::string Campo(const std::string& linha, int pos, int width)
 
 std::string CampoTexto(const std::string& linha, int pos, int width) { return Cp1252ToUtf8(Campo(linha, pos, width)); }
 
-int64_t CampoInteiro(const std::string& linha, int pos, int width)
+namespace {
+std::string Posicoes(const std::string& nome, int pos, int width)
+{
+    return "o campo " + nome + " (posições " + std::to_string(pos) + " a " + std::to_string(pos + width - 1) + ")";
+}
+int64_t Digitos(const std::string& d)
+{
+    int64_t v = 0;
+    for (char c : d) v = v * 10 + (c - '0');
+    return v;
+}
+} // namespace
+
+int64_t CampoInteiro(const std::string& linha, int pos, int width, const std::string& nome)
 {
     std::string s = Campo(linha, pos, width);
-    bool ok = s.size() == static_cast<size_t>(width) && width > 0;
+    bool ok = s.size() == static_cast<size_t>(width) && width > 0 && width <= 18;
     for (char c : s) ok = ok && c >= '0' && c <= '9';
-    if (!ok)
-        throw EConvertError(FormatMsg("o campo numérico das posições %s a %s não contém só dígitos: '%s'",
-                                      {std::to_string(pos), std::to_string(pos + width - 1), s}));
-    int64_t v = 0;
-    for (char c : s) v = v * 10 + (c - '0');
-    return v;
+    if (!ok) throw EConvertError(Posicoes(nome, pos, width) + " não contém só dígitos: '" + s + "'");
+    return Digitos(s);
 }
 
 void ConfereTamanho(const std::string& linha, size_t tamanho)
 {
     if (linha.size() < tamanho)
-        throw EConvertError(FormatMsg("o registro de detalhe tem %s posições; o layout tem %s",
-                                      {std::to_string(linha.size()), std::to_string(tamanho)}));
+        throw EConvertError(FormatMsg("o registro de detalhe tem %s posições; faltam as posições %s a %s do layout%s",
+                                      {std::to_string(linha.size()), std::to_string(linha.size() + 1),
+                                       std::to_string(tamanho),
+                                       tamanho == 400 ? ", que termina com o número sequencial do registro" : ""}));
 }
 
-void LerDetalhe(TslCobranca& ACobranca, int indice, const std::function<void()>& ler)
+void LerDetalhe(TslCobranca& ACobranca, const int& indice, const std::function<void()>& ler)
 {
     try {
         ler();
@@ -190,30 +233,67 @@ void LerDetalhe(TslCobranca& ACobranca, int indice, const std::function<void()>&
     }
 }
 
-Currency CampoValor(const std::string& linha, int pos, int width) { return DeCentavos(CampoInteiro(linha, pos, width)); }
+void LerCabecalho(int indice, const std::function<void()>& ler)
+{
+    try {
+        ler();
+    } catch (const EConvertError& e) {
+        throw EConvertError("Linha " + std::to_string(indice + 1) + ": " + e.Message());
+    }
+}
 
-Currency CampoValorAparado(const std::string& linha, int pos, int width)
+std::string Onde(const std::string& linha, int indice, int pos, int width, const std::string& nome)
+{
+    std::string onde = width == 1 ? "posição " + std::to_string(pos)
+                                  : "posições " + std::to_string(pos) + " a " + std::to_string(pos + width - 1);
+    return " (linha " + std::to_string(indice + 1) + ", " + onde + ", " + nome + ": '" + Campo(linha, pos, width) + "')";
+}
+
+int PrepararLinhasRetorno(TStrings& linhas)
+{
+    if (linhas.Count() == 0) return 0;
+    const std::string& h = linhas[0];
+    if (h.size() == 400) return 400;
+    // A short first line is taken for a CNAB 240 file header by its lot 0000 and record type 0.
+    if (h.size() != 240 && (h.size() > 240 || h.size() < 143 || h.compare(3, 4, "0000") != 0 || h[7] != '0')) return 0;
+    std::vector<std::string> l = linhas.Lines();
+    for (auto& x : l)
+        if (x.size() < 240) x.append(240 - x.size(), ' ');
+    linhas.Clear();
+    for (const auto& x : l) linhas.Add(x);
+    return 240;
+}
+
+Currency CampoValor(const std::string& linha, int pos, int width, const std::string& nome)
+{
+    return DeCentavos(CampoInteiro(linha, pos, width, nome));
+}
+
+int64_t CampoInteiroAparado(const std::string& linha, int pos, int width, const std::string& nome)
 {
     std::string s = Campo(linha, pos, width);
     size_t b = s.find_first_not_of(' '), e = s.find_last_not_of(' ');
     std::string d = b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
-    bool ok = !d.empty() && s.size() == static_cast<size_t>(width);
+    bool ok = !d.empty() && d.size() <= 18 && s.size() == static_cast<size_t>(width);
     for (char c : d) ok = ok && c >= '0' && c <= '9';
-    if (!ok)
-        throw EConvertError(FormatMsg("o campo numérico das posições %s a %s não contém só dígitos: '%s'",
-                                      {std::to_string(pos), std::to_string(pos + width - 1), s}));
-    return DeCentavos(CampoInteiro(d, 1, static_cast<int>(d.size())));
+    if (!ok) throw EConvertError(Posicoes(nome, pos, width) + " não contém só dígitos: '" + s + "'");
+    return Digitos(d);
+}
+
+Currency CampoValorAparado(const std::string& linha, int pos, int width, const std::string& nome)
+{
+    return DeCentavos(CampoInteiroAparado(linha, pos, width, nome));
 }
 
 void LerValores400(const std::string& linha, TslTitulo& t)
 {
-    t.ValorDocumento = CampoValor(linha, 153, 13);
-    t.ValorDespesaCobranca = CampoValor(linha, 176, 13);
-    t.ValorIOF = CampoValor(linha, 215, 13);
-    t.ValorAbatimento = CampoValor(linha, 228, 13);
-    t.ValorDesconto = CampoValor(linha, 241, 13);
-    t.ValorMoraJuros = CampoValor(linha, 267, 13);
-    t.ValorOutrosCreditos = CampoValorAparado(linha, 280, 13);
+    t.ValorDocumento = CampoValor(linha, 153, 13, "valor do documento");
+    t.ValorDespesaCobranca = CampoValor(linha, 176, 13, "despesas de cobrança");
+    t.ValorIOF = CampoValor(linha, 215, 13, "valor de IOF");
+    t.ValorAbatimento = CampoValor(linha, 228, 13, "valor de abatimento");
+    t.ValorDesconto = CampoValor(linha, 241, 13, "valor de desconto");
+    t.ValorMoraJuros = CampoValor(linha, 267, 13, "valor de mora/juros");
+    t.ValorOutrosCreditos = CampoValorAparado(linha, 280, 13, "outros créditos");
 }
 
 namespace {
@@ -227,31 +307,32 @@ bool SemData(const std::string& s)
     }
     return !s.empty() && (zeros || brancos);
 }
-TDateTime Data(const std::string& s, int dia, int mes, int ano)
+TDateTime Data(const std::string& s, int dia, int mes, int ano, const std::string& nome, int pos)
 {
     TDateTime d;
-    if (!TryEncodeDate(ano, mes, dia, d)) throw EConvertError("'" + s + "' is not a valid date");
+    if (!TryEncodeDate(ano, mes, dia, d))
+        throw EConvertError(Posicoes(nome, pos, static_cast<int>(s.size())) + " não é uma data válida: '" + s + "'");
     return d;
 }
 } // namespace
 
-TDateTime CampoData6(const std::string& linha, int pos)
+TDateTime CampoData6(const std::string& linha, int pos, const std::string& nome)
 {
     std::string s = Campo(linha, pos, 6);
     if (SemData(s)) return TDateTime();
-    CampoInteiro(linha, pos, 6);
-    int ano = static_cast<int>(CampoInteiro(s, 5, 2));
-    return Data(s, static_cast<int>(CampoInteiro(s, 1, 2)), static_cast<int>(CampoInteiro(s, 3, 2)),
-                ano > 69 ? 1900 + ano : 2000 + ano);
+    CampoInteiro(linha, pos, 6, nome);
+    int ano = static_cast<int>(Digitos(s.substr(4, 2)));
+    return Data(s, static_cast<int>(Digitos(s.substr(0, 2))), static_cast<int>(Digitos(s.substr(2, 2))),
+                ano > 69 ? 1900 + ano : 2000 + ano, nome, pos);
 }
 
-TDateTime CampoData8(const std::string& linha, int pos)
+TDateTime CampoData8(const std::string& linha, int pos, const std::string& nome)
 {
     std::string s = Campo(linha, pos, 8);
     if (SemData(s)) return TDateTime();
-    CampoInteiro(linha, pos, 8);
-    return Data(s, static_cast<int>(CampoInteiro(s, 1, 2)), static_cast<int>(CampoInteiro(s, 3, 2)),
-                static_cast<int>(CampoInteiro(s, 5, 4)));
+    CampoInteiro(linha, pos, 8, nome);
+    return Data(s, static_cast<int>(Digitos(s.substr(0, 2))), static_cast<int>(Digitos(s.substr(2, 2))),
+                static_cast<int>(Digitos(s.substr(4, 4))), nome, pos);
 }
 
 } // namespace korvo::arquivo

@@ -78,6 +78,10 @@ inline std::string B(const std::string& s, int n) { return FormatarCampo(s, n, f
 inline std::string ZR(const std::string& s, int n) { return FormatarCampo(s, n, true, '0'); }
 inline std::string BR(const std::string& s, int n) { return FormatarCampo(s, n, true, ' '); }
 inline std::string Primeiros(const std::string& s, size_t n) { return s.substr(0, n); }
+// A field of the slip at [n] or [n, blank]: a value whose characters beyond the
+// width are not all zeros is refused (ECampoBoleto naming the field), never cut.
+std::string Z(const std::string& s, int n, const char* campo);
+std::string B(const std::string& s, int n, const char* campo);
 
 inline std::string M10(const std::string& s) { return CalcularModulo10(s); }
 inline std::string M11(const std::string& s) { return CalcularModulo11(s, 9, false); }
@@ -136,21 +140,32 @@ std::string Campo(const std::string& linha, int pos, int width);
 // The same field as text of the system code page, turned into our own text.
 std::string CampoTexto(const std::string& linha, int pos, int width);
 // Numbers are digits in every position: a sign, a blank or a missing position
-// is an EConvertError naming the field.
-int64_t CampoInteiro(const std::string& linha, int pos, int width);
-Currency CampoValor(const std::string& linha, int pos, int width);
-// An amount field that the layout reads trimmed: blanks around the digits are
-// allowed, nothing else is.
-Currency CampoValorAparado(const std::string& linha, int pos, int width);
+// is an EConvertError naming the field and its positions.
+int64_t CampoInteiro(const std::string& linha, int pos, int width, const std::string& nome);
+Currency CampoValor(const std::string& linha, int pos, int width, const std::string& nome);
+// A number or amount field that the layout reads trimmed: blanks around the
+// digits are allowed, nothing else is.
+int64_t CampoInteiroAparado(const std::string& linha, int pos, int width, const std::string& nome);
+Currency CampoValorAparado(const std::string& linha, int pos, int width, const std::string& nome);
 // ddmmyy (years above 69 are 19yy) or ddmmyyyy; all zeros or all blanks is no date.
-TDateTime CampoData6(const std::string& linha, int pos);
-TDateTime CampoData8(const std::string& linha, int pos);
+TDateTime CampoData6(const std::string& linha, int pos, const std::string& nome);
+TDateTime CampoData8(const std::string& linha, int pos, const std::string& nome);
 // The amounts of a CNAB 400 return detail, at the positions every bank of it keeps
 // (document, charges, IOF, abatement, discount, interest, other credits).
 void LerValores400(const std::string& linha, TslTitulo& t);
-// A detail shorter than its layout is refused (EConvertError).
+// A CNAB 400 record ends with its sequence number (positions 395 to 400): a
+// shorter line lost more than blanks and is refused (EConvertError).
 void ConfereTamanho(const std::string& linha, size_t tamanho);
-// Reads one detail; what fails becomes "Linha N: cause" in the batch's errors.
-void LerDetalhe(TslCobranca& ACobranca, int indice, const std::function<void()>& ler);
+// Reads one detail; what fails becomes "Linha N: cause" in the batch's errors,
+// N being the line (0-based index) being read when it failed.
+void LerDetalhe(TslCobranca& ACobranca, const int& indice, const std::function<void()>& ler);
+// Reads a header line: what fails is refused as "Linha N: cause".
+void LerCabecalho(int indice, const std::function<void()>& ler);
+// Where a refusal of a whole file points: " (linha N, posições a a b, field: 'value')".
+std::string Onde(const std::string& linha, int indice, int pos, int width, const std::string& nome);
+// The width of the lines of a return file (240 or 400) by its first line, or 0.
+// Lines of a CNAB 240 file are padded with blanks to 240: tools that drop
+// trailing blanks leave them short, and FEBRABAN's records end in blank fields.
+int PrepararLinhasRetorno(TStrings& linhas);
 
 } // namespace korvo::arquivo

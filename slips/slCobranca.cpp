@@ -34,6 +34,22 @@ std::string FormatMsg(const std::string& Pattern, std::initializer_list<std::str
     return out;
 }
 
+ECampoBoleto::ECampoBoleto(const std::string& campo, const std::string& valor, int largura)
+    : Exception("o campo " + campo + " (" + valor + ") não cabe nas " + std::to_string(largura) + " posições do campo"),
+      Campo(campo), Valor(valor), Largura(largura)
+{
+}
+
+void NoTitulo(const TslTitulo& ATitulo, const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const ECampoBoleto& e) {
+        throw Exception(FormatMsg("Título de Nosso Número %s / Seu Número %s: %s",
+                                  {ATitulo.NossoNumero, ATitulo.SeuNumero, e.Message()}));
+    }
+}
+
 namespace {
 
 // UTF-8 into code points; a stray byte counts as the Windows-1252 character it is.
@@ -269,7 +285,9 @@ std::string TslTitulo::CalcularDigitoNossoNumero() const
     std::string c = CodigoConsulta(Cedente.ContaBancaria.Banco.Codigo());
     auto a = CreateBankAdapter("TslBanco" + c);
     if (!a) throw Exception(FormatMsg("Os boletos para o banco %s não estão disponíveis", {CodigoMostrado(c)}));
-    return a->CalcularDigitoNossoNumero(*this);
+    std::string d;
+    NoTitulo(*this, [&] { d = a->CalcularDigitoNossoNumero(*this); });
+    return d;
 }
 
 std::unique_ptr<TslCobCodBar> TslTitulo::CodigoBarra()
@@ -288,7 +306,8 @@ std::unique_ptr<TslCobCodBar> TslTitulo::CodigoBarra()
     std::string h = CodigoMostrado(c);
     auto a = CreateBankAdapter("TslBanco" + c);
     if (!a) throw Exception(FormatMsg("Os boletos para o banco %s não estão disponíveis", {h}));
-    std::string l = a->GetCampoLivreCodigoBarra(*this);
+    std::string l;
+    NoTitulo(*this, [&] { l = a->GetCampoLivreCodigoBarra(*this); });
     if (l.size() != 25)
         throw Exception(FormatMsg("O campo livre do código de barras do banco %s não tem 25 posições: %s", {h, l}));
     std::string t = h + "9" + f + v + l;

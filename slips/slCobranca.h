@@ -109,6 +109,18 @@ int64_t StrToInt64Campo(const std::string& Texto);
 // The pattern with each "%s" or "%d" replaced by the next argument.
 std::string FormatMsg(const std::string& Pattern, std::initializer_list<std::string> Args);
 
+// A field of a slip whose value does not fit its positions in the bank's layout.
+class ECampoBoleto : public Exception {
+public:
+    ECampoBoleto(const std::string& campo, const std::string& valor, int largura);
+    explicit ECampoBoleto(const std::string& mensagem) : Exception(mensagem), Largura(0) {}
+    std::string Campo, Valor;
+    int Largura;
+};
+class TslTitulo;
+// Runs f; a field that does not fit comes out as an error naming the slip and the field.
+void NoTitulo(const TslTitulo& ATitulo, const std::function<void()>& f);
+
 // ---- Slip data --------------------------------------------------------------------
 
 struct TslEndereco {
@@ -250,10 +262,11 @@ public:
     // Saves the slip as a PDF file in the user's private slip folder and returns
     // its path; Operacao "I..." also prints it, "V..." also previews it.
     std::string GerarPDF(const std::string& Operacao, const std::string& OrigemGeracao, TStrings& MensagemInstrucao);
-    // The whole first page, and its lower strip, as monochrome images (96 per inch).
+    // The whole first page, and the whole compensation form from the cut line above it to
+    // the end of its band, as monochrome images (96 per inch).
     QImage ImagemBoleto();
     QImage ImagemFichaCompensacao();
-    // Saves the slip image (or its lower strip) as a PNG file beside the PDF files.
+    // Saves the slip image (or its compensation form) as a PNG file beside the PDF files.
     std::string GerarImagem(bool FichaCompensacao = false);
 
 private:
@@ -282,6 +295,9 @@ public:
     std::string LinhaDigitavel() const;
     // Narrow "0" and wide "1" elements, start and stop included; "Erro" for a non-digit.
     std::string PadraoBarras() const;
+    // The bars (narrow 1 pixel, wide 3, 50 high) between quiet zones of ZonaSilencio pixels,
+    // the ten narrow elements the symbology asks for.
+    static constexpr int ZonaSilencio = 10;
     QImage Imagem() const;
 };
 

@@ -1,6 +1,7 @@
 #include <filesystem>
 
 #include "core/TextFile.h"
+#include "slips/slCobRegras.h"
 #include "slips/slCobranca.h"
 
 namespace korvo {
@@ -37,26 +38,32 @@ bool TslCobranca::LerRetorno()
     TStrings linhas;
     linhas.SetText(texto);
     if (linhas.Count() < 3) return false;
+    const int largura = arquivo::PrepararLinhasRetorno(linhas);
     const std::string& primeira = linhas[0];
     std::string codigo;
-    if (primeira.size() == 240) {
+    if (largura == 240) {
         LayoutArquivo = laCNAB240;
         if (primeira[142] != '2')
-            throw Exception(NomeArquivo + " não é um arquivo de retorno de cobrança com layout CNAB240");
+            throw Exception(NomeArquivo + " não é um arquivo de retorno de cobrança com layout CNAB240" +
+                            arquivo::Onde(primeira, 0, 143, 1, "código de remessa ou retorno"));
         codigo = primeira.substr(0, 3);
-    } else if (primeira.size() == 400) {
+    } else if (largura == 400) {
         LayoutArquivo = laCNAB400;
         if (primeira.compare(0, 19, "02RETORNO01COBRANCA") != 0)
-            throw Exception(NomeArquivo + " não é um arquivo de retorno de cobrança com layout CNAB400");
+            throw Exception(NomeArquivo + " não é um arquivo de retorno de cobrança com layout CNAB400" +
+                            arquivo::Onde(primeira, 0, 1, 19, "identificação do arquivo"));
         codigo = primeira.substr(76, 3);
     } else {
         LayoutArquivo = laOutro;
-        throw Exception(NomeArquivo + " não é um arquivo de retorno de cobrança com layout CNAB240 ou CNAB400");
+        throw Exception(NomeArquivo + " não é um arquivo de retorno de cobrança com layout CNAB240 ou CNAB400 (linha 1 com " +
+                        std::to_string(primeira.size()) + " posições)");
     }
     TipoMovimento = tmRetorno;
     auto banco = CreateBankAdapter("TslBanco" + codigo);
     if (!banco)
-        throw Exception(FormatMsg("Processamento de arquivos remessa / retorno para o banco %s não está disponível", {codigo}));
+        throw Exception(FormatMsg("Processamento de arquivos remessa / retorno para o banco %s não está disponível",
+                                  {codigo}) +
+                        arquivo::Onde(primeira, 0, largura == 240 ? 1 : 77, 3, "código do banco"));
     // The adapter's answer is passed on: a file from which no slip could be read is a failure.
     return banco->LerRetorno(*this, linhas);
 }

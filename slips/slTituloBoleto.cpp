@@ -17,8 +17,8 @@ enum class Fiduciario { TresLinhas, Nenhuma, DuasLinhas };
 enum class Logo { PorBanco, Proprio, Generico };
 enum class LocalCaption { PorBanco, Simples, Desenho, Hsbc };
 enum class LocalTexto { PorBanco, Desenho, Oito };
-enum class NomeCedente { RegraB, SoNome, SemRegistro };
-enum class Endereco { RegraA, RegraASemFicha, Cedente };
+// The unregistered layout's payer's receipt has address labels of its own.
+enum class Endereco { RegraA, ReciboProprio };
 enum class LinhaRecibo { RegraY, Sempre, Nenhuma };
 enum class CaptionInstrucoes { RegraI, Caixa };
 enum class Moeda { PorBanco, Reais, Real };
@@ -35,7 +35,6 @@ struct Regras {
     LocalCaption localCaption;
     bool codigoPorBanco;
     LocalTexto localTexto;
-    NomeCedente nomeCedente;
     Endereco endereco;
     LinhaRecibo linhaRecibo;
     CaptionInstrucoes captionInstrucoes;
@@ -48,16 +47,16 @@ struct Regras {
 
 const Regras kRegras[] = {
     {TslModeloLayout::Boleto, Agencia::PorBanco, true, true, Fiduciario::TresLinhas, false, Logo::PorBanco,
-     LocalCaption::PorBanco, true, LocalTexto::PorBanco, NomeCedente::RegraB, Endereco::RegraA, LinhaRecibo::RegraY,
+     LocalCaption::PorBanco, true, LocalTexto::PorBanco, Endereco::RegraA, LinhaRecibo::RegraY,
      CaptionInstrucoes::RegraI, true, Moeda::PorBanco, true, Baixa::PorBanco, true},
     {TslModeloLayout::Boleto104, Agencia::AgenciaCedente, true, false, Fiduciario::TresLinhas, false, Logo::Proprio,
-     LocalCaption::Simples, false, LocalTexto::Desenho, NomeCedente::RegraB, Endereco::RegraA, LinhaRecibo::Sempre,
+     LocalCaption::Simples, false, LocalTexto::Desenho, Endereco::RegraA, LinhaRecibo::Sempre,
      CaptionInstrucoes::Caixa, true, Moeda::Reais, false, Baixa::Sempre, false},
     {TslModeloLayout::Boleto021, Agencia::AgenciaCedente, true, false, Fiduciario::Nenhuma, false, Logo::Proprio,
-     LocalCaption::Desenho, false, LocalTexto::Oito, NomeCedente::SoNome, Endereco::RegraASemFicha,
+     LocalCaption::Desenho, false, LocalTexto::Oito, Endereco::RegraA,
      LinhaRecibo::RegraY, CaptionInstrucoes::RegraI, true, Moeda::Reais, false, Baixa::Sempre, false},
     {TslModeloLayout::SemRegistro, Agencia::SoCedente, false, false, Fiduciario::DuasLinhas, true, Logo::Generico,
-     LocalCaption::Hsbc, false, LocalTexto::Desenho, NomeCedente::SemRegistro, Endereco::Cedente, LinhaRecibo::Nenhuma,
+     LocalCaption::Hsbc, false, LocalTexto::Desenho, Endereco::ReciboProprio, LinhaRecibo::Nenhuma,
      CaptionInstrucoes::RegraI, false, Moeda::Real, false, Baixa::Vazio, false},
 };
 
@@ -161,13 +160,16 @@ private:
         uso_.clear();
         cip_ = conta_.CIP;
         if (auto a = CreateBankAdapter("TslBanco" + banco_))
-            a->FormatarBoleto(t_, agencia_, nosso_, carteira_, especie_, uso_);
+            NoTitulo(t_, [&] { a->FormatarBoleto(t_, agencia_, nosso_, carteira_, especie_, uso_); });
         nome_ = conta_.Banco.Nome();
         // The bar code first: it also sets the ASBACE key that bank 021 prints.
         auto cb = t_.CodigoBarra();
         linha_ = cb->LinhaDigitavel();
         barras_ = cb->Imagem();
         if (barras_.isNull()) throw Exception("Código de barras inválido: " + cb->Codigo);
+        // The form's margins give the printed bars their quiet zones.
+        const int z = TslCobCodBar::ZonaSilencio;
+        barras_ = barras_.copy(z, 0, barras_.width() - 2 * z, barras_.height());
     }
 
     void Instrucoes()
@@ -299,8 +301,7 @@ private:
         Set("txtCodigoBanco" + p, CodigoBanco(p));
         TextoLocal(p);
         Set("txtDataVencimento" + p, Data(t_.DataVencimento));
-        const bool daycoval = conta_.BancoCorrespondente == "707" && r_.nomeCedente != NomeCedente::SoNome;
-        Set("txtNomeCedente" + p, Maiusculas(t_.Cedente.Nome) + (daycoval ? " / BANCO DAYCOVAL S.A" : std::string()));
+        Set("txtNomeCedente" + p, NomeCedente());
         Set("txtAgenciaCodigoCedente" + p, agencia_);
         Set("txtNumeroDocumento" + p, t_.NumeroDocumento);
         Set("txtDataProcessamento" + p, Data(korvo::Date()));
@@ -310,24 +311,38 @@ private:
         Set("txtSacadoNome" + p, Maiusculas(t_.Sacado.Nome));
     }
 
-    std::string TextoCedente(const std::string& p) const
+    std::string NomeCedente() const
+    {
+        const std::string nome = Maiusculas(t_.Cedente.Nome);
+        return conta_.BancoCorrespondente == "707" ? nome + " / BANCO DAYCOVAL S.A" : nome;
+    }
+
+    // Every form names the beneficiary with its CNPJ or CPF and its address (Lei 12.039/2009).
+    std::string TextoCedente() const
     {
         const TslCedente& c = t_.Cedente;
-        const std::string nome = Maiusculas(c.Nome);
-        const std::string& corr = conta_.BancoCorrespondente;
-        NomeCedente regra = r_.nomeCedente;
-        if (regra == NomeCedente::SoNome && p == "2") regra = NomeCedente::RegraB;
-        switch (regra) {
-        case NomeCedente::SoNome: return nome;
-        case NomeCedente::SemRegistro:
-            if (corr == "707") return nome + " / BANCO DAYCOVAL S.A";
-            return c.NumeroCPFCGC.empty() ? nome : nome + "      CNPJ: " + c.NumeroCPFCGC;
-        case NomeCedente::RegraB:
-            if (corr == "707") return nome + " / BANCO DAYCOVAL S.A";
-            if (corr == "637") return c.NumeroCPFCGC.empty() ? nome : nome + "      CNPJ: " + c.NumeroCPFCGC;
-            return nome;
-        }
-        return nome;
+        const size_t n = Digitos(c.NumeroCPFCGC).size();
+        if (n == 0 && c.TipoInscricao != tiOutro) return NomeCedente();
+        // A number longer than a CPF is a CNPJ whatever the kind says (the kind defaults to person).
+        std::string doc = c.TipoInscricao == tiOutro                                 ? c.NumeroCPFCGC
+                          : c.TipoInscricao == tiPessoaJuridica || n > 11 ? "CNPJ: " + Cnpj(c.NumeroCPFCGC)
+                                                                          : "CPF: " + Cpf(c.NumeroCPFCGC);
+        return doc.empty() ? NomeCedente() : NomeCedente() + "      " + doc;
+    }
+
+    // The address line the beneficiary gave, or one made of its postal address.
+    std::string TextoEnderecoCedente() const
+    {
+        const TslCedente& c = t_.Cedente;
+        if (!Trim(c.EnderecoCedente).empty()) return c.EnderecoCedente;
+        const TslEndereco& e = c.Endereco;
+        auto junta = [](std::string a, const std::string& sep, const std::string& b) {
+            return Trim(b).empty() ? a : Trim(a).empty() ? Trim(b) : a + sep + Trim(b);
+        };
+        std::string rua = junta(junta(Trim(e.Rua), ", ", e.Numero), " ", e.Complemento);
+        std::string cidade = junta(Trim(e.Cidade), "/", e.Estado.str());
+        std::string cep = Trim(e.CEP.str()).empty() ? std::string() : "CEP " + Cep(e.CEP);
+        return junta(junta(junta(rua, " - ", e.Bairro), " - ", cidade), " - ", cep);
     }
 
     void EnderecoCedente(const std::string& p)
@@ -336,9 +351,12 @@ private:
         TReportItem* end = Ctl("txtEnderecoCedente" + p);
         TReportItem* cap = Ctl("lblCedente" + p);
         if (!nome || !cap) return;
-        bool comEndereco = !t_.Cedente.EnderecoCedente.empty();
-        if (r_.endereco == Endereco::Cedente || (r_.endereco == Endereco::RegraASemFicha && p == "3"))
-            comEndereco = false;
+        const std::string endereco = TextoEnderecoCedente();
+        // The own labels hold street and complement; without them the common line shows the address.
+        const TslEndereco& e = t_.Cedente.Endereco;
+        const bool proprio = r_.endereco == Endereco::ReciboProprio && p.empty() &&
+                             !(Trim(e.Rua).empty() && Trim(e.Complemento).empty());
+        const bool comEndereco = !endereco.empty() && !proprio;
         // Name top / left, address top and caption top, with and without the address line.
         struct Pos { double nt, nl, et, ct, st, sc; };
         const Pos pos = p.empty() ? Pos{61, 48, 74, 63, 71, 61} : p == "2" ? Pos{59, 48, 72, 61, 68, 59}
@@ -347,14 +365,14 @@ private:
             nome->Top = PxMm(pos.nt);
             nome->Left = PxMm(pos.nl);
             cap->Top = PxMm(pos.ct);
-            if (end) { end->Top = PxMm(pos.et); end->Visible = true; end->Caption = t_.Cedente.EnderecoCedente; }
+            if (end) { end->Top = PxMm(pos.et); end->Visible = true; end->Caption = endereco; }
         } else {
             nome->Top = PxMm(pos.st);
             nome->Left = PxMm(8);
             cap->Top = PxMm(pos.sc);
             if (end) { end->Caption.clear(); end->Visible = false; }
         }
-        if (r_.endereco == Endereco::Cedente && p.empty()) {
+        if (proprio) {
             Set("txtCedenteRuaNumeroComplementoBairro", t_.Cedente.Endereco.Rua);
             Set("txtCedenteCEPEstado", t_.Cedente.Endereco.Complemento);
         }
@@ -469,7 +487,7 @@ private:
         Set("txtCodigoBanco" + p, CodigoBanco(p));
         TextoLocal(p);
         Set("txtDataVencimento" + p, Data(t_.DataVencimento));
-        Set("txtNomeCedente" + p, TextoCedente(p));
+        Set("txtNomeCedente" + p, TextoCedente());
         EnderecoCedente(p);
         Set("txtAgenciaCodigoCedente" + p, agencia_);
         if (p.empty()) ReciboLinha();

@@ -7,7 +7,7 @@ INSERT INTO korvo_mat.estado (uf, nome, codigo_ibge, codigo_uf_gia) VALUES
     ('MS', 'Mato Grosso do Sul', 50, '12');
 
 UPDATE korvo_fis.empresa SET perfil_efd = 'A', gerar_registro_c197 = 1, versao_pref = '0210',
-       gera_bloco_1400 = 0, substituto_tributario = 1
+       gera_bloco_1400 = 0, substituto_tributario = 1, gera_registro_e116_difal = 1
  WHERE codigo_empresa = 1;
 
 INSERT INTO korvo_ven.entidade (id_entidade, codigo_entidade, nome, tipo_pessoa, tipo_entidade, cpf_cnpj, rg_inscricao, uf, codigo_municipio, contribuinte_icms) VALUES
@@ -40,7 +40,9 @@ INSERT INTO korvo_ven.produto (codigo_produto, codigo_material, descricao, princ
 INSERT INTO korvo_ven.categoria_pedido (categoria, descricao) VALUES (1, 'Venda de mercadorias');
 INSERT INTO korvo_mat.categoria_nota_entrada (sequencial_categoria_entrada, descricao, codigo_ajuste_dif_aliquota) VALUES
     (1, 'Compra para revenda ou industrialização', NULL),
-    (2, 'Compra para uso e consumo', 'SP00090207'),
+    -- The rate difference of a purchase for use is owed: a special debit ("7"
+    -- and "0" as third and fourth characters), paid apart (E116).
+    (2, 'Compra para uso e consumo', 'SP70090207'),
     (3, 'Devolução de venda', NULL);
 INSERT INTO korvo_ven.parametros (codigo_empresa, gerar_contribuicao_fundeinfra, recolhimento_fundeinfra) VALUES (1, 0, NULL);
 
@@ -85,6 +87,9 @@ VALUES (1, 1, 2025, 10, '2025-10-01', '2025-10-31', 2900.00, 2930.00, 30.00, 'KO
 INSERT INTO korvo_fis.apuracao_difal (id_apuracao_icms, uf, origem, valor_saida_difal, valor_devolucao_difal,
        saldo_credor_transportar, imposto_recolher)
 VALUES (1, 'BA', 'D', 0, 5.00, 5.00, -5.00);
+UPDATE korvo_fis.apuracao_difal SET id_tabela_obrigacao_icms = 4, codigo_receita_efd = '100102',
+       data_vencimento_recolher = '2025-11-10'
+ WHERE id_apuracao_icms = 1;
 
 -- November 2025, open.
 INSERT INTO korvo_fis.apuracao_icms (id_apuracao_icms, codigo_empresa, tipo, data_inicial, data_final, ano, mes,
@@ -103,7 +108,7 @@ SELECT setval('korvo_fis.sq_apuracao_icms_item', 5);
 INSERT INTO korvo_fis.apuracao_ipi (id_apuracao_ipi, codigo_empresa, ano, mes, data_inicial, data_final)
 VALUES (2, 1, 2025, 11, '2025-11-01', '2025-11-30');
 INSERT INTO korvo_fis.apuracao_ipi_item (id_apuracao_ipi_item, id_apuracao_ipi, id_historico_ipi, valor, observacao, codigo_ajuste)
-VALUES (1, 2, 2, 5.00, 'Crédito de IPI extemporâneo', '099');
+VALUES (1, 2, 2, 5.00, 'Crédito de IPI extemporâneo', '199');
 SELECT setval('korvo_fis.sq_apuracao_ipi_item', 1);
 
 INSERT INTO korvo_mat.nota_saida (sequencial_nota, codigo_empresa, serie, numero, data_emissao, categoria) VALUES

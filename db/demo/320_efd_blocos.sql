@@ -56,7 +56,11 @@ INSERT INTO korvo_fis.conta_corrente_ciap (id_conta_corrente_ciap, id_bem, data_
 -- over), order 3 a joint production of repacked rice and beans, order 4
 -- assembled by a third party. Every order of the month is closed by its end.
 INSERT INTO korvo_mat.material (codigo_material, nome, unidade_medida, ncm, tipo_item_efd, codigo_familia) VALUES
-    (17, 'Cesta básica', 'UN', '19059090', '04', 1);
+    (17, 'Cesta básica', 'UN', '19059090', '04', 1),
+    -- what the joint repacking produces: finished goods of their own, apart
+    -- from the rice and beans bought for resale
+    (18, 'Arroz tipo 1 5kg reembalado', 'PCT', '10063021', '04', 1),
+    (19, 'Feijão carioca 1kg reembalado', 'PCT', '07133319', '04', 1);
 INSERT INTO korvo_pcp.familia (codigo_familia, descricao, ordem_custo) VALUES (1, 'Cestas e kits', 1);
 -- What the orders consume: raw materials and packaging of their own, bought
 -- in bulk, apart from the goods the company resells.
@@ -68,7 +72,9 @@ INSERT INTO korvo_mat.material (codigo_material, nome, unidade_medida, ncm, tipo
     (24, 'Azeite extra virgem a granel', 'KG', '15091000', '01', 3),
     (26, 'Caixa para cesta básica', 'UN', '48191000', '02', 3);
 INSERT INTO korvo_ven.produto (codigo_produto, codigo_material, descricao, principal, sequencial_produto, codigo_familia_pcp)
-VALUES ('P007', 17, 'Cesta básica', 1, 7, 1);
+VALUES ('P007', 17, 'Cesta básica', 1, 7, 1),
+       ('P018', 18, 'Arroz tipo 1 5kg reembalado', 1, 18, 1),
+       ('P019', 19, 'Feijão carioca 1kg reembalado', 1, 19, 1);
 INSERT INTO korvo_pcp.linha_producao (id_linha_producao, codigo_empresa, descricao, tipo_processo) VALUES
     (1, 1, 'Montagem de cestas', 'P'),
     (2, 1, 'Montagem por terceiros', 'B');
@@ -76,14 +82,14 @@ INSERT INTO korvo_pcp.ordem_producao (id_ordem_producao, id_linha_producao, codi
                                       data_encerramento, operacao, origem, producao_conjunta) VALUES
     (1, 1, 'P007', '2025-11-03 07:00', '2025-11-05 17:00', 'P', 'P', 0),
     (2, 1, 'P007', '2025-11-20 07:00', '2025-11-28 17:00', 'P', 'P', 0),
-    (3, 1, 'P001', '2025-11-10 07:00', '2025-11-12 17:00', 'P', 'P', 1),
+    (3, 1, 'P018', '2025-11-10 07:00', '2025-11-12 17:00', 'P', 'P', 1),
     (4, 2, 'P007', '2025-11-13 07:00', '2025-11-15 17:00', 'P', 'B', 0);
 INSERT INTO korvo_pcp.lote_entrada (id_lote_entrada, id_ordem_producao, codigo_produto, especie, data_producao, quantidade) VALUES
     (1, 1, 'P007', 'PRD', '2025-11-05 16:00', 100),
     (2, 2, 'P007', 'PRD', '2025-11-28 16:00', 40),
     (3, 2, 'P007', 'SOB', '2025-11-28 16:00', 2),
-    (4, 3, 'P001', 'PRD', '2025-11-12 16:00', 30),
-    (5, 3, 'P002', 'PRD', '2025-11-12 16:00', 20),
+    (4, 3, 'P018', 'PRD', '2025-11-12 16:00', 30),
+    (5, 3, 'P019', 'PRD', '2025-11-12 16:00', 20),
     (6, 4, 'P007', 'PRD', '2025-11-15 16:00', 10);
 INSERT INTO korvo_mat.requisicao (id_requisicao, id_ordem_producao, codigo_almoxarifado, data_requisicao) VALUES
     (1, 1, 1, '2025-11-03 08:00'), (2, 2, 1, '2025-11-20 08:00');
@@ -95,10 +101,10 @@ INSERT INTO korvo_mat.item_requisicao (id_item_requisicao, id_requisicao, codigo
 INSERT INTO korvo_pcp.ordem_producao (id_ordem_producao, id_linha_producao, codigo_produto, data_abertura,
                                       data_encerramento, operacao, origem, producao_conjunta) VALUES
     (5, 1, 'P007', '2025-11-21 07:00', '2025-11-22 17:00', 'R', 'P', 0),
-    (6, 2, 'P002', '2025-11-16 07:00', '2025-11-17 17:00', 'P', 'B', 1);
+    (6, 2, 'P019', '2025-11-16 07:00', '2025-11-17 17:00', 'P', 'B', 1);
 INSERT INTO korvo_pcp.lote_entrada (id_lote_entrada, id_ordem_producao, codigo_produto, especie, data_producao, quantidade) VALUES
     (8, 5, 'P007', 'PRD', '2025-11-22 16:00', 5),
-    (9, 6, 'P002', 'PRD', '2025-11-17 16:00', 8);
+    (9, 6, 'P019', 'PRD', '2025-11-17 16:00', 8);
 INSERT INTO korvo_mat.requisicao (id_requisicao, id_ordem_producao, codigo_almoxarifado, data_requisicao) VALUES
     (3, 5, 1, '2025-11-21 08:00'), (4, 3, 1, '2025-11-10 08:00');
 INSERT INTO korvo_mat.item_requisicao (id_item_requisicao, id_requisicao, codigo_material, quantidade) VALUES

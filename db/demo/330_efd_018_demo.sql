@@ -56,6 +56,13 @@ SELECT pkg_apuracao_icms.apurar_fundeinfra(1, '01/03/2024', '31/03/2024', 8000, 
 SELECT pkg_apuracao_icms_st.apurar_icms_st(8000);
 SELECT pkg_apuracao_difal.apurar_difal(8000);
 SELECT pkg_apuracao_icms.gerar_apuracao_icms(1, '01/03/2024', '31/03/2024', 8000, 0, 1);
+-- Closed with the payment fields of each tax to pay, as "Fechar" asks for them.
+UPDATE korvo_fis.apuracao_icms_st SET id_tabela_obrigacao_icms = 3, codigo_receita_efd = '100099',
+       data_vencimento_recolher = '2024-04-09'
+ WHERE id_apuracao_icms = 8000;
+UPDATE korvo_fis.apuracao_difal SET id_tabela_obrigacao_icms = CASE origem WHEN 'F' THEN 7 ELSE 4 END,
+       codigo_receita_efd = '100102', data_vencimento_recolher = '2024-04-10'
+ WHERE id_apuracao_icms = 8000;
 UPDATE korvo_fis.apuracao_icms SET usuario_fechamento = 'KORVO', data_fechamento = '2024-04-06 09:00:00'
  WHERE id_apuracao_icms = 8000;
 -- The IPI of the sale of rice, due in full.

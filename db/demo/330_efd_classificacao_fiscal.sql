@@ -12,3 +12,7 @@ INSERT INTO korvo_fis.classificacao_fiscal (id_classificacao_fiscal, ncm, descri
 UPDATE korvo_mat.material m SET id_classificacao_fiscal = c.id_classificacao_fiscal
   FROM korvo_fis.classificacao_fiscal c
  WHERE c.id_classificacao_fiscal BETWEEN 5001 AND 5008 AND replace(c.ncm, '.', '') = m.ncm;
+-- The company repacks and assembles what it sells: its periods carry the
+-- industrial establishment's classification that block 0 (0002) declares.
+UPDATE korvo_fis.apuracao_icms SET efd_clas_estab_ind = 3
+ WHERE codigo_empresa = 1 AND COALESCE(atividade_preponderante, 0) = 0;

@@ -175,14 +175,14 @@ CREATE OR REPLACE FUNCTION pkg_sintegra.texto(p_texto text, p_largura integer) R
 LANGUAGE sql IMMUTABLE AS $$ SELECT rpad(COALESCE(p_texto, ''), p_largura, ' ') $$;
 
 -- A number of the given width with implied decimals, zeros on the left. A
--- negative value keeps its sign and a value too large for the width comes
--- back as '#': the file's writer refuses both, naming the register and field.
+-- negative value keeps its sign and a value too large for the width keeps
+-- all its digits: the file's writer refuses both, naming the register and
+-- field and showing the value.
 CREATE OR REPLACE FUNCTION pkg_sintegra.numero(p_valor numeric, p_largura integer, p_decimais integer) RETURNS text
 LANGUAGE sql IMMUTABLE AS $$
-    SELECT CASE WHEN x.v < 0 THEN '-' || lpad(CAST(-x.v AS text), p_largura, '0')
-                WHEN length(CAST(x.v AS text)) > p_largura THEN repeat('#', p_largura)
-                ELSE lpad(CAST(x.v AS text), p_largura, '0') END
-      FROM (SELECT CAST(round(COALESCE(p_valor, 0) * power(10::numeric, p_decimais)) AS numeric(38, 0)) AS v) x
+    SELECT CASE WHEN x.v < 0 THEN '-' ELSE '' END || lpad(x.d, greatest(p_largura, length(x.d)), '0')
+      FROM (SELECT v, CAST(abs(v) AS text) AS d
+              FROM (SELECT CAST(round(COALESCE(p_valor, 0) * power(10::numeric, p_decimais)) AS numeric(38, 0)) AS v) y) x
 $$;
 
 -- Digits of a text read as a number, zeros on the left to the width (0 without digits).

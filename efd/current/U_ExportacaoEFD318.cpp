@@ -541,6 +541,12 @@ void GerarComMensagens(TGeradorEFD& gerador, QWidget* dono)
                        TMsgDlgType::Error, mbOK);
             Abort();
         }
+        if (r.SemRegistro0000) {
+            MessageDlg("Não foi possível gerar o Registro 0000 do período! Verifique o período da apuração e o CEP e a "
+                       "cidade da empresa.",
+                       TMsgDlgType::Error, mbOK);
+            Abort();
+        }
         if (r.Inconsistencias &&
             MessageDlg("O arquivo foi gerado com algumas Inconsistências! Deseja visualizá-las ?",
                        TMsgDlgType::Information, mbYes | mbNo) == mrYes) {

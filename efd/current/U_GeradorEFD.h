@@ -112,6 +112,7 @@ void DefinirConsultasGeracao(TCatalogoEFD& c);  // the run's own queries (keys, 
 struct TResultadoEFD {
     bool ArquivoGerado = false;
     bool SemConfiguracao = false;  // the year's configuration is missing: nothing was written
+    bool SemRegistro0000 = false;  // the period's 0000 query gives no row: nothing was written
     bool Inconsistencias = false;  // Q_Inscricao, left open, has rows
 };
 
@@ -198,6 +199,7 @@ public:
 
     // Steps whose choices the layout's row gives.
     void RegistrarEmpresasDoArquivo();                       // key 20, the file's companies
+    TQuery& AbrirRegistro0000();                             // left open: later steps read its columns
     bool ProducaoNoBlocoK(int blocoKCompleto) const;         // whether K220 to K302 are written
     void RegistrarItemConjunto(const std::string& item, double quantidade);  // key 92, per K291 row
     virtual void RegistrarCodigosE113();        // participants and items of E113, from their own documents

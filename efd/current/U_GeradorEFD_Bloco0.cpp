@@ -225,16 +225,21 @@ void TGeradorEFD::RegistrarComponentes()
     }
 }
 
-void TGeradorEFD::Bloco0()
+TQuery& TGeradorEFD::AbrirRegistro0000()
 {
-    TArquivoEFD& a = Arquivo();
-
-    // 0000 stays open: later steps read its control columns.
     TQuery& q0000 = Q("Q_Registro0000");
     q0000.Close();
     q0000.ParamByName("id_apuracao_icms").SetInteger(Entrada.IdApuracaoIcms);
     q0000.ParamByName("codigo_finalidade").SetInteger(Opcoes.Finalidade);
     q0000.Open();
+    return q0000;
+}
+
+void TGeradorEFD::Bloco0()
+{
+    TArquivoEFD& a = Arquivo();
+
+    TQuery& q0000 = AbrirRegistro0000();
     if (!q0000.IsEmpty()) a.GravarRegistro(q0000);
     a.Armazenar("0000");
 

@@ -116,7 +116,7 @@ const char* const kRegistroC490 =
     " CASE WHEN " entrada " = 1 THEN ' ' ELSE '1' END \"IND_DEST\"," \
     " CASE WHEN " entrada " = 1 THEN ' ' ELSE to_char(v.codigo_municipio, 'FM0000000') END \"COD_MUN_DEST\"," \
     " ' ' \"COD_CTA\", ' ' \"COD_MOD_DOC_REF\", ' ' \"HASH_DOC_REF\", ' ' \"SER_DOC_REF\", ' ' \"NUM_DOC_REF\"," \
-    " ' ' \"MES_DOC_REF\", ' ' \"ENERG_INJET\", ' ' \"OUTRAS_DED\", v.id_nota_fiscal" \
+    " ' ' \"MES_DOC_REF\", ' ' \"ENER_INJET\", ' ' \"OUTRAS_DED\", v.id_nota_fiscal" \
     "  FROM " dia " v JOIN korvo_nfe.nota_fiscal nf ON nf.id_nota_fiscal = v.id_nota_fiscal" \
     " WHERE v.codigo_empresa" EFD_EMPRESAS " AND v.registro_efd = 'C500' AND v.valor_total > 0" \
     situacao

@@ -263,7 +263,9 @@ std::string SqlE116(const TLeiauteEFD& l)
            "LEFT JOIN korvo_mat.categoria_nota_entrada c ON c.sequencial_categoria_entrada = n.categoria "
            "WHERE a.id_apuracao_icms = :id_apuracao_icms " + flagDifal +
            "AND COALESCE(e.gerar_registro_c197, 0) = 1 AND n.cod_sit NOT IN ('02', '03', '04', '05') "
-           "AND n.diferencial_aliquota_icms > 0 AND " + CodigoDifal70() + " "
+           // the code DEB_ESP reads the document by: "015" and older the category's alone
+           "AND n.diferencial_aliquota_icms > 0 AND " +
+           CodigoDifal70(l.Desde("016") ? kCodigoDifal : kCodigoDifalDaCategoria) + " "
            "AND n.data_saida_entrada >= a.data_inicial AND n.data_saida_entrada < a.data_final + INTERVAL '1 day' "
            "GROUP BY a.data_final, t.codigo_obrigacao, p.codigo_receita_difal"
            ") x ORDER BY ordem";

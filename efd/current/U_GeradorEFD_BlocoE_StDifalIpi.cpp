@@ -87,14 +87,15 @@ std::string SqlE310()
            "WHERE COALESCE(CAST(:id_apuracao_icms AS bigint), 0) = 0";
 }
 
-// E510 per CFOP and IPI CST: the sums of every item's amounts.
+// E510 per CFOP and IPI CST: the sums of every item's amounts, every operation
+// of the period, with IPI or without.
 std::string SqlE510()
 {
     auto lado = [](const std::string& visao, const std::string& data) {
         return "SELECT TO_CHAR(n.cfop, 'FM0000') cfop, n.cst_ipi, n.valor_contabil vl_cont, n.base_calculo_ipi vl_bc, "
                "n.vlr_ipi_item vl_ipi FROM korvo_fis." + visao + " n WHERE " + efd::NoPeriodo(data) +
                " AND n.registro_efd = 'C100' AND " + efd::EmpresasDoArquivo("n.codigo_empresa") +
-               " AND n.vlr_ipi_item > 0 AND n.aliquota_ipi > 0 AND COALESCE(n.situacao_nfe, ' ') NOT IN ('C', 'G')";
+               " AND COALESCE(n.situacao_nfe, ' ') NOT IN ('C', 'G')";
     };
     return "SELECT 'E510' REG, x.cfop CFOP, x.cst_ipi CST_IPI, " + Valor("SUM(x.vl_cont)") + " VL_CONT_IPI, " +
            Valor("SUM(x.vl_bc)") + " VL_BC_IPI, " + Valor("SUM(x.vl_ipi)") + " VL_IPI FROM (" +
@@ -185,16 +186,23 @@ void DefinirConsultasBlocoE_StDifalIpi(TCatalogoEFD& c)
                                     " data_inicial, " + efd::Param("data_final") + " data_final");
     c.Definir("Q_RegistroE510", SqlE510());
     c.Definir("Q_RegistroE520", SqlE520());
+    // E530: every amount of E520's other debits (IND_AJ 0) and other credits (1),
+    // the typed entries and the period's reversals, so that their sums are E520's.
     c.Definir("Q_RegistroE530",
-              "SELECT 'E530' REG, '1' IND_AJ, " + Valor("it.valor") + " VL_AJ, "
-              "COALESCE(NULLIF(TRIM(it.codigo_ajuste), ''), ' ') COD_AJ, '9' IND_DOC, ' ' NUM_DOC, "
-              "COALESCE(NULLIF(TRIM(SUBSTR(korvo.tira_acento(TRANSLATE(it.observacao, E'\\r\\n\\t', '')), 1, 250)), ''), ' ') DESCR_AJ "
+              "SELECT 'E530' REG, x.ind_aj IND_AJ, " + Valor("x.valor") + " VL_AJ, x.cod_aj COD_AJ, '9' IND_DOC, "
+              "' ' NUM_DOC, x.descr_aj DESCR_AJ FROM ("
+              "SELECT CASE h.tipo WHEN 'D' THEN '0' ELSE '1' END ind_aj, it.valor, "
+              "COALESCE(NULLIF(TRIM(it.codigo_ajuste), ''), ' ') cod_aj, "
+              "COALESCE(NULLIF(TRIM(SUBSTR(korvo.tira_acento(TRANSLATE(it.observacao, E'\\r\\n\\t', '')), 1, 250)), ''), ' ') descr_aj, "
+              "it.id_apuracao_ipi ordem, it.id_apuracao_ipi_item item "
               "FROM korvo_fis.apuracao_ipi_item it "
               "JOIN korvo_fis.historico_ipi h ON h.id_historico_ipi = it.id_historico_ipi "
-              "WHERE (it.id_apuracao_ipi = :id_apuracao_icms OR it.id_apuracao_ipi IN ("
-              "SELECT r.id_apuracao_icms_parcial FROM korvo_fis.relacionamento_apuracao_icms r "
-              "WHERE r.id_apuracao_icms_principal = :id_apuracao_icms)) "
-              "AND h.tipo = 'C' AND h.estorno = 0 ORDER BY it.id_apuracao_ipi, it.id_apuracao_ipi_item");
+              "WHERE it.id_apuracao_ipi = :id_apuracao_icms AND h.tipo IN ('D', 'C') AND h.estorno = 0 "
+              "UNION ALL SELECT r.ind_aj, r.valor, r.cod_aj, r.descr_aj, p.id_apuracao_ipi, r.item "
+              "FROM korvo_fis.apuracao_ipi p CROSS JOIN LATERAL (VALUES "
+              "('0', COALESCE(p.estorno_credito, 0), '001', 'Estorno de creditos', 0), "
+              "('1', COALESCE(p.estorno_debito, 0), '101', 'Estorno de debitos', 0)) r (ind_aj, valor, cod_aj, descr_aj, item) "
+              "WHERE p.id_apuracao_ipi = :id_apuracao_icms AND r.valor > 0) x ORDER BY x.ordem, x.item, x.ind_aj");
 }
 
 } // namespace korvo

@@ -469,7 +469,7 @@ std::string Encerradas(TConjunta conjunta, const std::string& colunas, const std
 void DefinirConsultasBlocoK_Registros(TCatalogoEFD& c)
 {
     const TLeiauteEFD& l = c.Leiaute();
-    // Before "019" consumption keeps only positive weights and quantities, and no reprocessing orders' inputs.
+    // Before "019" consumption keeps only positive weights and quantities.
     const bool soPositivos = !l.Desde("019");
     c.Definir("Q_RegistroK001", "SELECT 'K001' REG, CASE WHEN CAST(:tem_movimento AS integer) = 1 THEN '0' ELSE '1' END IND_MOV");
     c.Definir("Q_RegistroK010", "SELECT 'K010' REG, CASE COALESCE(a.bloco_k_completo, 0) WHEN 0 THEN '1' WHEN 2 THEN '0' "
@@ -493,35 +493,24 @@ void DefinirConsultasBlocoK_Registros(TCatalogoEFD& c)
         "WHERE " + efd::EmpresasDoArquivo("a.codigo_empresa") + " AND m.tipo_item_efd IN " + kTiposK200;
     const std::string parte = "CASE WHEN x.ind_est = 0 THEN ' ' ELSE COALESCE(CAST(x.codigo_entidade AS varchar), "
                               "CAST(x.id_entidade AS varchar)) END";
-    if (l.Desde("015")) {
-        // One line per item, indicator and participant.
-        c.Definir("Q_RegistroK200",
-                  "SELECT 'K200' REG, " + efd::Data(efd::Param("DATA_FINAL")) + " DT_EST, SUBSTR(x.cod_item, 1, 60) COD_ITEM, " +
-                      Qtd("SUM(x.peso)") + " QTD, x.ind_est IND_EST, "
-                      // The participant by its entity code, as block 0 lists it; ID_ENTIDADE goes to the key.
-                      + parte + " COD_PART, "
-                      "CASE WHEN x.ind_est = 0 THEN NULL ELSE x.id_entidade END ID_ENTIDADE, x.codigo_material CODIGO_MATERIAL, "
-                      "x.unidade_medida CODIGO_UNIDADE_MEDIDA, x.tipo_material TIPO_MATERIAL FROM (" + saldos +
-                      ") x GROUP BY x.cod_item, x.ind_est, x.id_entidade, x.codigo_entidade, x.codigo_material, x.unidade_medida, x.tipo_material "
-                      "HAVING SUM(x.peso) > 0 ORDER BY 3, 5, 6");
-    } else {
-        // 3.0.3: one line per item, all its warehouses summed; the lowest
-        // indicator and participant, a warehouse of the company's own stock
-        // (indicator 0) standing for a blank participant.
-        c.Definir("Q_RegistroK200",
-                  "SELECT 'K200' REG, " + efd::Data(efd::Param("DATA_FINAL")) + " DT_EST, SUBSTR(x.cod_item, 1, 60) COD_ITEM, " +
-                      Qtd("SUM(x.peso)") + " QTD, MIN(x.ind_est) IND_EST, MIN(" + parte + ") COD_PART, "
-                      "NULLIF(MIN(CASE WHEN x.ind_est = 0 THEN 0 ELSE x.id_entidade END), 0) ID_ENTIDADE, "
-                      "x.codigo_material CODIGO_MATERIAL, x.unidade_medida CODIGO_UNIDADE_MEDIDA, x.tipo_material TIPO_MATERIAL "
-                      "FROM (" + saldos + ") x GROUP BY x.cod_item, x.codigo_material, x.unidade_medida, x.tipo_material "
-                      "HAVING SUM(x.peso) > 0 ORDER BY 3");
-    }
+    // One line per item, indicator and participant: stock held by a third party is not the company's own.
+    c.Definir("Q_RegistroK200",
+              "SELECT 'K200' REG, " + efd::Data(efd::Param("DATA_FINAL")) + " DT_EST, SUBSTR(x.cod_item, 1, 60) COD_ITEM, " +
+                  Qtd("SUM(x.peso)") + " QTD, x.ind_est IND_EST, "
+                  // The participant by its entity code, as block 0 lists it; ID_ENTIDADE goes to the key.
+                  + parte + " COD_PART, "
+                  "CASE WHEN x.ind_est = 0 THEN NULL ELSE x.id_entidade END ID_ENTIDADE, x.codigo_material CODIGO_MATERIAL, "
+                  "x.unidade_medida CODIGO_UNIDADE_MEDIDA, x.tipo_material TIPO_MATERIAL FROM (" + saldos +
+                  ") x GROUP BY x.cod_item, x.ind_est, x.id_entidade, x.codigo_entidade, x.codigo_material, x.unidade_medida, x.tipo_material "
+                  "HAVING SUM(x.peso) > 0 ORDER BY 3, 5, 6");
     c.Definir("Q_RegistroK220", SqlK220(!l.Desde("016")));
-    // Without joint-production records (3.0.3) its orders are reported like any other.
+    // A layout without joint-production records would report its orders like any other
+    // (every layout built has them, as the authority's layouts do since 2019).
     const TConjunta proprias = RegistroEFD("K290")->Existe(l) ? TConjunta::Nao : TConjunta::Todas;
     c.Definir("Q_RegistroK230", l.Desde("019") ? SqlK230() : SqlK230ComSobras(SqlK230(proprias, l.Desde("016")), proprias, !l.Desde("016")));
+    // A reprocessing order's requisitions are its K265 lines, never K235's.
     c.Definir("Q_RegistroK235_Insumos",
-              Requisicoes("K235", true, "o.codigo_produto = CAST(:codigo_produto AS varchar)", soPositivos,
+              Requisicoes("K235", true, "o.codigo_produto = CAST(:codigo_produto AS varchar)", true,
                           Substituto(l, "m.codigo_material")));
     c.Definir("Q_RegistroK235_DESOSSA", SqlDesossa(c, TConsumo::K235, soPositivos));
     c.Definir("Q_RegistroK235_TENDAL", SqlTendal(c, TConsumo::K235, soPositivos));

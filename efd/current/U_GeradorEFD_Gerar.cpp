@@ -358,6 +358,13 @@ TResultadoEFD TGeradorEFD::Executar()
             return r;
         }
 
+        // A file without its opening record is none the authority takes.
+        if (AbrirRegistro0000().IsEmpty()) {
+            Arquivo().Fechar();
+            r.SemRegistro0000 = true;
+            return r;
+        }
+
         if (Janela && Opcoes.GerarBlocoH && Opcoes.ValorUnitario == 2 && Opcoes.SeqTabelaPreco == 0)
             Janela->ResolverTabelaPreco();
         if (Opcoes.GerarBlocoH) {

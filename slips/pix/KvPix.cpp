@@ -53,12 +53,16 @@ bool cnpjValido(const std::string& d)
     return true;
 }
 
-// One EMV field: id, two-digit length, value.
-std::string campo(const std::string& id, const std::string& valor)
+// One EMV field: id, two-digit length, value. Its length has two digits: a
+// longer value would shift every field after it, so it is refused by name.
+std::string campo(const std::string& id, const std::string& valor, const char* nome)
 {
+    if (valor.size() > 99)
+        throw EKvPixException("BR Code: o campo " + id + " (" + nome + ") tem " + std::to_string(valor.size()) +
+                              " caracteres; o máximo é 99");
     char len[3];
-    std::snprintf(len, sizeof len, "%02d", static_cast<int>(valor.size() % 100));
-    return id + len + valor;
+    std::snprintf(len, sizeof len, "%02d", static_cast<int>(valor.size()));
+    return id.substr(id.size() - 2) + len + valor;
 }
 
 std::string fechar(std::string payload)
@@ -67,16 +71,39 @@ std::string fechar(std::string payload)
     return payload + CRC16BRCode(payload);
 }
 
-std::string contaPix(const std::string& conteudo) { return campo("26", campo("00", "br.gov.bcb.pix") + conteudo); }
+std::string contaPix(const std::string& conteudo)
+{
+    return campo("26", campo("26.00", "br.gov.bcb.pix", "GUI") + conteudo, "conta PIX");
+}
+
+// The txid of a BR Code: up to 25 letters and digits, or "***" for none.
+void conferirTxId(const std::string& txid)
+{
+    if (txid == "***") return;
+    bool ok = !txid.empty() && txid.size() <= 25;
+    for (char c : txid) ok = ok && ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'));
+    if (!ok)
+        throw EKvPixException("BR Code: o campo 62.05 (txid) \"" + txid +
+                              "\" não segue o padrão: até 25 letras e dígitos, ou ***");
+}
 
 std::string cauda(const std::string& nome, const std::string& cidade, const std::string& cep, int64_t valor,
                   const std::string& txid)
 {
-    std::string p = campo("52", "0000") + campo("53", "986");
-    if (valor != 0) p += campo("54", MoedaParaTexto(valor));
-    p += campo("58", "BR") + campo("59", nome) + campo("60", cidade);
-    if (!cep.empty()) p += campo("61", cep);
-    p += campo("62", campo("05", txid.empty() ? "***" : txid));
+    std::string p = campo("52", "0000", "categoria do recebedor") + campo("53", "986", "moeda");
+    // 0 leaves the amount out; an amount written must be above zero.
+    if (valor != 0) {
+        std::string v = MoedaParaTexto(valor);
+        if (valor < 0 || v == "0.00")
+            throw EKvPixException("BR Code: o campo 54 (valor) deve ser maior que zero: " + v);
+        p += campo("54", v, "valor");
+    }
+    p += campo("58", "BR", "país") + campo("59", nome, "nome do recebedor");
+    p += campo("60", cidade, "cidade do recebedor");
+    if (!cep.empty()) p += campo("61", cep, "CEP do recebedor");
+    const std::string t = txid.empty() ? "***" : txid;
+    conferirTxId(t);
+    p += campo("62", campo("62.05", t, "txid"), "dados adicionais");
     return p;
 }
 
@@ -91,11 +118,28 @@ QJsonObject devedorJSON(const TKvPIXDevedor& d)
 
 std::string texto(const QJsonObject& o) { return s(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact))); }
 
-int64_t moedaDe(const QJsonValue& v)
+// The standard's amount text: up to ten digits, a point and two decimals.
+bool decimalDoPadrao(const std::string& t)
 {
-    if (v.isString()) return TextoParaMoeda(s(v.toString()));
-    if (v.isDouble()) return ParaMoeda(v.toDouble());
-    return 0;
+    size_t p = t.find('.');
+    if (p == std::string::npos || p == 0 || p > 10 || t.size() != p + 3) return false;
+    for (size_t i = 0; i < t.size(); ++i)
+        if (i != p && (t[i] < '0' || t[i] > '9')) return false;
+    return true;
+}
+
+// An amount of a reply, absent as 0. Anything but a JSON number or a text of the
+// standard's form is an error of the reply: read leniently it would pass as another amount.
+int64_t moedaDe(const QJsonValue& v, const std::string& nome)
+{
+    if (v.isUndefined() || v.isNull()) return 0;
+    if (v.isDouble() && std::isfinite(v.toDouble()) && std::fabs(v.toDouble()) < 1e10) return ParaMoeda(v.toDouble());
+    if (v.isString() && decimalDoPadrao(s(v.toString()))) return TextoParaMoeda(s(v.toString()));
+    std::string lido = v.isString() ? "\"" + s(v.toString()) + "\""
+                                    : s(QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact)));
+    if (!v.isString() && lido.size() >= 2) lido = lido.substr(1, lido.size() - 2);
+    throw EKvPixException("Resposta do PSP inválida: o valor " + nome + " (" + lido +
+                          ") não é um número nem um decimal na forma 0.00");
 }
 
 } // namespace
@@ -220,9 +264,9 @@ std::string CRC16BRCode(const std::string& texto)
 
 std::string TKvPIXQRCodeEstatico::AsString() const
 {
-    std::string conta = campo("01", ChavePix);
-    if (!InfoAdicional.empty()) conta += campo("02", InfoAdicional);
-    return fechar(campo("00", "01") + contaPix(conta) +
+    std::string conta = campo("26.01", ChavePix, "chave PIX");
+    if (!InfoAdicional.empty()) conta += campo("26.02", InfoAdicional, "informação adicional");
+    return fechar(campo("00", "01", "formato") + contaPix(conta) +
                   cauda(NomeRecebedor, CidadeRecebedor, CEPRecebedor, Valor, TxId));
 }
 
@@ -231,7 +275,8 @@ std::string TKvPIXQRCodeDinamico::AsString() const
     // The location goes without its scheme, as the PIX rules want it.
     std::string url = URL;
     if (size_t p = url.find("://"); p != std::string::npos) url.erase(0, p + 3);
-    return fechar(campo("00", "01") + campo("01", "12") + contaPix(campo("25", url)) +
+    return fechar(campo("00", "01", "formato") + campo("01", "12", "método de iniciação") +
+                  contaPix(campo("26.25", url, "URL")) +
                   cauda(NomeRecebedor, CidadeRecebedor, CEPRecebedor, Valor, TxId));
 }
 
@@ -323,10 +368,12 @@ void TKvPIXCobCompleta::LerJSON(const std::string& text)
     QJsonObject l = o["loc"].toObject();
     loc.id = static_cast<int64_t>(l["id"].toDouble());
     loc.location = s(l["location"].toString());
-    valorOriginal = moedaDe(o["valor"].toObject()["original"]);
+    valorOriginal = moedaDe(o["valor"].toObject()["original"], "valor.original");
+    int n = 0;
     for (const auto& v : o["pix"].toArray()) {
         QJsonObject p = v.toObject();
-        pix.push_back({s(p["endToEndId"].toString()), moedaDe(p["valor"]), TextoParaDataHora(s(p["horario"].toString()))});
+        pix.push_back({s(p["endToEndId"].toString()), moedaDe(p["valor"], "pix[" + std::to_string(n++) + "].valor"),
+                       TextoParaDataHora(s(p["horario"].toString()))});
     }
 }
 

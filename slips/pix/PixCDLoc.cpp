@@ -338,7 +338,12 @@ std::string TPixCDLoc::GerarQRCodeEstatico(const std::string& ChavePix, int64_t 
     qr.Valor = Valor;
     qr.InfoAdicional = infoAdicional;
     qr.TxId = TxId;
-    std::string r = qr.AsString();
+    std::string r;
+    try {
+        r = qr.AsString();
+    } catch (const EKvPixException& e) {
+        RegistrarEDispararErroPix(e);
+    }
     RegistrarLog("   " + r, 1);
     return r;
 }
@@ -359,7 +364,12 @@ std::string TPixCDLoc::GerarQRCodeDinamico(const std::string& Location, const st
     qr.URL = Location;
     if (!TxID.empty()) qr.TxId = TxID;
     if (Valor != 0) qr.Valor = Valor;
-    std::string r = qr.AsString();
+    std::string r;
+    try {
+        r = qr.AsString();
+    } catch (const EKvPixException& e) {
+        RegistrarEDispararErroPix(e);
+    }
     RegistrarLog("   " + r, 1);
     return r;
 }

@@ -136,7 +136,9 @@ TDadosQrCode MontarQrCodeCobrancaPix(TConfiguracaoPix, TCobranca cobranca, TPixC
     r.idLocation = cobranca.QR_IDLOCATION;
     r.IdTX = cobranca.QR_TXID;
     try {
-        r.QrCode = pix.GerarQRCodeDinamico(cobranca.QR_LOCATION, cobranca.QR_TXID, 0);
+        // A dynamic code carries "***" as its txid, as a new charge's code does: the
+        // charge's own txid (26 to 35 characters) does not fit the code's field.
+        r.QrCode = pix.GerarQRCodeDinamico(cobranca.QR_LOCATION, "", 0);
     } catch (const Exception&) {
         r.QrCode.clear();
     }
@@ -232,7 +234,7 @@ TDadosQrCode MontarQrCodeLocationPix(TConfiguracaoPix config, TCobranca cobranca
     qr.CidadeRecebedor = config.RecebedorCidade;
     qr.CEPRecebedor = config.RecebedorCEP;
     qr.URL = cobranca.QR_LOCATION;
-    if (!cobranca.QR_TXID.empty()) qr.TxId = cobranca.QR_TXID;
+    // The location's txid stays out of the code, as in the code of a new location.
     r.QrCode = qr.AsString();
     return r;
 }

@@ -67,6 +67,19 @@ protected:
         }
         q.First();
     }
+    // The ICMS ST rows' payment: obligation 002 for the company's own state
+    // (the ST of its outputs in SP), 999 for the others, as E250 admits.
+    static void PagamentoSt(TQuery& q, const char* receita, const char* vencimento)
+    {
+        for (q.First(); !q.Eof(); q.Next()) {
+            if (!q.Editing()) q.Edit();
+            q.FieldByName("ID_TABELA_OBRIGACAO_ICMS").SetValue(Variant(q.FieldByName("UF").AsString() == "SP" ? 3 : 9));
+            q.FieldByName("CODIGO_RECEITA_EFD").SetValue(Variant(receita));
+            q.FieldByName("DATA_VENCIMENTO_RECOLHER").SetValue(Variant(StrToDate(vencimento)));
+            q.Post();
+        }
+        q.First();
+    }
     // Moves the list to the period with the id.
     void VaiPara(int id)
     {

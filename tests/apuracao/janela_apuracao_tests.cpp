@@ -290,7 +290,8 @@ TEST_F(Apuracao, CloseStampsTheTotalsAndReopenClearsThemWithThePartials)
     NaJanela(2, [this](TF_ApuracaoIcmsIPIDetalhe& d) {
         Apura(d);
         PagamentoIcms(d, Variant(1), Variant("101"), Variant(StrToDate("10/12/2025")));
-        for (TQuery* q : {&d.Q_ResumoIcmsST, &d.Q_ResumoDIFAL, &d.Q_ResumoFCP}) Pagamento(*q, 4, "100102", "10/12/2025");
+        PagamentoSt(d.Q_ResumoIcmsST, "100099", "10/12/2025");
+        for (TQuery* q : {&d.Q_ResumoDIFAL, &d.Q_ResumoFCP}) Pagamento(*q, 4, "100102", "10/12/2025");
         FechaOuReabre(d);
         ASSERT_TRUE(erros.empty()) << erros.front();
         EXPECT_EQ(Caption(d.btnReabrir), "Reabrir");
@@ -349,7 +350,8 @@ TEST_F(Apuracao, AClosedPeriodShowsEveryPaymentFieldLocked)
             EXPECT_EQ(w->palette().color(QPalette::Active, QPalette::Text), QColor(Qt::black));
         }
         PagamentoIcms(d, Variant(1), Variant("101"), Variant(StrToDate("10/12/2025")));
-        for (TQuery* q : {&d.Q_ResumoIcmsST, &d.Q_ResumoDIFAL, &d.Q_ResumoFCP}) Pagamento(*q, 4, "100102", "10/12/2025");
+        PagamentoSt(d.Q_ResumoIcmsST, "100099", "10/12/2025");
+        for (TQuery* q : {&d.Q_ResumoDIFAL, &d.Q_ResumoFCP}) Pagamento(*q, 4, "100102", "10/12/2025");
         FechaOuReabre(d);
         ASSERT_TRUE(erros.empty()) << erros.front();
         ASSERT_EQ(Caption(d.btnReabrir), "Reabrir");

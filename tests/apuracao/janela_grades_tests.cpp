@@ -73,21 +73,28 @@ void Digita(QTableView* v, const QModelIndex& i, const char* texto)
 
 TEST_F(Grades, PaymentRowsTakeTheirObligationFromTheListKeepTheCellInSightAndWarnNothing)
 {
-    const std::string obrigacoes = Scalar(
-        "SELECT string_agg('(' || codigo_obrigacao || ') - ' || descricao, '|' ORDER BY codigo_obrigacao, descricao)"
-        " FROM korvo_fis.tabela_obrigacao_icms");
-    const std::string segunda = Scalar(
-        "SELECT id_tabela_obrigacao_icms FROM korvo_fis.tabela_obrigacao_icms ORDER BY codigo_obrigacao, descricao OFFSET 1 LIMIT 1");
-    ASSERT_FALSE(segunda.empty()) << "the demo needs two obligations";
+    // The ICMS ST page offers the obligations E250 admits; DIFAL and FCP the whole table.
+    const std::string doSt = " WHERE codigo_obrigacao IN ('001', '002', '006', '999')";
+    auto lista = [this](const std::string& filtro) {
+        return Scalar("SELECT string_agg('(' || codigo_obrigacao || ') - ' || descricao, '|' ORDER BY codigo_obrigacao, "
+                      "descricao) FROM korvo_fis.tabela_obrigacao_icms" + filtro);
+    };
+    auto segundaDa = [this](const std::string& filtro) {
+        return Scalar("SELECT id_tabela_obrigacao_icms FROM korvo_fis.tabela_obrigacao_icms" + filtro +
+                      " ORDER BY codigo_obrigacao, descricao OFFSET 1 LIMIT 1");
+    };
+    ASSERT_FALSE(segundaDa(doSt).empty()) << "the demo needs two obligations of each list";
     AbreLista();
     NaJanela(2, [&](TF_ApuracaoIcmsIPIDetalhe& d) {
         d.PageControl1->SetActivePage(d.TabSheet4);
         d.btnApurar->Click();
         ASSERT_TRUE(erros.empty()) << erros.front();
-        struct Grade { QWidget* pagina; TDBGrid* grade; TQuery* resumo; };
-        for (const Grade& g : {Grade{d.TabICMSST, d.dcgICMSST, &d.Q_ResumoIcmsST}, Grade{d.TabDIFAL, d.DBCtrlGrid1, &d.Q_ResumoDIFAL},
-                               Grade{d.TabFCP, d.grdFCP, &d.Q_ResumoFCP}}) {
+        struct Grade { QWidget* pagina; TDBGrid* grade; TQuery* resumo; std::string filtro; };
+        for (const Grade& g : {Grade{d.TabICMSST, d.dcgICMSST, &d.Q_ResumoIcmsST, doSt},
+                               Grade{d.TabDIFAL, d.DBCtrlGrid1, &d.Q_ResumoDIFAL, ""},
+                               Grade{d.TabFCP, d.grdFCP, &d.Q_ResumoFCP, ""}}) {
             SCOPED_TRACE(g.grade->objectName().toStdString());
+            const std::string obrigacoes = lista(g.filtro), segunda = segundaDa(g.filtro);
             d.cxPageControl1->SetActivePage(g.pagina);
             Application().ProcessMessages();
             QTableView* v = g.grade->View();
@@ -131,11 +138,10 @@ TEST_F(Grades, PaymentRowsTakeTheirObligationFromTheListKeepTheCellInSightAndWar
         }
     });
     EXPECT_TRUE(erros.empty()) << erros.front();
-    const std::string esperado = segunda + "|100102|2025-12-15";
-    for (const char* tabela : {"korvo_fis.apuracao_icms_st", "korvo_fis.apuracao_difal"})
+    for (const auto& [tabela, filtro] : {std::pair{"korvo_fis.apuracao_icms_st", doSt}, {"korvo_fis.apuracao_difal", ""}})
         EXPECT_EQ(Scalar(std::string("SELECT string_agg(DISTINCT concat_ws('|', id_tabela_obrigacao_icms, codigo_receita_efd, "
                                      "to_char(data_vencimento_recolher, 'YYYY-MM-DD')), ';') FROM ") + tabela + " WHERE id_apuracao_icms = 2"),
-                  esperado)
+                  segundaDa(filtro) + "|100102|2025-12-15")
             << tabela;
     std::string todos;
     for (const std::string& a : Avisos()) todos += "\n  " + a;

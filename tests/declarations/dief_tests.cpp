@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QValidator>
 
 #include <cstdio>
 #include <fstream>
@@ -364,6 +365,52 @@ TEST_F(Dief, FebruaryShowsThePreviousYearPage)
 }
 
 // The period window's DIEF button over the demo company, as a clerk works.
+// The accountant's typed values reach record 88-10 only as its fields take
+// them: a number with other characters than digits and its punctuation, or a
+// text longer than its field, is refused naming the field; a registration
+// the company lacks is asked for. Nothing is written or stamped.
+TEST_F(Dief, AccountantFieldsAndMissingSettingsAreRefusedBeforeAnyFile)
+{
+    if (!Conn()) GTEST_SKIP();
+    const std::string longo(65, 'x');
+    struct Caso {
+        std::string cpf, nome, crc, telefone;
+        const char* sql;
+        std::string mensagem;
+    };
+    const Caso casos[] = {
+        {"123.456.78A-09", "Daniela Contadora", "PA01234", "(91) 3241-5566", nullptr,
+         "Registro 88-10, campo CPF_CNPJ_CONTADOR (CPF): o valor \"12345678A09\" deve ter só dígitos."},
+        {"123.456.789-09", longo, "PA01234", "(91) 3241-5566", nullptr,
+         "Registro 88-10, campo NOME_CONTADOR (Contador): o valor \"" + longo + "\" tem 65 caracteres; o campo tem 60."},
+        {"123.456.789-09", "Daniela Contadora", "PA-0001234", "(91) 3241-5566", nullptr,
+         "Registro 88-10, campo CRC_CONTADOR (CRC): o valor \"PA-0001234\" tem 10 caracteres; o campo tem 7."},
+        {"123.456.789-09", "Daniela Contadora", "PA01234", "(91) 3241-55XX", nullptr,
+         "Registro 88-10, campo DDD_FONE_CONTADOR e FONE_CONTADOR (Telefone): o valor \"91324155XX\" deve ter só dígitos."},
+        {"123.456.789-09", "Daniela Contadora", "PA01234", "(91) 3241-5566",
+         "UPDATE korvo_fis.empresa SET inscricao_estadual = NULL WHERE codigo_empresa = 22",
+         "Informe a inscrição estadual da empresa no seu cadastro."},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.mensagem);
+        std::ofstream(arquivo, std::ios::binary) << "anterior";
+        if (c.sql) Exec(c.sql);
+        TGeradorDIEF g;
+        Prepara(g);
+        g.Parametros.CpfContador = c.cpf;
+        g.Parametros.NomeContador = c.nome;
+        g.Parametros.CrcContador = c.crc;
+        g.Parametros.TelefoneContador = c.telefone;
+        informado.clear();
+        EXPECT_FALSE(g.Gerar());
+        EXPECT_EQ(informado, std::vector<std::string>{c.mensagem});
+        EXPECT_EQ(test::ReadFile(arquivo), "anterior");
+        EXPECT_TRUE(test::SobrasAoLado(arquivo).empty());
+        EXPECT_EQ(Periodo(), "||f|f|f");
+        Exec("UPDATE korvo_fis.empresa SET inscricao_estadual = '151234566' WHERE codigo_empresa = 22");
+    }
+}
+
 class DiefJanela : public Dief {
 protected:
     void AbreEmpresa(int codigo)
@@ -392,6 +439,30 @@ protected:
         });
     }
 };
+
+// The accountant's CPF and telephone edits take digits and their punctuation only.
+TEST_F(DiefJanela, AccountantNumberEditsRefuseLetters)
+{
+    if (!Conn()) GTEST_SKIP();
+    AbreEmpresa(22);
+    bool visto = false;
+    NoDief([&](TF_ExportacaoDIEF& j) {
+        visto = true;
+        const struct {
+            QLineEdit* edit;
+            const char* texto;
+            bool aceito;
+        } casos[] = {{j.dbeCpf, "123.456.789-09", true}, {j.dbeCpf, "12345678A09", false},
+                     {j.dbeTelefone, "(91) 3241-5566", true}, {j.dbeTelefone, "91 3241-55XX", false}};
+        for (const auto& c : casos) {
+            QString t = QString::fromUtf8(c.texto);
+            int pos = 0;
+            ASSERT_NE(c.edit->validator(), nullptr);
+            EXPECT_EQ(c.edit->validator()->validate(t, pos) == QValidator::Acceptable, c.aceito) << c.texto;
+        }
+    });
+    EXPECT_TRUE(visto);
+}
 
 TEST_F(DiefJanela, TheButtonOpensTheWindowThatWritesStoresAndStamps)
 {
@@ -513,8 +584,8 @@ TEST_F(DiefJanela, AnnexIIIEditorSavesARowAndRefusesWhatTheLayoutForbids)
                 e.B_Grava->click();
                 EXPECT_TRUE(e.isVisible());
             });
-            ASSERT_FALSE(Mensagens().empty());
-            EXPECT_EQ(Mensagens().front(), c.mensagem);
+            // One save, one message.
+            EXPECT_EQ(Mensagens(), std::vector<std::string>{c.mensagem});
         }
         // A code already in the period does not hold the clerk in the editor: "Sair"
         // asks about the unsaved row and No leaves it unsaved.

@@ -249,11 +249,11 @@ TEST_F(DimeTest, EmptyMonthHoldsTheAccountantAndDeclarantThenTheCounts)
     if (!Conn()) GTEST_SKIP();
     Exec("UPDATE korvo_fis.apuracao_icms SET valor_saida = 0, total_debito = 0, valor_entrada = 0, total_credito = 0,"
          " imposto_recolher = 0, saldo_devedor = 0");
-    Exec("UPDATE korvo_fis.empresa SET inscricao_estadual = 'ISENTO', razao_social = '" + std::string(60, 'x') + "'");
-    ASSERT_TRUE(g.Gerar());
+    Exec("UPDATE korvo_fis.empresa SET razao_social = '" + std::string(60, 'x') + "'");
+    ASSERT_TRUE(g.Gerar()) << (avisos.empty() ? "" : avisos.back());
     EXPECT_EQ(Arquivo(), (std::vector<std::string>{
                              "20" "  " "12345678901" + Pad("Ana Contadora", 50),
-                             "21" "00" "000000000" + std::string(50, 'x') + "11" "2025" "12311123311" "00001",
+                             "21" "00" "251234567" + std::string(50, 'x') + "11" "2025" "12311123311" "00001",
                              "98" "  " "00002",
                              "99" "  " "00004" "00001",
                          }));
@@ -276,6 +276,34 @@ TEST_F(DimeTest, RefusalsBeforeTheFileLeaveNoFile)
         EXPECT_FALSE(g.Gerar()) << data;
         EXPECT_EQ(avisos.back(), "Por favor verifique a data de vencimento informada nos registros do quadro 12!");
     }
+    g.Quadro12.clear();
+    // What the header records cannot go without: the accountant of the month, the registration.
+    const struct {
+        const char* tira;
+        const char* volta;
+        const char* aviso;
+    } faltas[] = {
+        {"UPDATE korvo_fis.configuracao_exercicio SET data_final = '2025-10-31' WHERE ano = 2025",
+         "UPDATE korvo_fis.configuracao_exercicio SET data_final = '2025-12-31' WHERE ano = 2025",
+         "Informe o contabilista (CPF e nome) na configuração do exercício da empresa que vale no mês de referência."},
+        {"UPDATE korvo_fis.configuracao_exercicio SET contador_cpf = NULL",
+         "UPDATE korvo_fis.configuracao_exercicio SET contador_cpf = '123.456.789-01'",
+         "Informe o CPF do contabilista na configuração do exercício da empresa."},
+        {"UPDATE korvo_fis.empresa SET inscricao_estadual = 'ISENTO'",
+         "UPDATE korvo_fis.empresa SET inscricao_estadual = '251.234.567'",
+         "Informe a inscrição estadual da empresa no seu cadastro."},
+    };
+    std::ofstream(arquivo, std::ios::binary) << "anterior";
+    for (const auto& f : faltas) {
+        SCOPED_TRACE(f.aviso);
+        Exec(f.tira);
+        EXPECT_FALSE(g.Gerar());
+        EXPECT_EQ(avisos.back(), f.aviso);
+        EXPECT_EQ(ReadFile(arquivo), "anterior");
+        EXPECT_TRUE(test::SobrasAoLado(arquivo).empty());
+        Exec(f.volta);
+    }
+    std::remove(arquivo.c_str());
     EXPECT_FALSE(ExisteArquivo());
 }
 

@@ -146,11 +146,50 @@ TEST_F(DmaTest, CompanyOutsideThePostalTableAndTheHeadOfficeIbgeCode)
     Exec("UPDATE korvo_fin.cidade SET codigo_municipio_ibge = 2903201 WHERE id_cidade = 1");
     Gera();
     EXPECT_EQ(Arquivo()[1].substr(78, 5), "03202");
-    Exec("UPDATE korvo_fis.empresa SET cep = '99999-999'");
-    Gera();
-    const std::vector<std::string> l = Arquivo();
-    EXPECT_EQ(l.front().substr(0, 2), "14");
-    EXPECT_EQ(l.back(), "99");
+}
+
+// What records 00, 01, 21 and 22 cannot go without: the company's postal code,
+// the accountant and the office of the fiscal year valid in the month. Each
+// missing setting is named; no file takes the earlier one's place.
+TEST_F(DmaTest, MissingSettingsAreNamedAndKeepTheEarlierFile)
+{
+    if (!Conn()) GTEST_SKIP();
+    const struct {
+        const char* tira;
+        const char* volta;
+        const char* mensagem;
+    } casos[] = {
+        {"UPDATE korvo_fis.empresa SET cep = '99999-999'", "UPDATE korvo_fis.empresa SET cep = '40000-000'",
+         "Informe o CEP da empresa no seu cadastro (um CEP cadastrado, com a sua cidade)."},
+        {"UPDATE korvo_fis.configuracao_exercicio SET contador_cpf = NULL",
+         "UPDATE korvo_fis.configuracao_exercicio SET contador_cpf = '123.456.789-01'",
+         "Informe o CPF do contabilista na configuração do exercício da empresa."},
+        {"UPDATE korvo_fis.configuracao_exercicio SET data_inicio = '2025-12-01'",
+         "UPDATE korvo_fis.configuracao_exercicio SET data_inicio = '2025-01-01'",
+         "Informe a configuração do exercício da empresa que vale no mês: o contabilista, o seu escritório e as datas "
+         "de início e fim do exercício."},
+        {"UPDATE korvo_fis.configuracao_exercicio SET contador_crc = NULL",
+         "UPDATE korvo_fis.configuracao_exercicio SET contador_crc = 'BA12345'",
+         "Informe o CRC do contabilista na configuração do exercício da empresa."},
+        {"UPDATE korvo_fis.empresa SET inscricao_estadual = NULL",
+         "UPDATE korvo_fis.empresa SET inscricao_estadual = '12.345.678-9'",
+         "Informe a inscrição estadual da empresa no seu cadastro."},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.mensagem);
+        {
+            std::FILE* f = std::fopen(arquivo.c_str(), "wb");
+            std::fputs("anterior\r\n", f);
+            std::fclose(f);
+        }
+        Exec(c.tira);
+        DialogService::Instance().Reset();
+        EXPECT_THROW(Gera(), EAbort);
+        ASSERT_EQ(DialogService::Instance().Shown().size(), 1u);
+        EXPECT_EQ(DialogService::Instance().Shown()[0].text, c.mensagem);
+        EXPECT_EQ(ReadFile(arquivo), "anterior\r\n");
+        Exec(c.volta);
+    }
 }
 
 TEST_F(DmaTest, NegativeAmountIsRefusedByRecordAndFieldAndKeepsTheEarlierFile)

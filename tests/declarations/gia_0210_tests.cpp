@@ -15,9 +15,9 @@ protected:
     {
         GiaTest::SetUp();
         if (!Conn()) return;
-        Empresa(40, "SP", "110.042.490.114", ", versao_pref", ", '0210'");
-        Empresa(41, "SP", "110.042.490.114", ", versao_pref", ", '0210'");
-        Empresa(42, "SP", "110.042.490.999", ", versao_pref", ", '0210'");
+        Empresa(40, "SP", "110.042.490.114", ", versao_pref, versao_front_end", ", '0210', '4.01'");
+        Empresa(41, "SP", "110.042.490.114", ", versao_pref, versao_front_end", ", '0210', '4.01'");
+        Empresa(42, "SP", "110.042.490.999", ", versao_pref, versao_front_end", ", '0210', '4.01'");
         Periodo(400, 40, ", saldo_credor_periodo_anterior", ", 123.46");
         Exec("INSERT INTO korvo_fis.apuracao_icms (id_apuracao_icms, codigo_empresa, tipo, data_inicial, data_final,"
              " saldo_credor_periodo_anterior) VALUES (401, 40, 'S', '2025-11-01', '2025-11-15', 10.00),"
@@ -54,7 +54,7 @@ TEST_F(Gia0210, GroupNotesSaoPauloCfopRuleAndPreviousBalance)
     Nota(6, 40, 'E', 5, "2025-11-08 10:00:00", 2102, saida, ", 70.00, 70.00, 8.40, 0, 0");
     const std::vector<std::string> linhas = Gera0210();
     ASSERT_EQ(linhas.size(), 5u);
-    EXPECT_EQ(linhas[0].substr(18, 12), "0000" "0210" "0001");
+    EXPECT_EQ(linhas[0].substr(18, 12), "0401" "0210" "0001");
     // 123.46 of the principal period and 10.00 of a partial one within it.
     EXPECT_EQ(linhas[1], Registro05("000000000013346", "0003" "0000" "0000" "0000"));
     EXPECT_EQ(linhas[2], "10" "110200" "000000000020000" "000000000020000" "000000000003600" + Z15 + "000000000001500" + Z15 +

@@ -147,7 +147,7 @@ TEST_F(GiaMatoGrossoDoSul, SubstitutedMonthsInTheWrongOrderStopBeforeTheFile)
 
     // The same months for a company of MT pass.
     DialogService::Instance().Reset();
-    Exec("UPDATE korvo_fis.empresa SET uf = 'MT' WHERE codigo_empresa = 20");
+    Exec("UPDATE korvo_fis.empresa SET uf = 'MT', versao_front_end = '4.01' WHERE codigo_empresa = 20");
     TF_ExportacaoNovaGIA mt;
     GeraNaJanela(mt, [](TF_GeracaoGIA& j) {
         j.cxSEMesISubstituida->setText("07");

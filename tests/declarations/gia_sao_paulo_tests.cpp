@@ -174,6 +174,36 @@ TEST_F(GiaSaoPaulo, ANegativeAmountIsRefusedByRecordAndField)
     EXPECT_TRUE(Mensagens().empty());
 }
 
+// The registration, the CNPJ and the two GIA versions of the company: a file
+// without them would say zeros; each is asked for, and the earlier file stays.
+TEST_F(GiaSaoPaulo, MissingCompanySettingsAreAskedForAndKeepTheEarlierFile)
+{
+    const struct {
+        const char* ajuste;
+        const char* mensagem;
+    } casos[] = {
+        {"inscricao_estadual = NULL", "Informe a inscrição estadual da empresa no seu cadastro."},
+        {"cgc = ''", "Informe o CNPJ da empresa no seu cadastro."},
+        {"versao_front_end = NULL", "Informe a versão do front-end da GIA no cadastro da empresa."},
+        {"versao_pref = 'x'", "Informe a versão de preferência da GIA no cadastro da empresa."},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.ajuste);
+        Exec("CREATE TEMP TABLE antes AS SELECT * FROM korvo_fis.empresa WHERE codigo_empresa = 10");
+        Exec(std::string("UPDATE korvo_fis.empresa SET ") + c.ajuste + " WHERE codigo_empresa = 10");
+        std::ofstream(arquivo, std::ios::binary) << "anterior";
+        DialogService::Instance().Reset();
+        TF_ExportacaoNovaGIA w;
+        EXPECT_THROW(Gera(w, 10), EAbort);
+        EXPECT_FALSE(w.ArquivoGerado());
+        EXPECT_EQ(Mensagens(), std::vector<std::string>{c.mensagem});
+        EXPECT_EQ(test::ReadFile(arquivo), "anterior");
+        Exec("UPDATE korvo_fis.empresa e SET inscricao_estadual = a.inscricao_estadual, cgc = a.cgc,"
+             " versao_front_end = a.versao_front_end, versao_pref = a.versao_pref FROM antes a"
+             " WHERE e.codigo_empresa = 10; DROP TABLE antes");
+    }
+}
+
 TEST_F(GiaSaoPaulo, TheShownWindowWritesTheSameFileAsTheDirectRun)
 {
     TF_ExportacaoNovaGIA direto;

@@ -13,6 +13,7 @@
 #include <QToolButton>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 using namespace korvo;
@@ -161,6 +162,57 @@ TEST_F(PGVAT, DocumentsItemsParticipantsGoodsCreditsAndBlock9)
         "9999|34",
     };
     EXPECT_EQ(Linhas(o.Arquivo), esperado);
+}
+
+// Record 5800 declares credits: the other credits and the reversals of
+// debits; a reversal of a credit (a debit) has no line.
+TEST_F(PGVAT, Record5800HoldsCreditsAndDebitReversalsOnly)
+{
+    Documentos();
+    Exec(R"(INSERT INTO korvo_fis.historico_icms (id_historico_icms, descricao, tipo, estorno, descricao_fundamentacao_legal)
+VALUES (3, 'Estorno de crédito', 'C', 1, 'Art. 3'), (4, 'Estorno de débito', 'D', 1, 'Art. 4');
+INSERT INTO korvo_fis.apuracao_icms_item (id_apuracao_icms_item, id_apuracao_icms, id_historico_icms, valor, origem)
+VALUES (3, 10, 3, 10, 'M'), (4, 10, 4, 7, 'M');)");
+    GeraPGVAT(o);
+    std::vector<std::string> r5800;
+    for (const std::string& x : Linhas(o.Arquivo))
+        if (x.rfind("5800|", 0) == 0 || x.rfind("9900|5800|", 0) == 0) r5800.push_back(x);
+    EXPECT_EQ(r5800, (std::vector<std::string>{"5800|40,00|Art. 1 do RICMS", "5800|7,00|Art. 4", "9900|5800|2"}));
+}
+
+// What the file cannot go without, and a negative amount: refused with what to
+// fill in or the record and field named; an earlier file stays as it was.
+TEST_F(PGVAT, MissingSettingsAndNegativeAmountsAreRefused)
+{
+    Documentos();
+    struct Caso { const char* ajuste; const char* volta; const char* mensagem; } casos[] = {
+        {"UPDATE korvo_fis.empresa SET cep = NULL WHERE codigo_empresa = 1",
+         "UPDATE korvo_fis.empresa SET cep = '01310-100' WHERE codigo_empresa = 1",
+         "Informe o CEP da empresa no seu cadastro (um CEP cadastrado, com a sua cidade)."},
+        {"UPDATE korvo_fis.empresa SET inscricao_estadual = '' WHERE codigo_empresa = 1",
+         "UPDATE korvo_fis.empresa SET inscricao_estadual = '110.042.490.114' WHERE codigo_empresa = 1",
+         "Informe a inscrição estadual da empresa no seu cadastro."},
+        {"UPDATE korvo_nfe.nota_fiscal SET valor_total = -1830 WHERE id_nota_fiscal = 200",
+         "UPDATE korvo_nfe.nota_fiscal SET valor_total = 1010 WHERE id_nota_fiscal = 200",
+         "Registro 5400, campo VL_DOC: valor negativo (\"-1830,00\") não cabe no campo."},
+        {"UPDATE korvo_nfe.item_nota SET base_calculo_icms = -5 WHERE id_nota_fiscal = 101 AND numero_item = 1",
+         "UPDATE korvo_nfe.item_nota SET base_calculo_icms = 12.35 WHERE id_nota_fiscal = 101 AND numero_item = 1",
+         "Registro 5200, campo VL_BC_ICMS: valor negativo (\"-5,00\") não cabe no campo."},
+    };
+    std::ofstream(o.Arquivo, std::ios::binary) << "anterior";
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.mensagem);
+        Exec(c.ajuste);
+        try {
+            GeraPGVAT(o);
+            ADD_FAILURE() << "no refusal";
+        } catch (const std::exception& e) {
+            EXPECT_EQ(std::string(e.what()), c.mensagem);
+        }
+        EXPECT_EQ(test::ReadFile(o.Arquivo), "anterior");
+        EXPECT_EQ(std::distance(fs::directory_iterator(pasta), fs::directory_iterator()), 1);
+        Exec(c.volta);
+    }
 }
 
 // A participant abroad keeps its code, name and country only.

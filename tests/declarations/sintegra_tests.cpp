@@ -1,4 +1,5 @@
 #include "declarations/U_ExportacaoSintegra.h"
+#include "declarations/U_RegistroFixo.h"
 #include "core/DateTime.h"
 #include "core/Exceptions.h"
 #include "core/TextFile.h"
@@ -160,7 +161,9 @@ TEST_F(Sintegra, EmptyPeriodHoldsTheMasterRegistersAndTheTotals)
 
 
 // Two items of one output document with different CFOPs and rates, an entry
-// of a natural person and a cancelled export: register 50 per CFOP and rate.
+// of a natural person issued by the supplier and a cancelled export: register
+// 50 per CFOP and rate, the entry's issuer "T", the cancelled document with
+// its model, series and number and nothing else.
 class SintegraDocumentos : public Sintegra {
 protected:
     void SetUp() override
@@ -175,6 +178,8 @@ protected:
         Exec("UPDATE korvo_nfe.nota_fiscal SET serie = NULL WHERE id_nota_fiscal = 101");
         Nota(102, 'S', 3, 77, "2025-11-20", c, ", 'P002', 'Feijão', 1, 50, 50, 7101, 0, 0, 0, 0, 50");
         Exec("UPDATE korvo_nfe.nota_fiscal SET situacao_nfe = 'C' WHERE id_nota_fiscal = 102");
+        // The entry was issued by the supplier.
+        Exec("UPDATE korvo_nfe.nota_fiscal SET emitente = 'T' WHERE id_nota_fiscal = 101");
     }
 };
 
@@ -182,10 +187,10 @@ const std::string k50a = L({"50", "33214567000110", Txt("87654321", 14), "202511
                            "0000000100000", "0000000100000", "0000000012000", Z(13), Z(13), "1200", "N"});
 const std::string k50b = L({"50", "33214567000110", Txt("87654321", 14), "20251105", "RJ", "55", "1  ", "234567", "6403", "P",
                            "0000000050000", "0000000040000", "0000000007000", Z(13), "0000000010000", "1750", "N"});
-const std::string k50c = L({"50", "00012345678909", Txt("ISENTO", 14), "20251110", "SP", "55", "1  ", "000123", "1102", "P",
+const std::string k50c = L({"50", "00012345678909", Txt("ISENTO", 14), "20251110", "SP", "55", "1  ", "000123", "1102", "T",
                            "0000000020000", Z(13), Z(13), "0000000020000", Z(13), "0000", "N"});
-const std::string k50d = L({"50", Z(14), Txt("ISENTO", 14), "20251120", "EX", "55", "1  ", "000077", "7101", "P",
-                           "0000000005000", Z(13), Z(13), Z(13), "0000000005000", "0000", "S"});
+const std::string k50d = L({"50", Z(14), B(14), Z(8), B(2), "55", "1  ", "000077", "0000", B(1), Z(13), Z(13), Z(13), Z(13),
+                           Z(13), "0000", "S"});
 
 TEST_F(SintegraDocumentos, Register50HasOneLinePerDocumentCfopAndRate)
 {
@@ -226,12 +231,15 @@ TEST_F(SintegraDocumentos, Register54And75WithTheOptionAndTheCfopSideFile)
     o.Registros54e75 = true;
     const std::vector<std::string> l = Gera();
     const std::vector<std::string> r54 = DoTipo(l, "54");
-    ASSERT_EQ(r54.size(), 3u);  // the cancelled document is left out
-    EXPECT_EQ(r54[0], L({"54", "00012345678909", "55", "1  ", "000123", "0000", "000", "001", Txt("P009", 14), "00000002000",
+    ASSERT_EQ(r54.size(), 4u);
+    // The cancelled document: one line with its model, series and number, zeros and blanks elsewhere.
+    EXPECT_EQ(r54[0], L({"54", Z(14), "55", "1  ", "000077", "0000", B(3), "000", B(14), Z(11), Z(12), Z(12), Z(12), Z(12),
+                         Z(12), "0000"}));
+    EXPECT_EQ(r54[1], L({"54", "00012345678909", "55", "1  ", "000123", "0000", "000", "001", Txt("P009", 14), "00000002000",
                          "000000020000", Z(12), Z(12), Z(12), Z(12), "0000"}));
-    EXPECT_EQ(r54[1], L({"54", "33214567000110", "55", "1  ", "234567", "6102", "000", "001", Txt("P001", 14), "00000010000",
+    EXPECT_EQ(r54[2], L({"54", "33214567000110", "55", "1  ", "234567", "6102", "000", "001", Txt("P001", 14), "00000010000",
                          "000000100000", Z(12), "000000100000", Z(12), Z(12), "1200"}));
-    EXPECT_EQ(r54[2], L({"54", "33214567000110", "55", "1  ", "234567", "6403", "000", "002", Txt("P002", 14), "00000005000",
+    EXPECT_EQ(r54[3], L({"54", "33214567000110", "55", "1  ", "234567", "6403", "000", "002", Txt("P002", 14), "00000005000",
                          "000000050000", Z(12), "000000040000", Z(12), Z(12), "1750"}));
     const std::vector<std::string> r75 = DoTipo(l, "75");
     ASSERT_EQ(r75.size(), 3u);
@@ -239,10 +247,11 @@ TEST_F(SintegraDocumentos, Register54And75WithTheOptionAndTheCfopSideFile)
                          "1200", "00000", Z(13)}));
     EXPECT_EQ(r75[2], L({"75", "20251101", "20251130", Txt("P009", 14), Txt("", 8), Txt("ABC DEF", 53), Txt("", 6), "00000",
                          "0000", "00000", Z(13)}));
+    // The cancelled document's zeroed CFOP is no inconsistency.
     EXPECT_EQ(Linhas(ArquivoInconsistencia54(o.Arquivo)),
               std::vector<std::string>{"REGISTRO: 54 ORIGEM: ENTRADA NOTA: 000123 SERIE: 1   NATUREZA OPERAÇÃO: 0000 "
                                        "SITUAÇÃO TRIBUTÁRIA: 000"});
-    EXPECT_EQ(l[l.size() - 2] + "\n" + l.back(), R90({{"50", 4}, {"54", 3}, {"75", 3}}, 14));
+    EXPECT_EQ(l[l.size() - 2] + "\n" + l.back(), R90({{"50", 4}, {"54", 4}, {"75", 3}}, 15));
 
     // The option off again: no 54 or 75 line, their totals 0, the side file left as it was.
     o.Registros54e75 = false;
@@ -253,20 +262,86 @@ TEST_F(SintegraDocumentos, Register54And75WithTheOptionAndTheCfopSideFile)
     EXPECT_TRUE(fs::exists(ArquivoInconsistencia54(o.Arquivo)));
 }
 
-// A negative amount is refused with the register and the field named, and the
-// file of an earlier run stays as it was.
-TEST_F(SintegraDocumentos, ANegativeAmountIsRefusedAndLeavesTheEarlierFile)
+// A value that does not fit is refused with the register and the field named
+// as the manual names them and the value shown, and the file of an earlier
+// run stays as it was: a negative amount, a negative accounting total (never
+// written as its absolute value) and an amount wider than its field.
+TEST_F(SintegraDocumentos, AValueThatDoesNotFitIsRefusedAndLeavesTheEarlierFile)
 {
+    struct Caso { const char* coluna; const char* valor; const char* mensagem; } casos[] = {
+        {"base_calculo_icms", "-10",
+         "Registro 50, campo 12 (Base de cálculo do ICMS): valor negativo (\"-0000000001000\") não cabe no campo."},
+        {"valor_contabil", "-6063",
+         "Registro 50, campo 11 (Valor total): valor negativo (\"-0000000606300\") não cabe no campo."},
+        {"valor_contabil", "123456789012.34",
+         "Registro 50, campo 11 (Valor total): o valor \"12345678901234\" tem 14 caracteres; o campo tem 13."},
+    };
     std::ofstream(o.Arquivo, std::ios::binary) << "anterior";
-    Exec("UPDATE korvo_nfe.item_nota SET base_calculo_icms = -10 WHERE id_nota_fiscal = 101");
-    try {
-        GeraSintegra(o);
-        FAIL() << "no refusal";
-    } catch (const Exception& e) {
-        EXPECT_EQ(std::string(e.what()), "Registro 50, campo CAMPO12: valor negativo (\"-0000000001000\") não cabe no campo.");
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.mensagem);
+        Exec(std::string("UPDATE korvo_nfe.item_nota SET ") + c.coluna + " = " + c.valor + " WHERE id_nota_fiscal = 101");
+        try {
+            GeraSintegra(o);
+            ADD_FAILURE() << "no refusal";
+        } catch (const Exception& e) {
+            EXPECT_EQ(std::string(e.what()), c.mensagem);
+        }
+        EXPECT_EQ(test::ReadFile(o.Arquivo), "anterior");
+        EXPECT_EQ(std::distance(fs::directory_iterator(pasta), fs::directory_iterator()), 1);
+        Exec(std::string("UPDATE korvo_nfe.item_nota SET ") + c.coluna + " = 200 WHERE id_nota_fiscal = 101");
     }
-    EXPECT_EQ(test::ReadFile(o.Arquivo), "anterior");
-    EXPECT_EQ(std::distance(fs::directory_iterator(pasta), fs::directory_iterator()), 1);
+}
+
+// A cancelled document of two CFOPs with IPI: one line in register 50, one in
+// 51 and one in 54, each with the situation "S" and only model, series and
+// number kept.
+TEST_F(SintegraDocumentos, ACancelledDocumentIsZeroedInEveryRegisterItReaches)
+{
+    Exec("UPDATE korvo_nfe.item_nota SET vlr_ipi_item = 5 WHERE id_nota_fiscal = 102");
+    Item(102, 2, ", codigo_produto, quantidade, total_item, valor_contabil, cfop, vlr_ipi_item",
+         ", 'P001', 1, 30, 30, 7102, 3");
+    o.Registros54e75 = true;
+    const std::vector<std::string> l = Gera();
+    std::vector<std::string> r50;
+    for (const std::string& x : DoTipo(l, "50"))
+        if (x.substr(45, 6) == "000077") r50.push_back(x);
+    EXPECT_EQ(r50, std::vector<std::string>{k50d});
+    EXPECT_EQ(DoTipo(l, "51"), std::vector<std::string>{L({"51", Z(14), B(14), Z(8), B(2), "1  ", "000077", "0000", Z(13),
+                                                            Z(13), Z(13), Z(13), B(20), "S"})});
+    std::vector<std::string> r54;
+    for (const std::string& x : DoTipo(l, "54"))
+        if (x.substr(21, 6) == "000077") r54.push_back(x);
+    EXPECT_EQ(r54, std::vector<std::string>{L({"54", Z(14), "55", "1  ", "000077", "0000", B(3), "000", B(14), Z(11), Z(12),
+                                               Z(12), Z(12), Z(12), Z(12), "0000"})});
+}
+
+// The head company's registers need its identification: a missing CEP or name is refused.
+TEST_F(Sintegra, AHeadCompanyWithoutItsSettingsIsRefused)
+{
+    struct Caso { const char* ajuste; const char* mensagem; } casos[] = {
+        {"cep = NULL", "Informe o CEP da empresa no seu cadastro."},
+        {"razao_social = ''", "Informe a razão social da empresa no seu cadastro."},
+        {"cgc = ''", "Informe o CNPJ da empresa no seu cadastro."},
+        // Without a CNPJ the company has no group, so no head company either.
+        {"cgc = NULL", "Informe o CNPJ da empresa no seu cadastro e, no cadastro de filiais, a matriz do seu grupo (uma "
+                       "empresa do grupo que não seja filial de outra)."},
+    };
+    std::ofstream(o.Arquivo, std::ios::binary) << "anterior";
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.ajuste);
+        Exec("CREATE TEMP TABLE antes AS SELECT * FROM korvo_fis.empresa WHERE codigo_empresa = 1");
+        Exec(std::string("UPDATE korvo_fis.empresa SET ") + c.ajuste + " WHERE codigo_empresa = 1");
+        EXPECT_THROW(
+            try { GeraSintegra(o); } catch (const EDeclaracaoIncompleta& e) {
+                EXPECT_EQ(std::string(e.what()), c.mensagem);
+                throw;
+            },
+            EDeclaracaoIncompleta);
+        EXPECT_EQ(test::ReadFile(o.Arquivo), "anterior");
+        EXPECT_EQ(std::distance(fs::directory_iterator(pasta), fs::directory_iterator()), 1);
+        Exec("UPDATE korvo_fis.empresa e SET cep = a.cep, razao_social = a.razao_social, cgc = a.cgc FROM antes a"
+             " WHERE e.codigo_empresa = 1; DROP TABLE antes");
+    }
 }
 
 // Transport documents: a voided number, and one output transport document
@@ -325,8 +400,9 @@ INSERT INTO korvo_ven.container (id_container, id_invoice, numero_pedido, export
 // with a punctuated telephone and the software vendor.
 TEST_F(Sintegra, MatoGrossoDoSulRecordsOfRegister88)
 {
-    Exec(R"(INSERT INTO korvo_fis.empresa (codigo_empresa, razao_social, cgc, tipo_pessoa, inscricao_estadual, uf)
-VALUES (2, 'Matriz Teste S.A.', '11.222.333/0001-81', 'J', '110.042.490.114', 'MS');
+    Exec(R"(INSERT INTO korvo_fis.empresa (codigo_empresa, razao_social, cgc, tipo_pessoa, inscricao_estadual, uf, cidade,
+       endereco, cep)
+VALUES (2, 'Matriz Teste S.A.', '11.222.333/0001-81', 'J', '110.042.490.114', 'MS', 'Campo Grande', 'Rua Um', '79002-000');
 INSERT INTO korvo_fis.filial (codigo_empresa, codigo_empresa_filial) VALUES (2, 1);
 INSERT INTO korvo_fis.configuracao_exercicio (codigo_empresa, ano, data_inicio, data_final, contador_nome, contador_crc)
 VALUES (2, 2025, '2025-01-01', '2025-12-31', 'Carlos Contador', 'SP123456'),

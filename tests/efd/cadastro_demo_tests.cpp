@@ -269,6 +269,34 @@ TEST_F(DadosDemo, AdjustmentObligationAndRevenueCodes)
               "000|046-2");
 }
 
+// What the closed periods file: each state's ST, DIFAL and FCP to pay with its
+// obligation, revenue code and due date (the ST ones among the obligations
+// E250 admits), the industrial classification of every period of company 1,
+// and products of types 03 and 04 out of every production order.
+TEST_F(DadosDemo, ClosedPeriodsCarryWhatTheirFilesAskFor)
+{
+    const std::string pagamento = "(x.id_tabela_obrigacao_icms IS NULL OR coalesce(trim(x.codigo_receita_efd), '') = '' "
+                                  "OR x.data_vencimento_recolher IS NULL)";
+    for (const char* tabela : {"apuracao_icms_st", "apuracao_difal"})
+        EXPECT_EQ(Quebras(Conn(), std::string("SELECT a.id_apuracao_icms || ' ' || x.uf FROM korvo_fis.") + tabela +
+                                      " x JOIN korvo_fis.apuracao_icms a USING (id_apuracao_icms) "
+                                      "WHERE a.data_fechamento IS NOT NULL AND x.imposto_recolher <> 0 AND " + pagamento),
+                  std::vector<std::string>{})
+            << tabela;
+    EXPECT_EQ(Quebras(Conn(), "SELECT x.uf || ' ' || t.codigo_obrigacao FROM korvo_fis.apuracao_icms_st x "
+                              "JOIN korvo_fis.tabela_obrigacao_icms t USING (id_tabela_obrigacao_icms) "
+                              "WHERE t.codigo_obrigacao NOT IN ('001', '002', '006', '999')"),
+              std::vector<std::string>{});
+    EXPECT_EQ(Quebras(Conn(), "SELECT id_apuracao_icms::text FROM korvo_fis.apuracao_icms WHERE codigo_empresa = 1 "
+                              "AND coalesce(atividade_preponderante, 0) = 0 AND efd_clas_estab_ind IS NULL"),
+              std::vector<std::string>{});
+    EXPECT_EQ(Quebras(Conn(), "SELECT DISTINCT l.codigo_produto || ' ' || coalesce(m.tipo_item_efd, '') "
+                              "FROM korvo_pcp.lote_entrada l JOIN korvo_ven.produto p USING (codigo_produto) "
+                              "JOIN korvo_mat.material m ON m.codigo_material = p.codigo_material "
+                              "WHERE coalesce(m.tipo_item_efd, '') NOT IN ('03', '04')"),
+              std::vector<std::string>{});
+}
+
 // Each asset of the CIAP ledger names its account, cost centre, place and
 // useful life, and each instalment is a 48th of the asset's ICMS.
 TEST_F(DadosDemo, FixedAssetsAndTheirInstalments)

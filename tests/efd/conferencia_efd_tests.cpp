@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 
 using namespace korvo;
@@ -67,4 +68,79 @@ TEST(ConferenciaEFD, CodesAndFieldsAreFoundByTheirNamesInTheLayout)
         const test::TConferenciaEFD c = test::ConfereEFD(arquivo, k.leiaute);
         EXPECT_EQ(Tem(c, k.erro), k.presente) << k.leiaute << ": " << k.erro << c.Relatorio();
     }
+}
+
+namespace {
+
+// A line of the record in layout "019", its fields by name, the others empty.
+std::string Linha(const std::string& reg, const std::map<std::string, std::string>& valores)
+{
+    std::string l = "|" + reg + "|";
+    const std::vector<std::string> nomes = RegistroEFD(reg)->NomesCampos(LinhaLeiauteEFD("019"));
+    for (size_t i = 1; i < nomes.size(); ++i) {
+        auto it = valores.find(nomes[i]);
+        l += (it == valores.end() ? std::string() : it->second) + "|";
+    }
+    return l + "\r\n";
+}
+
+// An input with IPI and a document adjustment of the kind of other credits,
+// the ST to pay, the IPI assessment with an other credit, and a production:
+// as the validator takes them, or with one fault in each.
+std::string ArquivoDeRegras(bool comFaltas)
+{
+    std::string a = "|0000|019|0|01112025|30112025|EMPRESA|11222333000181||SP|110042490114|3550308|||A|0|\r\n";
+    a += Linha("0001", {{"IND_MOV", "0"}});
+    a += Linha("0200", {{"COD_ITEM", "P1"}, {"DESCR_ITEM", "Revenda"}, {"UNID_INV", "UN"}, {"TIPO_ITEM", "00"}});
+    a += Linha("0200", {{"COD_ITEM", "P2"}, {"DESCR_ITEM", "Acabado"}, {"UNID_INV", "UN"}, {"TIPO_ITEM", "04"}});
+    a += Linha("C100", {{"IND_OPER", "0"}, {"IND_EMIT", "1"}, {"COD_MOD", "55"}, {"COD_SIT", "00"}, {"NUM_DOC", "10"},
+                        {"VL_DOC", "110,00"}, {"VL_BC_ICMS", "100,00"}, {"VL_ICMS", "18,00"}, {"VL_IPI", "10,00"}});
+    a += Linha("C170", {{"NUM_ITEM", "1"}, {"COD_ITEM", "P1"}, {"CST_ICMS", "000"}, {"CFOP", "1102"},
+                        {"ALIQ_ICMS", "18,00"}, {"VL_BC_ICMS", "100,00"}, {"VL_ICMS", "18,00"},
+                        {"CST_IPI", comFaltas ? "00" : "49"}, {"VL_IPI", "10,00"}});
+    a += Linha("C190", {{"CST_ICMS", "000"}, {"CFOP", "1102"}, {"ALIQ_ICMS", "18,00"}, {"VL_OPR", "110,00"},
+                        {"VL_BC_ICMS", "100,00"}, {"VL_ICMS", "18,00"}, {"VL_IPI", "10,00"}});
+    a += Linha("C197", {{"COD_AJ", "SP10090001"}, {"VL_ICMS", "5,00"}});
+    a += Linha("E110", {{"VL_TOT_CREDITOS", "18,00"}, {"VL_AJ_CREDITOS", comFaltas ? "0,00" : "5,00"},
+                        {"DEB_ESP", "0,00"}});
+    a += Linha("E200", {{"UF", "SP"}});
+    a += Linha("E210", {{"VL_ICMS_RECOL_ST", "7,00"}, {"VL_SLD_DEV_ANT_ST", "7,00"}, {"VL_RETENCAO_ST", "7,00"}});
+    a += Linha("E250", {{"COD_OR", comFaltas ? "003" : "002"}, {"VL_OR", "7,00"}});
+    a += Linha("E500", {{"IND_APUR", "0"}});
+    a += Linha("E510", {{"CFOP", "1102"}, {"CST_IPI", "49"}, {"VL_IPI", "10,00"}});
+    a += Linha("E520", {{"VL_CRED_IPI", "10,00"}, {"VL_OC_IPI", "5,00"}, {"VL_SC_IPI", "15,00"}});
+    a += Linha("E530", {{"IND_AJ", "1"}, {"VL_AJ", comFaltas ? "4,00" : "5,00"}, {"COD_AJ", "199"}});
+    a += Linha("K100", {});
+    a += Linha("K230", {{"COD_DOC_OP", "1"}, {"COD_ITEM", comFaltas ? "P1" : "P2"}, {"QTD_ENC", "1,000"}});
+    return a;
+}
+
+} // namespace
+
+// The validator's rules of the assessment and of production: E110's credit
+// adjustments are the documents' adjustments of that kind, E250 takes only
+// the obligations of the tax withheld, E510 lists each operation's CFOP and
+// IPI CST, E530 adds up to E520's other credits, and block K produces only
+// items of types 03 and 04.
+TEST(ConferenciaEFD, AssessmentAndProductionRules)
+{
+    struct Caso {
+        const char* erro;
+        bool comFaltas;
+    };
+    const Caso casos[] = {
+        {"(E110): VL_AJ_CREDITOS 0.00 but the documents' credit adjustments add up to 5.00", true},
+        {"(E250): COD_OR '003' is no obligation of the ICMS withheld", true},
+        {"(C170): CFOP 1102 and IPI CST 00 without their E510 line", true},
+        {"(E520): VL_OC_IPI 5.00 but its E530 credits add up to 4.00", true},
+        {"(K230): produces item P1 of type 00", true},
+    };
+    const test::TConferenciaEFD errado = test::ConfereEFD(ArquivoDeRegras(true), "019");
+    const test::TConferenciaEFD certo = test::ConfereEFD(ArquivoDeRegras(false), "019");
+    for (const Caso& k : casos) {
+        EXPECT_TRUE(Tem(errado, k.erro)) << k.erro << errado.Relatorio();
+        EXPECT_FALSE(Tem(certo, k.erro)) << k.erro << certo.Relatorio();
+    }
+    for (const char* regra : {"the documents'", "no obligation", "E510", "E530", "produces item", "VL_AJ_DEBITOS"})
+        EXPECT_FALSE(Tem(certo, regra)) << regra << certo.Relatorio();
 }

@@ -157,7 +157,8 @@ protected:
         m.FieldByName("ID_TABELA_OBRIGACAO_ICMS").SetValue(Variant(1));
         m.FieldByName("CODIGO_RECEITA_EFD").SetValue(Variant("101"));
         m.FieldByName("DATA_VENCIMENTO_RECOLHER").SetValue(Variant(StrToDate("10/12/2025")));
-        for (TQuery* q : {&d.Q_ResumoIcmsST, &d.Q_ResumoDIFAL, &d.Q_ResumoFCP}) Pagamento(*q, 4, "100102", "10/12/2025");
+        PagamentoSt(d.Q_ResumoIcmsST, "100099", "10/12/2025");
+        for (TQuery* q : {&d.Q_ResumoDIFAL, &d.Q_ResumoFCP}) Pagamento(*q, 4, "100102", "10/12/2025");
         d.btnReabrir->Click();  // "Fechar"
         ASSERT_TRUE(erros.empty()) << erros.front();
         ASSERT_FALSE(Periodo().FieldByName("DATA_FECHAMENTO").IsNull());

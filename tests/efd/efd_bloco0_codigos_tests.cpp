@@ -659,7 +659,7 @@ UPDATE korvo_nfe.nota_fiscal SET gerar_registro_item = 0 WHERE id_nota_fiscal IN
 UPDATE korvo_nfe.item_nota SET unidade_medida = 'PC' WHERE id_nota_fiscal = 70032 AND numero_item = 1;
 UPDATE korvo_nfe.item_nota SET aliquota_icms_diferencial = 6, unidade_medida = 'AE'
  WHERE id_nota_fiscal IN (70005, 70015) AND numero_item = 1;
-UPDATE korvo_nfe.nota_fiscal SET cod_ajuste_difal = 'SP00090207', categoria = 2 WHERE id_nota_fiscal = 70005;
+UPDATE korvo_nfe.nota_fiscal SET cod_ajuste_difal = 'SP70090207', categoria = 2 WHERE id_nota_fiscal = 70005;
 UPDATE korvo_nfe.item_nota SET valor_fundersul = 3, unidade_medida = 'AS' WHERE id_nota_fiscal IN (70010, 70030) AND numero_item = 2;
 )SQL");
     Confere(GetParam());

@@ -39,7 +39,7 @@ TEST_F(Bloco0, DemoMonthIdentificationAccountantAndParticipants)
     EXPECT_EQ(linhas[0], "|0000|019|0|01112025|30112025|Comercial Exemplo de Alimentos Ltda|11222333000181||SP|"
                          "110042490114|3550308|123456||A|0|");
     EXPECT_EQ(linhas[1], "|0001|0|");
-    EXPECT_EQ(linhas[2], "|0002|00|");
+    EXPECT_EQ(linhas[2], "|0002|03|");  // the classification the period carries
     EXPECT_EQ(linhas[3], "|0005|Exemplo Alimentos|01310100|Avenida Paulista|1000||Bela Vista|1133334444|1133334445|"
                          "fiscal@exemplo.com.br|");
     // The substitute registration in MG is kept as stored, even when the check refuses it.
@@ -75,13 +75,14 @@ TEST_F(Bloco0, DemoMonthUnitsItemsNaturesAndInformation)
     std::vector<std::string> codigos;
     for (const auto& l : itens) codigos.push_back(Campos(l)[1]);
     // The period generates a complete block K (gera_bloco_k = 1, bloco_k_completo = 0): its production records
-    // name the basket P007 (orders 1, 2, 4 and 5), which comes in through key 10, and the materials its
+    // name the basket P007 (orders 1, 2, 4 and 5) and the repacked rice and beans P018 and P019 (the joint
+    // orders 3 and 6), which come in through key 10, and the materials its
     // consumption and return lines name by their own codes (the raw materials and packaging M21, M22, M24,
     // M26, in KG and UN), which come in through key 6; the other items they name are already listed from the
     // documents.
     // The purchased electricity (M7, in KWH) has no line that names it: a purchased bill has no C510.
     EXPECT_EQ(codigos, (std::vector<std::string>{"M21", "M22", "M24", "M26", "P001", "P002", "P003", "P004", "P005",
-                                                 "P006", "P007"}));
+                                                 "P006", "P007", "P018", "P019"}));
     // P007: material 17, unit UN, type 04, NCM 19059090 (genre its first two digits), no rate stored (0,00),
     // no bar code and no CEST; the description without its accent.
     EXPECT_TRUE(Contem(itens, "|0200|P007|Cesta basica|||UN|04|19059090||19||0,00||"));

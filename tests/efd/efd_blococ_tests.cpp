@@ -74,7 +74,7 @@ TEST_F(BlocoC, DemoMonthInvoices)
     at = Posicao(linhas, "|C195|000001|Dif. Aliquota no vr de R$ 36,00 sobre material de uso e consumo|");
     ASSERT_LT(at + 1, linhas.size());
     EXPECT_EQ(linhas[at + 1],
-              "|C197|SP00090207|Dif. Aliquota no vr de R$ 36,00 sobre material de uso e consumo|P005|600,00|6,00|36,00|0,00|");
+              "|C197|SP70090207|Dif. Aliquota no vr de R$ 36,00 sobre material de uso e consumo|P005|600,00|6,00|36,00|0,00|");
 
     EXPECT_EQ(DoRegistro(linhas, "C100").size(), 27u);
     EXPECT_EQ(Scalar("SELECT numero FROM korvo.clausula_in WHERE chave = 2 AND caracter = 'C100'"), "27");
@@ -386,10 +386,10 @@ TEST_F(BlocoC, AdjustmentsFollowTheFirstObservationOfEachDocument)
     for (size_t i = 0; i + 1 < linhas.size(); ++i)
         if (linhas[i].rfind("|C195|", 0) == 0) depois.push_back(linhas[i] + linhas[i + 1]);
     EXPECT_EQ(depois, (std::vector<std::string>{
-                          obs + "|C197|SP00090207|Dif. Aliquota no vr de R$ 36,00 sobre material de uso e consumo|P004|"
+                          obs + "|C197|SP70090207|Dif. Aliquota no vr de R$ 36,00 sobre material de uso e consumo|P004|"
                                 "8800,00|6,00|528,00|0,00|",
                           "|C195|000003|Ajuste Portaria CAT 66||C197|SP10090718|Estorno CAT 66||5700,00|18,00|1026,00|0,00|",
-                          obs + "|C197|SP00090207|Dif. Aliquota no vr de R$ 36,00 sobre material de uso e consumo|P005|"
+                          obs + "|C197|SP70090207|Dif. Aliquota no vr de R$ 36,00 sobre material de uso e consumo|P005|"
                                 "600,00|6,00|36,00|0,00|"}));
     EXPECT_EQ(DoRegistro(linhas, "C197").size(), 3u);
 }

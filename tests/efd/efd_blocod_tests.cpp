@@ -97,8 +97,8 @@ TEST_F(EfdBlocoD, TransportDocumentsAndTheirChildren)
         "200,00|200,00|24,00|0,00|||4106902|3550308|",
         "|D190|000|2353|12,00|200,00|200,00|24,00|0,00||",
         "|D195|000903|Ajuste da Portaria CAT 66|",
-        "|D197|SP00090207|||200,00|6,00|12,00|0,00|",
-        "|D197|SP10090718|Ressarcimento||200,00|12,00|24,00|0,00|",
+        "|D197|SP10090718|Ressarcimento||200,00|12,00|24,00|0,00|",  // by their codes
+        "|D197|SP70090207|||200,00|6,00|12,00|0,00|",
         "|D195|234567|Frete de venda  interestadual|",  // the document's own lines are not repeated here
     };
     ASSERT_GE(linhas.size(), esperado.size());
@@ -220,12 +220,12 @@ TEST_F(EfdBlocoD, TransportDocumentsByLayout)
         EXPECT_EQ(std::find(linhas.begin(), linhas.end(), "|D195|000903|Ajuste da Portaria CAT 66|") != linhas.end(),
                   k.portariaCat66);
         // The DIFAL adjustment of the received CT-e stays in every layout.
-        EXPECT_NE(std::find(linhas.begin(), linhas.end(), "|D197|SP00090207|||200,00|6,00|12,00|0,00|"), linhas.end());
+        EXPECT_NE(std::find(linhas.begin(), linhas.end(), "|D197|SP70090207|||200,00|6,00|12,00|0,00|"), linhas.end());
     }
     // A document's own DIFAL code: from "016" it is the adjustment's code, in
     // 3.0.6 and 3.0.3 the category's code stays.
     Exec("UPDATE korvo_nfe.nota_fiscal SET cod_ajuste_difal = 'SP000288' WHERE id_nota_fiscal = 204");
-    for (const auto& [leiaute, codigo] : {std::pair{"016", "SP000288"}, {"015", "SP00090207"}}) {
+    for (const auto& [leiaute, codigo] : {std::pair{"016", "SP000288"}, {"015", "SP70090207"}}) {
         LimpaClausulaIN(2);
         TGeradorEFD g(CatalogoEFD(leiaute));
         const auto linhas = Gerar(g, [](TGeradorEFD& x) { x.BlocoD(); });

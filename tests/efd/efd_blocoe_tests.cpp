@@ -38,7 +38,8 @@ TEST_F(EfdBlocoE, DemoMonthOwnIcms)
     ASSERT_GE(linhas.size(), 3u);
     EXPECT_EQ(linhas[0], "|E001|0|");
     EXPECT_EQ(linhas[1], "|E100|01112025|30112025|");
-    EXPECT_EQ(linhas[2], "|E110|8813,77|0,00|25,00|10,00|8120,98|0,00|40,00|0,00|150,00|537,79|15,00|522,79|0,00|0,00|");
+    // the rate difference of the purchase for use (36.00) is a special debit, paid apart
+    EXPECT_EQ(linhas[2], "|E110|8813,77|0,00|25,00|10,00|8120,98|0,00|40,00|0,00|150,00|537,79|15,00|522,79|0,00|36,00|");
     // the typed entries with their codes; the extra-assessment debit without a
     // code is no line the authority takes, and E110 does not count it
     auto e111 = DoRegistro(linhas, "E111");
@@ -46,7 +47,9 @@ TEST_F(EfdBlocoE, DemoMonthOwnIcms)
     EXPECT_EQ(e111[0].substr(0, 15), "|E111|SP000207|");
     EXPECT_EQ(e111[0].substr(e111[0].size() - 7), "|25,00|");
     for (const std::string& l : e111) EXPECT_NE(l.substr(0, 7), "|E111||") << l;
-    EXPECT_EQ(DoRegistro(linhas, "E116"), std::vector<std::string>{"|E116||522,79|||||||112025|"});
+    EXPECT_EQ(DoRegistro(linhas, "E116"),
+              (std::vector<std::string>{"|E116||522,79|||||||112025|",
+                                        "|E116|003|36,00|10122025|046-2||||Diferencial de Aliquota|112025|"}));
     EXPECT_TRUE(DoRegistro(linhas, "E115").empty());
     EXPECT_EQ(linhas.back(), "|E990|" + std::to_string(linhas.size()) + "|");
     EXPECT_EQ(Contagem("E111"), "4");
@@ -77,13 +80,22 @@ TEST_F(EfdBlocoE, DemoMonthStDifalAndIpi)
     EXPECT_EQ(DoRegistro(linhas, "E316"),
               (std::vector<std::string>{"|E316|003|57,80|||||||112025|", "|E316|003|33,76|||||||112025|"}));
     EXPECT_EQ(DoRegistro(linhas, "E500"), std::vector<std::string>{"|E500|0|01112025|30112025|"});
-    // IPI per CFOP and CST: 2101 = notes 17 (23625 + 11760) and 25 (15960), the
-    // purchase entered on 1 December left out; 5101 = notes 1 and 10; 6101 = 4 and 11.
+    // IPI per CFOP and CST, every operation of the month, with IPI or without:
+    // 2101 = notes 17 (23625 + 11760) and 25 (15960), the purchase entered on 1
+    // December left out; 5101 = notes 1 and 10; 6101 = 4 and 11; 1403 = the
+    // soft drinks and beer of notes 19 and 20; 5102 = notes 2 and 14, the
+    // cancelled note 8 left out.
     EXPECT_EQ(DoRegistro(linhas, "E510"),
-              (std::vector<std::string>{"|E510|2101|00|51345,00|48900,00|2445,00|", "|E510|2202|00|484,00|440,00|44,00|",
-                                        "|E510|5101|50|15510,00|14100,00|1410,00|", "|E510|6101|50|18568,00|16880,00|1688,00|"}));
+              (std::vector<std::string>{
+                  "|E510|1102|49|11750,00|0,00|0,00|", "|E510|1403|49|13900,00|0,00|0,00|",
+                  "|E510|2101|00|51345,00|48900,00|2445,00|", "|E510|2202|00|484,00|440,00|44,00|",
+                  "|E510|2202|49|69,80|0,00|0,00|", "|E510|2411|49|745,19|0,00|0,00|", "|E510|2556|49|600,00|0,00|0,00|",
+                  "|E510|5101|50|15510,00|14100,00|1410,00|", "|E510|5102|53|9720,00|0,00|0,00|",
+                  "|E510|5401|53|6271,20|0,00|0,00|", "|E510|5405|53|768,00|0,00|0,00|", "|E510|5910|53|100,00|0,00|0,00|",
+                  "|E510|6101|50|18568,00|16880,00|1688,00|", "|E510|6102|53|4294,00|0,00|0,00|",
+                  "|E510|6108|53|856,00|0,00|0,00|", "|E510|6401|53|10373,73|0,00|0,00|"}));
     EXPECT_EQ(DoRegistro(linhas, "E520"), std::vector<std::string>{"|E520|30,00|3098,00|2489,00|0,00|5,00|0,00|574,00|"});
-    EXPECT_EQ(DoRegistro(linhas, "E530"), std::vector<std::string>{"|E530|1|5,00|099|9||Credito de IPI extemporaneo|"});
+    EXPECT_EQ(DoRegistro(linhas, "E530"), std::vector<std::string>{"|E530|1|5,00|199|9||Credito de IPI extemporaneo|"});
     EXPECT_EQ(Contagem("E220"), "0");
     EXPECT_EQ(Contagem("E310"), "2");
 }
@@ -161,10 +173,12 @@ TEST_F(EfdBlocoE, FeefEntriesByState)
             EXPECT_TRUE(DoRegistro(linhas, "E115").empty());
             EXPECT_EQ(e111.back(), "|E111|MT050001|FEEF de novembro|7,00|");
         }
-        EXPECT_EQ(DoRegistro(linhas, "E116").back(),
+        const auto e116 = DoRegistro(linhas, "E116");
+        ASSERT_EQ(e116.size(), 3u);
+        EXPECT_EQ(e116[1],
                   "|E116|090|7,00|05122025|9800||||Fundo Estadual de Equil\xED" "brio Fiscal de Mato Grosso - FEEF/MT|112025|");
-        // E110's special debits take the FEEF entry
-        EXPECT_EQ(Campos(DoRegistro(linhas, "E110")[0])[14], "7,00") << c.uf;
+        // E110's special debits take the FEEF entry, beside the purchase's rate difference (36.00)
+        EXPECT_EQ(Campos(DoRegistro(linhas, "E110")[0])[14], "43,00") << c.uf;
     }
 }
 
@@ -249,8 +263,8 @@ TEST_F(EfdBlocoE, IpiEdgeCases)
     Exec("INSERT INTO korvo_fis.apuracao_ipi_item (id_apuracao_ipi_item, id_apuracao_ipi, id_historico_ipi, valor, "
          "observacao) VALUES (2, 2, 2, 1, repeat('abc' || chr(13) || chr(10) || chr(9), 100))");
     auto linhas = BlocoE();
-    ASSERT_EQ(DoRegistro(linhas, "E510").size(), 4u);
-    EXPECT_EQ(DoRegistro(linhas, "E510")[3], "|E510|6101|50|25036,00|22760,00|2276,00|");
+    ASSERT_EQ(DoRegistro(linhas, "E510").size(), 16u);
+    EXPECT_EQ(DoRegistro(linhas, "E510")[12], "|E510|6101|50|25036,00|22760,00|2276,00|");
     auto e530 = DoRegistro(linhas, "E530");
     ASSERT_EQ(e530.size(), 2u);
     std::string esperado;

@@ -46,7 +46,7 @@ protected:
         Exec("INSERT INTO korvo_pcp.grupo_rendimento (codigo_grupo_rendimento, descricao) VALUES (6001, 'Miúdos')");
         Exec("INSERT INTO korvo_pcp.grupo_rendimento_especie (codigo_grupo_rendimento, codigo_especie) VALUES "
              "(6001, 6001), (6001, 6002)");
-        Exec("UPDATE korvo_ven.produto SET codigo_grupo_rendimento = 6001 WHERE codigo_produto IN ('P007', 'P001')");
+        Exec("UPDATE korvo_ven.produto SET codigo_grupo_rendimento = 6001 WHERE codigo_produto IN ('P007', 'P018')");
         // Within 3 to 5 November three cattle and one pig; on 11 November two
         // cattle; in December one more, outside every date.
         Exec("INSERT INTO korvo_pec.lote_abate (id_lote_abate, id_linha_producao, codigo_especie, data_abate, situacao) VALUES "
@@ -73,7 +73,7 @@ protected:
              "(4, 1, '2025-11-19 10:00', 'E', 1, 6002)");
         Exec("INSERT INTO korvo_ven.pedido (numero_pedido, codigo_empresa) VALUES (6001, 1)");
         Exec("INSERT INTO korvo_ven.item_pedido (id_item_pedido, numero_pedido, codigo_produto, quantidade) VALUES "
-             "(6001, 6001, 'P002', 3), (6002, 6001, 'P001', 2)");
+             "(6001, 6001, 'P002', 3), (6002, 6001, 'P018', 2)");
         Exec("INSERT INTO korvo_ven.item_pedido_lote (id_item_pedido_lote, id_item_pedido, id_lote_entrada, data_embarque, "
              "quantidade) VALUES (6001, 6001, 4, '2025-11-21 08:00', 3), (6002, 6002, 4, '2025-11-21 08:00', 2), "
              "(6003, 6001, 4, '2025-12-01 08:00', 1)");
@@ -123,12 +123,12 @@ TEST_F(EfdBlocoK, DemoMonthComplete)
                           "|K220|18112025|P004|P007|12,000|12,000|",
                           "|K230|03112025|28112025|1-202511|P007|138,000|",
                           "|K235|03112025|M21|100,000||", "|K235|03112025|M22|200,000||",
-                          "|K235|20112025|M21|40,000||", "|K235|21112025|M22|10,000||",
+                          "|K235|20112025|M21|40,000||",
                           "|K250|15112025|P007|10,000|", "|K255|15112025|M26|24,000||",
                           "|K260|" + reprocessamento + "|P007|21112025|5,000|22112025|5,000|", "|K265|M22|10,000|0|",
-                          "|K290|10112025|12112025|1-202511|", "|K291|P001|30,000|", "|K291|P002|20,000|", "|K292|M24|6,000|",
-                          "|K300|17112025|", "|K301|P002|8,000|", "|K302|M21|9,000|",
-                          "|K990|25|"}));
+                          "|K290|10112025|12112025|1-202511|", "|K291|P018|30,000|", "|K291|P019|20,000|", "|K292|M24|6,000|",
+                          "|K300|17112025|", "|K301|P019|8,000|", "|K302|M21|9,000|",
+                          "|K990|24|"}));
     const korvo::test::FormatoRegistro formatos[] = {
         {"K100", 3, {}, {2, 3}, {}}, {"K200", 6, {}, {2}, {4}}, {"K220", 6, {}, {2}, {5, 6}}, {"K230", 6, {}, {2}, {6}},
         {"K235", 5, {}, {2}, {4}},   {"K250", 4, {}, {2}, {4}}, {"K290", 4, {}, {2, 3}, {}},
@@ -141,10 +141,10 @@ TEST_F(EfdBlocoK, DemoMonthComplete)
     EXPECT_EQ(Scalar("SELECT string_agg(DISTINCT caracter, ',') FROM korvo.clausula_in WHERE chave = 14"),
               "1-202511," + reprocessamento);
     EXPECT_EQ(Scalar("SELECT string_agg(DISTINCT caracter, ',') FROM korvo.clausula_in WHERE chave = 15"),
-              "M21,M22,M24,M26,P001,P002,P007");
+              "M21,M22,M24,M26,P007,P018,P019");
     EXPECT_EQ(Scalar("SELECT string_agg(caracter || '=' || numero, ',' ORDER BY caracter) FROM korvo.clausula_in "
                      "WHERE chave = 92"),
-              "P001=30,P002=20");
+              "P018=30,P019=20");
     EXPECT_EQ(Scalar("SELECT string_agg(DISTINCT numero::text, ',') FROM korvo.clausula_in WHERE chave = 13"), "6");
     EXPECT_EQ(Contagem("K200"), "4");
     EXPECT_EQ(Contagem("K990"), "1");
@@ -159,7 +159,7 @@ TEST_F(EfdBlocoK, AnOrderStillOpenLeavesItsDocumentOpen)
     EXPECT_EQ(DoRegistro(linhas, "K230"), std::vector<std::string>{"|K230|03112025||1-202511|P007|144,000|"});
     EXPECT_EQ(DoRegistro(linhas, "K235"),
               (std::vector<std::string>{"|K235|03112025|M21|100,000||", "|K235|03112025|M22|200,000||",
-                                        "|K235|20112025|M21|40,000||", "|K235|21112025|M22|10,000||",
+                                        "|K235|20112025|M21|40,000||",
                                         "|K235|29112025|M1|6,000||"}));
     // DT_FIN_OP of K230 stays empty for a document still open
     ConfereFormato(linhas, {"K230", 6, {}, {2}, {6}});
@@ -168,7 +168,7 @@ TEST_F(EfdBlocoK, AnOrderStillOpenLeavesItsDocumentOpen)
 
 // Documents per day of start: each order its own document with the
 // consumption of the item's orders in its dates (the reprocessing order's
-// materials among them), the open one without an end date and with the
+// materials are its K265 lines alone), the open one without an end date and with the
 // consumption up to the period end.
 TEST_F(EfdBlocoK, DocumentsPerDayAndPerOrder)
 {
@@ -181,7 +181,7 @@ TEST_F(EfdBlocoK, DocumentsPerDayAndPerOrder)
                                         "|K230|29112025||1-20251129|P007|6,000|"}));
     EXPECT_EQ(DoRegistro(linhas, "K235"),
               (std::vector<std::string>{"|K235|03112025|M21|100,000||", "|K235|03112025|M22|200,000||",
-                                        "|K235|20112025|M21|40,000||", "|K235|21112025|M22|10,000||",
+                                        "|K235|20112025|M21|40,000||",
                                         "|K235|29112025|M1|6,000||"}));
     EXPECT_EQ(DoRegistro(linhas, "K290"), std::vector<std::string>{"|K290|10112025|12112025|1-20251110|"});
     Opcoes(0, 2);
@@ -254,8 +254,8 @@ TEST_F(EfdBlocoK, ProductionTablesRebuiltByTheServer)
     EXPECT_EQ(Scalar("SELECT string_agg(t.id_ordem_producao || ':' || i.codigo_produto || '=' || i.quantidade || '-' || "
                      "i.quantidade_sobra, ',' ORDER BY t.id_ordem_producao, i.codigo_produto) "
                      "FROM korvo_pcp.tabela_pcp t JOIN korvo_pcp.item_tabela_pcp i ON i.id_tabela_pcp = t.id_tabela_pcp"),
-              "1:P007=100.000-0.000,2:P007=40.000-2.000,3:P001=30.000-0.000,3:P002=20.000-0.000,4:P007=10.000-0.000,"
-              "5:P007=5.000-0.000,6:P002=8.000-0.000,10:P007=5.000-0.000");
+              "1:P007=100.000-0.000,2:P007=40.000-2.000,3:P018=30.000-0.000,3:P019=20.000-0.000,4:P007=10.000-0.000,"
+              "5:P007=5.000-0.000,6:P019=8.000-0.000,10:P007=5.000-0.000");
     g.Entrada.IdApuracaoIcms = 999;
     EXPECT_ANY_THROW(g.gera_filhos_blocoK());
 }
@@ -268,22 +268,21 @@ TEST_F(EfdBlocoK, DeboningAndHangingQuarters)
     Exec("INSERT INTO korvo_pec.pesagem_desossa (id_pesagem_desossa, id_linha_producao, data_pesagem, "
          "codigo_produto_grupo, codigo_produto_materia_prima, peso, lote_sobra) VALUES "
          "(1, 1, '2025-11-04 10:00', 'P007', 'P001', 30, 0), (2, 1, '2025-11-04 11:00', 'P007', 'P002', 10, 0), "
-         "(3, 1, '2025-11-04 12:00', 'P007', 'P004', 5, 1), (4, 1, '2025-11-11 10:00', 'P001', 'P006', 7, 0)");
+         "(3, 1, '2025-11-04 12:00', 'P007', 'P004', 5, 1), (4, 1, '2025-11-11 10:00', 'P018', 'P006', 7, 0)");
     Exec("INSERT INTO korvo_pcp.quarteio (id_quarteio, id_linha_producao, data_producao, codigo_produto, "
          "codigo_produto_especie, peso) VALUES "
-         "(1, 1, '2025-11-04 09:00', 'P007', 'P003', 12.5), (2, 1, '2025-11-11 09:00', 'P002', 'P003', 3)");
+         "(1, 1, '2025-11-04 09:00', 'P007', 'P003', 12.5), (2, 1, '2025-11-11 09:00', 'P019', 'P003', 3)");
     auto linhas = BlocoK();
     // 138 produced over 30 + 10 weighed: 103.5 and 34.5; then the requisitions
     // of the month's document, from 3 to 28 November
     EXPECT_EQ(DoRegistro(linhas, "K235"),
               (std::vector<std::string>{"|K235|04112025|P001|103,500||", "|K235|04112025|P002|34,500||",
                                         "|K235|04112025|P003|12,500||", "|K235|03112025|M21|100,000||",
-                                        "|K235|03112025|M22|200,000||", "|K235|20112025|M21|40,000||",
-                                        "|K235|21112025|M22|10,000||"}));
+                                        "|K235|03112025|M22|200,000||", "|K235|20112025|M21|40,000||"}));
     EXPECT_EQ(DoRegistro(linhas, "K292"),
               (std::vector<std::string>{"|K292|P006|7,000|", "|K292|P003|3,000|", "|K292|M24|6,000|"}));
     EXPECT_EQ(Scalar("SELECT string_agg(DISTINCT caracter, ',') FROM korvo.clausula_in WHERE chave = 15"),
-              "M21,M22,M24,M26,P001,P002,P003,P006,P007");
+              "M21,M22,M24,M26,P001,P002,P003,P006,P007,P018,P019");
     ConfereFormato(linhas, {"K235", 5, {}, {2}, {4}});
     ConfereFormato(linhas, {"K292", 3, {}, {}, {3}});
 }
@@ -305,7 +304,7 @@ TEST_F(EfdBlocoK, OffalConsumptionBySlaughteredCarcasses)
     EXPECT_EQ(DoRegistro(linhas, "K235"),
               (std::vector<std::string>{"|K235|04112025|M6001|0,222||", "|K235|04112025|P003|0,667||",
                                         "|K235|03112025|M21|100,000||", "|K235|03112025|M22|200,000||",
-                                        "|K235|20112025|M21|40,000||", "|K235|21112025|M22|10,000||"}));
+                                        "|K235|20112025|M21|40,000||"}));
     // 30 of rice from 10 to 12 November: 2 x 30 / (30 + 300); beans are of no group.
     EXPECT_EQ(DoRegistro(linhas, "K292"), (std::vector<std::string>{"|K292|M24|6,000|", "|K292|P003|0,182|"}));
     EXPECT_EQ(Scalar("SELECT string_agg(DISTINCT numero::text, ',') FROM korvo.clausula_in WHERE chave = 6"), "21,22,24,26,6001");
@@ -326,7 +325,7 @@ TEST_F(EfdBlocoK, ReclassificationsFromEverySource)
     auto linhas = BlocoK();
     EXPECT_EQ(DoRegistro(linhas, "K220"),
               (std::vector<std::string>{"|K220|04112025|P001|P004|20,000|10,000|", "|K220|18112025|P004|P007|12,000|12,000|",
-                                        "|K220|19112025|P002|M6001|5,000|5,000|", "|K220|21112025|P001|P002|3,000|3,000|"}));
+                                        "|K220|19112025|P002|M6001|5,000|5,000|", "|K220|21112025|P018|P002|3,000|3,000|"}));
     EXPECT_EQ(Scalar("SELECT count(*) FROM korvo.clausula_in WHERE chave = 6 AND numero = 6001"), "1");
     EXPECT_EQ(Scalar("SELECT count(*) FROM korvo.clausula_in WHERE chave = 10 AND caracter = 'M6001'"), "0");
     EXPECT_EQ(Scalar("SELECT string_agg(DISTINCT caracter, ',') FROM korvo.clausula_in WHERE chave = 10 "

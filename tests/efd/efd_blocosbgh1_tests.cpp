@@ -51,10 +51,10 @@ TEST_F(EfdBlocosBGH1, InventoryAtAverageCost)
     EXPECT_EQ(linhas, (std::vector<std::string>{
                           "|H001|0|",
                           "|H005|30112025|46916,00|01|",
-                          "|H010|M5|UN|400,000|1,200000|480,00|0|||246|480,00|",
-                          "|H010|P001|PCT|2000,000|15,000000|30000,00|0|||246|30000,00|",
-                          "|H010|P002|PCT|1300,000|5,600000|7280,00|0|||246|7280,00|",
-                          "|H010|P004|UN|420,000|21,800000|9156,00|0|||246|9156,00|",
+                          "|H010|M5|UN|400,000|1,200000|480,00|0||||480,00|",
+                          "|H010|P001|PCT|2000,000|15,000000|30000,00|0||||30000,00|",
+                          "|H010|P002|PCT|1300,000|5,600000|7280,00|0||||7280,00|",
+                          "|H010|P004|UN|420,000|21,800000|9156,00|0||||9156,00|",
                           "|H990|7|"}));
     EXPECT_DOUBLE_EQ(g.TotalInventario, 46916.00);
     EXPECT_EQ(Contagem("H010"), "4");
@@ -122,6 +122,26 @@ TEST_F(EfdBlocosBGH1, InactiveItemsAndEmptyInventory)
     EXPECT_EQ(Inventario(vazio), (std::vector<std::string>{"|H001|1|", "|H990|2|"}));
 }
 
+// COD_CTA of H010 is the account the user chose, never one of the
+// generator's own: without a chosen account it stays empty.
+TEST_F(EfdBlocosBGH1, InventoryAccountOnlyWhenChosen)
+{
+    for (const Variant& conta : {Variant(), Variant(1103001.0)}) {
+        TGeradorEFD g;
+        g.Opcoes.ValorUnitario = 1;
+        g.Entrada.ContaContabil = conta;
+        g.Opcoes.CodigoContaContabil = conta;
+        LimpaClausulaIN(2);
+        const auto h010 = DoRegistro(Inventario(g), "H010");
+        ASSERT_EQ(h010.size(), 4u);
+        for (const std::string& l : h010) {
+            const std::string cta = Campos(l)[9];
+            if (conta.IsNull()) EXPECT_EQ(cta, "") << l;
+            else EXPECT_EQ(cta.substr(0, 7), "1103001") << l;
+        }
+    }
+}
+
 // Edited items: the stored rows with their stored values; a row without a
 // value takes quantity times unit value. The participant of a third party's
 // stock goes to block 0.
@@ -138,8 +158,8 @@ TEST_F(EfdBlocosBGH1, EditedInventoryItems)
     Exec("SELECT pkg_korvo.set_empresa(1)");
     auto linhas = Inventario(g);
     EXPECT_EQ(DoRegistro(linhas, "H010"),
-              (std::vector<std::string>{"|H010|M5|UN|3,000|1,333333|3,99|2|6||246|3,99|",
-                                        "|H010|P001|PCT|10,000|15,000000|149,99|0|||246|149,99|"}));
+              (std::vector<std::string>{"|H010|M5|UN|3,000|1,333333|3,99|2|6|||3,99|",
+                                        "|H010|P001|PCT|10,000|15,000000|149,99|0||||149,99|"}));
     EXPECT_EQ(DoRegistro(linhas, "H005"), std::vector<std::string>{"|H005|30112025|153,98|01|"});
     EXPECT_EQ(Scalar("SELECT string_agg(numero::text, ',') FROM korvo.clausula_in WHERE chave = 13"), "6");
 }

@@ -84,7 +84,12 @@ TEST_F(EfdFilhos, AdjustmentChildrenUnderTheirOwnEntry)
 // credits go to other debits, reversed debits to other credits.
 TEST_F(EfdFilhos, IpiSumsAndReversals)
 {
-    const std::string antes = DoRegistro(BlocoE(), "E510").back();
+    auto de6101 = [](const std::vector<std::string>& e510) {
+        for (const std::string& l : e510)
+            if (l.rfind("|E510|6101|50|", 0) == 0) return l;
+        return std::string("|E510|6101|50|0,00|");
+    };
+    const std::string antes = de6101(DoRegistro(BlocoE(), "E510"));
     Exec("INSERT INTO korvo_nfe.item_nota (id_item_nota, id_nota_fiscal, numero_item, codigo_material, codigo_produto, "
          "descricao, unidade_medida, quantidade, valor_unitario, total_item, valor_contabil, cfop, cst_icms, cst_ipi, "
          "base_calculo_ipi, aliquota_ipi, vlr_ipi_item) SELECT 900, id_nota_fiscal, 2, codigo_material, codigo_produto, "
@@ -92,7 +97,7 @@ TEST_F(EfdFilhos, IpiSumsAndReversals)
          "base_calculo_ipi, aliquota_ipi, vlr_ipi_item FROM korvo_nfe.item_nota WHERE id_item_nota = 15");
     Exec("UPDATE korvo_fis.apuracao_ipi SET estorno_credito = 7, estorno_debito = 3 WHERE id_apuracao_ipi = 2");
     auto linhas = BlocoE();
-    const std::string depois = DoRegistro(linhas, "E510").back();
+    const std::string depois = de6101(DoRegistro(linhas, "E510"));
     const std::string item = Scalar("SELECT REPLACE(CAST(valor_contabil AS varchar), '.', ',') FROM korvo_nfe.item_nota "
                                     "WHERE id_item_nota = 15");
     auto numero = [](const std::string& t) { return std::stod(std::string(t).replace(t.find(','), 1, ".")); };
@@ -100,6 +105,10 @@ TEST_F(EfdFilhos, IpiSumsAndReversals)
     auto e520 = Campos(DoRegistro(linhas, "E520").at(0));
     EXPECT_EQ(e520[4], "7,00");  // VL_OD_IPI: the demo's other debits are none
     EXPECT_EQ(e520[5], "8,00");  // VL_OC_IPI: the demo's 5 and the debit reversal
+    // E530 lists each of them, so that its sums are E520's other debits and credits.
+    EXPECT_EQ(DoRegistro(linhas, "E530"),
+              (std::vector<std::string>{"|E530|0|7,00|001|9||Estorno de creditos|", "|E530|1|3,00|101|9||Estorno de debitos|",
+                                        "|E530|1|5,00|199|9||Credito de IPI extemporaneo|"}));
 }
 
 // Amounts and quantities keep their decimals whatever their size.
@@ -183,8 +192,8 @@ TEST_F(EfdFilhosD, DocumentLinesOncePerDocument)
     for (const std::string& l : linhas)
         if (l.rfind("|D195|", 0) == 0 || l.rfind("|D197|", 0) == 0) filhos.push_back(l);
     EXPECT_EQ(filhos, (std::vector<std::string>{"|D195|000903|Ajuste da Portaria CAT 66|",
-                                                "|D197|SP00090207|||200,00|6,00|12,00|0,00|",
                                                 "|D197|SP10090718|Ressarcimento||200,00|12,00|24,00|0,00|",
+                                                "|D197|SP70090207|||200,00|6,00|12,00|0,00|",
                                                 "|D195|234567|Frete de compra|"}));
     EXPECT_EQ(Contagem("D197"), "2");
 }

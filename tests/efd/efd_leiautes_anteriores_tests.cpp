@@ -42,6 +42,9 @@ protected:
             Exec(std::string("SELECT ") + passo);
         Exec("UPDATE korvo_fis.apuracao_ipi SET saldo_credor_periodo_anterior = 30, valor_saida = 3098, "
              "valor_entrada = 2489, saldo_credor_transportar = 0, imposto_recolher = 574 WHERE id_apuracao_ipi = 2");
+        // The payment fields "Fechar" asks for: the ST of the company's own state is obligation 002, of the others 999.
+        Exec("UPDATE korvo_fis.apuracao_icms_st SET id_tabela_obrigacao_icms = CASE WHEN uf = 'SP' THEN 3 ELSE 9 END, "
+             "codigo_receita_efd = '100099', data_vencimento_recolher = '2025-12-09' WHERE id_apuracao_icms = 2");
     }
     void TearDown() override
     {
@@ -50,13 +53,13 @@ protected:
     }
 
     // November of company 1 in the layout, by the engine alone; the file's bytes.
-    std::string Gerar(const std::string& leiaute, bool* inconsistencias = nullptr)
+    std::string Gerar(const std::string& leiaute, bool* inconsistencias = nullptr, int ano = 2025)
     {
         TGeradorEFD g(CatalogoEFD(leiaute));
         g.Entrada.CodigoEmpresa = 1;
         g.Entrada.IdApuracaoIcms = 2;
-        g.Entrada.DataInicial = EncodeDate(2025, 11, 1);
-        g.Entrada.DataFinal = EncodeDate(2025, 11, 30);
+        g.Entrada.DataInicial = EncodeDate(ano, 11, 1);
+        g.Entrada.DataFinal = EncodeDate(ano, 11, 30);
         g.Entrada.CaminhoArquivo = caminho_;
         const TResultadoEFD r = g.Executar();
         EXPECT_TRUE(r.ArquivoGerado) << leiaute;
@@ -73,9 +76,9 @@ protected:
     }
 
     // A file that passes the content check in its layout.
-    test::TConferenciaEFD Conferido(const std::string& leiaute, bool* inconsistencias = nullptr)
+    test::TConferenciaEFD Conferido(const std::string& leiaute, bool* inconsistencias = nullptr, int ano = 2025)
     {
-        test::TConferenciaEFD c = test::ConfereEFD(Gerar(leiaute, inconsistencias), leiaute);
+        test::TConferenciaEFD c = test::ConfereEFD(Gerar(leiaute, inconsistencias, ano), leiaute);
         EXPECT_TRUE(c.Erros().empty()) << leiaute << "\n" << c.Relatorio();
         return c;
     }
@@ -141,6 +144,54 @@ protected:
              "(1, 81, 71, 150.50), (2, 82, 71, 49.50), (3, 82, 72, 30.25), (4, 81, 73, 12.00), (5, 83, 71, 999)");
     }
 
+    // The whole database moved back by some years, as if the demo had been
+    // typed then: every date and timestamp, the assessments' years, and the
+    // access keys' year with their check digit.
+    void Recua(int anos)
+    {
+        TQuery funcao("Data_Base");
+        funcao.SQL().SetText(
+            "CREATE OR REPLACE FUNCTION pg_temp.recua_demo(anos integer) RETURNS void LANGUAGE plpgsql AS $f$\n"
+            "DECLARE r record; BEGIN\n"
+            "  FOR r IN SELECT c.table_schema s, c.table_name t, string_agg(CASE\n"
+            "      WHEN c.data_type IN ('date', 'timestamp without time zone', 'timestamp with time zone')\n"
+            "        THEN format('%1$I = %1$I - make_interval(years => $1)', c.column_name)\n"
+            "      WHEN c.column_name = 'ano' THEN format('%1$I = %1$I - $1', c.column_name)\n"
+            "      ELSE format('%1$I = CASE WHEN %1$I ~ ''^[0-9]{44}$'' THEN pg_temp.chave_recuada(%1$I, $1) "
+            "ELSE %1$I END', c.column_name) END, ', ') sets\n"
+            "    FROM information_schema.columns c JOIN information_schema.tables tb\n"
+            "      ON tb.table_schema = c.table_schema AND tb.table_name = c.table_name AND tb.table_type = 'BASE TABLE'\n"
+            "   WHERE c.table_schema LIKE 'korvo%' AND (c.data_type IN ('date', 'timestamp without time zone',\n"
+            "         'timestamp with time zone') OR (c.column_name = 'ano' AND c.data_type = 'numeric')\n"
+            "         OR (c.column_name LIKE 'chave%' AND c.data_type = 'character varying'))\n"
+            "   GROUP BY 1, 2 LOOP\n"
+            "    EXECUTE format('UPDATE %I.%I SET %s', r.s, r.t, r.sets) USING anos;\n"
+            "  END LOOP;\n"
+            "END $f$");
+        funcao.ExecSQL();
+        // Year of the key (its third and fourth digits) moved back, and its
+        // check digit (modulo 11, weights 2 to 9 from the right) computed again.
+        TQuery chave("Data_Base");
+        chave.SQL().SetText(
+            "CREATE OR REPLACE FUNCTION pg_temp.chave_recuada(chave text, anos integer) RETURNS text LANGUAGE plpgsql AS $f$\n"
+            "DECLARE base text; soma integer := 0; peso integer := 2; dv integer; BEGIN\n"
+            "  base := substr(chave, 1, 2) || lpad(((substr(chave, 3, 2)::integer - anos + 100) % 100)::text, 2, '0')\n"
+            "          || substr(chave, 5, 39);\n"
+            "  FOR i IN REVERSE 43..1 LOOP\n"
+            "    soma := soma + substr(base, i, 1)::integer * peso;\n"
+            "    peso := CASE WHEN peso = 9 THEN 2 ELSE peso + 1 END;\n"
+            "  END LOOP;\n"
+            "  dv := 11 - soma % 11;\n"
+            "  RETURN base || CASE WHEN dv >= 10 THEN 0 ELSE dv END;\n"
+            "END $f$");
+        chave.ExecSQL();
+        TQuery q("Data_Base");
+        q.SQL().SetText("SELECT pg_temp.recua_demo(CAST(:anos AS integer))");
+        q.ParamByName("anos").SetInteger(anos);
+        q.Open();
+        q.Close();
+    }
+
     std::string caminho_;
     std::vector<std::string> relatorio_;  // RELATORIO|CODIGO of the inconsistency report
 };
@@ -158,12 +209,15 @@ TEST_F(LeiautesAnteriores, NovemberInEachLayoutWithItsOwnRecords)
         size_t camposC500;
     };
     const Caso casos[] = {
+        // The authority's layouts have E530 since 2009, K260/K265 since 2017 and
+        // K290 to K302 since 2019: every one of them writes them.
         {"016", {"C500", "E530", "K100", "K260", "K265", "K290", "K291", "K292", "K300", "K301", "K302"},
          {"C855", "C895", "K010"}, 40},
-        {"015", {"C500", "K100", "K230", "K235", "K290", "K291", "K292", "K300", "K301", "K302"},
-         {"C855", "K010", "E530", "K260", "K265"}, 33},
-        {"014", {"C500", "K100", "K230", "K235", "K250", "K255"},
-         {"C855", "K010", "E530", "K260", "K265", "K290", "K291", "K292", "K300", "K301", "K302"}, 33},
+        {"015", {"C500", "E530", "K100", "K230", "K235", "K260", "K265", "K290", "K291", "K292", "K300", "K301", "K302"},
+         {"C855", "K010"}, 33},
+        {"014", {"C500", "E530", "K100", "K230", "K235", "K250", "K255", "K260", "K265", "K290", "K291", "K292", "K300",
+                 "K301", "K302"},
+         {"C855", "K010"}, 33},
     };
     for (const Caso& k : casos) {
         SCOPED_TRACE(k.leiaute);
@@ -206,9 +260,8 @@ TEST_F(LeiautesAnteriores, NeighbouringLayoutsWriteTheSameRecordsButTheirDiffere
     // both files have them or neither, their lines may differ.
     const std::map<std::string, std::set<std::string>> consultasDiferentes = {
         // 3.0.6: K230 writes QTD_ENC as the plain number.
-        {"015", {"K230"}},
-        // 3.0.3: K200 per item; joint production through K230/K235 and K250/K255.
-        {"014", {"K200", "K230", "K235", "K250", "K255"}}};
+        {"015", {"K230", "E116"}},  // and the DIFAL line of E116 takes fixed codes
+        {"014", {}}};
     for (const auto& [novo, velho] : {std::pair{"016", "015"}, {"015", "014"}}) {
         SCOPED_TRACE(std::string(velho) + " against " + novo);
         const test::TConferenciaEFD &a = arquivos.at(novo), &b = arquivos.at(velho);
@@ -420,8 +473,9 @@ TEST_F(LeiautesAnteriores, RecordQueriesThatDifferByLayout)
         {cest, "014", {"|0200|P003|Refrigerante cola 2L|||UN|00|22021000||22||18,00|9999999|"}, {}},
         {cest, "015", {"|0200|P003|Refrigerante cola 2L|||UN|00|22021000||22||18,00||"}, {}},
         // Olive oil in the company's warehouse (320) and with the third party 6 (100):
-        // 3.0.3 sums the item's warehouses in one line of the lowest indicator.
-        {"", "014", {"|K200|30112025|P004|420,000|0||"}, {"|K200|30112025|P004|100,000|1|6|"}},
+        // 3.0.3 too keeps the third party's stock apart, never as the company's own.
+        {"", "014", {"|K200|30112025|P004|320,000|0||", "|K200|30112025|P004|100,000|1|6|"},
+         {"|K200|30112025|P004|420,000|0||"}},
         {"", "015", {"|K200|30112025|P004|320,000|0||", "|K200|30112025|P004|100,000|1|6|"}, {}},
         // The special ST debit and the ST to pay with it only from "018" on.
         {extraSt, "016",
@@ -462,38 +516,33 @@ TEST_F(LeiautesAnteriores, ConnectionOfAnEnergyBillByLayout)
     }
 }
 
-// 3.0.3 has no joint-production records: the joint repacking of rice and
-// beans (order 3) is reported through K230 with its K235 lines, the third
-// party's joint repacking of beans (order 6) through K250 with K255.
-TEST_F(LeiautesAnteriores, JointProductionThroughK230AndK250In014)
+// Joint production and reprocessing in every layout: the joint repacking
+// (order 3) in K290 with its products in K291 and the input they share in
+// K292, the third party's joint repacking (order 6) in K300 to K302, the
+// reprocessing of baskets (order 5) in K260 with the material it withdrew in
+// K265 alone, never as a K235 line of the baskets nor its products in K230.
+TEST_F(LeiautesAnteriores, JointProductionAndReprocessingInEveryLayout)
 {
-    const test::TConferenciaEFD c = Conferido("014");
-    std::map<std::string, std::vector<std::string>> sob;  // K230/K250 line -> its K235/K255 lines
-    std::string pai;
-    for (const test::TLinhaEFD& l : c.Linhas()) {
-        std::string s = "|";
-        for (const std::string& f : l.campos) s += f + "|";
-        if (l.Reg() == "K230" || l.Reg() == "K250") pai = s;
-        else if (l.Reg() == "K235" || l.Reg() == "K255") sob[pai].push_back(s);
-        else if (l.Reg()[0] == 'K') pai.clear();
-    }
-    bool k230 = false, k250 = false;
-    for (const auto& [linha, filhos] : sob) {
-        if (linha.find("|K230|") == 0 && linha.find("|P001|30|") != std::string::npos) {
-            k230 = true;
-            EXPECT_EQ(filhos, (std::vector<std::string>{"|K235|10112025|M24|6,000||"}));
+    for (const char* leiaute : {"014", "015", "016", "019"}) {
+        SCOPED_TRACE(leiaute);
+        const test::TConferenciaEFD c = Conferido(leiaute);
+        std::map<std::string, std::vector<std::string>> sob;  // parent record -> its children's lines
+        std::string pai;
+        for (const test::TLinhaEFD& l : c.Linhas()) {
+            std::string t = "|";
+            for (const std::string& f : l.campos) t += f + "|";
+            if (l.Reg() == "K290" || l.Reg() == "K300" || l.Reg() == "K260" || l.Reg() == "K230") pai = l.Reg();
+            else if (l.Reg()[0] == 'K' && l.Reg() > "K200" && !pai.empty() && l.Reg().substr(0, 3) == pai.substr(0, 3))
+                sob[pai].push_back(t);
         }
-        if (linha == "|K250|17112025|P002|8,000|") {
-            k250 = true;
-            EXPECT_EQ(filhos, (std::vector<std::string>{"|K255|17112025|M21|9,000||"}));
-        }
+        EXPECT_EQ(sob["K290"], (std::vector<std::string>{"|K291|P018|30,000|", "|K291|P019|20,000|", "|K292|M24|6,000|"}));
+        EXPECT_EQ(sob["K300"], (std::vector<std::string>{"|K301|P019|8,000|", "|K302|M21|9,000|"}));
+        EXPECT_EQ(sob["K260"], (std::vector<std::string>{"|K265|M22|10,000|0|"}));
+        for (const std::string& l : sob["K230"]) EXPECT_EQ(l.find("|21112025|M22|"), std::string::npos) << l;
+        for (const std::string& l : Textos(c.DoRegistro("K230")))
+            EXPECT_TRUE(l.find("|P018|") == std::string::npos && l.find("|P019|") == std::string::npos) << l;
+        EXPECT_TRUE(c.DoRegistro("K250").size() == 1 && c.DoRegistro("K250").front()->Campo(3) == "P007");
     }
-    EXPECT_TRUE(k230) << ::testing::PrintToString(Textos(c.DoRegistro("K230")));
-    EXPECT_TRUE(k250) << ::testing::PrintToString(Textos(c.DoRegistro("K250")));
-    // 3.0.6 keeps them in K290 and K300, never in K230 or K250.
-    const test::TConferenciaEFD c015 = Conferido("015");
-    for (const std::string& l : Textos(c015.DoRegistro("K230"))) EXPECT_EQ(l.find("|P001|"), std::string::npos) << l;
-    for (const std::string& l : Textos(c015.DoRegistro("K250"))) EXPECT_EQ(l.find("|P002|8,000|"), std::string::npos) << l;
 }
 
 // The accountant's e-mail: from "017" the entity whose number starts with the
@@ -974,8 +1023,8 @@ TEST_F(LeiautesAnteriores, ItemsOfAnElectricityBillOnlyWithItsAdjustmentLine)
     Exec("UPDATE korvo_nfe.nota_fiscal SET registro_efd = 'C100', modelo = '55', emitente = 'P', categoria = 4,"
          " gerar_registro_item = 0, id_observacao_livro = 3 WHERE id_nota_fiscal = 41");
     const std::string item0200 = "|0200|M7|Energia eletrica|||KWH|07|27160000||27||0,00||";
-    const std::string c197 = "|C197|SP00090207|Dif. Aliquota sobre energia eletrica|M7|850,00|6,00|51,00|0,00|";
-    const std::string c197Proprio = "|C197|SP000301|Dif. Aliquota sobre energia eletrica|M7|850,00|6,00|51,00|0,00|";
+    const std::string c197 = "|C197|SP70090207|Dif. Aliquota sobre energia eletrica|M7|850,00|6,00|51,00|0,00|";
+    const std::string c197Proprio = "|C197|SP700301|Dif. Aliquota sobre energia eletrica|M7|850,00|6,00|51,00|0,00|";
     struct Caso {
         const char* preparo;  // SQL run before the files
         const char* leiaute;
@@ -985,10 +1034,10 @@ TEST_F(LeiautesAnteriores, ItemsOfAnElectricityBillOnlyWithItsAdjustmentLine)
     const char* const comDiferencial =
         "UPDATE korvo_nfe.item_nota SET base_calculo_icms_diferencial = 850, aliquota_icms_diferencial = 6, "
         "valor_icms_diferencial = 51 WHERE id_item_nota = 41; "
-        "UPDATE korvo_mat.categoria_nota_entrada SET codigo_ajuste_dif_aliquota = 'SP00090207' "
+        "UPDATE korvo_mat.categoria_nota_entrada SET codigo_ajuste_dif_aliquota = 'SP70090207' "
         "WHERE sequencial_categoria_entrada = 4";
     // The document's own code and no category: only "016" has a code for the line.
-    const char* const semCategoria = "UPDATE korvo_nfe.nota_fiscal SET categoria = 99, cod_ajuste_difal = 'SP000301' "
+    const char* const semCategoria = "UPDATE korvo_nfe.nota_fiscal SET categoria = 99, cod_ajuste_difal = 'SP700301' "
                                      "WHERE id_nota_fiscal = 41";
     const Caso casos[] = {
         {semDiferencial, "016", ""}, {semDiferencial, "015", ""}, {semDiferencial, "014", ""},
@@ -1059,7 +1108,7 @@ TEST_F(LeiautesAnteriores, ItemsOfATransportDocumentOnlyWithItsD197Line)
          "id_observacao_livro = 1 WHERE id_nota_fiscal = 41");
     Exec("UPDATE korvo_nfe.item_nota SET base_calculo_icms_diferencial = 850, aliquota_icms_diferencial = 6, "
          "valor_icms_diferencial = 51 WHERE id_item_nota = 41");
-    const std::string d197 = "|D197|SP00090207||M7|850,00|6,00|51,00|0,00|";
+    const std::string d197 = "|D197|SP70090207||M7|850,00|6,00|51,00|0,00|";
     for (const bool diferencial : {true, false}) {
         if (!diferencial) Exec("UPDATE korvo_nfe.item_nota SET aliquota_icms_diferencial = 0 WHERE id_item_nota = 41");
         for (const char* leiaute : {"016", "015", "014"}) {
@@ -1145,5 +1194,82 @@ TEST_F(LeiautesAnteriores, ItemServiceTitlesAndFcpLinesUnderEveryDocument)
         EXPECT_EQ(fcp[1], "|C191|10,00|0,00|0,00|");
         EXPECT_EQ(fcp[2].substr(0, 21), "|C190|000|5101|18,00|");
         EXPECT_EQ(fcp[3], "|C191|20,00|0,00|0,00|");
+    }
+}
+
+// The demo's November as it would have been typed in each layout's years:
+// the whole database moved back (dates and access keys with them), the file
+// of the layout of that year passes the validator's content check.
+TEST_F(LeiautesAnteriores, DemoNovemberMovedBackPassesInEveryLayout)
+{
+    const std::pair<const char*, int> casos[] = {{"019", 2025}, {"018", 2024}, {"016", 2022}, {"015", 2021}, {"014", 2020}};
+    int ano = 2025;
+    for (const auto& [leiaute, para] : casos) {
+        SCOPED_TRACE(leiaute);
+        Recua(ano - para);
+        ano = para;
+        const test::TConferenciaEFD c = Conferido(leiaute, nullptr, ano);
+        ASSERT_FALSE(c.Linhas().empty());
+        EXPECT_EQ(c.Linhas().front().Campo(2), leiaute);
+        EXPECT_EQ(c.Linhas().front().Campo(4), "0111" + std::to_string(ano));
+        const std::string aa = std::to_string(ano % 100);
+        size_t chaves = 0;
+        for (const test::TLinhaEFD* l : c.DoRegistro("C100")) {
+            const std::string chv = l->Campo(9);
+            if (chv.empty()) continue;
+            ++chaves;
+            EXPECT_EQ(chv.substr(2, 2), aa) << chv;
+            if (!l->Campo(10).empty()) {
+                EXPECT_EQ(l->Campo(10).substr(4), std::to_string(ano)) << chv;
+            }
+        }
+        EXPECT_GT(chaves, 20u);
+    }
+}
+
+// E530 lists every amount of E520's other debits and credits in every
+// layout: the demo's typed credit (199), a typed debit and the period's
+// reversals of credits (001) and of debits (101).
+TEST_F(LeiautesAnteriores, IpiAdjustmentsInE530InEveryLayout)
+{
+    Exec("INSERT INTO korvo_fis.apuracao_ipi_item (id_apuracao_ipi_item, id_apuracao_ipi, id_historico_ipi, valor, "
+         "observacao, codigo_ajuste) VALUES (2, 2, 1, 3.00, 'Debito de IPI de saida sem nota', '099')");
+    Exec("UPDATE korvo_fis.apuracao_ipi SET estorno_credito = 2, estorno_debito = 1, imposto_recolher = 578 "
+         "WHERE id_apuracao_ipi = 2");
+    for (const char* leiaute : {"014", "015", "016", "019"}) {
+        SCOPED_TRACE(leiaute);
+        const test::TConferenciaEFD c = Conferido(leiaute);
+        EXPECT_EQ(Textos(c.DoRegistro("E520")), std::vector<std::string>{"|E520|30,00|3098,00|2489,00|5,00|6,00|0,00|578,00|"});
+        EXPECT_EQ(Textos(c.DoRegistro("E530")),
+                  (std::vector<std::string>{"|E530|0|2,00|001|9||Estorno de creditos|", "|E530|1|1,00|101|9||Estorno de debitos|",
+                                            "|E530|1|5,00|199|9||Credito de IPI extemporaneo|",
+                                            "|E530|0|3,00|099|9||Debito de IPI de saida sem nota|"}));
+    }
+}
+
+// E510 lists every operation of the IPI establishment, those without IPI
+// too; K200 of 3.0.3 keeps the stock held by a third party apart; the
+// purchase's rate difference under its special-debit code is DEB_ESP and
+// its own E116 line in every layout.
+TEST_F(LeiautesAnteriores, OperationsStockAndRateDifferenceInEveryLayout)
+{
+    for (const char* leiaute : {"014", "015", "016", "019"}) {
+        SCOPED_TRACE(leiaute);
+        const test::TConferenciaEFD c = Conferido(leiaute);
+        const auto e510 = Textos(c.DoRegistro("E510"));
+        EXPECT_TRUE(ComecaCom(e510, "|E510|5102|53|")) << ::testing::PrintToString(e510);  // olive oil, no IPI
+        EXPECT_TRUE(ComecaCom(e510, "|E510|5101|50|")) << ::testing::PrintToString(e510);
+        const auto k200 = Textos(c.DoRegistro("K200"));
+        EXPECT_TRUE(ComecaCom(k200, "|K200|30112025|P004|320,000|0||")) << ::testing::PrintToString(k200);
+        EXPECT_TRUE(ComecaCom(k200, "|K200|30112025|P004|100,000|1|6|")) << ::testing::PrintToString(k200);
+        ASSERT_EQ(c.DoRegistro("E110").size(), 1u);
+        EXPECT_EQ(c.DoRegistro("E110").front()->Campo(15), "36,00");
+        EXPECT_EQ(c.DoRegistro("E110").front()->Campo(7), "0,00");
+        const auto e116 = Textos(c.DoRegistro("E116"));
+        // before "016" the DIFAL line's codes are fixed
+        const std::string obrigacao = std::string(leiaute) >= "016" ? "003" : "090";
+        EXPECT_TRUE(ComecaCom(e116, "|E116|" + obrigacao + "|36,00|10122025|")) << ::testing::PrintToString(e116);
+        const auto c197 = Textos(c.DoRegistro("C197"));
+        EXPECT_TRUE(ComecaCom(c197, "|C197|SP70090207|")) << ::testing::PrintToString(c197);
     }
 }

@@ -116,7 +116,7 @@ TEST_F(EfdLeiaute018, TheQueriesDifferOnlyWhereTheLayoutsDo)
         "Q_REGISTROC191",         // no FCP-ST lines of inputs
         "Q_REGISTROD100",         // no substitute CT-e, no foreign city code
         "Q_REGISTROK230",         // leftovers of the own start date
-        "Q_REGISTROK235_DESOSSA", "Q_REGISTROK235_INSUMOS", "Q_REGISTROK235_MIUDOS", "Q_REGISTROK235_TENDAL",
+        "Q_REGISTROK235_DESOSSA", "Q_REGISTROK235_MIUDOS", "Q_REGISTROK235_TENDAL",
         "Q_REGISTROK265_DESOSSA", "Q_REGISTROK265_TENDAL",  // positive consumption only
         "Q_REGISTROK292_MIUDOS",  // the offal per joint item
         "Q_INSCRICAO",            // intermediaries of card receipts only
@@ -132,6 +132,9 @@ TEST_F(EfdLeiaute018, TheSameMonthInBothLayouts)
     Apurar();
     Exec("UPDATE korvo_fis.apuracao_ipi SET saldo_credor_periodo_anterior = 30, valor_saida = 3098, "
          "valor_entrada = 2489, saldo_credor_transportar = 0, imposto_recolher = 574 WHERE id_apuracao_ipi = 2");
+    // The ST's payment fields as "Fechar" asks for them (obligations E250 admits).
+    Exec("UPDATE korvo_fis.apuracao_icms_st SET id_tabela_obrigacao_icms = CASE WHEN uf = 'SP' THEN 3 ELSE 9 END, "
+         "codigo_receita_efd = '100099', data_vencimento_recolher = '2025-12-09' WHERE id_apuracao_icms = 2");
     const TDateTime ini = EncodeDate(2025, 11, 1), fim = EncodeDate(2025, 11, 30);
     const std::string bruto018 = (GeraArquivo(CatalogoEFD018(), 2, ini, fim), test::ReadFile(caminho_));
     const std::string bruto019 = (GeraArquivo(CatalogoEFD019(), 2, ini, fim), test::ReadFile(caminho_));
@@ -374,8 +377,8 @@ protected:
              "(8200, 'Miúdos do arroz'), (8201, 'Miúdos do feijão')");
         Exec("INSERT INTO korvo_pcp.grupo_rendimento_especie (codigo_grupo_rendimento, codigo_especie) VALUES "
              "(8200, 8200), (8200, 8201), (8201, 8200)");
-        Exec("UPDATE korvo_ven.produto SET codigo_grupo_rendimento = CASE codigo_produto WHEN 'P001' THEN 8200 "
-             "ELSE 8201 END WHERE codigo_produto IN ('P001', 'P002')");
+        Exec("UPDATE korvo_ven.produto SET codigo_grupo_rendimento = CASE codigo_produto WHEN 'P018' THEN 8200 "
+             "ELSE 8201 END WHERE codigo_produto IN ('P018', 'P019')");
         Exec("INSERT INTO korvo_pec.lote_abate (id_lote_abate, id_linha_producao, codigo_especie, data_abate, situacao) "
              "VALUES (8200, 1, 8200, '2025-11-11 08:00', 'F'), (8201, 1, 8201, '2025-11-11 09:00', 'F')");
         Exec("INSERT INTO korvo_pec.carcaca_pesagem (id_carcaca_pesagem, id_lote_abate, peso) VALUES "
@@ -435,7 +438,7 @@ TEST_F(EfdBlocoK018, JointProductionItemsWithoutQuantities)
     const auto l018 = BlocoK018();
     EXPECT_EQ(Scalar("SELECT string_agg(caracter || ':' || COALESCE(numero::text, '-'), ',' ORDER BY caracter) "
                      "FROM korvo.clausula_in WHERE chave = 92"),
-              "P001:-,P002:-");
+              "P018:-,P019:-");
     EXPECT_EQ(DoRegistro(l018, "K292"), (std::vector<std::string>{"|K292|M24|6,000|"}));
 }
 
@@ -485,7 +488,7 @@ TEST_F(EfdBlocoK018, OrderOffalOnlyAboveZero)
         q.Close();
         q.ParamByName("data_inicial").SetDate(EncodeDate(2025, 11, 10));
         q.ParamByName("data_final").SetDate(EncodeDate(2025, 11, 12));
-        q.ParamByName("codigo_produto").SetString("P001");
+        q.ParamByName("codigo_produto").SetString("P018");
         q.ParamByName("peso_produzido").SetValue(Variant(peso));
         q.Open();
         size_t n = 0;
@@ -610,7 +613,9 @@ TEST_F(EfdLeiaute018, Block1OfTheOlderLayout)
 
 // The consumption of the month's baskets (3 to 5 November) with a deboning
 // and a hanging quarter of no weight, and the withdrawal of a reprocessing
-// order of the same item: the older layout leaves each out.
+// order of the same item: the older layout leaves the weightless ones out,
+// and neither layout counts the reprocessing's withdrawal in K235 (it is
+// that order's K265 line).
 TEST_F(EfdBlocoK018, ConsumptionWithoutWeightOrOfReprocessing)
 {
     Opcoes(0, 0);
@@ -632,7 +637,7 @@ TEST_F(EfdBlocoK018, ConsumptionWithoutWeightOrOfReprocessing)
         {"deboning of no weight", "P001", 0, 1},
         {"deboning with weight", "P002", 1, 1},
         {"hanging quarters of no weight", "P004", 0, 1},
-        {"withdrawal of the reprocessing order", "M4", 0, 1},
+        {"withdrawal of the reprocessing order", "M4", 0, 0},
     };
     const auto l018 = BlocoK018();
     LimpaClausulaIN(2);

@@ -43,6 +43,9 @@ TCatalogoEFD CatalogoDoTeste()
     DefinirConsultasGeracao(c);
     c.Definir("Q_Registro0100",
               "SELECT '0100' REG FROM KORVO_FIS.APURACAO_ICMS WHERE ID_APURACAO_ICMS = :id_apuracao_icms");
+    // the opening record
+    c.Definir("Q_Registro0000", "SELECT '0000' REG FROM KORVO_FIS.APURACAO_ICMS WHERE ID_APURACAO_ICMS = "
+                                ":id_apuracao_icms AND CAST(:codigo_finalidade AS integer) >= 0");
     c.Definir("Q_InventarioSistema",
               "SELECT V.*, SUM(V.VL_ITEM) OVER () VALOR_TOTAL FROM (VALUES "
               "('P001', 'Arroz tipo 1 5kg', 'PCT', NULL, 0, NULL, 10.000, 20.500000, 205.00, 'Próprio', ''), "

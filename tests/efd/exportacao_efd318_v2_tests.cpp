@@ -297,11 +297,11 @@ TEST_F(ExportacaoEFD318V2, JointProductionInputsFollowTheProductsStagedSoFar)
     };
     // The reference lists, under the first document, the inputs of every joint product of
     // the month; the staged generator those of the products staged up to that document.
-    EXPECT_EQ(bloco(referencia), (std::vector<std::string>{"|K290|10112025|12112025|1-20251110|", "|K291|P001|30,000|",
-                                                            "|K291|P002|20,000|", "|K292|M2|3,000|", "|K292|M24|6,000|",
+    EXPECT_EQ(bloco(referencia), (std::vector<std::string>{"|K290|10112025|12112025|1-20251110|", "|K291|P018|30,000|",
+                                                            "|K291|P019|20,000|", "|K292|M2|3,000|", "|K292|M24|6,000|",
                                                             "|K290|25112025|26112025|1-20251125|", "|K291|P004|5,000|"}));
-    EXPECT_EQ(bloco(staged), (std::vector<std::string>{"|K290|10112025|12112025|1-20251110|", "|K291|P001|30,000|",
-                                                        "|K291|P002|20,000|", "|K292|M24|6,000|",
+    EXPECT_EQ(bloco(staged), (std::vector<std::string>{"|K290|10112025|12112025|1-20251110|", "|K291|P018|30,000|",
+                                                        "|K291|P019|20,000|", "|K292|M24|6,000|",
                                                         "|K290|25112025|26112025|1-20251125|", "|K291|P004|5,000|"}));
     // Nothing else differs but the counts of those lines.
     const std::vector<std::string> contagens{"|K292|", "|K990|", "|9900|K292|", "|9999|"};

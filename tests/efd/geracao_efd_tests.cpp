@@ -29,6 +29,9 @@ TCatalogoEFD CatalogoDoTeste()
     DefinirConsultasGeracao(c);
     c.Definir("Q_Registro0100",
               "SELECT '0100' REG FROM KORVO_FIS.APURACAO_ICMS WHERE ID_APURACAO_ICMS = :id_apuracao_icms");
+    // the opening record for the purpose 0 alone
+    c.Definir("Q_Registro0000", "SELECT '0000' REG FROM KORVO_FIS.APURACAO_ICMS WHERE ID_APURACAO_ICMS = "
+                                ":id_apuracao_icms AND CAST(:codigo_finalidade AS integer) = 0");
     return c;
 }
 
@@ -223,6 +226,30 @@ TEST_F(GeracaoEFD, WithoutPeriodConfigurationAnEarlierFileStaysAndTheRunEndsSile
     EXPECT_EQ(shown[1].type, TMsgDlgType::Information);
     EXPECT_EQ(shown[1].buttons, mbOK);
     EXPECT_EQ(Chave(20), "1");  // keys written before the check stay
+}
+
+// A period whose 0000 query gives no row (here the stand-in's purpose 1)
+// writes no file without its opening record: the run stops with a message.
+TEST_F(GeracaoEFD, WithoutTheOpeningRecordNoFileIsWritten)
+{
+    const TCatalogoEFD c = CatalogoDoTeste();
+    GeradorDoTeste g(c);
+    Preparar(g, 2);
+    g.Opcoes.Finalidade = 1;
+    std::ofstream(caminho, std::ios::binary) << "|0000|anterior|\r\n";
+    const TResultadoEFD r = g.Executar();
+    EXPECT_TRUE(r.SemRegistro0000);
+    EXPECT_FALSE(r.ArquivoGerado);
+    EXPECT_EQ(korvo::test::ReadFile(caminho), "|0000|anterior|\r\n");
+    EXPECT_TRUE(korvo::test::SobrasAoLado(caminho).empty());
+    EXPECT_TRUE(g.passos.empty());
+    EXPECT_THROW(GerarComMensagens(g, nullptr), EAbort);
+    const auto& shown = DialogService::Instance().Shown();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].text, "Não foi possível gerar o Registro 0000 do período! Verifique o período da apuração e o CEP "
+                             "e a cidade da empresa.");
+    EXPECT_EQ(shown[0].type, TMsgDlgType::Error);
+    EXPECT_EQ(shown[1].text, "Erro ao tentar gerar o arquivo!");
 }
 
 TEST_F(GeracaoEFD, AFailingBlockLeavesTheEarlierFileAsItWasAndRaisesAgain)

@@ -57,7 +57,7 @@ TEST(RegistrosEFD, FieldsAndRecordsByLayout)
     };
     const Caso casos[] = {
         {"C500", "014", 33}, {"C500", "019", 40}, {"0220", "015", 3}, {"0220", "016", 4}, {"0220", "019", 4},
-        {"1600", "015", 4},  {"1600", "016", 0},  {"1601", "015", 0}, {"1601", "016", 6}, {"K290", "014", 0},
+        {"1600", "015", 4},  {"1600", "016", 0},  {"1601", "015", 0}, {"1601", "016", 6}, {"K290", "014", 4},
         {"K290", "015", 4},  {"0210", "015", 4},  {"0210", "016", 0}, {"C113", "019", 10}, {"K010", "016", 0},
     };
     for (const Caso& c : casos) {
@@ -81,10 +81,10 @@ TEST(RegistrosEFD, FieldsByNameAndPlace)
     ASSERT_EQ(c500.size(), 40u);
     EXPECT_EQ(std::vector<std::string>(c500.begin() + 33, c500.end()),
               (std::vector<std::string>{"COD_MOD_DOC_REF", "HASH_DOC_REF", "SER_DOC_REF", "NUM_DOC_REF", "MES_DOC_REF",
-                                        "ENERG_INJET", "OUTRAS_DED"}));
+                                        "ENER_INJET", "OUTRAS_DED"}));
     EXPECT_EQ(RegistroEFD("C500")->NomesCampos(l014).back(), "COD_CTA");
     EXPECT_EQ(RegistroEFD("0220")->NomesCampos(l015), (std::vector<std::string>{"REG", "UNID_CONV", "FAT_CONV"}));
-    EXPECT_TRUE(RegistroEFD("K290")->NomesCampos(l014).empty());
+    EXPECT_EQ(RegistroEFD("K290")->NomesCampos(l014).size(), 4u);
     struct Caso {
         const char* registro;
         const char* campo;
@@ -197,9 +197,9 @@ TEST(RegistrosEFD, RecordsOfTheLayouts014To016)
     };
     const Caso casos[] = {
         {"0210", 4, 4, 0, 0},  {"0220", 3, 3, 4, 4},  {"C500", 33, 33, 40, 40}, {"C855", 0, 0, 0, 3},
-        {"C895", 0, 0, 0, 3},  {"E530", 0, 0, 7, 7},  {"K010", 0, 0, 0, 2},     {"K260", 0, 0, 7, 7},
-        {"K265", 0, 0, 4, 4},  {"K290", 0, 4, 4, 4},  {"K291", 0, 3, 3, 3},     {"K292", 0, 3, 3, 3},
-        {"K300", 0, 2, 2, 2},  {"K301", 0, 3, 3, 3},  {"K302", 0, 3, 3, 3},     {"1600", 4, 4, 0, 0},
+        {"C895", 0, 0, 0, 3},  {"E530", 7, 7, 7, 7},  {"K010", 0, 0, 0, 2},     {"K260", 7, 7, 7, 7},
+        {"K265", 4, 4, 4, 4},  {"K290", 4, 4, 4, 4},  {"K291", 3, 3, 3, 3},     {"K292", 3, 3, 3, 3},
+        {"K300", 2, 2, 2, 2},  {"K301", 3, 3, 3, 3},  {"K302", 3, 3, 3, 3},     {"1600", 4, 4, 0, 0},
         {"1601", 0, 0, 6, 6},  {"K235", 5, 5, 5, 5},  {"C191", 4, 4, 4, 4},
     };
     for (const Caso& k : casos) {
@@ -212,5 +212,6 @@ TEST(RegistrosEFD, RecordsOfTheLayouts014To016)
     }
     // The closing of a document's loop in 3.0.8 stores its children as in the newer layouts.
     EXPECT_EQ(RegistroEDescendentes("K100", LinhaLeiauteEFD("014")),
-              (std::vector<std::string>{"K100", "K200", "K220", "K230", "K235", "K250", "K255"}));
+              (std::vector<std::string>{"K100", "K200", "K220", "K230", "K235", "K250", "K255", "K260", "K265", "K290",
+                                        "K291", "K292", "K300", "K301", "K302"}));
 }

@@ -92,12 +92,14 @@ TEST_F(ErroTest, TheWindowFitsItsMessageAndItsIconTellsARefusalFromAFailure)
         EXPECT_EQ(erro->Image2->pixmap().toImage(), esperado) << erro->MensagemTecnica();
         EXPECT_LE(tamanho.width(), 479);
         EXPECT_LE(tamanho.height(), 208);
-        if (c.inteira) EXPECT_EQ(tamanho, QSize(479, 208));
-        else EXPECT_LT(tamanho.height(), 140) << "a short message in a box of " << tamanho.width() << "x" << tamanho.height();
-        // the message and its button within the window, the message whole unless it is long
-        EXPECT_TRUE(erro->rect().contains(erro->SpeedButton1->geometry())) << erro->MensagemTecnica();
-        if (!c.inteira)
+        if (c.inteira) {
+            EXPECT_EQ(tamanho, QSize(479, 208));
+        } else {
+            EXPECT_LT(tamanho.height(), 140) << "a short message in a box of " << tamanho.width() << "x" << tamanho.height();
             EXPECT_EQ(rolagem, 0) << erro->MensagemTecnica() << " does not show whole";
+        }
+        // the button within the window
+        EXPECT_TRUE(erro->rect().contains(erro->SpeedButton1->geometry())) << erro->MensagemTecnica();
     }
 }
 

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 
 #include "frame/U_Preview.h"
@@ -484,14 +485,41 @@ TEST_F(BoletoTest, QuatroPartesEmDuasPaginas)
 TEST_F(BoletoTest, ImagensDoBoleto)
 {
     // Bank 104 has a layout of its own, but its image is drawn on the common one.
+    const std::map<std::string, std::string> codigos = {
+        {"341", "34191100900001234561091234567870123456782000"}, {"104", "10497112800000500001234567000100040000123450"}};
     for (TslTitulo t : {Itau(), Caixa()}) {
         QImage img = t.ImagemBoleto();
         EXPECT_EQ(img.width(), 794);
         EXPECT_EQ(img.height(), 1123);
         EXPECT_EQ(img.format(), QImage::Format_Mono);
+        // The compensation form from the receipt's cut line to the end of its band: the receipt
+        // starts 5 mm down the page and its cut line 358 design pixels into it (99.72 mm, page
+        // row 377); the form's band of 378 follows the receipt's 367 and ends at 202.11 mm (row 765).
         QImage ficha = t.ImagemFichaCompensacao();
-        EXPECT_EQ(ficha.width(), 794);
-        EXPECT_EQ(ficha.height(), 404);
+        EXPECT_EQ(ficha.format(), QImage::Format_Mono);
+        ASSERT_EQ(ficha.size(), QSize(794, 388));
+        int diferentes = 0;
+        for (int y = 0; y < 388; ++y)
+            for (int x = 0; x < 794; ++x)
+                diferentes += (ficha.pixel(x, y) & 0xFFFFFF) != (img.pixel(x, y + 377) & 0xFFFFFF);
+        EXPECT_EQ(diferentes, 0);
+        std::string png = (raiz / "ficha.png").string();
+        ASSERT_TRUE(ficha.save(QString::fromStdString(png)));
+        const std::string banco = t.Cedente.ContaBancaria.Banco.Codigo();
+        EXPECT_EQ(Simbolos(png), std::vector<std::string>{"I2/5:" + codigos.at(banco)}) << banco;
+    }
+    // With the registration form above it, and with all four parts (the form then
+    // opens the second page), the image still holds the whole form.
+    for (int partes : {3, 4}) {
+        TslTitulo t = Itau();
+        t.ImprimeFichaRegistro = tSim;
+        if (partes == 4) t.ImprimeComprovanteEntrega = aSim;
+        QImage ficha = t.ImagemFichaCompensacao();
+        EXPECT_GE(ficha.height(), 378) << partes;
+        EXPECT_LE(ficha.height(), 378 + 14) << partes;
+        std::string png = (raiz / ("ficha" + std::to_string(partes) + ".png")).string();
+        ASSERT_TRUE(ficha.save(QString::fromStdString(png)));
+        EXPECT_EQ(Simbolos(png), std::vector<std::string>{"I2/5:" + codigos.at("341")}) << partes;
     }
     TslTitulo t = Itau();
     std::string png = t.GerarImagem();
@@ -501,6 +529,11 @@ TEST_F(BoletoTest, ImagensDoBoleto)
     EXPECT_EQ(lido.size(), QSize(794, 1123));
     // The monochrome picture as saved still reads as the slip's bar code.
     EXPECT_EQ(Simbolos(png), std::vector<std::string>{"I2/5:34191100900001234561091234567870123456782000"});
+    // The form's own picture as saved reads too.
+    std::string fichaPng = t.GerarImagem(true);
+    EXPECT_TRUE(std::regex_search(fichaPng, std::regex("/Tit12345678NF123[0-9]{14}(_[0-9]+)?\\.png$"))) << fichaPng;
+    EXPECT_EQ(QImage(QString::fromStdString(fichaPng)).size(), QSize(794, 388));
+    EXPECT_EQ(Simbolos(fichaPng), std::vector<std::string>{"I2/5:34191100900001234561091234567870123456782000"});
 }
 
 namespace {
@@ -719,4 +752,130 @@ TEST_F(BoletoTest, InstrucoesDoBanco329AntesDasObservacoes)
     TStrings msg;
     t.GerarPDF("", "A", msg);
     EXPECT_EQ(msg.Lines(), std::vector<std::string>{"Não receber após 30 dias do vencimento"});
+}
+
+// Every layout names the beneficiary with its CNPJ or CPF, masked, and its address, on the
+// payer's receipt and on the compensation form (and on the registration form when printed).
+TEST_F(BoletoTest, BeneficiarioComDocumentoEEnderecoEmCadaLayout)
+{
+    struct Caso { const char* nome; std::function<TslTitulo()> titulo; };
+    const std::vector<Caso> layouts = {
+        {"TBoleto", [&] { return Itau(); }}, {"TBoleto104", [&] { return Caixa(); }},
+        {"TBoleto021", [&] { return Banestes(); }}, {"TBoletoSemRegistro", [&] { return HsbcSemRegistro(); }}};
+    for (const auto& l : layouts) {
+        SCOPED_TRACE(l.nome);
+        TslTitulo t = l.titulo();
+        t.ImprimeFichaRegistro = tSim;
+        std::string texto = test::PdfText(Pdf(t));
+        EXPECT_EQ(Ocorrencias(texto, "CNPJ: 12.345.678/0001-95"), 3) << texto;
+        EXPECT_EQ(Ocorrencias(texto, "Rua das Flores, 100 - Centro - Curitiba/PR"), 3) << texto;
+        EXPECT_EQ(Ocorrencias(texto, "KORVO COMÉRCIO LTDA"), 3) << texto;
+
+        // A person's CPF, and an address made of the postal address when no line is given.
+        TslTitulo p = l.titulo();
+        p.Cedente.TipoInscricao = tiPessoaFisica;
+        p.Cedente.NumeroCPFCGC = "987.654.321-00";
+        p.Cedente.EnderecoCedente.clear();
+        auto& e = p.Cedente.Endereco;
+        e.Rua = "Rua das Flores";
+        e.Numero = "100";
+        e.Complemento = "Sala 2";
+        e.Bairro = "Centro";
+        e.Cidade = "Curitiba";
+        e.Estado = "PR";
+        e.CEP = "80010000";
+        texto = test::PdfText(Pdf(p));
+        EXPECT_EQ(Ocorrencias(texto, "CPF: 987.654.321-00"), 2) << texto;
+        // The unregistered layout's receipt keeps its own street and complement labels.
+        const int completos = l.nome == std::string("TBoletoSemRegistro") ? 1 : 2;
+        EXPECT_EQ(Ocorrencias(texto, "Rua das Flores, 100 Sala 2 - Centro - Curitiba/PR - CEP 80010-000"), completos)
+            << texto;
+    }
+    // A company number stored without its leading zeros, under the default kind, still gets the CNPJ mask.
+    TslTitulo t = Itau();
+    t.Cedente.TipoInscricao = tiPessoaFisica;
+    t.Cedente.NumeroCPFCGC = "1234567000190";
+    EXPECT_EQ(Ocorrencias(test::PdfText(Pdf(t)), "CNPJ: 01.234.567/0001-90"), 2);
+}
+
+// A value longer than its field in the bank's layout is refused naming the slip and the
+// field; zeros on the left are not part of the value.
+TEST_F(BoletoTest, CampoQueNaoCabeRecusaOBoleto)
+{
+    struct Caso { const char* nome; std::function<TslTitulo()> titulo; std::string erro; };
+    const std::vector<Caso> casos = {
+        {"nosso número do Itaú com 12", [&] {
+             TslTitulo t = Itau();
+             t.NossoNumero = "123456789012";
+             t.SeuNumero = "S1";
+             return t;
+         },
+         "Título de Nosso Número 123456789012 / Seu Número S1: o campo nosso número (123456789012) não cabe nas 8 "
+         "posições do campo"},
+        {"conta do Itaú com 6", [&] {
+             TslTitulo t = Itau();
+             t.Cedente.ContaBancaria.NumeroConta = "145678";
+             return t;
+         },
+         "Título de Nosso Número 12345678 / Seu Número : o campo conta (145678) não cabe nas 5 posições do campo"},
+        {"convênio do Banco do Brasil com 8", [&] {
+             TslTitulo t = BancoDoBrasil();
+             t.Cedente.CodigoConvenio = "12345678";
+             return t;
+         },
+         "Título de Nosso Número 12345678 / Seu Número : o convênio (12345678) tem 8 posições; o Banco do Brasil só "
+         "tem boletos de convênios de 4, 6 e 7 posições"},
+        {"carteira da Caixa com 3", [&] {
+             TslTitulo t = Caixa();
+             t.Cedente.CodigoCedente = "1234567";
+             return t;
+         },
+         "Título de Nosso Número 14000000000012345 / Seu Número : o campo código do beneficiário (1234567) não cabe "
+         "nas 6 posições do campo"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TslTitulo t = c.titulo();
+        TStrings msg{"anterior"};
+        EXPECT_EQ(Mensagem([&] { t.GerarPDF("", "A", msg); }), c.erro);
+        EXPECT_EQ(msg.Lines(), std::vector<std::string>{"anterior"});
+        EXPECT_EQ(Mensagem([&] { t.ImagemBoleto(); }), c.erro);
+        EXPECT_EQ(Mensagem([&] { t.CodigoBarra(); }), c.erro);
+    }
+    EXPECT_TRUE(!fs::exists(Pasta()) || fs::is_empty(Pasta()));
+    // Zeros on the left are padding: the same slip as with the number as the field holds it.
+    TslTitulo zeros = Itau();
+    zeros.NossoNumero = "000012345678";
+    zeros.Cedente.ContaBancaria.NumeroConta = "0045678";
+    TslTitulo justo = Itau();
+    justo.Cedente.ContaBancaria.NumeroConta = "45678";
+    EXPECT_EQ(zeros.CodigoBarra()->Codigo, justo.CodigoBarra()->Codigo);
+    // The agreements the bank has slips for.
+    for (const char* conv : {"1234", "123456", "1234567"}) {
+        TslTitulo t = BancoDoBrasil();
+        t.Cedente.CodigoConvenio = conv;
+        EXPECT_EQ(t.CodigoBarra()->Codigo.size(), 44u) << conv;
+    }
+}
+
+// A document number of 300 characters still gives a file: the name is cut to what the file
+// system takes, keeping the date and time and the extension.
+TEST_F(BoletoTest, NomeDeArquivoCabeNoSistemaDeArquivos)
+{
+    TslTitulo t = Itau();
+    t.NumeroDocumento = std::string(300, 'D');
+    std::string caminho = Pdf(t);
+    fs::path p(caminho);
+    ASSERT_TRUE(fs::is_regular_file(p)) << caminho;
+    std::string nome = p.filename().string();
+    EXPECT_LE(nome.size(), 255u - 4u);  // room left for a counter
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(nome, m, std::regex("Tit12345678(D+)([0-9]{14})\\.pdf"))) << nome;
+    EXPECT_GT(m[1].length(), 200);
+    EXPECT_TRUE(Contem(test::PdfText(caminho), "34191.09123 34567.870125 34567.820005 1 10090000123456"));
+    // The same name a second later, or in the same second, still finds room for its counter.
+    std::string segundo = Pdf(t);
+    EXPECT_TRUE(fs::is_regular_file(segundo)) << segundo;
+    std::string png = t.GerarImagem(true);
+    EXPECT_TRUE(fs::is_regular_file(png)) << png;
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "slips/slCobranca.h"
@@ -78,10 +79,11 @@ protected:
         t.Sacado.Endereco.CEP = "01234567";
         t.Sacado.Endereco.Cidade = "São Paulo";
         t.Sacado.Endereco.Estado = "SP";
-        t.SeuNumero = "SEU-" + nn;
+        // Bank 104 keeps eleven positions of the issuer's number and two of the wallet.
+        t.SeuNumero = "SEU-" + (banco == "104" ? nn.substr(0, 7) : nn);
         t.NossoNumero = nn;
         t.NumeroDocumento = "NF123";
-        t.Carteira = "109";
+        t.Carteira = banco == "104" ? "09" : "109";
         t.EspecieDocumento = edDuplicataMercantil;
         t.AceiteDocumento = adSim;
         t.DataDocumento = EncodeDate(2025, 3, 1);
@@ -303,27 +305,31 @@ TEST_F(ArquivosTest, Retorno341FalhasEArquivoVazio)
     Grava(lote.NomeArquivo, Retorno400("341", {Detalhe341("1", "02", "01", "000000")}, true));
     EXPECT_EQ(Mensagem([&] { CreateBankAdapter("TslBanco653")->LerRetorno(lote, [&] {
                   TStrings s; s.SetText(LeBytes(lote.NomeArquivo)); return s; }()); }),
-              "Este não é um retorno de cobrança do banco 653 - Banco Indusval S. A. - Voiter");
+              "Este não é um retorno de cobrança do banco 653 - Banco Indusval S. A. - Voiter (linha 1, posições 77 a 79, "
+              "código do banco: '341')");
 
     Grava(lote.NomeArquivo, Retorno400("   ", {Detalhe341("1", "02", "01", "000000")}, true));
     EXPECT_EQ(Mensagem([&] { lote.LerRetorno(); }),
-              "Processamento de arquivos remessa / retorno para o banco     não está disponível");
+              "Processamento de arquivos remessa / retorno para o banco     não está disponível (linha 1, posições 77 "
+              "a 79, código do banco: '   ')");
 
     auto linhas = Retorno400("341", {Detalhe341("1", "02", "01", "000000")}, true);
     linhas[0].replace(0, 2, "01");
     Grava(lote.NomeArquivo, linhas);
     EXPECT_EQ(Mensagem([&] { lote.LerRetorno(); }),
-              lote.NomeArquivo + " não é um arquivo de retorno de cobrança com layout CNAB400");
+              lote.NomeArquivo + " não é um arquivo de retorno de cobrança com layout CNAB400 (linha 1, posições 1 a 19, "
+                                 "identificação do arquivo: '01RETORNO01COBRANCA')");
     Grava(lote.NomeArquivo, {"abc", "def", "ghi"});
     EXPECT_EQ(Mensagem([&] { lote.LerRetorno(); }),
-              lote.NomeArquivo + " não é um arquivo de retorno de cobrança com layout CNAB240 ou CNAB400");
+              lote.NomeArquivo + " não é um arquivo de retorno de cobrança com layout CNAB240 ou CNAB400 (linha 1 com 3 "
+                                 "posições)");
     EXPECT_EQ(lote.LayoutArquivo, laOutro);
 
     // A detail that cannot be read is named in the batch's errors; nothing else stops.
     Grava(lote.NomeArquivo, Retorno400("341", {Detalhe341("1", "xx", "01", "000000")}, true));
     EXPECT_FALSE(lote.LerRetorno());
     EXPECT_EQ(lote.ErrosRetorno.Lines(),
-              std::vector<std::string>{"Linha 2: o campo numérico das posições 109 a 110 não contém só dígitos: 'xx'"});
+              std::vector<std::string>{"Linha 2: o campo código de ocorrência (posições 109 a 110) não contém só dígitos: 'xx'"});
 }
 
 TEST_F(ArquivosTest, RemessaDoLote)
@@ -391,7 +397,7 @@ TEST_F(ArquivosTest, Remessa104Cnab240CampoACampo)
     EXPECT_EQ(C(p, 1, 17), "1040001" "3" "00001" "P" " " "01");
     EXPECT_EQ(C(p, 47, 11), "00012345678");
     EXPECT_EQ(C(p, 58, 5), "111" "22");
-    EXPECT_EQ(C(p, 63, 11), "EU-12345678");  // the last 11 characters
+    EXPECT_EQ(C(p, 63, 11), "SEU-1234567");
     EXPECT_EQ(C(p, 78, 8), "15042025");
     EXPECT_EQ(C(p, 86, 15), "000000000123456");
     EXPECT_EQ(C(p, 107, 3), "02" "A");
@@ -560,23 +566,26 @@ TEST_F(ArquivosTest, Retorno104Cnab240Falhas)
     l[0][142] = '1';
     Grava(lote.NomeArquivo, l);
     EXPECT_EQ(Mensagem([&] { lote.LerRetorno(); }),
-              lote.NomeArquivo + " não é um arquivo de retorno de cobrança com layout CNAB240");
+              lote.NomeArquivo + " não é um arquivo de retorno de cobrança com layout CNAB240 (linha 1, posição 143, "
+                                 "código de remessa ou retorno: '1')");
     l[0][142] = '2';
     l[0][7] = '1';
     Grava(lote.NomeArquivo, l);
     EXPECT_EQ(Mensagem([&] { lote.LerRetorno(); }),
-              "Este não é um registro HEADER válido para arquivo de retorno de cobrança com layout CNAB240");
+              "Este não é um registro HEADER válido para arquivo de retorno de cobrança com layout CNAB240 (linha 1, "
+              "posição 8, tipo de registro: '1')");
     l[0][7] = '0';
     l[1].replace(8, 3, "R01");
     Grava(lote.NomeArquivo, l);
-    EXPECT_EQ(Mensagem([&] { lote.LerRetorno(); }), "Este não é um lote de retorno de cobrança");
+    EXPECT_EQ(Mensagem([&] { lote.LerRetorno(); }),
+              "Este não é um lote de retorno de cobrança (linha 2, posições 9 a 11, operação e serviço: 'R01')");
     Grava(lote.NomeArquivo, Retorno240({}));
     EXPECT_FALSE(lote.LerRetorno());
     TslCobranca vazio;
     EXPECT_EQ(Mensagem([&] { CreateBankAdapter("TslBanco104")->LerRetorno(vazio, TStrings()); }),
               "O retorno está vazio. Não há dados para processar");
     EXPECT_EQ(Mensagem([&] { CreateBankAdapter("TslBanco104")->LerRetorno(vazio, TStrings{"abc"}); }),
-              "Tamanho de registro inválido: 3");
+              "Tamanho de registro inválido: 3 (linha 1)");
 }
 
 TEST_F(ArquivosTest, Retorno104Cnab400)
@@ -617,7 +626,8 @@ TEST_F(ArquivosTest, Retorno104Cnab400)
     TStrings s;
     s.SetText(LeBytes(lote.NomeArquivo));
     EXPECT_EQ(Mensagem([&] { CreateBankAdapter("TslBanco104")->LerRetorno(lote, s); }),
-              "Este não é um retorno de cobrança do banco 104 - Caixa Econ. Federal");
+              "Este não é um retorno de cobrança do banco 104 - Caixa Econ. Federal (linha 1, posições 77 a 79, código do "
+              "banco: '341')");
 }
 
 // ---- The batch report ------------------------------------------------------------------------
@@ -743,14 +753,15 @@ TEST_F(ArquivosTest, RetornoCamposNumericosSoComDigitos)
     EXPECT_EQ(lote.Titulos[1].ValorDocumento, Currency::FromDouble(1234.56));
     EXPECT_EQ(lote.ErrosRetorno.Lines(),
               (std::vector<std::string>{
-                  "Linha 3: o campo numérico das posições 153 a 165 não contém só dígitos: '-000000123456'",
-                  "Linha 4: o campo numérico das posições 153 a 165 não contém só dígitos: '000000 123456'",
-                  "Linha 5: o campo numérico das posições 153 a 165 não contém só dígitos: '0000000\t23456'",
-                  "Linha 6: o registro de detalhe tem 300 posições; o layout tem 400"}));
+                  "Linha 3: o campo valor do documento (posições 153 a 165) não contém só dígitos: '-000000123456'",
+                  "Linha 4: o campo valor do documento (posições 153 a 165) não contém só dígitos: '000000 123456'",
+                  "Linha 5: o campo valor do documento (posições 153 a 165) não contém só dígitos: '0000000\t23456'",
+                  "Linha 6: o registro de detalhe tem 300 posições; faltam as posições 301 a 400 do layout, que termina "
+                  "com o número sequencial do registro"}));
     TStrings r = lote.GerarRelatorio();
-    EXPECT_NE(r.Text().find("Detalhes não lidos:\n  Linha 3: o campo numérico"), std::string::npos);
+    EXPECT_NE(r.Text().find("Detalhes não lidos:\n  Linha 3: o campo valor do documento"), std::string::npos);
 
-    // Segment U of a 104 CNAB240 return: a signed amount spoils its whole slip.
+    // Segment U of a 104 CNAB240 return: a signed amount spoils its whole slip, named on the U's own line.
     std::string u = SegU("16042025");
     u.replace(17, 15, "-00000000000001");
     Grava(lote.NomeArquivo, Retorno240({SegT("0000000001", "06"), u, SegT("0000000002", "06"), SegU("16042025")}));
@@ -758,7 +769,87 @@ TEST_F(ArquivosTest, RetornoCamposNumericosSoComDigitos)
     ASSERT_EQ(lote.Titulos.Count(), 1);
     EXPECT_EQ(lote.Titulos[0].NossoNumero, "0000000002");
     EXPECT_EQ(lote.ErrosRetorno.Lines(),
-              std::vector<std::string>{"Linha 3: o campo numérico das posições 18 a 32 não contém só dígitos: '-00000000000001'"});
+              std::vector<std::string>{
+                  "Linha 4: o campo juros/multa/encargos (posições 18 a 32) não contém só dígitos: '-00000000000001'"});
+    // A U cut short: the first amount it lacks is named, on its line.
+    Grava(lote.NomeArquivo, Retorno240({SegT("0000000001", "06"), SegU("16042025").substr(0, 100)}));
+    EXPECT_FALSE(lote.LerRetorno());
+    EXPECT_EQ(lote.ErrosRetorno.Lines(),
+              std::vector<std::string>{"Linha 4: o campo outras despesas (posições 108 a 122) não contém só dígitos: '"
+                                       + std::string(15, ' ') + "'"});
+
+    // A bad header field refuses the file naming its line, positions and field.
+    auto l = Retorno400("341", {Detalhe341("00000001", "06", "01", "160425")}, true);
+    l[0].replace(94, 6, "311325");
+    Grava(lote.NomeArquivo, l);
+    EXPECT_EQ(Mensagem([&] { lote.LerRetorno(); }),
+              "Linha 1: o campo data de gravação do arquivo (posições 95 a 100) não é uma data válida: '311325'");
+    auto l2 = Retorno240({SegT("0000000001", "06"), SegU("16042025")});
+    l2[1].replace(183, 8, "0000X042");
+    Grava(lote.NomeArquivo, l2);
+    EXPECT_EQ(Mensagem([&] { lote.LerRetorno(); }),
+              "Linha 2: o campo número do retorno (posições 184 a 191) não contém só dígitos: '0000X042'");
+}
+
+TEST_F(ArquivosTest, Retorno240SemBrancosNoFimDasLinhas)
+{
+    // The same return with every line's trailing blanks dropped reads the same.
+    const auto inteiro = Retorno240({SegT("0000000001", "06"), SegU("16042025"), SegT("0000000002", "02")});
+    std::vector<std::string> aparado = inteiro;
+    for (auto& x : aparado) x.erase(x.find_last_not_of(' ') + 1);
+    ASSERT_LT(aparado[0].size(), 240u);
+    ASSERT_LT(aparado[2].size(), 240u);
+    TslCobranca a, b;
+    a.NomeArquivo = Caminho("inteiro.txt");
+    b.NomeArquivo = Caminho("aparado.txt");
+    Grava(a.NomeArquivo, inteiro);
+    Grava(b.NomeArquivo, aparado);
+    ASSERT_TRUE(a.LerRetorno());
+    ASSERT_TRUE(b.LerRetorno());
+    EXPECT_EQ(b.LayoutArquivo, laCNAB240);
+    EXPECT_EQ(b.ErrosRetorno.Count(), 0);
+    ASSERT_EQ(b.Titulos.Count(), 2);
+    EXPECT_EQ(b.NumeroArquivo, 42);
+    for (int i = 0; i < 2; ++i) {
+        const TslTitulo &x = a.Titulos[i], &y = b.Titulos[i];
+        EXPECT_EQ(y.NossoNumero, x.NossoNumero);
+        EXPECT_EQ(y.Sacado.Nome, x.Sacado.Nome);
+        EXPECT_EQ(y.ValorDocumento, x.ValorDocumento);
+        EXPECT_EQ(y.MotivoRejeicaoComando, x.MotivoRejeicaoComando);
+        EXPECT_EQ(y.ValorOutrosCreditos, x.ValorOutrosCreditos);
+        EXPECT_EQ(y.DataCredito, x.DataCredito);
+    }
+    EXPECT_EQ(b.Titulos[0].MotivoRejeicaoComando, "MOTIVO0001");
+    EXPECT_EQ(b.Titulos[0].DataCredito, EncodeDate(2025, 4, 16));
+}
+
+TEST_F(ArquivosTest, RemessaRecusaCamposQueNaoCabem)
+{
+    struct Caso { const char* banco; TLayoutArquivo layout; std::function<void(TslTitulo&)> muda; std::string mensagem; };
+    const std::vector<Caso> casos = {
+        {"104", laCNAB240, [](TslTitulo& t) { t.ValorMoraJuros = Currency::FromDouble(-0.41); },
+         "Título de Nosso Número 12345678 / Seu Número SEU-1234567: o valor de mora/juros (-0,41) é negativo"},
+        {"104", laCNAB240, [](TslTitulo& t) { t.ValorDesconto = Currency::FromDouble(-1.5); },
+         "Título de Nosso Número 12345678 / Seu Número SEU-1234567: o valor de desconto (-1,50) é negativo"},
+        {"104", laCNAB240, [](TslTitulo& t) { t.SeuNumero = "SEU-12345678"; },
+         "Título de Nosso Número 12345678 / Seu Número SEU-12345678: o campo seu número (SEU-12345678) não cabe nas "
+         "11 posições do campo"},
+        {"341", laCNAB400, [](TslTitulo& t) { t.NossoNumero = "123456789012"; },
+         "Título de Nosso Número 123456789012 / Seu Número SEU-12345678: o campo nosso número (123456789012) não cabe "
+         "nas 8 posições do campo"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.mensagem);
+        TslCobranca lote;
+        lote.NomeArquivo = Caminho("rem.txt");
+        lote.LayoutArquivo = c.layout;
+        lote.DataArquivo = EncodeDate(2025, 3, 10);
+        TslTitulo t = Titulo(c.banco, "12345678");
+        c.muda(t);
+        lote.Titulos.Add(t);
+        EXPECT_EQ(Mensagem([&] { lote.GerarRemessa(); }), c.mensagem);
+        EXPECT_FALSE(fs::exists(lote.NomeArquivo));
+    }
 }
 
 TEST_F(ArquivosTest, RemessaRecusaValorNegativoOuLargoDemais)
@@ -772,12 +863,12 @@ TEST_F(ArquivosTest, RemessaRecusaValorNegativoOuLargoDemais)
          "Título de Nosso Número 12345678 / Seu Número SEU-12345678: o valor do documento (100.000.000.000,00) "
          "não cabe nas 13 posições do campo"},
         {"104", laCNAB400, 100000000000.00,
-         "Título de Nosso Número 12345678 / Seu Número SEU-12345678: o valor do documento (100.000.000.000,00) "
+         "Título de Nosso Número 12345678 / Seu Número SEU-1234567: o valor do documento (100.000.000.000,00) "
          "não cabe nas 13 posições do campo"},
         {"104", laCNAB240, -0.01,
-         "Título de Nosso Número 12345678 / Seu Número SEU-12345678: o valor do documento (-0,01) é negativo"},
+         "Título de Nosso Número 12345678 / Seu Número SEU-1234567: o valor do documento (-0,01) é negativo"},
         {"104", laCNAB240, 10000000000000.00,
-         "Título de Nosso Número 12345678 / Seu Número SEU-12345678: o valor do documento (10.000.000.000.000,00) "
+         "Título de Nosso Número 12345678 / Seu Número SEU-1234567: o valor do documento (10.000.000.000.000,00) "
          "não cabe nas 15 posições do campo"},
     };
     for (const auto& c : casos) {

@@ -40,6 +40,19 @@ TslTitulo Titulo(const std::string& banco)
     t.Parcela = "1";
     t.DataVencimento = EncodeDate(2025, 2, 22);
     t.ValorDocumento = Currency::FromDouble(100.0);
+    // Where a bank's layout holds fewer positions the slip carries only what fits
+    // (a longer value is refused): the same digits the layout takes from the common ones.
+    struct Ajuste { const char* bancos; std::string TslTitulo::*campo; const char* valor; };
+    static const Ajuste ajustes[] = {
+        {"001 004 094 133 208 237 274 329 336 457", &TslTitulo::Carteira, "09"},
+        {"748 756", &TslTitulo::Carteira, "9"},
+        {"004 453 756", &TslTitulo::NossoNumero, "2345678"},
+    };
+    for (const auto& a : ajustes)
+        if (std::string(a.bancos).find(banco) != std::string::npos) t.*a.campo = a.valor;
+    if (banco == "104") t.Cedente.CodigoCedente = "654321";
+    if (banco == "748") t.Cedente.CodigoCedente = "54321";
+    if (banco == "756") t.Cedente.CodigoCedente = "654321";
     return t;
 }
 
@@ -275,13 +288,14 @@ const CasoBanco kCasos[] = {
     //   M10(4567820123): digit sum 38, 10-8 -> 2
     //   M10(0554321104): digit sum 32, 10-2 -> 8
     {"748", "1912345678201230554321104", "74895100000000100001912345678201230554321104", "74891.91234 45678.201232 05543.211048 5 10000000010000"},
-    // 756: DV 3197(012300765432152345678): sum 396, r 0 -> 0
+    // 756 (issuer code 654321: its free field holds six positions):
+    //   DV 3197(012300065432152345678): sum 333, r 3 -> 8
     //   free field Cart[1]+Ag+Cart[2]+Ced[6]+DCed+NN[7]+DV+Parcela[3,right]
-    //   M11/9(7569100000000100009012309654321523456780100): sum 597, r 3 -> 8 (general digit 8)
+    //   M11/9(7569100000000100009012309654321523456788100): sum 637, r 10 -> 1 (general digit 1)
     //   M10(756990123): digit sum 41, 10-1 -> 9
     //   M10(0965432152): digit sum 39, 10-9 -> 1
-    //   M10(3456780100): digit sum 35, 10-5 -> 5
-    {"756", "9012309654321523456780100", "75698100000000100009012309654321523456780100", "75699.01239 09654.321521 34567.801005 8 10000000010000"},
+    //   M10(3456788100): digit sum 43, 10-3 -> 7
+    {"756", "9012309654321523456788100", "75691100000000100009012309654321523456788100", "75699.01239 09654.321521 34567.881007 1 10000000010000"},
 };
 
 void PrintTo(const CasoBanco& c, std::ostream* os) { *os << c.banco; }

@@ -1,11 +1,16 @@
 // The slip, its helpers, the due-date factor, the bar code and the slip list.
 #include <QImage>
+#include <QProcess>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "slips/slCobranca.h"
 #include "SlipsTestSupport.h"
 
 using namespace korvo;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -149,12 +154,24 @@ TEST_F(SlipTest, ImagemDasBarras)
     // "3" 11000 and "4" 00101 interleave to 1 0, 1 0, 0 1, 0 0, 0 1.
     EXPECT_EQ(p.substr(4, 10), "1010010001");
     QImage img = cb.Imagem();
-    EXPECT_EQ(img.width(), 405);
+    // 405 pixels of bars between quiet zones of ten narrow elements.
+    EXPECT_EQ(img.width(), 425);
     EXPECT_EQ(img.height(), 50);
-    EXPECT_EQ(img.pixel(0, 0), qRgb(0, 0, 0));      // start: bar
-    EXPECT_EQ(img.pixel(1, 49), qRgb(255, 255, 255));  // then space
-    EXPECT_EQ(img.pixel(4, 10), qRgb(0, 0, 0));     // first data bar, wide: 4..6
-    EXPECT_EQ(img.pixel(6, 10), qRgb(0, 0, 0));
+    for (int x : {0, 9, 415, 424}) EXPECT_EQ(img.pixel(x, 25), qRgb(255, 255, 255)) << x;
+    EXPECT_EQ(img.pixel(10, 0), qRgb(0, 0, 0));      // start: bar
+    EXPECT_EQ(img.pixel(11, 49), qRgb(255, 255, 255));  // then space
+    EXPECT_EQ(img.pixel(14, 10), qRgb(0, 0, 0));     // first data bar, wide: 14..16
+    EXPECT_EQ(img.pixel(16, 10), qRgb(0, 0, 0));
+    EXPECT_EQ(img.pixel(414, 10), qRgb(0, 0, 0));    // stop: wide bar, space, bar
+    // A reader decodes the bare image as it is.
+    std::string png = (fs::temp_directory_path() / ("korvo_barras_" + std::to_string(::getpid()) + ".png")).string();
+    ASSERT_TRUE(img.save(QString::fromStdString(png)));
+    QProcess z;
+    z.start("zbarimg", {"-q", QString::fromStdString(png)});
+    z.waitForFinished(60000);
+    fs::remove(png);
+    EXPECT_EQ(QString::fromUtf8(z.readAllStandardOutput()).trimmed().toStdString(),
+              "I2/5:34191100000000100001091234567811234123450000");
     cb.Codigo = "12X4";
     EXPECT_EQ(cb.PadraoBarras(), "Erro");
     EXPECT_TRUE(cb.Imagem().isNull());

@@ -105,6 +105,7 @@ TConferenciaEFD::TConferenciaEFD(const std::string& bruto, CamposDoRegistro camp
     ApuracaoDifal();
     ApuracaoIpi();
     Inventario();
+    Producao();
 }
 
 const std::vector<std::string>& TConferenciaEFD::Nomes(const std::string& reg) const
@@ -356,8 +357,26 @@ void TConferenciaEFD::ApuracaoIcms()
     for (size_t k = 0; k < 5; ++k)
         if (!Igual(v(porTipo[k]), ajustes[k]))
             Erro(&e, std::string(porTipo[k]) + " " + Texto(v(porTipo[k])) + " but its E111 lines add up to " + Texto(ajustes[k]));
-    if (v("DEB_ESP") + 0.005 < ajustes[5])
-        Erro(&e, "DEB_ESP " + Texto(v("DEB_ESP")) + " below its E111 special debits " + Texto(ajustes[5]));
+    // The adjustments of the documents (C197, D197 and their kin) by their code's
+    // third character (the reflex: credits, debits, special debits) and fourth
+    // (the kind of ICMS: own operations alone count here).
+    double ajDocumentos[3] = {};  // credits, debits, special debits
+    for (const char* reg : {"C197", "C597", "C857", "C897", "D197", "D737"})
+        for (const TLinhaEFD* l : DoRegistro(reg)) {
+            const std::string cod = Campo(*l, "COD_AJ");
+            if (cod.size() < 4 || (cod[3] != '0' && (cod[3] < '3' || cod[3] > '8'))) continue;
+            const int reflexo = cod[2] >= '0' && cod[2] <= '2' ? 0 : cod[2] >= '3' && cod[2] <= '5' ? 1 : cod[2] == '7' ? 2 : -1;
+            if (reflexo >= 0) ajDocumentos[reflexo] += Valor(*l, "VL_ICMS");
+        }
+    if (!Igual(v("VL_AJ_CREDITOS"), ajDocumentos[0]))
+        Erro(&e, "VL_AJ_CREDITOS " + Texto(v("VL_AJ_CREDITOS")) + " but the documents' credit adjustments add up to " +
+                     Texto(ajDocumentos[0]));
+    if (!Igual(v("VL_AJ_DEBITOS"), ajDocumentos[1]))
+        Erro(&e, "VL_AJ_DEBITOS " + Texto(v("VL_AJ_DEBITOS")) + " but the documents' debit adjustments add up to " +
+                     Texto(ajDocumentos[1]));
+    if (v("DEB_ESP") + 0.005 < ajustes[5] + ajDocumentos[2])
+        Erro(&e, "DEB_ESP " + Texto(v("DEB_ESP")) + " below its E111 and documents' special debits " +
+                     Texto(ajustes[5] + ajDocumentos[2]));
     // The balance.
     const double saldo = v("VL_TOT_DEBITOS") + v("VL_AJ_DEBITOS") + v("VL_TOT_AJ_DEBITOS") + v("VL_ESTORNOS_CRED") -
                          (v("VL_TOT_CREDITOS") + v("VL_AJ_CREDITOS") + v("VL_TOT_AJ_CREDITOS") + v("VL_ESTORNOS_DEB") +
@@ -390,7 +409,13 @@ void TConferenciaEFD::ApuracaoSt()
         if (!Igual(v("VL_SLD_CRED_ST_TRANSPORTAR"), std::max(0.0, -saldo)))
             Erro(e, "VL_SLD_CRED_ST_TRANSPORTAR " + Texto(v("VL_SLD_CRED_ST_TRANSPORTAR")) + ", the balance is " + Texto(saldo));
         double e250 = 0;
-        for (const TLinhaEFD* l : Filhos(*e, "E250")) e250 += Valor(*l, "VL_OR");
+        for (const TLinhaEFD* l : Filhos(*e, "E250")) {
+            e250 += Valor(*l, "VL_OR");
+            // The obligations of the tax withheld (table 5.4).
+            const std::string cod = Campo(*l, "COD_OR");
+            if (cod != "001" && cod != "002" && cod != "006" && cod != "999")
+                Erro(l, "COD_OR '" + cod + "' is no obligation of the ICMS withheld");
+        }
         const double devido = v("VL_ICMS_RECOL_ST") + v("DEB_ESP_ST");
         if (!Igual(e250, devido))
             Erro(e, "E250 adds up to " + Texto(e250) + ", VL_ICMS_RECOL_ST plus DEB_ESP_ST is " + Texto(devido));
@@ -447,7 +472,52 @@ void TConferenciaEFD::ApuracaoIpi()
             Erro(e, "VL_SD_IPI " + Texto(v("VL_SD_IPI")) + ", the balance is " + Texto(saldo));
         if (!Igual(v("VL_SC_IPI"), std::max(0.0, -saldo)))
             Erro(e, "VL_SC_IPI " + Texto(v("VL_SC_IPI")) + ", the balance is " + Texto(saldo));
+        // Other debits and credits are the sums of their E530 lines.
+        double od = 0, oc = 0;
+        for (const TLinhaEFD* l : Filhos(*e, "E530")) (Campo(*l, "IND_AJ") == "0" ? od : oc) += Valor(*l, "VL_AJ");
+        if (!Igual(v("VL_OD_IPI"), od))
+            Erro(e, "VL_OD_IPI " + Texto(v("VL_OD_IPI")) + " but its E530 debits add up to " + Texto(od));
+        if (!Igual(v("VL_OC_IPI"), oc))
+            Erro(e, "VL_OC_IPI " + Texto(v("VL_OC_IPI")) + " but its E530 credits add up to " + Texto(oc));
     }
+    // An IPI establishment lists every operation of the period in E510, with
+    // IPI or without: each CFOP of the documents' summaries, each CFOP and IPI
+    // CST of their items, and per CFOP the IPI of the summaries.
+    if (DoRegistro("E500").empty()) return;
+    std::set<std::pair<std::string, std::string>> pares;
+    std::map<std::string, double> ipiE510, ipiC190;
+    for (const TLinhaEFD* l : DoRegistro("E510")) {
+        pares.insert({Campo(*l, "CFOP"), Campo(*l, "CST_IPI")});
+        ipiE510[Campo(*l, "CFOP")] += Valor(*l, "VL_IPI");
+    }
+    for (const TLinhaEFD* c100 : DoRegistro("C100")) {
+        if (!Regular(Campo(*c100, "COD_SIT"))) continue;
+        for (const TLinhaEFD* s : Filhos(*c100, "C190")) {
+            const std::string cfop = Campo(*s, "CFOP");
+            ipiC190[cfop] += Valor(*s, "VL_IPI");
+            if (!ipiE510.count(cfop)) Erro(s, "CFOP " + cfop + " without its E510 line");
+        }
+        for (const TLinhaEFD* i : Filhos(*c100, "C170"))
+            if (!pares.count({Campo(*i, "CFOP"), Campo(*i, "CST_IPI")}))
+                Erro(i, "CFOP " + Campo(*i, "CFOP") + " and IPI CST " + Campo(*i, "CST_IPI") + " without their E510 line");
+    }
+    for (const auto& [cfop, ipi] : ipiC190)
+        if (ipiE510.count(cfop) && !Igual(ipiE510[cfop], ipi, 0.005 + 0.01 * static_cast<double>(DoRegistro("C190").size())))
+            Erro(nullptr, "E510 of CFOP " + cfop + " carries IPI " + Texto(ipiE510[cfop]) + " but its C190 lines " + Texto(ipi));
+}
+
+void TConferenciaEFD::Producao()
+{
+    // What block K says was produced is a product in process or finished (types 03 and 04 of 0200).
+    std::map<std::string, std::string> tipos;
+    for (const TLinhaEFD* l : DoRegistro("0200")) tipos[Campo(*l, "COD_ITEM")] = Campo(*l, "TIPO_ITEM");
+    for (const char* reg : {"K230", "K250", "K291", "K301"})
+        for (const TLinhaEFD* l : DoRegistro(reg)) {
+            const std::string item = Campo(*l, "COD_ITEM");
+            auto it = tipos.find(item);
+            if (it != tipos.end() && it->second != "03" && it->second != "04")
+                Erro(l, "produces item " + item + " of type " + it->second);
+        }
 }
 
 void TConferenciaEFD::Inventario()

@@ -2,7 +2,9 @@
 // A reader of an EFD ICMS/IPI file that checks what the tax authority's
 // validator checks of its content, besides its form: documents with their
 // summaries and items, summaries against items and document totals, the
-// assessment records against their sources, the inventory total, the codes
+// assessment records against their sources (E110 against the documents'
+// adjustments, E520 against E530, E510 against the operations, E250's
+// obligation codes), the inventory total, the items block K produces, the codes
 // of block 0 declared once and used, and the counts of each block and of
 // block 9. It knows nothing of the generator: only the fields of each record,
 // which the caller gives.
@@ -47,6 +49,7 @@ private:
     void ApuracaoDifal();
     void ApuracaoIpi();
     void Inventario();
+    void Producao();
     void Erro(const TLinhaEFD* l, const std::string& texto);
     const std::vector<std::string>& Nomes(const std::string& reg) const;
     // Where a field of the line's record is (REG is 1); 0, and a fault, for a name the record lacks.

@@ -1,10 +1,17 @@
 // BR Codes, the receiver's rules, key kinds, amounts, URLs and scrambled credentials.
 #include "UDeDadosParaJSON.h"
 #include "pix/PixCDPSPItau.h"
+#include "slips/slCobranca.h"
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
+#include <QStringList>
+
 #include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <map>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -42,6 +49,226 @@ TEST(PixBRCode, CrcAndTextsMatchValuesWorkedOutByHand)
     EXPECT_EQ(pix.GerarQRCodeDinamico("psp.local/loc/7", "TX0001", 0),
               "00020101021226370014br.gov.bcb.pix2515psp.local/loc/75204000053039865802BR5920KORVO ALIMENTOS LTDA6009"
               "SAO PAULO61080131010062100506TX000163042B3E");
+}
+
+namespace {
+
+// A BR Code read back field by field: every length read as written, the nested
+// templates 26 and 62 opened, the CRC checked. Empty when the text does not parse.
+using Campos = std::map<std::string, std::string>;
+bool LerTLV(const std::string& t, const std::string& prefixo, Campos& out)
+{
+    size_t i = 0;
+    while (i < t.size()) {
+        if (i + 4 > t.size()) return false;
+        std::string id = t.substr(i, 2), len = t.substr(i + 2, 2);
+        if (len.find_first_not_of("0123456789") != std::string::npos) return false;
+        size_t n = std::stoul(len);
+        if (i + 4 + n > t.size()) return false;
+        std::string v = t.substr(i + 4, n);
+        out[prefixo + id] = v;
+        if (prefixo.empty() && (id == "26" || id == "62") && !LerTLV(v, id + ".", out)) return false;
+        i += 4 + n;
+    }
+    return true;
+}
+Campos DecodificarBRCode(const std::string& code)
+{
+    Campos c;
+    if (code.size() < 8 || code.compare(code.size() - 8, 4, "6304") != 0) return {};
+    if (CRC16BRCode(code.substr(0, code.size() - 4)) != code.substr(code.size() - 4)) return {};
+    if (!LerTLV(code, "", c)) return {};
+    return c;
+}
+
+std::string Erro(const std::function<std::string()>& f)
+{
+    try {
+        return "(sem erro) " + f();
+    } catch (const EKvPixException& e) {
+        return e.what();
+    }
+}
+
+} // namespace
+
+TEST(PixBRCode, FieldsThatDoNotFitAreRefusedByName)
+{
+    TKvPIXQRCodeEstatico base;
+    base.NomeRecebedor = "Fulano de Tal";
+    base.CidadeRecebedor = "BRASILIA";
+    base.ChavePix = "fulano@exemplo.com";  // 26.01 takes 4 + 18
+    // 26 holds the GUI (18), the key (22) and the additional text (4 + n): 55 leaves it at 99.
+    TKvPIXQRCodeEstatico noLimite = base;
+    noLimite.InfoAdicional = std::string(55, 'x');
+    noLimite.TxId = std::string(25, 'A');
+    noLimite.Valor = 100;  // 0.01
+    Campos c = DecodificarBRCode(noLimite.AsString());
+    ASSERT_FALSE(c.empty()) << noLimite.AsString();
+    EXPECT_EQ(c["26"].size(), 99u);
+    EXPECT_EQ(c["26.02"], noLimite.InfoAdicional);
+    EXPECT_EQ(c["26.01"], "fulano@exemplo.com");
+    EXPECT_EQ(c["62.05"], noLimite.TxId);
+    EXPECT_EQ(c["54"], "0.01");
+    EXPECT_EQ(c["59"], "Fulano de Tal");
+
+    struct Caso { const char* nome; std::function<void(TKvPIXQRCodeEstatico&)> muda; std::string erro; };
+    const std::vector<Caso> casos = {
+        {"conta com 100", [](auto& q) { q.InfoAdicional = std::string(56, 'x'); },
+         "BR Code: o campo 26 (conta PIX) tem 100 caracteres; o máximo é 99"},
+        {"texto com 120", [](auto& q) { q.InfoAdicional = std::string(120, 'x'); },
+         "BR Code: o campo 26.02 (informação adicional) tem 120 caracteres; o máximo é 99"},
+        {"txid com 26", [](auto& q) { q.TxId = std::string(26, 'A'); },
+         "BR Code: o campo 62.05 (txid) \"" + std::string(26, 'A') + "\" não segue o padrão: até 25 letras e dígitos, ou ***"},
+        {"txid com hífen", [](auto& q) { q.TxId = "PED-12"; },
+         "BR Code: o campo 62.05 (txid) \"PED-12\" não segue o padrão: até 25 letras e dígitos, ou ***"},
+        {"txid com espaço", [](auto& q) { q.TxId = "PED 12"; },
+         "BR Code: o campo 62.05 (txid) \"PED 12\" não segue o padrão: até 25 letras e dígitos, ou ***"},
+        {"valor negativo", [](auto& q) { q.Valor = -10000; }, "BR Code: o campo 54 (valor) deve ser maior que zero: -1.00"},
+        {"valor que dá zero", [](auto& q) { q.Valor = 49; }, "BR Code: o campo 54 (valor) deve ser maior que zero: 0.00"},
+        {"cidade com 100", [](auto& q) { q.CidadeRecebedor = std::string(100, 'C'); },
+         "BR Code: o campo 60 (cidade do recebedor) tem 100 caracteres; o máximo é 99"},
+    };
+    for (const auto& k : casos) {
+        TKvPIXQRCodeEstatico q = base;
+        k.muda(q);
+        EXPECT_EQ(Erro([&] { return q.AsString(); }), k.erro) << k.nome;
+    }
+
+    // The dynamic code: a location URL that would overflow template 26 is refused.
+    TKvPIXQRCodeDinamico d;
+    d.NomeRecebedor = "Fulano de Tal";
+    d.CidadeRecebedor = "BRASILIA";
+    d.URL = "https://" + std::string(77, 'u');  // 18 + 4 + 77 = 99
+    c = DecodificarBRCode(d.AsString());
+    ASSERT_FALSE(c.empty());
+    EXPECT_EQ(c["26.25"], std::string(77, 'u'));
+    EXPECT_EQ(c["62.05"], "***");
+    EXPECT_EQ(c["01"], "12");
+    d.URL += "u";
+    EXPECT_EQ(Erro([&] { return d.AsString(); }), "BR Code: o campo 26 (conta PIX) tem 100 caracteres; o máximo é 99");
+    d.URL = "psp.local/loc/1";
+    d.TxId = "a0000000000000000000000000000001";
+    EXPECT_EQ(Erro([&] { return d.AsString(); }),
+              "BR Code: o campo 62.05 (txid) \"a0000000000000000000000000000001\" não segue o padrão: até 25 letras e "
+              "dígitos, ou ***");
+
+    // Through the component the refusal is logged first and no code comes back.
+    TPixCDLoc pix;
+    std::vector<std::string> log;
+    pix.QuandoGravarLog = [&](const std::string& l, bool&) { log.push_back(l); };
+    pix.Recebedor.SetNome("Fulano de Tal");
+    pix.Recebedor.SetCidade("BRASILIA");
+    EXPECT_EQ(Erro([&] { return pix.GerarQRCodeEstatico("fulano@exemplo.com", -10000, "", ""); }),
+              "BR Code: o campo 54 (valor) deve ser maior que zero: -1.00");
+    EXPECT_EQ(log.back(), "EKvPixException: BR Code: o campo 54 (valor) deve ser maior que zero: -1.00");
+    EXPECT_EQ(Erro([&] { return pix.GerarQRCodeDinamico("psp.local/loc/1", "TX-1", 0); }),
+              "BR Code: o campo 62.05 (txid) \"TX-1\" não segue o padrão: até 25 letras e dígitos, ou ***");
+}
+
+TEST(PixBRCode, RepliesWithAmountsOutsideTheStandardAreErrors)
+{
+    auto ler = [](const std::string& original, const std::string& pago) {
+        TKvPIXCobCompleta c;
+        c.LerJSON("{\"txid\":\"t1\",\"valor\":{\"original\":" + original + "},\"pix\":[{\"endToEndId\":\"E1\",\"valor\":" +
+                  pago + "}]}");
+        return std::to_string(c.valorOriginal) + "/" + std::to_string(c.pix.at(0).valor);
+    };
+    struct Caso { std::string original, pago, esperado; };
+    const Caso casos[] = {
+        {"\"1.50\"", "\"0.01\"", "(sem erro) 15000/100"},
+        {"1.5", "10", "(sem erro) 15000/100000"},
+        {"\"9999999999.99\"", "\"0.00\"", "(sem erro) 99999999999900/0"},
+        {"null", "\"1.00\"", "(sem erro) 0/10000"},
+        {"\"1,50\"", "\"1.00\"",
+         "Resposta do PSP inválida: o valor valor.original (\"1,50\") não é um número nem um decimal na forma 0.00"},
+        {"\"1.00\"", "\" 1.00\"",
+         "Resposta do PSP inválida: o valor pix[0].valor (\" 1.00\") não é um número nem um decimal na forma 0.00"},
+        {"\"1.5\"", "\"1.00\"",
+         "Resposta do PSP inválida: o valor valor.original (\"1.5\") não é um número nem um decimal na forma 0.00"},
+        {"\"-1.00\"", "\"1.00\"",
+         "Resposta do PSP inválida: o valor valor.original (\"-1.00\") não é um número nem um decimal na forma 0.00"},
+        {"\"12345678901.00\"", "\"1.00\"",
+         "Resposta do PSP inválida: o valor valor.original (\"12345678901.00\") não é um número nem um decimal na "
+         "forma 0.00"},
+        {"\"\"", "\"1.00\"",
+         "Resposta do PSP inválida: o valor valor.original (\"\") não é um número nem um decimal na forma 0.00"},
+        {"true", "\"1.00\"",
+         "Resposta do PSP inválida: o valor valor.original (true) não é um número nem um decimal na forma 0.00"},
+        {"\"1.00\"", "1e300",
+         "Resposta do PSP inválida: o valor pix[0].valor (1e+300) não é um número nem um decimal na forma 0.00"},
+    };
+    for (const auto& k : casos)
+        EXPECT_EQ(Erro([&] { return ler(k.original, k.pago); }), k.esperado) << k.original << " " << k.pago;
+}
+
+// A BR Code built by the component, printed on a slip, read back by zbarimg from the PDF
+// and then field by field by our own reading.
+TEST(PixBRCode, CodeOfTheBuilderReadFromThePrintedSlip)
+{
+    RegisterBankAdapters();
+    TPixCDLoc componente;
+    componente.Recebedor.SetNome("Korvo Comércio Ltda");
+    componente.Recebedor.SetCidade("Curitiba");
+    componente.Recebedor.SetCEP("80010-000");
+    // A location URL of 77 characters: template 26 at its limit of 99.
+    const std::string url = "pix.exemplo.com.br/qr/v2/cobv/" + std::string(47, 'a');
+    ASSERT_EQ(url.size(), 77u);
+    const std::string brcode = componente.GerarQRCodeDinamico("https://" + url, "", 0);
+
+    TslTitulo t;
+    auto& c = t.Cedente.ContaBancaria;
+    c.Banco.SetCodigo("341");
+    c.CodigoAgencia = "0123";
+    c.NumeroConta = "45678";
+    t.Cedente.Nome = "Korvo Comércio Ltda";
+    t.Carteira = "109";
+    t.NossoNumero = "12345678";
+    t.DataVencimento = EncodeDate(2025, 3, 3);
+    t.ValorDocumento = Currency::FromDouble(1234.56);
+    t.EmissaoQrCode.Gerar = 1;
+    t.QRCodePix.QrCode = brcode;
+
+    auto dir = std::filesystem::temp_directory_path() / ("korvo-pixslip-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const char* antes = std::getenv("TMPDIR");
+    const std::string tmpAntes = antes ? antes : "";
+    ::setenv("TMPDIR", dir.c_str(), 1);
+    TStrings msg;
+    const std::string pdf = t.GerarPDF("", "A", msg), base = (dir / "pagina").string();
+    if (antes) ::setenv("TMPDIR", tmpAntes.c_str(), 1);
+    else ::unsetenv("TMPDIR");
+    auto rodar = [](const QString& prog, const QStringList& args) {
+        QProcess p;
+        p.start(prog, args);
+        p.waitForFinished(60000);
+        return QString::fromUtf8(p.readAllStandardOutput()).toStdString();
+    };
+    rodar("pdftoppm", {"-r", "300", "-png", "-gray", "-f", "1", "-l", "1", "-singlefile", QString::fromStdString(pdf),
+                       QString::fromStdString(base)});
+    std::string saida = rodar("zbarimg", {"-q", QString::fromStdString(base + ".png")});
+    std::filesystem::remove_all(dir);
+    std::vector<std::string> qrs;
+    std::string linha;
+    for (char ch : saida) {
+        if (ch != '\n') { linha += ch; continue; }
+        if (linha.rfind("QR-Code:", 0) == 0) qrs.push_back(linha.substr(8));
+        linha.clear();
+    }
+    // One on the payer's receipt, one on the compensation form.
+    ASSERT_EQ(qrs.size(), 2u) << saida;
+    for (const auto& lido : qrs) {
+        EXPECT_EQ(lido, brcode);
+        Campos k = DecodificarBRCode(lido);
+        ASSERT_FALSE(k.empty()) << lido;
+        EXPECT_EQ(k["26.25"], url);
+        EXPECT_EQ(k["26.00"], "br.gov.bcb.pix");
+        EXPECT_EQ(k["59"], "Korvo Comercio Ltda");
+        EXPECT_EQ(k["60"], "Curitiba");
+        EXPECT_EQ(k["61"], "80010000");
+        EXPECT_EQ(k["62.05"], "***");
+        EXPECT_EQ(k.count("54"), 0u);
+    }
 }
 
 TEST(PixBRCode, MissingReceiverOrKeyIsReportedLineByLine)

@@ -41,7 +41,7 @@ PspReply itau(const PspRequest& r)
                              "\",\"loc\":{\"id\":11,\"location\":\"psp.local/cob/1\"},\"status\":\"ATIVA\","
                              "\"pixCopiaECola\":\"COPIA-E-COLA-1\"}");
     }
-    if (r.method == "GET" && p == kBase + "/cob/COBATIVA1") return Json(200, "{\"txid\":\"COBATIVA1\",\"status\":\"ATIVA\"}");
+    if (r.method == "GET" && p == kBase + "/cob/cobativa00000000000000000000000001") return Json(200, "{\"txid\":\"cobativa00000000000000000000000001\",\"status\":\"ATIVA\"}");
     if (r.method == "GET" && p == kBase + "/cob/COBPAGA1")
         return Json(200, "{\"txid\":\"COBPAGA1\",\"status\":\"CONCLUIDA\",\"valor\":{\"original\":\"10.01\"},\"pix\":"
                          "[{\"endToEndId\":\"E12345678202701101230abcdef\",\"valor\":\"10.01\",\"horario\":"
@@ -140,8 +140,9 @@ TEST_F(PixTituloTest, ImmediateChargeIsCreatedReusedWhileActiveAndReadWhenPaid)
     EXPECT_EQ(t_.EmissaoQrCode.TXID, "");
     EXPECT_EQ(t_.EmissaoQrCode.QrCodeTexto, "COPIA-E-COLA-1");
 
-    // Still active: the stored charge's code, no new charge.
-    t_.EmissaoQrCode.TXID = "COBATIVA1";
+    // Still active: the stored charge's code, no new charge; its txid (as long as a real
+    // one, 26 to 35 characters) stays out of the code, which carries "***".
+    t_.EmissaoQrCode.TXID = "cobativa00000000000000000000000001";
     t_.EmissaoQrCode.idLocation = "11";
     t_.EmissaoQrCode.Location = "psp.local/cob/1";
     t_.GerarCobrancaImediataPix();
@@ -150,8 +151,8 @@ TEST_F(PixTituloTest, ImmediateChargeIsCreatedReusedWhileActiveAndReadWhenPaid)
     EXPECT_EQ(c[1].method, "GET");
     EXPECT_EQ(t_.QRCodePix.QrCode,
               "00020101021226370014br.gov.bcb.pix2515psp.local/cob/15204000053039865802BR5920KORVO ALIMENTOS LTDA6009"
-              "SAO PAULO61080131010062130509COBATIVA16304433E");
-    EXPECT_EQ(t_.QRCodePix.IdTX, "COBATIVA1");
+              "SAO PAULO61080131010062070503***6304895B");
+    EXPECT_EQ(t_.QRCodePix.IdTX, "cobativa00000000000000000000000001");
 
     // Paid: a new charge with a new txid.
     t_.EmissaoQrCode.TXID = "COBPAGA1";
