@@ -234,6 +234,7 @@ TEST_F(Parcial, APartialIsSavedAssessedAndDeletedWithNothingLeftBehind)
         DialogService::Instance().QueueAnswer(mrYes);
         d.B_ExcluiApuracaoParcial->click();
         EXPECT_EQ(DialogService::Instance().Shown().at(0).text, "Deseja excluir registro?");
+        EXPECT_EQ(DialogService::Instance().Shown().at(0).defaultButton, mbNo);
         EXPECT_TRUE(d.Q_ApuracaoParcial.IsEmpty());
     });
     EXPECT_TRUE(erros.empty()) << erros.front();
