@@ -9,7 +9,7 @@
 #include "declarations/U_ExportacaoNovaGIA0210.h"
 #include "declarations/U_ExportacaoPGVAT.h"
 #include "declarations/U_ExportacaoSintegra.h"
-#include "efd/current/U_DespachoEFD.h"
+#include "efd/windows/U_DespachoEFD.h"
 #include "frame/U_RotinasBanco.h"
 #include "core/DateTime.h"
 #include "core/Exceptions.h"

@@ -3,7 +3,7 @@
 // demo cluster: PGHOST=build/pg-demo/sock PGPORT=55433 PGUSER=postgres PGDATABASE=korvo_demo build/bench/korvo_bench
 #include "db/Database.h"
 #include "db/Query.h"
-#include "efd/current/U_ArquivoEFD.h"
+#include "efd/engine/U_ArquivoEFD.h"
 
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>

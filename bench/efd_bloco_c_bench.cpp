@@ -10,7 +10,7 @@
 #include "core/DateTime.h"
 #include "core/Variant.h"
 #include "db/Database.h"
-#include "efd/current/U_GeradorEFD.h"
+#include "efd/engine/U_GeradorEFD.h"
 #include "frame/U_RotinasBanco.h"
 
 #include <benchmark/benchmark.h>

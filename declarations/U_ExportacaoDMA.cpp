@@ -189,21 +189,25 @@ const char* const kTipo09 =
 
 #define DMA_CONTA_FE "(COALESCE(n.origem, '') <> 'FE' OR " DMA_PRODUTOR " <> 0 OR " DMA_DEVOLUCAO " <> 0)"
 
+// The detail kind of a CFOP is looked up once per CFOP of the month, not per item.
 const char* const kTipo10 =
     "SELECT " DMA_ANO_MES ", d.inscricao_estadual, d.numero_detalhamento, d.tipo_detalhamento,\n"
     "       " V12("sum(d.valor_contabil)") " AS valor_contabil, " V12("sum(d.base_calculo)") " AS base_calculo,\n"
     "       " V12("sum(d.isenta)") " AS isenta, " V12("sum(d.outra)") " AS outra\n"
-    "  FROM (SELECT " DMA_IE " AS inscricao_estadual,\n"
-    "               CASE WHEN upper(n.uf) = 'BA' THEN '0' WHEN upper(n.uf) = 'EX' THEN '2' ELSE '1' END\n"
-    "                   AS numero_detalhamento,\n"
-    "               korvo_fis.dma_tipo('E', n.cfop) AS tipo_detalhamento,\n"
-    "               n.valor_contabil,\n"
-    "               CASE WHEN " DMA_CONTA_FE " THEN n.base_calculo_icms ELSE 0 END AS base_calculo,\n"
-    "               CASE WHEN " DMA_CONTA_FE " THEN n.valor_icms_isentas ELSE 0 END AS isenta,\n"
-    "               CASE WHEN " DMA_CONTA_FE " THEN n.valor_icms_outras ELSE 0 END AS outra\n"
-    "       " DMA_ENTRADAS
-    "         WHERE " DMA_GRUPO " AND " DMA_VALIDO "\n"
-    "           AND " DMA_NO_MES(DMA_DATA_ENTRADA) ") d\n"
+    "  FROM (SELECT g.inscricao_estadual, g.numero_detalhamento, korvo_fis.dma_tipo('E', g.cfop) AS tipo_detalhamento,\n"
+    "               g.valor_contabil, g.base_calculo, g.isenta, g.outra\n"
+    "          FROM (SELECT " DMA_IE " AS inscricao_estadual,\n"
+    "                       CASE WHEN upper(n.uf) = 'BA' THEN '0' WHEN upper(n.uf) = 'EX' THEN '2' ELSE '1' END\n"
+    "                           AS numero_detalhamento,\n"
+    "                       trunc(n.cfop) AS cfop,\n"
+    "                       sum(n.valor_contabil) AS valor_contabil,\n"
+    "                       sum(CASE WHEN " DMA_CONTA_FE " THEN n.base_calculo_icms ELSE 0 END) AS base_calculo,\n"
+    "                       sum(CASE WHEN " DMA_CONTA_FE " THEN n.valor_icms_isentas ELSE 0 END) AS isenta,\n"
+    "                       sum(CASE WHEN " DMA_CONTA_FE " THEN n.valor_icms_outras ELSE 0 END) AS outra\n"
+    "               " DMA_ENTRADAS
+    "                 WHERE " DMA_GRUPO " AND " DMA_VALIDO "\n"
+    "                   AND " DMA_NO_MES(DMA_DATA_ENTRADA) "\n"
+    "                 GROUP BY 1, 2, 3) g) d\n"
     " GROUP BY d.inscricao_estadual, d.numero_detalhamento, d.tipo_detalhamento\n"
     " ORDER BY d.inscricao_estadual, d.numero_detalhamento, d.tipo_detalhamento";
 
@@ -211,37 +215,47 @@ const char* const kTipo11 =
     "SELECT " DMA_ANO_MES ", d.inscricao_estadual, d.numero_detalhamento, d.tipo_detalhamento,\n"
     "       " V12("sum(d.valor_contabil)") " AS valor_contabil, " V12("sum(d.base_calculo_icms)") " AS base_calculo,\n"
     "       " V12("sum(d.valor_icms_isentas)") " AS isenta, " V12("sum(d.valor_icms_outras)") " AS outra\n"
-    "  FROM (SELECT " DMA_IE " AS inscricao_estadual, n.codigo_empresa,\n"
-    "               CASE WHEN upper(COALESCE(NULLIF(btrim(n.uf), ''), 'BA')) = 'BA' THEN '0'\n"
-    "                    WHEN upper(n.uf) = 'EX' THEN '2' ELSE '1' END AS numero_detalhamento,\n"
-    "               korvo_fis.dma_tipo('S', n.cfop) AS tipo_detalhamento,\n"
-    "               n.valor_contabil, n.base_calculo_icms, n.valor_icms_isentas, n.valor_icms_outras\n"
-    "       " DMA_SAIDAS
-    "         WHERE " DMA_GRUPO " AND " DMA_VALIDO "\n"
-    "           AND " DMA_NO_MES("n.data_emissao") ") d\n"
+    "  FROM (SELECT g.inscricao_estadual, g.codigo_empresa, g.numero_detalhamento,\n"
+    "               korvo_fis.dma_tipo('S', g.cfop) AS tipo_detalhamento,\n"
+    "               g.valor_contabil, g.base_calculo_icms, g.valor_icms_isentas, g.valor_icms_outras\n"
+    "          FROM (SELECT " DMA_IE " AS inscricao_estadual, n.codigo_empresa,\n"
+    "                       CASE WHEN upper(COALESCE(NULLIF(btrim(n.uf), ''), 'BA')) = 'BA' THEN '0'\n"
+    "                            WHEN upper(n.uf) = 'EX' THEN '2' ELSE '1' END AS numero_detalhamento,\n"
+    "                       trunc(n.cfop) AS cfop,\n"
+    "                       sum(n.valor_contabil) AS valor_contabil, sum(n.base_calculo_icms) AS base_calculo_icms,\n"
+    "                       sum(n.valor_icms_isentas) AS valor_icms_isentas, sum(n.valor_icms_outras) AS valor_icms_outras\n"
+    "               " DMA_SAIDAS
+    "                 WHERE " DMA_GRUPO " AND " DMA_VALIDO "\n"
+    "                   AND " DMA_NO_MES("n.data_emissao") "\n"
+    "                 GROUP BY 1, 2, 3, 4) g) d\n"
     " GROUP BY d.inscricao_estadual, d.numero_detalhamento, d.tipo_detalhamento, d.codigo_empresa\n"
     " ORDER BY d.inscricao_estadual, d.numero_detalhamento, d.tipo_detalhamento, d.codigo_empresa";
 
+// The CFOP lists are read once per CFOP of the month, not per item.
 const char* const kTipo13 =
     "SELECT " DMA_ANO_MES ", d.inscricao_estadual, d.status,\n"
     "       " V12("sum(d.ativo)") " AS compra_ativo_imobilizado, " V12("sum(d.uso)") " AS aquisicao_material_uso,\n"
     "       " V12("0") " AS transf_ativo_imobilizado, " V12("0") " AS transf_mat_uso_consumo,\n"
     "       " V12("0") " AS entrada_retorno, korvo_fis.gia_centavos(sum(d.outras), 11) AS outras,\n"
     "       " V12("sum(d.ativo) + sum(d.uso) + sum(d.outras)") " AS total\n"
-    "  FROM (SELECT " DMA_IE " AS inscricao_estadual, 'S' AS status, 0 AS ativo, 0 AS uso,\n"
-    "               CASE WHEN korvo_fis.dma_lista('S', '07', n.cfop)\n"
-    "                      OR trunc(n.cfop) IN (7551, 7553, 7556, 7930, 7949) THEN n.valor_contabil ELSE 0 END AS outras\n"
-    "       " DMA_SAIDAS
-    "         WHERE " DMA_GRUPO " AND COALESCE(n.situacao_nfe, ' ') NOT IN ('C', 'R')\n"
-    "           AND COALESCE(n.isenta_valor_contabil, 0) <> 1 AND " DMA_NO_MES("n.data_emissao") "\n"
+    "  FROM (SELECT g.inscricao_estadual, 'S' AS status, 0 AS ativo, 0 AS uso,\n"
+    "               CASE WHEN korvo_fis.dma_lista('S', '07', g.cfop)\n"
+    "                      OR g.cfop IN (7551, 7553, 7556, 7930, 7949) THEN g.valor_contabil ELSE 0 END AS outras\n"
+    "          FROM (SELECT " DMA_IE " AS inscricao_estadual, trunc(n.cfop) AS cfop, sum(n.valor_contabil) AS valor_contabil\n"
+    "               " DMA_SAIDAS
+    "                 WHERE " DMA_GRUPO " AND COALESCE(n.situacao_nfe, ' ') NOT IN ('C', 'R')\n"
+    "                   AND COALESCE(n.isenta_valor_contabil, 0) <> 1 AND " DMA_NO_MES("n.data_emissao") "\n"
+    "                 GROUP BY 1, 2) g\n"
     "        UNION ALL\n"
-    "        SELECT " DMA_IE ", 'E',\n"
-    "               CASE WHEN trunc(n.cfop) IN (1406, 1551, 1552, 2406, 2551, 2552, 3551) THEN n.valor_contabil ELSE 0 END,\n"
-    "               CASE WHEN trunc(n.cfop) IN (1407, 1556, 1557, 2407, 2556, 2557, 3556) THEN n.valor_contabil ELSE 0 END,\n"
-    "               CASE WHEN korvo_fis.dma_lista('E', '09', n.cfop)\n"
-    "                      OR trunc(n.cfop) IN (3553, 3930, 3949) THEN n.valor_contabil ELSE 0 END\n"
-    "       " DMA_ENTRADAS
-    "         WHERE " DMA_GRUPO " AND " DMA_VALIDO " AND " DMA_NO_MES(DMA_DATA_ENTRADA) ") d\n"
+    "        SELECT g.inscricao_estadual, 'E',\n"
+    "               CASE WHEN g.cfop IN (1406, 1551, 1552, 2406, 2551, 2552, 3551) THEN g.valor_contabil ELSE 0 END,\n"
+    "               CASE WHEN g.cfop IN (1407, 1556, 1557, 2407, 2556, 2557, 3556) THEN g.valor_contabil ELSE 0 END,\n"
+    "               CASE WHEN korvo_fis.dma_lista('E', '09', g.cfop)\n"
+    "                      OR g.cfop IN (3553, 3930, 3949) THEN g.valor_contabil ELSE 0 END\n"
+    "          FROM (SELECT " DMA_IE " AS inscricao_estadual, trunc(n.cfop) AS cfop, sum(n.valor_contabil) AS valor_contabil\n"
+    "               " DMA_ENTRADAS
+    "                 WHERE " DMA_GRUPO " AND " DMA_VALIDO " AND " DMA_NO_MES(DMA_DATA_ENTRADA) "\n"
+    "                 GROUP BY 1, 2) g) d\n"
     " GROUP BY d.inscricao_estadual, d.status\n"
     " ORDER BY d.inscricao_estadual, d.status DESC";
 

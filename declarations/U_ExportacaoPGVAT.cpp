@@ -3,9 +3,10 @@
 #include "core/Exceptions.h"
 #include "core/SafeFile.h"
 #include "core/Strings.h"
+#include "db/Database.h"
 #include "db/Query.h"
 #include "declarations/U_RecusaDeclaracao.h"
-#include "frame/U_FuncoesExportacao.h"
+#include "frame/dados/U_FuncoesExportacao.h"
 #include "frame/U_Preview.h"
 #include "frame/U_RotinasBanco.h"
 #include "report/Report.h"
@@ -196,30 +197,49 @@ std::string SqlDocumentos(bool entrada)
     return s;
 }
 
-const char* const kSql5220 = R"(SELECT '5220' AS "REG", lpad(CAST(trunc(v.cfop) AS text), 4, '0') AS "CFOP",
+// The items of a direction's documents for the whole month, in the
+// documents' order, so that each document's items follow it in one stream.
+std::string SqlItens(bool entrada)
+{
+    const std::string documentos = std::string(kGrupo) + " AND " + (entrada ? kEntradasPeriodo : kSaidasPeriodo) +
+                                   (entrada ? "" : "\n   AND v.registro_efd IN ('C100', 'C500', 'D100', 'D500')") +
+                                   "\n   AND v.cod_sit <> '02'";
+    if (entrada)
+        return R"(SELECT '5220' AS "REG", lpad(CAST(trunc(v.cfop) AS text), 4, '0') AS "CFOP",
        CASE WHEN v.cfop = 1604 THEN '' ELSE pkg_pgvat.cod_merc(v.codigo_produto, v.codigo_material, true) END AS "COD_MERC",
        CASE WHEN v.cfop IN (1306, 1356, 1604, 2306, 2356, 3356) THEN '' ELSE pkg_pgvat.quantidade(v.quantidade) END AS "QTDE_ENT",
        pkg_pgvat.valor(v.total_item) AS "VL_ENT",
        pkg_pgvat.valor(v.base_calculo_icms) AS "VL_BC_ICMS",
-       CASE WHEN v.cfop = 1604 THEN '0,00' ELSE pkg_pgvat.valor(v.aliquota_icms) END AS "ALIQ_ICMS"
+       CASE WHEN v.cfop = 1604 THEN '0,00' ELSE pkg_pgvat.valor(v.aliquota_icms) END AS "ALIQ_ICMS",
+       v.id_nota_fiscal AS "ID_NOTA_FISCAL"
   FROM korvo_fis.v_nota_entrada_icms v
- WHERE v.id_nota_fiscal = :id_nota_fiscal
+ WHERE )" + documentos + R"(
    AND v.cod_sit NOT IN ('02', '03', '04', '05')
    AND trunc(COALESCE(v.quantidade, 0), 3) > 0
- ORDER BY v.numero_item)";
-
-const char* const kSql5440 = R"(SELECT '5440' AS "REG", lpad(CAST(trunc(v.cfop) AS text), 4, '0') AS "CFOP",
+ ORDER BY v.data_emissao, v.documento, v.id_nota_fiscal, v.numero_item)";
+    return R"(SELECT '5440' AS "REG", lpad(CAST(trunc(v.cfop) AS text), 4, '0') AS "CFOP",
        pkg_pgvat.cod_merc(v.codigo_produto, v.codigo_material, false) AS "COD_MERC",
        pkg_pgvat.quantidade(v.quantidade) AS "QTDE_SAI",
        pkg_pgvat.valor(COALESCE(v.total_item, 0) + COALESCE(i.valor_frete, 0)) AS "VL_SAI",
        pkg_pgvat.valor(v.base_calculo_icms) AS "VL_BC_ICMS",
        pkg_pgvat.valor(v.aliquota_icms) AS "ALIQ_ICMS",
-       pkg_pgvat.valor(v.valor_icms) AS "VL_ICMS"
+       pkg_pgvat.valor(v.valor_icms) AS "VL_ICMS",
+       v.id_nota_fiscal AS "ID_NOTA_FISCAL"
   FROM korvo_fis.v_nota_saida_icms v
   JOIN korvo_nfe.item_nota i ON i.id_item_nota = v.id_item_nota
- WHERE v.id_nota_fiscal = :id_nota_fiscal
+ WHERE )" + documentos + R"(
    AND v.cod_sit NOT IN ('02', '03', '04', '05')
- ORDER BY v.numero_item)";
+ ORDER BY v.data_emissao, v.documento, v.id_nota_fiscal, v.numero_item)";
+}
+
+// Whether the period has a document of either direction (record 5001).
+std::string SqlTemDocumentos()
+{
+    return std::string("SELECT EXISTS (SELECT 1 FROM korvo_fis.v_nota_entrada_icms v WHERE ") + kGrupo + " AND " +
+           kEntradasPeriodo + " AND v.cod_sit <> '02')\n    OR EXISTS (SELECT 1 FROM korvo_fis.v_nota_saida_icms v WHERE " +
+           kGrupo + " AND " + kSaidasPeriodo +
+           " AND v.registro_efd IN ('C100', 'C500', 'D100', 'D500') AND v.cod_sit <> '02') AS tem";
+}
 
 // The credits of the period: other credits and reversals of debits; a
 // reversal of a credit is a debit and has no place here.
@@ -264,13 +284,16 @@ public:
         Registros(Sql0300(), 5, "0300");
         Fecha("0990");
 
-        TQuery entradas, saidas;
-        Abre(entradas, SqlDocumentos(true));
-        Abre(saidas, SqlDocumentos(false));
+        bool temDocumentos = false;
+        {
+            TQuery q;
+            Abre(q, SqlTemDocumentos());
+            temDocumentos = q.Fields(0).AsBoolean();
+        }
         bloco_ = 0;
-        Movimento("5001", !entradas.IsEmpty() || !saidas.IsEmpty() ? 1 : 0);
-        Documentos(entradas, 12, "5200", kSql5220, 7, "5220");
-        Documentos(saidas, 11, "5400", kSql5440, 8, "5440");
+        Movimento("5001", temDocumentos ? 1 : 0);
+        Documentos(true, 12, "5200", 7, "5220");
+        Documentos(false, 11, "5400", 8, "5440");
         Registros(kSql5800, 3, "5800");
         Fecha("5990");
 
@@ -389,17 +412,21 @@ private:
         Conta(registro);
     }
 
-    void Documentos(TQuery& documentos, int colunas, const std::string& registro, const char* sqlItens, int colunasItens,
+    // The documents of a direction, each followed by its items: two streams
+    // of the month in the same order, merged by document.
+    void Documentos(bool entrada, int colunas, const std::string& registro, int colunasItens,
                     const std::string& registroItens)
     {
-        TQuery itens;
-        itens.SQL().SetText(sqlItens);
-        for (documentos.First(); !documentos.Eof(); documentos.Next()) {
+        TQuery documentos, itens;
+        documentos.UniDirectional = true;
+        itens.UniDirectional = true;
+        Abre(documentos, SqlDocumentos(entrada));
+        Abre(itens, SqlItens(entrada));
+        for (; !documentos.Eof(); documentos.Next()) {
             Linha(documentos, colunas, registro);
-            itens.Close();
-            itens.ParamByName("id_nota_fiscal").SetValue(documentos.FieldByName("ID_NOTA_FISCAL").Value());
-            itens.Open();
-            for (; !itens.Eof(); itens.Next()) Linha(itens, colunasItens, registroItens);
+            const int64_t id = documentos.FieldByName("ID_NOTA_FISCAL").AsLargeInt();
+            for (; !itens.Eof() && itens.FieldByName("ID_NOTA_FISCAL").AsLargeInt() == id; itens.Next())
+                Linha(itens, colunasItens, registroItens);
         }
         Conta(registro);
         Conta(registroItens);
@@ -422,10 +449,11 @@ private:
         const Variant configuracao = ValorConfig("validar_inscricao_estadual");
         const bool validar = !configuracao.IsNull() && configuracao.AsInteger() == 1;
         TQuery q, inclui, entidade;
+        q.UniDirectional = true;
         Abre(q, SqlInscricao0150());
         inclui.SQL().SetText(kSqlIncluir0150);
         entidade.SQL().SetText(kSqlEntidade);
-        for (q.First(); !q.Eof(); q.Next()) {
+        for (; !q.Eof(); q.Next()) {
             const std::string ie = q.FieldByName("ie").AsString();
             const std::string uf = q.FieldByName("uf").AsString();
             std::string escolhida = ie;
@@ -483,12 +511,23 @@ private:
 
 TResultadoPGVAT GeraPGVAT(const TOpcoesPGVAT& opcoes)
 {
-    TArquivoDestino destino(opcoes.Arquivo);
-    TResultadoPGVAT r = TGeracao(opcoes, destino.Texto()).Executa();
-    destino.Fechar();
-    destino.Colocar();
-    destino.Concluir();
-    return r;
+    // One transaction for the run: the scratch rows and the streams of the
+    // month share it, and a failure leaves none of its rows behind.
+    TDatabase& db = TDatabase::Get("Data_Base");
+    const bool propria = !db.InTransaction();
+    if (propria) db.StartTransaction();
+    try {
+        TArquivoDestino destino(opcoes.Arquivo);
+        TResultadoPGVAT r = TGeracao(opcoes, destino.Texto()).Executa();
+        destino.Fechar();
+        if (propria) db.Commit();
+        destino.Colocar();
+        destino.Concluir();
+        return r;
+    } catch (...) {
+        if (propria && db.InTransaction()) db.Rollback();
+        throw;
+    }
 }
 
 const std::string& SqlInconsistenciasPGVAT()

@@ -278,11 +278,11 @@ const char* const kValida88A2 =
     "    SELECT DISTINCT n.id_item_nota, n.cfop, n.cpf_cnpj, n.operacao_st_dief, n.valor_icms_st_total\n"
     "      FROM korvo_fis.v_item_nota_dief n\n"
     "     WHERE " F_GRUPO " AND " F_PERIODO("n.data_emissao") " AND n.cfop IS NOT NULL)\n"
+    // Each participant's ST total once for all its items (a null number is one participant).
     "SELECT DISTINCT btrim(to_char(trunc(i.cfop), 'FM0000')) AS cfop\n"
-    "  FROM itens i\n"
-    " WHERE i.operacao_st_dief IS NULL\n"
-    "   AND (SELECT COALESCE(sum(j.valor_icms_st_total), 0) FROM itens j\n"
-    "         WHERE j.cpf_cnpj IS NOT DISTINCT FROM i.cpf_cnpj) > 0\n"
+    "  FROM (SELECT i.cfop, i.operacao_st_dief, sum(i.valor_icms_st_total) OVER (PARTITION BY i.cpf_cnpj) AS st\n"
+    "          FROM itens i) i\n"
+    " WHERE i.operacao_st_dief IS NULL AND COALESCE(i.st, 0) > 0\n"
     " ORDER BY 1";
 
 double Ano(TDateTime d) { return DecodeDate(d).year; }

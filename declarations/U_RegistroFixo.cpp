@@ -142,13 +142,14 @@ void TRegistroFixo::Confere(const TCampoFixo& campo, const std::string& valor) c
         if (valor != campo.Constante) Falha(campo, "deve ser \"" + campo.Constante + "\", veio \"" + valor + "\".");
         return;
     }
+    // A required value left empty asks for its setting before its width is judged.
+    if (!campo.Exigido.empty() && SemConteudo(valor)) throw EDeclaracaoIncompleta(campo.Exigido);
     if (campo.Tipo == TTipoCampo::Valor && !valor.empty() && valor[0] == '-')
         Falha(campo, "valor negativo (\"" + valor + "\") não cabe no campo.");
     if (campo.Largura > 0 && n != campo.Largura)
         Falha(campo, "o valor \"" + valor + "\" tem " + std::to_string(n) + " caracteres; o campo tem " +
                          std::to_string(campo.Largura) + ".");
     if (campo.Largura == 0 && n == 0) Falha(campo, "o valor está vazio.");
-    if (!campo.Exigido.empty() && SemConteudo(valor)) throw EDeclaracaoIncompleta(campo.Exigido);
     switch (campo.Tipo) {
     case TTipoCampo::Texto:
         break;

@@ -1,48 +1,17 @@
 #pragma once
-#include "core/Variant.h"
-#include "db/SqlText.h"
+// The database routines of the frame: those without widgets, and the ones
+// that read or drive controls.
+#include "frame/dados/U_RotinasBanco.h"
 
 #include <memory>
-#include <string>
-#include <vector>
 
 class QImage;
-
-namespace korvo {
-
-class TQuery;
-
-// Audit rows are written only once a window has allowed them.
-extern bool PermiteLogAuditoria;
-
-// The value of a column of the configuration row; Null when there is no row.
-Variant ValorConfig(SqlConst coluna);
-void GravaLogAuditoria(const std::string& observacao, const std::string& acao, const std::string& form);
-Variant EmpresaAtual();
-std::string NomeEmpresa(double empresa);
-std::unique_ptr<QImage> LogotipoEmpresa();
-std::string UsuarioBanco();
-TDateTime DataHoraServidor();
-// One value by key; the table, column, key column and condition are program text.
-Variant BuscaValor(SqlConst tabela, SqlConst coluna, SqlConst colunaChave, SqlConst condicao, const Variant& valor);
-double ProximoSequencial(const std::string& sequencia);
-std::string SubstituiTexto(const std::string& texto, const std::string& busca, const std::string& troca);
-std::string JuntaLinhas(const std::string& texto);
-void AlternaBlocosSQL(TQuery& query, const std::vector<std::string>& nomes, bool ativar);
-Variant IIF(const Variant& condicao, const Variant& verdadeiro, const Variant& falso);
-
-// Scratch-table key lists.
-void LimpaClausulaIN(int chave);
-void InsereClausulaIN(int chave, const Variant& valor);
-
-// 0 when the state registration number is well formed for the state, 1 otherwise.
-int ValidaInscricaoEstadual(const std::string& inscricao, const std::string& uf);
-
-} // namespace korvo
-
 class QWidget;
 
 namespace korvo {
+
+// The company's logo; null when it has none or it is not a picture.
+std::unique_ptr<QImage> LogotipoEmpresa();
 
 // True when the current row of the query has a changed column.
 bool RegistroModificado(const TQuery* query);

@@ -8,8 +8,7 @@
 #include "apuracao/U_ApuracaoIcmsIPI.h"
 #include "core/FormatSettings.h"
 #include "core/Variant.h"
-#include "efd/current/U_DespachoEFD.h"
-#include "efd/from303/U_DespachoEFD303.h"
+#include "efd/windows/U_DespachoEFD.h"
 #include "frame/U_RotinasBanco.h"
 #include "services/cargo/WSCargas.h"
 #include "services/documents/WSDocuments.h"
@@ -67,8 +66,7 @@ void LibraryLoad()
         RegisterBankAdapters();
         cargo::RegisterCargasService();
         documents::RegisterDocumentServices();
-        RegistraGeradoresEFDAtuais();
-        RegistraGeradoresEFD303();
+        RegistraGeradoresEFD();
     });
     Shielded("start-up", [] { StartUp(); });
 }

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -140,8 +141,21 @@ void TArquivoDestino::Travar()
 {
     trava_ = pasta_ + "/." + nome_ + ".lock";
     for (int tentativa = 0; tentativa < 16; ++tentativa) {
-        const int fd = ::open(trava_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0) Falha("criar", errno);
+        bool criada = true;
+        int fd = ::open(trava_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST) {
+            criada = false;
+            fd = ::open(trava_.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0 && errno == ENOENT) continue;  // its holder removed it meanwhile
+        }
+        if (fd < 0) {
+            const int e = errno;
+            if (e == ELOOP && TrocarLink()) continue;
+            if (e == ELOOP)
+                throw EInOutError("Não foi possível criar a trava " + trava_ + " do arquivo " + destino_ + ": " +
+                                  Motivo(e));
+            Falha("criar", e);
+        }
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const int e = errno;
             ::close(fd);
@@ -156,6 +170,8 @@ void TArquivoDestino::Travar()
         if (::fstat(fd, &aberto) == 0 && ::lstat(trava_.c_str(), &nomeado) == 0 &&
             aberto.st_dev == nomeado.st_dev && aberto.st_ino == nomeado.st_ino) {
             travaFd_ = fd;
+            // A lock file that nobody holds and nobody removed is a dead run's.
+            travaDeixada_ = !criada;
             return;
         }
         ::close(fd);
@@ -164,18 +180,55 @@ void TArquivoDestino::Travar()
                       " já está sendo gerado por outro processo. Aguarde o término e tente novamente.");
 }
 
+bool TArquivoDestino::TrocarLink() noexcept
+{
+    // The lock's name is this writer's own: a link planted there is taken away, never followed.
+    struct stat st {};
+    return ::lstat(trava_.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ::unlink(trava_.c_str()) == 0;
+}
+
 void TArquivoDestino::RemoverSobras() noexcept
 {
-    // With the lock held, a temporary file of this target can only be left by
-    // a run that died (killed, power cut): it is never a placed file.
+    // With the lock held, a temporary or reserve file of this target can only
+    // be left by a run that died (killed, power cut). A temporary file was
+    // never placed; a reserve is the earlier file of a run that placed its
+    // own, which stays in place: the reserve goes when it is older than that
+    // file (or is that file under a second name), and stays when it is all
+    // there is.
+    struct stat alvo {};
+    const bool haAlvo = ::lstat(destino_.c_str(), &alvo) == 0 && S_ISREG(alvo.st_mode);
+    auto maisAntiga = [&](const struct stat& st) {
+        if (st.st_dev == alvo.st_dev && st.st_ino == alvo.st_ino) return true;
+        return st.st_mtim.tv_sec < alvo.st_mtim.tv_sec ||
+               (st.st_mtim.tv_sec == alvo.st_mtim.tv_sec && st.st_mtim.tv_nsec < alvo.st_mtim.tv_nsec);
+    };
     const std::string prefixo = "." + nome_ + ".";
+    int temporarios = 0, reservas = 0;
     std::error_code ec;
     for (std::filesystem::directory_iterator it(pasta_, ec), fim; !ec && it != fim; it.increment(ec)) {
         const std::string n = it->path().filename().string();
-        if (n.size() == prefixo.size() + 12 + 4 && n.compare(0, prefixo.size(), prefixo) == 0 &&
-            n.compare(n.size() - 4, 4, ".tmp") == 0)
-            ::unlink(it->path().c_str());
+        if (n.size() != prefixo.size() + 12 + 4 || n.compare(0, prefixo.size(), prefixo) != 0) continue;
+        const std::string fimNome = n.substr(n.size() - 4);
+        if (fimNome == ".tmp") {
+            if (::unlink(it->path().c_str()) == 0) ++temporarios;
+        } else if (fimNome == ".bak") {
+            struct stat st {};
+            if (haAlvo && ::lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode) && maisAntiga(st) &&
+                ::unlink(it->path().c_str()) == 0)
+                ++reservas;
+        }
     }
+    std::vector<std::string> itens;
+    if (travaDeixada_) itens.push_back("a trava que ela deixou");
+    if (reservas) itens.push_back(std::to_string(reservas) + (reservas == 1 ? " cópia" : " cópias") + " do arquivo anterior");
+    if (temporarios)
+        itens.push_back(std::to_string(temporarios) + (temporarios == 1 ? " arquivo temporário" : " arquivos temporários"));
+    if (itens.empty()) return;
+    std::string lista;
+    for (size_t i = 0; i < itens.size(); ++i)
+        lista += (i == 0 ? "" : i + 1 == itens.size() ? " e " : ", ") + itens[i];
+    avisoSobras_ = "Uma geração anterior de " + destino_ + " foi interrompida: foram removidos " + lista +
+                   "; nenhum arquivo foi restaurado.";
 }
 
 void TArquivoDestino::Destravar() noexcept

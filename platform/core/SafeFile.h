@@ -11,7 +11,9 @@ namespace korvo {
 // file's permissions. Until Concluir the replacement can be reversed, so a
 // failure after the file is in place (a stamp that cannot be committed)
 // leaves the earlier file as it was. One writer per target at a time, across
-// processes: a second one is refused while the first is at work.
+// processes: a second one is refused while the first is at work. A run that
+// died leaves its lock, temporary file or copy of the earlier file behind:
+// the next run of the same target removes them and says so.
 class TArquivoDestino {
 public:
     explicit TArquivoDestino(const std::string& destino,
@@ -23,6 +25,9 @@ public:
     TTextFile& Texto() { return texto_; }
     const std::string& Destino() const { return destino_; }
     const std::string& Temporario() const { return temporario_; }
+    // What an interrupted earlier run of this target left and this one removed
+    // (nothing is restored: the file in place stays); empty when there was none.
+    const std::string& AvisoSobras() const { return avisoSobras_; }
 
     // Flushes to the disk and closes; afterwards the bytes are final.
     void Fechar();
@@ -39,6 +44,7 @@ private:
     void Travar();
     void Destravar() noexcept;
     void RemoverSobras() noexcept;
+    bool TrocarLink() noexcept;
     [[noreturn]] void Falha(const std::string& acao, int erro) const;
 
     std::string destino_;
@@ -47,6 +53,8 @@ private:
     std::string temporario_;
     std::string reserva_;
     std::string trava_;
+    std::string avisoSobras_;
+    bool travaDeixada_ = false;
     int travaFd_ = -1;
     bool havia_ = false;
     bool fechado_ = false;

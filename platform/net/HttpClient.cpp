@@ -18,9 +18,13 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace korvo::net {
 
@@ -166,12 +170,7 @@ public:
           deadlineSeconds_(std::max(1, cfg.DeadlineSeconds)),
           deadline_(Clock::now() + std::chrono::seconds(deadlineSeconds_))
     {
-        addrinfo hints{};
-        hints.ai_family = AF_UNSPEC;
-        hints.ai_socktype = SOCK_STREAM;
-        addrinfo* res = nullptr;
-        int rc = getaddrinfo(url.host.c_str(), std::to_string(url.port).c_str(), &hints, &res);
-        if (rc != 0) throw EHttpError("Cannot resolve host " + url.host + ": " + gai_strerror(rc));
+        addrinfo* res = resolve(url);
         std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> guard(res, freeaddrinfo);
         std::string lastError = "no address";
         for (addrinfo* a = res; a && sock_.fd < 0; a = a->ai_next) {
@@ -233,14 +232,71 @@ public:
     }
 
 private:
+    [[noreturn]] void pastDeadline() const
+    {
+        throw EHttpError("The exchange with " + host_ + " took longer than " + std::to_string(deadlineSeconds_) +
+                         " seconds");
+    }
+
+    // The host's addresses. A name is looked up on a thread of its own, so
+    // that a resolver that does not answer is bounded like any other step;
+    // the lookup, once given up, ends on its own and frees what it holds.
+    addrinfo* resolve(const TUrl& url)
+    {
+        struct Lookup {
+            std::mutex m;
+            std::condition_variable done;
+            bool finished = false, abandoned = false;
+            int rc = 0;
+            addrinfo* res = nullptr;
+            std::string host, port;
+        };
+        addrinfo hints{};
+        hints.ai_family = AF_UNSPEC;
+        hints.ai_socktype = SOCK_STREAM;
+        const std::string port = std::to_string(url.port);
+        addrinfo* res = nullptr;
+        hints.ai_flags = AI_NUMERICHOST;
+        if (getaddrinfo(url.host.c_str(), port.c_str(), &hints, &res) == 0) return res;
+        hints.ai_flags = 0;
+        auto lookup = std::make_shared<Lookup>();
+        lookup->host = url.host;
+        lookup->port = port;
+        auto run = [lookup, hints] {
+            addrinfo* r = nullptr;
+            int rc = getaddrinfo(lookup->host.c_str(), lookup->port.c_str(), &hints, &r);
+            std::lock_guard<std::mutex> g(lookup->m);
+            if (lookup->abandoned) {
+                if (rc == 0) freeaddrinfo(r);
+                return;
+            }
+            lookup->rc = rc;
+            lookup->res = r;
+            lookup->finished = true;
+            lookup->done.notify_one();
+        };
+        try {
+            std::thread(run).detach();
+        } catch (const std::system_error&) {
+            run();  // no thread to be had: the lookup waits as it always did
+        }
+        std::unique_lock<std::mutex> g(lookup->m);
+        const auto limit = std::min(deadline_, Clock::now() + std::chrono::milliseconds(stepMs_));
+        if (!lookup->done.wait_until(g, limit, [&] { return lookup->finished; })) {
+            lookup->abandoned = true;
+            if (Clock::now() >= deadline_) pastDeadline();
+            throw EHttpError("Cannot resolve host " + url.host + ": no answer in time");
+        }
+        if (lookup->rc != 0) throw EHttpError("Cannot resolve host " + url.host + ": " + gai_strerror(lookup->rc));
+        return lookup->res;
+    }
+
     // Waits for the socket within the step time-out and what is left of the deadline.
     void wait(int fd, short events)
     {
         for (;;) {
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
-            if (left <= 0)
-                throw EHttpError("The exchange with " + host_ + " took longer than " +
-                                 std::to_string(deadlineSeconds_) + " seconds");
+            if (left <= 0) pastDeadline();
             int ms = static_cast<int>(std::min<long long>(left, stepMs_));
             pollfd p{fd, events, 0};
             int rc = ::poll(&p, 1, ms);
@@ -278,7 +334,8 @@ private:
                 wait(sock_.fd, POLLIN);
                 continue;
             }
-            if (errno == ECONNRESET) return 0;
+            // A reset cuts the reply wherever it was: never its end.
+            if (errno == ECONNRESET) throw EHttpError("The connection was reset by " + host_);
             throw EHttpError(std::string("Receive failed: ") + std::strerror(errno));
         }
     }
@@ -499,33 +556,41 @@ THttpResponse THttpClient::Request(const std::string& method, const std::string&
     c.WriteAll(req);
     OPENSSL_cleanse(req.data(), req.size());
 
-    std::string buf;
-    size_t headEnd;
-    while ((headEnd = buf.find("\r\n\r\n")) == std::string::npos) {
-        if (buf.size() > kMaxHeadBytes) throw EHttpError("The reply's header is too long");
-        if (!c.Read(buf)) throw EHttpError("The connection closed before the reply's header");
-    }
+    // Interim replies (100 Continue and the like) come before the final one and are read past.
     THttpResponse r;
-    std::string head = buf.substr(0, headEnd);
-    std::string rest = buf.substr(headEnd + 4);
-    size_t le = head.find("\r\n");
-    std::string status = head.substr(0, le);
-    size_t code = 0;
-    if (status.rfind("HTTP/1.", 0) != 0 || status.size() < 12 || status[8] != ' ' ||
-        !parseUnsigned(status.substr(9, 3), 10, code) || (status.size() > 12 && status[12] != ' '))
-        throw EHttpError("Invalid reply: " + status.substr(0, 80));
-    r.status = static_cast<int>(code);
-    r.reason = status.size() > 13 ? status.substr(13) : std::string();
-    for (size_t p = le; p != std::string::npos && p < head.size();) {
-        size_t s = p + 2;
-        size_t e = head.find("\r\n", s);
-        std::string line = head.substr(s, e == std::string::npos ? std::string::npos : e - s);
-        size_t colon = line.find(':');
-        if (colon != std::string::npos) r.headers.emplace_back(line.substr(0, colon), trim(line.substr(colon + 1)));
-        p = e;
+    std::string rest;
+    for (int interim = 0;; ++interim) {
+        if (interim > 100) throw EHttpError("The server sent too many interim replies");
+        size_t headEnd;
+        while ((headEnd = rest.find("\r\n\r\n")) == std::string::npos) {
+            if (rest.size() > kMaxHeadBytes) throw EHttpError("The reply's header is too long");
+            if (!c.Read(rest)) throw EHttpError("The connection closed before the reply's header");
+        }
+        r = THttpResponse();
+        std::string head = rest.substr(0, headEnd);
+        rest.erase(0, headEnd + 4);
+        size_t le = head.find("\r\n");
+        std::string status = head.substr(0, le);
+        size_t code = 0;
+        if (status.rfind("HTTP/1.", 0) != 0 || status.size() < 12 || status[8] != ' ' ||
+            !parseUnsigned(status.substr(9, 3), 10, code) || (status.size() > 12 && status[12] != ' '))
+            throw EHttpError("Invalid reply: " + status.substr(0, 80));
+        r.status = static_cast<int>(code);
+        r.reason = status.size() > 13 ? status.substr(13) : std::string();
+        for (size_t p = le; p != std::string::npos && p < head.size();) {
+            size_t s = p + 2;
+            size_t e = head.find("\r\n", s);
+            std::string line = head.substr(s, e == std::string::npos ? std::string::npos : e - s);
+            size_t colon = line.find(':');
+            if (colon != std::string::npos) r.headers.emplace_back(line.substr(0, colon), trim(line.substr(colon + 1)));
+            p = e;
+        }
+        if (r.status < 100 || r.status >= 200) break;
+        // No upgrade was asked for: what follows a 101 is not HTTP.
+        if (r.status == 101) throw EHttpError("The server switched protocols unasked");
     }
 
-    if (method == "HEAD" || r.status == 204 || r.status == 304 || (r.status >= 100 && r.status < 200)) return r;
+    if (method == "HEAD" || r.status == 204 || r.status == 304) return r;
     if (lower(r.Header("Transfer-Encoding")).find("chunked") != std::string::npos) {
         std::string out;
         size_t pos = 0;
@@ -559,6 +624,12 @@ THttpResponse THttpClient::Request(const std::string& method, const std::string&
                            [](const auto& h) { return lower(h.first) == "content-length"; })) {
         size_t len = 0;
         if (!parseUnsigned(r.Header("Content-Length"), 10, len)) throw EHttpError("Invalid Content-Length in the reply");
+        // Two lengths that differ leave the reply's end unknown.
+        for (const auto& h : r.headers) {
+            size_t other = 0;
+            if (lower(h.first) == "content-length" && (!parseUnsigned(h.second, 10, other) || other != len))
+                throw EHttpError("The reply has conflicting Content-Length headers");
+        }
         if (len > MaxBodyBytes) throw EHttpError(tooLarge(MaxBodyBytes));
         while (rest.size() < len)
             if (!c.Read(rest)) throw EHttpError("The connection closed before the end of the reply");

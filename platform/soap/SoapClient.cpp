@@ -8,8 +8,8 @@
 #include <QXmlStreamWriter>
 
 #include <algorithm>
-#include <map>
 #include <cctype>
+#include <optional>
 
 namespace korvo::soap {
 
@@ -152,6 +152,7 @@ std::unique_ptr<TRemotable> THTTPRIO::ParseResponse(const TMethodDesc& m, const 
 void THTTPRIO::ParseResponse(const TMethodDesc& m, const std::string& xml, std::initializer_list<const void*> args,
                              void* result) const
 {
+    CheckXmlLimits(xml);
     QXmlStreamReader r(bytes(xml));
     auto fail = [&](const std::string& why) -> ESOAPError {
         return ESOAPError("Invalid SOAP reply of " + std::string(m.name) + ": " + why);
@@ -167,76 +168,56 @@ void THTTPRIO::ParseResponse(const TMethodDesc& m, const std::string& xml, std::
         r.skipCurrentElement();
     }
     if (!body) throw fail(r.hasError() ? r.errorString().toStdString() : "no body");
-    if (!r.readNextStartElement()) {
-        if (r.hasError()) throw fail(r.errorString().toStdString());
-        return;
-    }
-    if (r.name() == QLatin1String("Fault") && r.namespaceUri() == kEnv) {
+    // The body is read once; references between its elements point into it.
+    const TXmlFragment tokens = ReadFragment(r, deadline_);
+    TXmlCursor c(tokens, 0);
+    if (!c.ReadNextStartElement()) return;
+    if (c.Name() == QLatin1String("Fault") && c.NamespaceUri() == kEnv) {
         std::string code, text, detail;
-        while (r.readNextStartElement()) {
-            if (r.name() == QLatin1String("faultcode")) code = r.readElementText().toStdString();
-            else if (r.name() == QLatin1String("faultstring")) text = r.readElementText().toStdString();
-            else if (r.name() == QLatin1String("detail"))
-                detail = r.readElementText(QXmlStreamReader::IncludeChildElements).toStdString();
-            else r.skipCurrentElement();
+        while (c.ReadNextStartElement()) {
+            if (c.Name() == QLatin1String("faultcode")) code = c.ReadElementText(true);
+            else if (c.Name() == QLatin1String("faultstring")) text = c.ReadElementText(true);
+            else if (c.Name() == QLatin1String("detail")) detail = c.ReadElementText(true);
+            else c.SkipCurrentElement();
         }
-        if (r.hasError()) throw fail(r.errorString().toStdString());
         throw ESOAPFault(code, text, detail);
     }
     const bool document = documentStyle();
     // rpc/encoded replies may hold their values apart, as elements of the body
     // that the return value refers to by id.
-    std::map<std::string, std::string> byId;
-    if (!document) {
-        QXmlStreamReader pre(bytes(xml));
-        if (pre.readNextStartElement()) {
-            while (pre.readNextStartElement()) {
-                if (pre.name() != QLatin1String("Body")) {
-                    pre.skipCurrentElement();
-                    continue;
-                }
-                while (pre.readNextStartElement()) {
-                    // Copied first: the view dies as the reader moves on.
-                    const std::string id = pre.attributes().value(QStringLiteral("id")).toString().toStdString();
-                    if (id.empty()) pre.skipCurrentElement();
-                    else byId[id] = OuterXml(pre);
-                }
-                break;
-            }
-        }
-    }
-    TMultiRefs refs(std::move(byId));
+    std::optional<TMultiRefs> refs;
+    if (!document) refs.emplace(tokens, deadline_);
     const std::string ret = InvRegistry().ReturnName(intf_, m.name);
     const bool withArgs = static_cast<int>(args.size()) == m.paramCount;
     bool gotResult = false;
-    while (r.readNextStartElement()) {
-        const std::string name = r.name().toString().toStdString();
+    while (c.ReadNextStartElement()) {
+        const std::string name = c.Name().toString().toStdString();
         int param = -1;
         for (int i = 0; withArgs && i < m.paramCount; ++i)
             if (m.params[i].mode != pmIn && name == m.params[i].name) param = i;
         if (param >= 0) {
             // A var or out value replaces what the caller passed.
-            ReadValue(r, m.params[param].type, const_cast<void*>(*(args.begin() + param)));
+            ReadValue(c, m.params[param].type, const_cast<void*>(*(args.begin() + param)));
         } else if (result && m.result.kind != Kind::None && !gotResult && (document ? name == ret : true)) {
             // In rpc style the return value is the first element that names no parameter.
-            ReadValue(r, m.result, result);
+            ReadValue(c, m.result, result);
             gotResult = true;
         } else {
-            r.skipCurrentElement();
+            c.SkipCurrentElement();
         }
     }
-    if (r.hasError()) throw fail(r.errorString().toStdString());
 }
 
 void THTTPRIO::parseBare(const TMethodDesc& m, const std::string& xml, void* result) const
 {
+    CheckXmlLimits(xml);
     QXmlStreamReader r(bytes(xml));
     if (!r.readNextStartElement())
         throw ESOAPError("Invalid reply of " + std::string(m.name) + ": " +
                          (r.hasError() ? r.errorString().toStdString() : "no document"));
-    if (result && m.result.kind != Kind::None) ReadValue(r, m.result, result);
-    else r.skipCurrentElement();
-    if (r.hasError()) throw ESOAPError("Invalid reply of " + std::string(m.name) + ": " + r.errorString().toStdString());
+    const TXmlFragment tokens = ReadFragment(r, deadline_);
+    TXmlCursor c(tokens, 0);
+    if (result && m.result.kind != Kind::None) ReadValue(c, m.result, result);
 }
 
 void THTTPRIO::Call(const std::string& name, std::initializer_list<const void*> args, void* result)
@@ -244,9 +225,11 @@ void THTTPRIO::Call(const std::string& name, std::initializer_list<const void*> 
     const TMethodDesc& m = method(name);
     net::THttpClient http;
     http.TimeoutSeconds = TimeoutSeconds;
+    http.DeadlineSeconds = DeadlineSeconds > 0 ? DeadlineSeconds : 3 * std::max(1, TimeoutSeconds);
     http.CAFile = CAFile;
     http.CertificateFile = CertificateFile;
     http.PrivateKeyFile = PrivateKeyFile;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(http.DeadlineSeconds);
     lastResponse_.clear();
     std::string base = URL;
     while (!base.empty() && base.back() == '/') base.pop_back();
@@ -265,17 +248,28 @@ void THTTPRIO::Call(const std::string& name, std::initializer_list<const void*> 
             for (size_t p; (p = text.find(query)) != std::string::npos;) text.erase(p, query.size());
             throw ESOAPError(text);
         }
-    } else if (Binding == TBinding::HttpPost) {
-        lastRequest_ = BuildForm(m, args);
-        resp = http.Post(base + "/" + m.name, {{"Content-Type", "application/x-www-form-urlencoded"}}, lastRequest_);
     } else {
-        lastRequest_ = BuildRequest(m, args);
-        auto& inv = InvRegistry();
-        std::string charset = inv.WSDLEncoding(intf_);
-        if (!latin1(charset)) charset = "utf-8";
-        const std::string action = inv.SOAPAction(intf_, m.name);
-        resp = http.Post(URL, {{"Content-Type", "text/xml; charset=" + charset}, {"SOAPAction", "\"" + action + "\""}},
-                         lastRequest_);
+        net::THeaders headers;
+        std::string url;
+        if (Binding == TBinding::HttpPost) {
+            lastRequest_ = BuildForm(m, args);
+            url = base + "/" + m.name;
+            headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
+        } else {
+            lastRequest_ = BuildRequest(m, args);
+            auto& inv = InvRegistry();
+            std::string charset = inv.WSDLEncoding(intf_);
+            if (!latin1(charset)) charset = "utf-8";
+            url = URL;
+            headers = {{"Content-Type", "text/xml; charset=" + charset},
+                       {"SOAPAction", "\"" + inv.SOAPAction(intf_, m.name) + "\""}};
+        }
+        // The callers of a service know its errors as ESOAPError, whatever the layer.
+        try {
+            resp = http.Post(url, headers, lastRequest_);
+        } catch (const net::EHttpError& e) {
+            throw ESOAPError(e.what());
+        }
     }
     lastResponse_ = resp.body;
     // A Latin-1 reply without an XML declaration says its encoding in the header only.
@@ -284,6 +278,11 @@ void THTTPRIO::Call(const std::string& name, std::initializer_list<const void*> 
         resp.body = lastResponse_;
     }
     const std::string where = Binding == TBinding::Soap ? URL : base + "/" + m.name;
+    struct Bounded {
+        std::optional<std::chrono::steady_clock::time_point>& d;
+        ~Bounded() { d.reset(); }
+    } bounded{deadline_};
+    deadline_ = deadline;
     if (resp.status != 200) {
         // A fault comes with status 500; anything else that is not a fault is a transport error.
         if (Binding == TBinding::Soap && resp.body.find("Fault") != std::string::npos)

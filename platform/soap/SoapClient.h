@@ -2,8 +2,10 @@
 #include "soap/Registry.h"
 #include "soap/Remotable.h"
 
+#include <chrono>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,9 @@ public:
 
     std::string URL;
     int TimeoutSeconds = 60;
+    // The whole exchange, name resolution to the reply read; 0 takes three
+    // times TimeoutSeconds.
+    int DeadlineSeconds = 0;
     std::string CAFile, CertificateFile, PrivateKeyFile;  // for https endpoints
     TBinding Binding = TBinding::Soap;
     // Header records sent with every call, in order (not owned); each must be
@@ -68,6 +73,8 @@ private:
     void parseBare(const TMethodDesc& m, const std::string& xml, void* result) const;
     const TIntfInfo& intf_;
     std::string lastRequest_, lastResponse_;
+    // Set while Call reads its reply, which shares the exchange's deadline.
+    std::optional<std::chrono::steady_clock::time_point> deadline_;
 };
 
 } // namespace korvo::soap

@@ -1,17 +1,43 @@
 #include "soap/XmlSerializer.h"
 
+#include <QHash>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace korvo::soap {
 
+struct TMultiRefs::State {
+    const TXmlFragment* body = nullptr;
+    QHash<QString, std::size_t> ids;         // id -> index of the element in body
+    std::unordered_set<std::size_t> active;  // elements being read through a reference
+    std::size_t budget = 0;                  // tokens that references may still read
+    TDeadline deadline;
+};
+
 namespace {
 
-thread_local const std::map<std::string, std::string>* t_multiRefs = nullptr;
+using Clock = std::chrono::steady_clock;
+
+thread_local TMultiRefs::State* t_refs = nullptr;
+thread_local int t_depth = 0;
+
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+// Each target is read once in a legitimate reply; this bounds what a reply
+// that points many references at the same elements may expand to.
+constexpr std::size_t kReferenceBudget = 1000000;
+
+const char* const kPastDeadline = "A leitura da resposta não terminou dentro do prazo da troca";
+
+void checkDeadline(const TDeadline& deadline)
+{
+    if (deadline && Clock::now() > *deadline) throw ESOAPError(kPastDeadline);
+}
 
 QString q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 std::string u(QStringView s) { return s.toString().toStdString(); }
@@ -256,25 +282,20 @@ void writeArray(QXmlStreamWriter& w, const std::string& ns, const std::string& n
     w.writeEndElement();
 }
 
-bool isNil(const QXmlStreamReader& r)
+bool isNil(const TXmlCursor& r)
 {
-    auto v = r.attributes().value(QString::fromLatin1(XMLSchemaInstanceNamespace), QStringLiteral("nil"));
+    auto v = r.Attributes().value(QString::fromLatin1(XMLSchemaInstanceNamespace), QStringLiteral("nil"));
     return v == QLatin1String("true") || v == QLatin1String("1");
 }
 
-std::string xsiType(const QXmlStreamReader& r)
+std::string xsiType(const TXmlCursor& r)
 {
-    return u(r.attributes().value(QString::fromLatin1(XMLSchemaInstanceNamespace), QStringLiteral("type")));
+    return u(r.Attributes().value(QString::fromLatin1(XMLSchemaInstanceNamespace), QStringLiteral("type")));
 }
 
-std::string elementText(QXmlStreamReader& r)
-{
-    QString t = r.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
-    if (r.hasError()) throw ESOAPError("Malformed XML: " + r.errorString().toStdString());
-    return t.toStdString();
-}
+std::string elementText(TXmlCursor& r) { return r.ReadElementText(); }
 
-void skipElement(QXmlStreamReader& r) { r.skipCurrentElement(); }
+void skipElement(TXmlCursor& r) { r.SkipCurrentElement(); }
 
 void clearArray(const TArrayInfo& a, void* value)
 {
@@ -290,7 +311,7 @@ void clearArray(const TArrayInfo& a, void* value)
 }
 
 // Reads the item the reader stands on and appends it.
-void readArrayItem(QXmlStreamReader& r, const TArrayInfo& a, void* value)
+void readArrayItem(TXmlCursor& r, const TArrayInfo& a, void* value)
 {
     switch (a.itemKind) {
     case Kind::Record: {
@@ -320,7 +341,7 @@ void readArrayItem(QXmlStreamReader& r, const TArrayInfo& a, void* value)
     }
 }
 
-void readArray(QXmlStreamReader& r, const TArrayInfo& a, void* value)
+void readArray(TXmlCursor& r, const TArrayInfo& a, void* value)
 {
     // Start from an empty sequence, so a read replaces what was held.
     clearArray(a, value);
@@ -332,48 +353,92 @@ void readArray(QXmlStreamReader& r, const TArrayInfo& a, void* value)
         *static_cast<std::vector<uint8_t>*>(value) = base64Bytes(elementText(r));
         return;
     }
-    while (r.readNextStartElement()) readArrayItem(r, a, value);
-    if (r.hasError()) throw ESOAPError("Malformed XML: " + r.errorString().toStdString());
+    while (r.ReadNextStartElement()) readArrayItem(r, a, value);
 }
 
-// Copies what follows the start element the reader stands on, to its own end
-// element; with `outer` the start and end elements themselves as well.
-std::string copyXml(QXmlStreamReader& r, bool outer)
+// The content of the element the cursor stands on, markup included; the
+// cursor moves to its end element.
+std::string innerXml(TXmlCursor& r)
 {
     QString out;
     QXmlStreamWriter w(&out);
-    if (outer) w.writeCurrentToken(r);
-    int depth = 0;
-    while (!r.atEnd()) {
-        r.readNext();
-        if (r.isStartElement()) {
-            ++depth;
-            w.writeCurrentToken(r);
-        } else if (r.isEndElement()) {
-            if (depth == 0 && outer) w.writeCurrentToken(r);
-            if (depth-- == 0) break;
-            w.writeCurrentToken(r);
-        } else if (r.isCharacters() || r.isComment() || r.isCDATA()) {
-            w.writeCurrentToken(r);
+    const TXmlFragment& f = r.Fragment();
+    const std::size_t end = r.Token().end;
+    for (std::size_t i = r.Position() + 1; i < end; ++i) {
+        const TXmlToken& t = f[i];
+        switch (t.type) {
+        case TXmlToken::Start:
+            w.writeStartElement(t.ns, t.name);
+            for (const auto& d : t.namespaces) w.writeNamespace(d.namespaceUri().toString(), d.prefix().toString());
+            w.writeAttributes(t.attributes);
+            break;
+        case TXmlToken::End: w.writeEndElement(); break;
+        case TXmlToken::Text: w.writeCharacters(t.text); break;
+        case TXmlToken::CData: w.writeCDATA(t.text); break;
+        case TXmlToken::Comment: w.writeComment(t.text); break;
         }
     }
-    if (r.hasError()) throw ESOAPError("Malformed XML: " + r.errorString().toStdString());
+    r.SkipCurrentElement();
     return out.toStdString();
 }
 
-// The content of the element the reader stands on, markup included.
-std::string innerXml(QXmlStreamReader& r) { return copyXml(r, false); }
-
-// The element an href="#id" on the current element points to, or empty.
-std::string referenced(QXmlStreamReader& r)
+QString hrefOf(const TXmlToken& t)
 {
-    if (!t_multiRefs) return {};
-    const std::string href = r.attributes().value(QStringLiteral("href")).toString().toStdString();
-    if (href.empty() || href[0] != '#') return {};
-    auto it = t_multiRefs->find(href.substr(1));
-    if (it == t_multiRefs->end()) throw ESOAPError("Reference to a missing element: " + href);
-    return it->second;
+    QStringView h = t.attributes.value(QStringLiteral("href"));
+    return h.startsWith(u'#') ? h.mid(1).toString() : QString();
 }
+
+// The element that the one at the cursor refers to by href="#id", through
+// any chain of elements that only refer on; kNone when it refers to none.
+std::size_t referencedIndex(const TXmlCursor& r)
+{
+    if (!t_refs || !r.IsStart()) return kNone;
+    QString id = hrefOf(r.Token());
+    if (id.isEmpty()) return kNone;
+    TMultiRefs::State& st = *t_refs;
+    std::unordered_set<std::size_t> chain;
+    for (;;) {
+        auto it = st.ids.constFind(id);
+        if (it == st.ids.constEnd()) throw ESOAPError("Reference to a missing element: #" + id.toStdString());
+        const std::size_t target = *it;
+        if (st.active.count(target) || !chain.insert(target).second)
+            throw ESOAPError("A resposta traz uma referência circular (#" + id.toStdString() + ")");
+        checkDeadline(st.deadline);
+        const TXmlToken& t = (*st.body)[target];
+        id = hrefOf(t);
+        if (!id.isEmpty()) continue;
+        const std::size_t size = t.end - target + 1;
+        if (size > st.budget)
+            throw ESOAPError("As referências da resposta passam do limite de " + std::to_string(kReferenceBudget) +
+                             " elementos lidos");
+        st.budget -= size;
+        return target;
+    }
+}
+
+// Marks a referenced element as being read, so a reference back to it is refused.
+class Reading {
+public:
+    explicit Reading(std::size_t target) : target_(target) { t_refs->active.insert(target); }
+    ~Reading() { t_refs->active.erase(target_); }
+    Reading(const Reading&) = delete;
+    Reading& operator=(const Reading&) = delete;
+private:
+    std::size_t target_;
+};
+
+class Nesting {
+public:
+    Nesting()
+    {
+        if (t_depth >= MaxNestingDepth)
+            throw ESOAPError("O XML aninha mais de " + std::to_string(MaxNestingDepth) + " registros");
+        ++t_depth;
+    }
+    ~Nesting() { --t_depth; }
+    Nesting(const Nesting&) = delete;
+    Nesting& operator=(const Nesting&) = delete;
+};
 
 // --- rpc/encoded -------------------------------------------------------------
 
@@ -575,21 +640,165 @@ void WriteEncodedValue(QXmlStreamWriter& w, const std::string& name, const TType
     }
 }
 
-std::string OuterXml(QXmlStreamReader& r) { return copyXml(r, true); }
-
-TMultiRefs::TMultiRefs(std::map<std::string, std::string> byId) : byId_(std::move(byId)), outer_(t_multiRefs)
+void CheckXmlLimits(const std::string& xml)
 {
-    t_multiRefs = &byId_;
+    const char* p = xml.data();
+    const char* const e = p + xml.size();
+    auto tooLong = [] {
+        return ESOAPError("O XML tem um valor de texto com mais de " + std::to_string(MaxTextBytes) + " bytes");
+    };
+    auto startsWith = [&](const char* lit) {
+        const std::size_t n = std::strlen(lit);
+        return static_cast<std::size_t>(e - p) >= n && std::memcmp(p, lit, n) == 0;
+    };
+    // Where `lit` is found from `from` on, or the end.
+    auto find = [&](const char* from, const char* lit) {
+        const std::size_t k = std::string_view(from, static_cast<std::size_t>(e - from)).find(lit);
+        return k == std::string_view::npos ? e : from + k;
+    };
+    std::size_t run = 0;  // the text value being read, across comments and CDATA sections
+    while (p < e) {
+        if (*p != '<') {
+            const char* lt = static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(e - p)));
+            if (!lt) lt = e;
+            run += static_cast<std::size_t>(lt - p);
+            if (run > MaxTextBytes) throw tooLong();
+            p = lt;
+            continue;
+        }
+        if (startsWith("<!--")) {
+            const char* end = find(p + 4, "-->");
+            p = end == e ? e : end + 3;
+            continue;
+        }
+        if (startsWith("<![CDATA[")) {
+            const char* end = find(p + 9, "]]>");
+            run += static_cast<std::size_t>(end - (p + 9));
+            if (run > MaxTextBytes) throw tooLong();
+            p = end == e ? e : end + 3;
+            continue;
+        }
+        if (startsWith("<?")) {
+            const char* end = find(p + 2, "?>");
+            p = end == e ? e : end + 2;
+            continue;
+        }
+        // A tag: each quoted value in it is one attribute's.
+        run = 0;
+        const bool declaration = p + 1 < e && p[1] == '!';
+        int values = 0, brackets = 0;
+        for (++p; p < e; ++p) {
+            if (*p == '"' || *p == '\'') {
+                const char* q = static_cast<const char*>(std::memchr(p + 1, *p, static_cast<std::size_t>(e - p - 1)));
+                if (!q) q = e;
+                if (static_cast<std::size_t>(q - p - 1) > MaxTextBytes) throw tooLong();
+                if (!declaration && ++values > MaxAttributesPerElement)
+                    throw ESOAPError("O XML tem um elemento com mais de " + std::to_string(MaxAttributesPerElement) +
+                                     " atributos");
+                p = q == e ? e - 1 : q;
+                continue;
+            }
+            if (declaration && *p == '[') ++brackets;
+            else if (declaration && *p == ']') --brackets;
+            else if (*p == '>' && brackets <= 0) break;
+        }
+        if (p < e) ++p;
+    }
 }
 
-TMultiRefs::~TMultiRefs() { t_multiRefs = outer_; }
-
-void ReadValue(QXmlStreamReader& r, const TTypeRef& type, void* value)
+TXmlFragment ReadFragment(QXmlStreamReader& r, const TDeadline& deadline)
 {
-    if (std::string target = referenced(r); !target.empty()) {
+    if (!r.isStartElement()) throw ESOAPError("Malformed XML: no element to read");
+    TXmlFragment f;
+    std::vector<std::size_t> open;
+    auto start = [&] {
+        TXmlToken t;
+        t.ns = r.namespaceUri().toString();
+        t.name = r.name().toString();
+        t.attributes = r.attributes();
+        t.namespaces = r.namespaceDeclarations();
+        open.push_back(f.size());
+        f.push_back(std::move(t));
+    };
+    start();
+    for (std::size_t n = 1; !open.empty(); ++n) {
+        if ((n & 1023) == 0) checkDeadline(deadline);
+        r.readNext();
+        if (r.hasError()) throw ESOAPError("Malformed XML: " + r.errorString().toStdString());
+        switch (r.tokenType()) {
+        case QXmlStreamReader::StartElement: start(); break;
+        case QXmlStreamReader::EndElement:
+            f[open.back()].end = f.size();
+            open.pop_back();
+            f.emplace_back().type = TXmlToken::End;
+            break;
+        case QXmlStreamReader::Characters:
+        case QXmlStreamReader::Comment: {
+            TXmlToken t;
+            t.type = r.isComment() ? TXmlToken::Comment : r.isCDATA() ? TXmlToken::CData : TXmlToken::Text;
+            t.text = r.text().toString();
+            f.push_back(std::move(t));
+            break;
+        }
+        case QXmlStreamReader::EndDocument:
+        case QXmlStreamReader::Invalid: throw ESOAPError("Malformed XML: the document ends inside an element");
+        default: break;
+        }
+    }
+    return f;
+}
+
+bool TXmlCursor::ReadNextStartElement()
+{
+    while (pos_ + 1 < f_->size()) {
+        const TXmlToken& t = (*f_)[++pos_];
+        if (t.type == TXmlToken::Start) return true;
+        if (t.type == TXmlToken::End) return false;
+    }
+    return false;
+}
+
+std::string TXmlCursor::ReadElementText(bool nested)
+{
+    if (!IsStart()) return {};
+    const std::size_t end = Token().end;
+    QString text;
+    for (std::size_t i = pos_ + 1; i < end; ++i) {
+        const TXmlToken& t = (*f_)[i];
+        if (t.type == TXmlToken::Text || t.type == TXmlToken::CData) text += t.text;
+        else if (t.type == TXmlToken::Start && !nested) throw ESOAPError("Malformed XML: Expected character data.");
+    }
+    pos_ = end;
+    return text.toStdString();
+}
+
+TMultiRefs::TMultiRefs(const TXmlFragment& body, const TDeadline& deadline)
+    : state_(std::make_unique<State>()), outer_(t_refs)
+{
+    state_->body = &body;
+    state_->deadline = deadline;
+    state_->budget = kReferenceBudget + 2 * body.size();
+    // The body's children, skipping what lies inside them.
+    for (std::size_t i = 1; !body.empty() && i < body[0].end;) {
+        if (body[i].type != TXmlToken::Start) {
+            ++i;
+            continue;
+        }
+        QStringView id = body[i].attributes.value(QStringLiteral("id"));
+        if (!id.isEmpty()) state_->ids.insert(id.toString(), i);
+        i = body[i].end + 1;
+    }
+    t_refs = state_.get();
+}
+
+TMultiRefs::~TMultiRefs() { t_refs = outer_; }
+
+void ReadValue(TXmlCursor& r, const TTypeRef& type, void* value)
+{
+    if (const std::size_t target = referencedIndex(r); target != kNone) {
         skipElement(r);
-        QXmlStreamReader sub(QString::fromStdString(target));
-        sub.readNextStartElement();
+        TXmlCursor sub(*t_refs->body, target);
+        Reading reading(target);
         ReadValue(sub, type, value);
         return;
     }
@@ -648,14 +857,15 @@ void ReadValue(QXmlStreamReader& r, const TTypeRef& type, void* value)
     }
 }
 
-std::unique_ptr<TRemotable> ReadRecord(QXmlStreamReader& r, const TClassInfo& declared)
+std::unique_ptr<TRemotable> ReadRecord(TXmlCursor& r, const TClassInfo& declared)
 {
-    if (std::string target = referenced(r); !target.empty()) {
+    if (const std::size_t target = referencedIndex(r); target != kNone) {
         skipElement(r);
-        QXmlStreamReader sub(QString::fromStdString(target));
-        sub.readNextStartElement();
+        TXmlCursor sub(*t_refs->body, target);
+        Reading reading(target);
         return ReadRecord(sub, declared);
     }
+    Nesting nesting;
     if (isNil(r)) {
         skipElement(r);
         return nullptr;
@@ -663,8 +873,8 @@ std::unique_ptr<TRemotable> ReadRecord(QXmlStreamReader& r, const TClassInfo& de
     std::unique_ptr<TRemotable> obj(declared.create());
     TRemotable* self = obj.get();
     int next = 0;  // fields arrive in declaration order: look there first
-    while (r.readNextStartElement()) {
-        const QStringView local = r.name();
+    while (r.ReadNextStartElement()) {
+        const QStringView local = r.Name();
         int index = -1;
         for (int k = 0; k < declared.fieldCount; ++k) {
             int i = (next + k) % declared.fieldCount;
@@ -693,7 +903,6 @@ std::unique_ptr<TRemotable> ReadRecord(QXmlStreamReader& r, const TClassInfo& de
         }
         if (ref.specified) *ref.specified = true;
     }
-    if (r.hasError()) throw ESOAPError("Malformed XML: " + r.errorString().toStdString());
     return obj;
 }
 
@@ -714,9 +923,12 @@ std::string RecordToXML(const TRemotable& obj, const std::string& elementName)
 
 std::unique_ptr<TRemotable> RecordFromXML(const std::string& xml, const TClassInfo& cls)
 {
+    CheckXmlLimits(xml);
     QXmlStreamReader r(q(xml));
     if (!r.readNextStartElement()) throw ESOAPError("Malformed XML: no root element");
-    return ReadRecord(r, cls);
+    const TXmlFragment f = ReadFragment(r);
+    TXmlCursor c(f, 0);
+    return ReadRecord(c, cls);
 }
 
 } // namespace korvo::soap

@@ -2,11 +2,16 @@
 #include "soap/Registry.h"
 #include "soap/Remotable.h"
 
-#include <map>
-#include <memory>
-#include <string>
+#include <QString>
+#include <QXmlStreamReader>
 
-class QXmlStreamReader;
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
 class QXmlStreamWriter;
 
 namespace korvo::soap {
@@ -33,25 +38,77 @@ void WriteEncodedValue(QXmlStreamWriter& w, const std::string& name, const TType
 void WriteRecord(QXmlStreamWriter& w, const std::string& ns, const std::string& name, const TRemotable* obj,
                  bool nillable);
 
-// The reader stands on the value's start element; on return it stands on its end element.
-void ReadValue(QXmlStreamReader& r, const TTypeRef& type, void* value);
-std::unique_ptr<TRemotable> ReadRecord(QXmlStreamReader& r, const TClassInfo& declared);
+// The bounds of a document that the readers accept, well above any real
+// reply; a document beyond one is refused with an ESOAPError naming it.
+inline constexpr int MaxAttributesPerElement = 1000;
+inline constexpr std::size_t MaxTextBytes = 16u << 20;  // one text or attribute value
+inline constexpr int MaxNestingDepth = 128;            // records within records
+// Refuses a document whose elements or text values exceed the bounds. It
+// looks at the bytes only, before an XML reader spends time or memory on them.
+void CheckXmlLimits(const std::string& xml);
 
-// The element the reader stands on, with its content, as a document of its own.
-std::string OuterXml(QXmlStreamReader& r);
+// The moment a reading must end by; none when it has no bound of its own.
+using TDeadline = std::optional<std::chrono::steady_clock::time_point>;
+
+// One element with its content, read once from the document and kept as a
+// sequence of tokens; readers walk it with a TXmlCursor.
+struct TXmlToken {
+    enum Type : uint8_t { Start, End, Text, CData, Comment };
+    Type type = Start;
+    std::size_t end = 0;  // Start: the index of its End token
+    QString ns, name;     // Start
+    QXmlStreamAttributes attributes;
+    QXmlStreamNamespaceDeclarations namespaces;
+    QString text;         // Text, CData and Comment
+};
+using TXmlFragment = std::vector<TXmlToken>;
+
+// Reads the element the reader stands on, to its end element; ESOAPError
+// when the XML is malformed or the deadline passes.
+TXmlFragment ReadFragment(QXmlStreamReader& r, const TDeadline& deadline = {});
+
+// A position in a fragment, moving like QXmlStreamReader through elements.
+class TXmlCursor {
+public:
+    TXmlCursor(const TXmlFragment& f, std::size_t pos) : f_(&f), pos_(pos) {}
+    const TXmlFragment& Fragment() const { return *f_; }
+    std::size_t Position() const { return pos_; }
+    const TXmlToken& Token() const { return (*f_)[pos_]; }
+    bool IsStart() const { return Token().type == TXmlToken::Start; }
+    QStringView Name() const { return Token().name; }
+    QStringView NamespaceUri() const { return Token().ns; }
+    const QXmlStreamAttributes& Attributes() const { return Token().attributes; }
+    // The next start element inside the current one; false at its end.
+    bool ReadNextStartElement();
+    // Moves to the end of the current element.
+    void SkipCurrentElement() { if (IsStart()) pos_ = Token().end; }
+    // The element's text; ESOAPError when it holds elements, unless `nested`
+    // allows them (their text is then included).
+    std::string ReadElementText(bool nested = false);
+private:
+    const TXmlFragment* f_;
+    std::size_t pos_;
+};
+
+// The cursor stands on the value's start element; on return it stands on its end element.
+void ReadValue(TXmlCursor& r, const TTypeRef& type, void* value);
+std::unique_ptr<TRemotable> ReadRecord(TXmlCursor& r, const TClassInfo& declared);
 
 // While alive on this thread, an element that refers to another by
 // href="#id" (the multi-reference form of rpc/encoded replies) is read from
-// the element with that id.
+// the child of `body` with that id. A chain of references is followed
+// without recursion; a reference back to an element being read is refused
+// ("referência circular"), and the reading of references shares the deadline.
 class TMultiRefs {
 public:
-    explicit TMultiRefs(std::map<std::string, std::string> byId);
+    TMultiRefs(const TXmlFragment& body, const TDeadline& deadline = {});
     ~TMultiRefs();
     TMultiRefs(const TMultiRefs&) = delete;
     TMultiRefs& operator=(const TMultiRefs&) = delete;
+    struct State;
 private:
-    std::map<std::string, std::string> byId_;
-    const std::map<std::string, std::string>* outer_;
+    std::unique_ptr<State> state_;
+    State* outer_;
 };
 
 // A record as a stand-alone XML document (for logs and tests).

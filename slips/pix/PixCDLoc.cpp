@@ -5,6 +5,9 @@
 #include "net/HttpClient.h"
 
 #include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QRegularExpression>
 #include <QString>
 
@@ -12,6 +15,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -31,6 +35,9 @@ bool comecaCom(const std::string& s, const std::string& p)
 {
     return s.size() >= p.size() && SameText(s.substr(0, p.size()), p);
 }
+
+// A compressed reply whose stream does not reach its end: what arrived is not the reply.
+class ERespostaCortada : public EKvPixHttpException { using EKvPixHttpException::EKvPixHttpException; };
 
 // gzip, zlib or a one-entry zip; the text as it is when it is none of these.
 std::string descomprimir(const std::string& data, size_t limite)
@@ -75,7 +82,7 @@ std::string descomprimir(const std::string& data, size_t limite)
         }
     } while (rc == Z_OK && (z.avail_in > 0 || z.avail_out == 0));
     inflateEnd(&z);
-    if (rc != Z_STREAM_END && rc != Z_OK) return data;
+    if (rc != Z_STREAM_END) throw ERespostaCortada("A resposta comprimida do PSP está incompleta ou corrompida");
     return out;
 }
 
@@ -87,6 +94,20 @@ std::string origemHttps(const std::string& url)
     } catch (const net::EHttpError&) {
         return {};
     }
+}
+
+// A location reply the slip can use: a whole positive id and a location text.
+bool locationUtilizavel(const std::string& reply)
+{
+    QJsonParseError erro{};
+    const QJsonDocument d = QJsonDocument::fromJson(QByteArray::fromStdString(reply), &erro);
+    if (erro.error != QJsonParseError::NoError || !d.isObject()) return false;
+    const QJsonObject o = d.object();
+    const QJsonValue id = o.value(QStringLiteral("id")), location = o.value(QStringLiteral("location"));
+    if (!id.isDouble() || !location.isString()) return false;
+    const double v = id.toDouble();
+    if (!std::isfinite(v) || v < 1 || v > 9007199254740992.0 || v != std::floor(v)) return false;
+    return !Trim(location.toString().toStdString()).empty();
 }
 
 std::string env(const char* name, const char* def)
@@ -405,6 +426,17 @@ bool TKvPixEndPoint::Enviar(const std::string& method, const std::vector<std::st
 
 TKvPixEndPointLoc::TKvPixEndPointLoc(TPixCDPSP* psp) : TKvPixEndPoint(psp) { endPoint_ = "/loc"; }
 
+bool TKvPixEndPointLoc::LocationNaResposta(const std::string& reply, int status)
+{
+    if (locationUtilizavel(reply)) return true;
+    problema_.Clear();
+    problema_.status = status;
+    problema_.title = "Resposta inválida do PSP";
+    problema_.detail = "A resposta do PSP não traz um id e uma location utilizáveis";
+    fPSP->RegistrarLogPSP(problema_.title + ": " + problema_.detail, 1);
+    return false;
+}
+
 void TKvPixEndPointLoc::Clear()
 {
     TKvPixEndPoint::Clear();
@@ -423,6 +455,7 @@ bool TKvPixEndPointLoc::CriarLocation(const std::string& TxId)
     Clear();
     std::string reply;
     if (!Enviar("POST", {}, body, 201, reply)) return false;
+    if (!LocationNaResposta(reply, 201)) return false;
     LocCompleta.LerJSON(reply);
     try {
         TPixCDLoc* c = fPSP->KvPixCD();
@@ -442,6 +475,7 @@ bool TKvPixEndPointLoc::ConsultarLocation(const std::string& idLocation)
     Clear();
     std::string reply;
     if (!Enviar("GET", {idLocation}, "", 200, reply)) return false;
+    if (!LocationNaResposta(reply, 200)) return false;
     LocCompleta.LerJSON(reply);
     return true;
 }
@@ -636,6 +670,9 @@ void TPixCDPSP::ConfigurarTimeOut()
 {
     ExigirComponentePix();
     log(4, "ConfigurarTimeOut");
+    // The deadline bounds what a PSP that drips its reply may hold the caller.
+    const int prazo = pixCD_->PrazoTotal > 0 ? pixCD_->PrazoTotal : 3 * pixCD_->TimeOut;
+    http_.DeadlineSeconds = prazo > 0 ? (prazo + 999) / 1000 : THTTPSend().DeadlineSeconds;
     if (pixCD_->TimeOut == 0) return;
     http_.Timeout = pixCD_->TimeOut;
     http_.Sock.ConnectionTimeout = http_.Sock.NonblockSendTimeout = http_.Sock.SocksTimeout =
@@ -818,7 +855,16 @@ bool TPixCDPSP::TransmitirHttp(const std::string& Method, const std::string& URL
     if (enc.find("gzip") != std::string::npos || enc.find("compress") != std::string::npos ||
         enc.find("deflate") != std::string::npos) {
         log(3, "    Decompress Content");
-        RespostaHttp = descomprimir(fHttpRespStream, http_.MaxBodyBytes);
+        try {
+            RespostaHttp = descomprimir(fHttpRespStream, http_.MaxBodyBytes);
+        } catch (const ERespostaCortada& e) {
+            // A failed exchange, as a cut connection would be: no status, the cause named.
+            ok = false;
+            ResultCode = http_.ResultCode = 0;
+            http_.ResultString.clear();
+            http_.Sock.LastError = e.what();
+            log(1, std::string("  ") + e.what());
+        }
     } else {
         RespostaHttp = fHttpRespStream;
     }

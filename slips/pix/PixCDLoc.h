@@ -86,6 +86,9 @@ public:
     TKvPixDadosAutomacao DadosAutomacao;
     TKvHttpProxy Proxy;
     int TimeOut = 90000;
+    // The whole exchange of one request, in milliseconds, name resolution to
+    // the last byte; 0 takes three times TimeOut (or the client's own when TimeOut is 0).
+    int PrazoTotal = 0;
     TKvPixCDAmbienteLoc Ambiente = ambTeste;
     std::string ArqLOG;
     uint8_t NivelLog = 1;
@@ -143,6 +146,10 @@ public:
     bool CriarLocation(const std::string& TxId);
     bool ConsultarLocation(const std::string& idLocation);
     void Clear() override;
+
+private:
+    // False, with the problem record filled, when the reply lacks a usable id or location.
+    bool LocationNaResposta(const std::string& reply, int status);
 };
 
 class TKvPixEndPointCob : public TKvPixEndPoint {

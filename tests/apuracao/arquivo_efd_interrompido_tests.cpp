@@ -1,6 +1,6 @@
 // A run killed after its file is written leaves the earlier file and no stamp.
 #include "apuracao/U_ApuracaoGravacao.h"
-#include "efd/current/U_ArquivoEFD.h"
+#include "efd/engine/U_ArquivoEFD.h"
 #include "db/Database.h"
 #include "support/Files.h"
 #include "support/PgTest.h"

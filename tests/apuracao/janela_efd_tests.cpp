@@ -1,7 +1,7 @@
 #include "JanelaApuracaoFixture.h"
 
-#include "efd/current/U_ArquivoEFD.h"
-#include "efd/current/U_DespachoEFD.h"
+#include "efd/engine/U_ArquivoEFD.h"
+#include "efd/windows/U_DespachoEFD.h"
 #include "support/Files.h"
 #include "core/DateTime.h"
 #include "db/Query.h"

@@ -3,8 +3,8 @@
 // the fields that the record table gives each record in that layout, by name.
 #include "support/ConferenciaEFD.h"
 
-#include "efd/current/U_LeiauteEFD.h"
-#include "efd/current/U_RegistrosEFD.h"
+#include "efd/engine/U_LeiauteEFD.h"
+#include "efd/engine/U_RegistrosEFD.h"
 
 #include <string>
 

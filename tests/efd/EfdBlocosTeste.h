@@ -3,7 +3,7 @@
 // stored assessment filled by the server steps, writing one block at a time.
 #include "core/Strings.h"
 #include "db/Query.h"
-#include "efd/current/U_GeradorEFD.h"
+#include "efd/engine/U_GeradorEFD.h"
 #include "frame/U_RotinasBanco.h"
 #include "support/Files.h"
 #include "support/PgTest.h"

@@ -1,7 +1,7 @@
 #pragma once
 #include "core/Variant.h"
 #include "db/Query.h"
-#include "efd/current/U_GeradorEFD.h"
+#include "efd/engine/U_GeradorEFD.h"
 #include "frame/U_RotinasBanco.h"
 #include "support/Files.h"
 #include "support/PgTest.h"

@@ -1,4 +1,4 @@
-#include "efd/current/U_ArquivoEFD.h"
+#include "efd/engine/U_ArquivoEFD.h"
 #include "core/Exceptions.h"
 #include "db/Query.h"
 #include "frame/U_RotinasBanco.h"

@@ -9,9 +9,9 @@
 #include "apuracao/U_Apuracao_icms_ipi.h"
 #include "core/DateTime.h"
 #include "db/Query.h"
-#include "efd/current/U_DespachoEFD.h"
-#include "efd/current/U_ExportacaoEFD316.h"
-#include "efd/current/U_ExportacaoEFD318.h"
+#include "efd/windows/U_DespachoEFD.h"
+#include "efd/windows/U_ExportacaoEFD316.h"
+#include "efd/windows/U_ExportacaoEFD318.h"
 #include "frame/NumEdit.h"
 #include "report/Report.h"
 
@@ -116,7 +116,7 @@ protected:
     {
         JanelaApuracaoTest::SetUp();
         if (!Conn()) return;
-        RegistraGeradoresEFDAtuais();
+        RegistraGeradoresEFD();
     }
     // The file the test writes, removed before it runs.
     void Arquivo(const std::string& nome)

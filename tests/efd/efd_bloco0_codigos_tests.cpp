@@ -6,8 +6,8 @@
 // blocks C and D.
 #include "GeradorEFDFixture.h"
 
-#include "efd/current/U_GeradorEFD_Bloco0_Sql.h"
-#include "efd/current/U_RegistrosEFD.h"
+#include "efd/engine/U_GeradorEFD_Bloco0_Sql.h"
+#include "efd/engine/U_RegistrosEFD.h"
 
 #include <algorithm>
 #include <map>
@@ -24,107 +24,131 @@ namespace {
 // ---- The oracle: each list as one query per source, reading the month's
 // items through the views once per source.
 
-#define EFD_CANDIDATO_0015(visao, dia, filtro, ie, juncao) \
-    " SELECT v.uf uf_st, " ie " id_st, v.tipo_pessoa tipo_dest, v.id_entidade, v.id_entidade id_entidade_dest," \
-    " v.origem FROM " visao " v JOIN korvo_fis.empresa em ON em.codigo_empresa = v.codigo_empresa " juncao \
-    " WHERE v.codigo_empresa" EFD_EMPRESAS " AND " dia EFD_NO_PERIODO " AND v.aliquota_icms_st > 0 " filtro
+static std::string Candidato0015(const std::string& visao, const std::string& dia, const std::string& filtro, const std::string& ie, const std::string& juncao)
+{
+    return " SELECT v.uf uf_st, " + ie + " id_st, v.tipo_pessoa tipo_dest, v.id_entidade, v.id_entidade id_entidade_dest,"
+        " v.origem FROM " + visao + " v JOIN korvo_fis.empresa em ON em.codigo_empresa = v.codigo_empresa " + juncao
+        + " WHERE v.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo() + " AND " + dia + efd::EntreOsDiasDoPeriodo() + " AND v.aliquota_icms_st > 0 " + filtro;
+}
 
-const char* const kOraculo0015 =
+const std::string kOraculo0015 =
     "SELECT uf_st, id_st, tipo_dest, id_entidade, id_entidade_dest, origem FROM ("
     " SELECT c.*, ROW_NUMBER() OVER (PARTITION BY c.uf_st ORDER BY c.id_entidade) n FROM ("
-    EFD_CANDIDATO_0015("korvo_fis.v_nota_entrada_icms", EFD_DIA_ENTRADA("v"), " AND v.emitente = 'P' AND v.uf = em.uf",
-                       "replace(em.inscricao_estadual, '.', '')", "")
-    " UNION ALL"
-    EFD_CANDIDATO_0015("korvo_fis.v_nota_saida_icms", EFD_DIA_SAIDA("v"), " AND v.uf = em.uf",
-                       "replace(em.inscricao_estadual, '.', '')", "")
-    " UNION ALL"
-    EFD_CANDIDATO_0015("korvo_fis.v_nota_entrada_icms", EFD_DIA_ENTRADA("v"), "",
-                       "replace(st.inscricao_estadual, '.', '')",
-                       " JOIN korvo_fis.substituto_tributario st ON st.codigo_empresa = v.codigo_empresa AND st.uf = v.uf")
-    " UNION ALL"
-    EFD_CANDIDATO_0015("korvo_fis.v_nota_saida_icms", EFD_DIA_SAIDA("v"), "",
-                       "replace(st.inscricao_estadual, '.', '')",
-                       " JOIN korvo_fis.substituto_tributario st ON st.codigo_empresa = v.codigo_empresa AND st.uf = v.uf")
-    " ) c) x WHERE n = 1 ORDER BY uf_st";
+    + Candidato0015("korvo_fis.v_nota_entrada_icms", DiaDaEntrada("v"), " AND v.emitente = 'P' AND v.uf = em.uf", "replace(em.inscricao_estadual, '.', '')", "")
+    + " UNION ALL"
+    + Candidato0015("korvo_fis.v_nota_saida_icms", DiaDaSaida("v"), " AND v.uf = em.uf", "replace(em.inscricao_estadual, '.', '')", "")
+    + " UNION ALL"
+    + Candidato0015("korvo_fis.v_nota_entrada_icms", DiaDaEntrada("v"), "", "replace(st.inscricao_estadual, '.', '')", " JOIN korvo_fis.substituto_tributario st ON st.codigo_empresa = v.codigo_empresa AND st.uf = v.uf")
+    + " UNION ALL"
+    + Candidato0015("korvo_fis.v_nota_saida_icms", DiaDaSaida("v"), "", "replace(st.inscricao_estadual, '.', '')", " JOIN korvo_fis.substituto_tributario st ON st.codigo_empresa = v.codigo_empresa AND st.uf = v.uf")
+    + " ) c) x WHERE n = 1 ORDER BY uf_st";
 
 // One candidate row of a participant entity en; the document's CNPJ or CPF
 // (doc) decides the two document columns.
-#define EFD_PARTICIPANTE(codpart, cnpj, cpf, ie, codmun, origem, cliente) \
-    " SELECT " codpart " cod_part, substr(btrim(en.nome), 1, 100) nome," \
-    " to_char(COALESCE(en.codigo_pais, 1058), 'FM00000') cod_pais, " cnpj " cnpj, " cpf " cpf," \
-    " COALESCE(NULLIF(translate(" ie ", '.-', ''), ''), ' ') ie, " codmun " cod_mun, ' ' suframa," \
-    " btrim(en.endereco) \"END\", substr(btrim(en.numero), 1, 10) num, en.tipo_pessoa tipo, btrim(en.uf) uf," \
-    " " origem " origem, btrim(en.bairro) bairro, " cliente " codigo_cliente, en.id_entidade"
+static std::string Participante(const std::string& codpart, const std::string& cnpj, const std::string& cpf, const std::string& ie, const std::string& codmun, const std::string& origem, const std::string& cliente)
+{
+    return " SELECT " + codpart + " cod_part, substr(btrim(en.nome), 1, 100) nome,"
+        " to_char(COALESCE(en.codigo_pais, 1058), 'FM00000') cod_pais, " + cnpj + " cnpj, " + cpf + " cpf,"
+        " COALESCE(NULLIF(translate(" + ie + ", '.-', ''), ''), ' ') ie, " + codmun + " cod_mun, ' ' suframa,"
+        " btrim(en.endereco) \"END\", substr(btrim(en.numero), 1, 10) num, en.tipo_pessoa tipo, btrim(en.uf) uf,"
+        " " + origem + " origem, btrim(en.bairro) bairro, " + cliente + " codigo_cliente, en.id_entidade";
+}
 
-#define EFD_DOC_NOTA "translate(COALESCE(NULLIF(v.cnpj_cpf_dest, ''), en.cpf_cnpj), '.-/', '')"
-#define EFD_DOC_ENTIDADE "translate(en.cpf_cnpj, '.-/', '')"
+static std::string DocNota()
+{
+    return "translate(COALESCE(NULLIF(v.cnpj_cpf_dest, ''), en.cpf_cnpj), '.-/', '')";
+}
+static std::string DocEntidade()
+{
+    return "translate(en.cpf_cnpj, '.-/', '')";
+}
 // A company's registration as stored, exempt as blank; any other
 // participant's registration given by `outro`.
-#define EFD_IE_EMPRESA_OU(outro) \
-    "CASE WHEN upper(btrim(en.rg_inscricao)) = 'ISENTO' THEN ' '" \
-    " WHEN en.tipo_pessoa = 'J' THEN translate(en.rg_inscricao, '/', '') ELSE " outro " END"
-#define EFD_IE_PARTICIPANTE EFD_IE_EMPRESA_OU("' '")
+static std::string IeEmpresaOu(const std::string& outro)
+{
+    return "CASE WHEN upper(btrim(en.rg_inscricao)) = 'ISENTO' THEN ' '"
+        " WHEN en.tipo_pessoa = 'J' THEN translate(en.rg_inscricao, '/', '') ELSE " + outro + " END";
+}
+static std::string IeParticipante()
+{
+    return IeEmpresaOu("' '");
+}
 // A farmer's producer registration: of the property registered under the
 // CNPJ the farmer sells with, and of a property that meets a condition.
-#define EFD_IE_PECUARISTA \
-    "(SELECT min(pr.inscricao_produtor) FROM korvo_pec.propriedade_rural pr" \
-    " JOIN korvo_pec.pecuarista pc ON pc.id_entidade = pr.id_entidade" \
-    " WHERE pr.id_entidade = en.id_entidade AND korvo.so_numero(pr.cnpj) = korvo.so_numero(pc.cnpj))"
-#define EFD_IE_PROPRIEDADE(condicao) \
-    "(SELECT min(pr.inscricao_produtor) FROM korvo_pec.propriedade_rural pr WHERE " condicao ")"
+static std::string IePecuarista()
+{
+    return "(SELECT min(pr.inscricao_produtor) FROM korvo_pec.propriedade_rural pr"
+        " JOIN korvo_pec.pecuarista pc ON pc.id_entidade = pr.id_entidade"
+        " WHERE pr.id_entidade = en.id_entidade AND korvo.so_numero(pr.cnpj) = korvo.so_numero(pc.cnpj))";
+}
+static std::string IePropriedade(const std::string& condicao)
+{
+    return "(SELECT min(pr.inscricao_produtor) FROM korvo_pec.propriedade_rural pr WHERE " + condicao + ")";
+}
 // The property an input document names.
-#define EFD_PROPRIEDADE_DOCUMENTO \
-    "pr.id_propriedade_rural = (SELECT nf.id_propriedade_rural FROM korvo_nfe.nota_fiscal nf" \
-    " WHERE nf.id_nota_fiscal = v.id_nota_fiscal)"
-#define EFD_IE_PRODUTOR(propriedade) \
-    EFD_IE_EMPRESA_OU("COALESCE(" EFD_IE_PECUARISTA ", " EFD_IE_PROPRIEDADE(propriedade) ", ' ')")
-#define EFD_MUN_PARTICIPANTE \
-    "CASE WHEN en.tipo_pessoa = 'E' THEN ' ' ELSE to_char(en.codigo_municipio, 'FM0000000') END"
-#define EFD_PAIS_AGENCIA "COALESCE(CAST(NULLIF(korvo.so_numero(pa.codigo_bacen), '') AS numeric), 1058)"
-#define EFD_CLIENTE \
-    "(SELECT min(cl.codigo_cliente)::text FROM korvo_fin.cliente cl WHERE cl.id_entidade = en.id_entidade)"
+static std::string PropriedadeDocumento()
+{
+    return "pr.id_propriedade_rural = (SELECT nf.id_propriedade_rural FROM korvo_nfe.nota_fiscal nf"
+        " WHERE nf.id_nota_fiscal = v.id_nota_fiscal)";
+}
+static std::string IeProdutor(const std::string& propriedade)
+{
+    return IeEmpresaOu("COALESCE(" + IePecuarista() + ", " + IePropriedade(propriedade) + ", ' ')");
+}
+static std::string MunParticipante()
+{
+    return "CASE WHEN en.tipo_pessoa = 'E' THEN ' ' ELSE to_char(en.codigo_municipio, 'FM0000000') END";
+}
+static std::string PaisAgencia()
+{
+    return "COALESCE(CAST(NULLIF(korvo.so_numero(pa.codigo_bacen), '') AS numeric), 1058)";
+}
+static std::string Cliente()
+{
+    return "(SELECT min(cl.codigo_cliente)::text FROM korvo_fin.cliente cl WHERE cl.id_entidade = en.id_entidade)";
+}
 
 // A person's registration from the raiser's own property only (before "016").
-#define EFD_IE_SO_PECUARISTA EFD_IE_EMPRESA_OU("COALESCE(" EFD_IE_PECUARISTA ", ' ')")
+static std::string IeSoPecuarista()
+{
+    return IeEmpresaOu("COALESCE(" + IePecuarista() + ", ' ')");
+}
 
 // The rows of C197 and D197 lines as each layout's records select them.
 std::string OraculoAjusteEntrada(const TCatalogoEFD& c)
 {
-    if (c.Leiaute().Desde("017")) return EFD_ITENS_AJUSTE_ENTRADA;
-    return c.Leiaute().Desde("016") ? EFD_ITENS_AJUSTE_ENTRADA_ANTERIOR(EFD_CODIGO_DIFAL_DOCUMENTO)
-                                    : EFD_ITENS_AJUSTE_ENTRADA_ANTERIOR(EFD_CODIGO_DIFAL_CATEGORIA);
+    if (c.Leiaute().Desde("017")) return ItensAjusteEntrada();
+    return c.Leiaute().Desde("016") ? ItensAjusteEntradaAnterior(CodigoDifalDocumento())
+                                    : ItensAjusteEntradaAnterior(CodigoDifalCategoria());
 }
 std::string OraculoAjusteSaida(const TCatalogoEFD& c)
 {
-    return c.Leiaute().Desde("017") ? EFD_ITENS_AJUSTE_SAIDA : EFD_ITENS_AJUSTE_SAIDA_ANTERIOR;
+    return c.Leiaute().Desde("017") ? ItensAjusteSaida() : ItensAjusteSaidaAnterior();
 }
 
-#define EFD_ORACULO_RECEBIDOS(ie) \
-    EFD_PARTICIPANTE("v.cod_part", \
-                     "CASE WHEN length(" EFD_DOC_NOTA ") = 14 THEN " EFD_DOC_NOTA " ELSE ' ' END", \
-                     "CASE WHEN length(" EFD_DOC_NOTA ") < 14 THEN " EFD_DOC_NOTA " ELSE ' ' END", \
-                     ie, EFD_MUN_PARTICIPANTE, "btrim(v.origem)", EFD_CLIENTE) \
-    "  FROM korvo_fis.v_nota_entrada_icms v JOIN korvo_ven.entidade en ON en.id_entidade = v.id_entidade" \
-    " WHERE v.codigo_empresa" EFD_EMPRESAS " AND v.registro_efd IN ('C100', 'C500', 'D100', 'D500')" \
-    "   AND " EFD_DIA_ENTRADA("v") EFD_NO_PERIODO " AND" EFD_NAO_VOID("v")
-#define EFD_ORACULO_EMITIDOS(ie) \
-    EFD_PARTICIPANTE("v.cod_part", \
-                     "CASE WHEN en.tipo_pessoa = 'J' THEN " EFD_DOC_NOTA " ELSE ' ' END", \
-                     "CASE WHEN en.tipo_pessoa = 'F' THEN " EFD_DOC_NOTA " ELSE ' ' END", \
-                     ie, EFD_MUN_PARTICIPANTE, "btrim(v.origem)", EFD_CLIENTE) \
-    "  FROM korvo_fis.v_nota_saida_icms v JOIN korvo_ven.entidade en ON en.id_entidade = v.id_entidade" \
-    " WHERE v.codigo_empresa" EFD_EMPRESAS " AND v.registro_efd IN ('C100', 'C500', 'D100', 'D500')" \
-    "   AND v.modelo <> '65' AND " EFD_DIA_SAIDA("v") EFD_NO_PERIODO " AND" EFD_NAO_VOID("v")
-#define EFD_ORACULO_BENS(ie) \
-    EFD_PARTICIPANTE("v.cod_part", \
-                     "CASE WHEN en.tipo_pessoa = 'J' THEN " EFD_DOC_ENTIDADE " ELSE ' ' END", \
-                     "CASE WHEN en.tipo_pessoa = 'F' THEN " EFD_DOC_ENTIDADE " ELSE ' ' END", \
-                     ie, EFD_MUN_PARTICIPANTE, "btrim(v.origem)", EFD_CLIENTE) \
-    "  FROM korvo_fis.bem b" \
-    "  JOIN korvo_mat.item_entrada ie ON ie.sequencial_item_entrada = b.sequencial_item_entrada" \
-    "  JOIN korvo_fis.v_nota_entrada_icms v ON v.id_item_nota = ie.id_item_nota" \
-    "  JOIN korvo_ven.entidade en ON en.id_entidade = v.id_entidade" \
-    " WHERE" EFD_BEM_CIAP("b")
+static std::string OraculoRecebidos(const std::string& ie)
+{
+    return Participante("v.cod_part", "CASE WHEN length(" + DocNota() + ") = 14 THEN " + DocNota() + " ELSE ' ' END", "CASE WHEN length(" + DocNota() + ") < 14 THEN " + DocNota() + " ELSE ' ' END", ie, MunParticipante(), "btrim(v.origem)", Cliente())
+        + "  FROM korvo_fis.v_nota_entrada_icms v JOIN korvo_ven.entidade en ON en.id_entidade = v.id_entidade"
+        " WHERE v.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo() + " AND v.registro_efd IN ('C100', 'C500', 'D100', 'D500')"
+        "   AND " + DiaDaEntrada("v") + efd::EntreOsDiasDoPeriodo() + " AND" + NaoCanceladoDenegadoNemInutilizado("v");
+}
+static std::string OraculoEmitidos(const std::string& ie)
+{
+    return Participante("v.cod_part", "CASE WHEN en.tipo_pessoa = 'J' THEN " + DocNota() + " ELSE ' ' END", "CASE WHEN en.tipo_pessoa = 'F' THEN " + DocNota() + " ELSE ' ' END", ie, MunParticipante(), "btrim(v.origem)", Cliente())
+        + "  FROM korvo_fis.v_nota_saida_icms v JOIN korvo_ven.entidade en ON en.id_entidade = v.id_entidade"
+        " WHERE v.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo() + " AND v.registro_efd IN ('C100', 'C500', 'D100', 'D500')"
+        "   AND v.modelo <> '65' AND " + DiaDaSaida("v") + efd::EntreOsDiasDoPeriodo() + " AND" + NaoCanceladoDenegadoNemInutilizado("v");
+}
+static std::string OraculoBens(const std::string& ie)
+{
+    return Participante("v.cod_part", "CASE WHEN en.tipo_pessoa = 'J' THEN " + DocEntidade() + " ELSE ' ' END", "CASE WHEN en.tipo_pessoa = 'F' THEN " + DocEntidade() + " ELSE ' ' END", ie, MunParticipante(), "btrim(v.origem)", Cliente())
+        + "  FROM korvo_fis.bem b"
+        "  JOIN korvo_mat.item_entrada ie ON ie.sequencial_item_entrada = b.sequencial_item_entrada"
+        "  JOIN korvo_fis.v_nota_entrada_icms v ON v.id_item_nota = ie.id_item_nota"
+        "  JOIN korvo_ven.entidade en ON en.id_entidade = v.id_entidade"
+        " WHERE" + BemCiap("b");
+}
 
 std::string Oraculo0150(const TCatalogoEFD& c)
 {
@@ -134,31 +158,26 @@ std::string Oraculo0150(const TCatalogoEFD& c)
     const bool desde016 = c.Leiaute().Desde("016");
     return std::string() +
     "SELECT DISTINCT ON (cod_part) * FROM (" +
-    (desde016 ? EFD_ORACULO_RECEBIDOS(EFD_IE_PRODUTOR(EFD_PROPRIEDADE_DOCUMENTO))
-              : EFD_ORACULO_RECEBIDOS(EFD_IE_SO_PECUARISTA)) +
+    (desde016 ? OraculoRecebidos(IeProdutor(PropriedadeDocumento()))
+              : OraculoRecebidos(IeSoPecuarista())) +
     " UNION" +
-    (desde016 ? EFD_ORACULO_EMITIDOS(EFD_IE_PRODUTOR("pr.inscricao_produtor = v.inscricao_estadual_dest"))
-              : EFD_ORACULO_EMITIDOS(EFD_IE_PARTICIPANTE)) +
+    (desde016 ? OraculoEmitidos(IeProdutor("pr.inscricao_produtor = v.inscricao_estadual_dest"))
+              : OraculoEmitidos(IeParticipante())) +
     " UNION" +
-    (desde016 ? EFD_ORACULO_BENS(EFD_IE_EMPRESA_OU("COALESCE(" EFD_IE_PROPRIEDADE(EFD_PROPRIEDADE_DOCUMENTO) ", ' ')"))
-              : EFD_ORACULO_BENS(EFD_IE_PARTICIPANTE)) +
+    (desde016 ? OraculoBens(IeEmpresaOu("COALESCE(" + IePropriedade(PropriedadeDocumento()) + ", ' ')"))
+              : OraculoBens(IeParticipante())) +
     " UNION"
-    EFD_PARTICIPANTE("en.codigo_entidade::text",
-                     "CASE WHEN en.tipo_pessoa = 'J' THEN " EFD_DOC_ENTIDADE " ELSE ' ' END",
-                     "CASE WHEN en.tipo_pessoa = 'F' THEN " EFD_DOC_ENTIDADE " ELSE ' ' END",
-                     "CASE WHEN en.tipo_pessoa = 'J' THEN " EFD_IE_PARTICIPANTE " ELSE ' ' END",
-                     "to_char(COALESCE(ci.codigo_municipio_ibge, en.codigo_municipio), 'FM0000000')", "'FE'",
-                     EFD_CLIENTE)
-    "  FROM korvo_ven.entidade en"
+    + Participante("en.codigo_entidade::text", "CASE WHEN en.tipo_pessoa = 'J' THEN " + DocEntidade() + " ELSE ' ' END", "CASE WHEN en.tipo_pessoa = 'F' THEN " + DocEntidade() + " ELSE ' ' END", "CASE WHEN en.tipo_pessoa = 'J' THEN " + IeParticipante() + " ELSE ' ' END", "to_char(COALESCE(ci.codigo_municipio_ibge, en.codigo_municipio), 'FM0000000')", "'FE'", Cliente())
+    + "  FROM korvo_ven.entidade en"
     "  LEFT JOIN korvo_fin.cep ce ON ce.cep = replace(en.cep, '-', '')"
     "  LEFT JOIN korvo_fin.cidade ci ON ci.id_cidade = ce.id_cidade"
     " WHERE en.id_entidade IN (" + ListaDaChave(c, ChaveParticipantes, "numero") + ")"
     // Bank agencies that 1601 names by their CNPJ.
     " UNION"
     " SELECT CAST(CAST(korvo.so_numero(ag.cnpj) AS numeric) AS text), substr(btrim(ag.nome), 1, 100),"
-    " to_char(" EFD_PAIS_AGENCIA ", 'FM00000'),"
-    " CASE WHEN " EFD_PAIS_AGENCIA " = 1058 THEN korvo.so_numero(ag.cnpj) ELSE ' ' END, ' ', ' ',"
-    " CASE WHEN " EFD_PAIS_AGENCIA " = 1058 THEN to_char(ci.codigo_municipio_ibge, 'FM0000000') ELSE ' ' END, ' ',"
+    " to_char(" + PaisAgencia() + ", 'FM00000'),"
+    " CASE WHEN " + PaisAgencia() + " = 1058 THEN korvo.so_numero(ag.cnpj) ELSE ' ' END, ' ', ' ',"
+    " CASE WHEN " + PaisAgencia() + " = 1058 THEN to_char(ci.codigo_municipio_ibge, 'FM0000000') ELSE ' ' END, ' ',"
     " btrim(ag.endereco), '', 'J', btrim(ci.uf), 'FE', btrim(ag.bairro), korvo.so_numero(ag.codigo_agencia),"
     " CAST(NULL AS bigint)"
     "  FROM korvo_fin.agencia ag"
@@ -176,17 +195,17 @@ std::string Oraculo0190(const TCatalogoEFD& c)
     " WHERE u.codigo_unidade_medida IN ("
     "   SELECT COALESCE(NULLIF(btrim(v.unidade_medida), ''), m.unidade_medida)"
     "     FROM korvo_fis.v_nota_entrada_icms v LEFT JOIN korvo_mat.material m ON m.codigo_material = v.codigo_material"
-    "    WHERE" EFD_ITENS_ENTRADA(EFD_REG_ITENS_ENTRADA)
-    "   UNION SELECT m.unidade_medida"
-    "     FROM korvo_fis.v_nota_entrada_icms v JOIN korvo_mat.material m ON m.codigo_material = " EFD_MATERIAL_ENTRADA("v")
-    "    WHERE" EFD_ITENS_ENTRADA(EFD_REG_ITENS_ENTRADA)
-    "   UNION SELECT COALESCE(NULLIF(btrim(v.unidade_medida), ''), m.unidade_medida)"
+    "    WHERE" + ItensEntrada(RegItensEntrada())
+    + "   UNION SELECT m.unidade_medida"
+    "     FROM korvo_fis.v_nota_entrada_icms v JOIN korvo_mat.material m ON m.codigo_material = " + MaterialEntrada("v")
+    + "    WHERE" + ItensEntrada(RegItensEntrada())
+    + "   UNION SELECT COALESCE(NULLIF(btrim(v.unidade_medida), ''), m.unidade_medida)"
     "     FROM korvo_fis.v_nota_saida_icms v LEFT JOIN korvo_mat.material m ON m.codigo_material = v.codigo_material"
-    "    WHERE" EFD_ITENS_SAIDA(EFD_REG_ITENS_SAIDA)
-    "   UNION SELECT m.unidade_medida"
+    "    WHERE" + ItensSaida(RegItensSaida())
+    + "   UNION SELECT m.unidade_medida"
     "     FROM korvo_fis.v_nota_saida_icms v JOIN korvo_mat.material m ON m.codigo_material = v.codigo_material"
-    "    WHERE" EFD_ITENS_SAIDA(EFD_REG_ITENS_SAIDA)
-    "   UNION SELECT unnest(ARRAY[btrim(v.unidade_medida), m.unidade_medida])"
+    "    WHERE" + ItensSaida(RegItensSaida())
+    + "   UNION SELECT unnest(ARRAY[btrim(v.unidade_medida), m.unidade_medida])"
     "     FROM korvo_fis.v_nota_entrada_icms v LEFT JOIN korvo_mat.material m ON m.codigo_material = v.codigo_material"
     "    WHERE" + OraculoAjusteEntrada(c) +
     "   UNION SELECT unnest(ARRAY[btrim(v.unidade_medida), m.unidade_medida])"
@@ -197,8 +216,8 @@ std::string Oraculo0190(const TCatalogoEFD& c)
     "     JOIN korvo_mat.item_entrada ie ON ie.sequencial_item_entrada = b.sequencial_item_entrada"
     "     JOIN korvo_fis.v_nota_entrada_icms v ON v.id_item_nota = ie.id_item_nota"
     "     LEFT JOIN korvo_mat.material m ON m.codigo_material = v.codigo_material"
-    "    WHERE" EFD_BEM_CIAP("b")
-    "   UNION SELECT m.unidade_medida FROM korvo_mat.material m"
+    "    WHERE" + BemCiap("b")
+    + "   UNION SELECT m.unidade_medida FROM korvo_mat.material m"
     "    WHERE :enviar_inventario = 'S' AND :ultimo_processamento = 'N' AND COALESCE(m.situacao, 'A') <> :situacao"
     "      AND (m.codigo_material IN (" + ListaDaChave(c, ChaveMateriais, "numero") + ")"
     "           OR m.codigo_material IN (SELECT p.codigo_material FROM korvo_ven.produto p"
@@ -207,8 +226,8 @@ std::string Oraculo0190(const TCatalogoEFD& c)
     // Output notes carried by a transport document that starts in Mato Grosso.
     "   UNION SELECT COALESCE(NULLIF(btrim(v.unidade_medida), ''), m.unidade_medida)"
     "     FROM korvo_fis.v_nota_saida_icms v LEFT JOIN korvo_mat.material m ON m.codigo_material = v.codigo_material"
-    "    WHERE v.codigo_empresa" EFD_EMPRESAS " AND " EFD_DIA_SAIDA("v") EFD_NO_PERIODO
-    "      AND COALESCE(v.situacao_nfe, ' ') NOT IN ('C', 'G')"
+    "    WHERE v.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo() + " AND " + DiaDaSaida("v") + efd::EntreOsDiasDoPeriodo()
+    + "      AND COALESCE(v.situacao_nfe, ' ') NOT IN ('C', 'G')"
     "      AND EXISTS (SELECT 1 FROM korvo_fis.cte t JOIN korvo_fin.cidade ci ON ci.id_cidade = t.id_cidade_inicio_prestacao"
     "                   WHERE t.sequencial_nota_saida = v.sequencial_nota AND ci.uf = 'MT')"
     "   UNION " + ListaDaChave(c, ChaveUnidades, "caracter") + ")"
@@ -232,7 +251,7 @@ std::string Oraculo0200Inicio(const TCatalogoEFD& c)
     " substr(ex_ipi, 1, 3) ex_ipi,"
     " COALESCE(genero, substr(korvo.so_numero(ncm), 1, 2)) cod_gen,"
     " substr(lst, 1, 4) cod_lst,"
-    " " EFD_VALOR("trunc(COALESCE(aliq, 0), 2)") " aliq_icms,"
+    " " + efd::Arredondado("trunc(COALESCE(aliq, 0), 2)", 2) + " aliq_icms,"
     " CASE WHEN CAST(:data_inicial AS date) >= (SELECT CAST(max(inicio_vigencia_codigo_cest) AS date) FROM korvo.config_korvo)"
     "      THEN NULLIF(replace(cest, '.', ''), '9999999') ELSE ' ' END cest,"
     " codigo_material"
@@ -245,30 +264,30 @@ std::string Oraculo0200Inicio(const TCatalogoEFD& c)
     "         COALESCE(max(m.aliquota_icms_interno), max(s.aliquota)) aliq, max(s.cest) cest"
     "    FROM ("
     // A cattle item keeps the code its C170 line writes, with its species' receiving material.
-    "      SELECT " EFD_MATERIAL_ENTRADA("v") " codigo_material, " EFD_COD_ITEM_ENTRADA("v", "pp0") " cod_item, v.descricao,"
+    "      SELECT " + MaterialEntrada("v") + " codigo_material, " + CodItemEntrada("v", "pp0") + " cod_item, v.descricao,"
     "             btrim(v.unidade_medida) unidade, v.ncm, v.aliquota_icms aliquota, v.codigo_cest cest"
-    "        FROM korvo_fis.v_nota_entrada_icms v" EFD_PRODUTO_PRINCIPAL("v", "pp0")
-    "       WHERE" EFD_ITENS_ENTRADA(EFD_REG_ITENS_ENTRADA)
-    "      UNION"
-    "      SELECT v.codigo_material, " EFD_COD_ITEM_SAIDA("v") ", v.descricao,"
+    "        FROM korvo_fis.v_nota_entrada_icms v" + ProdutoPrincipal("v", "pp0")
+    + "       WHERE" + ItensEntrada(RegItensEntrada())
+    + "      UNION"
+    "      SELECT v.codigo_material, " + CodItemSaida("v") + ", v.descricao,"
     "             btrim(v.unidade_medida), v.ncm, v.aliquota_icms, v.codigo_cest"
     "        FROM korvo_fis.v_nota_saida_icms v"
-    "       WHERE" EFD_ITENS_SAIDA(EFD_REG_ITENS_SAIDA)
-    "      UNION"
-    "      SELECT v.codigo_material, " EFD_COD_ITEM_ENTRADA("v", "pp0") ", v.descricao,"
+    "       WHERE" + ItensSaida(RegItensSaida())
+    + "      UNION"
+    "      SELECT v.codigo_material, " + CodItemEntrada("v", "pp0") + ", v.descricao,"
     "             btrim(v.unidade_medida), v.ncm, v.aliquota_icms, v.codigo_cest"
     "        FROM korvo_fis.bem b"
     "        JOIN korvo_mat.item_entrada ie ON ie.sequencial_item_entrada = b.sequencial_item_entrada"
     "        JOIN korvo_fis.v_nota_entrada_icms v ON v.id_item_nota = ie.id_item_nota"
-    "        " EFD_PRODUTO_PRINCIPAL("v", "pp0")
-    "       WHERE" EFD_BEM_CIAP("b")
-    "      UNION"
-    "      SELECT v.codigo_material, " EFD_COD_ITEM_ENTRADA("v", "pp0") ", v.descricao,"
+    "        " + ProdutoPrincipal("v", "pp0")
+    + "       WHERE" + BemCiap("b")
+    + "      UNION"
+    "      SELECT v.codigo_material, " + CodItemEntrada("v", "pp0") + ", v.descricao,"
     "             btrim(v.unidade_medida), v.ncm, v.aliquota_icms, v.codigo_cest"
-    "        FROM korvo_fis.v_nota_entrada_icms v" EFD_PRODUTO_PRINCIPAL("v", "pp0")
-    "       WHERE" + OraculoAjusteEntrada(c) +
+    "        FROM korvo_fis.v_nota_entrada_icms v" + ProdutoPrincipal("v", "pp0")
+    + "       WHERE" + OraculoAjusteEntrada(c) +
     "      UNION"
-    "      SELECT v.codigo_material, " EFD_COD_ITEM_SAIDA("v") ", v.descricao,"
+    "      SELECT v.codigo_material, " + CodItemSaida("v") + ", v.descricao,"
     "             btrim(v.unidade_medida), v.ncm, v.aliquota_icms, v.codigo_cest"
     "        FROM korvo_fis.v_nota_saida_icms v"
     "       WHERE" + OraculoAjusteSaida(c) +
@@ -287,12 +306,12 @@ std::string Oraculo0200Inicio(const TCatalogoEFD& c)
     // Purchases from other parties' stock records, of items that inventory or
     // block K name, under categories without a DIPAM code.
     "      UNION"
-    "      SELECT v.codigo_material, " EFD_COD_ITEM_ENTRADA("v", "pp0") ", v.descricao,"
+    "      SELECT v.codigo_material, " + CodItemEntrada("v", "pp0") + ", v.descricao,"
     "             btrim(v.unidade_medida), v.ncm, v.aliquota_icms, v.codigo_cest"
-    "        FROM korvo_fis.v_nota_entrada_icms v" EFD_PRODUTO_PRINCIPAL("v", "pp0")
-    "       WHERE v.codigo_empresa" EFD_EMPRESAS " AND btrim(v.origem) = 'FE'"
-    "         AND " EFD_DIA_ENTRADA("v") EFD_NO_PERIODO " AND COALESCE(v.situacao_nfe, ' ') NOT IN ('C', 'G')"
-    "         AND " EFD_COD_ITEM_ENTRADA("v", "pp0") " IN (" + ListaDaChave(c, ChaveProdutos, "caracter") + ")"
+    "        FROM korvo_fis.v_nota_entrada_icms v" + ProdutoPrincipal("v", "pp0")
+    + "       WHERE v.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo() + " AND btrim(v.origem) = 'FE'"
+    "         AND " + DiaDaEntrada("v") + efd::EntreOsDiasDoPeriodo() + " AND COALESCE(v.situacao_nfe, ' ') NOT IN ('C', 'G')"
+    "         AND " + CodItemEntrada("v", "pp0") + " IN (" + ListaDaChave(c, ChaveProdutos, "caracter") + ")"
     "         AND (EXISTS (SELECT 1 FROM korvo_nfe.nota_fiscal nf WHERE nf.id_nota_fiscal = v.id_nota_fiscal"
     "                      AND NULLIF(btrim(nf.codigo_gia_dest), '') IS NOT NULL)"
     "              OR EXISTS (SELECT 1 FROM korvo_pec.propriedade_rural pr JOIN korvo_fin.cidade cp ON cp.id_cidade = pr.id_cidade"
@@ -305,7 +324,7 @@ std::string Oraculo0200Inicio(const TCatalogoEFD& c)
     "                          AND pd.categoria = v.categoria AND NULLIF(btrim(pd.codigo_ipm), '') IS NOT NULL)"
     // The items of the exports' 1105 lines.
     "      UNION"
-    "      SELECT v.codigo_material, " EFD_COD_ITEM_SAIDA("v") ", v.descricao,"
+    "      SELECT v.codigo_material, " + CodItemSaida("v") + ", v.descricao,"
     "             btrim(v.unidade_medida), v.ncm, v.aliquota_icms, v.codigo_cest"
     "        FROM korvo_ven.invoice i"
     "        JOIN korvo_fis.apuracao_icms a ON a.id_apuracao_icms = :id_apuracao_icms"
@@ -313,10 +332,10 @@ std::string Oraculo0200Inicio(const TCatalogoEFD& c)
     "        JOIN korvo_ven.pedido pd ON pd.numero_pedido = k.numero_pedido AND pd.situacao = 'F'"
     "        JOIN korvo_mat.nota_saida ns ON ns.numero_pedido = k.numero_pedido"
     "        JOIN korvo_fis.v_nota_saida_icms v ON v.sequencial_nota = ns.sequencial_nota"
-    "       WHERE v.codigo_empresa" EFD_EMPRESAS
-    "         AND CAST(CASE WHEN COALESCE(a.utiliza_data_averbacao_1100, 0) = 1 THEN i.data_averbacao_sd"
-    "                  ELSE i.data_bl END AS date)" EFD_NO_PERIODO
-    "         AND (" EFD_NAO_VOID("v") " OR COALESCE(a.considera_nota_cancelada_1100, 0) = 1)";
+    "       WHERE v.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo()
+    + "         AND CAST(CASE WHEN COALESCE(a.utiliza_data_averbacao_1100, 0) = 1 THEN i.data_averbacao_sd"
+    "                  ELSE i.data_bl END AS date)" + efd::EntreOsDiasDoPeriodo()
+    + "         AND (" + NaoCanceladoDenegadoNemInutilizado("v") + " OR COALESCE(a.considera_nota_cancelada_1100, 0) = 1)";
 }
 
 const char* const kOraculo0200Fim =
@@ -330,84 +349,91 @@ const char* const kOraculo0200Fim =
     "   GROUP BY s.cod_item) g) x"
     " ORDER BY cod_item";
 
-#define EFD_FATOR(x) EFD_DECIMAIS(x, "6")
-const char* const kOraculo0220 =
+
+const std::string kOraculo0220 =
     "SELECT '0220' \"REG\", x.unid \"UNID_CONV\","
-    " " EFD_FATOR("COALESCE(max(cv.fator_conversao), 1)") " \"FAT_CONV\","
+    " " + efd::Arredondado("COALESCE(max(cv.fator_conversao), 1)", 6) + " \"FAT_CONV\","
     " max(CASE WHEN COALESCE(m.padrao_codigo_barra, ' ') <> 'UI' THEN x.barra END) \"CODIGO_BARRAS\""
     "  FROM ("
     "    SELECT btrim(v.unidade_medida) unid, pp0.codigo_barra barra"
-    "      FROM korvo_fis.v_nota_entrada_icms v" EFD_PRODUTO_PRINCIPAL("v", "pp0")
-    "     WHERE v.codigo_material = :CODIGO_MATERIAL AND" EFD_ITENS_ENTRADA(EFD_REG_ITENS_ENTRADA)
+    "      FROM korvo_fis.v_nota_entrada_icms v" + ProdutoPrincipal("v", "pp0")
+    + "     WHERE v.codigo_material = :CODIGO_MATERIAL AND" + ItensEntrada(RegItensEntrada())
     // Cattle items listed under their species' receiving material.
-    "    UNION"
+    + "    UNION"
     "    SELECT btrim(v.unidade_medida), pp0.codigo_barra"
     "      FROM korvo_pec.especie_abate ea"
     "      JOIN korvo_pec.item_especie_nota ien ON ien.codigo_especie = ea.codigo_especie"
-    "      JOIN korvo_fis.v_nota_entrada_icms v ON v.id_item_nota = ien.id_item_nota" EFD_PRODUTO_PRINCIPAL("v", "pp0")
-    "     WHERE ea.codigo_material_recebimento = :CODIGO_MATERIAL AND" EFD_ITENS_ENTRADA(EFD_REG_ITENS_ENTRADA)
-    "    UNION"
+    "      JOIN korvo_fis.v_nota_entrada_icms v ON v.id_item_nota = ien.id_item_nota" + ProdutoPrincipal("v", "pp0")
+    + "     WHERE ea.codigo_material_recebimento = :CODIGO_MATERIAL AND" + ItensEntrada(RegItensEntrada())
+    + "    UNION"
     "    SELECT btrim(v.unidade_medida), p.codigo_barra"
     "      FROM korvo_fis.v_nota_saida_icms v LEFT JOIN korvo_ven.produto p ON p.codigo_produto = v.codigo_produto"
-    "     WHERE v.codigo_material = :CODIGO_MATERIAL AND" EFD_ITENS_SAIDA(EFD_REG_ITENS_SAIDA)
-    "  ) x"
+    "     WHERE v.codigo_material = :CODIGO_MATERIAL AND" + ItensSaida(RegItensSaida())
+    + "  ) x"
     "  JOIN korvo_mat.material m ON m.codigo_material = :CODIGO_MATERIAL"
     "  LEFT JOIN korvo_mat.conversao_unidade cv"
     "         ON cv.codigo_material = m.codigo_material AND cv.codigo_unidade_medida = x.unid"
     " WHERE x.unid <> m.unidade_medida"
     " GROUP BY x.unid ORDER BY x.unid";
 
-#define EFD_MODELOS_C170 " AND btrim(v.modelo) IN ('01', '1B', '04', '55')"
-const char* const kOraculo0400 =
+static std::string ModelosC170()
+{
+    return " AND btrim(v.modelo) IN ('01', '1B', '04', '55')";
+}
+const std::string kOraculo0400 =
     "SELECT '0400' \"REG\", to_char(n.codigo_natureza_operacao, 'FM0000') \"COD_NAT\", n.nome \"DESCR_NAT\""
     "  FROM korvo_mat.natureza_operacao n"
     " WHERE n.codigo_natureza_operacao IN ("
-    "   SELECT v.cfop FROM korvo_fis.v_nota_entrada_icms v WHERE" EFD_ITENS_ENTRADA("'C100'") EFD_MODELOS_C170
-    "   UNION SELECT v.cfop FROM korvo_fis.v_nota_saida_icms v WHERE" EFD_ITENS_SAIDA("'C100'") EFD_MODELOS_C170 ")"
+    "   SELECT v.cfop FROM korvo_fis.v_nota_entrada_icms v WHERE" + ItensEntrada("'C100'") + ModelosC170()
+    + "   UNION SELECT v.cfop FROM korvo_fis.v_nota_saida_icms v WHERE" + ItensSaida("'C100'") + ModelosC170() + ")"
     " ORDER BY 2";
-#undef EFD_MODELOS_C170
 
-#define EFD_DOCS_ENTRADA(registros) \
-    " FROM korvo_fis.v_nota_entrada_icms v WHERE v.codigo_empresa" EFD_EMPRESAS \
-    " AND v.registro_efd IN (" registros ") AND " EFD_DIA_ENTRADA("v") EFD_NO_PERIODO " AND" EFD_NAO_VOID("v")
-#define EFD_DOCS_SAIDA(registros) \
-    " FROM korvo_fis.v_nota_saida_icms v WHERE v.codigo_empresa" EFD_EMPRESAS \
-    " AND v.registro_efd IN (" registros ") AND v.modelo <> '65' AND " EFD_DIA_SAIDA("v") EFD_NO_PERIODO \
-    " AND" EFD_NAO_VOID("v")
+
+static std::string DocsEntrada(const std::string& registros)
+{
+    return " FROM korvo_fis.v_nota_entrada_icms v WHERE v.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo()
+        + " AND v.registro_efd IN (" + registros + ") AND " + DiaDaEntrada("v") + efd::EntreOsDiasDoPeriodo() + " AND" + NaoCanceladoDenegadoNemInutilizado("v");
+}
+static std::string DocsSaida(const std::string& registros)
+{
+    return " FROM korvo_fis.v_nota_saida_icms v WHERE v.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo()
+        + " AND v.registro_efd IN (" + registros + ") AND v.modelo <> '65' AND " + DiaDaSaida("v") + efd::EntreOsDiasDoPeriodo()
+        + " AND" + NaoCanceladoDenegadoNemInutilizado("v");
+}
 
 // The book observations of the documents and of their adjustments (C195,
 // C855, C895 and D195 refer to their codes).
-const char* const kOraculo0460 =
-    "SELECT '0460' \"REG\", " EFD_COD_INF("o.id_observacao_livro") " \"COD_INF\","
-    " " EFD_TEXTO("max(o.descricao)", "247") " \"TXT_COMPL\", 0 id_nota_fiscal"
+const std::string kOraculo0460 =
+    "SELECT '0460' \"REG\", " + CodInfDoId("o.id_observacao_livro") + " \"COD_INF\","
+    " " + TextoEmUmaLinha("max(o.descricao)", "247") + " \"TXT_COMPL\", 0 id_nota_fiscal"
     "  FROM korvo_fis.observacao_livro o"
     " WHERE o.id_observacao_livro IN ("
-    "   SELECT v.id_observacao_livro" EFD_DOCS_ENTRADA("'C100', 'D100', 'C800'")
-    "   UNION SELECT v.id_observacao_livro" EFD_DOCS_SAIDA("'C100', 'D100', 'C800'")
-    "   UNION SELECT aj.id_observacao_livro FROM korvo_nfe.nota_fiscal_ajuste aj"
+    "   SELECT v.id_observacao_livro" + DocsEntrada("'C100', 'D100', 'C800'")
+    + "   UNION SELECT v.id_observacao_livro" + DocsSaida("'C100', 'D100', 'C800'")
+    + "   UNION SELECT aj.id_observacao_livro FROM korvo_nfe.nota_fiscal_ajuste aj"
     "    WHERE aj.tipo_ajuste IN ('PC', 'EE') AND aj.id_nota_fiscal IN ("
-    "          SELECT v.id_nota_fiscal" EFD_DOCS_ENTRADA("'C100', 'D100'")
-    "          UNION SELECT v.id_nota_fiscal" EFD_DOCS_SAIDA("'C100', 'D100'") "))"
+    "          SELECT v.id_nota_fiscal" + DocsEntrada("'C100', 'D100'")
+    + "          UNION SELECT v.id_nota_fiscal" + DocsSaida("'C100', 'D100'") + "))"
     " GROUP BY o.id_observacao_livro"
     " ORDER BY o.id_observacao_livro";
 
 // Layouts without C855 (before "017"): the book observations of C100 and D100
 // documents alone.
-const char* const kOraculo0460SemC855 =
-    "SELECT '0460' \"REG\", " EFD_COD_INF("o.id_observacao_livro") " \"COD_INF\","
-    " " EFD_TEXTO("max(o.descricao)", "247") " \"TXT_COMPL\", 0 id_nota_fiscal"
+const std::string kOraculo0460SemC855 =
+    "SELECT '0460' \"REG\", " + CodInfDoId("o.id_observacao_livro") + " \"COD_INF\","
+    " " + TextoEmUmaLinha("max(o.descricao)", "247") + " \"TXT_COMPL\", 0 id_nota_fiscal"
     "  FROM korvo_fis.observacao_livro o"
     " WHERE o.id_observacao_livro IN ("
-    "   SELECT v.id_observacao_livro" EFD_DOCS_ENTRADA("'C100', 'D100'")
-    "   UNION SELECT v.id_observacao_livro" EFD_DOCS_SAIDA("'C100', 'D100'") ")"
+    "   SELECT v.id_observacao_livro" + DocsEntrada("'C100', 'D100'")
+    + "   UNION SELECT v.id_observacao_livro" + DocsSaida("'C100', 'D100'") + ")"
     " GROUP BY o.id_observacao_livro"
     " ORDER BY o.id_observacao_livro";
 
 // The observations of the period's documents (0450).
-const char* const kOraculo0450 =
-    "SELECT '0450' \"REG\", " EFD_COD_INF("d.id_nota_fiscal") " \"COD_INF\", " EFD_TEXTO("d.observacoes", "247") " \"TXT\""
-    "  FROM (SELECT v.id_nota_fiscal, v.observacoes" EFD_DOCS_ENTRADA("'C100', 'C500', 'D100', 'D500'")
-    "        UNION SELECT v.id_nota_fiscal, v.observacoes" EFD_DOCS_SAIDA("'C100', 'C500', 'D100', 'D500'") ") d"
+const std::string kOraculo0450 =
+    "SELECT '0450' \"REG\", " + CodInfDoId("d.id_nota_fiscal") + " \"COD_INF\", " + TextoEmUmaLinha("d.observacoes", "247") + " \"TXT\""
+    "  FROM (SELECT v.id_nota_fiscal, v.observacoes" + DocsEntrada("'C100', 'C500', 'D100', 'D500'")
+    + "        UNION SELECT v.id_nota_fiscal, v.observacoes" + DocsSaida("'C100', 'C500', 'D100', 'D500'") + ") d"
     " WHERE NULLIF(btrim(d.observacoes), '') IS NOT NULL"
     " ORDER BY d.id_nota_fiscal";
 

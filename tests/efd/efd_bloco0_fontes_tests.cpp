@@ -3,7 +3,8 @@
 // the number form of the shared fragments; the run's further inconsistencies.
 #include "EfdBlocosTeste.h"
 #include "GeradorEFDFixture.h"
-#include "efd/current/U_GeradorEFD_Bloco0_Sql.h"
+#include "efd/engine/U_GeradorEFD_Bloco0_Sql.h"
+#include "efd/windows/U_ExportacaoEFD318.h"
 #include "report/Report.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
@@ -40,17 +41,17 @@ TEST_F(Bloco0Fontes, NumberFragmentsKeepTheFieldsDecimalsAndNeverOverflow)
 {
     struct Caso { std::string sql; const char* esperado; };
     const Caso casos[] = {
-        {EFD_VALOR("421.2"), "421,20"},
-        {EFD_VALOR("0"), "0,00"},
-        {EFD_VALOR("-3.1"), "-3,10"},
-        {EFD_VALOR("2.675"), "2,68"},
-        {EFD_VALOR("CAST(0.1 AS double precision) + CAST(0.2 AS double precision)"), "0,30"},
-        {EFD_VALOR("123456789012345678.125"), "123456789012345678,13"},  // wider than any mask
-        {EFD_QTD3("30"), "30,000"},
-        {EFD_QTD4("1.23456"), "1,2346"},
-        {EFD_QTD5("2.5"), "2,50000"},
-        {EFD_DECIMAIS("0.5", "6"), "0,500000"},
-        {"COALESCE(" EFD_VALOR("CAST(NULL AS numeric)") ", 'null')", "null"},  // an empty field stays empty
+        {efd::Arredondado("421.2", 2), "421,20"},
+        {efd::Arredondado("0", 2), "0,00"},
+        {efd::Arredondado("-3.1", 2), "-3,10"},
+        {efd::Arredondado("2.675", 2), "2,68"},
+        {efd::Arredondado("CAST(0.1 AS double precision) + CAST(0.2 AS double precision)", 2), "0,30"},
+        {efd::Arredondado("123456789012345678.125", 2), "123456789012345678,13"},  // wider than any mask
+        {efd::Arredondado("30", 3), "30,000"},
+        {efd::Arredondado("1.23456", 4), "1,2346"},
+        {efd::Arredondado("2.5", 5), "2,50000"},
+        {efd::Arredondado("0.5", 6), "0,500000"},
+        {"COALESCE(" + efd::Arredondado("CAST(NULL AS numeric)", 2) + ", 'null')", "null"},  // an empty field stays empty
     };
     for (const Caso& c : casos) EXPECT_EQ(Scalar("SELECT " + c.sql), c.esperado) << c.sql;
 }
@@ -339,10 +340,10 @@ TEST_F(Bloco0Fontes, IntermediaryAndAgencyInconsistencies)
 
     // The preview's report groups them under their titles.
     q.First();
-    g.MontarRelatorioInscricao();
-    g.RB_Inscricao->Prepare();
+    const std::unique_ptr<TReport> relatorio = RelatorioInscricao(g);
+    relatorio->Prepare();
     std::string paginas;
-    for (const auto& p : g.RB_Inscricao->PageTexts()) paginas += p;
+    for (const auto& p : relatorio->PageTexts()) paginas += p;
     for (const char* t : {"CNPJ do Intermediador sem Cadastro de Entidade", "Cupom", "Categoria Saída",
                           "Agência do Intermediador com CNPJ inválido", "Agência errada", "Venda por marketplace",
                           "Numero de inconsistências encontradas: "})

@@ -8,9 +8,9 @@
 // documents' own items added up here.
 #include "GeradorEFDFixture.h"
 
-#include "efd/current/U_LeiauteEFD.h"
-#include "efd/current/U_RegistrosEFD.h"
-#include "frame/U_FuncoesExportacao.h"
+#include "efd/engine/U_LeiauteEFD.h"
+#include "efd/engine/U_RegistrosEFD.h"
+#include "frame/dados/U_FuncoesExportacao.h"
 
 #include <cstdlib>
 #include <map>

@@ -4,7 +4,7 @@
 // with no extra connection left open and the queries back on the run's database.
 #include "GeradorEFDFixture.h"
 
-#include "efd/current/U_GeradorEFD_BlocoC_Mes.h"
+#include "efd/engine/U_GeradorEFD_BlocoC_Mes.h"
 
 #include <chrono>
 #include <thread>
@@ -62,7 +62,7 @@ TEST_F(BlocoCParalela, FailureOnAnExtraConnectionEndsTheBlockAndClosesThem)
     // run's own: the run's connection reading alone gets through.
     const std::string principal = Scalar("SELECT pg_backend_pid()");
     TCatalogoEFD c = CatalogoEFD("019");
-    const std::string nome = std::string("Q_RegistroC170") + EFD_SUFIXO_MES;
+    const std::string nome = std::string("Q_RegistroC170") + SufixoMes();
     c.Definir(nome, "SELECT falha_.* FROM (" + c.Sql(nome) + ") falha_ WHERE 1 / CASE WHEN pg_backend_pid() = " +
                         principal + " THEN falha_.\"DOC_ID_\" ELSE falha_.\"DOC_ID_\" * 0 END IS NOT NULL");
     const int antes = OutrasSessoes(0);

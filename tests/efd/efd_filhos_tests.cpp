@@ -1,7 +1,7 @@
 // Children under their own parent row, amounts summed as numbers, and the
 // companies a query takes, over the demo month.
 #include "EfdBlocosTeste.h"
-#include "efd/current/U_GeradorEFD_Formatos.h"
+#include "efd/engine/U_GeradorEFD_Formatos.h"
 
 #include <algorithm>
 
@@ -115,12 +115,12 @@ TEST_F(EfdFilhos, IpiSumsAndReversals)
 TEST_F(EfdFilhos, LargeAmountsKeepTheirDigits)
 {
     struct Caso { std::string sql, esperado; } casos[] = {
-        {efd::Valor("CAST(12345678901234567.899 AS numeric)"), "12345678901234567,89"},
-        {efd::ValorArred("CAST(123456789012345678 AS numeric)"), "123456789012345678,00"},
-        {efd::ValorArred("CAST(421.2 AS numeric)"), "421,20"},
-        {efd::Valor("NULL"), "0,00"},
-        {efd::Quantidade("CAST(98765432109876543.2 AS numeric)"), "98765432109876543,200"},
-        {efd::Quantidade("CAST(1.5 AS numeric)", 6), "1,500000"},
+        {efd::ValorTruncadoOuZero("CAST(12345678901234567.899 AS numeric)"), "12345678901234567,89"},
+        {efd::ValorArredondadoOuZero("CAST(123456789012345678 AS numeric)"), "123456789012345678,00"},
+        {efd::ValorArredondadoOuZero("CAST(421.2 AS numeric)"), "421,20"},
+        {efd::ValorTruncadoOuZero("NULL"), "0,00"},
+        {efd::QuantidadeOuZero("CAST(98765432109876543.2 AS numeric)"), "98765432109876543,200"},
+        {efd::QuantidadeOuZero("CAST(1.5 AS numeric)", 6), "1,500000"},
     };
     for (const Caso& c : casos) EXPECT_EQ(Scalar("SELECT " + c.sql), c.esperado) << c.sql;
 }

@@ -3,9 +3,9 @@
 // layout has and lacks against its neighbour.
 #include "db/Query.h"
 #include "efd/ConfereEFD.h"
-#include "efd/current/U_GeradorEFD.h"
-#include "efd/current/U_LeiauteEFD.h"
-#include "efd/current/U_RegistrosEFD.h"
+#include "efd/engine/U_GeradorEFD.h"
+#include "efd/engine/U_LeiauteEFD.h"
+#include "efd/engine/U_RegistrosEFD.h"
 #include "frame/U_RotinasBanco.h"
 #include "support/Files.h"
 #include "support/PgTest.h"
@@ -957,7 +957,8 @@ TEST_F(LeiautesAnteriores, FinishedQuantityOfK230ByLayout)
          {std::tuple{"016", "6,250", "7,000"}, {"015", "6,25", "7"}, {"014", "6,25", "7"}}) {
         SCOPED_TRACE(leiaute);
         std::map<std::string, std::string> porInicio;  // DT_INI_OP -> COD_ITEM|QTD_ENC
-        for (const test::TLinhaEFD* l : Conferido(leiaute).DoRegistro("K230"))
+        const test::TConferenciaEFD c = Conferido(leiaute);  // the lines point into it
+        for (const test::TLinhaEFD* l : c.DoRegistro("K230"))
             porInicio[l->Campo(2) + "|" + l->Campo(3)] = l->Campo(5) + "|" + l->Campo(6);
         EXPECT_EQ(porInicio["12112025|13112025"], std::string("P007|") + fracao);
         EXPECT_EQ(porInicio["14112025|15112025"], std::string("P007|") + inteira);

@@ -4,13 +4,12 @@
 // and block H against the inventory editor under each inclusion option.
 #include "core/Exceptions.h"
 #include "db/Query.h"
-#include "efd/current/U_DespachoEFD.h"
-#include "efd/current/U_ExportacaoEFD316.h"
-#include "efd/current/U_ExportacaoEFD318.h"
-#include "efd/from303/U_DespachoEFD303.h"
-#include "efd/from303/U_ExportacaoEFD303.h"
-#include "efd/from303/U_ExportacaoEFD306.h"
-#include "efd/from303/U_ExportacaoEFD308.h"
+#include "efd/windows/U_DespachoEFD.h"
+#include "efd/windows/U_ExportacaoEFD316.h"
+#include "efd/windows/U_ExportacaoEFD318.h"
+#include "efd/windows/U_ExportacaoEFD303.h"
+#include "efd/windows/U_ExportacaoEFD306.h"
+#include "efd/windows/U_ExportacaoEFD308.h"
 #include "apuracao/JanelaApuracaoFixture.h"
 #include "support/Files.h"
 #include "support/PgTest.h"
@@ -160,7 +159,7 @@ protected:
 // inputs, holds it in its unit's reference while shown and frees it after.
 TEST_F(JanelasEFD303, EachLayoutCodeOpensItsOwnWindowWithThePeriodsInputs)
 {
-    RegistraGeradoresEFD303();
+    RegistraGeradoresEFD();
     Exec("INSERT INTO korvo_fis.conta_contabil (codigo_conta_contabil, codigo_empresa, conta, classificacao, descricao, "
          "ativa) VALUES (246, 1, '1.1.03.01', '1103001', 'Estoque de mercadorias', 0)");
     for (const TJanelaLeiaute& j : Familia()) {
@@ -220,7 +219,7 @@ TEST_F(JanelasEFD303, EachLayoutCodeOpensItsOwnWindowWithThePeriodsInputs)
 // A run of each window writes its layout's file; the opener reports it.
 TEST_F(JanelasEFD303, EachWindowWritesTheFileOfItsLayout)
 {
-    RegistraGeradoresEFD303();
+    RegistraGeradoresEFD();
     for (const TJanelaLeiaute& j : Familia()) {
         SCOPED_TRACE(j.codigo);
         std::remove(caminho.c_str());
@@ -576,8 +575,7 @@ protected:
     {
         JanelaApuracaoTest::SetUp();
         if (!Conn()) return;
-        RegistraGeradoresEFDAtuais();
-        RegistraGeradoresEFD303();
+        RegistraGeradoresEFD();
         caminho = ::testing::TempDir() + "/efd303_periodo_" + DbName() + ".txt";
         std::remove(caminho.c_str());
     }

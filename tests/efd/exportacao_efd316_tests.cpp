@@ -4,8 +4,8 @@
 #include "ConfereEFD.h"
 #include "EfdBlocosTeste.h"
 
-#include "efd/current/U_DespachoEFD.h"
-#include "efd/current/U_ExportacaoEFD316.h"
+#include "efd/windows/U_DespachoEFD.h"
+#include "efd/windows/U_ExportacaoEFD316.h"
 #include "ui/Dialogs.h"
 #include "ui/Forms.h"
 
@@ -176,7 +176,7 @@ TEST_F(EfdLeiaute018, TheSameMonthInBothLayouts)
 // 2024; the window runs the file of the layout.
 TEST_F(EfdLeiaute018, TheLayoutCodeOpensItsOwnWindow)
 {
-    RegistraGeradoresEFDAtuais();
+    RegistraGeradoresEFD();
     const TAbreGeradorEFD* abre = GeradorEFD("018");
     ASSERT_NE(abre, nullptr);
     std::string nome, titulo;

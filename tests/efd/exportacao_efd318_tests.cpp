@@ -2,8 +2,8 @@
 #include "core/FormatSettings.h"
 #include "db/Database.h"
 #include "db/Query.h"
-#include "efd/current/U_DespachoEFD.h"
-#include "efd/current/U_ExportacaoEFD318.h"
+#include "efd/windows/U_DespachoEFD.h"
+#include "efd/windows/U_ExportacaoEFD318.h"
 #include "frame/C_PesquisaGlobal5.h"
 #include "support/Files.h"
 #include "support/PgTest.h"
@@ -776,7 +776,7 @@ TEST_F(ExportacaoEFD318, GenerateButtonRunsTheFileAndIsLockedAfterARunWithEdited
 
 TEST_F(ExportacaoEFD318, Layout019OpensTheWindowModallyAndFreesIt)
 {
-    RegistraGeradoresEFDAtuais();
+    RegistraGeradoresEFD();
     const TAbreGeradorEFD* abre = GeradorEFD("019");
     ASSERT_NE(abre, nullptr);
     TEntradaEFD e;

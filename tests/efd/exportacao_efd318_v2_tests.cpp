@@ -1,9 +1,9 @@
 #include "core/Exceptions.h"
 #include "db/Database.h"
 #include "db/Query.h"
-#include "efd/current/U_DespachoEFD.h"
-#include "efd/current/U_ExportacaoEFD318.h"
-#include "efd/current/U_ExportacaoEFD318_V2.h"
+#include "efd/windows/U_DespachoEFD.h"
+#include "efd/windows/U_ExportacaoEFD318.h"
+#include "efd/windows/U_ExportacaoEFD318_V2.h"
 #include "support/Files.h"
 #include "support/PgTest.h"
 #include "ui/Application.h"
@@ -457,7 +457,7 @@ TEST_F(ExportacaoEFD318V2, ConcurrentRunsInTwoSessions)
 TEST_F(ExportacaoEFD318V2, DispatcherOpensTheStagedGeneratorWhenTheSettingIsNotZero)
 {
     if (Scalar("SELECT count(*) FROM korvo.config_korvo") == "0") Exec("INSERT INTO korvo.config_korvo DEFAULT VALUES");
-    RegistraGeradoresEFDAtuais();
+    RegistraGeradoresEFD();
     const TAbreGeradorEFD* abre = GeradorEFD("019");
     ASSERT_NE(abre, nullptr);
     TEntradaEFD e;

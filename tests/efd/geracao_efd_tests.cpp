@@ -1,7 +1,7 @@
 #include "core/Exceptions.h"
 #include "db/Query.h"
-#include "efd/current/U_ExportacaoEFD318.h"
-#include "efd/current/U_GeradorEFD.h"
+#include "efd/windows/U_ExportacaoEFD318.h"
+#include "efd/engine/U_GeradorEFD.h"
 #include "frame/U_Preview.h"
 #include "report/Report.h"
 #include "support/Files.h"
@@ -338,19 +338,20 @@ TEST_F(GeracaoEFD, InconsistenciesYesShowsTheReportNoSkipsIt)
         } gen(c);
         Preparar(gen);
         std::vector<std::string> paginas;
+        std::unique_ptr<TReport> relatorio;
         bool previewAberto = false;
         if (resposta == mrYes)
             TForm::QueueModalScript([&](TForm& f) {
                 auto* p = dynamic_cast<TF_Preview*>(&f);
                 previewAberto = p != nullptr;
-                if (gen.RB_Inscricao) {
-                    gen.RB_Inscricao->Prepare();
-                    paginas = gen.RB_Inscricao->PageTexts();
+                if (relatorio) {
+                    relatorio->Prepare();
+                    paginas = relatorio->PageTexts();
                 }
                 f.close();
             });
         DialogService::Instance().QueueAnswer(resposta);
-        GerarComMensagens(gen, nullptr);
+        GerarComMensagens(gen, nullptr, relatorio);
         EXPECT_EQ(Textos(), (std::vector<std::string>{kPergunta, "Processamento Concluído!"})) << resposta;
         const auto& shown = DialogService::Instance().Shown();
         EXPECT_EQ(shown[0].type, TMsgDlgType::Information);
@@ -364,7 +365,7 @@ TEST_F(GeracaoEFD, InconsistenciesYesShowsTheReportNoSkipsIt)
                                   "Cliente Inválido", "123", "SP", "Numero de inconsistências encontradas: "})
                 EXPECT_NE(paginas[0].find(t), std::string::npos) << t << "\n" << paginas[0];
         } else {
-            EXPECT_FALSE(gen.RB_Inscricao);
+            EXPECT_FALSE(relatorio);
         }
     }
 }

@@ -1,4 +1,4 @@
-#include "efd/current/U_GeradorEFD.h"
+#include "efd/engine/U_GeradorEFD.h"
 #include "support/Files.h"
 #include "support/PgTest.h"
 #include "ui/Application.h"

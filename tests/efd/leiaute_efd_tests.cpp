@@ -1,10 +1,10 @@
 // The layout table and the record table: each layout with its catalogue,
 // each record with its parent and its query in every layout it exists in.
 #include "core/Exceptions.h"
-#include "efd/current/U_ArquivoEFD.h"
-#include "efd/current/U_GeradorEFD.h"
-#include "efd/current/U_LeiauteEFD.h"
-#include "efd/current/U_RegistrosEFD.h"
+#include "efd/engine/U_ArquivoEFD.h"
+#include "efd/engine/U_GeradorEFD.h"
+#include "efd/engine/U_LeiauteEFD.h"
+#include "efd/engine/U_RegistrosEFD.h"
 
 #include <gtest/gtest.h>
 

@@ -2,17 +2,22 @@
 // its record in the query's layout: the server tells a statement's result
 // columns without running it, and the queries alias their columns by the
 // fields' names.
+#include "core/DateTime.h"
 #include "core/Exceptions.h"
 #include "db/Query.h"
 #include "db/SqlText.h"
-#include "efd/current/U_GeradorEFD.h"
-#include "efd/current/U_LeiauteEFD.h"
-#include "efd/current/U_RegistrosEFD.h"
+#include "efd/engine/U_GeradorEFD.h"
+#include "efd/engine/U_GeradorEFD_Etapas.h"
+#include "efd/engine/U_LeiauteEFD.h"
+#include "efd/engine/U_RegistrosEFD.h"
+#include "support/Files.h"
 #include "support/PgTest.h"
 
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -191,5 +196,134 @@ TEST_F(ColunasDosRegistros, AColumnOutOfPlaceOrMissingIsCaught)
         std::string erro;
         ASSERT_TRUE(Colunas(Conn(), k.sql, colunas, erro)) << erro;
         EXPECT_EQ(Diferenca(*RegistroEFD(k.registro), LinhaLeiauteEFD(k.leiaute), colunas), k.diferenca);
+    }
+}
+
+// ---- the written form of each field ------------------------------------------
+
+// Forms as the authority's layouts give them, checked by hand against the
+// queries (the item amounts of C170 truncated in "015" and older, the
+// document total of C100 truncated before it is written).
+TEST(FormasDosCampos, TheTableGivesEachFieldItsWrittenForm)
+{
+    struct Caso {
+        const char* registro;
+        const char* campo;
+        const char* leiaute;
+        const char* forma;
+    };
+    const Caso casos[] = {
+        {"0000", "DT_INI", "019", "d"},       {"0000", "NOME", "019", "t"},       {"0220", "FAT_CONV", "019", "q6"},
+        {"C100", "DT_DOC", "016", "d"},       {"C100", "VL_DOC", "019", "v2t"},   {"C170", "QTD", "019", "q5"},
+        {"C170", "VL_DESC", "019", "v2r"},    {"C170", "VL_DESC", "016", "v2r"},  {"C170", "VL_DESC", "015", "v2t"},
+        {"C170", "ALIQ_PIS", "014", "v4t"},   {"C170", "ALIQ_PIS", "018", "v4r"}, {"C190", "VL_BC_ICMS", "019", "v2t"},
+        {"E110", "VL_TOT_DEBITOS", "019", "v2t"}, {"E116", "MES_REF", "019", "m"}, {"H010", "QTD", "019", "q3"},
+        {"K200", "QTD", "019", "q3"},         {"9900", "QTD_REG_BLC", "019", "n"}, {"9999", "QTD_LIN", "014", "n"},
+    };
+    for (const Caso& c : casos) {
+        const TRegistroEFD* r = RegistroEFD(c.registro);
+        ASSERT_NE(r, nullptr) << c.registro;
+        const TLeiauteEFD& l = LinhaLeiauteEFD(c.leiaute);
+        const int i = r->IndiceCampo(c.campo, l);
+        ASSERT_GE(i, 0) << c.registro << " " << c.campo;
+        std::vector<const TCampoEFD*> existentes;
+        for (const TCampoEFD& f : r->Campos)
+            if (f.Existe(l)) existentes.push_back(&f);
+        EXPECT_EQ(existentes[i]->Escrita(l).Codigo(), c.forma) << c.registro << " " << c.campo << " " << c.leiaute;
+    }
+}
+
+TEST(FormasDosCampos, EachFormAcceptsWhatItsFieldsWriteAndNothingElse)
+{
+    const auto forma = [](TFormaEFD f, int casas = 0, bool truncado = false) {
+        TEscritaEFD e;
+        e.Forma = f;
+        e.Casas = casas;
+        e.Truncado = truncado;
+        return e;
+    };
+    struct Caso {
+        TEscritaEFD forma;
+        const char* valor;
+        bool aceito;
+    };
+    const Caso casos[] = {
+        {forma(TFormaEFD::Data), "01112025", true},   {forma(TFormaEFD::Data), "31122024", true},
+        {forma(TFormaEFD::Data), "2025-11-01", false}, {forma(TFormaEFD::Data), "32112025", false},
+        {forma(TFormaEFD::Data), "01132025", false},  {forma(TFormaEFD::Data), "0111202", false},
+        {forma(TFormaEFD::Mes), "112025", true},      {forma(TFormaEFD::Mes), "132025", false},
+        {forma(TFormaEFD::Inteiro), "310", true},     {forma(TFormaEFD::Inteiro), "3,10", false},
+        {forma(TFormaEFD::Valor, 2), "8813,77", true}, {forma(TFormaEFD::Valor, 2, true), "-3,10", true},
+        {forma(TFormaEFD::Valor, 2), "0,00", true},   {forma(TFormaEFD::Valor, 2), "8813.77", false},
+        {forma(TFormaEFD::Valor, 2), "8813,7", false}, {forma(TFormaEFD::Valor, 2), "8813", false},
+        {forma(TFormaEFD::Valor, 4), "1,6500", true}, {forma(TFormaEFD::Valor, 4), "1,65", false},
+        {forma(TFormaEFD::Quantidade, 3), "420,000", true}, {forma(TFormaEFD::Quantidade, 3), "420", false},
+        {forma(TFormaEFD::Quantidade, 5), "500,00000", true}, {forma(TFormaEFD::Valor, 2), ",00", false},
+        {forma(TFormaEFD::Texto), "Refrigerante cola 2L", true}, {forma(TFormaEFD::Texto), "a|b", false},
+        {forma(TFormaEFD::Valor, 2), "", true},  // an optional field stays empty
+    };
+    for (const Caso& c : casos) EXPECT_EQ(c.forma.Aceita(c.valor), c.aceito) << c.forma.Codigo() << " '" << c.valor << "'";
+}
+
+namespace {
+
+class FormasNoArquivo : public korvo::test::PgDemoTest {};
+
+} // namespace
+
+// November written end to end in each layout (and by the staged generator):
+// every field of every line in the form the record table gives it.
+TEST_F(FormasNoArquivo, EveryFieldOfAWholeFileIsWrittenInItsForm)
+{
+    if (IsSkipped()) return;
+    for (const char* passo : {"pkg_apuracao_icms.apurar_feef(1, '01/11/2025', '30/11/2025', 2, 0, 1)",
+                              "pkg_apuracao_icms.apurar_fundersul(1, '01/11/2025', '30/11/2025', 2, 0, 1)",
+                              "pkg_apuracao_icms.apurar_fundeinfra(1, '01/11/2025', '30/11/2025', 2, 0, NULL)",
+                              "pkg_apuracao_icms_st.apurar_icms_st(2)", "pkg_apuracao_difal.apurar_difal(2)",
+                              "pkg_apuracao_icms.gerar_apuracao_icms(1, '01/11/2025', '30/11/2025', 2, 0, 1)"})
+        Exec(std::string("SELECT ") + passo);
+    const std::string caminho = ::testing::TempDir() + "/formas_" + DbName() + ".txt";
+    std::vector<std::pair<std::string, bool>> execucoes;
+    for (const TLeiauteEFD& l : LeiautesEFD()) execucoes.emplace_back(l.Codigo, false);
+    execucoes.emplace_back("019", true);
+    for (const auto& [codigo, etapas] : execucoes) {
+        SCOPED_TRACE(codigo + (etapas ? " staged" : ""));
+        const TLeiauteEFD& l = LinhaLeiauteEFD(codigo);
+        std::unique_ptr<TGeradorEFD> gerador = etapas ? std::make_unique<TGeradorEFDEtapas>()
+                                                       : std::make_unique<TGeradorEFD>(CatalogoEFD(codigo));
+        TGeradorEFD& g = *gerador;
+        g.Entrada.CodigoEmpresa = 1;
+        g.Entrada.IdApuracaoIcms = 2;
+        g.Entrada.DataInicial = EncodeDate(2025, 11, 1);
+        g.Entrada.DataFinal = EncodeDate(2025, 11, 30);
+        g.Entrada.CaminhoArquivo = caminho;
+        g.Opcoes.GerarBlocoH = true;
+        g.Opcoes.DataBase = g.Entrada.DataFinal;
+        ASSERT_TRUE(g.Executar().ArquivoGerado);
+        const std::string bruto = korvo::test::ReadFile(caminho);
+        std::remove(caminho.c_str());
+        int linhas = 0, campos = 0;
+        for (size_t inicio = 0, fim; (fim = bruto.find("\r\n", inicio)) != std::string::npos; inicio = fim + 2) {
+            const std::string linha = bruto.substr(inicio, fim - inicio);
+            std::vector<std::string> valores;
+            for (size_t de = 1, ate; (ate = linha.find('|', de)) != std::string::npos; de = ate + 1)
+                valores.push_back(linha.substr(de, ate - de));
+            ASSERT_FALSE(valores.empty()) << linha;
+            const TRegistroEFD* r = RegistroEFD(valores[0]);
+            ASSERT_NE(r, nullptr) << linha;
+            std::vector<const TCampoEFD*> existentes;
+            for (const TCampoEFD& f : r->Campos)
+                if (f.Existe(l)) existentes.push_back(&f);
+            ASSERT_EQ(valores.size(), existentes.size()) << linha;
+            for (size_t i = 0; i < valores.size(); ++i) {
+                const TEscritaEFD& e = existentes[i]->Escrita(l);
+                EXPECT_TRUE(e.Aceita(valores[i])) << r->Codigo << " " << existentes[i]->Nome << " (" << e.Codigo()
+                                                  << "): '" << valores[i] << "' in " << linha;
+                if (!valores[i].empty() && e.Forma != TFormaEFD::Texto) ++campos;
+            }
+            ++linhas;
+        }
+        EXPECT_GT(linhas, 200);
+        EXPECT_GT(campos, 500);  // most of the amounts, dates and quantities are there to check
     }
 }

@@ -1,4 +1,4 @@
-#include "frame/U_FuncoesExportacao.h"
+#include "frame/dados/U_FuncoesExportacao.h"
 #include "core/TextFile.h"
 #include "db/Query.h"
 #include "support/Files.h"

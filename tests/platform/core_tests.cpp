@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <vector>
@@ -281,10 +282,15 @@ TEST(ArquivoDestino, NeverWritesThroughALinkPlantedAtItsNames)
     const std::string vitima = pasta.Arquivo("vitima.txt");
     Gravar(vitima, "do usuario");
     const std::string alvo = pasta.Arquivo("efd.txt");
-    // A link at the lock's name is refused, not followed.
+    // A link at the lock's name is replaced by the lock, never followed.
     std::filesystem::create_symlink(vitima, pasta.Arquivo(".efd.txt.lock"));
-    EXPECT_THROW(TArquivoDestino{alvo}, EInOutError);
-    std::filesystem::remove(pasta.Arquivo(".efd.txt.lock"));
+    {
+        TArquivoDestino arquivo(alvo);
+        EXPECT_FALSE(std::filesystem::is_symlink(pasta.Arquivo(".efd.txt.lock")));
+    }
+    EXPECT_EQ(korvo::test::ReadFile(vitima), "do usuario");
+    EXPECT_FALSE(std::filesystem::exists(pasta.Arquivo(".efd.txt.lock")));
+    EXPECT_FALSE(std::filesystem::exists(alvo));
     // A link at the target is replaced by the file, its own target untouched.
     std::filesystem::create_symlink(vitima, alvo);
     {
@@ -295,6 +301,66 @@ TEST(ArquivoDestino, NeverWritesThroughALinkPlantedAtItsNames)
     EXPECT_EQ(korvo::test::ReadFile(vitima), "do usuario");
     EXPECT_FALSE(std::filesystem::is_symlink(alvo));
     EXPECT_EQ(korvo::test::ReadFile(alvo), "efd\r\n");
+}
+
+// A run killed between placing its file and concluding (the stamp that goes
+// with the file was never committed) leaves its lock and the earlier file's
+// reserve; the next run of the target removes them, keeps the file in place,
+// and says so.
+TEST(ArquivoDestino, TheNextRunRemovesWhatAKilledRunLeft)
+{
+    PastaTemporaria pasta;
+    const std::string alvo = pasta.Arquivo("dief.txt");
+    Gravar(alvo, "antigo");
+    // The earlier file is a day older than the one the killed run places.
+    const auto ontem = std::filesystem::last_write_time(alvo) - std::chrono::hours(24);
+    std::filesystem::last_write_time(alvo, ontem);
+    const pid_t filho = ::fork();
+    ASSERT_GE(filho, 0);
+    if (filho == 0) {
+        TArquivoDestino arquivo(alvo);
+        arquivo.Texto().WriteLn("novo");
+        arquivo.Colocar();
+        ::kill(::getpid(), SIGKILL);
+        ::_exit(1);
+    }
+    int estado = 0;
+    ASSERT_EQ(::waitpid(filho, &estado, 0), filho);
+    ASSERT_TRUE(WIFSIGNALED(estado));
+    const std::vector<std::string> deixados = pasta.Nomes();
+    ASSERT_EQ(deixados.size(), 3u);  // the file in place, its lock and the earlier file's reserve
+    EXPECT_TRUE(deixados[0].starts_with(".dief.txt.") && deixados[0].ends_with(".bak")) << deixados[0];
+    EXPECT_EQ(deixados[1], ".dief.txt.lock");
+    EXPECT_EQ(deixados[2], "dief.txt");
+    EXPECT_EQ(korvo::test::ReadFile(alvo), "novo\r\n");
+    {
+        TArquivoDestino depois(alvo);
+        EXPECT_EQ(depois.AvisoSobras(), "Uma geração anterior de " + alvo +
+                                            " foi interrompida: foram removidos a trava que ela deixou e 1 cópia do "
+                                            "arquivo anterior; nenhum arquivo foi restaurado.");
+        EXPECT_EQ(korvo::test::ReadFile(alvo), "novo\r\n");  // nothing brought back
+        EXPECT_EQ(korvo::test::SobrasAoLado(alvo).size(), 1u);  // only its own temporary file
+    }
+    EXPECT_EQ(pasta.Nomes(), std::vector<std::string>{"dief.txt"});
+    {
+        TArquivoDestino limpo(alvo);
+        EXPECT_EQ(limpo.AvisoSobras(), "");
+    }
+    // A reserve newer than the file in place, or with no file in place, is all
+    // there is of that file: it stays.
+    const std::string reserva = pasta.Arquivo(".dief.txt.0123456789ab.bak");
+    Gravar(reserva, "reserva");
+    std::filesystem::last_write_time(alvo, ontem);
+    {
+        TArquivoDestino arquivo(alvo);
+        EXPECT_EQ(arquivo.AvisoSobras(), "");
+    }
+    std::filesystem::remove(alvo);
+    {
+        TArquivoDestino arquivo(alvo);
+        EXPECT_EQ(arquivo.AvisoSobras(), "");
+    }
+    EXPECT_EQ(korvo::test::ReadFile(reserva), "reserva");
 }
 
 // A file-size limit of the process: the write that crosses it is reported as

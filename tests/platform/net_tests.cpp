@@ -86,47 +86,7 @@ TEST(HttpClient, RefusesControlCharactersInEveryPartOfTheUrl)
 
 namespace {
 
-// Accepts one connection, reads the request head, then sends the parts given,
-// pausing between them; stops at the first failed send.
-class ScriptedServer {
-public:
-    ScriptedServer(std::vector<std::string> parts, int pauseMs) : parts_(std::move(parts)), pauseMs_(pauseMs)
-    {
-        fd_ = korvo::testsupport::ListenOnLoopback(1, port_);
-        thread_ = std::thread([this] { serve(); });
-    }
-    ~ScriptedServer()
-    {
-        ::shutdown(fd_, SHUT_RDWR);
-        if (thread_.joinable()) thread_.join();
-        ::close(fd_);
-    }
-    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/x"; }
-
-private:
-    void serve()
-    {
-        int c = ::accept(fd_, nullptr, nullptr);
-        if (c < 0) return;
-        std::string req;
-        char tmp[4096];
-        while (req.find("\r\n\r\n") == std::string::npos) {
-            ssize_t n = ::recv(c, tmp, sizeof tmp, 0);
-            if (n <= 0) break;
-            req.append(tmp, static_cast<size_t>(n));
-        }
-        for (const auto& p : parts_) {
-            if (::send(c, p.data(), p.size(), MSG_NOSIGNAL) < 0) break;
-            if (pauseMs_) std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs_));
-        }
-        ::close(c);
-    }
-    std::vector<std::string> parts_;
-    int pauseMs_;
-    int fd_ = -1;
-    int port_ = 0;
-    std::thread thread_;
-};
+using korvo::testsupport::ScriptedServer;
 
 std::string errorOf(THttpClient& http, const std::string& url)
 {
@@ -157,6 +117,9 @@ TEST(HttpClient, MalformedLengthsBecomeTheClientsOwnError)
         {ok + "Content-Length: -1\r\n\r\nabc", "Invalid Content-Length"},
         {ok + "Content-Length: 99999999999999999999999\r\n\r\nabc", "Invalid Content-Length"},
         {ok + "Content-Length: 1000001\r\n\r\nabc", "larger than the limit"},
+        {ok + "Content-Length: 3\r\nContent-Length: 5\r\n\r\nabcde", "conflicting Content-Length"},
+        {ok + "Content-Length: 3\r\nContent-Length: x\r\n\r\nabc", "conflicting Content-Length"},
+        {"HTTP/1.1 101 Switching Protocols\r\nUpgrade: h2c\r\n\r\n", "switched protocols"},
         {ok + "\r\n" + std::string(1000001, 'a'), "larger than the limit"},
         {"HTTP/1.1 2x0 OK\r\n\r\n", "Invalid reply"},
         {"SMTP ready\r\n\r\n", "Invalid reply"},
@@ -169,6 +132,55 @@ TEST(HttpClient, MalformedLengthsBecomeTheClientsOwnError)
         std::string err = errorOf(http, server.Url());
         EXPECT_NE(err.find(c.expected), std::string::npos) << c.reply.substr(0, 80) << " -> " << err;
     }
+}
+
+TEST(HttpClient, InterimRepliesAreReadPastAndRepeatedEqualLengthsAccepted)
+{
+    struct Case { std::string reply; int status; const char* body; };
+    const Case cases[] = {
+        {"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", 200, "ok"},
+        {"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\nLink: </a>\r\n\r\n"
+         "HTTP/1.1 201 Created\r\nContent-Length: 3\r\n\r\nabc",
+         201, "abc"},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 3\r\ncontent-length: 03\r\n\r\nabc", 200, "abc"},
+    };
+    for (const auto& c : cases) {
+        ScriptedServer server({c.reply}, 0);
+        THttpClient http;
+        http.TimeoutSeconds = 5;
+        THttpResponse r = http.Request("GET", server.Url(), {}, "");
+        EXPECT_EQ(r.status, c.status) << c.reply;
+        EXPECT_EQ(r.body, c.body) << c.reply;
+        EXPECT_EQ(r.Header("Link"), "") << "a header of an interim reply was kept";
+    }
+}
+
+TEST(HttpClient, AResetConnectionIsAnErrorNotTheEndOfTheReply)
+{
+    const std::string cut = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\n\r\n<resposta>metade";
+    {
+        ScriptedServer closed({cut}, 0);  // delimited by an orderly close: the whole reply
+        THttpClient http;
+        EXPECT_EQ(http.Request("GET", closed.Url(), {}, "").body, "<resposta>metade");
+    }
+    ScriptedServer reset({cut}, 50, true);
+    THttpClient http;
+    http.TimeoutSeconds = 5;
+    std::string err = errorOf(http, reset.Url());
+    EXPECT_NE(err.find("reset"), std::string::npos) << err;
+}
+
+TEST(HttpClient, ANameIsResolvedAsAStepOfTheExchange)
+{
+    ScriptedServer server({"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nnome"}, 0);
+    std::string url = server.Url();
+    url.replace(url.find("127.0.0.1"), 9, "localhost");
+    THttpClient http;
+    http.TimeoutSeconds = 5;
+    EXPECT_EQ(http.Request("GET", url, {}, "").body, "nome");
+    http.DeadlineSeconds = 5;
+    std::string err = errorOf(http, "http://nome-que-nao-existe.invalid:9/");
+    EXPECT_NE(err.find("Cannot resolve host nome-que-nao-existe.invalid"), std::string::npos) << err;
 }
 
 TEST(HttpClient, ReadsChunksWithExtensionsAndTrailers)

@@ -409,3 +409,191 @@ TEST_F(SoapTest, ReplyFaultRaisesAndUnreachableEndpointRaises)
     nowhere.TimeoutSeconds = 5;
     EXPECT_THROW(nowhere.Invoke("Consultar", {&codigo, &lista}), Exception);
 }
+
+namespace {
+
+const TParamDesc kDonoParams[] = {{"OwnerData", {Kind::Variant}, pmVar}};
+const TMethodDesc kRpcMethods[] = {
+    {"Texto", nullptr, 0, {Kind::String}},
+    {"Pedido", nullptr, 0, {Kind::Record, &Pedido2::SoapInfo}},
+    {"Dono", kDonoParams, 1, {Kind::Integer}},
+};
+const TIntfInfo kRpc = {"IRpc", kRpcMethods, 3};
+
+// An rpc/encoded reply: the operation's element holds `inner`, the body's
+// other elements (the values held apart) follow it.
+std::string RpcReply(const std::string& op, const std::string& inner, const std::string& apart)
+{
+    return "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" xmlns:xsi=\"" + kXsi +
+           "\"><SOAP-ENV:Body><NS1:" + op + "Response xmlns:NS1=\"urn:rpc/\">" + inner + "</NS1:" + op + "Response>" +
+           apart + "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
+}
+
+class RpcTest : public SoapTest {
+protected:
+    void SetUp() override
+    {
+        SoapTest::SetUp();
+        InvRegistry().RegisterInterface(kRpc, "urn:rpc/", "utf-8");
+    }
+    // The error that reading the reply raises; empty when it reads.
+    std::string readError(const TMethodDesc& m, const std::string& xml)
+    {
+        THTTPRIO rio(kRpc, "http://127.0.0.1:1/");
+        try {
+            Variant owner;
+            if (m.result.kind == Kind::Record) rio.ParseResponse(m, xml);
+            else if (m.paramCount == 1) {
+                int32_t n = 0;
+                rio.ParseResponse(m, xml, {&owner}, &n);
+            } else {
+                std::string text;
+                rio.ParseResponse(m, xml, {}, &text);
+            }
+        } catch (const ESOAPError& e) {
+            return e.what();
+        }
+        return {};
+    }
+};
+
+} // namespace
+
+TEST_F(RpcTest, ReferencesLeadingBackAreRefusedNotFollowed)
+{
+    struct Case { int method; std::string inner, apart; };
+    const Case cases[] = {
+        {0, "<return href=\"#1\"/>", "<r id=\"1\" href=\"#1\"/>"},                          // to itself
+        {0, "<return href=\"#1\"/>", "<a id=\"1\" href=\"#2\"/><b id=\"2\" href=\"#1\"/>"},  // 1 -> 2 -> 1
+        {2, "<return>4</return><OwnerData href=\"#v\"/>", "<v id=\"v\" href=\"#v\"/>"},
+        // a field of the record being read refers to the record itself
+        {1, "<return href=\"#1\"/>", "<p id=\"1\"><Numero>7</Numero><Principal href=\"#1\"/></p>"},
+        {1, "<return href=\"#1\"/>", "<p id=\"1\"><Principal href=\"#2\"/></p><i id=\"2\" href=\"#1\"/>"},
+    };
+    for (const auto& c : cases) {
+        const std::string err = readError(kRpcMethods[c.method], RpcReply(kRpcMethods[c.method].name, c.inner, c.apart));
+        EXPECT_NE(err.find("referência circular"), std::string::npos) << c.apart << " -> " << err;
+    }
+}
+
+TEST_F(RpcTest, ReferencesAreFollowedAlongLongChainsAndToSharedTargets)
+{
+    // 100,000 elements, each referring on to the next, down to the value.
+    std::string apart;
+    const int n = 100000;
+    for (int i = 0; i < n; ++i) apart += "<e id=\"" + std::to_string(i) + "\" href=\"#" + std::to_string(i + 1) + "\"/>";
+    apart += "<e id=\"" + std::to_string(n) + "\" xsi:type=\"xsd:string\">fim da cadeia</e>";
+    THTTPRIO rio(kRpc, "http://127.0.0.1:1/");
+    std::string text;
+    rio.ParseResponse(kRpcMethods[0], RpcReply("Texto", "<return href=\"#0\"/>", apart), {}, &text);
+    EXPECT_EQ(text, "fim da cadeia");
+
+    // Two items and the main item of an order are one element of the reply.
+    auto obj = rio.ParseResponse(kRpcMethods[1], RpcReply("Pedido",
+        "<return href=\"#p\"/>",
+        "<p id=\"p\"><Numero>12</Numero><Itens><Item href=\"#i\"/><Item href=\"#i\"/></Itens><Principal href=\"#i\"/></p>"
+        "<i id=\"i\"><Codigo>5</Codigo></i>"));
+    auto* p = static_cast<Pedido2*>(obj.get());
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->Numero(), "12");
+    ASSERT_EQ(p->Itens().size(), 2u);
+    EXPECT_EQ(p->Itens()[0]->Codigo(), 5);
+    EXPECT_EQ(p->Itens()[1]->Codigo(), 5);
+    ASSERT_TRUE(p->Principal());
+    EXPECT_EQ(p->Principal()->Codigo(), 5);
+}
+
+TEST_F(RpcTest, ReferencesThatExpandTheReplyBeyondTheBoundAreRefused)
+{
+    // 10,000 items that all refer to one element of 400 tokens.
+    std::string items, big = "<g id=\"g\"><Codigo>1</Codigo>";
+    for (int i = 0; i < 10000; ++i) items += "<Item href=\"#g\"/>";
+    for (int i = 0; i < 200; ++i) big += "<x/>";
+    big += "</g>";
+    const std::string err = readError(kRpcMethods[1], RpcReply("Pedido", "<return href=\"#p\"/>",
+                                                               "<p id=\"p\"><Itens>" + items + "</Itens></p>" + big));
+    EXPECT_NE(err.find("limite de 1000000 elementos"), std::string::npos) << err;
+}
+
+TEST_F(RpcTest, RepliesBeyondTheReadersBoundsAreRefusedNamingTheBound)
+{
+    auto attributes = [](int n) {
+        std::string a;
+        for (int i = 0; i < n; ++i) a += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+        return "<return" + a + ">ok</return>";
+    };
+    const std::string longText(MaxTextBytes + 1, 'x'), half(MaxTextBytes / 2 + 1, 'y');
+    struct Case { std::string inner; const char* error; };
+    const Case cases[] = {
+        {attributes(999), ""},
+        {attributes(1001), "mais de 1000 atributos"},
+        {"<return>" + longText + "</return>", "mais de 16777216 bytes"},
+        {"<return>" + half + "<![CDATA[" + half + "]]></return>", "mais de 16777216 bytes"},
+        {"<return a=\"" + longText + "\">ok</return>", "mais de 16777216 bytes"},
+    };
+    for (const auto& c : cases) {
+        const std::string err = readError(kRpcMethods[0], RpcReply("Texto", c.inner, ""));
+        if (*c.error) EXPECT_NE(err.find(c.error), std::string::npos) << c.inner.substr(0, 60) << " -> " << err;
+        else EXPECT_EQ(err, "") << c.inner.substr(0, 60);
+    }
+}
+
+TEST_F(RpcTest, ReadingSharesTheExchangesDeadline)
+{
+    // A deadline already past: the body's reading and its references stop.
+    const auto past = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+    std::string xml = "<b>";
+    for (int i = 0; i < 2000; ++i) xml += "<i/>";
+    xml += "</b>";
+    QXmlStreamReader r(QString::fromStdString(xml));
+    ASSERT_TRUE(r.readNextStartElement());
+    EXPECT_THROW(ReadFragment(r, past), ESOAPError);
+
+    QXmlStreamReader body(QStringLiteral("<Body><r href=\"#1\"/><v id=\"1\">x</v></Body>"));
+    ASSERT_TRUE(body.readNextStartElement());
+    const TXmlFragment tokens = ReadFragment(body);
+    TMultiRefs refs(tokens, past);
+    TXmlCursor c(tokens, 0);
+    ASSERT_TRUE(c.ReadNextStartElement());
+    std::string text;
+    try {
+        ReadValue(c, {Kind::String}, &text);
+        ADD_FAILURE() << "read past the deadline";
+    } catch (const ESOAPError& e) {
+        EXPECT_NE(std::string(e.what()).find("prazo"), std::string::npos) << e.what();
+    }
+}
+
+TEST_F(RpcTest, TransportErrorsOfEveryBindingAreSoapErrorsAndTheExchangeHasADeadline)
+{
+    int port;
+    {
+        testsupport::LoopbackHttpServer closed("");
+        port = std::stoi(closed.Url().substr(17, 5));
+    }
+    for (TBinding b : {TBinding::Soap, TBinding::HttpPost}) {
+        THTTPRIO rio(kRpc, "http://127.0.0.1:" + std::to_string(port) + "/");
+        rio.Binding = b;
+        rio.TimeoutSeconds = 5;
+        std::string text;
+        EXPECT_THROW(rio.Call("Texto", {}, &text), ESOAPError) << static_cast<int>(b);
+    }
+    // A peer that drips its reply within every step's time-out is stopped by
+    // the deadline: three time-outs by default, or the one set.
+    for (int deadline : {0, 1}) {
+        std::vector<std::string> parts = {"HTTP/1.1 200 OK\r\nContent-Length: 60\r\n\r\n"};
+        for (int i = 0; i < 60; ++i) parts.emplace_back(1, ' ');
+        testsupport::ScriptedServer server(parts, 200);
+        THTTPRIO rio(kRpc, server.Url());
+        rio.TimeoutSeconds = 1;
+        rio.DeadlineSeconds = deadline;
+        std::string text;
+        try {
+            rio.Call("Texto", {}, &text);
+            ADD_FAILURE() << "no deadline";
+        } catch (const ESOAPError& e) {
+            const std::string expected = deadline ? "took longer than 1 seconds" : "took longer than 3 seconds";
+            EXPECT_NE(std::string(e.what()).find(expected), std::string::npos) << e.what();
+        }
+    }
+}

@@ -566,6 +566,34 @@ TEST_F(CargoTest, ChainsOfRecordsAreFreedWithTheirOuterRecord)
     EXPECT_EQ(TRemotable::LiveCount(), live_);
 }
 
+// Pessoa and DadosBancarios hold each other, so a reply may nest them without
+// end: the reader stops at its bound, not at the end of the stack.
+TEST_F(CargoTest, RecordsNestedBeyondTheBoundAreRefused)
+{
+    auto nested = [](int levels) {
+        std::string xml = "<Pessoa>";
+        for (int i = 0; i < levels; ++i) xml += "<DadosBancarios><PortadorConta>";
+        for (int i = 0; i < levels; ++i) xml += "</PortadorConta></DadosBancarios>";
+        return xml + "</Pessoa>";
+    };
+    {
+        // 1 + 2 x 60 records: within the bound, read to the innermost one.
+        auto obj = RecordFromXML(nested(60), Pessoa2::SoapInfo);
+        const Pessoa2* p = static_cast<Pessoa2*>(obj.get());
+        int levels = 0;
+        for (; p && p->DadosBancarios(); p = p->DadosBancarios()->PortadorConta()) ++levels;
+        EXPECT_EQ(levels, 60);
+    }
+    for (int levels : {64, 100000}) {
+        try {
+            RecordFromXML(nested(levels), Pessoa2::SoapInfo);
+            ADD_FAILURE() << levels << " levels were read";
+        } catch (const ESOAPError& e) {
+            EXPECT_NE(std::string(e.what()).find("mais de 128 registros"), std::string::npos) << e.what();
+        }
+    }
+}
+
 TEST_F(CargoTest, InvokeWithARecordParameterAndARecordReply)
 {
     const std::string carga = Ns("Dominio.ObjetosDeValor.WebService.Carga");

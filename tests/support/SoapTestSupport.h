@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -44,6 +45,57 @@ inline std::string CanonicalXml(const std::string& xml)
     if (r.hasError()) throw std::runtime_error("bad XML: " + r.errorString().toStdString() + "\n" + xml);
     return out;
 }
+
+// Accepts one connection, reads the request head, then sends the parts given,
+// pausing between them; stops at the first failed send. With `reset` the
+// connection ends with a reset instead of an orderly close.
+class ScriptedServer {
+public:
+    ScriptedServer(std::vector<std::string> parts, int pauseMs, bool reset = false)
+        : parts_(std::move(parts)), pauseMs_(pauseMs), reset_(reset)
+    {
+        fd_ = ListenOnLoopback(1, port_);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~ScriptedServer()
+    {
+        ::shutdown(fd_, SHUT_RDWR);
+        if (thread_.joinable()) thread_.join();
+        ::close(fd_);
+    }
+    ScriptedServer(const ScriptedServer&) = delete;
+    ScriptedServer& operator=(const ScriptedServer&) = delete;
+    std::string Url(const std::string& path = "/x") const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+
+private:
+    void serve()
+    {
+        int c = ::accept(fd_, nullptr, nullptr);
+        if (c < 0) return;
+        std::string req;
+        char tmp[4096];
+        while (req.find("\r\n\r\n") == std::string::npos) {
+            ssize_t n = ::recv(c, tmp, sizeof tmp, 0);
+            if (n <= 0) break;
+            req.append(tmp, static_cast<size_t>(n));
+        }
+        for (const auto& p : parts_) {
+            if (::send(c, p.data(), p.size(), MSG_NOSIGNAL) < 0) break;
+            if (pauseMs_) std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs_));
+        }
+        if (reset_) {
+            linger l{1, 0};
+            ::setsockopt(c, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+        }
+        ::close(c);
+    }
+    std::vector<std::string> parts_;
+    int pauseMs_;
+    bool reset_;
+    int fd_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+};
 
 // Accepts one connection on 127.0.0.1, keeps the request and answers with the reply given.
 class LoopbackHttpServer {

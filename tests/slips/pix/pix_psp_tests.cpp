@@ -137,7 +137,7 @@ TEST_F(PixPspTest, AnExpiredTokenIsRenewedOnTheNextCall)
 {
     PspLocal server(serverCert_, "", [](const PspRequest& r) {
         if (isToken(r)) return TokenReply(r);
-        return Json(200, "{\"id\":1}");
+        return Json(200, "{\"id\":1,\"location\":\"psp.local/loc/1\"}");
     });
     TPixCDLoc pix;
     TPixCDPSPItau psp;
@@ -274,6 +274,79 @@ TEST_F(PixPspTest, ExpandsCompressedReplies)
     plain = true;  // named gzip but not compressed: taken as it is
     ASSERT_TRUE(psp.epLoc().CriarLocation(""));
     EXPECT_EQ(psp.epLoc().LocCompleta.location, "psp.local/loc/5");
+}
+
+// A created or read location is what the slip prints: a reply that does not
+// name it is a failed call with its problem record, never an empty location.
+TEST_F(PixPspTest, ALocationReplyWithoutAUsableIdAndLocationIsAFailedCall)
+{
+    std::string body;
+    int status = 201;
+    std::vector<std::pair<std::string, std::string>> headers;
+    PspLocal server(serverCert_, "", [&](const PspRequest& r) {
+        if (isToken(r)) return TokenReply(r);
+        PspReply rep = Json(status, body);
+        for (const auto& h : headers) rep.headers.push_back(h);
+        return rep;
+    });
+    TPixCDLoc pix;
+    TPixCDPSPItau psp;
+    ligar(pix, psp, server);
+    for (const std::string& sem : {std::string("{}"), std::string("{\"id\":1e400,\"location\":12}"),
+                                   std::string(100000, '['), std::string("{\"id\":5}"),
+                                   std::string("{\"location\":\"psp.local/loc/5\"}"),
+                                   std::string("{\"id\":0,\"location\":\"psp.local/loc/0\"}"),
+                                   std::string("{\"id\":2.5,\"location\":\"psp.local/loc/2\"}"),
+                                   std::string("{\"id\":5,\"location\":\"  \"}"), std::string("[5]")}) {
+        body = sem;
+        for (bool criar : {true, false}) {
+            status = criar ? 201 : 200;
+            auto& ep = psp.epLoc();
+            EXPECT_FALSE(criar ? ep.CriarLocation("") : ep.ConsultarLocation("5")) << sem.substr(0, 40);
+            EXPECT_EQ(ep.Problema().status, status) << sem.substr(0, 40);
+            EXPECT_EQ(ep.Problema().title, "Resposta inválida do PSP");
+            EXPECT_EQ(ep.Problema().detail, "A resposta do PSP não traz um id e uma location utilizáveis");
+            EXPECT_EQ(ep.LocCompleta.location, "");
+            EXPECT_EQ(ep.CopiaECola, "");
+        }
+    }
+
+    // A compressed reply cut short is a failed exchange that names the cause.
+    const std::string json = "{\"id\":5,\"location\":\"psp.local/loc/5\",\"tipoCob\":\"cob\"}";
+    std::string gz(256, '\0');
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(json.data()));
+    z.avail_in = static_cast<uInt>(json.size());
+    z.next_out = reinterpret_cast<Bytef*>(gz.data());
+    z.avail_out = static_cast<uInt>(gz.size());
+    deflate(&z, Z_FINISH);
+    gz.resize(gz.size() - z.avail_out);
+    deflateEnd(&z);
+    headers = {{"Content-Encoding", "gzip"}};
+    status = 201;
+    body = gz;
+    ASSERT_TRUE(psp.epLoc().CriarLocation(""));
+    EXPECT_EQ(psp.epLoc().LocCompleta.location, "psp.local/loc/5");
+    body = gz.substr(0, gz.size() / 2);
+    EXPECT_FALSE(psp.epLoc().CriarLocation(""));
+    EXPECT_EQ(psp.epLoc().Problema().status, 0);
+    EXPECT_EQ(psp.epLoc().Problema().detail, "A resposta comprimida do PSP está incompleta ou corrompida");
+    EXPECT_EQ(psp.epLoc().CopiaECola, "");
+}
+
+TEST_F(PixPspTest, EachRequestHasADeadlineOfAFewTimeOuts)
+{
+    TPixCDLoc pix;
+    TPixCDPSPItau psp;
+    pix.SetPSP(&psp);
+    struct Case { int timeOut, prazo, seconds; };
+    for (const Case& c : {Case{5000, 0, 15}, Case{90000, 0, 270}, Case{5000, 2500, 3}, Case{0, 0, 300}, Case{0, 8000, 8}}) {
+        pix.TimeOut = c.timeOut;
+        pix.PrazoTotal = c.prazo;
+        psp.ConfigurarTimeOut();
+        EXPECT_EQ(psp.Http().DeadlineSeconds, c.seconds) << c.timeOut << " " << c.prazo;
+    }
 }
 
 TEST_F(PixPspTest, RequestsAndRenewsTheClientCertificate)

@@ -1,0 +1,326 @@
+// The state declarations of the large month, each beside one COPY of the
+// month's item rows in the same run: time, peak memory and the ratio.
+//
+// The month is the one of the block C benchmark (March 2031 of company 1,
+// with its period row). GIA, Sintegra and PGVAT are company 1's own (São
+// Paulo); the DMA, DIME and DIEF engines read the month of company 1 as well,
+// with a fiscal-year setting of 2031 added for its accountant when the demo
+// has none. With KORVO_BENCH_ARQUIVOS set to a folder, each file is kept
+// there (named after the declaration) to compare runs byte for byte.
+#include "bench/efd_bench_setup.h"
+
+#include "core/DateTime.h"
+#include "core/Exceptions.h"
+#include "db/Database.h"
+#include "db/Query.h"
+#include "declarations/U_ConsultasGIA.h"
+#include "declarations/U_ExportacaoDMA.h"
+#include "declarations/U_ExportacaoPGVAT.h"
+#include "declarations/U_ExportacaoSintegra.h"
+#include "declarations/U_GeradorDIEF.h"
+#include "declarations/U_GeradorDIME.h"
+#include "declarations/U_GeradorGIA.h"
+
+#include <benchmark/benchmark.h>
+#include <libpq-fe.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+namespace korvo::bench {
+namespace {
+
+double PicoMemoriaMb()
+{
+    rusage uso{};
+    getrusage(RUSAGE_SELF, &uso);
+    return static_cast<double>(uso.ru_maxrss) / 1024.0;
+}
+
+int64_t CopiaItensDoMes(PGconn* conn, std::string& erro)
+{
+    const std::string sql = "COPY (SELECT * FROM korvo_fis.v_nota_saida_icms v WHERE " + FiltroMes(kMesLargo) +
+                            " ORDER BY v.id_nota_fiscal, v.numero_item) TO STDOUT";
+    PGresult* r = PQexec(conn, sql.c_str());
+    if (PQresultStatus(r) != PGRES_COPY_OUT) {
+        erro = PQerrorMessage(conn);
+        PQclear(r);
+        return -1;
+    }
+    PQclear(r);
+    int64_t bytes = 0;
+    char* buf = nullptr;
+    int n;
+    while ((n = PQgetCopyData(conn, &buf, 0)) > 0) {
+        bytes += n;
+        PQfreemem(buf);
+    }
+    if (n == -2) erro = PQerrorMessage(conn);
+    while ((r = PQgetResult(conn)) != nullptr) {
+        if (PQresultStatus(r) != PGRES_COMMAND_OK && erro.empty()) erro = PQerrorMessage(conn);
+        PQclear(r);
+    }
+    return erro.empty() ? bytes : -1;
+}
+
+// The accountant the DMA, DIME and DIEF ask for, in a fiscal year of the month.
+bool PreparaExercicio(PGconn* conn, std::string& erro)
+{
+    return Executa(conn,
+                   "INSERT INTO korvo_fis.configuracao_exercicio (codigo_empresa, ano, contador_nome, contador_crc,"
+                   " contador_cpf, data_inicio, data_final, end_escritorio_contabil, num_escritorio_contabil,"
+                   " bairro_escritorio_contabil, cep_escritorio_contabil, fone_escritorio_contabil)"
+                   " SELECT $1::numeric, $2::numeric, 'Contador do Benchmark', 'SP12345', '111.444.777-35',"
+                   " make_date($2::integer, 1, 1), make_date($2::integer, 12, 31), 'Rua do Teste', '1', 'Centro',"
+                   " e.cep, e.fone FROM korvo_fis.empresa e WHERE e.codigo_empresa = $1::numeric"
+                   " ON CONFLICT (codigo_empresa, ano) DO NOTHING",
+                   {std::to_string(kEmpresa), std::to_string(kAno)}, erro);
+}
+
+TDateTime Inicio() { return EncodeDate(kAno, kMesLargo.mes, 1); }
+TDateTime Fim() { return EncodeDate(kAno, kMesLargo.mes, UltimoDia(kMesLargo)); }
+
+using TGera = std::function<void(const std::string& arquivo)>;
+
+void GiaMes(const std::string& arquivo)
+{
+    TGeradorGIA g(ConsultasGIA0210());
+    g.Entrada.Empresa = kEmpresa;
+    g.Entrada.DataInicial = Inicio();
+    g.Entrada.DataFinal = Fim();
+    g.Entrada.IdApuracao = kMesLargo.apuracao;
+    g.Entrada.Arquivo = arquivo;
+    g.Gerar();
+}
+
+TGera SintegraMes(bool itens)
+{
+    return [itens](const std::string& arquivo) {
+        TOpcoesSintegra o;
+        o.Empresa = kEmpresa;
+        o.DataInicial = Inicio();
+        o.DataFinal = Fim();
+        o.Arquivo = arquivo;
+        o.UfEmpresa = "SP";
+        o.Registros54e75 = itens;
+        GeraSintegra(o);
+    };
+}
+
+void PgvatMes(const std::string& arquivo)
+{
+    TOpcoesPGVAT o;
+    o.Empresa = kEmpresa;
+    o.IdApuracaoIcms = kMesLargo.apuracao;
+    o.DataInicial = Inicio();
+    o.DataFinal = Fim();
+    o.Arquivo = arquivo;
+    GeraPGVAT(o);
+}
+
+void DimeMes(const std::string& arquivo)
+{
+    TGeradorDIME g;
+    g.v_CodigoEmpresa = kEmpresa;
+    g.v_idApuracaoIcms = kMesLargo.apuracao;
+    g.v_Ano = kAno;
+    g.v_Mes = kMesLargo.mes;
+    g.v_caminhoArquivo = arquivo;
+    std::string aviso;
+    g.Informa = [&aviso](const std::string& t, bool) { aviso = t; };
+    if (!g.Gerar()) throw Exception(aviso);
+}
+
+void DmaMes(const std::string& arquivo)
+{
+    TGeradorDMA g;
+    g.v_CodigoEmpresa = kEmpresa;
+    g.v_idApuracaoIcms = kMesLargo.apuracao;
+    g.v_Ano = kAno;
+    g.v_Mes = kMesLargo.mes;
+    g.v_caminhoArquivo = arquivo;
+    g.Gerar();
+}
+
+void DiefMes(const std::string& arquivo)
+{
+    // The DIEF is Pará's: for the run, company 1 takes a registration of that
+    // state, in a transaction rolled back afterwards (the run writes into it).
+    TDatabase& db = TDatabase::Get("Data_Base");
+    db.StartTransaction();
+    struct Desfaz {
+        TDatabase& db;
+        ~Desfaz()
+        {
+            if (db.InTransaction()) db.Rollback();
+        }
+    } desfaz{db};
+    {
+        TQuery q;
+        q.SQL().SetText("UPDATE korvo_fis.empresa SET inscricao_estadual = '15.123.456-6', uf = 'PA'"
+                        " WHERE codigo_empresa = :empresa");
+        q.ParamByName("empresa").SetInteger(kEmpresa);
+        q.ExecSQL();
+    }
+    TGeradorDIEF g;
+    g.v_idApuracaoIcms = kMesLargo.apuracao;
+    g.v_CodigoEmpresa = kEmpresa;
+    g.v_DataInicial = Inicio();
+    g.v_DataFinal = Fim();
+    g.v_caminhoArquivo = arquivo;
+    g.Parametros.NomeContador = "Contador do Benchmark";
+    g.Parametros.CpfContador = "111.444.777-35";
+    g.Parametros.CrcContador = "SP12345";
+    g.Parametros.UfContador = "SP";
+    std::string aviso;
+    g.Informa = [&aviso](const std::string& t, bool) { aviso = t; };
+    if (!g.Gerar()) throw Exception(aviso);
+}
+
+void Declaracao(benchmark::State& state, const char* nome, const TGera& gera)
+{
+    std::string erro;
+    PGconn* conn = AbreMes(kMesLargo, true, erro);
+    if (!conn || !PreparaExercicio(conn, erro)) {
+        state.SkipWithError(erro.c_str());
+        if (conn) PQfinish(conn);
+        return;
+    }
+    TDatabase db("Data_Base");
+    db.SetHandle(conn);
+    const char* pasta = std::getenv("KORVO_BENCH_ARQUIVOS");
+    const std::string arquivo = std::string(pasta ? pasta : "/tmp") + "/korvo_bench_" + nome + ".txt";
+    double segGeracao = 0, segCopy = 0;
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        try {
+            gera(arquivo);
+        } catch (const std::exception& e) {
+            erro = e.what();  // the library keeps the pointer
+            state.SkipWithError(erro.c_str());
+            break;
+        }
+        const auto t1 = std::chrono::steady_clock::now();
+        bytes = CopiaItensDoMes(conn, erro);
+        const auto t2 = std::chrono::steady_clock::now();
+        if (bytes < 0) {
+            state.SkipWithError(erro.c_str());
+            break;
+        }
+        segGeracao += std::chrono::duration<double>(t1 - t0).count();
+        segCopy += std::chrono::duration<double>(t2 - t1).count();
+    }
+    const double it = static_cast<double>(state.iterations());
+    if (it > 0 && segCopy > 0) {
+        state.counters["generation_s"] = segGeracao / it;
+        state.counters["copy_s"] = segCopy / it;
+        state.counters["copy_bytes"] = static_cast<double>(bytes);
+        state.counters["generation_over_copy"] = segGeracao / segCopy;
+        state.counters["peak_rss_mb"] = PicoMemoriaMb();
+    }
+    db.SetHandle(nullptr);
+    PQfinish(conn);
+    if (!pasta) std::remove(arquivo.c_str());
+}
+
+void BM_DeclaracaoGia(benchmark::State& s) { Declaracao(s, "gia", GiaMes); }
+void BM_DeclaracaoSintegra(benchmark::State& s) { Declaracao(s, "sintegra", SintegraMes(false)); }
+void BM_DeclaracaoSintegra5475(benchmark::State& s) { Declaracao(s, "sintegra_54_75", SintegraMes(true)); }
+void BM_DeclaracaoPgvat(benchmark::State& s) { Declaracao(s, "pgvat", PgvatMes); }
+void BM_DeclaracaoDime(benchmark::State& s) { Declaracao(s, "dime", DimeMes); }
+void BM_DeclaracaoDma(benchmark::State& s) { Declaracao(s, "dma", DmaMes); }
+void BM_DeclaracaoDief(benchmark::State& s) { Declaracao(s, "dief", DiefMes); }
+
+// The demo's own months of every declaration, written once into the folder
+// of KORVO_BENCH_ARQUIVOS (named "demo_" and the declaration), to compare
+// runs byte for byte; not a timing.
+void BM_DeclaracoesDoDemo(benchmark::State& state)
+{
+    const char* pasta = std::getenv("KORVO_BENCH_ARQUIVOS");
+    PGconn* conn = PQconnectdb("");
+    if (!pasta || PQstatus(conn) != CONNECTION_OK) {
+        state.SkipWithError(pasta ? PQerrorMessage(conn) : "KORVO_BENCH_ARQUIVOS is not set");
+        PQfinish(conn);
+        return;
+    }
+    TDatabase db("Data_Base");
+    db.SetHandle(conn);
+    std::string erro;
+    const TDateTime out1 = EncodeDate(2025, 10, 1), out2 = EncodeDate(2025, 10, 31);
+    const TDateTime nov1 = EncodeDate(2025, 11, 1), nov2 = EncodeDate(2025, 11, 30);
+    const std::pair<const char*, TGera> arquivos[] = {
+        {"gia", [&](const std::string& a) {
+             TGeradorGIA g(ConsultasGIA0210());
+             g.Entrada = {1, out1, out2, a, 1};
+             g.Gerar();
+         }},
+        {"sintegra", [&](const std::string& a) {
+             TOpcoesSintegra o;
+             o.Empresa = 1;
+             o.DataInicial = nov1;
+             o.DataFinal = nov2;
+             o.Arquivo = a;
+             o.UfEmpresa = "SP";
+             o.Registros54e75 = true;
+             GeraSintegra(o);
+         }},
+        {"pgvat", [&](const std::string& a) {
+             TOpcoesPGVAT o;
+             o.Empresa = 1;
+             o.IdApuracaoIcms = 2;
+             o.DataInicial = nov1;
+             o.DataFinal = nov2;
+             o.Arquivo = a;
+             GeraPGVAT(o);
+         }},
+        {"dma", [&](const std::string& a) {
+             TGeradorDMA g;
+             g.v_CodigoEmpresa = 20;
+             g.v_idApuracaoIcms = 4301;
+             g.v_Ano = 2025;
+             g.v_Mes = 10;
+             g.v_caminhoArquivo = a;
+             g.Gerar();
+         }},
+        {"dime", [&](const std::string& a) {
+             TGeradorDIME g;
+             g.v_CodigoEmpresa = 21;
+             g.v_idApuracaoIcms = 4302;
+             g.v_Ano = 2025;
+             g.v_Mes = 10;
+             g.v_caminhoArquivo = a;
+             if (!g.Gerar()) throw Exception("DIME refused");
+         }},
+    };
+    for (auto _ : state) {
+        for (const auto& [nome, gera] : arquivos) {
+            try {
+                gera(std::string(pasta) + "/demo_" + nome + ".txt");
+            } catch (const std::exception& e) {
+                erro = e.what();
+                state.SkipWithError(erro.c_str());
+                break;
+            }
+        }
+    }
+    db.SetHandle(nullptr);
+    PQfinish(conn);
+}
+
+} // namespace
+
+BENCHMARK(BM_DeclaracoesDoDemo)->Iterations(1);
+BENCHMARK(BM_DeclaracaoGia)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_DeclaracaoSintegra)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_DeclaracaoSintegra5475)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_DeclaracaoPgvat)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_DeclaracaoDime)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_DeclaracaoDma)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_DeclaracaoDief)->Unit(benchmark::kSecond)->Iterations(1);
+
+} // namespace korvo::bench

@@ -1,9 +1,0 @@
-// The record queries of the staged generator: the catalogue of layout "019"
-// built with the codes of block 0 read from the staging table.
-#include "efd/current/U_ExportacaoEFD318_V2.h"
-
-namespace korvo {
-
-const TCatalogoEFD& CatalogoEFD019Etapas() { return CatalogoEFD("019", true); }
-
-} // namespace korvo

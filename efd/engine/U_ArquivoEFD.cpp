@@ -1,0 +1,224 @@
+#include "efd/engine/U_ArquivoEFD.h"
+#include "core/Exceptions.h"
+#include "core/Strings.h"
+#include "db/Database.h"
+#include "db/Query.h"
+#include "efd/engine/U_LeiauteEFD.h"
+#include "efd/engine/U_RegistrosEFD.h"
+#include "frame/dados/U_FuncoesExportacao.h"
+
+namespace korvo {
+
+namespace {
+
+std::string Inteiro(double v) { return std::to_string(static_cast<long long>(v)); }
+
+} // namespace
+
+const char* TArquivoEFD::SqlRegistro9900()
+{
+    // Record codes in byte order: digits before letters, whatever the database's collation.
+    return "SELECT '9900' REG, CARACTER REG_BLC, NUMERO QTD_REG_BLC FROM KORVO.CLAUSULA_IN "
+           "WHERE CHAVE = 2 AND NUMERO > 0 ORDER BY CARACTER COLLATE \"C\"";
+}
+
+const char* TArquivoEFD::SqlIncluirClausulaIN()
+{
+    return "INSERT INTO /*PRG# 8819*/ KORVO.CLAUSULA_IN ( CHAVE , CARACTER, NUMERO ) "
+           "VALUES ( :CHAVE , :CARACTER, :NUMERO)";
+}
+
+void IncluirClausulaIN(int chave, const std::string& caracter, double numero)
+{
+    TQuery q("Data_Base");
+    q.SQL().SetText(TArquivoEFD::SqlIncluirClausulaIN());
+    q.ParamByName("CHAVE").SetInteger(chave);
+    q.ParamByName("CARACTER").SetString(caracter);
+    q.ParamByName("NUMERO").SetFloat(numero);
+    q.ExecSQL();
+}
+
+TArquivoEFD::TArquivoEFD()
+    : TArquivoEFD([](const std::string& r, double n) { IncluirClausulaIN(2, r, n); })
+{
+}
+
+TArquivoEFD::TArquivoEFD(GuardaContagem guarda, SaidaLinha saida)
+    : guarda_(std::move(guarda)), saida_(std::move(saida))
+{
+}
+
+TArquivoEFD::~TArquivoEFD()
+{
+    try {
+        Fechar();
+    } catch (const EInOutError&) {
+    }
+}
+
+void TArquivoEFD::Criar(const std::string& caminho)
+{
+    Fechar();
+    contadores_.clear();
+    linhasBloco_ = 0;
+    linhasArquivo_ = 0;
+    if (saida_) return;
+    arquivo_ = std::make_unique<TArquivoDestino>(caminho);
+}
+
+void TArquivoEFD::Confirmar(const RegistroArquivo& registrar)
+{
+    if (!arquivo_) return;  // lines go to a sink, or the file is already in place
+    std::unique_ptr<TArquivoDestino> arquivo = std::move(arquivo_);
+    if (linhas_) linhas_->Escrever(arquivo->Texto());
+    arquivo->Fechar();
+    if (registrar) {
+        TDatabase& db = TDatabase::Get("Data_Base");
+        if (!db.InTransaction()) db.StartTransaction();
+        try {
+            registrar(arquivo->Conteudo());
+            arquivo->Colocar();
+            db.Commit();
+        } catch (...) {
+            if (db.InTransaction()) db.Rollback();
+            try {
+                arquivo->Desfazer();
+            } catch (const EInOutError&) {
+            }
+            throw;
+        }
+    }
+    arquivo->Concluir();
+}
+
+void TArquivoEFD::Fechar()
+{
+    // Discarded when not in place: a write error on closing changes nothing.
+    arquivo_.reset();
+}
+
+void TArquivoEFD::Saida(const std::string& linha, const std::string& registro, TQuery* origem)
+{
+    if (linhas_) linhas_->Linha(linha, registro, origem);
+    else if (saida_) saida_(linha);
+    else if (arquivo_) arquivo_->Texto().WriteLn(linha);
+    else throw EInOutError("File not open");
+    contadores_[registro] += 1;
+    ++linhasBloco_;
+    ++linhasArquivo_;
+}
+
+const TLeiauteEFD& TArquivoEFD::Leiaute() const { return leiaute_ ? *leiaute_ : LinhaLeiauteEFD("019"); }
+
+void TArquivoEFD::GravarRegistro(TQuery& query)
+{
+    const std::string reg = Trim(query.Fields(0).AsString());
+    const TRegistroEFD* r = RegistroEFD(reg);
+    const int campos = r ? r->NumeroCampos(Leiaute()) : 0;
+    if (campos == 0) throw EDatabaseError("Registro " + reg + " não existe no leiaute " + Leiaute().Codigo);
+    if (r->AteMarcador) {
+        // The row's fields end at its "#FIM#" column: a marker elsewhere would
+        // write a line of another form than the record's.
+        int fim = 0;
+        while (fim < query.FieldCount() && query.Fields(fim).AsString() != "#FIM#") ++fim;
+        if (fim == query.FieldCount()) throw EDatabaseError("Registro " + reg + " sem a coluna #FIM#");
+        if (fim != campos)
+            throw EDatabaseError("Registro " + reg + " com " + std::to_string(fim) + " campos antes de #FIM#; o leiaute " +
+                                 Leiaute().Codigo + " tem " + std::to_string(campos));
+    }
+    std::string linha = MontaLinhaRegistro(query, campos, "|", 1);
+    Saida(linha, reg, &query);
+}
+
+void TArquivoEFD::GravarRegistros(TQuery& query, const std::function<void()>& filhos)
+{
+    while (!query.Eof()) {
+        GravarRegistro(query);
+        if (filhos) filhos();
+        query.Next();
+    }
+}
+
+void TArquivoEFD::ArmazenarComFilhos(const std::string& registro)
+{
+    for (const std::string& r : RegistroEDescendentes(registro, Leiaute())) Armazenar(r);
+}
+
+void TArquivoEFD::GravarLinha(const std::vector<std::string>& campos)
+{
+    // A record that no query writes takes its form from the record table
+    // alone: a line of other fields would be refused by the validator.
+    if (!campos.empty()) {
+        const TRegistroEFD* r = RegistroEFD(campos.front());
+        if (r && r->Consulta.empty()) {
+            const int esperados = r->NumeroCampos(Leiaute());
+            if (esperados != static_cast<int>(campos.size()))
+                throw EDatabaseError("Registro " + r->Codigo + " com " + std::to_string(campos.size()) +
+                                     " campos; o leiaute " + Leiaute().Codigo + " tem " + std::to_string(esperados));
+        }
+    }
+    std::string linha = "|";
+    for (const std::string& c : campos) linha += c + "|";
+    Saida(linha, campos.empty() ? std::string() : campos.front());
+}
+
+void TArquivoEFD::AbrirBloco(char bloco, bool temMovimento)
+{
+    linhasBloco_ = 0;
+    blocoAtual_ = bloco;
+    const std::string reg = std::string(1, bloco) + "001";
+    GravarLinha({reg, temMovimento ? "0" : "1"});
+    Armazenar(reg);
+}
+
+void TArquivoEFD::FecharBloco(char bloco)
+{
+    const std::string reg = std::string(1, bloco) + "990";
+    const int linhas = linhas_ ? linhas_->Contar(std::string(1, bloco), "") : linhasBloco_;
+    GravarLinha({reg, std::to_string(linhas + 1)});
+    Guardar(reg, 1);
+}
+
+void TArquivoEFD::Guardar(const std::string& registro, double linhas)
+{
+    if (!linhas_) guarda_(registro, linhas);
+}
+
+void TArquivoEFD::Armazenar(const std::string& registro) { Guardar(registro, Contador(registro)); }
+
+int TArquivoEFD::LinhasBloco() const
+{
+    // Blocks may be built inside one another when lines are held: count the block last opened.
+    return linhas_ && blocoAtual_ ? linhas_->Contar(std::string(1, blocoAtual_), "") : linhasBloco_;
+}
+
+int TArquivoEFD::LinhasArquivo() const { return linhas_ ? linhas_->Contar("", "") : linhasArquivo_; }
+
+void TArquivoEFD::Armazenar(std::initializer_list<const char*> registros)
+{
+    for (const char* r : registros) Armazenar(r);
+}
+
+double TArquivoEFD::Contador(const std::string& registro) const
+{
+    auto it = contadores_.find(registro);
+    return it == contadores_.end() ? 0.0 : it->second;
+}
+
+void TArquivoEFD::GravarBloco9(TQuery& registro9900)
+{
+    AbrirBloco('9', true);
+    registro9900.Close();
+    registro9900.Open();
+    GravarRegistros(registro9900);
+    registro9900.Close();
+    const double linhas9900 = linhas_ ? linhas_->Contar("9", "9900") : Contador("9900");
+    GravarLinha({"9900", "9900", Inteiro(linhas9900 + 3)});
+    GravarLinha({"9900", "9990", "1"});
+    GravarLinha({"9900", "9999", "1"});
+    GravarLinha({"9990", std::to_string(LinhasBloco() + 2)});
+    GravarLinha({"9999", std::to_string(LinhasArquivo() + 1)});
+    if (!linhas_ && arquivo_) arquivo_->Fechar();  // held lines reach the file when it is confirmed
+}
+
+} // namespace korvo

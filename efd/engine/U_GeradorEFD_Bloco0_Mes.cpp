@@ -1,0 +1,161 @@
+// The month's item rows as block 0's code lists read them: one pass over the
+// item view per run, reduced to the few distinct tuples that the lists take,
+// so that each list costs what its codes cost and not what the month's rows do.
+#include "efd/engine/U_GeradorEFD.h"
+#include "efd/engine/U_GeradorEFD_Bloco0_Sql.h"
+
+namespace korvo {
+
+namespace {
+
+// A row of a document of the period that block 0 lists: inputs, and outputs
+// not of model 65, of a valid situation.
+static std::string DocumentoDoPeriodo()
+{
+    return " v.valido AND (v.entrada OR (v.saida AND v.modelo <> '65')) ";
+}
+
+// The table's columns with the types of the view's own (the conditions as
+// booleans); created once per database session, on the session's first run.
+const std::string kCriarCodigosMes =
+    "CREATE TEMPORARY TABLE" + CodigosMes() + "AS"
+    " SELECT CAST(NULL AS char(1)) lista,"
+    "        v.codigo_material, v.codigo_material material_rec, v.codigo_produto, v.descricao, v.unidade_medida,"
+    "        v.ncm, v.aliquota_icms, v.codigo_cest,"
+    "        true item_e, true item_s, true ajuste_e, true ajuste_s, true mt, true fe,"
+    "        v.cfop, true nat,"
+    "        v.codigo_empresa, v.id_entidade, v.cod_part, v.uf, v.tipo_pessoa, v.tipo_nota, v.emitente, v.origem,"
+    "        v.cnpj_cpf_dest, v.inscricao_estadual_dest, v.id_nota_fiscal id_propriedade_rural,"
+    "        true st, true part_e, true part_s,"
+    "        v.id_nota_fiscal, v.observacoes,"
+    "        v.id_observacao_livro, true obs, true obs_c800"
+    "   FROM korvo_fis.v_nota_fiscal_icms v WITH NO DATA";
+
+// The rows of C197 and D197 lines as the layout's records select them.
+std::string AjusteEntrada(const TLeiauteEFD& l)
+{
+    if (l.Desde("017")) return AjusteEntradaDoDia();
+    return l.Desde("016") ? AjusteEntradaAnteriorDoDia(CodigoDifalDocumento())
+                          : AjusteEntradaAnteriorDoDia(CodigoDifalCategoria());
+}
+std::string AjusteSaida(const TLeiauteEFD& l)
+{
+    return l.Desde("017") ? AjusteSaidaDoDia() : AjusteSaidaAnteriorDoDia();
+}
+
+// The month's rows, each with the conditions of the sources of block 0 that
+// take it, reduced in one pass to each kind's distinct tuples. The rows read
+// are the file's companies' (MesItens), and each row's period and void
+// tests are made once, so each condition below keeps only what sets its
+// source apart. A column stays empty where its kind's sources would not take
+// the row (documents without observations), and the per-row lookups run only
+// for the rows that use them.
+std::string SqlCodigosMes(const TLeiauteEFD& l)
+{
+    return std::string() +
+    "INSERT INTO" + CodigosMes()
+    + "SELECT CASE WHEN GROUPING(r.codigo_material) = 0 THEN 'I' WHEN GROUPING(r.cfop) = 0 THEN 'N'"
+    "            WHEN GROUPING(r.id_entidade) = 0 THEN 'P' WHEN GROUPING(r.id_nota_fiscal) = 0 THEN 'D' ELSE 'O' END,"
+    "       r.codigo_material, r.material_rec, r.codigo_produto, r.descricao, r.unidade_medida, r.ncm,"
+    "       r.aliquota_icms, r.codigo_cest, r.item_e, r.item_s, r.ajuste_e, r.ajuste_s, r.mt, r.fe,"
+    "       r.cfop, r.nat,"
+    "       r.codigo_empresa, r.id_entidade, r.cod_part, r.uf, r.tipo_pessoa, r.tipo_nota, r.emitente, r.origem,"
+    "       r.cnpj_cpf_dest, r.inscricao_estadual_dest, r.id_propriedade_rural,"
+    "       r.st, r.part_e, r.part_s,"
+    "       r.id_nota_fiscal, r.observacoes,"
+    "       r.id_observacao_livro, r.obs, r.obs_c800"
+    "  FROM (SELECT v.codigo_material,"
+    "               CASE WHEN v.entrada THEN " + MaterialRecebimento("v") + " END material_rec,"
+    "               v.codigo_produto, v.descricao, v.unidade_medida, v.ncm, v.aliquota_icms, v.codigo_cest,"
+    // Items of the item records, and rows of the C197 and D197 adjustments.
+    "               v.entrada AND v.valido AND v.registro_efd IN (" + RegItensEntrada() + ") AND v.geraregistroitem = 1 item_e,"
+    "               v.saida AND v.valido AND v.registro_efd IN (" + RegItensSaida() + ") AND v.geraregistroitem = 1 item_s,"
+    "               v.entrada AND v.valido AND" + AjusteEntrada(l) + " ajuste_e,"
+    "               v.saida AND v.valido AND" + AjusteSaida(l) + " ajuste_s,"
+    // Outputs carried by a transport document that starts in Mato Grosso.
+    "               v.saida AND COALESCE(v.situacao_nfe, ' ') NOT IN ('C', 'G')"
+    "               AND v.sequencial_nota IN (SELECT t.sequencial_nota_saida FROM korvo_fis.cte t"
+    "                                          JOIN korvo_fin.cidade ci ON ci.id_cidade = t.id_cidade_inicio_prestacao"
+    "                                         WHERE ci.uf = 'MT') mt,"
+    // Purchases from other parties' stock records under categories without a
+    // DIPAM code (0200 takes those of the items that inventory or block K name).
+    "               v.entrada AND btrim(v.origem) = 'FE' AND COALESCE(v.situacao_nfe, ' ') NOT IN ('C', 'G')"
+    "               AND (EXISTS (SELECT 1 FROM korvo_nfe.nota_fiscal nf WHERE nf.id_nota_fiscal = v.id_nota_fiscal"
+    "                            AND NULLIF(btrim(nf.codigo_gia_dest), '') IS NOT NULL)"
+    "                    OR EXISTS (SELECT 1 FROM korvo_pec.propriedade_rural pr"
+    "                                 JOIN korvo_fin.cidade cp ON cp.id_cidade = pr.id_cidade"
+    "                                WHERE pr.id_entidade = v.id_entidade AND NULLIF(btrim(cp.codigo_gia), '') IS NOT NULL))"
+    "               AND NOT EXISTS (SELECT 1 FROM korvo_pec.produtor_rural pf WHERE pf.id_entidade = v.id_entidade"
+    "                               AND pf.tipo_pessoa = 'A')"
+    "               AND NOT EXISTS (SELECT 1 FROM korvo_fis.parametro_livros pl"
+    "                               JOIN korvo_fis.parametro_dipam pd ON pd.id_parametro_livro = pl.id_parametro_livro"
+    "                              WHERE pl.codigo_empresa = v.codigo_empresa AND pd.tipo_categoria = 'E'"
+    "                                AND pd.categoria = v.categoria AND NULLIF(btrim(pd.codigo_ipm), '') IS NOT NULL) fe,"
+    // The CFOPs that C170 lines name: items of C100 documents of the models whose items are written.
+    "               v.cfop, (v.entrada OR v.saida) AND v.valido AND v.registro_efd = 'C100' AND v.geraregistroitem = 1"
+    "               AND btrim(v.modelo) IN ('01', '1B', '04', '55') nat,"
+    "               v.codigo_empresa, v.id_entidade, v.cod_part, v.uf, v.tipo_pessoa, v.tipo_nota, v.emitente, v.origem,"
+    "               v.cnpj_cpf_dest, v.inscricao_estadual_dest,"
+    // ICMS-ST rows of the period, whatever their record.
+    "               (v.entrada OR v.saida) AND v.aliquota_icms_st > 0 st,"
+    // The participants of the received and of the issued documents; of the
+    // received ones, the property that the document names.
+    "               v.entrada AND v.valido AND v.registro_efd IN ('C100', 'C500', 'D100', 'D500') part_e,"
+    "               CASE WHEN v.entrada AND v.valido AND v.registro_efd IN ('C100', 'C500', 'D100', 'D500')"
+    "                    THEN (SELECT nf.id_propriedade_rural FROM korvo_nfe.nota_fiscal nf"
+    "                           WHERE nf.id_nota_fiscal = v.id_nota_fiscal) END id_propriedade_rural,"
+    "               v.saida AND v.valido AND v.registro_efd IN ('C100', 'C500', 'D100', 'D500') AND v.modelo <> '65' part_s,"
+    // Documents of the period with an observation (0450), inputs and outputs
+    // not of model 65, and their book observations (C100 and D100, and C800).
+    "               CASE WHEN NULLIF(btrim(v.observacoes), '') IS NOT NULL AND" + DocumentoDoPeriodo()
+    + "                    AND v.registro_efd IN ('C100', 'C500', 'D100', 'D500') THEN v.id_nota_fiscal END id_nota_fiscal,"
+    "               CASE WHEN NULLIF(btrim(v.observacoes), '') IS NOT NULL AND" + DocumentoDoPeriodo()
+    + "                    AND v.registro_efd IN ('C100', 'C500', 'D100', 'D500') THEN v.observacoes END observacoes,"
+    "               v.id_observacao_livro,"
+    "               v.id_observacao_livro IS NOT NULL AND" + DocumentoDoPeriodo() + "AND v.registro_efd IN ('C100', 'D100') obs,"
+    "               v.id_observacao_livro IS NOT NULL AND" + DocumentoDoPeriodo() + "AND v.registro_efd = 'C800' obs_c800"
+    // Each row's day in the period (inputs by their entry, outputs by their
+    // issue) and validity, told once.
+    "          FROM (SELECT v.codigo_material, v.id_item_nota, v.codigo_produto, v.descricao, v.unidade_medida, v.ncm,"
+    "                       v.aliquota_icms, v.codigo_cest, v.cfop, v.registro_efd, v.geraregistroitem, v.modelo,"
+    "                       v.situacao_nfe, v.id_observacao_livro, v.observacoes, v.aliquota_icms_diferencial,"
+    "                       v.aliquota_icms_st, v.categoria, v.sequencial_nota, v.id_nota_fiscal, v.codigo_empresa,"
+    "                       v.id_entidade, v.cod_part, v.uf, v.tipo_pessoa, v.tipo_nota, v.emitente, v.origem,"
+    "                       v.cnpj_cpf_dest, v.inscricao_estadual_dest, v.cod_ajuste_difal, v.data_emissao,"
+    "                       v.tipo_nota = 'E' AND " + DiaDaEntrada("v") + efd::EntreOsDiasDoPeriodo() + " entrada,"
+    "                       v.tipo_nota = 'S' AND " + DiaDaSaida("v") + efd::EntreOsDiasDoPeriodo() + " saida,"
+    "                       " + NaoCanceladoDenegadoNemInutilizado("v") + " valido"
+    "                  FROM korvo_fis.v_nota_fiscal_icms v"
+    "                 WHERE" + MesItens("v") + " OFFSET 0) v"
+    "         WHERE v.entrada OR v.saida) r"
+    " GROUP BY GROUPING SETS ("
+    "   (r.codigo_material, r.material_rec, r.codigo_produto, r.descricao, r.unidade_medida, r.ncm, r.aliquota_icms,"
+    "    r.codigo_cest, r.item_e, r.item_s, r.ajuste_e, r.ajuste_s, r.mt, r.fe),"
+    "   (r.cfop, r.nat),"
+    "   (r.codigo_empresa, r.id_entidade, r.cod_part, r.uf, r.tipo_pessoa, r.tipo_nota, r.emitente, r.origem,"
+    "    r.cnpj_cpf_dest, r.inscricao_estadual_dest, r.id_propriedade_rural, r.st, r.part_e, r.part_s),"
+    "   (r.id_nota_fiscal, r.observacoes),"
+    "   (r.id_observacao_livro, r.obs, r.obs_c800))";
+}
+
+} // namespace
+
+void DefinirConsultasBloco0Mes(TCatalogoEFD& c)
+{
+    c.Definir("Q_CodigosMes_Existe", "SELECT to_regclass('pg_temp.efd_codigos_mes') IS NOT NULL existe");
+    c.Definir("Q_CodigosMes_Criar", kCriarCodigosMes);
+    // Nothing stays from an earlier run: each run fills the table anew.
+    c.Definir("Q_CodigosMes_Limpar", "TRUNCATE" + CodigosMes());
+    c.Definir("Q_CodigosMes", SqlCodigosMes(c.Leiaute()));
+    // The lists join the few tuples to the registers: plans from their true size.
+    c.Definir("Q_CodigosMes_Analisar", "ANALYZE" + CodigosMes());
+    // The session's work memory raised to a floor for a statement (a larger
+    // setting of the host's stays), and given back after it.
+    c.Definir("Q_MemoriaDeTrabalho",
+              "SELECT current_setting('work_mem') anterior,"
+              " set_config('work_mem', CASE WHEN pg_size_bytes(current_setting('work_mem')) < pg_size_bytes(:valor)"
+              " THEN :valor ELSE current_setting('work_mem') END, false) atual");
+    c.Definir("Q_MemoriaDeTrabalho_Restaurar", "SELECT set_config('work_mem', :valor, false) atual");
+}
+
+} // namespace korvo

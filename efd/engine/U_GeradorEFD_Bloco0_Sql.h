@@ -1,0 +1,237 @@
+#pragma once
+#include "db/Query.h"
+#include "efd/engine/U_GeradorEFD_Formatos.h"
+
+#include <cstdint>
+#include <string>
+
+// SQL fragments shared by the record queries of blocks 0 and C; the catalogue
+// composes each query's text once.
+
+namespace korvo {
+
+// Day of a document row: inputs by the later of entry and issue date.
+inline std::string DiaDaEntrada(const std::string& v)
+{
+    return "CAST(GREATEST(" + v + ".data_saida_entrada, " + v + ".data_emissao) AS date)";
+}
+inline std::string DiaDaSaida(const std::string& v)
+{
+    return "CAST(" + v + ".data_emissao AS date)";
+}
+
+// Void situations (cancelled, cancelled late, denied, voided numbering).
+inline std::string NaoCanceladoDenegadoNemInutilizado(const std::string& v)
+{
+    return " " + v + ".cod_sit NOT IN (" + efd::kSituacoesSemValores + ") ";
+}
+
+// The document issuer as the layout codes it: 0 own issue, 1 third party.
+inline std::string IndEmitOuEmitente(const std::string& v)
+{
+    return "CASE " + v + ".emitente WHEN 'P' THEN '0' WHEN 'T' THEN '1' ELSE " + v + ".emitente END";
+}
+
+// Item code of an input item (its material's main product, else "M" and
+// the material) and of an output item (its product).
+inline std::string CodItemEntrada(const std::string& v, const std::string& p)
+{
+    return "COALESCE(" + p + ".codigo_produto, " + v + ".codigo_produto, 'M' || " + v + ".codigo_material::text)";
+}
+inline std::string CodItemSaida(const std::string& v)
+{
+    return "COALESCE(" + v + ".codigo_produto, 'M' || " + v + ".codigo_material::text)";
+}
+
+// The material an input item stands for: a cattle item's is the receiving
+// material of its species, any other item's its own.
+inline std::string MaterialRecebimento(const std::string& v)
+{
+    return "(SELECT ea.codigo_material_recebimento FROM korvo_pec.item_especie_nota ien"
+        " JOIN korvo_pec.especie_abate ea ON ea.codigo_especie = ien.codigo_especie"
+        " WHERE ien.id_item_nota = " + v + ".id_item_nota)";
+}
+inline std::string MaterialEntrada(const std::string& v)
+{
+    return "COALESCE(" + MaterialRecebimento(v) + ", " + v + ".codigo_material)";
+}
+
+// The month's item rows as block 0's code lists take them: one session
+// table per database session, filled once per run (Q_CodigosMes) with the
+// distinct tuples of each list's columns, each tuple with the conditions of
+// the sources that take it. Its row kinds (column lista): 'I' items, units
+// and conversions; 'N' the CFOPs of natures; 'P' participants and ICMS-ST
+// candidates; 'D' documents with observations; 'O' book observations.
+inline std::string CodigosMes()
+{
+    return " pg_temp.efd_codigos_mes ";
+}
+
+// The main product of an item's material.
+inline std::string ProdutoPrincipal(const std::string& v, const std::string& p)
+{
+    return " LEFT JOIN korvo_ven.produto " + p + " ON " + p + ".codigo_material = " + v + ".codigo_material AND " + p + ".principal = 1 "
+        "AND " + p + ".codigo_produto = (SELECT min(pp.codigo_produto) FROM korvo_ven.produto pp "
+        "WHERE pp.codigo_material = " + v + ".codigo_material AND pp.principal = 1) ";
+}
+
+// Six-digit information code from the last six digits of an id.
+inline std::string CodInfDoId(const std::string& x)
+{
+    return "to_char(mod(" + x + ", 1000000), 'FM000000')";
+}
+// COD_INF of a document v with free-text observations: the code 0450
+// declares for them (its book observation is a 0460 code, which C195 and
+// D195 name); blank without them.
+inline std::string CodInfDocumento(const std::string& v)
+{
+    return "CASE WHEN NULLIF(btrim(" + v + ".observacoes), '') IS NOT NULL THEN " + CodInfDoId(v + ".id_nota_fiscal") + " ELSE ' ' END";
+}
+// A free text on one line, cut to n.
+inline std::string TextoEmUmaLinha(const std::string& x, const std::string& n)
+{
+    return "substr(btrim(translate(" + x + ", E'\\r\\n\\t', '   ')), 1, " + n + ")";
+}
+
+// Assets with a CIAP ledger row in the period and not written off before it.
+inline std::string BemCiap(const std::string& b)
+{
+    return " " + b + ".codigo_empresa" + efd::NaListaDasEmpresasDoArquivo()
+        + " AND (" + b + ".data_baixa IS NULL OR CAST(" + b + ".data_baixa AS date) >= :data_inicial)"
+        " AND EXISTS (SELECT 1 FROM korvo_fis.conta_corrente_ciap cc WHERE cc.id_bem = " + b + ".id_bem"
+        " AND CAST(cc.data_referencia AS date)" + efd::EntreOsDiasDoPeriodo() + ") ";
+}
+
+// Document rows of the period that write item records: inputs of the given
+// records and outputs of the given records.
+inline std::string ItensEntrada(const std::string& registros)
+{
+    return " v.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo() + " AND v.registro_efd IN (" + registros + ") AND v.geraregistroitem = 1"
+        " AND " + DiaDaEntrada("v") + efd::EntreOsDiasDoPeriodo() + " AND" + NaoCanceladoDenegadoNemInutilizado("v");
+}
+inline std::string ItensSaida(const std::string& registros)
+{
+    return " v.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo() + " AND v.registro_efd IN (" + registros + ") AND v.geraregistroitem = 1"
+        " AND " + DiaDaSaida("v") + efd::EntreOsDiasDoPeriodo() + " AND" + NaoCanceladoDenegadoNemInutilizado("v");
+}
+// Document rows of the period with C197 or D197 lines, with or without item
+// records: inputs with a rate difference and electricity bills, with a book
+// observation, and D100 documents with a book observation, of companies that
+// write those lines. The _DO_DIA forms hold what sets those rows apart among
+// the valid rows of the period's days of the file's companies.
+inline std::string AjusteEntradaDoDia()
+{
+    return " v.id_observacao_livro IS NOT NULL AND COALESCE(v.situacao_nfe, ' ') NOT IN ('C', 'G')"
+        " AND (EXISTS (SELECT 1 FROM korvo_fis.empresa ea"
+        " WHERE ea.codigo_empresa = v.codigo_empresa AND ((v.registro_efd = 'C100' AND ea.gerar_registro_c197 = 1"
+        " AND v.aliquota_icms_diferencial > 0) OR (v.registro_efd = 'D100' AND ea.gerar_registro_d197 = 1)))"
+        " OR (v.registro_efd = 'C100' AND EXISTS (SELECT 1 FROM korvo_mat.categoria_nota_entrada ca"
+        " WHERE ca.sequencial_categoria_entrada = v.categoria AND ca.nota_energia_eletrica = 1)))";
+}
+inline std::string AjusteSaidaDoDia()
+{
+    return " v.id_observacao_livro IS NOT NULL AND EXISTS (SELECT 1 FROM korvo_fis.empresa ea"
+        " WHERE ea.codigo_empresa = v.codigo_empresa AND ((v.registro_efd = 'D100' AND ea.gerar_registro_d197 = 1)"
+        " OR (v.registro_efd = 'C100' AND ea.gerar_registro_c197 = 1 AND EXISTS (SELECT 1 FROM korvo_nfe.item_nota fi"
+        " WHERE fi.id_item_nota = v.id_item_nota AND fi.valor_fundersul > 0))))";
+}
+// Before "017" C197 and D197 have no lines of their own for electricity
+// bills: an input row counts only where its rate difference gives a C197 or
+// D197 line (the company writes that record, the line has its adjustment code,
+// given by `codigo`), an output row only where its Fundersul contribution
+// does (D197 only under an order category), as those records select them.
+inline std::string AjusteEntradaAnteriorDoDia(const std::string& codigo)
+{
+    return " v.id_observacao_livro IS NOT NULL AND COALESCE(v.situacao_nfe, ' ') NOT IN ('C', 'G')"
+        " AND v.registro_efd IN ('C100', 'D100') AND v.aliquota_icms_diferencial > 0"
+        " AND EXISTS (SELECT 1 FROM korvo_fis.empresa ea WHERE ea.codigo_empresa = v.codigo_empresa"
+        " AND CASE v.registro_efd WHEN 'C100' THEN ea.gerar_registro_c197 ELSE ea.gerar_registro_d197 END = 1)"
+        " AND " + codigo + " IS NOT NULL";
+}
+// The adjustment code of a rate difference: from "016" the document's own first.
+inline std::string CodigoDifalCategoria()
+{
+    return "(SELECT ca.codigo_ajuste_dif_aliquota FROM korvo_mat.categoria_nota_entrada ca"
+        " WHERE ca.sequencial_categoria_entrada = v.categoria)";
+}
+inline std::string CodigoDifalDocumento()
+{
+    return "COALESCE(NULLIF(btrim(v.cod_ajuste_difal), ''), " + CodigoDifalCategoria() + ")";
+}
+inline std::string AjusteSaidaAnteriorDoDia()
+{
+    return " v.id_observacao_livro IS NOT NULL AND CAST(v.data_emissao AS date) >= DATE '2019-03-01'"
+        " AND (v.registro_efd = 'C100' OR (v.registro_efd = 'D100'"
+        " AND EXISTS (SELECT 1 FROM korvo_ven.categoria_pedido cpa WHERE cpa.categoria = v.categoria)))"
+        " AND EXISTS (SELECT 1 FROM korvo_nfe.item_nota fi WHERE fi.id_item_nota = v.id_item_nota AND fi.valor_fundersul > 0)";
+}
+// The same with the period's days, validity and companies.
+inline std::string AjusteEntradaNoPeriodo(const std::string& doDia)
+{
+    return " v.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo() + " AND " + DiaDaEntrada("v") + efd::EntreOsDiasDoPeriodo() + " AND" + NaoCanceladoDenegadoNemInutilizado("v") + " AND" + doDia;
+}
+inline std::string AjusteSaidaNoPeriodo(const std::string& doDia)
+{
+    return " v.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo() + " AND " + DiaDaSaida("v") + efd::EntreOsDiasDoPeriodo() + " AND" + NaoCanceladoDenegadoNemInutilizado("v") + " AND" + doDia;
+}
+inline std::string ItensAjusteEntrada()
+{
+    return AjusteEntradaNoPeriodo(AjusteEntradaDoDia());
+}
+inline std::string ItensAjusteSaida()
+{
+    return AjusteSaidaNoPeriodo(AjusteSaidaDoDia());
+}
+inline std::string ItensAjusteEntradaAnterior(const std::string& codigo)
+{
+    return AjusteEntradaNoPeriodo(AjusteEntradaAnteriorDoDia(codigo));
+}
+inline std::string ItensAjusteSaidaAnterior()
+{
+    return AjusteSaidaNoPeriodo(AjusteSaidaAnteriorDoDia());
+}
+// The month's item rows, inputs and outputs, read once for a list that takes
+// codes from both: a condition that each input or output condition of the
+// period implies, on the issue date itself so that the read is bounded.
+inline std::string MesItens(const std::string& v)
+{
+    return " " + v + ".codigo_empresa" + efd::NaListaDasEmpresasDoArquivo() + " AND ((" + v + ".tipo_nota = 'E' AND " + v + ".data_emissao < CAST(:data_final AS date) + 1)"
+        " OR (" + v + ".tipo_nota = 'S' AND " + v + ".data_emissao >= CAST(:data_inicial AS date)"
+        " AND " + v + ".data_emissao < CAST(:data_final AS date) + 1)) ";
+}
+// A row of a document of the period of the given records: inputs by the day
+// of entry, outputs by the day of issue and not of model 65.
+inline std::string DocDoMes(const std::string& registros)
+{
+    return " v.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo() + " AND v.registro_efd IN (" + registros + ") AND" + NaoCanceladoDenegadoNemInutilizado("v")
+        + " AND ((v.tipo_nota = 'E' AND " + DiaDaEntrada("v") + efd::EntreOsDiasDoPeriodo() + ")"
+        " OR (v.tipo_nota = 'S' AND v.modelo <> '65' AND " + DiaDaSaida("v") + efd::EntreOsDiasDoPeriodo() + ")) ";
+}
+
+// An input C500 has no item lines (C510 belongs to outputs), so its items name no code of block 0.
+inline std::string RegItensEntrada()
+{
+    return "'C100', 'C400', 'D500'";
+}
+inline std::string RegItensSaida()
+{
+    return "'C100', 'C400', 'C500', 'D100', 'D500'";
+}
+
+// A query that runs once per parent row keeps one server-side statement.
+inline void AbrePreparada(TQuery& q)
+{
+    if (!q.Prepared()) q.Prepare();
+    q.Open();
+}
+
+// Opens a child query for one parent id.
+inline TQuery& AbreFilho(TQuery& q, const char* parametro, double id)
+{
+    q.Close();
+    q.ParamByName(parametro).SetLargeInt(static_cast<int64_t>(id));
+    AbrePreparada(q);
+    return q;
+}
+
+} // namespace korvo

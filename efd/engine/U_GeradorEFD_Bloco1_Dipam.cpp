@@ -1,0 +1,78 @@
+// Block 1: DIPAM values per municipality (1400).
+#include "efd/engine/U_GeradorEFD.h"
+#include "efd/engine/U_GeradorEFD_Formatos.h"
+
+namespace korvo {
+
+namespace {
+
+const char* const kUnidade = "CASE WHEN CAST(:lista_unidade_medida AS varchar) = 'S' THEN n.unidade_medida ELSE '' END";
+
+// The DIPAM parameter of the document's category, for its kind of category.
+std::string Parametro(const char* tipo)
+{
+    return std::string("JOIN korvo_fis.empresa e ON e.codigo_empresa = n.codigo_empresa "
+                       "JOIN korvo_fis.parametro_livros pl ON pl.codigo_empresa = n.codigo_empresa "
+                       "JOIN korvo_fis.parametro_dipam pd ON pd.id_parametro_livro = pl.id_parametro_livro "
+                       "AND pd.categoria = n.categoria AND pd.tipo_categoria = '") + tipo + "' ";
+}
+
+std::string Comum()
+{
+    return "CAST(:gera_bloco_1400 AS integer) = 1 AND " + efd::EmpresasDoArquivo("n.codigo_empresa") +
+           " AND COALESCE(n.situacao_nfe, ' ') NOT IN ('C', 'G')";
+}
+
+} // namespace
+
+// The documents behind the 1400 lines, one row per item: DIPAM item code,
+// municipality, value and unit (the unit expression given), with the item's
+// own material, description, unit, NCM, rate and CEST, which 0200 lists.
+std::string SqlFontesDipam(const std::string& unidade, const TLeiauteEFD& l)
+{
+    // Before "019" the CT-e and freight documents count only with an existing order category.
+    const std::string categoria =
+        l.Desde("019") ? "" : "EXISTS (SELECT 1 FROM korvo_ven.categoria_pedido cpd WHERE cpd.categoria = n.categoria) AND ";
+    const std::string item = "COALESCE(NULLIF(pd.codigo_ipm, ''), n.codigo_produto)";
+    // The rural producers' entries of origin "ES" count from "017" on.
+    const std::string origens = l.Desde("017") ? "('FE', 'ES')" : "('FE')";
+    const std::string doItem = ", n.codigo_material, n.descricao, TRIM(n.unidade_medida) unid_item, n.ncm, "
+                               "n.aliquota_icms aliquota, n.codigo_cest cest ";
+    return // producers' inputs of the company's state
+           "SELECT " + item + " cod_item, n.codigo_municipio mun, n.total_item valor, " + unidade + " unidade" + doItem +
+           "FROM korvo_fis.v_nota_entrada_icms n " + Parametro("E") +
+           "WHERE " + Comum() + " AND n.origem IN " + origens + " AND " + efd::NoPeriodoSemiAberto("n.data_saida_entrada") +
+           " AND NOT EXISTS (SELECT 1 FROM korvo_pec.produtor_rural pr WHERE pr.id_entidade = n.id_entidade "
+           "AND pr.tipo_pessoa IN ('A', 'C')) "
+           "AND (EXISTS (SELECT 1 FROM korvo_nfe.nota_fiscal nf WHERE nf.id_nota_fiscal = n.id_nota_fiscal "
+           "AND NULLIF(TRIM(nf.codigo_gia_dest), '') IS NOT NULL) OR EXISTS (SELECT 1 FROM korvo_pec.propriedade_rural pp "
+           "JOIN korvo_fin.cidade cp ON cp.id_cidade = pp.id_cidade WHERE pp.id_entidade = n.id_entidade "
+           "AND NULLIF(TRIM(cp.codigo_gia), '') IS NOT NULL)) "
+           "AND EXISTS (SELECT 1 FROM korvo_fin.cidade cm WHERE cm.codigo_municipio_ibge = n.codigo_municipio "
+           "AND cm.uf = e.uf) "
+           "UNION ALL "
+           // own transport documents starting in the company's state, each document once
+           "SELECT DISTINCT ON (n.id_nota_fiscal) " + item + ", ci.codigo_municipio_ibge, n.valor_total, " + unidade + doItem +
+           "FROM korvo_fis.v_nota_saida_icms n " + Parametro("S") +
+           "JOIN korvo_fis.cte t ON t.sequencial_nota_saida = n.sequencial_nota AND t.codigo_empresa = n.codigo_empresa "
+           "JOIN korvo_fin.cidade ci ON ci.id_cidade = t.id_cidade_inicio_prestacao AND ci.uf = e.uf "
+           "WHERE " + Comum() + " AND n.registro_efd = 'D100' AND " + categoria + efd::NoPeriodoSemiAberto("n.data_emissao") +
+           " UNION ALL "
+           // freight notes collected in the company's state
+           "SELECT DISTINCT ON (n.id_nota_fiscal) " + item + ", cc.codigo_municipio_ibge, n.valor_total, " + unidade + doItem +
+           "FROM korvo_fis.v_nota_saida_icms n " + Parametro("S") +
+           "JOIN korvo_pec.frete_ctrc f ON f.sequencial_nota_saida_frete = n.sequencial_nota "
+           "JOIN korvo_fin.cidade cc ON cc.id_cidade = f.id_cidade_coleta AND cc.uf = e.uf "
+           "WHERE " + Comum() + " AND n.registro_efd = 'D100' AND " + categoria + "n.geraregistroitem = 1 AND " +
+           efd::NoPeriodoSemiAberto("n.data_emissao");
+}
+
+void DefinirConsultasBloco1_Dipam(TCatalogoEFD& c)
+{
+    c.Definir("Q_Registro1400",
+              "SELECT '1400' REG, x.cod_item COD_ITEM_IPM, TO_CHAR(x.mun, 'FM0000000') MUN, " + efd::ValorTruncadoOuZero("SUM(x.valor)") +
+                  " VALOR, x.unidade UNIDADE_MEDIDA FROM (" + SqlFontesDipam(kUnidade, c.Leiaute()) +
+                  ") x GROUP BY x.cod_item, x.mun, x.unidade ORDER BY 2, 3, 5");
+}
+
+} // namespace korvo

@@ -1,0 +1,434 @@
+// The record queries of the invoice documents of block C (C100 and its children).
+#include "efd/engine/U_GeradorEFD.h"
+#include "efd/engine/U_GeradorEFD_Bloco0_Sql.h"
+#include "efd/engine/U_GeradorEFD_BlocoC_Mes.h"
+
+namespace korvo {
+
+void DefinirConsultasBlocoCFilhos(TCatalogoEFD& c);
+void DefinirConsultasBlocoCCupons(TCatalogoEFD& c);
+
+namespace {
+
+static std::string ModeloC100()
+{
+    return "CASE WHEN btrim(v.modelo) IN ('01', '1B', '04', '55', '65') THEN btrim(v.modelo) ELSE '55' END";
+}
+static std::string Monofasico()
+{
+    return "COALESCE(v.tributacao_monofasica, 0) <> 0";
+}
+
+// The columns of one document, the same for inputs and outputs up to the
+// values that the caller gives.
+static std::string C100(const std::string& dt_e_s, const std::string& vl_doc, const std::string& vl_merc, const std::string& ind_frt, const std::string& vl_bc, const std::string& vl_icms, const std::string& vl_bc_st, const std::string& vl_st, const std::string& vl_pis, const std::string& vl_cofins, const std::string& fcp)
+{
+    return "SELECT 'C100' \"REG\", v.tipo_documento \"IND_OPER\", " + IndEmitOuEmitente("v") + " \"IND_EMIT\","
+        " " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, "v.cod_part", "v.modelo = '65'") + " \"COD_PART\", " + ModeloC100() + " \"COD_MOD\", v.cod_sit \"COD_SIT\","
+        " substr(korvo.retira_espacos(v.serie), 1, 3) \"SER\", substr(v.documento::text, 1, 9) \"NUM_DOC\","
+        " CASE WHEN " + ModeloC100() + " IN ('55', '65') AND (CAST(:data_inicial AS date) >= DATE '2012-04-01'"
+        "           OR v.emitente = 'P') THEN v.chave_acesso ELSE ' ' END \"CHV_NFE\","
+        " " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Data("v.data_emissao")) + " \"DT_DOC\", " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Data(dt_e_s)) + " \"DT_E_S\","
+        " " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Arredondado(vl_doc, 2)) + " \"VL_DOC\", " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, "v.forma_pagamento::text") + " \"IND_PGTO\","
+        " " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Arredondado("sum(v.valor_desconto)", 2)) + " \"VL_DESC\", " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, "'0,00'") + " \"VL_ABAT_NT\","
+        " " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Arredondado(vl_merc, 2)) + " \"VL_MERC\", " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, ind_frt) + " \"IND_FRT\","
+        " " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Arredondado("max(v.valor_frete)", 2)) + " \"VL_FRT\", " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, "'0,00'") + " \"VL_SEG\","
+        " " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Arredondado("sum(v.despesas_acessorias)", 2)) + " \"VL_OUT_DA\","
+        " " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Arredondado(vl_bc, 2)) + " \"VL_BC_ICMS\", " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Arredondado(vl_icms, 2)) + " \"VL_ICMS\","
+        " " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Arredondado(vl_bc_st, 2), "v.modelo = '65'") + " \"VL_BC_ICMS_ST\", " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Arredondado(vl_st, 2), "v.modelo = '65'") + " \"VL_ICMS_ST\","
+        " " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Arredondado("sum(v.vlr_ipi_item)", 2), "v.modelo = '65'") + " \"VL_IPI\", " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Arredondado(vl_pis, 2), "v.modelo = '65'") + " \"VL_PIS\","
+        " " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Arredondado(vl_cofins, 2), "v.modelo = '65'") + " \"VL_COFINS\", " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, "'0,00'", "v.modelo = '65'") + " \"VL_PIS_ST\","
+        " " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, "'0,00'", "v.modelo = '65'") + " \"VL_COFINS_ST\","
+        " v.valor_total \"VALOR_TOTAL\", sum(v.total_item) \"TOTAL_ITEM\", v.id_nota_fiscal \"ID_NOTA_FISCAL\","
+        " v.id_entidade \"ID_ENTIDADE\", v.uf \"UF\","
+        " CASE WHEN v.cod_sit IN ('02', '03', '04', '05') THEN NULL ELSE v.data_emissao END data_documento,"
+        " max(v.tributacao_monofasica) \"TRIBUTACAO_MONOFASICA\","
+        " substr(replace(v.observacoes, E'\\r', ' '), 1, 247) \"OBSERVACOES\","
+        " max(v.geraregistroitem) \"GERAREGISTROITEM\", " + fcp + " total_fundo_combate_pobreza";
+}
+
+static std::string C100Grupo()
+{
+    return " GROUP BY v.id_nota_fiscal, v.tipo_documento, v.emitente, v.cod_part, v.modelo, v.cod_sit, v.serie,"
+        " v.documento, v.chave_acesso, v.data_emissao, v.data_saida_entrada, v.valor_total, v.forma_pagamento,"
+        " v.origem, v.total_produtos, v.modalidade_frete, v.id_entidade, v.uf, v.observacoes";
+}
+
+// The ICMS totals of a document. Mono: the single-phase fuel rules ("017"
+// on); Plano: the plain sums of the items, with the document's own total.
+static std::string MonoDocEntrada()
+{
+    return "CASE WHEN bool_or(v.cst_icms = '090' AND v.possui_regime_especial = 1 AND v.valor_desoneracao_icms > 0)"
+        " THEN sum(v.valor_contabil) ELSE trunc(v.valor_total, 2) END";
+}
+static std::string MonoBcIcms()
+{
+    return "sum(CASE WHEN " + Monofasico() + " THEN 0 ELSE v.base_calculo_icms END)";
+}
+static std::string MonoStEntrada()
+{
+    return "CASE WHEN sum(v.base_calculo_icms_st) = 0 AND max(COALESCE(v.tributacao_monofasica, 0)) = 0 THEN 0"
+        " ELSE sum(v.valor_icms_st) END";
+}
+static std::string MonoIcmsSaida()
+{
+    return "sum(CASE WHEN " + Monofasico() + " THEN CASE WHEN v.cst_icms = '053' AND v.indice_mistura > 0"
+        " THEN v.valor_icms ELSE 0 END ELSE v.valor_icms END)";
+}
+static std::string MonoBcStSaida()
+{
+    return "sum(CASE WHEN " + Monofasico() + " THEN 0 ELSE v.base_calculo_icms_st END)";
+}
+static std::string MonoStSaida()
+{
+    return "CASE WHEN sum(v.base_calculo_icms_st) = 0 AND max(COALESCE(v.tributacao_monofasica, 0)) = 0 THEN 0"
+        " ELSE sum(CASE WHEN " + Monofasico() + " THEN CASE WHEN v.cst_icms IN ('002', '015')"
+        " THEN v.valor_icms + v.vicmsmonoreten ELSE 0 END ELSE v.valor_icms_st END) END";
+}
+static std::string PlanoDocEntrada()
+{
+    return "trunc(v.valor_total, 2)";
+}
+static std::string PlanoBcIcms()
+{
+    return "sum(v.base_calculo_icms)";
+}
+static std::string PlanoStEntrada()
+{
+    return "CASE WHEN sum(v.base_calculo_icms_st) = 0 THEN 0 ELSE sum(v.valor_icms_st) END";
+}
+static std::string PlanoIcmsSaida()
+{
+    return "sum(v.valor_icms)";
+}
+static std::string PlanoBcStSaida()
+{
+    return "sum(v.base_calculo_icms_st)";
+}
+static std::string PlanoStSaida()
+{
+    return PlanoStEntrada();
+}
+
+// The ICMS sums of a layout's documents, items and summaries: the
+// single-phase fuel rules ("017" on) or the plain sums.
+struct TRegraIcms {
+    std::string (*DocEntrada)();
+    std::string (*BcIcms)();
+    std::string (*StEntrada)();
+    std::string (*IcmsSaida)();
+    std::string (*BcStSaida)();
+    std::string (*StSaida)();
+    TFormaSqlEFD Item;
+    std::string (*C190IcmsSaida)();
+    std::string (*C190StSaida)();
+    std::string (*C190RedEntrada)();
+    std::string (*C190Linha)();
+    std::string (*C190Grupo)();
+};
+static std::string MonoItem(const std::string& x);
+static std::string PlanoItem(const std::string& x);
+static std::string MonoC190IcmsSaida();
+static std::string MonoC190StSaida();
+static std::string MonoC190RedEntrada();
+static std::string MonoC190Linha();
+static std::string MonoC190Grupo();
+static std::string PlanoC190IcmsSaida();
+static std::string PlanoC190StSaida();
+static std::string PlanoC190RedEntrada();
+static std::string PlanoC190Linha();
+static std::string PlanoC190Grupo();
+const TRegraIcms kRegraMonofasica{MonoDocEntrada, MonoBcIcms, MonoStEntrada, MonoIcmsSaida, MonoBcStSaida, MonoStSaida,
+                                  MonoItem, MonoC190IcmsSaida, MonoC190StSaida, MonoC190RedEntrada, MonoC190Linha,
+                                  MonoC190Grupo};
+const TRegraIcms kRegraPlana{PlanoDocEntrada, PlanoBcIcms, PlanoStEntrada, PlanoIcmsSaida, PlanoBcStSaida, PlanoStSaida,
+                             PlanoItem, PlanoC190IcmsSaida, PlanoC190StSaida, PlanoC190RedEntrada, PlanoC190Linha,
+                             PlanoC190Grupo};
+
+// The documents of the period; `fcp_entrada` is the control column of the
+// FCP total of inputs, `situacao` the situations left out, `regra` the single-phase or the plain sums.
+static std::string RegistroC100(const std::string& fcp_entrada, const std::string& situacao, const TRegraIcms& regra)
+{
+    return C100("GREATEST(v.data_saida_entrada, v.data_emissao)", regra.DocEntrada(), "CASE WHEN v.origem IN ('FE', 'ES', 'DS') AND sum(v.total_item) <> v.valor_total"
+        " THEN v.total_produtos ELSE v.valor_total END", "v.modalidade_frete::text", regra.BcIcms(), "sum(v.valor_icms)", "sum(v.base_calculo_icms_st)", regra.StEntrada(), "sum(round(v.valor_pis, 2))", "sum(round(v.valor_cofins, 2))", fcp_entrada)
+        + "  FROM korvo_fis.v_nota_entrada_icms v"
+        " WHERE v.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo() + " AND v.registro_efd = 'C100'" + situacao
+        + "   AND" + EntradaNoPeriodo("v")
+        + C100Grupo()
+        + " UNION ALL "
+        + C100("v.data_emissao", "trunc(v.valor_total, 2)", "sum(v.total_item)", "CASE WHEN v.modelo = '65' THEN '9' ELSE v.modalidade_frete::text END", regra.BcIcms(), regra.IcmsSaida(), regra.BcStSaida(), regra.StSaida(), "sum(v.valor_pis)", "sum(v.valor_cofins)", "max(v.vlr_combate_pobreza_tot)")
+        + "  FROM korvo_fis.v_nota_saida_icms v"
+        " WHERE v.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo() + " AND v.registro_efd = 'C100'" + situacao
+        + "   AND" + SaidaNoPeriodo("v")
+        + C100Grupo();
+}
+static std::string C100Ordem()
+{
+    return " ORDER BY 2, \"ID_NOTA_FISCAL\"";
+}
+static std::string SemDenegadosNemInutilizados()
+{
+    return " AND v.cod_sit NOT IN ('04', '05')";
+}
+
+// "019" adds the FCP-ST of the items to the FCP total of inputs.
+const std::string kRegistroC100 =
+    RegistroC100("max(v.vlr_combate_pobreza_tot) + sum(v.valor_fcp_st)", SemDenegadosNemInutilizados(), kRegraMonofasica) + C100Ordem();
+const std::string kRegistroC100SemFcpSt = RegistroC100("max(v.vlr_combate_pobreza_tot)", SemDenegadosNemInutilizados(), kRegraMonofasica) + C100Ordem();
+
+// Layouts before "017" list the denied documents (04) and the invalidated
+// NF-e and NFC-e numbers (05) too: an invalidated number's line carries its
+// series and number, blanks elsewhere, and no document, so no child line
+// follows it. They have no single-phase rules either.
+static std::string C100Inutilizado(const std::string& ind_oper, const std::string& mod, const std::string& tabela)
+{
+    return "SELECT 'C100', " + ind_oper + ", '0', ' ', '" + mod + "', '05', substr(korvo.retira_espacos(u.serie), 1, 3),"
+        " substr(n.numero::text, 1, 9),"
+        " ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',"
+        " NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL"
+        "  FROM " + tabela + " u"
+        "  CROSS JOIN LATERAL generate_series(u.numero_inicial, u.numero_final) n (numero)"
+        " WHERE u.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo()
+        + "   AND u.data_inutilizacao >= CAST(:data_inicial AS date)"
+        "   AND u.data_inutilizacao < CAST(:data_final AS date) + 1";
+}
+// An NF-e range taken without its operation: an entry when its series is the
+// company's series of raw-material entries or of returns of its exits.
+static std::string IndOperInutilizado()
+{
+    return "COALESCE(NULLIF(btrim(u.ind_oper), ''), CASE WHEN EXISTS (SELECT 1 FROM korvo_ven.parametros pv"
+        " WHERE pv.codigo_empresa = u.codigo_empresa AND btrim(u.serie) IN (btrim(pv.serie_materia_prima),"
+        " btrim(pv.serie_retorno_saida))) THEN '0' ELSE '1' END)";
+}
+const std::string kRegistroC100ComInutilizadas =
+    RegistroC100("max(v.vlr_combate_pobreza_tot)", "", kRegraPlana)
+    + " UNION ALL "
+    + C100Inutilizado(IndOperInutilizado(), "55", "korvo_mat.inutilizacao_nfe")
+    + " UNION ALL "
+    + C100Inutilizado("'1'", "65", "korvo_pdv.inutilizacao_nfce")
+    // The invalidated numbers, which have no document, by model, series and number.
+    + C100Ordem() + ", 5, 7, 8";
+
+// A text without accents; one of plain ASCII is already so.
+static std::string SemAcento(const std::string& x)
+{
+    return "CASE WHEN octet_length(" + x + ") = char_length(" + x + ") THEN " + x + " ELSE korvo.tira_acento(" + x + ") END";
+}
+
+// The item columns of one document; the caller gives the differences: the
+// bases, the form of the amounts (A), of the PIS/COFINS rates (A4) and of
+// the PIS/COFINS values (PC), rounded or, in "015" and older, truncated.
+static std::string Arredondado2(const std::string& x)
+{
+    return efd::NumeroComVirgula("round(" + x + ", 2)");
+}
+static std::string Arredondado4(const std::string& x)
+{
+    return efd::NumeroComVirgula("round(" + x + ", 4)");
+}
+static std::string Truncado2(const std::string& x)
+{
+    return efd::NumeroComVirgula("trunc(" + x + ", 2)");
+}
+static std::string Truncado4(const std::string& x)
+{
+    return efd::NumeroComVirgula("trunc(" + x + ", 4)");
+}
+static std::string C170(const std::string& cod_item, const std::string& descr, const std::string& vl_item, const std::string& vl_bc, const std::string& vl_icms, const std::string& vl_bc_st, const std::string& vl_st, TFormaSqlEFD A, TFormaSqlEFD A4, TFormaSqlEFD PC)
+{
+    return "SELECT 'C170' \"REG\","
+        " ROW_NUMBER() OVER (PARTITION BY v.tipo_documento, v.id_nota_fiscal ORDER BY v.numero_item, v.id_item_nota)"
+        " \"NUM_ITEM\","
+        " " + cod_item + " \"COD_ITEM\","
+        " btrim(" + SemAcento("translate(" + descr + ", E'\\r\\n\\t', '')") + ") \"DESCR_COMPL\","
+        " " + efd::NumeroComVirgula("round(trunc(v.quantidade, 3), 5)") + " \"QTD\", btrim(v.unidade_medida) \"UNID\","
+        " " + efd::NumeroComVirgula("trunc(" + vl_item + ", 2)") + " \"VL_ITEM\", " + A("v.valor_desconto") + " \"VL_DESC\","
+        " COALESCE(v.ind_mov, 1) \"IND_MOV\", lpad(btrim(v.cst_icms), 3, '0') \"CST_ICMS\","
+        " to_char(v.cfop, 'FM0000') \"CFOP\", to_char(v.cfop, 'FM0000') \"COD_NAT\","
+        " " + A(vl_bc) + " \"VL_BC_ICMS\","
+        " " + A("v.aliquota_icms") + " \"ALIQ_ICMS\", " + A(vl_icms) + " \"VL_ICMS\","
+        " " + A(vl_bc_st) + " \"VL_BC_ICMS_ST\","
+        " " + A("v.aliquota_icms_st") + " \"ALIQ_ST\", " + A(vl_st) + " \"VL_ICMS_ST\","
+        " '0' \"IND_APUR\", lpad(btrim(v.cst_ipi), 2, '0') \"CST_IPI\", ' ' \"COD_ENQ\","
+        " " + A("v.base_calculo_ipi") + " \"VL_BC_IPI\", " + A("v.aliquota_ipi") + " \"ALIQ_IPI\","
+        " " + A("v.vlr_ipi_item") + " \"VL_IPI\", lpad(btrim(v.cst_pis), 2, '0') \"CST_PIS\","
+        " " + A("v.base_calculo_pis") + " \"VL_BC_PIS\", " + A4("v.aliquota_pis") + " \"ALIQ_PIS\","
+        " ' ' \"QUANT_BC_PIS\", ' ' \"ALIQ_PIS_QUANT\", " + PC("v.valor_pis") + " \"VL_PIS\","
+        " lpad(btrim(v.cst_cofins), 2, '0') \"CST_COFINS\", " + A("v.base_calculo_cofins") + " \"VL_BC_COFINS\","
+        " " + A4("v.aliquota_cofins") + " \"ALIQ_COFINS\", ' ' \"QUANT_BC_COFINS\","
+        " ' ' \"ALIQ_COFINS_QUANT\", " + PC("v.valor_cofins") + " \"VL_COFINS\","
+        " COALESCE(NULLIF(btrim(v.cod_cta_item), ''), ' ') \"COD_CTA\", '0,00' \"VL_ABAT_NT\","
+        " trunc(v.quantidade, 3) \"QUANTIDADE\", v.id_item_nota \"ID_ITEM_NOTA\", v.numero_item \"NUMERO_ITEM_\","
+        + ChavesDocumento();
+}
+
+// The single-phase rules of the items ("017" on) zero their ICMS and ST.
+static std::string MonoItem(const std::string& x)
+{
+    return "CASE WHEN v.registro_c100_monofasica = 1 THEN 0 ELSE " + x + " END";
+}
+static std::string PlanoItem(const std::string& x)
+{
+    return x;
+}
+
+// The items of the documents of a scope (one document, or the month's);
+// `regra` the single-phase or the plain sums, A, A4 the amounts' form (see C170).
+static std::string RegistroC170(const std::string& escopo, const std::string& ordem, const TRegraIcms& regra, TFormaSqlEFD A, TFormaSqlEFD A4)
+{
+    return "SELECT * FROM ("
+        + C170(CodItemEntrada("v", "pp0"), "COALESCE(pp0.descricao, m.nome, v.descricao)", "v.total_item", regra.Item("v.base_calculo_icms"), regra.Item("v.valor_icms"), regra.Item("v.base_calculo_icms_st"), "CASE WHEN v.base_calculo_icms_st = 0 THEN 0 ELSE v.valor_icms_st END", A, A4, Arredondado2)
+        + "  FROM korvo_fis.v_nota_entrada_icms v" + ProdutoPrincipal("v", "pp0")
+        + "  LEFT JOIN korvo_mat.material m ON m.codigo_material = v.codigo_material"
+        " WHERE v.id_nota_fiscal" + escopo + " AND v.geraregistroitem = 1 AND" + NaoCanceladoDenegadoNemInutilizado("v")
+        + " UNION ALL "
+        + C170(CodItemSaida("v"), "COALESCE(p.descricao, m.nome, v.descricao)", "v.total_item", regra.Item("v.base_calculo_icms"), "v.valor_icms", regra.Item("v.base_calculo_icms_st"), regra.Item("CASE WHEN v.base_calculo_icms_st = 0 THEN 0 ELSE v.valor_icms_st END"), A, A4, A)
+        + "  FROM korvo_fis.v_nota_saida_icms v"
+        "  LEFT JOIN korvo_ven.produto p ON p.codigo_produto = v.codigo_produto"
+        "  LEFT JOIN korvo_mat.material m ON m.codigo_material = v.codigo_material"
+        " WHERE v.id_nota_fiscal" + escopo + " AND v.geraregistroitem = 1 AND" + NaoCanceladoDenegadoNemInutilizado("v") + ") i"
+        " ORDER BY " + ordem;
+}
+
+// One document's items, and the month's in the numbering's own order, so
+// that they need no further sort.
+const char* const kItemDoDocumento = " = :ID_NOTA_FISCAL";
+const char* const kOrdemDoDocumento = "\"NUM_ITEM\"";
+const std::string kOrdemDoMesC170 = OrdemDoMes() + "\"NUMERO_ITEM_\", \"ID_ITEM_NOTA\"";
+const std::string kRegistroC170 = RegistroC170(kItemDoDocumento, kOrdemDoDocumento, kRegraMonofasica, Arredondado2, Arredondado4);
+const std::string kRegistroC170Mes = RegistroC170(DocumentosDoMes(), kOrdemDoMesC170, kRegraMonofasica, Arredondado2, Arredondado4);
+// "016" has no single-phase rules; "015" and older also truncate the amounts.
+const std::string kRegistroC170_016 = RegistroC170(kItemDoDocumento, kOrdemDoDocumento, kRegraPlana, Arredondado2, Arredondado4);
+const std::string kRegistroC170Mes_016 = RegistroC170(DocumentosDoMes(), kOrdemDoMesC170, kRegraPlana, Arredondado2, Arredondado4);
+const std::string kRegistroC170_015 = RegistroC170(kItemDoDocumento, kOrdemDoDocumento, kRegraPlana, Truncado2, Truncado4);
+const std::string kRegistroC170Mes_015 = RegistroC170(DocumentosDoMes(), kOrdemDoMesC170, kRegraPlana, Truncado2, Truncado4);
+
+// The analytical summary per CST, CFOP and rate.
+static std::string C190(const std::string& vl_bc, const std::string& vl_icms, const std::string& vl_bc_st, const std::string& vl_st, const std::string& vl_red, const std::string& mono)
+{
+    return "SELECT 'C190' reg, lpad(btrim(v.cst_icms), 3, '0') cst_icms, to_char(v.cfop, 'FM0000') cfop,"
+        " " + efd::NumeroComVirgula("trunc(COALESCE(v.aliquota_icms, 0), 2)") + " aliq_icms,"
+        " " + efd::NumeroComVirgula("round(sum(v.valor_contabil), 2)") + " vl_opr,"
+        " " + efd::NumeroComVirgula("trunc(" + vl_bc + ", 2)") + " vl_bc_icms,"
+        " " + efd::NumeroComVirgula("trunc(" + vl_icms + ", 2)") + " vl_icms, " + efd::NumeroComVirgula("trunc(" + vl_bc_st + ", 2)") + " vl_bc_icms_st,"
+        " " + efd::NumeroComVirgula("trunc(" + vl_st + ", 2)") + " vl_icms_st, " + efd::NumeroComVirgula("round(" + vl_red + ", 2)") + " vl_red_bc,"
+        " " + efd::NumeroComVirgula("trunc(sum(CASE WHEN v.aliquota_ipi > 0 THEN v.vlr_ipi_item ELSE 0 END), 2)") + " vl_ipi,"
+        " ' ' cod_obs, " + mono + " monofasica," + ChavesDocumento();
+}
+
+// The single-phase rules of the summaries ("017" on): the fuel's own ICMS
+// and ST, a line of their own, and the desonerated base in the reduction.
+static std::string MonoC190IcmsSaida()
+{
+    return MonoIcmsSaida();
+}
+static std::string MonoC190StSaida()
+{
+    return "sum(CASE WHEN " + Monofasico() + " THEN CASE WHEN v.cst_icms IN ('002', '015')"
+        " THEN v.valor_icms + v.vicmsmonoreten ELSE 0 END"
+        " WHEN v.base_calculo_icms_st = 0 THEN 0 ELSE v.valor_icms_st END)";
+}
+static std::string MonoC190RedEntrada()
+{
+    return "sum(v.valor_reducao_base_calculo)"
+        " + sum(COALESCE(v.base_desoneracao_icms, 0) * COALESCE(v.aliquota_desoneracao_icms, 0) / 100)";
+}
+static std::string MonoC190Linha()
+{
+    return "CASE WHEN " + Monofasico() + " THEN 1 ELSE 0 END";
+}
+static std::string MonoC190Grupo()
+{
+    return ", " + MonoC190Linha();
+}
+static std::string PlanoC190IcmsSaida()
+{
+    return "sum(v.valor_icms)";
+}
+static std::string PlanoC190StSaida()
+{
+    return "sum(CASE WHEN v.base_calculo_icms_st = 0 THEN 0 ELSE v.valor_icms_st END)";
+}
+static std::string PlanoC190RedEntrada()
+{
+    return "sum(v.valor_reducao_base_calculo)";
+}
+static std::string PlanoC190Linha()
+{
+    return "0";
+}
+static std::string PlanoC190Grupo()
+{
+    return "";
+}
+
+// The summaries of the documents of a scope (one document, or the month's).
+static std::string RegistroC190(const std::string& escopo, const std::string& ordem, const TRegraIcms& regra)
+{
+    return "SELECT * FROM ("
+        + C190(regra.BcIcms(), "sum(v.valor_icms)", "sum(v.base_calculo_icms_st)", "sum(CASE WHEN v.base_calculo_icms_st = 0 THEN 0 ELSE v.valor_icms_st END)", regra.C190RedEntrada(), "0")
+        + "  FROM korvo_fis.v_nota_entrada_icms v"
+        " WHERE v.id_nota_fiscal" + escopo + " AND" + NaoCanceladoDenegadoNemInutilizado("v")
+        + " GROUP BY v.id_nota_fiscal, v.tipo_documento, v.cst_icms, v.cfop, trunc(COALESCE(v.aliquota_icms, 0), 2)"
+        " UNION ALL "
+        + C190(regra.BcIcms(), regra.C190IcmsSaida(), regra.BcStSaida(), regra.C190StSaida(), "sum(v.valor_reducao_base_calculo)", regra.C190Linha())
+        + "  FROM korvo_fis.v_nota_saida_icms v"
+        " WHERE v.id_nota_fiscal" + escopo + " AND" + NaoCanceladoDenegadoNemInutilizado("v")
+        + " GROUP BY v.id_nota_fiscal, v.tipo_documento, v.cst_icms, v.cfop, trunc(COALESCE(v.aliquota_icms, 0), 2)"
+        + regra.C190Grupo() +
+        ") r ORDER BY " + ordem + "cst_icms, cfop, aliq_icms, monofasica";
+}
+
+const std::string kRegistroC190 = RegistroC190(" = :id_nota_fiscal", "", kRegraMonofasica);
+const std::string kRegistroC190Mes = RegistroC190(DocumentosDoMes(), OrdemDoMes(), kRegraMonofasica);
+const std::string kRegistroC190_016 = RegistroC190(" = :id_nota_fiscal", "", kRegraPlana);
+const std::string kRegistroC190Mes_016 = RegistroC190(DocumentosDoMes(), OrdemDoMes(), kRegraPlana);
+
+// DIFAL and FCP of a document to another state; inputs swap the two totals.
+std::string SqlRegistroC101(const std::string& doc)
+{
+    return std::string() +
+    "SELECT DISTINCT 'C101' reg, " + efd::Arredondado("nf.vlr_combate_pobreza_tot", 2) + " vl_fcp_uf_dest,"
+    " " + efd::Arredondado("CASE WHEN nf.tipo_nota = 'E' THEN nf.vr_icms_inter_uf_rem_tot ELSE nf.vlr_icms_inter_uf_destino_tot END", 2)
+    + " vl_icms_uf_dest,"
+    " " + efd::Arredondado("CASE WHEN nf.tipo_nota = 'E' THEN nf.vlr_icms_inter_uf_destino_tot ELSE nf.vr_icms_inter_uf_rem_tot END", 2)
+    + " vl_icms_uf_rem,"
+    " nf.id_nota_fiscal"
+    "  FROM korvo_nfe.nota_fiscal nf"
+    "  JOIN korvo_ven.entidade en ON en.id_entidade = nf.id_entidade"
+    "  JOIN korvo_fis.empresa em ON em.codigo_empresa = nf.codigo_empresa"
+    " WHERE nf.id_nota_fiscal = " + doc + ""
+    "   AND COALESCE(nf.situacao_nfe, ' ') NOT IN ('C', 'G')"
+    "   AND nf.vlr_icms_inter_uf_destino_tot > 0 AND en.uf <> em.uf"
+    "   AND EXISTS (SELECT 1 FROM korvo_nfe.item_nota i"
+    "                WHERE i.id_nota_fiscal = nf.id_nota_fiscal AND i.aliq_icms_interna_uf_destino > 0)";
+}
+
+} // namespace
+
+void DefinirConsultasBlocoC(TCatalogoEFD& c)
+{
+    c.Definir("Q_RegistroC100", c.Leiaute().Desde("019")   ? kRegistroC100
+                                : c.Leiaute().Desde("017") ? kRegistroC100SemFcpSt
+                                                           : kRegistroC100ComInutilizadas);
+    c.Definir("Q_RegistroC101", SqlRegistroC101(":id_nota_fiscal"));
+    const TLeiauteEFD& l = c.Leiaute();
+    c.Definir("Q_RegistroC170", l.Desde("017") ? kRegistroC170 : l.Desde("016") ? kRegistroC170_016 : kRegistroC170_015);
+    c.Definir("Q_RegistroC190", l.Desde("017") ? kRegistroC190 : kRegistroC190_016);
+    // The month forms that the block reads alongside its documents.
+    c.Definir("Q_RegistroC170" + SufixoMes(),
+              l.Desde("017") ? kRegistroC170Mes : l.Desde("016") ? kRegistroC170Mes_016 : kRegistroC170Mes_015);
+    c.Definir("Q_RegistroC190" + SufixoMes(), l.Desde("017") ? kRegistroC190Mes : kRegistroC190Mes_016);
+    c.Definir("Q_RegistroC101" + SufixoMes(), SqlFilhoDoMes(SqlRegistroC101(DocumentoDoMes())));
+    // COD_MOD of the first line of Q_RegistroC100 (in its order), without
+    // summing the month: the first document of the period that has its view
+    // rows, the documents taken in that order so that the search stops there.
+    c.Definir("Q_ModeloPrimeiroC100",
+              "SELECT " + ModeloC100() + " \"COD_MOD\" FROM (" + DocumentosC100DoMes() + " ORDER BY 1, 2) d"
+              " CROSS JOIN LATERAL (SELECT v.modelo FROM korvo_fis.v_nota_fiscal_icms v"
+              " WHERE v.id_nota_fiscal = d.id_ LIMIT 1) v ORDER BY d.oper_, d.id_ LIMIT 1");
+    DefinirConsultasBlocoCFilhos(c);
+    DefinirConsultasBlocoCCupons(c);
+}
+
+} // namespace korvo

@@ -1,0 +1,424 @@
+// The coupon, utility-bill and CF-e groups of block C (C400, C500, C800,
+// C860 and their children).
+#include "efd/engine/U_GeradorEFD.h"
+#include "core/Strings.h"
+#include "efd/engine/U_GeradorEFD_Bloco0_Sql.h"
+
+namespace korvo {
+
+namespace {
+
+// The equipment that closed the period's coupons.
+const std::string kRegistroC400 =
+    "SELECT 'C400' reg, COALESCE(md.codigo, '2D') cod_mod, substr(p.modelo, 1, 20) ecf_mod,"
+    " substr(p.numero_serie, 1, 21) ecf_fab, substr(p.codigo_pdv, 1, 3) ecf_cx, p.sequencial_pdv"
+    "  FROM korvo_fin.pdv p"
+    "  LEFT JOIN korvo_fis.modelo_documento_efd md ON md.id_modelo_documento_efd = p.id_modelo_documento_efd"
+    " WHERE p.sequencial_pdv IN ("
+    "   SELECT COALESCE(ns.sequencial_pdv, z.sequencial_pdv)"
+    "     FROM korvo_fis.v_nota_saida_icms v"
+    "     LEFT JOIN korvo_mat.nota_saida ns ON ns.sequencial_nota = v.sequencial_nota"
+    "     LEFT JOIN korvo_fin.pdv pz ON ns.sequencial_pdv IS NULL AND pz.serie_nota = v.serie"
+    "     LEFT JOIN korvo_fis.reducao_z z ON z.sequencial_pdv = pz.sequencial_pdv AND z.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo()
+    + "                                    AND CAST(z.data AS date) = " + DiaDaSaida("v")
+    + "    WHERE v.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo() + " AND v.registro_efd = 'C400' AND " + DiaDaSaida("v") + efd::EntreOsDiasDoPeriodo() + ")"
+    " ORDER BY p.sequencial_pdv";
+
+const std::string kRegistroC405 =
+    "SELECT 'C405' reg, " + efd::Data("z.data") + " dt_doc, substr(z.contador_reinicio::text, 1, 3) cro,"
+    " substr(z.contador_reducao_z::text, 1, 6) crz, substr(z.numero_coo::text, 1, 6) num_coo_fin,"
+    " " + efd::Arredondado("trunc(z.valor_grande_total, 2)", 2) + " gt_fin, " + efd::Arredondado("trunc(z.valor_venda_bruta, 2)", 2) + " vl_brt,"
+    " z.id_reducao_z"
+    "  FROM korvo_fis.reducao_z z"
+    " WHERE z.sequencial_pdv = :sequencial_pdv AND z.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo()
+    + "   AND CAST(z.data AS date)" + efd::EntreOsDiasDoPeriodo()
+    + " ORDER BY z.data, z.numero_coo";
+
+static std::string DaReducao()
+{
+    return " v.id_nota_fiscal IN (SELECT korvo_fis.efd_notas_reducao_z(:id_reducao_z)) ";
+}
+
+const std::string kRegistroC410 =
+    "SELECT 'C410' reg, " + efd::Arredondado("trunc(sum(v.valor_pis), 2)", 2) + " vl_pis,"
+    " " + efd::Arredondado("trunc(sum(v.valor_cofins), 2)", 2) + " vl_cofins"
+    "  FROM korvo_fis.reducao_z z"
+    "  LEFT JOIN korvo_fis.v_nota_saida_icms v ON" + DaReducao() + "AND" + NaoCanceladoDenegadoNemInutilizado("v")
+    + " WHERE z.id_reducao_z = :id_reducao_z";
+
+const std::string kRegistroC420 =
+    "SELECT 'C420' \"REG\", substr(i.codigo_totalizador, 1, 7) \"COD_TOT_PAR\","
+    " " + efd::Arredondado("trunc(sum(i.valor_acumulado), 2)", 2) + " \"VLR_ACUM_TOT\","
+    " CASE WHEN max(t.possui_carga_tributaria) = 1 THEN substr(i.codigo_totalizador, 2, 1) ELSE ' ' END \"NR_TOT\","
+    " CASE WHEN max(t.possui_carga_tributaria) = 1"
+    "      THEN substr(i.codigo_totalizador, 2, 1) || ' - ' || max(t.descricao) ELSE ' ' END \"DESCR_NR_TOT\""
+    "  FROM korvo_fis.reducao_z_item i"
+    "  JOIN korvo_fis.tipo_totalizador_ecf t ON t.codigo_totalizador = i.codigo_totalizador"
+    " WHERE i.id_reducao_z = :id_reducao_z"
+    " GROUP BY i.codigo_totalizador ORDER BY i.codigo_totalizador";
+
+// situacao: the situations left out.
+static std::string C460(const std::string& situacao)
+{
+    return "SELECT 'C460' reg, btrim(v.modelo) cod_mod, v.cod_sit, substr(v.documento::text, 1, 6) num_doc,"
+        " " + efd::BrancoNaSituacao(efd::kSituacaoCancelada, efd::Data("v.data_emissao")) + " dt_doc, " + efd::BrancoNaSituacao(efd::kSituacaoCancelada, efd::Arredondado("trunc(v.valor_total, 2)", 2)) + " vl_doc,"
+        " " + efd::BrancoNaSituacao(efd::kSituacaoCancelada, efd::Arredondado("sum(trunc(v.valor_pis, 2))", 2)) + " vl_pis,"
+        " " + efd::BrancoNaSituacao(efd::kSituacaoCancelada, efd::Arredondado("sum(trunc(v.valor_cofins, 2))", 2)) + " vl_cofins,"
+        " ' ' cpf_cnpj, ' ' nom_adq, v.id_nota_fiscal"
+        "  FROM korvo_fis.v_nota_saida_icms v"
+        " WHERE" + DaReducao() + situacao
+        + " GROUP BY v.id_nota_fiscal, v.modelo, v.cod_sit, v.documento, v.data_emissao, v.valor_total"
+        " ORDER BY v.documento";
+}
+const std::string kRegistroC460 = C460("AND v.cod_sit NOT IN ('04', '05')");
+// Layouts before "017" list the coupons of every situation.
+const std::string kRegistroC460TodasSituacoes = C460("");
+
+const std::string kRegistroC470 =
+    "SELECT 'C470' reg, v.codigo_produto cod_item, " + efd::Arredondado("v.quantidade", 3) + " qtd, '000' qtd_canc,"
+    " btrim(v.unidade_medida) unid, " + efd::Arredondado("round(v.valor_contabil, 2)", 2) + " vl_item,"
+    " lpad(btrim(v.cst_icms), 3, '0') cst_icms, to_char(v.cfop, 'FM0000') cfop,"
+    " " + efd::Arredondado("v.aliquota_icms", 2) + " aliq_icms, " + efd::Arredondado("trunc(v.valor_pis, 2)", 2) + " vl_pis,"
+    " " + efd::Arredondado("trunc(v.valor_cofins, 2)", 2) + " vl_cofins, v.id_item_nota"
+    "  FROM korvo_fis.v_nota_saida_icms v"
+    " WHERE v.id_nota_fiscal = :id_nota_fiscal AND" + NaoCanceladoDenegadoNemInutilizado("v") + " AND v.quantidade > 0"
+    " ORDER BY v.numero_item";
+
+static std::string Analitico(const std::string& reg, const std::string& vl_opr)
+{
+    return "SELECT '" + reg + "' \"REG\", lpad(btrim(v.cst_icms), 3, '0') \"CST_ICMS\", to_char(v.cfop, 'FM0000') \"CFOP\","
+        " " + efd::Arredondado("trunc(COALESCE(v.aliquota_icms, 0), 2)", 2) + " \"ALIQ_ICMS\","
+        " " + efd::Arredondado(vl_opr, 2) + " \"VL_OPR\", " + efd::Arredondado("trunc(sum(v.base_calculo_icms), 2)", 2) + " \"VL_BC_ICMS\","
+        " " + efd::Arredondado("trunc(sum(v.valor_icms), 2)", 2) + " \"VL_ICMS\"";
+}
+static std::string AnaliticoGrupo()
+{
+    return " GROUP BY v.cst_icms, v.cfop, trunc(COALESCE(v.aliquota_icms, 0), 2) ORDER BY 2, 3, 4";
+}
+
+const std::string kRegistroC490 =
+    Analitico("C490", "sum(round(v.valor_contabil, 2))") + ", ' ' \"COD_OBS\""
+    "  FROM korvo_fis.v_nota_saida_icms v"
+    " WHERE" + DaReducao() + "AND" + NaoCanceladoDenegadoNemInutilizado("v")
+    + AnaliticoGrupo();
+
+// Utility bills; void ones keep only their identification.
+// ligacao: the connection type and voltage group (TP_LIGACAO, COD_GRUPO_TENSAO);
+// situacao: the situations left out.
+static std::string C500(const std::string& dia, const std::string& entrada, const std::string& ligacao, const std::string& situacao)
+{
+    return "SELECT 'C500' reg, v.tipo_documento ind_oper, " + IndEmitOuEmitente("v") + " ind_emit,"
+        " " + efd::BrancoNaSituacao(efd::kSituacoesCanceladas, "v.cod_part") + " cod_part, btrim(v.modelo) cod_mod, v.cod_sit, substr(v.serie, 1, 3) ser,"
+        " ' ' sub, ' ' cod_cons, substr(v.documento::text, 1, 9) num_doc, " + efd::Data("v.data_emissao") + " dt_doc,"
+        " " + efd::BrancoNaSituacao(efd::kSituacoesCanceladas, efd::Data("GREATEST(v.data_saida_entrada, v.data_emissao)")) + " dt_e_s,"
+        " " + efd::BrancoNaSituacao(efd::kSituacoesCanceladas, efd::Arredondado("trunc(v.valor_total, 2)", 2)) + " vl_doc, " + efd::BrancoNaSituacao(efd::kSituacoesCanceladas, efd::Arredondado("sum(v.valor_desconto)", 2)) + " vl_desc,"
+        " " + efd::BrancoNaSituacao(efd::kSituacoesCanceladas, efd::Arredondado("trunc(v.valor_total, 2)", 2)) + " vl_forn, " + efd::BrancoNaSituacao(efd::kSituacoesCanceladas, "'0,00'") + " vl_serv_nt, " + efd::BrancoNaSituacao(efd::kSituacoesCanceladas, "'0,00'") + " vl_terc,"
+        " " + efd::BrancoNaSituacao(efd::kSituacoesCanceladas, efd::Arredondado("sum(v.despesas_acessorias)", 2)) + " vl_da,"
+        " " + efd::BrancoNaSituacao(efd::kSituacoesCanceladas, efd::Arredondado("sum(v.base_calculo_icms)", 2)) + " vl_bc_icms, " + efd::BrancoNaSituacao(efd::kSituacoesCanceladas, efd::Arredondado("sum(v.valor_icms)", 2)) + " vl_icms,"
+        " " + efd::BrancoNaSituacao(efd::kSituacoesCanceladas, "'0,00'") + " vl_bc_icms_st, " + efd::BrancoNaSituacao(efd::kSituacoesCanceladas, "'0,00'") + " vl_icms_st,"
+        " " + efd::BrancoNaSituacao(efd::kSituacoesCanceladas, "CASE WHEN NULLIF(btrim(v.observacoes), '') IS NOT NULL THEN " + CodInfDoId("v.id_nota_fiscal") + " END") + " cod_inf,"
+        " " + efd::BrancoNaSituacao(efd::kSituacoesCanceladas, efd::Arredondado("sum(v.valor_pis)", 2)) + " vl_pis, " + efd::BrancoNaSituacao(efd::kSituacoesCanceladas, efd::Arredondado("sum(v.valor_cofins)", 2)) + " vl_cofins,"
+        + ligacao
+        + " CASE WHEN v.modelo = '66' THEN v.chave_acesso ELSE ' ' END \"CHV_DOCe\","
+        " CASE WHEN v.modelo = '66' THEN '1' ELSE ' ' END \"FIN_DOCe\", ' ' \"CHV_DOCe_REF\","
+        " CASE WHEN " + entrada + " = 1 THEN ' ' ELSE '1' END \"IND_DEST\","
+        " CASE WHEN " + entrada + " = 1 THEN ' ' ELSE to_char(v.codigo_municipio, 'FM0000000') END \"COD_MUN_DEST\","
+        " ' ' \"COD_CTA\", ' ' \"COD_MOD_DOC_REF\", ' ' \"HASH_DOC_REF\", ' ' \"SER_DOC_REF\", ' ' \"NUM_DOC_REF\","
+        " ' ' \"MES_DOC_REF\", ' ' \"ENER_INJET\", ' ' \"OUTRAS_DED\", v.id_nota_fiscal"
+        "  FROM " + dia + " v JOIN korvo_nfe.nota_fiscal nf ON nf.id_nota_fiscal = v.id_nota_fiscal"
+        " WHERE v.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo() + " AND v.registro_efd = 'C500' AND v.valor_total > 0"
+        + situacao;
+}
+// From "017" a blank connection and voltage group unless the code is above 0
+// and the bill is not an NF3e (model 66) of an input.
+static std::string C500Ligacao(const std::string& entrada)
+{
+    return " CASE WHEN nf.codigo_tipo_ligacao > 0 AND (" + entrada + " = 0 OR v.modelo <> '66')"
+        "      THEN nf.codigo_tipo_ligacao::text ELSE ' ' END tp_ligacao,"
+        " CASE WHEN nf.codigo_tipo_ligacao > 0 AND (" + entrada + " = 0 OR v.modelo <> '66')"
+        "      THEN to_char(nf.codigo_grupo_tensao, 'FM00') ELSE ' ' END cod_grupo_tensao,";
+}
+// Before "017" both as stored, for every model.
+static std::string C500LigacaoArmazenada()
+{
+    return " COALESCE(nf.codigo_tipo_ligacao::text, ' ') tp_ligacao,"
+        " COALESCE(to_char(nf.codigo_grupo_tensao, 'FM00'), ' ') cod_grupo_tensao,";
+}
+static std::string C500SemDenegadosNemInutilizados()
+{
+    return "   AND v.cod_sit NOT IN ('04', '05')";
+}
+static std::string C500Grupo()
+{
+    return " GROUP BY v.id_nota_fiscal, v.tipo_documento, v.emitente, v.cod_part, v.modelo, v.cod_sit, v.serie, v.documento,"
+        " v.data_emissao, v.data_saida_entrada, v.valor_total, v.observacoes, nf.codigo_tipo_ligacao,"
+        " nf.codigo_grupo_tensao, v.chave_acesso, v.codigo_municipio";
+}
+
+// The bills received and issued in the period: each side's connection form,
+// the situations left out and which bills issued are listed.
+static std::string RegistroC500(const std::string& ligacao_e, const std::string& ligacao_s, const std::string& situacao, const std::string& emitidas)
+{
+    return C500("korvo_fis.v_nota_entrada_icms", "1", ligacao_e, situacao)
+        + "   AND " + DiaDaEntrada("v") + efd::EntreOsDiasDoPeriodo() + C500Grupo()
+        + " UNION ALL "
+        + C500("korvo_fis.v_nota_saida_icms", "0", ligacao_s, situacao)
+        + "   AND " + DiaDaSaida("v") + efd::EntreOsDiasDoPeriodo() + " AND " + emitidas
+        + C500Grupo()
+        + " ORDER BY 2, id_nota_fiscal";
+}
+static std::string C500EmitidasPerfilA()
+{
+    return "(v.modelo NOT IN ('06', '28', '29') OR v.ind_perfil = 'A')";
+}
+
+const std::string kRegistroC500 =
+    RegistroC500(C500Ligacao("1"), C500Ligacao("0"), C500SemDenegadosNemInutilizados(), C500EmitidasPerfilA());
+
+// 3.0.8: the connection as stored, and bills of every situation.
+const std::string kRegistroC500_016 =
+    RegistroC500(C500LigacaoArmazenada(), C500LigacaoArmazenada(), "", C500EmitidasPerfilA());
+
+// 3.0.6 and 3.0.3: as 3.0.8, with the bills issued listed only when the profile is not "B".
+const std::string kRegistroC500_015 =
+    RegistroC500(C500LigacaoArmazenada(), C500LigacaoArmazenada(), "", "COALESCE(NULLIF(btrim(v.ind_perfil), ''), 'B') <> 'B'");
+
+static std::string C510()
+{
+    return " SELECT v.numero_item, v.id_item_nota, " + CodItemSaida("v") + " codigo_produto, COALESCE(cp.codigo, cm.codigo) cod_class, v.quantidade,"
+        " v.unidade_medida, v.total_item, v.valor_desconto, v.cst_icms, v.cfop, v.base_calculo_icms, v.aliquota_icms,"
+        " v.valor_icms, v.base_calculo_icms_st, v.aliquota_icms_st, v.valor_icms_st, v.cod_part, v.valor_pis, v.valor_cofins";
+}
+static std::string C510De(const std::string& visao)
+{
+    return " FROM " + visao + " v"
+        " LEFT JOIN korvo_ven.produto p ON p.codigo_produto = v.codigo_produto"
+        " LEFT JOIN korvo_mat.material mp ON mp.codigo_material = p.codigo_material"
+        " LEFT JOIN korvo_fis.classificacao_item_nfe cp ON cp.id_classificacao_item_nfe = mp.id_classificacao_item_nfe"
+        " LEFT JOIN korvo_mat.material mi ON mi.codigo_material = v.codigo_material"
+        " LEFT JOIN korvo_fis.classificacao_item_nfe cm ON cm.id_classificacao_item_nfe = mi.id_classificacao_item_nfe"
+        " WHERE v.id_nota_fiscal = :id_nota_fiscal AND v.geraregistroitem = 1";
+}
+
+const std::string kRegistroC510 =
+    "SELECT 'C510' reg, ROW_NUMBER() OVER (ORDER BY i.numero_item, i.id_item_nota) num_item,"
+    " i.codigo_produto cod_item, i.cod_class, " + efd::Arredondado("i.quantidade", 3) + " qtd, btrim(i.unidade_medida) unid,"
+    " " + efd::Arredondado("round(i.total_item, 2)", 2) + " vl_item, " + efd::Arredondado("i.valor_desconto", 2) + " vl_desc,"
+    " lpad(btrim(i.cst_icms), 3, '0') cst_icms, to_char(i.cfop, 'FM0000') cfop,"
+    " " + efd::Arredondado("trunc(i.base_calculo_icms, 2)", 2) + " vl_bc_icms, " + efd::Arredondado("trunc(i.aliquota_icms, 2)", 2) + " aliq_icms,"
+    " " + efd::Arredondado("trunc(i.valor_icms, 2)", 2) + " vl_icms, " + efd::Arredondado("trunc(i.base_calculo_icms_st, 2)", 2) + " vl_bc_icms_st,"
+    " " + efd::Arredondado("trunc(i.aliquota_icms_st, 2)", 2) + " aliq_st, " + efd::Arredondado("trunc(i.valor_icms_st, 2)", 2) + " vl_icms_st,"
+    " '0' ind_rec, i.cod_part, " + efd::Arredondado("trunc(i.valor_pis, 2)", 2) + " vl_pis,"
+    " " + efd::Arredondado("trunc(i.valor_cofins, 2)", 2) + " vl_cofins, ' ' cod_cta, i.id_item_nota"
+    "  FROM (" + C510() + C510De("korvo_fis.v_nota_saida_icms") + " UNION" + C510()
+    + C510De("korvo_fis.v_nota_entrada_icms") + ") i"
+    " ORDER BY 2";
+
+const std::string kRegistroC590 =
+    "SELECT 'C590' reg, lpad(btrim(v.cst_icms), 3, '0') cst_icms, to_char(v.cfop, 'FM0000') cfop,"
+    " " + efd::Arredondado("trunc(COALESCE(v.aliquota_icms, 0), 2)", 2) + " aliq_icms, " + efd::Arredondado("sum(round(v.total_item, 2))", 2) + " vl_opr,"
+    " " + efd::Arredondado("trunc(sum(v.base_calculo_icms), 2)", 2) + " vl_bc_icms, " + efd::Arredondado("trunc(sum(v.valor_icms), 2)", 2) + " vl_icms,"
+    " " + efd::Arredondado("trunc(sum(v.base_calculo_icms_st), 2)", 2) + " vl_bc_icms_st,"
+    " " + efd::Arredondado("trunc(sum(v.valor_icms_st), 2)", 2) + " vl_icms_st,"
+    " " + efd::Arredondado("sum(v.valor_reducao_base_calculo)", 2) + " vl_red_bc, ' ' cod_obs"
+    "  FROM korvo_fis.v_nota_fiscal_icms v"
+    " WHERE v.id_nota_fiscal = :id_nota_fiscal AND" + NaoCanceladoDenegadoNemInutilizado("v")
+    + " GROUP BY v.cst_icms, v.cfop, trunc(COALESCE(v.aliquota_icms, 0), 2) ORDER BY 2, 3, 4";
+
+// CF-e of companies of profile A, one line per coupon.
+// cpf_cnpj: the buyer's number; situacao: the situations left out.
+static std::string C800(const std::string& cpf_cnpj, const std::string& situacao)
+{
+    return "SELECT 'C800' \"REG\", btrim(v.modelo) \"COD_MOD\", v.cod_sit \"COD_SIT\", substr(v.documento::text, 1, 9) \"NUM_CFE\","
+        " CASE WHEN v.cod_sit IN ('02', '03') OR v.situacao_nfe = 'C' THEN ' ' ELSE " + efd::Data("v.data_emissao") + " END \"DT_DOC\","
+        " " + efd::BrancoNaSituacao(efd::kSituacoesCanceladasCfe, efd::Arredondado("trunc(v.valor_total, 2)", 2), "v.situacao_nfe = 'C'") + " \"VL_CFE\","
+        " " + efd::BrancoNaSituacao(efd::kSituacoesCanceladasCfe, "CASE WHEN v.modelo = '65' THEN ' ' ELSE " + efd::Arredondado("sum(trunc(v.valor_pis, 2))", 2) + " END", "v.situacao_nfe = 'C'") + " \"VL_PIS\","
+        " " + efd::BrancoNaSituacao(efd::kSituacoesCanceladasCfe, "CASE WHEN v.modelo = '65' THEN ' ' ELSE " + efd::Arredondado("sum(trunc(v.valor_cofins, 2))", 2) + " END", "v.situacao_nfe = 'C'") + " \"VL_COFINS\","
+        " " + cpf_cnpj + " \"CNPJ_CPF\", p.sat_numero_serie_equipamento \"NR_SAT\","
+        " CASE WHEN CAST(:data_inicial AS date) >= DATE '2012-04-01' OR v.emitente = 'P' THEN v.chave_acesso ELSE ' ' END \"CHV_CFE\","
+        " " + efd::BrancoNaSituacao(efd::kSituacoesCanceladasCfe, efd::Arredondado("trunc(sum(v.valor_desconto), 2)", 2), "v.situacao_nfe = 'C'") + " \"VL_DESC\","
+        " " + efd::BrancoNaSituacao(efd::kSituacoesCanceladasCfe, efd::Arredondado("sum(v.total_item)", 2), "v.situacao_nfe = 'C'") + " \"VL_MERC\","
+        " " + efd::BrancoNaSituacao(efd::kSituacoesCanceladasCfe, efd::Arredondado("sum(v.despesas_acessorias)", 2), "v.situacao_nfe = 'C'") + " \"VL_OUT_DA\","
+        " " + efd::BrancoNaSituacao(efd::kSituacoesCanceladasCfe, efd::Arredondado("sum(v.valor_icms)", 2), "v.situacao_nfe = 'C'") + " \"VL_ICMS\","
+        " CASE WHEN v.situacao_nfe = 'C' THEN ' ' ELSE '0,00' END \"VL_PIS_ST\","
+        " CASE WHEN v.situacao_nfe = 'C' THEN ' ' ELSE '0,00' END \"VL_COFINS_ST\","
+        " '#FIM#' fim, v.id_nota_fiscal \"ID_NOTA_FISCAL\""
+        "  FROM korvo_fis.v_nota_saida_icms v"
+        "  LEFT JOIN korvo_mat.nota_saida ns ON ns.sequencial_nota = v.sequencial_nota"
+        "  LEFT JOIN korvo_fin.pdv p ON p.sequencial_pdv = ns.sequencial_pdv"
+        " WHERE v.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo() + " AND v.registro_efd = 'C800' AND v.ind_perfil = 'A'"
+        "  " + situacao + " AND " + DiaDaSaida("v") + efd::EntreOsDiasDoPeriodo()
+        + " GROUP BY v.id_nota_fiscal, v.modelo, v.cod_sit, v.documento, v.data_emissao, v.valor_total, v.situacao_nfe,"
+        " p.sat_numero_serie_equipamento, v.emitente, v.chave_acesso, v.cnpj_cpf_dest"
+        " ORDER BY v.documento";
+}
+const std::string kRegistroC800 = C800("' '", " AND v.cod_sit NOT IN ('04', '05')");
+// 3.0.8 and older: the buyer's number, empty for a cancelled coupon, and coupons of every situation.
+const std::string kRegistroC800ComComprador =
+    C800("CASE WHEN v.cod_sit IN ('02', '03') OR v.situacao_nfe = 'C' THEN ' ' "
+             "ELSE COALESCE(NULLIF(korvo.so_numero(v.cnpj_cpf_dest), ''), ' ') END", "");
+
+const std::string kRegistroC850 =
+    Analitico("C850", "sum(round(v.valor_contabil, 2))") + ", ' ' \"COD_OBS\""
+    "  FROM korvo_fis.v_nota_saida_icms v"
+    " WHERE v.id_nota_fiscal = :ID_NOTA_FISCAL AND v.registro_efd = 'C800' AND v.cod_sit NOT IN ('02', '03')"
+    + AnaliticoGrupo();
+
+const std::string kRegistroC855 =
+    "SELECT 'C855' \"REG\", " + CodInfDoId("o.id_observacao_livro") + " \"COD_OBS\", " + TextoEmUmaLinha("o.descricao", "247")
+    + " \"TXT_COMPL\", '#FIM#' fim"
+    "  FROM korvo_nfe.nota_fiscal nf JOIN korvo_fis.observacao_livro o ON o.id_observacao_livro = nf.id_observacao_livro"
+    " WHERE nf.id_nota_fiscal = :ID_NOTA_FISCAL AND" + NaoCanceladoDenegadoNemInutilizado("nf")
+    + " ORDER BY o.id_observacao_livro";
+
+// CF-e of companies of profile B or C, summarised per equipment and day.
+const std::string kRegistroC860 =
+    "SELECT 'C860' \"REG\", btrim(v.modelo) \"COD_MOD\", p.sat_numero_serie_equipamento \"NR_SAT\","
+    " CASE WHEN bool_and(v.cod_sit IN ('02', '03')) THEN ' ' ELSE " + efd::Data("CAST(v.data_emissao AS date)") + " END \"DT_DOC\","
+    " substr(min(v.documento)::text, 1, 9) \"DOC_INI\", substr(max(v.documento)::text, 1, 9) \"DOC_FIM\","
+    " CAST(v.data_emissao AS date) \"DATA_EMISSAO\", v.codigo_empresa \"CODIGO_EMPRESA\""
+    "  FROM korvo_fis.v_nota_saida_icms v"
+    "  LEFT JOIN korvo_mat.nota_saida ns ON ns.sequencial_nota = v.sequencial_nota"
+    "  LEFT JOIN korvo_fin.pdv p ON p.sequencial_pdv = ns.sequencial_pdv"
+    " WHERE v.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo() + " AND v.registro_efd = 'C800' AND v.ind_perfil IN ('B', 'C')"
+    "   AND CAST(v.data_emissao AS date) BETWEEN :DATA_INICIAL AND :DATA_FINAL"
+    " GROUP BY v.modelo, p.sat_numero_serie_equipamento, CAST(v.data_emissao AS date), v.codigo_empresa"
+    " ORDER BY 7, 3";
+
+const std::string kRegistroC890 =
+    Analitico("C890", "sum(round(v.valor_contabil, 2))") + ", ' ' \"COD_OBS\""
+    "  FROM korvo_fis.v_nota_saida_icms v"
+    "  JOIN korvo_mat.nota_saida ns ON ns.sequencial_nota = v.sequencial_nota"
+    "  JOIN korvo_fin.pdv p ON p.sequencial_pdv = ns.sequencial_pdv"
+    " WHERE v.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo() + " AND v.registro_efd = 'C800'"
+    "   AND CAST(v.data_emissao AS date) = CAST(:DATA_EMISSAO AS date)"
+    "   AND p.sat_numero_serie_equipamento = :SAT_NUMERO_SERIE_EQUIPAMENTO AND" + NaoCanceladoDenegadoNemInutilizado("v")
+    + AnaliticoGrupo();
+
+const std::string kRegistroC895 =
+    "SELECT 'C895' \"REG\", " + CodInfDoId("max(o.id_observacao_livro)") + " \"COD_OBS\","
+    " " + TextoEmUmaLinha("o.descricao", "247") + " \"TXT_COMPL\", '#FIM#' fim"
+    "  FROM korvo_nfe.nota_fiscal nf"
+    "  JOIN korvo_fis.empresa em ON em.codigo_empresa = nf.codigo_empresa"
+    "  JOIN korvo_fis.observacao_livro o ON o.id_observacao_livro = nf.id_observacao_livro"
+    " WHERE nf.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo() + " AND nf.tipo_nota = 'S' AND nf.registro_efd = 'C800'"
+    "   AND em.perfil_efd IN ('B', 'C') AND btrim(nf.modelo) = :COD_MOD"
+    "   AND CAST(nf.data_emissao AS date) = CAST(:DATA_EMISSAO AS date) AND" + NaoCanceladoDenegadoNemInutilizado("nf")
+    + " GROUP BY " + TextoEmUmaLinha("o.descricao", "247") + " ORDER BY max(o.id_observacao_livro)";
+
+// Output notes of ECF type whose series no equipment carries.
+const std::string kValidaRegistroC400 =
+    "SELECT DISTINCT v.sequencial_nota sequencial_nota_saida"
+    "  FROM korvo_fis.v_nota_saida_icms v"
+    " WHERE v.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo() + " AND v.registro_efd = 'C400' AND " + DiaDaSaida("v") + efd::EntreOsDiasDoPeriodo()
+    + "   AND NOT EXISTS (SELECT 1 FROM korvo_fin.pdv p WHERE p.serie_nota = v.serie)";
+
+void AbreCom(TQuery& q, const char* parametro, const Variant& valor) { AbreFilho(q, parametro, valor.AsDouble()); }
+
+} // namespace
+
+void DefinirConsultasBlocoCCupons(TCatalogoEFD& c)
+{
+    c.Definir("Q_RegistroC400", kRegistroC400);
+    c.Definir("Q_RegistroC405", kRegistroC405);
+    c.Definir("Q_RegistroC410", kRegistroC410);
+    c.Definir("Q_RegistroC420", kRegistroC420);
+    c.Definir("Q_RegistroC460", c.Leiaute().Desde("017") ? kRegistroC460 : kRegistroC460TodasSituacoes);
+    c.Definir("Q_RegistroC470", kRegistroC470);
+    c.Definir("Q_RegistroC490", kRegistroC490);
+    c.Definir("Q_RegistroC500", c.Leiaute().Desde("017")   ? kRegistroC500
+                                : c.Leiaute().Desde("016") ? kRegistroC500_016
+                                                           : kRegistroC500_015);
+    c.Definir("Q_RegistroC510", kRegistroC510);
+    c.Definir("Q_RegistroC590", kRegistroC590);
+    c.Definir("Q_RegistroC800", c.Leiaute().Desde("017") ? kRegistroC800 : kRegistroC800ComComprador);
+    c.Definir("Q_RegistroC850", kRegistroC850);
+    c.Definir("Q_RegistroC855", kRegistroC855);
+    c.Definir("Q_RegistroC860", kRegistroC860);
+    c.Definir("Q_RegistroC890", kRegistroC890);
+    c.Definir("Q_RegistroC895", kRegistroC895);
+    c.Definir("Q_ValidaRegistroC400", kValidaRegistroC400);
+}
+
+// After the C100 group; the four outer queries were opened before C001.
+void GravarBlocoCCupons(TGeradorEFD& g)
+{
+    TArquivoEFD& a = g.Arquivo();
+    auto todos = [&](TQuery& q, const std::function<void()>& filhos = {}) { a.GravarRegistros(q, filhos); };
+
+    TQuery &c400 = g.Q("Q_RegistroC400"), &c405 = g.Q("Q_RegistroC405"), &c410 = g.Q("Q_RegistroC410"),
+           &c420 = g.Q("Q_RegistroC420"), &c460 = g.Q("Q_RegistroC460"), &c470 = g.Q("Q_RegistroC470"),
+           &c490 = g.Q("Q_RegistroC490");
+    c400.First();
+    todos(c400, [&] {
+        c405.Close();
+        c405.ParamByName("sequencial_pdv").SetLargeInt(c400.FieldByName("sequencial_pdv").AsLargeInt());
+        c405.ParamByName("data_inicial").SetDate(g.Entrada.DataInicial);
+        c405.ParamByName("data_final").SetDate(g.Entrada.DataFinal);
+        AbrePreparada(c405);
+        todos(c405, [&] {
+            const Variant z = c405.FieldByName("id_reducao_z").Value();
+            AbreCom(c410, "id_reducao_z", z);
+            todos(c410);
+            AbreCom(c420, "id_reducao_z", z);
+            todos(c420);
+            AbreCom(c460, "id_reducao_z", z);
+            todos(c460, [&] {
+                AbreCom(c470, "id_nota_fiscal", c460.FieldByName("id_nota_fiscal").Value());
+                todos(c470);
+            });
+            AbreCom(c490, "id_reducao_z", z);
+            todos(c490);
+        });
+    });
+    a.ArmazenarComFilhos("C400");
+    for (TQuery* q : {&c400, &c405, &c410, &c420, &c460, &c470, &c490}) q->Close();
+
+    TQuery &c500 = g.Q("Q_RegistroC500"), &c510 = g.Q("Q_RegistroC510"), &c590 = g.Q("Q_RegistroC590");
+    c500.First();
+    todos(c500, [&] {
+        const Variant id = c500.FieldByName("id_nota_fiscal").Value();
+        // The authority takes item lines only under a bill of an output.
+        if (Trim(c500.Fields(1).AsString()) == "1") {
+            AbreCom(c510, "id_nota_fiscal", id);
+            todos(c510);
+        }
+        AbreCom(c590, "id_nota_fiscal", id);
+        todos(c590);
+    });
+    a.ArmazenarComFilhos("C500");
+    for (TQuery* q : {&c500, &c510, &c590}) q->Close();
+
+    TQuery &c800 = g.Q("Q_RegistroC800"), &c850 = g.Q("Q_RegistroC850"), &c855 = g.Q("Q_RegistroC855");
+    c800.First();
+    todos(c800, [&] {
+        const Variant id = c800.FieldByName("ID_NOTA_FISCAL").Value();
+        AbreCom(c850, "ID_NOTA_FISCAL", id);
+        todos(c850);
+        if (!g.Tem("C855")) return;
+        AbreCom(c855, "ID_NOTA_FISCAL", id);
+        todos(c855);
+    });
+    a.ArmazenarComFilhos("C800");
+    for (TQuery* q : {&c800, &c850, &c855}) q->Close();
+
+    TQuery &c860 = g.Q("Q_RegistroC860"), &c890 = g.Q("Q_RegistroC890"), &c895 = g.Q("Q_RegistroC895");
+    c860.First();
+    todos(c860, [&] {
+        c890.Close();
+        c890.ParamByName("DATA_EMISSAO").SetDateTime(c860.FieldByName("DATA_EMISSAO").Value().AsDateTime());
+        c890.ParamByName("SAT_NUMERO_SERIE_EQUIPAMENTO").SetString(c860.FieldByName("NR_SAT").AsString());
+        AbrePreparada(c890);
+        todos(c890);
+        if (!g.Tem("C895")) return;
+        c895.Close();
+        c895.ParamByName("COD_MOD").SetString(Trim(c860.FieldByName("COD_MOD").AsString()));
+        c895.ParamByName("DATA_EMISSAO").SetDateTime(c860.FieldByName("DATA_EMISSAO").Value().AsDateTime());
+        AbrePreparada(c895);
+        todos(c895);
+    });
+    a.ArmazenarComFilhos("C860");
+    for (TQuery* q : {&c860, &c890, &c895}) q->Close();
+}
+
+} // namespace korvo

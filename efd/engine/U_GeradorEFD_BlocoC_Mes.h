@@ -1,0 +1,169 @@
+#pragma once
+// The child records of C100 read for the whole month at once: one streamed
+// query per child record instead of one small query per document, merged
+// with the C100 stream by document.
+#include "core/DateTime.h"
+#include "db/Query.h"
+
+#include "efd/engine/U_GeradorEFD_Bloco0_Sql.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// A document of the period by its issue column itself, so that the planner
+// knows how many there are: outputs by the issue time within the days,
+// inputs by the later of entry and issue date, their issue being no later.
+namespace korvo {
+inline std::string SaidaNoPeriodo(const std::string& v)
+{
+    return " " + v + ".data_emissao >= CAST(:data_inicial AS date) AND " + v + ".data_emissao < CAST(:data_final AS date) + 1 ";
+}
+inline std::string EntradaNoPeriodo(const std::string& v)
+{
+    return " " + DiaDaEntrada(v) + efd::EntreOsDiasDoPeriodo() + "AND " + v + ".data_emissao < CAST(:data_final AS date) + 1 ";
+}
+
+// The documents of Q_RegistroC100's period, in its order; a document
+// without item rows is among them and simply meets no C100 line.
+inline std::string DocumentosC100DoMes()
+{
+    return "SELECT COALESCE(nf.tipo_documento, CASE nf.tipo_nota WHEN 'E' THEN '0' ELSE '1' END) oper_,"
+        " nf.id_nota_fiscal id_"
+        "  FROM korvo_nfe.nota_fiscal nf"
+        " WHERE nf.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo() + " AND nf.registro_efd = 'C100' AND nf.cod_sit NOT IN ('04', '05')"
+        "   AND ((nf.tipo_nota = 'E' AND" + EntradaNoPeriodo("nf") + ")"
+        "     OR (nf.tipo_nota = 'S' AND" + SaidaNoPeriodo("nf") + "))";
+}
+
+// A child query written for a set of documents (its rows tagged with their
+// document's keys) takes the month as the scope of its document column...
+inline std::string DocumentosDoMes()
+{
+    return " IN (SELECT doc_mes_.id_ FROM (" + DocumentosC100DoMes() + ") doc_mes_)";
+}
+// ...orders its rows by document first...
+inline std::string OrdemDoMes()
+{
+    return "\"DOC_OPER_\", \"DOC_ID_\", ";
+}
+// ...and ends each row with its document's keys (v the document view).
+inline std::string ChavesDocumento()
+{
+    return " v.tipo_documento \"DOC_OPER_\", v.id_nota_fiscal \"DOC_ID_\"";
+}
+// Such a month form is defined beside its record query under this suffix.
+inline std::string SufixoMes()
+{
+    return "_Mes";
+}
+
+class TCatalogoEFD;
+class TGeradorEFD;
+
+// The document that a child query written for the month reads in place of
+// its one document's id.
+inline std::string DocumentoDoMes()
+{
+    return "doc_mes_.id_";
+}
+
+// The month form of a child query (its document written as
+// DocumentoDoMes()): the rows of every C100 document of the period, each
+// document's rows together and in the child's own order, the documents in
+// the order of Q_RegistroC100 (operation, then id). Each row ends with the
+// columns DOC_OPER_ and DOC_ID_, after every written column. A condition on
+// the document (nf, korvo_nfe.nota_fiscal) leaves out those whose rows the
+// writer never asks for.
+std::string SqlFilhoDoMes(const std::string& sqlDoDocumentoDoMes, const std::string& condicao = {});
+
+// One child record's month stream, walked alongside the C100 rows: the
+// record's month form, a query of the run's catalogue opened through the run
+// like every other.
+class TFilhoDoMes {
+public:
+    TFilhoDoMes(TGeradorEFD& gerador, const std::string& registro);
+    TFilhoDoMes(const TFilhoDoMes&) = delete;
+    TFilhoDoMes& operator=(const TFilhoDoMes&) = delete;
+
+    // Opens the stream; one sent ahead (Antecipar) is collected instead.
+    void Abrir(const TDateTime& dataInicial, const TDateTime& dataFinal);
+    void Antecipar(const TDateTime& dataInicial, const TDateTime& dataFinal, class TLeiturasParalelas& leituras);
+    void Fechar() { q_.Close(); }
+    // Moves to the first row of the document; false when it has none. The
+    // documents must be asked for in the C100 order.
+    bool Documento(const std::string& operacao, int64_t id);
+    // The next row of the same document; false past its last one.
+    bool Proximo();
+    TQuery& Q() { return q_; }
+
+private:
+    bool NoDocumento();
+
+    TQuery& q_;
+    TField* oper_ = nullptr;
+    TField* id_ = nullptr;
+    std::string operAtual_;
+    int64_t idAtual_ = 0;
+};
+
+// The month's streams read inside a transaction of their own (when none is
+// open yet), so that the server hands their rows over as it produces them
+// instead of storing each whole result first for a cursor that outlives a
+// transaction. Only reads run inside it; one not concluded is rolled back.
+class TLeituraEmTransacao {
+public:
+    TLeituraEmTransacao();
+    ~TLeituraEmTransacao();
+    TLeituraEmTransacao(const TLeituraEmTransacao&) = delete;
+    TLeituraEmTransacao& operator=(const TLeituraEmTransacao&) = delete;
+    void Concluir();
+    // Whether it began the transaction itself (everything before it is committed).
+    bool Propria() const { return propria_; }
+
+private:
+    bool propria_ = false;
+};
+
+// Connections of a run's own that read the month's big streams at the same
+// time as the run's connection, so that their sorts run side by side. Each
+// reads in the snapshot of the run's read transaction and as the run's
+// session (its scratch rows, its settings). The queries bound to them go
+// back to the run's database when it ends; the connections are closed.
+class TLeiturasParalelas {
+public:
+    // Null when the database cannot give them (no read transaction of the
+    // run's own, no connection left): the run then reads on its own one.
+    static std::unique_ptr<TLeiturasParalelas> Abrir(int conexoes);
+    ~TLeiturasParalelas();
+    TLeiturasParalelas(const TLeiturasParalelas&) = delete;
+    TLeiturasParalelas& operator=(const TLeiturasParalelas&) = delete;
+
+    // Binds the unidirectional query, parameters set, to the next connection
+    // and sends its first fetch; its Open collects the rows.
+    void Antecipar(TQuery& q);
+
+private:
+    TLeiturasParalelas() = default;
+    std::vector<std::unique_ptr<TDatabase>> bancos_;
+    std::vector<TQuery*> consultas_;
+    size_t proxima_ = 0;
+};
+
+// While it lives, the session plans its queries without just-in-time
+// compilation: the month's queries are estimated dear and would spend longer
+// compiling their expressions than running them. The session's own setting
+// comes back when it ends.
+class TSemCompilacaoJit {
+public:
+    TSemCompilacaoJit();
+    ~TSemCompilacaoJit();
+    TSemCompilacaoJit(const TSemCompilacaoJit&) = delete;
+    TSemCompilacaoJit& operator=(const TSemCompilacaoJit&) = delete;
+
+private:
+    std::string anterior_;
+};
+
+} // namespace korvo

@@ -1,0 +1,325 @@
+// Block E, own-operations ICMS: E100 to E116.
+#include "efd/engine/U_GeradorEFD.h"
+#include "efd/engine/U_GeradorEFD_Formatos.h"
+#include <vector>
+
+namespace korvo {
+
+using efd::ValorTruncadoOuZero;
+
+namespace {
+
+// States whose table 5.2 takes the FEEF-type entries (E115 instead of E111).
+const char* const kUfsE115 = "('BA', 'PB', 'AL', 'GO', 'MG', 'TO', 'AC', 'AP', 'AM', 'DF', 'MT', 'PR', 'RJ', 'RS')";
+
+const char* const kOrigem = "COALESCE(NULLIF(TRIM(i.origem), ''), 'M')";
+
+// A character of the entry's adjustment code; "016" and older read it untrimmed.
+std::string Codigo(int posicao, const char* valores, const TLeiauteEFD& l)
+{
+    return std::string(l.Desde("017") ? "SUBSTR(TRIM(i.codigo_ajuste), " : "SUBSTR(i.codigo_ajuste, ") +
+           std::to_string(posicao) + ", 1) IN " + valores;
+}
+
+// Sum of the period's entries that meet a condition.
+std::string SomaEntradas(const std::string& condicao)
+{
+    return "(SELECT COALESCE(SUM(i.valor), 0) FROM korvo_fis.apuracao_icms_item i "
+           "JOIN korvo_fis.historico_icms h ON h.id_historico_icms = i.id_historico_icms "
+           "WHERE i.id_apuracao_icms = a.id_apuracao_icms AND " + condicao + ")";
+}
+
+const char* const kCodigoDifal = "COALESCE(NULLIF(TRIM(n.cod_ajuste_difal), ''), c.codigo_ajuste_dif_aliquota)";
+// "015" and older take the category's code alone.
+const char* const kCodigoDifalDaCategoria = "c.codigo_ajuste_dif_aliquota";
+
+// The DIFAL of the company's input documents of one record (C100 or D100;
+// every record when empty), each item truncated to two decimals.
+std::string DifalDocumentos(const std::string& registro, const std::string& condicao,
+                            const char* codigo = kCodigoDifal)
+{
+    return "(SELECT COALESCE(SUM(TRUNC(n.valor_icms_diferencial, 2)), 0) "
+           "FROM korvo_fis.v_nota_entrada_icms n "
+           "LEFT JOIN korvo_mat.categoria_nota_entrada c ON c.sequencial_categoria_entrada = n.categoria "
+           "WHERE n.codigo_empresa = a.codigo_empresa " +
+           (registro.empty() ? std::string() : "AND n.registro_efd = '" + registro + "' ") +
+           "AND n.cod_sit NOT IN ('02', '03', '04', '05') AND n.diferencial_aliquota_icms > 0 "
+           "AND " + codigo + " IS NOT NULL "
+           "AND n.data_saida_entrada >= a.data_inicial AND n.data_saida_entrada < a.data_final + INTERVAL '1 day' "
+           "AND " + condicao + ")";
+}
+
+std::string CodigoDifal70(const char* codigo = kCodigoDifal)
+{
+    return std::string("SUBSTR(") + codigo + ", 3, 1) = '7' AND SUBSTR(" + codigo + ", 4, 1) = '0'";
+}
+
+std::string SqlE110(const TLeiauteEFD& l)
+{
+    const char* const c197 = "COALESCE(e.gerar_registro_c197, 0) = 1";
+    const char* const d197 = "COALESCE(e.gerar_registro_d197, 0) = 1";
+    const char* const consC = "COALESCE(NULLIF(TRIM(e.cons_dif_aliquota_c197), ''), 'I')";
+    const char* const consD = "COALESCE(NULLIF(TRIM(e.cons_dif_aliquota_d197), ''), 'I')";
+    const char* const ajusteDifal = "COALESCE(e.gera_ajuste_difal_e110, 0)";
+    const char* const extraDifal = "COALESCE(e.gera_extra_apuracao_difal_e110, 0)";
+    const std::string naoFeef = std::string(kOrigem) + " <> 'F'";
+    const std::string credito0a2 = Codigo(3, "('0', '1', '2')", l) + " AND " + Codigo(4, "('0', '3', '4', '5', '6', '7', '8')", l);
+
+    // From "017": the extra-assessment entries out of the debit adjustments and
+    // the company's options of DIFAL as an adjustment.
+    const bool opcoesDifal = l.Desde("017");
+    const std::string semExtra = opcoesDifal ? "COALESCE(h.extra_apuracao, 0) = 0 AND " : "";
+    const std::string semOpcao = opcoesDifal ? std::string(" AND ") + ajusteDifal + " = 0" : "";
+    const std::string semExtraDifal = opcoesDifal ? std::string(" AND ") + extraDifal + " = 0" + semOpcao : "";
+
+    const std::string ajDebitos = SomaEntradas("h.tipo = 'D' AND h.efd_gia = 1 AND h.estorno = 0 AND " + naoFeef +
+                                         " AND " + Codigo(3, "('3', '4', '5')", l) + " AND " +
+                                         Codigo(4, "('0', '3', '4', '5', '6', '7', '8')", l));
+    const std::string totAjDebitos = SomaEntradas("h.tipo = 'D' AND h.efd_gia = 1 AND h.estorno = 0 AND " + semExtra +
+                                            naoFeef + " AND " + Codigo(3, "('0')", l) + " AND " + Codigo(4, "('0')", l));
+    std::string ajCreditos =
+        DifalDocumentos("C100", std::string(c197) + " AND " + consC + " = 'O'" + semOpcao) + " + " +
+        DifalDocumentos("D100", std::string(d197) + " AND " + consD + " = 'O'" + semOpcao) + " + " +
+        (opcoesDifal ? "CASE WHEN " + std::string(ajusteDifal) + " = 1 THEN " +
+                           SomaEntradas("i.tipo_ajuste = 'DA' AND h.tipo = 'C' AND h.estorno = 0 AND "
+                                        "COALESCE(h.extra_apuracao, 0) = 0 AND " + credito0a2) + " ELSE 0 END + "
+                     : std::string()) +
+        SomaEntradas("h.tipo = 'C' AND h.efd_gia = 1 AND h.estorno = 0 AND " + credito0a2);
+    const std::string totAjCreditos = SomaEntradas("h.tipo = 'C' AND h.efd_gia = 1 AND h.estorno = 0 AND " +
+                                             Codigo(3, "('0')", l) + " AND " + Codigo(4, "('2')", l));
+    const std::string fundos = SomaEntradas(std::string(kOrigem) + " IN ('F', 'U') AND (h.tipo = 'D' OR " + kOrigem +
+                                            " = 'U') AND h.efd_gia = 1 AND h.estorno = 0");
+    std::string debEsp =
+        fundos + " + " +
+        DifalDocumentos("C100", std::string(c197) + " AND " + consC + " = 'I' AND " + CodigoDifal70() + semExtraDifal) +
+        " + " +
+        DifalDocumentos("D100", std::string(d197) + " AND " + consD + " = 'I' AND " + CodigoDifal70() + semExtraDifal) +
+        (opcoesDifal ? " + CASE WHEN " + std::string(extraDifal) + " = 1 THEN " +
+                           SomaEntradas("h.tipo = 'D' AND h.efd_gia = 1 AND COALESCE(h.extra_apuracao, 0) = 1 AND "
+                                        "h.estorno = 0") + " ELSE 0 END"
+                     : std::string());
+    if (!l.Desde("016")) {
+        // "015" and older: the DIFAL by the category's code alone, and the
+        // DIFAL of DEB_ESP from the inputs of every record. The adjustment
+        // entries stay split by their code: taken whole, the totals would not
+        // agree with their E111 lines, which the validator refuses.
+        ajCreditos = DifalDocumentos("C100", std::string(c197) + " AND " + consC + " = 'O'", kCodigoDifalDaCategoria) +
+                     " + " +
+                     DifalDocumentos("D100", std::string(d197) + " AND " + consD + " = 'O'", kCodigoDifalDaCategoria) +
+                     " + " + SomaEntradas("h.tipo = 'C' AND h.efd_gia = 1 AND h.estorno = 0 AND " + credito0a2);
+        debEsp = fundos + " + " +
+                 DifalDocumentos("", std::string(c197) + " AND " + consC + " = 'I' AND " +
+                                         CodigoDifal70(kCodigoDifalDaCategoria), kCodigoDifalDaCategoria) +
+                 " + " +
+                 DifalDocumentos("", std::string(d197) + " AND " + consD + " = 'I' AND " +
+                                         CodigoDifal70(kCodigoDifalDaCategoria), kCodigoDifalDaCategoria);
+    }
+
+    const char* const nomes[] = {"vl_tot_debitos", "vl_aj_debitos", "vl_tot_aj_debitos", "vl_estornos_cred",
+                                 "vl_tot_creditos", "vl_aj_creditos", "vl_tot_aj_creditos", "vl_estornos_deb",
+                                 "vl_sld_credor_ant", "vl_sld_apurado", "vl_tot_ded", "vl_icms_recolher",
+                                 "vl_sld_credor_transportar", "deb_esp"};
+    const std::string valores[] = {"a.valor_saida", ajDebitos, totAjDebitos, "a.estorno_credito",
+                                   "a.valor_entrada", ajCreditos, totAjCreditos, "a.estorno_debito",
+                                   "a.saldo_credor_periodo_anterior", "a.saldo_devedor", "a.deducao",
+                                   "a.imposto_recolher", "a.saldo_credor_transportar", debEsp};
+    std::string fora = "SELECT /*PRG# 8819*/ 'E110' REG";
+    std::string dentro = "SELECT ";
+    std::string zeros = "SELECT ";
+    for (size_t k = 0; k < std::size(nomes); ++k) {
+        fora += ", " + ValorTruncadoOuZero(std::string("SUM(x.") + nomes[k] + ")") + " " + nomes[k];
+        dentro += (k ? ", " : "") + valores[k] + " " + nomes[k];
+        zeros += k ? ", 0" : "0";
+    }
+    return fora + " FROM (" + dentro +
+           " FROM korvo_fis.apuracao_icms a JOIN korvo_fis.empresa e ON e.codigo_empresa = a.codigo_empresa"
+           " WHERE a.id_apuracao_icms = :id_apuracao_icms AND a.tipo = 'P' UNION ALL " + zeros + ") x";
+}
+
+// E111: the union of the selections of the period's entries, repeats kept.
+std::string SqlE111(const TLeiauteEFD& l)
+{
+    const std::string tipoAjuste = "COALESCE(NULLIF(TRIM(i.tipo_ajuste), ''), 'CP')";
+    const std::string manual = "COALESCE(i.automatico, 0) = 0";
+    const std::string automatico = "COALESCE(i.automatico, 0) = 1";
+    const std::string cde = "h.tipo IN ('C', 'D', 'E')";
+    const std::string devolucao = automatico + " AND " + tipoAjuste + " NOT IN ('DA', 'EG')";
+    const std::string naoFUI = std::string(" AND ") + kOrigem + " NOT IN ('F', 'U', 'I')";
+    const std::string ufsE111 = std::string(" AND COALESCE(e.uf, ' ') NOT IN ") + kUfsE115;
+    std::vector<std::string> selecoes = {
+        manual + " AND " + cde + naoFUI,
+        automatico + " AND i.tipo_ajuste IN ('DI', 'EC', 'RE', 'EP') AND " + cde + naoFUI,
+        automatico + " AND i.tipo_ajuste = 'DA' AND " + cde + " AND COALESCE(h.extra_apuracao, 0) = 0" + naoFUI,
+        devolucao + " AND h.tipo = 'C' AND h.estorno = 1 AND a.devolucao_saida_e111 = 1 "
+                    "AND a.devolucao_saida_credito_e110 = 1" + naoFUI,
+        devolucao + " AND h.tipo = 'D' AND h.estorno = 0 AND a.devolucao_saida_e111 = 1 "
+                    "AND a.devolucao_saida_credito_e110 = 0" + naoFUI,
+        devolucao + " AND h.tipo = 'C' AND h.estorno = 0 AND a.saida_registro_e111 = 1" + naoFUI,
+        automatico + " AND i.tipo_ajuste = 'EG' AND h.tipo = 'C' AND h.estorno = 1" + naoFUI,
+        manual + " AND " + kOrigem + " = 'F' AND h.tipo = 'D' AND h.estorno = 0" + ufsE111,
+    };
+    if (!l.Desde("017")) {
+        // "016": the entries of origin "I" are E111 lines too, and the
+        // automatic ones of the other kinds only through the period's
+        // switches. Those of the kinds DI, EC, RE, EP and DA keep their own
+        // selection: without it their totals in E110 would have no E111 line.
+        const std::string naoFU = std::string(" AND ") + kOrigem + " NOT IN ('F', 'U')";
+        const std::string tipos = " AND " + tipoAjuste + " IN ('DI', 'EC', 'RE', 'EP', 'DA')";
+        const std::string chave = automatico + " AND " + tipoAjuste + " NOT IN ('DI', 'EC', 'RE', 'EP', 'DA')";
+        selecoes = {
+            manual + " AND " + cde + naoFU,
+            automatico + tipos + " AND " + cde + naoFU,
+            chave + " AND h.tipo = 'C' AND h.estorno = 1 AND a.devolucao_saida_e111 = 1 "
+                    "AND a.devolucao_saida_credito_e110 = 1" + naoFU,
+            chave + " AND h.tipo = 'D' AND h.estorno = 0 AND a.devolucao_saida_e111 = 1 "
+                    "AND a.devolucao_saida_credito_e110 = 0" + naoFU,
+            chave + " AND h.tipo = 'C' AND h.estorno = 0 AND a.saida_registro_e111 = 1" + naoFU,
+            manual + " AND " + kOrigem + " = 'F' AND h.tipo = 'D' AND h.estorno = 0" + ufsE111,
+        };
+    }
+    if (!l.Desde("016"))
+        // "015": every entry of the kinds C, D and E, manual or automatic, and
+        // the fund debits of the states that list them here.
+        selecoes = {
+            cde + " AND " + kOrigem + " NOT IN ('F', 'U')",
+            std::string(kOrigem) + " = 'F' AND h.tipo = 'D' AND h.estorno = 0" + ufsE111,
+        };
+    std::string sql;
+    for (const std::string& s : selecoes) {
+        if (!sql.empty()) sql += " UNION ALL ";
+        sql += "SELECT 'E111' REG, i.codigo_ajuste COD_AJ_APUR, "
+               "CASE WHEN " + std::string(kOrigem) + " = 'F' THEN TRIM(i.observacao) ELSE TRIM(h.descricao) END "
+               "DESCR_COMPL_AJ, " + ValorTruncadoOuZero("i.valor") + " VL_AJ_APUR, i.id_apuracao_icms_item "
+               "FROM korvo_fis.apuracao_icms a "
+               "JOIN korvo_fis.empresa e ON e.codigo_empresa = a.codigo_empresa "
+               "JOIN korvo_fis.apuracao_icms_item i ON i.id_apuracao_icms = a.id_apuracao_icms "
+               "JOIN korvo_fis.historico_icms h ON h.id_historico_icms = i.id_historico_icms "
+               "WHERE a.id_apuracao_icms = :ID_APURACAO_ICMS AND a.tipo = 'P' AND h.efd_gia = 1 "
+               // An entry without its adjustment code is no E111 line the authority takes.
+               "AND NULLIF(TRIM(i.codigo_ajuste), '') IS NOT NULL AND " + s;
+    }
+    return sql;
+}
+
+const char* const kEntradasInformadas =
+    "FROM korvo_fis.apuracao_icms_item i "
+    "JOIN korvo_fis.historico_icms h ON h.id_historico_icms = i.id_historico_icms ";
+
+std::string SqlE116(const TLeiauteEFD& l)
+{
+    const std::string branco = "' ' NUM_PROC, ' ' IND_PROC, ' ' PROC, ";
+    // From "016" the codes of the fund, Fundersul and DIFAL lines come from
+    // the book parameters and the obligation table; before, they are fixed.
+    const bool codigosDosParametros = l.Desde("016");
+    auto codigo = [&](const char* coluna, const char* padrao, const char* fixo) {
+        return codigosDosParametros ? std::string("COALESCE(") + coluna + ", '" + padrao + "')"
+                                    : std::string("'") + fixo + "'";
+    };
+    const std::string obrigacao = codigo("t.codigo_obrigacao", "090", "090");
+    // The DIFAL line needs the company's E116 DIFAL flag from "018" on, besides its C197 flag.
+    const std::string flagDifal = l.Desde("018") ? "AND COALESCE(e.gera_registro_e116_difal, 0) = 1 " : "";
+    const std::string parametros =
+        "FROM korvo_fis.apuracao_icms a "
+        "LEFT JOIN korvo_fis.parametro_livros p ON p.codigo_empresa = a.codigo_empresa ";
+    return "SELECT REG, COD_OR, " + ValorTruncadoOuZero("VL_OR") + " VL_OR, DT_VCTO, COD_REC, NUM_PROC, IND_PROC, PROC, TXT_COMPL, MES_REF FROM ("
+           // the period's own ICMS to pay
+           "SELECT 1 ordem, 'E116' REG, COALESCE(t.codigo_obrigacao, '') COD_OR, a.imposto_recolher VL_OR, " +
+           efd::Data("a.data_vencimento_recolher") + " DT_VCTO, a.codigo_receita_efd COD_REC, " + branco +
+           "' ' TXT_COMPL, " + efd::Mes("a.data_final") + " MES_REF "
+           "FROM korvo_fis.apuracao_icms a "
+           "LEFT JOIN korvo_fis.tabela_obrigacao_icms t ON t.id_tabela_obrigacao_icms = a.id_tabela_obrigacao_icms "
+           "WHERE a.id_apuracao_icms = :id_apuracao_icms AND a.imposto_recolher > 0 "
+           "UNION ALL "
+           // FEEF
+           "SELECT 2, 'E116', " + obrigacao + ", SUM(i.valor), "
+           "'05' || " + efd::Mes("a.data_final + INTERVAL '1 month'") + ", " +
+           codigo("p.codigo_receita_feef", "9800", "9800") + ", " +
+           branco + "'Fundo Estadual de Equilíbrio Fiscal de Mato Grosso - FEEF/MT', " + efd::Mes("a.data_final") +
+           " " + parametros +
+           "LEFT JOIN korvo_fis.tabela_obrigacao_icms t ON t.id_tabela_obrigacao_icms = p.id_tabela_obrigacao_feef "
+           "JOIN korvo_fis.apuracao_icms_item i ON i.id_apuracao_icms = a.id_apuracao_icms "
+           "JOIN korvo_fis.historico_icms h ON h.id_historico_icms = i.id_historico_icms "
+           "WHERE a.id_apuracao_icms = :id_apuracao_icms AND i.origem = 'F' AND h.efd_gia = 1 "
+           "GROUP BY a.data_final, t.codigo_obrigacao, p.codigo_receita_feef "
+           "UNION ALL "
+           // Fundersul
+           "SELECT 3, 'E116', " + obrigacao + ", SUM(i.valor), " +
+           efd::Data("i.data_vencimento") + ", " + codigo("p.codigo_receita_fundersul", "910", "910") + ", " + branco +
+           "'Recolhimento da contribuição destinada ao FUNDERSUL', " + efd::Mes("a.data_final") + " " + parametros +
+           "LEFT JOIN korvo_fis.tabela_obrigacao_icms t ON t.id_tabela_obrigacao_icms = p.id_tabela_obrigacao_fundersul "
+           "JOIN korvo_fis.apuracao_icms_item i ON i.id_apuracao_icms = a.id_apuracao_icms "
+           "JOIN korvo_fis.historico_icms h ON h.id_historico_icms = i.id_historico_icms "
+           "WHERE a.id_apuracao_icms = :id_apuracao_icms AND i.origem = 'U' AND h.efd_gia = 1 "
+           "GROUP BY i.data_vencimento, a.data_final, t.codigo_obrigacao, p.codigo_receita_fundersul "
+           "UNION ALL "
+           // DIFAL of the input documents
+           "SELECT 4, 'E116', " + obrigacao + ", SUM(TRUNC(n.valor_icms_diferencial, 2)), "
+           "'10' || " + efd::Mes("a.data_final + INTERVAL '1 month'") + ", " +
+           codigo("p.codigo_receita_difal", "1141", "11410") + ", " +
+           branco + "'Diferencial de Aliquota', " + efd::Mes("a.data_final") + " " + parametros +
+           "LEFT JOIN korvo_fis.tabela_obrigacao_icms t ON t.id_tabela_obrigacao_icms = p.id_tabela_obrigacao_difal "
+           "JOIN korvo_fis.empresa e ON e.codigo_empresa = a.codigo_empresa "
+           "JOIN korvo_fis.v_nota_entrada_icms n ON n.codigo_empresa = a.codigo_empresa "
+           "LEFT JOIN korvo_mat.categoria_nota_entrada c ON c.sequencial_categoria_entrada = n.categoria "
+           "WHERE a.id_apuracao_icms = :id_apuracao_icms " + flagDifal +
+           "AND COALESCE(e.gerar_registro_c197, 0) = 1 AND n.cod_sit NOT IN ('02', '03', '04', '05') "
+           // the code DEB_ESP reads the document by: "015" and older the category's alone
+           "AND n.diferencial_aliquota_icms > 0 AND " +
+           CodigoDifal70(l.Desde("016") ? kCodigoDifal : kCodigoDifalDaCategoria) + " "
+           "AND n.data_saida_entrada >= a.data_inicial AND n.data_saida_entrada < a.data_final + INTERVAL '1 day' "
+           "GROUP BY a.data_final, t.codigo_obrigacao, p.codigo_receita_difal"
+           ") x ORDER BY ordem";
+}
+
+} // namespace
+
+void DefinirConsultasBlocoE_Proprio(TCatalogoEFD& c)
+{
+    c.Definir("Q_RegistroE001", "SELECT 'E001' REG, '0' IND_MOV");
+    c.Definir("Q_RegistroE100", "SELECT 'E100' REG, " + efd::Data(efd::Param("data_inicial")) + " DT_INI, " +
+                                    efd::Data(efd::Param("data_final")) + " DT_FIN");
+    c.Definir("Q_RegistroE110", SqlE110(c.Leiaute()));
+    c.Definir("Q_RegistroE111", SqlE111(c.Leiaute()));
+    // E112 and E113 belong to the E111 line of their own entry.
+    c.Definir("Q_RegistroE112",
+              std::string("SELECT 'E112' REG, ad.documento_arrecadacao NUM_DA, ad.numero_processo NUM_PROC, "
+                          "ad.origem_processo IND_PROC, ad.descricao PROC, ad.descricao_complementar TXT_COMPL ") +
+                  kEntradasInformadas +
+                  "JOIN korvo_fis.historico_icms_inf_adicionais ad ON ad.id_apuracao_icms_item = i.id_apuracao_icms_item "
+                  "WHERE i.id_apuracao_icms_item = :ID_APURACAO_ICMS_ITEM AND i.origem <> 'U' AND h.efd_gia = 1 "
+                  "ORDER BY ad.id_hist_icms_adicionais");
+    // Model, participant and item come from the entry's own document.
+    c.Definir("Q_RegistroE113",
+              std::string("SELECT 'E113' REG, "
+                          "CASE WHEN TRIM(m.codigo) IN ('63', '65') THEN ' ' "
+                          "ELSE COALESCE(CAST(en.codigo_entidade AS varchar), ' ') END COD_PART, "
+                          "m.codigo COD_MOD, d.serie SER, "
+                          "CASE WHEN TRIM(m.codigo) IN ('55', '57', '63', '65', '67') THEN ' ' "
+                          "ELSE CAST(d.subserie AS varchar) END SUB, "
+                          "d.numero_documento NUM_DOC, " + efd::Data("d.emissao") + " DT_DOC, "
+                          "CASE WHEN TRIM(m.codigo) = '63' OR di.codigo_material IS NULL THEN ' ' "
+                          "ELSE 'M' || CAST(di.codigo_material AS varchar) END COD_ITEM, " +
+                          ValorTruncadoOuZero("di.valor_ajuste") + " VL_AJ_ITEM, d.chave_acesso CHV_DOCe ") +
+                  kEntradasInformadas +
+                  "JOIN korvo_fis.historico_icms_doc d ON d.id_apuracao_icms_item = i.id_apuracao_icms_item "
+                  "JOIN korvo_fis.historico_icms_doc_itens di ON di.id_historico_icms_doc = d.id_historico_icms_doc "
+                  "LEFT JOIN korvo_fis.modelo_documento_efd m ON m.id_modelo_documento_efd = d.modelo "
+                  "LEFT JOIN korvo_ven.entidade en ON en.id_entidade = d.id_entidade_emitente "
+                  "WHERE i.id_apuracao_icms_item = :ID_APURACAO_ICMS_ITEM AND i.origem <> 'U' AND h.efd_gia = 1 "
+                  "ORDER BY d.id_historico_icms_doc, di.id_doc_item");
+    c.Definir("Q_RegistroE115",
+              std::string("SELECT 'E115' REG, i.codigo_ajuste COD_INF_ADIC, " + ValorTruncadoOuZero("i.valor") + " VL_INF_ADIC, "
+                          "CASE WHEN ") + kOrigem + " = 'F' THEN TRIM(i.observacao) ELSE TRIM(h.descricao) END DESCR_COMPL_AJ "
+                  "FROM korvo_fis.apuracao_icms a "
+                  "JOIN korvo_fis.empresa e ON e.codigo_empresa = a.codigo_empresa "
+                  "JOIN korvo_fis.apuracao_icms_item i ON i.id_apuracao_icms = a.id_apuracao_icms "
+                  "JOIN korvo_fis.historico_icms h ON h.id_historico_icms = i.id_historico_icms "
+                  "WHERE a.id_apuracao_icms = :ID_APURACAO_ICMS AND a.tipo = 'P' AND h.estorno = 0 AND h.efd_gia = 1 "
+                  // Informative items of origin "I" from "017" on.
+                  "AND (i.origem IN ('F', 'U')" + (c.Leiaute().Desde("017") ? " OR (i.origem = 'I' AND h.tipo = 'T')" : "") +
+                  ") AND e.uf IN " + kUfsE115 +
+                  " ORDER BY i.id_apuracao_icms_item");
+    c.Definir("Q_RegistroE116", SqlE116(c.Leiaute()));
+}
+
+} // namespace korvo

@@ -1,0 +1,208 @@
+// Block E: ICMS-ST per state (E200 to E250), DIFAL and FCP per state (E300
+// to E316) and the IPI assessment (E500 to E530).
+#include "efd/engine/U_GeradorEFD.h"
+#include "efd/engine/U_GeradorEFD_Formatos.h"
+
+namespace korvo {
+
+using efd::ValorTruncadoOuZero;
+
+namespace {
+
+const char* const kCincoBrancos = "' ' NUM_PROC, ' ' IND_PROC, ' ' PROC, ' ' TXT_COMPL, ";
+
+std::string SomaItens(const std::string& tabela, const std::string& chave, const std::string& valorChave,
+                      const std::string& tipo)
+{
+    return "COALESCE((SELECT SUM(it.valor) FROM korvo_fis." + tabela + " it "
+           "JOIN korvo_fis.historico_icms h ON h.id_historico_icms = it.id_historico_icms "
+           "WHERE it." + chave + " = " + valorChave + " AND h.tipo = '" + tipo + "' AND h.estorno = 0), 0)";
+}
+
+std::string SqlE210(const TLeiauteEFD& l)
+{
+    // Layouts before "018" write no special ST debit.
+    const std::string debitoEspecial = l.Desde("018") ? ValorTruncadoOuZero("s.valor_icms_extra_apuracao_st") : std::string("'0,00'");
+    const std::string st = "s.id_apuracao_icms_st";
+    return "SELECT 'E210' REG, 1 IND_MOV_ST, " + ValorTruncadoOuZero("s.saldo_credor_periodo_anterior") + " VL_SLD_CRED_ANT_ST, " +
+           ValorTruncadoOuZero("s.valor_devolucao_icms_st") + " VL_DEVOL_ST, '0,00' VL_RESSARC_ST, " +
+           ValorTruncadoOuZero(SomaItens("apuracao_icms_st_item", "id_apuracao_icms_st", st, "C") + " + COALESCE(s.estorno_debito, 0)") +
+           " VL_OUT_CRED_ST, '0,00' VL_AJ_CREDITOS_ST, " + ValorTruncadoOuZero("s.valor_saida") + " VL_RETENCAO_ST, " +
+           ValorTruncadoOuZero(SomaItens("apuracao_icms_st_item", "id_apuracao_icms_st", st, "D") + " + COALESCE(s.estorno_credito, 0)") +
+           " VL_OUT_DEB_ST, '0,00' VL_AJ_DEBITOS_ST, " + ValorTruncadoOuZero("s.saldo_devedor") + " VL_SLD_DEV_ANT_ST, " +
+           ValorTruncadoOuZero("s.deducao") + " VL_DEDUCOES_ST, " + ValorTruncadoOuZero("s.imposto_recolher") + " VL_ICMS_RECOL_ST, " +
+           ValorTruncadoOuZero("s.saldo_credor_transportar") + " VL_SLD_CRED_ST_TRANSPORTAR, " +
+           debitoEspecial + " DEB_ESP_ST, s.id_apuracao_icms_st "
+           "FROM korvo_fis.apuracao_icms_st s WHERE s.id_apuracao_icms_st = :id_apuracao_icms_st";
+}
+
+// E310: the state's DIFAL (D) and FCP (F) rows summed; with no period id the
+// row of zeros.
+std::string SqlE310()
+{
+    const std::string d = "x.origem = 'D'";
+    const std::string f = "x.origem = 'F'";
+    auto soma = [](const std::string& quando, const std::string& coluna) {
+        return ValorTruncadoOuZero(quando.empty() ? "SUM(x." + coluna + ")"
+                                    : "SUM(CASE WHEN " + quando + " THEN x." + coluna + " END)");
+    };
+    const std::string dentro =
+        "SELECT r.*, " +
+        SomaItens("apuracao_difal_item", "id_apuracao_difal", "r.id_apuracao_difal", "D") +
+        " + COALESCE(r.estorno_credito, 0) outros_debitos, " +
+        SomaItens("apuracao_difal_item", "id_apuracao_difal", "r.id_apuracao_difal", "C") +
+        " + COALESCE(r.estorno_debito, 0) outros_creditos, "
+        // the returns are credits of the row's own tax, as the assessment balanced them
+        "COALESCE(r.valor_entrada_difal, 0) + CASE WHEN r.origem = 'D' THEN COALESCE(r.valor_devolucao_difal, 0) "
+        "ELSE 0 END creditos_difal, "
+        "COALESCE(r.valor_entrada_fcp, 0) + CASE WHEN r.origem = 'F' THEN COALESCE(r.valor_devolucao_difal, 0) "
+        "ELSE 0 END creditos_fcp "
+        "FROM korvo_fis.apuracao_difal r "
+        "WHERE r.id_apuracao_icms = :id_apuracao_icms AND r.uf = CAST(:uf AS varchar)";
+    std::string zeros;
+    for (int k = 0; k < 9; ++k) zeros += "'0,00', ";
+    return "SELECT 'E310' REG, 1 IND_MOV_FCP_DIFAL, " +
+           soma(d, "saldo_credor_periodo_anterior") + " VL_SLD_CRED_ANT_DIFAL, " +
+           soma("", "valor_saida_difal") + " VL_TOT_DEBITOS_DIFAL, " +
+           soma(d, "outros_debitos") + " VL_OUT_DEB_DIFAL, " +
+           soma("", "creditos_difal") + " VL_TOT_CREDITOS_DIFAL, " +
+           soma(d, "outros_creditos") + " VL_OUT_CRED_DIFAL, " +
+           soma(d, "saldo_devedor") + " VL_SLD_DEV_ANT_DIFAL, " +
+           soma(d, "deducao") + " VL_DEDUCOES_DIFAL, " +
+           soma(d, "imposto_recolher") + " VL_RECOL_DIFAL, " +
+           soma(d, "saldo_credor_transportar") + " VL_SLD_CRED_TRANSPORTAR_DIFAL, 0 DEB_ESP_DIFAL, " +
+           soma(f, "saldo_credor_periodo_anterior") + " VL_SLD_CRED_ANT_FCP, " +
+           soma("", "valor_saida_fcp") + " VL_TOT_DEB_FCP, " +
+           soma(f, "outros_debitos") + " VL_OUT_DEB_FCP, " +
+           soma("", "creditos_fcp") + " VL_TOT_CRED_FCP, " +
+           soma(f, "outros_creditos") + " VL_OUT_CRED_FCP, " +
+           soma(f, "saldo_devedor") + " VL_SLD_DEV_ANT_FCP, " +
+           soma(f, "deducao") + " VL_DEDUCOES_FCP, " +
+           soma(f, "imposto_recolher") + " VL_RECOL_FCP, " +
+           soma(f, "saldo_credor_transportar") + " VL_SLD_CRED_TRANSPORTAR_FCP, 0 DEB_ESP_FCP, "
+           "x.id_apuracao_icms, CAST(x.uf AS varchar) uf "
+           "FROM (" + dentro + ") x GROUP BY x.id_apuracao_icms, x.uf "
+           "UNION ALL "
+           "SELECT 'E310', 0, " + zeros + "0, " + zeros + "0, 0, CAST(:uf AS varchar) "
+           "WHERE COALESCE(CAST(:id_apuracao_icms AS bigint), 0) = 0";
+}
+
+// E510 per CFOP and IPI CST: the sums of every item's amounts, every operation
+// of the period, with IPI or without.
+std::string SqlE510()
+{
+    auto lado = [](const std::string& visao, const std::string& data) {
+        return "SELECT TO_CHAR(n.cfop, 'FM0000') cfop, n.cst_ipi, n.valor_contabil vl_cont, n.base_calculo_ipi vl_bc, "
+               "n.vlr_ipi_item vl_ipi FROM korvo_fis." + visao + " n WHERE " + efd::NoPeriodoSemiAberto(data) +
+               " AND n.registro_efd = 'C100' AND " + efd::EmpresasDoArquivo("n.codigo_empresa") +
+               " AND COALESCE(n.situacao_nfe, ' ') NOT IN ('C', 'G')";
+    };
+    return "SELECT 'E510' REG, x.cfop CFOP, x.cst_ipi CST_IPI, " + ValorTruncadoOuZero("SUM(x.vl_cont)") + " VL_CONT_IPI, " +
+           ValorTruncadoOuZero("SUM(x.vl_bc)") + " VL_BC_IPI, " + ValorTruncadoOuZero("SUM(x.vl_ipi)") + " VL_IPI FROM (" +
+           lado("v_nota_entrada_icms", "GREATEST(n.data_saida_entrada, n.data_emissao)") + " UNION ALL " +
+           lado("v_nota_saida_icms", "n.data_emissao") + ") x GROUP BY x.cfop, x.cst_ipi ORDER BY x.cfop, x.cst_ipi";
+}
+
+// Reversed credits are other debits, reversed debits other credits.
+std::string SqlE520()
+{
+    auto itens = [](const char* tipo) {
+        return std::string("COALESCE((SELECT SUM(it.valor) FROM korvo_fis.apuracao_ipi_item it "
+                           "JOIN korvo_fis.historico_ipi h ON h.id_historico_ipi = it.id_historico_ipi "
+                           "WHERE it.id_apuracao_ipi = p.id_apuracao_ipi AND h.tipo = '") + tipo + "' AND h.estorno = 0), 0)";
+    };
+    return "SELECT 'E520' REG, " + ValorTruncadoOuZero("SUM(x.sd_ant)") + " VL_SD_ANT_IPI, " + ValorTruncadoOuZero("SUM(x.deb)") + " VL_DEB_IPI, " +
+           ValorTruncadoOuZero("SUM(x.cred)") + " VL_CRED_IPI, " + ValorTruncadoOuZero("SUM(x.od)") + " VL_OD_IPI, " + ValorTruncadoOuZero("SUM(x.oc)") +
+           " VL_OC_IPI, " + ValorTruncadoOuZero("SUM(x.sc)") + " VL_SC_IPI, " + ValorTruncadoOuZero("SUM(x.sd)") + " VL_SD_IPI FROM ("
+           "SELECT p.saldo_credor_periodo_anterior sd_ant, p.valor_saida deb, p.valor_entrada cred, " +
+           itens("D") + " + COALESCE(p.estorno_credito, 0) od, " + itens("C") + " + COALESCE(p.estorno_debito, 0) oc, "
+           "p.saldo_credor_transportar sc, p.imposto_recolher sd "
+           "FROM korvo_fis.apuracao_ipi p WHERE p.id_apuracao_ipi = :id_apuracao_icms "
+           "UNION ALL SELECT 0, 0, 0, 0, 0, 0, 0) x";
+}
+
+} // namespace
+
+void DefinirConsultasBlocoE_StDifalIpi(TCatalogoEFD& c)
+{
+    c.Definir("Q_RegistroE200", "SELECT 'E200' REG, s.uf UF, " + efd::Data("a.data_inicial") + " DT_INI, " +
+                                    efd::Data("a.data_final") + " DT_FIN, s.id_apuracao_icms_st "
+                                    "FROM korvo_fis.apuracao_icms_st s "
+                                    "JOIN korvo_fis.apuracao_icms a ON a.id_apuracao_icms = s.id_apuracao_icms "
+                                    "WHERE s.id_apuracao_icms = :id_apuracao_icms ORDER BY s.uf");
+    c.Definir("Q_RegistroE210", SqlE210(c.Leiaute()));
+    c.Definir("Q_RegistroE220", "SELECT 'E220' REG, it.codigo_ajuste COD_AJ_APUR, TRIM(h.descricao) DESCR_COMPL_AJ, " +
+                                    ValorTruncadoOuZero("it.valor") + " VL_AJ_APUR FROM korvo_fis.apuracao_icms_st_item it "
+                                "JOIN korvo_fis.historico_icms h ON h.id_historico_icms = it.id_historico_icms "
+                                "WHERE it.id_apuracao_icms_st = :id_apuracao_icms_st "
+                                "ORDER BY h.id_historico_icms, it.id_apuracao_icms_st_item");
+    c.Definir("Q_RegistroE250",
+              "SELECT 'E250' REG, COALESCE(t.codigo_obrigacao, '') COD_OR, " +
+                  // Before "018" the ST to pay has no extra-assessment amount, as E210 has no special debit.
+                  ValorTruncadoOuZero(c.Leiaute().Desde("018")
+                            ? "SUM(COALESCE(s.imposto_recolher, 0)) + SUM(COALESCE(s.valor_icms_extra_apuracao_st, 0))"
+                            : "SUM(COALESCE(s.imposto_recolher, 0))") +
+                  " VL_OR, " +
+                  efd::Data("s.data_vencimento_recolher") + " DT_VCTO, s.codigo_receita_efd COD_REC, " + kCincoBrancos +
+                  efd::Mes("a.data_final") + " MES_REF "
+                  "FROM korvo_fis.apuracao_icms_st s "
+                  "JOIN korvo_fis.apuracao_icms a ON a.id_apuracao_icms = s.id_apuracao_icms "
+                  "LEFT JOIN korvo_fis.tabela_obrigacao_icms t ON t.id_tabela_obrigacao_icms = s.id_tabela_obrigacao_icms "
+                  "WHERE s.id_apuracao_icms_st = :id_apuracao_icms_st "
+                  "GROUP BY t.codigo_obrigacao, s.data_vencimento_recolher, s.codigo_receita_efd, a.data_final");
+    c.Definir("Q_RegistroE300",
+              "SELECT 'E300' REG, u.uf UF, " + efd::Data("a.data_inicial") + " DT_INI, " + efd::Data("a.data_final") +
+                  " DT_FIN, a.id_apuracao_icms "
+                  "FROM korvo_fis.apuracao_icms a JOIN korvo_fis.empresa e ON e.codigo_empresa = a.codigo_empresa "
+                  "CROSS JOIN LATERAL ("
+                  "SELECT CAST(d.uf AS varchar) uf FROM korvo_fis.apuracao_difal d WHERE d.id_apuracao_icms = a.id_apuracao_icms "
+                  "UNION SELECT CAST(e.uf AS varchar) WHERE NOT EXISTS (SELECT 1 FROM korvo_fis.apuracao_difal d "
+                  "WHERE d.id_apuracao_icms = a.id_apuracao_icms) "
+                  "UNION SELECT CAST(t.uf_dest AS varchar) FROM korvo_nfe.temp_inscricao_estadual_0015 t "
+                  "WHERE t.uf_dest IS NOT NULL AND NOT EXISTS (SELECT 1 FROM korvo_fis.apuracao_difal d "
+                  "WHERE d.id_apuracao_icms = a.id_apuracao_icms AND d.uf = t.uf_dest)) u "
+                  "WHERE a.id_apuracao_icms = :p_id_apuracao_icms ORDER BY u.uf");
+    c.Definir("Q_RegistroE310", SqlE310());
+    c.Definir("Q_RegistroE311",
+              "SELECT 'E311' REG, it.codigo_ajuste COD_AJ_APUR, TRIM(h.descricao) DESCR_COMPL_AJ, " +
+                  ValorTruncadoOuZero("SUM(it.valor)") + " VL_AJ_APUR "
+                  "FROM korvo_fis.apuracao_difal d "
+                  "JOIN korvo_fis.apuracao_difal_item it ON it.id_apuracao_difal = d.id_apuracao_difal "
+                  "JOIN korvo_fis.historico_icms h ON h.id_historico_icms = it.id_historico_icms "
+                  "WHERE d.id_apuracao_icms = :id_apuracao_icms AND d.uf = CAST(:uf AS varchar) "
+                  "GROUP BY it.codigo_ajuste, TRIM(h.descricao) ORDER BY it.codigo_ajuste");
+    c.Definir("Q_RegistroE316",
+              "SELECT 'E316' REG, '003' COD_OR, " + ValorTruncadoOuZero("SUM(d.imposto_recolher)") + " VL_OR, " +
+                  efd::Data("d.data_vencimento_recolher") + " DT_VCTO, d.codigo_receita_efd COD_REC, " + kCincoBrancos +
+                  efd::Mes("a.data_final") + " MES_REF "
+                  "FROM korvo_fis.apuracao_difal d "
+                  "JOIN korvo_fis.apuracao_icms a ON a.id_apuracao_icms = d.id_apuracao_icms "
+                  "WHERE d.id_apuracao_icms = :id_apuracao_icms AND d.uf = CAST(:uf AS varchar) "
+                  "AND d.imposto_recolher <> 0 "
+                  "GROUP BY a.data_final, d.data_vencimento_recolher, d.codigo_receita_efd "
+                  "ORDER BY d.data_vencimento_recolher");
+    c.Definir("Q_RegistroE500", "SELECT 'E500' REG, 0 IND_APUR, " + efd::Data(efd::Param("data_inicial")) + " DT_INI, " +
+                                    efd::Data(efd::Param("data_final")) + " DT_FIN, " + efd::Param("data_inicial") +
+                                    " data_inicial, " + efd::Param("data_final") + " data_final");
+    c.Definir("Q_RegistroE510", SqlE510());
+    c.Definir("Q_RegistroE520", SqlE520());
+    // E530: every amount of E520's other debits (IND_AJ 0) and other credits (1),
+    // the typed entries and the period's reversals, so that their sums are E520's.
+    c.Definir("Q_RegistroE530",
+              "SELECT 'E530' REG, x.ind_aj IND_AJ, " + ValorTruncadoOuZero("x.valor") + " VL_AJ, x.cod_aj COD_AJ, '9' IND_DOC, "
+              "' ' NUM_DOC, x.descr_aj DESCR_AJ FROM ("
+              "SELECT CASE h.tipo WHEN 'D' THEN '0' ELSE '1' END ind_aj, it.valor, "
+              "COALESCE(NULLIF(TRIM(it.codigo_ajuste), ''), ' ') cod_aj, "
+              "COALESCE(NULLIF(TRIM(SUBSTR(korvo.tira_acento(TRANSLATE(it.observacao, E'\\r\\n\\t', '')), 1, 250)), ''), ' ') descr_aj, "
+              "it.id_apuracao_ipi ordem, it.id_apuracao_ipi_item item "
+              "FROM korvo_fis.apuracao_ipi_item it "
+              "JOIN korvo_fis.historico_ipi h ON h.id_historico_ipi = it.id_historico_ipi "
+              "WHERE it.id_apuracao_ipi = :id_apuracao_icms AND h.tipo IN ('D', 'C') AND h.estorno = 0 "
+              "UNION ALL SELECT r.ind_aj, r.valor, r.cod_aj, r.descr_aj, p.id_apuracao_ipi, r.item "
+              "FROM korvo_fis.apuracao_ipi p CROSS JOIN LATERAL (VALUES "
+              "('0', COALESCE(p.estorno_credito, 0), '001', 'Estorno de creditos', 0), "
+              "('1', COALESCE(p.estorno_debito, 0), '101', 'Estorno de debitos', 0)) r (ind_aj, valor, cod_aj, descr_aj, item) "
+              "WHERE p.id_apuracao_ipi = :id_apuracao_icms AND r.valor > 0) x ORDER BY x.ordem, x.item, x.ind_aj");
+}
+
+} // namespace korvo

@@ -1,0 +1,163 @@
+// Block G: the CIAP credit of fixed assets.
+#include "efd/engine/U_GeradorEFD.h"
+#include "efd/engine/U_GeradorEFD_Formatos.h"
+#include "db/Query.h"
+
+namespace korvo {
+
+namespace {
+
+std::string Arred(const std::string& e, int decimais = 2)
+{
+    return "REPLACE(TO_CHAR(ROUND(COALESCE(" + e + ", 0), " + std::to_string(decimais) + "), 'fm9999999999999990." +
+           std::string(static_cast<size_t>(decimais), '0') + "'), '.', ',')";
+}
+
+const char* const kIni = "CAST(:DATA_INICIAL AS timestamp)";
+const char* const kFimDia = "CAST(:DATA_FINAL AS timestamp) + INTERVAL '1 day'";
+
+std::string NoPeriodo(const std::string& coluna)
+{
+    return coluna + " >= " + kIni + " AND " + coluna + " < " + kFimDia;
+}
+
+// Instalments of the period of the key-20 companies' assets not written off before it.
+std::string Parcelas()
+{
+    return std::string("FROM korvo_fis.conta_corrente_ciap c JOIN korvo_fis.bem b ON b.id_bem = c.id_bem "
+                       "WHERE ") + NoPeriodo("c.data_referencia") + " AND (b.data_baixa IS NULL OR b.data_baixa >= " + kIni +
+           ") AND " + efd::EmpresasDoArquivo("b.codigo_empresa");
+}
+
+std::string SqlG110()
+{
+    const std::string razao = "ROUND(t.trib / NULLIF(t.total, 0), 4)";
+    return std::string("SELECT 'G110' reg, ") + efd::Data(kIni) + " DT_INI, " + efd::Data("CAST(:DATA_FINAL AS timestamp)") +
+           " DT_FIN, '#SALDO_IN_ICMS#' SALDO_IN_ICMS, '\"SOMASALDO\"' SOM_PARC, " + Arred("t.trib") + " VL_TRIB_EXP, " +
+           Arred("t.total") + " VL_TOTAL, " + Arred(razao, 4) + " IND_PER_SAI, " +
+           Arred("p.parcelas * COALESCE(" + razao + ", 0)") + " ICMS_APROP, '0,00' SOM_ICMS_OC "
+           "FROM (SELECT SUM(TRUNC(c.valor_parcela, 2)) parcelas " + Parcelas() + ") p "
+           "CROSS JOIN (SELECT COALESCE(SUM(s.valor_contabil), 0) total, "
+           "COALESCE(SUM(CASE WHEN s.exportacao THEN CASE WHEN s.ordem = 1 THEN s.valor_contabil ELSE 0 END "
+           "WHEN s.valor_icms > 0 THEN s.base_calculo_icms ELSE 0 END), 0) trib "
+           "FROM (SELECT n.valor_contabil, n.valor_icms, n.base_calculo_icms, "
+           "COALESCE(LOWER(cp.sub_operacao), ' ') = 'exp' exportacao, "
+           "ROW_NUMBER() OVER (PARTITION BY n.id_nota_fiscal ORDER BY n.numero_item, n.id_item_nota) ordem "
+           "FROM korvo_fis.v_nota_saida_icms n LEFT JOIN korvo_ven.categoria_pedido cp ON cp.categoria = n.categoria "
+           "WHERE " + NoPeriodo("n.data_emissao") + " AND n.cod_sit NOT IN ('02', '03', '04', '05') "
+           "AND n.registro_efd IN ('C100', 'C400', 'C500', 'D100', 'D500') AND " +
+           efd::EmpresasDoArquivo("n.codigo_empresa") + ") s) t WHERE p.parcelas IS NOT NULL";
+}
+
+std::string SqlG125()
+{
+    const std::string valorParcela = "TRUNC(x.valor_parcela, 2)";
+    return "SELECT 'G125' REG, SUBSTR(SUBSTR(x.codigo_bem, 1, 15), 1, 60) COD_IND_BEM, " + efd::Data("x.data_mov") +
+           " DT_MOV, x.tipo_mov TIPO_MOV, " + Arred("x.valor_op") + " VL_IMOB_ICMS_OP, '0,00' VL_IMOB_ICMS_ST, "
+           "'0,00' VL_IMOB_ICMS_FRT, '0,00' VL_IMOB_ICMS_DIF, LPAD(CAST(x.numero_parcela AS varchar), 3, '0') NUM_PARC, " +
+           Arred(valorParcela) + " VL_PARC_PASS, x.id_bem, " +
+           Arred("SUM(CASE WHEN x.tipo_mov IN ('SI', 'CI') THEN x.valor_op ELSE 0 END) OVER ()") + " saldo_in_icms, " +
+           Arred("SUM(" + valorParcela + ") OVER ()") + " SOM_PARC, x.codigo_bem, x.numero_parcela FROM ("
+           // balances and acquisitions with their instalments
+           "SELECT b.id_bem, b.codigo_bem, CASE WHEN " + NoPeriodo("b.data_aquisicao") + " THEN 'IM' ELSE 'SI' END tipo_mov, "
+           "CASE WHEN " + NoPeriodo("b.data_aquisicao") + " THEN b.data_aquisicao ELSE " + kIni + " END data_mov, "
+           "b.valor_original_ciap valor_op, c.numero_parcela, SUM(c.valor_parcela) valor_parcela "
+           "FROM korvo_fis.conta_corrente_ciap c JOIN korvo_fis.bem b ON b.id_bem = c.id_bem "
+           "WHERE " + NoPeriodo("c.data_referencia") + " AND " + efd::EmpresasDoArquivo("b.codigo_empresa") +
+           " AND ((COALESCE(c.ativo, 1) = 1 AND (b.data_baixa IS NULL OR b.data_baixa >= " + kIni + ")) "
+           "OR (COALESCE(c.ativo, 1) = 0 AND " + NoPeriodo("b.data_baixa") + ")) "
+           "GROUP BY b.id_bem, b.codigo_bem, b.data_aquisicao, b.valor_original_ciap, c.numero_parcela "
+           "UNION ALL "
+           // write-offs within the period
+           "SELECT b.id_bem, b.codigo_bem, CASE WHEN EXISTS (SELECT 1 FROM korvo_fis.conta_corrente_ciap a "
+           "WHERE a.id_bem = b.id_bem AND COALESCE(a.ativo, 1) = 1) THEN 'OT' ELSE 'BA' END, "
+           "CASE WHEN EXISTS (SELECT 1 FROM korvo_fis.conta_corrente_ciap a WHERE a.id_bem = b.id_bem "
+           "AND COALESCE(a.ativo, 1) = 1) THEN b.data_baixa ELSE MAX(c.data_referencia) END, 0, 0, 0 "
+           "FROM korvo_fis.bem b JOIN korvo_fis.conta_corrente_ciap c ON c.id_bem = b.id_bem "
+           "WHERE " + NoPeriodo("b.data_baixa") + " AND " + efd::EmpresasDoArquivo("b.codigo_empresa") +
+           " GROUP BY b.id_bem, b.codigo_bem, b.data_baixa"
+           ") x ORDER BY x.codigo_bem, x.numero_parcela, x.tipo_mov";
+}
+
+} // namespace
+
+void DefinirConsultasBlocoG(TCatalogoEFD& c)
+{
+    c.Definir("Q_RegistroG001", "SELECT 'G001' REG, CASE WHEN CAST(:tem_movimento AS integer) = 1 THEN '0' ELSE '1' END IND_MOV");
+    c.Definir("Q_RegistroG110", SqlG110());
+    c.Definir("Q_RegistroG125", SqlG125());
+    c.Definir("Q_RegistroG130",
+              // The supplier by its entity code, as 0150 lists the participants.
+              "SELECT DISTINCT 'G130' REG, '1' IND_EMIT, n.cod_part COD_PART, n.modelo COD_MOD, "
+              "SUBSTR(TRIM(n.serie), 1, 3) SERIE, SUBSTR(CAST(n.documento AS varchar), 1, 9) NUM_DOC, "
+              "n.chave_acesso CHV_NFE_CTE, " + efd::Data("n.data_emissao") + " DT_DOC, ' ' NUM_DA, "
+              "n.sequencial_nota SEQUENCIAL_NOTA_ENTRADA, n.id_nota_fiscal ID_NOTA_FISCAL, n.id_item_nota ID_ITEM_NOTA "
+              "FROM korvo_fis.bem b "
+              "JOIN korvo_fis.v_nota_entrada_icms n ON n.sequencial_item_entrada = b.sequencial_item_entrada "
+              "WHERE b.id_bem = :ID_BEM AND n.registro_efd IN ('C100', 'C400', 'C500', 'D100', 'D500') "
+              "AND CAST(:TIPO_MOV AS varchar) IN ('SI', 'IM', 'IA', 'MC', 'AT', 'PE', 'OT') ORDER BY 6");
+    c.Definir("Q_RegistroG140",
+              "SELECT 'G140' REG, ROW_NUMBER() OVER (ORDER BY i.numero_item, i.id_item_nota) NUM_ITEM, "
+              "i.codigo_produto COD_ITEM, "
+              "REPLACE(TO_CHAR(TRUNC(i.quantidade, 3), 'FM9999999999999990.00000'), '.', ',') QTDE, "
+              "TRIM(i.unidade_medida) UNID, CAST(:vl_imob_icms_op AS varchar) VL_ICMS_OP_APLICADO, "
+              "CAST(:vl_imob_icms_st AS varchar) VL_ICMS_ST_APLICADO, CAST(:vl_imob_icms_frt AS varchar) VL_ICMS_FRT_APLICADO, "
+              "CAST(:vl_imob_icms_dif AS varchar) VL_ICMS_DIF_APLICADO "
+              "FROM korvo_nfe.item_nota i JOIN korvo_fis.bem b ON b.id_bem = :ID_BEM "
+              "WHERE i.id_nota_fiscal = :ID_NOTA_FISCAL AND i.id_item_nota = :ID_ITEM_NOTA ORDER BY 2");
+}
+
+void TGeradorEFD::BlocoG()
+{
+    TArquivoEFD& arq = Arquivo();
+    auto porDatas = [this](TQuery& q) -> TQuery& {
+        q.Close();
+        q.ParamByName("DATA_INICIAL").SetDate(Entrada.DataInicial);
+        q.ParamByName("DATA_FINAL").SetDate(Entrada.DataFinal);
+        q.Open();
+        return q;
+    };
+    TQuery& g110 = Q("Q_RegistroG110");
+    if (!g110.Active()) porDatas(g110);
+    g110.First();
+    TQuery& g001 = Q("Q_RegistroG001");
+    g001.Close();
+    g001.ParamByName("tem_movimento").SetInteger(g110.IsEmpty() ? 0 : 1);
+    g001.Open();
+    arq.AbrirBloco('G', g001.FieldByName("IND_MOV").AsString() == "0");
+    g001.Close();
+    while (!g110.Eof()) {
+        TQuery& g125 = porDatas(Q("Q_RegistroG125"));
+        auto coluna = [](TQuery& q, const char* nome) { return q.IsEmpty() ? std::string() : q.FieldByName(nome).AsString(); };
+        // G110 takes the asset totals of the G125 query, written as they come.
+        arq.GravarLinha({g110.FieldByName("reg").AsString(), g110.FieldByName("DT_INI").AsString(),
+                         g110.FieldByName("DT_FIN").AsString(), coluna(g125, "saldo_in_icms"), coluna(g125, "SOM_PARC"),
+                         g110.FieldByName("VL_TRIB_EXP").AsString(), g110.FieldByName("VL_TOTAL").AsString(),
+                         g110.FieldByName("IND_PER_SAI").AsString(), g110.FieldByName("ICMS_APROP").AsString(),
+                         g110.FieldByName("SOM_ICMS_OC").AsString()});
+        GravarTodos(g125, [&] {
+            TQuery& g130 = Q("Q_RegistroG130");
+            g130.Close();
+            g130.ParamByName("TIPO_MOV").SetString(g125.FieldByName("TIPO_MOV").AsString());
+            g130.ParamByName("ID_BEM").SetValue(g125.FieldByName("id_bem").Value());
+            g130.Open();
+            GravarTodos(g130, [&] {
+                TQuery& g140 = Q("Q_RegistroG140");
+                g140.Close();
+                g140.ParamByName("ID_NOTA_FISCAL").SetValue(g130.FieldByName("ID_NOTA_FISCAL").Value());
+                g140.ParamByName("ID_ITEM_NOTA").SetValue(g130.FieldByName("ID_ITEM_NOTA").Value());
+                g140.ParamByName("ID_BEM").SetValue(g125.FieldByName("id_bem").Value());
+                for (const char* t : {"vl_imob_icms_op", "vl_imob_icms_st", "vl_imob_icms_frt", "vl_imob_icms_dif"})
+                    g140.ParamByName(t).SetString(g125.FieldByName(t).AsString());
+                g140.Open();
+                GravarTodos(g140);
+            });
+        });
+        g110.Next();
+    }
+    arq.ArmazenarComFilhos("G110");
+    arq.FecharBloco('G');
+    for (const char* q : {"Q_RegistroG110", "Q_RegistroG125", "Q_RegistroG130", "Q_RegistroG140"}) Q(q).Close();
+}
+
+} // namespace korvo

@@ -1,0 +1,83 @@
+#include "efd/windows/U_DespachoEFD.h"
+#include "efd/engine/U_LeiauteEFD.h"
+#include "efd/windows/U_ExportacaoEFD303.h"
+#include "efd/windows/U_ExportacaoEFD306.h"
+#include "efd/windows/U_ExportacaoEFD308.h"
+#include "efd/windows/U_ExportacaoEFD316.h"
+#include "efd/windows/U_ExportacaoEFD318.h"
+#include "efd/windows/U_ExportacaoEFD318_V2.h"
+#include "frame/U_RotinasBanco.h"
+
+#include <map>
+#include <stdexcept>
+
+namespace korvo {
+
+namespace {
+
+std::map<std::string, TAbreGeradorEFD>& Geradores()
+{
+    static std::map<std::string, TAbreGeradorEFD> geradores;
+    return geradores;
+}
+
+// Each generator window by the name that the layout table gives it, with the
+// unit reference that holds it while it is shown (when its unit has one).
+template <class TJanela, TJanela** Global = nullptr>
+bool Abre(QWidget* owner, const TEntradaEFD& e)
+{
+    return AbreJanelaEFD<TJanela>(owner, e, Global);
+}
+
+struct TJanelaEFD {
+    const char* nome;
+    bool (*abre)(QWidget* owner, const TEntradaEFD& e);
+};
+
+const TJanelaEFD kJanelas[] = {
+    {"F_ExportacaoEFD303", Abre<TF_ExportacaoEFD303, &F_ExportacaoEFD303>},
+    {"F_ExportacaoEFD306", Abre<TF_ExportacaoEFD306, &F_ExportacaoEFD306>},
+    {"F_ExportacaoEFD308", Abre<TF_ExportacaoEFD308, &F_ExportacaoEFD308>},
+    {"F_ExportacaoEFD316", Abre<TF_ExportacaoEFD316>},
+    {"F_ExportacaoEFD318", Abre<TF_ExportacaoEFD318>},
+    {"F_ExportacaoEFD318_V2", Abre<TF_ExportacaoEFD318_V2>},
+};
+
+} // namespace
+
+void RegistraGeradorEFD(const std::string& codigoLeiaute, TAbreGeradorEFD abre)
+{
+    Geradores()[codigoLeiaute] = std::move(abre);
+}
+
+const TAbreGeradorEFD* GeradorEFD(const std::string& codigoLeiaute)
+{
+    auto it = Geradores().find(codigoLeiaute);
+    return it == Geradores().end() ? nullptr : &it->second;
+}
+
+bool AbreJanelaEFDPorNome(const std::string& nomeJanela, QWidget* owner, const TEntradaEFD& entrada)
+{
+    for (const TJanelaEFD& j : kJanelas)
+        if (nomeJanela == j.nome) return j.abre(owner, entrada);
+    throw std::logic_error("janela EFD desconhecida: " + nomeJanela);
+}
+
+const std::string& JanelaDoLeiaute(const TLeiauteEFD& leiaute)
+{
+    if (leiaute.NomeJanelaEtapas.empty()) return leiaute.NomeJanela;
+    const Variant v2 = ValorConfig("ATIVA_V2_EFD_ICMS_IPI");
+    return !v2.IsNull() && v2.AsInteger() != 0 ? leiaute.NomeJanelaEtapas : leiaute.NomeJanela;
+}
+
+void RegistraGeradoresEFD()
+{
+    for (const TLeiauteEFD& l : LeiautesEFD()) {
+        const TLeiauteEFD* linha = &l;
+        RegistraGeradorEFD(l.Codigo, [linha](QWidget* owner, const TEntradaEFD& e) {
+            return AbreJanelaEFDPorNome(JanelaDoLeiaute(*linha), owner, e);
+        });
+    }
+}
+
+} // namespace korvo

@@ -1,0 +1,599 @@
+#include "efd/windows/U_ExportacaoEFD318.h"
+#include "frame/U_Preview.h"
+#include "report/Report.h"
+#include "core/Exceptions.h"
+#include "core/Strings.h"
+#include "frame/C_PesquisaGlobal5.h"
+#include "frame/U_RotinasBanco.h"
+#include "ui/Application.h"
+#include "ui/Controls.h"
+#include "ui/DataControls.h"
+#include "ui/Dialogs.h"
+#include "ui/Grid.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace korvo {
+
+namespace {
+
+const QDate kSemData(1899, 12, 30);
+
+void Cor(QWidget* w, bool janela)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::Base, janela ? QColor(Qt::white) : QColor(0xF0, 0xF0, 0xF0));
+    w->setPalette(p);
+}
+
+template <class T>
+T* Nomeado(T* w, const char* nome)
+{
+    w->setObjectName(nome);
+    return w;
+}
+
+QLabel* Rotulo(QWidget* pai, const char* nome, const char* texto)
+{
+    return Nomeado(new QLabel(QString::fromUtf8(texto), pai), nome);
+}
+
+QToolButton* Botao(QWidget* pai, const char* nome, const char* dica = "")
+{
+    auto* b = Nomeado(new QToolButton(pai), nome);
+    b->setToolTip(QString::fromUtf8(dica));
+    b->setText("...");
+    return b;
+}
+
+// Active accounts of the company and of the companies listed as its branches.
+const char* const kContasDaEmpresa =
+    "FROM KORVO_FIS.CONTA_CONTABIL WHERE ATIVA = 1 AND (CODIGO_EMPRESA = :codigo_empresa OR CODIGO_EMPRESA IN "
+    "(SELECT CODIGO_EMPRESA FROM KORVO_FIS.FILIAL WHERE CODIGO_EMPRESA_FILIAL = :codigo_empresa))";
+
+} // namespace
+
+TF_ExportacaoEFD318::TF_ExportacaoEFD318(QWidget* AOwner, int CodigoEmpresa, int IdApuracao, int geraBloco1010,
+                                         TDateTime dataInicial, TDateTime dataFinal,
+                                         const std::string& caminhoArquivo, const Variant& contaContabil,
+                                         const TCatalogoEFD& catalogo, const char* nomeJanela)
+    : TF_ExportacaoEFD318(AOwner, CodigoEmpresa, IdApuracao, geraBloco1010, dataInicial, dataFinal, caminhoArquivo,
+                          contaContabil, std::make_unique<TGeradorEFD>(catalogo), nomeJanela)
+{
+}
+
+TF_ExportacaoEFD318::TF_ExportacaoEFD318(QWidget* AOwner, int CodigoEmpresa, int IdApuracao, int geraBloco1010,
+                                         TDateTime dataInicial, TDateTime dataFinal,
+                                         const std::string& caminhoArquivo, const Variant& contaContabil,
+                                         std::unique_ptr<TGeradorEFD> gerador, const char* nomeJanela)
+    : TF_Print_Form5(AOwner, nomeJanela), gerador_(std::move(gerador))
+{
+    gerador_->Janela = this;
+    vconta_contabil = Variant();
+    SetCaption(Leiaute().Legenda);
+    B_Imprime->setText(QString::fromUtf8("&Gerar Arquivo"));
+    B_Imprime->setToolTip(QString::fromUtf8("Gerar arquivo"));
+    B_Visualiza->hide();  // no layout gives its window a preview
+    CriaOpcoes();
+    CriaInventario();
+    // The window takes the sizes it is given, below its controls' own.
+    layout()->setSizeConstraint(QLayout::SetNoConstraint);
+
+    v_CodigoEmpresa = CodigoEmpresa;
+    v_DataInicial = dataInicial;
+    v_DataFinal = dataFinal;
+    v_idApuracaoIcms = IdApuracao;
+    v_caminhoArquivo = Trim(caminhoArquivo);
+    v_geraBloco1010 = geraBloco1010;
+
+    cxdDataBase->setEnabled(true);
+    Cor(cxdDataBase, true);
+    SetDataBase(dataFinal);
+    resize(957, 340);
+
+    if (!contaContabil.IsNull()) {
+        vconta_contabil = contaContabil;
+        TQuery q;
+        q.SQL().SetText("SELECT /*PRG# 8819*/ DESCRICAO, CONTA, CODIGO_CONTA_CONTABIL FROM KORVO_FIS.CONTA_CONTABIL "
+                        "WHERE CODIGO_CONTA_CONTABIL = :conta");
+        q.ParamByName("conta").SetValue(contaContabil);
+        q.Open();
+        if (!q.IsEmpty()) {
+            lblContaContabil->setText(QString::fromStdString(q.FieldByName("DESCRICAO").AsString()));
+            DBEdtConta->setText(QString::fromStdString(q.FieldByName("CONTA").AsString()));
+        } else {
+            vconta_contabil = Variant();  // a key without its number would be no account the user can see
+        }
+    }
+}
+
+TF_ExportacaoEFD318::~TF_ExportacaoEFD318()
+{
+    Q_InventarioEFD.AfterOpen = nullptr;
+    Q_InventarioEFD.Close();
+}
+
+void TF_ExportacaoEFD318::CriaOpcoes()
+{
+    Panel1 = Nomeado(new QWidget(this), "Panel1");
+    pnlTop = Nomeado(new QWidget(Panel1), "pnlTop");
+    auto* g = new QGridLayout(pnlTop);
+
+    cxRadioGroup1 = new TRadioGroup(pnlTop, "cxRadioGroup1", "Finalidade do Arquivo",
+                                    {"Remessa do Arquivo Original", "Remessa do Arquivo Substituto"});
+    cxRadioGroup1->SetItemIndex(0);
+    CheckBox2 = Nomeado(new QCheckBox(QString::fromUtf8("Gerar Bloco H - Inventário Físico"), pnlTop), "CheckBox2");
+    Label4 = Rotulo(pnlTop, "Label4", "Data Base");
+    cxdDataBase = Nomeado(new QDateEdit(pnlTop), "cxdDataBase");
+    cxdDataBase->setDisplayFormat("dd/MM/yyyy");
+    cxdDataBase->setMinimumDate(kSemData);
+    cxdDataBase->setSpecialValueText(" ");  // the empty date
+    cxdDataBase->setDate(kSemData);
+    chkRegistroH010 =
+        Nomeado(new QCheckBox(QString::fromUtf8("Editar Itens do Inventário - RegistroH010"), pnlTop), "chkRegistroH010");
+    lblValorUnitarioBaseado = Rotulo(pnlTop, "lblValorUnitarioBaseado", "Valor Unitário Baseado em");
+    cxRadioGroup2ValorUnitario =
+        new TRadioGroup(pnlTop, "cxRadioGroup2ValorUnitario", "",
+                        {"Custo do Produto", "Custo Médio Ponderado", "Tabela Preço Estoque", "Última Entrada"});
+    cxRadioGroup2ValorUnitario->SetItemIndex(0);
+    L_TabelaPreco = Rotulo(pnlTop, "L_TabelaPreco", "Tabela Preço");
+    Ed_TabelaPreco = Nomeado(new QLineEdit("0", pnlTop), "Ed_TabelaPreco");
+    Btn_TabelaPreco = Botao(pnlTop, "Btn_TabelaPreco");
+    L_DescricaoTabela = Rotulo(pnlTop, "L_DescricaoTabela", "<Todos>");
+    for (QWidget* w : std::initializer_list<QWidget*>{L_TabelaPreco, Ed_TabelaPreco, Btn_TabelaPreco, L_DescricaoTabela})
+        w->hide();
+    chkItensInativos = Nomeado(new QCheckBox(QString::fromUtf8("Não incluir Itens Inativos"), pnlTop), "chkItensInativos");
+    chkItensInativos->setChecked(true);
+    chkItensInativos->setEnabled(false);
+    Label1 = Rotulo(pnlTop, "Label1", "Conta Contábil");
+    DBEdtConta = Nomeado(new QLineEdit(pnlTop), "DBEdtConta");
+    b_conta_contabil = Botao(pnlTop, "b_conta_contabil");
+    lblContaContabil = Rotulo(pnlTop, "lblContaContabil", "");
+    Label5 = Rotulo(pnlTop, "Label5", "Opção de Inclusão");
+    cxRadioGroup3 = new TRadioGroup(pnlTop, "cxRadioGroup3", "",
+                                    {"Valores do Sistema", "Último Processamento", "Vazio"});
+    cxRadioGroup3->SetItemIndex(0);
+    SpeedButton1 = Botao(pnlTop, "SpeedButton1");
+    lblValoresBlocoH = Rotulo(pnlTop, "lblValoresBlocoH", "");
+    lblValoresBlocoH->setWordWrap(true);
+    lblValoresBlocoH->hide();
+
+    g->addWidget(cxRadioGroup1, 0, 0, 1, 4);
+    g->addWidget(CheckBox2, 1, 0);
+    g->addWidget(Label4, 1, 1);
+    g->addWidget(cxdDataBase, 1, 2);
+    g->addWidget(chkRegistroH010, 1, 3);
+    g->addWidget(lblValorUnitarioBaseado, 2, 0);
+    g->addWidget(cxRadioGroup2ValorUnitario, 2, 1, 1, 3);
+    g->addWidget(L_TabelaPreco, 3, 0);
+    g->addWidget(Ed_TabelaPreco, 3, 1);
+    g->addWidget(Btn_TabelaPreco, 3, 2);
+    g->addWidget(L_DescricaoTabela, 3, 3);
+    g->addWidget(chkItensInativos, 4, 0);
+    g->addWidget(Label1, 5, 0);
+    g->addWidget(DBEdtConta, 5, 1);
+    g->addWidget(b_conta_contabil, 5, 2);
+    g->addWidget(lblContaContabil, 5, 3);
+    g->addWidget(Label5, 6, 0);
+    g->addWidget(cxRadioGroup3, 6, 1, 1, 2);
+    g->addWidget(SpeedButton1, 6, 3);
+    g->addWidget(lblValoresBlocoH, 7, 0, 1, 4);
+    auto* pl = new QVBoxLayout(Panel1);
+    pl->setContentsMargins(0, 0, 0, 0);
+    pl->addWidget(pnlTop);
+    static_cast<QVBoxLayout*>(layout())->insertWidget(1, Panel1);
+
+    OnClick(CheckBox2, [this] { CheckBox2Click(CheckBox2); });
+    // A change from code runs the handler as a click does.
+    connect(chkRegistroH010, &QCheckBox::toggled, this,
+            [this] { Application().Guard([this] { chkRegistroH010Click(chkRegistroH010); }); });
+    cxRadioGroup3->OnClick = [this] { cxRadioGroup3Click(cxRadioGroup3); };
+    // The account's number and its key go together: no number, no account.
+    connect(DBEdtConta, &QLineEdit::textChanged, this, [this](const QString& t) {
+        if (!t.trimmed().isEmpty()) return;
+        vconta_contabil = Variant();
+        lblContaContabil->clear();
+    });
+    // Whatever changes an option of block H tells again where H010 comes from.
+    for (QAbstractButton* b : {static_cast<QAbstractButton*>(CheckBox2), static_cast<QAbstractButton*>(chkRegistroH010)})
+        connect(b, &QAbstractButton::toggled, this, [this] { MostraValoresBlocoH(); });
+    for (int i = 0; i < 3; ++i)
+        connect(cxRadioGroup3->Button(i), &QAbstractButton::toggled, this, [this] { MostraValoresBlocoH(); });
+    cxRadioGroup2ValorUnitario->OnClick = [this] { cxRadioGroup2ValorUnitarioClick(cxRadioGroup2ValorUnitario); };
+    OnClick(SpeedButton1, [this] { SpeedButton1Click(SpeedButton1); });
+    OnClick(Btn_TabelaPreco, [this] { Btn_TabelaPrecoClick(Btn_TabelaPreco); });
+    OnClick(b_conta_contabil, [this] { b_conta_contabilClick(b_conta_contabil); });
+}
+
+TDateTime TF_ExportacaoEFD318::DataBase() const
+{
+    const QDate d = cxdDataBase->date();
+    return d == kSemData ? TDateTime() : EncodeDate(d.year(), d.month(), d.day());
+}
+
+void TF_ExportacaoEFD318::SetDataBase(TDateTime data)
+{
+    if (data.Value() == 0) {
+        cxdDataBase->setDate(kSemData);
+        return;
+    }
+    const TDateParts p = DecodeDate(data);
+    cxdDataBase->setDate(QDate(p.year, p.month, p.day));
+}
+
+bool TF_ExportacaoEFD318::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut) {
+        if (watched == cxdDataBase) Application().Guard([this] { cxdDataBaseExit(cxdDataBase); });
+        else if (watched == Ed_TabelaPreco) Application().Guard([this] { Ed_TabelaPrecoExit(Ed_TabelaPreco); });
+        else if (watched == DBEdtConta) Application().Guard([this] { DBEdtContaExit(DBEdtConta); });
+    } else if (event->type() == QEvent::KeyPress && watched == cxGrid1->View() &&
+               static_cast<QKeyEvent*>(event)->key() == Qt::Key_F3) {
+        const TColumn* c = cxGrid1->SelectedIndex() >= 0 && cxGrid1->SelectedIndex() < cxGrid1->ColumnCount()
+                               ? &cxGrid1->Columns()[static_cast<size_t>(cxGrid1->SelectedIndex())]
+                               : nullptr;
+        if (c && c->FieldName == "COD_ITEM") {
+            Application().Guard([this] { cxGrid1DBTableView1COD_ITEMPropertiesButtonClick(cxGrid1); });
+            return true;
+        }
+    } else if (event->type() == QEvent::KeyPress && (watched == Ed_TabelaPreco || watched == DBEdtConta)) {
+        int key = static_cast<QKeyEvent*>(event)->key() == Qt::Key_F3 ? 114 : 0;
+        if (key == 114) {
+            Application().Guard([&] {
+                if (watched == Ed_TabelaPreco) Ed_TabelaPrecoKeyDown(watched, key);
+                else DBEdtContaKeyDown(watched, key);
+            });
+            return true;
+        }
+    }
+    return TF_Print_Form5::eventFilter(watched, event);
+}
+
+void TF_ExportacaoEFD318::FormShow(QObject* Sender)
+{
+    TF_Print_Form5::FormShow(Sender);
+    for (QWidget* w : std::initializer_list<QWidget*>{GroupBox1, Label5, cxRadioGroup3, cxRadioGroup2ValorUnitario,
+                                                      lblValorUnitarioBaseado})
+        w->hide();
+    const bool h = CheckBox2->isChecked();
+    cxdDataBase->setEnabled(h);
+    chkRegistroH010->setEnabled(h);
+    SetDataBase(h ? v_DataFinal : TDateTime());
+    SpeedButton1->setEnabled(false);
+    DBEdtConta->setEnabled(h);
+    b_conta_contabil->setEnabled(h);
+    Cor(DBEdtConta, h);
+}
+
+void TF_ExportacaoEFD318::CheckBox2Click(QObject*)
+{
+    if (!CheckBox2->isChecked()) {
+        // The edit option's handler re-enables the date; block H off leaves it locked.
+        chkRegistroH010->setChecked(false);
+        cxdDataBase->setEnabled(false);
+        Cor(cxdDataBase, false);
+        chkRegistroH010->setEnabled(false);
+        SetDataBase(TDateTime());
+        SpeedButton1->setEnabled(false);
+        Label5->hide();
+        cxRadioGroup3->hide();
+        cxRadioGroup2ValorUnitario->hide();
+        lblValorUnitarioBaseado->hide();
+        chkItensInativos->setEnabled(false);
+        DBEdtConta->setEnabled(false);
+        DBEdtConta->clear();
+        Cor(DBEdtConta, false);
+        b_conta_contabil->setEnabled(false);
+        ajustaTela(false);
+        return;
+    }
+    cxdDataBase->setEnabled(true);
+    chkRegistroH010->setEnabled(true);
+    if (DataBase().Value() == 0) SetDataBase(v_DataFinal);
+    SpeedButton1->setEnabled(false);
+    cxRadioGroup2ValorUnitario->show();
+    lblValorUnitarioBaseado->show();
+    DBEdtConta->setEnabled(true);
+    Cor(DBEdtConta, true);
+    b_conta_contabil->setEnabled(true);
+    chkItensInativos->setEnabled(true);
+
+    TQuery periodo;
+    periodo.SQL().SetText("SELECT /*PRG# 8819*/ GERA_BLOCO_K FROM KORVO_FIS.APURACAO_ICMS "
+                          "WHERE ID_APURACAO_ICMS = :id_apuracao_icms AND CODIGO_EMPRESA = :codigo_empresa");
+    periodo.ParamByName("id_apuracao_icms").SetFloat(v_idApuracaoIcms);
+    periodo.ParamByName("codigo_empresa").SetFloat(v_CodigoEmpresa);
+    periodo.Open();
+    if (periodo.IsEmpty()) return;
+
+    // The period's company row: from when it keeps block K.
+    TQuery empresa;
+    empresa.SQL().SetText("SELECT /*PRG# 8819*/ DATA_VIGENCIA_BLOCO_K FROM KORVO_FIS.EMPRESA "
+                          "WHERE CODIGO_EMPRESA = :codigo_empresa");
+    empresa.ParamByName("codigo_empresa").SetFloat(v_CodigoEmpresa);
+    empresa.Open();
+    const bool vigente = !empresa.IsEmpty() && !empresa.Fields(0).IsNull() &&
+                         DataBase().Value() >= static_cast<double>(static_cast<long long>(empresa.Fields(0).AsDateTime().Value()));
+    if (vigente) {
+        chkRegistroH010->setChecked(false);
+        chkRegistroH010->setEnabled(false);
+        b_AdicionaProduto->hide();
+        b_ExcluiProduto->hide();
+        cxGrid1->SetReadOnly(true);
+        SpeedButton1->setEnabled(true);
+        SetPopupAutomatico(false);
+        AbreInventarioEFD();
+        ajustaTela(true);
+        Label5->show();
+        cxRadioGroup3->show();
+        SpeedButton1->setEnabled(true);
+        return;
+    }
+    chkRegistroH010->setChecked(true);
+    chkRegistroH010->setEnabled(true);
+    b_AdicionaProduto->show();
+    b_ExcluiProduto->show();
+    cxGrid1->SetReadOnly(false);
+    SpeedButton1->setEnabled(chkRegistroH010->isChecked());
+    SetPopupAutomatico(true);
+}
+
+void TF_ExportacaoEFD318::cxdDataBaseExit(QObject*) { CheckBox2Click(nullptr); }
+
+void TF_ExportacaoEFD318::chkRegistroH010Click(QObject*)
+{
+    if (chkRegistroH010->isChecked()) {
+        AbreInventarioEFD();
+        ajustaTela(true);
+        Label5->show();
+        cxRadioGroup3->show();
+        SpeedButton1->setEnabled(true);
+    } else {
+        ajustaTela(false);
+        Label5->hide();
+        cxRadioGroup3->hide();
+        SpeedButton1->setEnabled(false);
+    }
+    b_AdicionaProduto->setEnabled(false);
+    b_ExcluiProduto->setEnabled(false);
+    cxdDataBase->setEnabled(true);
+    Cor(cxdDataBase, true);
+}
+
+void TF_ExportacaoEFD318::ajustaTela(bool expandir)
+{
+    move(x(), expandir ? 50 : 172);
+    resize(957, expandir ? 657 : 335);
+    GroupBox1->setVisible(expandir);
+}
+
+void TF_ExportacaoEFD318::cxRadioGroup2ValorUnitarioClick(QObject*)
+{
+    const bool tabela = cxRadioGroup2ValorUnitario->ItemIndex() == 2;
+    for (QWidget* w : std::initializer_list<QWidget*>{L_TabelaPreco, Ed_TabelaPreco, Btn_TabelaPreco, L_DescricaoTabela})
+        w->setVisible(tabela);
+    if (!tabela) Ed_TabelaPreco->clear();
+    Ed_TabelaPreco->setText("0");
+}
+
+TF_PesquisaGlobal5& TF_ExportacaoEFD318::Pesquisa()
+{
+    if (F_PesquisaGlobal5) return *F_PesquisaGlobal5;
+    if (!pesquisa_) pesquisa_ = new TF_PesquisaGlobal5(this);
+    return *pesquisa_;
+}
+
+void TF_ExportacaoEFD318::Btn_TabelaPrecoClick(QObject*)
+{
+    Ed_TabelaPreco->setFocus();
+    Variant v = Pesquisa().Open("SELECT /*PRG# 8819*/ NUMERO_TABELA \"Número Tabela\", DESCRICAO \"Descrição\" "
+                                "FROM KORVO_VEN.TABELA_PRECO WHERE CANCELADO = 0",
+                                1, 2, 3, pgStyle::pgWordSearch, "");
+    if (v.IsNull()) return;
+    Ed_TabelaPreco->setText(QString::fromStdString(v.AsString()));
+    Ed_TabelaPrecoExit(Ed_TabelaPreco);
+}
+
+void TF_ExportacaoEFD318::Ed_TabelaPrecoExit(QObject*)
+{
+    const std::string texto = Trim(Ed_TabelaPreco->text().toStdString());
+    if (texto.empty() || texto == "0") {
+        L_DescricaoTabela->setText("<Nenhuma>");
+        Ed_TabelaPreco->setText("0");
+        if (Leiaute().TabelaPrecoDaEntrada) nSeq_TabelaPreco = 0;
+        return;
+    }
+    const Variant descricao =
+        BuscaValor("KORVO_VEN.TABELA_PRECO", "DESCRICAO", "NUMERO_TABELA", "CANCELADO = 0", Variant(texto));
+    const Variant sequencial =
+        BuscaValor("KORVO_VEN.TABELA_PRECO", "SEQUENCIAL_TABELA_PRECO", "NUMERO_TABELA", "CANCELADO = 0", Variant(texto));
+    L_DescricaoTabela->setText(descricao.IsNull() ? QString() : QString::fromStdString(descricao.AsString()));
+    nSeq_TabelaPreco = sequencial.IsNull() ? 0 : sequencial.AsDouble();
+    if (descricao.IsNull() || descricao.AsString().empty()) {
+        MessageDlg("Tabela de Preço não cadastrada ou está cancelada!", TMsgDlgType::Error, mbOK);
+        Ed_TabelaPreco->clear();
+        Ed_TabelaPreco->setFocus();
+        Abort();
+    }
+}
+
+void TF_ExportacaoEFD318::Ed_TabelaPrecoKeyDown(QObject*, int& Key)
+{
+    if (Key == 114) Btn_TabelaPreco->click();
+}
+
+void TF_ExportacaoEFD318::b_conta_contabilClick(QObject*)
+{
+    DBEdtConta->setFocus();
+    Pesquisa().Tag = 0;
+    // The company goes into the statement as its plain number: the dialog's SQL takes no parameters.
+    const std::string empresa = std::to_string(v_CodigoEmpresa);
+    Variant v = Pesquisa().Open("SELECT /*PRG# 8819*/ CONTA \"Conta Contábil\", DESCRICAO \"Descrição\" "
+                                "FROM KORVO_FIS.CONTA_CONTABIL WHERE ATIVA = 1 AND (CODIGO_EMPRESA = " +
+                                    empresa +
+                                    " OR CODIGO_EMPRESA IN (SELECT CODIGO_EMPRESA FROM KORVO_FIS.FILIAL "
+                                    "WHERE CODIGO_EMPRESA_FILIAL = " +
+                                    empresa + ")) ORDER BY CONTA",
+                                1, 2, 3, pgStyle::pgWordSearch, "");
+    if (v.IsNull()) return;
+    DBEdtConta->setText(QString::fromStdString(v.AsString()));
+    DBEdtContaExit(DBEdtConta);
+}
+
+void TF_ExportacaoEFD318::DBEdtContaExit(QObject*)
+{
+    const std::string texto = Trim(DBEdtConta->text().toStdString());
+    if (texto.empty() || texto == "0") {
+        DBEdtConta->clear();  // no number: no account
+        return;
+    }
+    TQuery q;
+    q.SQL().SetText(std::string("SELECT /*PRG# 8819*/ DESCRICAO, CODIGO_CONTA_CONTABIL ") + kContasDaEmpresa +
+                    " AND CONTA = :conta");
+    q.ParamByName("conta").SetString(texto);
+    q.ParamByName("codigo_empresa").SetFloat(v_CodigoEmpresa);
+    q.Open();
+    if (q.IsEmpty()) {
+        MessageDlg("Conta Contábil inexistente, inativa ou não pertence à empresa selecionada! Por favor, verifique!",
+                   TMsgDlgType::Warning, mbOK);
+        DBEdtConta->clear();
+        Abort();
+    }
+    lblContaContabil->setText(QString::fromStdString(q.FieldByName("DESCRICAO").AsString()));
+    vconta_contabil = q.FieldByName("CODIGO_CONTA_CONTABIL").Value();
+}
+
+void TF_ExportacaoEFD318::MostraValoresBlocoH()
+{
+    TOpcoesEFD o;
+    o.EditarItensH010 = chkRegistroH010->isChecked();
+    o.OpcaoInclusao = cxRadioGroup3->ItemIndex();
+    lblValoresBlocoH->setVisible(CheckBox2->isChecked());
+    if (!CheckBox2->isChecked()) {
+        lblValoresBlocoH->clear();
+        return;
+    }
+    if (o.InventarioSalvoNoBlocoH())
+        lblValoresBlocoH->setText(QString::fromUtf8("Bloco H: o arquivo levará os itens do inventário gravados para a "
+                                                    "Data Base, com as alterações feitas na grade."));
+    else if (o.EditarItensH010)
+        lblValoresBlocoH->setText(QString::fromUtf8("Bloco H: com a Opção de Inclusão \"Valores do Sistema\" o arquivo "
+                                                    "levará os Valores do Sistema; as alterações feitas na grade não "
+                                                    "serão usadas."));
+    else
+        lblValoresBlocoH->setText(QString::fromUtf8("Bloco H: o arquivo levará os Valores do Sistema."));
+}
+
+void TF_ExportacaoEFD318::DBEdtContaKeyDown(QObject*, int& Key)
+{
+    if (Key == 114) b_conta_contabil->click();
+}
+
+void TF_ExportacaoEFD318::LerOpcoes()
+{
+    TOpcoesEFD& Opcoes = gerador_->Opcoes;
+    Opcoes.Finalidade = cxRadioGroup1->ItemIndex();
+    Opcoes.GerarBlocoH = CheckBox2->isChecked();
+    Opcoes.EditarItensH010 = chkRegistroH010->isChecked();
+    Opcoes.DataBase = DataBase();
+    Opcoes.ValorUnitario = cxRadioGroup2ValorUnitario->ItemIndex();
+    Opcoes.OpcaoInclusao = cxRadioGroup3->ItemIndex();
+    Opcoes.NaoIncluirInativos = chkItensInativos->isChecked();
+    // The account's number as typed, when the period or the edit gave an account.
+    Opcoes.CodigoContaContabil = Variant();
+    if (!vconta_contabil.IsNull()) {
+        const std::string conta = Trim(DBEdtConta->text().toStdString());
+        double numero = 0;
+        if (!TryStrToFloat(conta, numero)) throw EConvertError("'" + conta + "' is not a valid floating point value");
+        Opcoes.CodigoContaContabil = Variant(numero);
+    }
+}
+
+void TF_ExportacaoEFD318::B_ImprimeClick(QObject* Sender)
+{
+    TF_Print_Form5::B_ImprimeClick(Sender);
+    b_AdicionaProduto->setEnabled(false);
+    b_ExcluiProduto->setEnabled(false);
+    if (Leiaute().TabelaPrecoDaEntrada) nSeq_TabelaPreco = 0;  // the run takes the entry's table again
+    LerOpcoes();
+    GerarComMensagens(*gerador_, this, RB_Inscricao);
+    if (chkRegistroH010->isChecked()) B_Imprime->setEnabled(false);
+}
+
+std::unique_ptr<TReport> RelatorioInscricao(TGeradorEFD& gerador)
+{
+    auto relatorio = std::make_unique<TReport>();
+    TReport& r = *relatorio;
+    r.Title = "Inconsistências";
+    r.DataSet = &gerador.Q("Q_Inscricao");
+    TReportGroup& g = r.AddGroup("RELATORIO");
+    g.Header = std::make_unique<TReportBand>(TBandKind::GroupHeader, "GroupHeaderBand1");
+    g.Header->Height = 12;
+    g.Header->AddDBText("ppDBText_Relatorio", "RELATORIO", 0, 0, 190).Font.bold = true;
+    g.Header->AddDBText("ppDBText_ColunaCodigo", "COLUNA_CODIGO", 0, 6, 30).Font.bold = true;
+    g.Header->AddDBText("ppDBText_ColunaNome", "COLUNA_NOME", 32, 6, 80).Font.bold = true;
+    g.Header->AddDBText("ppDBText_ColunaDetalhe", "COLUNA_DETALHE", 114, 6, 56).Font.bold = true;
+    g.Header->AddDBText("ppDBText_ColunaUF", "COLUNA_UF", 172, 6, 18).Font.bold = true;
+    TReportBand& d = r.Band(TBandKind::Detail);
+    d.Height = 5;
+    d.AddDBText("ppDBText_Codigo", "CODIGO", 0, 0, 30);
+    d.AddDBText("ppDBText_Nome", "NOME", 32, 0, 80);
+    d.AddDBText("ppDBText_Inscricao", "RG_INSCRICAO", 114, 0, 56);
+    d.AddDBText("ppDBText_UF", "UF", 172, 0, 18);
+    g.Footer = std::make_unique<TReportBand>(TBandKind::GroupFooter, "GroupFooterBand1");
+    g.Footer->Height = 8;
+    g.Footer->AddLabel("ppLabel_Numero", "Numero de inconsistências encontradas: ", 0, 1, 70);
+    TReportItem& soma = g.Footer->AddCalc("ppDBCalc_Contador", TCalcKind::Sum, "CONTADOR", 72, 1, 20);
+    soma.ResetGroup = &g;
+    return relatorio;
+}
+
+void GerarComMensagens(TGeradorEFD& gerador, QWidget* dono)
+{
+    std::unique_ptr<TReport> relatorio;
+    GerarComMensagens(gerador, dono, relatorio);
+}
+
+void GerarComMensagens(TGeradorEFD& gerador, QWidget* dono, std::unique_ptr<TReport>& relatorio)
+{
+    try {
+        const TResultadoEFD r = gerador.Executar();
+        if (r.SemConfiguracao) {
+            MessageDlg("Não existe Configuração do Exercício cadastrada para o Ano relativo ao período selecionado! ",
+                       TMsgDlgType::Error, mbOK);
+            Abort();
+        }
+        if (r.SemRegistro0000) {
+            MessageDlg("Não foi possível gerar o Registro 0000 do período! Verifique o período da apuração e o CEP e a "
+                       "cidade da empresa.",
+                       TMsgDlgType::Error, mbOK);
+            Abort();
+        }
+        if (r.Inconsistencias &&
+            MessageDlg("O arquivo foi gerado com algumas Inconsistências! Deseja visualizá-las ?",
+                       TMsgDlgType::Information, mbYes | mbNo) == mrYes) {
+            if (!relatorio) relatorio = RelatorioInscricao(gerador);
+            // Released also when the preview fails.
+            std::unique_ptr<TF_Preview> preview = std::make_unique<TF_Preview>(dono);
+            preview->Execute(*relatorio);
+        }
+        MessageDlg("Processamento Concluído!", TMsgDlgType::Information, mbOK);
+    } catch (...) {
+        MessageDlg("Erro ao tentar gerar o arquivo!", TMsgDlgType::Information, mbOK);
+        throw;
+    }
+}
+
+} // namespace korvo

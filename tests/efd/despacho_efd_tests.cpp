@@ -1,0 +1,85 @@
+// The dispatcher of the generator windows, read from the layout table: every
+// row opens the window it names (the "019" row its staged window while the
+// setting asks for it), and a layout code without a row has no generator.
+#include "../apuracao/JanelaApuracaoFixture.h"
+
+#include "efd/engine/U_LeiauteEFD.h"
+#include "efd/windows/U_DespachoEFD.h"
+#include "efd/windows/U_ExportacaoEFD318.h"
+
+#include <stdexcept>
+
+using namespace korvo;
+
+namespace {
+
+class DespachoEFD : public test::JanelaApuracaoTest {
+protected:
+    void SetUp() override
+    {
+        JanelaApuracaoTest::SetUp();
+        if (!Conn()) return;
+        RegistraGeradoresEFD();
+        if (Scalar("SELECT count(*) FROM korvo.config_korvo") == "0") Exec("INSERT INTO korvo.config_korvo DEFAULT VALUES");
+    }
+};
+
+} // namespace
+
+TEST_F(DespachoEFD, EveryRowOpensTheWindowItNames)
+{
+    TEntradaEFD e;
+    e.CodigoEmpresa = 1;
+    e.IdApuracaoIcms = 2;
+    e.DataInicial = EncodeDate(2025, 11, 1);
+    e.DataFinal = EncodeDate(2025, 11, 30);
+    e.CaminhoArquivo = ::testing::TempDir() + "/despacho_" + DbName() + ".txt";
+    // Expected by hand: each row's window, and the one opened while the staged generator is on.
+    const std::tuple<const char*, const char*, const char*> esperadas[] = {
+        {"014", "F_ExportacaoEFD303", "F_ExportacaoEFD303"}, {"015", "F_ExportacaoEFD306", "F_ExportacaoEFD306"},
+        {"016", "F_ExportacaoEFD308", "F_ExportacaoEFD308"}, {"018", "F_ExportacaoEFD316", "F_ExportacaoEFD316"},
+        {"019", "F_ExportacaoEFD318", "F_ExportacaoEFD318_V2"}};
+    ASSERT_EQ(LeiautesEFD().size(), std::size(esperadas));
+    for (const auto& [codigo, janela, janelaEtapas] : esperadas) {
+        ASSERT_NE(LeiauteEFD(codigo), nullptr) << codigo;
+        const TAbreGeradorEFD* abre = GeradorEFD(codigo);
+        ASSERT_NE(abre, nullptr) << codigo;
+        for (const char* v2 : {"0", "1", "NULL"}) {
+            SCOPED_TRACE(std::string(codigo) + " ativa_v2_efd_icms_ipi " + v2);
+            Exec(std::string("UPDATE korvo.config_korvo SET ativa_v2_efd_icms_ipi = ") + v2);
+            std::string aberta, leiaute;
+            TForm::QueueModalScript([&](TForm& f) {
+                aberta = f.objectName().toStdString();
+                if (auto* w = dynamic_cast<TF_ExportacaoEFD318*>(&f)) leiaute = w->Leiaute().Codigo;
+                f.close();
+            });
+            EXPECT_FALSE((*abre)(nullptr, e));  // closed without a run
+            EXPECT_EQ(aberta, std::string(v2) == "1" ? janelaEtapas : janela);
+            EXPECT_EQ(leiaute, codigo);
+            EXPECT_EQ(TForm::PendingModalScripts(), 0u);
+        }
+    }
+    EXPECT_THROW(AbreJanelaEFDPorNome("F_ExportacaoEFD999", nullptr, e), std::logic_error);
+    EXPECT_TRUE(erros.empty()) << erros.front();
+}
+
+TEST_F(DespachoEFD, ACodeWithoutRowHasNoGenerator)
+{
+    for (const char* codigo : {"002", "009", "010", "013", "017", "020"}) {
+        EXPECT_EQ(LeiauteEFD(codigo), nullptr) << codigo;
+        EXPECT_EQ(GeradorEFD(codigo), nullptr) << codigo;
+    }
+    // A closed period of 2016 (layout "010"): the EFD tab says so and stamps nothing.
+    Exec("INSERT INTO korvo_fis.apuracao_icms (id_apuracao_icms, codigo_empresa, tipo, data_inicial, data_final,"
+         " crc_contador, devolucao_saida_debito_e110, data_fechamento, usuario_fechamento)"
+         " VALUES (80, 1, 'P', '2016-01-01', '2016-01-31', 'SP1', 0, '2016-02-10', 'KORVO')");
+    AbreLista();
+    NaJanela(80, [&](TF_ApuracaoIcmsIPIDetalhe& d) {
+        d.PageControl1->SetActivePage(d.TabSheet4);
+        d.EdtSalvarEmEFD->setText("x");
+        d.SpeedButton10->Click();
+    });
+    ASSERT_FALSE(Mensagens().empty());
+    EXPECT_EQ(Mensagens().front(), "Não há gerador do arquivo EFD para a versão 010 do leiaute.");
+    EXPECT_EQ(Scalar("SELECT data_geracao_efd IS NULL FROM korvo_fis.apuracao_icms WHERE id_apuracao_icms = 80"), "t");
+}
