@@ -26,8 +26,9 @@
 
 #include <algorithm>
 #include <initializer_list>
-#include <memory>
 #include <cctype>
+#include <memory>
+#include <utility>
 
 namespace korvo {
 
@@ -287,6 +288,9 @@ void TF_ApuracaoIcmsIPIDetalheApuracaoParcial::BuildResultado(QWidget* parent)
     auto [difal, difalLayout] = pagina(TabDIFAL, "Panel179", &Panel179, DS_ResumoDIFAL, "dcgDIFAL", "DIFAL",
                                        "IMPOSTO_RECOLHER_DIFAL");
     dcgDIFAL = difal;
+    // an empty UF page says what fills it, as the period window's do
+    for (auto [g, imposto] : {std::pair{dcgICMSST, "ICMS ST"}, std::pair{dcgDIFAL, "DIFAL"}})
+        g->SetEmptyText(std::string("Nenhum ") + imposto + " por UF nesta apuração parcial: \"Apurar\", acima, o calcula.");
 
     // Under each grid: the payment fields of the current UF row and the detail labels.
     struct RotuloDetalhe { QLabel** rotulo; const char* texto; const char* nome; };

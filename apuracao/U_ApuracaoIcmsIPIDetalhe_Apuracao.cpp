@@ -13,6 +13,8 @@
 
 #include <QWidget>
 
+#include <utility>
+
 namespace korvo {
 
 namespace {

@@ -363,6 +363,8 @@ TEST_F(Layout, ThePeriodWindowsNameTheirCompanyAndKeepTheirBoxesInPlace)
             auto* j = d.F_ApuracaoIcmsIPIDetalheApuracaoParcial;
             EXPECT_EQ(j->windowTitle().toStdString(), "Apuração ICMS e IPI Detalhe - Apuração Parcial - " + empresa);
             EXPECT_EQ(j->width(), j->screen()->availableGeometry().width());
+            for (TDBGrid* g : {j->dcgICMSST, j->dcgDIFAL})
+                EXPECT_NE(g->EmptyText().find("\"Apurar\""), std::string::npos) << g->objectName().toStdString();
             test::CheckLayout(j, "F_ApuracaoIcmsIPIDetalheApuracaoParcial_Largura");
             if (j->MainTable->Editing()) j->MainTable->Cancel();
             j->close();
