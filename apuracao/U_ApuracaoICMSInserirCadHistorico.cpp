@@ -588,7 +588,7 @@ void TF_ApuracaoICMSInserirCadHistorico::edt_CodigoExit()
     Q_Historico.ParamByName("ID_HISTORICO").SetValue(codigo.Value());
     Q_Historico.Open();
     if (Q_Historico.IsEmpty()) {
-        MessageBoxDlg("Histórico não cadastrado.", "Advertência", TMsgDlgType::Information, mbOK);
+        MessageBoxDlg("Histórico não cadastrado.", "Advertência", TMsgDlgType::Warning, mbOK);
         if (edt_Codigo->isEnabled() && edt_Codigo->isVisibleTo(this)) SetActiveControl(edt_Codigo);
     }
 }

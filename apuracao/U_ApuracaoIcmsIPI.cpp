@@ -104,7 +104,7 @@ const char* kEmpresasSql =
     "              COALESCE(korvo.formata_cnpj(e.cgc), '') || ', IE: ' ||\n"
     "              COALESCE(korvo.formata_rg_inscricao(e.inscricao_estadual, e.tipo_pessoa, e.uf), '') ||\n"
     "              ') ' || e.razao_social, 1, 150) AS razao_social,\n"
-    "       e.uf, e.versao_pref,\n"
+    "       e.uf, e.versao_pref, e.tipo_pessoa,\n"
     "       substr(korvo.formata_cnpj(e.cgc), 1, 22) AS cgc,\n"
     "       korvo.formata_rg_inscricao(e.inscricao_estadual, e.tipo_pessoa, e.uf) AS ie,\n"
     "       rtrim(rpad(COALESCE(substr(korvo.formata_cnpj(e.cgc), 1, 22), '') || ' / ' ||\n"
@@ -131,7 +131,8 @@ const char* kUltimoPeriodoSql =
     " ORDER BY a.data_inicial DESC\n"
     " LIMIT 1";
 
-void Informa(const std::string& texto) { MessageDlg(texto, TMsgDlgType::Information, mbOK); }
+// A refused save warns.
+void Recusa(const std::string& texto) { MessageDlg(texto, TMsgDlgType::Warning, mbOK); }
 void Adverte(const std::string& texto) { MessageDlg(texto, TMsgDlgType::Warning, mbOK); }
 
 void Foca(QWidget* w)
@@ -252,6 +253,14 @@ void TF_ApuracaoIcmsIPI::FormShow()
 void TF_ApuracaoIcmsIPI::MainTableBeforeOpen(TQuery& q)
 {
     q.ParamByName("codigo_empresa").SetValue(EmpresaSelecionada());
+}
+
+std::string TF_ApuracaoIcmsIPI::EmpresaNaLegenda() const
+{
+    if (EmpresaSelecionada().IsNull()) return {};
+    TQuery& q = const_cast<TQuery&>(QryEmpresa);
+    const std::string documento = q.FieldByName("TIPO_PESSOA").AsString() == "F" ? "CPF" : "CNPJ";
+    return q.FieldByName("RAZAO").AsString() + " - " + documento + ": " + q.FieldByName("CGC").AsString();
 }
 
 void TF_ApuracaoIcmsIPI::QryEmpresaAfterScroll()
@@ -391,7 +400,7 @@ void TF_ApuracaoIcmsIPI::MainTableBeforePost()
         classificacao.Clear();
     } else if (atividade.AsInteger() == 0 && MainTable.FieldByName("VERSAO_EFD").AsString() == "014" &&
                classificacao.IsNull()) {
-        Informa("A Classificação Estabecimento não foi informada. Por favor verifique!");
+        Recusa("A Classificação Estabecimento não foi informada. Por favor verifique!");
         Foca(d->cmbClassificacaoEstabelecimento);
         Abort();
     }
@@ -404,7 +413,7 @@ void TF_ApuracaoIcmsIPI::MainTableBeforePost()
         q.ParamByName("id_entidade").SetValue(escritorio.Value());
         q.Open();
         if (q.IsEmpty()) {
-            Informa("Escritório de Contabilidade não cadastrado como fornecedor. Por favor verifique!");
+            Recusa("Escritório de Contabilidade não cadastrado como fornecedor. Por favor verifique!");
             Foca(d->edtEscritorioContabilidade);
             Abort();
         }
@@ -412,12 +421,12 @@ void TF_ApuracaoIcmsIPI::MainTableBeforePost()
 
     if (MainTable.State() == TDataSetState::dsInsert &&
         !VerificaSeDataDisponivel(MainTable.FieldByName("CODIGO_EMPRESA").Value(), inicio.AsDateTime())) {
-        Informa("Existem apurações no período informado, Verifique!");
+        Recusa("Existem apurações no período informado, Verifique!");
         Abort();
     }
 
     if (MainTable.FieldByName("CRC_CONTADOR").AsString().empty()) {
-        Informa("É obrigatório informar o crc do contador! Verifique!");
+        Recusa("É obrigatório informar o crc do contador! Verifique!");
         Foca(d->DBEdit4);
         Abort();
     }

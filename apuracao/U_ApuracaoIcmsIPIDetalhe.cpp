@@ -16,6 +16,8 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace korvo {
 
 namespace {
@@ -32,6 +34,26 @@ QGroupBox* Grupo(QWidget* parent, const char* name, const char* caption)
     auto* g = new QGroupBox(QString::fromUtf8(caption), parent);
     g->setObjectName(name);
     return g;
+}
+
+// A user's name or a date and time: its room kept whatever it holds, so that
+// stamping or clearing it on close and reopen moves nothing around it.
+constexpr const char* kAmostraUsuario = "MMMMMMMMMMMMMMMMMMMM";
+constexpr const char* kAmostraDataHora = "00/00/0000 00:00:00";
+QLabel* LarguraFixa(QLabel* l, const char* amostra)
+{
+    l->setFixedWidth(l->fontMetrics().horizontalAdvance(QString::fromLatin1(amostra)) + 8);
+    return l;
+}
+
+// A stamp: who, then when, side by side at the left.
+QHBoxLayout* Carimbo(QLabel* usuario, QLabel* data)
+{
+    auto* l = new QHBoxLayout;
+    l->addWidget(LarguraFixa(usuario, kAmostraUsuario));
+    l->addWidget(LarguraFixa(data, kAmostraDataHora));
+    l->addStretch(1);
+    return l;
 }
 
 QLineEdit* Caminho(QWidget* parent, const char* name)
@@ -499,16 +521,21 @@ void TF_ApuracaoIcmsIPIDetalhe::BuildFechamento(QWidget* page)
     topo->addStretch(1);
     grid->addLayout(topo, 0, 0, 1, 2);
 
+    // The two boxes keep their places and widths whether the period is open or
+    // closed: the stamps have fixed room and the button is as wide as "Reabrir".
     GrpFechamento = Grupo(page, "GrpFechamento", "Fechamento");
     auto* ff = new QHBoxLayout(GrpFechamento);
     ff->addWidget(Rotulo(GrpFechamento, "Usuário"));
     DBTextUsuarioFechamento = new TDBText(GrpFechamento, "DBTextUsuarioFechamento", ds, "USUARIO_FECHAMENTO");
-    ff->addWidget(DBTextUsuarioFechamento);
+    ff->addWidget(LarguraFixa(DBTextUsuarioFechamento, kAmostraUsuario));
     ff->addWidget(Rotulo(GrpFechamento, "Data"));
     DBTextDataFechamento = new TDBText(GrpFechamento, "DBTextDataFechamento", ds, "DATA_FECHAMENTO");
-    ff->addWidget(DBTextDataFechamento);
+    ff->addWidget(LarguraFixa(DBTextDataFechamento, kAmostraDataHora));
     btnReabrir = new TSpeedButton(GrpFechamento, "btnReabrir", "Fechar");
+    btnReabrir->setFixedWidth(std::max(btnReabrir->sizeHint().width(),
+                                       btnReabrir->fontMetrics().horizontalAdvance("Reabrir") + 24));
     ff->addWidget(btnReabrir);
+    GrpFechamento->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     grid->addWidget(GrpFechamento, 1, 0);
 
     GrpArquivo = Grupo(page, "GrpArquivo", "Arquivos");
@@ -525,10 +552,10 @@ void TF_ApuracaoIcmsIPIDetalhe::BuildFechamento(QWidget* page)
     fefd->addWidget(Rotulo(TbsEFD, "Última geração"), 1, 0);
     DBTextUsuarioGeracaoEFD = new TDBText(TbsEFD, "DBTextUsuarioGeracaoEFD", ds, "USUARIO_GERACAO_EFD");
     DBTextDataGeracaoEFD = new TDBText(TbsEFD, "DBTextDataGeracaoEFD", ds, "DATA_GERACAO_EFD");
-    fefd->addWidget(DBTextUsuarioGeracaoEFD, 1, 1);
-    fefd->addWidget(DBTextDataGeracaoEFD, 1, 2);
+    fefd->addLayout(Carimbo(DBTextUsuarioGeracaoEFD, DBTextDataGeracaoEFD), 1, 1);
     SpeedButton10 = new TSpeedButton(TbsEFD, "SpeedButton10", "G&erar Arquivo");
-    fefd->addWidget(SpeedButton10, 2, 1);
+    fefd->addWidget(SpeedButton10, 2, 1, Qt::AlignLeft);
+    fefd->setColumnStretch(1, 1);
     // The declaration pages: path, directory, generate button and last generation.
     const struct {
         QWidget** page; const char* name; const char* caption; QLineEdit** edit; const char* editName;
@@ -558,12 +585,15 @@ void TF_ApuracaoIcmsIPIDetalhe::BuildFechamento(QWidget* page)
         l->addWidget(*o.dir, 0, 2);
         l->addWidget(Rotulo(*o.page, "Última geração"), 1, 0);
         std::string c = o.carimbo;
-        l->addWidget(new TDBText(*o.page, ("DBTextUsuarioGeracao" + c).c_str(), ds, "USUARIO_GERACAO_" + c), 1, 1);
-        l->addWidget(new TDBText(*o.page, ("DBTextDataGeracao" + c).c_str(), ds, "DATA_GERACAO_" + c), 1, 2);
+        l->addLayout(Carimbo(new TDBText(*o.page, ("DBTextUsuarioGeracao" + c).c_str(), ds, "USUARIO_GERACAO_" + c),
+                             new TDBText(*o.page, ("DBTextDataGeracao" + c).c_str(), ds, "DATA_GERACAO_" + c)),
+                     1, 1);
         *o.gera = new TSpeedButton(*o.page, o.geraName, o.geraCaption);
-        l->addWidget(*o.gera, 2, 1);
+        l->addWidget(*o.gera, 2, 1, Qt::AlignLeft);
+        l->setColumnStretch(1, 1);
     }
     grid->addWidget(GrpArquivo, 1, 1);
+    grid->setColumnStretch(1, 1);
 
     GrpResultado = Grupo(page, "GrpResultado", "Resultado da Apuração");
     BuildResultado(GrpResultado);

@@ -343,6 +343,7 @@ private:
     void FechaOuReabre(const std::string& visto);
     void EditaResumos();
     void PostaResumos();
+    void AvisaResumosVazios();
     void AbreResumoDoPeriodo();
     void VisibilidadePagina(QWidget* page, TQuery& q);
     // One server step: save the row, run the call, stamp the row, commit.

@@ -26,8 +26,9 @@
 
 #include <algorithm>
 #include <initializer_list>
-#include <memory>
 #include <cctype>
+#include <memory>
+#include <utility>
 
 namespace korvo {
 
@@ -58,27 +59,6 @@ QLabel* Rotulo(QWidget* parent, const char* texto, const char* name = nullptr)
     return l;
 }
 
-// A label that opens something when clicked.
-class Clique : public QObject {
-public:
-    Clique(QLabel* label, std::function<void()> acao) : QObject(label), acao_(std::move(acao))
-    {
-        label->setCursor(Qt::PointingHandCursor);
-        label->installEventFilter(this);
-    }
-protected:
-    bool eventFilter(QObject* o, QEvent* e) override
-    {
-        if (e->type() == QEvent::MouseButtonRelease && static_cast<QWidget*>(o)->isEnabled()) {
-            Application().Guard(acao_);
-            return true;
-        }
-        return QObject::eventFilter(o, e);
-    }
-private:
-    std::function<void()> acao_;
-};
-
 // The partial's DIFAL rows (origin "D"); the tax to pay follows from the balance.
 const char* kLinhasDifalParcial =
     "  SELECT d.id_apuracao_icms, d.id_apuracao_difal, d.uf, d.codigo_receita_efd,\n"
@@ -101,7 +81,7 @@ TF_ApuracaoIcmsIPIDetalheApuracaoParcial::TF_ApuracaoIcmsIPIDetalheApuracaoParci
     : TF_DetailGrid5(periodo, "F_ApuracaoIcmsIPIDetalheApuracaoParcial"), Periodo(periodo)
 {
     SetCaption("Apuração ICMS e IPI Detalhe - Apuração Parcial");
-    resize(1000, 640);
+    resize(1366, 768);  // as the period window: the payment rows need the screen's width
     TDataSource* ds = Periodo->DS_ApuracaoParcial;
     TDataSource* principal = Periodo->Lista->DS_MainTable;
 
@@ -200,7 +180,8 @@ TF_ApuracaoIcmsIPIDetalheApuracaoParcial::TF_ApuracaoIcmsIPIDetalheApuracaoParci
         const char* tipo = d.tipo;
         const char* detalhe = d.detalhe;
         TQuery* resumo = d.resumo;
-        new Clique(d.rotulo, [this, tipo, detalhe, resumo] { Detalhe(tipo, detalhe, resumo); });
+        // a locked panel's links rest, as its fields do
+        MakeLink(d.rotulo, [this, tipo, detalhe, resumo] { Detalhe(tipo, detalhe, resumo); }, false);
     }
     rcbCodigoObrigacaoStDropDown();
     cmbCodigoObrigadoDIFALDropDown();
@@ -307,6 +288,9 @@ void TF_ApuracaoIcmsIPIDetalheApuracaoParcial::BuildResultado(QWidget* parent)
     auto [difal, difalLayout] = pagina(TabDIFAL, "Panel179", &Panel179, DS_ResumoDIFAL, "dcgDIFAL", "DIFAL",
                                        "IMPOSTO_RECOLHER_DIFAL");
     dcgDIFAL = difal;
+    // an empty UF page says what fills it, as the period window's do
+    for (auto [g, imposto] : {std::pair{dcgICMSST, "ICMS ST"}, std::pair{dcgDIFAL, "DIFAL"}})
+        g->SetEmptyText(std::string("Nenhum ") + imposto + " por UF nesta apuração parcial: \"Apurar\", acima, o calcula.");
 
     // Under each grid: the payment fields of the current UF row and the detail labels.
     struct RotuloDetalhe { QLabel** rotulo; const char* texto; const char* nome; };
@@ -323,8 +307,14 @@ void TF_ApuracaoIcmsIPIDetalheApuracaoParcial::BuildResultado(QWidget* parent)
         *vencimento = new TDBDateEdit(panel, nomeVencimento, fonte, "DATA_VENCIMENTO_RECOLHER");
         f->addRow(Rotulo(panel, "Data Vencimento"), *vencimento);
         pl->addLayout(f);
-        auto* d = new QHBoxLayout;
-        for (const RotuloDetalhe& x : detalhes) d->addWidget(*x.rotulo = Rotulo(panel, x.texto, x.nome));
+        // three links a row: beside the balances the page has no room for six in one
+        auto* d = new QGridLayout;
+        int i = 0;
+        for (const RotuloDetalhe& x : detalhes) {
+            d->addWidget(*x.rotulo = Rotulo(panel, x.texto, x.nome), i / 3, i % 3);
+            ++i;
+        }
+        d->setColumnStretch(3, 1);
         pl->addLayout(d);
     };
     pagamento(Panel23, stLayout, DS_ResumoIcmsST, ds_TabelaObrigacaoIcmsST, &rcbCodigoObrigacaoSt, "rcbCodigoObrigacaoSt", &dbeCodigoReceitaSt,
@@ -376,6 +366,8 @@ void TF_ApuracaoIcmsIPIDetalheApuracaoParcial::ReabreResumo(TQuery& q)
 void TF_ApuracaoIcmsIPIDetalheApuracaoParcial::FormShow()
 {
     TF_DetailGrid5::FormShow();
+    SetCaption(LegendaComEmpresa("Apuração ICMS e IPI Detalhe - Apuração Parcial", Periodo->Lista->EmpresaNaLegenda()));
+    setWindowState(windowState() | Qt::WindowMaximized);
     if (Campo("ID_APURACAO_ICMS").AsLargeInt() != 0) {
         btnApurar->setEnabled(Periodo->ApuracaoFechada(Campo("ID_APURACAO_ICMS").Value()));
         AbreResumo();
@@ -479,7 +471,7 @@ void TF_ApuracaoIcmsIPIDetalheApuracaoParcial::btnApurarClick()
     MainTable = &p;
     if (!Campo("DATA_FECHAMENTO").IsNull()) {
         MessageDlg("Atenção! Para Apurar o ICMS é necessário reabrir a Apuração! Por favor, verifique! ",
-                   TMsgDlgType::Information, mbOK);
+                   TMsgDlgType::Warning, mbOK);
         return;
     }
     for (TQuery* q : {&Q_ResumoIcmsST, &Q_ResumoDIFAL})

@@ -57,27 +57,6 @@ const TDetalheAjuste kDetalhes[] = {
     {"Label31", "FCP", "Deduções - FCP", TResumo::FCP},
 };
 
-// A label that opens its list when clicked.
-class TCliqueDetalhe : public QObject {
-public:
-    TCliqueDetalhe(QLabel* rotulo, std::function<void()> clique) : QObject(rotulo), clique_(std::move(clique))
-    {
-        rotulo->installEventFilter(this);
-        rotulo->setCursor(Qt::PointingHandCursor);
-    }
-protected:
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
-            Application().Guard(clique_);
-            return true;
-        }
-        return false;
-    }
-private:
-    std::function<void()> clique_;
-};
-
 } // namespace
 
 void TF_ApuracaoIcmsIPIDetalhe::LigaDetalhesAjustes()
@@ -102,7 +81,7 @@ void TF_ApuracaoIcmsIPIDetalhe::LigaDetalhesAjustes()
         auto* l = findChild<QLabel*>(d.rotulo);
         if (!l) continue;
         std::string rotulo = d.rotulo;
-        new TCliqueDetalhe(l, [this, rotulo] { DetalheAjusteClick(rotulo); });
+        MakeLink(l, [this, rotulo] { DetalheAjusteClick(rotulo); });
     }
 }
 

@@ -13,11 +13,14 @@
 
 #include <QWidget>
 
+#include <utility>
+
 namespace korvo {
 
 namespace {
 
-void Informa(const std::string& texto) { MessageDlg(texto, TMsgDlgType::Information, mbOK); }
+// A refused step warns.
+void Recusa(const std::string& texto) { MessageDlg(texto, TMsgDlgType::Warning, mbOK); }
 void Adverte(const std::string& texto) { MessageDlg(texto, TMsgDlgType::Warning, mbOK); }
 
 } // namespace
@@ -141,7 +144,7 @@ void TF_ApuracaoIcmsIPIDetalhe::btnApurarClick()
     TQuery& m = Lista->MainTable;
     MainTable = &m;
     if (!m.FieldByName("DATA_FECHAMENTO").IsNull()) {
-        Informa("Atenção! Para Apurar o ICMS é necessario reabrir a Apuração! Por favor, verifique! ");
+        Recusa("Atenção! Para Apurar o ICMS é necessario reabrir a Apuração! Por favor, verifique! ");
         Abort();
     }
     if (m.Editing()) {
@@ -188,6 +191,7 @@ void TF_ApuracaoIcmsIPIDetalhe::btnApurarClick()
     Application().ProcessMessages();
     EditaResumos();
     MostraInconsistencias();
+    AvisaResumosVazios();
 }
 
 void TF_ApuracaoIcmsIPIDetalhe::TabSheet4Show()
@@ -195,12 +199,12 @@ void TF_ApuracaoIcmsIPIDetalhe::TabSheet4Show()
     Q_ResumoIcmsST.Close();
     Q_ResumoIcmsST.Open();
     bool st = !Q_ResumoIcmsST.IsEmpty();
-    cxPageControl1->SetTabVisible(TabICMSST, st);
+    VisibilidadePagina(TabICMSST, Q_ResumoIcmsST);
     if (st) cxPageControl1->SetActivePage(TabICMSST);
     Q_ResumoDIFAL.Close();
     Q_ResumoDIFAL.Open();
     bool difal = !Q_ResumoDIFAL.IsEmpty();
-    cxPageControl1->SetTabVisible(TabDIFAL, difal);
+    VisibilidadePagina(TabDIFAL, Q_ResumoDIFAL);
     if (difal && !st) cxPageControl1->SetActivePage(TabDIFAL);
     Q_ResumoFCP.Close();
     Q_ResumoFCP.Open();
@@ -213,6 +217,22 @@ void TF_ApuracaoIcmsIPIDetalhe::TabSheet4Show()
     if (fundeinfra && !st && !difal && Q_ResumoFCP.IsEmpty() && Q_ResumoFundersul.IsEmpty())
         cxPageControl1->SetActivePage(TabFUNDEINFRA);
     EditaResumos();
+    AvisaResumosVazios();
+}
+
+void TF_ApuracaoIcmsIPIDetalhe::AvisaResumosVazios()
+{
+    // An empty UF grid says why: not assessed yet, or nothing of that tax in the month.
+    const bool apurado = !Campo("DATA_APURACAO").IsNull();
+    for (auto [grade, imposto] : {std::pair{dcgICMSST, "o ICMS ST"}, std::pair{DBCtrlGrid1, "o DIFAL"},
+                                  std::pair{grdFCP, "o FCP"}})
+        grade->SetEmptyText(apurado ? std::string("Não há ") + (imposto + 2) + " apurado neste período."
+                                    : std::string("O período ainda não foi apurado: clique em \"Apurar\", acima, "
+                                                  "para calcular ") + imposto + " por UF.");
+    // with no page left, the ICMS ST page says so rather than an empty box
+    bool alguma = false;
+    for (int i = 0; i < cxPageControl1->count(); ++i) alguma = alguma || cxPageControl1->isTabVisible(i);
+    if (!alguma) cxPageControl1->SetTabVisible(TabICMSST, true);
 }
 
 void TF_ApuracaoIcmsIPIDetalhe::GravaAtualizaApuracaoIcmsST()

@@ -78,7 +78,7 @@ void TF_ApuracaoIcmsIPIDetalhe::ExigeFechado(const std::string& arquivo)
     if (!Campo("DATA_FECHAMENTO").IsNull()) return;
     MessageDlg("Atenção! Para gerar o Arquivo " + arquivo +
                    " é necessário que a Apuração ICMS para este período esteja Fechada! Por favor, verifique! ",
-               TMsgDlgType::Information, mbOK);
+               TMsgDlgType::Warning, mbOK);
     Abort();
 }
 
@@ -95,7 +95,7 @@ void TF_ApuracaoIcmsIPIDetalhe::GravaPeriodoAntesDeGerar()
 bool TF_ApuracaoIcmsIPIDetalhe::CaminhoInformado(QLineEdit* edit, const std::string& mensagem)
 {
     if (!Trim(edit->text().toStdString()).empty()) return true;
-    MessageDlg(mensagem, TMsgDlgType::Information, mbOK);
+    MessageDlg(mensagem, TMsgDlgType::Warning, mbOK);
     if (edit->isEnabled() && edit->isVisible()) edit->setFocus();
     return false;
 }
@@ -264,7 +264,7 @@ bool TF_ApuracaoIcmsIPIDetalhe::GerenciarExportacaoPGVAT(int idApuracaoIcms, int
         return false;
     }
     if (Trim(caminhoArquivo).empty()) {
-        MessageDlg("Por favor especifique o arquivo antes de continuar.", TMsgDlgType::Information, mbOK);
+        MessageDlg("Por favor especifique o arquivo antes de continuar.", TMsgDlgType::Warning, mbOK);
         return false;
     }
     if (versaoEFD != "01") return false;
@@ -281,7 +281,7 @@ void TF_ApuracaoIcmsIPIDetalhe::SpeedButton10Click()
     if (ExisteInconsistenciaFiscal("S")) {
         MessageDlg("Não é possível gerar o arquivo EFD. O período possui Notas \"Em Digitação\" e \"Em Processamento\" ! "
                    "Favor verificar as notas com problema, apurar e tentar novamente!",
-                   TMsgDlgType::Information, mbOK);
+                   TMsgDlgType::Warning, mbOK);
         return;
     }
     if (ExisteNotaContingencia() &&
@@ -291,7 +291,7 @@ void TF_ApuracaoIcmsIPIDetalhe::SpeedButton10Click()
     if (m.FieldByName("DATA_FECHAMENTO").IsNull()) {
         MessageDlg("Atenção! Para gerar o Arquivo EFD é necessário que a Apuração ICMS para este período esteja Fechada! "
                    "Por favor, verifique! ",
-                   TMsgDlgType::Information, mbOK);
+                   TMsgDlgType::Warning, mbOK);
         Abort();
     }
     TDateTime hoje = DateOf(DataHoraServidor());
@@ -336,7 +336,7 @@ void TF_ApuracaoIcmsIPIDetalhe::SpeedButton10Click()
         if (m.FieldByName("ID_ENTIDADE_ESCRITORIO").IsNull()) {
             MessageDlg("Atenção! Na versão 007 do EFD é obrigatório informar o email do contador e por isso tem que ser "
                        "preechido o campo \"Escritório Contabilidade\" na aba \"Parâmetros\"! Por favor, reabra a apuração e verifique! ",
-                       TMsgDlgType::Information, mbOK);
+                       TMsgDlgType::Warning, mbOK);
             Abort();
         }
         TQuery q("Data_Base");
@@ -346,7 +346,7 @@ void TF_ApuracaoIcmsIPIDetalhe::SpeedButton10Click()
         if (q.IsEmpty() || q.FieldByName("E_MAIL").IsNull()) {
             MessageDlg("Atenção! Na versão 007 do EFD é obrigatório informar o email do contador! Por favor, verifique o "
                        "cadastro de entidade do contador informado nos Parâmetros! ",
-                       TMsgDlgType::Information, mbOK);
+                       TMsgDlgType::Warning, mbOK);
             Abort();
         }
     }
@@ -375,13 +375,13 @@ bool TF_ApuracaoIcmsIPIDetalhe::GerenciarExportacaoEFD(int idApuracaoIcms, int c
         return false;
     }
     if (Trim(caminhoArquivo).empty()) {
-        MessageDlg("Por favor especifique o arquivo antes de continuar.", TMsgDlgType::Information, mbOK);
+        MessageDlg("Por favor especifique o arquivo antes de continuar.", TMsgDlgType::Warning, mbOK);
         return false;
     }
     const TAbreGeradorEFD* abre = GeradorEFD(versaoEFD);
     if (!abre || !*abre) {
         // No generator of this layout is part of the module yet: say so and stamp nothing.
-        MessageDlg("Não há gerador do arquivo EFD para a versão " + versaoEFD + " do leiaute.", TMsgDlgType::Information, mbOK);
+        MessageDlg("Não há gerador do arquivo EFD para a versão " + versaoEFD + " do leiaute.", TMsgDlgType::Warning, mbOK);
         Abort();
     }
     TEntradaEFD entrada;

@@ -89,6 +89,7 @@ bool TF_ApuracaoIcmsIPIDetalhe::PeriodoFechadoNaTabela()
 void TF_ApuracaoIcmsIPIDetalhe::FormShow()
 {
     TF_DetailGrid5::FormShow();
+    SetCaption(LegendaComEmpresa("Apuração ICMS e IPI - Detalhe", Lista->EmpresaNaLegenda()));
     setWindowState(windowState() | Qt::WindowMaximized);
     pnlAguarde->hide();
     PageControl1->setCurrentIndex(0);
@@ -158,7 +159,9 @@ void TF_ApuracaoIcmsIPIDetalhe::AtualizaHistorico()
 
 void TF_ApuracaoIcmsIPIDetalhe::VisibilidadePagina(QWidget* page, TQuery& q)
 {
-    cxPageControl1->SetTabVisible(page, q.Active() && !q.IsEmpty());
+    // Before the first run the UF pages stay, to say what to do; after it a page shows with rows only.
+    const bool uf = page == TabICMSST || page == TabDIFAL || page == TabFCP;
+    cxPageControl1->SetTabVisible(page, (q.Active() && !q.IsEmpty()) || (uf && Campo("DATA_APURACAO").IsNull()));
 }
 
 void TF_ApuracaoIcmsIPIDetalhe::EditaResumos()
@@ -264,6 +267,7 @@ void TF_ApuracaoIcmsIPIDetalhe::CarregaTela()
         AtivaDesativaCampos("PARAMETROS", korvo::Caption(btnReabrir) == "Fechar");
         Application().ProcessMessages();
     }
+    AvisaResumosVazios();
 }
 
 void TF_ApuracaoIcmsIPIDetalhe::AtivaDesativaCampos(const std::string& tipo, bool ativa)
@@ -480,7 +484,7 @@ void TF_ApuracaoIcmsIPIDetalhe::B_NovoClick()
 
 void TF_ApuracaoIcmsIPIDetalhe::ExcluiRegistro(TQuery& MTable)
 {
-    if (MessageDlg("Deseja excluir registro?", TMsgDlgType::Confirmation, mbYes | mbNo) != mrYes) return;
+    if (MessageDlg("Deseja excluir registro?", TMsgDlgType::Confirmation, mbYes | mbNo, mbNo) != mrYes) return;
     MainTable = &MTable;
     TDatabase& db = MTable.Database();
     if (!db.InTransaction()) db.StartTransaction();

@@ -361,7 +361,7 @@ void TF_Apuracao_icms_ipi::Imprimir_Relatorio(QObject* Sender)
     dtedtImpressaoExit();
 
     if (!chkICMS->isChecked() && !chkIPI->isChecked() && !chkST->isChecked() && !chkDifal->isChecked()) {
-        MessageBoxDlg("Informe um relatório para imprimir.", ".:: Advertência ::.", TMsgDlgType::Information, mbOK);
+        MessageBoxDlg("Informe um relatório para imprimir.", ".:: Advertência ::.", TMsgDlgType::Warning, mbOK);
         chkICMS->setFocus();
         Abort();
     }

@@ -4,6 +4,7 @@
 #include "core/Strings.h"
 #include "ui/Controls.h"
 #include "ui/Dialogs.h"
+#include "ui/Grid.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,6 +18,8 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace korvo {
 
@@ -104,19 +107,6 @@ const std::vector<std::pair<int, const char*>>& ItensAnuais(int quadro)
     return l[quadro];
 }
 
-// The due date of quadro 12 is typed through the mask "!99/99/0000;1;_": the
-// clerk types the digits, the slashes stay in the text.
-class TMascaraVencimento : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QWidget* createEditor(QWidget* pai, const QStyleOptionViewItem& opcao, const QModelIndex& indice) const override
-    {
-        QWidget* w = QStyledItemDelegate::createEditor(pai, opcao, indice);
-        if (auto* e = qobject_cast<QLineEdit*>(w)) e->setInputMask("00/00/9999;_");
-        return w;
-    }
-};
-
 QTableWidget* Grade(QWidget* pai, const char* nome, const QStringList& titulos, const char* dicas[3])
 {
     auto* v = new QVBoxLayout(pai);
@@ -126,12 +116,21 @@ QTableWidget* Grade(QWidget* pai, const char* nome, const QStringList& titulos, 
     g->setHorizontalHeaderLabels(titulos);
     g->horizontalHeader()->setStretchLastSection(true);
     g->resizeColumnsToContents();  // every title shows whole
+    // and every amount a clerk types, up to millions
+    for (int c = 0; c + 1 < g->columnCount(); ++c)
+        g->setColumnWidth(c, std::max(g->columnWidth(c), g->fontMetrics().horizontalAdvance(QStringLiteral("9.999.999,99")) + 12));
+    // the quadros hold numbers: a letter is refused as it is typed, as in every amount
+    g->setItemDelegate(new TNumericTextDelegate(g));
     const char* objetos[3] = {"Insert", "Post", "Delete"};
+    const TGlyph glifos[3] = {TGlyph::Insert, TGlyph::Post, TGlyph::Delete};
     for (int i = 0; i < 3; ++i) {
+        // a picture, its word in the hint
         auto* b = new QToolButton(pai);
         b->setObjectName(QString(nome) + "_" + objetos[i]);
-        b->setText(QString::fromUtf8(dicas[i]));
+        b->setIcon(Glyph(glifos[i]));
+        b->setIconSize(QSize(16, 16));
         b->setToolTip(QString::fromUtf8(dicas[i]));
+        b->setAccessibleName(QString::fromUtf8(dicas[i]));
         barra->addWidget(b);
         if (i == 0) QObject::connect(b, &QToolButton::clicked, g, [g] {
             g->insertRow(g->rowCount());
@@ -239,11 +238,14 @@ TF_ExportacaoDIME::TF_ExportacaoDIME(QWidget* AOwner, int CodigoEmpresa, int IdA
 
     auto* quadros = new TPageControl(icms, "PageControl2");
     gi->addWidget(quadros, linha / 2 + 1, 0, 1, 4);
-    const char* dicas[3] = {"Insert", "Post", "Delete"};
+    const char* dicas[3] = {"Incluir", "Gravar", "Excluir"};
     const char* dicas46[3] = {"Novo", "Gravar", "Deletar"};
     Q_Tipo33 = Grade(quadros->AddPage("TabQuadro12", "Quadro 12"), "Q_Tipo33",
                      {"Origem", "Receita", "Vencimento", "Valor", "Classe", QString::fromUtf8("Nº Acordo")}, dicas);
-    Q_Tipo33->setItemDelegateForColumn(2, new TMascaraVencimento(Q_Tipo33));
+    // the due date typed as in every date edit: digits through dd/mm/yyyy, or the calendar
+    Q_Tipo33->setItemDelegateForColumn(2, new TDateTextDelegate(Q_Tipo33));
+    Q_Tipo33->setColumnWidth(2, std::max(Q_Tipo33->columnWidth(2),
+                                         Q_Tipo33->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000")) + 48));
     Q_Tipo46 = Grade(quadros->AddPage("TabQuadro46", "Quadro 46"), "Q_Tipo46",
                      {QString::fromUtf8("Identificação Regime Especial"), "Valor", "Origem"}, dicas46);
     Q_Tipo47 = Grade(quadros->AddPage("TabQuadro47", "Quadro 47"), "Q_Tipo47", {"Código Municipio", "Valor Compra"},

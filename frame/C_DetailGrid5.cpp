@@ -187,7 +187,7 @@ void TF_DetailGrid5::FormActivate()
 
 void TF_DetailGrid5::ExcluiRegistro(TQuery& MTable, bool Pergunta, int& Retorno)
 {
-    if (Pergunta) Retorno = MessageDlg(siLang_F_DetailGrid5->GetText("IDS_0"), TMsgDlgType::Confirmation, mbYes | mbNo);
+    if (Pergunta) Retorno = MessageDlg(siLang_F_DetailGrid5->GetText("IDS_0"), TMsgDlgType::Confirmation, mbYes | mbNo, mbNo);
     if (Retorno != mrYes) return;
     MainTable = &MTable;
     TDatabase& db = MainTable->Database();

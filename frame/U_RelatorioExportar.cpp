@@ -83,7 +83,7 @@ void TF_RelatorioExportar::B_LocalizaClick()
 {
     if (caminho->text().isEmpty()) {
         MessageDlg("Não foi informado o caminho para salvar o arquivo. Por favor, verifique!",
-                   TMsgDlgType::Information, mbOK);
+                   TMsgDlgType::Warning, mbOK);
         caminho->setFocus();
         return;
     }

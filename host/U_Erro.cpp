@@ -1,13 +1,19 @@
 #include "host/U_Erro.h"
 #include "host/U_ProcessarContabilizacaoInconsistencia.h"
+#include "core/Exceptions.h"
 #include "db/Query.h"
 #include "ui/Application.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetrics>
+#include <QScrollBar>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 namespace korvo {
@@ -67,6 +73,34 @@ TF_Erro::TF_Erro(QWidget* owner, const char* name) : TForm(owner, name)
     OnClick(Copiarinformaestcnicas1, [this] { Copiarinformaestcnicas1Click(); });
 }
 
+void TF_Erro::AjustaAoTexto()
+{
+    // A one-line message in a small box; a long one in the whole window, its text scrolling.
+    constexpr int kLargura = 479, kAltura = 208, kMinima = 300;
+    const int margens = 12 + 12, icone = 40 + 6, folga = 2 * static_cast<int>(Memo1->document()->documentMargin()) + 4;
+    const QFontMetrics fm(Memo1->font());
+    // a carriage return alone breaks the line too, as the memo shows it
+    QString texto = Memo1->toPlainText();
+    texto.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace('\r', '\n');
+    const int barra = Memo1->verticalScrollBar()->sizeHint().width();
+    int largura = kMinima;
+    for (const QString& linha : texto.split('\n'))
+        largura = std::max(largura, margens + icone + folga + barra + fm.horizontalAdvance(linha));
+    largura = std::min(largura, kLargura);
+    // the text wrapped as the memo wraps it
+    QTextDocument doc;
+    doc.setDefaultFont(Memo1->font());
+    QTextOption quebra = doc.defaultTextOption();
+    quebra.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    doc.setDefaultTextOption(quebra);
+    doc.setPlainText(texto);
+    doc.setTextWidth(largura - margens - icone - barra);
+    const int alturaTexto = static_cast<int>(doc.size().height()) + fm.lineSpacing() / 2;
+    const int altura = std::min(kAltura, margens + std::max(40, alturaTexto) + 6 + SpeedButton1->sizeHint().height());
+    setFixedSize(largura, altura);
+    Image1->setGeometry(0, 0, largura, altura);
+}
+
 std::string TF_Erro::TextoInformacoesTecnicas() const
 {
     return "****** Mensagem Exibida ******\n" + Memo1->toPlainText().toStdString() + "\n\n" +
@@ -90,6 +124,12 @@ void TF_Erro::Translate(const std::exception& e)
             q.Open();
             Memo1->setPlainText(QString::fromStdString(q.FieldByName("mensagem").AsString()));
         }
+        // A refused value or step warns; a failure of the server, a file or the program is an error.
+        recusa_ = dynamic_cast<const Exception*>(&e) && !dynamic_cast<const EDatabaseError*>(&e) &&
+                  !dynamic_cast<const EInOutError*>(&e) && !dynamic_cast<const EVariantError*>(&e);
+        Image2->setPixmap(style()->standardIcon(recusa_ ? QStyle::SP_MessageBoxWarning : QStyle::SP_MessageBoxCritical)
+                              .pixmap(32, 32));
+        AjustaAoTexto();
         CenterOn(Application().ActiveWindow());  // over the window whose step failed, not in a corner
         ShowModal();
         return;

@@ -30,8 +30,14 @@ public:
     // The text that the copy puts on the clipboard.
     std::string TextoInformacoesTecnicas() const;
     const std::string& MensagemTecnica() const { return sMensagemTecnica; }
+    // Whether the last message was a refusal (a value or a step the module
+    // refused): the warning icon; otherwise a failure, the error icon.
+    bool Recusa() const { return recusa_; }
 
 private:
+    // The window as large as its message needs, up to its full 479 x 208.
+    void AjustaAoTexto();
+    bool recusa_ = false;
     std::string sMensagemTecnica;
 };
 

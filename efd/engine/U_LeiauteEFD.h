@@ -48,8 +48,6 @@ struct TLeiauteEFD {
     // 0150 is staged; 0 keeps them as the query gives them (name 100, number 10).
     int CorteNome0150 = 60;
     int CorteNumero0150 = 60;
-    // Whether the generator window shows the base window's preview button.
-    bool BotaoVisualizar = true;
     // Whether the price table is always the one its entry names: an empty
     // entry or "0" clears it, and every run reads it again from the entry.
     // Otherwise the table chosen last is kept until another is chosen.

@@ -85,7 +85,7 @@ TF_ExportacaoEFD318::TF_ExportacaoEFD318(QWidget* AOwner, int CodigoEmpresa, int
     SetCaption(Leiaute().Legenda);
     B_Imprime->setText(QString::fromUtf8("&Gerar Arquivo"));
     B_Imprime->setToolTip(QString::fromUtf8("Gerar arquivo"));
-    B_Visualiza->setVisible(Leiaute().BotaoVisualizar);
+    B_Visualiza->hide();  // no layout gives its window a preview
     CriaOpcoes();
     CriaInventario();
     // The window takes the sizes it is given, below its controls' own.

@@ -438,7 +438,7 @@ void TF_ExportacaoEFD318::b_AdicionaProdutoClick(QObject*)
 
 void TF_ExportacaoEFD318::b_ExcluiProdutoClick(QObject*)
 {
-    if (MessageDlg("Deseja excluir registro?", TMsgDlgType::Confirmation, mbYes | mbNo) != mrYes) return;
+    if (MessageDlg("Deseja excluir registro?", TMsgDlgType::Confirmation, mbYes | mbNo, mbNo) != mrYes) return;
     if (Q_InventarioEFD.Active() && !Q_InventarioEFD.IsEmpty()) Q_InventarioEFD.Delete();
 }
 

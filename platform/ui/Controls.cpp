@@ -4,6 +4,9 @@
 #include <QAbstractButton>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -188,6 +191,81 @@ void SetCaption(QObject* c, const std::string& text)
     else if (auto* l = qobject_cast<QLabel*>(c)) l->setText(t);
     else if (auto* g = qobject_cast<QGroupBox*>(c)) g->setTitle(t);
     else if (auto* w = qobject_cast<QWidget*>(c)) w->setWindowTitle(t);
+}
+
+} // namespace korvo
+
+namespace korvo {
+
+namespace {
+
+class TLinkClick : public QObject {
+public:
+    TLinkClick(QLabel* label, std::function<void()> click, bool whenDisabled)
+        : QObject(label), click_(std::move(click)), whenDisabled_(whenDisabled)
+    {
+        label->installEventFilter(this);
+    }
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton &&
+            (whenDisabled_ || static_cast<QWidget*>(o)->isEnabled())) {
+            Application().Guard(click_);
+            return true;
+        }
+        return false;
+    }
+private:
+    std::function<void()> click_;
+    bool whenDisabled_;
+};
+
+} // namespace
+
+QIcon Glyph(TGlyph glyph)
+{
+    QIcon icon;
+    for (int size : {16, 24, 32}) {
+        QPixmap pm(size, size);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        const double u = size / 16.0;
+        QPen pen(glyph == TGlyph::Delete ? QColor(190, 30, 30) : glyph == TGlyph::Insert ? QColor(20, 120, 40) : QColor(20, 70, 160),
+                 2.4 * u, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        p.setPen(pen);
+        if (glyph != TGlyph::Post) p.drawLine(QPointF(3 * u, 8 * u), QPointF(13 * u, 8 * u));
+        if (glyph == TGlyph::Insert) p.drawLine(QPointF(8 * u, 3 * u), QPointF(8 * u, 13 * u));
+        if (glyph == TGlyph::Post) {
+            const QPointF tick[] = {{3 * u, 8.5 * u}, {6.5 * u, 12 * u}, {13 * u, 4 * u}};
+            p.drawPolyline(tick, 3);
+        }
+        p.end();
+        icon.addPixmap(pm);
+        // the same picture greyed when the button is off
+        QPixmap off = pm;
+        QPainter g(&off);
+        g.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        g.fillRect(off.rect(), QColor(150, 150, 150));
+        g.end();
+        icon.addPixmap(off, QIcon::Disabled);
+    }
+    return icon;
+}
+
+void MakeLink(QLabel* label, std::function<void()> click, bool whenDisabled)
+{
+    QFont f = label->font();
+    f.setUnderline(true);
+    label->setFont(f);
+    QPalette p = label->palette();
+    const QColor link = p.color(QPalette::Active, QPalette::Link);
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        if (g != QPalette::Disabled || whenDisabled) p.setColor(g, QPalette::WindowText, link);
+    label->setPalette(p);
+    label->setCursor(Qt::PointingHandCursor);
+    new TLinkClick(label, std::move(click), whenDisabled);
 }
 
 } // namespace korvo

@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QButtonGroup>
 #include <QGroupBox>
+#include <QIcon>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QToolButton>
@@ -13,6 +14,7 @@
 #include <vector>
 
 class QAbstractButton;
+class QLabel;
 class QWidget;
 
 namespace korvo {
@@ -82,6 +84,17 @@ void OnClick(QAction* action, std::function<void()> fn);
 // A tool bar button 26 high and at least 70 wide, wider when its caption
 // needs it (captions change after creation, so it follows them).
 void FitToolBarButton(QToolButton* button);
+
+// A label that looks and acts as a link: the link colour and an underline,
+// the hand cursor, and its action on a left click. With whenDisabled it also
+// acts while disabled (inside a locked panel), and so keeps its look there;
+// otherwise a disabled link reads as disabled text and does nothing.
+void MakeLink(QLabel* label, std::function<void()> click, bool whenDisabled = true);
+
+// The pictures of a record bar's buttons, drawn so that they need no files:
+// include (a plus), post (a tick), delete (a minus).
+enum class TGlyph { Insert, Post, Delete };
+QIcon Glyph(TGlyph glyph);
 
 // A separator or divider of a tool bar.
 QFrame* MakeDivider(QWidget* parent, const char* name);

@@ -1,6 +1,9 @@
 #include "ui/DataControls.h"
 #include "ui/Application.h"
 #include "core/Exceptions.h"
+#include "core/FormatSettings.h"
+
+#include <QApplication>
 
 #include <QCalendarWidget>
 #include <QFocusEvent>
@@ -74,6 +77,29 @@ Variant TextToFieldValue(const TField& f, const std::string& raw)
     return Variant(text);
 }
 
+namespace {
+int refusedKeys = 0;
+}
+
+int RefusedKeys() { return refusedKeys; }
+
+bool NumericKey(QLineEdit* edit, QKeyEvent* e, bool decimals)
+{
+    if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;
+    const QString typed = e->text();
+    if (typed.isEmpty() || !typed[0].isPrint()) return false;  // arrows, Home, Delete, Tab, Enter
+    const QChar c = typed[0];
+    const QChar sep = QChar(FormatSettings().DecimalSeparator);
+    if (c.isDigit() || c == '-') return false;
+    if (decimals && (c == sep || c == '.' || c == ',')) {
+        if (c != sep) edit->insert(QString(sep));
+        return c != sep;
+    }
+    ++refusedKeys;
+    QApplication::beep();
+    return true;
+}
+
 void TFieldLink::Bind(QWidget* control, TDataSource* source, const std::string& field)
 {
     QObject::disconnect(conn_);
@@ -129,6 +155,15 @@ void TDBEdit::focusInEvent(QFocusEvent* e)
 {
     QLineEdit::focusInEvent(e);
     if (!modified_ && Field() && !Field()->DisplayFormat().empty()) Reload();
+}
+
+void TDBEdit::keyPressEvent(QKeyEvent* e)
+{
+    TField* f = Field();
+    if (f && f->IsNumeric() && !isReadOnly() &&
+        NumericKey(this, e, f->DataType() == TFieldType::Float || f->DataType() == TFieldType::Currency))
+        return;
+    QLineEdit::keyPressEvent(e);
 }
 
 void TDBEdit::UpdateRecord()
@@ -228,35 +263,36 @@ void TDBRadioGroup::Reload()
     loading_ = false;
 }
 
-TDBDateEdit::TDBDateEdit(QWidget* parent, const char* name, TDataSource* source, const std::string& field) : QDateEdit(parent)
+TDateEdit::TDateEdit(QWidget* parent, const char* name) : QDateEdit(parent)
 {
-    setObjectName(name);
+    if (name) setObjectName(name);
     setDisplayFormat("dd/MM/yyyy");
     setCalendarPopup(true);
-    // The lowest date stands for "no date" and shows as an empty field.
     setMinimumDate(QDate(1752, 9, 14));
     setSpecialValueText(" ");
     setDate(minimumDate());
-    connect(this, &QDateEdit::editingFinished, this, [this] { Commit(); });
     calendarWidget()->installEventFilter(this);
-    connect(calendarWidget(), &QCalendarWidget::clicked, this, [this] { QTimer::singleShot(0, this, [this] { Commit(); }); });
-    Bind(this, source, field);
 }
 
-void TDBDateEdit::Commit()
+Variant TDateEdit::Value() const
 {
-    if (loading_) return;
-    Application().Guard([this] {
-        TField* f = Field();
-        if (!f) return;
-        QDate d = date();
-        Variant v = d == minimumDate() ? Variant() : Variant(EncodeDate(d.year(), d.month(), d.day()));
-        empty_ = v.IsNull();
-        if (!(f->Value() == v)) Write(v);
-    });
+    QDate d = date();
+    return d == minimumDate() ? Variant() : Variant(EncodeDate(d.year(), d.month(), d.day()));
 }
 
-bool TDBDateEdit::eventFilter(QObject* watched, QEvent* event)
+void TDateEdit::SetValue(const Variant& value)
+{
+    loading_ = true;
+    if (value.IsNull()) {
+        setDate(minimumDate());
+    } else {
+        TDateParts p = DecodeDate(value.AsDateTime());
+        setDate(QDate(p.year, p.month, p.day));
+    }
+    loading_ = false;
+}
+
+bool TDateEdit::eventFilter(QObject* watched, QEvent* event)
 {
     // An empty field opens its calendar on today's month, not on its stand-in date.
     if (watched == calendarWidget() && event->type() == QEvent::Show && date() == minimumDate()) {
@@ -266,8 +302,17 @@ bool TDBDateEdit::eventFilter(QObject* watched, QEvent* event)
     return QDateEdit::eventFilter(watched, event);
 }
 
-void TDBDateEdit::keyPressEvent(QKeyEvent* e)
+void TDateEdit::keyPressEvent(QKeyEvent* e)
 {
+    // A clerk may type the slashes too: one right after a section that filled
+    // and moved on by itself is already done.
+    const QString typed = e->text();
+    if (advanced_ && (typed == "/" || typed == "." || typed == "-")) {
+        advanced_ = false;
+        return;
+    }
+    advanced_ = false;
+    const bool digit = !typed.isEmpty() && typed[0].isDigit();
     bool blank = date() == minimumDate();
     if (blank && !e->text().isEmpty() && e->text()[0].isDigit()) {
         // Typing into an empty field starts a date of its own, day first.
@@ -280,21 +325,36 @@ void TDBDateEdit::keyPressEvent(QKeyEvent* e)
         setDate(minimumDate());  // clearing the whole text clears the date
         return;
     }
+    const int before = currentSectionIndex();
     QDateEdit::keyPressEvent(e);
+    advanced_ = digit && currentSectionIndex() != before;
+}
+
+TDBDateEdit::TDBDateEdit(QWidget* parent, const char* name, TDataSource* source, const std::string& field)
+    : TDateEdit(parent, name)
+{
+    connect(this, &QDateEdit::editingFinished, this, [this] { Commit(); });
+    connect(calendarWidget(), &QCalendarWidget::clicked, this, [this] { QTimer::singleShot(0, this, [this] { Commit(); }); });
+    Bind(this, source, field);
+}
+
+void TDBDateEdit::Commit()
+{
+    if (loading_) return;
+    Application().Guard([this] {
+        TField* f = Field();
+        if (!f) return;
+        Variant v = Value();
+        empty_ = v.IsNull();
+        if (!(f->Value() == v)) Write(v);
+    });
 }
 
 void TDBDateEdit::Reload()
 {
-    loading_ = true;
     TField* f = Field();
     empty_ = !f || f->IsNull();
-    if (!empty_) {
-        TDateParts p = DecodeDate(f->AsDateTime());
-        setDate(QDate(p.year, p.month, p.day));
-    } else {
-        setDate(minimumDate());
-    }
-    loading_ = false;
+    SetValue(empty_ ? Variant() : Variant(f->AsDateTime()));
 }
 
 TDBLookupComboBox::TDBLookupComboBox(QWidget* parent, const char* name, TDataSource* source, const std::string& field,

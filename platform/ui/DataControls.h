@@ -38,6 +38,13 @@ std::string FieldText(const TField& field);
 std::string FieldDisplayText(const TField& field);
 Variant TextToFieldValue(const TField& field, const std::string& text);  // EConvertError when unreadable
 
+// An amount is typed as one: a key that types anything but a digit, the
+// decimal separator (the point types it too) or the sign is refused as typed,
+// with a beep. True when the key was taken here (refused, or the separator typed).
+bool NumericKey(QLineEdit* edit, QKeyEvent* e, bool decimals);
+// The beeps of refused keys so far (tests read them).
+int RefusedKeys();
+
 // The part every data-aware control shares: which field, and when to reload.
 class TFieldLink {
 public:
@@ -72,6 +79,7 @@ protected:
     void UpdateData() override { UpdateRecord(); }
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 private:
     bool modified_ = false;
     bool loading_ = false;
@@ -113,20 +121,35 @@ private:
     bool loading_ = false;
 };
 
+// A date typed as clerks type it: digits through the dd/mm/yyyy mask, or
+// picked in the calendar. The lowest date stands for "no date" and shows as
+// an empty field; typing into an empty field starts a date, day first.
+class TDateEdit : public QDateEdit {
+    Q_OBJECT
+public:
+    TDateEdit(QWidget* parent, const char* name = nullptr);
+    bool ShowsNoDate() const { return date() == minimumDate(); }
+    // The shown date, Null when none; and the date to show (Null: none).
+    Variant Value() const;
+    void SetValue(const Variant& value);
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool loading_ = false;
+private:
+    bool advanced_ = false;  // the last digit filled its section and moved on
+};
+
 // A date edit on a date or date-time field; an empty field shows no date.
-class TDBDateEdit : public QDateEdit, public TFieldLink {
+class TDBDateEdit : public TDateEdit, public TFieldLink {
     Q_OBJECT
 public:
     TDBDateEdit(QWidget* parent, const char* name, TDataSource* source = nullptr, const std::string& field = {});
     bool IsEmpty() const { return empty_; }
-    bool ShowsNoDate() const { return date() == minimumDate(); }
 protected:
     void Reload() override;
-    void keyPressEvent(QKeyEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 private:
     void Commit();  // the shown date (or none) to the field
-    bool loading_ = false;
     bool empty_ = true;
 };
 

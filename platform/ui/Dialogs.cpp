@@ -2,6 +2,16 @@
 #include "ui/Application.h"
 
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QLocale>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTreeView>
+
+#include <algorithm>
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QPushButton>
@@ -19,6 +29,60 @@ const struct { int button; int result; QMessageBox::StandardButton qt; const cha
     {mbNoToAll, mrNoToAll, QMessageBox::NoToAll, "N&ão para todos"},
     {mbYesToAll, mrYesToAll, QMessageBox::YesToAll, "Sim para &todos"},
 };
+
+// Qt's file model names its types and dates by the host's locale and in
+// words its Portuguese translation lacks ("Folder", "txt File"); the clerks
+// read them in Portuguese, dates as dd/mm/yyyy.
+class TArquivosEmPortugues : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role == Qt::DisplayRole && index.column() == 2) {
+            QString t = QIdentityProxyModel::data(index, role).toString();
+            if (t == "Folder" || t == "Directory") return QStringLiteral("Pasta");
+            if (t == "Drive") return QStringLiteral("Unidade");
+            if (t == "File") return QStringLiteral("Arquivo");
+            if (t.endsWith(" File")) return "Arquivo " + t.left(t.size() - 5);
+            return t;
+        }
+        if (role == Qt::DisplayRole && index.column() == 3)
+            if (auto* fs = qobject_cast<QFileSystemModel*>(sourceModel()))
+                return QLocale(QLocale::Portuguese, QLocale::Brazil)
+                    .toString(fs->lastModified(mapToSource(index)), QStringLiteral("dd/MM/yyyy HH:mm"));
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+// Each heading of the detail view whole, and its dates whole.
+void HeadingsWhole(QFileDialog& dlg)
+{
+    auto* tree = dlg.findChild<QTreeView*>("treeView");
+    if (!tree || !tree->model()) return;
+    QHeaderView* h = tree->header();
+    const QFontMetrics fm(h->font());
+    const int margin = 2 * dlg.style()->pixelMetric(QStyle::PM_HeaderMargin) + 16;
+    for (int c = 1; c < h->count(); ++c) {
+        int need = fm.horizontalAdvance(tree->model()->headerData(c, Qt::Horizontal).toString()) + margin;
+        const char* sample = c == 2 ? "Arquivo xlsx" : c == 3 ? "00/00/0000 00:00" : "";
+        need = std::max(need, tree->fontMetrics().horizontalAdvance(QString::fromLatin1(sample)) + margin);
+        if (h->sectionSize(c) < need) h->resizeSection(c, need);
+    }
+    // and the dialog wide enough to show them all beside its side bar
+    int total = tree->verticalScrollBar()->sizeHint().width() + 2 * tree->frameWidth();
+    for (int c = 0; c < h->count(); ++c) total += h->sectionSize(c);
+    if (auto* lateral = dlg.findChild<QWidget*>("sidebar")) total += lateral->sizeHint().width();
+    total += 60;  // margins and the splitter
+    const int tela = dlg.screen() ? dlg.screen()->availableGeometry().width() : total;
+    if (dlg.width() < total) dlg.resize(std::min(total, tela), dlg.height());
+}
+
+int ButtonResult(int button)
+{
+    for (const auto& b : kButtons)
+        if (b.button == button) return b.result;
+    return mrOk;
+}
 
 int FirstButtonResult(int buttons)
 {
@@ -43,16 +107,17 @@ bool DialogService::TakeTextAnswer(std::string& out)
     return true;
 }
 
-int DialogService::MessageDlg(const std::string& text, TMsgDlgType type, int buttons, const std::string& title)
+int DialogService::MessageDlg(const std::string& text, TMsgDlgType type, int buttons, const std::string& title,
+                              int defaultButton)
 {
     if (scripted_) {
         bool had = !answers_.empty();
-        int answer = had ? answers_.front() : FirstButtonResult(buttons);
+        int answer = had ? answers_.front() : (buttons & defaultButton) ? ButtonResult(defaultButton) : FirstButtonResult(buttons);
         if (had) answers_.pop_front();
-        shown_.push_back({type, text, buttons, answer, had, title});
+        shown_.push_back({type, text, buttons, answer, had, title, defaultButton});
         return answer;
     }
-    std::unique_ptr<QMessageBox> box = CreateMessageBox(text, type, buttons, title);
+    std::unique_ptr<QMessageBox> box = CreateMessageBox(text, type, buttons, title, defaultButton);
     box->exec();
     QAbstractButton* clicked = box->clickedButton();
     for (const auto& b : kButtons)
@@ -80,7 +145,7 @@ std::string DialogButtonText(int button)
 }
 
 std::unique_ptr<QMessageBox> CreateMessageBox(const std::string& text, TMsgDlgType type, int buttons,
-                                              const std::string& title)
+                                              const std::string& title, int defaultButton)
 {
     Application().CreateHandle();
     // Over the window the user works in, so that it opens centred on it and blocks it.
@@ -103,12 +168,19 @@ std::unique_ptr<QMessageBox> CreateMessageBox(const std::string& text, TMsgDlgTy
             any = true;
         }
     if (!any) box->addButton(QMessageBox::Ok)->setText("OK");
+    for (const auto& b : kButtons)
+        if ((buttons & defaultButton & b.button) && box->button(b.qt)) box->setDefaultButton(qobject_cast<QPushButton*>(box->button(b.qt)));
     return box;
 }
 
 int MessageDlg(const std::string& text, TMsgDlgType type, int buttons)
 {
     return DialogService::Instance().MessageDlg(text, type, buttons);
+}
+
+int MessageDlg(const std::string& text, TMsgDlgType type, int buttons, int defaultButton)
+{
+    return DialogService::Instance().MessageDlg(text, type, buttons, {}, defaultButton);
 }
 
 int MessageBoxDlg(const std::string& text, const std::string& title, TMsgDlgType type, int buttons)
@@ -127,6 +199,14 @@ std::string SaveFileDialog(const std::string& title, const std::string& filter, 
         if (!ds.TakeTextAnswer(answer)) return "";
         return answer;
     }
+    std::unique_ptr<QFileDialog> dlg = CreateSaveFileDialog(title, filter, defaultExt, initialName);
+    if (dlg->exec() != QDialog::Accepted || dlg->selectedFiles().isEmpty()) return "";
+    return dlg->selectedFiles().front().toStdString();
+}
+
+std::unique_ptr<QFileDialog> CreateSaveFileDialog(const std::string& title, const std::string& filter,
+                                                  const std::string& defaultExt, const std::string& initialName)
+{
     // "Excel XLSX (*.xlsx)|*.XLSX|..." -> "Excel XLSX (*.xlsx);;..."
     QStringList parts = QString::fromStdString(filter).split('|');
     QStringList filters;
@@ -136,13 +216,16 @@ std::string SaveFileDialog(const std::string& title, const std::string& filter, 
         filters << desc;
     }
     Application().CreateHandle();
-    QFileDialog dlg(Application().ActiveWindow(), QString::fromStdString(title), QString::fromStdString(initialName));
-    dlg.setAcceptMode(QFileDialog::AcceptSave);
-    dlg.setNameFilters(filters);
-    dlg.setDefaultSuffix(QString::fromStdString(defaultExt));
-    dlg.setOption(QFileDialog::DontConfirmOverwrite, true);  // callers ask themselves
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return "";
-    return dlg.selectedFiles().front().toStdString();
+    auto dlg = std::make_unique<QFileDialog>(Application().ActiveWindow(), QString::fromStdString(title),
+                                             QString::fromStdString(initialName));
+    dlg->setAcceptMode(QFileDialog::AcceptSave);
+    dlg->setNameFilters(filters);
+    dlg->setDefaultSuffix(QString::fromStdString(defaultExt));
+    dlg->setOption(QFileDialog::DontConfirmOverwrite, true);  // callers ask themselves
+    dlg->setOption(QFileDialog::DontUseNativeDialog, true);  // the one whose words are ours
+    dlg->setProxyModel(new TArquivosEmPortugues(dlg.get()));
+    HeadingsWhole(*dlg);
+    return dlg;
 }
 
 } // namespace korvo

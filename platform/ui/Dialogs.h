@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+class QFileDialog;
 class QMessageBox;
 
 namespace korvo {
@@ -24,17 +25,19 @@ struct ShownDialog {
     int answer;
     bool scripted;      // false when no scripted answer was waiting
     std::string title;  // empty: the kind's own title
+    int defaultButton = 0;  // the button Enter presses; 0: the first
 };
 
 // One service for message and confirmation dialogs. Interactive by default;
 // tests switch it to scripted mode, queue the answers in advance, and read
 // what was shown. A scripted dialog without a queued answer takes its first
-// button, and is marked so.
+// button (or its default button), and is marked so.
 class DialogService {
 public:
     static DialogService& Instance();
 
-    int MessageDlg(const std::string& text, TMsgDlgType type, int buttons, const std::string& title = {});
+    int MessageDlg(const std::string& text, TMsgDlgType type, int buttons, const std::string& title = {},
+                   int defaultButton = 0);
 
     void SetScripted(bool on) { scripted_ = on; }
     bool Scripted() const { return scripted_; }
@@ -53,6 +56,9 @@ private:
 };
 
 int MessageDlg(const std::string& text, TMsgDlgType type, int buttons);
+// With the button that Enter presses: a question whose yes undoes work ("Deseja
+// excluir registro?") has "Não" as its default.
+int MessageDlg(const std::string& text, TMsgDlgType type, int buttons, int defaultButton);
 // A message box with its own title.
 int MessageBoxDlg(const std::string& text, const std::string& title, TMsgDlgType type, int buttons);
 void ShowMessage(const std::string& text);
@@ -64,12 +70,16 @@ std::string DialogButtonText(int button);
 // The dialog an interactive message shows: titled, its buttons in Portuguese,
 // modal, over the window the user works in. Not shown yet.
 std::unique_ptr<QMessageBox> CreateMessageBox(const std::string& text, TMsgDlgType type, int buttons,
-                                              const std::string& title = {});
+                                              const std::string& title = {}, int defaultButton = 0);
 
 // The save-file dialog. The filter is written "Description|pattern|
 // Description|pattern". Scripted: the next queued text answer is the chosen
 // name, an empty answer or none cancels. Returns "" when cancelled.
 std::string SaveFileDialog(const std::string& title, const std::string& filter, const std::string& defaultExt,
                            const std::string& initialName = "");
+// The dialog an interactive save shows: Qt's own, its words, types and dates
+// in Portuguese and its headings whole. Not shown yet.
+std::unique_ptr<QFileDialog> CreateSaveFileDialog(const std::string& title, const std::string& filter,
+                                                  const std::string& defaultExt, const std::string& initialName = "");
 
 } // namespace korvo

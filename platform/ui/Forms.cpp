@@ -41,12 +41,24 @@ void TForm::QueueModalScript(std::function<void(TForm&)> script) { Scripts().pus
 void TForm::ClearModalScripts() { Scripts().clear(); }
 size_t TForm::PendingModalScripts() { return Scripts().size(); }
 
+void TForm::PlaceOnFirstShow()
+{
+    // A window placed nowhere opens over the one the clerk works in: its
+    // owner may be the application's hidden window, which a window manager
+    // would centre it on, in the screen's corner.
+    if (isVisible() || testAttribute(Qt::WA_Moved) || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return;
+    QWidget* over = Application().ActiveWindow();
+    CenterOn(over != this ? over : nullptr);
+}
+
 int TForm::ShowModal()
 {
     modalResult_ = mrNone;
     setWindowModality(Qt::ApplicationModal);
     QEventLoop loop;
     loop_ = &loop;
+    PlaceOnFirstShow();
     show();
     if (!isVisible()) {  // the show step closed it already
         loop_ = nullptr;
@@ -68,6 +80,7 @@ int TForm::ShowModal()
 
 void TForm::Show()
 {
+    PlaceOnFirstShow();
     show();
 }
 

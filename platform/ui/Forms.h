@@ -68,6 +68,7 @@ private:
     bool activated_ = false;
     bool filterInstalled_ = false;
     bool fitted_ = false;
+    void PlaceOnFirstShow();
     static std::deque<std::function<void(TForm&)>>& Scripts();
 };
 

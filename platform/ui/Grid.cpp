@@ -1,14 +1,20 @@
 #include "ui/Grid.h"
 #include "ui/Application.h"
 #include "ui/Translation.h"
+#include "core/DateTime.h"
+#include "core/Strings.h"
 
+#include <QCalendarWidget>
 #include <QComboBox>
+#include <QTimer>
 #include <QCursor>
 #include <QStyledItemDelegate>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
@@ -156,7 +162,7 @@ bool TDataSetModel::setData(const QModelIndex& index, const QVariant& value, int
     if (!f || ReadOnly) return false;
     const TColumn& c = Effective()[static_cast<size_t>(index.column())];
     if (c.ReadOnly) return false;
-    bool ok = false;
+    bool ok = false, tried = false;
     TColumn column = c;
     Application().Guard([&] {
         std::string text;
@@ -165,6 +171,7 @@ bool TDataSetModel::setData(const QModelIndex& index, const QVariant& value, int
         else if (role == Qt::EditRole)
             text = value.toString().toStdString();
         else return;
+        tried = true;
         TQuery* q = source_->DataSet();
         q->MoveTo(index.row() + 1);
         if (!q->Editing()) q->Edit();
@@ -174,6 +181,7 @@ bool TDataSetModel::setData(const QModelIndex& index, const QVariant& value, int
         ok = true;
     });
     if (ok && OnEditValueChanged) Application().Guard([&] { OnEditValueChanged(column); });
+    if (tried && !ok) emit Refused(index);
     return ok;
 }
 
@@ -208,20 +216,60 @@ protected:
         QTableView::paintEvent(e);
         if (!model() || model()->rowCount() > 0 || model()->columnCount() == 0) return;
         QPainter p(viewport());
-        p.setPen(palette().color(QPalette::Disabled, QPalette::Text));
-        p.drawText(viewport()->rect().adjusted(0, 8, 0, 0), Qt::AlignHCenter | Qt::AlignTop,
-                   QString::fromStdString(GridText("cxSGridNoDataInfoText", "<Nenhum dado para exibir>")));
+        auto* grid = qobject_cast<TDBGrid*>(parentWidget());
+        const std::string own = grid ? grid->EmptyText() : std::string();
+        // the grid's own word on what to do reads as text, the pack's default as a hint
+        p.setPen(palette().color(own.empty() ? QPalette::Disabled : QPalette::Active, QPalette::Text));
+        p.drawText(viewport()->rect().adjusted(8, 8, -8, 0), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+                   QString::fromStdString(own.empty() ? GridText("cxSGridNoDataInfoText", "<Nenhum dado para exibir>") : own));
     }
 };
 
-// The editor of a lookup cell: the list's shown texts, each with its key.
-class TLookupDelegate : public QStyledItemDelegate {
+// A date cell's editor: a day picked in the calendar is an entry, as in the date edits.
+TDateEdit* DateCellEditor(QWidget* parent, QAbstractItemDelegate* delegate)
+{
+    auto* date = new TDateEdit(parent, "DateEditor");
+    date->setFrame(false);
+    QObject::connect(date->calendarWidget(), &QCalendarWidget::clicked, date, [delegate, date](QDate day) {
+        date->setDate(day);
+        QTimer::singleShot(0, date, [delegate, date] { emit delegate->commitData(date); });
+    });
+    return date;
+}
+
+// Keeps a numeric cell's editor to what an amount can hold, key by key.
+class TNumericCellKeys : public QObject {
 public:
-    TLookupDelegate(TDBGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+    TNumericCellKeys(QLineEdit* edit, bool decimals) : QObject(edit), edit_(edit), decimals_(decimals)
+    {
+        edit->installEventFilter(this);
+    }
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        return e->type() == QEvent::KeyPress && NumericKey(edit_, static_cast<QKeyEvent*>(e), decimals_);
+    }
+private:
+    QLineEdit* edit_;
+    bool decimals_;
+};
+
+// The editors of the cells: a lookup cell's list (its shown texts, each with
+// its key), a date cell's date edit, an amount's keys kept to an amount.
+class TCellDelegate : public QStyledItemDelegate {
+public:
+    TCellDelegate(TDBGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
+        if (DateCell(index)) return DateCellEditor(parent, const_cast<TCellDelegate*>(this));
         const TColumn* c = Lookup(index);
-        if (!c) return QStyledItemDelegate::createEditor(parent, option, index);
+        if (!c) {
+            QWidget* w = QStyledItemDelegate::createEditor(parent, option, index);
+            TField* f = grid_->DataModel()->FieldOf(index.column());
+            if (auto* edit = qobject_cast<QLineEdit*>(w); edit && f && f->IsNumeric())
+                new TNumericCellKeys(edit, f->DataType() == TFieldType::Float || f->DataType() == TFieldType::Currency);
+            return w;
+        }
         auto* combo = new QComboBox(parent);
         combo->setObjectName("LookupEditor");
         TQuery* q = c->LookupSource ? c->LookupSource->DataSet() : nullptr;
@@ -233,18 +281,32 @@ public:
                                QString::fromStdString(q->Cell(r, k->Index()).AsString()));
         // a choice is an entry: it reaches the field at once
         connect(combo, qOverload<int>(&QComboBox::activated), combo, [this, combo] {
-            emit const_cast<TLookupDelegate*>(this)->commitData(combo);
+            emit const_cast<TCellDelegate*>(this)->commitData(combo);
         });
         return combo;
     }
     void setEditorData(QWidget* editor, const QModelIndex& index) const override
     {
+        if (auto* date = qobject_cast<TDateEdit*>(editor)) {
+            TQuery* q = grid_->DataSet();
+            TField* f = grid_->DataModel()->FieldOf(index.column());
+            date->SetValue(q && f ? q->Cell(index.row(), f->Index()) : Variant());
+            // the digits typed next fill the day, the month and the year in turn
+            date->setSelectedSection(QDateTimeEdit::DaySection);
+            return;
+        }
         auto* combo = qobject_cast<QComboBox*>(editor);
         if (!combo || !Lookup(index)) return QStyledItemDelegate::setEditorData(editor, index);
         combo->setCurrentIndex(combo->findData(index.data(Qt::EditRole).toString()));
     }
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
     {
+        if (auto* date = qobject_cast<TDateEdit*>(editor)) {
+            const Variant v = date->Value();
+            const QString text = v.IsNull() ? QString() : QString::fromStdString(DateToStr(v.AsDateTime()));
+            if (text != index.data(Qt::EditRole).toString()) model->setData(index, text, Qt::EditRole);
+            return;
+        }
         auto* combo = qobject_cast<QComboBox*>(editor);
         if (!combo || !Lookup(index)) return QStyledItemDelegate::setModelData(editor, model, index);
         if (combo->currentIndex() < 0) return;
@@ -258,6 +320,21 @@ private:
         if (index.column() < 0 || index.column() >= static_cast<int>(cols.size())) return nullptr;
         const TColumn& c = cols[static_cast<size_t>(index.column())];
         return c.Kind == TColumnKind::Lookup ? &c : nullptr;
+    }
+    // A date field's cell, unless its value carries a time of day the date edit would drop.
+    bool DateCell(const QModelIndex& index) const
+    {
+        const auto& cols = grid_->Columns();
+        if (index.column() < 0 || index.column() >= static_cast<int>(cols.size()) ||
+            cols[static_cast<size_t>(index.column())].Kind != TColumnKind::Text)
+            return false;
+        TField* f = grid_->DataModel()->FieldOf(index.column());
+        TQuery* q = grid_->DataSet();
+        if (!f || !q || (f->DataType() != TFieldType::Date && f->DataType() != TFieldType::DateTime)) return false;
+        const Variant& v = q->Cell(index.row(), f->Index());
+        if (v.IsNull()) return true;
+        const TDateTime t = v.AsDateTime();
+        return t == DateOf(t);
     }
     TDBGrid* grid_;
 };
@@ -294,7 +371,7 @@ TDBGrid::TDBGrid(QWidget* parent, const char* name, TDataSource* source) : QWidg
     view_ = new TGridView(this);
     view_->setObjectName(QString(name) + "_View");
     view_->setModel(model_);
-    view_->setItemDelegate(new TLookupDelegate(this));
+    view_->setItemDelegate(new TCellDelegate(this));
     view_->setSelectionBehavior(QAbstractItemView::SelectRows);
     view_->setSelectionMode(QAbstractItemView::SingleSelection);
     view_->horizontalHeader()->setSectionsClickable(true);
@@ -354,6 +431,18 @@ TDBGrid::TDBGrid(QWidget* parent, const char* name, TDataSource* source) : QWidg
         UpdateFooter();
     });
     connect(model_, &QAbstractItemModel::dataChanged, this, [this] { UpdateFooter(); });
+    // A refused value leaves the clerk on its cell: the window's focus goes back
+    // there once its message is gone, not to the window's first control.
+    connect(model_, &TDataSetModel::Refused, this, [this](const QModelIndex& refused) {
+        const int row = refused.row(), column = refused.column();
+        QTimer::singleShot(0, view_, [this, row, column] {
+            if (row >= model_->rowCount() || column >= model_->columnCount()) return;
+            syncing_ = true;
+            view_->setCurrentIndex(model_->index(row, column));
+            syncing_ = false;
+            view_->setFocus(Qt::OtherFocusReason);
+        });
+    });
     connect(view_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& cur) {
         if (cur.isValid()) lastColumn_ = cur.column();
         if (syncing_ || !cur.isValid()) return;
@@ -515,6 +604,13 @@ void TDBGrid::SetColumnVisible(const std::string& field, bool visible)
     PlaceFixed();
 }
 
+void TDBGrid::SetEmptyText(const std::string& text)
+{
+    if (emptyText_ == text) return;
+    emptyText_ = text;
+    view_->viewport()->update();
+}
+
 void TDBGrid::SetReadOnly(bool on)
 {
     model_->ReadOnly = on;
@@ -639,6 +735,33 @@ void TDBGrid::UpdateFooter()
         if (!l->text().isEmpty() && view_->columnWidth(static_cast<int>(i)) < need) view_->setColumnWidth(static_cast<int>(i), need);
     }
     PlaceFooter();
+}
+
+QWidget* TDateTextDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const
+{
+    return DateCellEditor(parent, const_cast<TDateTextDelegate*>(this));
+}
+
+void TDateTextDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    auto* date = static_cast<TDateEdit*>(editor);
+    TDateTime d;
+    const std::string text = Trim(index.data(Qt::EditRole).toString().toStdString());
+    date->SetValue(!text.empty() && TryStrToDateTime(text, d) ? Variant(DateOf(d)) : Variant());
+    date->setSelectedSection(QDateTimeEdit::DaySection);
+}
+
+void TDateTextDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
+{
+    const Variant v = static_cast<TDateEdit*>(editor)->Value();
+    model->setData(index, v.IsNull() ? QString() : QString::fromStdString(DateToStr(v.AsDateTime())), Qt::EditRole);
+}
+
+QWidget* TNumericTextDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QWidget* w = QStyledItemDelegate::createEditor(parent, option, index);
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) new TNumericCellKeys(edit, true);
+    return w;
 }
 
 } // namespace korvo

@@ -3,6 +3,7 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QStyledItemDelegate>
 #include <QTableView>
 
 #include <functional>
@@ -74,6 +75,10 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     void Reset();
 
+signals:
+    // A typed value that the field or OnValidate refused.
+    void Refused(const QModelIndex& index);
+
 private:
     QPointer<TDataSource> source_;
     std::vector<TColumn> columns_;
@@ -96,6 +101,9 @@ public:
     const TColumn* ColumnByField(const std::string& field) const;
     void SetColumnVisible(const std::string& field, bool visible);
 
+    // What an empty grid says; the grid pack's "<Nenhum dado para exibir>" when empty.
+    const std::string& EmptyText() const { return emptyText_; }
+    void SetEmptyText(const std::string& text);
     bool ReadOnly() const { return model_->ReadOnly; }
     void SetReadOnly(bool on);
     int SelectedIndex() const;          // the current column
@@ -142,6 +150,24 @@ private:
     std::vector<QLabel*> footerLabels_;
     bool syncing_ = false;
     int lastColumn_ = 0;  // the column worked in, kept across a reload of the rows
+    std::string emptyText_;
+};
+
+// The editors of a grid of typed texts (no dataset behind it), as the data
+// grids have them: a date cell typed and picked as in the date edits, its
+// text "dd/mm/yyyy" (empty for none); an amount cell whose keys are kept to an amount.
+class TDateTextDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+};
+
+class TNumericTextDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 
 } // namespace korvo

@@ -287,7 +287,7 @@ TEST_F(Ajustes, AClosedAssessmentRefusesNewChangedAndDeletedEntries)
             for (const auto& d : DialogService::Instance().Shown()) {
                 EXPECT_EQ(d.text, "Apuração já está fechada.");
                 EXPECT_EQ(d.title, "Informação");
-                EXPECT_EQ(d.type, TMsgDlgType::Information);
+                EXPECT_EQ(d.type, TMsgDlgType::Warning);  // a refusal warns
             }
             EXPECT_EQ(l.MainTable.RecordCount(), 1);
         } else {

@@ -46,7 +46,7 @@ TEST_F(Apuracao, DemoMonthMatchesTheTotalsComputedFromItsDocuments)
 {
     AbreLista();
     NaJanela(2, [this](TF_ApuracaoIcmsIPIDetalhe& d) {
-        EXPECT_EQ(d.Caption(), "Apuração ICMS e IPI - Detalhe");
+        EXPECT_EQ(d.Caption(), "Apuração ICMS e IPI - Detalhe - (01) Comercial Exemplo de Alimentos Ltda - CNPJ: 11.222.333/0001-81");
         EXPECT_EQ(Caption(d.btnReabrir), "Fechar");
         EXPECT_TRUE(d.btnApurar->isEnabled());
         Apura(d);

@@ -63,9 +63,9 @@ void Digita(QTableView* v, const QModelIndex& i, const char* texto)
     v->setCurrentIndex(i);
     v->edit(i);
     Application().ProcessMessages();
-    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-    ASSERT_NE(editor, nullptr) << "no editor in the cell";
-    editor->selectAll();
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_TRUE(qobject_cast<QLineEdit*>(editor) || qobject_cast<TDateEdit*>(editor)) << "no editor in the cell";
+    if (auto* linha = qobject_cast<QLineEdit*>(editor)) linha->selectAll();
     QTest::keyClicks(editor, texto);
     QTest::keyClick(editor, Qt::Key_Return);
     Application().ProcessMessages();

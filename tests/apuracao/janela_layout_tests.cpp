@@ -31,7 +31,15 @@
 #include "frame/U_RelatorioExportar.h"
 #include "support/Layout.h"
 
+#include <QApplication>
+#include <QMouseEvent>
+#include <QScreen>
 #include <QScrollBar>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include <set>
 
 #include <memory>
 #include <tuple>
@@ -276,6 +284,219 @@ TEST_F(Layout, EveryWindowFitsTheClerksScreenWithItsCaptionsWhole)
         }
     });
     EXPECT_TRUE(erros.empty()) << erros.front();
+}
+
+// Every date cell of every grid, typed as the date edits take it.
+TEST_F(Layout, EveryGridDateCellTakesADateTypedAsDigits)
+{
+    AbreLista();
+    std::set<std::string> grades;
+    NaJanela(2, [&](TPeriodo& d) {
+        d.PageControl1->SetActivePage(d.TabSheet4);
+        d.btnApurar->Click();
+        ASSERT_TRUE(erros.empty()) << erros.front();
+        for (const TJanela& j : Janelas()) {
+            SCOPED_TRACE(j.nome);
+            j.abre(d, [&](QWidget* janela, const std::string& nome) { test::CheckDateCells(janela, nome, grades); });
+        }
+    });
+    EXPECT_TRUE(erros.empty()) << erros.front();
+    // the payment rows that "Fechar" asks for are among them
+    for (const char* g : {"dcgICMSST", "DBCtrlGrid1", "grdFCP"}) EXPECT_EQ(grades.count(g), 1u) << g;
+}
+
+// The company in sight, and the boxes of the closing page where they were
+// whatever the period's state: open, assessed, closed, reopened.
+TEST_F(Layout, ThePeriodWindowsNameTheirCompanyAndKeepTheirBoxesInPlace)
+{
+    const std::string empresa = "(01) Comercial Exemplo de Alimentos Ltda - CNPJ: 11.222.333/0001-81";
+    Exec("UPDATE korvo_fis.apuracao_icms_st SET id_tabela_obrigacao_icms = 3, codigo_receita_efd = '100099',"
+         " data_vencimento_recolher = '2025-12-09'");
+    AbreLista();
+    NaJanela(2, [&](TPeriodo& d) {
+        EXPECT_EQ(d.windowTitle().toStdString(), "Apuração ICMS e IPI - Detalhe - " + empresa);
+        d.PageControl1->SetActivePage(d.TabSheet4);
+        Application().ProcessMessages();
+        // the pages of the files with their generate buttons, and the two boxes
+        std::vector<QWidget*> medidos = {d.GrpFechamento, d.GrpArquivo, d.btnReabrir};
+        for (TSpeedButton* b : {d.SpeedButton10, d.SpeedButton12, d.b_GerarArquivoGIA, d.b_GerarArquivoPGVAT, d.b_GerarArquivoDIEF})
+            medidos.push_back(b);
+        auto mede = [&] {
+            std::vector<QRect> r;
+            for (QWidget* w : medidos) {
+                QWidget* pagina = w->parentWidget();
+                for (int i = 0; i < d.PgcArquivos->count(); ++i)
+                    if (d.PgcArquivos->PageAt(i) == pagina) d.PgcArquivos->setCurrentIndex(i);
+                Application().ProcessMessages();
+                r.push_back(QRect(w->mapTo(&d, QPoint(0, 0)), w->size()));
+            }
+            d.PgcArquivos->SetActivePage(d.TbsEFD);
+            return r;
+        };
+        auto confere = [&](const std::vector<QRect>& antes, const char* estado) {
+            const std::vector<QRect> agora = mede();
+            for (size_t i = 0; i < medidos.size(); ++i)
+                EXPECT_EQ(agora[i], antes[i]) << medidos[i]->objectName().toStdString() << " moved or changed width " << estado;
+        };
+        const std::vector<QRect> aberto = mede();
+        d.btnApurar->Click();
+        ASSERT_TRUE(erros.empty()) << erros.front();
+        confere(aberto, "after \"Apurar\"");
+        TQuery& m = Periodo();
+        if (!m.Editing()) m.Edit();
+        m.FieldByName("ID_TABELA_OBRIGACAO_ICMS").SetValue(Variant(1));
+        m.FieldByName("CODIGO_RECEITA_EFD").SetValue(Variant("101"));
+        m.FieldByName("DATA_VENCIMENTO_RECOLHER").SetValue(Variant(StrToDate("10/12/2025")));
+        for (TQuery* q : {&d.Q_ResumoIcmsST, &d.Q_ResumoDIFAL, &d.Q_ResumoFCP}) Pagamento(*q, 4, "100102", "10/12/2025");
+        d.btnReabrir->Click();
+        ASSERT_TRUE(erros.empty()) << erros.front();
+        ASSERT_EQ(Caption(d.btnReabrir), "Reabrir");
+        ASSERT_FALSE(m.FieldByName("USUARIO_FECHAMENTO").AsString().empty());
+        confere(aberto, "when closed");
+        d.btnReabrir->Click();
+        ASSERT_TRUE(erros.empty()) << erros.front();
+        ASSERT_EQ(Caption(d.btnReabrir), "Fechar");
+        confere(aberto, "when reopened");
+
+        // the partial window names the company too, across the screen's width
+        TForm::QueueModalScript([&](TForm&) {
+            auto* j = d.F_ApuracaoIcmsIPIDetalheApuracaoParcial;
+            EXPECT_EQ(j->windowTitle().toStdString(), "Apuração ICMS e IPI Detalhe - Apuração Parcial - " + empresa);
+            EXPECT_EQ(j->width(), j->screen()->availableGeometry().width());
+            for (TDBGrid* g : {j->dcgICMSST, j->dcgDIFAL})
+                EXPECT_NE(g->EmptyText().find("\"Apurar\""), std::string::npos) << g->objectName().toStdString();
+            test::CheckLayout(j, "F_ApuracaoIcmsIPIDetalheApuracaoParcial_Largura");
+            if (j->MainTable->Editing()) j->MainTable->Cancel();
+            j->close();
+        });
+        d.PageControl1->SetActivePage(d.TabApuracaoParcial);
+        d.B_IncluiApuracaoParcial->click();
+        EXPECT_EQ(TForm::PendingModalScripts(), 0u);
+    });
+    EXPECT_TRUE(erros.empty()) << erros.front();
+}
+
+// The "Detalhes" of the balances look like links and open their lists, also
+// in a closed period; the UF pages say what to do before "Apurar".
+TEST_F(Layout, TheDetailsAreLinksAndTheEmptyPagesSayWhatToDo)
+{
+    AbreLista();
+    NaJanela(1, [&](TPeriodo& d) {  // October, closed
+        d.PageControl1->SetActivePage(d.TabSheet4);
+        Application().ProcessMessages();
+        ASSERT_FALSE(d.pnlResultadoIcmsIpi->isEnabled());
+        int links = 0;
+        for (QLabel* l : d.findChildren<QLabel*>()) {
+            if (!l->text().startsWith("Detalhes") || l->window() != &d) continue;  // not the partial window's
+            SCOPED_TRACE(l->objectName().toStdString());
+            ++links;
+            EXPECT_TRUE(l->font().underline());
+            EXPECT_EQ(l->cursor().shape(), Qt::PointingHandCursor);
+            const QColor link = d.palette().color(QPalette::Active, QPalette::Link);
+            EXPECT_EQ(l->palette().color(QPalette::Disabled, QPalette::WindowText), link) << "a working link reads as one";
+            EXPECT_EQ(l->palette().color(QPalette::Active, QPalette::WindowText), link);
+        }
+        EXPECT_GE(links, 17);
+        // a click opens the entries of the amount
+        bool aberta = false;
+        TForm::QueueModalScript([&](TForm& f) {
+            aberta = f.objectName() == "F_ApuracaoICMSCadHistorico";
+            f.close();
+        });
+        auto* outros = d.pnlResultadoIcmsIpi->findChild<QLabel*>("Label15");
+        QMouseEvent clique(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton,
+                           Qt::NoModifier);
+        QCoreApplication::sendEvent(outros, &clique);
+        EXPECT_TRUE(aberta);
+        EXPECT_EQ(TForm::PendingModalScripts(), 0u);
+    });
+    NaJanela(2, [&](TPeriodo& d) {  // November, not assessed yet
+        d.PageControl1->SetActivePage(d.TabSheet4);
+        for (TDBGrid* g : {d.dcgICMSST, d.DBCtrlGrid1, d.grdFCP}) {
+            EXPECT_EQ(g->View()->model()->rowCount(), 0) << g->objectName().toStdString();
+            EXPECT_NE(g->EmptyText().find("clique em \"Apurar\""), std::string::npos) << g->EmptyText();
+        }
+        EXPECT_NE(d.dcgICMSST->EmptyText().find("ICMS ST"), std::string::npos);
+        d.btnApurar->Click();
+        ASSERT_TRUE(erros.empty()) << erros.front();
+        EXPECT_GT(d.dcgICMSST->View()->model()->rowCount(), 0);
+        for (TDBGrid* g : {d.dcgICMSST, d.DBCtrlGrid1, d.grdFCP})
+            EXPECT_EQ(g->EmptyText().find("Apurar"), std::string::npos) << g->EmptyText();
+    });
+    EXPECT_TRUE(erros.empty()) << erros.front();
+}
+
+// A refused history code in a document grid leaves the clerk on that cell,
+// not on the period's start date.
+TEST_F(Layout, ARefusedCellOfThePeriodWindowKeepsTheFocus)
+{
+    AbreLista();
+    NaJanela(2, [&](TPeriodo& d) {
+        d.PageControl1->SetActivePage(d.TabSheet2);
+        d.pgDebitos->SetActivePage(d.TabNotasSaidas);
+        d.activateWindow();
+        QApplication::setActiveWindow(&d);
+        Application().ProcessMessages();
+        TDBGrid* g = d.cxGrid1;
+        ASSERT_GT(g->View()->model()->rowCount(), 0);
+        const TColumn* c = g->ColumnByField("ID_HISTORICO_CRED_PRESUMIDO");
+        ASSERT_NE(c, nullptr);
+        const int coluna = static_cast<int>(c - g->Columns().data());
+        DialogService::Instance().Reset();
+        test::TypeIntoCell(*g, 0, coluna, "99999");
+        Application().ProcessMessages();
+        ASSERT_FALSE(DialogService::Instance().Shown().empty());
+        EXPECT_EQ(DialogService::Instance().Shown().back().text, "Código Histórico 99999 inválido ou não cadastrado.");
+        EXPECT_EQ(DialogService::Instance().Shown().back().type, TMsgDlgType::Warning);
+        EXPECT_EQ(QApplication::focusWidget(), g->View());
+        EXPECT_EQ(g->View()->currentIndex().column(), coluna);
+        EXPECT_EQ(g->View()->currentIndex().row(), 0);
+        EXPECT_FALSE(d.dtpDataInicial->hasFocus());
+    });
+}
+
+// The DIME quadros: glyph buttons with their words in the hints, the due date
+// typed as digits, a letter in an amount refused as typed.
+TEST_F(Layout, TheDimeQuadrosHaveGlyphButtonsWithPortugueseHints)
+{
+    TF_ExportacaoDIME w(nullptr, 1, 2, StrToDate("01/11/2025"), StrToDate("30/11/2025"), testing::TempDir() + "dime.txt");
+    w.Show();
+    w.activateWindow();
+    QApplication::setActiveWindow(&w);
+    Application().ProcessMessages();
+    struct Quadro { const char* grade; std::vector<std::string> dicas; };
+    const Quadro quadros[] = {
+        {"Q_Tipo33", {"Incluir", "Gravar", "Excluir"}}, {"Q_Tipo46", {"Novo", "Gravar", "Deletar"}},
+        {"Q_Tipo47", {"Incluir", "Gravar", "Excluir"}}, {"Q_Tipo80", {"Incluir", "Gravar", "Excluir"}},
+        {"Q_Tipo84", {"Incluir", "Gravar", "Excluir"}},
+    };
+    for (const Quadro& q : quadros) {
+        int i = 0;
+        for (const char* b : {"_Insert", "_Post", "_Delete"}) {
+            auto* botao = w.findChild<QToolButton*>(QString(q.grade) + b);
+            ASSERT_NE(botao, nullptr) << q.grade << b;
+            EXPECT_TRUE(botao->text().isEmpty()) << q.grade << b << ": " << botao->text().toStdString();
+            EXPECT_FALSE(botao->icon().isNull()) << q.grade << b;
+            EXPECT_EQ(botao->toolTip().toStdString(), q.dicas[static_cast<size_t>(i++)]) << q.grade << b;
+        }
+    }
+    QTableWidget* g = w.Q_Tipo33;
+    w.findChild<QToolButton*>("Q_Tipo33_Insert")->click();
+    ASSERT_EQ(g->rowCount(), 1);
+    auto digita = [&](int coluna, const char* teclas) {
+        g->setFocus();
+        g->setCurrentCell(0, coluna);
+        Application().ProcessMessages();
+        for (const char* t = teclas; *t; ++t) QTest::keyClick(QApplication::focusWidget(), *t);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        Application().ProcessMessages();
+        return g->item(0, coluna) ? g->item(0, coluna)->text().toStdString() : std::string();
+    };
+    EXPECT_EQ(digita(2, "10122025"), "10/12/2025");
+    const int recusadas = RefusedKeys();
+    EXPECT_EQ(digita(3, "15a0.5"), "150,5");
+    EXPECT_EQ(RefusedKeys(), recusadas + 1);
+    w.close();
 }
 
 } // namespace

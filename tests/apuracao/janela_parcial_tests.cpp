@@ -113,7 +113,8 @@ TEST_F(Parcial, EachRefusalOfTheSaveShowsItsMessageAndWritesNothing)
             SCOPED_TRACE(std::string(c.inicio) + "-" + c.fim);
             DialogService::Instance().Reset();
             NaParcial(d.B_IncluiApuracaoParcial, [&](Janela& j) {
-                EXPECT_EQ(j.Caption(), "Apuração ICMS e IPI Detalhe - Apuração Parcial");
+                EXPECT_EQ(j.Caption(), "Apuração ICMS e IPI Detalhe - Apuração Parcial - (01) Comercial Exemplo de Alimentos Ltda"
+                                       " - CNPJ: 11.222.333/0001-81");
                 Datas(c.inicio, c.fim);
                 j.B_Grava->Click();
                 EXPECT_TRUE(j.isVisible());
@@ -233,6 +234,7 @@ TEST_F(Parcial, APartialIsSavedAssessedAndDeletedWithNothingLeftBehind)
         DialogService::Instance().QueueAnswer(mrYes);
         d.B_ExcluiApuracaoParcial->click();
         EXPECT_EQ(DialogService::Instance().Shown().at(0).text, "Deseja excluir registro?");
+        EXPECT_EQ(DialogService::Instance().Shown().at(0).defaultButton, mbNo);
         EXPECT_TRUE(d.Q_ApuracaoParcial.IsEmpty());
     });
     EXPECT_TRUE(erros.empty()) << erros.front();

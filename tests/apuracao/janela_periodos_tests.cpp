@@ -222,6 +222,7 @@ TEST_F(Periodos, DeleteRefusesAClosedPeriodAndTakesTheAssessmentsOfAnOpenOne)
     DialogService::Instance().QueueAnswer(mrYes);
     lista->B_Exclui->Click();
     EXPECT_EQ(Mensagens().back(), "Deseja excluir registro?");
+    EXPECT_EQ(DialogService::Instance().Shown().back().defaultButton, mbNo) << "Enter must not delete";
     EXPECT_EQ(Scalar("SELECT count(*) FROM korvo_fis.apuracao_icms WHERE id_apuracao_icms = 2"), "0");
     EXPECT_EQ(Scalar("SELECT count(*) FROM korvo_fis.apuracao_ipi WHERE id_apuracao_ipi = 2"), "0");
     EXPECT_EQ(erros.size(), 1u);

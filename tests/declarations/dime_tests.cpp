@@ -5,6 +5,7 @@
 #include "support/Files.h"
 #include "support/PgTest.h"
 #include "ui/Application.h"
+#include "ui/DataControls.h"
 #include "ui/Dialogs.h"
 
 #include <QAbstractItemDelegate>
@@ -395,11 +396,10 @@ TEST_F(DimeTest, Quadro12DueDateTypedAsDigitsKeepsItsSlashes)
     QAbstractItemDelegate* d = g->itemDelegateForIndex(i);
     ASSERT_NE(d, nullptr);
     QWidget* editor = d->createEditor(g->viewport(), QStyleOptionViewItem(), i);
-    auto* e = qobject_cast<QLineEdit*>(editor);
+    auto* e = qobject_cast<TDateEdit*>(editor);  // typed as every date edit
     ASSERT_NE(e, nullptr);
     d->setEditorData(e, i);
     e->setFocus();
-    e->home(false);
     QTest::keyClicks(e, "10112025");
     d->setModelData(e, g->model(), i);
     delete editor;

@@ -5,6 +5,7 @@
 #include "core/Exceptions.h"
 #include "db/Query.h"
 #include "efd/windows/U_DespachoEFD.h"
+#include "efd/windows/U_ExportacaoEFD316.h"
 #include "efd/windows/U_ExportacaoEFD318.h"
 #include "efd/windows/U_ExportacaoEFD303.h"
 #include "efd/windows/U_ExportacaoEFD306.h"
@@ -208,9 +209,11 @@ TEST_F(JanelasEFD303, EachLayoutCodeOpensItsOwnWindowWithThePeriodsInputs)
         EXPECT_EQ(j.global(), nullptr);
         EXPECT_EQ(TForm::PendingModalScripts(), 0u);
     }
-    // The reference window keeps its preview button.
+    // The windows of "018" and "019" hide it too: no layout gives it an action.
     TF_ExportacaoEFD318 referencia(nullptr, 1, 2, 0, kInicio, kFim, caminho, Variant());
-    EXPECT_FALSE(referencia.B_Visualiza->isHidden());
+    EXPECT_TRUE(referencia.B_Visualiza->isHidden());
+    TF_ExportacaoEFD316 anterior(nullptr, 1, 2, 0, kInicio, kFim, caminho, Variant());
+    EXPECT_TRUE(anterior.B_Visualiza->isHidden());
 }
 
 // A run of each window writes its layout's file; the opener reports it.

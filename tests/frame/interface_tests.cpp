@@ -3,13 +3,25 @@
 #include "core/DateTime.h"
 #include "core/Exceptions.h"
 #include "report/Export.h"
+#include "support/Layout.h"
 #include "support/PgTest.h"
 #include "ui/Application.h"
 #include "ui/DataControls.h"
 #include "ui/Dialogs.h"
 #include "ui/Forms.h"
+#include "ui/Grid.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QTemporaryDir>
+#include <QTreeView>
+#include <QTableView>
+#include <QVBoxLayout>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QLocale>
@@ -17,6 +29,9 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTest>
+
+#include <map>
+#include <memory>
 
 using namespace korvo;
 
@@ -100,6 +115,71 @@ TEST(Portugues, ExportsToAMissingFolderGiveTheReason)
     }
 }
 
+// A question whose yes deletes: Enter answers "Não".
+TEST(Portugues, ADeleteQuestionHasNaoAsItsDefaultButton)
+{
+    Application().CreateHandle();
+    auto box = CreateMessageBox("Deseja excluir registro?", TMsgDlgType::Confirmation, mbYes | mbNo, {}, mbNo);
+    ASSERT_NE(box->defaultButton(), nullptr);
+    EXPECT_EQ(box->defaultButton()->text().toStdString(), "&Não");
+    auto comum = CreateMessageBox("Deseja continuar?", TMsgDlgType::Confirmation, mbYes | mbNo);
+    EXPECT_NE(comum->defaultButton() ? comum->defaultButton()->text().toStdString() : std::string(), "&Não");
+
+    DialogService& d = DialogService::Instance();
+    d.Reset();
+    d.SetScripted(true);
+    EXPECT_EQ(MessageDlg("Deseja excluir registro?", TMsgDlgType::Confirmation, mbYes | mbNo, mbNo), mrNo)
+        << "unanswered, the default is taken";
+    ASSERT_EQ(d.Shown().size(), 1u);
+    EXPECT_EQ(d.Shown()[0].defaultButton, mbNo);
+    d.QueueAnswer(mrYes);
+    EXPECT_EQ(MessageDlg("Deseja excluir registro?", TMsgDlgType::Confirmation, mbYes | mbNo, mbNo), mrYes);
+    d.Reset();
+}
+
+// The save dialog as a clerk reads it: "Pasta", not "Folder"; dates as
+// dd/mm/yyyy; "Data de modificação" and the other headings whole.
+TEST(Portugues, TheSaveDialogNamesTypesAndDatesInPortugueseWithItsHeadingsWhole)
+{
+    Application().CreateHandle();
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    QDir(pasta.path()).mkdir("Declaracoes");
+    QFile arquivo(pasta.filePath("EFD-11.txt"));
+    ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
+    arquivo.write("|0000|\r\n");
+    arquivo.close();
+    auto dlg = CreateSaveFileDialog("Salvar", "Arquivo Texto|*.txt", "txt", pasta.filePath("EFD-11.txt").toStdString());
+    dlg->show();
+    auto* arvore = dlg->findChild<QTreeView*>("treeView");
+    ASSERT_NE(arvore, nullptr);
+    QAbstractItemModel* m = arvore->model();
+    const QModelIndex raiz = arvore->rootIndex();
+    QTRY_VERIFY(m->rowCount(raiz) == 2);
+    std::map<std::string, std::pair<std::string, std::string>> linhas;  // name: type, date
+    for (int r = 0; r < m->rowCount(raiz); ++r)
+        linhas[m->index(r, 0, raiz).data().toString().toStdString()] = {m->index(r, 2, raiz).data().toString().toStdString(),
+                                                                          m->index(r, 3, raiz).data().toString().toStdString()};
+    EXPECT_EQ(linhas["Declaracoes"].first, "Pasta");
+    // a file's type comes from the desktop's own (translated) types, or names the kind in Portuguese
+    EXPECT_FALSE(linhas["EFD-11.txt"].first.empty());
+    EXPECT_EQ(linhas["EFD-11.txt"].first.find("File"), std::string::npos) << linhas["EFD-11.txt"].first;
+    const QString hoje = QDate::currentDate().toString("dd/MM/yyyy");
+    for (const auto& [nome, l] : linhas)
+        EXPECT_TRUE(QString::fromStdString(l.second).startsWith(hoje)) << nome << ": " << l.second;
+    QHeaderView* h = arvore->header();
+    EXPECT_EQ(m->headerData(3, Qt::Horizontal).toString().toStdString(), "Data de modificação");
+    for (int c = 0; c < h->count(); ++c) {
+        const QString titulo = m->headerData(c, Qt::Horizontal).toString();
+        EXPECT_GE(h->sectionSize(c), h->fontMetrics().horizontalAdvance(titulo)) << titulo.toStdString() << " is cut";
+    }
+    EXPECT_GE(h->sectionSize(3), arvore->fontMetrics().horizontalAdvance(hoje + " 00:00"));
+    // every column in sight, without scrolling the list sideways
+    Application().ProcessMessages();
+    EXPECT_LE(h->sectionPosition(3) + h->sectionSize(3), arvore->viewport()->width() + 1);
+    dlg->reject();
+}
+
 class Interface : public test::PgTest {
 protected:
     void SetUp() override
@@ -142,14 +222,128 @@ TEST_F(Interface, AmountsShowThroughTheirMaskAndAreTypedPlain)
     edit.UpdateRecord();
     EXPECT_DOUBLE_EQ(q.FieldByName("valor").AsFloat(), 1234.5);
 
+    // a letter is refused as it is typed, as in every amount field; the point types the separator
+    const int recusadas = RefusedKeys();
     edit.selectAll();
-    QTest::keyClicks(&edit, "abc");
+    QTest::keyClicks(&edit, "7a.5b");
+    EXPECT_EQ(edit.text().toStdString(), "7,5");
+    EXPECT_EQ(RefusedKeys(), recusadas + 2);
+    edit.UpdateRecord();
+    EXPECT_DOUBLE_EQ(q.FieldByName("valor").AsFloat(), 7.5);
+    // an integer takes no separator
+    TDBEdit inteiro(&host, "edtId", &ds, "id");
+    inteiro.show();
+    inteiro.setFocus();
+    inteiro.selectAll();
+    QTest::keyClicks(&inteiro, "4,2x");
+    EXPECT_EQ(inteiro.text().toStdString(), "42");
+
+    // a pasted text is read when the field is left, and refused by name
+    QApplication::clipboard()->setText("abc");
+    edit.setFocus();
+    edit.selectAll();
+    QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(edit.text().toStdString(), "abc");
     try {
         edit.UpdateRecord();
         FAIL() << "a text that is no number was taken";
     } catch (const EConvertError& e) {
         EXPECT_EQ(std::string(e.what()), "'abc' não é um número válido");
     }
+    q.Cancel();
+}
+
+class Grade : public Interface {
+protected:
+    void SetUp() override
+    {
+        Interface::SetUp();
+        if (!Conn()) return;
+        Application().SetOnException([this](const std::exception& e) { erros.push_back(e.what()); });
+        janela = std::make_unique<QWidget>();
+        janela->resize(700, 300);
+        auto* l = new QVBoxLayout(janela.get());
+        inicial = new TDBDateEdit(janela.get(), "dtpDataInicial");  // the window's first control
+        l->addWidget(inicial);
+        ds = new TDataSource(janela.get(), "DS", &q);
+        grade = new TDBGrid(janela.get(), "grade", ds);
+        grade->SetColumns({Coluna("id"), Coluna("valor"), Coluna("vencimento")});
+        l->addWidget(grade);
+        q.Open();
+        janela->show();
+        janela->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(janela.get()));
+    }
+    void TearDown() override
+    {
+        Application().SetOnException(nullptr);
+        janela.reset();
+        Interface::TearDown();
+    }
+    static TColumn Coluna(const char* campo)
+    {
+        TColumn c;
+        c.FieldName = campo;
+        return c;
+    }
+    std::string Vencimento() { return q.FieldByName("vencimento").IsNull() ? "" : DateToStr(q.FieldByName("vencimento").AsDateTime()); }
+    std::unique_ptr<QWidget> janela;
+    TDBDateEdit* inicial = nullptr;
+    TDataSource* ds = nullptr;
+    TDBGrid* grade = nullptr;
+    std::vector<std::string> erros;
+};
+
+TEST_F(Grade, ADateCellTakesDigitsThroughTheMaskAndTheCalendarAsTheDateEdits)
+{
+    // empty, then over a date: the digits fill day, month and year in turn; typed slashes change nothing
+    for (auto [teclas, esperado] : {std::pair{"10122025", "10/12/2025"}, std::pair{"20/12/2025", "20/12/2025"},
+                                    std::pair{"15112025", "15/11/2025"}}) {
+        test::TypeIntoCell(*grade, 0, 2, teclas);
+        EXPECT_TRUE(erros.empty()) << erros.front();
+        EXPECT_EQ(Vencimento(), esperado);
+        EXPECT_EQ(grade->Model()->index(0, 2).data().toString().toStdString(), esperado);
+    }
+    // the cell's editor is a date edit with its calendar: a day picked there is an entry
+    grade->View()->setFocus();
+    grade->View()->setCurrentIndex(grade->Model()->index(0, 2));
+    grade->View()->edit(grade->Model()->index(0, 2));
+    Application().ProcessMessages();
+    auto* editor = qobject_cast<TDateEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->calendarPopup());
+    EXPECT_EQ(editor->displayFormat().toStdString(), "dd/MM/yyyy");
+    editor->calendarWidget()->setSelectedDate(QDate(2025, 12, 9));
+    emit editor->calendarWidget()->clicked(QDate(2025, 12, 9));
+    Application().ProcessMessages();
+    EXPECT_EQ(Vencimento(), "09/12/2025");
+    q.Cancel();
+}
+
+TEST_F(Grade, AnAmountCellRefusesALetterAsTyped)
+{
+    const int recusadas = RefusedKeys();
+    test::TypeIntoCell(*grade, 0, 1, "12x,5");
+    EXPECT_TRUE(erros.empty()) << erros.front();
+    EXPECT_EQ(RefusedKeys(), recusadas + 1);
+    EXPECT_DOUBLE_EQ(q.FieldByName("valor").AsFloat(), 12.5);
+    q.Cancel();
+}
+
+// After a refused value the clerk stays on the cell: the next keys must not
+// reach the window's first control (the period's start date).
+TEST_F(Grade, ARefusedValueLeavesTheFocusOnItsCell)
+{
+    grade->OnValidate() = [](const TColumn& c, std::string& valor) {
+        if (c.FieldName == "id" && valor == "9") throw Exception("Código inválido");
+    };
+    test::TypeIntoCell(*grade, 0, 0, "9");
+    ASSERT_EQ(erros, std::vector<std::string>{"Código inválido"});
+    EXPECT_EQ(q.FieldByName("id").AsInteger(), 1) << "the refused value reached the field";
+    EXPECT_EQ(QApplication::focusWidget(), grade->View());
+    EXPECT_EQ(janela->focusWidget(), grade->View());
+    EXPECT_EQ(grade->View()->currentIndex(), grade->Model()->index(0, 0));
+    EXPECT_FALSE(inicial->hasFocus());
     q.Cancel();
 }
 

@@ -8,6 +8,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QScrollBar>
+#include <QStyle>
+
+#include <functional>
 
 #include <libpq-fe.h>
 
@@ -53,6 +57,50 @@ TEST_F(ErroTest, OrdinaryErrorShowsTheServersMessageAndCopiesBothTexts)
                                  "****** Mensagem Técnica ******\n" + raw + "\n";
     EXPECT_EQ(erro->TextoInformacoesTecnicas(), expected);
     EXPECT_EQ(QApplication::clipboard()->text().toStdString(), expected);
+}
+
+// A refusal of one line comes in a small box with the warning icon; a failure
+// of the server keeps the error icon, and a long text the whole window.
+TEST_F(ErroTest, TheWindowFitsItsMessageAndItsIconTellsARefusalFromAFailure)
+{
+    struct Caso {
+        std::function<void()> lanca;
+        bool recusa;
+        bool inteira;  // the whole 479 x 208
+    };
+    const std::string longo(1200, 'x');
+    const Caso casos[] = {
+        {[&] { erro->Translate(EConvertError("'abc' não é um número válido")); }, true, false},
+        {[&] { erro->Translate(Exception("Operação não permitida!\r O Regsitro de Apuração está fechado.")); }, true, false},
+        {[&] { erro->Translate(EDatabaseError("ERROR:  deadlock detected")); }, false, false},
+        {[&] { erro->Translate(EDatabaseError(longo)); }, false, true},
+    };
+    for (const Caso& c : casos) {
+        QSize tamanho;
+        QString icone;
+        int rolagem = 0;
+        TForm::QueueModalScript([&](TForm&) {
+            tamanho = erro->size();
+            rolagem = erro->Memo1->verticalScrollBar()->maximum();
+            erro->SpeedButton1->Click();
+        });
+        c.lanca();
+        EXPECT_EQ(erro->Recusa(), c.recusa) << erro->MensagemTecnica();
+        const QImage esperado = erro->style()
+                                    ->standardIcon(c.recusa ? QStyle::SP_MessageBoxWarning : QStyle::SP_MessageBoxCritical)
+                                    .pixmap(32, 32).toImage();
+        EXPECT_EQ(erro->Image2->pixmap().toImage(), esperado) << erro->MensagemTecnica();
+        EXPECT_LE(tamanho.width(), 479);
+        EXPECT_LE(tamanho.height(), 208);
+        if (c.inteira) {
+            EXPECT_EQ(tamanho, QSize(479, 208));
+        } else {
+            EXPECT_LT(tamanho.height(), 140) << "a short message in a box of " << tamanho.width() << "x" << tamanho.height();
+            EXPECT_EQ(rolagem, 0) << erro->MensagemTecnica() << " does not show whole";
+        }
+        // the button within the window
+        EXPECT_TRUE(erro->rect().contains(erro->SpeedButton1->geometry())) << erro->MensagemTecnica();
+    }
 }
 
 TEST_F(ErroTest, LowerCaseMarkerIsAnOrdinaryError)

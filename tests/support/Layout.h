@@ -3,9 +3,11 @@
 // control lies beyond what shows or scrolls, no caption is cut, grid
 // headings are whole and footers sit under their columns. Also leaves a
 // picture of the window in build/shots/ for a person to look at.
+#include "core/DateTime.h"
 #include "ui/Grid.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QDir>
@@ -20,12 +22,14 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
+#include <QTest>
 #include <QTextDocument>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
 #include <string>
 
 namespace korvo::test {
@@ -200,6 +204,52 @@ inline void CheckLayout(QWidget* window, const std::string& name)
                 CheckFooters(grid, where + " scrolled");
                 hs->setValue(0);
             }
+        }
+    }
+}
+
+// Types into a grid's cell as a clerk does: the first key opens the cell's
+// editor, the others go to it, and Enter ends the cell.
+inline void TypeIntoCell(TDBGrid& grid, int row, int column, const QString& keys)
+{
+    QTableView* v = grid.View();
+    v->setFocus();
+    v->setCurrentIndex(grid.Model()->index(row, column));
+    QApplication::processEvents();
+    for (QChar c : keys) QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : v, c.toLatin1());
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : v, Qt::Key_Return);
+    QApplication::processEvents();
+}
+
+// Every date cell that a clerk can type into, in every grid of the window
+// that shows rows, takes a date typed as digits through dd/mm/yyyy, as the
+// date edits do; the value typed over is put back afterwards. The grids
+// checked are added to checked.
+inline void CheckDateCells(QWidget* window, const std::string& name, std::set<std::string>& checked)
+{
+    SCOPED_TRACE(name);
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    for (TDBGrid* grid : window->findChildren<TDBGrid*>()) {
+        TQuery* q = grid->DataSet();
+        if (!grid->isVisibleTo(window) || !grid->isEnabled() || grid->ReadOnly() || !q || !q->Active() || q->RowCount() == 0)
+            continue;
+        for (int c = 0; c < grid->ColumnCount(); ++c) {
+            const TColumn col = grid->Columns()[static_cast<size_t>(c)];
+            TField* f = grid->DataModel()->FieldOf(c);
+            if (!f || !col.Visible || (f->DataType() != TFieldType::Date && f->DataType() != TFieldType::DateTime) ||
+                !(grid->Model()->flags(grid->Model()->index(0, c)) & Qt::ItemIsEditable))
+                continue;
+            const std::string where = WidgetPath(grid, window) + " \"" + col.Caption + "\"";
+            const Variant before = q->Cell(0, f->Index());
+            TypeIntoCell(*grid, 0, c, "10122025");
+            const Variant after = q->Cell(0, f->Index());
+            EXPECT_EQ(after.IsNull() ? std::string() : DateToStr(after.AsDateTime()), "10/12/2025") << where;
+            EXPECT_EQ(grid->Model()->index(0, c).data().toString().toStdString(), "10/12/2025") << where;
+            checked.insert(grid->objectName().toStdString());
+            if (q->RecNo() != 1) q->MoveTo(1);
+            if (!q->Editing()) q->Edit();
+            q->FieldByName(col.FieldName).SetValue(before);
         }
     }
 }
