@@ -87,7 +87,11 @@ TEST_F(FaixasDeLeiaute, ATrialOlderCodeWritesOnlyTheRecordsItsRangesGive)
     for (const std::string& r : de003)
         if (r.rfind("9900:", 0) == 0) contados.insert(r.substr(5));
     for (const std::string& r : de003)
-        if (r.rfind("9900:", 0) != 0) EXPECT_EQ(contados.count(r), 1u) << r;
+        if (r.rfind("9900:", 0) != 0) {
+            EXPECT_EQ(contados.count(r), 1u) << r;
+        }
     for (const std::string& r : contados)
-        if (r != "9900") EXPECT_NE(std::find(de003.begin(), de003.end(), r), de003.end()) << r;
+        if (r != "9900") {
+            EXPECT_NE(std::find(de003.begin(), de003.end(), r), de003.end()) << r;
+        }
 }
