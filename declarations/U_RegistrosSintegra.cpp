@@ -54,16 +54,31 @@ const char* const kColunas = R"(v.id_nota_fiscal, v.sequencial_nota, v.codigo_em
         v.quantidade, v.valor_unitario, v.total_item, v.valor_desconto, v.despesas_acessorias, v.valor_frete, v.valor_contabil,
         v.base_calculo_icms, v.valor_icms, v.valor_icms_isentas, v.valor_icms_outras, v.base_calculo_icms_st, v.valor_icms_st,
         v.vlr_ipi_item, v.valor_ipi_isentas, v.valor_ipi_outras, v.cst_icms, v.isenta_valor_contabil, v.valor_total,
-        v.numero_item, v.uf_empresa, v.emitente, COALESCE(v.situacao_nfe, ' ') IN ('C', 'G') AS cancelada, s.*
+        v.numero_item, v.uf_empresa, v.emitente, COALESCE(v.situacao_nfe, ' ') IN ('C', 'G') AS cancelada,
+        s.id_item_nota, m.registro_50, m.registro_51, m.registro_53, m.registro_54, m.registro_61, m.registro_70,
+        m.registro_71, m.registro_75, m.registro_76, m.registro_77, s.registro_85, s.registro_86, m.registro_88,
+        s.registro_88st, s.tipo_registro_54, s.tipo_registro_75, s.tipo_registro_76, s.tipo_registro_77,
+        s.tipo_registro_88, s.incide_ipi, s.nota_complemento, s.operacao_categoria, s.registro_88_grf,
+        s.aliquota_reducao_icms
 )";
 
+// Each item's flags looked up by its key: joined as a whole, the view of the
+// flags is read for every item of every month. The model's register flags
+// come from the model itself, so that a register's filter on them reaches
+// the month's rows before the look-up.
+const char* const kFlags = "JOIN korvo_fis.sintegra_modelo m ON m.modelo = v.modelo\n"
+                           "   CROSS JOIN LATERAL (SELECT * FROM korvo_fis.v_sintegra_item x\n"
+                           "                        WHERE x.id_item_nota = v.id_item_nota OFFSET 0) s";
+
+// Inlined into each of its uses, so that a register's filters reach the
+// month's rows instead of a stored copy of all of them.
 std::string Documentos(bool restricaoGrf)
 {
-    return std::string("WITH d AS (\n"
+    return std::string("WITH d AS NOT MATERIALIZED (\n"
                        " SELECT 'S' AS origem, 'SAÍDA' AS origem_texto, v.data_emissao AS data, ") +
            kColunas +
            R"(   FROM korvo_fis.v_nota_saida_icms v
-   JOIN korvo_fis.v_sintegra_item s ON s.id_item_nota = v.id_item_nota
+   )" + std::string(kFlags) + R"(
   WHERE v.codigo_empresa IN (SELECT pkg_sintegra.grupo(:CODIGO_EMPRESA))
     AND v.data_emissao >= CAST(:DATA_INICIAL AS timestamp)
     AND v.data_emissao < CAST(:DATA_FINAL AS timestamp) + INTERVAL '1 day'
@@ -73,7 +88,7 @@ std::string Documentos(bool restricaoGrf)
  SELECT 'E', 'ENTRADA', v.data_saida_entrada, )" +
            kColunas +
            R"(   FROM korvo_fis.v_nota_entrada_icms v
-   JOIN korvo_fis.v_sintegra_item s ON s.id_item_nota = v.id_item_nota
+   )" + std::string(kFlags) + R"(
   WHERE v.codigo_empresa IN (SELECT pkg_sintegra.grupo(:CODIGO_EMPRESA))
     AND v.data_saida_entrada >= CAST(:DATA_INICIAL AS timestamp)
     AND v.data_saida_entrada < CAST(:DATA_FINAL AS timestamp) + INTERVAL '1 day'

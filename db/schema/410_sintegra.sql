@@ -177,12 +177,15 @@ LANGUAGE sql IMMUTABLE AS $$ SELECT rpad(COALESCE(p_texto, ''), p_largura, ' ') 
 -- A number of the given width with implied decimals, zeros on the left. A
 -- negative value keeps its sign and a value too large for the width keeps
 -- all its digits: the file's writer refuses both, naming the register and
--- field and showing the value.
+-- field and showing the value. One expression without FROM, so that the
+-- planner inlines it: called per row, it cost most of a register's time.
 CREATE OR REPLACE FUNCTION pkg_sintegra.numero(p_valor numeric, p_largura integer, p_decimais integer) RETURNS text
 LANGUAGE sql IMMUTABLE AS $$
-    SELECT CASE WHEN x.v < 0 THEN '-' ELSE '' END || lpad(x.d, greatest(p_largura, length(x.d)), '0')
-      FROM (SELECT v, CAST(abs(v) AS text) AS d
-              FROM (SELECT CAST(round(COALESCE(p_valor, 0) * power(10::numeric, p_decimais)) AS numeric(38, 0)) AS v) y) x
+    SELECT CASE WHEN round(COALESCE(p_valor, 0) * power(10::numeric, p_decimais)) < 0 THEN '-' ELSE '' END
+           || lpad(CAST(abs(CAST(round(COALESCE(p_valor, 0) * power(10::numeric, p_decimais)) AS numeric(38, 0))) AS text),
+                   greatest(p_largura,
+                            length(CAST(abs(CAST(round(COALESCE(p_valor, 0) * power(10::numeric, p_decimais))
+                                                 AS numeric(38, 0))) AS text))), '0')
 $$;
 
 -- Digits of a text read as a number, zeros on the left to the width (0 without digits).
