@@ -41,32 +41,6 @@ double PicoMemoriaMb()
     return static_cast<double>(uso.ru_maxrss) / 1024.0;
 }
 
-int64_t CopiaItensDoMes(PGconn* conn, std::string& erro)
-{
-    const std::string sql = "COPY (SELECT * FROM korvo_fis.v_nota_saida_icms v WHERE " + FiltroMes(kMesLargo) +
-                            " ORDER BY v.id_nota_fiscal, v.numero_item) TO STDOUT";
-    PGresult* r = PQexec(conn, sql.c_str());
-    if (PQresultStatus(r) != PGRES_COPY_OUT) {
-        erro = PQerrorMessage(conn);
-        PQclear(r);
-        return -1;
-    }
-    PQclear(r);
-    int64_t bytes = 0;
-    char* buf = nullptr;
-    int n;
-    while ((n = PQgetCopyData(conn, &buf, 0)) > 0) {
-        bytes += n;
-        PQfreemem(buf);
-    }
-    if (n == -2) erro = PQerrorMessage(conn);
-    while ((r = PQgetResult(conn)) != nullptr) {
-        if (PQresultStatus(r) != PGRES_COMMAND_OK && erro.empty()) erro = PQerrorMessage(conn);
-        PQclear(r);
-    }
-    return erro.empty() ? bytes : -1;
-}
-
 // The accountant the DMA, DIME and DIEF ask for, in a fiscal year of the month.
 bool PreparaExercicio(PGconn* conn, std::string& erro)
 {
@@ -206,7 +180,7 @@ void Declaracao(benchmark::State& state, const char* nome, const TGera& gera)
             break;
         }
         const auto t1 = std::chrono::steady_clock::now();
-        bytes = CopiaItensDoMes(conn, erro);
+        bytes = CopiaItens(conn, erro);
         const auto t2 = std::chrono::steady_clock::now();
         if (bytes < 0) {
             state.SkipWithError(erro.c_str());

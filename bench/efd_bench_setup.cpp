@@ -146,4 +146,30 @@ bool PreparaPeriodo(PGconn* conn, const TMesBench& m, std::string& erro)
                    erro);
 }
 
+int64_t CopiaItens(PGconn* conn, std::string& erro)
+{
+    const std::string sql = "COPY (SELECT * FROM korvo_fis.v_nota_saida_icms v WHERE " + FiltroMes(kMesLargo) +
+                            " ORDER BY v.id_nota_fiscal, v.numero_item) TO STDOUT";
+    PGresult* r = PQexec(conn, sql.c_str());
+    if (PQresultStatus(r) != PGRES_COPY_OUT) {
+        erro = PQerrorMessage(conn);
+        PQclear(r);
+        return -1;
+    }
+    PQclear(r);
+    int64_t bytes = 0;
+    char* buf = nullptr;
+    int n;
+    while ((n = PQgetCopyData(conn, &buf, 0)) > 0) {
+        bytes += n;
+        PQfreemem(buf);
+    }
+    if (n == -2) erro = PQerrorMessage(conn);
+    while ((r = PQgetResult(conn)) != nullptr) {
+        if (PQresultStatus(r) != PGRES_COMMAND_OK && erro.empty()) erro = PQerrorMessage(conn);
+        PQclear(r);
+    }
+    return erro.empty() ? bytes : -1;
+}
+
 } // namespace korvo::bench

@@ -1,6 +1,7 @@
 #pragma once
 #include <libpq-fe.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,10 @@ std::string FiltroMes(const TMesBench& m);
 // Its first and last day, as 'YYYY-MM-DD'.
 std::string InicioMes(const TMesBench& m);
 std::string FimMes(const TMesBench& m);
+
+// One COPY of the large month's item rows, in the generators' order, to stdout
+// of the client: the yardstick of every generator. Bytes read, or -1 with erro.
+int64_t CopiaItens(PGconn* conn, std::string& erro);
 int UltimoDia(const TMesBench& m);
 
 // Runs one statement with its parameters; false with the server's message in erro.
