@@ -1,5 +1,6 @@
 #include "efd/engine/U_GeradorEFD.h"
 #include "db/Query.h"
+#include "efd/engine/U_PasseioEFD.h"
 
 #include <set>
 
@@ -14,74 +15,61 @@ void DefinirConsultasBlocoD(TCatalogoEFD& c)
     DefinirConsultasBlocoD_Comunicacao(c);
 }
 
+namespace {
+
+// Transport documents (D100) and communication and telecommunication services (D500).
+const TArvoreEFD& ArvoreBlocoD()
+{
+    static const TArvoreEFD arvore{'D', {
+        {"D100", "", "data_inicial=:data_inicial data_final=:data_final"},
+        {"D101", "D100", "id_nota_fiscal=D100.id_nota_fiscal"},
+        {"D110", "D100", "id_nota_fiscal=D100.id_nota_fiscal", "modelo_com_itens"},
+        {"D120", "D100", "id_nota_fiscal=D100.id_nota_fiscal", "modelo_com_itens"},
+        {"D130", "D100", "id_nota_fiscal=D100.id_nota_fiscal", "modelo_rodoviario"},
+        {"D160", "D100", "id_nota_fiscal=D100.id_nota_fiscal", "modelo_com_despacho"},
+        {"D162", "D100", "id_nota_fiscal=D100.id_nota_fiscal", "modelo_com_despacho"},
+        {"D190", "D100", "id_nota_fiscal=D100.id_nota_fiscal", "modelo_com_analitico"},
+        {"D195", "D100", "ID_NOTA_FISCAL=D100.id_nota_fiscal"},
+        {"D197", "D195", ""},
+        {"D500", "", "data_inicial=:data_inicial data_final=:data_final"},
+        {"D510", "D500", "ID_NOTA_FISCAL=D500.id_nota_fiscal"},
+        {"D590", "D500", "ID_NOTA_FISCAL=D500.id_nota_fiscal"},
+    }, "movimento_d001"};
+    return arvore;
+}
+
+TRegrasEFD RegrasBlocoD()
+{
+    // The children a transport document gets depend on its model.
+    auto modelo = [](std::set<std::string> modelos) {
+        return [modelos = std::move(modelos)](TPasseioEFD& p) {
+            return modelos.count(p.Valor("D100", "COD_MOD").AsString()) > 0;
+        };
+    };
+    TRegrasEFD r;
+    r.Condicoes["modelo_com_itens"] = modelo({"07", "57"});
+    r.Condicoes["modelo_rodoviario"] = modelo({"08", "8B"});
+    r.Condicoes["modelo_com_despacho"] = modelo({"08", "8B", "09", "10", "11", "26", "27"});
+    r.Condicoes["modelo_com_analitico"] = modelo({"07", "08", "8B", "09", "10", "11", "26", "27", "57", "67"});
+    // D001's query tells the movement from whether D100 or D500 have rows.
+    r.Condicoes["movimento_d001"] = [](TPasseioEFD& p) {
+        const bool temMovimento = p.TemLinhas("D100") || p.TemLinhas("D500");
+        TQuery& d001 = p.Gerador().Q("Q_RegistroD001");
+        d001.Close();
+        d001.ParamByName("tem_movimento").SetInteger(temMovimento ? 1 : 0);
+        d001.Open();
+        const bool movimento = d001.FieldByName("IND_MOV").AsString() == "0";
+        d001.Close();
+        return movimento;
+    };
+    return r;
+}
+
+} // namespace
+
 void TGeradorEFD::BlocoD()
 {
-    TArquivoEFD& arq = Arquivo();
-    auto porDatas = [this](TQuery& q) {
-        q.Close();
-        q.ParamByName("data_inicial").SetDate(Entrada.DataInicial);
-        q.ParamByName("data_final").SetDate(Entrada.DataFinal);
-        q.Open();
-    };
-    auto porNota = [](TQuery& q, const char* parametro, const Variant& id) -> TQuery& {
-        q.Close();
-        q.ParamByName(parametro).SetValue(id);
-        q.Open();
-        return q;
-    };
-    TQuery& d100 = Q("Q_RegistroD100");
-    TQuery& d500 = Q("Q_RegistroD500");
-    porDatas(d100);
-    porDatas(d500);
-
-    TQuery& d001 = Q("Q_RegistroD001");
-    d001.Close();
-    const bool temMovimento = !d100.IsEmpty() || !d500.IsEmpty();
-    d001.ParamByName("tem_movimento").SetInteger(temMovimento ? 1 : 0);
-    d001.Open();
-    arq.AbrirBloco('D', d001.FieldByName("IND_MOV").AsString() == "0");
-
-    // The children a transport document gets depend on its model.
-    static const std::set<std::string> d110 = {"07", "57"};
-    static const std::set<std::string> d130 = {"08", "8B"};
-    static const std::set<std::string> d160 = {"08", "8B", "09", "10", "11", "26", "27"};
-    static const std::set<std::string> d190 = {"07", "08", "8B", "09", "10", "11", "26", "27", "57", "67"};
-    GravarTodos(d100, [&] {
-        const Variant id = d100.FieldByName("id_nota_fiscal").Value();
-        const std::string mod = d100.FieldByName("COD_MOD").AsString();
-        GravarTodos(porNota(Q("Q_RegistroD101"), "id_nota_fiscal", id));
-        if (d110.count(mod)) {
-            GravarTodos(porNota(Q("Q_RegistroD110"), "id_nota_fiscal", id));
-            GravarTodos(porNota(Q("Q_RegistroD120"), "id_nota_fiscal", id));
-        }
-        if (d130.count(mod)) GravarTodos(porNota(Q("Q_RegistroD130"), "id_nota_fiscal", id));
-        if (d160.count(mod)) {
-            GravarTodos(porNota(Q("Q_RegistroD160"), "id_nota_fiscal", id));
-            GravarTodos(porNota(Q("Q_RegistroD162"), "id_nota_fiscal", id));
-        }
-        if (d190.count(mod)) GravarTodos(porNota(Q("Q_RegistroD190"), "id_nota_fiscal", id));
-        TQuery& d195 = porNota(Q("Q_RegistroD195"), "ID_NOTA_FISCAL", id);
-        GravarTodos(d195, [&] {
-            TQuery& d197 = Q("Q_RegistroD197");
-            d197.Close();
-            d197.Open();
-            GravarTodos(d197);
-        });
-    });
-    arq.ArmazenarComFilhos("D100");
-    for (const char* q : {"Q_RegistroD001", "Q_RegistroD100", "Q_RegistroD101", "Q_RegistroD110", "Q_RegistroD120",
-                          "Q_RegistroD130", "Q_RegistroD160", "Q_RegistroD162", "Q_RegistroD190", "Q_RegistroD195",
-                          "Q_RegistroD197"})
-        Q(q).Close();
-
-    GravarTodos(d500, [&] {
-        const Variant id = d500.FieldByName("id_nota_fiscal").Value();
-        GravarTodos(porNota(Q("Q_RegistroD510"), "ID_NOTA_FISCAL", id));
-        GravarTodos(porNota(Q("Q_RegistroD590"), "ID_NOTA_FISCAL", id));
-    });
-    arq.ArmazenarComFilhos("D500");
-    for (const char* q : {"Q_RegistroD500", "Q_RegistroD510", "Q_RegistroD590"}) Q(q).Close();
-    arq.FecharBloco('D');
+    TPasseioEFD(*this, ArvoreBlocoD(), RegrasBlocoD()).EscreverBloco();
 }
 
 } // namespace korvo

@@ -2,6 +2,7 @@
 // The layouts of the EFD ICMS/IPI file as data: one row per layout code with
 // every choice in which the runs of the layouts differ. The record queries
 // read the row where their text differs; the engine reads it where its steps do.
+#include <map>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,10 @@ struct TLeiauteEFD {
     // entry or "0" clears it, and every run reads it again from the entry.
     // Otherwise the table chosen last is kept until another is chosen.
     bool TabelaPrecoDaEntrada = false;
+
+    // The rule this layout chooses for a record of a block's tree, by the
+    // rule's name in that block's rule table, in place of the tree's own.
+    std::map<std::string, std::string> Regras{};
 
     // Whether this layout is `codigo` or a later one.
     bool Desde(const char* codigo) const { return Codigo >= codigo; }

@@ -1,0 +1,408 @@
+#include "efd/engine/U_PasseioEFD.h"
+#include "core/Exceptions.h"
+#include "core/Strings.h"
+#include "db/Query.h"
+#include "efd/engine/U_GeradorEFD.h"
+#include "efd/engine/U_GeradorEFD_Bloco0_Sql.h"
+#include "efd/engine/U_GeradorEFD_BlocoC_Mes.h"
+#include "efd/engine/U_RegistrosEFD.h"
+
+#include <sstream>
+#include <stdexcept>
+
+namespace korvo {
+
+namespace {
+
+// The month's streams whose first rows cost the most (their sorts): read on
+// connections of their own, when the database gives them.
+constexpr int kLeiturasParalelas = 4;
+
+std::vector<std::string> Itens(const std::string& vinculo)
+{
+    std::vector<std::string> r;
+    std::istringstream in(vinculo);
+    for (std::string item; in >> item;) r.push_back(item);
+    return r;
+}
+
+struct Item {
+    std::string parametro;
+    std::string fonte;
+    char forma = 0;
+    bool opcional = false;
+};
+
+Item LerItem(const std::string& texto)
+{
+    Item it;
+    const size_t igual = texto.find('=');
+    if (igual == std::string::npos || igual == 0) throw std::logic_error("Vínculo sem parâmetro: " + texto);
+    it.parametro = texto.substr(0, igual);
+    if (it.parametro[0] == '?') {
+        it.opcional = true;
+        it.parametro.erase(0, 1);
+    }
+    it.fonte = texto.substr(igual + 1);
+    // A form is the one letter after the fonte's last colon (":data_inicial" is a fonte, not a form).
+    const size_t dois = it.fonte.rfind(':');
+    if (dois != std::string::npos && dois > 0 && dois + 2 == it.fonte.size() && it.fonte[0] != '\'') {
+        it.forma = it.fonte.back();
+        it.fonte.erase(dois);
+    }
+    return it;
+}
+
+void Atribuir(TParam& p, const Variant& v, char forma)
+{
+    if (v.IsNull() && forma != 't' && forma != 's') {
+        p.Clear();
+        return;
+    }
+    switch (forma) {
+    case 'i': p.SetLargeInt(v.AsInt64()); break;
+    case 'n': p.SetInteger(v.AsInteger()); break;
+    case 'f': p.SetFloat(v.AsDouble()); break;
+    case 'd': p.SetDate(v.AsDateTime()); break;
+    case 't': p.SetString(v.IsNull() ? std::string() : Trim(v.AsString())); break;
+    case 's': p.SetString(v.IsNull() ? std::string() : v.AsString()); break;
+    case 0: p.SetValue(v); break;
+    default: throw std::logic_error(std::string("Forma de vínculo desconhecida: ") + forma);
+    }
+}
+
+} // namespace
+
+struct TPasseioEFD::Estado {
+    std::map<std::string, TQuery*> atual;                       // the row each record is on
+    std::set<TQuery*> abertas;                                  // closed when the walk ends
+    std::set<std::string> abertasNoNivel;                       // the block's level, opened once
+    std::set<std::string> reabertas;                            // Aberta nodes already opened
+    std::map<std::string, std::unique_ptr<TFilhoDoMes>> meses;  // by query name
+    std::set<std::string> percorridos;
+    bool preparado = false;
+    // The month's read (a top record whose streams are sent ahead).
+    std::unique_ptr<TLeituraEmTransacao> leitura;
+    std::unique_ptr<TSemCompilacaoJit> semJit;
+    std::unique_ptr<TLeiturasParalelas> paralelas;
+};
+
+TPasseioEFD::TPasseioEFD(TGeradorEFD& gerador, const TArvoreEFD& arvore, TRegrasEFD regras)
+    : g_(gerador), arvore_(arvore), regras_(std::move(regras)), e_(std::make_unique<Estado>())
+{
+}
+
+TPasseioEFD::~TPasseioEFD() = default;
+
+const TNoEFD& TPasseioEFD::No(const std::string& registro) const
+{
+    for (const TNoEFD& n : arvore_.Nos)
+        if (n.Registro == registro) return n;
+    throw std::logic_error("Registro " + registro + " fora da árvore do bloco");
+}
+
+std::string TPasseioEFD::NomeConsulta(const TNoEFD& no) const
+{
+    if (!no.Consulta.empty()) return no.Consulta;
+    const TRegistroEFD* r = RegistroEFD(no.Registro);
+    if (!r) throw std::logic_error("Registro " + no.Registro + " fora da tabela de registros");
+    std::string nome = r->Consulta;
+    if (no.Leitura == TLeituraEFD::DoMes) nome += SufixoMes();
+    return nome;
+}
+
+TQuery* TPasseioEFD::Linha(const std::string& registro)
+{
+    auto it = e_->atual.find(registro);
+    if (it != e_->atual.end()) return it->second;
+    const TRegistroEFD* r = RegistroEFD(registro);
+    if (!r || r->Consulta.empty() || !g_.Catalogo().Contem(r->Consulta)) return nullptr;
+    TQuery& q = g_.Q(r->Consulta);
+    return q.Active() ? &q : nullptr;
+}
+
+Variant TPasseioEFD::Valor(const std::string& registro, const std::string& coluna)
+{
+    TQuery* q = Linha(registro);
+    if (!q || !q->Active() || q->IsEmpty() || q->Eof()) return Variant();
+    TField* f = q->FindField(coluna);
+    if (!f) throw EDatabaseError("Coluna " + coluna + " ausente da consulta do registro " + registro);
+    return f->Value();
+}
+
+std::string TPasseioEFD::Texto(const std::string& registro, const std::string& coluna)
+{
+    const Variant v = Valor(registro, coluna);
+    return v.IsNull() ? std::string() : Trim(v.AsString());
+}
+
+Variant TPasseioEFD::Fonte(const std::string& fonte)
+{
+    if (fonte.empty()) return Variant();
+    if (fonte.front() == '\'') return fonte.size() >= 2 ? fonte.substr(1, fonte.size() - 2) : std::string();
+    if (fonte.front() == ':') {
+        const std::string nome = fonte.substr(1);
+        const TEntradaEFD& en = g_.Entrada;
+        if (nome == "data_inicial") return en.DataInicial;
+        if (nome == "data_final") return en.DataFinal;
+        if (nome == "id_apuracao_icms") return en.IdApuracaoIcms;
+        if (nome == "codigo_empresa") return en.CodigoEmpresa;
+        auto it = regras_.Valores.find(nome);
+        if (it == regras_.Valores.end()) throw std::logic_error("Valor " + nome + " fora das regras do bloco");
+        return it->second(*this);
+    }
+    const size_t ponto = fonte.find('.');
+    if (ponto == std::string::npos) throw std::logic_error("Fonte de vínculo desconhecida: " + fonte);
+    return Valor(fonte.substr(0, ponto), fonte.substr(ponto + 1));
+}
+
+void TPasseioEFD::Vincular(TQuery& q, const std::string& vinculo)
+{
+    for (const std::string& texto : Itens(vinculo)) {
+        if (texto == "periodo") {
+            if (TParam* p = q.Params().FindParam("data_inicial")) p->SetDate(g_.Entrada.DataInicial);
+            if (TParam* p = q.Params().FindParam("data_final")) p->SetDate(g_.Entrada.DataFinal);
+            continue;
+        }
+        const Item it = LerItem(texto);
+        if (it.parametro == "oper" || it.parametro == "id") continue;  // a month stream's document
+        TParam* p = it.opcional ? q.Params().FindParam(it.parametro) : &q.ParamByName(it.parametro);
+        if (p) Atribuir(*p, Fonte(it.fonte), it.forma);
+    }
+}
+
+TQuery& TPasseioEFD::Abrir(const TNoEFD& no, const std::string& vinculo)
+{
+    TQuery& q = g_.Q(NomeConsulta(no));
+    // One sent ahead on a parallel connection is collected as it is.
+    if (!q.Opening()) {
+        q.Close();
+        Vincular(q, vinculo);
+    }
+    if (no.Sob.empty()) q.Open();
+    else AbrePreparada(q);
+    e_->abertas.insert(&q);
+    return q;
+}
+
+TQuery& TPasseioEFD::Aberta(const std::string& registro)
+{
+    const TNoEFD& no = No(registro);
+    TQuery& q = g_.Q(NomeConsulta(no));
+    if (e_->abertasNoNivel.insert(registro).second) {
+        Abrir(no, no.Vinculo);
+        if (q.IsEmpty() && !no.VinculoSeVazia.empty()) {
+            q.Close();
+            Vincular(q, no.VinculoSeVazia);
+            q.Open();
+        }
+    }
+    return q;
+}
+
+bool TPasseioEFD::TemLinhas(const std::string& registro) { return !Aberta(registro).IsEmpty(); }
+
+bool TPasseioEFD::Vale(const TNoEFD& no)
+{
+    const TRegistroEFD* r = RegistroEFD(no.Registro);
+    if (!r || !r->Existe(g_.Leiaute())) return false;
+    std::string regra = no.Regra;
+    auto escolha = g_.Leiaute().Regras.find(no.Registro);
+    if (escolha != g_.Leiaute().Regras.end()) regra = escolha->second;
+    if (regra.empty() || regra == "sempre") return true;
+    auto it = regras_.Condicoes.find(regra);
+    if (it == regras_.Condicoes.end()) throw std::logic_error("Regra " + regra + " fora das regras do bloco");
+    return it->second(*this);
+}
+
+TFilhoDoMes& TPasseioEFD::Mes(const TNoEFD& no)
+{
+    const std::string nome = NomeConsulta(no);
+    auto it = e_->meses.find(nome);
+    if (it != e_->meses.end()) return *it->second;
+    auto f = std::make_unique<TFilhoDoMes>(g_, no.Consulta.empty() ? RegistroEFD(no.Registro)->Consulta : no.Consulta);
+    f->Abrir(g_.Entrada.DataInicial, g_.Entrada.DataFinal);
+    return *e_->meses.emplace(nome, std::move(f)).first->second;
+}
+
+void TPasseioEFD::Nivel(const std::string& sob)
+{
+    for (const TNoEFD& no : arvore_.Nos)
+        if (no.Sob == sob && Vale(no)) Registro(no);
+}
+
+void TPasseioEFD::Registro(const TNoEFD& no)
+{
+    TArquivoEFD& a = g_.Arquivo();
+    e_->percorridos.insert(no.Registro);
+    if (!no.Passo.empty()) {
+        auto it = regras_.Passos.find(no.Passo);
+        if (it == regras_.Passos.end()) throw std::logic_error("Passo " + no.Passo + " fora das regras do bloco");
+        it->second(*this);
+    }
+    const TRegistroEFD* r = RegistroEFD(no.Registro);
+    if (no.Consulta.empty() && r->Consulta.empty()) {
+        // A line the authority composes from the block's figures.
+        auto it = regras_.Linhas.find(no.Registro);
+        if (it == regras_.Linhas.end()) throw std::logic_error("Linha " + no.Registro + " fora das regras do bloco");
+        it->second(*this);
+        return;
+    }
+
+    if (no.Leitura == TLeituraEFD::DoMes) {
+        std::string oper;
+        int64_t id = 0;
+        for (const std::string& texto : Itens(no.Vinculo)) {
+            if (texto == "periodo") continue;
+            const Item it = LerItem(texto);
+            if (it.parametro == "oper") oper = Trim(Fonte(it.fonte).AsString());
+            if (it.parametro == "id") id = Fonte(it.fonte).AsInt64();
+        }
+        TFilhoDoMes& f = Mes(no);
+        for (bool tem = f.Documento(oper, id); tem; tem = f.Proximo()) {
+            a.GravarRegistro(f.Q());
+            e_->atual[no.Registro] = &f.Q();
+            Nivel(no.Registro);
+            if (no.Primeira) break;
+        }
+        e_->atual.erase(no.Registro);
+        return;
+    }
+
+    TQuery* q = nullptr;
+    if (no.Sob.empty()) {
+        q = &Aberta(no.Registro);
+        if (!q->UniDirectional && q->Active() && !q->IsEmpty()) q->First();
+    } else if (no.Leitura == TLeituraEFD::Aberta) {
+        q = &g_.Q(NomeConsulta(no));
+        if (e_->reabertas.insert(no.Registro).second) Abrir(no, no.Vinculo);
+        else if (!q->IsEmpty()) q->First();
+    } else {
+        q = &Abrir(no, no.Vinculo);
+        if (q->IsEmpty() && !no.VinculoSeVazia.empty()) {
+            q->Close();
+            Vincular(*q, no.VinculoSeVazia);
+            AbrePreparada(*q);
+        }
+    }
+
+    // The month's read: its streams open at the first document, and the
+    // session plans without just-in-time compilation until they are.
+    const bool mesDoRegistro = no.Sob.empty() && no.Antecipada;
+    if (mesDoRegistro && !q->Eof()) {
+        for (const TNoEFD& filho : arvore_.Nos) {
+            const TRegistroEFD* rf = RegistroEFD(filho.Registro);
+            if (filho.Leitura == TLeituraEFD::DoMes && rf && rf->Existe(g_.Leiaute())) Mes(filho);
+        }
+    }
+    if (mesDoRegistro) e_->semJit.reset();
+
+    for (; !q->Eof(); q->Next()) {
+        a.GravarRegistro(*q);
+        e_->atual[no.Registro] = q;
+        Nivel(no.Registro);
+        if (no.Primeira) break;
+    }
+    e_->atual.erase(no.Registro);
+
+    if (mesDoRegistro) {
+        for (auto& [nome, f] : e_->meses) f->Fechar();
+        e_->meses.clear();
+        q->Close();
+        e_->paralelas.reset();
+        if (e_->leitura) e_->leitura->Concluir();
+        e_->leitura.reset();
+    }
+}
+
+void TPasseioEFD::Preparar()
+{
+    if (e_->preparado) return;
+    e_->preparado = true;
+    // The month's read starts before anything of the block is opened, so
+    // that its streams are sent for first.
+    for (const TNoEFD& no : arvore_.Nos) {
+        if (!no.Antecipada || !Vale(no)) continue;
+        if (no.Sob.empty()) g_.Q(NomeConsulta(no)).UniDirectional = true;  // a month's documents are streamed, never held whole
+        if (!e_->leitura) {
+            e_->leitura = std::make_unique<TLeituraEmTransacao>();
+            e_->semJit = std::make_unique<TSemCompilacaoJit>();
+            if (g_.LeituraParalela && e_->leitura->Propria())
+                e_->paralelas = TLeiturasParalelas::Abrir(kLeiturasParalelas);
+        }
+        if (!e_->paralelas) continue;
+        if (no.Sob.empty()) {
+            TQuery& q = g_.Q(NomeConsulta(no));
+            q.Close();
+            Vincular(q, no.Vinculo);
+            e_->paralelas->Antecipar(q);
+        } else if (no.Leitura == TLeituraEFD::DoMes) {
+            auto f = std::make_unique<TFilhoDoMes>(g_, no.Consulta.empty() ? RegistroEFD(no.Registro)->Consulta : no.Consulta);
+            f->Antecipar(g_.Entrada.DataInicial, g_.Entrada.DataFinal, *e_->paralelas);
+            e_->meses.emplace(NomeConsulta(no), std::move(f));
+        }
+    }
+}
+
+void TPasseioEFD::Escrever()
+{
+    Preparar();
+    Nivel("");
+
+    // Each record's count once, with those of the records under it in the table.
+    std::set<std::string> guardados;
+    // The file form stores the opening and closing lines of the block itself.
+    if (!arvore_.AberturaPorRegistro) guardados.insert(std::string(1, arvore_.Bloco) + "001");
+    guardados.insert(std::string(1, arvore_.Bloco) + "990");
+    auto guardar = [&](const std::string& r) {
+        if (guardados.insert(r).second) g_.Arquivo().Armazenar(r);
+    };
+    for (const TNoEFD& no : arvore_.Nos) {
+        const TRegistroEFD* r = RegistroEFD(no.Registro);
+        if (!r || !r->Existe(g_.Leiaute())) continue;
+        if (no.Sob.empty())
+            for (const std::string& d : RegistroEDescendentes(no.Registro, g_.Leiaute())) guardar(d);
+    }
+    for (const std::string& r : e_->percorridos) guardar(r);
+
+    for (auto& [nome, f] : e_->meses) f->Fechar();
+    e_->meses.clear();
+    for (TQuery* q : e_->abertas) {
+        bool mantida = false;
+        for (const TNoEFD& no : arvore_.Nos)
+            if (no.Mantida && &g_.Q(NomeConsulta(no)) == q) mantida = true;
+        if (!mantida) q->Close();
+    }
+    e_->abertas.clear();
+    e_->paralelas.reset();
+    if (e_->leitura) e_->leitura->Concluir();
+    e_->leitura.reset();
+    e_->semJit.reset();
+}
+
+void TPasseioEFD::EscreverBloco()
+{
+    TArquivoEFD& a = g_.Arquivo();
+    Preparar();
+    if (!arvore_.AberturaPorRegistro) {
+        bool movimento = false;
+        if (!arvore_.Movimento.empty()) {
+            auto it = regras_.Condicoes.find(arvore_.Movimento);
+            if (it == regras_.Condicoes.end())
+                throw std::logic_error("Regra " + arvore_.Movimento + " fora das regras do bloco");
+            movimento = it->second(*this);
+        } else {
+            for (const TNoEFD& no : arvore_.Nos) {
+                const TRegistroEFD* r = RegistroEFD(no.Registro);
+                if (!no.Sob.empty() || !r || !r->Existe(g_.Leiaute())) continue;
+                if (no.Consulta.empty() && r->Consulta.empty()) continue;
+                movimento = TemLinhas(no.Registro) || movimento;
+            }
+        }
+        a.AbrirBloco(arvore_.Bloco, movimento);
+    }
+    Escrever();
+    a.FecharBloco(arvore_.Bloco);
+}
+
+} // namespace korvo

@@ -1,0 +1,133 @@
+#pragma once
+// The walk of a block's record tree. Each block states its records as rows of
+// a tree table (the record under whose rows each is written, how its query is
+// bound, the named rule that decides it beyond its presence in the layout,
+// how its rows are read); one traversal writes them, counts the lines for
+// block 9 and closes what it opened. The rules are named in a small table of
+// the block's own; a layout row may choose another rule for a record.
+#include "core/Variant.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace korvo {
+
+class TGeradorEFD;
+class TQuery;
+class TFilhoDoMes;
+struct TLeiauteEFD;
+
+// How a record's rows are read.
+enum class TLeituraEFD {
+    // Opened under each row of the record above it (once for the block's level).
+    PorLinha,
+    // Opened once, on first use, and read again from its first row under each row above.
+    Aberta,
+    // The month stream of a document's child: opened once for the whole month,
+    // and under each document row only that document's rows are read (the
+    // binding names the document's operation and id as "oper=" and "id=").
+    DoMes,
+};
+
+// One row of a block's tree table.
+//
+// The binding is a list of "parametro=fonte" items, separated by blanks:
+//   fonte ":data_inicial", ":data_final", ":id_apuracao_icms", ":codigo_empresa"
+//         the run's inputs, or ":nome" a value of the block's rule table;
+//   fonte "C100.coluna" the current row of that record in this walk, or of
+//         the run's query of that record when it is open (0000 stays open);
+//   fonte "'texto'" the text itself.
+// A parameter written "?nome" is set only when the query has it; a fonte
+// may end with a form: ":i" a large integer, ":n" an integer, ":f" a number,
+// ":d" a date, ":t" the trimmed text, ":s" the text (otherwise the value as it
+// comes). The item "periodo" sets data_inicial and data_final where the query
+// has them.
+struct TNoEFD {
+    std::string Registro{};             // "D110"
+    std::string Sob{};                  // the record under whose rows it is written; empty at the block's level
+    std::string Vinculo{};              // how its query is bound
+    std::string Regra{};                // the rule that must hold for it to be written; empty: always
+    TLeituraEFD Leitura = TLeituraEFD::PorLinha;
+    bool Primeira = false;            // only its first row
+    std::string Consulta{};             // its query, when other than the record table's
+    std::string Passo{};                // a step of the rule table run before its query opens
+    std::string VinculoSeVazia{};       // a second binding, tried when the first gives no rows
+    // The month's read: a record of the block's level read as a stream inside a read transaction
+    // of the walk's own, or a month stream under it; their first rows are sent for ahead, in
+    // parallel, when the database gives connections for it.
+    bool Antecipada = false;
+    bool Mantida = false;             // left open after the walk: later blocks read its row
+};
+
+class TPasseioEFD;
+
+// A block's named rules: conditions, steps and values that the tree table names.
+// A record with no query in the record table is a line composed in code: its
+// writer is the function of the same name in Linhas.
+struct TRegrasEFD {
+    std::map<std::string, std::function<bool(TPasseioEFD&)>> Condicoes;
+    std::map<std::string, std::function<void(TPasseioEFD&)>> Passos;
+    std::map<std::string, std::function<Variant(TPasseioEFD&)>> Valores;
+    std::map<std::string, std::function<void(TPasseioEFD&)>> Linhas;
+};
+
+// A block as data: its letter, its records, the rule that tells whether it
+// has movement (empty: whether any record of its level has rows).
+struct TArvoreEFD {
+    char Bloco = 0;
+    std::vector<TNoEFD> Nos{};
+    std::string Movimento{};
+    // The block's opening line comes from its own record's query (block 0) instead of
+    // the |x001|IND_MOV| line the file form writes.
+    bool AberturaPorRegistro = false;
+};
+
+class TPasseioEFD {
+public:
+    TPasseioEFD(TGeradorEFD& gerador, const TArvoreEFD& arvore, TRegrasEFD regras = {});
+    ~TPasseioEFD();
+    TPasseioEFD(const TPasseioEFD&) = delete;
+    TPasseioEFD& operator=(const TPasseioEFD&) = delete;
+
+    // The whole block: its opening line, its records, its closing line.
+    void EscreverBloco();
+    // The block's records only, with their counts stored.
+    void Escrever();
+
+    TGeradorEFD& Gerador() { return g_; }
+    // The query of a record whose current row the walk is on (or has open),
+    // else the run's query of that record when open; null when there is none.
+    TQuery* Linha(const std::string& registro);
+    // The trimmed text / the value of a column of that row; empty / Null when there is none.
+    std::string Texto(const std::string& registro, const std::string& coluna);
+    Variant Valor(const std::string& registro, const std::string& coluna);
+    // A record of the block's level opened by its binding (once), for a rule
+    // that asks whether it has rows; the walk then reads it from its first row.
+    TQuery& Aberta(const std::string& registro);
+    bool TemLinhas(const std::string& registro);
+    // The row of the tree table of a record (the first); std::logic_error when none.
+    const TNoEFD& No(const std::string& registro) const;
+
+private:
+    struct Estado;
+    void Preparar();
+    bool Vale(const TNoEFD& no);
+    void Nivel(const std::string& sob);
+    void Registro(const TNoEFD& no);
+    TQuery& Abrir(const TNoEFD& no, const std::string& vinculo);
+    void Vincular(TQuery& q, const std::string& vinculo);
+    Variant Fonte(const std::string& fonte);
+    TFilhoDoMes& Mes(const TNoEFD& no);
+    std::string NomeConsulta(const TNoEFD& no) const;
+
+    TGeradorEFD& g_;
+    const TArvoreEFD& arvore_;
+    TRegrasEFD regras_;
+    std::unique_ptr<Estado> e_;
+};
+
+} // namespace korvo
