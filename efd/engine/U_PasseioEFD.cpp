@@ -46,7 +46,8 @@ Item LerItem(const std::string& texto)
     it.fonte = texto.substr(igual + 1);
     // A form is the one letter after the fonte's last colon (":data_inicial" is a fonte, not a form).
     const size_t dois = it.fonte.rfind(':');
-    if (dois != std::string::npos && dois > 0 && dois + 2 == it.fonte.size() && it.fonte[0] != '\'') {
+    const size_t aspa = it.fonte[0] == '\'' ? it.fonte.find('\'', 1) : 0;
+    if (dois != std::string::npos && dois > 0 && dois + 2 == it.fonte.size() && dois > aspa) {
         it.forma = it.fonte.back();
         it.fonte.erase(dois);
     }
@@ -59,10 +60,12 @@ void Atribuir(TParam& p, const Variant& v, char forma)
         p.Clear();
         return;
     }
+    // A literal of the table is text: its number is read from it.
+    const bool texto = v.IsString();
     switch (forma) {
-    case 'i': p.SetLargeInt(v.AsInt64()); break;
-    case 'n': p.SetInteger(v.AsInteger()); break;
-    case 'f': p.SetFloat(v.AsDouble()); break;
+    case 'i': p.SetLargeInt(texto ? std::stoll(v.AsString()) : v.AsInt64()); break;
+    case 'n': p.SetInteger(texto ? std::stoi(v.AsString()) : v.AsInteger()); break;
+    case 'f': p.SetFloat(texto ? std::stod(v.AsString()) : v.AsDouble()); break;
     case 'd': p.SetDate(v.AsDateTime()); break;
     case 't': p.SetString(v.IsNull() ? std::string() : Trim(v.AsString())); break;
     case 's': p.SetString(v.IsNull() ? std::string() : v.AsString()); break;
@@ -165,7 +168,6 @@ void TPasseioEFD::Vincular(TQuery& q, const std::string& vinculo)
             continue;
         }
         const Item it = LerItem(texto);
-        if (it.parametro == "oper" || it.parametro == "id") continue;  // a month stream's document
         TParam* p = it.opcional ? q.Params().FindParam(it.parametro) : &q.ParamByName(it.parametro);
         if (p) Atribuir(*p, Fonte(it.fonte), it.forma);
     }
