@@ -313,15 +313,12 @@ void TPasseioEFD::Registro(const TNoEFD& no)
     }
     if (mesDoRegistro) e_->semJit.reset();
 
-    Item grupo;
-    Variant chave;
-    if (!no.Grupo.empty()) {
-        grupo = LerItem(no.Grupo);
-        chave = Fonte(grupo.fonte);
-    }
+    const bool agrupada = !no.Grupo.empty();
+    const Item grupo = agrupada ? LerItem(no.Grupo) : Item{};
+    const Variant chave = agrupada ? Fonte(grupo.fonte) : Variant();
     bool noGrupo = false;
-    for (const bool semGrupo = !no.Grupo.empty() && chave.IsNull(); !semGrupo && !q->Eof(); q->Next()) {
-        if (!no.Grupo.empty()) {
+    for (const bool nenhuma = agrupada && chave.IsNull(); !nenhuma && !q->Eof(); q->Next()) {
+        if (agrupada) {
             const bool deste = Igual(q->FieldByName(grupo.parametro).Value(), chave, grupo.forma);
             if (!deste && noGrupo) break;  // the group's rows are together
             noGrupo = deste;
