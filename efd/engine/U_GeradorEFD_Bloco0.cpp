@@ -3,8 +3,11 @@
 #include "db/Query.h"
 #include "efd/engine/U_GeradorEFD_Bloco0_Sql.h"
 #include "efd/engine/U_GeradorEFD_BlocoC_Mes.h"
+#include "efd/engine/U_PasseioEFD.h"
 #include "frame/dados/U_RotinasBanco.h"
 
+#include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -235,238 +238,187 @@ TQuery& TGeradorEFD::AbrirRegistro0000()
     return q0000;
 }
 
+namespace {
+
+// 0015: the registration chosen for each ICMS-ST state.
+void Inscricoes0015(TGeradorEFD& g)
+{
+    g.Q("Q_Limpar_inscricao_estadual_0015").ExecSQL();
+    g.v_inscricao_estadual.clear();
+    TQuery& cand = g.Q("Q_inscricao_estadual_0015");
+    cand.Close();
+    Periodo(cand, g.Entrada);
+    cand.Open();
+    TQuery& inc15 = g.Q("Q_Incluir_inscricao_estadual_0015");
+    for (; !cand.Eof(); cand.Next()) {
+        // The company's own substitute registration: a trading partner's
+        // registration must never take its place.
+        g.v_inscricao_estadual = Texto(cand, "id_st");
+        inc15.ParamByName("UF_DEST").SetString(Texto(cand, "uf_st"));
+        inc15.ParamByName("INSCRICAO_ESTADUAL_DEST").SetString(g.v_inscricao_estadual);
+        inc15.ExecSQL();
+    }
+    cand.Close();
+}
+
+// 0150: one staged row per participant with its chosen registration.
+void Inscricoes0150(TGeradorEFD& g)
+{
+    g.v_inscricao_estadual.clear();
+    TQuery& part = g.Q("Q_Inscricao_0150");
+    part.Close();
+    Periodo(part, g.Entrada);
+    part.Open();
+    TQuery& inc = g.Q("Q_Incluir_Inscricao_0150");
+    for (; !part.Eof(); part.Next()) {
+        g.v_inscricao_estadual = g.EscolherInscricao(Texto(part, "tipo"), Texto(part, "origem"), Texto(part, "uf"),
+                                                     Texto(part, "ie"), part.FieldByName("id_entidade").AsFloat());
+        // Layouts that keep the texts as the query gives them cut at 0.
+        auto cortaEm = [&](const char* campo, int n) {
+            return n > 0 ? Corta(Texto(part, campo), static_cast<size_t>(n)) : Texto(part, campo);
+        };
+        // Street and district never pass the 60 characters of their fields.
+        auto corta = [&](const char* campo) { return cortaEm(campo, 60); };
+        inc.ParamByName("INSCRICAO_ESTADUAL_DEST").SetString(g.v_inscricao_estadual);
+        inc.ParamByName("TIPO_DEST").SetString(Texto(part, "tipo"));
+        inc.ParamByName("ID_ENTIDADE_DEST").SetString(Texto(part, "cod_part"));
+        inc.ParamByName("NOME_DEST").SetString(cortaEm("nome", g.Leiaute().CorteNome0150));
+        inc.ParamByName("CODIGO_PAIS_DEST").SetString(Texto(part, "cod_pais"));
+        inc.ParamByName("CNPJ_DEST").SetString(Texto(part, "cnpj"));
+        inc.ParamByName("CPF_DEST").SetString(Texto(part, "cpf"));
+        inc.ParamByName("CODIGO_MUNICIPIO_DEST").SetString(Texto(part, "cod_mun"));
+        inc.ParamByName("SUFRAMA_DEST").SetString(Texto(part, "suframa"));
+        inc.ParamByName("LOGRADOURO_DEST").SetString(corta("END"));
+        inc.ParamByName("NUMERO_DEST").SetString(cortaEm("num", g.Leiaute().CorteNumero0150));
+        inc.ParamByName("BAIRRO_DEST").SetString(corta("bairro"));
+        inc.ParamByName("CODIGO_CLIENTE").SetString(Texto(part, "codigo_cliente"));
+        inc.ExecSQL();
+    }
+}
+
+// The file's identification and tables. The identification (0000) stays open:
+// later blocks read its row. The tables are written only for a company with
+// its accountant (0100); the CIAP tables only when block G has assets.
+const TArvoreEFD& ArvoreBloco0()
+{
+    static const TArvoreEFD arvore{
+        .Bloco = '0',
+        .Nos = {
+            {.Registro = "0000", .Vinculo = "id_apuracao_icms=:id_apuracao_icms:n codigo_finalidade=:finalidade:n",
+             .Primeira = true, .Mantida = true},
+            {.Registro = "0001", .Primeira = true, .Passo = "codigos_1400"},
+            {.Registro = "0002", .Vinculo = "id_apuracao_icms=:id_apuracao_icms:n", .Primeira = true},
+            {.Registro = "0005", .Vinculo = "id_apuracao_icms=:id_apuracao_icms:n", .Primeira = true},
+            {.Registro = "0015", .Regra = "com_0100", .Passo = "codigos_do_mes inscricoes_0015"},
+            {.Registro = "0100", .Vinculo = "id_apuracao_icms=:id_apuracao_icms:n", .Regra = "com_0100", .Primeira = true},
+            {.Registro = "0150", .Regra = "com_0100",
+             .Passo = "limpar_0150 codigos_bloco_k codigos_1601 codigos_exportacao codigos_c160 codigos_e113 inscricoes_0150"},
+            {.Registro = "0190",
+             .Vinculo = "periodo enviar_inventario=:enviar_inventario:s ultimo_processamento=:ultimo_processamento:s"
+                        " situacao=:situacao:s",
+             .Regra = "com_0100", .Passo = "componentes"},
+            {.Registro = "0200", .Vinculo = "periodo id_apuracao_icms=:id_apuracao_icms:n gera_bloco_1400=:gera_bloco_1400:n",
+             .Regra = "com_0100"},
+            {.Registro = "0205", .Sob = "0200",
+             .Vinculo = "CODIGO_PRODUTO=0200.cod_item:t DATA_INICIO=:data_inicial:d DATA_FINAL=:data_final:d",
+             .Primeira = true},
+            {.Registro = "0210", .Sob = "0200", .Vinculo = "codigo_produto=0200.cod_item:t", .Regra = "consumo_padrao"},
+            // The conversions of every material of the month, read once and kept
+            // (a few rows per material), each material's written under its item.
+            {.Registro = "0220", .Sob = "0200", .Vinculo = "periodo", .Leitura = TLeituraEFD::Aberta,
+             .Consulta = "Q_Registro0220" + SufixoMes(), .Grupo = "CODIGO_MATERIAL_=0200.codigo_material:i"},
+            {.Registro = "0300", .Vinculo = "periodo", .Regra = "ciap"},
+            {.Registro = "0305", .Sob = "0300", .Vinculo = "ID_BEM=0300.id_bem:i", .Primeira = true},
+            {.Registro = "0400", .Vinculo = "periodo", .Regra = "com_0100"},
+            {.Registro = "0450", .Vinculo = "periodo", .Regra = "com_0100"},
+            {.Registro = "0460", .Vinculo = "periodo", .Regra = "com_0100"},
+            {.Registro = "0500", .Vinculo = "periodo", .Regra = "ciap"},
+            {.Registro = "0600", .Vinculo = "periodo", .Regra = "ciap_com_0305"},
+        },
+        .AberturaPorRegistro = true,
+        .Fim = "limpar_chave_3",
+    };
+    return arvore;
+}
+
+TRegrasEFD RegrasBloco0()
+{
+    TRegrasEFD r;
+    auto passo = [&r](const char* nome, void (TGeradorEFD::*f)()) {
+        r.Passos[nome] = [f](TPasseioEFD& p) { (p.Gerador().*f)(); };
+    };
+    passo("codigos_1400", &TGeradorEFD::RegistrarCodigos1400);
+    passo("codigos_1601", &TGeradorEFD::RegistrarCodigos1601);
+    passo("codigos_exportacao", &TGeradorEFD::RegistrarCodigosExportacao);
+    passo("codigos_c160", &TGeradorEFD::RegistrarCodigosC160);
+    passo("codigos_e113", &TGeradorEFD::RegistrarCodigosE113);
+    r.Passos["codigos_bloco_k"] = [](TPasseioEFD& p) {
+        TGeradorEFD& g = p.Gerador();
+        const Variant geraBlocoK = p.Valor("0000", "gera_bloco_k");
+        if (g.Tem("K001") && !geraBlocoK.IsNull() && geraBlocoK.AsInteger() == 1) g.RegistrarCodigosBlocoK();
+    };
+    // The items' components name codes that 0190 and 0200 list.
+    r.Passos["componentes"] = [](TPasseioEFD& p) {
+        if (p.Gerador().Tem("0210")) p.Gerador().RegistrarComponentes();
+    };
+    r.Passos["codigos_do_mes"] = [](TPasseioEFD& p) { LerCodigosDoMes(p.Gerador()); };
+    r.Passos["inscricoes_0015"] = [](TPasseioEFD& p) { Inscricoes0015(p.Gerador()); };
+    r.Passos["limpar_0150"] = [](TPasseioEFD& p) { p.Gerador().Q("Q_Limpar_Inscricao_0150").ExecSQL(); };
+    r.Passos["inscricoes_0150"] = [](TPasseioEFD& p) { Inscricoes0150(p.Gerador()); };
+    r.Passos["limpar_chave_3"] = [](TPasseioEFD&) { LimpaClausulaIN(3); };
+
+    r.Valores["finalidade"] = [](TPasseioEFD& p) { return Variant(p.Gerador().Opcoes.Finalidade); };
+    r.Valores["gera_bloco_1400"] = [](TPasseioEFD& p) {
+        const Variant v = p.Valor("0000", "gera_bloco_1400");
+        return v.IsNull() ? Variant(0) : v;
+    };
+    r.Valores["enviar_inventario"] = [](TPasseioEFD& p) {
+        return Variant(std::string(p.Gerador().Opcoes.GerarBlocoH ? "S" : "N"));
+    };
+    // The inventory's own option: stored rows only when they are edited.
+    r.Valores["ultimo_processamento"] = [](TPasseioEFD& p) {
+        return Variant(std::string(p.Gerador().Opcoes.InventarioSalvoNoBlocoH() ? "S" : "N"));
+    };
+    r.Valores["situacao"] = [](TPasseioEFD& p) {
+        return Variant(std::string(p.Gerador().Opcoes.NaoIncluirInativos ? "B" : "T"));
+    };
+
+    r.Condicoes["com_0100"] = [](TPasseioEFD& p) { return p.TemLinhas("0100"); };
+    r.Condicoes["consumo_padrao"] = [](TPasseioEFD& p) {
+        return p.Gerador().TemConsumoPadrao(p.Texto("0200", "tipo_item"));
+    };
+    // Block G's assets, asked once; its query stays open for block G.
+    auto ciap = std::make_shared<std::optional<bool>>();
+    r.Condicoes["ciap"] = [ciap](TPasseioEFD& p) {
+        if (!p.TemLinhas("0100")) return false;
+        if (!ciap->has_value()) {
+            TGeradorEFD& g = p.Gerador();
+            bool tem = false;
+            if (g.Catalogo().Contem("Q_RegistroG110")) {
+                TQuery& g110 = g.Q("Q_RegistroG110");
+                g110.Close();
+                Periodo(g110, g.Entrada);
+                g110.Open();
+                tem = !g110.IsEmpty();
+            }
+            *ciap = tem;
+        }
+        return **ciap;
+    };
+    // Cost centres when the 0305 query, as the last asset left it, has a row.
+    r.Condicoes["ciap_com_0305"] = [c = r.Condicoes["ciap"]](TPasseioEFD& p) {
+        if (!c(p)) return false;
+        TQuery* q0305 = p.Linha("0305");
+        return q0305 && !q0305->IsEmpty();
+    };
+    return r;
+}
+
+} // namespace
+
 void TGeradorEFD::Bloco0()
 {
-    TArquivoEFD& a = Arquivo();
-
-    TQuery& q0000 = AbrirRegistro0000();
-    if (!q0000.IsEmpty()) a.GravarRegistro(q0000);
-    a.Armazenar("0000");
-
-    RegistrarCodigos1400();
-
-    // 0001 by the row writer, so that 0000 stays in the block's line count.
-    TQuery& q0001 = Q("Q_Registro0001");
-    Reabrir(q0001);
-    a.GravarRegistro(q0001);
-    a.Armazenar("0001");
-    q0001.Close();
-
-    if (Tem("0002")) {
-        TQuery& q0002 = Q("Q_Registro0002");
-        q0002.Close();
-        q0002.ParamByName("id_apuracao_icms").SetInteger(Entrada.IdApuracaoIcms);
-        q0002.Open();
-        if (!q0002.IsEmpty()) {
-            a.GravarRegistro(q0002);
-            a.Armazenar("0002");
-        }
-        q0002.Close();
-    }
-
-    TQuery& q0005 = Q("Q_Registro0005");
-    q0005.Close();
-    q0005.ParamByName("id_apuracao_icms").SetInteger(Entrada.IdApuracaoIcms);
-    q0005.Open();
-    if (!q0005.IsEmpty()) a.GravarRegistro(q0005);
-    a.Armazenar("0005");
-    q0005.Close();
-
-    TQuery& q0100 = Q("Q_Registro0100");
-    q0100.Close();
-    q0100.ParamByName("id_apuracao_icms").SetInteger(Entrada.IdApuracaoIcms);
-    q0100.Open();
-    if (!q0100.IsEmpty()) {
-        LerCodigosDoMes(*this);
-
-        // 0015: the registration chosen for each ICMS-ST state.
-        Q("Q_Limpar_inscricao_estadual_0015").ExecSQL();
-        v_inscricao_estadual.clear();
-        TQuery& cand = Q("Q_inscricao_estadual_0015");
-        cand.Close();
-        Periodo(cand, Entrada);
-        cand.Open();
-        TQuery& inc15 = Q("Q_Incluir_inscricao_estadual_0015");
-        for (; !cand.Eof(); cand.Next()) {
-            // The company's own substitute registration: a trading partner's
-            // registration must never take its place.
-            v_inscricao_estadual = Texto(cand, "id_st");
-            inc15.ParamByName("UF_DEST").SetString(Texto(cand, "uf_st"));
-            inc15.ParamByName("INSCRICAO_ESTADUAL_DEST").SetString(v_inscricao_estadual);
-            inc15.ExecSQL();
-        }
-        cand.Close();
-        TQuery& q0015 = Q("Q_Registro0015");
-        Reabrir(q0015);
-        GravarTodos(q0015);
-        a.Armazenar("0015");
-        q0015.Close();
-
-        a.GravarRegistro(q0100);
-        a.Armazenar("0100");
-        Q("Q_Limpar_Inscricao_0150").ExecSQL();
-
-        if (Tem("K001") && q0000.Active() && !q0000.IsEmpty() && q0000.FieldByName("gera_bloco_k").AsInteger() == 1)
-            RegistrarCodigosBlocoK();
-        RegistrarCodigos1601();
-        RegistrarCodigosExportacao();
-        RegistrarCodigosC160();
-        RegistrarCodigosE113();
-
-        // 0150: one staged row per participant with its chosen registration.
-        v_inscricao_estadual.clear();
-        TQuery& part = Q("Q_Inscricao_0150");
-        part.Close();
-        Periodo(part, Entrada);
-        part.Open();
-        TQuery& inc = Q("Q_Incluir_Inscricao_0150");
-        for (; !part.Eof(); part.Next()) {
-            v_inscricao_estadual = EscolherInscricao(Texto(part, "tipo"), Texto(part, "origem"), Texto(part, "uf"),
-                                                     Texto(part, "ie"), part.FieldByName("id_entidade").AsFloat());
-            // Layouts that keep the texts as the query gives them cut at 0.
-            auto cortaEm = [&](const char* campo, int n) {
-                return n > 0 ? Corta(Texto(part, campo), static_cast<size_t>(n)) : Texto(part, campo);
-            };
-            // Street and district never pass the 60 characters of their fields.
-            auto corta = [&](const char* campo) { return cortaEm(campo, 60); };
-            inc.ParamByName("INSCRICAO_ESTADUAL_DEST").SetString(v_inscricao_estadual);
-            inc.ParamByName("TIPO_DEST").SetString(Texto(part, "tipo"));
-            inc.ParamByName("ID_ENTIDADE_DEST").SetString(Texto(part, "cod_part"));
-            inc.ParamByName("NOME_DEST").SetString(cortaEm("nome", Leiaute().CorteNome0150));
-            inc.ParamByName("CODIGO_PAIS_DEST").SetString(Texto(part, "cod_pais"));
-            inc.ParamByName("CNPJ_DEST").SetString(Texto(part, "cnpj"));
-            inc.ParamByName("CPF_DEST").SetString(Texto(part, "cpf"));
-            inc.ParamByName("CODIGO_MUNICIPIO_DEST").SetString(Texto(part, "cod_mun"));
-            inc.ParamByName("SUFRAMA_DEST").SetString(Texto(part, "suframa"));
-            inc.ParamByName("LOGRADOURO_DEST").SetString(corta("END"));
-            inc.ParamByName("NUMERO_DEST").SetString(cortaEm("num", Leiaute().CorteNumero0150));
-            inc.ParamByName("BAIRRO_DEST").SetString(corta("bairro"));
-            inc.ParamByName("CODIGO_CLIENTE").SetString(Texto(part, "codigo_cliente"));
-            inc.ExecSQL();
-        }
-
-        TQuery& q0150 = Q("Q_Registro0150");
-        Reabrir(q0150);
-        GravarTodos(q0150);
-        a.Armazenar("0150");
-        q0150.Close();
-
-        if (Tem("0210")) RegistrarComponentes();
-
-        TQuery& q0190 = Q("Q_Registro0190");
-        q0190.Close();
-        Periodo(q0190, Entrada);
-        q0190.ParamByName("enviar_inventario").SetString(Opcoes.GerarBlocoH ? "S" : "N");
-        // The inventory's own option: stored rows only when they are edited.
-        q0190.ParamByName("ultimo_processamento").SetString(Opcoes.InventarioSalvoNoBlocoH() ? "S" : "N");
-        q0190.ParamByName("situacao").SetString(Opcoes.NaoIncluirInativos ? "B" : "T");
-        q0190.Open();
-        GravarTodos(q0190);
-        a.Armazenar("0190");
-        q0190.Close();
-
-        TQuery& q0200 = Q("Q_Registro0200");
-        TQuery& q0205 = Q("Q_Registro0205");
-        // The conversions of every material of the month, read once and kept
-        // (a few rows per material), each material's written under its item.
-        TQuery& q0220 = Q("Q_Registro0220" + SufixoMes());
-        q0220.Close();
-        Periodo(q0220, Entrada);
-        q0220.Open();
-        q0200.Close();
-        Periodo(q0200, Entrada);
-        q0200.ParamByName("id_apuracao_icms").SetInteger(Entrada.IdApuracaoIcms);
-        q0200.ParamByName("gera_bloco_1400")
-            .SetInteger(q0000.Active() && !q0000.IsEmpty() ? q0000.FieldByName("gera_bloco_1400").AsInteger() : 0);
-        q0200.Open();
-        GravarTodos(q0200, [&] {
-            q0205.Close();
-            q0205.ParamByName("CODIGO_PRODUTO").SetString(Texto(q0200, "cod_item"));
-            q0205.ParamByName("DATA_INICIO").SetDate(Entrada.DataInicial);
-            q0205.ParamByName("DATA_FINAL").SetDate(Entrada.DataFinal);
-            AbrePreparada(q0205);
-            if (!q0205.IsEmpty()) a.GravarRegistro(q0205);
-            q0205.Close();
-            if (Tem("0210") && TemConsumoPadrao(Texto(q0200, "tipo_item"))) {
-                TQuery& q0210 = AbrirComponentes(Texto(q0200, "cod_item"));
-                GravarTodos(q0210);
-                q0210.Close();
-            }
-            TField& material = q0200.FieldByName("codigo_material");
-            if (material.IsNull() || q0220.IsEmpty()) return;
-            const int64_t codigo = material.AsLargeInt();
-            bool doMaterial = false;
-            for (q0220.First(); !q0220.Eof(); q0220.Next()) {
-                const bool deste = q0220.FieldByName("CODIGO_MATERIAL_").AsLargeInt() == codigo;
-                if (!deste && doMaterial) break;  // in material order: its rows are together
-                doMaterial = deste;
-                if (deste) a.GravarRegistro(q0220);
-            }
-        });
-        a.ArmazenarComFilhos("0200");
-        q0200.Close();
-        q0220.Close();
-
-        // CIAP tables only when block G has assets (its G110 query).
-        bool temG110 = false;
-        if (Catalogo().Contem("Q_RegistroG110")) {
-            TQuery& g110 = Q("Q_RegistroG110");
-            g110.Close();
-            for (const char* p : {"data_inicial", "data_final"})
-                if (TParam* par = g110.Params().FindParam(p))
-                    par->SetDate(std::string(p) == "data_inicial" ? Entrada.DataInicial : Entrada.DataFinal);
-            g110.Open();
-            temG110 = !g110.IsEmpty();
-        }
-        bool tem0305 = false;
-        if (temG110) {
-            TQuery& q0300 = Q("Q_Registro0300");
-            TQuery& q0305 = Q("Q_Registro0305");
-            q0300.Close();
-            Periodo(q0300, Entrada);
-            q0300.Open();
-            GravarTodos(q0300, [&] {
-                AbreFilho(q0305, "ID_BEM", q0300.FieldByName("id_bem").AsFloat());
-                tem0305 = !q0305.IsEmpty();
-                if (tem0305) a.GravarRegistro(q0305);
-            });
-            a.ArmazenarComFilhos("0300");
-            q0300.Close();
-        }
-
-        for (const auto& [nome, registro] : {std::pair{"Q_Registro0400", "0400"}, {"Q_Registro0450", "0450"},
-                                             {"Q_Registro0460", "0460"}}) {
-            TQuery& q = Q(nome);
-            q.Close();
-            Periodo(q, Entrada);
-            q.Open();
-            GravarTodos(q);
-            a.Armazenar(registro);
-            q.Close();
-        }
-
-        if (temG110) {
-            TQuery& q0500 = Q("Q_Registro0500");
-            q0500.Close();
-            Periodo(q0500, Entrada);
-            q0500.Open();
-            GravarTodos(q0500);
-            a.Armazenar("0500");
-            q0500.Close();
-            if (tem0305) {
-                TQuery& q0600 = Q("Q_Registro0600");
-                q0600.Close();
-                Periodo(q0600, Entrada);
-                q0600.Open();
-                GravarTodos(q0600);
-                a.Armazenar("0600");
-                q0600.Close();
-            }
-        }
-    }
-
-    LimpaClausulaIN(3);
-    a.FecharBloco('0');
+    TPasseioEFD(*this, ArvoreBloco0(), RegrasBloco0()).EscreverBloco();
 }
 
 } // namespace korvo

@@ -74,6 +74,17 @@ void Atribuir(TParam& p, const Variant& v, char forma)
     }
 }
 
+// Whether a column's value is the group's, compared as the form says (trimmed texts otherwise).
+bool Igual(const Variant& v, const Variant& chave, char forma)
+{
+    if (v.IsNull()) return false;
+    switch (forma) {
+    case 'i': case 'n': return v.AsInt64() == chave.AsInt64();
+    case 'f': return v.AsDouble() == chave.AsDouble();
+    default: return Trim(v.AsString()) == Trim(chave.AsString());
+    }
+}
+
 } // namespace
 
 struct TPasseioEFD::Estado {
@@ -233,15 +244,20 @@ void TPasseioEFD::Nivel(const std::string& sob)
         if (no.Sob == sob && Vale(no)) Registro(no);
 }
 
+void TPasseioEFD::Passos(const std::string& passos)
+{
+    for (const std::string& passo : Itens(passos)) {
+        auto it = regras_.Passos.find(passo);
+        if (it == regras_.Passos.end()) throw std::logic_error("Passo " + passo + " fora das regras do bloco");
+        it->second(*this);
+    }
+}
+
 void TPasseioEFD::Registro(const TNoEFD& no)
 {
     TArquivoEFD& a = g_.Arquivo();
     e_->percorridos.insert(no.Registro);
-    if (!no.Passo.empty()) {
-        auto it = regras_.Passos.find(no.Passo);
-        if (it == regras_.Passos.end()) throw std::logic_error("Passo " + no.Passo + " fora das regras do bloco");
-        it->second(*this);
-    }
+    Passos(no.Passo);
     const TRegistroEFD* r = RegistroEFD(no.Registro);
     if (no.Consulta.empty() && r->Consulta.empty()) {
         // A line the authority composes from the block's figures.
@@ -299,7 +315,17 @@ void TPasseioEFD::Registro(const TNoEFD& no)
     }
     if (mesDoRegistro) e_->semJit.reset();
 
-    for (; !q->Eof(); q->Next()) {
+    const bool agrupada = !no.Grupo.empty();
+    const Item grupo = agrupada ? LerItem(no.Grupo) : Item{};
+    const Variant chave = agrupada ? Fonte(grupo.fonte) : Variant();
+    bool noGrupo = false;
+    for (const bool nenhuma = agrupada && chave.IsNull(); !nenhuma && !q->Eof(); q->Next()) {
+        if (agrupada) {
+            const bool deste = Igual(q->FieldByName(grupo.parametro).Value(), chave, grupo.forma);
+            if (!deste && noGrupo) break;  // the group's rows are together
+            noGrupo = deste;
+            if (!deste) continue;
+        }
         a.GravarRegistro(*q);
         e_->atual[no.Registro] = q;
         Nivel(no.Registro);
@@ -404,6 +430,7 @@ void TPasseioEFD::EscreverBloco()
         a.AbrirBloco(arvore_.Bloco, movimento);
     }
     Escrever();
+    Passos(arvore_.Fim);
     a.FecharBloco(arvore_.Bloco);
 }
 

@@ -54,13 +54,17 @@ struct TNoEFD {
     TLeituraEFD Leitura = TLeituraEFD::PorLinha;
     bool Primeira = false;            // only its first row
     std::string Consulta{};             // its query, when other than the record table's
-    std::string Passo{};                // a step of the rule table run before its query opens
+    std::string Passo{};                // steps of the rule table run before its query opens (separated by blanks)
     std::string VinculoSeVazia{};       // a second binding, tried when the first gives no rows
     // The month's read: a record of the block's level read as a stream inside a read transaction
     // of the walk's own, or a month stream under it; their first rows are sent for ahead, in
     // parallel, when the database gives connections for it.
     bool Antecipada = false;
     bool Mantida = false;             // left open after the walk: later blocks read its row
+    // An Aberta record whose rows come together by a column: "coluna=fonte"
+    // writes under each row above only the rows whose column equals the fonte
+    // (nothing when the fonte is Null), compared by the fonte's form.
+    std::string Grupo{};
 };
 
 class TPasseioEFD;
@@ -84,6 +88,7 @@ struct TArvoreEFD {
     // The block's opening line comes from its own record's query (block 0) instead of
     // the |x001|IND_MOV| line the file form writes.
     bool AberturaPorRegistro = false;
+    std::string Fim{};                  // steps of the rule table run after its records, before its closing line
 };
 
 class TPasseioEFD {
@@ -118,6 +123,7 @@ private:
     bool Vale(const TNoEFD& no);
     void Nivel(const std::string& sob);
     void Registro(const TNoEFD& no);
+    void Passos(const std::string& passos);
     TQuery& Abrir(const TNoEFD& no, const std::string& vinculo);
     void Vincular(TQuery& q, const std::string& vinculo);
     Variant Fonte(const std::string& fonte);

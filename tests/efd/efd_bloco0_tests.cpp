@@ -263,6 +263,49 @@ TEST_F(Bloco0, StagedParticipantsAreKeptApartPerSession)
     EXPECT_EQ(Scalar("SELECT count(*) FROM korvo_nfe.temp_inscricao_estadual_0150"), "8");
 }
 
+// Cost centres (0600) follow the 0305 query as the last asset left it; the CIAP tables themselves follow block G.
+TEST_F(Bloco0, CostCentresFollowTheLastAssetsUse)
+{
+    const TCatalogoEFD& base = CatalogoComG110();
+    struct Caso {
+        const char* nome;
+        std::string consulta, sql;
+        std::vector<std::string> bens0305;
+        bool com0600;
+    };
+    const std::string q0305 = base.Sql("Q_Registro0305");
+    const std::vector<Caso> casos = {
+        {"last asset without its use", "Q_Registro0305", q0305 + " AND b.codigo_bem <> 'EMP-001'",
+         {"|0305|ADM01|Pátio de carga|120|", "|0305|ADM01|Depósito de perecíveis|120|"}, false},
+        {"first asset without its use", "Q_Registro0305", q0305 + " AND b.codigo_bem <> 'BAL-002'",
+         {"|0305|ADM01|Depósito de perecíveis|120|", "|0305|ADM01|Depósito central|120|"}, true},
+        {"no asset listed", "Q_Registro0300", "SELECT * FROM (" + base.Sql("Q_Registro0300") + ") b WHERE false", {},
+         false},
+    };
+    for (const Caso& c : casos) {
+        TCatalogoEFD catalogo = base;
+        catalogo.Definir(c.consulta, c.sql);
+        TGeradorEFD g(catalogo);
+        auto linhas = Gera(g);
+        EXPECT_EQ(DoRegistro(linhas, "0305"), c.bens0305) << c.nome;
+        // Block G has assets: the accounts are listed whatever the assets' uses.
+        EXPECT_EQ(DoRegistro(linhas, "0500").size(), 1u) << c.nome;
+        EXPECT_EQ(DoRegistro(linhas, "0600"),
+                  c.com0600 ? std::vector<std::string>{"|0600|02012020|ADM01|Administração|"} : std::vector<std::string>{})
+            << c.nome;
+    }
+}
+
+// A key-3 list left by an earlier run is cleared when block 0 closes.
+TEST_F(Bloco0, ClosingClearsKey3)
+{
+    Exec("INSERT INTO korvo.clausula_in (chave, caracter, numero) VALUES (3, 'X', 1)");
+    TGeradorEFD g;
+    auto linhas = Gera(g);
+    EXPECT_EQ(linhas.back(), "|0990|" + std::to_string(linhas.size()) + "|");
+    EXPECT_EQ(Scalar("SELECT count(*) FROM korvo.clausula_in WHERE chave = 3"), "0");
+}
+
 TEST_F(Bloco0, AggregatedComponentNamesItsPrincipalAsset)
 {
     Exec("INSERT INTO korvo_fis.bem (id_bem, codigo_empresa, codigo_bem, descricao, id_categoria, codigo_objeto_custo,"
