@@ -248,9 +248,9 @@ void TPasseioEFD::Registro(const TNoEFD& no)
     std::function<void(TPasseioEFD&)> composta;
     if (r->Consulta.empty()) {
         auto it = regras_.Linhas.find(no.Registro);
-        if (it == regras_.Linhas.end()) throw std::logic_error("Linha " + no.Registro + " fora das regras do bloco");
-        composta = it->second;
+        if (it != regras_.Linhas.end()) composta = it->second;
         if (no.Consulta.empty()) {
+            if (!composta) throw std::logic_error("Linha " + no.Registro + " fora das regras do bloco");
             composta(*this);
             Nivel(no.Registro);
             return;

@@ -71,8 +71,9 @@ class TPasseioEFD;
 // A block's named rules: conditions, steps and values that the tree table names.
 // A record with no query in the record table is a line composed in code: its
 // writer is the function of the same name in Linhas. With a query of its tree
-// row, the writer composes one line per row of it (the row is the record's);
-// without one, it writes once. Either way the record's children follow it.
+// row, a writer composes one line per row of it (the row is the record's; with
+// no writer the rows are written as they come); without one, it writes once.
+// Either way the record's children follow it.
 struct TRegrasEFD {
     std::map<std::string, std::function<bool(TPasseioEFD&)>> Condicoes;
     std::map<std::string, std::function<void(TPasseioEFD&)>> Passos;
