@@ -1,6 +1,7 @@
 // Block 1: other information.
 #include "efd/engine/U_GeradorEFD.h"
 #include "db/Query.h"
+#include "efd/engine/U_PasseioEFD.h"
 #include "frame/dados/U_RotinasBanco.h"
 
 namespace korvo {
@@ -159,66 +160,67 @@ void TGeradorEFD::RegistrarCodigosExportacao()
     for (const char* q : {"Q_Registro1100", "Q_Registro1105", "Q_Registro1110"}) Q(q).Close();
 }
 
+namespace {
+
+// Export documents (1100), the values per municipality (1400), card and bank
+// receipts (1600 in the older layouts, 1601 from 016) and the documents issued
+// in contingency (1700); 1010 tells which of them the file has.
+const TArvoreEFD& ArvoreBloco1()
+{
+    static const TArvoreEFD arvore{'1', {
+        {"1010", "", "IND_EXP=:ind_exp:s IND_VA=:ind_va:s IND_CART=:ind_cart:s IND_FORM=:ind_form:s"},
+        {"1100", "", "periodo id_apuracao_icms=:id_apuracao_icms:n"},
+        {"1105", "1100", "id_invoice=1100.id_invoice id_apuracao_icms=:id_apuracao_icms:n"},
+        // Its keys come from the 1105 row (its opening event).
+        {"1110", "1105", "", "exportacao_indireta"},
+        {"1400", "", "periodo gera_bloco_1400=:gera_bloco_1400:n lista_unidade_medida='N'"},
+        {"1600", "", "periodo"},
+        {"1601", "", "periodo"},
+        {"1700", "", "periodo"},
+        {"1710", "1700", "periodo NUM_DOC_INI=1700.NUM_DOC_INI NUM_DOC_FIM=1700.NUM_DOC_FIN"},
+    }, "movimento_1001"};
+    return arvore;
+}
+
+// "S" when the record of the layout has rows.
+Variant Indicador(TPasseioEFD& p, std::initializer_list<const char*> registros)
+{
+    for (const char* r : registros)
+        if (p.Gerador().Tem(r)) return Variant(std::string(p.TemLinhas(r) ? "S" : "N"));
+    return Variant(std::string("N"));
+}
+
+TRegrasEFD RegrasBloco1()
+{
+    TRegrasEFD r;
+    r.Valores["ind_exp"] = [](TPasseioEFD& p) { return Indicador(p, {"1100"}); };
+    r.Valores["ind_va"] = [](TPasseioEFD& p) { return Indicador(p, {"1400"}); };
+    r.Valores["ind_cart"] = [](TPasseioEFD& p) { return Indicador(p, {"1601", "1600"}); };
+    r.Valores["ind_form"] = [](TPasseioEFD& p) { return Indicador(p, {"1700"}); };
+    r.Valores["gera_bloco_1400"] = [](TPasseioEFD& p) { return Variant(GeraBloco1400(p.Gerador())); };
+    // The supplier's documents of an indirect export (NAT_EXP 1).
+    r.Condicoes["exportacao_indireta"] = [](TPasseioEFD& p) { return p.Valor("1100", "NAT_EXP").AsInteger() == 1; };
+    // The card receipts tell the movement only through 1010.
+    r.Condicoes["movimento_1001"] = [](TPasseioEFD& p) {
+        TGeradorEFD& g = p.Gerador();
+        bool tem = g.Tem("1010") && p.TemLinhas("1010");
+        for (const char* reg : {"1100", "1700", "1400"}) tem = p.TemLinhas(reg) || tem;
+        TQuery& r1001 = g.Q("Q_Registro1001");
+        r1001.Close();
+        r1001.ParamByName("tem_movimento").SetInteger(tem ? 1 : 0);
+        r1001.Open();
+        const bool movimento = r1001.FieldByName("IND_MOV").AsString() == "0";
+        r1001.Close();
+        return movimento;
+    };
+    return r;
+}
+
+} // namespace
+
 void TGeradorEFD::Bloco1()
 {
-    TArquivoEFD& arq = Arquivo();
-    TQuery& r1100 = AbrirPorPeriodo(*this, "Q_Registro1100", true);
-    TQuery& r1700 = AbrirPorPeriodo(*this, "Q_Registro1700", false);
-    TQuery& r1400 = Abrir1400(*this, "N");
-    // Card sales: per intermediary (1601) or, in older layouts, per operator (1600).
-    const char* const cartoes = Tem("1601") ? "1601" : "1600";
-    TQuery& r1601 = AbrirPorPeriodo(*this, Tem("1601") ? "Q_Registro1601" : "Q_Registro1600", false);
-    // 1010 only where the layout has it.
-    const bool tem1010 = Tem("1010");
-    TQuery& r1010 = Q("Q_Registro1010");
-    r1010.Close();
-    if (tem1010) {
-        r1010.ParamByName("IND_EXP").SetString(!r1100.IsEmpty() ? "S" : "N");
-        r1010.ParamByName("IND_VA").SetString(!r1400.IsEmpty() ? "S" : "N");
-        r1010.ParamByName("IND_CART").SetString(!r1601.IsEmpty() ? "S" : "N");
-        r1010.ParamByName("IND_FORM").SetString(!r1700.IsEmpty() ? "S" : "N");
-        r1010.Open();
-    }
-    TQuery& r1001 = Q("Q_Registro1001");
-    r1001.Close();
-    r1001.ParamByName("tem_movimento")
-        .SetInteger((tem1010 && !r1010.IsEmpty()) || !r1100.IsEmpty() || !r1700.IsEmpty() || !r1400.IsEmpty() ? 1 : 0);
-    r1001.Open();
-    arq.AbrirBloco('1', r1001.FieldByName("IND_MOV").AsString() == "0");
-    r1001.Close();
-    if (tem1010) {
-        GravarTodos(r1010);
-        arq.Armazenar("1010");
-    }
-
-    GravarTodos(r1100, [&] {
-        TQuery& r1105 = Abrir1105(*this, r1100);
-        GravarTodos(r1105, [&] {
-            if (r1100.FieldByName("NAT_EXP").AsInteger() == 1) GravarTodos(Abrir1110(*this));
-        });
-    });
-    arq.ArmazenarComFilhos("1100");
-    GravarTodos(r1400);
-    arq.Armazenar("1400");
-    GravarTodos(r1601);
-    arq.Armazenar(cartoes);
-
-    GravarTodos(r1700, [&] {
-        TQuery& r1710 = Q("Q_Registro1710");
-        r1710.Close();
-        r1710.ParamByName("data_inicial").SetDate(Entrada.DataInicial);
-        r1710.ParamByName("data_final").SetDate(Entrada.DataFinal);
-        r1710.ParamByName("NUM_DOC_INI").SetValue(r1700.FieldByName("NUM_DOC_INI").Value());
-        r1710.ParamByName("NUM_DOC_FIM").SetValue(r1700.FieldByName("NUM_DOC_FIN").Value());
-        r1710.Open();
-        GravarTodos(r1710);
-    });
-    arq.ArmazenarComFilhos("1700");
-    arq.FecharBloco('1');
-    for (const char* q : {"Q_Registro1010", "Q_Registro1100", "Q_Registro1105", "Q_Registro1110", "Q_Registro1700",
-                          "Q_Registro1710", "Q_Registro1400"})
-        Q(q).Close();
-    r1601.Close();
+    TPasseioEFD(*this, ArvoreBloco1(), RegrasBloco1()).EscreverBloco();
 }
 
 } // namespace korvo

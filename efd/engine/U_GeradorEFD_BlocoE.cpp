@@ -1,5 +1,6 @@
 #include "efd/engine/U_GeradorEFD.h"
 #include "db/Query.h"
+#include "efd/engine/U_PasseioEFD.h"
 
 namespace korvo {
 
@@ -27,123 +28,68 @@ Variant ColunaAberta(TGeradorEFD& g, const char* consulta, const char* coluna)
     return f ? f->Value() : Variant();
 }
 
+// The assessments of the period: own operations (E100), ICMS-ST per state
+// (E200), DIFAL and FCP per state (E300) and IPI (E500).
+const TArvoreEFD& ArvoreBlocoE()
+{
+    using L = TLeituraEFD;
+    static const TArvoreEFD arvore{'E', {
+        {"E100", "", "periodo"},
+        // The period's own assessment: one reading for every E100 row.
+        {.Registro = "E110", .Sob = "E100", .Vinculo = "id_apuracao_icms=:id_apuracao_icms:n", .Leitura = L::Aberta},
+        {"E111", "E110", "id_apuracao_icms=:id_apuracao_icms:n"},
+        {"E112", "E111", "ID_APURACAO_ICMS_ITEM=E111.id_apuracao_icms_item"},
+        {"E113", "E111", "ID_APURACAO_ICMS_ITEM=E111.id_apuracao_icms_item"},
+        {"E115", "E110", "id_apuracao_icms=:id_apuracao_icms:n"},
+        {"E116", "E110", "id_apuracao_icms=:id_apuracao_icms:n"},
+        {"E200", "", "id_apuracao_icms=:id_apuracao_icms:n"},
+        {"E210", "E200", "id_apuracao_icms_st=E200.id_apuracao_icms_st:n"},
+        {"E220", "E210", "id_apuracao_icms_st=E210.id_apuracao_icms_st:n"},
+        {"E250", "E200", "id_apuracao_icms_st=E200.id_apuracao_icms_st:n"},
+        {"E300", "", "p_id_apuracao_icms=:id_apuracao_icms:n"},
+        // A state without an assessment of its own takes the row of zeros.
+        {.Registro = "E310", .Sob = "E300", .Vinculo = "id_apuracao_icms=:id_apuracao_icms:n uf=E300.UF:s",
+         .VinculoSeVazia = "id_apuracao_icms=:sem_apuracao:n uf=E300.UF:s"},
+        {"E311", "E310", "id_apuracao_icms=:id_apuracao_icms:n uf=E310.uf:s"},
+        {"E316", "E310", "id_apuracao_icms=:id_apuracao_icms:n uf=E310.uf:s"},
+        // The IPI's lines: one reading for every E500 row, one assessment per period.
+        {"E500", "", "periodo", "atividade_industrial"},
+        {.Registro = "E510", .Sob = "E500", .Vinculo = "periodo", .Leitura = L::Aberta},
+        {.Registro = "E520", .Sob = "E500", .Vinculo = "id_apuracao_icms=:id_apuracao_icms:n", .Leitura = L::Aberta,
+         .Primeira = true},
+        {.Registro = "E530", .Sob = "E520", .Vinculo = "id_apuracao_icms=:id_apuracao_icms:n", .Leitura = L::Aberta},
+    }, "com_movimento"};
+    return arvore;
+}
+
+TRegrasEFD RegrasBlocoE()
+{
+    TRegrasEFD r;
+    // The block always declares movement: the assessment of the period is written even with no figures.
+    r.Condicoes["com_movimento"] = [](TPasseioEFD&) { return true; };
+    // IPI, for industrial establishments only (activity 0).
+    r.Condicoes["atividade_industrial"] = [](TPasseioEFD& p) {
+        TGeradorEFD& g = p.Gerador();
+        Variant indAtiv = ColunaAberta(g, "Q_Registro0000", "ind_ativ");
+        if (indAtiv.IsNull()) {
+            TQuery& atividade = g.Q("Q_AtividadeBlocoE");
+            atividade.Close();
+            atividade.ParamByName("id_apuracao_icms").SetInteger(g.Entrada.IdApuracaoIcms);
+            atividade.Open();
+            indAtiv = atividade.IsEmpty() ? Variant() : atividade.Fields(0).Value();
+            atividade.Close();
+        }
+        return !indAtiv.IsNull() && indAtiv.AsInteger() == 0;
+    };
+    r.Valores["sem_apuracao"] = [](TPasseioEFD&) { return Variant(0); };
+    return r;
+}
+
 } // namespace
 
 void TGeradorEFD::BlocoE()
 {
-    TArquivoEFD& arq = Arquivo();
-    const int id = Entrada.IdApuracaoIcms;
-    auto abrir = [](TQuery& q, const std::function<void(TQuery&)>& parametros) -> TQuery& {
-        q.Close();
-        parametros(q);
-        q.Open();
-        return q;
-    };
-    auto porPeriodo = [id](TQuery& q) { q.ParamByName("id_apuracao_icms").SetInteger(id); };
-    auto porDatas = [this](TQuery& q) {
-        q.ParamByName("data_inicial").SetDate(Entrada.DataInicial);
-        q.ParamByName("data_final").SetDate(Entrada.DataFinal);
-    };
-
-    TQuery& e110 = abrir(Q("Q_RegistroE110"), porPeriodo);
-    arq.AbrirBloco('E', true);
-
-    // E100 and the own-operations assessment under it.
-    TQuery& e100 = abrir(Q("Q_RegistroE100"), porDatas);
-    GravarTodos(e100, [&] {
-        e110.First();
-        GravarTodos(e110, [&] {
-            TQuery& e111 = abrir(Q("Q_RegistroE111"), porPeriodo);
-            TQuery& e115 = abrir(Q("Q_RegistroE115"), porPeriodo);
-            GravarTodos(e111, [&] {
-                auto porEntrada = [&e111](TQuery& q) {
-                    q.ParamByName("ID_APURACAO_ICMS_ITEM").SetValue(e111.FieldByName("id_apuracao_icms_item").Value());
-                };
-                GravarTodos(abrir(Q("Q_RegistroE112"), porEntrada));
-                GravarTodos(abrir(Q("Q_RegistroE113"), porEntrada));
-            });
-            GravarTodos(e115);
-            GravarTodos(abrir(Q("Q_RegistroE116"), porPeriodo));
-        });
-    });
-    arq.ArmazenarComFilhos("E100");
-    for (const char* q : {"Q_RegistroE110", "Q_RegistroE100", "Q_RegistroE111", "Q_RegistroE112", "Q_RegistroE113",
-                          "Q_RegistroE115"})
-        Q(q).Close();
-
-    // ICMS-ST, one assessment per state.
-    TQuery& e200 = abrir(Q("Q_RegistroE200"), porPeriodo);
-    GravarTodos(e200, [&] {
-        const int st = e200.FieldByName("id_apuracao_icms_st").AsInteger();
-        auto porSt = [st](TQuery& q) { q.ParamByName("id_apuracao_icms_st").SetInteger(st); };
-        TQuery& e210 = abrir(Q("Q_RegistroE210"), porSt);
-        GravarTodos(e210, [&] {
-            const int st210 = e210.FieldByName("id_apuracao_icms_st").AsInteger();
-            GravarTodos(abrir(Q("Q_RegistroE220"), [st210](TQuery& q) {
-                q.ParamByName("id_apuracao_icms_st").SetInteger(st210);
-            }));
-        });
-        GravarTodos(abrir(Q("Q_RegistroE250"), porSt));
-    });
-
-    // DIFAL and FCP per state; a state without an assessment takes the row of zeros.
-    TQuery& e300 = abrir(Q("Q_RegistroE300"), [id](TQuery& q) { q.ParamByName("p_id_apuracao_icms").SetInteger(id); });
-    GravarTodos(e300, [&] {
-        const std::string uf = e300.FieldByName("UF").AsString();
-        auto porUf = [uf](int periodo) {
-            return [uf, periodo](TQuery& q) {
-                q.ParamByName("id_apuracao_icms").SetInteger(periodo);
-                q.ParamByName("uf").SetString(uf);
-            };
-        };
-        TQuery& e310 = abrir(Q("Q_RegistroE310"), porUf(id));
-        if (e310.IsEmpty()) abrir(e310, porUf(0));
-        GravarTodos(e310, [&] {
-            const std::string uf310 = e310.FieldByName("uf").AsString();
-            auto porUf310 = [id, uf310](TQuery& q) {
-                q.ParamByName("id_apuracao_icms").SetInteger(id);
-                q.ParamByName("uf").SetString(uf310);
-            };
-            GravarTodos(abrir(Q("Q_RegistroE311"), porUf310));
-            GravarTodos(abrir(Q("Q_RegistroE316"), porUf310));
-        });
-    });
-    arq.ArmazenarComFilhos("E200");
-    arq.ArmazenarComFilhos("E300");
-
-    // IPI, for industrial establishments only.
-    Variant indAtiv = ColunaAberta(*this, "Q_Registro0000", "ind_ativ");
-    if (indAtiv.IsNull()) {
-        TQuery& atividade = abrir(Q("Q_AtividadeBlocoE"), porPeriodo);
-        indAtiv = atividade.IsEmpty() ? Variant() : atividade.Fields(0).Value();
-        atividade.Close();
-    }
-    if (!indAtiv.IsNull() && indAtiv.AsInteger() == 0) {
-        TQuery& e500 = abrir(Q("Q_RegistroE500"), porDatas);
-        TQuery& e510 = abrir(Q("Q_RegistroE510"), porDatas);
-        TQuery& e520 = abrir(Q("Q_RegistroE520"), porPeriodo);
-        // The IPI adjustments (E530) only in the layouts that have them.
-        TQuery* e530 = Tem("E530") ? &abrir(Q("Q_RegistroE530"), porPeriodo) : nullptr;
-        GravarTodos(e500, [&] {
-            e510.First();
-            GravarTodos(e510);
-            if (!e520.IsEmpty()) {
-                e520.First();
-                arq.GravarRegistro(e520);
-                if (e530) {
-                    e530->First();
-                    GravarTodos(*e530);
-                }
-            }
-        });
-        arq.ArmazenarComFilhos("E500");
-        for (TQuery* q : {&e500, &e510, &e520, e530})
-            if (q) q->Close();
-    }
-
-    Q("Q_RegistroE250").Close();
-    Q("Q_RegistroE116").Close();
-    arq.FecharBloco('E');
+    TPasseioEFD(*this, ArvoreBlocoE(), RegrasBlocoE()).EscreverBloco();
 }
 
 } // namespace korvo

@@ -2,6 +2,10 @@
 #include "efd/engine/U_GeradorEFD.h"
 #include "efd/engine/U_GeradorEFD_Formatos.h"
 #include "db/Query.h"
+#include "efd/engine/U_PasseioEFD.h"
+#include "efd/engine/U_RegistrosEFD.h"
+
+#include <set>
 
 namespace korvo {
 
@@ -107,57 +111,61 @@ void DefinirConsultasBlocoG(TCatalogoEFD& c)
               "WHERE i.id_nota_fiscal = :ID_NOTA_FISCAL AND i.id_item_nota = :ID_ITEM_NOTA ORDER BY 2");
 }
 
+namespace {
+
+// The period's appropriation (G110) and, under it, the assets' movements with
+// the documents and items that brought them in.
+const TArvoreEFD& ArvoreBlocoG()
+{
+    using L = TLeituraEFD;
+    static const TArvoreEFD arvore{'G', {
+        // Block 0 reads G110 first, for its CIAP tables.
+        {.Registro = "G110", .Vinculo = "periodo", .Leitura = L::Recebida, .Consulta = "Q_RegistroG110"},
+        {.Registro = "G125", .Sob = "G110", .Vinculo = "periodo", .Leitura = L::Aberta},
+        {"G130", "G125", "TIPO_MOV=G125.TIPO_MOV:s ID_BEM=G125.id_bem"},
+        {"G140", "G130",
+         "ID_NOTA_FISCAL=G130.ID_NOTA_FISCAL ID_ITEM_NOTA=G130.ID_ITEM_NOTA ID_BEM=G125.id_bem "
+         "vl_imob_icms_op=G125.vl_imob_icms_op:s vl_imob_icms_st=G125.vl_imob_icms_st:s "
+         "vl_imob_icms_frt=G125.vl_imob_icms_frt:s vl_imob_icms_dif=G125.vl_imob_icms_dif:s"},
+    }, "movimento_g001"};
+    return arvore;
+}
+
+TRegrasEFD RegrasBlocoG()
+{
+    TRegrasEFD r;
+    r.Condicoes["movimento_g001"] = [](TPasseioEFD& p) {
+        TQuery& g001 = p.Gerador().Q("Q_RegistroG001");
+        g001.Close();
+        g001.ParamByName("tem_movimento").SetInteger(p.TemLinhas("G110") ? 1 : 0);
+        g001.Open();
+        const bool movimento = g001.FieldByName("IND_MOV").AsString() == "0";
+        g001.Close();
+        return movimento;
+    };
+    // G110 takes the asset totals of the G125 query, written as they come; its other
+    // fields are the columns of its own query of the same names.
+    r.Linhas["G110"] = [](TPasseioEFD& p) {
+        static const std::set<std::string> doG125{"SALDO_IN_ICMS", "SOM_PARC"};
+        TGeradorEFD& g = p.Gerador();
+        TQuery& g125 = p.Aberta("G125");
+        if (!g125.IsEmpty()) g125.First();
+        TQuery& g110 = *p.Linha("G110");
+        std::vector<std::string> campos;
+        for (const std::string& nome : RegistroEFD("G110")->NomesCampos(g.Leiaute())) {
+            TQuery& q = doG125.count(nome) ? g125 : g110;
+            campos.push_back(q.IsEmpty() ? std::string() : q.FieldByName(nome).AsString());
+        }
+        g.Arquivo().GravarLinha(campos);
+    };
+    return r;
+}
+
+} // namespace
+
 void TGeradorEFD::BlocoG()
 {
-    TArquivoEFD& arq = Arquivo();
-    auto porDatas = [this](TQuery& q) -> TQuery& {
-        q.Close();
-        q.ParamByName("DATA_INICIAL").SetDate(Entrada.DataInicial);
-        q.ParamByName("DATA_FINAL").SetDate(Entrada.DataFinal);
-        q.Open();
-        return q;
-    };
-    TQuery& g110 = Q("Q_RegistroG110");
-    if (!g110.Active()) porDatas(g110);
-    g110.First();
-    TQuery& g001 = Q("Q_RegistroG001");
-    g001.Close();
-    g001.ParamByName("tem_movimento").SetInteger(g110.IsEmpty() ? 0 : 1);
-    g001.Open();
-    arq.AbrirBloco('G', g001.FieldByName("IND_MOV").AsString() == "0");
-    g001.Close();
-    while (!g110.Eof()) {
-        TQuery& g125 = porDatas(Q("Q_RegistroG125"));
-        auto coluna = [](TQuery& q, const char* nome) { return q.IsEmpty() ? std::string() : q.FieldByName(nome).AsString(); };
-        // G110 takes the asset totals of the G125 query, written as they come.
-        arq.GravarLinha({g110.FieldByName("reg").AsString(), g110.FieldByName("DT_INI").AsString(),
-                         g110.FieldByName("DT_FIN").AsString(), coluna(g125, "saldo_in_icms"), coluna(g125, "SOM_PARC"),
-                         g110.FieldByName("VL_TRIB_EXP").AsString(), g110.FieldByName("VL_TOTAL").AsString(),
-                         g110.FieldByName("IND_PER_SAI").AsString(), g110.FieldByName("ICMS_APROP").AsString(),
-                         g110.FieldByName("SOM_ICMS_OC").AsString()});
-        GravarTodos(g125, [&] {
-            TQuery& g130 = Q("Q_RegistroG130");
-            g130.Close();
-            g130.ParamByName("TIPO_MOV").SetString(g125.FieldByName("TIPO_MOV").AsString());
-            g130.ParamByName("ID_BEM").SetValue(g125.FieldByName("id_bem").Value());
-            g130.Open();
-            GravarTodos(g130, [&] {
-                TQuery& g140 = Q("Q_RegistroG140");
-                g140.Close();
-                g140.ParamByName("ID_NOTA_FISCAL").SetValue(g130.FieldByName("ID_NOTA_FISCAL").Value());
-                g140.ParamByName("ID_ITEM_NOTA").SetValue(g130.FieldByName("ID_ITEM_NOTA").Value());
-                g140.ParamByName("ID_BEM").SetValue(g125.FieldByName("id_bem").Value());
-                for (const char* t : {"vl_imob_icms_op", "vl_imob_icms_st", "vl_imob_icms_frt", "vl_imob_icms_dif"})
-                    g140.ParamByName(t).SetString(g125.FieldByName(t).AsString());
-                g140.Open();
-                GravarTodos(g140);
-            });
-        });
-        g110.Next();
-    }
-    arq.ArmazenarComFilhos("G110");
-    arq.FecharBloco('G');
-    for (const char* q : {"Q_RegistroG110", "Q_RegistroG125", "Q_RegistroG130", "Q_RegistroG140"}) Q(q).Close();
+    TPasseioEFD(*this, ArvoreBlocoG(), RegrasBlocoG()).EscreverBloco();
 }
 
 } // namespace korvo

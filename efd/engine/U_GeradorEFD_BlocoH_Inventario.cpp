@@ -2,6 +2,12 @@
 // inventory as edited for the period.
 #include "efd/engine/U_GeradorEFD.h"
 #include "efd/engine/U_GeradorEFD_Formatos.h"
+#include "core/Variant.h"
+#include "db/Query.h"
+#include "efd/engine/U_PasseioEFD.h"
+#include "efd/engine/U_RegistrosEFD.h"
+
+#include <map>
 
 namespace korvo {
 
@@ -79,6 +85,57 @@ void DefinirConsultasBlocoH(TCatalogoEFD& c)
 {
     c.Definir("Q_RegistroH001", "SELECT 'H001' REG, CASE WHEN CAST(:tem_movimento AS integer) = 1 THEN '0' ELSE '1' END IND_MOV");
     c.Definir("Q_RegistroH005_H010", SqlInventario());
+}
+
+namespace {
+
+// The inventory (H005) and its items (H010), read as the codes' registration
+// before block 0 left them, with the total it summed.
+const TArvoreEFD& ArvoreBlocoH()
+{
+    static const TArvoreEFD arvore{'H', {
+        {"H005", "", "", "inventario_valorado"},
+        {.Registro = "H010", .Sob = "H005", .Leitura = TLeituraEFD::Recebida},
+    }, "movimento_h001"};
+    return arvore;
+}
+
+TRegrasEFD RegrasBlocoH()
+{
+    TRegrasEFD r;
+    r.Condicoes["inventario_valorado"] = [](TPasseioEFD& p) { return p.Gerador().TotalInventario > 0; };
+    r.Condicoes["movimento_h001"] = [](TPasseioEFD& p) {
+        TQuery& h001 = p.Gerador().Q("Q_RegistroH001");
+        h001.Close();
+        h001.ParamByName("tem_movimento").SetInteger(p.Gerador().TotalInventario > 0 ? 1 : 0);
+        h001.Open();
+        const bool movimento = h001.FieldByName("IND_MOV").AsString() == "0";
+        h001.Close();
+        return movimento;
+    };
+    // H005 carries the total summed while the codes were registered.
+    r.Linhas["H005"] = [](TPasseioEFD& p) {
+        TGeradorEFD& g = p.Gerador();
+        TQuery& inventario = p.Aberta("H010");
+        inventario.First();
+        const std::map<std::string, std::string> valores{
+            {"REG", "H005"},
+            {"DT_INV", inventario.FieldByName("dt_inv").AsString()},
+            {"VL_INV", FormatFloat("###############0.00", g.TotalInventario)},
+            {"MOT_INV", "01"},
+        };
+        std::vector<std::string> campos;
+        for (const std::string& nome : RegistroEFD("H005")->NomesCampos(g.Leiaute())) campos.push_back(valores.at(nome));
+        g.Arquivo().GravarLinha(campos);
+    };
+    return r;
+}
+
+} // namespace
+
+void TGeradorEFD::BlocoH()
+{
+    TPasseioEFD(*this, ArvoreBlocoH(), RegrasBlocoH()).EscreverBloco();
 }
 
 } // namespace korvo

@@ -1,6 +1,7 @@
 #include "efd/engine/U_GeradorEFD.h"
 #include "core/Variant.h"
 #include "db/Query.h"
+#include "efd/engine/U_PasseioEFD.h"
 #include "frame/dados/U_RotinasBanco.h"
 
 namespace korvo {
@@ -17,15 +18,34 @@ void DefinirConsultasBlocosBGH1(TCatalogoEFD& c)
     DefinirConsultasBloco1(c);
 }
 
+namespace {
+
+// Block B has no records of its own: |B001|1| and |B990|2|.
+const TArvoreEFD& ArvoreBlocoB()
+{
+    static const TArvoreEFD arvore{'B', {}, "dados_b001"};
+    return arvore;
+}
+
+TRegrasEFD RegrasBlocoB()
+{
+    TRegrasEFD r;
+    r.Condicoes["dados_b001"] = [](TPasseioEFD& p) {
+        TQuery& b001 = p.Gerador().Q("Q_RegistroB001");
+        b001.Close();
+        b001.Open();
+        const bool dados = b001.FieldByName("IND_DAD").AsString() == "0";
+        b001.Close();
+        return dados;
+    };
+    return r;
+}
+
+} // namespace
+
 void TGeradorEFD::BlocoB()
 {
-    // The block has no records of its own: |B001|1| and |B990|2|.
-    TQuery& b001 = Q("Q_RegistroB001");
-    b001.Close();
-    b001.Open();
-    Arquivo().AbrirBloco('B', false);
-    b001.Close();
-    Arquivo().FecharBloco('B');
+    TPasseioEFD(*this, ArvoreBlocoB(), RegrasBlocoB()).EscreverBloco();
 }
 
 void TGeradorEFD::RegistrarCodigosInventario()
@@ -62,27 +82,6 @@ void TGeradorEFD::RegistrarCodigosInventario()
         q.Next();
     }
     q.First();
-}
-
-void TGeradorEFD::BlocoH()
-{
-    TQuery& h001 = Q("Q_RegistroH001");
-    h001.Close();
-    h001.ParamByName("tem_movimento").SetInteger(TotalInventario > 0 ? 1 : 0);
-    h001.Open();
-    const bool temMovimento = h001.FieldByName("IND_MOV").AsString() == "0";
-    Arquivo().AbrirBloco('H', temMovimento);
-    h001.Close();
-    if (temMovimento) {
-        TQuery& inventario = Q("Q_RegistroH005_H010");
-        inventario.First();
-        // H005 carries the total summed while the codes were registered.
-        Arquivo().GravarLinha({"H005", inventario.FieldByName("dt_inv").AsString(),
-                               FormatFloat("###############0.00", TotalInventario), "01"});
-        if (TotalInventario != 0) GravarTodos(inventario);
-        Arquivo().ArmazenarComFilhos("H005");
-    }
-    Arquivo().FecharBloco('H');
 }
 
 } // namespace korvo

@@ -90,8 +90,7 @@ bool Igual(const Variant& v, const Variant& chave, char forma)
 struct TPasseioEFD::Estado {
     std::map<std::string, TQuery*> atual;                       // the row each record is on
     std::set<TQuery*> abertas;                                  // closed when the walk ends
-    std::set<std::string> abertasNoNivel;                       // the block's level, opened once
-    std::set<std::string> reabertas;                            // Aberta nodes already opened
+    std::set<std::string> abertasNoNivel;                       // opened once: the block's level, Aberta and Recebida
     std::map<std::string, std::unique_ptr<TFilhoDoMes>> meses;  // by query name
     std::set<std::string> percorridos;
     bool preparado = false;
@@ -203,6 +202,10 @@ TQuery& TPasseioEFD::Aberta(const std::string& registro)
     const TNoEFD& no = No(registro);
     TQuery& q = g_.Q(NomeConsulta(no));
     if (e_->abertasNoNivel.insert(registro).second) {
+        if (no.Leitura == TLeituraEFD::Recebida && q.Active()) {
+            e_->abertas.insert(&q);
+            return q;
+        }
         Abrir(no, no.Vinculo);
         if (q.IsEmpty() && !no.VinculoSeVazia.empty()) {
             q.Close();
@@ -259,13 +262,22 @@ void TPasseioEFD::Registro(const TNoEFD& no)
     e_->percorridos.insert(no.Registro);
     Passos(no.Passo);
     const TRegistroEFD* r = RegistroEFD(no.Registro);
-    if (no.Consulta.empty() && r->Consulta.empty()) {
-        // A line the authority composes from the block's figures.
+    // A line the authority composes from the block's figures.
+    std::function<void(TPasseioEFD&)> composta;
+    if (r->Consulta.empty()) {
         auto it = regras_.Linhas.find(no.Registro);
-        if (it == regras_.Linhas.end()) throw std::logic_error("Linha " + no.Registro + " fora das regras do bloco");
-        it->second(*this);
-        return;
+        if (it != regras_.Linhas.end()) composta = it->second;
+        if (no.Consulta.empty()) {
+            if (!composta) throw std::logic_error("Linha " + no.Registro + " fora das regras do bloco");
+            composta(*this);
+            Nivel(no.Registro);
+            return;
+        }
     }
+    auto gravar = [&](TQuery& q) {
+        if (composta) composta(*this);
+        else a.GravarRegistro(q);
+    };
 
     if (no.Leitura == TLeituraEFD::DoMes) {
         std::string oper;
@@ -278,8 +290,8 @@ void TPasseioEFD::Registro(const TNoEFD& no)
         }
         TFilhoDoMes& f = Mes(no);
         for (bool tem = f.Documento(oper, id); tem; tem = f.Proximo()) {
-            a.GravarRegistro(f.Q());
             e_->atual[no.Registro] = &f.Q();
+            gravar(f.Q());
             Nivel(no.Registro);
             if (no.Primeira) break;
         }
@@ -288,13 +300,9 @@ void TPasseioEFD::Registro(const TNoEFD& no)
     }
 
     TQuery* q = nullptr;
-    if (no.Sob.empty()) {
+    if (no.Sob.empty() || no.Leitura == TLeituraEFD::Aberta || no.Leitura == TLeituraEFD::Recebida) {
         q = &Aberta(no.Registro);
         if (!q->UniDirectional && q->Active() && !q->IsEmpty()) q->First();
-    } else if (no.Leitura == TLeituraEFD::Aberta) {
-        q = &g_.Q(NomeConsulta(no));
-        if (e_->reabertas.insert(no.Registro).second) Abrir(no, no.Vinculo);
-        else if (!q->IsEmpty()) q->First();
     } else {
         q = &Abrir(no, no.Vinculo);
         if (q->IsEmpty() && !no.VinculoSeVazia.empty()) {
@@ -326,8 +334,8 @@ void TPasseioEFD::Registro(const TNoEFD& no)
             noGrupo = deste;
             if (!deste) continue;
         }
-        a.GravarRegistro(*q);
         e_->atual[no.Registro] = q;
+        gravar(*q);
         Nivel(no.Registro);
         if (no.Primeira) break;
     }

@@ -31,6 +31,9 @@ enum class TLeituraEFD {
     // and under each document row only that document's rows are read (the
     // binding names the document's operation and id as "oper=" and "id=").
     DoMes,
+    // Left open by an earlier step of the run (a codes' registration read it): read
+    // from its first row where it is; opened by its binding only when it is not open.
+    Recebida,
 };
 
 // One row of a block's tree table.
@@ -71,7 +74,10 @@ class TPasseioEFD;
 
 // A block's named rules: conditions, steps and values that the tree table names.
 // A record with no query in the record table is a line composed in code: its
-// writer is the function of the same name in Linhas.
+// writer is the function of the same name in Linhas. With a query of its tree
+// row, a writer composes one line per row of it (the row is the record's; with
+// no writer the rows are written as they come); without one, it writes once.
+// Either way the record's children follow it.
 struct TRegrasEFD {
     std::map<std::string, std::function<bool(TPasseioEFD&)>> Condicoes;
     std::map<std::string, std::function<void(TPasseioEFD&)>> Passos;
@@ -110,8 +116,9 @@ public:
     // The trimmed text / the value of a column of that row; empty / Null when there is none.
     std::string Texto(const std::string& registro, const std::string& coluna);
     Variant Valor(const std::string& registro, const std::string& coluna);
-    // A record of the block's level opened by its binding (once), for a rule
-    // that asks whether it has rows; the walk then reads it from its first row.
+    // A record opened by its binding (once), for a rule or a composed line
+    // that asks for its rows; the walk then reads it from its first row (a
+    // record of the Aberta kind under each row above, one of the block's level once).
     TQuery& Aberta(const std::string& registro);
     bool TemLinhas(const std::string& registro);
     // The row of the tree table of a record (the first); std::logic_error when none.
