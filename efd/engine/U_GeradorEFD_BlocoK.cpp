@@ -1,7 +1,10 @@
 #include "efd/engine/U_GeradorEFD.h"
 #include "core/Strings.h"
 #include "db/Query.h"
+#include "efd/engine/U_PasseioEFD.h"
 #include "frame/dados/U_RotinasBanco.h"
+
+#include <memory>
 
 namespace korvo {
 
@@ -180,6 +183,148 @@ void RegistrarConsumo(TQuery& q)
     }
 }
 
+// The stock balances (K200) and the period's production, each production
+// record from the query of the period's grouping of documents; the sources of
+// an order's consumption (K235), of a reprocessing's (K265) and of a joint
+// production's (K292, its offal last) in the order their lines are written.
+const TArvoreEFD& ArvoreBlocoK()
+{
+    static const char* const kOrdem = "data_inicial=K230.DT_INICIO data_final=:fim_da_ordem codigo_produto=K230.COD_ITEM:s "
+                                      "?peso_produzido=K230.QTDE_ENC:f";
+    static const char* const kReprocessamento =
+        "data_inicial=K260.DT_INICIO data_final=K260.DT_FINAL ?ID_TABELA_PCP=K260.ID_TABELA_PCP "
+        "codigo_produto=K260.COD_ITEM:s ?peso_produzido=K260.QTDE_ENC:f";
+    static const char* const kConjunta = "data_inicial=K290.DT_INICIO data_final=K290.DT_FINAL";
+    static const char* const kDocumentos = "periodo TIPO_AGRUPAMENTO=:tipo_doc:n";
+    static const char* const kK291 = "periodo TIPO_AGRUPAMENTO=:tipo_doc:n cod_doc_op=K290.COD_DOC_OP:s";
+    auto no = [](const char* registro, const char* sob, std::string vinculo, const char* regra, const char* consulta = "") {
+        TNoEFD n;
+        n.Registro = registro;
+        n.Sob = sob;
+        n.Vinculo = std::move(vinculo);
+        n.Regra = regra;
+        n.Consulta = consulta;
+        return n;
+    };
+    auto ordem = [&](const char* regra, const char* consulta) {
+        TNoEFD n = no("K230", "K100", kDocumentos, regra, consulta);
+        n.Passo = "inicio_das_ordens";
+        n.PassoAposLinha = "audita_ordem_sem_consumo";
+        return n;
+    };
+    // The offal of joint production once for each K291 item, with its finished quantity.
+    auto miudosPorItem = [&] {
+        TNoEFD n = no("K292", "K290", std::string(kConjunta) + " codigo_produto=K291.COD_ITEM:s peso_produzido=K291.QTDE_ENC:f",
+                      "consumo_k+miudos_por_item", "Q_RegistroK292_MIUDOS");
+        n.PorLinhaDe = "K291";
+        return n;
+    };
+    auto k010 = [&] {
+        TNoEFD n = no("K010", "", "id_apuracao=:id_apuracao_icms:n", "movimento_k");
+        n.PassoAposLinha = "leiaute_do_k010";
+        return n;
+    };
+    static const TArvoreEFD arvore{'K', [&] {
+        std::vector<TNoEFD> nos = {
+            k010(),
+            no("K100", "", "periodo", "movimento_k"),
+            no("K200", "K100", "DATA_FINAL=:data_final:d", ""),
+            no("K220", "K100", "periodo", "producao_k"),
+            ordem("producao_k+documento_por_agrupamento", "Q_RegistroK230"),
+            ordem("producao_k+documento_por_ordem", "Q_RegistroK230_PorOrdem"),
+            no("K235", "K230", kOrdem, "consumo_k", "Q_RegistroK235_DESOSSA"),
+            no("K235", "K230", kOrdem, "consumo_k", "Q_RegistroK235_TENDAL"),
+            no("K235", "K230", kOrdem, "consumo_k", "Q_RegistroK235_MIUDOS"),
+            no("K235", "K230", kOrdem, "consumo_k", "Q_RegistroK235_Insumos"),
+            no("K250", "K100", "periodo", "producao_k"),
+            no("K255", "K250", "data_consumo=K250.DATA_ENCERRAMENTO ?codigo_produto=K250.CODIGO_PRODUTO:s", "consumo_k"),
+            no("K260", "K100", kDocumentos, "producao_k+consumo_k+documento_por_agrupamento", "Q_RegistroK260"),
+            no("K260", "K100", kDocumentos, "producao_k+consumo_k+documento_por_ordem", "Q_RegistroK260_PorOrdem"),
+            no("K265", "K260", kReprocessamento, "", "Q_RegistroK265_DESOSSA"),
+            no("K265", "K260", kReprocessamento, "", "Q_RegistroK265_TENDAL"),
+            no("K265", "K260", kReprocessamento, "", "Q_RegistroK265_Insumos"),
+            no("K290", "K100", kDocumentos, "producao_k+documento_por_agrupamento", "Q_RegistroK290"),
+            no("K290", "K100", kDocumentos, "producao_k+documento_por_ordem", "Q_RegistroK290_PorOrdem"),
+            no("K291", "K290", kK291, "documento_por_agrupamento", "Q_RegistroK291"),
+            no("K291", "K290", kK291, "documento_por_ordem", "Q_RegistroK291_PorOrdem"),
+            no("K292", "K290", kConjunta, "consumo_k", "Q_RegistroK292_DESOSSA"),
+            no("K292", "K290", kConjunta, "consumo_k", "Q_RegistroK292_TENDAL"),
+            no("K292", "K290", kConjunta, "consumo_k", "Q_RegistroK292_Insumos"),
+            no("K292", "K290", kConjunta, "consumo_k+miudos_por_documento", "Q_RegistroK292_MIUDOS"),
+            miudosPorItem(),
+            no("K300", "K100", "periodo", "producao_k"),
+            no("K301", "K300", "data_producao=K300.DATA_ENCERRAMENTO", ""),
+            no("K302", "K300", "data_consumo=K300.DATA_ENCERRAMENTO ?codigo_produto=''", "consumo_k"),
+        };
+        return nos;
+    }(), "movimento_k001"};
+    return arvore;
+}
+
+TRegrasEFD RegrasBlocoK(TGeradorEFD& g)
+{
+    struct Estado {
+        TOpcoesBlocoK opcoes;
+        std::string leiaute;  // IND_TP_LEIAUTE, as K010 writes it when the layout has it
+        bool doK010 = false;
+        double consumos = 0;  // K235 lines before the current order's
+    };
+    auto e = std::make_shared<Estado>();
+    e->opcoes = OpcoesBlocoK(g);
+    e->leiaute = e->opcoes.leiaute;
+    TRegrasEFD r;
+    // The period generates the block and has stock balances at its end.
+    auto movimento = [e](TPasseioEFD& p) { return e->opcoes.gera == 1 && p.TemLinhas("K200"); };
+    r.Condicoes["movimento_k"] = movimento;
+    r.Condicoes["movimento_k001"] = [movimento](TPasseioEFD& p) {
+        const bool temMovimento = movimento(p);
+        TQuery& k001 = p.Gerador().Q("Q_RegistroK001");
+        k001.Close();
+        k001.ParamByName("tem_movimento").SetInteger(temMovimento ? 1 : 0);
+        k001.Open();
+        const bool movimento = k001.FieldByName("IND_MOV").AsString() == "0";
+        k001.Close();
+        return movimento;
+    };
+    r.Condicoes["producao_k"] = [e](TPasseioEFD& p) { return p.Gerador().ProducaoNoBlocoK(e->opcoes.completo); };
+    // The simplified layout ("0") writes no consumption.
+    r.Condicoes["consumo_k"] = [e](TPasseioEFD&) { return e->leiaute != "0"; };
+    r.Condicoes["documento_por_agrupamento"] = [e](TPasseioEFD&) {
+        return DocumentoK(e->opcoes.tipoDoc) == TDocumentoK::PorAgrupamento;
+    };
+    r.Condicoes["documento_por_ordem"] = [e](TPasseioEFD&) { return DocumentoK(e->opcoes.tipoDoc) == TDocumentoK::PorOrdem; };
+    r.Condicoes["miudos_por_documento"] = [](TPasseioEFD& p) { return !p.Gerador().Leiaute().MiudosConjuntoPorItem; };
+    r.Condicoes["miudos_por_item"] = [](TPasseioEFD& p) { return p.Gerador().Leiaute().MiudosConjuntoPorItem; };
+    r.Valores["tipo_doc"] = [e](TPasseioEFD&) { return Variant(e->opcoes.tipoDoc); };
+    // An order still open consumes up to the period end.
+    r.Valores["fim_da_ordem"] = [](TPasseioEFD& p) {
+        const Variant fim = p.Valor("K230", "DT_FINAL");
+        return fim.IsNull() ? Variant(p.Gerador().Entrada.DataFinal) : fim;
+    };
+    // The layout type its first K010 row writes.
+    r.Passos["leiaute_do_k010"] = [e](TPasseioEFD& p) {
+        if (e->doK010) return;
+        e->doK010 = true;
+        e->leiaute = p.Linha("K010")->FieldByName("IND_TP_LEIAUTE").AsString();
+    };
+    r.Passos["inicio_das_ordens"] = [e](TPasseioEFD& p) { e->consumos = p.Gerador().Arquivo().Contador("K235"); };
+    // An order without consumption stays on record for the user.
+    r.Passos["audita_ordem_sem_consumo"] = [e](TPasseioEFD& p) {
+        TGeradorEFD& g = p.Gerador();
+        const double consumos = g.Arquivo().Contador("K235");
+        const bool sem = consumos == e->consumos;
+        e->consumos = consumos;
+        if (!sem || !g.Leiaute().AuditaOrdemSemConsumo) return;
+        TQuery& k230 = *p.Linha("K230");
+        auto texto = [&](const char* campo) { return k230.FieldByName(campo).AsString(); };
+        GravaLogAuditoria("Q_RegistroK235_DESOSSA - Não localizado ;" + texto("DT_INICIO") + ";" + texto("DT_FINAL") +
+                              ";" + std::to_string(g.Entrada.CodigoEmpresa) + ";" + texto("COD_ITEM") + ";" +
+                              texto("QTDE_ENC") + "; " + texto("COD_DOC_OP") + "; " + texto("AGRUPAMENTO"),
+                          "Insert", "F_ExportacaoEFD");
+    };
+    return r;
+}
+
 } // namespace
 
 void DefinirConsultasBlocoK(TCatalogoEFD& c) { DefinirConsultasBlocoK_Registros(c); }
@@ -317,116 +462,7 @@ void TGeradorEFD::RegistrarCodigosBlocoK()
 
 void TGeradorEFD::BlocoK()
 {
-    TArquivoEFD& arq = Arquivo();
-    const TOpcoesBlocoK o = OpcoesBlocoK(*this);
-    TQuery& k200 = Q("Q_RegistroK200");
-    const bool temMovimento = o.gera == 1 && k200.Active() && !k200.IsEmpty();
-    TQuery& k001 = Q("Q_RegistroK001");
-    k001.Close();
-    k001.ParamByName("tem_movimento").SetInteger(temMovimento ? 1 : 0);
-    k001.Open();
-    arq.AbrirBloco('K', k001.FieldByName("IND_MOV").AsString() == "0");
-    k001.Close();
-
-    if (temMovimento) {
-        std::string leiaute = o.leiaute;
-        if (Tem("K010")) {
-            TQuery& k010 = Q("Q_RegistroK010");
-            k010.Close();
-            k010.ParamByName("id_apuracao").SetInteger(Entrada.IdApuracaoIcms);
-            k010.Open();
-            GravarTodos(k010);
-            k010.First();
-            if (!k010.IsEmpty()) leiaute = k010.FieldByName("IND_TP_LEIAUTE").AsString();
-        }
-        TQuery& k100 = AbrirPorDatas(*this, "Q_RegistroK100");
-        GravarTodos(k100);
-        k200.First();
-        GravarTodos(k200);
-        arq.Armazenar({"K010", "K100", "K200"});
-        if (ProducaoNoBlocoK(o.completo)) {
-            TQuery& k220 = Q("Q_RegistroK220");
-            if (!k220.Active()) AbrirPorDatas(*this, "Q_RegistroK220");
-            k220.First();
-            GravarTodos(k220);
-            arq.Armazenar("K220");
-            TQuery& k230 = Q(Producao(o, "Q_RegistroK230"));
-            if (!k230.Active()) AbrirPorDatas(*this, Producao(o, "Q_RegistroK230"), o.tipoDoc);
-            k230.First();
-            GravarTodos(k230, [&] {
-                const double antes = arq.Contador("K235");
-                if (leiaute != "0") {
-                    for (const char* c : kConsumosK235) GravarTodos(AbrirConsumo(*this, c, k230));
-                }
-                if (arq.Contador("K235") == antes && Leiaute().AuditaOrdemSemConsumo) {
-                    // An order without consumption stays on record for the user.
-                    auto texto = [&](const char* campo) { return k230.FieldByName(campo).AsString(); };
-                    GravaLogAuditoria("Q_RegistroK235_DESOSSA - Não localizado ;" + texto("DT_INICIO") + ";" +
-                                          texto("DT_FINAL") + ";" + std::to_string(Entrada.CodigoEmpresa) + ";" +
-                                          texto("COD_ITEM") + ";" + texto("QTDE_ENC") + "; " + texto("COD_DOC_OP") +
-                                          "; " + texto("AGRUPAMENTO"),
-                                      "Insert", "F_ExportacaoEFD");
-                }
-            });
-            arq.ArmazenarComFilhos("K230");
-            TQuery& k250 = AbrirPorDatas(*this, "Q_RegistroK250");
-            GravarTodos(k250, [&] {
-                if (leiaute != "0")
-                    GravarTodos(AbrirRetornos(*this, "Q_RegistroK255", k250.FieldByName("DATA_ENCERRAMENTO").Value(),
-                                              k250.FieldByName("CODIGO_PRODUTO").AsString()));
-            });
-            arq.ArmazenarComFilhos("K250");
-            if (leiaute != "0" && Tem("K260")) {
-                TQuery& k260 = Q(Producao(o, "Q_RegistroK260"));
-                if (!k260.Active()) AbrirPorDatas(*this, Producao(o, "Q_RegistroK260"), o.tipoDoc);
-                k260.First();
-                GravarTodos(k260, [&] {
-                    for (const char* c : kConsumosK265) GravarTodos(AbrirK265(*this, c, k260));
-                });
-                arq.ArmazenarComFilhos("K260");
-            }
-            if (Tem("K290")) {
-                TQuery& k290 = Q(Producao(o, "Q_RegistroK290"));
-                if (!k290.Active()) AbrirPorDatas(*this, Producao(o, "Q_RegistroK290"), o.tipoDoc);
-                k290.First();
-                GravarTodos(k290, [&] {
-                    GravarTodos(AbrirK291(*this, k290, o.tipoDoc));
-                    if (leiaute != "0") ConsumosK292(*this, k290, [&](TQuery& q) { GravarTodos(q); });
-                });
-                arq.ArmazenarComFilhos("K290");
-            }
-        }
-        if (ProducaoNoBlocoK(o.completo) && Tem("K300")) {
-            TQuery& k300 = AbrirPorDatas(*this, "Q_RegistroK300");
-            GravarTodos(k300, [&] {
-                TQuery& k301 = Q("Q_RegistroK301");
-                k301.Close();
-                k301.ParamByName("data_producao").SetValue(k300.FieldByName("DATA_ENCERRAMENTO").Value());
-                k301.Open();
-                GravarTodos(k301);
-                if (leiaute != "0")
-                    GravarTodos(AbrirRetornos(*this, "Q_RegistroK302", k300.FieldByName("DATA_ENCERRAMENTO").Value()));
-            });
-            arq.ArmazenarComFilhos("K300");
-        }
-    }
-    TQuery& k990 = Q("Q_RegistroK990");
-    k990.Close();
-    k990.ParamByName("QTD_LIN_K").SetInteger(arq.LinhasBloco() + 1);
-    k990.Open();
-    arq.GravarRegistro(k990);
-    arq.Armazenar("K990");
-    for (const char* q : {"Q_RegistroK001", "Q_RegistroK010", "Q_RegistroK100", "Q_RegistroK200", "Q_RegistroK220",
-                          "Q_RegistroK230",
-                          "Q_RegistroK235_DESOSSA", "Q_RegistroK235_TENDAL", "Q_RegistroK235_MIUDOS",
-                          "Q_RegistroK235_Insumos", "Q_RegistroK250",
-                          "Q_RegistroK255", "Q_RegistroK260", "Q_RegistroK265_DESOSSA", "Q_RegistroK265_TENDAL",
-                          "Q_RegistroK265_Insumos", "Q_RegistroK290", "Q_RegistroK291", "Q_RegistroK292_DESOSSA",
-                          "Q_RegistroK292_TENDAL", "Q_RegistroK292_Insumos", "Q_RegistroK292_MIUDOS",
-                          "Q_RegistroK300", "Q_RegistroK301", "Q_RegistroK302", "Q_RegistroK990"})
-        Q(q).Close();
-    for (const char* q : {"Q_RegistroK230", "Q_RegistroK260", "Q_RegistroK290", "Q_RegistroK291"})
-        Q(ConsultaProducaoK(q, TDocumentoK::PorOrdem)).Close();
+    TPasseioEFD(*this, ArvoreBlocoK(), RegrasBlocoK(*this)).EscreverBloco();
 }
 
 } // namespace korvo

@@ -7,6 +7,7 @@
 #include "efd/engine/U_GeradorEFD_BlocoC_Mes.h"
 #include "efd/engine/U_RegistrosEFD.h"
 
+#include <algorithm>
 #include <sstream>
 #include <stdexcept>
 
@@ -80,6 +81,7 @@ struct TPasseioEFD::Estado {
     std::set<std::string> reabertas;                            // Aberta nodes already opened
     std::map<std::string, std::unique_ptr<TFilhoDoMes>> meses;  // by query name
     std::set<std::string> percorridos;
+    std::map<std::string, TQuery*> ultimas;                     // the query each record was last read from
     bool preparado = false;
     // The month's read (a top record whose streams are sent ahead).
     std::unique_ptr<TLeituraEmTransacao> leitura;
@@ -210,9 +212,15 @@ bool TPasseioEFD::Vale(const TNoEFD& no)
     auto escolha = g_.Leiaute().Regras.find(no.Registro);
     if (escolha != g_.Leiaute().Regras.end()) regra = escolha->second;
     if (regra.empty() || regra == "sempre") return true;
-    auto it = regras_.Condicoes.find(regra);
-    if (it == regras_.Condicoes.end()) throw std::logic_error("Regra " + regra + " fora das regras do bloco");
-    return it->second(*this);
+    for (size_t ini = 0; ini <= regra.size();) {
+        const size_t mais = std::min(regra.find('+', ini), regra.size());
+        const std::string nome = regra.substr(ini, mais - ini);
+        auto it = regras_.Condicoes.find(nome);
+        if (it == regras_.Condicoes.end()) throw std::logic_error("Regra " + nome + " fora das regras do bloco");
+        if (!it->second(*this)) return false;
+        ini = mais + 1;
+    }
+    return true;
 }
 
 TFilhoDoMes& TPasseioEFD::Mes(const TNoEFD& no)
@@ -227,12 +235,28 @@ TFilhoDoMes& TPasseioEFD::Mes(const TNoEFD& no)
 
 void TPasseioEFD::Nivel(const std::string& sob)
 {
+    // A record read under an earlier row above is no sibling of this row's.
+    for (const TNoEFD& no : arvore_.Nos)
+        if (no.Sob == sob) e_->ultimas.erase(no.Registro);
     for (const TNoEFD& no : arvore_.Nos)
         if (no.Sob == sob && Vale(no)) Registro(no);
 }
 
 void TPasseioEFD::Registro(const TNoEFD& no)
 {
+    if (!no.PorLinhaDe.empty()) {
+        auto it = e_->ultimas.find(no.PorLinhaDe);
+        if (it == e_->ultimas.end() || !it->second->Active() || it->second->IsEmpty()) return;
+        TQuery& de = *it->second;
+        TNoEFD uma = no;
+        uma.PorLinhaDe.clear();
+        for (de.First(); !de.Eof(); de.Next()) {
+            e_->atual[no.PorLinhaDe] = &de;
+            Registro(uma);
+        }
+        e_->atual.erase(no.PorLinhaDe);
+        return;
+    }
     TArquivoEFD& a = g_.Arquivo();
     e_->percorridos.insert(no.Registro);
     if (!no.Passo.empty()) {
@@ -263,6 +287,7 @@ void TPasseioEFD::Registro(const TNoEFD& no)
             a.GravarRegistro(f.Q());
             e_->atual[no.Registro] = &f.Q();
             Nivel(no.Registro);
+            AposLinha(no);
             if (no.Primeira) break;
         }
         e_->atual.erase(no.Registro);
@@ -275,7 +300,8 @@ void TPasseioEFD::Registro(const TNoEFD& no)
         if (!q->UniDirectional && q->Active() && !q->IsEmpty()) q->First();
     } else if (no.Leitura == TLeituraEFD::Aberta) {
         q = &g_.Q(NomeConsulta(no));
-        if (e_->reabertas.insert(no.Registro).second) Abrir(no, no.Vinculo);
+        // One a rule has already opened (Aberta) is not opened again.
+        if (!e_->abertasNoNivel.count(no.Registro) && e_->reabertas.insert(no.Registro).second) Abrir(no, no.Vinculo);
         else if (!q->IsEmpty()) q->First();
     } else {
         q = &Abrir(no, no.Vinculo);
@@ -301,9 +327,11 @@ void TPasseioEFD::Registro(const TNoEFD& no)
         a.GravarRegistro(*q);
         e_->atual[no.Registro] = q;
         Nivel(no.Registro);
+        AposLinha(no);
         if (no.Primeira) break;
     }
     e_->atual.erase(no.Registro);
+    e_->ultimas[no.Registro] = q;
 
     if (mesDoRegistro) {
         for (auto& [nome, f] : e_->meses) f->Fechar();
@@ -313,6 +341,14 @@ void TPasseioEFD::Registro(const TNoEFD& no)
         if (e_->leitura) e_->leitura->Concluir();
         e_->leitura.reset();
     }
+}
+
+void TPasseioEFD::AposLinha(const TNoEFD& no)
+{
+    if (no.PassoAposLinha.empty()) return;
+    auto it = regras_.Passos.find(no.PassoAposLinha);
+    if (it == regras_.Passos.end()) throw std::logic_error("Passo " + no.PassoAposLinha + " fora das regras do bloco");
+    it->second(*this);
 }
 
 void TPasseioEFD::Preparar()

@@ -50,7 +50,8 @@ struct TNoEFD {
     std::string Registro{};             // "D110"
     std::string Sob{};                  // the record under whose rows it is written; empty at the block's level
     std::string Vinculo{};              // how its query is bound
-    std::string Regra{};                // the rule that must hold for it to be written; empty: always
+    std::string Regra{};                // the rule that must hold for it to be written; empty: always;
+                                        // "a+b": each of the named rules
     TLeituraEFD Leitura = TLeituraEFD::PorLinha;
     bool Primeira = false;            // only its first row
     std::string Consulta{};             // its query, when other than the record table's
@@ -61,6 +62,11 @@ struct TNoEFD {
     // parallel, when the database gives connections for it.
     bool Antecipada = false;
     bool Mantida = false;             // left open after the walk: later blocks read its row
+    // A step of the rule table run under each of its rows, after the records under that row.
+    std::string PassoAposLinha{};
+    // Written once for each row of that record's query (walked before it under the same row
+    // above), its binding naming that record's columns: "K291" under K290.
+    std::string PorLinhaDe{};
 };
 
 class TPasseioEFD;
@@ -118,6 +124,7 @@ private:
     bool Vale(const TNoEFD& no);
     void Nivel(const std::string& sob);
     void Registro(const TNoEFD& no);
+    void AposLinha(const TNoEFD& no);
     TQuery& Abrir(const TNoEFD& no, const std::string& vinculo);
     void Vincular(TQuery& q, const std::string& vinculo);
     Variant Fonte(const std::string& fonte);
