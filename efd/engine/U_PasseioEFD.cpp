@@ -83,6 +83,7 @@ struct TPasseioEFD::Estado {
     std::set<std::string> percorridos;
     std::map<std::string, TQuery*> ultimas;                     // the query each record was last read from
     bool preparado = false;
+    bool escrever = true;
     // The month's read (a top record whose streams are sent ahead).
     std::unique_ptr<TLeituraEmTransacao> leitura;
     std::unique_ptr<TSemCompilacaoJit> semJit;
@@ -176,6 +177,18 @@ void TPasseioEFD::Vincular(TQuery& q, const std::string& vinculo)
 TQuery& TPasseioEFD::Abrir(const TNoEFD& no, const std::string& vinculo)
 {
     TQuery& q = g_.Q(NomeConsulta(no));
+    if (no.Reaproveitada && q.Active() && !q.Opening()) {
+        std::vector<Variant> antes;
+        for (int i = 0; i < q.Params().Count(); ++i) antes.push_back(q.Params()[i].Value());
+        Vincular(q, vinculo);
+        bool mesma = true;
+        for (int i = 0; i < q.Params().Count(); ++i) mesma = mesma && antes[static_cast<size_t>(i)] == q.Params()[i].Value();
+        if (mesma) {
+            if (!q.IsEmpty()) q.First();
+            e_->abertas.insert(&q);
+            return q;
+        }
+    }
     // One sent ahead on a parallel connection is collected as it is.
     if (!q.Opening()) {
         q.Close();
@@ -259,14 +272,11 @@ void TPasseioEFD::Registro(const TNoEFD& no)
     }
     TArquivoEFD& a = g_.Arquivo();
     e_->percorridos.insert(no.Registro);
-    if (!no.Passo.empty()) {
-        auto it = regras_.Passos.find(no.Passo);
-        if (it == regras_.Passos.end()) throw std::logic_error("Passo " + no.Passo + " fora das regras do bloco");
-        it->second(*this);
-    }
+    Passo(no.Passo);
     const TRegistroEFD* r = RegistroEFD(no.Registro);
     if (no.Consulta.empty() && r->Consulta.empty()) {
         // A line the authority composes from the block's figures.
+        if (!e_->escrever) return;
         auto it = regras_.Linhas.find(no.Registro);
         if (it == regras_.Linhas.end()) throw std::logic_error("Linha " + no.Registro + " fora das regras do bloco");
         it->second(*this);
@@ -284,8 +294,9 @@ void TPasseioEFD::Registro(const TNoEFD& no)
         }
         TFilhoDoMes& f = Mes(no);
         for (bool tem = f.Documento(oper, id); tem; tem = f.Proximo()) {
-            a.GravarRegistro(f.Q());
+            if (e_->escrever) a.GravarRegistro(f.Q());
             e_->atual[no.Registro] = &f.Q();
+            Passo(no.PassoPorLinha);
             Nivel(no.Registro);
             AposLinha(no);
             if (no.Primeira) break;
@@ -324,8 +335,9 @@ void TPasseioEFD::Registro(const TNoEFD& no)
     if (mesDoRegistro) e_->semJit.reset();
 
     for (; !q->Eof(); q->Next()) {
-        a.GravarRegistro(*q);
+        if (e_->escrever) a.GravarRegistro(*q);
         e_->atual[no.Registro] = q;
+        Passo(no.PassoPorLinha);
         Nivel(no.Registro);
         AposLinha(no);
         if (no.Primeira) break;
@@ -343,18 +355,26 @@ void TPasseioEFD::Registro(const TNoEFD& no)
     }
 }
 
-void TPasseioEFD::AposLinha(const TNoEFD& no)
+void TPasseioEFD::Passo(const std::string& nome)
 {
-    if (no.PassoAposLinha.empty()) return;
-    auto it = regras_.Passos.find(no.PassoAposLinha);
-    if (it == regras_.Passos.end()) throw std::logic_error("Passo " + no.PassoAposLinha + " fora das regras do bloco");
+    if (nome.empty()) return;
+    auto it = regras_.Passos.find(nome);
+    if (it == regras_.Passos.end()) throw std::logic_error("Passo " + nome + " fora das regras do bloco");
     it->second(*this);
 }
+
+void TPasseioEFD::AposLinha(const TNoEFD& no) { Passo(no.PassoAposLinha); }
 
 void TPasseioEFD::Preparar()
 {
     if (e_->preparado) return;
     e_->preparado = true;
+    // What an earlier walk left open for this one is closed with this one's own.
+    for (const TNoEFD& no : arvore_.Nos) {
+        if (!no.Reaproveitada || !g_.Catalogo().Contem(NomeConsulta(no))) continue;
+        TQuery& q = g_.Q(NomeConsulta(no));
+        if (q.Active()) e_->abertas.insert(&q);
+    }
     // The month's read starts before anything of the block is opened, so
     // that its streams are sent for first.
     for (const TNoEFD& no : arvore_.Nos) {
@@ -400,7 +420,19 @@ void TPasseioEFD::Escrever()
             for (const std::string& d : RegistroEDescendentes(no.Registro, g_.Leiaute())) guardar(d);
     }
     for (const std::string& r : e_->percorridos) guardar(r);
+    Fechar();
+}
 
+void TPasseioEFD::Percorrer()
+{
+    e_->escrever = false;
+    Preparar();
+    Nivel("");
+    Fechar();
+}
+
+void TPasseioEFD::Fechar()
+{
     for (auto& [nome, f] : e_->meses) f->Fechar();
     e_->meses.clear();
     for (TQuery* q : e_->abertas) {

@@ -64,6 +64,11 @@ struct TNoEFD {
     bool Mantida = false;             // left open after the walk: later blocks read its row
     // A step of the rule table run under each of its rows, after the records under that row.
     std::string PassoAposLinha{};
+    // A step of the rule table run on each of its rows, before the records under it.
+    std::string PassoPorLinha{};
+    // Its query already open with the same binding (a walk before this one left it open,
+    // Mantida) is read again from its first row instead of run again; the walk closes it.
+    bool Reaproveitada = false;
     // Written once for each row of that record's query (walked before it under the same row
     // above), its binding naming that record's columns: "K291" under K290.
     std::string PorLinhaDe{};
@@ -103,6 +108,8 @@ public:
     void EscreverBloco();
     // The block's records only, with their counts stored.
     void Escrever();
+    // The records' rows read as Escrever reads them, with their steps, and no line written.
+    void Percorrer();
 
     TGeradorEFD& Gerador() { return g_; }
     // The query of a record whose current row the walk is on (or has open),
@@ -125,6 +132,8 @@ private:
     void Nivel(const std::string& sob);
     void Registro(const TNoEFD& no);
     void AposLinha(const TNoEFD& no);
+    void Passo(const std::string& nome);
+    void Fechar();
     TQuery& Abrir(const TNoEFD& no, const std::string& vinculo);
     void Vincular(TQuery& q, const std::string& vinculo);
     Variant Fonte(const std::string& fonte);
