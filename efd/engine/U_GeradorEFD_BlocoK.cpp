@@ -129,7 +129,7 @@ std::vector<TNoEFD> NosBlocoK(bool codigos)
     // Consumption rows name their items the same way in every record.
     auto consumo = [&](const char* registro) {
         TComoK c;
-        if (codigos) c.porLinha = std::string("registra_consumo_") + registro;
+        if (codigos) c.porLinha = "registra_consumo_" + LowerCaseAscii(registro);
         return c;
     };
     // What the codes' reading leaves open the writing reads again.
@@ -316,11 +316,11 @@ TRegrasEFD RegrasCodigosBlocoK(TGeradorEFD& g)
     };
     // Items of the third parties' processing and of the joint production's own.
     for (const char* registro : {"K250", "K301"})
-        r.Passos[std::string("registra_") + LowerCaseAscii(registro)] = [registro](TPasseioEFD& p) {
+        r.Passos["registra_" + LowerCaseAscii(registro)] = [registro](TPasseioEFD& p) {
             InsereClausulaIN(10, Variant(p.Linha(registro)->FieldByName("COD_ITEM").AsString()));
         };
     for (const char* registro : {"K235", "K255", "K265", "K292", "K302"})
-        r.Passos[std::string("registra_consumo_") + registro] = [registro](TPasseioEFD& p) {
+        r.Passos["registra_consumo_" + LowerCaseAscii(registro)] = [registro](TPasseioEFD& p) {
             RegistrarConsumo(*p.Linha(registro));
         };
     return r;
