@@ -1,7 +1,10 @@
 #include "efd/engine/U_GeradorEFD.h"
 #include "core/Strings.h"
 #include "db/Query.h"
+#include "efd/engine/U_PasseioEFD.h"
 #include "frame/dados/U_RotinasBanco.h"
+
+#include <memory>
 
 namespace korvo {
 
@@ -42,117 +45,6 @@ TOpcoesBlocoK OpcoesBlocoK(TGeradorEFD& g)
     return o;
 }
 
-// The production query of the period's grouping of documents.
-std::string Producao(const TOpcoesBlocoK& o, const char* nome) { return ConsultaProducaoK(nome, DocumentoK(o.tipoDoc)); }
-
-TQuery& AbrirPorDatas(TGeradorEFD& g, const std::string& nome, int tipoAgrupamento = -1)
-{
-    TQuery& q = g.Q(nome);
-    q.Close();
-    q.ParamByName("data_inicial").SetDate(g.Entrada.DataInicial);
-    q.ParamByName("data_final").SetDate(g.Entrada.DataFinal);
-    if (tipoAgrupamento >= 0) q.ParamByName("TIPO_AGRUPAMENTO").SetInteger(tipoAgrupamento);
-    q.Open();
-    return q;
-}
-
-// Sets a parameter only when the query's text has it.
-void Parametro(TQuery& q, const char* nome, const Variant& valor)
-{
-    if (TParam* p = q.Params().FindParam(nome)) p->SetValue(valor);
-}
-
-// One of the consumption queries of an order, from its K230 row; an order
-// still open consumes up to the period end.
-TQuery& AbrirConsumo(TGeradorEFD& g, const std::string& nome, TQuery& k230)
-{
-    TQuery& q = g.Q(nome);
-    q.Close();
-    q.ParamByName("data_inicial").SetValue(k230.FieldByName("DT_INICIO").Value());
-    const Variant fim = k230.FieldByName("DT_FINAL").Value();
-    if (fim.IsNull()) q.ParamByName("data_final").SetDate(g.Entrada.DataFinal);
-    else q.ParamByName("data_final").SetValue(fim);
-    q.ParamByName("codigo_produto").SetString(k230.FieldByName("COD_ITEM").AsString());
-    // the produced weight as a number: a text would carry the decimal comma
-    Parametro(q, "peso_produzido", Variant(k230.FieldByName("QTDE_ENC").AsFloat()));
-    q.Open();
-    return q;
-}
-
-// The consumption queries of an order (K235), of a reprocessing (K265) and of
-// a joint production (K292, its offal after them), in the order their lines
-// are written.
-const char* const kConsumosK235[] = {"Q_RegistroK235_DESOSSA", "Q_RegistroK235_TENDAL", "Q_RegistroK235_MIUDOS",
-                                     "Q_RegistroK235_Insumos"};
-const char* const kConsumosK265[] = {"Q_RegistroK265_DESOSSA", "Q_RegistroK265_TENDAL", "Q_RegistroK265_Insumos"};
-const char* const kConsumosK292[] = {"Q_RegistroK292_DESOSSA", "Q_RegistroK292_TENDAL", "Q_RegistroK292_Insumos"};
-
-// The items of a joint production document.
-TQuery& AbrirK291(TGeradorEFD& g, TQuery& k290, int tipoAgrupamento)
-{
-    TQuery& q = g.Q(ConsultaProducaoK("Q_RegistroK291", DocumentoK(tipoAgrupamento)));
-    q.Close();
-    q.ParamByName("data_inicial").SetDate(g.Entrada.DataInicial);
-    q.ParamByName("data_final").SetDate(g.Entrada.DataFinal);
-    q.ParamByName("TIPO_AGRUPAMENTO").SetInteger(tipoAgrupamento);
-    q.ParamByName("cod_doc_op").SetString(k290.FieldByName("COD_DOC_OP").AsString());
-    q.Open();
-    return q;
-}
-
-TQuery& AbrirRetornos(TGeradorEFD& g, const char* nome, const Variant& data, const std::string& produto = {})
-{
-    TQuery& q = g.Q(nome);
-    q.Close();
-    q.ParamByName("data_consumo").SetValue(data);
-    if (q.Params().FindParam("codigo_produto")) q.ParamByName("codigo_produto").SetString(produto);
-    q.Open();
-    return q;
-}
-
-TQuery& AbrirK265(TGeradorEFD& g, const std::string& nome, TQuery& k260)
-{
-    TQuery& q = g.Q(nome);
-    q.Close();
-    q.ParamByName("data_inicial").SetValue(k260.FieldByName("DT_INICIO").Value());
-    q.ParamByName("data_final").SetValue(k260.FieldByName("DT_FINAL").Value());
-    Parametro(q, "ID_TABELA_PCP", k260.FieldByName("ID_TABELA_PCP").Value());
-    q.ParamByName("codigo_produto").SetString(k260.FieldByName("COD_ITEM").AsString());
-    Parametro(q, "peso_produzido", Variant(k260.FieldByName("QTDE_ENC").AsFloat()));
-    q.Open();
-    return q;
-}
-
-// A consumption query of a joint production document; with a K291 row, of
-// that item and its finished quantity alone.
-TQuery& AbrirK292(TGeradorEFD& g, const std::string& nome, TQuery& k290, TQuery* k291 = nullptr)
-{
-    TQuery& q = g.Q(nome);
-    q.Close();
-    q.ParamByName("data_inicial").SetValue(k290.FieldByName("DT_INICIO").Value());
-    q.ParamByName("data_final").SetValue(k290.FieldByName("DT_FINAL").Value());
-    if (k291) {
-        q.ParamByName("codigo_produto").SetString(k291->FieldByName("COD_ITEM").AsString());
-        q.ParamByName("peso_produzido").SetValue(Variant(k291->FieldByName("QTDE_ENC").AsFloat()));
-    }
-    q.Open();
-    return q;
-}
-
-// Every consumption query of a joint production document, opened in the
-// order its lines are written and handed to `usar`; the offal last, once for
-// the document or once per item of its open K291 query.
-void ConsumosK292(TGeradorEFD& g, TQuery& k290, const std::function<void(TQuery&)>& usar)
-{
-    for (const char* c : kConsumosK292) usar(AbrirK292(g, c, k290));
-    if (!g.Leiaute().MiudosConjuntoPorItem) {
-        usar(AbrirK292(g, "Q_RegistroK292_MIUDOS", k290));
-        return;
-    }
-    TQuery& k291 = g.Q(Producao(OpcoesBlocoK(g), "Q_RegistroK291"));
-    for (k291.First(); !k291.Eof(); k291.Next()) usar(AbrirK292(g, "Q_RegistroK292_MIUDOS", k290, &k291));
-}
-
 void RegistrarItem(TQuery& q)
 {
     if (q.FieldByName("TIPO_MATERIAL").AsString() == "M")
@@ -162,22 +54,276 @@ void RegistrarItem(TQuery& q)
     InsereClausulaIN(11, Variant(q.FieldByName("CODIGO_UNIDADE_MEDIDA").AsString()));
 }
 
-// Consumption rows: a row that tells its material's type (requisitions,
+// A consumption row: one that tells its material's type (requisitions,
 // returns, offal) is registered as a material or a product with its unit;
 // deboning and hanging-quarter rows carry a product of production. The input
 // that a returned material stood in for is declared as well.
 void RegistrarConsumo(TQuery& q)
 {
-    const bool comTipo = q.FindField("TIPO_MATERIAL") != nullptr;
+    const std::string item = q.FieldByName("COD_ITEM").AsString();
+    if (q.FindField("TIPO_MATERIAL")) RegistrarItem(q);
+    else InsereClausulaIN(10, Variant(item));
+    InsereClausulaIN(15, Variant(item));
     TField* substituto = q.FindField("COD_INS_SUBST");
-    while (!q.Eof()) {
-        const std::string item = q.FieldByName("COD_ITEM").AsString();
-        if (comTipo) RegistrarItem(q);
-        else InsereClausulaIN(10, Variant(item));
-        InsereClausulaIN(15, Variant(item));
-        if (substituto && !Trim(substituto->AsString()).empty()) InsereClausulaIN(10, Variant(Trim(substituto->AsString())));
-        q.Next();
+    if (substituto && !Trim(substituto->AsString()).empty()) InsereClausulaIN(10, Variant(Trim(substituto->AsString())));
+}
+
+// The bindings of the records under a production document.
+const char* const kDocumentos = "periodo TIPO_AGRUPAMENTO=:tipo_doc:n";
+const char* const kOrdem =
+    "data_inicial=K230.DT_INICIO data_final=:fim_da_ordem codigo_produto=K230.COD_ITEM:s ?peso_produzido=K230.QTDE_ENC:f";
+const char* const kReprocessamento = "data_inicial=K260.DT_INICIO data_final=K260.DT_FINAL ?ID_TABELA_PCP=K260.ID_TABELA_PCP "
+                                     "codigo_produto=K260.COD_ITEM:s ?peso_produzido=K260.QTDE_ENC:f";
+const char* const kConjunta = "data_inicial=K290.DT_INICIO data_final=K290.DT_FINAL";
+const char* const kItensConjuntos = "periodo TIPO_AGRUPAMENTO=:tipo_doc:n cod_doc_op=K290.COD_DOC_OP:s";
+const char* const kMiudosDoItem = "codigo_produto=K291.COD_ITEM:s peso_produzido=K291.QTDE_ENC:f";
+const char* const kRetornosK250 = "data_consumo=K250.DATA_ENCERRAMENTO ?codigo_produto=K250.CODIGO_PRODUTO:s";
+const char* const kRetornosK300 = "data_consumo=K300.DATA_ENCERRAMENTO ?codigo_produto=''";
+
+// How a node of the tables below is read and what runs on its rows.
+struct TComoK {
+    std::string porLinha{};    // PassoPorLinha
+    std::string aposLinha{};   // PassoAposLinha
+    std::string passo{};       // Passo
+    std::string porLinhaDe{};  // PorLinhaDe
+    bool mantida = false;
+    bool reaproveitada = false;
+};
+
+TNoEFD NoK(const char* registro, const char* sob, std::string vinculo, std::string regra, const char* consulta = "",
+           const TComoK& como = {})
+{
+    TNoEFD n;
+    n.Registro = registro;
+    n.Sob = sob;
+    n.Vinculo = std::move(vinculo);
+    n.Regra = std::move(regra);
+    n.Consulta = consulta;
+    n.PassoPorLinha = como.porLinha;
+    n.PassoAposLinha = como.aposLinha;
+    n.Passo = como.passo;
+    n.PorLinhaDe = como.porLinhaDe;
+    n.Mantida = como.mantida;
+    n.Reaproveitada = como.reaproveitada;
+    return n;
+}
+
+// The production records of both groupings of documents, each from its own query.
+void PorDocumento(std::vector<TNoEFD>& nos, const char* registro, const char* sob, const char* vinculo,
+                  const std::string& regra, const char* consulta, const TComoK& como = {})
+{
+    const std::string mais = regra.empty() ? "" : regra + "+";
+    nos.push_back(NoK(registro, sob, vinculo, mais + "documento_por_agrupamento", "", como));
+    nos.back().Consulta = ConsultaProducaoK(consulta, TDocumentoK::PorAgrupamento);
+    nos.push_back(NoK(registro, sob, vinculo, mais + "documento_por_ordem", "", como));
+    nos.back().Consulta = ConsultaProducaoK(consulta, TDocumentoK::PorOrdem);
+}
+
+// The block's tree, written, or read for the codes block 0 lists: the same
+// records, the codes' steps on their rows; the sources of an order's
+// consumption (K235), of a reprocessing's (K265) and of a joint production's
+// (K292, its offal last: once for the document, or once for each K291 item
+// with its finished quantity) in the order their lines are written.
+std::vector<TNoEFD> NosBlocoK(bool codigos)
+{
+    // Consumption rows name their items the same way in every record.
+    auto consumo = [&](const char* registro) {
+        TComoK c;
+        if (codigos) c.porLinha = "registra_consumo_" + LowerCaseAscii(registro);
+        return c;
+    };
+    // What the codes' reading leaves open the writing reads again.
+    auto aberta = [&](const char* porLinha) {
+        TComoK c;
+        c.mantida = codigos;
+        c.reaproveitada = !codigos;
+        if (codigos) c.porLinha = porLinha;
+        return c;
+    };
+    auto linha = [&](const char* porLinha) {
+        TComoK c;
+        if (codigos) c.porLinha = porLinha;
+        return c;
+    };
+    std::vector<TNoEFD> nos;
+    if (!codigos) {
+        TComoK k010;
+        k010.aposLinha = "leiaute_do_k010";
+        nos.push_back(NoK("K010", "", "id_apuracao=:id_apuracao_icms:n", "movimento_k", "", k010));
     }
+    nos.push_back(NoK("K100", "", "periodo", codigos ? "gera_k" : "movimento_k"));
+    nos.push_back(NoK("K200", "K100", "DATA_FINAL=:data_final:d", "", "", aberta("registra_k200")));
+    nos.push_back(NoK("K220", "K100", "periodo", "producao_k", "", aberta("registra_k220")));
+    TComoK ordem = aberta("registra_k230");
+    if (!codigos) {
+        ordem.passo = "inicio_das_ordens";
+        ordem.aposLinha = "audita_ordem_sem_consumo";
+    }
+    PorDocumento(nos, "K230", "K100", kDocumentos, "producao_k", "Q_RegistroK230", ordem);
+    for (const char* c : {"Q_RegistroK235_DESOSSA", "Q_RegistroK235_TENDAL", "Q_RegistroK235_MIUDOS", "Q_RegistroK235_Insumos"})
+        nos.push_back(NoK("K235", "K230", kOrdem, "consumo_k", c, consumo("K235")));
+    // Only the complete block lists the items of the third parties' processing.
+    nos.push_back(NoK("K250", "K100", "periodo", codigos ? "producao_k+bloco_k_completo" : "producao_k", "",
+                      linha("registra_k250")));
+    nos.push_back(NoK("K255", "K250", kRetornosK250, "consumo_k", "", consumo("K255")));
+    PorDocumento(nos, "K260", "K100", kDocumentos, "producao_k+consumo_k", "Q_RegistroK260", aberta("registra_k260"));
+    for (const char* c : {"Q_RegistroK265_DESOSSA", "Q_RegistroK265_TENDAL", "Q_RegistroK265_Insumos"})
+        nos.push_back(NoK("K265", "K260", kReprocessamento, "", c, consumo("K265")));
+    PorDocumento(nos, "K290", "K100", kDocumentos, "producao_k", "Q_RegistroK290", aberta(""));
+    PorDocumento(nos, "K291", "K290", kItensConjuntos, "", "Q_RegistroK291", linha("registra_k291"));
+    for (const char* c : {"Q_RegistroK292_DESOSSA", "Q_RegistroK292_TENDAL", "Q_RegistroK292_Insumos"})
+        nos.push_back(NoK("K292", "K290", kConjunta, "consumo_k", c, consumo("K292")));
+    nos.push_back(NoK("K292", "K290", kConjunta, "consumo_k+miudos_por_documento", "Q_RegistroK292_MIUDOS", consumo("K292")));
+    TComoK doItem = consumo("K292");
+    doItem.porLinhaDe = "K291";
+    nos.push_back(NoK("K292", "K290", std::string(kConjunta) + " " + kMiudosDoItem, "consumo_k+miudos_por_item",
+                      "Q_RegistroK292_MIUDOS", doItem));
+    nos.push_back(NoK("K300", "K100", "periodo", "producao_k"));
+    nos.push_back(NoK("K301", "K300", "data_producao=K300.DATA_ENCERRAMENTO", "", "", linha("registra_k301")));
+    nos.push_back(NoK("K302", "K300", kRetornosK300, "consumo_k", "", consumo("K302")));
+    return nos;
+}
+
+const TArvoreEFD& ArvoreBlocoK()
+{
+    static const TArvoreEFD arvore{'K', NosBlocoK(false), "movimento_k001"};
+    return arvore;
+}
+
+const TArvoreEFD& ArvoreCodigosBlocoK()
+{
+    static const TArvoreEFD arvore{'K', NosBlocoK(true)};
+    return arvore;
+}
+
+struct TEstadoK {
+    TOpcoesBlocoK opcoes;
+    std::string leiaute;  // IND_TP_LEIAUTE, as K010 writes it when the layout has it
+    bool doK010 = false;
+    double consumos = 0;  // K235 lines before the current order's
+};
+
+// The rules both readings of the block share.
+TRegrasEFD RegrasComunsK(TGeradorEFD& g, const std::shared_ptr<TEstadoK>& e)
+{
+    e->opcoes = OpcoesBlocoK(g);
+    e->leiaute = e->opcoes.leiaute;
+    TRegrasEFD r;
+    r.Condicoes["producao_k"] = [e](TPasseioEFD& p) { return p.Gerador().ProducaoNoBlocoK(e->opcoes.completo); };
+    // The simplified layout ("0") has no consumption.
+    r.Condicoes["consumo_k"] = [e](TPasseioEFD&) { return e->leiaute != "0"; };
+    r.Condicoes["documento_por_agrupamento"] = [e](TPasseioEFD&) {
+        return DocumentoK(e->opcoes.tipoDoc) == TDocumentoK::PorAgrupamento;
+    };
+    r.Condicoes["documento_por_ordem"] = [e](TPasseioEFD&) { return DocumentoK(e->opcoes.tipoDoc) == TDocumentoK::PorOrdem; };
+    r.Condicoes["miudos_por_documento"] = [](TPasseioEFD& p) { return !p.Gerador().Leiaute().MiudosConjuntoPorItem; };
+    r.Condicoes["miudos_por_item"] = [](TPasseioEFD& p) { return p.Gerador().Leiaute().MiudosConjuntoPorItem; };
+    r.Valores["tipo_doc"] = [e](TPasseioEFD&) { return Variant(e->opcoes.tipoDoc); };
+    // An order still open consumes up to the period end.
+    r.Valores["fim_da_ordem"] = [](TPasseioEFD& p) {
+        const Variant fim = p.Valor("K230", "DT_FINAL");
+        return fim.IsNull() ? Variant(p.Gerador().Entrada.DataFinal) : fim;
+    };
+    return r;
+}
+
+TRegrasEFD RegrasBlocoK(TGeradorEFD& g)
+{
+    auto e = std::make_shared<TEstadoK>();
+    TRegrasEFD r = RegrasComunsK(g, e);
+    // The period generates the block and has stock balances at its end.
+    auto movimento = [e](TPasseioEFD& p) { return e->opcoes.gera == 1 && p.TemLinhas("K200"); };
+    r.Condicoes["movimento_k"] = movimento;
+    r.Condicoes["movimento_k001"] = [movimento](TPasseioEFD& p) {
+        const bool temMovimento = movimento(p);
+        TQuery& k001 = p.Gerador().Q("Q_RegistroK001");
+        k001.Close();
+        k001.ParamByName("tem_movimento").SetInteger(temMovimento ? 1 : 0);
+        k001.Open();
+        const bool comMovimento = k001.FieldByName("IND_MOV").AsString() == "0";
+        k001.Close();
+        return comMovimento;
+    };
+    // The layout type its first K010 row writes.
+    r.Passos["leiaute_do_k010"] = [e](TPasseioEFD& p) {
+        if (e->doK010) return;
+        e->doK010 = true;
+        e->leiaute = p.Linha("K010")->FieldByName("IND_TP_LEIAUTE").AsString();
+    };
+    r.Passos["inicio_das_ordens"] = [e](TPasseioEFD& p) { e->consumos = p.Gerador().Arquivo().Contador("K235"); };
+    // An order without consumption stays on record for the user.
+    r.Passos["audita_ordem_sem_consumo"] = [e](TPasseioEFD& p) {
+        TGeradorEFD& ger = p.Gerador();
+        const double consumos = ger.Arquivo().Contador("K235");
+        const bool sem = consumos == e->consumos;
+        e->consumos = consumos;
+        if (!sem || !ger.Leiaute().AuditaOrdemSemConsumo) return;
+        TQuery& k230 = *p.Linha("K230");
+        auto texto = [&](const char* campo) { return k230.FieldByName(campo).AsString(); };
+        GravaLogAuditoria("Q_RegistroK235_DESOSSA - Não localizado ;" + texto("DT_INICIO") + ";" + texto("DT_FINAL") +
+                              ";" + std::to_string(ger.Entrada.CodigoEmpresa) + ";" + texto("COD_ITEM") + ";" +
+                              texto("QTDE_ENC") + "; " + texto("COD_DOC_OP") + "; " + texto("AGRUPAMENTO"),
+                          "Insert", "F_ExportacaoEFD");
+    };
+    return r;
+}
+
+// The codes block 0 lists: participants, items, units and documents of each row.
+TRegrasEFD RegrasCodigosBlocoK(TGeradorEFD& g)
+{
+    auto e = std::make_shared<TEstadoK>();
+    TRegrasEFD r = RegrasComunsK(g, e);
+    r.Condicoes["gera_k"] = [e](TPasseioEFD&) { return e->opcoes.gera == 1; };
+    r.Condicoes["bloco_k_completo"] = [e](TPasseioEFD&) { return e->opcoes.completo == 0; };
+    r.Passos["registra_k200"] = [](TPasseioEFD& p) {
+        TQuery& k200 = *p.Linha("K200");
+        if (k200.FieldByName("ID_ENTIDADE").AsFloat() > 0)
+            InsereClausulaIN(13, Variant(k200.FieldByName("ID_ENTIDADE").AsFloat()));
+        RegistrarItem(k200);
+    };
+    // Each side as its line writes it: a material code is declared as a
+    // material, a product code as a product.
+    r.Passos["registra_k220"] = [](TPasseioEFD& p) {
+        TQuery& k220 = *p.Linha("K220");
+        for (const char* lado : {"ORI", "DEST"}) {
+            const std::string item = k220.FieldByName(std::string("COD_ITEM_") + lado).AsString();
+            const double material = k220.FieldByName(std::string("CODIGO_MATERIAL_") + lado).AsFloat();
+            if (item == "M" + std::to_string(static_cast<long long>(material)))
+                InsereClausulaIN(6, Variant(material));
+            else
+                InsereClausulaIN(10, Variant(item));
+        }
+    };
+    // A production document with its item, produced and declared.
+    auto documento = [](const char* registro, const char* campo) {
+        return [registro, campo](TPasseioEFD& p) {
+            InsereClausulaIN(14, Variant(p.Linha(registro)->FieldByName(campo).AsString()));
+            InsereClausulaIN(10, Variant(p.Linha(registro)->FieldByName("COD_ITEM").AsString()));
+            InsereClausulaIN(15, Variant(p.Linha(registro)->FieldByName("COD_ITEM").AsString()));
+        };
+    };
+    r.Passos["registra_k230"] = documento("K230", "COD_DOC_OP");
+    r.Passos["registra_k260"] = documento("K260", "COD_OP_OS");
+    // An item of joint production, with its document, and in key 92 for the
+    // consumption queries of the document that follow.
+    r.Passos["registra_k291"] = [](TPasseioEFD& p) {
+        TQuery& k291 = *p.Linha("K291");
+        const std::string item = k291.FieldByName("COD_ITEM").AsString();
+        InsereClausulaIN(14, Variant(p.Linha("K290")->FieldByName("COD_DOC_OP").AsString()));
+        InsereClausulaIN(10, Variant(item));
+        InsereClausulaIN(15, Variant(item));
+        p.Gerador().RegistrarItemConjunto(item, k291.FieldByName("QTDE_ENC").AsFloat());
+    };
+    // Items of the third parties' processing and of the joint production's own.
+    for (const char* registro : {"K250", "K301"})
+        r.Passos["registra_" + LowerCaseAscii(registro)] = [registro](TPasseioEFD& p) {
+            InsereClausulaIN(10, Variant(p.Linha(registro)->FieldByName("COD_ITEM").AsString()));
+        };
+    for (const char* registro : {"K235", "K255", "K265", "K292", "K302"})
+        r.Passos["registra_consumo_" + LowerCaseAscii(registro)] = [registro](TPasseioEFD& p) {
+            RegistrarConsumo(*p.Linha(registro));
+        };
+    return r;
 }
 
 } // namespace
@@ -218,215 +364,11 @@ void TGeradorEFD::RegistrarItemConjunto(const std::string& item, double quantida
     else InsereClausulaIN(92, Variant(item));
 }
 
-void TGeradorEFD::RegistrarCodigosBlocoK()
-{
-    const TOpcoesBlocoK o = OpcoesBlocoK(*this);
-    if (o.gera != 1) return;
-    TQuery& k200 = Q("Q_RegistroK200");
-    k200.Close();
-    k200.ParamByName("DATA_FINAL").SetDate(Entrada.DataFinal);
-    k200.Open();
-    while (!k200.Eof()) {
-        if (k200.FieldByName("ID_ENTIDADE").AsFloat() > 0)
-            InsereClausulaIN(13, Variant(k200.FieldByName("ID_ENTIDADE").AsFloat()));
-        RegistrarItem(k200);
-        k200.Next();
-    }
-    k200.First();
-    if (!ProducaoNoBlocoK(o.completo)) return;
-
-    TQuery& k220 = AbrirPorDatas(*this, "Q_RegistroK220");
-    while (!k220.Eof()) {
-        // Each side as its line writes it: a material code is declared as a
-        // material, a product code as a product.
-        for (const char* lado : {"ORI", "DEST"}) {
-            const std::string item = k220.FieldByName(std::string("COD_ITEM_") + lado).AsString();
-            const double material = k220.FieldByName(std::string("CODIGO_MATERIAL_") + lado).AsFloat();
-            if (item == "M" + std::to_string(static_cast<long long>(material)))
-                InsereClausulaIN(6, Variant(material));
-            else
-                InsereClausulaIN(10, Variant(item));
-        }
-        k220.Next();
-    }
-    k220.First();
-    TQuery& k230 = AbrirPorDatas(*this, Producao(o, "Q_RegistroK230"), o.tipoDoc);
-    while (!k230.Eof()) {
-        InsereClausulaIN(14, Variant(k230.FieldByName("COD_DOC_OP").AsString()));
-        InsereClausulaIN(10, Variant(k230.FieldByName("COD_ITEM").AsString()));
-        InsereClausulaIN(15, Variant(k230.FieldByName("COD_ITEM").AsString()));
-        if (o.leiaute != "0") {
-            for (const char* c : kConsumosK235) RegistrarConsumo(AbrirConsumo(*this, c, k230));
-        }
-        k230.Next();
-    }
-    k230.First();
-    TQuery& k250 = AbrirPorDatas(*this, "Q_RegistroK250");
-    if (o.completo == 0) {
-        while (!k250.Eof()) {
-            InsereClausulaIN(10, Variant(k250.FieldByName("COD_ITEM").AsString()));
-            if (o.leiaute != "0")
-                RegistrarConsumo(AbrirRetornos(*this, "Q_RegistroK255", k250.FieldByName("DATA_ENCERRAMENTO").Value(),
-                                               k250.FieldByName("CODIGO_PRODUTO").AsString()));
-            k250.Next();
-        }
-    }
-    if (o.leiaute != "0" && Tem("K260")) {
-        TQuery& k260 = AbrirPorDatas(*this, Producao(o, "Q_RegistroK260"), o.tipoDoc);
-        while (!k260.Eof()) {
-            InsereClausulaIN(14, Variant(k260.FieldByName("COD_OP_OS").AsString()));
-            InsereClausulaIN(10, Variant(k260.FieldByName("COD_ITEM").AsString()));
-            InsereClausulaIN(15, Variant(k260.FieldByName("COD_ITEM").AsString()));
-            for (const char* c : kConsumosK265) RegistrarConsumo(AbrirK265(*this, c, k260));
-            k260.Next();
-        }
-        k260.First();
-    }
-    // Joint production has records of its own only from the layouts that have them.
-    if (!Tem("K290")) return;
-    TQuery& k290 = AbrirPorDatas(*this, Producao(o, "Q_RegistroK290"), o.tipoDoc);
-    while (!k290.Eof()) {
-        TQuery& k291 = AbrirK291(*this, k290, o.tipoDoc);
-        while (!k291.Eof()) {
-            const std::string item = k291.FieldByName("COD_ITEM").AsString();
-            InsereClausulaIN(14, Variant(k290.FieldByName("COD_DOC_OP").AsString()));
-            InsereClausulaIN(10, Variant(item));
-            InsereClausulaIN(15, Variant(item));
-            RegistrarItemConjunto(item, k291.FieldByName("QTDE_ENC").AsFloat());
-            k291.Next();
-        }
-        if (o.leiaute != "0") ConsumosK292(*this, k290, RegistrarConsumo);
-        k290.Next();
-    }
-    k290.First();
-    TQuery& k300 = AbrirPorDatas(*this, "Q_RegistroK300");
-    while (!k300.Eof()) {
-        TQuery& k301 = Q("Q_RegistroK301");
-        k301.Close();
-        k301.ParamByName("data_producao").SetValue(k300.FieldByName("DATA_ENCERRAMENTO").Value());
-        k301.Open();
-        while (!k301.Eof()) {
-            InsereClausulaIN(10, Variant(k301.FieldByName("COD_ITEM").AsString()));
-            k301.Next();
-        }
-        if (o.leiaute != "0")
-            RegistrarConsumo(AbrirRetornos(*this, "Q_RegistroK302", k300.FieldByName("DATA_ENCERRAMENTO").Value()));
-        k300.Next();
-    }
-}
+void TGeradorEFD::RegistrarCodigosBlocoK() { TPasseioEFD(*this, ArvoreCodigosBlocoK(), RegrasCodigosBlocoK(*this)).Percorrer(); }
 
 void TGeradorEFD::BlocoK()
 {
-    TArquivoEFD& arq = Arquivo();
-    const TOpcoesBlocoK o = OpcoesBlocoK(*this);
-    TQuery& k200 = Q("Q_RegistroK200");
-    const bool temMovimento = o.gera == 1 && k200.Active() && !k200.IsEmpty();
-    TQuery& k001 = Q("Q_RegistroK001");
-    k001.Close();
-    k001.ParamByName("tem_movimento").SetInteger(temMovimento ? 1 : 0);
-    k001.Open();
-    arq.AbrirBloco('K', k001.FieldByName("IND_MOV").AsString() == "0");
-    k001.Close();
-
-    if (temMovimento) {
-        std::string leiaute = o.leiaute;
-        if (Tem("K010")) {
-            TQuery& k010 = Q("Q_RegistroK010");
-            k010.Close();
-            k010.ParamByName("id_apuracao").SetInteger(Entrada.IdApuracaoIcms);
-            k010.Open();
-            GravarTodos(k010);
-            k010.First();
-            if (!k010.IsEmpty()) leiaute = k010.FieldByName("IND_TP_LEIAUTE").AsString();
-        }
-        TQuery& k100 = AbrirPorDatas(*this, "Q_RegistroK100");
-        GravarTodos(k100);
-        k200.First();
-        GravarTodos(k200);
-        arq.Armazenar({"K010", "K100", "K200"});
-        if (ProducaoNoBlocoK(o.completo)) {
-            TQuery& k220 = Q("Q_RegistroK220");
-            if (!k220.Active()) AbrirPorDatas(*this, "Q_RegistroK220");
-            k220.First();
-            GravarTodos(k220);
-            arq.Armazenar("K220");
-            TQuery& k230 = Q(Producao(o, "Q_RegistroK230"));
-            if (!k230.Active()) AbrirPorDatas(*this, Producao(o, "Q_RegistroK230"), o.tipoDoc);
-            k230.First();
-            GravarTodos(k230, [&] {
-                const double antes = arq.Contador("K235");
-                if (leiaute != "0") {
-                    for (const char* c : kConsumosK235) GravarTodos(AbrirConsumo(*this, c, k230));
-                }
-                if (arq.Contador("K235") == antes && Leiaute().AuditaOrdemSemConsumo) {
-                    // An order without consumption stays on record for the user.
-                    auto texto = [&](const char* campo) { return k230.FieldByName(campo).AsString(); };
-                    GravaLogAuditoria("Q_RegistroK235_DESOSSA - Não localizado ;" + texto("DT_INICIO") + ";" +
-                                          texto("DT_FINAL") + ";" + std::to_string(Entrada.CodigoEmpresa) + ";" +
-                                          texto("COD_ITEM") + ";" + texto("QTDE_ENC") + "; " + texto("COD_DOC_OP") +
-                                          "; " + texto("AGRUPAMENTO"),
-                                      "Insert", "F_ExportacaoEFD");
-                }
-            });
-            arq.ArmazenarComFilhos("K230");
-            TQuery& k250 = AbrirPorDatas(*this, "Q_RegistroK250");
-            GravarTodos(k250, [&] {
-                if (leiaute != "0")
-                    GravarTodos(AbrirRetornos(*this, "Q_RegistroK255", k250.FieldByName("DATA_ENCERRAMENTO").Value(),
-                                              k250.FieldByName("CODIGO_PRODUTO").AsString()));
-            });
-            arq.ArmazenarComFilhos("K250");
-            if (leiaute != "0" && Tem("K260")) {
-                TQuery& k260 = Q(Producao(o, "Q_RegistroK260"));
-                if (!k260.Active()) AbrirPorDatas(*this, Producao(o, "Q_RegistroK260"), o.tipoDoc);
-                k260.First();
-                GravarTodos(k260, [&] {
-                    for (const char* c : kConsumosK265) GravarTodos(AbrirK265(*this, c, k260));
-                });
-                arq.ArmazenarComFilhos("K260");
-            }
-            if (Tem("K290")) {
-                TQuery& k290 = Q(Producao(o, "Q_RegistroK290"));
-                if (!k290.Active()) AbrirPorDatas(*this, Producao(o, "Q_RegistroK290"), o.tipoDoc);
-                k290.First();
-                GravarTodos(k290, [&] {
-                    GravarTodos(AbrirK291(*this, k290, o.tipoDoc));
-                    if (leiaute != "0") ConsumosK292(*this, k290, [&](TQuery& q) { GravarTodos(q); });
-                });
-                arq.ArmazenarComFilhos("K290");
-            }
-        }
-        if (ProducaoNoBlocoK(o.completo) && Tem("K300")) {
-            TQuery& k300 = AbrirPorDatas(*this, "Q_RegistroK300");
-            GravarTodos(k300, [&] {
-                TQuery& k301 = Q("Q_RegistroK301");
-                k301.Close();
-                k301.ParamByName("data_producao").SetValue(k300.FieldByName("DATA_ENCERRAMENTO").Value());
-                k301.Open();
-                GravarTodos(k301);
-                if (leiaute != "0")
-                    GravarTodos(AbrirRetornos(*this, "Q_RegistroK302", k300.FieldByName("DATA_ENCERRAMENTO").Value()));
-            });
-            arq.ArmazenarComFilhos("K300");
-        }
-    }
-    TQuery& k990 = Q("Q_RegistroK990");
-    k990.Close();
-    k990.ParamByName("QTD_LIN_K").SetInteger(arq.LinhasBloco() + 1);
-    k990.Open();
-    arq.GravarRegistro(k990);
-    arq.Armazenar("K990");
-    for (const char* q : {"Q_RegistroK001", "Q_RegistroK010", "Q_RegistroK100", "Q_RegistroK200", "Q_RegistroK220",
-                          "Q_RegistroK230",
-                          "Q_RegistroK235_DESOSSA", "Q_RegistroK235_TENDAL", "Q_RegistroK235_MIUDOS",
-                          "Q_RegistroK235_Insumos", "Q_RegistroK250",
-                          "Q_RegistroK255", "Q_RegistroK260", "Q_RegistroK265_DESOSSA", "Q_RegistroK265_TENDAL",
-                          "Q_RegistroK265_Insumos", "Q_RegistroK290", "Q_RegistroK291", "Q_RegistroK292_DESOSSA",
-                          "Q_RegistroK292_TENDAL", "Q_RegistroK292_Insumos", "Q_RegistroK292_MIUDOS",
-                          "Q_RegistroK300", "Q_RegistroK301", "Q_RegistroK302", "Q_RegistroK990"})
-        Q(q).Close();
-    for (const char* q : {"Q_RegistroK230", "Q_RegistroK260", "Q_RegistroK290", "Q_RegistroK291"})
-        Q(ConsultaProducaoK(q, TDocumentoK::PorOrdem)).Close();
+    TPasseioEFD(*this, ArvoreBlocoK(), RegrasBlocoK(*this)).EscreverBloco();
 }
 
 } // namespace korvo

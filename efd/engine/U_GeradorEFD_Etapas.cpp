@@ -164,14 +164,6 @@ void TGeradorEFDEtapas::GeraBlocoK()
 {
     if (blocoKGerado_) return;
     blocoKGerado_ = true;
-    TQuery& q0000 = Q("Q_Registro0000");
-    if (q0000.Active() && !q0000.IsEmpty() && q0000.FieldByName("gera_bloco_k").AsInteger() == 1) {
-        // The stock balances decide whether the block has movement.
-        TQuery& k200 = Q("Q_RegistroK200");
-        k200.Close();
-        k200.ParamByName("DATA_FINAL").SetDate(Entrada.DataFinal);
-        k200.Open();
-    }
     TGeradorEFD::BlocoK();
 }
 

@@ -7,6 +7,7 @@
 #include "efd/engine/U_GeradorEFD_BlocoC_Mes.h"
 #include "efd/engine/U_RegistrosEFD.h"
 
+#include <algorithm>
 #include <sstream>
 #include <stdexcept>
 
@@ -93,7 +94,9 @@ struct TPasseioEFD::Estado {
     std::set<std::string> abertasNoNivel;                       // opened once: the block's level, Aberta and Recebida
     std::map<std::string, std::unique_ptr<TFilhoDoMes>> meses;  // by query name
     std::set<std::string> percorridos;
+    std::map<std::string, TQuery*> ultimas;                     // the query each record was last read from
     bool preparado = false;
+    bool escrever = true;
     // The month's read (a top record whose streams are sent ahead).
     std::unique_ptr<TLeituraEmTransacao> leitura;
     std::unique_ptr<TSemCompilacaoJit> semJit;
@@ -186,6 +189,18 @@ void TPasseioEFD::Vincular(TQuery& q, const std::string& vinculo)
 TQuery& TPasseioEFD::Abrir(const TNoEFD& no, const std::string& vinculo)
 {
     TQuery& q = g_.Q(NomeConsulta(no));
+    if (no.Reaproveitada && q.Active() && !q.Opening()) {
+        std::vector<Variant> antes;
+        for (int i = 0; i < q.Params().Count(); ++i) antes.push_back(q.Params()[i].Value());
+        Vincular(q, vinculo);
+        bool mesma = true;
+        for (int i = 0; i < q.Params().Count(); ++i) mesma = mesma && antes[static_cast<size_t>(i)] == q.Params()[i].Value();
+        if (mesma) {
+            if (!q.IsEmpty()) q.First();
+            e_->abertas.insert(&q);
+            return q;
+        }
+    }
     // One sent ahead on a parallel connection is collected as it is.
     if (!q.Opening()) {
         q.Close();
@@ -226,9 +241,15 @@ bool TPasseioEFD::Vale(const TNoEFD& no)
     auto escolha = g_.Leiaute().Regras.find(no.Registro);
     if (escolha != g_.Leiaute().Regras.end()) regra = escolha->second;
     if (regra.empty() || regra == "sempre") return true;
-    auto it = regras_.Condicoes.find(regra);
-    if (it == regras_.Condicoes.end()) throw std::logic_error("Regra " + regra + " fora das regras do bloco");
-    return it->second(*this);
+    for (size_t ini = 0; ini <= regra.size();) {
+        const size_t mais = std::min(regra.find('+', ini), regra.size());
+        const std::string nome = regra.substr(ini, mais - ini);
+        auto it = regras_.Condicoes.find(nome);
+        if (it == regras_.Condicoes.end()) throw std::logic_error("Regra " + nome + " fora das regras do bloco");
+        if (!it->second(*this)) return false;
+        ini = mais + 1;
+    }
+    return true;
 }
 
 TFilhoDoMes& TPasseioEFD::Mes(const TNoEFD& no)
@@ -243,24 +264,31 @@ TFilhoDoMes& TPasseioEFD::Mes(const TNoEFD& no)
 
 void TPasseioEFD::Nivel(const std::string& sob)
 {
+    // A record read under an earlier row above is no sibling of this row's.
+    for (const TNoEFD& no : arvore_.Nos)
+        if (no.Sob == sob) e_->ultimas.erase(no.Registro);
     for (const TNoEFD& no : arvore_.Nos)
         if (no.Sob == sob && Vale(no)) Registro(no);
 }
 
-void TPasseioEFD::Passos(const std::string& passos)
-{
-    for (const std::string& passo : Itens(passos)) {
-        auto it = regras_.Passos.find(passo);
-        if (it == regras_.Passos.end()) throw std::logic_error("Passo " + passo + " fora das regras do bloco");
-        it->second(*this);
-    }
-}
-
 void TPasseioEFD::Registro(const TNoEFD& no)
 {
+    if (!no.PorLinhaDe.empty()) {
+        auto it = e_->ultimas.find(no.PorLinhaDe);
+        if (it == e_->ultimas.end() || !it->second->Active() || it->second->IsEmpty()) return;
+        TQuery& de = *it->second;
+        TNoEFD uma = no;
+        uma.PorLinhaDe.clear();
+        for (de.First(); !de.Eof(); de.Next()) {
+            e_->atual[no.PorLinhaDe] = &de;
+            Registro(uma);
+        }
+        e_->atual.erase(no.PorLinhaDe);
+        return;
+    }
     TArquivoEFD& a = g_.Arquivo();
     e_->percorridos.insert(no.Registro);
-    Passos(no.Passo);
+    Passo(no.Passo);
     const TRegistroEFD* r = RegistroEFD(no.Registro);
     // A line the authority composes from the block's figures.
     std::function<void(TPasseioEFD&)> composta;
@@ -268,6 +296,7 @@ void TPasseioEFD::Registro(const TNoEFD& no)
         auto it = regras_.Linhas.find(no.Registro);
         if (it != regras_.Linhas.end()) composta = it->second;
         if (no.Consulta.empty()) {
+            if (!e_->escrever) return;
             if (!composta) throw std::logic_error("Linha " + no.Registro + " fora das regras do bloco");
             composta(*this);
             Nivel(no.Registro);
@@ -275,6 +304,7 @@ void TPasseioEFD::Registro(const TNoEFD& no)
         }
     }
     auto gravar = [&](TQuery& q) {
+        if (!e_->escrever) return;
         if (composta) composta(*this);
         else a.GravarRegistro(q);
     };
@@ -292,7 +322,9 @@ void TPasseioEFD::Registro(const TNoEFD& no)
         for (bool tem = f.Documento(oper, id); tem; tem = f.Proximo()) {
             e_->atual[no.Registro] = &f.Q();
             gravar(f.Q());
+            Passo(no.PassoPorLinha);
             Nivel(no.Registro);
+            AposLinha(no);
             if (no.Primeira) break;
         }
         e_->atual.erase(no.Registro);
@@ -336,10 +368,13 @@ void TPasseioEFD::Registro(const TNoEFD& no)
         }
         e_->atual[no.Registro] = q;
         gravar(*q);
+        Passo(no.PassoPorLinha);
         Nivel(no.Registro);
+        AposLinha(no);
         if (no.Primeira) break;
     }
     e_->atual.erase(no.Registro);
+    e_->ultimas[no.Registro] = q;
 
     if (mesDoRegistro) {
         for (auto& [nome, f] : e_->meses) f->Fechar();
@@ -351,10 +386,28 @@ void TPasseioEFD::Registro(const TNoEFD& no)
     }
 }
 
+void TPasseioEFD::Passo(const std::string& passos)
+{
+    // Several steps are named apart by blanks, run in order.
+    for (const std::string& passo : Itens(passos)) {
+        auto it = regras_.Passos.find(passo);
+        if (it == regras_.Passos.end()) throw std::logic_error("Passo " + passo + " fora das regras do bloco");
+        it->second(*this);
+    }
+}
+
+void TPasseioEFD::AposLinha(const TNoEFD& no) { Passo(no.PassoAposLinha); }
+
 void TPasseioEFD::Preparar()
 {
     if (e_->preparado) return;
     e_->preparado = true;
+    // What an earlier walk left open for this one is closed with this one's own.
+    for (const TNoEFD& no : arvore_.Nos) {
+        if (!no.Reaproveitada || !g_.Catalogo().Contem(NomeConsulta(no))) continue;
+        TQuery& q = g_.Q(NomeConsulta(no));
+        if (q.Active()) e_->abertas.insert(&q);
+    }
     // The month's read starts before anything of the block is opened, so
     // that its streams are sent for first.
     for (const TNoEFD& no : arvore_.Nos) {
@@ -400,7 +453,19 @@ void TPasseioEFD::Escrever()
             for (const std::string& d : RegistroEDescendentes(no.Registro, g_.Leiaute())) guardar(d);
     }
     for (const std::string& r : e_->percorridos) guardar(r);
+    Fechar();
+}
 
+void TPasseioEFD::Percorrer()
+{
+    e_->escrever = false;
+    Preparar();
+    Nivel("");
+    Fechar();
+}
+
+void TPasseioEFD::Fechar()
+{
     for (auto& [nome, f] : e_->meses) f->Fechar();
     e_->meses.clear();
     for (TQuery* q : e_->abertas) {
@@ -438,7 +503,7 @@ void TPasseioEFD::EscreverBloco()
         a.AbrirBloco(arvore_.Bloco, movimento);
     }
     Escrever();
-    Passos(arvore_.Fim);
+    Passo(arvore_.Fim);
     a.FecharBloco(arvore_.Bloco);
 }
 

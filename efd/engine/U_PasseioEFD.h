@@ -53,7 +53,8 @@ struct TNoEFD {
     std::string Registro{};             // "D110"
     std::string Sob{};                  // the record under whose rows it is written; empty at the block's level
     std::string Vinculo{};              // how its query is bound
-    std::string Regra{};                // the rule that must hold for it to be written; empty: always
+    std::string Regra{};                // the rule that must hold for it to be written; empty: always;
+                                        // "a+b": each of the named rules
     TLeituraEFD Leitura = TLeituraEFD::PorLinha;
     bool Primeira = false;            // only its first row
     std::string Consulta{};             // its query, when other than the record table's
@@ -68,6 +69,16 @@ struct TNoEFD {
     // writes under each row above only the rows whose column equals the fonte
     // (nothing when the fonte is Null), compared by the fonte's form.
     std::string Grupo{};
+    // A step of the rule table run under each of its rows, after the records under that row.
+    std::string PassoAposLinha{};
+    // A step of the rule table run on each of its rows, before the records under it.
+    std::string PassoPorLinha{};
+    // Its query already open with the same binding (a walk before this one left it open,
+    // Mantida) is read again from its first row instead of run again; the walk closes it.
+    bool Reaproveitada = false;
+    // Written once for each row of that record's query (walked before it under the same row
+    // above), its binding naming that record's columns: "K291" under K290.
+    std::string PorLinhaDe{};
 };
 
 class TPasseioEFD;
@@ -108,6 +119,8 @@ public:
     void EscreverBloco();
     // The block's records only, with their counts stored.
     void Escrever();
+    // The records' rows read as Escrever reads them, with their steps, and no line written.
+    void Percorrer();
 
     TGeradorEFD& Gerador() { return g_; }
     // The query of a record whose current row the walk is on (or has open),
@@ -130,7 +143,9 @@ private:
     bool Vale(const TNoEFD& no);
     void Nivel(const std::string& sob);
     void Registro(const TNoEFD& no);
-    void Passos(const std::string& passos);
+    void AposLinha(const TNoEFD& no);
+    void Passo(const std::string& nome);
+    void Fechar();
     TQuery& Abrir(const TNoEFD& no, const std::string& vinculo);
     void Vincular(TQuery& q, const std::string& vinculo);
     Variant Fonte(const std::string& fonte);

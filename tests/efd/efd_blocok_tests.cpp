@@ -376,3 +376,45 @@ TEST_F(EfdBlocoK, EveryItemOfTheBlockIsDeclaredInBlock0)
     EXPECT_GT(vistos, 20u);
     for (const char* u : {"KG", "UN", "PCT"}) EXPECT_TRUE(unidades.count(u)) << u;
 }
+
+// The offal of joint production, with both items of the rice and beans in the
+// baskets' yield group: from "019" one line over the document's items (2
+// cattle x (30 + 20) / (30 + 20 + 300) of carcasses), before it one line per
+// K291 item with its own finished quantity (2 x 30 / 350, then 2 x 20 / 350).
+TEST_F(EfdBlocoK, OffalOfJointProductionOverTheDocumentOrPerItem)
+{
+    Miudos();
+    Exec("UPDATE korvo_ven.produto SET codigo_grupo_rendimento = 6001 WHERE codigo_produto = 'P019'");
+    const std::pair<const char*, std::vector<std::string>> casos[] = {
+        {"019", {"|K292|M24|6,000|", "|K292|P003|0,286|"}},
+        {"018", {"|K292|M24|6,000|", "|K292|P003|0,171|", "|K292|P003|0,114|"}},
+    };
+    for (const auto& [leiaute, k292] : casos) {
+        SCOPED_TRACE(leiaute);
+        LimpaClausulaIN(2);
+        LimpaClausulaIN(92);
+        TGeradorEFD g(CatalogoEFD(leiaute));
+        auto linhas = BlocoK(g);
+        EXPECT_EQ(DoRegistro(linhas, "K291"), (std::vector<std::string>{"|K291|P018|30,000|", "|K291|P019|20,000|"}));
+        EXPECT_EQ(DoRegistro(linhas, "K292"), k292);
+    }
+}
+
+// Block 0 lists the item of each production line once per line (and each side
+// of a reclassification); the items of the third parties' processing (K250)
+// only with the complete block.
+TEST_F(EfdBlocoK, ItemsOfTheThirdPartiesProcessingListedWithTheCompleteBlock)
+{
+    for (const int completo : {0, 2}) {
+        SCOPED_TRACE(completo);
+        Opcoes(completo, 0);
+        for (int chave : {2, 10}) LimpaClausulaIN(chave);
+        auto linhas = BlocoK();
+        size_t produzidas = DoRegistro(linhas, "K230").size() + DoRegistro(linhas, "K260").size();
+        if (completo == 0) produzidas += DoRegistro(linhas, "K250").size();
+        for (const std::string& l : DoRegistro(linhas, "K220")) produzidas += (Campo(l, 3) == "P007") + (Campo(l, 4) == "P007");
+        EXPECT_EQ(DoRegistro(linhas, "K250").size(), 1u);
+        EXPECT_EQ(Scalar("SELECT count(*) FROM korvo.clausula_in WHERE chave = 10 AND caracter = 'P007'"),
+                  std::to_string(produzidas));
+    }
+}
