@@ -75,10 +75,10 @@ std::string SqlInscricao(const TCatalogoEFD& c)
 {
     const TLeiauteEFD& l = c.Leiaute();
     // Intermediaries of card receipts where 1601 names them, operators where
-    // 1600 does, and the agencies of bank credits from "018" on.
+    // 1600 does, and the agencies of bank credits from "017" on.
     const bool intermediarios = RegistroEFD("1601")->Existe(l);
     const bool operadoras = RegistroEFD("1600")->Existe(l);
-    const bool agencias = l.Desde("018");
+    const bool agencias = l.Desde("017");
     const std::string lista =
         // Participants whose state registration failed the check.
         std::string("SELECT 'Inconsistências Inscrição Estadual' RELATORIO, 'Código' COLUNA_CODIGO, 'Nome' COLUNA_NOME, "

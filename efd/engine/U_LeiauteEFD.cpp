@@ -17,6 +17,8 @@ const std::vector<TLeiauteEFD>& LeiautesEFD()
          false, false, true, false, false, false, false, 0, 0, true},
         {"016", "Escrituração Fiscal Digital - V. 3.0.8", "F_ExportacaoEFD308", "", "'016'", TEmpresasEFD::Cnpj,
          false, false, true, false, false, false, false, 60, 10, true},
+        {"017", "Escrituração Fiscal Digital - V. 3.1.2", "F_ExportacaoEFD312", "", "'017'",
+         TEmpresasEFD::CnpjEInscricaoAparados, true, false, true, true, false, true, false, 60, 60, true},
         {"018", "Escrituração Fiscal Digital - V. 3.1.6", "F_ExportacaoEFD316", "",
          "CASE WHEN CAST(a.data_inicial AS date) >= DATE '2024-01-01' THEN '018' ELSE '017' END",
          TEmpresasEFD::CnpjEInscricaoAparados, false, false, true},

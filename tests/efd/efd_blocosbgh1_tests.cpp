@@ -310,16 +310,31 @@ TEST_F(EfdBlocosBGH1, CardReceiptsAndBankCredits)
          "especie, origem, codigo_historico, valor, valor_titulos, valor_cheques) VALUES "
          "(1, 1, 1, '2025-11-05', 'C', 'B', 10, 200, 0, 0), (2, 1, 1, '2025-11-06', 'C', 'R', 10, 999, 300, 20), "
          "(3, 1, 1, '2025-11-07', 'C', 'C', 10, 500, 0, 0), (4, 1, 1, '2025-11-08', 'C', 'B', 11, 400, 0, 0)");
-    TGeradorEFD g;
-    Preparar(g);
-    g.RegistrarCodigos1601();
-    auto linhas = Gerar(g, [](TGeradorEFD& x) { x.Bloco1(); });
-    EXPECT_EQ(DoRegistro(linhas, "1010"), std::vector<std::string>{"|1010|N|N|N|N|N|N|S|N|N|N|N|N|N|"});
-    EXPECT_EQ(DoRegistro(linhas, "1601"),
-              (std::vector<std::string>{"|1601|8|1|130,00|0,00|130,00|", "|1601|60701190000104||520,00|0,00|520,00|"}));
-    EXPECT_EQ(Scalar("SELECT string_agg(numero::text, ',' ORDER BY numero) FROM korvo.clausula_in WHERE chave = 13"),
-              "1,8,60701190000104");
-    ConfereFormato(linhas, {"1601", 6, {4, 5, 6}, {}, {}});
+    // From "017" on; "016" takes the card receipts alone.
+    struct Caso {
+        const char* leiaute;
+        std::vector<std::string> l1601;
+        const char* participantes;  // key 13
+    };
+    const Caso casos[] = {
+        {"019", {"|1601|8|1|130,00|0,00|130,00|", "|1601|60701190000104||520,00|0,00|520,00|"}, "1,8,60701190000104"},
+        {"017", {"|1601|8|1|130,00|0,00|130,00|", "|1601|60701190000104||520,00|0,00|520,00|"}, "1,8,60701190000104"},
+        {"016", {"|1601|8|1|130,00|0,00|130,00|"}, "1,8"},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.leiaute);
+        LimpaClausulaIN(2);
+        LimpaClausulaIN(13);
+        TGeradorEFD g(CatalogoEFD(k.leiaute));
+        Preparar(g);
+        g.RegistrarCodigos1601();
+        auto linhas = Gerar(g, [](TGeradorEFD& x) { x.Bloco1(); });
+        EXPECT_EQ(DoRegistro(linhas, "1010"), std::vector<std::string>{"|1010|N|N|N|N|N|N|S|N|N|N|N|N|N|"});
+        EXPECT_EQ(DoRegistro(linhas, "1601"), k.l1601);
+        EXPECT_EQ(Scalar("SELECT string_agg(numero::text, ',' ORDER BY numero) FROM korvo.clausula_in WHERE chave = 13"),
+                  k.participantes);
+        ConfereFormato(linhas, {"1601", 6, {4, 5, 6}, {}, {}});
+    }
 }
 
 // No outputs in the month: the ratio and the appropriated credit are zero.

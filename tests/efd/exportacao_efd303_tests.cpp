@@ -604,6 +604,7 @@ TEST_F(PeriodoEFD303, TheEfdTabOfAPeriodOpensTheWindowOfItsLayout)
         {8014, "2020-03-01", "2020-03-31", "014", "F_ExportacaoEFD303"},
         {8015, "2021-03-01", "2021-03-31", "015", "F_ExportacaoEFD306"},
         {8016, "2022-03-01", "2022-03-31", "016", "F_ExportacaoEFD308"},
+        {8017, "2023-03-01", "2023-03-31", "017", "F_ExportacaoEFD312"},
     };
     for (const Caso& k : casos)
         Exec(std::string("INSERT INTO korvo_fis.apuracao_icms (id_apuracao_icms, codigo_empresa, tipo, data_inicial, "
