@@ -380,6 +380,9 @@ void TGeradorEFD::Bloco0()
             .SetInteger(q0000.Active() && !q0000.IsEmpty() ? q0000.FieldByName("gera_bloco_1400").AsInteger() : 0);
         q0200.Open();
         GravarTodos(q0200, [&] {
+            // The items whose missing NCM the line leaves blank, for the inconsistency report.
+            if (TField* f = q0200.FindField("material_sem_ncm"); f && !f->IsNull()) IncluirClausulaIN(8, "I", f->AsFloat());
+            if (TField* f = q0200.FindField("descricao_sem_ncm"); f && !f->IsNull()) InsereClausulaIN(9, Variant(f->AsString()));
             q0205.Close();
             q0205.ParamByName("CODIGO_PRODUTO").SetString(Texto(q0200, "cod_item"));
             q0205.ParamByName("DATA_INICIO").SetDate(Entrada.DataInicial);

@@ -137,7 +137,18 @@ std::string SqlInscricao(const TCatalogoEFD& c)
                "WHERE " + kCuponsDoPeriodo
              : std::string()) +
         ") X WHERE KORVO.SO_NUMERO(X.CNPJ) IS NOT NULL AND NOT EXISTS (SELECT 1 FROM KORVO_VEN.ENTIDADE E "
-        "WHERE KORVO.SO_NUMERO(E.CPF_CNPJ) = KORVO.SO_NUMERO(X.CNPJ))" : std::string()) +
+        "WHERE KORVO.SO_NUMERO(E.CPF_CNPJ) = KORVO.SO_NUMERO(X.CNPJ))"
+        " UNION ALL "
+        // Intermediaries whose CNPJ digits several entities carry: 1601 names
+        // the lowest code, and each of them is listed to be put right.
+        "SELECT 'CNPJ do Intermediador com mais de uma Entidade', 'Código', 'Nome', 'CNPJ', NULL, "
+        "E.CODIGO_ENTIDADE::text, E.NOME::text, X.CNPJ::text, NULL FROM (SELECT DISTINCT CP.CNPJ_INTERMEDIADOR CNPJ "
+        "FROM KORVO_PDV.CUPOM CU JOIN KORVO_PDV.CUPOM_RECEBIMENTO R ON R.ID_CUPOM = CU.ID_CUPOM "
+        "JOIN KORVO_VEN.CATEGORIA_PEDIDO CP ON CP.CATEGORIA = CU.CATEGORIA "
+        "WHERE R.ID_CARTAO_TARIFA IS NOT NULL AND " + kCuponsDoPeriodo + ") X "
+        "JOIN KORVO_VEN.ENTIDADE E ON KORVO.SO_NUMERO(E.CPF_CNPJ) = KORVO.SO_NUMERO(X.CNPJ) "
+        "WHERE (SELECT COUNT(*) FROM KORVO_VEN.ENTIDADE E2 WHERE KORVO.SO_NUMERO(E2.CPF_CNPJ) = KORVO.SO_NUMERO(X.CNPJ)) > 1"
+        : std::string()) +
         (operadoras ? std::string(" UNION ALL "
         // Card operators without an entity, whose sales 1600 cannot name.
         "SELECT 'Operadora de Cartão sem Cadastro de Entidade', 'Tarifa', 'Descrição', NULL, NULL, "

@@ -337,6 +337,41 @@ TEST_F(EfdBlocosBGH1, CardReceiptsAndBankCredits)
     }
 }
 
+// An intermediary whose CNPJ digits two entities carry: 1601 names the lowest
+// code, and the inconsistency report lists both entities under that CNPJ.
+TEST_F(EfdBlocosBGH1, IntermediaryCarriedByTwoEntities)
+{
+    Exec("UPDATE korvo_fis.empresa SET gerar_registro_1601 = 1 WHERE codigo_empresa = 1");
+    Exec("UPDATE korvo_ven.categoria_pedido SET cnpj_intermediador = '45.321.987/0001-84' WHERE categoria = 1");
+    Exec("INSERT INTO korvo_ven.entidade (id_entidade, codigo_entidade, nome, cpf_cnpj) "
+         "VALUES (9301, 9301, 'Intermediador - filial', '45321987000184')");
+    Exec("INSERT INTO korvo_pdv.cartao_tarifa (id_cartao_tarifa, id_entidade_operadora) VALUES (1, 8)");
+    Exec("INSERT INTO korvo_pdv.cupom (id_cupom, codigo_empresa, data_emissao, situacao, tipo_emissao_nfce, categoria) "
+         "VALUES (1, 1, '2025-11-10 10:00', 'A', 1, 1)");
+    Exec("INSERT INTO korvo_pdv.cupom_recebimento (id_cupom_recebimento, id_cupom, id_cartao_tarifa, valor) "
+         "VALUES (1, 1, 1, 100)");
+    const std::string menor = Scalar("SELECT min(codigo_entidade)::text FROM korvo_ven.entidade "
+                                     "WHERE korvo.so_numero(cpf_cnpj) = '45321987000184'");
+    ASSERT_NE(menor, "9301");  // the demo's own entity of that CNPJ comes first
+    const std::string nome = Scalar("SELECT nome FROM korvo_ven.entidade WHERE codigo_entidade = " + menor);
+    TGeradorEFD g(CatalogoEFD("017"));
+    auto linhas = Gerar(g, [](TGeradorEFD& x) { x.Bloco1(); });
+    EXPECT_EQ(DoRegistro(linhas, "1601"), std::vector<std::string>{"|1601|8|" + menor + "|100,00|0,00|100,00|"});
+    TQuery& q = g.Q("Q_Inscricao");
+    q.Close();
+    q.ParamByName("data_inicial").SetDate(g.Entrada.DataInicial);
+    q.ParamByName("data_final").SetDate(g.Entrada.DataFinal);
+    q.Open();
+    std::vector<std::string> listados;
+    for (; !q.Eof(); q.Next())
+        if (q.FieldByName("RELATORIO").AsString() == "CNPJ do Intermediador com mais de uma Entidade")
+            listados.push_back(q.FieldByName("CODIGO").AsString() + "|" + q.FieldByName("NOME").AsString() + "|" +
+                               q.FieldByName("RG_INSCRICAO").AsString());
+    q.Close();
+    EXPECT_EQ(listados, (std::vector<std::string>{menor + "|" + nome + "|45.321.987/0001-84",
+                                                  "9301|Intermediador - filial|45.321.987/0001-84"}));
+}
+
 // No outputs in the month: the ratio and the appropriated credit are zero.
 TEST_F(EfdBlocosBGH1, CiapWithoutOutputsAppropriatesNothing)
 {

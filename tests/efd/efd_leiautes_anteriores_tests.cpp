@@ -1354,3 +1354,23 @@ TEST_F(LeiautesAnteriores, November2023InLayout017BesideItsNeighbours)
         }
     }
 }
+
+// An item without NCM: "017" leaves COD_NCM blank and lists the material in
+// the inconsistency report, the other layouts write "I" and the material code.
+TEST_F(LeiautesAnteriores, ItemWithoutNcmListedInTheReportBy017)
+{
+    Exec("UPDATE korvo_mat.material SET ncm = NULL, id_classificacao_fiscal = NULL WHERE codigo_material = 3");
+    Exec("UPDATE korvo_ven.produto SET id_classificacao_fiscal = NULL WHERE codigo_material = 3");
+    Exec("UPDATE korvo_nfe.item_nota SET ncm = NULL WHERE codigo_material = 3");
+    for (const auto& [leiaute, ncm, listado] : {std::tuple{"017", "", 1}, {"018", "I3", 0}}) {
+        SCOPED_TRACE(leiaute);
+        bool inconsistencias = false;
+        const test::TConferenciaEFD c = test::ConfereEFD(Gerar(leiaute, &inconsistencias), leiaute);
+        std::vector<std::string> p003;
+        for (const test::TLinhaEFD* l : c.DoRegistro("0200"))
+            if (l->Campo(2) == "P003") p003.push_back(l->Campo(8));
+        EXPECT_EQ(p003, std::vector<std::string>{ncm});
+        EXPECT_EQ(std::count(relatorio_.begin(), relatorio_.end(), "Inconsistências NCM|3"), listado);
+        EXPECT_TRUE(!listado || inconsistencias);
+    }
+}

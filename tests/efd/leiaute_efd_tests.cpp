@@ -167,6 +167,9 @@ TEST(LeiautesEFD, TheRowsOfTheCurrentLayouts)
     EXPECT_EQ(l017->CorteNome0150, 60);
     EXPECT_EQ(l017->CorteNumero0150, 60);
     EXPECT_TRUE(l017->TabelaPrecoDaEntrada);
+    // An item without NCM is listed in the report instead of given a code of
+    // its own, in "017" alone so far.
+    for (const TLeiauteEFD& l : LeiautesEFD()) EXPECT_EQ(l.NcmAusenteNoRelatorio, l.Codigo == "017") << l.Codigo;
     EXPECT_TRUE(l017->Desde("017"));
     EXPECT_FALSE(l017->Desde("018"));
     // The records 3.1.2 adds to the older layouts, and the two it drops.
@@ -260,6 +263,7 @@ TEST(LeiautesEFD, TheQueriesOf017DifferFrom018OnlyWhereTheLayoutsDo)
     const std::set<std::string> esperadas = {
         "Q_REGISTRO0000",  // COD_VER fixed
         "Q_REGISTRO0100",  // the accountant's e-mail by the whole CPF
+        "Q_REGISTRO0200",  // an item without NCM left blank, for the report
         "Q_REGISTROC500",  // the connection and voltage group as stored
         "Q_REGISTROE210",  // no special ST debit
         "Q_REGISTROE250",  // the ST to pay without the extra-assessment amount
