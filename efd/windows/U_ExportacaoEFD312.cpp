@@ -2,6 +2,8 @@
 
 namespace korvo {
 
+TF_ExportacaoEFD312* F_ExportacaoEFD312 = nullptr;
+
 TF_ExportacaoEFD312::TF_ExportacaoEFD312(QWidget* AOwner, int CodigoEmpresa, int IdApuracao, int geraBloco1010,
                                          TDateTime dataInicial, TDateTime dataFinal,
                                          const std::string& caminhoArquivo, const Variant& contaContabil)

@@ -12,4 +12,7 @@ public:
                         TDateTime dataFinal, const std::string& caminhoArquivo, const Variant& contaContabil);
 };
 
+// The window while the dispatcher shows it; null otherwise.
+extern TF_ExportacaoEFD312* F_ExportacaoEFD312;
+
 } // namespace korvo
