@@ -318,7 +318,7 @@ const TArvoreEFD& ArvoreBloco0()
                         " situacao=:situacao:s",
              .Regra = "com_0100", .Passo = "componentes"},
             {.Registro = "0200", .Vinculo = "periodo id_apuracao_icms=:id_apuracao_icms:n gera_bloco_1400=:gera_bloco_1400:n",
-             .Regra = "com_0100"},
+             .Regra = "com_0100", .PassoPorLinha = "ncm_ausente"},
             {.Registro = "0205", .Sob = "0200",
              .Vinculo = "CODIGO_PRODUTO=0200.cod_item:t DATA_INICIO=:data_inicial:d DATA_FINAL=:data_final:d",
              .Primeira = true},
@@ -366,6 +366,12 @@ TRegrasEFD RegrasBloco0()
     r.Passos["limpar_0150"] = [](TPasseioEFD& p) { p.Gerador().Q("Q_Limpar_Inscricao_0150").ExecSQL(); };
     r.Passos["inscricoes_0150"] = [](TPasseioEFD& p) { Inscricoes0150(p.Gerador()); };
     r.Passos["limpar_chave_3"] = [](TPasseioEFD&) { LimpaClausulaIN(3); };
+    // The items whose missing NCM the line leaves blank, for the inconsistency report.
+    r.Passos["ncm_ausente"] = [](TPasseioEFD& p) {
+        TQuery& q0200 = *p.Linha("0200");
+        if (TField* f = q0200.FindField("material_sem_ncm"); f && !f->IsNull()) IncluirClausulaIN(8, "I", f->AsFloat());
+        if (TField* f = q0200.FindField("descricao_sem_ncm"); f && !f->IsNull()) InsereClausulaIN(9, Variant(f->AsString()));
+    };
 
     r.Valores["finalidade"] = [](TPasseioEFD& p) { return Variant(p.Gerador().Opcoes.Finalidade); };
     r.Valores["gera_bloco_1400"] = [](TPasseioEFD& p) {

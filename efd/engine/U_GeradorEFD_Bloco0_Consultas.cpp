@@ -106,8 +106,8 @@ const char* const kRegistro0100 =
     " substr(korvo.retira_espacos(COALESCE("
     "   (SELECT min(ec.e_mail) FROM korvo_ven.entidade ec"
     "     WHERE ";
-// The entity that gives the accountant's e-mail: from "017" by the CPF's
-// digits among the entities' numbers; 3.0.8 and older by the whole number.
+// The entity that gives the accountant's e-mail: from "018" by the CPF's
+// digits among the entities' numbers; 3.1.2 and older by the whole number.
 const char* const kEmailContador = "substr(korvo.so_numero(ec.cpf_cnpj), 1, 11) = a.cpf_contador";
 const char* const kEmailContadorAntigo = "korvo.so_numero(ec.cpf_cnpj) = a.cpf_contador";
 const char* const kRegistro0100Fim =
@@ -140,7 +140,7 @@ void DefinirConsultasBloco0(TCatalogoEFD& c)
               " VALUES (:UF_DEST, :INSCRICAO_ESTADUAL_DEST)");
     c.Definir("Q_Registro0015", kRegistro0015);
     c.Definir("Q_Registro0100", std::string(kRegistro0100) +
-                                    (c.Leiaute().Desde("017") ? kEmailContador : kEmailContadorAntigo) + kRegistro0100Fim);
+                                    (c.Leiaute().Desde("018") ? kEmailContador : kEmailContadorAntigo) + kRegistro0100Fim);
     c.Definir("Q_entidade",
               "SELECT CASE WHEN NULLIF(translate(rg_inscricao, '.-/', ''), '') IS NULL"
               "             OR upper(btrim(rg_inscricao)) = 'ISENTO' THEN ' '"

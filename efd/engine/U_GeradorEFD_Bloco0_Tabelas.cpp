@@ -52,6 +52,11 @@ std::string SqlRegistro0190(const TCatalogoEFD& c)
 // rate, CEST), grouped per item code, then formatted.
 std::string SqlRegistro0200Inicio(const TCatalogoEFD& c)
 {
+    // An item without NCM of a type that needs one: "I" and its material code
+    // (its description without a material), or blank and, after the written
+    // fields, its material or description for the inconsistency report.
+    const bool semNcmNoRelatorio = c.Leiaute().NcmAusenteNoRelatorio;
+    const std::string semNcm = " korvo.so_numero(ncm) IS NULL AND tipo_item NOT IN ('07', '08', '09', '10', '99') ";
     return std::string() +
     "SELECT '0200' reg, cod_item,"
     " substr(btrim(korvo.tira_acento(translate(COALESCE(pdesc, mnome, sdesc), E'\\r\\n\\t', ''))), 1, 250) descr_item,"
@@ -62,7 +67,7 @@ std::string SqlRegistro0200Inicio(const TCatalogoEFD& c)
     " NULLIF(substr(korvo.retira_espacos(replace("
     "   CASE WHEN korvo.so_numero(ncm) IS NULL THEN"
     "          CASE WHEN tipo_item IN ('07', '08', '09', '10', '99') THEN NULL"
-    "               ELSE 'I' || COALESCE(codigo_material::text, korvo.tira_acento(sdesc)) END"
+    "               ELSE " + (semNcmNoRelatorio ? "NULL" : "'I' || COALESCE(codigo_material::text, korvo.tira_acento(sdesc))") + " END"
     "        ELSE to_char(CAST(korvo.so_numero(ncm) AS numeric), 'FM00000000') END, '.', '')), 1, 8), '99999999') cod_ncm,"
     " substr(ex_ipi, 1, 3) ex_ipi,"
     " COALESCE(genero, substr(korvo.so_numero(ncm), 1, 2)) cod_gen,"
@@ -72,7 +77,10 @@ std::string SqlRegistro0200Inicio(const TCatalogoEFD& c)
     // 3.0.3 writes the CEST "9999999" as it is; later layouts leave it empty.
     "      THEN " + std::string(c.Leiaute().Desde("015") ? "NULLIF(replace(cest, '.', ''), '9999999')" : "replace(cest, '.', '')") +
     " ELSE ' ' END cest,"
-    " codigo_material"
+    " codigo_material" +
+    (semNcmNoRelatorio ? ", CASE WHEN" + semNcm + "THEN codigo_material END material_sem_ncm,"
+                         " CASE WHEN" + semNcm + "AND codigo_material IS NULL THEN btrim(sdesc) END descricao_sem_ncm"
+                       : std::string()) +
     " FROM (SELECT g.*, COALESCE(g.tipo_efd, CASE WHEN g.produto IS NULL THEN '07' ELSE '04' END) tipo_item FROM ("
     "  SELECT s.cod_item, max(s.codigo_material) codigo_material, max(p.descricao) pdesc, max(m.nome) mnome,"
     "         max(s.descricao) sdesc, max(p.codigo_barra) barra, max(m.unidade_medida) munid, max(s.unidade) sunid,"

@@ -20,8 +20,8 @@ void DefinirConsultasBloco1_Recebimentos(TCatalogoEFD& c)
     const std::string fimDia = "CAST(:data_final AS timestamp) + INTERVAL '0.99999 day'";
     // From "019" on, an operator without an entity falls back to the entity of the payment's CNPJ.
     const bool formaPagamento = c.Leiaute().Desde("019");
-    // Layouts before "018" take the card receipts alone, whatever the company's 1601 flag.
-    const bool creditosBancarios = c.Leiaute().Desde("018");
+    // Layouts before "017" take the card receipts alone, whatever the company's 1601 flag.
+    const bool creditosBancarios = c.Leiaute().Desde("017");
     const std::string cupons =
         efd::EmpresasDoArquivo("cu.codigo_empresa") +
         " AND cu.data_emissao >= CAST(:data_inicial AS timestamp) AND cu.data_emissao <= " + fimDia +

@@ -129,7 +129,7 @@ static std::string C500(const std::string& dia, const std::string& entrada, cons
         " WHERE v.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo() + " AND v.registro_efd = 'C500' AND v.valor_total > 0"
         + situacao;
 }
-// From "017" a blank connection and voltage group unless the code is above 0
+// From "018" a blank connection and voltage group unless the code is above 0
 // and the bill is not an NF3e (model 66) of an input.
 static std::string C500Ligacao(const std::string& entrada)
 {
@@ -138,7 +138,7 @@ static std::string C500Ligacao(const std::string& entrada)
         " CASE WHEN nf.codigo_tipo_ligacao > 0 AND (" + entrada + " = 0 OR v.modelo <> '66')"
         "      THEN to_char(nf.codigo_grupo_tensao, 'FM00') ELSE ' ' END cod_grupo_tensao,";
 }
-// Before "017" both as stored, for every model.
+// Before "018" both as stored, for every model.
 static std::string C500LigacaoArmazenada()
 {
     return " COALESCE(nf.codigo_tipo_ligacao::text, ' ') tp_ligacao,"
@@ -174,6 +174,10 @@ static std::string C500EmitidasPerfilA()
 
 const std::string kRegistroC500 =
     RegistroC500(C500Ligacao("1"), C500Ligacao("0"), C500SemDenegadosNemInutilizados(), C500EmitidasPerfilA());
+
+// 3.1.2: the connection as stored, without the denied and invalidated bills.
+const std::string kRegistroC500_017 =
+    RegistroC500(C500LigacaoArmazenada(), C500LigacaoArmazenada(), C500SemDenegadosNemInutilizados(), C500EmitidasPerfilA());
 
 // 3.0.8: the connection as stored, and bills of every situation.
 const std::string kRegistroC500_016 =
@@ -326,7 +330,8 @@ void DefinirConsultasBlocoCCupons(TCatalogoEFD& c)
     c.Definir("Q_RegistroC460", c.Leiaute().Desde("017") ? kRegistroC460 : kRegistroC460TodasSituacoes);
     c.Definir("Q_RegistroC470", kRegistroC470);
     c.Definir("Q_RegistroC490", kRegistroC490);
-    c.Definir("Q_RegistroC500", c.Leiaute().Desde("017")   ? kRegistroC500
+    c.Definir("Q_RegistroC500", c.Leiaute().Desde("018")   ? kRegistroC500
+                                : c.Leiaute().Desde("017") ? kRegistroC500_017
                                 : c.Leiaute().Desde("016") ? kRegistroC500_016
                                                            : kRegistroC500_015);
     c.Definir("Q_RegistroC510", kRegistroC510);

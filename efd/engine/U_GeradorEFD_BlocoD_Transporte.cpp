@@ -125,10 +125,10 @@ std::string Pessoa(const char* sufixo, const char* alias, const char* cidade)
 
 // D195: the document's book observations; D197 reads its keys from the row.
 // The adjustments of Portaria CAT 66 (type "PC") have observation and
-// adjustment lines of their own from "018" on; before, the observation is the document's.
+// adjustment lines of their own from "017" on; before, the observation is the document's.
 std::string SqlD195(const TLeiauteEFD& l)
 {
-    const bool portariaCat66 = l.Desde("018");
+    const bool portariaCat66 = l.Desde("017");
     const std::string semPc = portariaCat66
         ? "NOT EXISTS (SELECT 1 FROM korvo_nfe.nota_fiscal_ajuste aj WHERE aj.id_nota_fiscal = "
           "n.id_nota_fiscal AND aj.tipo_ajuste = 'PC' AND aj.id_observacao_livro = o.id_observacao_livro)"
@@ -154,7 +154,7 @@ std::string SqlD195(const TLeiauteEFD& l)
 
 std::string SqlD197(const TLeiauteEFD& l)
 {
-    const bool portariaCat66 = l.Desde("018");
+    const bool portariaCat66 = l.Desde("017");
     // The Fundersul contribution of outputs: "MS70000002" in 3.0.3, "SP90090104" after.
     const std::string fundersul = l.Desde("015") ? "'SP90090104'" : "'MS70000002'";
     // From "016" the document's own DIFAL adjustment code first; 3.0.6 and 3.0.3 the category's alone.

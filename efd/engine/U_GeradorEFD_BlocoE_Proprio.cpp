@@ -216,8 +216,8 @@ std::string SqlE116(const TLeiauteEFD& l)
                                     : std::string("'") + fixo + "'";
     };
     const std::string obrigacao = codigo("t.codigo_obrigacao", "090", "090");
-    // The DIFAL line needs the company's E116 DIFAL flag from "018" on, besides its C197 flag.
-    const std::string flagDifal = l.Desde("018") ? "AND COALESCE(e.gera_registro_e116_difal, 0) = 1 " : "";
+    // The DIFAL line needs the company's E116 DIFAL flag from "017" on, besides its C197 flag.
+    const std::string flagDifal = l.Desde("017") ? "AND COALESCE(e.gera_registro_e116_difal, 0) = 1 " : "";
     const std::string parametros =
         "FROM korvo_fis.apuracao_icms a "
         "LEFT JOIN korvo_fis.parametro_livros p ON p.codigo_empresa = a.codigo_empresa ";

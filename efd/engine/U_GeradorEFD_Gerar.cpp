@@ -75,10 +75,10 @@ std::string SqlInscricao(const TCatalogoEFD& c)
 {
     const TLeiauteEFD& l = c.Leiaute();
     // Intermediaries of card receipts where 1601 names them, operators where
-    // 1600 does, and the agencies of bank credits from "018" on.
+    // 1600 does, and the agencies of bank credits from "017" on.
     const bool intermediarios = RegistroEFD("1601")->Existe(l);
     const bool operadoras = RegistroEFD("1600")->Existe(l);
-    const bool agencias = l.Desde("018");
+    const bool agencias = l.Desde("017");
     const std::string lista =
         // Participants whose state registration failed the check.
         std::string("SELECT 'Inconsistências Inscrição Estadual' RELATORIO, 'Código' COLUNA_CODIGO, 'Nome' COLUNA_NOME, "
@@ -137,7 +137,18 @@ std::string SqlInscricao(const TCatalogoEFD& c)
                "WHERE " + kCuponsDoPeriodo
              : std::string()) +
         ") X WHERE KORVO.SO_NUMERO(X.CNPJ) IS NOT NULL AND NOT EXISTS (SELECT 1 FROM KORVO_VEN.ENTIDADE E "
-        "WHERE KORVO.SO_NUMERO(E.CPF_CNPJ) = KORVO.SO_NUMERO(X.CNPJ))" : std::string()) +
+        "WHERE KORVO.SO_NUMERO(E.CPF_CNPJ) = KORVO.SO_NUMERO(X.CNPJ))"
+        " UNION ALL "
+        // Intermediaries whose CNPJ digits several entities carry: 1601 names
+        // the lowest code, and each of them is listed to be put right.
+        "SELECT 'CNPJ do Intermediador com mais de uma Entidade', 'Código', 'Nome', 'CNPJ', NULL, "
+        "E.CODIGO_ENTIDADE::text, E.NOME::text, X.CNPJ::text, NULL FROM (SELECT DISTINCT CP.CNPJ_INTERMEDIADOR CNPJ "
+        "FROM KORVO_PDV.CUPOM CU JOIN KORVO_PDV.CUPOM_RECEBIMENTO R ON R.ID_CUPOM = CU.ID_CUPOM "
+        "JOIN KORVO_VEN.CATEGORIA_PEDIDO CP ON CP.CATEGORIA = CU.CATEGORIA "
+        "WHERE R.ID_CARTAO_TARIFA IS NOT NULL AND " + kCuponsDoPeriodo + ") X "
+        "JOIN KORVO_VEN.ENTIDADE E ON KORVO.SO_NUMERO(E.CPF_CNPJ) = KORVO.SO_NUMERO(X.CNPJ) "
+        "WHERE (SELECT COUNT(*) FROM KORVO_VEN.ENTIDADE E2 WHERE KORVO.SO_NUMERO(E2.CPF_CNPJ) = KORVO.SO_NUMERO(X.CNPJ)) > 1"
+        : std::string()) +
         (operadoras ? std::string(" UNION ALL "
         // Card operators without an entity, whose sales 1600 cannot name.
         "SELECT 'Operadora de Cartão sem Cadastro de Entidade', 'Tarifa', 'Descrição', NULL, NULL, "

@@ -9,7 +9,8 @@ const std::vector<TLeiauteEFD>& LeiautesEFD()
     // Columns: code, caption, window, staged window, COD_VER, companies, production with a
     // partial block K, key 92 with quantities, offal per K291 row, IND_TP_LEIAUTE,
     // C100 children by model, C197 per observation, audit of orders without
-    // consumption, 0150 name and number cuts, the price table read from its entry.
+    // consumption, 0150 name and number cuts, the price table read from its entry,
+    // items without NCM in the report.
     static const std::vector<TLeiauteEFD> t = {
         {"014", "Escrituração Fiscal Digital - V. 3.0.3", "F_ExportacaoEFD303", "", "'014'", TEmpresasEFD::Empresa,
          false, false, true, false, false, false, false, 0, 0, true},
@@ -17,6 +18,8 @@ const std::vector<TLeiauteEFD>& LeiautesEFD()
          false, false, true, false, false, false, false, 0, 0, true},
         {"016", "Escrituração Fiscal Digital - V. 3.0.8", "F_ExportacaoEFD308", "", "'016'", TEmpresasEFD::Cnpj,
          false, false, true, false, false, false, false, 60, 10, true},
+        {"017", "Escrituração Fiscal Digital - V. 3.1.2", "F_ExportacaoEFD312", "", "'017'",
+         TEmpresasEFD::CnpjEInscricaoAparados, true, false, true, true, false, true, false, 60, 60, true, true},
         {"018", "Escrituração Fiscal Digital - V. 3.1.6", "F_ExportacaoEFD316", "",
          "CASE WHEN CAST(a.data_inicial AS date) >= DATE '2024-01-01' THEN '018' ELSE '017' END",
          TEmpresasEFD::CnpjEInscricaoAparados, false, false, true},

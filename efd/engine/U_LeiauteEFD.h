@@ -53,6 +53,10 @@ struct TLeiauteEFD {
     // entry or "0" clears it, and every run reads it again from the entry.
     // Otherwise the table chosen last is kept until another is chosen.
     bool TabelaPrecoDaEntrada = false;
+    // Whether an item without NCM (of a type that needs one) leaves COD_NCM of
+    // 0200 blank and is listed in the inconsistency report; otherwise COD_NCM
+    // is "I" followed by its material code.
+    bool NcmAusenteNoRelatorio = false;
 
     // The rule this layout chooses for a record of a block's tree, by the
     // rule's name in that block's rule table, in place of the tree's own.

@@ -3,6 +3,7 @@
 #include "efd/windows/U_ExportacaoEFD303.h"
 #include "efd/windows/U_ExportacaoEFD306.h"
 #include "efd/windows/U_ExportacaoEFD308.h"
+#include "efd/windows/U_ExportacaoEFD312.h"
 #include "efd/windows/U_ExportacaoEFD316.h"
 #include "efd/windows/U_ExportacaoEFD318.h"
 #include "efd/windows/U_ExportacaoEFD318_V2.h"
@@ -38,6 +39,7 @@ const TJanelaEFD kJanelas[] = {
     {"F_ExportacaoEFD303", Abre<TF_ExportacaoEFD303, &F_ExportacaoEFD303>},
     {"F_ExportacaoEFD306", Abre<TF_ExportacaoEFD306, &F_ExportacaoEFD306>},
     {"F_ExportacaoEFD308", Abre<TF_ExportacaoEFD308, &F_ExportacaoEFD308>},
+    {"F_ExportacaoEFD312", Abre<TF_ExportacaoEFD312, &F_ExportacaoEFD312>},
     {"F_ExportacaoEFD316", Abre<TF_ExportacaoEFD316>},
     {"F_ExportacaoEFD318", Abre<TF_ExportacaoEFD318>},
     {"F_ExportacaoEFD318_V2", Abre<TF_ExportacaoEFD318_V2>},

@@ -37,7 +37,8 @@ TEST_F(DespachoEFD, EveryRowOpensTheWindowItNames)
     // Expected by hand: each row's window, and the one opened while the staged generator is on.
     const std::tuple<const char*, const char*, const char*> esperadas[] = {
         {"014", "F_ExportacaoEFD303", "F_ExportacaoEFD303"}, {"015", "F_ExportacaoEFD306", "F_ExportacaoEFD306"},
-        {"016", "F_ExportacaoEFD308", "F_ExportacaoEFD308"}, {"018", "F_ExportacaoEFD316", "F_ExportacaoEFD316"},
+        {"016", "F_ExportacaoEFD308", "F_ExportacaoEFD308"}, {"017", "F_ExportacaoEFD312", "F_ExportacaoEFD312"},
+        {"018", "F_ExportacaoEFD316", "F_ExportacaoEFD316"},
         {"019", "F_ExportacaoEFD318", "F_ExportacaoEFD318_V2"}};
     ASSERT_EQ(LeiautesEFD().size(), std::size(esperadas));
     for (const auto& [codigo, janela, janelaEtapas] : esperadas) {
@@ -65,7 +66,7 @@ TEST_F(DespachoEFD, EveryRowOpensTheWindowItNames)
 
 TEST_F(DespachoEFD, ACodeWithoutRowHasNoGenerator)
 {
-    for (const char* codigo : {"002", "009", "010", "013", "017", "020"}) {
+    for (const char* codigo : {"002", "009", "010", "013", "020"}) {
         EXPECT_EQ(LeiauteEFD(codigo), nullptr) << codigo;
         EXPECT_EQ(GeradorEFD(codigo), nullptr) << codigo;
     }

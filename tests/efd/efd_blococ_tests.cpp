@@ -379,19 +379,23 @@ TEST_F(BlocoC, AdjustmentsFollowTheFirstObservationOfEachDocument)
     Exec("INSERT INTO korvo_nfe.nota_fiscal_ajuste (id_nota_fiscal, id_apuracao_icms, tipo_ajuste, cod_ajuste, decricao,"
          " aliquota_icms, base_calculo_icms, valor_icms, outros_valores, id_observacao_livro)"
          " VALUES (20, 2, 'PC', 'SP10090718', 'Estorno CAT 66', 18, 5700, 1026, 0, 3)");
-    TGeradorEFD g;
-    auto linhas = Gera(g);
-    const std::string obs = "|C195|000001|Dif. Aliquota no vr de R$ 36,00 sobre material de uso e consumo|";
-    std::vector<std::string> depois;
-    for (size_t i = 0; i + 1 < linhas.size(); ++i)
-        if (linhas[i].rfind("|C195|", 0) == 0) depois.push_back(linhas[i] + linhas[i + 1]);
-    EXPECT_EQ(depois, (std::vector<std::string>{
-                          obs + "|C197|SP70090207|Dif. Aliquota no vr de R$ 36,00 sobre material de uso e consumo|P004|"
-                                "8800,00|6,00|528,00|0,00|",
-                          "|C195|000003|Ajuste Portaria CAT 66||C197|SP10090718|Estorno CAT 66||5700,00|18,00|1026,00|0,00|",
-                          obs + "|C197|SP70090207|Dif. Aliquota no vr de R$ 36,00 sobre material de uso e consumo|P005|"
-                                "600,00|6,00|36,00|0,00|"}));
-    EXPECT_EQ(DoRegistro(linhas, "C197").size(), 3u);
+    // "017" takes the same lines: the adjusted observation brings its own C197 lines.
+    for (const char* leiaute : {"019", "017"}) {
+        SCOPED_TRACE(leiaute);
+        TGeradorEFD g(CatalogoEFD(leiaute));
+        auto linhas = Gera(g);
+        const std::string obs = "|C195|000001|Dif. Aliquota no vr de R$ 36,00 sobre material de uso e consumo|";
+        std::vector<std::string> depois;
+        for (size_t i = 0; i + 1 < linhas.size(); ++i)
+            if (linhas[i].rfind("|C195|", 0) == 0) depois.push_back(linhas[i] + linhas[i + 1]);
+        EXPECT_EQ(depois, (std::vector<std::string>{
+                              obs + "|C197|SP70090207|Dif. Aliquota no vr de R$ 36,00 sobre material de uso e consumo|P004|"
+                                    "8800,00|6,00|528,00|0,00|",
+                              "|C195|000003|Ajuste Portaria CAT 66||C197|SP10090718|Estorno CAT 66||5700,00|18,00|1026,00|0,00|",
+                              obs + "|C197|SP70090207|Dif. Aliquota no vr de R$ 36,00 sobre material de uso e consumo|P005|"
+                                    "600,00|6,00|36,00|0,00|"}));
+        EXPECT_EQ(DoRegistro(linhas, "C197").size(), 3u);
+    }
 }
 
 TEST_F(BlocoC, RunChecksFindCouponsWithoutEquipmentAndRateDifferencesWithoutCode)

@@ -2,6 +2,8 @@
 // services (D500) of the month, from a small set of documents of their own.
 #include "EfdBlocosTeste.h"
 
+#include <algorithm>
+
 using namespace korvo;
 using korvo::test::ConfereFormato;
 using korvo::test::FormatoRegistro;
@@ -106,6 +108,32 @@ TEST_F(EfdBlocoD, TransportDocumentsAndTheirChildren)
     EXPECT_EQ(linhas.back(), "|D990|" + std::to_string(linhas.size()) + "|");
     EXPECT_EQ(Contagem("D197"), "2");
     EXPECT_EQ(Contagem("D110"), "0");
+}
+
+// The adjustments of Portaria CAT 66 (type "PC") have their own observation
+// line with their adjustment lines from "017" on, the document's D197 lines
+// once, after its first D195; "016" knows only the document's own observation.
+TEST_F(EfdBlocoD, PortariaCat66AdjustmentsFrom017)
+{
+    Documentos();
+    const std::vector<std::string> comPc = {
+        "|D195|000903|Ajuste da Portaria CAT 66|", "|D197|SP10090718|Ressarcimento||200,00|12,00|24,00|0,00|",
+        "|D197|SP70090207|||200,00|6,00|12,00|0,00|", "|D195|234567|Frete de venda  interestadual|"};
+    const std::vector<std::string> semPc = {"|D195|234567|Frete de venda  interestadual|",
+                                            "|D197|SP70090207|||200,00|6,00|12,00|0,00|"};
+    for (const auto& [leiaute, esperado] : {std::pair{"016", semPc}, {"017", comPc}, {"018", comPc}}) {
+        SCOPED_TRACE(leiaute);
+        TGeradorEFD g(CatalogoEFD(leiaute));
+        const auto linhas = Gerar(g, [](TGeradorEFD& x) { x.BlocoD(); });
+        // The observation and adjustment lines that follow the summary of the CT-e received.
+        auto d190 = std::find(linhas.begin(), linhas.end(), "|D190|000|2353|12,00|200,00|200,00|24,00|0,00||");
+        ASSERT_NE(d190, linhas.end());
+        std::vector<std::string> depois;
+        for (auto l = d190 + 1; l != linhas.end() && (l->rfind("|D195|", 0) == 0 || l->rfind("|D197|", 0) == 0); ++l)
+            depois.push_back(*l);
+        EXPECT_EQ(depois, esperado);
+        LimpaClausulaIN(2);
+    }
 }
 
 TEST_F(EfdBlocoD, CommunicationBills)

@@ -1,6 +1,8 @@
 // Block E of the EFD file over the demo month's stored assessment.
 #include "EfdBlocosTeste.h"
 
+#include <algorithm>
+
 using namespace korvo;
 using korvo::test::ConfereFormato;
 using korvo::test::FormatoRegistro;
@@ -287,4 +289,19 @@ TEST_F(EfdBlocoE, DifalOfPurchasesAsSpecialDebit)
     EXPECT_EQ(DoRegistro(linhas, "E116"),
               (std::vector<std::string>{"|E116||522,79|||||||112025|",
                                         "|E116|003|36,00|10122025|046-2||||Diferencial de Aliquota|112025|"}));
+}
+
+// Without the company's E116 DIFAL flag the DIFAL line is left out from "017"
+// on; "016" writes it on the company's C197 flag alone.
+TEST_F(EfdBlocoE, DifalLineOfE116ByTheCompanysFlagFrom017)
+{
+    Exec("UPDATE korvo_nfe.nota_fiscal SET cod_ajuste_difal = 'SP700001' WHERE id_nota_fiscal = 21");
+    Exec("UPDATE korvo_fis.empresa SET gera_registro_e116_difal = 0 WHERE codigo_empresa = 1");
+    const std::string difal = "|E116|003|36,00|10122025|046-2||||Diferencial de Aliquota|112025|";
+    for (const auto& [leiaute, linhas] : {std::pair{"016", 1}, {"017", 0}, {"018", 0}}) {
+        TGeradorEFD g(CatalogoEFD(leiaute));
+        const auto e116 = DoRegistro(BlocoE(g), "E116");
+        EXPECT_EQ(std::count(e116.begin(), e116.end(), difal), linhas) << leiaute;
+        LimpaClausulaIN(2);
+    }
 }

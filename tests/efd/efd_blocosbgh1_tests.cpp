@@ -310,16 +310,66 @@ TEST_F(EfdBlocosBGH1, CardReceiptsAndBankCredits)
          "especie, origem, codigo_historico, valor, valor_titulos, valor_cheques) VALUES "
          "(1, 1, 1, '2025-11-05', 'C', 'B', 10, 200, 0, 0), (2, 1, 1, '2025-11-06', 'C', 'R', 10, 999, 300, 20), "
          "(3, 1, 1, '2025-11-07', 'C', 'C', 10, 500, 0, 0), (4, 1, 1, '2025-11-08', 'C', 'B', 11, 400, 0, 0)");
-    TGeradorEFD g;
-    Preparar(g);
-    g.RegistrarCodigos1601();
+    // From "017" on; "016" takes the card receipts alone.
+    struct Caso {
+        const char* leiaute;
+        std::vector<std::string> l1601;
+        const char* participantes;  // key 13
+    };
+    const Caso casos[] = {
+        {"019", {"|1601|8|1|130,00|0,00|130,00|", "|1601|60701190000104||520,00|0,00|520,00|"}, "1,8,60701190000104"},
+        {"017", {"|1601|8|1|130,00|0,00|130,00|", "|1601|60701190000104||520,00|0,00|520,00|"}, "1,8,60701190000104"},
+        {"016", {"|1601|8|1|130,00|0,00|130,00|"}, "1,8"},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.leiaute);
+        LimpaClausulaIN(2);
+        LimpaClausulaIN(13);
+        TGeradorEFD g(CatalogoEFD(k.leiaute));
+        Preparar(g);
+        g.RegistrarCodigos1601();
+        auto linhas = Gerar(g, [](TGeradorEFD& x) { x.Bloco1(); });
+        EXPECT_EQ(DoRegistro(linhas, "1010"), std::vector<std::string>{"|1010|N|N|N|N|N|N|S|N|N|N|N|N|N|"});
+        EXPECT_EQ(DoRegistro(linhas, "1601"), k.l1601);
+        EXPECT_EQ(Scalar("SELECT string_agg(numero::text, ',' ORDER BY numero) FROM korvo.clausula_in WHERE chave = 13"),
+                  k.participantes);
+        ConfereFormato(linhas, {"1601", 6, {4, 5, 6}, {}, {}});
+    }
+}
+
+// An intermediary whose CNPJ digits two entities carry: 1601 names the lowest
+// code, and the inconsistency report lists both entities under that CNPJ.
+TEST_F(EfdBlocosBGH1, IntermediaryCarriedByTwoEntities)
+{
+    Exec("UPDATE korvo_fis.empresa SET gerar_registro_1601 = 1 WHERE codigo_empresa = 1");
+    Exec("UPDATE korvo_ven.categoria_pedido SET cnpj_intermediador = '45.321.987/0001-84' WHERE categoria = 1");
+    Exec("INSERT INTO korvo_ven.entidade (id_entidade, codigo_entidade, nome, cpf_cnpj) "
+         "VALUES (9301, 9301, 'Intermediador - filial', '45321987000184')");
+    Exec("INSERT INTO korvo_pdv.cartao_tarifa (id_cartao_tarifa, id_entidade_operadora) VALUES (1, 8)");
+    Exec("INSERT INTO korvo_pdv.cupom (id_cupom, codigo_empresa, data_emissao, situacao, tipo_emissao_nfce, categoria) "
+         "VALUES (1, 1, '2025-11-10 10:00', 'A', 1, 1)");
+    Exec("INSERT INTO korvo_pdv.cupom_recebimento (id_cupom_recebimento, id_cupom, id_cartao_tarifa, valor) "
+         "VALUES (1, 1, 1, 100)");
+    const std::string menor = Scalar("SELECT min(codigo_entidade)::text FROM korvo_ven.entidade "
+                                     "WHERE korvo.so_numero(cpf_cnpj) = '45321987000184'");
+    ASSERT_NE(menor, "9301");  // the demo's own entity of that CNPJ comes first
+    const std::string nome = Scalar("SELECT nome FROM korvo_ven.entidade WHERE codigo_entidade = " + menor);
+    TGeradorEFD g(CatalogoEFD("017"));
     auto linhas = Gerar(g, [](TGeradorEFD& x) { x.Bloco1(); });
-    EXPECT_EQ(DoRegistro(linhas, "1010"), std::vector<std::string>{"|1010|N|N|N|N|N|N|S|N|N|N|N|N|N|"});
-    EXPECT_EQ(DoRegistro(linhas, "1601"),
-              (std::vector<std::string>{"|1601|8|1|130,00|0,00|130,00|", "|1601|60701190000104||520,00|0,00|520,00|"}));
-    EXPECT_EQ(Scalar("SELECT string_agg(numero::text, ',' ORDER BY numero) FROM korvo.clausula_in WHERE chave = 13"),
-              "1,8,60701190000104");
-    ConfereFormato(linhas, {"1601", 6, {4, 5, 6}, {}, {}});
+    EXPECT_EQ(DoRegistro(linhas, "1601"), std::vector<std::string>{"|1601|8|" + menor + "|100,00|0,00|100,00|"});
+    TQuery& q = g.Q("Q_Inscricao");
+    q.Close();
+    q.ParamByName("data_inicial").SetDate(g.Entrada.DataInicial);
+    q.ParamByName("data_final").SetDate(g.Entrada.DataFinal);
+    q.Open();
+    std::vector<std::string> listados;
+    for (; !q.Eof(); q.Next())
+        if (q.FieldByName("RELATORIO").AsString() == "CNPJ do Intermediador com mais de uma Entidade")
+            listados.push_back(q.FieldByName("CODIGO").AsString() + "|" + q.FieldByName("NOME").AsString() + "|" +
+                               q.FieldByName("RG_INSCRICAO").AsString());
+    q.Close();
+    EXPECT_EQ(listados, (std::vector<std::string>{menor + "|" + nome + "|45.321.987/0001-84",
+                                                  "9301|Intermediador - filial|45.321.987/0001-84"}));
 }
 
 // No outputs in the month: the ratio and the appropriated credit are zero.

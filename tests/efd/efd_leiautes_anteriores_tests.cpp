@@ -502,11 +502,11 @@ TEST_F(LeiautesAnteriores, RecordQueriesThatDifferByLayout)
 }
 
 // The energy bill's connection type and voltage group: 3.0.8 and older write
-// them as stored for every model; from "017" an input NF3e (model 66) leaves them blank.
+// them as stored for every model, and so does 3.1.2; from "018" an input NF3e (model 66) leaves them blank.
 TEST_F(LeiautesAnteriores, ConnectionOfAnEnergyBillByLayout)
 {
     Exec("UPDATE korvo_nfe.nota_fiscal SET modelo = '66' WHERE registro_efd = 'C500'");
-    for (const auto& [leiaute, ligacao] : {std::pair{"014", "3|07"}, {"015", "3|07"}, {"016", "3|07"}, {"019", " | "}}) {
+    for (const auto& [leiaute, ligacao] : {std::pair{"014", "3|07"}, {"015", "3|07"}, {"016", "3|07"}, {"017", "3|07"}, {"019", " | "}}) {
         const test::TConferenciaEFD c = test::ConfereEFD(Gerar(leiaute), leiaute);
         const Linhas c500 = c.DoRegistro("C500");
         ASSERT_EQ(c500.size(), 1u) << leiaute;
@@ -545,8 +545,8 @@ TEST_F(LeiautesAnteriores, JointProductionAndReprocessingInEveryLayout)
     }
 }
 
-// The accountant's e-mail: from "017" the entity whose number starts with the
-// accountant's CPF; 3.0.8 and older only the entity whose number is that CPF.
+// The accountant's e-mail: from "018" the entity whose number starts with the
+// accountant's CPF; 3.1.2 and older only the entity whose number is that CPF.
 TEST_F(LeiautesAnteriores, AccountantsEmailByLayout)
 {
     Exec("UPDATE korvo_fis.apuracao_icms SET cpf_contador = '11122233344' WHERE id_apuracao_icms = 2");
@@ -555,7 +555,7 @@ TEST_F(LeiautesAnteriores, AccountantsEmailByLayout)
     const std::string escritorio = Scalar("SELECT COALESCE(es.e_mail, '') FROM korvo_fis.apuracao_icms a "
                                           "LEFT JOIN korvo_ven.entidade es ON es.id_entidade = a.id_entidade_escritorio "
                                           "WHERE a.id_apuracao_icms = 2");
-    for (const auto& [leiaute, email] : {std::pair{"019", std::string("empresa@contador.com.br")}, {"016", escritorio}}) {
+    for (const auto& [leiaute, email] : {std::pair{"019", std::string("empresa@contador.com.br")}, {"017", escritorio}, {"016", escritorio}}) {
         const test::TConferenciaEFD c = test::ConfereEFD(Gerar(leiaute), leiaute);
         ASSERT_EQ(c.DoRegistro("0100").size(), 1u) << leiaute;
         EXPECT_EQ(c.DoRegistro("0100").front()->Campo(13), email) << leiaute;
@@ -1272,5 +1272,105 @@ TEST_F(LeiautesAnteriores, OperationsStockAndRateDifferenceInEveryLayout)
         EXPECT_TRUE(ComecaCom(e116, "|E116|" + obrigacao + "|36,00|10122025|")) << ::testing::PrintToString(e116);
         const auto c197 = Textos(c.DoRegistro("C197"));
         EXPECT_TRUE(ComecaCom(c197, "|C197|SP70090207|")) << ::testing::PrintToString(c197);
+    }
+}
+
+// The demo's November moved back to 2023 and written in "016", "017" and
+// "018": the "017" file passes the content check, and beside each neighbour
+// it has the same lines in every record but those whose query the catalogues
+// state apart, whose fields the record table gives otherwise, that a column
+// in which the two layout rows differ steers, the codes of block 0 and the counts.
+TEST_F(LeiautesAnteriores, November2023InLayout017BesideItsNeighbours)
+{
+    Recua(2);
+    const auto empresas = [&] {
+        return Scalar("SELECT string_agg(numero::text, ',' ORDER BY numero) FROM korvo.clausula_in WHERE chave = 20");
+    };
+    const test::TConferenciaEFD c017 = Conferido("017", nullptr, 2023);
+    ASSERT_FALSE(c017.Linhas().empty());
+    EXPECT_EQ(c017.Linhas().front().Campo(2), "017");
+    EXPECT_EQ(c017.Linhas().front().Campo(4), "01112023");
+    const std::string empresas017 = empresas();
+    const auto por017 = c017.PorRegistro();
+    for (const char* r : {"C100", "C170", "C190", "C197", "E110", "E116", "E520", "E530", "K010", "K200", "K230"})
+        EXPECT_GT(por017.count(r) ? por017.at(r) : 0, 0) << r;
+
+    auto porRegistro = [](const test::TConferenciaEFD& c) {
+        std::map<std::string, std::multiset<std::string>> r;
+        for (const test::TLinhaEFD& l : c.Linhas()) {
+            std::string s;
+            for (const std::string& f : l.campos) s += f + "|";
+            r[l.Reg()].insert(s);
+        }
+        return r;
+    };
+    const auto l017 = porRegistro(c017);
+    const TLeiauteEFD& r017 = LinhaLeiauteEFD("017");
+    for (const char* vizinho : {"016", "018"}) {
+        SCOPED_TRACE(vizinho);
+        const TLeiauteEFD& rv = LinhaLeiauteEFD(vizinho);
+        const test::TConferenciaEFD cv = test::ConfereEFD(Gerar(vizinho, nullptr, 2023), vizinho);
+        EXPECT_EQ(empresas(), empresas017);  // the same companies, whatever each layout's rule for them
+
+        std::set<std::string> podemDiferir = {"0000", "0150", "0190", "0200", "0400", "0450", "0460", "9900", "9990", "9999"};
+        for (const TRegistroEFD& r : RegistrosEFD()) {
+            if (r.Codigo.substr(1) == "990") podemDiferir.insert(r.Codigo);
+            if (r.NomesCampos(r017) != r.NomesCampos(rv)) podemDiferir.insert(r.Codigo);
+        }
+        // The records whose query the catalogues state apart.
+        const TCatalogoEFD &a = CatalogoEFD("017"), &b = CatalogoEFD(vizinho);
+        for (const TCatalogoEFD* c : {&a, &b})
+            for (const std::string& nome : c->Nomes())
+                if (nome.rfind("Q_REGISTRO", 0) == 0 && (!a.Contem(nome) || !b.Contem(nome) || a.Sql(nome) != b.Sql(nome)))
+                    podemDiferir.insert(nome.substr(10, 4));
+        // The records that the columns of the rows steer where the two differ.
+        if (r017.FilhosC100PorModelo != rv.FilhosC100PorModelo)
+            for (const std::string& r : RegistroEDescendentes("C100", r017)) podemDiferir.insert(r);
+        if (r017.C197PorObservacao != rv.C197PorObservacao) podemDiferir.insert("C197");
+        if (r017.ProducaoComBlocoKParcial != rv.ProducaoComBlocoKParcial || r017.TipoLeiauteBlocoK != rv.TipoLeiauteBlocoK ||
+            r017.ItemConjuntoComPeso != rv.ItemConjuntoComPeso || r017.MiudosConjuntoPorItem != rv.MiudosConjuntoPorItem)
+            for (const TRegistroEFD& r : RegistrosEFD())
+                if (r.Codigo[0] == 'K') podemDiferir.insert(r.Codigo);
+        if (r017.TabelaPrecoDaEntrada != rv.TabelaPrecoDaEntrada) podemDiferir.insert("H010");
+
+        const auto lv = porRegistro(cv);
+        std::set<std::string> registros;
+        for (const auto& m : {&l017, &lv})
+            for (const auto& [reg, linhas] : *m) registros.insert(reg);
+        for (const std::string& reg : registros) {
+            const TRegistroEFD* r = RegistroEFD(reg);
+            ASSERT_NE(r, nullptr) << reg;
+            if (!r->Existe(rv)) {
+                EXPECT_EQ(lv.count(reg), 0u) << reg;  // a record of "017" alone never reaches the neighbour's file
+                continue;
+            }
+            if (!r->Existe(r017)) {
+                EXPECT_EQ(l017.count(reg), 0u) << reg;
+                continue;
+            }
+            if (podemDiferir.count(reg)) continue;
+            const auto x = l017.find(reg), y = lv.find(reg);
+            EXPECT_TRUE(x != l017.end() && y != lv.end() && x->second == y->second) << reg;
+        }
+    }
+}
+
+// An item without NCM: "017" leaves COD_NCM blank and lists the material in
+// the inconsistency report, the other layouts write "I" and the material code.
+TEST_F(LeiautesAnteriores, ItemWithoutNcmListedInTheReportBy017)
+{
+    Exec("UPDATE korvo_mat.material SET ncm = NULL, id_classificacao_fiscal = NULL WHERE codigo_material = 3");
+    Exec("UPDATE korvo_ven.produto SET id_classificacao_fiscal = NULL WHERE codigo_material = 3");
+    Exec("UPDATE korvo_nfe.item_nota SET ncm = NULL WHERE codigo_material = 3");
+    for (const auto& [leiaute, ncm, listado] : {std::tuple{"017", "", 1}, {"018", "I3", 0}}) {
+        SCOPED_TRACE(leiaute);
+        bool inconsistencias = false;
+        const test::TConferenciaEFD c = test::ConfereEFD(Gerar(leiaute, &inconsistencias), leiaute);
+        std::vector<std::string> p003;
+        for (const test::TLinhaEFD* l : c.DoRegistro("0200"))
+            if (l->Campo(2) == "P003") p003.push_back(l->Campo(8));
+        EXPECT_EQ(p003, std::vector<std::string>{ncm});
+        EXPECT_EQ(std::count(relatorio_.begin(), relatorio_.end(), "Inconsistências NCM|3"), listado);
+        EXPECT_TRUE(!listado || inconsistencias);
     }
 }

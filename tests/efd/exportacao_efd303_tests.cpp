@@ -1,4 +1,4 @@
-// The generator windows of layouts "014", "015" and "016": each opened by the
+// The generator windows of layouts "014", "015", "016" and "017": each opened by the
 // dispatcher with the period's inputs, the options, lookups and refusals they
 // share with the reference window, the stock each one's inventory load takes,
 // and block H against the inventory editor under each inclusion option.
@@ -10,6 +10,7 @@
 #include "efd/windows/U_ExportacaoEFD303.h"
 #include "efd/windows/U_ExportacaoEFD306.h"
 #include "efd/windows/U_ExportacaoEFD308.h"
+#include "efd/windows/U_ExportacaoEFD312.h"
 #include "apuracao/JanelaApuracaoFixture.h"
 #include "support/Files.h"
 #include "support/PgTest.h"
@@ -69,6 +70,8 @@ const std::vector<TJanelaLeiaute>& Familia()
          [] { return static_cast<QWidget*>(F_ExportacaoEFD306); }, Cria<TF_ExportacaoEFD306>},
         {"016", "F_ExportacaoEFD308", "Escrituração Fiscal Digital - V. 3.0.8", typeid(TF_ExportacaoEFD308),
          [] { return static_cast<QWidget*>(F_ExportacaoEFD308); }, Cria<TF_ExportacaoEFD308>},
+        {"017", "F_ExportacaoEFD312", "Escrituração Fiscal Digital - V. 3.1.2", typeid(TF_ExportacaoEFD312),
+         [] { return static_cast<QWidget*>(F_ExportacaoEFD312); }, Cria<TF_ExportacaoEFD312>},
     };
     return f;
 }
@@ -379,8 +382,8 @@ TEST_F(JanelasEFD303, FromTheBlockKDateTheInventoryIsReadOnly)
 }
 
 // The load takes the warehouses of the window's company in "014" and "015",
-// and those of every company of the same CNPJ in "016"; a load replaces only
-// its base date's rows.
+// those of every company of the same CNPJ in "016", and in "017" those of the
+// same CNPJ and state registration only; a load replaces only its base date's rows.
 TEST_F(JanelasEFD303, TheInventoryLoadTakesTheStockOfItsLayoutsCompanies)
 {
     // A second establishment of the same CNPJ (stored with blanks) under another registration.
@@ -398,7 +401,8 @@ TEST_F(JanelasEFD303, TheInventoryLoadTakesTheStockOfItsLayoutsCompanies)
     const std::string arroz = "SELECT qtd FROM korvo_fis.inventario_efd WHERE empresa = '1' AND cod_item = 'P001' "
                               "AND data_base = '2025-11-30'";
     const std::string outra = "SELECT count(*) FROM korvo_fis.inventario_efd WHERE data_base = '2025-11-20'";
-    const std::pair<const char*, const char*> esperado[] = {{"014", "2000.000"}, {"015", "2000.000"}, {"016", "2100.000"}};
+    const std::pair<const char*, const char*> esperado[] = {{"014", "2000.000"}, {"015", "2000.000"}, {"016", "2100.000"},
+                                                             {"017", "2000.000"}};
     for (const auto& [codigo, qtd] : esperado) {
         SCOPED_TRACE(codigo);
         for (const TJanelaLeiaute& j : Familia()) {
@@ -604,6 +608,7 @@ TEST_F(PeriodoEFD303, TheEfdTabOfAPeriodOpensTheWindowOfItsLayout)
         {8014, "2020-03-01", "2020-03-31", "014", "F_ExportacaoEFD303"},
         {8015, "2021-03-01", "2021-03-31", "015", "F_ExportacaoEFD306"},
         {8016, "2022-03-01", "2022-03-31", "016", "F_ExportacaoEFD308"},
+        {8017, "2023-03-01", "2023-03-31", "017", "F_ExportacaoEFD312"},
     };
     for (const Caso& k : casos)
         Exec(std::string("INSERT INTO korvo_fis.apuracao_icms (id_apuracao_icms, codigo_empresa, tipo, data_inicial, "

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,40 @@ TEST(LeiautesEFD, TheRowsOfTheCurrentLayouts)
     EXPECT_FALSE(l019->MiudosConjuntoPorItem);
     EXPECT_TRUE(l019->Desde("018"));
     EXPECT_FALSE(l018->Desde("019"));
+
+    // 3.1.2: its own window and version; the group of trimmed CNPJ and state
+    // registration; production with the simplified block K too, without its
+    // consumption; key 92 with the items alone and the offal per K291 row;
+    // C100's children as the document's queries give them, C197 per adjusted
+    // observation; no audit row; name and number cut at 60; the price table
+    // read from its entry at every run.
+    const TLeiauteEFD* l017 = LeiauteEFD("017");
+    ASSERT_NE(l017, nullptr);
+    EXPECT_EQ(l017->Legenda, "Escrituração Fiscal Digital - V. 3.1.2");
+    EXPECT_EQ(l017->NomeJanela, "F_ExportacaoEFD312");
+    EXPECT_EQ(l017->NomeJanelaEtapas, "");
+    EXPECT_EQ(l017->CodVer, "'017'");
+    EXPECT_EQ(l017->Empresas, TEmpresasEFD::CnpjEInscricaoAparados);
+    EXPECT_TRUE(l017->ProducaoComBlocoKParcial);
+    EXPECT_TRUE(l017->TipoLeiauteBlocoK);
+    EXPECT_FALSE(l017->ItemConjuntoComPeso);
+    EXPECT_TRUE(l017->MiudosConjuntoPorItem);
+    EXPECT_FALSE(l017->FilhosC100PorModelo);
+    EXPECT_TRUE(l017->C197PorObservacao);
+    EXPECT_FALSE(l017->AuditaOrdemSemConsumo);
+    EXPECT_EQ(l017->CorteNome0150, 60);
+    EXPECT_EQ(l017->CorteNumero0150, 60);
+    EXPECT_TRUE(l017->TabelaPrecoDaEntrada);
+    // An item without NCM is listed in the report instead of given a code of
+    // its own, in "017" alone so far.
+    for (const TLeiauteEFD& l : LeiautesEFD()) EXPECT_EQ(l.NcmAusenteNoRelatorio, l.Codigo == "017") << l.Codigo;
+    EXPECT_TRUE(l017->Desde("017"));
+    EXPECT_FALSE(l017->Desde("018"));
+    // The records 3.1.2 adds to the older layouts, and the two it drops.
+    for (const char* r : {"0002", "0205", "C855", "C895", "D197", "E112", "E113", "E115", "E530", "K010", "K260", "K265",
+                          "K290", "K291", "K292", "K300", "K301", "K302", "1110", "1601"})
+        EXPECT_TRUE(RegistroEFD(r)->Existe(*l017)) << r;
+    for (const char* r : {"0210", "1600"}) EXPECT_FALSE(RegistroEFD(r)->Existe(*l017)) << r;
 }
 
 // The layouts 3.0.3 to 3.0.8: caption, window and version, the file's
@@ -214,4 +249,28 @@ TEST(RegistrosEFD, RecordsOfTheLayouts014To016)
     EXPECT_EQ(RegistroEDescendentes("K100", LinhaLeiauteEFD("014")),
               (std::vector<std::string>{"K100", "K200", "K220", "K230", "K235", "K250", "K255", "K260", "K265", "K290",
                                         "K291", "K292", "K300", "K301", "K302"}));
+}
+
+// "017" is built from the same definitions as "018": a query differs only
+// where the older layout has a difference of its own.
+TEST(LeiautesEFD, TheQueriesOf017DifferFrom018OnlyWhereTheLayoutsDo)
+{
+    const TCatalogoEFD &c017 = CatalogoEFD("017"), &c018 = CatalogoEFD("018");
+    std::set<std::string> diferentes;
+    for (const TCatalogoEFD* c : {&c017, &c018})
+        for (const std::string& nome : c->Nomes())
+            if (!c017.Contem(nome) || !c018.Contem(nome) || c017.Sql(nome) != c018.Sql(nome)) diferentes.insert(nome);
+    const std::set<std::string> esperadas = {
+        "Q_REGISTRO0000",  // COD_VER fixed
+        "Q_REGISTRO0100",  // the accountant's e-mail by the whole CPF
+        "Q_REGISTRO0200",  // an item without NCM left blank, for the report
+        "Q_REGISTROC500",  // the connection and voltage group as stored
+        "Q_REGISTROE210",  // no special ST debit
+        "Q_REGISTROE250",  // the ST to pay without the extra-assessment amount
+        // C100's children as the document's queries give them: the month's
+        // items with C172 and keys with C191, and C113's participants under
+        // every C110 line.
+        "Q_ITENSCOMC172_MES", "Q_CHAVESCOMC191_MES", "Q_PARTICIPANTESC160",
+    };
+    EXPECT_EQ(diferentes, esperadas);
 }
