@@ -212,11 +212,13 @@ TQuery& TPasseioEFD::Abrir(const TNoEFD& no, const std::string& vinculo)
     return q;
 }
 
-TQuery& TPasseioEFD::Aberta(const std::string& registro)
+TQuery& TPasseioEFD::Aberta(const std::string& registro) { return Aberta(No(registro)); }
+
+// By the tree row, so that two rows of one record (two sources) keep their own queries.
+TQuery& TPasseioEFD::Aberta(const TNoEFD& no)
 {
-    const TNoEFD& no = No(registro);
     TQuery& q = g_.Q(NomeConsulta(no));
-    if (e_->abertasNoNivel.insert(registro).second) {
+    if (e_->abertasNoNivel.insert(NomeConsulta(no)).second) {
         if (no.Leitura == TLeituraEFD::Recebida && q.Active()) {
             e_->abertas.insert(&q);
             return q;
@@ -333,7 +335,7 @@ void TPasseioEFD::Registro(const TNoEFD& no)
 
     TQuery* q = nullptr;
     if (no.Sob.empty() || no.Leitura == TLeituraEFD::Aberta || no.Leitura == TLeituraEFD::Recebida) {
-        q = &Aberta(no.Registro);
+        q = &Aberta(no);
         if (!q->UniDirectional && q->Active() && !q->IsEmpty()) q->First();
     } else {
         q = &Abrir(no, no.Vinculo);
@@ -497,7 +499,7 @@ void TPasseioEFD::EscreverBloco()
                 const TRegistroEFD* r = RegistroEFD(no.Registro);
                 if (!no.Sob.empty() || !r || !r->Existe(g_.Leiaute())) continue;
                 if (no.Consulta.empty() && r->Consulta.empty()) continue;
-                movimento = TemLinhas(no.Registro) || movimento;
+                movimento = !Aberta(no).IsEmpty() || movimento;
             }
         }
         a.AbrirBloco(arvore_.Bloco, movimento);

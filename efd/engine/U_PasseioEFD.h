@@ -140,6 +140,7 @@ public:
 private:
     struct Estado;
     void Preparar();
+    TQuery& Aberta(const TNoEFD& no);
     bool Vale(const TNoEFD& no);
     void Nivel(const std::string& sob);
     void Registro(const TNoEFD& no);
