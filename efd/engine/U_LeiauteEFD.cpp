@@ -6,17 +6,25 @@ namespace korvo {
 
 const std::vector<TLeiauteEFD>& LeiautesEFD()
 {
+    // Block C before 3.1: each child of C100 is written for every document whose
+    // query has rows, whatever its model, observations, item flag or poverty-fund
+    // total (C172 and C191 where the month has any), and C197 follows a document's
+    // first C195 only.
+    static const std::map<std::string, std::string> kBlocoCAte016 = {
+        {"C110", "sempre"}, {"C140", "sempre"}, {"C160", "sempre"}, {"C170", "sempre"},
+        {"C172", "itens_com_c172"}, {"C190", "sempre"}, {"C191", "chaves_com_c191"}, {"C197", "primeira_c195"},
+    };
     // Columns: code, caption, window, staged window, COD_VER, companies, production with a
     // partial block K, key 92 with quantities, offal per K291 row, IND_TP_LEIAUTE,
-    // C100 children by model, C197 per observation, audit of orders without
-    // consumption, 0150 name and number cuts, the price table read from its entry.
+    // audit of orders without consumption, 0150 name and number cuts, the price
+    // table read from its entry, the rules chosen for the records of the blocks.
     static const std::vector<TLeiauteEFD> t = {
         {"014", "Escrituração Fiscal Digital - V. 3.0.3", "F_ExportacaoEFD303", "", "'014'", TEmpresasEFD::Empresa,
-         false, false, true, false, false, false, false, 0, 0, true},
+         false, false, true, false, false, 0, 0, true, kBlocoCAte016},
         {"015", "Escrituração Fiscal Digital - V. 3.0.6", "F_ExportacaoEFD306", "", "'015'", TEmpresasEFD::Empresa,
-         false, false, true, false, false, false, false, 0, 0, true},
+         false, false, true, false, false, 0, 0, true, kBlocoCAte016},
         {"016", "Escrituração Fiscal Digital - V. 3.0.8", "F_ExportacaoEFD308", "", "'016'", TEmpresasEFD::Cnpj,
-         false, false, true, false, false, false, false, 60, 10, true},
+         false, false, true, false, false, 60, 10, true, kBlocoCAte016},
         {"018", "Escrituração Fiscal Digital - V. 3.1.6", "F_ExportacaoEFD316", "",
          "CASE WHEN CAST(a.data_inicial AS date) >= DATE '2024-01-01' THEN '018' ELSE '017' END",
          TEmpresasEFD::CnpjEInscricaoAparados, false, false, true},

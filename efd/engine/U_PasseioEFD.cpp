@@ -79,6 +79,14 @@ struct TPasseioEFD::Estado {
     std::set<std::string> abertasNoNivel;                       // the block's level, opened once
     std::set<std::string> reabertas;                            // Aberta nodes already opened
     std::map<std::string, std::unique_ptr<TFilhoDoMes>> meses;  // by query name
+    std::map<std::string, std::unique_ptr<TFilhoDoMes>> antecipados;  // sent ahead, not yet collected
+    // The document each month-stream record was last asked for, and whether it had rows.
+    struct Documento {
+        std::string oper;
+        int64_t id = 0;
+        bool tem = false;
+    };
+    std::map<std::string, Documento> documentos;
     std::set<std::string> percorridos;
     bool preparado = false;
     // The month's read (a top record whose streams are sent ahead).
@@ -202,27 +210,75 @@ TQuery& TPasseioEFD::Aberta(const std::string& registro)
 
 bool TPasseioEFD::TemLinhas(const std::string& registro) { return !Aberta(registro).IsEmpty(); }
 
-bool TPasseioEFD::Vale(const TNoEFD& no)
+bool TPasseioEFD::Existe(const TNoEFD& no) const
 {
     const TRegistroEFD* r = RegistroEFD(no.Registro);
-    if (!r || !r->Existe(g_.Leiaute())) return false;
-    std::string regra = no.Regra;
+    return r && r->Existe(g_.Leiaute());
+}
+
+std::string TPasseioEFD::RegraDe(const TNoEFD& no) const
+{
     auto escolha = g_.Leiaute().Regras.find(no.Registro);
-    if (escolha != g_.Leiaute().Regras.end()) regra = escolha->second;
+    return escolha != g_.Leiaute().Regras.end() ? escolha->second : no.Regra;
+}
+
+bool TPasseioEFD::Vale(const TNoEFD& no)
+{
+    if (!Existe(no)) return false;
+    const std::string regra = RegraDe(no);
     if (regra.empty() || regra == "sempre") return true;
     auto it = regras_.Condicoes.find(regra);
     if (it == regras_.Condicoes.end()) throw std::logic_error("Regra " + regra + " fora das regras do bloco");
     return it->second(*this);
 }
 
-TFilhoDoMes& TPasseioEFD::Mes(const TNoEFD& no)
+TFilhoDoMes& TPasseioEFD::MesDe(const std::string& consulta)
 {
-    const std::string nome = NomeConsulta(no);
+    const std::string nome = consulta + SufixoMes();
     auto it = e_->meses.find(nome);
     if (it != e_->meses.end()) return *it->second;
-    auto f = std::make_unique<TFilhoDoMes>(g_, no.Consulta.empty() ? RegistroEFD(no.Registro)->Consulta : no.Consulta);
+    // One sent ahead on a parallel connection is collected by its opening.
+    auto antecipado = e_->antecipados.find(nome);
+    auto f = antecipado != e_->antecipados.end() ? std::move(antecipado->second) : std::make_unique<TFilhoDoMes>(g_, consulta);
+    if (antecipado != e_->antecipados.end()) e_->antecipados.erase(antecipado);
     f->Abrir(g_.Entrada.DataInicial, g_.Entrada.DataFinal);
     return *e_->meses.emplace(nome, std::move(f)).first->second;
+}
+
+TFilhoDoMes& TPasseioEFD::Mes(const TNoEFD& no)
+{
+    return MesDe(no.Consulta.empty() ? RegistroEFD(no.Registro)->Consulta : no.Consulta);
+}
+
+TFilhoDoMes& TPasseioEFD::DoMes(const std::string& consulta) { return MesDe(consulta); }
+
+std::pair<std::string, int64_t> TPasseioEFD::DocumentoDe(const TNoEFD& no)
+{
+    std::pair<std::string, int64_t> doc{std::string(), 0};
+    for (const std::string& texto : Itens(no.Vinculo)) {
+        if (texto == "periodo") continue;
+        const Item it = LerItem(texto);
+        if (it.parametro == "oper") doc.first = Trim(Fonte(it.fonte).AsString());
+        if (it.parametro == "id") {
+            // A line without a document (an invalidated number) names none: 0, as its field reads.
+            const Variant v = Fonte(it.fonte);
+            doc.second = v.IsNull() ? 0 : v.AsInt64();
+        }
+    }
+    return doc;
+}
+
+bool TPasseioEFD::TemNoMes(const std::string& registro)
+{
+    const TNoEFD& no = No(registro);
+    if (no.Leitura != TLeituraEFD::DoMes) throw std::logic_error("Registro " + registro + " não é lido pelo mês");
+    const auto [oper, id] = DocumentoDe(no);
+    auto it = e_->documentos.find(registro);
+    if (it != e_->documentos.end() && it->second.oper == oper && it->second.id == id) return it->second.tem;
+    // Asked before the record's own turn: the stream stays on the document's first row.
+    const bool tem = Mes(no).Documento(oper, id);
+    e_->documentos[registro] = {oper, id, tem};
+    return tem;
 }
 
 void TPasseioEFD::Nivel(const std::string& sob)
@@ -250,16 +306,11 @@ void TPasseioEFD::Registro(const TNoEFD& no)
     }
 
     if (no.Leitura == TLeituraEFD::DoMes) {
-        std::string oper;
-        int64_t id = 0;
-        for (const std::string& texto : Itens(no.Vinculo)) {
-            if (texto == "periodo") continue;
-            const Item it = LerItem(texto);
-            if (it.parametro == "oper") oper = Trim(Fonte(it.fonte).AsString());
-            if (it.parametro == "id") id = Fonte(it.fonte).AsInt64();
-        }
+        const auto [oper, id] = DocumentoDe(no);
         TFilhoDoMes& f = Mes(no);
-        for (bool tem = f.Documento(oper, id); tem; tem = f.Proximo()) {
+        const bool temDocumento = f.Documento(oper, id);
+        e_->documentos[no.Registro] = {oper, id, temDocumento};
+        for (bool tem = temDocumento; tem; tem = f.Proximo()) {
             a.GravarRegistro(f.Q());
             e_->atual[no.Registro] = &f.Q();
             Nivel(no.Registro);
@@ -290,9 +341,13 @@ void TPasseioEFD::Registro(const TNoEFD& no)
     // session plans without just-in-time compilation until they are.
     const bool mesDoRegistro = no.Sob.empty() && no.Antecipada;
     if (mesDoRegistro && !q->Eof()) {
-        for (const TNoEFD& filho : arvore_.Nos) {
-            const TRegistroEFD* rf = RegistroEFD(filho.Registro);
-            if (filho.Leitura == TLeituraEFD::DoMes && rf && rf->Existe(g_.Leiaute())) Mes(filho);
+        for (const TNoEFD& filho : arvore_.Nos)
+            if (filho.Leitura == TLeituraEFD::DoMes && Existe(filho)) Mes(filho);
+        // Then those the rules that decide this layout's records read.
+        for (const auto& [regra, consulta] : regras_.Meses) {
+            bool usada = false;
+            for (const TNoEFD& filho : arvore_.Nos) usada = usada || (Existe(filho) && RegraDe(filho) == regra);
+            if (usada) MesDe(consulta);
         }
     }
     if (mesDoRegistro) e_->semJit.reset();
@@ -308,7 +363,9 @@ void TPasseioEFD::Registro(const TNoEFD& no)
     if (mesDoRegistro) {
         for (auto& [nome, f] : e_->meses) f->Fechar();
         e_->meses.clear();
+        e_->documentos.clear();
         q->Close();
+        e_->antecipados.clear();
         e_->paralelas.reset();
         if (e_->leitura) e_->leitura->Concluir();
         e_->leitura.reset();
@@ -322,7 +379,8 @@ void TPasseioEFD::Preparar()
     // The month's read starts before anything of the block is opened, so
     // that its streams are sent for first.
     for (const TNoEFD& no : arvore_.Nos) {
-        if (!no.Antecipada || !Vale(no)) continue;
+        // A month stream's rule asks about a document's row: none is read yet, its presence decides.
+        if (!no.Antecipada || !(no.Sob.empty() ? Vale(no) : Existe(no))) continue;
         if (no.Sob.empty()) g_.Q(NomeConsulta(no)).UniDirectional = true;  // a month's documents are streamed, never held whole
         if (!e_->leitura) {
             e_->leitura = std::make_unique<TLeituraEmTransacao>();
@@ -337,9 +395,10 @@ void TPasseioEFD::Preparar()
             Vincular(q, no.Vinculo);
             e_->paralelas->Antecipar(q);
         } else if (no.Leitura == TLeituraEFD::DoMes) {
-            auto f = std::make_unique<TFilhoDoMes>(g_, no.Consulta.empty() ? RegistroEFD(no.Registro)->Consulta : no.Consulta);
+            const std::string consulta = no.Consulta.empty() ? RegistroEFD(no.Registro)->Consulta : no.Consulta;
+            auto f = std::make_unique<TFilhoDoMes>(g_, consulta);
             f->Antecipar(g_.Entrada.DataInicial, g_.Entrada.DataFinal, *e_->paralelas);
-            e_->meses.emplace(NomeConsulta(no), std::move(f));
+            e_->antecipados.emplace(consulta + SufixoMes(), std::move(f));
         }
     }
 }
@@ -374,6 +433,7 @@ void TPasseioEFD::Escrever()
         if (!mantida) q->Close();
     }
     e_->abertas.clear();
+    e_->antecipados.clear();
     e_->paralelas.reset();
     if (e_->leitura) e_->leitura->Concluir();
     e_->leitura.reset();
