@@ -9,6 +9,8 @@
 
 #include <sstream>
 #include <stdexcept>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace korvo {
 
@@ -31,6 +33,7 @@ struct Item {
     std::string fonte;
     char forma = 0;
     bool opcional = false;
+    std::string registro, coluna;  // a fonte "C100.coluna", split once
 };
 
 Item LerItem(const std::string& texto)
@@ -50,7 +53,28 @@ Item LerItem(const std::string& texto)
         it.forma = it.fonte.back();
         it.fonte.erase(dois);
     }
+    const size_t ponto = it.fonte.find('.');
+    if (!it.fonte.empty() && it.fonte[0] != ':' && it.fonte[0] != '\'' && ponto != std::string::npos) {
+        it.registro = it.fonte.substr(0, ponto);
+        it.coluna = it.fonte.substr(ponto + 1);
+    }
     return it;
+}
+
+// A binding read into its items once: the walk binds the same rows' queries over and over.
+using TItensLidos = std::map<std::string, std::vector<Item>>;
+const std::vector<Item>& ItensDe(TItensLidos& lidos, const std::string& vinculo)
+{
+    auto it = lidos.find(vinculo);
+    if (it != lidos.end()) return it->second;
+    std::vector<Item> r;
+    for (const std::string& texto : Itens(vinculo)) {
+        Item it;
+        if (texto == "periodo") it.parametro = texto;
+        else it = LerItem(texto);
+        r.push_back(std::move(it));
+    }
+    return lidos.emplace(vinculo, std::move(r)).first->second;
 }
 
 void Atribuir(TParam& p, const Variant& v, char forma)
@@ -86,8 +110,19 @@ struct TPasseioEFD::Estado {
         int64_t id = 0;
         bool tem = false;
     };
-    std::map<std::string, Documento> documentos;
+    std::map<const TNoEFD*, Documento> documentos;
     std::set<std::string> percorridos;
+    std::unordered_set<const TNoEFD*> vistos;  // the nodes already in percorridos
+    // What the walk asks of each node under every row, worked out once.
+    struct Decisao {
+        bool existe = false;
+        std::string regra;
+        const std::function<bool(TPasseioEFD&)>* condicao = nullptr;
+    };
+    std::unordered_map<const TNoEFD*, Decisao> decisoes;
+    std::unordered_map<std::string, std::vector<const TNoEFD*>> filhos;  // by the record above
+    std::unordered_map<const TNoEFD*, TFilhoDoMes*> mesDoNo;             // while the month's streams are open
+    TItensLidos itens;  // the bindings read so far
     bool preparado = false;
     // The month's read (a top record whose streams are sent ahead).
     std::unique_ptr<TLeituraEmTransacao> leitura;
@@ -166,16 +201,15 @@ Variant TPasseioEFD::Fonte(const std::string& fonte)
 
 void TPasseioEFD::Vincular(TQuery& q, const std::string& vinculo)
 {
-    for (const std::string& texto : Itens(vinculo)) {
-        if (texto == "periodo") {
+    for (const Item& it : ItensDe(e_->itens, vinculo)) {
+        if (it.parametro == "periodo") {
             if (TParam* p = q.Params().FindParam("data_inicial")) p->SetDate(g_.Entrada.DataInicial);
             if (TParam* p = q.Params().FindParam("data_final")) p->SetDate(g_.Entrada.DataFinal);
             continue;
         }
-        const Item it = LerItem(texto);
         if (it.parametro == "oper" || it.parametro == "id") continue;  // a month stream's document
         TParam* p = it.opcional ? q.Params().FindParam(it.parametro) : &q.ParamByName(it.parametro);
-        if (p) Atribuir(*p, Fonte(it.fonte), it.forma);
+        if (p) Atribuir(*p, it.coluna.empty() ? Fonte(it.fonte) : Valor(it.registro, it.coluna), it.forma);
     }
 }
 
@@ -224,12 +258,20 @@ std::string TPasseioEFD::RegraDe(const TNoEFD& no) const
 
 bool TPasseioEFD::Vale(const TNoEFD& no)
 {
-    if (!Existe(no)) return false;
-    const std::string regra = RegraDe(no);
-    if (regra.empty() || regra == "sempre") return true;
-    auto it = regras_.Condicoes.find(regra);
-    if (it == regras_.Condicoes.end()) throw std::logic_error("Regra " + regra + " fora das regras do bloco");
-    return it->second(*this);
+    auto d = e_->decisoes.find(&no);
+    if (d == e_->decisoes.end()) {
+        Estado::Decisao nova;
+        nova.existe = Existe(no);
+        nova.regra = RegraDe(no);
+        auto it = regras_.Condicoes.find(nova.regra);
+        if (it != regras_.Condicoes.end()) nova.condicao = &it->second;
+        d = e_->decisoes.emplace(&no, std::move(nova)).first;
+    }
+    const Estado::Decisao& decisao = d->second;
+    if (!decisao.existe) return false;
+    if (decisao.regra.empty() || decisao.regra == "sempre") return true;
+    if (!decisao.condicao) throw std::logic_error("Regra " + decisao.regra + " fora das regras do bloco");
+    return (*decisao.condicao)(*this);
 }
 
 TFilhoDoMes& TPasseioEFD::MesDe(const std::string& consulta)
@@ -255,13 +297,12 @@ TFilhoDoMes& TPasseioEFD::DoMes(const std::string& consulta) { return MesDe(cons
 std::pair<std::string, int64_t> TPasseioEFD::DocumentoDe(const TNoEFD& no)
 {
     std::pair<std::string, int64_t> doc{std::string(), 0};
-    for (const std::string& texto : Itens(no.Vinculo)) {
-        if (texto == "periodo") continue;
-        const Item it = LerItem(texto);
-        if (it.parametro == "oper") doc.first = Trim(Fonte(it.fonte).AsString());
+    for (const Item& it : ItensDe(e_->itens, no.Vinculo)) {
+        if (it.parametro != "oper" && it.parametro != "id") continue;
+        const Variant v = it.coluna.empty() ? Fonte(it.fonte) : Valor(it.registro, it.coluna);
+        if (it.parametro == "oper") doc.first = Trim(v.AsString());
         if (it.parametro == "id") {
             // A line without a document (an invalidated number) names none: 0, as its field reads.
-            const Variant v = Fonte(it.fonte);
             doc.second = v.IsNull() ? 0 : v.AsInt64();
         }
     }
@@ -273,24 +314,32 @@ bool TPasseioEFD::TemNoMes(const std::string& registro)
     const TNoEFD& no = No(registro);
     if (no.Leitura != TLeituraEFD::DoMes) throw std::logic_error("Registro " + registro + " não é lido pelo mês");
     const auto [oper, id] = DocumentoDe(no);
-    auto it = e_->documentos.find(registro);
+    auto it = e_->documentos.find(&no);
     if (it != e_->documentos.end() && it->second.oper == oper && it->second.id == id) return it->second.tem;
     // Asked before the record's own turn: the stream stays on the document's first row.
     const bool tem = Mes(no).Documento(oper, id);
-    e_->documentos[registro] = {oper, id, tem};
+    e_->documentos[&no] = {oper, id, tem};
     return tem;
 }
 
 void TPasseioEFD::Nivel(const std::string& sob)
 {
-    for (const TNoEFD& no : arvore_.Nos)
-        if (no.Sob == sob && Vale(no)) Registro(no);
+    auto it = e_->filhos.find(sob);
+    if (it == e_->filhos.end()) {
+        std::vector<const TNoEFD*> nos;
+        for (const TNoEFD& no : arvore_.Nos)
+            if (no.Sob == sob) nos.push_back(&no);
+        it = e_->filhos.emplace(sob, std::move(nos)).first;
+    }
+    // The vector stays in place while the levels below add theirs.
+    for (const TNoEFD* no : it->second)
+        if (Vale(*no)) Registro(*no);
 }
 
 void TPasseioEFD::Registro(const TNoEFD& no)
 {
     TArquivoEFD& a = g_.Arquivo();
-    e_->percorridos.insert(no.Registro);
+    if (e_->vistos.insert(&no).second) e_->percorridos.insert(no.Registro);
     if (!no.Passo.empty()) {
         auto it = regras_.Passos.find(no.Passo);
         if (it == regras_.Passos.end()) throw std::logic_error("Passo " + no.Passo + " fora das regras do bloco");
@@ -307,12 +356,13 @@ void TPasseioEFD::Registro(const TNoEFD& no)
 
     if (no.Leitura == TLeituraEFD::DoMes) {
         const auto [oper, id] = DocumentoDe(no);
-        TFilhoDoMes& f = Mes(no);
+        auto m = e_->mesDoNo.find(&no);
+        TFilhoDoMes& f = m != e_->mesDoNo.end() ? *m->second : *(e_->mesDoNo[&no] = &Mes(no));
         const bool temDocumento = f.Documento(oper, id);
-        e_->documentos[no.Registro] = {oper, id, temDocumento};
+        e_->documentos[&no] = {oper, id, temDocumento};
+        e_->atual[no.Registro] = &f.Q();
         for (bool tem = temDocumento; tem; tem = f.Proximo()) {
             a.GravarRegistro(f.Q());
-            e_->atual[no.Registro] = &f.Q();
             Nivel(no.Registro);
             if (no.Primeira) break;
         }
@@ -352,9 +402,9 @@ void TPasseioEFD::Registro(const TNoEFD& no)
     }
     if (mesDoRegistro) e_->semJit.reset();
 
+    e_->atual[no.Registro] = q;
     for (; !q->Eof(); q->Next()) {
         a.GravarRegistro(*q);
-        e_->atual[no.Registro] = q;
         Nivel(no.Registro);
         if (no.Primeira) break;
     }
@@ -363,6 +413,7 @@ void TPasseioEFD::Registro(const TNoEFD& no)
     if (mesDoRegistro) {
         for (auto& [nome, f] : e_->meses) f->Fechar();
         e_->meses.clear();
+        e_->mesDoNo.clear();
         e_->documentos.clear();
         q->Close();
         e_->antecipados.clear();
@@ -426,6 +477,7 @@ void TPasseioEFD::Escrever()
 
     for (auto& [nome, f] : e_->meses) f->Fechar();
     e_->meses.clear();
+    e_->mesDoNo.clear();
     for (TQuery* q : e_->abertas) {
         bool mantida = false;
         for (const TNoEFD& no : arvore_.Nos)
