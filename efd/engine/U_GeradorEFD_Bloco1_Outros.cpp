@@ -1,5 +1,6 @@
 // Block 1: other information.
 #include "efd/engine/U_GeradorEFD.h"
+#include "core/Strings.h"
 #include "db/Query.h"
 #include "efd/engine/U_PasseioEFD.h"
 #include "frame/dados/U_RotinasBanco.h"
@@ -20,25 +21,6 @@ TQuery& AbrirPorPeriodo(TGeradorEFD& g, const char* nome, bool comApuracao)
     q.ParamByName("data_inicial").SetDate(g.Entrada.DataInicial);
     q.ParamByName("data_final").SetDate(g.Entrada.DataFinal);
     if (comApuracao) q.ParamByName("id_apuracao_icms").SetInteger(g.Entrada.IdApuracaoIcms);
-    q.Open();
-    return q;
-}
-
-TQuery& Abrir1105(TGeradorEFD& g, TQuery& r1100)
-{
-    TQuery& q = g.Q("Q_Registro1105");
-    q.Close();
-    q.ParamByName("id_invoice").SetValue(r1100.FieldByName("id_invoice").Value());
-    q.ParamByName("id_apuracao_icms").SetInteger(g.Entrada.IdApuracaoIcms);
-    q.Open();
-    return q;
-}
-
-// Reopened per 1105 row; its keys come from that row (its opening event).
-TQuery& Abrir1110(TGeradorEFD& g)
-{
-    TQuery& q = g.Q("Q_Registro1110");
-    q.Close();
     q.Open();
     return q;
 }
@@ -135,50 +117,44 @@ void DefinirConsultasBloco1(TCatalogoEFD& c)
               "'N' IND_REST_RESSARC_COMPL_ICMS");
 }
 
-void TGeradorEFD::RegistrarCodigosExportacao()
-{
-    TQuery& r1100 = AbrirPorPeriodo(*this, "Q_Registro1100", true);
-    while (!r1100.Eof()) {
-        TQuery& r1105 = Abrir1105(*this, r1100);
-        while (!r1105.Eof()) {
-            // Only where 1110 lines are written: block 0 declares no code that no record names.
-            if (r1100.FieldByName("NAT_EXP").AsInteger() == 1) {
-                TQuery& r1110 = Abrir1110(*this);
-                while (!r1110.Eof()) {
-                    // The supplier by its entity id; the line names it by its code.
-                    if (r1110.FieldByName("ID_ENTIDADE").AsFloat() > 0)
-                        RegistrarCodigo(TCodigoEFD::Participante, Variant(r1110.FieldByName("ID_ENTIDADE").AsFloat()));
-                    if (!Trim(r1110.FieldByName("UNID").AsString()).empty())
-                        RegistrarCodigo(TCodigoEFD::Unidade, Variant(r1110.FieldByName("UNID").AsString()));
-                    r1110.Next();
-                }
-            }
-            r1105.Next();
-        }
-        r1100.Next();
-    }
-    for (const char* q : {"Q_Registro1100", "Q_Registro1105", "Q_Registro1110"}) Q(q).Close();
-}
-
 namespace {
 
 // Export documents (1100), the values per municipality (1400), card and bank
 // receipts (1600 in the older layouts, 1601 from 016) and the documents issued
 // in contingency (1700); 1010 tells which of them the file has.
+// The export documents, for the file and, with a step on each 1110 row, for the codes block 0 lists.
+std::vector<TNoEFD> NosExportacao(const char* passo1110)
+{
+    return {
+        {.Registro = "1100", .Vinculo = "periodo id_apuracao_icms=:id_apuracao_icms:n"},
+        {.Registro = "1105", .Sob = "1100", .Vinculo = "id_invoice=1100.id_invoice id_apuracao_icms=:id_apuracao_icms:n"},
+        // Its keys come from the 1105 row (its opening event).
+        {.Registro = "1110", .Sob = "1105", .Regra = "exportacao_indireta", .PassoPorLinha = passo1110},
+    };
+}
+
 const TArvoreEFD& ArvoreBloco1()
 {
-    static const TArvoreEFD arvore{'1', {
-        {"1010", "", "IND_EXP=:ind_exp:s IND_VA=:ind_va:s IND_CART=:ind_cart:s IND_FORM=:ind_form:s"},
-        {"1100", "", "periodo id_apuracao_icms=:id_apuracao_icms:n"},
-        {"1105", "1100", "id_invoice=1100.id_invoice id_apuracao_icms=:id_apuracao_icms:n"},
-        // Its keys come from the 1105 row (its opening event).
-        {"1110", "1105", "", "exportacao_indireta"},
-        {"1400", "", "periodo gera_bloco_1400=:gera_bloco_1400:n lista_unidade_medida='N'"},
-        {"1600", "", "periodo"},
-        {"1601", "", "periodo"},
-        {"1700", "", "periodo"},
-        {"1710", "1700", "periodo NUM_DOC_INI=1700.NUM_DOC_INI NUM_DOC_FIM=1700.NUM_DOC_FIN"},
-    }, "movimento_1001"};
+    static const TArvoreEFD arvore = [] {
+        TArvoreEFD a{'1', {{"1010", "", "IND_EXP=:ind_exp:s IND_VA=:ind_va:s IND_CART=:ind_cart:s IND_FORM=:ind_form:s"}},
+                     "movimento_1001"};
+        for (TNoEFD& n : NosExportacao("")) a.Nos.push_back(std::move(n));
+        for (TNoEFD n : std::initializer_list<TNoEFD>{
+                 {"1400", "", "periodo gera_bloco_1400=:gera_bloco_1400:n lista_unidade_medida='N'"},
+                 {"1600", "", "periodo"},
+                 {"1601", "", "periodo"},
+                 {"1700", "", "periodo"},
+                 {"1710", "1700", "periodo NUM_DOC_INI=1700.NUM_DOC_INI NUM_DOC_FIM=1700.NUM_DOC_FIN"},
+             })
+            a.Nos.push_back(std::move(n));
+        return a;
+    }();
+    return arvore;
+}
+
+const TArvoreEFD& ArvoreCodigosExportacao()
+{
+    static const TArvoreEFD arvore{'1', NosExportacao("codigos_1110")};
     return arvore;
 }
 
@@ -217,6 +193,21 @@ TRegrasEFD RegrasBloco1()
 }
 
 } // namespace
+
+void TGeradorEFD::RegistrarCodigosExportacao()
+{
+    TRegrasEFD r = RegrasBloco1();
+    r.Passos["codigos_1110"] = [](TPasseioEFD& p) {
+        TGeradorEFD& g = p.Gerador();
+        TQuery& r1110 = *p.Linha("1110");
+        // The supplier by its entity id; the line names it by its code.
+        if (r1110.FieldByName("ID_ENTIDADE").AsFloat() > 0)
+            g.RegistrarCodigo(TCodigoEFD::Participante, Variant(r1110.FieldByName("ID_ENTIDADE").AsFloat()));
+        if (!Trim(r1110.FieldByName("UNID").AsString()).empty())
+            g.RegistrarCodigo(TCodigoEFD::Unidade, Variant(r1110.FieldByName("UNID").AsString()));
+    };
+    TPasseioEFD(*this, ArvoreCodigosExportacao(), std::move(r)).Percorrer();
+}
 
 void TGeradorEFD::Bloco1()
 {
