@@ -178,16 +178,9 @@ TRegrasEFD RegrasBloco1()
     r.Condicoes["exportacao_indireta"] = [](TPasseioEFD& p) { return p.Valor("1100", "NAT_EXP").AsInteger() == 1; };
     // The card receipts tell the movement only through 1010.
     r.Condicoes["movimento_1001"] = [](TPasseioEFD& p) {
-        TGeradorEFD& g = p.Gerador();
-        bool tem = g.Tem("1010") && p.TemLinhas("1010");
+        bool tem = p.Gerador().Tem("1010") && p.TemLinhas("1010");
         for (const char* reg : {"1100", "1700", "1400"}) tem = p.TemLinhas(reg) || tem;
-        TQuery& r1001 = g.Q("Q_Registro1001");
-        r1001.Close();
-        r1001.ParamByName("tem_movimento").SetInteger(tem ? 1 : 0);
-        r1001.Open();
-        const bool movimento = r1001.FieldByName("IND_MOV").AsString() == "0";
-        r1001.Close();
-        return movimento;
+        return p.IndicadorDaAbertura("Q_Registro1001", "IND_MOV", tem);
     };
     return r;
 }

@@ -54,13 +54,7 @@ TRegrasEFD RegrasBlocoD()
     // D001's query tells the movement from whether D100 or D500 have rows.
     r.Condicoes["movimento_d001"] = [](TPasseioEFD& p) {
         const bool temMovimento = p.TemLinhas("D100") || p.TemLinhas("D500");
-        TQuery& d001 = p.Gerador().Q("Q_RegistroD001");
-        d001.Close();
-        d001.ParamByName("tem_movimento").SetInteger(temMovimento ? 1 : 0);
-        d001.Open();
-        const bool movimento = d001.FieldByName("IND_MOV").AsString() == "0";
-        d001.Close();
-        return movimento;
+        return p.IndicadorDaAbertura("Q_RegistroD001", "IND_MOV", temMovimento);
     };
     return r;
 }

@@ -135,13 +135,7 @@ TRegrasEFD RegrasBlocoG()
 {
     TRegrasEFD r;
     r.Condicoes["movimento_g001"] = [](TPasseioEFD& p) {
-        TQuery& g001 = p.Gerador().Q("Q_RegistroG001");
-        g001.Close();
-        g001.ParamByName("tem_movimento").SetInteger(p.TemLinhas("G110") ? 1 : 0);
-        g001.Open();
-        const bool movimento = g001.FieldByName("IND_MOV").AsString() == "0";
-        g001.Close();
-        return movimento;
+        return p.IndicadorDaAbertura("Q_RegistroG001", "IND_MOV", p.TemLinhas("G110"));
     };
     // G110 takes the asset totals of the G125 query, written as they come; its other
     // fields are the columns of its own query of the same names.

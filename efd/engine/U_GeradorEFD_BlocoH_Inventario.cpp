@@ -105,13 +105,7 @@ TRegrasEFD RegrasBlocoH()
     TRegrasEFD r;
     r.Condicoes["inventario_valorado"] = [](TPasseioEFD& p) { return p.Gerador().TotalInventario > 0; };
     r.Condicoes["movimento_h001"] = [](TPasseioEFD& p) {
-        TQuery& h001 = p.Gerador().Q("Q_RegistroH001");
-        h001.Close();
-        h001.ParamByName("tem_movimento").SetInteger(p.Gerador().TotalInventario > 0 ? 1 : 0);
-        h001.Open();
-        const bool movimento = h001.FieldByName("IND_MOV").AsString() == "0";
-        h001.Close();
-        return movimento;
+        return p.IndicadorDaAbertura("Q_RegistroH001", "IND_MOV", p.Gerador().TotalInventario > 0);
     };
     // H005 carries the total summed while the codes were registered.
     r.Linhas["H005"] = [](TPasseioEFD& p) {

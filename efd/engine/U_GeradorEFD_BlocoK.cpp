@@ -235,14 +235,7 @@ TRegrasEFD RegrasBlocoK(TGeradorEFD& g)
     auto movimento = [e](TPasseioEFD& p) { return e->opcoes.gera == 1 && p.TemLinhas("K200"); };
     r.Condicoes["movimento_k"] = movimento;
     r.Condicoes["movimento_k001"] = [movimento](TPasseioEFD& p) {
-        const bool temMovimento = movimento(p);
-        TQuery& k001 = p.Gerador().Q("Q_RegistroK001");
-        k001.Close();
-        k001.ParamByName("tem_movimento").SetInteger(temMovimento ? 1 : 0);
-        k001.Open();
-        const bool comMovimento = k001.FieldByName("IND_MOV").AsString() == "0";
-        k001.Close();
-        return comMovimento;
+        return p.IndicadorDaAbertura("Q_RegistroK001", "IND_MOV", movimento(p));
     };
     // The layout type its first K010 row writes.
     r.Passos["leiaute_do_k010"] = [e](TPasseioEFD& p) {

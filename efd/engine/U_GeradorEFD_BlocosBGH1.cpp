@@ -31,12 +31,7 @@ TRegrasEFD RegrasBlocoB()
 {
     TRegrasEFD r;
     r.Condicoes["dados_b001"] = [](TPasseioEFD& p) {
-        TQuery& b001 = p.Gerador().Q("Q_RegistroB001");
-        b001.Close();
-        b001.Open();
-        const bool dados = b001.FieldByName("IND_DAD").AsString() == "0";
-        b001.Close();
-        return dados;
+        return p.IndicadorDaAbertura("Q_RegistroB001", "IND_DAD", false);
     };
     return r;
 }

@@ -277,6 +277,17 @@ TQuery& TPasseioEFD::Aberta(const TNoEFD& no)
 
 bool TPasseioEFD::TemLinhas(const std::string& registro) { return !Aberta(registro).IsEmpty(); }
 
+bool TPasseioEFD::IndicadorDaAbertura(const std::string& consulta, const std::string& coluna, bool temMovimento)
+{
+    TQuery& q = g_.Q(consulta);
+    q.Close();
+    if (TParam* p = q.Params().FindParam("tem_movimento")) p->SetInteger(temMovimento ? 1 : 0);
+    q.Open();
+    const bool zero = q.FieldByName(coluna).AsString() == "0";
+    q.Close();
+    return zero;
+}
+
 bool TPasseioEFD::Existe(const TNoEFD& no) const
 {
     const TRegistroEFD* r = RegistroEFD(no.Registro);

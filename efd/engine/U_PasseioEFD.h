@@ -140,6 +140,10 @@ public:
     // record of the Aberta kind under each row above, one of the block's level once).
     TQuery& Aberta(const std::string& registro);
     bool TemLinhas(const std::string& registro);
+    // What the block's opening record's own query says of the block: whether its
+    // indicator column is "0", the query told whether the block has rows
+    // (its tem_movimento, when it asks for it).
+    bool IndicadorDaAbertura(const std::string& consulta, const std::string& coluna, bool temMovimento);
     // Whether the document of the current row above a month-stream record has
     // rows in that record's stream (whether or not the record is written under it).
     bool TemNoMes(const std::string& registro);
