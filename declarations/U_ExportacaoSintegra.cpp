@@ -99,33 +99,20 @@ public:
         if (o_.Registro74 && o_.DataBase.Value() == 0)
             throw EDeclaracaoIncompleta("Informe a Data Base do inventário para gerar o registro Tipo 74.");
         TArquivoDestino destino(o_.Arquivo);
-        TLinhas linhas(destino.Texto());
-        linhas_ = &linhas;
-
-        Escreve("Q_Registro10", "10");
-        Escreve("Q_Registro11", "11");
-        Escreve("Q_Registro50", "50");
-        Escreve("Q_Registro51", "51");
-        Escreve("Q_Registro53", "53");
-        if (o_.Registros54e75) Escreve("Q_Registro54", "54");
-        Escreve("Q_Registro61", "61");
-        Escreve("Q_Registro70", "70");
-        Escreve("Q_Registro71", "71");
-        if (o_.Registro74) {
-            Escreve("Q_Registro74", "74");
-            inventario_ = r_.Totais["74"] > 0 ? "S" : "N";
+        // One transaction for the run: the server hands a register's rows
+        // over while it produces them (a cursor that outlives its transaction
+        // stores its whole result first), and every register reads the month
+        // as it was when the run began.
+        TDatabase& db = TDatabase::Get("Data_Base");
+        const bool propria = !db.InTransaction();
+        if (propria) db.StartTransaction();
+        try {
+            Registros(destino);
+            if (propria) db.Commit();
+        } catch (...) {
+            if (propria && db.InTransaction()) db.Rollback();
+            throw;
         }
-        if (o_.Registros54e75) Escreve("Q_Registro75", "75");
-        Escreve("Q_Registro76", "76");
-        Escreve("Q_Registro77", "77");
-        LimpaClausulaIN(3);
-        Escreve("Q_Registro85", "85");
-        Escreve("Q_Registro86", "86");
-        if (o_.UfEmpresa == "MS") RegistrosMS();
-        if (o_.Registro88Grf) RegistrosGrf();
-        Registro90();
-        linhas.Termina();
-        destino.Fechar();
 
         // The side files follow the file: written only with it.
         std::vector<std::unique_ptr<TArquivoDestino>> lados;
@@ -156,6 +143,38 @@ public:
     }
 
 private:
+    // The file's registers in their order, the file closed.
+    void Registros(TArquivoDestino& destino)
+    {
+        TLinhas linhas(destino.Texto());
+        linhas_ = &linhas;
+        Escreve("Q_Registro10", "10");
+        Escreve("Q_Registro11", "11");
+        Escreve("Q_Registro50", "50");
+        Escreve("Q_Registro51", "51");
+        Escreve("Q_Registro53", "53");
+        if (o_.Registros54e75) Escreve("Q_Registro54", "54");
+        Escreve("Q_Registro61", "61");
+        Escreve("Q_Registro70", "70");
+        Escreve("Q_Registro71", "71");
+        if (o_.Registro74) {
+            Escreve("Q_Registro74", "74");
+            inventario_ = r_.Totais["74"] > 0 ? "S" : "N";
+        }
+        if (o_.Registros54e75) Escreve("Q_Registro75", "75");
+        Escreve("Q_Registro76", "76");
+        Escreve("Q_Registro77", "77");
+        LimpaClausulaIN(3);
+        Escreve("Q_Registro85", "85");
+        Escreve("Q_Registro86", "86");
+        if (o_.UfEmpresa == "MS") RegistrosMS();
+        if (o_.Registro88Grf) RegistrosGrf();
+        Registro90();
+        linhas.Termina();
+        destino.Fechar();
+        linhas_ = nullptr;
+    }
+
     void Parametros(TQuery& q, const TConsultaSintegra& c)
     {
         TParams& p = q.Params();
