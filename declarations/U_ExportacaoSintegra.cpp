@@ -2,6 +2,7 @@
 #include "declarations/U_RecusaDeclaracao.h"
 #include "declarations/U_RegistroFixo.h"
 #include "declarations/U_RegistrosSintegra.h"
+#include "declarations/U_TransacaoDeclaracao.h"
 
 #include "core/Exceptions.h"
 #include "core/SafeFile.h"
@@ -137,19 +138,10 @@ public:
         if (o_.Registro74 && o_.DataBase.Value() == 0)
             throw EDeclaracaoIncompleta("Informe a Data Base do inventário para gerar o registro Tipo 74.");
         TArquivoDestino destino(o_.Arquivo);
-        // One transaction for the run: the server hands a register's rows
-        // over while it produces them (a cursor that outlives its transaction
-        // stores its whole result first), and every register reads the month
-        // as it was when the run began.
-        TDatabase& db = TDatabase::Get("Data_Base");
-        const bool propria = !db.InTransaction();
-        if (propria) db.StartTransaction();
-        try {
+        {
+            TTransacaoDeclaracao transacao;
             Registros(destino);
-            if (propria) db.Commit();
-        } catch (...) {
-            if (propria && db.InTransaction()) db.Rollback();
-            throw;
+            transacao.Concluir();
         }
 
         // The side files follow the file: written only with it.
