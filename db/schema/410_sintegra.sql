@@ -214,8 +214,10 @@ LANGUAGE sql IMMUTABLE AS $$
     SELECT lpad(COALESCE(ltrim(korvo.so_numero(p_texto), '0'), ''), p_largura, '0')
 $$;
 
+-- A date as YYYYMMDD, blanks without one. Stable as to_char is: declared
+-- immutable, it was never inlined and ran as a function call on every line.
 CREATE OR REPLACE FUNCTION pkg_sintegra.data8(p_data timestamp) RETURNS text
-LANGUAGE sql IMMUTABLE AS $$ SELECT COALESCE(to_char(p_data, 'YYYYMMDD'), '        ') $$;
+LANGUAGE sql STABLE AS $$ SELECT COALESCE(to_char(p_data, 'YYYYMMDD'), '        ') $$;
 
 -- The partner's CPF or CNPJ: zeros abroad, otherwise its digits.
 CREATE OR REPLACE FUNCTION pkg_sintegra.cnpj14(p_uf text, p_cpf_cnpj text) RETURNS text
