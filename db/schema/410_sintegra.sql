@@ -159,7 +159,8 @@ SELECT nf.id_nota_fiscal, nf.tipo_nota, nf.sequencial_nota, nf.codigo_empresa, e
   FROM korvo_nfe.nota_fiscal nf
   JOIN korvo_nfe.item_nota i ON i.id_nota_fiscal = nf.id_nota_fiscal
   JOIN korvo_ven.entidade e ON e.id_entidade = nf.id_entidade
-  JOIN korvo_fis.empresa emp ON emp.codigo_empresa = nf.codigo_empresa
+  -- every document has its company: as an outer join it is left out of the registers that read none of its columns
+  LEFT JOIN korvo_fis.empresa emp ON emp.codigo_empresa = nf.codigo_empresa
   JOIN korvo_fis.sintegra_modelo m ON m.modelo = nf.modelo
   LEFT JOIN korvo_mat.categoria_nota_entrada c ON nf.tipo_nota = 'E' AND c.sequencial_categoria_entrada = nf.categoria;
 
