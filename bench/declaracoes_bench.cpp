@@ -210,6 +210,23 @@ void BM_DeclaracaoDime(benchmark::State& s) { Declaracao(s, "dime", DimeMes); }
 void BM_DeclaracaoDma(benchmark::State& s) { Declaracao(s, "dma", DmaMes); }
 void BM_DeclaracaoDief(benchmark::State& s) { Declaracao(s, "dief", DiefMes); }
 
+// The demo's November of Sintegra with registers 54 and 75 and the options given.
+TOpcoesSintegra SintegraDemo(const std::string& arquivo, TDateTime inicio, TDateTime fim, const char* uf, bool inventario,
+                             bool grf)
+{
+    TOpcoesSintegra o;
+    o.Empresa = 1;
+    o.DataInicial = inicio;
+    o.DataFinal = fim;
+    o.Arquivo = arquivo;
+    o.UfEmpresa = uf;
+    o.Registros54e75 = true;
+    o.Registro74 = inventario;
+    if (inventario) o.DataBase = fim;
+    o.Registro88Grf = grf;
+    return o;
+}
+
 // The demo's own months of every declaration, written once into the folder
 // of KORVO_BENCH_ARQUIVOS (named "demo_" and the declaration), to compare
 // runs byte for byte; not a timing.
@@ -233,16 +250,10 @@ void BM_DeclaracoesDoDemo(benchmark::State& state)
              g.Entrada = {1, out1, out2, a, 1};
              g.Gerar();
          }},
-        {"sintegra", [&](const std::string& a) {
-             TOpcoesSintegra o;
-             o.Empresa = 1;
-             o.DataInicial = nov1;
-             o.DataFinal = nov2;
-             o.Arquivo = a;
-             o.UfEmpresa = "SP";
-             o.Registros54e75 = true;
-             GeraSintegra(o);
-         }},
+        {"sintegra", [&](const std::string& a) { GeraSintegra(SintegraDemo(a, nov1, nov2, "SP", false, false)); }},
+        // Mato Grosso do Sul's register 88 and the inventory of register 74 read by every register's queries.
+        {"sintegra_ms_74", [&](const std::string& a) { GeraSintegra(SintegraDemo(a, nov1, nov2, "MS", true, false)); }},
+        {"sintegra_grf", [&](const std::string& a) { GeraSintegra(SintegraDemo(a, nov1, nov2, "SP", false, true)); }},
         {"pgvat", [&](const std::string& a) {
              TOpcoesPGVAT o;
              o.Empresa = 1;

@@ -6,6 +6,7 @@
 #include "db/Database.h"
 #include "db/Query.h"
 #include "declarations/U_RecusaDeclaracao.h"
+#include "declarations/U_TransacaoDeclaracao.h"
 #include "frame/dados/U_FuncoesExportacao.h"
 #include "frame/U_Preview.h"
 #include "frame/U_RotinasBanco.h"
@@ -58,25 +59,31 @@ const char* const kParticipante = R"(e.codigo_entidade AS cod_part_num, CAST(e.c
         ' ' AS suframa, btrim(e.endereco) AS "END", substr(btrim(e.numero), 1, 10) AS num,
         e.tipo_pessoa AS tipo, ' ' AS compl, e.uf, v.origem, btrim(e.bairro) AS bairro,
         CAST(cl.codigo_cliente AS text) AS codigo_cliente, e.cep AS cep_dest, e.fone
-   FROM %s v
+   FROM (SELECT DISTINCT v.id_entidade, v.origem FROM %s v
+          WHERE %s) v
    JOIN korvo_ven.entidade e ON e.id_entidade = v.id_entidade
    LEFT JOIN korvo_fin.cliente cl ON cl.id_entidade = e.id_entidade)";
 
-std::string Participantes(const char* visao)
+// A participant's columns come from its documents' partner and origin: those
+// pairs are taken once each, not once for every item of the month.
+std::string Participantes(const char* visao, const std::string& filtro)
 {
     std::string s = kParticipante;
     s.replace(s.find("%s"), 2, visao);
+    s.replace(s.find("%s"), 2, filtro);
     return s;
 }
 
 std::string SqlInscricao0150()
 {
     return "SELECT DISTINCT ON (p.cod_part_num) '0150' AS reg, p.* FROM (\n SELECT " +
-           Participantes("korvo_fis.v_nota_entrada_icms") + "\n  WHERE " + kGrupo + " AND " + kEntradasPeriodo +
-           " AND v.cod_sit <> '02'\n UNION ALL\n SELECT " + Participantes("korvo_fis.v_nota_saida_icms") + "\n  WHERE " +
-           kGrupo + " AND " + kSaidasPeriodo +
-           R"( AND v.registro_efd IN ('C100', 'C500', 'D100', 'D500')
-    AND v.cod_sit NOT IN ('02', '03', '04', '05')
+           Participantes("korvo_fis.v_nota_entrada_icms",
+                         std::string(kGrupo) + " AND " + kEntradasPeriodo + " AND v.cod_sit <> '02'") +
+           "\n UNION ALL\n SELECT " +
+           Participantes("korvo_fis.v_nota_saida_icms", std::string(kGrupo) + " AND " + kSaidasPeriodo +
+                                                            R"( AND v.registro_efd IN ('C100', 'C500', 'D100', 'D500')
+    AND v.cod_sit NOT IN ('02', '03', '04', '05'))") +
+           R"(
 ) p
  ORDER BY p.cod_part_num)";
 }
@@ -511,23 +518,14 @@ private:
 
 TResultadoPGVAT GeraPGVAT(const TOpcoesPGVAT& opcoes)
 {
-    // One transaction for the run: the scratch rows and the streams of the
-    // month share it, and a failure leaves none of its rows behind.
-    TDatabase& db = TDatabase::Get("Data_Base");
-    const bool propria = !db.InTransaction();
-    if (propria) db.StartTransaction();
-    try {
-        TArquivoDestino destino(opcoes.Arquivo);
-        TResultadoPGVAT r = TGeracao(opcoes, destino.Texto()).Executa();
-        destino.Fechar();
-        if (propria) db.Commit();
-        destino.Colocar();
-        destino.Concluir();
-        return r;
-    } catch (...) {
-        if (propria && db.InTransaction()) db.Rollback();
-        throw;
-    }
+    TTransacaoDeclaracao transacao;
+    TArquivoDestino destino(opcoes.Arquivo);
+    TResultadoPGVAT r = TGeracao(opcoes, destino.Texto()).Executa();
+    destino.Fechar();
+    transacao.Concluir();
+    destino.Colocar();
+    destino.Concluir();
+    return r;
 }
 
 const std::string& SqlInconsistenciasPGVAT()

@@ -2,6 +2,7 @@
 #include "declarations/U_RecusaDeclaracao.h"
 #include "declarations/U_RegistroFixo.h"
 #include "declarations/U_RegistrosSintegra.h"
+#include "declarations/U_TransacaoDeclaracao.h"
 
 #include "core/Exceptions.h"
 #include "core/SafeFile.h"
@@ -90,6 +91,44 @@ std::vector<std::string> ValoresDe(const TRegistroFixo& r, TQuery& q, std::map<s
     return r.Valores(q, dados);
 }
 
+// The values of a register from the rows of its query: each field's column
+// (or, lacking one, its constant) found once, not by name on every row of a
+// month's hundreds of thousands.
+class TColunasRegistro {
+public:
+    TColunasRegistro(const TRegistroFixo& r, TQuery& q) : r_(r)
+    {
+        for (const TCampoFixo& c : r.Campos()) {
+            TField* f = q.FindField(c.Nome);
+            if (!f && c.Constante.empty()) completo_ = false;
+            colunas_.push_back(f);
+        }
+    }
+
+    // The current row's values; the field at indice (when not -1) takes valor.
+    std::vector<std::string> Valores(TQuery& q, int indice = -1, const std::string& valor = {}) const
+    {
+        if (!completo_) {  // the declaration's own message names the missing column
+            std::map<std::string, std::string> dados;
+            if (indice >= 0) dados[r_.Campos()[static_cast<size_t>(indice)].Nome] = valor;
+            return ValoresDe(r_, q, dados);
+        }
+        std::vector<std::string> v;
+        v.reserve(colunas_.size());
+        for (size_t i = 0; i < colunas_.size(); ++i) {
+            if (static_cast<int>(i) == indice) v.push_back(valor);
+            else if (colunas_[i]) v.push_back(colunas_[i]->AsString());
+            else v.push_back(r_.Campos()[i].Constante);
+        }
+        return v;
+    }
+
+private:
+    const TRegistroFixo& r_;
+    std::vector<TField*> colunas_;
+    bool completo_ = true;
+};
+
 class TGeracao {
 public:
     explicit TGeracao(const TOpcoesSintegra& o) : o_(o) {}
@@ -99,33 +138,11 @@ public:
         if (o_.Registro74 && o_.DataBase.Value() == 0)
             throw EDeclaracaoIncompleta("Informe a Data Base do inventário para gerar o registro Tipo 74.");
         TArquivoDestino destino(o_.Arquivo);
-        TLinhas linhas(destino.Texto());
-        linhas_ = &linhas;
-
-        Escreve("Q_Registro10", "10");
-        Escreve("Q_Registro11", "11");
-        Escreve("Q_Registro50", "50");
-        Escreve("Q_Registro51", "51");
-        Escreve("Q_Registro53", "53");
-        if (o_.Registros54e75) Escreve("Q_Registro54", "54");
-        Escreve("Q_Registro61", "61");
-        Escreve("Q_Registro70", "70");
-        Escreve("Q_Registro71", "71");
-        if (o_.Registro74) {
-            Escreve("Q_Registro74", "74");
-            inventario_ = r_.Totais["74"] > 0 ? "S" : "N";
+        {
+            TTransacaoDeclaracao transacao;
+            Registros(destino);
+            transacao.Concluir();
         }
-        if (o_.Registros54e75) Escreve("Q_Registro75", "75");
-        Escreve("Q_Registro76", "76");
-        Escreve("Q_Registro77", "77");
-        LimpaClausulaIN(3);
-        Escreve("Q_Registro85", "85");
-        Escreve("Q_Registro86", "86");
-        if (o_.UfEmpresa == "MS") RegistrosMS();
-        if (o_.Registro88Grf) RegistrosGrf();
-        Registro90();
-        linhas.Termina();
-        destino.Fechar();
 
         // The side files follow the file: written only with it.
         std::vector<std::unique_ptr<TArquivoDestino>> lados;
@@ -156,6 +173,38 @@ public:
     }
 
 private:
+    // The file's registers in their order, the file closed.
+    void Registros(TArquivoDestino& destino)
+    {
+        TLinhas linhas(destino.Texto());
+        linhas_ = &linhas;
+        Escreve("Q_Registro10", "10");
+        Escreve("Q_Registro11", "11");
+        Escreve("Q_Registro50", "50");
+        Escreve("Q_Registro51", "51");
+        Escreve("Q_Registro53", "53");
+        if (o_.Registros54e75) Escreve("Q_Registro54", "54");
+        Escreve("Q_Registro61", "61");
+        Escreve("Q_Registro70", "70");
+        Escreve("Q_Registro71", "71");
+        if (o_.Registro74) {
+            Escreve("Q_Registro74", "74");
+            inventario_ = r_.Totais["74"] > 0 ? "S" : "N";
+        }
+        if (o_.Registros54e75) Escreve("Q_Registro75", "75");
+        Escreve("Q_Registro76", "76");
+        Escreve("Q_Registro77", "77");
+        LimpaClausulaIN(3);
+        Escreve("Q_Registro85", "85");
+        Escreve("Q_Registro86", "86");
+        if (o_.UfEmpresa == "MS") RegistrosMS();
+        if (o_.Registro88Grf) RegistrosGrf();
+        Registro90();
+        linhas.Termina();
+        destino.Fechar();
+        linhas_ = nullptr;
+    }
+
     void Parametros(TQuery& q, const TConsultaSintegra& c)
     {
         TParams& p = q.Params();
@@ -199,23 +248,33 @@ private:
         const TConsultaSintegra& c = ConsultaSintegra(nome);
         TQuery q;
         Abre(q, c);
+        const TColunasRegistro colunas(*c.Registro, q);
+        // The columns a register's own checks read, found once as well.
+        TField* const descricao = tipo == "75" ? &q.FieldByName("CAMPO06") : nullptr;
+        TField* const descricaoCortada = tipo == "75" ? &q.FieldByName("CAMPO06_1") : nullptr;
+        const int campoDescricao = descricao ? c.Registro->IndiceCampo("CAMPO06") : -1;
+        TField* const cancelada = tipo == "54" ? &q.FieldByName("CANCELADA") : nullptr;
+        TField* const origem = tipo == "54" ? &q.FieldByName("ORIGEM") : nullptr;
+        TField* const coberta = tipo == "71" ? &q.FieldByName("SEQUENCIAL_NOTA") : nullptr;
+        TField* const movimento = tipo == "71" ? &q.FieldByName("TIPO_MOV") : nullptr;
         int n = 0;
         for (; !q.Eof(); q.Next()) {
-            std::map<std::string, std::string> dados;
-            if (tipo == "75") {
-                const std::string d = JuntaLinhas(q.FieldByName("CAMPO06").AsString());
-                dados["CAMPO06"] = d.empty() ? q.FieldByName("CAMPO06_1").AsString() : CompletaCaracteres(d, 53);
+            std::vector<std::string> v;
+            if (descricao) {
+                const std::string d = JuntaLinhas(descricao->AsString());
+                v = colunas.Valores(q, campoDescricao, d.empty() ? descricaoCortada->AsString() : CompletaCaracteres(d, 53));
+            } else {
+                v = colunas.Valores(q);
             }
-            std::vector<std::string> v = ValoresDe(*c.Registro, q, dados);
             linhas_->Grava(*c.Registro, v);
             ++n;
             // A cancelled document's zeroed line is no missing CFOP.
-            if (tipo == "54" && v[5] == "0000" && q.FieldByName("CANCELADA").AsString() != "S")
-                r_.Inconsistencias54.push_back("REGISTRO: " + v[0] + " " + "ORIGEM: " + q.FieldByName("ORIGEM").AsString() +
-                                               " " + "NOTA: " + v[4] + " " + "SERIE: " + v[3] + " " +
+            if (cancelada && v[5] == "0000" && cancelada->AsString() != "S")
+                r_.Inconsistencias54.push_back("REGISTRO: " + v[0] + " " + "ORIGEM: " + origem->AsString() + " " +
+                                               "NOTA: " + v[4] + " " + "SERIE: " + v[3] + " " +
                                                "NATUREZA OPERAÇÃO: " + v[5] + " " + "SITUAÇÃO TRIBUTÁRIA: " + v[6]);
-            if (tipo == "71" && q.FieldByName("SEQUENCIAL_NOTA").IsNull())
-                r_.Inconsistencias71.push_back("CTRC SEM NOTA FISCAL(" + q.FieldByName("TIPO_MOV").AsString() +
+            if (coberta && coberta->IsNull())
+                r_.Inconsistencias71.push_back("CTRC SEM NOTA FISCAL(" + movimento->AsString() +
                                                ") QUE ACOBERTA A CARGA TRANSPORTADA" + " " + "NÚMERO CTRC: " + v[8]);
             // Register 86 details the invoices of indirect exports only.
             if (tipo == "85" && v[3] != "1") InsereClausulaIN(3, Variant(v[12]));

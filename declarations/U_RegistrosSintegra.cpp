@@ -55,46 +55,43 @@ const char* const kColunas = R"(v.id_nota_fiscal, v.sequencial_nota, v.codigo_em
         v.base_calculo_icms, v.valor_icms, v.valor_icms_isentas, v.valor_icms_outras, v.base_calculo_icms_st, v.valor_icms_st,
         v.vlr_ipi_item, v.valor_ipi_isentas, v.valor_ipi_outras, v.cst_icms, v.isenta_valor_contabil, v.valor_total,
         v.numero_item, v.uf_empresa, v.emitente, COALESCE(v.situacao_nfe, ' ') IN ('C', 'G') AS cancelada,
-        s.id_item_nota, m.registro_50, m.registro_51, m.registro_53, m.registro_54, m.registro_61, m.registro_70,
-        m.registro_71, m.registro_75, m.registro_76, m.registro_77, s.registro_85, s.registro_86, m.registro_88,
-        s.registro_88st, s.tipo_registro_54, s.tipo_registro_75, s.tipo_registro_76, s.tipo_registro_77,
-        s.tipo_registro_88, s.incide_ipi, s.nota_complemento, s.operacao_categoria, s.registro_88_grf,
-        s.aliquota_reducao_icms
+        v.id_item_nota, v.registro_50, v.registro_51, v.registro_53, v.registro_54, v.registro_61, v.registro_70,
+        v.registro_71, v.registro_75, v.registro_76, v.registro_77, v.registro_85, v.registro_86, v.registro_88,
+        v.registro_88st, v.tipo_registro_54, v.tipo_registro_75, v.tipo_registro_76, v.tipo_registro_77,
+        v.tipo_registro_88, v.incide_ipi, v.nota_complemento, v.operacao_categoria, v.registro_88_grf,
+        v.aliquota_reducao_icms
 )";
 
-// Each item's flags looked up by its key: joined as a whole, the view of the
-// flags is read for every item of every month. The model's register flags
-// come from the model itself, so that a register's filter on them reaches
-// the month's rows before the look-up.
-const char* const kFlags = "JOIN korvo_fis.sintegra_modelo m ON m.modelo = v.modelo\n"
-                           "   CROSS JOIN LATERAL (SELECT * FROM korvo_fis.v_sintegra_item x\n"
-                           "                        WHERE x.id_item_nota = v.id_item_nota OFFSET 0) s";
-
 // Inlined into each of its uses, so that a register's filters reach the
-// month's rows instead of a stored copy of all of them.
+// month's rows instead of a stored copy of all of them. The group's
+// companies are read once, as a list: as a join the planner may call the
+// group's function again for every item row. Without a partner state, the
+// state filter reads as one the planner knows every row passes (a state
+// equal to itself it took for a rare one, and scanned the month once per
+// partner).
 std::string Documentos(bool restricaoGrf)
 {
     return std::string("WITH d AS NOT MATERIALIZED (\n"
                        " SELECT 'S' AS origem, 'SAÍDA' AS origem_texto, v.data_emissao AS data, ") +
            kColunas +
-           R"(   FROM korvo_fis.v_nota_saida_icms v
-   )" + std::string(kFlags) + R"(
-  WHERE v.codigo_empresa IN (SELECT pkg_sintegra.grupo(:CODIGO_EMPRESA))
+           R"(   FROM korvo_fis.v_sintegra_nota_item v
+  WHERE v.tipo_nota = 'S'
+    AND v.codigo_empresa = ANY (ARRAY(SELECT pkg_sintegra.grupo(:CODIGO_EMPRESA)))
     AND v.data_emissao >= CAST(:DATA_INICIAL AS timestamp)
     AND v.data_emissao < CAST(:DATA_FINAL AS timestamp) + INTERVAL '1 day'
     AND CAST(:SAIDA AS text) = 'S'
-    AND v.uf = COALESCE(NULLIF(CAST(:UF AS text), ''), v.uf)
+    AND (COALESCE(CAST(:UF AS text), '') = '' AND v.uf IS NOT NULL OR v.uf = CAST(:UF AS text))
  UNION ALL
  SELECT 'E', 'ENTRADA', v.data_saida_entrada, )" +
            kColunas +
-           R"(   FROM korvo_fis.v_nota_entrada_icms v
-   )" + std::string(kFlags) + R"(
-  WHERE v.codigo_empresa IN (SELECT pkg_sintegra.grupo(:CODIGO_EMPRESA))
+           R"(   FROM korvo_fis.v_sintegra_nota_item v
+  WHERE v.tipo_nota = 'E'
+    AND v.codigo_empresa = ANY (ARRAY(SELECT pkg_sintegra.grupo(:CODIGO_EMPRESA)))
     AND v.data_saida_entrada >= CAST(:DATA_INICIAL AS timestamp)
     AND v.data_saida_entrada < CAST(:DATA_FINAL AS timestamp) + INTERVAL '1 day'
     AND CAST(:ENTRADA AS text) = 'S'
-    AND v.uf = COALESCE(NULLIF(CAST(:UF AS text), ''), v.uf)
-)" + (restricaoGrf ? "    AND (CAST(:REGISTRO_88_GRF AS integer) <> 1 OR s.registro_88_grf = 1)\n" : "") +
+    AND (COALESCE(CAST(:UF AS text), '') = '' AND v.uf IS NOT NULL OR v.uf = CAST(:UF AS text))
+)" + (restricaoGrf ? "    AND (CAST(:REGISTRO_88_GRF AS integer) <> 1 OR v.registro_88_grf = 1)\n" : "") +
            ")\n";
 }
 
@@ -359,6 +356,8 @@ std::string Sql50()
  ORDER BY DIA, CAMPO07, CAMPO08, CAMPO09, CAMPO16)";
 }
 
+// A document's items are summed first: grouped at once by the text keys, the
+// month's items took most of the register's time sorting.
 std::string Sql51()
 {
     return Documentos(true) + "SELECT '51' AS CAMPO01, " +
@@ -373,8 +372,14 @@ std::string Sql51()
        repeat(' ', 20) AS CAMPO13,
        pkg_sintegra.situacao(d.situacao_nfe) AS CAMPO14, )" + kDia + R"(,
        COUNT(*) OVER () AS REGISTRO51
-  FROM d
- WHERE d.registro_51 = 1 AND d.incide_ipi = 1 AND (d.origem = 'E' OR d.isenta_valor_contabil <> 1)
+  FROM (SELECT d.cancelada, d.tipo_entidade, d.cpf_cnpj, d.rg_inscricao, d.data, d.uf, d.serie, d.documento, d.cfop,
+               d.situacao_nfe, SUM(COALESCE(d.valor_contabil, 0)) AS valor_contabil,
+               SUM(COALESCE(d.vlr_ipi_item, 0)) AS vlr_ipi_item, SUM(COALESCE(d.valor_ipi_isentas, 0)) AS valor_ipi_isentas,
+               SUM(COALESCE(d.valor_ipi_outras, 0)) AS valor_ipi_outras
+          FROM d
+         WHERE d.registro_51 = 1 AND d.incide_ipi = 1 AND (d.origem = 'E' OR d.isenta_valor_contabil <> 1)
+         GROUP BY d.id_nota_fiscal, d.cancelada, d.tipo_entidade, d.cpf_cnpj, d.rg_inscricao, d.data, d.uf, d.serie,
+                  d.documento, d.cfop, d.situacao_nfe) d
  GROUP BY d.cancelada, d.tipo_entidade, d.cpf_cnpj, d.rg_inscricao, d.data, d.uf, d.serie, d.documento, )" +
            Chave("d.cfop") + R"(, d.situacao_nfe
  ORDER BY DIA, CAMPO08)";
@@ -581,6 +586,8 @@ SELECT '74' AS CAMPO01, pkg_sintegra.data8(CAST(:DATA_BASE AS timestamp)) AS CAM
  ORDER BY e.codigo_empresa, e.codigo_produto)";
 }
 
+// An output item's description may be its material's first product's: the
+// first product of each material joined, not looked up for every item.
 std::string Sql75()
 {
     return Documentos(true) + R"(, e AS (
@@ -591,8 +598,9 @@ std::string Sql75()
         d.ncm, d.unidade_medida, d.aliquota_ipi, d.aliquota, d.aliquota_reducao_icms, 0 AS base_st
    FROM d
    LEFT JOIN korvo_mat.material m ON m.codigo_material = d.codigo_material
-   LEFT JOIN korvo_ven.produto p ON p.codigo_produto = (SELECT MIN(p2.codigo_produto) FROM korvo_ven.produto p2
-                                                          WHERE p2.codigo_material = m.codigo_material)
+   LEFT JOIN (SELECT p2.codigo_material, MIN(p2.codigo_produto) AS codigo_produto FROM korvo_ven.produto p2
+               GROUP BY p2.codigo_material) pm ON pm.codigo_material = m.codigo_material
+   LEFT JOIN korvo_ven.produto p ON p.codigo_produto = pm.codigo_produto
   WHERE d.origem = 'S' AND d.registro_75 = 1 AND d.tipo_registro_75 = 'I' AND COALESCE(d.situacao_nfe, ' ') NOT IN ('C', 'G')
  UNION ALL
  SELECT d.codigo_produto, d.descricao, d.ncm, d.unidade_medida, d.aliquota_ipi, d.aliquota, d.aliquota_reducao_icms,

@@ -124,9 +124,19 @@ ON CONFLICT (modelo) DO NOTHING;
 ALTER TABLE korvo_ven.produto ADD COLUMN IF NOT EXISTS descricao_faturamento varchar(120);
 ALTER TABLE korvo_nfe.item_nota ADD COLUMN IF NOT EXISTS aliquota_reducao_icms numeric(7,4) DEFAULT 0;
 
--- The Sintegra flags of each document item, read beside the document views.
-CREATE OR REPLACE VIEW korvo_fis.v_sintegra_item AS
-SELECT i.id_item_nota,
+-- The document items as the Sintegra registers read them: the columns of the
+-- document views they use and each item's register flags, from the same rows
+-- (looked up by key beside the document views, the flags cost three index
+-- reads an item, most of a register's time on a large month).
+CREATE OR REPLACE VIEW korvo_fis.v_sintegra_nota_item AS
+SELECT nf.id_nota_fiscal, nf.tipo_nota, nf.sequencial_nota, nf.codigo_empresa, e.id_entidade, e.tipo_entidade,
+       e.cpf_cnpj, e.rg_inscricao, e.uf, nf.especie, nf.modelo, nf.serie, nf.documento, i.cfop, i.aliquota_icms,
+       i.aliquota_ipi, nf.situacao_nfe, nf.data_emissao, nf.data_saida_entrada, i.codigo_material, i.codigo_produto,
+       i.descricao, i.ncm, i.unidade_medida, i.quantidade, i.valor_unitario, i.total_item, i.valor_desconto,
+       i.despesas_acessorias, nf.valor_frete, i.valor_contabil, i.base_calculo_icms, i.valor_icms,
+       i.valor_icms_isentas, i.valor_icms_outras, i.base_calculo_icms_st, i.valor_icms_st, i.vlr_ipi_item,
+       i.valor_ipi_isentas, i.valor_ipi_outras, i.cst_icms, i.isenta_valor_contabil, nf.valor_total, i.numero_item,
+       emp.uf AS uf_empresa, nf.emitente, i.id_item_nota,
        m.registro_50, m.registro_51, m.registro_53, m.registro_54, m.registro_61,
        m.registro_70, m.registro_71, m.registro_75, m.registro_76, m.registro_77,
        -- exports: the output items of the CFOPs 7xxx
@@ -146,10 +156,21 @@ SELECT i.id_item_nota,
        CASE WHEN m.registro_61 = 1 THEN 'V' END AS operacao_categoria,
        COALESCE(c.registro_88_grf, 0) AS registro_88_grf,
        COALESCE(i.aliquota_reducao_icms, 0) AS aliquota_reducao_icms
-  FROM korvo_nfe.item_nota i
-  JOIN korvo_nfe.nota_fiscal nf ON nf.id_nota_fiscal = i.id_nota_fiscal
+  FROM korvo_nfe.nota_fiscal nf
+  JOIN korvo_nfe.item_nota i ON i.id_nota_fiscal = nf.id_nota_fiscal
+  JOIN korvo_ven.entidade e ON e.id_entidade = nf.id_entidade
+  -- every document has its company: as an outer join it is left out of the registers that read none of its columns
+  LEFT JOIN korvo_fis.empresa emp ON emp.codigo_empresa = nf.codigo_empresa
   JOIN korvo_fis.sintegra_modelo m ON m.modelo = nf.modelo
   LEFT JOIN korvo_mat.categoria_nota_entrada c ON nf.tipo_nota = 'E' AND c.sequencial_categoria_entrada = nf.categoria;
+
+-- The Sintegra flags of each document item, read beside the document views.
+CREATE OR REPLACE VIEW korvo_fis.v_sintegra_item AS
+SELECT id_item_nota, registro_50, registro_51, registro_53, registro_54, registro_61, registro_70, registro_71,
+       registro_75, registro_76, registro_77, registro_85, registro_86, registro_88, registro_88st, tipo_registro_54,
+       tipo_registro_75, tipo_registro_76, tipo_registro_77, tipo_registro_88, incide_ipi, nota_complemento,
+       operacao_categoria, registro_88_grf, aliquota_reducao_icms
+  FROM korvo_fis.v_sintegra_nota_item;
 
 CREATE SCHEMA IF NOT EXISTS pkg_sintegra;
 
@@ -178,14 +199,18 @@ LANGUAGE sql IMMUTABLE AS $$ SELECT rpad(COALESCE(p_texto, ''), p_largura, ' ') 
 -- negative value keeps its sign and a value too large for the width keeps
 -- all its digits: the file's writer refuses both, naming the register and
 -- field and showing the value. One expression without FROM, so that the
--- planner inlines it: called per row, it cost most of a register's time.
+-- planner inlines it: called per row, it cost most of a register's time. A
+-- value that fits its width takes the picture of its zeros (a third cheaper
+-- than padding its digits); stable as to_char is.
 CREATE OR REPLACE FUNCTION pkg_sintegra.numero(p_valor numeric, p_largura integer, p_decimais integer) RETURNS text
-LANGUAGE sql IMMUTABLE AS $$
-    SELECT CASE WHEN round(COALESCE(p_valor, 0) * power(10::numeric, p_decimais)) < 0 THEN '-' ELSE '' END
-           || lpad(CAST(abs(CAST(round(COALESCE(p_valor, 0) * power(10::numeric, p_decimais)) AS numeric(38, 0))) AS text),
-                   greatest(p_largura,
-                            length(CAST(abs(CAST(round(COALESCE(p_valor, 0) * power(10::numeric, p_decimais))
-                                                 AS numeric(38, 0))) AS text))), '0')
+LANGUAGE sql STABLE AS $$
+    SELECT CASE WHEN abs(round(COALESCE(p_valor, 0) * power(10::numeric, p_decimais))) < power(10::numeric, p_largura)
+                THEN to_char(round(COALESCE(p_valor, 0) * power(10::numeric, p_decimais)), 'FM' || repeat('0', p_largura))
+                ELSE CASE WHEN round(COALESCE(p_valor, 0) * power(10::numeric, p_decimais)) < 0 THEN '-' ELSE '' END
+                     || lpad(CAST(abs(CAST(round(COALESCE(p_valor, 0) * power(10::numeric, p_decimais)) AS numeric(38, 0))) AS text),
+                             greatest(p_largura,
+                                      length(CAST(abs(CAST(round(COALESCE(p_valor, 0) * power(10::numeric, p_decimais))
+                                                           AS numeric(38, 0))) AS text))), '0') END
 $$;
 
 -- Digits of a text read as a number, zeros on the left to the width (0 without digits).
@@ -194,8 +219,10 @@ LANGUAGE sql IMMUTABLE AS $$
     SELECT lpad(COALESCE(ltrim(korvo.so_numero(p_texto), '0'), ''), p_largura, '0')
 $$;
 
+-- A date as YYYYMMDD, blanks without one. Stable as to_char is: declared
+-- immutable, it was never inlined and ran as a function call on every line.
 CREATE OR REPLACE FUNCTION pkg_sintegra.data8(p_data timestamp) RETURNS text
-LANGUAGE sql IMMUTABLE AS $$ SELECT COALESCE(to_char(p_data, 'YYYYMMDD'), '        ') $$;
+LANGUAGE sql STABLE AS $$ SELECT COALESCE(to_char(p_data, 'YYYYMMDD'), '        ') $$;
 
 -- The partner's CPF or CNPJ: zeros abroad, otherwise its digits.
 CREATE OR REPLACE FUNCTION pkg_sintegra.cnpj14(p_uf text, p_cpf_cnpj text) RETURNS text

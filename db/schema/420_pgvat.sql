@@ -16,16 +16,24 @@ ON CONFLICT (modelo) DO NOTHING;
 
 CREATE SCHEMA IF NOT EXISTS pkg_pgvat;
 
--- An amount truncated to two decimals, with a comma: 12,50.
+-- An amount truncated to two decimals, with a comma: 12,50. The number's own
+-- text is the picture's, and cheaper; a value beyond the picture's 16 whole
+-- digits keeps the picture's "#". Stable as to_char is: declared immutable,
+-- these were never inlined and ran as function calls, most of a month's time.
 CREATE OR REPLACE FUNCTION pkg_pgvat.valor(p_valor numeric) RETURNS text
-LANGUAGE sql IMMUTABLE AS $$
-    SELECT replace(to_char(trunc(COALESCE(p_valor, 0), 2), 'FM9999999999999990.00'), '.', ',')
+LANGUAGE sql STABLE AS $$
+    SELECT CASE WHEN abs(trunc(COALESCE(p_valor, 0), 2)) < 1e16
+                THEN replace(CAST(trunc(COALESCE(p_valor, 0), 2) AS text), '.', ',')
+                ELSE replace(to_char(trunc(COALESCE(p_valor, 0), 2), 'FM9999999999999990.00'), '.', ',') END
 $$;
 
--- A quantity truncated to three decimals and written with two: 1.239 is 1,24.
+-- A quantity truncated to three decimals and written with two, rounded as
+-- the picture rounds: 1.239 is 1,24.
 CREATE OR REPLACE FUNCTION pkg_pgvat.quantidade(p_valor numeric) RETURNS text
-LANGUAGE sql IMMUTABLE AS $$
-    SELECT replace(to_char(trunc(COALESCE(p_valor, 0), 3), 'FM9999999999999990.00'), '.', ',')
+LANGUAGE sql STABLE AS $$
+    SELECT CASE WHEN abs(round(trunc(COALESCE(p_valor, 0), 3), 2)) < 1e16
+                THEN replace(CAST(round(trunc(COALESCE(p_valor, 0), 3), 2) AS text), '.', ',')
+                ELSE replace(to_char(trunc(COALESCE(p_valor, 0), 3), 'FM9999999999999990.00'), '.', ',') END
 $$;
 
 -- The item code: a product code beginning with "M" becomes "99" and the rest;

@@ -288,8 +288,27 @@ TEST_F(SintegraDocumentos, AValueThatDoesNotFitIsRefusedAndLeavesTheEarlierFile)
         }
         EXPECT_EQ(test::ReadFile(o.Arquivo), "anterior");
         EXPECT_EQ(std::distance(fs::directory_iterator(pasta), fs::directory_iterator()), 1);
+        EXPECT_FALSE(Db().InTransaction());  // the run's transaction went with it
         Exec(std::string("UPDATE korvo_nfe.item_nota SET ") + c.coluna + " = 200 WHERE id_nota_fiscal = 101");
     }
+}
+
+// The run reads in a transaction of its own that ends with it, planning
+// without just-in-time compilation only inside it; inside a transaction of
+// the caller's it leaves that one open.
+TEST_F(SintegraDocumentos, TheRunsTransactionEndsWithTheRun)
+{
+    const std::string jit = Scalar("SHOW jit");
+    o.Registros54e75 = true;
+    const std::vector<std::string> l = Gera();
+    EXPECT_EQ(DoTipo(l, "54").size(), 4u);
+    EXPECT_FALSE(Db().InTransaction());
+    EXPECT_EQ(Scalar("SHOW jit"), jit);
+    Db().StartTransaction();
+    EXPECT_EQ(Gera(), l);
+    EXPECT_TRUE(Db().InTransaction());
+    EXPECT_EQ(Scalar("SHOW jit"), jit);
+    Db().Rollback();
 }
 
 // A cancelled document of two CFOPs with IPI: one line in register 50, one in
