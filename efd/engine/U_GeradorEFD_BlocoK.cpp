@@ -220,6 +220,8 @@ void TGeradorEFD::RegistrarItemConjunto(const std::string& item, double quantida
 
 void TGeradorEFD::RegistrarCodigosBlocoK()
 {
+    // Only for a record the file writes: block 0 declares no code that no record names.
+    if (!Tem("K200")) return;
     const TOpcoesBlocoK o = OpcoesBlocoK(*this);
     if (o.gera != 1) return;
     TQuery& k200 = Q("Q_RegistroK200");

@@ -4,13 +4,58 @@
 
 namespace korvo {
 
+namespace {
+
+// A row of the layouts 2.0.18 to 3.0.1: the period's company alone, COD_VER
+// its own code, the choices of the older runs as in "014".
+TLeiauteEFD Anterior(const char* codigo, const char* legenda, const char* janela,
+                     std::vector<std::string> validacoes, bool dataBaseSoQuandoVazia, bool reaplicaAoSair,
+                     bool fixoPeloBlocoKDoPeriodo, bool comPosse)
+{
+    TLeiauteEFD l;
+    l.Codigo = codigo;
+    l.Legenda = legenda;
+    l.NomeJanela = janela;
+    l.CodVer = std::string("'") + codigo + "'";
+    l.Empresas = TEmpresasEFD::Empresa;
+    l.ProducaoComBlocoKParcial = false;
+    l.ItemConjuntoComPeso = false;
+    l.MiudosConjuntoPorItem = true;
+    l.TipoLeiauteBlocoK = false;
+    l.FilhosC100PorModelo = false;
+    l.C197PorObservacao = false;
+    l.AuditaOrdemSemConsumo = false;
+    l.CorteNome0150 = 0;
+    l.CorteNumero0150 = 0;
+    l.TabelaPrecoDaEntrada = true;
+    l.BlocosComRegistros = "0H9";
+    l.ValidacoesDiferencial = std::move(validacoes);
+    l.DataBaseSoQuandoVazia = dataBaseSoQuandoVazia;
+    l.DataBaseReaplicaAoSair = reaplicaAoSair;
+    l.InventarioFixoPeloBlocoKDoPeriodo = fixoPeloBlocoKDoPeriodo;
+    l.InventarioComPosse = comPosse;
+    l.ContaDoInventarioPelaChave = true;
+    return l;
+}
+
+} // namespace
+
 const std::vector<TLeiauteEFD>& LeiautesEFD()
 {
     // Columns: code, caption, window, staged window, COD_VER, companies, production with a
     // partial block K, key 92 with quantities, offal per K291 row, IND_TP_LEIAUTE,
     // C100 children by model, C197 per observation, audit of orders without
     // consumption, 0150 name and number cuts, the price table read from its entry.
+    // Layouts 2.0.18 to 3.0.1 (periods of 2016 to 2019) write blocks 0, H and 9
+    // for now; the other blocks' records come with their own rows' columns.
     static const std::vector<TLeiauteEFD> t = {
+        Anterior("010", "Escrituração Fiscal Digital - V. 2.0.18", "F_ExportacaoEFD218", {}, false, false, true, false),
+        Anterior("011", "Escrituração Fiscal Digital - V. 2.0.19", "F_ExportacaoEFD219", {"Q_ValidaRegistroC197"}, true,
+                 true, false, false),
+        Anterior("012", "Escrituração Fiscal Digital - V. 2.0.21", "F_ExportacaoEFD221", {"Q_ValidaRegistroC197"}, true,
+                 true, false, false),
+        Anterior("013", "Escrituração Fiscal Digital - V. 3.0.1", "F_ExportacaoEFD301", {"Q_ValidaRegistroC197"}, true,
+                 true, false, true),
         {"014", "Escrituração Fiscal Digital - V. 3.0.3", "F_ExportacaoEFD303", "", "'014'", TEmpresasEFD::Empresa,
          false, false, true, false, false, false, false, 0, 0, true},
         {"015", "Escrituração Fiscal Digital - V. 3.0.6", "F_ExportacaoEFD306", "", "'015'", TEmpresasEFD::Empresa,
