@@ -170,8 +170,7 @@ std::string SqlInscricao(const TCatalogoEFD& c)
 }
 
 // The system's inventory at the data base, over the stock of the file's
-// companies: one row per item, warehouse held by or for another party,
-// ownership and participant.
+// companies, as the window stores it.
 std::string SqlInventarioSistema(const TLeiauteEFD& l)
 {
     const std::string empresas = "(" + SqlEmpresasDoArquivo(l) + ")";
@@ -202,35 +201,28 @@ std::string SqlInventarioSistema(const TLeiauteEFD& l)
         "ROUND(COALESCE(NULLIF(KORVO_MAT.CUSTO_MEDIO(M.CODIGO_MATERIAL, CAST(:data_base AS TIMESTAMP), "
         "A.CODIGO_EMPRESA), 0), M.CUSTO_MERCADO, 0), 6)" +
         origem + "WHERE M.TIPO_MATERIAL = 'M'" + filtro;
-    const std::string almoxarifado =
-        "CASE WHEN COALESCE(X.ID_ENTIDADE_RELACIONADA, 0) <> 0 THEN X.CODIGO_ALMOXARIFADO END";
     const std::string valor = "ROUND(SUM(X.QTD) * TRUNC(MAX(X.VL_UNIT), 6), 2)";
-    if (!l.InventarioComPosse) {
-        // One stored row per item: its ownership and participant as block H
-        // writes the item from the stock (the lowest indicator, its participant
-        // when not own), no warehouse.
-        const std::string posse = "MIN(COALESCE(X.IND_PROP, 0))";
-        const std::string parte =
-            "CASE WHEN " + posse + " = 0 THEN NULL ELSE NULLIF(MIN(COALESCE(X.ID_ENTIDADE_RELACIONADA, 0)), 0) END";
-        return "SELECT /*PRG# 8819*/ X.COD_ITEM, SUBSTR(X.DESCRICAO, 1, 200) DESCRICAO, TRIM(X.UNID) UNID, "
-               "CAST(NULL AS text) CODIGO_ALMOXARIFADO, " + posse + " IND_PROP, (" + parte + ")::text COD_PART, "
-               "TRUNC(SUM(X.QTD), 3) QTD, TRUNC(MAX(X.VL_UNIT), 6) VL_UNIT, " + valor + " VL_ITEM, "
-               "CASE " + posse + " WHEN 1 THEN 'Próprio Posse de Terceiro' WHEN 2 THEN 'Estoque de Terceiro' "
-               "ELSE 'Próprio' END TIPO, COALESCE((SELECT E.NOME FROM KORVO_VEN.ENTIDADE E "
-               "WHERE E.ID_ENTIDADE = " + parte + "), '') NOME_ENTIDADE_TERCEIRO, "
-               "SUM(" + valor + ") OVER () VALOR_TOTAL FROM (" + linhas + ") X "
-               "GROUP BY X.COD_ITEM, SUBSTR(X.DESCRICAO, 1, 200), TRIM(X.UNID) HAVING SUM(X.QTD) > 0 ORDER BY X.COD_ITEM";
-    }
+    // With ownership one row per item, warehouse held by or for another party, ownership and
+    // participant; without, one row per item with its ownership and participant as block H
+    // writes the item from the stock (the lowest indicator, its participant when not own).
+    const bool posse = l.InventarioComPosse;
+    const std::string almoxarifado =
+        posse ? "CASE WHEN COALESCE(X.ID_ENTIDADE_RELACIONADA, 0) <> 0 THEN X.CODIGO_ALMOXARIFADO END" : "CAST(NULL AS text)";
+    const std::string indProp = posse ? "X.IND_PROP" : "MIN(COALESCE(X.IND_PROP, 0))";
+    const std::string parte = posse ? "NULLIF(COALESCE(X.ID_ENTIDADE_RELACIONADA, 0), 0)"
+                                    : "CASE WHEN " + indProp + " = 0 THEN NULL ELSE "
+                                      "NULLIF(MIN(COALESCE(X.ID_ENTIDADE_RELACIONADA, 0)), 0) END";
+    const std::string grupo = posse ? ", " + almoxarifado + ", X.IND_PROP, X.ID_ENTIDADE_RELACIONADA" : "";
     return "SELECT /*PRG# 8819*/ X.COD_ITEM, SUBSTR(X.DESCRICAO, 1, 200) DESCRICAO, TRIM(X.UNID) UNID, " +
-           almoxarifado + "::text CODIGO_ALMOXARIFADO, X.IND_PROP, "
-           "NULLIF(COALESCE(X.ID_ENTIDADE_RELACIONADA, 0), 0)::text COD_PART, TRUNC(SUM(X.QTD), 3) QTD, "
+           almoxarifado + "::text CODIGO_ALMOXARIFADO, " + indProp + " IND_PROP, " +
+           (posse ? parte : "(" + parte + ")") + "::text COD_PART, TRUNC(SUM(X.QTD), 3) QTD, "
            "TRUNC(MAX(X.VL_UNIT), 6) VL_UNIT, " + valor + " VL_ITEM, "
-           "CASE X.IND_PROP WHEN 1 THEN 'Próprio Posse de Terceiro' WHEN 2 THEN 'Estoque de Terceiro' "
+           "CASE " + indProp + " WHEN 1 THEN 'Próprio Posse de Terceiro' WHEN 2 THEN 'Estoque de Terceiro' "
            "ELSE 'Próprio' END TIPO, COALESCE((SELECT E.NOME FROM KORVO_VEN.ENTIDADE E "
-           "WHERE E.ID_ENTIDADE = NULLIF(COALESCE(X.ID_ENTIDADE_RELACIONADA, 0), 0)), '') NOME_ENTIDADE_TERCEIRO, "
+           "WHERE E.ID_ENTIDADE = " + parte + "), '') NOME_ENTIDADE_TERCEIRO, "
            "SUM(" + valor + ") OVER () VALOR_TOTAL FROM (" + linhas + ") X "
-           "GROUP BY X.COD_ITEM, SUBSTR(X.DESCRICAO, 1, 200), TRIM(X.UNID), " + almoxarifado +
-           ", X.IND_PROP, X.ID_ENTIDADE_RELACIONADA HAVING SUM(X.QTD) > 0 ORDER BY X.COD_ITEM";
+           "GROUP BY X.COD_ITEM, SUBSTR(X.DESCRICAO, 1, 200), TRIM(X.UNID)" + grupo +
+           " HAVING SUM(X.QTD) > 0 ORDER BY X.COD_ITEM";
 }
 
 void Parametro(TQuery& q, const char* nome, const std::function<void(TParam&)>& valor)
