@@ -116,8 +116,10 @@ std::string TGeradorEFD::EscolherInscricao(const std::string& tipo, const std::s
         ent.Open();
         std::string id = Trim(ent.FieldByName("id_st").AsString());
         std::string ufEnt = Trim(ent.FieldByName("uf_st").AsString());
+        // An exempt party has no registration to be wrong: declared without one, never reported.
+        const bool isento = ent.FieldByName("isento").AsString() == "S";
         ent.Close();
-        if ((sempreValidar || id != inscricao) && ValidaInscricaoEstadual(id, ufEnt) == 1)
+        if (!isento && (sempreValidar || id != inscricao) && ValidaInscricaoEstadual(id, ufEnt) == 1)
             IncluirClausulaIN(7, "I", idEntidade);
         return id;
     };
@@ -129,7 +131,7 @@ std::string TGeradorEFD::EscolherInscricao(const std::string& tipo, const std::s
 
 void TGeradorEFD::RegistrarCodigosE113()
 {
-    if (!Catalogo().Contem("Q_RegistroE111") || !Catalogo().Contem("Q_RegistroE113")) return;
+    if (!Tem("E113") || !Catalogo().Contem("Q_RegistroE111") || !Catalogo().Contem("Q_RegistroE113")) return;
     TQuery& e111 = Q("Q_RegistroE111");
     TQuery& e113 = Q("Q_RegistroE113");
     TQuery& entidade = Q("Q_EntidadeDoCodigo");

@@ -145,7 +145,8 @@ void DefinirConsultasBloco0(TCatalogoEFD& c)
               "SELECT CASE WHEN NULLIF(translate(rg_inscricao, '.-/', ''), '') IS NULL"
               "             OR upper(btrim(rg_inscricao)) = 'ISENTO' THEN ' '"
               "            ELSE translate(rg_inscricao, '.-/', '') END id_st,"
-              "       uf uf_st"
+              "       uf uf_st,"
+              "       CASE WHEN upper(btrim(rg_inscricao)) = 'ISENTO' THEN 'S' ELSE 'N' END isento"
               "  FROM korvo_ven.entidade WHERE id_entidade = :id_entidade");
     DefinirConsultasBloco0Mes(c);
     DefinirConsultasBloco0Participantes(c);

@@ -68,15 +68,17 @@ std::string SqlCodigosMes(const TLeiauteEFD& l)
     "               CASE WHEN v.entrada THEN " + MaterialRecebimento("v") + " END material_rec,"
     "               v.codigo_produto, v.descricao, v.unidade_medida, v.ncm, v.aliquota_icms, v.codigo_cest,"
     // Items of the item records, and rows of the C197 and D197 adjustments.
-    "               v.entrada AND v.valido AND v.registro_efd IN (" + RegItensEntrada() + ") AND v.geraregistroitem = 1 item_e,"
-    "               v.saida AND v.valido AND v.registro_efd IN (" + RegItensSaida() + ") AND v.geraregistroitem = 1 item_s,"
-    "               v.entrada AND v.valido AND" + AjusteEntrada(l) + " ajuste_e,"
-    "               v.saida AND v.valido AND" + AjusteSaida(l) + " ajuste_s,"
+    "               v.entrada AND v.valido AND v.registro_efd IN (" + RegItensEntrada() + ") AND v.geraregistroitem = 1"
+    + SeEscrito(l, RegistrosDeItens()) + " item_e,"
+    "               v.saida AND v.valido AND v.registro_efd IN (" + RegItensSaida() + ") AND v.geraregistroitem = 1"
+    + SeEscrito(l, RegistrosDeItens()) + " item_s,"
+    "               v.entrada AND v.valido AND" + AjusteEntrada(l) + SeEscrito(l, RegistrosDeAjustes()) + " ajuste_e,"
+    "               v.saida AND v.valido AND" + AjusteSaida(l) + SeEscrito(l, RegistrosDeAjustes()) + " ajuste_s,"
     // Outputs carried by a transport document that starts in Mato Grosso.
     "               v.saida AND COALESCE(v.situacao_nfe, ' ') NOT IN ('C', 'G')"
     "               AND v.sequencial_nota IN (SELECT t.sequencial_nota_saida FROM korvo_fis.cte t"
     "                                          JOIN korvo_fin.cidade ci ON ci.id_cidade = t.id_cidade_inicio_prestacao"
-    "                                         WHERE ci.uf = 'MT') mt,"
+    "                                         WHERE ci.uf = 'MT')" + SeEscrito(l, {"C170", "D100"}) + " mt,"
     // Purchases from other parties' stock records under categories without a
     // DIPAM code (0200 takes those of the items that inventory or block K name).
     "               v.entrada AND btrim(v.origem) = 'FE' AND COALESCE(v.situacao_nfe, ' ') NOT IN ('C', 'G')"
@@ -93,27 +95,33 @@ std::string SqlCodigosMes(const TLeiauteEFD& l)
     "                                AND pd.categoria = v.categoria AND NULLIF(btrim(pd.codigo_ipm), '') IS NOT NULL) fe,"
     // The CFOPs that C170 lines name: items of C100 documents of the models whose items are written.
     "               v.cfop, (v.entrada OR v.saida) AND v.valido AND v.registro_efd = 'C100' AND v.geraregistroitem = 1"
-    "               AND btrim(v.modelo) IN ('01', '1B', '04', '55') nat,"
+    "               AND btrim(v.modelo) IN ('01', '1B', '04', '55')" + SeEscrito(l, {"C170"}) + " nat,"
     "               v.codigo_empresa, v.id_entidade, v.cod_part, v.uf, v.tipo_pessoa, v.tipo_nota, v.emitente, v.origem,"
     "               v.cnpj_cpf_dest, v.inscricao_estadual_dest,"
     // ICMS-ST rows of the period, whatever their record.
     "               (v.entrada OR v.saida) AND v.aliquota_icms_st > 0 st,"
     // The participants of the received and of the issued documents; of the
     // received ones, the property that the document names.
-    "               v.entrada AND v.valido AND v.registro_efd IN ('C100', 'C500', 'D100', 'D500') part_e,"
+    "               v.entrada AND v.valido AND v.registro_efd IN ('C100', 'C500', 'D100', 'D500')"
+    + SeEscrito(l, RegistrosDeDocumentos()) + " part_e,"
     "               CASE WHEN v.entrada AND v.valido AND v.registro_efd IN ('C100', 'C500', 'D100', 'D500')"
     "                    THEN (SELECT nf.id_propriedade_rural FROM korvo_nfe.nota_fiscal nf"
     "                           WHERE nf.id_nota_fiscal = v.id_nota_fiscal) END id_propriedade_rural,"
-    "               v.saida AND v.valido AND v.registro_efd IN ('C100', 'C500', 'D100', 'D500') AND v.modelo <> '65' part_s,"
+    "               v.saida AND v.valido AND v.registro_efd IN ('C100', 'C500', 'D100', 'D500') AND v.modelo <> '65'"
+    + SeEscrito(l, RegistrosDeDocumentos()) + " part_s,"
     // Documents of the period with an observation (0450), inputs and outputs
     // not of model 65, and their book observations (C100 and D100, and C800).
     "               CASE WHEN NULLIF(btrim(v.observacoes), '') IS NOT NULL AND" + DocumentoDoPeriodo()
-    + "                    AND v.registro_efd IN ('C100', 'C500', 'D100', 'D500') THEN v.id_nota_fiscal END id_nota_fiscal,"
+    + "                    AND v.registro_efd IN ('C100', 'C500', 'D100', 'D500')" + SeEscrito(l, RegistrosDeInformacoes())
+    + " THEN v.id_nota_fiscal END id_nota_fiscal,"
     "               CASE WHEN NULLIF(btrim(v.observacoes), '') IS NOT NULL AND" + DocumentoDoPeriodo()
-    + "                    AND v.registro_efd IN ('C100', 'C500', 'D100', 'D500') THEN v.observacoes END observacoes,"
+    + "                    AND v.registro_efd IN ('C100', 'C500', 'D100', 'D500')" + SeEscrito(l, RegistrosDeInformacoes())
+    + " THEN v.observacoes END observacoes,"
     "               v.id_observacao_livro,"
-    "               v.id_observacao_livro IS NOT NULL AND" + DocumentoDoPeriodo() + "AND v.registro_efd IN ('C100', 'D100') obs,"
-    "               v.id_observacao_livro IS NOT NULL AND" + DocumentoDoPeriodo() + "AND v.registro_efd = 'C800' obs_c800"
+    "               v.id_observacao_livro IS NOT NULL AND" + DocumentoDoPeriodo() + "AND v.registro_efd IN ('C100', 'D100')"
+    + SeEscrito(l, RegistrosDeObservacoes()) + " obs,"
+    "               v.id_observacao_livro IS NOT NULL AND" + DocumentoDoPeriodo() + "AND v.registro_efd = 'C800'"
+    + SeEscrito(l, {"C855"}) + " obs_c800"
     // Each row's day in the period (inputs by their entry, outputs by their
     // issue) and validity, told once.
     "          FROM (SELECT v.codigo_material, v.id_item_nota, v.codigo_produto, v.descricao, v.unidade_medida, v.ncm,"

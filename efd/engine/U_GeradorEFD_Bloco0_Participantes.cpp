@@ -90,14 +90,14 @@ static std::string ParticipantesEmitidos(const std::string& ie)
         "  JOIN korvo_ven.entidade en ON en.id_entidade = v.id_entidade";
 }
 // The suppliers of the fixed assets of CIAP.
-static std::string ParticipantesBens(const std::string& ie)
+static std::string ParticipantesBens(const std::string& ie, const TLeiauteEFD& l)
 {
     return Participante("v.cod_part", "CASE WHEN en.tipo_pessoa = 'J' THEN " + DocEntidade() + " ELSE ' ' END", "CASE WHEN en.tipo_pessoa = 'F' THEN " + DocEntidade() + " ELSE ' ' END", ie, MunParticipante(), "btrim(v.origem)", Cliente())
         + "  FROM korvo_fis.bem b"
         "  JOIN korvo_mat.item_entrada ie ON ie.sequencial_item_entrada = b.sequencial_item_entrada"
         "  JOIN korvo_fis.v_nota_entrada_icms v ON v.id_item_nota = ie.id_item_nota"
         "  JOIN korvo_ven.entidade en ON en.id_entidade = v.id_entidade"
-        " WHERE" + BemCiap("b");
+        " WHERE" + BemCiap("b") + SeEscrito(l, {"G130"});
 }
 static std::string CnpjPeloTamanho()
 {
@@ -131,8 +131,8 @@ std::string SqlInscricao0150(const TCatalogoEFD& c)
                        : ParticipantesEmitidos(IeParticipante());
     const std::string bens =
         l.Desde("016")
-            ? ParticipantesBens(IeEmpresaOu("COALESCE(" + IePropriedade(PropriedadeDocumento()) + ", ' ')"))
-            : ParticipantesBens(IeParticipante());
+            ? ParticipantesBens(IeEmpresaOu("COALESCE(" + IePropriedade(PropriedadeDocumento()) + ", ' ')"), l)
+            : ParticipantesBens(IeParticipante(), l);
     return "SELECT DISTINCT ON (cod_part) * FROM (" + recebidos + " UNION" + emitidos + " UNION" + bens +
     " UNION"
     + Participante("en.codigo_entidade::text", "CASE WHEN en.tipo_pessoa = 'J' THEN " + DocEntidade() + " ELSE ' ' END", "CASE WHEN en.tipo_pessoa = 'F' THEN " + DocEntidade() + " ELSE ' ' END", "CASE WHEN en.tipo_pessoa = 'J' THEN " + IeParticipante() + " ELSE ' ' END", "to_char(COALESCE(ci.codigo_municipio_ibge, en.codigo_municipio), 'FM0000000')", "'FE'", Cliente())

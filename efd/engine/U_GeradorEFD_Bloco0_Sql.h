@@ -1,14 +1,31 @@
 #pragma once
 #include "db/Query.h"
 #include "efd/engine/U_GeradorEFD_Formatos.h"
+#include "efd/engine/U_RegistrosEFD.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // SQL fragments shared by the record queries of blocks 0 and C; the catalogue
 // composes each query's text once.
 
 namespace korvo {
+
+// A source of block 0's lists holds only where one of the records that name
+// its codes is written in the layout: " AND false" otherwise, nothing when it holds.
+inline std::string SeEscrito(const TLeiauteEFD& l, const std::vector<const char*>& registros)
+{
+    for (const char* r : registros)
+        if (const TRegistroEFD* reg = RegistroEFD(r); reg && reg->Existe(l)) return "";
+    return " AND false";
+}
+// The records that name the codes of the month's item rows and of their documents.
+inline std::vector<const char*> RegistrosDeItens() { return {"C170", "C470", "C510", "D510"}; }
+inline std::vector<const char*> RegistrosDeAjustes() { return {"C197", "D197"}; }
+inline std::vector<const char*> RegistrosDeDocumentos() { return {"C100", "C500", "D100", "D500"}; }
+inline std::vector<const char*> RegistrosDeInformacoes() { return {"C110", "C500", "D100", "D500"}; }
+inline std::vector<const char*> RegistrosDeObservacoes() { return {"C195", "D195"}; }
 
 // Day of a document row: inputs by the later of entry and issue date.
 inline std::string DiaDaEntrada(const std::string& v)

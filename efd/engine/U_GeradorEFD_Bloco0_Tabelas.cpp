@@ -37,7 +37,7 @@ std::string SqlRegistro0190(const TCatalogoEFD& c)
     "     JOIN korvo_mat.item_entrada ie ON ie.sequencial_item_entrada = b.sequencial_item_entrada"
     "     JOIN korvo_fis.v_nota_entrada_icms v ON v.id_item_nota = ie.id_item_nota"
     "     LEFT JOIN korvo_mat.material m ON m.codigo_material = v.codigo_material"
-    "    WHERE" + BemCiap("b")
+    "    WHERE" + BemCiap("b") + SeEscrito(c.Leiaute(), {"G140"})
     + "   UNION SELECT m.unidade_medida FROM korvo_mat.material m"
     "    WHERE :enviar_inventario = 'S' AND :ultimo_processamento = 'N' AND COALESCE(m.situacao, 'A') <> :situacao"
     "      AND (m.codigo_material IN (" + ListaDaChave(c, ChaveMateriais, "numero") + ")"
@@ -70,7 +70,9 @@ std::string SqlRegistro0200Inicio(const TCatalogoEFD& c)
     "               ELSE " + (semNcmNoRelatorio ? "NULL" : "'I' || COALESCE(codigo_material::text, korvo.tira_acento(sdesc))") + " END"
     "        ELSE to_char(CAST(korvo.so_numero(ncm) AS numeric), 'FM00000000') END, '.', '')), 1, 8), '99999999') cod_ncm,"
     " substr(ex_ipi, 1, 3) ex_ipi,"
-    " COALESCE(genero, substr(korvo.so_numero(ncm), 1, 2)) cod_gen,"
+    // The material's genre from 2.0.19; before, the NCM's chapter.
+    " " + std::string(c.Leiaute().Desde("011") ? "COALESCE(genero, substr(korvo.so_numero(ncm), 1, 2))"
+                                               : "substr(korvo.so_numero(ncm), 1, 2)") + " cod_gen,"
     " substr(lst, 1, 4) cod_lst,"
     " " + efd::Arredondado("trunc(COALESCE(aliq, 0), 2)", 2) + " aliq_icms,"
     " CASE WHEN CAST(:data_inicial AS date) >= (SELECT CAST(max(inicio_vigencia_codigo_cest) AS date) FROM korvo.config_korvo)"
@@ -107,7 +109,7 @@ std::string SqlRegistro0200Inicio(const TCatalogoEFD& c)
     "        JOIN korvo_mat.item_entrada ie ON ie.sequencial_item_entrada = b.sequencial_item_entrada"
     "        JOIN korvo_fis.v_nota_entrada_icms v ON v.id_item_nota = ie.id_item_nota"
     "        " + ProdutoPrincipal("v", "pp0")
-    + "       WHERE" + BemCiap("b")
+    + "       WHERE" + BemCiap("b") + SeEscrito(c.Leiaute(), {"G140"})
     + "      UNION"
     "      SELECT f.codigo_material, " + CodItemEntrada("f", "pp0") + ", f.descricao,"
     "             btrim(f.unidade_medida), f.ncm, f.aliquota_icms, f.codigo_cest"
@@ -146,7 +148,8 @@ std::string SqlRegistro0200Inicio(const TCatalogoEFD& c)
     "       WHERE v.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo()
     + "         AND CAST(CASE WHEN COALESCE(a.utiliza_data_averbacao_1100, 0) = 1 THEN i.data_averbacao_sd"
     "                  ELSE i.data_bl END AS date)" + efd::EntreOsDiasDoPeriodo()
-    + "         AND (" + NaoCanceladoDenegadoNemInutilizado("v") + " OR COALESCE(a.considera_nota_cancelada_1100, 0) = 1)";
+    + "         AND (" + NaoCanceladoDenegadoNemInutilizado("v") + " OR COALESCE(a.considera_nota_cancelada_1100, 0) = 1)"
+    + SeEscrito(c.Leiaute(), {"1105"});
 }
 
 const char* const kRegistro0200Fim =
@@ -213,7 +216,13 @@ const std::string kRegistro0220 =
 // sheet's items, through every level. A material of products is named by its
 // product, or by "M" and its code when it has none (0200 declares it so);
 // TIPO_ITEM tells which components have sheets of their own.
-const char* const kRegistro0210 =
+std::string SqlRegistro0210(const TLeiauteEFD& l)
+{
+    // 2.0.18 names every component by its material; later layouts a material of products by its product.
+    const std::string componente = l.Desde("011") ? "CASE WHEN COALESCE(m.tipo_material, 'P') = 'P' AND pc.codigo_produto IS NOT NULL"
+                                                    "                   THEN pc.codigo_produto ELSE 'M' || m.codigo_material::text END"
+                                                  : "'M' || m.codigo_material::text";
+    return std::string() +
     "WITH RECURSIVE itens (id_componente, codigo_material, quantidade, unidade, fichas) AS ("
     "   SELECT i.id_ficha_tecnica_componente, i.codigo_material, i.quantidade, btrim(i.unidade_medida),"
     "          ARRAY[i.id_ficha_tecnica]"
@@ -230,8 +239,7 @@ const char* const kRegistro0210 =
     " replace(to_char(sum(0), 'FM9999999999999990.0000'), '.', ',') \"PERDA\","
     " x.codigo_material \"CODIGO_MATERIAL\", x.unidade_material \"CODIGO_UNIDADE_MEDIDA\","
     " x.tipo_material \"TIPO_MATERIAL\", max(x.tipo_item) \"TIPO_ITEM\""
-    " FROM (SELECT CASE WHEN COALESCE(m.tipo_material, 'P') = 'P' AND pc.codigo_produto IS NOT NULL"
-    "                   THEN pc.codigo_produto ELSE 'M' || m.codigo_material::text END cod_item_comp,"
+    " FROM (SELECT " + componente + " cod_item_comp,"
     "              CASE WHEN mp.unidade_medida <> t.unidade AND COALESCE(p.peso_liquido, 0) <> 0"
     "                   THEN t.quantidade / p.peso_liquido ELSE t.quantidade END qtd,"
     "              m.codigo_material, m.unidade_medida unidade_material, COALESCE(m.tipo_material, 'P') tipo_material,"
@@ -248,6 +256,7 @@ const char* const kRegistro0210 =
     "        WHERE t.id_componente IS NULL) x"
     " GROUP BY x.cod_item_comp, x.codigo_material, x.unidade_material, x.tipo_material"
     " ORDER BY x.cod_item_comp";
+}
 
 // The same for every material of the month at once, each row ending with its
 // material (CODIGO_MATERIAL_), in material order: one read of the month
@@ -371,9 +380,9 @@ void DefinirConsultasBloco0Tabelas(TCatalogoEFD& c)
     // Between the item sources, the items of the period's 1400 lines under their DIPAM code.
     c.Definir("Q_Registro0200", SqlRegistro0200Inicio(c) + " UNION SELECT d.codigo_material, d.cod_item, d.descricao,"
               " d.unid_item, d.ncm, d.aliquota, d.cest FROM (" + SqlFontesDipam("''", c.Leiaute()) + ") d WHERE d.cod_item IS NOT NULL" +
-                  kRegistro0200Fim);
+                  SeEscrito(c.Leiaute(), {"1400"}) + kRegistro0200Fim);
     c.Definir("Q_Registro0205", kRegistro0205);
-    c.Definir("Q_Registro0210", kRegistro0210);
+    c.Definir("Q_Registro0210", SqlRegistro0210(c.Leiaute()));
     c.Definir("Q_Registro0220", kRegistro0220);
     c.Definir("Q_Registro0220" + SufixoMes(), kRegistro0220Mes);
     c.Definir("Q_Registro0300", kRegistro0300);

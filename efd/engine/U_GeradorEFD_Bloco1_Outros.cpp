@@ -57,6 +57,8 @@ TQuery& Abrir1400(TGeradorEFD& g, const char* listaUnidade)
 
 void TGeradorEFD::RegistrarCodigos1400()
 {
+    // Only for a record the file writes: block 0 declares no code that no record names.
+    if (!Tem("1400")) return;
     TQuery& q = Abrir1400(*this, "S");
     while (!q.Eof()) {
         RegistrarCodigo(TCodigoEFD::Unidade, Variant(q.FieldByName("UNIDADE_MEDIDA").AsString()));
@@ -67,6 +69,8 @@ void TGeradorEFD::RegistrarCodigos1400()
 
 void TGeradorEFD::RegistrarCodigos1601()
 {
+    // Only for a record the file writes: block 0 declares no code that no record names.
+    if (!Tem("1600") && !Tem("1601")) return;
     if (!Tem("1601")) {
         // Card sales totals (1600) name their operator by its entity id.
         TQuery& q = AbrirPorPeriodo(*this, "Q_Registro1600", false);

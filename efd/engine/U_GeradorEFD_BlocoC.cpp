@@ -36,6 +36,8 @@ void Periodo(TQuery& q, const TEntradaEFD& e)
 
 void TGeradorEFD::RegistrarCodigosC160()
 {
+    // Only for a record the file writes: block 0 declares no code that no record names.
+    if (!Tem("C100")) return;
     // One statement over the month, so that the documents' stream is read by block C alone.
     TQuery& q = Q("Q_ParticipantesC160");
     std::vector<double> participantes;

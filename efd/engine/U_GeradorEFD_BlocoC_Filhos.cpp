@@ -3,6 +3,7 @@
 #include "efd/engine/U_GeradorEFD.h"
 #include "efd/engine/U_GeradorEFD_Bloco0_Sql.h"
 #include "efd/engine/U_GeradorEFD_BlocoC_Mes.h"
+#include "efd/engine/U_RegistrosEFD.h"
 
 namespace korvo {
 
@@ -46,7 +47,7 @@ std::string SqlRegistroC113(const std::string& doc, const TLeiauteEFD& l)
 {
     // From "016" a returned document's references are of its own company; 3.0.6 and 3.0.3 take them of any.
     const std::string mesmaEmpresa = l.Desde("016") ? " AND r.codigo_empresa = nf.codigo_empresa" : "";
-    return std::string() +
+    const std::string sql = std::string() +
     C113(OperNota(), Chave55(), "ENTRADA")
     + "  FROM korvo_nfe.nota_fiscal_devolucao d"
     "  JOIN korvo_nfe.nota_fiscal nf ON nf.id_nota_fiscal = d.id_nota_fiscal_devolucao"
@@ -99,6 +100,11 @@ std::string SqlRegistroC113(const std::string& doc, const TLeiauteEFD& l)
     " WHERE nf.id_nota_fiscal = " + doc + " AND nf.tipo_nota = 'S' AND ns.origem = 'M'"
     "   AND ns.sequencial_pdv IS NOT NULL"
     " ORDER BY 13";
+    if (IndiceCampo("C113", "CHV_DOCe", l) >= 0) return sql;
+    // Before 2.0.19 the line ends at DT_DOC: the key follows the marker, read and not written.
+    return "SELECT c113_.\"REG\", c113_.\"IND_OPER\", c113_.\"IND_EMIT\", c113_.\"COD_PART\", c113_.\"COD_MOD\","
+           " c113_.\"SER\", c113_.\"SUB\", c113_.\"NUM_DOC\", c113_.\"DT_DOC\", c113_.fim, c113_.\"CHV_DOCE\","
+           " c113_.\"DESCRICAO\", c113_.id_nota_fiscal, c113_.\"ID_ENTIDADE\" FROM (" + sql + ") c113_ ORDER BY 13";
 }
 
 std::string SqlRegistroC114(const std::string& doc)

@@ -1,6 +1,7 @@
 // Block G: the CIAP credit of fixed assets.
 #include "efd/engine/U_GeradorEFD.h"
 #include "efd/engine/U_GeradorEFD_Formatos.h"
+#include "efd/engine/U_RegistrosEFD.h"
 #include "db/Query.h"
 #include "efd/engine/U_PasseioEFD.h"
 #include "efd/engine/U_RegistrosEFD.h"
@@ -88,7 +89,8 @@ std::string SqlG125()
 void DefinirConsultasBlocoG(TCatalogoEFD& c)
 {
     c.Definir("Q_RegistroG001", "SELECT 'G001' REG, CASE WHEN CAST(:tem_movimento AS integer) = 1 THEN '0' ELSE '1' END IND_MOV");
-    c.Definir("Q_RegistroG110", SqlG110());
+    // Block 0 lists the CIAP assets only where G110 is written (its query has rows).
+    if (RegistroEFD("G110")->Existe(c.Leiaute())) c.Definir("Q_RegistroG110", SqlG110());
     c.Definir("Q_RegistroG125", SqlG125());
     c.Definir("Q_RegistroG130",
               // The supplier by its entity code, as 0150 lists the participants.

@@ -60,7 +60,8 @@ std::string SqlInventario()
            "CASE WHEN MIN(x.ind_prop) = 0 THEN ' ' ELSE COALESCE(CAST((SELECT en.codigo_entidade FROM korvo_ven.entidade en "
            "WHERE en.id_entidade = MIN(x.cod_part)) AS varchar), CAST(MIN(x.cod_part) AS varchar)) END COD_PART, "
            "' ' TXT_COMPL, COALESCE(CAST(:codigo_conta_contabil AS varchar), ' ') COD_CTA, " + valor + " VL_ITEM_IR, " +
-           valorItem + " valor_item, SUM(x.qtd) quantidade, x.descricao, x.tipo_material, x.codigo_material, "
+           // H005 adds up the lines as written: each to the cent, as its VL_ITEM field.
+           "ROUND(" + valorItem + ", 2) valor_item, SUM(x.qtd) quantidade, x.descricao, x.tipo_material, x.codigo_material, "
            "REPLACE(TO_CHAR(ROUND(SUM(" + valorItem + ") OVER (), 2), 'FM9999999999999990.00'), '.', ',') vl_inv, " +
            efd::Data(kDataBase) + " dt_inv, SUM(" + valorItem + ") OVER () valor_total, "
            "CASE WHEN MIN(x.ind_prop) = 0 THEN NULL ELSE MIN(x.cod_part) END id_entidade "

@@ -357,7 +357,12 @@ void TGeradorEFD::RegistrarItemConjunto(const std::string& item, double quantida
     else InsereClausulaIN(92, Variant(item));
 }
 
-void TGeradorEFD::RegistrarCodigosBlocoK() { TPasseioEFD(*this, ArvoreCodigosBlocoK(), RegrasCodigosBlocoK(*this)).Percorrer(); }
+void TGeradorEFD::RegistrarCodigosBlocoK()
+{
+    // Only for a record the file writes: block 0 declares no code that no record names.
+    if (!Tem("K200")) return;
+    TPasseioEFD(*this, ArvoreCodigosBlocoK(), RegrasCodigosBlocoK(*this)).Percorrer();
+}
 
 void TGeradorEFD::BlocoK()
 {

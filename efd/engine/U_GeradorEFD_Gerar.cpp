@@ -181,8 +181,7 @@ std::string SqlInscricao(const TCatalogoEFD& c)
 }
 
 // The system's inventory at the data base, over the stock of the file's
-// companies: one row per item, warehouse held by or for another party,
-// ownership and participant.
+// companies, as the window stores it.
 std::string SqlInventarioSistema(const TLeiauteEFD& l)
 {
     const std::string empresas = "(" + SqlEmpresasDoArquivo(l) + ")";
@@ -213,19 +212,28 @@ std::string SqlInventarioSistema(const TLeiauteEFD& l)
         "ROUND(COALESCE(NULLIF(KORVO_MAT.CUSTO_MEDIO(M.CODIGO_MATERIAL, CAST(:data_base AS TIMESTAMP), "
         "A.CODIGO_EMPRESA), 0), M.CUSTO_MERCADO, 0), 6)" +
         origem + "WHERE M.TIPO_MATERIAL = 'M'" + filtro;
-    const std::string almoxarifado =
-        "CASE WHEN COALESCE(X.ID_ENTIDADE_RELACIONADA, 0) <> 0 THEN X.CODIGO_ALMOXARIFADO END";
     const std::string valor = "ROUND(SUM(X.QTD) * TRUNC(MAX(X.VL_UNIT), 6), 2)";
+    // With ownership one row per item, warehouse held by or for another party, ownership and
+    // participant; without, one row per item with its ownership and participant as block H
+    // writes the item from the stock (the lowest indicator, its participant when not own).
+    const bool posse = l.InventarioComPosse;
+    const std::string almoxarifado =
+        posse ? "CASE WHEN COALESCE(X.ID_ENTIDADE_RELACIONADA, 0) <> 0 THEN X.CODIGO_ALMOXARIFADO END" : "CAST(NULL AS text)";
+    const std::string indProp = posse ? "X.IND_PROP" : "MIN(COALESCE(X.IND_PROP, 0))";
+    const std::string parte = posse ? "NULLIF(COALESCE(X.ID_ENTIDADE_RELACIONADA, 0), 0)"
+                                    : "CASE WHEN " + indProp + " = 0 THEN NULL ELSE "
+                                      "NULLIF(MIN(COALESCE(X.ID_ENTIDADE_RELACIONADA, 0)), 0) END";
+    const std::string grupo = posse ? ", " + almoxarifado + ", X.IND_PROP, X.ID_ENTIDADE_RELACIONADA" : "";
     return "SELECT /*PRG# 8819*/ X.COD_ITEM, SUBSTR(X.DESCRICAO, 1, 200) DESCRICAO, TRIM(X.UNID) UNID, " +
-           almoxarifado + "::text CODIGO_ALMOXARIFADO, X.IND_PROP, "
-           "NULLIF(COALESCE(X.ID_ENTIDADE_RELACIONADA, 0), 0)::text COD_PART, TRUNC(SUM(X.QTD), 3) QTD, "
+           almoxarifado + "::text CODIGO_ALMOXARIFADO, " + indProp + " IND_PROP, " +
+           (posse ? parte : "(" + parte + ")") + "::text COD_PART, TRUNC(SUM(X.QTD), 3) QTD, "
            "TRUNC(MAX(X.VL_UNIT), 6) VL_UNIT, " + valor + " VL_ITEM, "
-           "CASE X.IND_PROP WHEN 1 THEN 'Próprio Posse de Terceiro' WHEN 2 THEN 'Estoque de Terceiro' "
+           "CASE " + indProp + " WHEN 1 THEN 'Próprio Posse de Terceiro' WHEN 2 THEN 'Estoque de Terceiro' "
            "ELSE 'Próprio' END TIPO, COALESCE((SELECT E.NOME FROM KORVO_VEN.ENTIDADE E "
-           "WHERE E.ID_ENTIDADE = NULLIF(COALESCE(X.ID_ENTIDADE_RELACIONADA, 0), 0)), '') NOME_ENTIDADE_TERCEIRO, "
+           "WHERE E.ID_ENTIDADE = " + parte + "), '') NOME_ENTIDADE_TERCEIRO, "
            "SUM(" + valor + ") OVER () VALOR_TOTAL FROM (" + linhas + ") X "
-           "GROUP BY X.COD_ITEM, SUBSTR(X.DESCRICAO, 1, 200), TRIM(X.UNID), " + almoxarifado +
-           ", X.IND_PROP, X.ID_ENTIDADE_RELACIONADA HAVING SUM(X.QTD) > 0 ORDER BY X.COD_ITEM";
+           "GROUP BY X.COD_ITEM, SUBSTR(X.DESCRICAO, 1, 200), TRIM(X.UNID)" + grupo +
+           " HAVING SUM(X.QTD) > 0 ORDER BY X.COD_ITEM";
 }
 
 void Parametro(TQuery& q, const char* nome, const std::function<void(TParam&)>& valor)
@@ -321,7 +329,7 @@ TResultadoEFD TGeradorEFD::Executar()
         if (!c400.IsEmpty()) InsereColuna(c400, "SEQUENCIAL_NOTA_SAIDA", 12);
         c400.Close();
 
-        for (const char* nome : {"Q_ValidaRegistroC197", "Q_ValidaRegistroD197"}) {
+        for (const std::string& nome : Leiaute().ValidacoesDiferencial) {
             TQuery& q = Q(nome);
             q.Close();
             Periodo(q, Entrada);
@@ -355,15 +363,23 @@ TResultadoEFD TGeradorEFD::Executar()
         }
 
         Bloco0();
-        // A block only where the layout has its opening record.
-        if (Tem("B001")) BlocoB();
-        BlocoC();
-        BlocoD();
-        BlocoE();
-        if (Tem("G001")) BlocoG();
-        BlocoH();
-        if (Tem("K001")) BlocoK();
-        Bloco1();
+        // A block only where the layout has its opening record; a block whose
+        // records the row does not write yet is its opening and closing lines.
+        using TBloco = void (TGeradorEFD::*)();
+        const std::pair<char, TBloco> blocos[] = {
+            {'B', &TGeradorEFD::BlocoB}, {'C', &TGeradorEFD::BlocoC}, {'D', &TGeradorEFD::BlocoD},
+            {'E', &TGeradorEFD::BlocoE}, {'G', &TGeradorEFD::BlocoG}, {'H', &TGeradorEFD::BlocoH},
+            {'K', &TGeradorEFD::BlocoK}, {'1', &TGeradorEFD::Bloco1},
+        };
+        for (const auto& [letra, bloco] : blocos) {
+            if (!Tem(std::string(1, letra) + "001")) continue;
+            if (Leiaute().EscreveBloco(letra)) {
+                (this->*bloco)();
+            } else {
+                Arquivo().AbrirBloco(letra, false);
+                Arquivo().FecharBloco(letra);
+            }
+        }
         Arquivo().GravarBloco9(Q("Q_Registro9900"));
 
         TQuery& inscricao = Q("Q_Inscricao");

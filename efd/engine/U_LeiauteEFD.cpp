@@ -4,27 +4,72 @@
 
 namespace korvo {
 
+namespace {
+
+// Block C before 3.1.6: each child of C100 is written for every document whose
+// query has rows, whatever its model, observations, item flag or poverty-fund
+// total (C172 and C191 where the month has any); before 3.1.2 C197 also
+// follows a document's first C195 only.
+const std::map<std::string, std::string> kFilhosC100Ate017 = {
+    {"C110", "sempre"}, {"C140", "sempre"}, {"C160", "sempre"}, {"C170", "sempre"},
+    {"C172", "itens_com_c172"}, {"C190", "sempre"}, {"C191", "chaves_com_c191"},
+};
+const std::map<std::string, std::string> kBlocoCAte016 = [] {
+    auto m = kFilhosC100Ate017;
+    m["C197"] = "primeira_c195";
+    return m;
+}();
+
+// A row of the layouts 2.0.18 to 3.0.1: the period's company alone, COD_VER
+// its own code, the choices of the older runs as in "014".
+TLeiauteEFD Anterior(const char* codigo, const char* legenda, const char* janela,
+                     std::vector<std::string> validacoes, bool dataBaseSoQuandoVazia, bool reaplicaAoSair,
+                     bool fixoPeloBlocoKDoPeriodo, bool comPosse)
+{
+    TLeiauteEFD l;
+    l.Codigo = codigo;
+    l.Legenda = legenda;
+    l.NomeJanela = janela;
+    l.CodVer = std::string("'") + codigo + "'";
+    l.Empresas = TEmpresasEFD::Empresa;
+    l.ProducaoComBlocoKParcial = false;
+    l.ItemConjuntoComPeso = false;
+    l.MiudosConjuntoPorItem = true;
+    l.TipoLeiauteBlocoK = false;
+    l.AuditaOrdemSemConsumo = false;
+    l.CorteNome0150 = 0;
+    l.CorteNumero0150 = 0;
+    l.TabelaPrecoDaEntrada = true;
+    l.Regras = kBlocoCAte016;
+    l.BlocosComRegistros = "0H9";
+    l.ValidacoesDiferencial = std::move(validacoes);
+    l.DataBaseSoQuandoVazia = dataBaseSoQuandoVazia;
+    l.DataBaseReaplicaAoSair = reaplicaAoSair;
+    l.InventarioFixoPeloBlocoKDoPeriodo = fixoPeloBlocoKDoPeriodo;
+    l.InventarioComPosse = comPosse;
+    l.ContaDoInventarioPelaChave = true;
+    return l;
+}
+
+} // namespace
+
 const std::vector<TLeiauteEFD>& LeiautesEFD()
 {
-    // Block C before 3.1.6: each child of C100 is written for every document whose
-    // query has rows, whatever its model, observations, item flag or poverty-fund
-    // total (C172 and C191 where the month has any); before 3.1.2 C197 also
-    // follows a document's first C195 only.
-    static const std::map<std::string, std::string> kFilhosC100Ate017 = {
-        {"C110", "sempre"}, {"C140", "sempre"}, {"C160", "sempre"}, {"C170", "sempre"},
-        {"C172", "itens_com_c172"}, {"C190", "sempre"}, {"C191", "chaves_com_c191"},
-    };
-    static const std::map<std::string, std::string> kBlocoCAte016 = [] {
-        auto m = kFilhosC100Ate017;
-        m["C197"] = "primeira_c195";
-        return m;
-    }();
     // Columns: code, caption, window, staged window, COD_VER, companies, production with a
     // partial block K, key 92 with quantities, offal per K291 row, IND_TP_LEIAUTE,
     // audit of orders without consumption, 0150 name and number cuts, the price
     // table read from its entry, items without NCM in the report, the rules chosen
-    // for the records of the blocks.
+    // for the records of the blocks. Layouts 2.0.18 to 3.0.1 (periods of 2016 to
+    // 2019) write blocks 0, H and 9 for now; the other blocks' records come with
+    // their own rows' columns.
     static const std::vector<TLeiauteEFD> t = {
+        Anterior("010", "Escrituração Fiscal Digital - V. 2.0.18", "F_ExportacaoEFD218", {}, false, false, true, false),
+        Anterior("011", "Escrituração Fiscal Digital - V. 2.0.19", "F_ExportacaoEFD219", {"Q_ValidaRegistroC197"}, true,
+                 true, false, false),
+        Anterior("012", "Escrituração Fiscal Digital - V. 2.0.21", "F_ExportacaoEFD221", {"Q_ValidaRegistroC197"}, true,
+                 true, false, false),
+        Anterior("013", "Escrituração Fiscal Digital - V. 3.0.1", "F_ExportacaoEFD301", {"Q_ValidaRegistroC197"}, true,
+                 true, false, true),
         {"014", "Escrituração Fiscal Digital - V. 3.0.3", "F_ExportacaoEFD303", "", "'014'", TEmpresasEFD::Empresa,
          false, false, true, false, false, 0, 0, true, false, kBlocoCAte016},
         {"015", "Escrituração Fiscal Digital - V. 3.0.6", "F_ExportacaoEFD306", "", "'015'", TEmpresasEFD::Empresa,

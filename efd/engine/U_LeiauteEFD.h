@@ -61,6 +61,31 @@ struct TLeiauteEFD {
         return it != Regras.end() && it->second == regra;
     }
 
+    // The blocks whose records this row writes; every other block is written
+    // as its opening and closing lines alone (IND_MOV 1), and the records of
+    // those blocks count as absent from the layout, so block 0 lists no code
+    // that only they would name.
+    std::string BlocosComRegistros = "0BCDEGHK19";
+    // The rate-difference scans whose notes go to key 16 and the report (none before 2.0.19).
+    std::vector<std::string> ValidacoesDiferencial{"Q_ValidaRegistroC197", "Q_ValidaRegistroD197"};
+    // Ticking "Gerar Bloco H" sets the base date to the period's end only
+    // when the date is empty; otherwise always.
+    bool DataBaseSoQuandoVazia = true;
+    // Leaving the base date applies the block H options to it again.
+    bool DataBaseReaplicaAoSair = true;
+    // The inventory is read-only when the period row's GERA_BLOCO_K is 1;
+    // otherwise when the company's block K start date is set and the base date reaches it.
+    bool InventarioFixoPeloBlocoKDoPeriodo = false;
+    // Whether the stored inventory keeps each row's ownership, participant and
+    // warehouse (the copy grouped by them); otherwise one row per item.
+    bool InventarioComPosse = true;
+    // Whether H010's COD_CTA is the number of the account chosen, read by its
+    // key for the period's company; otherwise the account entry's text as a number.
+    bool ContaDoInventarioPelaChave = false;
+
+    // Whether this row writes the records of that block (beyond its opening and closing lines).
+    bool EscreveBloco(char bloco) const { return BlocosComRegistros.find(bloco) != std::string::npos; }
+
     // Whether this layout is `codigo` or a later one.
     bool Desde(const char* codigo) const { return Codigo >= codigo; }
 };

@@ -1,5 +1,9 @@
 #include "efd/windows/U_DespachoEFD.h"
 #include "efd/engine/U_LeiauteEFD.h"
+#include "efd/windows/U_ExportacaoEFD218.h"
+#include "efd/windows/U_ExportacaoEFD219.h"
+#include "efd/windows/U_ExportacaoEFD221.h"
+#include "efd/windows/U_ExportacaoEFD301.h"
 #include "efd/windows/U_ExportacaoEFD303.h"
 #include "efd/windows/U_ExportacaoEFD306.h"
 #include "efd/windows/U_ExportacaoEFD308.h"
@@ -36,6 +40,10 @@ struct TJanelaEFD {
 };
 
 const TJanelaEFD kJanelas[] = {
+    {"F_ExportacaoEFD218", Abre<TF_ExportacaoEFD218, &F_ExportacaoEFD218>},
+    {"F_ExportacaoEFD219", Abre<TF_ExportacaoEFD219, &F_ExportacaoEFD219>},
+    {"F_ExportacaoEFD221", Abre<TF_ExportacaoEFD221, &F_ExportacaoEFD221>},
+    {"F_ExportacaoEFD301", Abre<TF_ExportacaoEFD301, &F_ExportacaoEFD301>},
     {"F_ExportacaoEFD303", Abre<TF_ExportacaoEFD303, &F_ExportacaoEFD303>},
     {"F_ExportacaoEFD306", Abre<TF_ExportacaoEFD306, &F_ExportacaoEFD306>},
     {"F_ExportacaoEFD308", Abre<TF_ExportacaoEFD308, &F_ExportacaoEFD308>},

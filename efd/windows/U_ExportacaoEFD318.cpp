@@ -236,7 +236,10 @@ void TF_ExportacaoEFD318::SetDataBase(TDateTime data)
 bool TF_ExportacaoEFD318::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusOut) {
-        if (watched == cxdDataBase) Application().Guard([this] { cxdDataBaseExit(cxdDataBase); });
+        if (watched == cxdDataBase) {
+            // 2.0.18 leaves a changed base date as it is, without checking it again.
+            if (Leiaute().DataBaseReaplicaAoSair) Application().Guard([this] { cxdDataBaseExit(cxdDataBase); });
+        }
         else if (watched == Ed_TabelaPreco) Application().Guard([this] { Ed_TabelaPrecoExit(Ed_TabelaPreco); });
         else if (watched == DBEdtConta) Application().Guard([this] { DBEdtContaExit(DBEdtConta); });
     } else if (event->type() == QEvent::KeyPress && watched == cxGrid1->View() &&
@@ -301,7 +304,7 @@ void TF_ExportacaoEFD318::CheckBox2Click(QObject*)
     }
     cxdDataBase->setEnabled(true);
     chkRegistroH010->setEnabled(true);
-    if (DataBase().Value() == 0) SetDataBase(v_DataFinal);
+    if (!Leiaute().DataBaseSoQuandoVazia || DataBase().Value() == 0) SetDataBase(v_DataFinal);
     SpeedButton1->setEnabled(false);
     cxRadioGroup2ValorUnitario->show();
     lblValorUnitarioBaseado->show();
@@ -318,14 +321,20 @@ void TF_ExportacaoEFD318::CheckBox2Click(QObject*)
     periodo.Open();
     if (periodo.IsEmpty()) return;
 
-    // The period's company row: from when it keeps block K.
-    TQuery empresa;
-    empresa.SQL().SetText("SELECT /*PRG# 8819*/ DATA_VIGENCIA_BLOCO_K FROM KORVO_FIS.EMPRESA "
-                          "WHERE CODIGO_EMPRESA = :codigo_empresa");
-    empresa.ParamByName("codigo_empresa").SetFloat(v_CodigoEmpresa);
-    empresa.Open();
-    const bool vigente = !empresa.IsEmpty() && !empresa.Fields(0).IsNull() &&
-                         DataBase().Value() >= static_cast<double>(static_cast<long long>(empresa.Fields(0).AsDateTime().Value()));
+    // The inventory is fixed where block K reports the stock: by the period's
+    // own option, or from the company's block K start date.
+    bool vigente = false;
+    if (Leiaute().InventarioFixoPeloBlocoKDoPeriodo) {
+        vigente = periodo.Fields(0).AsInteger() == 1;
+    } else {
+        TQuery empresa;
+        empresa.SQL().SetText("SELECT /*PRG# 8819*/ DATA_VIGENCIA_BLOCO_K FROM KORVO_FIS.EMPRESA "
+                              "WHERE CODIGO_EMPRESA = :codigo_empresa");
+        empresa.ParamByName("codigo_empresa").SetFloat(v_CodigoEmpresa);
+        empresa.Open();
+        vigente = !empresa.IsEmpty() && !empresa.Fields(0).IsNull() &&
+                  DataBase().Value() >= static_cast<double>(static_cast<long long>(empresa.Fields(0).AsDateTime().Value()));
+    }
     if (vigente) {
         chkRegistroH010->setChecked(false);
         chkRegistroH010->setEnabled(false);
@@ -513,7 +522,19 @@ void TF_ExportacaoEFD318::LerOpcoes()
     Opcoes.NaoIncluirInativos = chkItensInativos->isChecked();
     // The account's number as typed, when the period or the edit gave an account.
     Opcoes.CodigoContaContabil = Variant();
-    if (!vconta_contabil.IsNull()) {
+    if (!vconta_contabil.IsNull() && Leiaute().ContaDoInventarioPelaChave) {
+        // The account chosen, by its key and the period's company: its number as stored, whatever it holds.
+        TQuery conta;
+        conta.SQL().SetText("SELECT /*PRG# 8819*/ CONTA FROM KORVO_FIS.CONTA_CONTABIL "
+                            "WHERE CODIGO_CONTA_CONTABIL = :codigo_conta_contabil AND (CODIGO_EMPRESA = :codigo_empresa "
+                            "OR CODIGO_EMPRESA IN (SELECT CODIGO_EMPRESA FROM KORVO_FIS.FILIAL "
+                            "WHERE CODIGO_EMPRESA_FILIAL = :codigo_empresa))");
+        conta.ParamByName("codigo_conta_contabil").SetFloat(vconta_contabil.AsDouble());
+        conta.ParamByName("codigo_empresa").SetFloat(v_CodigoEmpresa);
+        conta.Open();
+        if (!conta.IsEmpty() && !Trim(conta.Fields(0).AsString()).empty())
+            Opcoes.CodigoContaContabil = Variant(Trim(conta.Fields(0).AsString()));
+    } else if (!vconta_contabil.IsNull()) {
         const std::string conta = Trim(DBEdtConta->text().toStdString());
         double numero = 0;
         if (!TryStrToFloat(conta, numero)) throw EConvertError("'" + conta + "' is not a valid floating point value");

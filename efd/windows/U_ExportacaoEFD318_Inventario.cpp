@@ -329,7 +329,8 @@ void TF_ExportacaoEFD318::GravaInventario(const std::string& empresa)
         for (const char* c : {"cod_part", "codigo_almoxarifado"}) {
             TParam& p = inclui.ParamByName(c);
             p.SetDataType(TFieldType::String);
-            if (parte) p.SetString(Q_Inventario.FieldByName(c).AsString());
+            // A copy kept per item (before 3.0.1) has a participant but no warehouse.
+            if (parte && !Q_Inventario.FieldByName(c).IsNull()) p.SetString(Q_Inventario.FieldByName(c).AsString());
             else p.Clear();
         }
         inclui.ExecSQL();

@@ -104,8 +104,8 @@ TEST_F(LancadorEFD, RefusalsStopBeforeTheGenerator)
         {"layout without a generator",
          [this] { Exec("INSERT INTO korvo_fis.apuracao_icms (id_apuracao_icms, codigo_empresa, tipo, data_inicial, data_final,"
                        " crc_contador, devolucao_saida_debito_e110, data_fechamento, usuario_fechamento)"
-                       " VALUES (80, 1, 'P', '2016-01-01', '2016-01-31', 'SP1', 0, '2016-02-10', 'KORVO')"); },
-         80, "x", "Não há gerador do arquivo EFD para a versão 010 do leiaute.", "f|f"},
+                       " VALUES (80, 1, 'P', '2015-01-01', '2015-01-31', 'SP1', 0, '2015-02-10', 'KORVO')"); },
+         80, "x", "Não há gerador do arquivo EFD para a versão 009 do leiaute.", "f|f"},
         // The dispatcher's own refusal returns normally, and nothing is stamped either.
         {"no path", [] {}, 1, "  ", "Por favor especifique o arquivo antes de continuar.", "f|f"},
         // Block K is on in November: an order still open after the month's end stops the file.

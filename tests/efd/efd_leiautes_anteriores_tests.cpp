@@ -1376,3 +1376,266 @@ TEST_F(LeiautesAnteriores, ItemWithoutNcmListedInTheReportBy017)
         EXPECT_TRUE(!listado || inconsistencias);
     }
 }
+
+namespace {
+
+// The layouts 2.0.18 to 3.0.1 ("010" to "013"): blocks 0, H and 9 with their
+// records, block B in "013", the other blocks their opening and closing lines.
+class Leiautes010a013 : public LeiautesAnteriores {
+protected:
+    // November of company 1 in the layout (or a trial copy of its row), with the inventory of the
+    // period's end; the file's bytes, and the generator's report rows when asked.
+    std::string GerarComInventario(const TLeiauteEFD& l, int ano = 2025, bool* inconsistencias = nullptr)
+    {
+        TCatalogoEFD proprio(l);
+        const bool linhaDaTabela = LeiauteEFD(l.Codigo) == &l;
+        if (!linhaDaTabela) {
+            DefinirConsultasGeracao(proprio);
+            DefinirConsultasBloco0(proprio);
+            DefinirConsultasBlocoC(proprio);
+            DefinirConsultasBlocoD(proprio);
+            DefinirConsultasBlocoE(proprio);
+            DefinirConsultasBlocosBGH1(proprio);
+            DefinirConsultasBlocoK(proprio);
+        }
+        TGeradorEFD g(linhaDaTabela ? CatalogoEFD(l.Codigo) : proprio);
+        g.Entrada.CodigoEmpresa = 1;
+        g.Entrada.IdApuracaoIcms = 2;
+        g.Entrada.DataInicial = EncodeDate(ano, 11, 1);
+        g.Entrada.DataFinal = EncodeDate(ano, 11, 30);
+        g.Entrada.CaminhoArquivo = caminho_;
+        g.Opcoes.GerarBlocoH = true;
+        g.Opcoes.DataBase = EncodeDate(ano, 11, 30);
+        g.Opcoes.ValorUnitario = 1;  // the average cost
+        const TResultadoEFD r = g.Executar();
+        EXPECT_TRUE(r.ArquivoGerado) << l.Codigo;
+        if (inconsistencias) *inconsistencias = r.Inconsistencias;
+        relatorio_.clear();
+        TQuery& q = g.Q("Q_Inscricao");
+        for (q.First(); q.Active() && !q.Eof(); q.Next())
+            relatorio_.push_back(q.FieldByName("RELATORIO").AsString() + "|" + q.FieldByName("CODIGO").AsString());
+        const std::string bruto = test::ReadFile(caminho_);
+        std::remove(caminho_.c_str());
+        return bruto;
+    }
+    // The content check with the fields the row gives each record.
+    static test::TConferenciaEFD Confere(const std::string& bruto, const TLeiauteEFD& l)
+    {
+        test::TConferenciaEFD c(bruto, [&l](const std::string& reg) {
+            const TRegistroEFD* r = RegistroEFD(reg);
+            return r ? r->NomesCampos(l) : std::vector<std::string>();
+        });
+        EXPECT_TRUE(c.Erros().empty()) << l.Codigo << "\n" << c.Relatorio();
+        return c;
+    }
+    // The file's lines, each as written.
+    static std::vector<std::string> Todas(const test::TConferenciaEFD& c)
+    {
+        std::vector<const test::TLinhaEFD*> l;
+        for (const test::TLinhaEFD& x : c.Linhas()) l.push_back(&x);
+        return Textos(l);
+    }
+    static std::vector<std::string> Bloco(const test::TConferenciaEFD& c, char bloco)
+    {
+        std::vector<std::string> r;
+        for (const std::string& l : Todas(c))
+            if (l[1] == bloco) r.push_back(l);
+        return r;
+    }
+    static TLeiauteEFD ComBlocos(const char* codigo, const char* blocos)
+    {
+        TLeiauteEFD l = LinhaLeiauteEFD(codigo);
+        l.BlocosComRegistros = blocos;
+        return l;
+    }
+};
+
+} // namespace
+
+// A closed period of each of these layouts' years (the demo moved back):
+// blocks 0, H and 9 pass the content check, every other block is its opening
+// and closing lines, block B only in "013"; 0200 has no CEST in 2.0.18.
+TEST_F(Leiautes010a013, EachLayoutWritesBlocks0HAnd9AndTheFrameOfTheOthers)
+{
+    const std::pair<const char*, int> casos[] = {{"010", 2016}, {"011", 2017}, {"012", 2018}, {"013", 2019}};
+    // The layout dates table is the period window's, not the generator's: moved back it would collide with itself.
+    Exec("DELETE FROM korvo_fis.versao_leiaute");
+    Exec("UPDATE korvo_mat.material SET codigo_cest = '1703000' WHERE codigo_material = 2");
+    int ano = 2025;
+    for (const auto& [codigo, para] : casos) {
+        SCOPED_TRACE(codigo);
+        Recua(ano - para);
+        ano = para;
+        const TLeiauteEFD& l = LinhaLeiauteEFD(codigo);
+        const test::TConferenciaEFD c = Confere(GerarComInventario(l, ano), l);
+        ASSERT_FALSE(c.Linhas().empty());
+        EXPECT_EQ(c.Linhas().front().Campo(2), codigo);  // COD_VER
+        EXPECT_EQ(c.Linhas().front().Campo(4), "0111" + std::to_string(ano));
+        for (char b : std::string("CDEGK1"))
+            EXPECT_EQ(Bloco(c, b), (std::vector<std::string>{std::string("|") + b + "001|1|", std::string("|") + b + "990|2|"}))
+                << b;
+        const std::vector<std::string> blocoB =
+            std::string(codigo) == "013" ? std::vector<std::string>{"|B001|1|", "|B990|2|"} : std::vector<std::string>{};
+        EXPECT_EQ(Bloco(c, 'B'), blocoB);
+        // The inventory with its items, which block 0 declares (the content check holds every code to it).
+        EXPECT_FALSE(c.DoRegistro("H010").empty());
+        EXPECT_EQ(c.DoRegistro("H005").size(), 1u);
+        EXPECT_TRUE(c.DoRegistro("0002").empty());
+        // Only what H010 names: no document's participant, nature or observation.
+        for (const char* r : {"0400", "0450", "0460", "0300", "0500"}) EXPECT_TRUE(c.DoRegistro(r).empty()) << r;
+        // The beans with their CEST, written from 2.0.19 on (the description without its accent).
+        const std::string feijao = "|0200|P002|Feijao carioca 1kg|||PCT|00|07133319||07||18,00|";
+        const std::vector<std::string> p002 = [&] {
+            std::vector<std::string> r;
+            for (const std::string& x : Textos(c.DoRegistro("0200")))
+                if (x.rfind("|0200|P002|", 0) == 0) r.push_back(x);
+            return r;
+        }();
+        const std::string esperado = std::string(codigo) == "010" ? feijao : feijao + "1703000|";
+        EXPECT_EQ(p002, std::vector<std::string>{esperado});
+    }
+}
+
+// The files of one month in neighbouring layouts differ only where the
+// tables say: COD_VER always; 0200's CEST from 2.0.19; block B
+// from 3.0.1, with the counts of block 9 that follow.
+TEST_F(Leiautes010a013, NeighbouringLayoutsDifferOnlyWhereTheTablesSay)
+{
+    std::map<std::string, std::vector<std::string>> arquivo;
+    for (const char* codigo : {"010", "011", "012", "013"}) {
+        const TLeiauteEFD& l = LinhaLeiauteEFD(codigo);
+        arquivo[codigo] = Todas(Confere(GerarComInventario(l), l));
+    }
+    // The lines of one file that the other lacks, by record.
+    const auto diferentes = [&](const char* a, const char* b) {
+        std::multiset<std::string> de(arquivo[a].begin(), arquivo[a].end());
+        for (const std::string& x : arquivo[b]) {
+            auto it = de.find(x);
+            if (it != de.end()) de.erase(it);
+        }
+        std::set<std::string> r;
+        for (const std::string& x : de) r.insert(x.substr(1, 4) == "9900" ? "9900:" + x.substr(6, 4) : x.substr(1, 4));
+        return r;
+    };
+    const auto contidos = [](const std::set<std::string>& s, const std::set<std::string>& permitidos) {
+        for (const std::string& x : s)
+            if (!permitidos.count(x)) return x;
+        return std::string();
+    };
+    // 2.0.18 and 2.0.19: the version and 0200's CEST.
+    EXPECT_EQ(contidos(diferentes("010", "011"), {"0000", "0200"}), "");
+    EXPECT_EQ(contidos(diferentes("011", "010"), {"0000", "0200"}), "");
+    // Each 0200 of 2.0.19 is the 2.0.18 one with its CEST after ALIQ_ICMS.
+    for (const std::string& x : arquivo["011"]) {
+        if (x.rfind("|0200|", 0) != 0) continue;
+        const std::string sem = x.substr(0, x.rfind('|', x.size() - 2) + 1);
+        EXPECT_NE(std::find(arquivo["010"].begin(), arquivo["010"].end(), sem), arquivo["010"].end()) << x;
+    }
+    // 2.0.19 and 2.0.21: the version alone.
+    EXPECT_EQ(diferentes("011", "012"), std::set<std::string>{"0000"});
+    EXPECT_EQ(diferentes("012", "011"), std::set<std::string>{"0000"});
+    // 2.0.21 and 3.0.1: the version, and block B with its 9900 lines and the counts of block 9.
+    EXPECT_EQ(diferentes("012", "013"), (std::set<std::string>{"0000", "9900:9900", "9990", "9999"}));
+    EXPECT_EQ(diferentes("013", "012"),
+              (std::set<std::string>{"0000", "B001", "B990", "9900:B001", "9900:B990", "9900:9900", "9990", "9999"}));
+}
+
+// 1010 as each layout states it: nine indicators until 2.0.21, twelve in
+// 3.0.1 (the GIAF ones), thirteen from 3.0.3; written once block 1 has its
+// records (a trial copy of the row with block 1).
+TEST_F(Leiautes010a013, Record1010HasTheFieldsOfItsLayout)
+{
+    VendasComCartao();  // IND_CART "S"
+    const std::pair<const char*, const char*> casos[] = {
+        {"010", "|1010|N|N|N|N|N|N|S|N|N|"},
+        {"012", "|1010|N|N|N|N|N|N|S|N|N|"},
+        {"013", "|1010|N|N|N|N|N|N|S|N|N|N|N|N|"},
+    };
+    for (const auto& [codigo, esperado] : casos) {
+        SCOPED_TRACE(codigo);
+        const TLeiauteEFD l = ComBlocos(codigo, "0H19");
+        const test::TConferenciaEFD c = Confere(GerarComInventario(l), l);
+        EXPECT_EQ(Textos(c.DoRegistro("1010")), std::vector<std::string>{esperado});
+    }
+    // The rows themselves leave block 1 to its frame.
+    const test::TConferenciaEFD c = Confere(GerarComInventario(LinhaLeiauteEFD("013")), LinhaLeiauteEFD("013"));
+    EXPECT_TRUE(c.DoRegistro("1010").empty());
+}
+
+// The card operator of 1600 is declared in 0150 as the entity 1600 names,
+// by its entity code.
+TEST_F(Leiautes010a013, TheCardOperatorOf1600IsTheParticipantOf0150)
+{
+    VendasComCartao();
+    const std::string operadora = Scalar("SELECT codigo_entidade FROM korvo_ven.entidade WHERE id_entidade = 4");
+    const std::string nome = Scalar("SELECT substr(btrim(nome), 1, 100) FROM korvo_ven.entidade WHERE id_entidade = 4");
+    for (const char* codigo : {"010", "013"}) {
+        SCOPED_TRACE(codigo);
+        const TLeiauteEFD l = ComBlocos(codigo, "0H19");
+        const test::TConferenciaEFD c = Confere(GerarComInventario(l), l);
+        EXPECT_EQ(Textos(c.DoRegistro("1600")), (std::vector<std::string>{"|1600|" + operadora + "|200,00|30,25|"}));
+        std::vector<std::string> declarados;
+        for (const test::TLinhaEFD* p : c.DoRegistro("0150"))
+            if (p->Campo(2) == operadora) declarados.push_back(p->Campo(3));
+        EXPECT_EQ(declarados, std::vector<std::string>{nome});
+    }
+}
+
+// A participant whose registration is "ISENTO" is declared without one and
+// is no invalid registration; a wrong registration is reported (key 7).
+TEST_F(Leiautes010a013, AnExemptParticipantIsNoInvalidRegistration)
+{
+    Exec("UPDATE korvo.config_korvo SET validar_inscricao_estadual = 1");
+    struct Caso {
+        const char* inscricao;
+        const char* declarada;  // the registration 0150 takes
+        bool relatado;
+    };
+    const Caso casos[] = {{"ISENTO", "", false}, {" isento ", "", false}, {"123", "123", true},
+                          {"9012345663", "9012345663", false}};
+    for (const char* codigo : {"010", "013"}) {
+        TGeradorEFD g(CatalogoEFD(codigo));
+        for (const Caso& k : casos) {
+            SCOPED_TRACE(std::string(codigo) + " " + k.inscricao);
+            Exec(std::string("UPDATE korvo_ven.entidade SET tipo_pessoa = 'J', rg_inscricao = '") + k.inscricao +
+                 "' WHERE id_entidade = 6");
+            LimpaClausulaIN(7);
+            // As the participant query gives it: an exempt party's registration blank.
+            const std::string ie = Scalar("SELECT btrim(CASE WHEN upper(btrim(rg_inscricao)) = 'ISENTO' THEN ' ' "
+                                          "ELSE rg_inscricao END) FROM korvo_ven.entidade WHERE id_entidade = 6");
+            EXPECT_EQ(g.EscolherInscricao("J", "NE", "PR", ie, 6), k.declarada);
+            EXPECT_EQ(Scalar("SELECT count(*) FROM korvo.clausula_in WHERE chave = 7 AND numero = 6"),
+                      k.relatado ? "1" : "0");
+        }
+    }
+}
+
+// H005's VL_INV is the sum of its H010 lines to the cent, also when the
+// stored inventory holds values of more than two decimals.
+TEST_F(Leiautes010a013, H005IsTheSumOfItsLinesToTheCent)
+{
+    Exec("INSERT INTO korvo_fis.inventario_efd (id_inventario_efd, empresa, data_inicial, data_final, data_base, "
+         "cod_item, descricao, unid, qtd, vl_unit, vl_item) VALUES "
+         "(nextval('korvo_fis.sq_inventario_efd'), '1', '2025-11-01', '2025-11-30', '2025-11-30', 'P001', 'Arroz', 'PCT', 1, 10.005, 10.005), "
+         "(nextval('korvo_fis.sq_inventario_efd'), '1', '2025-11-01', '2025-11-30', '2025-11-30', 'P002', 'Feijao', 'PCT', 1, 20.005, 20.005), "
+         "(nextval('korvo_fis.sq_inventario_efd'), '1', '2025-11-01', '2025-11-30', '2025-11-30', 'P003', 'Refri', 'UN', 1, 30.005, 30.005)");
+    const TLeiauteEFD& l = LinhaLeiauteEFD("011");
+    TGeradorEFD g(CatalogoEFD("011"));
+    g.Entrada.CodigoEmpresa = 1;
+    g.Entrada.IdApuracaoIcms = 2;
+    g.Entrada.DataInicial = EncodeDate(2025, 11, 1);
+    g.Entrada.DataFinal = EncodeDate(2025, 11, 30);
+    g.Entrada.CaminhoArquivo = caminho_;
+    g.Opcoes.GerarBlocoH = true;
+    g.Opcoes.EditarItensH010 = true;
+    g.Opcoes.OpcaoInclusao = 1;  // the stored rows
+    g.Opcoes.DataBase = EncodeDate(2025, 11, 30);
+    ASSERT_TRUE(g.Executar().ArquivoGerado);
+    const test::TConferenciaEFD c = Confere(test::ReadFile(caminho_), l);
+    std::remove(caminho_.c_str());
+    std::vector<std::string> valores;
+    for (const test::TLinhaEFD* h : c.DoRegistro("H010")) valores.push_back(h->Campo(6));
+    EXPECT_EQ(valores, (std::vector<std::string>{"10,01", "20,01", "30,01"}));
+    ASSERT_EQ(c.DoRegistro("H005").size(), 1u);
+    EXPECT_EQ(c.DoRegistro("H005").front()->Campo(3), "60,03");
+}

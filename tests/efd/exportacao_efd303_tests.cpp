@@ -1,4 +1,4 @@
-// The generator windows of layouts "014", "015", "016" and "017": each opened by the
+// The generator windows of layouts "010" to "017": each opened by the
 // dispatcher with the period's inputs, the options, lookups and refusals they
 // share with the reference window, the stock each one's inventory load takes,
 // and block H against the inventory editor under each inclusion option.
@@ -7,6 +7,10 @@
 #include "efd/windows/U_DespachoEFD.h"
 #include "efd/windows/U_ExportacaoEFD316.h"
 #include "efd/windows/U_ExportacaoEFD318.h"
+#include "efd/windows/U_ExportacaoEFD218.h"
+#include "efd/windows/U_ExportacaoEFD219.h"
+#include "efd/windows/U_ExportacaoEFD221.h"
+#include "efd/windows/U_ExportacaoEFD301.h"
 #include "efd/windows/U_ExportacaoEFD303.h"
 #include "efd/windows/U_ExportacaoEFD306.h"
 #include "efd/windows/U_ExportacaoEFD308.h"
@@ -64,6 +68,14 @@ std::unique_ptr<TF_ExportacaoEFD318> Cria(const std::string& caminho, const Vari
 const std::vector<TJanelaLeiaute>& Familia()
 {
     static const std::vector<TJanelaLeiaute> f = {
+        {"010", "F_ExportacaoEFD218", "Escrituração Fiscal Digital - V. 2.0.18", typeid(TF_ExportacaoEFD218),
+         [] { return static_cast<QWidget*>(F_ExportacaoEFD218); }, Cria<TF_ExportacaoEFD218>},
+        {"011", "F_ExportacaoEFD219", "Escrituração Fiscal Digital - V. 2.0.19", typeid(TF_ExportacaoEFD219),
+         [] { return static_cast<QWidget*>(F_ExportacaoEFD219); }, Cria<TF_ExportacaoEFD219>},
+        {"012", "F_ExportacaoEFD221", "Escrituração Fiscal Digital - V. 2.0.21", typeid(TF_ExportacaoEFD221),
+         [] { return static_cast<QWidget*>(F_ExportacaoEFD221); }, Cria<TF_ExportacaoEFD221>},
+        {"013", "F_ExportacaoEFD301", "Escrituração Fiscal Digital - V. 3.0.1", typeid(TF_ExportacaoEFD301),
+         [] { return static_cast<QWidget*>(F_ExportacaoEFD301); }, Cria<TF_ExportacaoEFD301>},
         {"014", "F_ExportacaoEFD303", "Escrituração Fiscal Digital - V. 3.0.3", typeid(TF_ExportacaoEFD303),
          [] { return static_cast<QWidget*>(F_ExportacaoEFD303); }, Cria<TF_ExportacaoEFD303>},
         {"015", "F_ExportacaoEFD306", "Escrituração Fiscal Digital - V. 3.0.6", typeid(TF_ExportacaoEFD306),
@@ -123,6 +135,8 @@ protected:
         TForm::ClearModalScripts();
         Application().SetOnException([this](const std::exception& e) { erros.push_back(e.what()); });
         caminho = ::testing::TempDir() + "/efd303_" + DbName() + ".txt";
+        // 2.0.18 fixes the inventory of a period that keeps block K; the shared cases edit it.
+        Exec("UPDATE korvo_fis.apuracao_icms SET gera_bloco_k = 0 WHERE id_apuracao_icms = 2");
     }
     void TearDown() override
     {
@@ -363,6 +377,7 @@ TEST_F(JanelasEFD303, FromTheBlockKDateTheInventoryIsReadOnly)
     };
     const Caso casos[] = {{"'2025-11-30 08:00'", true}, {"'2025-12-01'", false}, {"NULL", false}};
     for (const TJanelaLeiaute& j : Familia()) {
+        if (LinhaLeiauteEFD(j.codigo).InventarioFixoPeloBlocoKDoPeriodo) continue;  // 2.0.18: the period's option
         for (const Caso& k : casos) {
             SCOPED_TRACE(std::string(j.codigo) + " " + k.vigencia);
             Exec(std::string("UPDATE korvo_fis.empresa SET data_vigencia_bloco_k = ") + k.vigencia +
@@ -401,8 +416,9 @@ TEST_F(JanelasEFD303, TheInventoryLoadTakesTheStockOfItsLayoutsCompanies)
     const std::string arroz = "SELECT qtd FROM korvo_fis.inventario_efd WHERE empresa = '1' AND cod_item = 'P001' "
                               "AND data_base = '2025-11-30'";
     const std::string outra = "SELECT count(*) FROM korvo_fis.inventario_efd WHERE data_base = '2025-11-20'";
-    const std::pair<const char*, const char*> esperado[] = {{"014", "2000.000"}, {"015", "2000.000"}, {"016", "2100.000"},
-                                                             {"017", "2000.000"}};
+    const std::pair<const char*, const char*> esperado[] = {{"010", "2000.000"}, {"011", "2000.000"}, {"012", "2000.000"},
+                                                            {"013", "2000.000"}, {"014", "2000.000"}, {"015", "2000.000"},
+                                                            {"016", "2100.000"}, {"017", "2000.000"}};
     for (const auto& [codigo, qtd] : esperado) {
         SCOPED_TRACE(codigo);
         for (const TJanelaLeiaute& j : Familia()) {
@@ -605,6 +621,8 @@ TEST_F(PeriodoEFD303, TheEfdTabOfAPeriodOpensTheWindowOfItsLayout)
         const char* janela;
     };
     const Caso casos[] = {
+        {8010, "2016-03-01", "2016-03-31", "010", "F_ExportacaoEFD218"},
+        {8013, "2019-03-01", "2019-03-31", "013", "F_ExportacaoEFD301"},
         {8014, "2020-03-01", "2020-03-31", "014", "F_ExportacaoEFD303"},
         {8015, "2021-03-01", "2021-03-31", "015", "F_ExportacaoEFD306"},
         {8016, "2022-03-01", "2022-03-31", "016", "F_ExportacaoEFD308"},

@@ -281,3 +281,123 @@ TEST(LeiautesEFD, TheQueriesOf017DifferFrom018OnlyWhereTheLayoutsDo)
     };
     EXPECT_EQ(diferentes, esperadas);
 }
+
+// The layouts 2.0.18 to 3.0.1: caption, window and version, the period's
+// company alone, blocks 0, H and 9 with their records, and the window's
+// choices of each.
+TEST(LeiautesEFD, TheRowsOfTheLayouts010To013)
+{
+    struct Caso {
+        const char* codigo;
+        const char* legenda;
+        const char* janela;
+        std::vector<std::string> validacoes;  // the rate-difference scans of key 16
+        bool dataBaseSoQuandoVazia, reaplicaAoSair, fixoPeloPeriodo, comPosse;
+    };
+    const Caso casos[] = {
+        {"010", "Escrituração Fiscal Digital - V. 2.0.18", "F_ExportacaoEFD218", {}, false, false, true, false},
+        {"011", "Escrituração Fiscal Digital - V. 2.0.19", "F_ExportacaoEFD219", {"Q_ValidaRegistroC197"}, true, true,
+         false, false},
+        {"012", "Escrituração Fiscal Digital - V. 2.0.21", "F_ExportacaoEFD221", {"Q_ValidaRegistroC197"}, true, true,
+         false, false},
+        {"013", "Escrituração Fiscal Digital - V. 3.0.1", "F_ExportacaoEFD301", {"Q_ValidaRegistroC197"}, true, true,
+         false, true},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.codigo);
+        const TLeiauteEFD* l = LeiauteEFD(k.codigo);
+        ASSERT_NE(l, nullptr);
+        EXPECT_EQ(l->Legenda, k.legenda);
+        EXPECT_EQ(l->NomeJanela, k.janela);
+        EXPECT_TRUE(l->NomeJanelaEtapas.empty());
+        EXPECT_EQ(l->CodVer, std::string("'") + k.codigo + "'");
+        EXPECT_EQ(l->Empresas, TEmpresasEFD::Empresa);
+        EXPECT_EQ(l->BlocosComRegistros, "0H9");
+        for (char b : std::string("BCDEGK1")) EXPECT_FALSE(l->EscreveBloco(b)) << b;
+        EXPECT_EQ(l->ValidacoesDiferencial, k.validacoes);
+        EXPECT_EQ(l->DataBaseSoQuandoVazia, k.dataBaseSoQuandoVazia);
+        EXPECT_EQ(l->DataBaseReaplicaAoSair, k.reaplicaAoSair);
+        EXPECT_EQ(l->InventarioFixoPeloBlocoKDoPeriodo, k.fixoPeloPeriodo);
+        EXPECT_EQ(l->InventarioComPosse, k.comPosse);
+        EXPECT_TRUE(l->ContaDoInventarioPelaChave);
+        EXPECT_TRUE(l->TabelaPrecoDaEntrada);
+        EXPECT_EQ(l->CorteNome0150, 0);
+        EXPECT_EQ(l->Regras, LinhaLeiauteEFD("014").Regras);  // block C's rules as in "014"
+        EXPECT_FALSE(l->TipoLeiauteBlocoK);
+    }
+    // The newer rows write every block and keep their choices.
+    for (const char* atual : {"014", "015", "016", "017", "018", "019"}) {
+        const TLeiauteEFD& l = LinhaLeiauteEFD(atual);
+        EXPECT_EQ(l.BlocosComRegistros, "0BCDEGHK19") << atual;
+        EXPECT_EQ(l.ValidacoesDiferencial, (std::vector<std::string>{"Q_ValidaRegistroC197", "Q_ValidaRegistroD197"}))
+            << atual;
+        EXPECT_TRUE(l.DataBaseSoQuandoVazia && l.DataBaseReaplicaAoSair && l.InventarioComPosse) << atual;
+        EXPECT_FALSE(l.InventarioFixoPeloBlocoKDoPeriodo || l.ContaDoInventarioPelaChave) << atual;
+    }
+}
+
+// The ranges of the layouts 2.0.18 to 3.0.1 against "014", each record with
+// every block written (a trial copy of the row), and what the rows write today.
+TEST(RegistrosEFD, RecordsOfTheLayouts010To013)
+{
+    const auto completo = [](const char* codigo) {
+        TLeiauteEFD l = LinhaLeiauteEFD(codigo);
+        l.BlocosComRegistros = "0BCDEGHK19";
+        return l;
+    };
+    const TLeiauteEFD l010 = completo("010"), l011 = completo("011"), l012 = completo("012"), l013 = completo("013"),
+                      l014 = completo("014");
+    struct Caso {
+        const char* registro;
+        int c010, c011, c012, c013, c014;
+    };
+    const Caso casos[] = {
+        {"0002", 0, 0, 0, 0, 2},      {"0200", 12, 13, 13, 13, 13}, {"0220", 3, 3, 3, 3, 3},
+        {"0210", 4, 4, 4, 4, 4},      {"C113", 9, 10, 10, 10, 10}, {"C116", 0, 6, 6, 6, 6},
+        {"C197", 8, 8, 8, 8, 8},      {"C191", 0, 0, 0, 4, 4},      {"C170", 37, 37, 37, 38, 38},
+        {"D100", 23, 23, 25, 25, 25}, {"E310", 14, 22, 22, 22, 22}, {"C500", 27, 27, 27, 27, 33},
+        {"G130", 8, 8, 8, 8, 9},      {"G140", 3, 3, 3, 3, 9},      {"K220", 5, 5, 6, 6, 6},
+        {"1010", 10, 10, 10, 13, 14}, {"B001", 0, 0, 0, 2, 2},      {"B990", 0, 0, 0, 2, 2},
+        {"1600", 4, 4, 4, 4, 4},      {"1601", 0, 0, 0, 0, 0},
+    };
+    for (const Caso& k : casos) {
+        const TRegistroEFD* r = RegistroEFD(k.registro);
+        ASSERT_NE(r, nullptr) << k.registro;
+        EXPECT_EQ(r->NumeroCampos(l010), k.c010) << k.registro;
+        EXPECT_EQ(r->NumeroCampos(l011), k.c011) << k.registro;
+        EXPECT_EQ(r->NumeroCampos(l012), k.c012) << k.registro;
+        EXPECT_EQ(r->NumeroCampos(l013), k.c013) << k.registro;
+        EXPECT_EQ(r->NumeroCampos(l014), k.c014) << k.registro;
+    }
+    // C113's key from 2.0.19 (before it, nine fields and the marker); E310 of 2.0.18 has the FCP
+    // totals among the DIFAL fields, and its own names.
+    EXPECT_EQ(IndiceCampo("C113", "CHV_DOCe", l010), -1);
+    EXPECT_EQ(IndiceCampo("C113", "CHV_DOCe", l011), 9);
+    EXPECT_EQ(RegistroEFD("E310")->NomesCampos(l010),
+              (std::vector<std::string>{"REG", "IND_MOV_DIFAL", "VL_SLD_CRED_ANT_DIFAL", "VL_TOT_DEBITOS_DIFAL",
+                                        "VL_OUT_DEB_DIFAL", "VL_TOT_DEB_FCP", "VL_TOT_CREDITOS_DIFAL", "VL_TOT_CRED_FCP",
+                                        "VL_OUT_CRED_DIFAL", "VL_SLD_DEV_ANT_DIFAL", "VL_DEDUCOES_DIFAL", "VL_RECOL",
+                                        "VL_SLD_CRED_TRANSPORTAR", "DEB_ESP_DIFAL"}));
+    EXPECT_EQ(IndiceCampo("E310", "VL_TOT_DEB_FCP", l010), 5);
+    EXPECT_EQ(IndiceCampo("E310", "VL_TOT_DEB_FCP", l011), 13);
+    EXPECT_EQ(RegistroEFD("E310")->NomesCampos(l011), RegistroEFD("E310")->NomesCampos(l014));
+    EXPECT_EQ(IndiceCampo("D100", "COD_MUN_ORIG", l011), -1);
+    EXPECT_EQ(IndiceCampo("D100", "COD_MUN_ORIG", l012), 23);
+    EXPECT_EQ(IndiceCampo("C170", "VL_ABAT_NT", l013), 37);
+    EXPECT_EQ(RegistroEFD("0200")->NomesCampos(l010).back(), "ALIQ_ICMS");
+    EXPECT_EQ(RegistroEFD("0200")->NomesCampos(l011).back(), "CEST");
+
+    // The rows as they are: blocks other than 0, H and 9 have their opening and closing records only.
+    for (const char* codigo : {"010", "011", "012", "013"}) {
+        const TLeiauteEFD& l = LinhaLeiauteEFD(codigo);
+        SCOPED_TRACE(codigo);
+        for (const char* r : {"C001", "C990", "D001", "D990", "E001", "E990", "G001", "G990", "K001", "K990", "1001",
+                              "1990", "H001", "H005", "H010", "H990", "0000", "0150", "0200", "9900"})
+            EXPECT_TRUE(RegistroEFD(r)->Existe(l)) << r;
+        for (const char* r : {"C100", "C170", "D100", "E100", "E110", "G110", "K100", "K200", "1010", "1600"})
+            EXPECT_FALSE(RegistroEFD(r)->Existe(l)) << r;
+        EXPECT_EQ(RegistroEDescendentes("C100", l), std::vector<std::string>{});
+    }
+    EXPECT_TRUE(RegistroEFD("B001")->Existe(LinhaLeiauteEFD("013")));
+    EXPECT_FALSE(RegistroEFD("B001")->Existe(LinhaLeiauteEFD("012")));
+}

@@ -161,7 +161,12 @@ TEST_F(ColunasDosRegistros, EveryRecordQueryWritesItsFieldsInOrderInEachLayout)
                 g.Entrada.IdApuracaoIcms = id;
                 int descritas = 0;
                 ConfereCatalogo(Conn(), c, g, descritas);
-                EXPECT_GT(descritas, 100) << l.Codigo;  // every record query, not a few
+                int consultas = 0;
+                for (const TRegistroEFD& r : RegistrosEFD()) consultas += r.Existe(l) && !r.Consulta.empty();
+                EXPECT_GE(descritas, consultas) << l.Codigo;  // every record query, not a few
+                if (l.BlocosComRegistros == "0BCDEGHK19") {
+                    EXPECT_GT(descritas, 100) << l.Codigo;
+                }
             }
         }
     }
@@ -323,8 +328,12 @@ TEST_F(FormasNoArquivo, EveryFieldOfAWholeFileIsWrittenInItsForm)
             }
             ++linhas;
         }
-        EXPECT_GT(linhas, 200);
-        EXPECT_GT(campos, 500);  // most of the amounts, dates and quantities are there to check
+        if (l.BlocosComRegistros == "0BCDEGHK19") {
+            EXPECT_GT(linhas, 200);
+            EXPECT_GT(campos, 500);  // most of the amounts, dates and quantities are there to check
+        } else {
+            EXPECT_GT(linhas, 40);  // blocks 0, H and 9 and the others' frames
+        }
     }
 }
 
@@ -346,8 +355,10 @@ TEST(FaixasDosRegistros, AnOlderCodeGetsTheRecordsAndFieldsItsRangesGive)
         if (r.Existe(l014)) de014.push_back(r.Codigo);
         if (r.Existe(l016)) de016.push_back(r.Codigo);
     }
-    // Until the older families state their own ranges, "013" has what "014" has.
-    EXPECT_EQ(de013, de014);
+    // "013" has what "014" has but 0002 (from 3.0.3).
+    std::vector<std::string> sem0002 = de014;
+    sem0002.erase(std::find(sem0002.begin(), sem0002.end(), "0002"));
+    EXPECT_EQ(de013, sem0002);
     EXPECT_GT(de013.size(), 100u);
     EXPECT_EQ(de013.front(), "0000");
     EXPECT_EQ(de013.back(), "9999");

@@ -1,0 +1,15 @@
+#include "efd/windows/U_ExportacaoEFD218.h"
+
+namespace korvo {
+
+TF_ExportacaoEFD218* F_ExportacaoEFD218 = nullptr;
+
+TF_ExportacaoEFD218::TF_ExportacaoEFD218(QWidget* AOwner, int CodigoEmpresa, int IdApuracao, int geraBloco1010,
+                                         TDateTime dataInicial, TDateTime dataFinal,
+                                         const std::string& caminhoArquivo, const Variant& contaContabil)
+    : TF_ExportacaoEFD318(AOwner, CodigoEmpresa, IdApuracao, geraBloco1010, dataInicial, dataFinal, caminhoArquivo,
+                          contaContabil, CatalogoEFD("010"), LinhaLeiauteEFD("010").NomeJanela.c_str())
+{
+}
+
+} // namespace korvo

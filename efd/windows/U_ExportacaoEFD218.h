@@ -1,0 +1,18 @@
+#pragma once
+#include "efd/windows/U_ExportacaoEFD318.h"
+
+namespace korvo {
+
+// The generator window of the EFD ICMS/IPI file, layout code "010" (layout
+// 2.0.18): the reference window over the catalogue and row of its layout.
+class TF_ExportacaoEFD218 : public TF_ExportacaoEFD318 {
+    Q_OBJECT
+public:
+    TF_ExportacaoEFD218(QWidget* AOwner, int CodigoEmpresa, int IdApuracao, int geraBloco1010, TDateTime dataInicial,
+                        TDateTime dataFinal, const std::string& caminhoArquivo, const Variant& contaContabil);
+};
+
+// The window while the dispatcher shows it; null otherwise.
+extern TF_ExportacaoEFD218* F_ExportacaoEFD218;
+
+} // namespace korvo

@@ -1,0 +1,15 @@
+#include "efd/windows/U_ExportacaoEFD301.h"
+
+namespace korvo {
+
+TF_ExportacaoEFD301* F_ExportacaoEFD301 = nullptr;
+
+TF_ExportacaoEFD301::TF_ExportacaoEFD301(QWidget* AOwner, int CodigoEmpresa, int IdApuracao, int geraBloco1010,
+                                         TDateTime dataInicial, TDateTime dataFinal,
+                                         const std::string& caminhoArquivo, const Variant& contaContabil)
+    : TF_ExportacaoEFD318(AOwner, CodigoEmpresa, IdApuracao, geraBloco1010, dataInicial, dataFinal, caminhoArquivo,
+                          contaContabil, CatalogoEFD("013"), LinhaLeiauteEFD("013").NomeJanela.c_str())
+{
+}
+
+} // namespace korvo
