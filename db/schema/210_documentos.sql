@@ -188,6 +188,9 @@ CREATE TABLE korvo_nfe.nota_fiscal (
 );
 CREATE INDEX nota_fiscal_emissao ON korvo_nfe.nota_fiscal (codigo_empresa, tipo_nota, data_emissao);
 CREATE INDEX nota_fiscal_entrada ON korvo_nfe.nota_fiscal (codigo_empresa, tipo_nota, data_saida_entrada);
+-- Inputs count in the period of their later date, entry or issue.
+CREATE INDEX nota_fiscal_dia_entrada ON korvo_nfe.nota_fiscal
+    (codigo_empresa, tipo_nota, (GREATEST(data_saida_entrada, data_emissao)));
 
 -- Items of a fiscal document with their taxes.
 --   TRIBUTACAO_MONOFASICA: monophasic fuel taxation (CST 002, 015, 053, 061);

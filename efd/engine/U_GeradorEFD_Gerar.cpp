@@ -57,7 +57,7 @@ std::string SqlValidaDiferencial(const char* registroEfd, const char* colunaEmpr
                        "WHERE N.CODIGO_EMPRESA IN ") +
            kEmpresasChave20 + " AND EMP." + colunaEmpresa + " = 1 AND N.REGISTRO_EFD = '" + registroEfd +
            "' AND N.COD_SIT NOT IN ('02', '03', '04', '05') AND N.DIFERENCIAL_ALIQUOTA_ICMS > 0 "
-           "AND CAST(N.DATA_SAIDA_ENTRADA AS DATE) BETWEEN :data_inicial AND :data_final "
+           "AND" + efd::NosDiasDoPeriodo("N.DATA_SAIDA_ENTRADA") +
            "AND N.SEQUENCIAL_NOTA IS NOT NULL "
            "AND " + codigo + " IS NULL "
            "ORDER BY 1";
@@ -98,7 +98,7 @@ std::string SqlInscricao(const TCatalogoEFD& c)
         "WHERE COALESCE(NF.TIPO_DOCUMENTO, CASE NF.TIPO_NOTA WHEN 'E' THEN '0' ELSE '1' END) = '0' "
         "AND NF.CODIGO_EMPRESA IN " +
         std::string(kEmpresasChave20) +
-        " AND CAST(GREATEST(NF.DATA_SAIDA_ENTRADA, NF.DATA_EMISSAO) AS DATE) BETWEEN :data_inicial AND :data_final "
+        " AND" + efd::NosDiasDoPeriodo("GREATEST(NF.DATA_SAIDA_ENTRADA, NF.DATA_EMISSAO)") +
         "AND CAT.EFD_REGISTRO0200 = 1 AND TRIM(I.DESCRICAO) IN " +
         "(" + ListaDaChave(c, ChaveItensSemNcm, "caracter") + ")" +
         " AND COALESCE(REGEXP_REPLACE(I.NCM, '[^0-9]', '', 'g'), '') = '' "
@@ -258,8 +258,7 @@ void DefinirConsultasGeracao(TCatalogoEFD& c)
     c.Definir("Q_ValidaRegistroC400",
               std::string("SELECT /*PRG# 8819*/ DISTINCT N.SEQUENCIAL_NOTA SEQUENCIAL_NOTA_SAIDA "
                           "FROM KORVO_FIS.V_NOTA_SAIDA_ICMS N WHERE N.REGISTRO_EFD = 'C400' "
-                          "AND CAST(N.DATA_EMISSAO AS DATE) BETWEEN :data_inicial AND :data_final "
-                          "AND N.CODIGO_EMPRESA IN ") +
+                          "AND") + efd::NosDiasDoPeriodo("N.DATA_EMISSAO") + "AND N.CODIGO_EMPRESA IN " +
                   kEmpresasChave20 +
                   " AND N.SEQUENCIAL_NOTA IS NOT NULL "
                   "AND NOT EXISTS (SELECT 1 FROM KORVO_FIN.PDV P WHERE P.SERIE_NOTA = N.SERIE) ORDER BY 1");
