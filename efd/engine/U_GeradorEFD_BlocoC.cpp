@@ -3,17 +3,18 @@
 #include "db/Query.h"
 #include "efd/engine/U_GeradorEFD_Bloco0_Sql.h"
 #include "efd/engine/U_GeradorEFD_BlocoC_Mes.h"
-#include "frame/dados/U_RotinasBanco.h"
+#include "efd/engine/U_PasseioEFD.h"
 
-#include <array>
-#include <map>
+#include <functional>
 #include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace korvo {
 
-void GravarBlocoCCupons(TGeradorEFD& g);
+void NosBlocoCCupons(std::vector<TNoEFD>& nos);
+void RegrasBlocoCCupons(TRegrasEFD& r);
 
 namespace {
 
@@ -30,10 +31,6 @@ void Periodo(TQuery& q, const TEntradaEFD& e)
     if (!q.Opening()) Parametros(q, e);
     q.Open();
 }
-
-// The month's streams whose first rows cost the most (their sorts): read
-// on connections of their own, when the database gives them.
-constexpr int kLeiturasParalelas = 4;
 
 } // namespace
 
@@ -55,195 +52,152 @@ void TGeradorEFD::RegistrarCodigosC160()
     for (double part : participantes) RegistrarCodigo(TCodigoEFD::Participante, Variant(part));
 }
 
-void TGeradorEFD::BlocoC()
+namespace {
+
+// The documents (C100), each with its children read for the whole month
+// beside it, then the coupons' and bills' groups.
+const TArvoreEFD& ArvoreBlocoC()
 {
-    TArquivoEFD& a = Arquivo();
-    TQuery& c100 = Q("Q_RegistroC100");
-    c100.UniDirectional = true;  // a month's documents are streamed, never held whole
-    TLeituraEmTransacao leitura;
-    auto semJit = std::make_unique<TSemCompilacaoJit>();  // until the month's queries are open
-    // Their sorts start now, side by side; the writer walks them as before.
-    std::unique_ptr<TLeiturasParalelas> paralelas;
-    std::map<std::string, std::unique_ptr<TFilhoDoMes>> antecipados;
-    if (LeituraParalela && leitura.Propria()) paralelas = TLeiturasParalelas::Abrir(kLeiturasParalelas);
-    if (paralelas) {
-        Parametros(c100, Entrada);
-        paralelas->Antecipar(c100);
-        for (const char* nome : {"Q_RegistroC170", "Q_RegistroC190", "Q_RegistroC195"}) {
-            auto f = std::make_unique<TFilhoDoMes>(*this, nome);
-            f->Antecipar(Entrada.DataInicial, Entrada.DataFinal, *paralelas);
-            antecipados.emplace(nome, std::move(f));
-        }
-    }
-    bool temMovimento = false;
-    for (const char* nome : {"Q_RegistroC100", "Q_RegistroC400", "Q_RegistroC500", "Q_RegistroC800", "Q_RegistroC860"}) {
-        TQuery& q = Q(nome);
-        Periodo(q, Entrada);
-        temMovimento = temMovimento || !q.IsEmpty();
-    }
-    a.AbrirBloco('C', temMovimento);
+    static const TArvoreEFD arvore = [] {
+        constexpr TLeituraEFD mes = TLeituraEFD::DoMes;
+        const std::string documento = "oper=C100.IND_OPER id=C100.ID_NOTA_FISCAL";
+        TArvoreEFD a{'C', {
+            {.Registro = "C100", .Vinculo = "data_inicial=:data_inicial data_final=:data_final", .Antecipada = true},
+            {.Registro = "C101", .Sob = "C100", .Vinculo = documento, .Regra = "uf_de_fora", .Leitura = mes},
+            {.Registro = "C110", .Sob = "C100", .Vinculo = documento, .Regra = "com_observacao", .Leitura = mes},
+            {.Registro = "C113", .Sob = "C110", .Vinculo = documento, .Leitura = mes},
+            {.Registro = "C114", .Sob = "C110", .Vinculo = documento, .Leitura = mes},
+            {.Registro = "C115", .Sob = "C110", .Vinculo = documento, .Leitura = mes},
+            {.Registro = "C116", .Sob = "C110", .Vinculo = documento, .Leitura = mes},
+            {.Registro = "C120", .Sob = "C100", .Vinculo = documento, .Regra = "modelo_01", .Leitura = mes},
+            {.Registro = "C130", .Sob = "C100", .Vinculo = documento, .Leitura = mes, .Primeira = true},
+            // The installments are those of the titles of C140: none without its line.
+            {.Registro = "C140", .Sob = "C100", .Vinculo = documento, .Regra = "modelo_01", .Leitura = mes, .Primeira = true},
+            {.Registro = "C141", .Sob = "C140",
+             .Vinculo = "id_nota_fiscal=C100.ID_NOTA_FISCAL:i data_doc=C100.data_documento chave_titulo=C140.chave:i"},
+            {.Registro = "C160", .Sob = "C100", .Vinculo = documento, .Regra = "modelo_01_04", .Leitura = mes, .Primeira = true},
+            {.Registro = "C170", .Sob = "C100", .Vinculo = documento, .Regra = "com_itens", .Leitura = mes, .Antecipada = true},
+            {.Registro = "C172", .Sob = "C170", .Vinculo = "id_item_nota=C170.ID_ITEM_NOTA:i", .Regra = "modelo_01",
+             .Primeira = true},
+            {.Registro = "C190", .Sob = "C100", .Vinculo = documento, .Regra = "com_analitico", .Leitura = mes,
+             .Antecipada = true},
+            {.Registro = "C191", .Sob = "C190",
+             .Vinculo = "id_nota_fiscal=C100.ID_NOTA_FISCAL:i cst_icms=C190.cst_icms:s cfop=C190.cfop:s aliq_icms=C190.aliq_icms:s",
+             .Regra = "fcp_sem_c101"},
+            {.Registro = "C195", .Sob = "C100", .Vinculo = documento, .Leitura = mes, .Antecipada = true},
+            {.Registro = "C197", .Sob = "C195",
+             .Vinculo = "ID_NOTA_FISCAL=C195.ID_NOTA_FISCAL:i ?ID_OBSERVACAO_LIVRO=C195.ID_OBSERVACAO_FISCAL_AJUSTE:i"
+                        " ?GERA_CREDITO_PRESUMIDO_C197=0000.GERA_REGISTRO_C197:n",
+             .Regra = "por_observacao"},
+        }};
+        NosBlocoCCupons(a.Nos);
+        return a;
+    }();
+    return arvore;
+}
 
-    // The 0000 query (kept open by block 0) tells the company's state and the C197 option.
-    std::string ufEmpresa;
-    int geraC197 = 0;
-    TQuery& q0000 = Q("Q_Registro0000");
-    if (q0000.Active() && !q0000.IsEmpty()) {
-        ufEmpresa = Trim(q0000.FieldByName("UF").AsString());
-        geraC197 = q0000.FieldByName("GERA_REGISTRO_C197").AsInteger();
+// A number of the current row of a record; 0 when empty (the line of an invalidated number).
+double Numero(TPasseioEFD& p, const std::string& registro, const std::string& coluna)
+{
+    const Variant v = p.Valor(registro, coluna);
+    return v.IsNull() ? 0 : v.AsDouble();
+}
+
+// The document of the current C100 row.
+std::pair<std::string, int64_t> Documento(TPasseioEFD& p)
+{
+    return {p.Texto("C100", "IND_OPER"), static_cast<int64_t>(Numero(p, "C100", "ID_NOTA_FISCAL"))};
+}
+
+// The keys of the rows of a month stream that the current document has, read
+// once per document.
+class TChavesDoMes {
+public:
+    using Chave = std::function<std::vector<std::string>(TQuery&)>;
+    TChavesDoMes(std::string consulta, Chave chave) : consulta_(std::move(consulta)), chave_(std::move(chave)) {}
+    // Whether the row of that record has the key of one of them.
+    bool Tem(TPasseioEFD& p, const std::string& registro)
+    {
+        const auto doc = Documento(p);
+        if (!lido_ || doc != doc_) {
+            lido_ = true;
+            doc_ = doc;
+            chaves_.clear();
+            TFilhoDoMes& f = p.DoMes(consulta_);
+            for (bool r = f.Documento(doc.first, doc.second); r; r = f.Proximo()) chaves_.insert(chave_(f.Q()));
+        }
+        return chaves_.count(chave_(*p.Linha(registro))) > 0;
     }
 
-    const bool temDocumentos = !c100.IsEmpty();
-    if (temDocumentos) {
-        // The children of every document come from one stream each for the
-        // month; those that hang on a child row (C141, C172, C191, C197) keep
-        // their own query per parent row.
-        auto mes = [&](const char* nome) {
-            auto it = antecipados.find(nome);
-            auto f = it != antecipados.end() ? std::move(it->second) : std::make_unique<TFilhoDoMes>(*this, nome);
-            f->Abrir(Entrada.DataInicial, Entrada.DataFinal);
-            return f;
-        };
-        auto c101 = mes("Q_RegistroC101"), c110 = mes("Q_RegistroC110"), c113 = mes("Q_RegistroC113"),
-             c114 = mes("Q_RegistroC114"), c115 = mes("Q_RegistroC115"), c116 = mes("Q_RegistroC116"),
-             c120 = mes("Q_RegistroC120"), c130 = mes("Q_RegistroC130"), c140 = mes("Q_RegistroC140"),
-             c160 = mes("Q_RegistroC160"), c170 = mes("Q_RegistroC170"), c190 = mes("Q_RegistroC190"),
-             c195 = mes("Q_RegistroC195");
-        TQuery &c141 = Q("Q_RegistroC141"), &c172 = Q("Q_RegistroC172"), &c191 = Q("Q_RegistroC191"),
-               &c197 = Q("Q_RegistroC197");
-        // Older layouts write each child that the document's queries give,
-        // whatever its model, observations, item flag or poverty-fund total.
-        const bool porModelo = Leiaute().FilhosC100PorModelo;
-        // There C172 and C191 are asked for under every item and summary line:
-        // the month tells which have any, so that their queries run only there.
-        std::unique_ptr<TFilhoDoMes> comC172, comC191;
-        if (!porModelo) {
-            comC172 = mes("Q_ItensComC172");
-            comC191 = mes("Q_ChavesComC191");
-        }
-        std::set<int64_t> itensC172;
-        std::set<std::array<std::string, 3>> chavesC191;
-        const char* const chavesC190[] = {"cst_icms", "cfop", "aliq_icms"};
-        semJit.reset();
-        std::string oper;
-        int64_t id = 0;
-        // Every row of the document in a child stream, with its own children.
-        auto todos = [&](TFilhoDoMes& f, const std::function<void()>& filhos = {}) {
-            for (bool r = f.Documento(oper, id); r; r = f.Proximo()) {
-                a.GravarRegistro(f.Q());
-                if (filhos) filhos();
-            }
-        };
-        // The document's first row only.
-        auto primeiro = [&](TFilhoDoMes& f) {
-            if (!f.Documento(oper, id)) return false;
-            a.GravarRegistro(f.Q());
+private:
+    std::string consulta_;
+    Chave chave_;
+    bool lido_ = false;
+    std::pair<std::string, int64_t> doc_;
+    std::set<std::vector<std::string>> chaves_;
+};
+
+TRegrasEFD RegrasBlocoC(TGeradorEFD& g)
+{
+    auto modelo = [](std::set<std::string> modelos) {
+        return [modelos = std::move(modelos)](TPasseioEFD& p) { return modelos.count(p.Texto("C100", "COD_MOD")) > 0; };
+    };
+    TRegrasEFD r;
+    // The interstate difference goes to documents of another state than the company's.
+    r.Condicoes["uf_de_fora"] = [](TPasseioEFD& p) { return p.Texto("C100", "UF") != p.Texto("0000", "UF"); };
+    // One C110 line per document (its text), with the documents it refers to.
+    r.Condicoes["com_observacao"] = [](TPasseioEFD& p) { return !p.Texto("C100", "OBSERVACOES").empty(); };
+    r.Condicoes["modelo_01"] = modelo({"01"});
+    r.Condicoes["modelo_01_04"] = modelo({"01", "04"});
+    r.Condicoes["com_itens"] = [comItens = modelo({"01", "1B", "04", "55"})](TPasseioEFD& p) {
+        return comItens(p) && Numero(p, "C100", "GERAREGISTROITEM") == 1;
+    };
+    r.Condicoes["com_analitico"] = modelo({"01", "1B", "04", "55", "65"});
+    // The poverty fund of a summary line goes to C191 when the document has no C101 line.
+    r.Condicoes["fcp_sem_c101"] = [](TPasseioEFD& p) {
+        return Numero(p, "C100", "total_fundo_combate_pobreza") > 0 && !p.TemNoMes("C101");
+    };
+    // Where C172 and C191 are asked for under every item and summary line: the
+    // month's sets of those that have any.
+    r.Meses["itens_com_c172"] = "Q_ItensComC172";
+    r.Meses["chaves_com_c191"] = "Q_ChavesComC191";
+    auto itens = std::make_shared<TChavesDoMes>("Q_ItensComC172", [](TQuery& q) {
+        return std::vector<std::string>{std::to_string(q.FieldByName("ID_ITEM_NOTA").AsLargeInt())};
+    });
+    r.Condicoes["itens_com_c172"] = [itens](TPasseioEFD& p) { return itens->Tem(p, "C170"); };
+    auto chaves = std::make_shared<TChavesDoMes>("Q_ChavesComC191", [](TQuery& q) {
+        std::vector<std::string> k;
+        for (const char* c : {"cst_icms", "cfop", "aliq_icms"}) k.push_back(q.FieldByName(c).AsString());
+        return k;
+    });
+    r.Condicoes["chaves_com_c191"] = [chaves](TPasseioEFD& p) { return !p.TemNoMes("C101") && chaves->Tem(p, "C190"); };
+    // A document's C197 lines follow its first C195 line; with "por_observacao" a
+    // further C195 line of an assessed adjustment observation brings its own.
+    auto anterior = std::make_shared<std::pair<std::string, int64_t>>();
+    auto c197 = [&g, anterior](bool porObservacao) {
+        return [&g, anterior, porObservacao](TPasseioEFD& p) {
+            const auto doc = Documento(p);
+            const bool seguinte = doc == *anterior;
+            *anterior = doc;
+            if (porObservacao && seguinte && Numero(p, "C195", "ID_OBSERVACAO_FISCAL_AJUSTE") > 0)
+                g.UltimoDocumentoC197 = 0;
+            const double id = Numero(p, "C195", "ID_NOTA_FISCAL");
+            if (id == g.UltimoDocumentoC197) return false;
+            g.UltimoDocumentoC197 = id;
             return true;
         };
-        for (; !c100.Eof(); c100.Next()) {
-            a.GravarRegistro(c100);
-            oper = Trim(c100.FieldByName("IND_OPER").AsString());
-            id = c100.FieldByName("ID_NOTA_FISCAL").AsLargeInt();
-            const std::string mod = Trim(c100.FieldByName("COD_MOD").AsString());
-            const bool mod01 = mod == "01";
-            if (!porModelo) {
-                itensC172.clear();
-                for (bool r = comC172->Documento(oper, id); r; r = comC172->Proximo())
-                    itensC172.insert(comC172->Q().FieldByName("ID_ITEM_NOTA").AsLargeInt());
-                chavesC191.clear();
-                for (bool r = comC191->Documento(oper, id); r; r = comC191->Proximo()) {
-                    std::array<std::string, 3> k;
-                    for (size_t i = 0; i < k.size(); ++i) k[i] = comC191->Q().FieldByName(chavesC190[i]).AsString();
-                    chavesC191.insert(std::move(k));
-                }
-            }
+    };
+    r.Condicoes["primeira_c195"] = c197(false);
+    r.Condicoes["por_observacao"] = c197(true);
+    RegrasBlocoCCupons(r);
+    return r;
+}
 
-            const bool temC101 = c101->Documento(oper, id);
-            if (Trim(c100.FieldByName("UF").AsString()) != ufEmpresa) todos(*c101);
+} // namespace
 
-            if (!porModelo || !Trim(c100.FieldByName("OBSERVACOES").AsString()).empty()) {
-                // One C110 line per document (its text), with the documents it refers to.
-                todos(*c110, [&] {
-                    todos(*c113);
-                    todos(*c114);
-                    todos(*c115);
-                    todos(*c116);
-                });
-            }
-            if (mod01) todos(*c120);
-            primeiro(*c130);
-            if (mod01 || !porModelo) {
-                // The installments are those of the titles of C140: none without its line.
-                if (primeiro(*c140)) {
-                    const double chave = c140->Q().FieldByName("chave").AsFloat();
-                    c141.Close();
-                    c141.ParamByName("id_nota_fiscal").SetLargeInt(id);
-                    c141.ParamByName("data_doc").SetValue(c100.FieldByName("data_documento").Value());
-                    c141.ParamByName("chave_titulo").SetLargeInt(static_cast<int64_t>(chave));
-                    AbrePreparada(c141);
-                    GravarTodos(c141);
-                }
-            }
-            if (mod == "01" || mod == "04" || !porModelo) primeiro(*c160);
-            const bool comItens = mod == "01" || mod == "1B" || mod == "04" || mod == "55";
-            if (!porModelo || (comItens && c100.FieldByName("GERAREGISTROITEM").AsInteger() == 1)) {
-                todos(*c170, [&] {
-                    if (!mod01 && porModelo) return;
-                    if (!porModelo && !itensC172.count(c170->Q().FieldByName("ID_ITEM_NOTA").AsLargeInt())) return;
-                    if (!AbreFilho(c172, "id_item_nota", c170->Q().FieldByName("ID_ITEM_NOTA").AsFloat()).IsEmpty())
-                        a.GravarRegistro(c172);
-                });
-            }
-            if (comItens || mod == "65" || !porModelo) {
-                const bool fcp =
-                    (!porModelo || c100.FieldByName("total_fundo_combate_pobreza").AsFloat() > 0) && !temC101;
-                todos(*c190, [&] {
-                    if (!fcp) return;
-                    std::array<std::string, 3> k;
-                    for (size_t i = 0; i < k.size(); ++i) k[i] = c190->Q().FieldByName(chavesC190[i]).AsString();
-                    if (!porModelo && !chavesC191.count(k)) return;
-                    c191.Close();
-                    c191.ParamByName("id_nota_fiscal").SetLargeInt(id);
-                    for (size_t i = 0; i < k.size(); ++i) c191.ParamByName(chavesC190[i]).SetString(k[i]);
-                    AbrePreparada(c191);
-                    GravarTodos(c191);
-                });
-            }
-            // A document's C197 lines follow its first C195 line; a further C195
-            // line of an assessed adjustment observation brings its own.
-            for (bool r = c195->Documento(oper, id); r;) {
-                TQuery& q195 = c195->Q();
-                a.GravarRegistro(q195);
-                const double doc = q195.FieldByName("ID_NOTA_FISCAL").AsFloat();
-                if (doc != UltimoDocumentoC197) {
-                    c197.Close();
-                    c197.ParamByName("ID_NOTA_FISCAL").SetLargeInt(static_cast<int64_t>(doc));
-                    if (TParam* p = c197.Params().FindParam("ID_OBSERVACAO_LIVRO"))
-                        p->SetLargeInt(static_cast<int64_t>(q195.FieldByName("ID_OBSERVACAO_FISCAL_AJUSTE").AsFloat()));
-                    if (TParam* p = c197.Params().FindParam("GERA_CREDITO_PRESUMIDO_C197")) p->SetInteger(geraC197);
-                    AbrePreparada(c197);
-                    GravarTodos(c197);
-                    UltimoDocumentoC197 = doc;
-                }
-                r = c195->Proximo();
-                if (r && Leiaute().C197PorObservacao && q195.FieldByName("ID_OBSERVACAO_FISCAL_AJUSTE").AsFloat() > 0)
-                    UltimoDocumentoC197 = 0;
-            }
-        }
-        for (auto* f : {&c101, &c110, &c113, &c114, &c115, &c116, &c120, &c130, &c140, &c160, &c170, &c190, &c195,
-                        &comC172, &comC191})
-            if (*f) (*f)->Fechar();
-        for (TQuery* q : {&c141, &c172, &c191, &c197}) q->Close();
-    }
-    c100.Close();
-    antecipados.clear();
-    paralelas.reset();
-    leitura.Concluir();
-    if (temDocumentos)
-        a.ArmazenarComFilhos("C100");
-
-    GravarBlocoCCupons(*this);
-
-    a.FecharBloco('C');
+void TGeradorEFD::BlocoC()
+{
+    TPasseioEFD(*this, ArvoreBlocoC(), RegrasBlocoC(*this)).EscreverBloco();
 }
 
 } // namespace korvo

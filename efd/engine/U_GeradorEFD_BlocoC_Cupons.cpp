@@ -3,6 +3,9 @@
 #include "efd/engine/U_GeradorEFD.h"
 #include "core/Strings.h"
 #include "efd/engine/U_GeradorEFD_Bloco0_Sql.h"
+#include "efd/engine/U_PasseioEFD.h"
+
+#include <vector>
 
 namespace korvo {
 
@@ -317,8 +320,6 @@ const std::string kValidaRegistroC400 =
     " WHERE v.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo() + " AND v.registro_efd = 'C400' AND " + DiaDaSaida("v") + efd::EntreOsDiasDoPeriodo()
     + "   AND NOT EXISTS (SELECT 1 FROM korvo_fin.pdv p WHERE p.serie_nota = v.serie)";
 
-void AbreCom(TQuery& q, const char* parametro, const Variant& valor) { AbreFilho(q, parametro, valor.AsDouble()); }
-
 } // namespace
 
 void DefinirConsultasBlocoCCupons(TCatalogoEFD& c)
@@ -345,85 +346,38 @@ void DefinirConsultasBlocoCCupons(TCatalogoEFD& c)
     c.Definir("Q_ValidaRegistroC400", kValidaRegistroC400);
 }
 
-// After the C100 group; the four outer queries were opened before C001.
-void GravarBlocoCCupons(TGeradorEFD& g)
+// The coupons by equipment and reduction Z (C400), the utility bills (C500),
+// the CF-e lines of profile A (C800) and the daily CF-e summaries (C860).
+void NosBlocoCCupons(std::vector<TNoEFD>& nos)
 {
-    TArquivoEFD& a = g.Arquivo();
-    auto todos = [&](TQuery& q, const std::function<void()>& filhos = {}) { a.GravarRegistros(q, filhos); };
+    const std::string periodo = "data_inicial=:data_inicial data_final=:data_final";
+    const std::string reducao = "id_reducao_z=C405.id_reducao_z:i";
+    const std::string cfe = "ID_NOTA_FISCAL=C800.ID_NOTA_FISCAL:i";
+    const std::vector<TNoEFD> cupons = {
+        {.Registro = "C400", .Vinculo = periodo},
+        {.Registro = "C405", .Sob = "C400", .Vinculo = "sequencial_pdv=C400.sequencial_pdv:i periodo"},
+        {.Registro = "C410", .Sob = "C405", .Vinculo = reducao},
+        {.Registro = "C420", .Sob = "C405", .Vinculo = reducao},
+        {.Registro = "C460", .Sob = "C405", .Vinculo = reducao},
+        {.Registro = "C470", .Sob = "C460", .Vinculo = "id_nota_fiscal=C460.id_nota_fiscal:i"},
+        {.Registro = "C490", .Sob = "C405", .Vinculo = reducao},
+        {.Registro = "C500", .Vinculo = periodo},
+        {.Registro = "C510", .Sob = "C500", .Vinculo = "id_nota_fiscal=C500.id_nota_fiscal:i", .Regra = "conta_de_saida"},
+        {.Registro = "C590", .Sob = "C500", .Vinculo = "id_nota_fiscal=C500.id_nota_fiscal:i"},
+        {.Registro = "C800", .Vinculo = periodo},
+        {.Registro = "C850", .Sob = "C800", .Vinculo = cfe},
+        {.Registro = "C855", .Sob = "C800", .Vinculo = cfe},
+        {.Registro = "C860", .Vinculo = periodo},
+        {.Registro = "C890", .Sob = "C860", .Vinculo = "DATA_EMISSAO=C860.DATA_EMISSAO:d SAT_NUMERO_SERIE_EQUIPAMENTO=C860.NR_SAT:s"},
+        {.Registro = "C895", .Sob = "C860", .Vinculo = "COD_MOD=C860.COD_MOD:t DATA_EMISSAO=C860.DATA_EMISSAO:d"},
+    };
+    nos.insert(nos.end(), cupons.begin(), cupons.end());
+}
 
-    TQuery &c400 = g.Q("Q_RegistroC400"), &c405 = g.Q("Q_RegistroC405"), &c410 = g.Q("Q_RegistroC410"),
-           &c420 = g.Q("Q_RegistroC420"), &c460 = g.Q("Q_RegistroC460"), &c470 = g.Q("Q_RegistroC470"),
-           &c490 = g.Q("Q_RegistroC490");
-    c400.First();
-    todos(c400, [&] {
-        c405.Close();
-        c405.ParamByName("sequencial_pdv").SetLargeInt(c400.FieldByName("sequencial_pdv").AsLargeInt());
-        c405.ParamByName("data_inicial").SetDate(g.Entrada.DataInicial);
-        c405.ParamByName("data_final").SetDate(g.Entrada.DataFinal);
-        AbrePreparada(c405);
-        todos(c405, [&] {
-            const Variant z = c405.FieldByName("id_reducao_z").Value();
-            AbreCom(c410, "id_reducao_z", z);
-            todos(c410);
-            AbreCom(c420, "id_reducao_z", z);
-            todos(c420);
-            AbreCom(c460, "id_reducao_z", z);
-            todos(c460, [&] {
-                AbreCom(c470, "id_nota_fiscal", c460.FieldByName("id_nota_fiscal").Value());
-                todos(c470);
-            });
-            AbreCom(c490, "id_reducao_z", z);
-            todos(c490);
-        });
-    });
-    a.ArmazenarComFilhos("C400");
-    for (TQuery* q : {&c400, &c405, &c410, &c420, &c460, &c470, &c490}) q->Close();
-
-    TQuery &c500 = g.Q("Q_RegistroC500"), &c510 = g.Q("Q_RegistroC510"), &c590 = g.Q("Q_RegistroC590");
-    c500.First();
-    todos(c500, [&] {
-        const Variant id = c500.FieldByName("id_nota_fiscal").Value();
-        // The authority takes item lines only under a bill of an output.
-        if (Trim(c500.Fields(1).AsString()) == "1") {
-            AbreCom(c510, "id_nota_fiscal", id);
-            todos(c510);
-        }
-        AbreCom(c590, "id_nota_fiscal", id);
-        todos(c590);
-    });
-    a.ArmazenarComFilhos("C500");
-    for (TQuery* q : {&c500, &c510, &c590}) q->Close();
-
-    TQuery &c800 = g.Q("Q_RegistroC800"), &c850 = g.Q("Q_RegistroC850"), &c855 = g.Q("Q_RegistroC855");
-    c800.First();
-    todos(c800, [&] {
-        const Variant id = c800.FieldByName("ID_NOTA_FISCAL").Value();
-        AbreCom(c850, "ID_NOTA_FISCAL", id);
-        todos(c850);
-        if (!g.Tem("C855")) return;
-        AbreCom(c855, "ID_NOTA_FISCAL", id);
-        todos(c855);
-    });
-    a.ArmazenarComFilhos("C800");
-    for (TQuery* q : {&c800, &c850, &c855}) q->Close();
-
-    TQuery &c860 = g.Q("Q_RegistroC860"), &c890 = g.Q("Q_RegistroC890"), &c895 = g.Q("Q_RegistroC895");
-    c860.First();
-    todos(c860, [&] {
-        c890.Close();
-        c890.ParamByName("DATA_EMISSAO").SetDateTime(c860.FieldByName("DATA_EMISSAO").Value().AsDateTime());
-        c890.ParamByName("SAT_NUMERO_SERIE_EQUIPAMENTO").SetString(c860.FieldByName("NR_SAT").AsString());
-        AbrePreparada(c890);
-        todos(c890);
-        if (!g.Tem("C895")) return;
-        c895.Close();
-        c895.ParamByName("COD_MOD").SetString(Trim(c860.FieldByName("COD_MOD").AsString()));
-        c895.ParamByName("DATA_EMISSAO").SetDateTime(c860.FieldByName("DATA_EMISSAO").Value().AsDateTime());
-        AbrePreparada(c895);
-        todos(c895);
-    });
-    a.ArmazenarComFilhos("C860");
-    for (TQuery* q : {&c860, &c890, &c895}) q->Close();
+void RegrasBlocoCCupons(TRegrasEFD& r)
+{
+    // The authority takes item lines only under a bill of an output.
+    r.Condicoes["conta_de_saida"] = [](TPasseioEFD& p) { return p.Texto("C500", "ind_oper") == "1"; };
 }
 
 } // namespace korvo

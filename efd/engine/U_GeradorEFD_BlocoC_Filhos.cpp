@@ -477,21 +477,21 @@ void DefinirConsultasBlocoCFilhos(TCatalogoEFD& c)
     // Where C172 and C191 are asked for under every item and summary line, the
     // month tells which items and summary keys have any, so that their queries
     // run only there: the items of model 01 outputs, the keys of the FCP rows.
-    if (!c.Leiaute().FilhosC100PorModelo) {
+    if (c.Leiaute().Escolhe("C172", "itens_com_c172"))
         c.Definir("Q_ItensComC172" + SufixoMes(),
                   SqlFilhoDoMes("SELECT v.id_item_nota \"ID_ITEM_NOTA\" FROM korvo_fis.v_nota_saida_icms v"
                                 " WHERE v.id_nota_fiscal = " + DocumentoDoMes() + " AND v.modelo = '01'",
                                 "nf.tipo_nota = 'S' AND nf.modelo = '01'"));
+    if (c.Leiaute().Escolhe("C191", "chaves_com_c191"))
         c.Definir("Q_ChavesComC191" + SufixoMes(),
                   SqlFilhoDoMes("SELECT DISTINCT f.cst_icms, f.cfop, f.aliq_icms FROM (" +
                                 SqlFcpDosItens(DocumentoDoMes(), c.Leiaute()) + ") f"));
-    }
 
     // The participants that the month's C160 lines and the C113 lines under
     // C110 name, in one statement over the same month forms, for block 0:
     // of the documents that have C100 lines (the view's rows), C113 only under
-    // a C100 line whose observation is not blank where the layout's children
-    // follow the document, as the writer takes them.
+    // a C100 line whose observation is not blank where C110 follows it (the
+    // layout chooses no other rule for C110), as the writer takes them.
     c.Definir("Q_ParticipantesC160",
               "SELECT DISTINCT p.part FROM ("
               " SELECT c160.\"CODIGO_PARTICIPANTE\" part, c160.\"DOC_ID_\" doc FROM (" +
@@ -499,7 +499,7 @@ void DefinirConsultasBlocoCFilhos(TCatalogoEFD& c)
               " UNION ALL"
               " SELECT c113.\"ID_ENTIDADE\", c113.\"DOC_ID_\" FROM (" + c.Sql("Q_RegistroC113" + SufixoMes()) + ") c113"
               "  JOIN korvo_nfe.nota_fiscal o ON o.id_nota_fiscal = c113.\"DOC_ID_\""
-              " WHERE " + std::string(c.Leiaute().FilhosC100PorModelo ? "substr(o.observacoes, 1, 247) ~ '[^\\x01- ]' AND " : "") +
+              " WHERE " + std::string(!c.Leiaute().Regras.count("C110") ? "substr(o.observacoes, 1, 247) ~ '[^\\x01- ]' AND " : "") +
               "   c113.\"DOC_ID_\" IN (SELECT c110.\"DOC_ID_\" FROM (" + c.Sql("Q_RegistroC110" + SufixoMes()) +
                   ") c110)"
               ") p WHERE p.part > 0"

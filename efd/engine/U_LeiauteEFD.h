@@ -35,13 +35,6 @@ struct TLeiauteEFD {
     // Whether block K tells its layout type (IND_TP_LEIAUTE of K010); without
     // it every consumption query of production is written.
     bool TipoLeiauteBlocoK = true;
-    // Whether the children of C100 follow the document's model, observations,
-    // item flag and poverty-fund total; otherwise each is written for every
-    // document whose query has rows (C120 and C172 stay with model "01").
-    bool FilhosC100PorModelo = true;
-    // Whether a C195 line of an assessed adjustment observation brings its own
-    // C197 lines; otherwise a document's C197 lines follow its first C195 only.
-    bool C197PorObservacao = true;
     // Whether an order without consumption (a K230 line without K235) is
     // written to the audit log.
     bool AuditaOrdemSemConsumo = true;
@@ -61,6 +54,12 @@ struct TLeiauteEFD {
     // The rule this layout chooses for a record of a block's tree, by the
     // rule's name in that block's rule table, in place of the tree's own.
     std::map<std::string, std::string> Regras{};
+    // Whether this layout chooses `regra` for `registro`.
+    bool Escolhe(const std::string& registro, const std::string& regra) const
+    {
+        auto it = Regras.find(registro);
+        return it != Regras.end() && it->second == regra;
+    }
 
     // Whether this layout is `codigo` or a later one.
     bool Desde(const char* codigo) const { return Codigo >= codigo; }

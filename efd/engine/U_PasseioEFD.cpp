@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <sstream>
 #include <stdexcept>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace korvo {
 
@@ -32,6 +34,7 @@ struct Item {
     std::string fonte;
     char forma = 0;
     bool opcional = false;
+    std::string registro, coluna;  // a fonte "C100.coluna", split once
 };
 
 Item LerItem(const std::string& texto)
@@ -52,7 +55,28 @@ Item LerItem(const std::string& texto)
         it.forma = it.fonte.back();
         it.fonte.erase(dois);
     }
+    const size_t ponto = it.fonte.find('.');
+    if (!it.fonte.empty() && it.fonte[0] != ':' && it.fonte[0] != '\'' && ponto != std::string::npos) {
+        it.registro = it.fonte.substr(0, ponto);
+        it.coluna = it.fonte.substr(ponto + 1);
+    }
     return it;
+}
+
+// A binding read into its items once: the walk binds the same rows' queries over and over.
+using TItensLidos = std::map<std::string, std::vector<Item>>;
+const std::vector<Item>& ItensDe(TItensLidos& lidos, const std::string& vinculo)
+{
+    auto it = lidos.find(vinculo);
+    if (it != lidos.end()) return it->second;
+    std::vector<Item> r;
+    for (const std::string& texto : Itens(vinculo)) {
+        Item item;
+        if (texto == "periodo") item.parametro = texto;
+        else item = LerItem(texto);
+        r.push_back(std::move(item));
+    }
+    return lidos.emplace(vinculo, std::move(r)).first->second;
 }
 
 void Atribuir(TParam& p, const Variant& v, char forma)
@@ -93,8 +117,27 @@ struct TPasseioEFD::Estado {
     std::set<TQuery*> abertas;                                  // closed when the walk ends
     std::set<std::string> abertasNoNivel;                       // opened once: the block's level, Aberta and Recebida
     std::map<std::string, std::unique_ptr<TFilhoDoMes>> meses;  // by query name
+    std::map<std::string, std::unique_ptr<TFilhoDoMes>> antecipados;  // sent ahead, not yet collected
+    // The document each month-stream record was last asked for, and whether it had rows.
+    struct Documento {
+        std::string oper;
+        int64_t id = 0;
+        bool tem = false;
+    };
+    std::map<const TNoEFD*, Documento> documentos;
     std::set<std::string> percorridos;
+    std::unordered_set<const TNoEFD*> vistos;                   // the rows already in percorridos
     std::map<std::string, TQuery*> ultimas;                     // the query each record was last read from
+    // What the walk asks of each tree row under every row above, worked out once.
+    struct Decisao {
+        bool existe = false;
+        std::string regra;
+        std::vector<const std::function<bool(TPasseioEFD&)>*> condicoes;  // each of "a+b"
+    };
+    std::unordered_map<const TNoEFD*, Decisao> decisoes;
+    std::unordered_map<std::string, std::vector<const TNoEFD*>> filhos;  // by the record above
+    std::unordered_map<const TNoEFD*, TFilhoDoMes*> mesDoNo;             // while the month's streams are open
+    TItensLidos itens;                                                   // the bindings read so far
     bool preparado = false;
     bool escrever = true;
     // The month's read (a top record whose streams are sent ahead).
@@ -174,15 +217,14 @@ Variant TPasseioEFD::Fonte(const std::string& fonte)
 
 void TPasseioEFD::Vincular(TQuery& q, const std::string& vinculo)
 {
-    for (const std::string& texto : Itens(vinculo)) {
-        if (texto == "periodo") {
+    for (const Item& it : ItensDe(e_->itens, vinculo)) {
+        if (it.parametro == "periodo") {
             if (TParam* p = q.Params().FindParam("data_inicial")) p->SetDate(g_.Entrada.DataInicial);
             if (TParam* p = q.Params().FindParam("data_final")) p->SetDate(g_.Entrada.DataFinal);
             continue;
         }
-        const Item it = LerItem(texto);
         TParam* p = it.opcional ? q.Params().FindParam(it.parametro) : &q.ParamByName(it.parametro);
-        if (p) Atribuir(*p, Fonte(it.fonte), it.forma);
+        if (p) Atribuir(*p, it.coluna.empty() ? Fonte(it.fonte) : Valor(it.registro, it.coluna), it.forma);
     }
 }
 
@@ -235,42 +277,106 @@ TQuery& TPasseioEFD::Aberta(const TNoEFD& no)
 
 bool TPasseioEFD::TemLinhas(const std::string& registro) { return !Aberta(registro).IsEmpty(); }
 
-bool TPasseioEFD::Vale(const TNoEFD& no)
+bool TPasseioEFD::Existe(const TNoEFD& no) const
 {
     const TRegistroEFD* r = RegistroEFD(no.Registro);
-    if (!r || !r->Existe(g_.Leiaute())) return false;
-    std::string regra = no.Regra;
+    return r && r->Existe(g_.Leiaute());
+}
+
+std::string TPasseioEFD::RegraDe(const TNoEFD& no) const
+{
     auto escolha = g_.Leiaute().Regras.find(no.Registro);
-    if (escolha != g_.Leiaute().Regras.end()) regra = escolha->second;
-    if (regra.empty() || regra == "sempre") return true;
-    for (size_t ini = 0; ini <= regra.size();) {
-        const size_t mais = std::min(regra.find('+', ini), regra.size());
-        const std::string nome = regra.substr(ini, mais - ini);
-        auto it = regras_.Condicoes.find(nome);
-        if (it == regras_.Condicoes.end()) throw std::logic_error("Regra " + nome + " fora das regras do bloco");
-        if (!it->second(*this)) return false;
-        ini = mais + 1;
+    return escolha != g_.Leiaute().Regras.end() ? escolha->second : no.Regra;
+}
+
+bool TPasseioEFD::Vale(const TNoEFD& no)
+{
+    auto d = e_->decisoes.find(&no);
+    if (d == e_->decisoes.end()) {
+        Estado::Decisao nova;
+        nova.existe = Existe(no);
+        nova.regra = RegraDe(no);
+        if (nova.existe && !nova.regra.empty() && nova.regra != "sempre") {
+            for (size_t ini = 0; ini <= nova.regra.size();) {
+                const size_t mais = std::min(nova.regra.find('+', ini), nova.regra.size());
+                const std::string nome = nova.regra.substr(ini, mais - ini);
+                auto it = regras_.Condicoes.find(nome);
+                if (it == regras_.Condicoes.end()) throw std::logic_error("Regra " + nome + " fora das regras do bloco");
+                nova.condicoes.push_back(&it->second);
+                ini = mais + 1;
+            }
+        }
+        d = e_->decisoes.emplace(&no, std::move(nova)).first;
     }
+    const Estado::Decisao& decisao = d->second;
+    if (!decisao.existe) return false;
+    for (const auto* condicao : decisao.condicoes)
+        if (!(*condicao)(*this)) return false;
     return true;
 }
 
-TFilhoDoMes& TPasseioEFD::Mes(const TNoEFD& no)
+TFilhoDoMes& TPasseioEFD::MesDe(const std::string& consulta)
 {
-    const std::string nome = NomeConsulta(no);
+    const std::string nome = consulta + SufixoMes();
     auto it = e_->meses.find(nome);
     if (it != e_->meses.end()) return *it->second;
-    auto f = std::make_unique<TFilhoDoMes>(g_, no.Consulta.empty() ? RegistroEFD(no.Registro)->Consulta : no.Consulta);
+    // One sent ahead on a parallel connection is collected by its opening.
+    auto antecipado = e_->antecipados.find(nome);
+    auto f = antecipado != e_->antecipados.end() ? std::move(antecipado->second) : std::make_unique<TFilhoDoMes>(g_, consulta);
+    if (antecipado != e_->antecipados.end()) e_->antecipados.erase(antecipado);
     f->Abrir(g_.Entrada.DataInicial, g_.Entrada.DataFinal);
     return *e_->meses.emplace(nome, std::move(f)).first->second;
 }
 
+TFilhoDoMes& TPasseioEFD::Mes(const TNoEFD& no)
+{
+    return MesDe(no.Consulta.empty() ? RegistroEFD(no.Registro)->Consulta : no.Consulta);
+}
+
+TFilhoDoMes& TPasseioEFD::DoMes(const std::string& consulta) { return MesDe(consulta); }
+
+std::pair<std::string, int64_t> TPasseioEFD::DocumentoDe(const TNoEFD& no)
+{
+    std::pair<std::string, int64_t> doc{std::string(), 0};
+    for (const Item& it : ItensDe(e_->itens, no.Vinculo)) {
+        if (it.parametro != "oper" && it.parametro != "id") continue;
+        const Variant v = it.coluna.empty() ? Fonte(it.fonte) : Valor(it.registro, it.coluna);
+        if (it.parametro == "oper") doc.first = Trim(v.AsString());
+        if (it.parametro == "id") {
+            // A line without a document (an invalidated number) names none: 0, as its field reads.
+            doc.second = v.IsNull() ? 0 : v.AsInt64();
+        }
+    }
+    return doc;
+}
+
+bool TPasseioEFD::TemNoMes(const std::string& registro)
+{
+    const TNoEFD& no = No(registro);
+    if (no.Leitura != TLeituraEFD::DoMes) throw std::logic_error("Registro " + registro + " não é lido pelo mês");
+    const auto [oper, id] = DocumentoDe(no);
+    auto it = e_->documentos.find(&no);
+    if (it != e_->documentos.end() && it->second.oper == oper && it->second.id == id) return it->second.tem;
+    // Asked before the record's own turn: the stream stays on the document's first row.
+    const bool tem = Mes(no).Documento(oper, id);
+    e_->documentos[&no] = {oper, id, tem};
+    return tem;
+}
+
 void TPasseioEFD::Nivel(const std::string& sob)
 {
+    auto it = e_->filhos.find(sob);
+    if (it == e_->filhos.end()) {
+        std::vector<const TNoEFD*> nos;
+        for (const TNoEFD& no : arvore_.Nos)
+            if (no.Sob == sob) nos.push_back(&no);
+        it = e_->filhos.emplace(sob, std::move(nos)).first;
+    }
     // A record read under an earlier row above is no sibling of this row's.
-    for (const TNoEFD& no : arvore_.Nos)
-        if (no.Sob == sob) e_->ultimas.erase(no.Registro);
-    for (const TNoEFD& no : arvore_.Nos)
-        if (no.Sob == sob && Vale(no)) Registro(no);
+    for (const TNoEFD* no : it->second) e_->ultimas.erase(no->Registro);
+    // The vector stays in place while the levels below add theirs.
+    for (const TNoEFD* no : it->second)
+        if (Vale(*no)) Registro(*no);
 }
 
 void TPasseioEFD::Registro(const TNoEFD& no)
@@ -279,17 +385,20 @@ void TPasseioEFD::Registro(const TNoEFD& no)
         auto it = e_->ultimas.find(no.PorLinhaDe);
         if (it == e_->ultimas.end() || !it->second->Active() || it->second->IsEmpty()) return;
         TQuery& de = *it->second;
-        TNoEFD uma = no;
-        uma.PorLinhaDe.clear();
         for (de.First(); !de.Eof(); de.Next()) {
             e_->atual[no.PorLinhaDe] = &de;
-            Registro(uma);
+            Linhas(no);
         }
         e_->atual.erase(no.PorLinhaDe);
         return;
     }
+    Linhas(no);
+}
+
+void TPasseioEFD::Linhas(const TNoEFD& no)
+{
     TArquivoEFD& a = g_.Arquivo();
-    e_->percorridos.insert(no.Registro);
+    if (e_->vistos.insert(&no).second) e_->percorridos.insert(no.Registro);
     Passo(no.Passo);
     const TRegistroEFD* r = RegistroEFD(no.Registro);
     // A line the authority composes from the block's figures.
@@ -312,16 +421,12 @@ void TPasseioEFD::Registro(const TNoEFD& no)
     };
 
     if (no.Leitura == TLeituraEFD::DoMes) {
-        std::string oper;
-        int64_t id = 0;
-        for (const std::string& texto : Itens(no.Vinculo)) {
-            if (texto == "periodo") continue;
-            const Item it = LerItem(texto);
-            if (it.parametro == "oper") oper = Trim(Fonte(it.fonte).AsString());
-            if (it.parametro == "id") id = Fonte(it.fonte).AsInt64();
-        }
-        TFilhoDoMes& f = Mes(no);
-        for (bool tem = f.Documento(oper, id); tem; tem = f.Proximo()) {
+        const auto [oper, id] = DocumentoDe(no);
+        auto m = e_->mesDoNo.find(&no);
+        TFilhoDoMes& f = m != e_->mesDoNo.end() ? *m->second : *(e_->mesDoNo[&no] = &Mes(no));
+        const bool temDocumento = f.Documento(oper, id);
+        e_->documentos[&no] = {oper, id, temDocumento};
+        for (bool tem = temDocumento; tem; tem = f.Proximo()) {
             e_->atual[no.Registro] = &f.Q();
             gravar(f.Q());
             Passo(no.PassoPorLinha);
@@ -350,9 +455,13 @@ void TPasseioEFD::Registro(const TNoEFD& no)
     // session plans without just-in-time compilation until they are.
     const bool mesDoRegistro = no.Sob.empty() && no.Antecipada;
     if (mesDoRegistro && !q->Eof()) {
-        for (const TNoEFD& filho : arvore_.Nos) {
-            const TRegistroEFD* rf = RegistroEFD(filho.Registro);
-            if (filho.Leitura == TLeituraEFD::DoMes && rf && rf->Existe(g_.Leiaute())) Mes(filho);
+        for (const TNoEFD& filho : arvore_.Nos)
+            if (filho.Leitura == TLeituraEFD::DoMes && Existe(filho)) Mes(filho);
+        // Then those the rules that decide this layout's records read.
+        for (const auto& [regra, consulta] : regras_.Meses) {
+            bool usada = false;
+            for (const TNoEFD& filho : arvore_.Nos) usada = usada || (Existe(filho) && RegraDe(filho) == regra);
+            if (usada) MesDe(consulta);
         }
     }
     if (mesDoRegistro) e_->semJit.reset();
@@ -381,7 +490,10 @@ void TPasseioEFD::Registro(const TNoEFD& no)
     if (mesDoRegistro) {
         for (auto& [nome, f] : e_->meses) f->Fechar();
         e_->meses.clear();
+        e_->mesDoNo.clear();
+        e_->documentos.clear();
         q->Close();
+        e_->antecipados.clear();
         e_->paralelas.reset();
         if (e_->leitura) e_->leitura->Concluir();
         e_->leitura.reset();
@@ -413,7 +525,8 @@ void TPasseioEFD::Preparar()
     // The month's read starts before anything of the block is opened, so
     // that its streams are sent for first.
     for (const TNoEFD& no : arvore_.Nos) {
-        if (!no.Antecipada || !Vale(no)) continue;
+        // A month stream's rule asks about a document's row: none is read yet, its presence decides.
+        if (!no.Antecipada || !(no.Sob.empty() ? Vale(no) : Existe(no))) continue;
         if (no.Sob.empty()) g_.Q(NomeConsulta(no)).UniDirectional = true;  // a month's documents are streamed, never held whole
         if (!e_->leitura) {
             e_->leitura = std::make_unique<TLeituraEmTransacao>();
@@ -428,9 +541,10 @@ void TPasseioEFD::Preparar()
             Vincular(q, no.Vinculo);
             e_->paralelas->Antecipar(q);
         } else if (no.Leitura == TLeituraEFD::DoMes) {
-            auto f = std::make_unique<TFilhoDoMes>(g_, no.Consulta.empty() ? RegistroEFD(no.Registro)->Consulta : no.Consulta);
+            const std::string consulta = no.Consulta.empty() ? RegistroEFD(no.Registro)->Consulta : no.Consulta;
+            auto f = std::make_unique<TFilhoDoMes>(g_, consulta);
             f->Antecipar(g_.Entrada.DataInicial, g_.Entrada.DataFinal, *e_->paralelas);
-            e_->meses.emplace(NomeConsulta(no), std::move(f));
+            e_->antecipados.emplace(consulta + SufixoMes(), std::move(f));
         }
     }
 }
@@ -470,6 +584,7 @@ void TPasseioEFD::Fechar()
 {
     for (auto& [nome, f] : e_->meses) f->Fechar();
     e_->meses.clear();
+    e_->mesDoNo.clear();
     for (TQuery* q : e_->abertas) {
         bool mantida = false;
         for (const TNoEFD& no : arvore_.Nos)
@@ -477,6 +592,7 @@ void TPasseioEFD::Fechar()
         if (!mantida) q->Close();
     }
     e_->abertas.clear();
+    e_->antecipados.clear();
     e_->paralelas.reset();
     if (e_->leitura) e_->leitura->Concluir();
     e_->leitura.reset();

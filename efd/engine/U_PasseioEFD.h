@@ -7,11 +7,13 @@
 // the block's own; a layout row may choose another rule for a record.
 #include "core/Variant.h"
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace korvo {
@@ -94,6 +96,10 @@ struct TRegrasEFD {
     std::map<std::string, std::function<void(TPasseioEFD&)>> Passos;
     std::map<std::string, std::function<Variant(TPasseioEFD&)>> Valores;
     std::map<std::string, std::function<void(TPasseioEFD&)>> Linhas;
+    // Month streams a rule reads (rule -> query of the catalogue, without the month suffix):
+    // opened with the records' month streams when a record of the tree is decided by that
+    // rule in the file's layout, and read by the rule through DoMes.
+    std::map<std::string, std::string> Meses;
 };
 
 // A block as data: its letter, its records, the rule that tells whether it
@@ -134,6 +140,11 @@ public:
     // record of the Aberta kind under each row above, one of the block's level once).
     TQuery& Aberta(const std::string& registro);
     bool TemLinhas(const std::string& registro);
+    // Whether the document of the current row above a month-stream record has
+    // rows in that record's stream (whether or not the record is written under it).
+    bool TemNoMes(const std::string& registro);
+    // A month stream of the rule table's Meses, by its query (opened on first use).
+    TFilhoDoMes& DoMes(const std::string& consulta);
     // The row of the tree table of a record (the first); std::logic_error when none.
     const TNoEFD& No(const std::string& registro) const;
 
@@ -142,8 +153,13 @@ private:
     void Preparar();
     TQuery& Aberta(const TNoEFD& no);
     bool Vale(const TNoEFD& no);
+    bool Existe(const TNoEFD& no) const;
+    std::string RegraDe(const TNoEFD& no) const;
+    std::pair<std::string, int64_t> DocumentoDe(const TNoEFD& no);
+    TFilhoDoMes& MesDe(const std::string& consulta);
     void Nivel(const std::string& sob);
     void Registro(const TNoEFD& no);
+    void Linhas(const TNoEFD& no);
     void AposLinha(const TNoEFD& no);
     void Passo(const std::string& nome);
     void Fechar();

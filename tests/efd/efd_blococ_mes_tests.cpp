@@ -161,7 +161,8 @@ TEST_P(BlocoCMes, DocumentsItemsAndSummariesOfAMonthOfManyDocuments)
     const std::string leiaute = GetParam();
     const TCatalogoEFD& c = CatalogoEFD(leiaute);
     const TLeiauteEFD& l = c.Leiaute();
-    const bool porModelo = l.FilhosC100PorModelo;
+    // Older layouts write C170 and C190 under every document that has them.
+    const bool porModelo = !l.Escolhe("C170", "sempre") && !l.Escolhe("C190", "sempre");
     const std::vector<std::string> linhas = Gerar(leiaute);
     const auto documentos = Documentos(l.Desde("017"));
 

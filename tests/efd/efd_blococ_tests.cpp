@@ -507,3 +507,94 @@ TEST_F(BlocoC, ChildrenOfADocumentWithoutC100LineArePassedOver)
     TGeradorEFD g;
     EXPECT_EQ(Gera(g), referencia);
 }
+
+// A layout row chooses among the block's named rules: a trial row of the newest
+// layout that takes the older layouts' rules for C172, C191 and C197, beside
+// "019" itself, on the same month.
+TEST_F(BlocoC, ALayoutRowChoosesTheRulesOfTheDocumentsChildren)
+{
+    // A model 01 sale with items; FCP on the items of a sale whose total carries
+    // none; FCP on an interstate sale, which has its C101 line; a purchase with
+    // three adjustment observations, the second assessed.
+    Exec("UPDATE korvo_nfe.nota_fiscal SET modelo = '01', gerar_registro_item = 1 WHERE id_nota_fiscal = 16");
+    Exec("UPDATE korvo_nfe.nota_fiscal SET vlr_combate_pobreza_tot = 0 WHERE id_nota_fiscal = 10");
+    Exec("UPDATE korvo_nfe.item_nota SET valor_combate_pobreza = CASE id_item_nota WHEN 13 THEN 20 ELSE 10 END"
+         " WHERE id_nota_fiscal = 10");
+    Exec("UPDATE korvo_nfe.nota_fiscal SET vlr_combate_pobreza_tot = 5 WHERE id_nota_fiscal = 6");
+    Exec("UPDATE korvo_nfe.item_nota SET valor_combate_pobreza = 5 WHERE id_nota_fiscal = 6");
+    Exec("INSERT INTO korvo_fis.observacao_livro (id_observacao_livro, descricao)"
+         " VALUES (3, 'Ajuste A'), (4, 'Ajuste B'), (5, 'Ajuste C')");
+    Exec("INSERT INTO korvo_nfe.nota_fiscal_ajuste (id_nota_fiscal, id_apuracao_icms, tipo_ajuste, cod_ajuste, decricao,"
+         " aliquota_icms, base_calculo_icms, valor_icms, outros_valores, id_observacao_livro)"
+         " VALUES (20, NULL, 'PC', 'SP10090701', 'Ajuste A', 18, 100, 18, 0, 3),"
+         " (20, 2, 'PC', 'SP10090718', 'Ajuste B', 18, 5700, 1026, 0, 4),"
+         " (20, NULL, 'PC', 'SP10090702', 'Ajuste C', 18, 200, 36, 0, 5)");
+
+    TLeiauteEFD antigas = LinhaLeiauteEFD("019");
+    antigas.Regras = {{"C172", "itens_com_c172"}, {"C191", "chaves_com_c191"}, {"C197", "primeira_c195"}};
+    TCatalogoEFD catalogo(antigas);
+    for (auto definir : {DefinirConsultasGeracao, DefinirConsultasBloco0, DefinirConsultasBlocoC, DefinirConsultasBlocoD,
+                         DefinirConsultasBlocoE, DefinirConsultasBlocosBGH1, DefinirConsultasBlocoK})
+        definir(catalogo);
+
+    const std::string c190_12 = "|C190|000|5101|12,00|3828,00|3480,00|417,60|0,00|0,00|0,00|348,00||";
+    const std::string c190_18 = "|C190|000|5101|18,00|3795,00|3450,00|621,00|0,00|0,00|0,00|345,00||";
+    const std::string ajusteB = "|C197|SP10090718|Ajuste B||5700,00|18,00|1026,00|0,00|";
+    struct Caso {
+        const char* nome;
+        const TCatalogoEFD& catalogo;
+        // "fcp_sem_c101" (the document's FCP total, none) against "chaves_com_c191" (its items' FCP rows).
+        bool c191;
+        // "por_observacao" against "primeira_c195".
+        std::string depoisDoAjusteAvaliado;
+    };
+    const Caso casos[] = {
+        {"019", CatalogoEFD("019"), false, ajusteB},
+        {"trial row", catalogo, true, "|C195|000005|Ajuste C|"},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        TGeradorEFD g(k.catalogo);
+        auto linhas = Gera(g);
+        const size_t c12 = Posicao(linhas, c190_12), c18 = Posicao(linhas, c190_18);
+        ASSERT_LT(c18 + 2, linhas.size());
+        if (k.c191) {
+            // each summary takes the FCP of its own items only
+            EXPECT_EQ(linhas[c12 + 1], "|C191|10,00|0,00|0,00|");
+            EXPECT_EQ(linhas[c18 + 1], "|C191|20,00|0,00|0,00|");
+        } else {
+            EXPECT_EQ(linhas[c12 + 1], c190_18);
+        }
+        EXPECT_NE(Campos(linhas[c18 + 1 + k.c191])[0], "C191");
+
+        const size_t b = Posicao(linhas, "|C195|000004|Ajuste B|");
+        ASSERT_LT(b + 2, linhas.size());
+        EXPECT_EQ(linhas[b + 1], k.depoisDoAjusteAvaliado);
+        // A further observation not assessed brings none under either rule.
+        const size_t c = Posicao(linhas, "|C195|000005|Ajuste C|");
+        ASSERT_LT(c + 1, linhas.size());
+        EXPECT_NE(Campos(linhas[c + 1])[0], "C197");
+
+        // C172 under each item of the model 01 sale, under no item of another model;
+        // no C191 under a document with a C101 line, under either rule.
+        std::string modelo, numero;
+        int c172 = 0, c101 = 0;
+        for (size_t i = 0; i + 1 < linhas.size(); ++i) {
+            const std::string reg = Campos(linhas[i])[0];
+            if (reg == "C100") {
+                modelo = Campos(linhas[i])[4];
+                numero = Campos(linhas[i])[7];
+            }
+            if (numero == "1006") {
+                c101 += reg == "C101";
+                EXPECT_NE(reg, "C191");
+            }
+            if (Campos(linhas[i])[0] != "C170") continue;
+            const bool temC172 = Campos(linhas[i + 1])[0] == "C172";
+            EXPECT_EQ(temC172, modelo == "01") << linhas[i];
+            c172 += temC172;
+        }
+        EXPECT_GT(c172, 0);
+        EXPECT_EQ(c101, 1);
+    }
+}

@@ -1324,9 +1324,11 @@ TEST_F(LeiautesAnteriores, November2023InLayout017BesideItsNeighbours)
                 if (nome.rfind("Q_REGISTRO", 0) == 0 && (!a.Contem(nome) || !b.Contem(nome) || a.Sql(nome) != b.Sql(nome)))
                     podemDiferir.insert(nome.substr(10, 4));
         // The records that the columns of the rows steer where the two differ.
-        if (r017.FilhosC100PorModelo != rv.FilhosC100PorModelo)
-            for (const std::string& r : RegistroEDescendentes("C100", r017)) podemDiferir.insert(r);
-        if (r017.C197PorObservacao != rv.C197PorObservacao) podemDiferir.insert("C197");
+        // A record whose rule the two rows choose apart, with the records under it.
+        for (const TLeiauteEFD* l : {&r017, &rv})
+            for (const auto& [reg, regra] : l->Regras)
+                if (r017.Regras.count(reg) != rv.Regras.count(reg) || (r017.Regras.count(reg) && r017.Regras.at(reg) != rv.Regras.at(reg)))
+                    for (const std::string& r : RegistroEDescendentes(reg, r017)) podemDiferir.insert(r);
         if (r017.ProducaoComBlocoKParcial != rv.ProducaoComBlocoKParcial || r017.TipoLeiauteBlocoK != rv.TipoLeiauteBlocoK ||
             r017.ItemConjuntoComPeso != rv.ItemConjuntoComPeso || r017.MiudosConjuntoPorItem != rv.MiudosConjuntoPorItem)
             for (const TRegistroEFD& r : RegistrosEFD())

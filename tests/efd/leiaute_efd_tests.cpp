@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -161,8 +162,9 @@ TEST(LeiautesEFD, TheRowsOfTheCurrentLayouts)
     EXPECT_TRUE(l017->TipoLeiauteBlocoK);
     EXPECT_FALSE(l017->ItemConjuntoComPeso);
     EXPECT_TRUE(l017->MiudosConjuntoPorItem);
-    EXPECT_FALSE(l017->FilhosC100PorModelo);
-    EXPECT_TRUE(l017->C197PorObservacao);
+    EXPECT_TRUE(l017->Escolhe("C170", "sempre"));
+    EXPECT_TRUE(l017->Escolhe("C191", "chaves_com_c191"));
+    EXPECT_FALSE(l017->Regras.count("C197"));
     EXPECT_FALSE(l017->AuditaOrdemSemConsumo);
     EXPECT_EQ(l017->CorteNome0150, 60);
     EXPECT_EQ(l017->CorteNumero0150, 60);
@@ -210,15 +212,20 @@ TEST(LeiautesEFD, TheRowsOfTheLayouts014To016)
         EXPECT_FALSE(l->TipoLeiauteBlocoK);
         EXPECT_FALSE(l->ItemConjuntoComPeso);
         EXPECT_TRUE(l->MiudosConjuntoPorItem);
-        // Each child of C100 for every document; C197 once per document; no audit row.
-        EXPECT_FALSE(l->FilhosC100PorModelo);
-        EXPECT_FALSE(l->C197PorObservacao);
+        // Each child of C100 for every document (C172 and C191 where the month has
+        // any); C197 once per document; no audit row.
+        const std::map<std::string, std::string> blocoC = {
+            {"C110", "sempre"}, {"C140", "sempre"}, {"C160", "sempre"}, {"C170", "sempre"},
+            {"C172", "itens_com_c172"}, {"C190", "sempre"}, {"C191", "chaves_com_c191"}, {"C197", "primeira_c195"},
+        };
+        for (const auto& [registro, regra] : blocoC) EXPECT_TRUE(l->Escolhe(registro, regra)) << k.codigo << " " << registro;
         EXPECT_FALSE(l->AuditaOrdemSemConsumo);
     }
     for (const char* atual : {"018", "019"}) {
         const TLeiauteEFD& l = LinhaLeiauteEFD(atual);
-        EXPECT_TRUE(l.TipoLeiauteBlocoK && l.FilhosC100PorModelo && l.C197PorObservacao && l.AuditaOrdemSemConsumo)
-            << atual;
+        EXPECT_TRUE(l.TipoLeiauteBlocoK && l.AuditaOrdemSemConsumo) << atual;
+        // Block C by the tree's own rules.
+        for (const auto& [registro, regra] : l.Regras) EXPECT_NE(registro.front(), 'C') << atual << " " << registro;
         EXPECT_EQ(l.CorteNumero0150, 60) << atual;
     }
 }
