@@ -19,12 +19,13 @@ inline std::string DiaDaSaida(const std::string& v)
 {
     return "CAST(" + v + ".data_emissao AS date)";
 }
-// The same days as ranges that the indexes of the documents' dates serve.
-inline std::string EntradaNosDiasDoPeriodo(const std::string& v)
+// A document of the period as a range that the indexes of the documents'
+// dates serve (the same days as above).
+inline std::string EntradaNoPeriodo(const std::string& v)
 {
     return efd::NosDiasDoPeriodo("GREATEST(" + v + ".data_saida_entrada, " + v + ".data_emissao)");
 }
-inline std::string SaidaNosDiasDoPeriodo(const std::string& v) { return efd::NosDiasDoPeriodo(v + ".data_emissao"); }
+inline std::string SaidaNoPeriodo(const std::string& v) { return efd::NosDiasDoPeriodo(v + ".data_emissao"); }
 
 // Void situations (cancelled, cancelled late, denied, voided numbering).
 inline std::string NaoCanceladoDenegadoNemInutilizado(const std::string& v)
@@ -113,12 +114,12 @@ inline std::string BemCiap(const std::string& b)
 inline std::string ItensEntrada(const std::string& registros)
 {
     return " v.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo() + " AND v.registro_efd IN (" + registros + ") AND v.geraregistroitem = 1"
-        " AND " + EntradaNosDiasDoPeriodo("v") + " AND" + NaoCanceladoDenegadoNemInutilizado("v");
+        " AND " + EntradaNoPeriodo("v") + " AND" + NaoCanceladoDenegadoNemInutilizado("v");
 }
 inline std::string ItensSaida(const std::string& registros)
 {
     return " v.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo() + " AND v.registro_efd IN (" + registros + ") AND v.geraregistroitem = 1"
-        " AND " + SaidaNosDiasDoPeriodo("v") + " AND" + NaoCanceladoDenegadoNemInutilizado("v");
+        " AND " + SaidaNoPeriodo("v") + " AND" + NaoCanceladoDenegadoNemInutilizado("v");
 }
 // Document rows of the period with C197 or D197 lines, with or without item
 // records: inputs with a rate difference and electricity bills, with a book
@@ -174,11 +175,11 @@ inline std::string AjusteSaidaAnteriorDoDia()
 // The same with the period's days, validity and companies.
 inline std::string AjusteEntradaNoPeriodo(const std::string& doDia)
 {
-    return " v.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo() + " AND " + EntradaNosDiasDoPeriodo("v") + " AND" + NaoCanceladoDenegadoNemInutilizado("v") + " AND" + doDia;
+    return " v.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo() + " AND " + EntradaNoPeriodo("v") + " AND" + NaoCanceladoDenegadoNemInutilizado("v") + " AND" + doDia;
 }
 inline std::string AjusteSaidaNoPeriodo(const std::string& doDia)
 {
-    return " v.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo() + " AND " + SaidaNosDiasDoPeriodo("v") + " AND" + NaoCanceladoDenegadoNemInutilizado("v") + " AND" + doDia;
+    return " v.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo() + " AND " + SaidaNoPeriodo("v") + " AND" + NaoCanceladoDenegadoNemInutilizado("v") + " AND" + doDia;
 }
 inline std::string ItensAjusteEntrada()
 {
@@ -200,16 +201,16 @@ inline std::string ItensAjusteSaidaAnterior()
 // codes from both: inputs by their day of entry, outputs by their issue.
 inline std::string MesItens(const std::string& v)
 {
-    return " " + v + ".codigo_empresa" + efd::NaListaDasEmpresasDoArquivo() + " AND ((" + v + ".tipo_nota = 'E' AND" + EntradaNosDiasDoPeriodo(v) + ")"
-        " OR (" + v + ".tipo_nota = 'S' AND" + SaidaNosDiasDoPeriodo(v) + ")) ";
+    return " " + v + ".codigo_empresa" + efd::NaListaDasEmpresasDoArquivo() + " AND ((" + v + ".tipo_nota = 'E' AND" + EntradaNoPeriodo(v) + ")"
+        " OR (" + v + ".tipo_nota = 'S' AND" + SaidaNoPeriodo(v) + ")) ";
 }
 // A row of a document of the period of the given records: inputs by the day
 // of entry, outputs by the day of issue and not of model 65.
 inline std::string DocDoMes(const std::string& registros)
 {
     return " v.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo() + " AND v.registro_efd IN (" + registros + ") AND" + NaoCanceladoDenegadoNemInutilizado("v")
-        + " AND ((v.tipo_nota = 'E' AND " + EntradaNosDiasDoPeriodo("v") + ")"
-        " OR (v.tipo_nota = 'S' AND v.modelo <> '65' AND " + SaidaNosDiasDoPeriodo("v") + ")) ";
+        + " AND ((v.tipo_nota = 'E' AND " + EntradaNoPeriodo("v") + ")"
+        " OR (v.tipo_nota = 'S' AND v.modelo <> '65' AND " + SaidaNoPeriodo("v") + ")) ";
 }
 
 // An input C500 has no item lines (C510 belongs to outputs), so its items name no code of block 0.

@@ -63,6 +63,21 @@ std::string SqlValidaDiferencial(const char* registroEfd, const char* colunaEmpr
            "ORDER BY 1";
 }
 
+// Input notes with a rate difference whose adjustment code is missing.
+std::string ValidaC197(const std::string& codigo)
+{
+    return "SELECT DISTINCT v.sequencial_nota sequencial_nota_entrada"
+        "  FROM korvo_fis.v_nota_entrada_icms v"
+        "  LEFT JOIN korvo_mat.categoria_nota_entrada ce ON ce.sequencial_categoria_entrada = v.categoria"
+        " WHERE v.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo() + " AND v.registro_efd = 'C100' AND" + EntradaNoPeriodo("v")
+        + "   AND v.aliquota_icms_diferencial > 0 AND v.valor_icms_diferencial > 0"
+        "   AND " + codigo + " IS NULL";
+}
+const std::string kValidaRegistroC197 =
+    ValidaC197("COALESCE(NULLIF(v.cod_ajuste_difal, ''), NULLIF(ce.codigo_ajuste_dif_aliquota, ''))");
+// 3.0.6 and 3.0.3 know only the category's code.
+const std::string kValidaRegistroC197_015 = ValidaC197("NULLIF(ce.codigo_ajuste_dif_aliquota, '')");
+
 // Point-of-sale receipts of the period of the file's companies, valid or
 // denied outside normal NFC-e emission (the receipts 1601 adds up).
 const std::string kCuponsDoPeriodo =
@@ -262,7 +277,7 @@ void DefinirConsultasGeracao(TCatalogoEFD& c)
                   kEmpresasChave20 +
                   " AND N.SEQUENCIAL_NOTA IS NOT NULL "
                   "AND NOT EXISTS (SELECT 1 FROM KORVO_FIN.PDV P WHERE P.SERIE_NOTA = N.SERIE) ORDER BY 1");
-    c.Definir("Q_ValidaRegistroC197", SqlValidaDiferencial("C100", "GERAR_REGISTRO_C197", l));
+    c.Definir("Q_ValidaRegistroC197", l.Desde("016") ? kValidaRegistroC197 : kValidaRegistroC197_015);
     c.Definir("Q_ValidaRegistroD197", SqlValidaDiferencial("D100", "GERAR_REGISTRO_D197", l));
     c.Definir("Q_Inscricao", SqlInscricao(c));
     // The generator window's inventory load: the stored rows of the company,
