@@ -219,9 +219,14 @@ public:
     // Asks the server to rebuild the period's production tables that block K reads.
     void gera_filhos_blocoK();
 
-    // The state registration to list for a participant (the registration choice).
+    // The state registration to list for a participant (the registration
+    // choice), under the setting that asks to check registrations, read here
+    // or given by a caller that read it once for many participants.
     std::string EscolherInscricao(const std::string& tipo, const std::string& origem, const std::string& uf,
                                   const std::string& inscricao, double idEntidade);
+    std::string EscolherInscricao(const std::string& tipo, const std::string& origem, const std::string& uf,
+                                  const std::string& inscricao, double idEntidade, bool validar);
+    static bool ValidaInscricoes();
 
 protected:
     // Writes every row of an open query and stores the record's count.
