@@ -1,8 +1,8 @@
 // The assessment steps of the period window's "Apurar" (the one read of the
 // month's items that the run's steps share, then FEEF, Fundersul,
 // Fundeinfra, ICMS-ST, DIFAL/FCP, own ICMS) on a large month, against one
-// plain aggregate of the same item rows grouped by CFOP and CST, timed in the
-// same run: the ratios are what counts on a shared machine. The argument
+// plain aggregate of the same item rows grouped by CFOP and CST and one COPY
+// of them, timed in the same run: the ratios are what counts on a shared machine. The argument
 // picks the month: 0 the large month, 1 its copy in which every line carries
 // ST, DIFAL and FCP (the steps' line filters leave nothing out).
 #include "bench/efd_bench_setup.h"
@@ -95,7 +95,9 @@ void BM_ApuracaoMes(benchmark::State& state)
         state.SkipWithError(erro.c_str());
         return;
     }
-    double segAgregado = 0, segPasso[kPassos] = {};
+    double segAgregado = 0, segCopy = 0, segPasso[kPassos] = {};
+    TPicoMemoria pico;
+    pico.Inicia();
     for (auto _ : state) {
         const bool ok = Apura(conn, m, segPasso, erro);
         auto t1 = std::chrono::steady_clock::now();
@@ -104,8 +106,14 @@ void BM_ApuracaoMes(benchmark::State& state)
             break;
         }
         auto t2 = std::chrono::steady_clock::now();
+        if (CopiaItens(conn, erro, m) < 0) {
+            state.SkipWithError(erro.c_str());
+            break;
+        }
         segAgregado += std::chrono::duration<double>(t2 - t1).count();
+        segCopy += std::chrono::duration<double>(std::chrono::steady_clock::now() - t2).count();
     }
+    pico.Para();
     const double it = static_cast<double>(state.iterations());
     if (it > 0 && segAgregado > 0) {
         double passos = 0, vendas = 0;
@@ -120,6 +128,9 @@ void BM_ApuracaoMes(benchmark::State& state)
         // with the read they share, and the whole run with the contributions.
         state.counters["st_difal_icms_over_aggregate"] = vendas / segAgregado;
         state.counters["assessment_over_aggregate"] = passos / segAgregado;
+        state.counters["copy_s"] = segCopy / it;
+        state.counters["assessment_over_copy"] = passos / segCopy;
+        ContaMemoriaETamanho(state, pico);
     }
     PQfinish(conn);
 }

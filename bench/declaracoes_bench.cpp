@@ -23,7 +23,6 @@
 
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -33,13 +32,6 @@
 
 namespace korvo::bench {
 namespace {
-
-double PicoMemoriaMb()
-{
-    rusage uso{};
-    getrusage(RUSAGE_SELF, &uso);
-    return static_cast<double>(uso.ru_maxrss) / 1024.0;
-}
 
 // The accountant the DMA, DIME and DIEF ask for, in a fiscal year of the month.
 bool PreparaExercicio(PGconn* conn, std::string& erro)
@@ -167,7 +159,10 @@ void Declaracao(benchmark::State& state, const char* nome, const TGera& gera)
     TDatabase db("Data_Base");
     db.SetHandle(conn);
     const char* pasta = std::getenv("KORVO_BENCH_ARQUIVOS");
-    const std::string arquivo = std::string(pasta ? pasta : "/tmp") + "/korvo_bench_" + nome + ".txt";
+    const std::string arquivo = pasta ? std::string(pasta) + "/korvo_bench_" + nome + ".txt"
+                                      : CaminhoTemporario(std::string(nome) + ".txt");
+    TPicoMemoria pico;
+    pico.Inicia();
     double segGeracao = 0, segCopy = 0;
     int64_t bytes = 0;
     for (auto _ : state) {
@@ -189,13 +184,14 @@ void Declaracao(benchmark::State& state, const char* nome, const TGera& gera)
         segGeracao += std::chrono::duration<double>(t1 - t0).count();
         segCopy += std::chrono::duration<double>(t2 - t1).count();
     }
+    pico.Para();
     const double it = static_cast<double>(state.iterations());
     if (it > 0 && segCopy > 0) {
         state.counters["generation_s"] = segGeracao / it;
         state.counters["copy_s"] = segCopy / it;
         state.counters["copy_bytes"] = static_cast<double>(bytes);
         state.counters["generation_over_copy"] = segGeracao / segCopy;
-        state.counters["peak_rss_mb"] = PicoMemoriaMb();
+        ContaMemoriaETamanho(state, pico);
     }
     db.SetHandle(nullptr);
     PQfinish(conn);

@@ -1,6 +1,7 @@
 // Lines per second of the EFD file form over a large streamed result.
 // Run against a database given by the PG* environment variables, e.g. the
 // demo cluster: PGHOST=build/pg-demo/sock PGPORT=55433 PGUSER=postgres PGDATABASE=korvo_demo build/bench/korvo_bench
+#include "bench/efd_bench_setup.h"
 #include "db/Database.h"
 #include "db/Query.h"
 #include "efd/engine/U_ArquivoEFD.h"
@@ -23,7 +24,7 @@ void BM_EfdLines(benchmark::State& state)
     korvo::TDatabase db("Data_Base");
     db.SetHandle(conn);
     const int rows = static_cast<int>(state.range(0));
-    std::string path = "/tmp/korvo_bench_efd.txt";
+    const std::string path = korvo::bench::CaminhoTemporario("linhas.txt");
     int64_t lines = 0;
     for (auto _ : state) {
         korvo::TArquivoEFD arq([](const std::string&, double) {});

@@ -1,5 +1,13 @@
 #include "bench/efd_bench_setup.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
 #include <string>
 
 namespace korvo::bench {
@@ -9,7 +17,36 @@ namespace {
 // A month or day (1 to 31) in two digits.
 std::string Dois(int n) { return std::string{static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)}; }
 
+int Ambiente(const char* nome, int padrao, int minimo, int maximo)
+{
+    const char* v = std::getenv(nome);
+    if (!v || !*v) return padrao;
+    const int n = std::atoi(v);
+    return n < minimo ? minimo : n > maximo ? maximo : n;
+}
+
+// Ids of the scratch rows, far above the demo's and the sequences' ranges:
+// participants and items from here, history month k from kHistorico + k * kFaixa.
+constexpr long long kCadastro = 800000000LL;
+constexpr long long kHistorico = 1000000000LL;
+constexpr long long kFaixa = 10000000LL;
+
 } // namespace
+
+const TTamanho& Tamanho()
+{
+    // Up to a million documents a month (5 million items) fits an id range;
+    // 48 months of history stay after the demo's years.
+    static const TTamanho t = [] {
+        TTamanho r{};
+        r.documentos = Ambiente("KORVO_BENCH_DOCUMENTOS", 100000, 10, 1000000);
+        r.historico = Ambiente("KORVO_BENCH_HISTORICO", 0, 0, 48);
+        r.participantes = r.documentos / 4 < 10 ? 10 : r.documentos / 4;
+        r.itens = r.documentos / 10 < 10 ? 10 : r.documentos / 10;
+        return r;
+    }();
+    return t;
+}
 
 std::string InicioMes(const TMesBench& m) { return std::to_string(kAno) + "-" + Dois(m.mes) + "-01"; }
 
@@ -23,19 +60,48 @@ std::string FimMes(const TMesBench& m) { return std::to_string(kAno) + "-" + Doi
 
 namespace {
 
-// The first day after the month.
-std::string Seguinte(const TMesBench& m)
+// A month of any year, for the history.
+struct TMes {
+    int ano, mes;
+    long long primeiroId;
+    const char* colunasExtra;
+    const char* valoresExtra;
+};
+
+int DiasDoMes(int ano, int mes)
 {
-    return m.mes == 12 ? std::to_string(kAno + 1) + "-01-01" : std::to_string(kAno) + "-" + Dois(m.mes + 1) + "-01";
+    static const int dias[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return dias[mes - 1] + (mes == 2 && ano % 4 == 0 && (ano % 100 != 0 || ano % 400 == 0) ? 1 : 0);
+}
+
+std::string Inicio(const TMes& m) { return std::to_string(m.ano) + "-" + Dois(m.mes) + "-01"; }
+std::string Seguinte(const TMes& m)
+{
+    return m.mes == 12 ? std::to_string(m.ano + 1) + "-01-01" : std::to_string(m.ano) + "-" + Dois(m.mes + 1) + "-01";
+}
+
+std::string Filtro(const TMes& m, const std::string& v)
+{
+    return v + ".codigo_empresa = " + std::to_string(kEmpresa) + " AND " + v + ".data_emissao >= TIMESTAMP '" +
+           Inicio(m) + "' AND " + v + ".data_emissao < TIMESTAMP '" + Seguinte(m) + "'";
+}
+
+TMes MesDe(const TMesBench& m) { return {kAno, m.mes, m.primeiroId, m.colunasExtra, m.valoresExtra}; }
+
+// The k-th month of history before March of kAno, plain sales.
+TMes MesDoHistorico(int k)
+{
+    int ano = kAno, mes = kMesLargo.mes - k;
+    while (mes < 1) {
+        mes += 12;
+        --ano;
+    }
+    return {ano, mes, kHistorico + k * kFaixa, "", ""};
 }
 
 } // namespace
 
-std::string FiltroMes(const TMesBench& m)
-{
-    return "v.codigo_empresa = " + std::to_string(kEmpresa) + " AND v.data_emissao >= TIMESTAMP '" + InicioMes(m) +
-           "' AND v.data_emissao < TIMESTAMP '" + Seguinte(m) + "'";
-}
+std::string FiltroMes(const TMesBench& m) { return Filtro(MesDe(m), "v"); }
 
 bool Executa(PGconn* conn, const std::string& sql, const std::vector<std::string>& params, std::string& erro)
 {
@@ -49,6 +115,143 @@ bool Executa(PGconn* conn, const std::string& sql, const std::vector<std::string
     PQclear(r);
     return ok;
 }
+
+namespace {
+
+bool Executa(PGconn* conn, const std::string& sql, std::string& erro) { return korvo::bench::Executa(conn, sql, {}, erro); }
+
+long long Conta(PGconn* conn, const std::string& sql)
+{
+    PGresult* r = PQexec(conn, sql.c_str());
+    long long n = -1;
+    if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1) n = std::stoll(PQgetvalue(r, 0, 0));
+    PQclear(r);
+    return n;
+}
+
+// The participants (copies of demo document 1's, each with its own code and
+// a CNPJ with valid check digits) and the items (copies of its first item's
+// material and product) the months' documents spread over; the ones missing
+// for the run's size are added.
+bool PreparaCadastros(PGconn* conn, std::string& erro)
+{
+    const TTamanho& t = Tamanho();
+    const std::string base = std::to_string(kCadastro);
+    const std::string cnpj =
+        "CREATE OR REPLACE FUNCTION pg_temp.bench_cnpj(n bigint) RETURNS text LANGUAGE sql IMMUTABLE AS $f$"
+        " WITH b AS (SELECT lpad((10000000 + n)::text, 8, '0') || '0001' AS s),"
+        " d1 AS (SELECT s, (SELECT sum(substr(s, i, 1)::int * (ARRAY[5,4,3,2,9,8,7,6,5,4,3,2])[i])"
+        "  FROM generate_series(1, 12) i) % 11 AS r FROM b),"
+        " e1 AS (SELECT s || CASE WHEN r < 2 THEN 0 ELSE 11 - r END AS s FROM d1),"
+        " d2 AS (SELECT s, (SELECT sum(substr(s, i, 1)::int * (ARRAY[6,5,4,3,2,9,8,7,6,5,4,3,2])[i])"
+        "  FROM generate_series(1, 13) i) % 11 AS r FROM e1)"
+        " SELECT s || CASE WHEN r < 2 THEN 0 ELSE 11 - r END FROM d2 $f$";
+    return Executa(conn, cnpj, erro) &&
+           Executa(conn,
+                   "INSERT INTO korvo_ven.entidade SELECT (jsonb_populate_record(e, jsonb_build_object("
+                   " 'id_entidade', " + base + " + g, 'codigo_entidade', " + base + " + g,"
+                   " 'nome', 'Cliente de teste ' || g, 'cpf_cnpj', pg_temp.bench_cnpj(g)))).*"
+                   "  FROM korvo_ven.entidade e, generate_series(1, " + std::to_string(t.participantes) + ") g"
+                   " WHERE e.id_entidade = (SELECT d.id_entidade FROM korvo_nfe.nota_fiscal d WHERE d.id_nota_fiscal = 1)"
+                   " ON CONFLICT DO NOTHING",
+                   erro) &&
+           Executa(conn,
+                   "INSERT INTO korvo_mat.material SELECT (jsonb_populate_record(m, jsonb_build_object("
+                   " 'codigo_material', " + base + " + g, 'nome', 'Item de teste ' || g))).*"
+                   "  FROM korvo_mat.material m, generate_series(1, " + std::to_string(t.itens) + ") g"
+                   " WHERE m.codigo_material = (SELECT i.codigo_material FROM korvo_nfe.item_nota i WHERE i.id_item_nota = 1)"
+                   " ON CONFLICT DO NOTHING",
+                   erro) &&
+           Executa(conn,
+                   "INSERT INTO korvo_ven.produto SELECT (jsonb_populate_record(p, jsonb_build_object("
+                   " 'codigo_produto', 'B' || g, 'codigo_material', " + base + " + g,"
+                   " 'descricao', 'Item de teste ' || g, 'sequencial_produto', NULL))).*"
+                   "  FROM korvo_ven.produto p, generate_series(1, " + std::to_string(t.itens) + ") g"
+                   " WHERE p.codigo_produto = (SELECT i.codigo_produto FROM korvo_nfe.item_nota i WHERE i.id_item_nota = 1)"
+                   " ON CONFLICT DO NOTHING",
+                   erro);
+}
+
+// Whether the month holds the run's size: its documents, items and participants.
+bool MesPronto(PGconn* conn, const TMes& m)
+{
+    const TTamanho& t = Tamanho();
+    const std::string nf = Filtro(m, "nf");
+    const std::string faixa = " AND nf.id_nota_fiscal > " + std::to_string(m.primeiroId) +
+                              " AND nf.id_nota_fiscal < " + std::to_string(m.primeiroId + kFaixa);
+    const long long participantes = t.participantes < t.documentos ? t.participantes : t.documentos;
+    return Conta(conn, "SELECT count(*) FROM korvo_nfe.nota_fiscal nf WHERE " + nf) == t.documentos &&
+           Conta(conn, "SELECT count(DISTINCT nf.id_entidade) FROM korvo_nfe.nota_fiscal nf WHERE " + nf + faixa) ==
+               participantes &&
+           Conta(conn, "SELECT count(*) FROM korvo_nfe.item_nota i JOIN korvo_nfe.nota_fiscal nf"
+                       " ON nf.id_nota_fiscal = i.id_nota_fiscal WHERE " + nf + faixa) ==
+               static_cast<long long>(t.documentos) * kItensPorDocumento;
+}
+
+// Sales spread over the month's days and participants, each a copy of demo
+// document 1 with its own number and key, its items copies of its first item
+// spread over the items.
+bool ConstroiMes(PGconn* conn, const TMes& m, std::string& erro)
+{
+    const TTamanho& t = Tamanho();
+    const std::string primeiro = std::to_string(m.primeiroId), cadastro = std::to_string(kCadastro);
+    const std::string inicio = Inicio(m), aamm = Dois(m.ano % 100) + Dois(m.mes), dias = std::to_string(DiasDoMes(m.ano, m.mes));
+    const std::string n = std::to_string(t.documentos), k = std::to_string(kItensPorDocumento);
+    return Executa(conn, "BEGIN", erro) &&
+           Executa(conn, "DELETE FROM korvo_nfe.nota_fiscal nf WHERE " + Filtro(m, "nf") + " OR (nf.id_nota_fiscal > " +
+                             primeiro + " AND nf.id_nota_fiscal < " + std::to_string(m.primeiroId + kFaixa) + ")",
+                   erro) &&
+           Executa(conn,
+                   "INSERT INTO korvo_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_nota, sequencial_nota,"
+                   " id_entidade, modelo, serie, documento, data_emissao, data_saida_entrada, chave_acesso,"
+                   " situacao_nfe, cod_sit, emitente, tipo_documento, categoria, consumidor_final, modalidade_frete,"
+                   " valor_total, vr_icms_inter_uf_rem_tot, vlr_icms_inter_uf_destino_tot, vlr_combate_pobreza_tot)"
+                   " SELECT " + primeiro + " + g, d.codigo_empresa, d.tipo_nota, NULL,"
+                   " " + cadastro + " + 1 + g % " + std::to_string(t.participantes) + ", d.modelo, d.serie, g,"
+                   " TIMESTAMP '" + inicio + " 10:00' + (g % " + dias + ") * INTERVAL '1 day',"
+                   " TIMESTAMP '" + inicio + " 14:00' + (g % " + dias + ") * INTERVAL '1 day',"
+                   " '35" + aamm + "1122233300018155001' || lpad(g::text, 9, '0') || lpad((g % 10000000000)::text, 10, '0'),"
+                   " d.situacao_nfe, d.cod_sit, d.emitente, d.tipo_documento, d.categoria, d.consumidor_final,"
+                   " d.modalidade_frete, " + k + " * 4500.00, 0, 0, 0"
+                   "  FROM korvo_nfe.nota_fiscal d, generate_series(1, " + n + ") g WHERE d.id_nota_fiscal = 1",
+                   erro) &&
+           Executa(conn,
+                   "INSERT INTO korvo_nfe.item_nota (id_item_nota, id_nota_fiscal, numero_item, codigo_material,"
+                   " codigo_produto, descricao, ncm, codigo_cest, unidade_medida, quantidade, valor_unitario,"
+                   " total_item, valor_contabil, cfop, cst_icms, cst_ipi, cst_pis, cst_cofins, base_calculo_icms,"
+                   " aliquota_icms, valor_icms, base_calculo_ipi, aliquota_ipi, vlr_ipi_item" + std::string(m.colunasExtra) + ")"
+                   " SELECT " + primeiro + " + (g - 1) * " + k + " + j, " + primeiro + " + g, j,"
+                   " " + cadastro + " + x.p, 'B' || x.p, 'Item de teste ' || x.p, t.ncm, t.codigo_cest, t.unidade_medida,"
+                   " t.quantidade, t.valor_unitario, t.total_item, t.valor_contabil, t.cfop, t.cst_icms, t.cst_ipi,"
+                   " t.cst_pis, t.cst_cofins, t.base_calculo_icms, t.aliquota_icms, t.valor_icms,"
+                   " t.base_calculo_ipi, t.aliquota_ipi, t.vlr_ipi_item" + std::string(m.valoresExtra) +
+                   "  FROM korvo_nfe.item_nota t, generate_series(1, " + n + ") g, generate_series(1, " + k + ") j,"
+                   " LATERAL (SELECT 1 + ((g - 1) * " + k + " + j) % " + std::to_string(t.itens) + " AS p) x"
+                   " WHERE t.id_item_nota = 1",
+                   erro) &&
+           Executa(conn, "COMMIT", erro);
+}
+
+bool PreparaHistorico(PGconn* conn, bool& construiu, std::string& erro)
+{
+    const TTamanho& t = Tamanho();
+    // Months of an earlier run with a longer history go.
+    const std::string alem = std::to_string(kHistorico + (t.historico + 1) * kFaixa);
+    if (Conta(conn, "SELECT count(*) FROM (SELECT 1 FROM korvo_nfe.nota_fiscal WHERE id_nota_fiscal > " + alem +
+                        " AND id_nota_fiscal < " + std::to_string(2 * kHistorico) + " LIMIT 1) x") != 0 &&
+        !Executa(conn, "DELETE FROM korvo_nfe.nota_fiscal WHERE id_nota_fiscal > " + alem + " AND id_nota_fiscal < " +
+                           std::to_string(2 * kHistorico), erro))
+        return false;
+    for (int k = 1; k <= t.historico; ++k) {
+        const TMes m = MesDoHistorico(k);
+        if (MesPronto(conn, m)) continue;
+        if (!ConstroiMes(conn, m, erro)) return false;
+        construiu = true;
+    }
+    return true;
+}
+
+} // namespace
 
 PGconn* AbreMes(const TMesBench& m, bool comPeriodo, std::string& erro)
 {
@@ -65,71 +268,22 @@ PGconn* AbreMes(const TMesBench& m, bool comPeriodo, std::string& erro)
     return conn;
 }
 
-namespace {
-
-bool Executa(PGconn* conn, const std::string& sql, std::string& erro) { return korvo::bench::Executa(conn, sql, {}, erro); }
-
-long long Conta(PGconn* conn, const std::string& sql)
-{
-    PGresult* r = PQexec(conn, sql.c_str());
-    long long n = -1;
-    if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1) n = std::stoll(PQgetvalue(r, 0, 0));
-    PQclear(r);
-    return n;
-}
-
-} // namespace
-
 bool PreparaMes(PGconn* conn, const TMesBench& m, std::string& erro)
 {
-    // Ids far above the demo's and the sequences' ranges.
-    const std::string primeiroDocumento = std::to_string(m.primeiroId), primeiroItem = primeiroDocumento;
-    std::string mesSql = FiltroMes(m);
-    for (size_t i; (i = mesSql.find("v.")) != std::string::npos;) mesSql.replace(i, 2, "nf.");
-    const std::string inicio = InicioMes(m), aamm = std::to_string(kAno % 100) + Dois(m.mes);
-    const std::string docs = "SELECT count(*) FROM korvo_nfe.nota_fiscal nf WHERE " + mesSql;
-    const std::string itens = "SELECT count(*) FROM korvo_nfe.item_nota i JOIN korvo_nfe.nota_fiscal nf"
-                              " ON nf.id_nota_fiscal = i.id_nota_fiscal WHERE " + mesSql;
-    if (Conta(conn, docs) == kDocumentos && Conta(conn, itens) == static_cast<long long>(kDocumentos) * kItensPorDocumento)
-        return true;
     if (Conta(conn, "SELECT count(*) FROM korvo_nfe.nota_fiscal WHERE id_nota_fiscal = 1") != 1) {
         erro = "demo document 1 not found: run against the demo database (db/demo loaded)";
         return false;
     }
-    // Sales spread over the month's days, each a copy of demo document 1 with
-    // its own number and key; every item a copy of its first item.
-    const std::string n = std::to_string(kDocumentos), k = std::to_string(kItensPorDocumento);
-    return Executa(conn, "BEGIN", erro) &&
-           Executa(conn, "DELETE FROM korvo_nfe.nota_fiscal nf WHERE " + mesSql, erro) &&
-           Executa(conn,
-                   "INSERT INTO korvo_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_nota, sequencial_nota,"
-                   " id_entidade, modelo, serie, documento, data_emissao, data_saida_entrada, chave_acesso,"
-                   " situacao_nfe, cod_sit, emitente, tipo_documento, categoria, consumidor_final, modalidade_frete,"
-                   " valor_total, vr_icms_inter_uf_rem_tot, vlr_icms_inter_uf_destino_tot, vlr_combate_pobreza_tot)"
-                   " SELECT " + primeiroDocumento + " + g, d.codigo_empresa, d.tipo_nota, NULL,"
-                   " d.id_entidade, d.modelo, d.serie, g, TIMESTAMP '" + inicio + " 10:00' + (g % " +
-                       std::to_string(UltimoDia(m)) + ") * INTERVAL '1 day',"
-                   " TIMESTAMP '" + inicio + " 14:00' + (g % " + std::to_string(UltimoDia(m)) + ") * INTERVAL '1 day',"
-                   " '35" + aamm + "1122233300018155001' || lpad(g::text, 9, '0') || lpad((g % 10000000000)::text, 10, '0'),"
-                   " d.situacao_nfe, d.cod_sit, d.emitente, d.tipo_documento, d.categoria, d.consumidor_final,"
-                   " d.modalidade_frete, " + k + " * 4500.00, 0, 0, 0"
-                   "  FROM korvo_nfe.nota_fiscal d, generate_series(1, " + n + ") g WHERE d.id_nota_fiscal = 1",
-                   erro) &&
-           Executa(conn,
-                   "INSERT INTO korvo_nfe.item_nota (id_item_nota, id_nota_fiscal, numero_item, codigo_material,"
-                   " codigo_produto, descricao, ncm, codigo_cest, unidade_medida, quantidade, valor_unitario,"
-                   " total_item, valor_contabil, cfop, cst_icms, cst_ipi, cst_pis, cst_cofins, base_calculo_icms,"
-                   " aliquota_icms, valor_icms, base_calculo_ipi, aliquota_ipi, vlr_ipi_item" + std::string(m.colunasExtra) + ")"
-                   " SELECT " + primeiroItem + " + (g - 1) * " + k + " + j, " + primeiroDocumento + " + g, j,"
-                   " t.codigo_material, t.codigo_produto, t.descricao, t.ncm, t.codigo_cest, t.unidade_medida,"
-                   " t.quantidade, t.valor_unitario, t.total_item, t.valor_contabil, t.cfop, t.cst_icms, t.cst_ipi,"
-                   " t.cst_pis, t.cst_cofins, t.base_calculo_icms, t.aliquota_icms, t.valor_icms,"
-                   " t.base_calculo_ipi, t.aliquota_ipi, t.vlr_ipi_item" + std::string(m.valoresExtra) +
-                   "  FROM korvo_nfe.item_nota t, generate_series(1, " + n + ") g, generate_series(1, " + k + ") j"
-                   " WHERE t.id_item_nota = 1",
-                   erro) &&
-           Executa(conn, "COMMIT", erro) && Executa(conn, "ANALYZE korvo_nfe.nota_fiscal", erro) &&
-           Executa(conn, "ANALYZE korvo_nfe.item_nota", erro);
+    bool construiu = false;
+    if (!MesPronto(conn, MesDe(m))) {
+        if (!PreparaCadastros(conn, erro) || !ConstroiMes(conn, MesDe(m), erro)) return false;
+        construiu = true;
+    }
+    if (!PreparaHistorico(conn, construiu, erro)) return false;
+    if (!construiu) return true;
+    return Executa(conn, "ANALYZE korvo_nfe.nota_fiscal", erro) && Executa(conn, "ANALYZE korvo_nfe.item_nota", erro) &&
+           Executa(conn, "ANALYZE korvo_ven.entidade", erro) && Executa(conn, "ANALYZE korvo_mat.material", erro) &&
+           Executa(conn, "ANALYZE korvo_ven.produto", erro);
 }
 
 bool PreparaPeriodo(PGconn* conn, const TMesBench& m, std::string& erro)
@@ -146,9 +300,9 @@ bool PreparaPeriodo(PGconn* conn, const TMesBench& m, std::string& erro)
                    erro);
 }
 
-int64_t CopiaItens(PGconn* conn, std::string& erro)
+int64_t CopiaItens(PGconn* conn, std::string& erro, const TMesBench& m)
 {
-    const std::string sql = "COPY (SELECT * FROM korvo_fis.v_nota_saida_icms v WHERE " + FiltroMes(kMesLargo) +
+    const std::string sql = "COPY (SELECT * FROM korvo_fis.v_nota_saida_icms v WHERE " + FiltroMes(m) +
                             " ORDER BY v.id_nota_fiscal, v.numero_item) TO STDOUT";
     PGresult* r = PQexec(conn, sql.c_str());
     if (PQresultStatus(r) != PGRES_COPY_OUT) {
@@ -170,6 +324,101 @@ int64_t CopiaItens(PGconn* conn, std::string& erro)
         PQclear(r);
     }
     return erro.empty() ? bytes : -1;
+}
+
+namespace {
+
+struct TPasta {
+    std::string caminho;
+    ~TPasta()
+    {
+        std::error_code ec;
+        if (!caminho.empty()) std::filesystem::remove_all(caminho, ec);
+    }
+};
+
+// A field of /proc/<pid>/status in kB, or -1.
+long long CampoStatusKb(const std::string& pid, const std::string& campo)
+{
+    std::ifstream f("/proc/" + pid + "/status");
+    std::string linha;
+    while (std::getline(f, linha))
+        if (linha.rfind(campo + ":", 0) == 0) return std::atoll(linha.c_str() + campo.size() + 1);
+    return -1;
+}
+
+} // namespace
+
+std::string CaminhoTemporario(const std::string& nome)
+{
+    static TPasta pasta;
+    static std::once_flag uma;
+    std::call_once(uma, [] {
+        std::error_code ec;
+        std::string modelo = (std::filesystem::temp_directory_path(ec) / "korvo_bench_XXXXXX").string();
+        if (mkdtemp(modelo.data())) pasta.caminho = modelo;
+    });
+    return pasta.caminho.empty() ? nome : pasta.caminho + "/" + nome;
+}
+
+void TPicoMemoria::Inicia()
+{
+    // Resets this process's peak resident set (VmHWM).
+    { std::ofstream("/proc/self/clear_refs") << "5"; }
+    servidorKb_ = -1;
+    ativo_ = true;
+    amostrador_ = std::thread([this] {
+        PGconn* conn = PQconnectdb("");
+        if (PQstatus(conn) != CONNECTION_OK) {
+            PQfinish(conn);
+            return;
+        }
+        const char* sql = "SELECT pid FROM pg_stat_activity WHERE datname = current_database()"
+                          " AND pid <> pg_backend_pid() AND backend_type IN ('client backend', 'parallel worker')";
+        long long pico = -1;
+        while (ativo_) {
+            PGresult* r = PQexec(conn, sql);
+            if (PQresultStatus(r) == PGRES_TUPLES_OK) {
+                long long soma = 0;
+                bool leu = false;
+                for (int i = 0; i < PQntuples(r); ++i) {
+                    const long long kb = CampoStatusKb(PQgetvalue(r, i, 0), "RssAnon");
+                    if (kb >= 0) {
+                        soma += kb;
+                        leu = true;
+                    }
+                }
+                if (leu && soma > pico) pico = soma;
+            }
+            PQclear(r);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        PQfinish(conn);
+        servidorKb_ = pico;
+    });
+}
+
+void TPicoMemoria::Para()
+{
+    ativo_ = false;
+    if (amostrador_.joinable()) amostrador_.join();
+}
+
+double TPicoMemoria::ClienteMb() const
+{
+    const long long kb = CampoStatusKb("self", "VmHWM");
+    if (kb >= 0) return static_cast<double>(kb) / 1024.0;
+    rusage uso{};
+    getrusage(RUSAGE_SELF, &uso);
+    return static_cast<double>(uso.ru_maxrss) / 1024.0;  // kilobytes on Linux
+}
+
+void ContaMemoriaETamanho(benchmark::State& state, const TPicoMemoria& pico)
+{
+    state.counters["client_peak_mb"] = pico.ClienteMb();
+    if (pico.ServidorMb() >= 0) state.counters["server_peak_mb"] = pico.ServidorMb();
+    state.counters["documents"] = Tamanho().documentos;
+    state.counters["history_months"] = Tamanho().historico;
 }
 
 } // namespace korvo::bench

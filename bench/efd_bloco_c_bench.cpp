@@ -2,9 +2,9 @@
 // against the same item rows copied out by COPY: time, lines per second,
 // peak memory and the ratio.
 //
-// The month (March 2031 of company 1, out of the way of the demo period) is
-// built server-side once from a copy of demo document 1 and its first item and
-// reused by later runs while its counts still match.
+// The month (March 2031 of company 1, out of the way of the demo period) and
+// its history are built server-side once from copies of demo document 1, its
+// participant and its first item, and reused by later runs of the same size.
 #include "bench/efd_bench_setup.h"
 
 #include "core/DateTime.h"
@@ -15,7 +15,6 @@
 
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -24,15 +23,6 @@
 
 namespace korvo::bench {
 namespace {
-
-double PicoMemoriaMb()
-{
-    rusage uso{};
-    getrusage(RUSAGE_SELF, &uso);
-    return static_cast<double>(uso.ru_maxrss) / 1024.0;  // kilobytes on Linux
-}
-
-// The item rows block C reads, copied out as text; returns the bytes received.
 
 // Ends a timed generation begun at t0 with one COPY of the same item rows:
 // adds both times; false, with the run marked failed, when the COPY fails.
@@ -62,7 +52,9 @@ void BM_EfdBlocoCMes(benchmark::State& state)
     }
     TDatabase db("Data_Base");
     db.SetHandle(conn);
-    const std::string path = "/tmp/korvo_bench_bloco_c.txt";
+    const std::string path = CaminhoTemporario("bloco_c.txt");
+    TPicoMemoria pico;
+    pico.Inicia();
     double segGeracao = 0, segCopy = 0;
     int64_t linhas = 0, bytes = 0;
     for (auto _ : state) {
@@ -82,6 +74,7 @@ void BM_EfdBlocoCMes(benchmark::State& state)
         }
         if (!CopiaDepoisDaGeracao(conn, state, t0, segGeracao, segCopy, bytes)) break;
     }
+    pico.Para();
     const double it = static_cast<double>(state.iterations());
     if (it > 0 && segCopy > 0) {
         state.counters["generation_s"] = segGeracao / it;
@@ -90,7 +83,7 @@ void BM_EfdBlocoCMes(benchmark::State& state)
         state.counters["lines_per_second"] = static_cast<double>(linhas) * it / segGeracao;
         state.counters["copy_bytes"] = static_cast<double>(bytes);
         state.counters["generation_over_copy"] = segGeracao / segCopy;
-        state.counters["peak_rss_mb"] = PicoMemoriaMb();
+        ContaMemoriaETamanho(state, pico);
     }
     db.SetHandle(nullptr);
     PQfinish(conn);
@@ -141,7 +134,9 @@ void BM_EfdArquivoMes(benchmark::State& state)
     }
     TDatabase db("Data_Base");
     db.SetHandle(conn);
-    const std::string path = "/tmp/korvo_bench_arquivo_" + leiaute + ".txt";
+    const std::string path = CaminhoTemporario("arquivo_" + leiaute + ".txt");
+    TPicoMemoria pico;
+    pico.Inicia();
     double segGeracao = 0, segCopy = 0, segBloco[TGeradorCronometrado::kBlocos] = {};
     int64_t linhas = 0, bytes = 0;
     for (auto _ : state) {
@@ -162,6 +157,7 @@ void BM_EfdArquivoMes(benchmark::State& state)
         }
         if (!CopiaDepoisDaGeracao(conn, state, t0, segGeracao, segCopy, bytes)) break;
     }
+    pico.Para();
     const double it = static_cast<double>(state.iterations());
     if (it > 0 && segCopy > 0 && segGeracao > 0) {
         double blocos = 0;
@@ -175,7 +171,7 @@ void BM_EfdArquivoMes(benchmark::State& state)
         state.counters["lines"] = static_cast<double>(linhas);
         state.counters["lines_per_second"] = static_cast<double>(linhas) * it / segGeracao;
         state.counters["generation_over_copy"] = segGeracao / segCopy;
-        state.counters["peak_rss_mb"] = PicoMemoriaMb();
+        ContaMemoriaETamanho(state, pico);
     }
     db.SetHandle(nullptr);
     PQfinish(conn);

@@ -188,6 +188,13 @@ CREATE TABLE korvo_nfe.nota_fiscal (
 );
 CREATE INDEX nota_fiscal_emissao ON korvo_nfe.nota_fiscal (codigo_empresa, tipo_nota, data_emissao);
 CREATE INDEX nota_fiscal_entrada ON korvo_nfe.nota_fiscal (codigo_empresa, tipo_nota, data_saida_entrada);
+-- A month's inputs (by their later date, entry or issue) and outputs (by
+-- their issue), each side a range of its own: a query reading both ORs the
+-- two, and the companies of a file come from a list the planner cannot see
+-- through, so the company does not lead.
+CREATE INDEX nota_fiscal_dia_entrada ON korvo_nfe.nota_fiscal
+    (tipo_nota, (GREATEST(data_saida_entrada, data_emissao)));
+CREATE INDEX nota_fiscal_dia_saida ON korvo_nfe.nota_fiscal (tipo_nota, data_emissao);
 
 -- Items of a fiscal document with their taxes.
 --   TRIBUTACAO_MONOFASICA: monophasic fuel taxation (CST 002, 015, 053, 061);

@@ -29,10 +29,10 @@ LANGUAGE sql STABLE AS $$
                     ELSE 'Normal' END AS forma
           FROM korvo_nfe.nota_fiscal nf
          WHERE nf.codigo_empresa IN (SELECT pkg_apuracao_icms.empresas_grupo(p_codigo_empresa, p_consolidar_empresa_cnpj))
-           AND CASE WHEN nf.tipo_nota = 'S' THEN nf.data_emissao ELSE nf.data_saida_entrada END
-               >= p_data_inicial::date
-           AND CASE WHEN nf.tipo_nota = 'S' THEN nf.data_emissao ELSE nf.data_saida_entrada END
-               < p_data_final::date + 1),
+           AND ((nf.tipo_nota = 'S' AND nf.data_emissao >= p_data_inicial::date
+                 AND nf.data_emissao < p_data_final::date + 1)
+                OR (nf.tipo_nota = 'E' AND nf.data_saida_entrada >= p_data_inicial::date
+                    AND nf.data_saida_entrada < p_data_final::date + 1))),
     achados AS (
         SELECT n.id_nota_fiscal,
                CASE n.situacao WHEN 'D' THEN 'Nota em digitação' ELSE 'Nota em processamento' END AS descricao

@@ -11,7 +11,8 @@ namespace korvo {
 
 void TCatalogoEFD::Definir(const std::string& nome, std::string sql, AntesDeAbrir antes)
 {
-    consultas_[UpperCaseAscii(nome)] = Consulta{std::move(sql), std::move(antes)};
+    if (!consultas_.insert_or_assign(UpperCaseAscii(nome), Consulta{std::move(sql), std::move(antes)}).second)
+        redefinidas_.push_back(nome);
 }
 
 bool TCatalogoEFD::Contem(const std::string& nome) const { return consultas_.count(UpperCaseAscii(nome)) > 0; }
@@ -50,6 +51,9 @@ const TCatalogoEFD& CatalogoEFD(const std::string& codigoLeiaute, bool etapas)
         DefinirConsultasBlocoE(*novo);
         DefinirConsultasBlocosBGH1(*novo);
         DefinirConsultasBlocoK(*novo);
+        // Two definitions of a name would leave the later one in force unseen.
+        if (!novo->Redefinidas().empty())
+            throw std::logic_error("Consulta " + novo->Redefinidas().front() + " definida duas vezes");
         c = std::move(novo);
     }
     return *c;

@@ -59,7 +59,11 @@ public:
     const TLeiauteEFD& Leiaute() const { return *leiaute_; }
     bool Etapas() const { return etapas_; }
 
+    // A second definition of a name replaces the first (a test's copy may
+    // replace a query on purpose); a layout's catalogue defines each once.
     void Definir(const std::string& nome, std::string sql, AntesDeAbrir antes = {});
+    // The names defined more than once, as given, in the order replaced.
+    const std::vector<std::string>& Redefinidas() const { return redefinidas_; }
     bool Contem(const std::string& nome) const;
     const std::string& Sql(const std::string& nome) const;  // EDatabaseError for an unknown name
     const AntesDeAbrir* Evento(const std::string& nome) const;
@@ -69,6 +73,7 @@ public:
 private:
     struct Consulta { std::string sql; AntesDeAbrir antes; };
     std::map<std::string, Consulta> consultas_;  // names in capitals
+    std::vector<std::string> redefinidas_;
     const TLeiauteEFD* leiaute_;
     bool etapas_;
 };
@@ -214,9 +219,14 @@ public:
     // Asks the server to rebuild the period's production tables that block K reads.
     void gera_filhos_blocoK();
 
-    // The state registration to list for a participant (the registration choice).
+    // The state registration to list for a participant (the registration
+    // choice), under the setting that asks to check registrations, read here
+    // or given by a caller that read it once for many participants.
     std::string EscolherInscricao(const std::string& tipo, const std::string& origem, const std::string& uf,
                                   const std::string& inscricao, double idEntidade);
+    std::string EscolherInscricao(const std::string& tipo, const std::string& origem, const std::string& uf,
+                                  const std::string& inscricao, double idEntidade, bool validar);
+    static bool ValidaInscricoes();
 
 protected:
     // Writes every row of an open query and stores the record's count.

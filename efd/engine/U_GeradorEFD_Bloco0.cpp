@@ -102,12 +102,23 @@ void LerCodigosDoMes(TGeradorEFD& g)
 
 } // namespace
 
+bool TGeradorEFD::ValidaInscricoes()
+{
+    const Variant validar = ValorConfig("validar_inscricao_estadual");
+    return !validar.IsNull() && validar.AsInteger() == 1;
+}
+
 std::string TGeradorEFD::EscolherInscricao(const std::string& tipo, const std::string& origem, const std::string& uf,
                                            const std::string& inscricao, double idEntidade)
 {
     if (tipo != "J" || origem == "FE") return inscricao;
-    Variant validar = ValorConfig("validar_inscricao_estadual");
-    if (validar.IsNull() || validar.AsInteger() != 1) return inscricao;
+    return EscolherInscricao(tipo, origem, uf, inscricao, idEntidade, ValidaInscricoes());
+}
+
+std::string TGeradorEFD::EscolherInscricao(const std::string& tipo, const std::string& origem, const std::string& uf,
+                                           const std::string& inscricao, double idEntidade, bool validar)
+{
+    if (tipo != "J" || origem == "FE" || !validar) return inscricao;
 
     TQuery& ent = Q("Q_entidade");
     auto daEntidade = [&](bool sempreValidar) {
@@ -272,9 +283,11 @@ void Inscricoes0150(TGeradorEFD& g)
     Periodo(part, g.Entrada);
     part.Open();
     TQuery& inc = g.Q("Q_Incluir_Inscricao_0150");
+    const bool validar = TGeradorEFD::ValidaInscricoes();  // once for the run's participants
     for (; !part.Eof(); part.Next()) {
         g.v_inscricao_estadual = g.EscolherInscricao(Texto(part, "tipo"), Texto(part, "origem"), Texto(part, "uf"),
-                                                     Texto(part, "ie"), part.FieldByName("id_entidade").AsFloat());
+                                                     Texto(part, "ie"), part.FieldByName("id_entidade").AsFloat(),
+                                                     validar);
         // Layouts that keep the texts as the query gives them cut at 0.
         auto cortaEm = [&](const char* campo, int n) {
             return n > 0 ? Corta(Texto(part, campo), static_cast<size_t>(n)) : Texto(part, campo);

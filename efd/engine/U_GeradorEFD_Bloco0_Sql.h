@@ -36,6 +36,13 @@ inline std::string DiaDaSaida(const std::string& v)
 {
     return "CAST(" + v + ".data_emissao AS date)";
 }
+// A document of the period as a range that the indexes of the documents'
+// dates serve (the same days as above).
+inline std::string EntradaNoPeriodo(const std::string& v)
+{
+    return efd::NosDiasDoPeriodo("GREATEST(" + v + ".data_saida_entrada, " + v + ".data_emissao)");
+}
+inline std::string SaidaNoPeriodo(const std::string& v) { return efd::NosDiasDoPeriodo(v + ".data_emissao"); }
 
 // Void situations (cancelled, cancelled late, denied, voided numbering).
 inline std::string NaoCanceladoDenegadoNemInutilizado(const std::string& v)
@@ -116,7 +123,7 @@ inline std::string BemCiap(const std::string& b)
     return " " + b + ".codigo_empresa" + efd::NaListaDasEmpresasDoArquivo()
         + " AND (" + b + ".data_baixa IS NULL OR CAST(" + b + ".data_baixa AS date) >= :data_inicial)"
         " AND EXISTS (SELECT 1 FROM korvo_fis.conta_corrente_ciap cc WHERE cc.id_bem = " + b + ".id_bem"
-        " AND CAST(cc.data_referencia AS date)" + efd::EntreOsDiasDoPeriodo() + ") ";
+        " AND" + efd::NosDiasDoPeriodo("cc.data_referencia") + ") ";
 }
 
 // Document rows of the period that write item records: inputs of the given
@@ -124,12 +131,12 @@ inline std::string BemCiap(const std::string& b)
 inline std::string ItensEntrada(const std::string& registros)
 {
     return " v.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo() + " AND v.registro_efd IN (" + registros + ") AND v.geraregistroitem = 1"
-        " AND " + DiaDaEntrada("v") + efd::EntreOsDiasDoPeriodo() + " AND" + NaoCanceladoDenegadoNemInutilizado("v");
+        " AND " + EntradaNoPeriodo("v") + " AND" + NaoCanceladoDenegadoNemInutilizado("v");
 }
 inline std::string ItensSaida(const std::string& registros)
 {
     return " v.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo() + " AND v.registro_efd IN (" + registros + ") AND v.geraregistroitem = 1"
-        " AND " + DiaDaSaida("v") + efd::EntreOsDiasDoPeriodo() + " AND" + NaoCanceladoDenegadoNemInutilizado("v");
+        " AND " + SaidaNoPeriodo("v") + " AND" + NaoCanceladoDenegadoNemInutilizado("v");
 }
 // Document rows of the period with C197 or D197 lines, with or without item
 // records: inputs with a rate difference and electricity bills, with a book
@@ -185,11 +192,11 @@ inline std::string AjusteSaidaAnteriorDoDia()
 // The same with the period's days, validity and companies.
 inline std::string AjusteEntradaNoPeriodo(const std::string& doDia)
 {
-    return " v.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo() + " AND " + DiaDaEntrada("v") + efd::EntreOsDiasDoPeriodo() + " AND" + NaoCanceladoDenegadoNemInutilizado("v") + " AND" + doDia;
+    return " v.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo() + " AND " + EntradaNoPeriodo("v") + " AND" + NaoCanceladoDenegadoNemInutilizado("v") + " AND" + doDia;
 }
 inline std::string AjusteSaidaNoPeriodo(const std::string& doDia)
 {
-    return " v.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo() + " AND " + DiaDaSaida("v") + efd::EntreOsDiasDoPeriodo() + " AND" + NaoCanceladoDenegadoNemInutilizado("v") + " AND" + doDia;
+    return " v.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo() + " AND " + SaidaNoPeriodo("v") + " AND" + NaoCanceladoDenegadoNemInutilizado("v") + " AND" + doDia;
 }
 inline std::string ItensAjusteEntrada()
 {
@@ -208,21 +215,19 @@ inline std::string ItensAjusteSaidaAnterior()
     return AjusteSaidaNoPeriodo(AjusteSaidaAnteriorDoDia());
 }
 // The month's item rows, inputs and outputs, read once for a list that takes
-// codes from both: a condition that each input or output condition of the
-// period implies, on the issue date itself so that the read is bounded.
+// codes from both: inputs by their day of entry, outputs by their issue.
 inline std::string MesItens(const std::string& v)
 {
-    return " " + v + ".codigo_empresa" + efd::NaListaDasEmpresasDoArquivo() + " AND ((" + v + ".tipo_nota = 'E' AND " + v + ".data_emissao < CAST(:data_final AS date) + 1)"
-        " OR (" + v + ".tipo_nota = 'S' AND " + v + ".data_emissao >= CAST(:data_inicial AS date)"
-        " AND " + v + ".data_emissao < CAST(:data_final AS date) + 1)) ";
+    return " " + v + ".codigo_empresa" + efd::NaListaDasEmpresasDoArquivo() + " AND ((" + v + ".tipo_nota = 'E' AND" + EntradaNoPeriodo(v) + ")"
+        " OR (" + v + ".tipo_nota = 'S' AND" + SaidaNoPeriodo(v) + ")) ";
 }
 // A row of a document of the period of the given records: inputs by the day
 // of entry, outputs by the day of issue and not of model 65.
 inline std::string DocDoMes(const std::string& registros)
 {
     return " v.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo() + " AND v.registro_efd IN (" + registros + ") AND" + NaoCanceladoDenegadoNemInutilizado("v")
-        + " AND ((v.tipo_nota = 'E' AND " + DiaDaEntrada("v") + efd::EntreOsDiasDoPeriodo() + ")"
-        " OR (v.tipo_nota = 'S' AND v.modelo <> '65' AND " + DiaDaSaida("v") + efd::EntreOsDiasDoPeriodo() + ")) ";
+        + " AND ((v.tipo_nota = 'E' AND " + EntradaNoPeriodo("v") + ")"
+        " OR (v.tipo_nota = 'S' AND v.modelo <> '65' AND " + SaidaNoPeriodo("v") + ")) ";
 }
 
 // An input C500 has no item lines (C510 belongs to outputs), so its items name no code of block 0.

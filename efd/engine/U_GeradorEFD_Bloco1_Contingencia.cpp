@@ -10,13 +10,15 @@ namespace {
 // The contingency documents of the period, each with the end of its run.
 std::string Documentos(const std::string& condicao, const std::string& empresas = efd::EmpresasDoArquivo("n.codigo_empresa"))
 {
-    const std::string data = "CASE WHEN n.tipo_nota = 'E' THEN GREATEST(n.data_saida_entrada, n.data_emissao) "
-                             "ELSE n.data_emissao END";
+    // Inputs by their later date, outputs by their issue: one range an index serves for each.
+    const std::string noPeriodo = "((n.tipo_nota = 'E' AND " +
+                                  efd::NoPeriodoSemiAberto("GREATEST(n.data_saida_entrada, n.data_emissao)") +
+                                  ") OR (n.tipo_nota = 'S' AND " + efd::NoPeriodoSemiAberto("n.data_emissao") + "))";
     return "SELECT n.forma_emissao, n.serie, n.documento, n.situacao_nfe, n.id_parametro_contingencia, "
            "korvo_nfe.sequencia_contingencia(CAST(:data_inicial AS timestamp), CAST(:data_final AS timestamp), "
            "n.documento, n.codigo_empresa, n.serie, n.id_parametro_contingencia) fim "
            "FROM korvo_nfe.nota_fiscal n WHERE n.registro_efd = 'C100' AND n.forma_emissao IN ('2', '5') AND " +
-           empresas + " AND " + efd::NoPeriodoSemiAberto(data) + condicao;
+           empresas + " AND " + noPeriodo + condicao;
 }
 
 // Numbers invalidated in the period, from one of the two tables.

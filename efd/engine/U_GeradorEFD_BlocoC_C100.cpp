@@ -272,9 +272,10 @@ static std::string PlanoItem(const std::string& x)
     return x;
 }
 
-// The items of the documents of a scope (one document, or the month's);
-// `regra` the single-phase or the plain sums, A, A4 the amounts' form (see C170).
-static std::string RegistroC170(const std::string& escopo, const std::string& ordem, const TRegraIcms& regra, TFormaSqlEFD A, TFormaSqlEFD A4)
+// The items of the documents of a scope (one document, or the month's) on
+// the inputs' side and on the outputs'; `regra` the single-phase or the
+// plain sums, A, A4 the amounts' form (see C170).
+static std::string RegistroC170(const std::string& escopo, const std::string& escopoSaida, const std::string& ordem, const TRegraIcms& regra, TFormaSqlEFD A, TFormaSqlEFD A4)
 {
     return "SELECT * FROM ("
         + C170(CodItemEntrada("v", "pp0"), "COALESCE(pp0.descricao, m.nome, v.descricao)", "v.total_item", regra.Item("v.base_calculo_icms"), regra.Item("v.valor_icms"), regra.Item("v.base_calculo_icms_st"), "CASE WHEN v.base_calculo_icms_st = 0 THEN 0 ELSE v.valor_icms_st END", A, A4, Arredondado2)
@@ -286,7 +287,7 @@ static std::string RegistroC170(const std::string& escopo, const std::string& or
         + "  FROM korvo_fis.v_nota_saida_icms v"
         "  LEFT JOIN korvo_ven.produto p ON p.codigo_produto = v.codigo_produto"
         "  LEFT JOIN korvo_mat.material m ON m.codigo_material = v.codigo_material"
-        " WHERE v.id_nota_fiscal" + escopo + " AND v.geraregistroitem = 1 AND" + NaoCanceladoDenegadoNemInutilizado("v") + ") i"
+        " WHERE v.id_nota_fiscal" + escopoSaida + " AND v.geraregistroitem = 1 AND" + NaoCanceladoDenegadoNemInutilizado("v") + ") i"
         " ORDER BY " + ordem;
 }
 
@@ -295,13 +296,13 @@ static std::string RegistroC170(const std::string& escopo, const std::string& or
 const char* const kItemDoDocumento = " = :ID_NOTA_FISCAL";
 const char* const kOrdemDoDocumento = "\"NUM_ITEM\"";
 const std::string kOrdemDoMesC170 = OrdemDoMes() + "\"NUMERO_ITEM_\", \"ID_ITEM_NOTA\"";
-const std::string kRegistroC170 = RegistroC170(kItemDoDocumento, kOrdemDoDocumento, kRegraMonofasica, Arredondado2, Arredondado4);
-const std::string kRegistroC170Mes = RegistroC170(DocumentosDoMes(), kOrdemDoMesC170, kRegraMonofasica, Arredondado2, Arredondado4);
+const std::string kRegistroC170 = RegistroC170(kItemDoDocumento, kItemDoDocumento, kOrdemDoDocumento, kRegraMonofasica, Arredondado2, Arredondado4);
+const std::string kRegistroC170Mes = RegistroC170(EntradasDoMes(), SaidasDoMes(), kOrdemDoMesC170, kRegraMonofasica, Arredondado2, Arredondado4);
 // "016" has no single-phase rules; "015" and older also truncate the amounts.
-const std::string kRegistroC170_016 = RegistroC170(kItemDoDocumento, kOrdemDoDocumento, kRegraPlana, Arredondado2, Arredondado4);
-const std::string kRegistroC170Mes_016 = RegistroC170(DocumentosDoMes(), kOrdemDoMesC170, kRegraPlana, Arredondado2, Arredondado4);
-const std::string kRegistroC170_015 = RegistroC170(kItemDoDocumento, kOrdemDoDocumento, kRegraPlana, Truncado2, Truncado4);
-const std::string kRegistroC170Mes_015 = RegistroC170(DocumentosDoMes(), kOrdemDoMesC170, kRegraPlana, Truncado2, Truncado4);
+const std::string kRegistroC170_016 = RegistroC170(kItemDoDocumento, kItemDoDocumento, kOrdemDoDocumento, kRegraPlana, Arredondado2, Arredondado4);
+const std::string kRegistroC170Mes_016 = RegistroC170(EntradasDoMes(), SaidasDoMes(), kOrdemDoMesC170, kRegraPlana, Arredondado2, Arredondado4);
+const std::string kRegistroC170_015 = RegistroC170(kItemDoDocumento, kItemDoDocumento, kOrdemDoDocumento, kRegraPlana, Truncado2, Truncado4);
+const std::string kRegistroC170Mes_015 = RegistroC170(EntradasDoMes(), SaidasDoMes(), kOrdemDoMesC170, kRegraPlana, Truncado2, Truncado4);
 
 // The analytical summary per CST, CFOP and rate.
 static std::string C190(const std::string& vl_bc, const std::string& vl_icms, const std::string& vl_bc_st, const std::string& vl_st, const std::string& vl_red, const std::string& mono)
@@ -362,8 +363,9 @@ static std::string PlanoC190Grupo()
     return "";
 }
 
-// The summaries of the documents of a scope (one document, or the month's).
-static std::string RegistroC190(const std::string& escopo, const std::string& ordem, const TRegraIcms& regra)
+// The summaries of the documents of a scope (one document, or the month's)
+// on the inputs' side and on the outputs'.
+static std::string RegistroC190(const std::string& escopo, const std::string& escopoSaida, const std::string& ordem, const TRegraIcms& regra)
 {
     return "SELECT * FROM ("
         + C190(regra.BcIcms(), "sum(v.valor_icms)", "sum(v.base_calculo_icms_st)", "sum(CASE WHEN v.base_calculo_icms_st = 0 THEN 0 ELSE v.valor_icms_st END)", regra.C190RedEntrada(), "0")
@@ -373,16 +375,16 @@ static std::string RegistroC190(const std::string& escopo, const std::string& or
         " UNION ALL "
         + C190(regra.BcIcms(), regra.C190IcmsSaida(), regra.BcStSaida(), regra.C190StSaida(), "sum(v.valor_reducao_base_calculo)", regra.C190Linha())
         + "  FROM korvo_fis.v_nota_saida_icms v"
-        " WHERE v.id_nota_fiscal" + escopo + " AND" + NaoCanceladoDenegadoNemInutilizado("v")
+        " WHERE v.id_nota_fiscal" + escopoSaida + " AND" + NaoCanceladoDenegadoNemInutilizado("v")
         + " GROUP BY v.id_nota_fiscal, v.tipo_documento, v.cst_icms, v.cfop, trunc(COALESCE(v.aliquota_icms, 0), 2)"
         + regra.C190Grupo() +
         ") r ORDER BY " + ordem + "cst_icms, cfop, aliq_icms, monofasica";
 }
 
-const std::string kRegistroC190 = RegistroC190(" = :id_nota_fiscal", "", kRegraMonofasica);
-const std::string kRegistroC190Mes = RegistroC190(DocumentosDoMes(), OrdemDoMes(), kRegraMonofasica);
-const std::string kRegistroC190_016 = RegistroC190(" = :id_nota_fiscal", "", kRegraPlana);
-const std::string kRegistroC190Mes_016 = RegistroC190(DocumentosDoMes(), OrdemDoMes(), kRegraPlana);
+const std::string kRegistroC190 = RegistroC190(" = :id_nota_fiscal", " = :id_nota_fiscal", "", kRegraMonofasica);
+const std::string kRegistroC190Mes = RegistroC190(EntradasDoMes(), SaidasDoMes(), OrdemDoMes(), kRegraMonofasica);
+const std::string kRegistroC190_016 = RegistroC190(" = :id_nota_fiscal", " = :id_nota_fiscal", "", kRegraPlana);
+const std::string kRegistroC190Mes_016 = RegistroC190(EntradasDoMes(), SaidasDoMes(), OrdemDoMes(), kRegraPlana);
 
 // DIFAL and FCP of a document to another state; inputs swap the two totals.
 std::string SqlRegistroC101(const std::string& doc)

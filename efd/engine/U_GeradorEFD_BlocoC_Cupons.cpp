@@ -24,7 +24,7 @@ const std::string kRegistroC400 =
     "     LEFT JOIN korvo_fin.pdv pz ON ns.sequencial_pdv IS NULL AND pz.serie_nota = v.serie"
     "     LEFT JOIN korvo_fis.reducao_z z ON z.sequencial_pdv = pz.sequencial_pdv AND z.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo()
     + "                                    AND CAST(z.data AS date) = " + DiaDaSaida("v")
-    + "    WHERE v.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo() + " AND v.registro_efd = 'C400' AND " + DiaDaSaida("v") + efd::EntreOsDiasDoPeriodo() + ")"
+    + "    WHERE v.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo() + " AND v.registro_efd = 'C400' AND" + SaidaNoPeriodo("v") + ")"
     " ORDER BY p.sequencial_pdv";
 
 const std::string kRegistroC405 =
@@ -34,7 +34,7 @@ const std::string kRegistroC405 =
     " z.id_reducao_z"
     "  FROM korvo_fis.reducao_z z"
     " WHERE z.sequencial_pdv = :sequencial_pdv AND z.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo()
-    + "   AND CAST(z.data AS date)" + efd::EntreOsDiasDoPeriodo()
+    + "   AND" + efd::NosDiasDoPeriodo("z.data")
     + " ORDER BY z.data, z.numero_coo";
 
 static std::string DaReducao()
@@ -163,10 +163,10 @@ static std::string C500Grupo()
 static std::string RegistroC500(const std::string& ligacao_e, const std::string& ligacao_s, const std::string& situacao, const std::string& emitidas)
 {
     return C500("korvo_fis.v_nota_entrada_icms", "1", ligacao_e, situacao)
-        + "   AND " + DiaDaEntrada("v") + efd::EntreOsDiasDoPeriodo() + C500Grupo()
+        + "   AND" + EntradaNoPeriodo("v") + C500Grupo()
         + " UNION ALL "
         + C500("korvo_fis.v_nota_saida_icms", "0", ligacao_s, situacao)
-        + "   AND " + DiaDaSaida("v") + efd::EntreOsDiasDoPeriodo() + " AND " + emitidas
+        + "   AND" + SaidaNoPeriodo("v") + " AND " + emitidas
         + C500Grupo()
         + " ORDER BY 2, id_nota_fiscal";
 }
@@ -254,7 +254,7 @@ static std::string C800(const std::string& cpf_cnpj, const std::string& situacao
         "  LEFT JOIN korvo_mat.nota_saida ns ON ns.sequencial_nota = v.sequencial_nota"
         "  LEFT JOIN korvo_fin.pdv p ON p.sequencial_pdv = ns.sequencial_pdv"
         " WHERE v.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo() + " AND v.registro_efd = 'C800' AND v.ind_perfil = 'A'"
-        "  " + situacao + " AND " + DiaDaSaida("v") + efd::EntreOsDiasDoPeriodo()
+        "  " + situacao + " AND" + SaidaNoPeriodo("v")
         + " GROUP BY v.id_nota_fiscal, v.modelo, v.cod_sit, v.documento, v.data_emissao, v.valor_total, v.situacao_nfe,"
         " p.sat_numero_serie_equipamento, v.emitente, v.chave_acesso, v.cnpj_cpf_dest"
         " ORDER BY v.documento";
@@ -313,13 +313,6 @@ const std::string kRegistroC895 =
     "   AND CAST(nf.data_emissao AS date) = CAST(:DATA_EMISSAO AS date) AND" + NaoCanceladoDenegadoNemInutilizado("nf")
     + " GROUP BY " + TextoEmUmaLinha("o.descricao", "247") + " ORDER BY max(o.id_observacao_livro)";
 
-// Output notes of ECF type whose series no equipment carries.
-const std::string kValidaRegistroC400 =
-    "SELECT DISTINCT v.sequencial_nota sequencial_nota_saida"
-    "  FROM korvo_fis.v_nota_saida_icms v"
-    " WHERE v.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo() + " AND v.registro_efd = 'C400' AND " + DiaDaSaida("v") + efd::EntreOsDiasDoPeriodo()
-    + "   AND NOT EXISTS (SELECT 1 FROM korvo_fin.pdv p WHERE p.serie_nota = v.serie)";
-
 } // namespace
 
 void DefinirConsultasBlocoCCupons(TCatalogoEFD& c)
@@ -343,7 +336,6 @@ void DefinirConsultasBlocoCCupons(TCatalogoEFD& c)
     c.Definir("Q_RegistroC860", kRegistroC860);
     c.Definir("Q_RegistroC890", kRegistroC890);
     c.Definir("Q_RegistroC895", kRegistroC895);
-    c.Definir("Q_ValidaRegistroC400", kValidaRegistroC400);
 }
 
 // The coupons by equipment and reduction Z (C400), the utility bills (C500),

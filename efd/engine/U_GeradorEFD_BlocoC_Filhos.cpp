@@ -427,20 +427,6 @@ const std::string kRegistroC197_015 =
     + C197Fundersul("")
     + C197Fim();
 
-// Input notes with a rate difference whose adjustment code is missing.
-static std::string ValidaC197(const std::string& codigo)
-{
-    return "SELECT DISTINCT v.sequencial_nota sequencial_nota_entrada"
-        "  FROM korvo_fis.v_nota_entrada_icms v"
-        "  LEFT JOIN korvo_mat.categoria_nota_entrada ce ON ce.sequencial_categoria_entrada = v.categoria"
-        " WHERE v.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo() + " AND v.registro_efd = 'C100' AND " + DiaDaEntrada("v") + efd::EntreOsDiasDoPeriodo()
-        + "   AND v.aliquota_icms_diferencial > 0 AND v.valor_icms_diferencial > 0"
-        "   AND " + codigo + " IS NULL";
-}
-const std::string kValidaRegistroC197 =
-    ValidaC197("COALESCE(NULLIF(v.cod_ajuste_difal, ''), NULLIF(ce.codigo_ajuste_dif_aliquota, ''))");
-// 3.0.6 and 3.0.3 know only the category's code.
-const std::string kValidaRegistroC197_015 = ValidaC197("NULLIF(ce.codigo_ajuste_dif_aliquota, '')");
 
 } // namespace
 
@@ -462,7 +448,6 @@ void DefinirConsultasBlocoCFilhos(TCatalogoEFD& c)
     c.Definir("Q_RegistroC197", c.Leiaute().Desde("017")   ? kRegistroC197
                                 : c.Leiaute().Desde("016") ? kRegistroC197_016
                                                            : kRegistroC197_015);
-    c.Definir("Q_ValidaRegistroC197", c.Leiaute().Desde("016") ? kValidaRegistroC197 : kValidaRegistroC197_015);
 
     // The month forms that block C reads alongside its documents; a record
     // that the writer asks for only under some documents reads only those

@@ -12,18 +12,7 @@
 #include <string>
 #include <vector>
 
-// A document of the period by its issue column itself, so that the planner
-// knows how many there are: outputs by the issue time within the days,
-// inputs by the later of entry and issue date, their issue being no later.
 namespace korvo {
-inline std::string SaidaNoPeriodo(const std::string& v)
-{
-    return " " + v + ".data_emissao >= CAST(:data_inicial AS date) AND " + v + ".data_emissao < CAST(:data_final AS date) + 1 ";
-}
-inline std::string EntradaNoPeriodo(const std::string& v)
-{
-    return " " + DiaDaEntrada(v) + efd::EntreOsDiasDoPeriodo() + "AND " + v + ".data_emissao < CAST(:data_final AS date) + 1 ";
-}
 
 // The documents of Q_RegistroC100's period, in its order; a document
 // without item rows is among them and simply meets no C100 line.
@@ -43,6 +32,11 @@ inline std::string DocumentosDoMes()
 {
     return " IN (SELECT doc_mes_.id_ FROM (" + DocumentosC100DoMes() + ") doc_mes_)";
 }
+// With each side's own range of the period, which the month's documents
+// imply, a side reads its rows by their dates rather than joining every
+// row of the table to the month's documents.
+inline std::string EntradasDoMes() { return DocumentosDoMes() + " AND" + EntradaNoPeriodo("v"); }
+inline std::string SaidasDoMes() { return DocumentosDoMes() + " AND" + SaidaNoPeriodo("v"); }
 // ...orders its rows by document first...
 inline std::string OrdemDoMes()
 {

@@ -51,6 +51,12 @@ inline std::string Param(const std::string& nome) { return "CAST(:" + nome + " A
 // A day between the period's first and last day, both included (closed range
 // of dates: the expression before it is a date).
 inline std::string EntreOsDiasDoPeriodo() { return " BETWEEN :data_inicial AND :data_final "; }
+// A timestamp (column or indexed expression) within the period's days, as a
+// range an index on it serves: the same rows as its day BETWEEN the two days.
+inline std::string NosDiasDoPeriodo(const std::string& x)
+{
+    return " " + x + " >= CAST(:data_inicial AS date) AND " + x + " < CAST(:data_final AS date) + 1 ";
+}
 // A timestamp from the first day's start to the end of the last day
 // (half-open range: the day after the last is left out).
 inline std::string NoPeriodoSemiAberto(const std::string& coluna, const std::string& ini = "data_inicial",

@@ -57,11 +57,26 @@ std::string SqlValidaDiferencial(const char* registroEfd, const char* colunaEmpr
                        "WHERE N.CODIGO_EMPRESA IN ") +
            kEmpresasChave20 + " AND EMP." + colunaEmpresa + " = 1 AND N.REGISTRO_EFD = '" + registroEfd +
            "' AND N.COD_SIT NOT IN ('02', '03', '04', '05') AND N.DIFERENCIAL_ALIQUOTA_ICMS > 0 "
-           "AND CAST(N.DATA_SAIDA_ENTRADA AS DATE) BETWEEN :data_inicial AND :data_final "
+           "AND" + efd::NosDiasDoPeriodo("N.DATA_SAIDA_ENTRADA") +
            "AND N.SEQUENCIAL_NOTA IS NOT NULL "
            "AND " + codigo + " IS NULL "
            "ORDER BY 1";
 }
+
+// Input notes with a rate difference whose adjustment code is missing.
+std::string ValidaC197(const std::string& codigo)
+{
+    return "SELECT DISTINCT v.sequencial_nota sequencial_nota_entrada"
+        "  FROM korvo_fis.v_nota_entrada_icms v"
+        "  LEFT JOIN korvo_mat.categoria_nota_entrada ce ON ce.sequencial_categoria_entrada = v.categoria"
+        " WHERE v.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo() + " AND v.registro_efd = 'C100' AND" + EntradaNoPeriodo("v")
+        + "   AND v.aliquota_icms_diferencial > 0 AND v.valor_icms_diferencial > 0"
+        "   AND " + codigo + " IS NULL";
+}
+const std::string kValidaRegistroC197 =
+    ValidaC197("COALESCE(NULLIF(v.cod_ajuste_difal, ''), NULLIF(ce.codigo_ajuste_dif_aliquota, ''))");
+// 3.0.6 and 3.0.3 know only the category's code.
+const std::string kValidaRegistroC197_015 = ValidaC197("NULLIF(ce.codigo_ajuste_dif_aliquota, '')");
 
 // Point-of-sale receipts of the period of the file's companies, valid or
 // denied outside normal NFC-e emission (the receipts 1601 adds up).
@@ -98,7 +113,7 @@ std::string SqlInscricao(const TCatalogoEFD& c)
         "WHERE COALESCE(NF.TIPO_DOCUMENTO, CASE NF.TIPO_NOTA WHEN 'E' THEN '0' ELSE '1' END) = '0' "
         "AND NF.CODIGO_EMPRESA IN " +
         std::string(kEmpresasChave20) +
-        " AND CAST(GREATEST(NF.DATA_SAIDA_ENTRADA, NF.DATA_EMISSAO) AS DATE) BETWEEN :data_inicial AND :data_final "
+        " AND" + efd::NosDiasDoPeriodo("GREATEST(NF.DATA_SAIDA_ENTRADA, NF.DATA_EMISSAO)") +
         "AND CAT.EFD_REGISTRO0200 = 1 AND TRIM(I.DESCRICAO) IN " +
         "(" + ListaDaChave(c, ChaveItensSemNcm, "caracter") + ")" +
         " AND COALESCE(REGEXP_REPLACE(I.NCM, '[^0-9]', '', 'g'), '') = '' "
@@ -266,12 +281,11 @@ void DefinirConsultasGeracao(TCatalogoEFD& c)
     c.Definir("Q_ValidaRegistroC400",
               std::string("SELECT /*PRG# 8819*/ DISTINCT N.SEQUENCIAL_NOTA SEQUENCIAL_NOTA_SAIDA "
                           "FROM KORVO_FIS.V_NOTA_SAIDA_ICMS N WHERE N.REGISTRO_EFD = 'C400' "
-                          "AND CAST(N.DATA_EMISSAO AS DATE) BETWEEN :data_inicial AND :data_final "
-                          "AND N.CODIGO_EMPRESA IN ") +
+                          "AND") + efd::NosDiasDoPeriodo("N.DATA_EMISSAO") + "AND N.CODIGO_EMPRESA IN " +
                   kEmpresasChave20 +
                   " AND N.SEQUENCIAL_NOTA IS NOT NULL "
                   "AND NOT EXISTS (SELECT 1 FROM KORVO_FIN.PDV P WHERE P.SERIE_NOTA = N.SERIE) ORDER BY 1");
-    c.Definir("Q_ValidaRegistroC197", SqlValidaDiferencial("C100", "GERAR_REGISTRO_C197", l));
+    c.Definir("Q_ValidaRegistroC197", l.Desde("016") ? kValidaRegistroC197 : kValidaRegistroC197_015);
     c.Definir("Q_ValidaRegistroD197", SqlValidaDiferencial("D100", "GERAR_REGISTRO_D197", l));
     c.Definir("Q_Inscricao", SqlInscricao(c));
     // The generator window's inventory load: the stored rows of the company,

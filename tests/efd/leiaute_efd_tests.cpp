@@ -37,6 +37,23 @@ TEST(RegistrosEFD, EveryRecordHasItsParentAndItsQueryInEachLayout)
 }
 
 // The counts that a document's loop stores, as the reference run lists them.
+// A name defined twice would leave the later text in force unseen: a
+// catalogue tells such names, and no layout's catalogue (plain or staged) has one.
+TEST(RegistrosEFD, EachQueryNameIsDefinedOnceInEveryLayout)
+{
+    TCatalogoEFD c;
+    c.Definir("Q_Um", "SELECT 1");
+    c.Definir("Q_Dois", "SELECT 2");
+    c.Definir("q_um", "SELECT 3");
+    EXPECT_EQ(c.Redefinidas(), std::vector<std::string>{"q_um"});
+    EXPECT_EQ(c.Sql("Q_UM"), "SELECT 3");
+    for (const TLeiauteEFD& l : LeiautesEFD())
+        for (bool etapas : {false, true}) {
+            SCOPED_TRACE(l.Codigo + (etapas ? " staged" : ""));
+            EXPECT_TRUE(CatalogoEFD(l.Codigo, etapas).Redefinidas().empty());
+        }
+}
+
 TEST(RegistrosEFD, ADocumentsLoopStoresItsRecordsWithTheirChildren)
 {
     const TLeiauteEFD& l = LinhaLeiauteEFD("019");
