@@ -262,3 +262,57 @@ TEST_F(EfdBlocoD, TransportDocumentsByLayout)
             << leiaute;
     }
 }
+
+// Block D of the layouts 2.0.18 to 3.0.1: the lines of "014" but D100's
+// municipalities, which come with 2.0.21; D101 once per document whatever its
+// items; a D190 reduction total of six digits written as an amount; and a
+// transport document listed also when the company has no postal code.
+TEST_F(EfdBlocoD, TheLayouts010To013WriteTheirTransportDocuments)
+{
+    Documentos();
+    // A second item of the CT-e to RJ (the interstate totals are the document's, on each item row)
+    // and a large reduction on the freight note.
+    Exec("INSERT INTO korvo_nfe.item_nota (id_item_nota, id_nota_fiscal, numero_item, descricao, unidade_medida, quantidade, "
+         "valor_unitario, total_item, valor_contabil, cfop, cst_icms, base_calculo_icms, aliquota_icms, valor_icms, "
+         "aliq_icms_interna_uf_destino) VALUES (2012, 201, 2, 'Frete', 'UN', 1, 100, 100, 100, 6353, '000', 100, 12, 12, 20)");
+    Exec("UPDATE korvo_nfe.item_nota SET valor_reducao_base_calculo = 123456.78 WHERE id_item_nota = 2021");
+    Exec("UPDATE korvo_fis.empresa SET cep = NULL WHERE codigo_empresa = 1");
+    LimpaClausulaIN(2);
+    TGeradorEFD g014(CatalogoEFD("014"));
+    const auto linhas014 = Gerar(g014, [](TGeradorEFD& x) { x.BlocoD(); });
+    const auto semD101 = [](const std::vector<std::string>& linhas, size_t camposD100) {
+        std::vector<std::string> r;
+        for (const std::string& l : linhas) {
+            if (l.rfind("|D101|", 0) == 0 || l.rfind("|D990|", 0) == 0) continue;
+            if (l.rfind("|D100|", 0) != 0) {
+                r.push_back(l);
+                continue;
+            }
+            const auto c = Campos(l);
+            std::string s = "|";
+            for (size_t i = 0; i < camposD100; ++i) s += c[i] + "|";
+            r.push_back(s);
+        }
+        return r;
+    };
+    for (const char* leiaute : {"010", "011", "012", "013"}) {
+        SCOPED_TRACE(leiaute);
+        const size_t camposD100 = std::string(leiaute) >= "012" ? 25 : 23;
+        LimpaClausulaIN(2);
+        TGeradorEFD g(CatalogoEFD(leiaute));
+        const auto linhas = Gerar(g, [](TGeradorEFD& x) { x.BlocoD(); });
+        EXPECT_EQ(semD101(linhas, camposD100), semD101(linhas014, camposD100));
+        const auto d100 = DoRegistro(linhas, "D100");
+        ASSERT_EQ(d100.size(), 4u);  // 7001, 7002, the cancelled 7003 and the CT-e received
+        for (const std::string& l : d100) EXPECT_EQ(Campos(l).size(), camposD100) << l;
+        // The CT-e to RJ: one D101 line right after its D100 line.
+        const auto cte = std::find(linhas.begin(), linhas.end(), d100[0]);
+        ASSERT_LT(cte + 2, linhas.end());
+        EXPECT_EQ(*(cte + 1), "|D101|10,00|50,00|0,00|");
+        EXPECT_EQ(*(cte + 2), "|D190|000|6353|12,00|1100,00|1100,00|132,00|0,00||");
+        EXPECT_EQ(DoRegistro(linhas, "D101"), std::vector<std::string>{"|D101|10,00|50,00|0,00|"});
+        EXPECT_EQ(Contagem("D101"), "1");
+        EXPECT_EQ(DoRegistro(linhas, "D190")[1], "|D190|040|5353|0,00|300,00|0,00|0,00|123456,78||");
+        EXPECT_EQ(linhas.back(), "|D990|" + std::to_string(linhas.size()) + "|");
+    }
+}
