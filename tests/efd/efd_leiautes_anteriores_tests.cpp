@@ -1,6 +1,7 @@
 // The EFD ICMS/IPI file of the layouts 3.0.3, 3.0.6 and 3.0.8 ("014" to
 // "016"), written by the engine from the demo's November, each with what its
 // layout has and lacks against its neighbour.
+#include "EfdBlocosTeste.h"
 #include "db/Query.h"
 #include "efd/ConfereEFD.h"
 #include "efd/engine/U_GeradorEFD.h"
@@ -1495,6 +1496,30 @@ TEST_F(Leiautes010a013, EachLayoutWritesBlocks0CDHAnd9AndTheFrameOfTheOthers)
         }();
         const std::string esperado = std::string(codigo) == "010" ? feijao : feijao + "1703000|";
         EXPECT_EQ(p002, std::vector<std::string>{esperado});
+    }
+}
+
+// A month with invoices, coupons, utility bills, CF-e and transport and
+// communication documents: each layout's file passes the content check, with
+// block D's records in the layout's fields and their participants declared.
+TEST_F(Leiautes010a013, TransportDocumentsPassTheContentCheckInEachLayout)
+{
+    test::DocumentosDeTransporte(Conn());
+    // Block 0 declares neither the items' accounts (0500 lists the goods' accounts alone) nor an item without
+    // code: the transport items name the product the telephone bill names, and no account.
+    Exec("UPDATE korvo_nfe.item_nota SET cod_cta_item = NULL, codigo_produto = 'P005', codigo_material = 5 "
+         "WHERE id_nota_fiscal BETWEEN 201 AND 206 AND codigo_produto IS NULL");
+    for (const char* codigo : {"010", "011", "012", "013"}) {
+        SCOPED_TRACE(codigo);
+        const TLeiauteEFD& l = LinhaLeiauteEFD(codigo);
+        const test::TConferenciaEFD c = Confere(GerarComInventario(l), l);
+        for (const char* r : {"C100", "C400", "C500", "C800", "D100", "D101", "D130", "D160", "D162", "D190", "D195",
+                              "D500", "D510", "D590"})
+            EXPECT_FALSE(c.DoRegistro(r).empty()) << r;
+        for (const test::TLinhaEFD* d : c.DoRegistro("D100"))
+            EXPECT_EQ(static_cast<int>(d->campos.size()), RegistroEFD("D100")->NumeroCampos(l));
+        EXPECT_EQ(c.DoRegistro("D100").size(), 4u);
+        EXPECT_EQ(c.DoRegistro("D101").size(), 1u);
     }
 }
 
