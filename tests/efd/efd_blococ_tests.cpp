@@ -603,7 +603,8 @@ TEST_F(BlocoC, ALayoutRowChoosesTheRulesOfTheDocumentsChildren)
 // Block C of the layouts 2.0.18 to 3.0.1 over a month with invoices, coupons
 // of two Z reductions of a day, utility bills and CF-e: the lines of "014"
 // but where the tables differ (C113's key and C116 from 2.0.19, C191 and
-// C170's VL_ABAT_NT in 3.0.1), and the forms decided for them: C141 after
+// C170's VL_ABAT_NT in 3.0.1), and the forms decided for them: C101 of an
+// entry with each state's share in its own field; C141 after
 // the document's one C140 line lists the instalments of every title; the
 // C197 lines of a document follow its C195 once; C191 takes the poverty fund
 // of its own summary line; each coupon in one reduction.
@@ -643,7 +644,7 @@ TEST_F(BlocoC, TheLayouts010To013WriteTheirRecordsInTheDecidedForms)
         return r;
     };
     // Records whose lines the tables let differ from "014"; every other line is the same.
-    const std::set<std::string> diferem = {"C113", "C116", "C141", "C170", "C191", "C500"};
+    const std::set<std::string> diferem = {"C101", "C113", "C116", "C141", "C170", "C191", "C500"};
     const auto comuns = [&](const std::vector<std::string>& linhas) {
         std::multiset<std::string> m;
         for (const std::string& l : linhas)
@@ -679,6 +680,14 @@ TEST_F(BlocoC, TheLayouts010To013WriteTheirRecordsInTheDecidedForms)
         EXPECT_EQ(DoRegistro(linhas, "C500"), c500);
         for (const std::string& l : DoRegistro(linhas, "C113"))
             EXPECT_EQ(Campos(l).size(), std::string(leiaute) == "010" ? 9u : 10u) << l;
+
+        // C101 of the sales as in "014"; the purchase from another state keeps the destination's
+        // share in VL_ICMS_UF_DEST and the sender's in VL_ICMS_UF_REM.
+        std::vector<std::string> c101 = DoRegistro(linhas014, "C101");
+        for (std::string& x : c101)
+            if (x == "|C101|1,40|0,00|5,58|") x = "|C101|1,40|5,58|0,00|";
+        EXPECT_EQ(DoRegistro(linhas, "C101"), c101);
+        EXPECT_EQ(seguintes(linhas, "|C100|0|0|5|55|00|2|5168|", 1), std::vector<std::string>{"|C101|1,40|5,58|0,00|"});
 
         // One C140 line, then the instalments of both titles, numbered.
         EXPECT_EQ(seguintes(linhas, "|C140|", 2),

@@ -219,7 +219,7 @@ TEST_F(EfdBlocoD, TransportDocumentsByLayout)
 
 // Block D of the layouts 2.0.18 to 3.0.1: the lines of "014" but D100's
 // municipalities, which come with 2.0.21; D101 once per document whatever its
-// items; a D190 reduction total of six digits written as an amount; and a
+// items, each state's share in its own field also for an entry; a D190 reduction total of six digits written as an amount; and a
 // transport document listed also when the company has no postal code.
 TEST_F(EfdBlocoD, TheLayouts010To013WriteTheirTransportDocuments)
 {
@@ -231,6 +231,10 @@ TEST_F(EfdBlocoD, TheLayouts010To013WriteTheirTransportDocuments)
          "aliq_icms_interna_uf_destino) VALUES (2012, 201, 2, 'Frete', 'UN', 1, 100, 100, 100, 6353, '000', 100, 12, 12, 20)");
     Exec("UPDATE korvo_nfe.item_nota SET valor_reducao_base_calculo = 123456.78 WHERE id_item_nota = 2021");
     Exec("UPDATE korvo_fis.empresa SET cep = NULL WHERE codigo_empresa = 1");
+    // The CT-e received from PR, with its fund and the two states' shares.
+    Exec("UPDATE korvo_nfe.nota_fiscal SET id_entidade = 6, vlr_combate_pobreza_tot = 1, vlr_icms_inter_uf_destino_tot = 7, "
+         "vr_icms_inter_uf_rem_tot = 3 WHERE id_nota_fiscal = 204");
+    Exec("UPDATE korvo_nfe.item_nota SET aliq_icms_interna_uf_destino = 18 WHERE id_item_nota = 2041");
     LimpaClausulaIN(2);
     TGeradorEFD g014(CatalogoEFD("014"));
     const auto linhas014 = Gerar(g014, [](TGeradorEFD& x) { x.BlocoD(); });
@@ -264,8 +268,10 @@ TEST_F(EfdBlocoD, TheLayouts010To013WriteTheirTransportDocuments)
         ASSERT_LT(cte + 2, linhas.end());
         EXPECT_EQ(*(cte + 1), "|D101|10,00|50,00|0,00|");
         EXPECT_EQ(*(cte + 2), "|D190|000|6353|12,00|1100,00|1100,00|132,00|0,00||");
-        EXPECT_EQ(DoRegistro(linhas, "D101"), std::vector<std::string>{"|D101|10,00|50,00|0,00|"});
-        EXPECT_EQ(Contagem("D101"), "1");
+        // The entry's destination share in VL_ICMS_UF_DEST, the sender's in VL_ICMS_UF_REM.
+        EXPECT_EQ(*(std::find(linhas.begin(), linhas.end(), d100[3]) + 1), "|D101|1,00|7,00|3,00|");
+        EXPECT_EQ(DoRegistro(linhas, "D101"), (std::vector<std::string>{"|D101|10,00|50,00|0,00|", "|D101|1,00|7,00|3,00|"}));
+        EXPECT_EQ(Contagem("D101"), "2");
         EXPECT_EQ(DoRegistro(linhas, "D190")[1], "|D190|040|5353|0,00|300,00|0,00|0,00|123456,78||");
         EXPECT_EQ(linhas.back(), "|D990|" + std::to_string(linhas.size()) + "|");
     }
