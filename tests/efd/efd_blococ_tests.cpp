@@ -733,3 +733,33 @@ TEST_F(BlocoC, TheLayouts010To013WriteTheirRecordsInTheDecidedForms)
     // "014" keeps the first title's instalments under its line.
     EXPECT_EQ(DoRegistro(linhas014, "C141"), std::vector<std::string>{"|C141|1|28122025|1232,00|"});
 }
+
+// The CF-e of a profile B company summarised per equipment and day in the
+// layouts 2.0.18 to 3.0.1: the numbers compare as numbers (99 and 100 give
+// DOC_INI 99 and DOC_FIM 100), the day's items under their own C860 line, no C895.
+TEST_F(BlocoC, TheDailyCfeSummaryOfTheLayouts010To013)
+{
+    Exec("UPDATE korvo_fis.empresa SET perfil_efd = 'B' WHERE codigo_empresa = 1");
+    Exec("UPDATE korvo_nfe.nota_fiscal SET documento = 100 WHERE id_nota_fiscal = 42");
+    Exec("INSERT INTO korvo_mat.nota_saida (sequencial_nota, codigo_empresa, serie, numero, data_emissao, categoria,"
+         " sequencial_pdv, origem) VALUES (43, 1, '001', 99, '2025-11-21', 1, 2, 'M')");
+    Exec("INSERT INTO korvo_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_nota, sequencial_nota, id_entidade, modelo,"
+         " serie, documento, data_emissao, data_saida_entrada, situacao_nfe, cod_sit, emitente, tipo_documento, categoria,"
+         " registro_efd, modalidade_frete, valor_total) VALUES"
+         " (43, 1, 'S', 43, 9, '59', '001', 99, '2025-11-21 10:00', '2025-11-21 10:00', 'A', '00', 'P', '1', 1, 'C800', 9, 30)");
+    Exec("INSERT INTO korvo_nfe.item_nota (id_item_nota, id_nota_fiscal, numero_item, codigo_material, codigo_produto,"
+         " unidade_medida, quantidade, valor_unitario, total_item, valor_contabil, cfop, cst_icms)"
+         " VALUES (43, 43, 1, 3, 'P003', 'UN', 4, 7.50, 30, 30, 5405, '060')");
+    for (const char* leiaute : {"010", "011", "012", "013"}) {
+        SCOPED_TRACE(leiaute);
+        TGeradorEFD g(CatalogoEFD(leiaute));
+        auto linhas = Gera(g);
+        EXPECT_TRUE(DoRegistro(linhas, "C800").empty());
+        const size_t at = Posicao(linhas, "|C860|59|900012345|21112025|99|100|");
+        ASSERT_LT(at + 2, linhas.size());
+        EXPECT_EQ(linhas[at + 1], "|C890|060|5405|0,00|105,00|0,00|0,00||");
+        EXPECT_EQ(Campos(linhas[at + 2])[0], "C990");
+        EXPECT_EQ(DoRegistro(linhas, "C860").size(), 1u);
+        EXPECT_TRUE(DoRegistro(linhas, "C895").empty());
+    }
+}
