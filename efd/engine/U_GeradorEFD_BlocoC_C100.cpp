@@ -387,14 +387,20 @@ const std::string kRegistroC190_016 = RegistroC190(" = :id_nota_fiscal", " = :id
 const std::string kRegistroC190Mes_016 = RegistroC190(EntradasDoMes(), SaidasDoMes(), OrdemDoMes(), kRegraPlana);
 
 // DIFAL and FCP of a document to another state; inputs swap the two totals.
-std::string SqlRegistroC101(const std::string& doc)
+// Up to 3.0.1 each state's share goes to its own field also for entries; from
+// 3.0.3 an entry's two shares change places.
+std::string SqlRegistroC101(const std::string& doc, const TLeiauteEFD& l)
 {
+    const std::string destino = l.Desde("014")
+        ? "CASE WHEN nf.tipo_nota = 'E' THEN nf.vr_icms_inter_uf_rem_tot ELSE nf.vlr_icms_inter_uf_destino_tot END"
+        : "nf.vlr_icms_inter_uf_destino_tot";
+    const std::string remetente = l.Desde("014")
+        ? "CASE WHEN nf.tipo_nota = 'E' THEN nf.vlr_icms_inter_uf_destino_tot ELSE nf.vr_icms_inter_uf_rem_tot END"
+        : "nf.vr_icms_inter_uf_rem_tot";
     return std::string() +
     "SELECT DISTINCT 'C101' reg, " + efd::Arredondado("nf.vlr_combate_pobreza_tot", 2) + " vl_fcp_uf_dest,"
-    " " + efd::Arredondado("CASE WHEN nf.tipo_nota = 'E' THEN nf.vr_icms_inter_uf_rem_tot ELSE nf.vlr_icms_inter_uf_destino_tot END", 2)
-    + " vl_icms_uf_dest,"
-    " " + efd::Arredondado("CASE WHEN nf.tipo_nota = 'E' THEN nf.vlr_icms_inter_uf_destino_tot ELSE nf.vr_icms_inter_uf_rem_tot END", 2)
-    + " vl_icms_uf_rem,"
+    " " + efd::Arredondado(destino, 2) + " vl_icms_uf_dest,"
+    " " + efd::Arredondado(remetente, 2) + " vl_icms_uf_rem,"
     " nf.id_nota_fiscal"
     "  FROM korvo_nfe.nota_fiscal nf"
     "  JOIN korvo_ven.entidade en ON en.id_entidade = nf.id_entidade"
@@ -413,7 +419,7 @@ void DefinirConsultasBlocoC(TCatalogoEFD& c)
     c.Definir("Q_RegistroC100", c.Leiaute().Desde("019")   ? kRegistroC100
                                 : c.Leiaute().Desde("017") ? kRegistroC100SemFcpSt
                                                            : kRegistroC100ComInutilizadas);
-    c.Definir("Q_RegistroC101", SqlRegistroC101(":id_nota_fiscal"));
+    c.Definir("Q_RegistroC101", SqlRegistroC101(":id_nota_fiscal", c.Leiaute()));
     const TLeiauteEFD& l = c.Leiaute();
     c.Definir("Q_RegistroC170", l.Desde("017") ? kRegistroC170 : l.Desde("016") ? kRegistroC170_016 : kRegistroC170_015);
     c.Definir("Q_RegistroC190", l.Desde("017") ? kRegistroC190 : kRegistroC190_016);
@@ -421,7 +427,7 @@ void DefinirConsultasBlocoC(TCatalogoEFD& c)
     c.Definir("Q_RegistroC170" + SufixoMes(),
               l.Desde("017") ? kRegistroC170Mes : l.Desde("016") ? kRegistroC170Mes_016 : kRegistroC170Mes_015);
     c.Definir("Q_RegistroC190" + SufixoMes(), l.Desde("017") ? kRegistroC190Mes : kRegistroC190Mes_016);
-    c.Definir("Q_RegistroC101" + SufixoMes(), SqlFilhoDoMes(SqlRegistroC101(DocumentoDoMes())));
+    c.Definir("Q_RegistroC101" + SufixoMes(), SqlFilhoDoMes(SqlRegistroC101(DocumentoDoMes(), c.Leiaute())));
     // COD_MOD of the first line of Q_RegistroC100 (in its order), without
     // summing the month: the first document of the period that has its view
     // rows, the documents taken in that order so that the search stops there.

@@ -196,12 +196,17 @@ static std::string RegistroC140(const std::string& doc)
         " ORDER BY x.data_vencimento, x.chave";
 }
 
-const std::string kRegistroC141 =
-    "SELECT 'C141' reg, num_parc, " + efd::Data("dt_vcto") + " dt_vcto, " + efd::Arredondado("vl_tit", 2) + " vl_parc FROM ("
+// The instalments under the document's C140 line: those of its title; up to
+// 3.0.1, whose C140 is one line per document, those of every title it has.
+static std::string SqlRegistroC141(const TLeiauteEFD& l)
+{
+    const std::string titulos = l.Desde("014") ? "p.chave = :chave_titulo" : "CAST(:chave_titulo AS bigint) IS NOT NULL";
+    return "SELECT 'C141' reg, num_parc, " + efd::Data("dt_vcto") + " dt_vcto, " + efd::Arredondado("vl_tit", 2) + " vl_parc FROM ("
     " SELECT x.*, ROW_NUMBER() OVER (PARTITION BY x.tipo ORDER BY x.data_vencimento, x.chave) num_parc,"
     " CASE WHEN x.adiantamento THEN GREATEST(x.data_vencimento, CAST(:data_doc AS timestamp)) ELSE x.data_vencimento END dt_vcto"
     "  FROM (" + Titulos(":id_nota_fiscal") + ") x) p"
-    " WHERE p.chave = :chave_titulo ORDER BY num_parc";
+    " WHERE " + titulos + " ORDER BY num_parc";
+}
 
 std::string SqlRegistroC116(const std::string& doc)
 {
@@ -439,7 +444,7 @@ void DefinirConsultasBlocoCFilhos(TCatalogoEFD& c)
     c.Definir("Q_RegistroC116", SqlRegistroC116(":id_nota_fiscal"));
     c.Definir("Q_RegistroC130", SqlRegistroC130(":id_nota_fiscal"));
     c.Definir("Q_RegistroC140", RegistroC140(":id_nota_fiscal"));
-    c.Definir("Q_RegistroC141", kRegistroC141);
+    c.Definir("Q_RegistroC141", SqlRegistroC141(c.Leiaute()));
     c.Definir("Q_RegistroC120", SqlRegistroC120(":ID_NOTA_FISCAL"));
     c.Definir("Q_RegistroC160", SqlRegistroC160(":ID_NOTA_FISCAL"));
     c.Definir("Q_RegistroC172", kRegistroC172);

@@ -91,7 +91,10 @@ std::string LadoD100(bool saida, const TLeiauteEFD& l)
                   : "");
 }
 
-std::string SqlD101()
+// The interstate totals are the document's, repeated on each item row; up to
+// 3.0.1 the document's line is written once, from its first qualifying item,
+// and each state's share is in its own field also for entries.
+std::string SqlD101(const TLeiauteEFD& l)
 {
     return "SELECT 'D101' REG, " + ValorTruncadoOuZero("x.fcp") + " VL_FCP_UF_DEST, " + ValorTruncadoOuZero("x.destino") + " VL_ICMS_UF_DEST, " +
            ValorTruncadoOuZero("x.remetente") + " VL_ICMS_UF_REM FROM ("
@@ -100,12 +103,14 @@ std::string SqlD101()
            "WHERE n.id_nota_fiscal = :id_nota_fiscal AND n.vlr_icms_inter_uf_destino_tot > 0 AND " + kNaoCancelada +
            " AND n.modelo IN ('07', '57') AND n.uf <> n.uf_empresa AND n.aliquota_icms_interno > 0 "
            "UNION ALL "
-           // for inputs the sender and the destination change places
-           "SELECT n.id_item_nota, n.valor_combate_pobreza_total, n.valor_icms_inter_rem_total, "
-           "n.valor_icms_inter_destino_total FROM korvo_fis.v_nota_entrada_icms n "
+           // for inputs from 3.0.3 the sender and the destination change places
+           "SELECT n.id_item_nota, n.valor_combate_pobreza_total, " +
+           (l.Desde("014") ? "n.valor_icms_inter_rem_total, n.valor_icms_inter_destino_total"
+                           : "n.valor_icms_inter_destino_total, n.valor_icms_inter_rem_total") +
+           " FROM korvo_fis.v_nota_entrada_icms n "
            "WHERE n.id_nota_fiscal = :id_nota_fiscal AND n.valor_icms_inter_destino_total > 0 AND " + kNaoCancelada +
            " AND n.modelo IN ('07', '57') AND n.uf <> n.uf_empresa AND n.aliquota_icms_interno > 0"
-           ") x ORDER BY x.id_item_nota";
+           ") x ORDER BY x.id_item_nota" + std::string(l.Desde("014") ? "" : " LIMIT 1");
 }
 
 std::string Documento(const std::string& outros)
@@ -219,7 +224,7 @@ void DefinirConsultasBlocoD_Transporte(TCatalogoEFD& c)
               "SELECT * FROM (" + LadoD100(true, c.Leiaute()) + " UNION ALL " + LadoD100(false, c.Leiaute()) + inutilizados +
                   ") x ORDER BY x.NUM_DOC, x.id_nota_fiscal",
               empresa);
-    c.Definir("Q_RegistroD101", SqlD101());
+    c.Definir("Q_RegistroD101", SqlD101(c.Leiaute()));
     c.Definir("Q_RegistroD110",
               "SELECT 'D110' REG, ROW_NUMBER() OVER (ORDER BY n.numero_item, n.id_item_nota) NUM_ITEM, "
               "n.codigo_produto COD_ITEM, " + ValorTruncadoOuZero("n.valor_contabil") + " VL_SERV, '0' VL_OUT "

@@ -15,6 +15,57 @@
 
 namespace korvo::test {
 
+// A month's transport and communication documents: 201 CT-e of a sale to RJ;
+// 202 freight note of model 08 carrying sale 1; 203 cancelled CT-e; 204 CT-e
+// received with DIFAL; 205 and 206 telephone bills.
+inline void DocumentosDeTransporte(PGconn* conn)
+{
+    Exec(conn, "UPDATE korvo_fis.empresa SET gerar_registro_d197 = 1, cons_dif_aliquota_d197 = 'I' WHERE codigo_empresa = 1");
+    // The demo holds the cities (1 São Paulo, 2 Rio de Janeiro, 3 Belo Horizonte) and the
+    // postal codes of São Paulo and Rio; the sender (2) keeps its formatted '20040-002'.
+    Exec(conn, "INSERT INTO korvo_fin.cep (cep, id_cidade) VALUES ('30130010', 3)");
+    Exec(conn, "UPDATE korvo_ven.entidade SET cep = '30130-010' WHERE id_entidade = 3");
+    Exec(conn, "INSERT INTO korvo_fis.observacao_livro (id_observacao_livro, descricao) VALUES "
+         "(1234567, 'Frete de venda' || chr(13) || chr(10) || 'interestadual'), (903, 'Ajuste da Portaria CAT 66')");
+    Exec(conn, "INSERT INTO korvo_fis.classificacao_item_nfe (id_classificacao_item_nfe, codigo, descricao) VALUES "
+         "(1, '0101', 'Assinatura de telefonia')");
+    Exec(conn, "UPDATE korvo_mat.material SET id_classificacao_item_nfe = 1 WHERE codigo_material = 5");
+    // 201 CT-e of a sale to RJ; 202 freight note of model 08 carrying sale 1;
+    // 203 cancelled CT-e; 204 CT-e received with DIFAL; 205 and 206 telephone bills.
+    Exec(conn, "INSERT INTO korvo_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_nota, sequencial_nota, id_entidade, "
+         "modelo, serie, documento, data_emissao, data_saida_entrada, chave_acesso, situacao_nfe, cod_sit, emitente, "
+         "tipo_documento, registro_efd, categoria, modalidade_frete, valor_total, vr_icms_inter_uf_rem_tot, "
+         "vlr_icms_inter_uf_destino_tot, vlr_combate_pobreza_tot, id_observacao_livro, municipio_origem_frete, "
+         "municipio_destino_frete, observacoes) VALUES "
+         "(201, 1, 'S', 201, 2, '57', '1', 7001, '2025-11-10 08:00', '2025-11-10 09:00', NULL, 'A', '00', 'P', '1', 'D100', 1, 0, 1000, 0, 50, 10, 1234567, NULL, NULL, 'Frete conforme contrato'),"
+         "(202, 1, 'S', 202, 3, '08', '1', 7002, '2025-11-11 08:00', '2025-11-11 09:00', NULL, 'A', '00', 'P', '1', 'D100', 1, 1, 300, 0, 0, 0, NULL, NULL, NULL, NULL),"
+         "(203, 1, 'S', 203, 2, '57', '1', 7003, '2025-11-12 08:00', '2025-11-12 09:00', NULL, 'C', '02', 'P', '1', 'D100', 1, 0, 500, 0, 0, 0, 1234567, NULL, NULL, 'Cancelado'),"
+         "(204, 1, 'E', 204, 7, '57', '1', 8001, '2025-11-12 08:00', '2025-11-13 09:00', '35251155667788000186570010000080011000000010', 'A', '00', 'T', '0', 'D100', 2, 1, 200, 0, 0, 0, 1234567, 4106902, 3550308, '  '),"
+         "(205, 1, 'E', 205, 8, '22', '1', 9001, '2025-11-05 08:00', '2025-11-06 09:00', NULL, 'A', '00', 'T', '0', 'D500', 1, 9, 250, 0, 0, 0, NULL, NULL, NULL, 'Conta de telefone de outubro'),"
+         "(206, 1, 'S', 206, 1, '21', '1', 9101, '2025-11-20 08:00', '2025-11-20 09:00', NULL, 'A', '00', 'P', '1', 'D500', 1, 9, 80, 0, 0, 0, NULL, NULL, NULL, NULL)");
+    Exec(conn, "INSERT INTO korvo_nfe.item_nota (id_item_nota, id_nota_fiscal, numero_item, codigo_material, codigo_produto, "
+         "descricao, unidade_medida, quantidade, valor_unitario, total_item, valor_contabil, cfop, cst_icms, "
+         "base_calculo_icms, aliquota_icms, valor_icms, valor_icms_isentas, aliq_icms_interna_uf_destino, "
+         "base_calculo_icms_diferencial, aliquota_icms_diferencial, valor_icms_diferencial, valor_pis, valor_cofins, "
+         "cod_cta_item) VALUES "
+         "(2011, 201, 1, NULL, NULL, 'Frete', 'UN', 1, 1000, 1000, 1000, 6353, '000', 1000, 12, 120, 0, 20, 0, 0, 0, 0, 0, '1.1.01'),"
+         "(2021, 202, 1, NULL, NULL, 'Frete', 'UN', 1, 300, 300, 300, 5353, '040', 0, 0, 0, 300, 0, 0, 0, 0, 0, 0, NULL),"
+         "(2031, 203, 1, NULL, NULL, 'Frete', 'UN', 1, 500, 500, 500, 6353, '000', 500, 12, 60, 0, 0, 0, 0, 0, 0, 0, NULL),"
+         "(2041, 204, 1, NULL, NULL, 'Frete', 'UN', 1, 200, 200, 200, 2353, '000', 200, 12, 24, 0, 0, 200, 6, 12, 0, 0, NULL),"
+         "(2051, 205, 1, NULL, NULL, 'Telefonia', 'UN', 1, 250, 250, 250, 1303, '000', 250, 25, 62.5, 0, 0, 0, 0, 0, 1.62, 7.5, NULL),"
+         "(2061, 206, 1, 5, 'P005', 'Locação de linha', 'UN', 2, 40, 80, 80, 5303, '000', 80, 25, 20, 0, 0, 0, 0, 0, 0.52, 2.4, NULL)");
+    Exec(conn, "INSERT INTO korvo_fis.cte (id_cte, codigo_empresa, sequencial_nota_saida, chave_acesso, tipo_cte, "
+         "id_cidade_inicio_prestacao, id_cidade_fim_prestacao) VALUES "
+         "(1, 1, 201, '35251111222333000181570010000070011000000017', 0, 1, 2),"
+         "(2, 1, 203, '35251111222333000181570010000070031000000039', 0, 1, 2)");
+    Exec(conn, "INSERT INTO korvo_pec.frete_ctrc (sequencial_nota_saida_frete, sequencial_nota_saida, id_cidade_coleta, "
+         "id_cidade_entrega, placa, uf_placa, quempaga, valor_total, valor_pedagio, id_entidade_remetente, "
+         "id_entidade_destinatario) VALUES (202, 1, 1, 3, ' ABC1D23X ', 'SP', 0, 300, 12.5, 2, 3)");
+    Exec(conn, "INSERT INTO korvo_nfe.nota_fiscal_ajuste (id_nota_fiscal, tipo_ajuste, cod_ajuste, decricao, "
+         "base_calculo_icms, aliquota_icms, valor_icms, outros_valores, id_observacao_livro) VALUES "
+         "(204, 'PC', 'SP10090718', 'Ressarcimento', 200, 12, 24, 0, 903)");
+}
+
 class EfdBlocosTeste : public PgDemoTest {
 protected:
     void SetUp() override

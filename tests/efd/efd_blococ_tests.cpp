@@ -2,6 +2,7 @@
 
 #include <map>
 #include <regex>
+#include <set>
 
 using namespace korvo;
 
@@ -596,5 +597,169 @@ TEST_F(BlocoC, ALayoutRowChoosesTheRulesOfTheDocumentsChildren)
         }
         EXPECT_GT(c172, 0);
         EXPECT_EQ(c101, 1);
+    }
+}
+
+// Block C of the layouts 2.0.18 to 3.0.1 over a month with invoices, coupons
+// of two Z reductions of a day, utility bills and CF-e: the lines of "014"
+// but where the tables differ (C113's key and C116 from 2.0.19, C191 and
+// C170's VL_ABAT_NT in 3.0.1), and the forms decided for them: C101 of an
+// entry with each state's share in its own field; C141 after
+// the document's one C140 line lists the instalments of every title; the
+// C197 lines of a document follow its C195 once; C191 takes the poverty fund
+// of its own summary line; each coupon in one reduction.
+TEST_F(BlocoC, TheLayouts010To013WriteTheirRecordsInTheDecidedForms)
+{
+    // FCP on two rates of a sale in the company's own state.
+    Exec("UPDATE korvo_nfe.nota_fiscal SET vlr_combate_pobreza_tot = 30 WHERE id_nota_fiscal = 10");
+    Exec("UPDATE korvo_nfe.item_nota SET valor_combate_pobreza = CASE id_item_nota WHEN 13 THEN 20 ELSE 10 END"
+         " WHERE id_nota_fiscal = 10");
+    // The last sale as a model 01 invoice with two receivables.
+    Exec("UPDATE korvo_nfe.nota_fiscal SET modelo = '01' WHERE id_nota_fiscal = 16");
+    Exec("INSERT INTO korvo_fin.especie_titulo (codigo_especie, descricao) VALUES ('DUP', 'Duplicata')");
+    Exec("INSERT INTO korvo_fin.titulo_receber (id_titulo_receber, numero_titulo, codigo_especie, data_vencimento, valor)"
+         " VALUES (1, '1016/1', 'DUP', '2025-12-28', 1232), (2, '1016/2', 'DUP', '2026-01-28', 1232)");
+    Exec("INSERT INTO korvo_fin.relacionamento_titulo_receber (id_titulo_receber, sequencial_nota) VALUES (1, 16), (2, 16)");
+    // A second purchase with a rate difference and the observation of the first.
+    Exec("UPDATE korvo_nfe.nota_fiscal SET id_observacao_livro = 1, categoria = 2 WHERE id_nota_fiscal = 18");
+    Exec("UPDATE korvo_nfe.item_nota SET aliquota_icms_diferencial = 6, base_calculo_icms_diferencial = 8800,"
+         " valor_icms_diferencial = 528 WHERE id_item_nota = 24");
+    // A second and a third reduction (COO 1600 that day, 1800 later) and coupons 1550 and 1700.
+    Exec("INSERT INTO korvo_fis.reducao_z (id_reducao_z, sequencial_pdv, codigo_empresa, data, contador_reinicio,"
+         " contador_reducao_z, numero_coo, valor_grande_total, valor_venda_bruta)"
+         " VALUES (2, 1, 1, '2025-11-20 23:00', 1, 246, 1600, 152400, 60), (3, 1, 1, '2025-11-24 22:00', 1, 247, 1800, 152400, 0)");
+    Exec("INSERT INTO korvo_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_nota, id_entidade, modelo, serie,"
+         " documento, data_emissao, tipo_documento, registro_efd, valor_total) VALUES"
+         " (95, 1, 'S', 9, '2D', 'E1', 1550, '2025-11-20 15:00', '1', 'C400', 30),"
+         " (96, 1, 'S', 9, '2D', 'E1', 1700, '2025-11-20 23:30', '1', 'C400', 30)");
+    Exec("INSERT INTO korvo_nfe.item_nota (id_nota_fiscal, numero_item, codigo_produto, unidade_medida, quantidade,"
+         " total_item, valor_contabil, cfop, cst_icms) VALUES (95, 1, 'P006', 'UN', 1, 30, 30, 5405, '060'),"
+         " (96, 1, 'P006', 'UN', 1, 30, 30, 5405, '060')");
+
+    // The n lines after the first one that starts so.
+    const auto seguintes = [](const std::vector<std::string>& linhas, const std::string& inicio, size_t n) {
+        auto it = std::find_if(linhas.begin(), linhas.end(), [&](const std::string& l) { return l.rfind(inicio, 0) == 0; });
+        std::vector<std::string> r;
+        for (size_t i = 0; it != linhas.end() && ++it != linhas.end() && i < n; ++i) r.push_back(*it);
+        return r;
+    };
+    // Records whose lines the tables let differ from "014"; every other line is the same.
+    const std::set<std::string> diferem = {"C101", "C113", "C116", "C141", "C170", "C191", "C500"};
+    const auto comuns = [&](const std::vector<std::string>& linhas) {
+        std::multiset<std::string> m;
+        for (const std::string& l : linhas)
+            if (!diferem.count(l.substr(1, 4)) && l.rfind("|C990|", 0) != 0) m.insert(l);
+        return m;
+    };
+    TGeradorEFD g014(CatalogoEFD("014"));
+    const auto linhas014 = Gera(g014);
+    for (const char* leiaute : {"010", "011", "012", "013"}) {
+        SCOPED_TRACE(leiaute);
+        const bool v301 = std::string(leiaute) == "013";
+        TGeradorEFD g(CatalogoEFD(leiaute));
+        const auto linhas = Gera(g);
+        // The lines of each file that the other lacks.
+        const auto so = [](std::multiset<std::string> a, const std::multiset<std::string>& b) {
+            for (const std::string& x : b)
+                if (auto it = a.find(x); it != a.end()) a.erase(it);
+            return std::vector<std::string>(a.begin(), a.end());
+        };
+        EXPECT_EQ(so(comuns(linhas), comuns(linhas014)), std::vector<std::string>{});
+        EXPECT_EQ(so(comuns(linhas014), comuns(linhas)), std::vector<std::string>{});
+        EXPECT_EQ(linhas.back(), "|C990|" + std::to_string(linhas.size()) + "|");
+        EXPECT_EQ(DoRegistro(linhas, "C170").size(), DoRegistro(linhas014, "C170").size());
+        for (const std::string& l : DoRegistro(linhas, "C170")) EXPECT_EQ(Campos(l).size(), v301 ? 38u : 37u) << l;
+        // C500 ends at COD_GRUPO_TENSAO: the fields of "014" up to there.
+        std::vector<std::string> c500;
+        for (const std::string& l : DoRegistro(linhas014, "C500")) {
+            const auto c = Campos(l);
+            std::string s = "|";
+            for (size_t i = 0; i < 27; ++i) s += c[i] + "|";
+            c500.push_back(s);
+        }
+        EXPECT_EQ(DoRegistro(linhas, "C500"), c500);
+        for (const std::string& l : DoRegistro(linhas, "C113"))
+            EXPECT_EQ(Campos(l).size(), std::string(leiaute) == "010" ? 9u : 10u) << l;
+
+        // C101 of the sales as in "014"; the purchase from another state keeps the destination's
+        // share in VL_ICMS_UF_DEST and the sender's in VL_ICMS_UF_REM.
+        std::vector<std::string> c101 = DoRegistro(linhas014, "C101");
+        for (std::string& x : c101)
+            if (x == "|C101|1,40|0,00|5,58|") x = "|C101|1,40|5,58|0,00|";
+        EXPECT_EQ(DoRegistro(linhas, "C101"), c101);
+        EXPECT_EQ(seguintes(linhas, "|C100|0|0|5|55|00|2|5168|", 1), std::vector<std::string>{"|C101|1,40|5,58|0,00|"});
+
+        // One C140 line, then the instalments of both titles, numbered.
+        EXPECT_EQ(seguintes(linhas, "|C140|", 2),
+                  (std::vector<std::string>{"|C141|1|28122025|1232,00|", "|C141|2|28012026|1232,00|"}));
+        EXPECT_EQ(DoRegistro(linhas, "C140"), std::vector<std::string>{"|C140|0|00|Duplicata|1016/1|1|1232,00|"});
+        EXPECT_EQ(DoRegistro(linhas, "C141").size(), 2u);
+
+        // Each document's C197 lines once, after its C195 line.
+        const std::string obs = "|C195|000001|Dif. Aliquota no vr de R$ 36,00 sobre material de uso e consumo|";
+        std::vector<std::string> depois;
+        for (size_t i = 0; i + 1 < linhas.size(); ++i)
+            if (linhas[i].rfind("|C195|", 0) == 0) depois.push_back(linhas[i] + linhas[i + 1]);
+        EXPECT_EQ(depois, (std::vector<std::string>{
+                              obs + "|C197|SP70090207|Dif. Aliquota no vr de R$ 36,00 sobre material de uso e consumo|P004|"
+                                    "8800,00|6,00|528,00|0,00|",
+                              obs + "|C197|SP70090207|Dif. Aliquota no vr de R$ 36,00 sobre material de uso e consumo|P005|"
+                                    "600,00|6,00|36,00|0,00|"}));
+        EXPECT_EQ(DoRegistro(linhas, "C197").size(), 2u);
+
+        // C191 in 3.0.1 alone, each under its own summary line.
+        const auto sob12 = seguintes(linhas, "|C190|000|5101|12,00|3828,00|", 1);
+        const auto sob18 = seguintes(linhas, "|C190|000|5101|18,00|3795,00|", 1);
+        if (v301) {
+            EXPECT_EQ(sob12, std::vector<std::string>{"|C191|10,00|0,00|0,00|"});
+            EXPECT_EQ(sob18, std::vector<std::string>{"|C191|20,00|0,00|0,00|"});
+        } else {
+            EXPECT_TRUE(DoRegistro(linhas, "C191").empty());
+        }
+
+        // The coupons by reduction: below the first COO, the rest of the day, none on the 24th.
+        std::map<std::string, std::vector<std::string>> porReducao;
+        std::string crz;
+        for (const auto& l : linhas) {
+            const auto c = Campos(l);
+            if (c[0] == "C405") crz = c[3];
+            if (c[0] == "C460") porReducao[crz].push_back(c[3]);
+        }
+        EXPECT_EQ(porReducao["245"], std::vector<std::string>{"1501"});
+        EXPECT_EQ(porReducao["246"], (std::vector<std::string>{"1550", "1700"}));
+        EXPECT_TRUE(porReducao["247"].empty());
+        for (const char* r : {"C400", "C500", "C800", "C850"}) EXPECT_FALSE(DoRegistro(linhas, r).empty()) << r;
+    }
+    // "014" keeps the first title's instalments under its line.
+    EXPECT_EQ(DoRegistro(linhas014, "C141"), std::vector<std::string>{"|C141|1|28122025|1232,00|"});
+}
+
+// The CF-e of a profile B company summarised per equipment and day in the
+// layouts 2.0.18 to 3.0.1: the numbers compare as numbers (99 and 100 give
+// DOC_INI 99 and DOC_FIM 100), the day's items under their own C860 line, no C895.
+TEST_F(BlocoC, TheDailyCfeSummaryOfTheLayouts010To013)
+{
+    Exec("UPDATE korvo_fis.empresa SET perfil_efd = 'B' WHERE codigo_empresa = 1");
+    Exec("UPDATE korvo_nfe.nota_fiscal SET documento = 100 WHERE id_nota_fiscal = 42");
+    Exec("INSERT INTO korvo_mat.nota_saida (sequencial_nota, codigo_empresa, serie, numero, data_emissao, categoria,"
+         " sequencial_pdv, origem) VALUES (43, 1, '001', 99, '2025-11-21', 1, 2, 'M')");
+    Exec("INSERT INTO korvo_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_nota, sequencial_nota, id_entidade, modelo,"
+         " serie, documento, data_emissao, data_saida_entrada, situacao_nfe, cod_sit, emitente, tipo_documento, categoria,"
+         " registro_efd, modalidade_frete, valor_total) VALUES"
+         " (43, 1, 'S', 43, 9, '59', '001', 99, '2025-11-21 10:00', '2025-11-21 10:00', 'A', '00', 'P', '1', 1, 'C800', 9, 30)");
+    Exec("INSERT INTO korvo_nfe.item_nota (id_item_nota, id_nota_fiscal, numero_item, codigo_material, codigo_produto,"
+         " unidade_medida, quantidade, valor_unitario, total_item, valor_contabil, cfop, cst_icms)"
+         " VALUES (43, 43, 1, 3, 'P003', 'UN', 4, 7.50, 30, 30, 5405, '060')");
+    for (const char* leiaute : {"010", "011", "012", "013"}) {
+        SCOPED_TRACE(leiaute);
+        TGeradorEFD g(CatalogoEFD(leiaute));
+        auto linhas = Gera(g);
+        EXPECT_TRUE(DoRegistro(linhas, "C800").empty());
+        const size_t at = Posicao(linhas, "|C860|59|900012345|21112025|99|100|");
+        ASSERT_LT(at + 2, linhas.size());
+        EXPECT_EQ(linhas[at + 1], "|C890|060|5405|0,00|105,00|0,00|0,00||");
+        EXPECT_EQ(Campos(linhas[at + 2])[0], "C990");
+        EXPECT_EQ(DoRegistro(linhas, "C860").size(), 1u);
+        EXPECT_TRUE(DoRegistro(linhas, "C895").empty());
     }
 }

@@ -1,6 +1,7 @@
 // The EFD ICMS/IPI file of the layouts 3.0.3, 3.0.6 and 3.0.8 ("014" to
 // "016"), written by the engine from the demo's November, each with what its
 // layout has and lacks against its neighbour.
+#include "EfdBlocosTeste.h"
 #include "db/Query.h"
 #include "efd/ConfereEFD.h"
 #include "efd/engine/U_GeradorEFD.h"
@@ -1379,8 +1380,8 @@ TEST_F(LeiautesAnteriores, ItemWithoutNcmListedInTheReportBy017)
 
 namespace {
 
-// The layouts 2.0.18 to 3.0.1 ("010" to "013"): blocks 0, H and 9 with their
-// records, block B in "013", the other blocks their opening and closing lines.
+// The layouts 2.0.18 to 3.0.1 ("010" to "013"): blocks 0, C, D, H and 9 with
+// their records, block B in "013", the other blocks their opening and closing lines.
 class Leiautes010a013 : public LeiautesAnteriores {
 protected:
     // November of company 1 in the layout (or a trial copy of its row), with the inventory of the
@@ -1453,9 +1454,9 @@ protected:
 } // namespace
 
 // A closed period of each of these layouts' years (the demo moved back):
-// blocks 0, H and 9 pass the content check, every other block is its opening
-// and closing lines, block B only in "013"; 0200 has no CEST in 2.0.18.
-TEST_F(Leiautes010a013, EachLayoutWritesBlocks0HAnd9AndTheFrameOfTheOthers)
+// blocks 0, C, D, H and 9 pass the content check, every other block is its
+// opening and closing lines, block B only in "013"; 0200 has no CEST in 2.0.18.
+TEST_F(Leiautes010a013, EachLayoutWritesBlocks0CDHAnd9AndTheFrameOfTheOthers)
 {
     const std::pair<const char*, int> casos[] = {{"010", 2016}, {"011", 2017}, {"012", 2018}, {"013", 2019}};
     // The layout dates table is the period window's, not the generator's: moved back it would collide with itself.
@@ -1471,7 +1472,7 @@ TEST_F(Leiautes010a013, EachLayoutWritesBlocks0HAnd9AndTheFrameOfTheOthers)
         ASSERT_FALSE(c.Linhas().empty());
         EXPECT_EQ(c.Linhas().front().Campo(2), codigo);  // COD_VER
         EXPECT_EQ(c.Linhas().front().Campo(4), "0111" + std::to_string(ano));
-        for (char b : std::string("CDEGK1"))
+        for (char b : std::string("EGK1"))
             EXPECT_EQ(Bloco(c, b), (std::vector<std::string>{std::string("|") + b + "001|1|", std::string("|") + b + "990|2|"}))
                 << b;
         const std::vector<std::string> blocoB =
@@ -1481,8 +1482,10 @@ TEST_F(Leiautes010a013, EachLayoutWritesBlocks0HAnd9AndTheFrameOfTheOthers)
         EXPECT_FALSE(c.DoRegistro("H010").empty());
         EXPECT_EQ(c.DoRegistro("H005").size(), 1u);
         EXPECT_TRUE(c.DoRegistro("0002").empty());
-        // Only what H010 names: no document's participant, nature or observation.
-        for (const char* r : {"0400", "0450", "0460", "0300", "0500"}) EXPECT_TRUE(c.DoRegistro(r).empty()) << r;
+        // The documents' participants, natures and observations, and no goods of block G.
+        for (const char* r : {"0150", "0400", "0450", "0460"}) EXPECT_FALSE(c.DoRegistro(r).empty()) << r;
+        for (const char* r : {"C100", "C170", "C190", "C400", "C500", "C800"}) EXPECT_FALSE(c.DoRegistro(r).empty()) << r;
+        EXPECT_TRUE(c.DoRegistro("0300").empty());
         // The beans with their CEST, written from 2.0.19 on (the description without its accent).
         const std::string feijao = "|0200|P002|Feijao carioca 1kg|||PCT|00|07133319||07||18,00|";
         const std::vector<std::string> p002 = [&] {
@@ -1496,9 +1499,33 @@ TEST_F(Leiautes010a013, EachLayoutWritesBlocks0HAnd9AndTheFrameOfTheOthers)
     }
 }
 
+// A month with invoices, coupons, utility bills, CF-e and transport and
+// communication documents: each layout's file passes the content check, with
+// block D's records in the layout's fields and their participants declared.
+TEST_F(Leiautes010a013, TransportDocumentsPassTheContentCheckInEachLayout)
+{
+    test::DocumentosDeTransporte(Conn());
+    // Block 0 declares neither the items' accounts (0500 lists the goods' accounts alone) nor an item without
+    // code: the transport items name the product the telephone bill names, and no account.
+    Exec("UPDATE korvo_nfe.item_nota SET cod_cta_item = NULL, codigo_produto = 'P005', codigo_material = 5 "
+         "WHERE id_nota_fiscal BETWEEN 201 AND 206 AND codigo_produto IS NULL");
+    for (const char* codigo : {"010", "011", "012", "013"}) {
+        SCOPED_TRACE(codigo);
+        const TLeiauteEFD& l = LinhaLeiauteEFD(codigo);
+        const test::TConferenciaEFD c = Confere(GerarComInventario(l), l);
+        for (const char* r : {"C100", "C400", "C500", "C800", "D100", "D101", "D130", "D160", "D162", "D190", "D195",
+                              "D500", "D510", "D590"})
+            EXPECT_FALSE(c.DoRegistro(r).empty()) << r;
+        for (const test::TLinhaEFD* d : c.DoRegistro("D100"))
+            EXPECT_EQ(static_cast<int>(d->campos.size()), RegistroEFD("D100")->NumeroCampos(l));
+        EXPECT_EQ(c.DoRegistro("D100").size(), 4u);
+        EXPECT_EQ(c.DoRegistro("D101").size(), 1u);
+    }
+}
+
 // The files of one month in neighbouring layouts differ only where the
-// tables say: COD_VER always; 0200's CEST from 2.0.19; block B
-// from 3.0.1, with the counts of block 9 that follow.
+// tables say: COD_VER always; 0200's CEST and C113's key from 2.0.19; block B
+// and C170's VL_ABAT_NT from 3.0.1, with the counts of block 9 that follow.
 TEST_F(Leiautes010a013, NeighbouringLayoutsDifferOnlyWhereTheTablesSay)
 {
     std::map<std::string, std::vector<std::string>> arquivo;
@@ -1522,9 +1549,15 @@ TEST_F(Leiautes010a013, NeighbouringLayoutsDifferOnlyWhereTheTablesSay)
             if (!permitidos.count(x)) return x;
         return std::string();
     };
-    // 2.0.18 and 2.0.19: the version and 0200's CEST.
-    EXPECT_EQ(contidos(diferentes("010", "011"), {"0000", "0200"}), "");
-    EXPECT_EQ(contidos(diferentes("011", "010"), {"0000", "0200"}), "");
+    // 2.0.18 and 2.0.19: the version, 0200's CEST and C113's key.
+    EXPECT_EQ(contidos(diferentes("010", "011"), {"0000", "0200", "C113"}), "");
+    EXPECT_EQ(contidos(diferentes("011", "010"), {"0000", "0200", "C113"}), "");
+    // Each C113 of 2.0.19 is the 2.0.18 one with its key after DT_DOC.
+    for (const std::string& x : arquivo["011"]) {
+        if (x.rfind("|C113|", 0) != 0) continue;
+        const std::string sem = x.substr(0, x.rfind('|', x.size() - 2) + 1);
+        EXPECT_NE(std::find(arquivo["010"].begin(), arquivo["010"].end(), sem), arquivo["010"].end()) << x;
+    }
     // Each 0200 of 2.0.19 is the 2.0.18 one with its CEST after ALIQ_ICMS.
     for (const std::string& x : arquivo["011"]) {
         if (x.rfind("|0200|", 0) != 0) continue;
@@ -1534,10 +1567,16 @@ TEST_F(Leiautes010a013, NeighbouringLayoutsDifferOnlyWhereTheTablesSay)
     // 2.0.19 and 2.0.21: the version alone.
     EXPECT_EQ(diferentes("011", "012"), std::set<std::string>{"0000"});
     EXPECT_EQ(diferentes("012", "011"), std::set<std::string>{"0000"});
-    // 2.0.21 and 3.0.1: the version, and block B with its 9900 lines and the counts of block 9.
-    EXPECT_EQ(diferentes("012", "013"), (std::set<std::string>{"0000", "9900:9900", "9990", "9999"}));
-    EXPECT_EQ(diferentes("013", "012"),
-              (std::set<std::string>{"0000", "B001", "B990", "9900:B001", "9900:B990", "9900:9900", "9990", "9999"}));
+    // 2.0.21 and 3.0.1: the version, C170's VL_ABAT_NT, and block B with its 9900 lines and the counts of block 9.
+    EXPECT_EQ(diferentes("012", "013"), (std::set<std::string>{"0000", "C170", "9900:9900", "9990", "9999"}));
+    EXPECT_EQ(diferentes("013", "012"), (std::set<std::string>{"0000", "B001", "B990", "C170", "9900:B001", "9900:B990",
+                                                               "9900:9900", "9990", "9999"}));
+    for (const std::string& x : arquivo["013"]) {
+        if (x.rfind("|C170|", 0) != 0) continue;
+        EXPECT_EQ(x.substr(x.size() - 6), "|0,00|") << x;
+        const std::string sem = x.substr(0, x.size() - 5);
+        EXPECT_NE(std::find(arquivo["012"].begin(), arquivo["012"].end(), sem), arquivo["012"].end()) << x;
+    }
 }
 
 // 1010 as each layout states it: nine indicators until 2.0.21, twelve in

@@ -300,7 +300,7 @@ TEST(LeiautesEFD, TheQueriesOf017DifferFrom018OnlyWhereTheLayoutsDo)
 }
 
 // The layouts 2.0.18 to 3.0.1: caption, window and version, the period's
-// company alone, blocks 0, H and 9 with their records, and the window's
+// company alone, blocks 0, C, D, H and 9 with their records, and the window's
 // choices of each.
 TEST(LeiautesEFD, TheRowsOfTheLayouts010To013)
 {
@@ -329,8 +329,9 @@ TEST(LeiautesEFD, TheRowsOfTheLayouts010To013)
         EXPECT_TRUE(l->NomeJanelaEtapas.empty());
         EXPECT_EQ(l->CodVer, std::string("'") + k.codigo + "'");
         EXPECT_EQ(l->Empresas, TEmpresasEFD::Empresa);
-        EXPECT_EQ(l->BlocosComRegistros, "0H9");
-        for (char b : std::string("BCDEGK1")) EXPECT_FALSE(l->EscreveBloco(b)) << b;
+        EXPECT_EQ(l->BlocosComRegistros, "0CDH9");
+        for (char b : std::string("BEGK1")) EXPECT_FALSE(l->EscreveBloco(b)) << b;
+        for (char b : std::string("0CDH9")) EXPECT_TRUE(l->EscreveBloco(b)) << b;
         EXPECT_EQ(l->ValidacoesDiferencial, k.validacoes);
         EXPECT_EQ(l->DataBaseSoQuandoVazia, k.dataBaseSoQuandoVazia);
         EXPECT_EQ(l->DataBaseReaplicaAoSair, k.reaplicaAoSair);
@@ -404,16 +405,26 @@ TEST(RegistrosEFD, RecordsOfTheLayouts010To013)
     EXPECT_EQ(RegistroEFD("0200")->NomesCampos(l010).back(), "ALIQ_ICMS");
     EXPECT_EQ(RegistroEFD("0200")->NomesCampos(l011).back(), "CEST");
 
-    // The rows as they are: blocks other than 0, H and 9 have their opening and closing records only.
+    // The rows as they are: blocks other than 0, C, D, H and 9 have their opening and closing records only.
+    const std::vector<std::string> c100 = {"C100", "C101", "C110", "C113", "C114", "C115", "C120", "C130", "C140",
+                                           "C141", "C160", "C170", "C172", "C190", "C195", "C197"};
     for (const char* codigo : {"010", "011", "012", "013"}) {
         const TLeiauteEFD& l = LinhaLeiauteEFD(codigo);
         SCOPED_TRACE(codigo);
-        for (const char* r : {"C001", "C990", "D001", "D990", "E001", "E990", "G001", "G990", "K001", "K990", "1001",
-                              "1990", "H001", "H005", "H010", "H990", "0000", "0150", "0200", "9900"})
+        for (const char* r : {"C001", "C100", "C170", "C400", "C500", "C800", "C860", "C990", "D001", "D100", "D101",
+                              "D190", "D500", "D990", "E001", "E990", "G001", "G990", "K001", "K990", "1001", "1990",
+                              "H001", "H005", "H010", "H990", "0000", "0150", "0200", "9900"})
             EXPECT_TRUE(RegistroEFD(r)->Existe(l)) << r;
-        for (const char* r : {"C100", "C170", "D100", "E100", "E110", "G110", "K100", "K200", "1010", "1600"})
+        for (const char* r : {"C855", "C895", "E100", "E110", "G110", "K100", "K200", "1010", "1600"})
             EXPECT_FALSE(RegistroEFD(r)->Existe(l)) << r;
-        EXPECT_EQ(RegistroEDescendentes("C100", l), std::vector<std::string>{});
+        // C116 from 2.0.19, C191 in 3.0.1.
+        std::vector<std::string> esperados;
+        for (const std::string& r : c100) {
+            esperados.push_back(r);
+            if (r == "C115" && std::string(codigo) >= "011") esperados.push_back("C116");
+            if (r == "C190" && std::string(codigo) == "013") esperados.push_back("C191");
+        }
+        EXPECT_EQ(RegistroEDescendentes("C100", l), esperados);
     }
     EXPECT_TRUE(RegistroEFD("B001")->Existe(LinhaLeiauteEFD("013")));
     EXPECT_FALSE(RegistroEFD("B001")->Existe(LinhaLeiauteEFD("012")));
