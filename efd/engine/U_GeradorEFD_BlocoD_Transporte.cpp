@@ -91,9 +91,9 @@ std::string LadoD100(bool saida, const TLeiauteEFD& l)
                   : "");
 }
 
-// The interstate totals are the document's, repeated on each item row; up to
-// 3.0.1 the document's line is written once, from its first qualifying item,
-// and each state's share is in its own field also for entries.
+// The interstate totals are the document's, repeated on each item row: the
+// document's line is written once, from its first qualifying item; up to 3.0.1
+// each state's share is in its own field also for entries.
 std::string SqlD101(const TLeiauteEFD& l)
 {
     return "SELECT 'D101' REG, " + ValorTruncadoOuZero("x.fcp") + " VL_FCP_UF_DEST, " + ValorTruncadoOuZero("x.destino") + " VL_ICMS_UF_DEST, " +
@@ -110,7 +110,8 @@ std::string SqlD101(const TLeiauteEFD& l)
            " FROM korvo_fis.v_nota_entrada_icms n "
            "WHERE n.id_nota_fiscal = :id_nota_fiscal AND n.valor_icms_inter_destino_total > 0 AND " + kNaoCancelada +
            " AND n.modelo IN ('07', '57') AND n.uf <> n.uf_empresa AND n.aliquota_icms_interno > 0"
-           ") x ORDER BY x.id_item_nota" + std::string(l.Desde("014") ? "" : " LIMIT 1");
+           // D101 is one line per document (its totals are on each item row)
+           ") x ORDER BY x.id_item_nota LIMIT 1";
 }
 
 std::string Documento(const std::string& outros)

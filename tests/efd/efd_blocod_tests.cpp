@@ -238,6 +238,8 @@ TEST_F(EfdBlocoD, TheLayouts010To013WriteTheirTransportDocuments)
     LimpaClausulaIN(2);
     TGeradorEFD g014(CatalogoEFD("014"));
     const auto linhas014 = Gerar(g014, [](TGeradorEFD& x) { x.BlocoD(); });
+    // One D101 line per document in every layout, however many items carry its totals.
+    EXPECT_EQ(DoRegistro(linhas014, "D101").size(), 2u);
     const auto semD101 = [](const std::vector<std::string>& linhas, size_t camposD100) {
         std::vector<std::string> r;
         for (const std::string& l : linhas) {
