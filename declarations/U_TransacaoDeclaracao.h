@@ -6,11 +6,10 @@
 namespace korvo {
 
 // A declaration's run in one transaction of its own, when none is open yet:
-// its streams hand their rows over while the server produces them, every
-// query reads the month as it was when the run began, and the run's scratch
-// rows go with it. Inside it, its queries plan without just-in-time
-// compilation: estimated dear on a large month, they spent seconds
-// compiling expressions. One not concluded is rolled back.
+// its streams hand their rows over while the server produces them, and the
+// run's scratch rows go with it. Inside it, its queries plan without
+// just-in-time compilation: estimated dear on a large month, they spent
+// seconds compiling expressions. One not concluded is rolled back.
 class TTransacaoDeclaracao {
 public:
     TTransacaoDeclaracao()
