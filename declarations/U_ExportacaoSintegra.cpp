@@ -140,7 +140,7 @@ public:
         TArquivoDestino destino(o_.Arquivo);
         {
             TTransacaoDeclaracao transacao;
-            Registros(destino);
+            Registros(destino, transacao.Propria());
             transacao.Concluir();
         }
 
@@ -173,11 +173,15 @@ public:
     }
 
 private:
-    // The file's registers in their order, the file closed.
-    void Registros(TArquivoDestino& destino)
+    // The file's registers in their order, the file closed. In a
+    // transaction of the run's own, the dearest register queries are sent
+    // ahead on readers of their own first, so that the server sorts them
+    // while the registers before them are written.
+    void Registros(TArquivoDestino& destino, bool propria)
     {
         TLinhas linhas(destino.Texto());
         linhas_ = &linhas;
+        if (propria) Antecipa();
         Escreve("Q_Registro10", "10");
         Escreve("Q_Registro11", "11");
         Escreve("Q_Registro50", "50");
@@ -203,6 +207,35 @@ private:
         linhas.Termina();
         destino.Fechar();
         linhas_ = nullptr;
+        leitores_.reset();  // before the transaction that they read in ends
+        antecipadas_.clear();
+    }
+
+    // Those of the file's register queries that sort the month's rows at
+    // length and read nothing of the run's own: neither scratch rows it
+    // writes (86 reads the keys of 85), which readers of the snapshot taken
+    // at the start do not see, nor a value of an earlier register (75 takes
+    // whether 74 wrote lines).
+    std::vector<std::string> Antecipaveis() const
+    {
+        std::vector<std::string> nomes = {"Q_Registro51", "Q_Registro53"};
+        if (o_.Registros54e75) nomes.push_back("Q_Registro54");
+        if (o_.Registros54e75 && !o_.Registro74) nomes.push_back("Q_Registro75");
+        return nomes;
+    }
+
+    // Each on a reader of its own: two on one would wait for each other's sort.
+    void Antecipa()
+    {
+        const std::vector<std::string> nomes = Antecipaveis();
+        leitores_ = LeiturasParalelasDaSessao(static_cast<int>(nomes.size()));
+        if (!leitores_) return;  // the run's connection reads every register
+        for (const std::string& nome : nomes) {
+            auto q = std::make_unique<TQuery>();
+            Prepara(*q, ConsultaSintegra(nome));
+            leitores_->Antecipar(*q);
+            antecipadas_.emplace(nome, std::move(q));
+        }
     }
 
     void Parametros(TQuery& q, const TConsultaSintegra& c)
@@ -234,20 +267,35 @@ private:
         }
     }
 
-    void Abre(TQuery& q, const TConsultaSintegra& c)
+    void Prepara(TQuery& q, const TConsultaSintegra& c)
     {
         q.UniDirectional = true;
         q.SQL().SetText(c.Sql);
         Parametros(q, c);
+    }
+
+    void Abre(TQuery& q, const TConsultaSintegra& c)
+    {
+        Prepara(q, c);
         q.Open();
+    }
+
+    // The register's query sent ahead; null when none was.
+    TQuery* Antecipada(const std::string& nome) const
+    {
+        const auto i = antecipadas_.find(nome);
+        return i == antecipadas_.end() ? nullptr : i->second.get();
     }
 
     // Writes every row of a register query; returns the lines written.
     int Escreve(const std::string& nome, const std::string& tipo)
     {
         const TConsultaSintegra& c = ConsultaSintegra(nome);
-        TQuery q;
-        Abre(q, c);
+        TQuery propria;
+        TQuery* const enviada = Antecipada(nome);
+        TQuery& q = enviada ? *enviada : propria;
+        if (enviada) q.Open();  // collects the rows sent for
+        else Abre(q, c);
         const TColunasRegistro colunas(*c.Registro, q);
         // The columns a register's own checks read, found once as well.
         TField* const descricao = tipo == "75" ? &q.FieldByName("CAMPO06") : nullptr;
@@ -279,6 +327,7 @@ private:
             // Register 86 details the invoices of indirect exports only.
             if (tipo == "85" && v[3] != "1") InsereClausulaIN(3, Variant(v[12]));
         }
+        q.Close();
         // The head company's registers: without them the file is nobody's.
         if (n == 0 && (tipo == "10" || tipo == "11"))
             throw EDeclaracaoIncompleta("Informe o CNPJ da empresa no seu cadastro e, no cadastro de filiais, a matriz "
@@ -354,6 +403,10 @@ private:
     const TOpcoesSintegra& o_;
     TResultadoSintegra r_;
     TLinhas* linhas_ = nullptr;
+    // The queries sent ahead by name, and the readers they are bound to
+    // (declared after them: they end first and hand the queries back).
+    std::map<std::string, std::unique_ptr<TQuery>> antecipadas_;
+    std::unique_ptr<TLeiturasParalelas> leitores_;
     std::string inventario_ = "N";
 };
 

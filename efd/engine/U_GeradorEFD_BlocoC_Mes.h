@@ -4,6 +4,7 @@
 // with the C100 stream by document.
 #include "core/DateTime.h"
 #include "db/Query.h"
+#include "db/ReadTransaction.h"
 
 #include "efd/engine/U_GeradorEFD_Bloco0_Sql.h"
 
@@ -83,7 +84,7 @@ public:
 
     // Opens the stream; one sent ahead (Antecipar) is collected instead.
     void Abrir(const TDateTime& dataInicial, const TDateTime& dataFinal);
-    void Antecipar(const TDateTime& dataInicial, const TDateTime& dataFinal, class TLeiturasParalelas& leituras);
+    void Antecipar(const TDateTime& dataInicial, const TDateTime& dataFinal, TLeiturasParalelas& leituras);
     void Fechar() { q_.Close(); }
     // Moves to the first row of the document; false when it has none. The
     // documents must be asked for in the C100 order.
@@ -100,64 +101,6 @@ private:
     TField* id_ = nullptr;
     std::string operAtual_;
     int64_t idAtual_ = 0;
-};
-
-// The month's streams read inside a transaction of their own (when none is
-// open yet), so that the server hands their rows over as it produces them
-// instead of storing each whole result first for a cursor that outlives a
-// transaction. Only reads run inside it; one not concluded is rolled back.
-class TLeituraEmTransacao {
-public:
-    TLeituraEmTransacao();
-    ~TLeituraEmTransacao();
-    TLeituraEmTransacao(const TLeituraEmTransacao&) = delete;
-    TLeituraEmTransacao& operator=(const TLeituraEmTransacao&) = delete;
-    void Concluir();
-    // Whether it began the transaction itself (everything before it is committed).
-    bool Propria() const { return propria_; }
-
-private:
-    bool propria_ = false;
-};
-
-// Connections of a run's own that read the month's big streams at the same
-// time as the run's connection, so that their sorts run side by side. Each
-// reads in the snapshot of the run's read transaction and as the run's
-// session (its scratch rows, its settings). The queries bound to them go
-// back to the run's database when it ends; the connections are closed.
-class TLeiturasParalelas {
-public:
-    // Null when the database cannot give them (no read transaction of the
-    // run's own, no connection left): the run then reads on its own one.
-    static std::unique_ptr<TLeiturasParalelas> Abrir(int conexoes);
-    ~TLeiturasParalelas();
-    TLeiturasParalelas(const TLeiturasParalelas&) = delete;
-    TLeiturasParalelas& operator=(const TLeiturasParalelas&) = delete;
-
-    // Binds the unidirectional query, parameters set, to the next connection
-    // and sends its first fetch; its Open collects the rows.
-    void Antecipar(TQuery& q);
-
-private:
-    TLeiturasParalelas() = default;
-    std::vector<std::unique_ptr<TDatabase>> bancos_;
-    std::vector<TQuery*> consultas_;
-    size_t proxima_ = 0;
-};
-
-// While it lives, the session plans its queries without just-in-time
-// compilation: the month's queries are estimated dear and would spend longer
-// compiling their expressions than running them. The session's own setting
-// comes back when it ends.
-class TSemCompilacaoJit {
-public:
-    TSemCompilacaoJit();
-    ~TSemCompilacaoJit();
-    TSemCompilacaoJit(const TSemCompilacaoJit&) = delete;
-    TSemCompilacaoJit& operator=(const TSemCompilacaoJit&) = delete;
-
-private:
-    std::string anterior_;
 };
 
 } // namespace korvo

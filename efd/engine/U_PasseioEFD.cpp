@@ -6,6 +6,7 @@
 #include "efd/engine/U_GeradorEFD_Bloco0_Sql.h"
 #include "efd/engine/U_GeradorEFD_BlocoC_Mes.h"
 #include "efd/engine/U_RegistrosEFD.h"
+#include "frame/dados/U_RotinasBanco.h"
 
 #include <algorithm>
 #include <sstream>
@@ -543,7 +544,7 @@ void TPasseioEFD::Preparar()
             e_->leitura = std::make_unique<TLeituraEmTransacao>();
             e_->semJit = std::make_unique<TSemCompilacaoJit>();
             if (g_.LeituraParalela && e_->leitura->Propria())
-                e_->paralelas = TLeiturasParalelas::Abrir(kLeiturasParalelas);
+                e_->paralelas = LeiturasParalelasDaSessao(kLeiturasParalelas);
         }
         if (!e_->paralelas) continue;
         if (no.Sob.empty()) {

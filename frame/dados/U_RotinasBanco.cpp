@@ -421,4 +421,10 @@ int ValidaInscricaoEstadual(const std::string& inscricao, const std::string& uf)
     }
 }
 
+std::unique_ptr<TLeiturasParalelas> LeiturasParalelasDaSessao(int conexoes)
+{
+    // Read on the run's connection, it registers the session when nothing has yet.
+    return TLeiturasParalelas::Abrir(conexoes, "SELECT 'korvo.sessao', korvo.sessao_atual()::text");
+}
+
 } // namespace korvo

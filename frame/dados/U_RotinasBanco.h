@@ -1,5 +1,6 @@
 #pragma once
 #include "core/Variant.h"
+#include "db/ReadTransaction.h"
 #include "db/SqlText.h"
 
 #include <memory>
@@ -31,6 +32,10 @@ Variant IIF(const Variant& condicao, const Variant& verdadeiro, const Variant& f
 // Scratch-table key lists.
 void LimpaClausulaIN(int chave);
 void InsereClausulaIN(int chave, const Variant& valor);
+
+// Readers beside the run's connection (TLeiturasParalelas) that take its
+// session key as well, so that they read the session's scratch rows.
+std::unique_ptr<TLeiturasParalelas> LeiturasParalelasDaSessao(int conexoes);
 
 // 0 when the state registration number is well formed for the state, 1 otherwise.
 int ValidaInscricaoEstadual(const std::string& inscricao, const std::string& uf);

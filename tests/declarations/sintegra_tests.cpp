@@ -525,7 +525,8 @@ VALUES (900, 1, '1', 1234567, '2025-11-08', 5, 4, 1, '2025-11-09', 'NFE', 'F', '
                          Txt("SP-ARROZ-1", 14), B(67)}));
 }
 
-// Inventory: the stock at the base date, valued by the company's price table.
+// Inventory: the stock at the base date, valued by the company's price table;
+// with registers 54 and 75, a stocked product is in 75 once 74 wrote lines.
 TEST_F(Sintegra, InventoryRegister74AtTheBaseDate)
 {
     Exec(R"(INSERT INTO korvo_mat.almoxarifado (codigo_almoxarifado, codigo_empresa, descricao) VALUES (1, 1, 'Central');
@@ -537,6 +538,13 @@ INSERT INTO korvo_ven.parametros (codigo_empresa) VALUES (1);)");
     const std::vector<std::string> l = Gera();
     EXPECT_EQ(DoTipo(l, "74"), std::vector<std::string>{L({"74", "20251130", Txt("P001", 14), "0000000012500", Z(13), "1",
                                                             Z(14), B(14), B(2), B(45)})});
+    EXPECT_TRUE(DoTipo(l, "75").empty());
+    o.Registros54e75 = true;
+    const std::vector<std::string> com75 = Gera();
+    EXPECT_EQ(DoTipo(com75, "74"), DoTipo(l, "74"));
+    EXPECT_EQ(DoTipo(com75, "75"), std::vector<std::string>{L({"75", "20251101", "20251130", Txt("P001", 14), B(8),
+                                                                Txt("Arroz tipo 1 5kg", 53), Txt("PCT", 6), "00000", "0000",
+                                                                "00000", Z(13)})});
     // Without a base date the run is refused.
     o.DataBase = TDateTime();
     EXPECT_THROW(GeraSintegra(o), Exception);

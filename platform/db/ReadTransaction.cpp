@@ -1,0 +1,155 @@
+#include "db/ReadTransaction.h"
+
+#include <utility>
+
+namespace korvo {
+
+namespace {
+
+constexpr const char* kBancoDaCorrida = "Data_Base";
+
+// A snapshot name as the server writes it (hex groups and dashes): it goes
+// into SET TRANSACTION SNAPSHOT, which takes no parameter.
+bool NomeDeInstantaneo(const std::string& s)
+{
+    if (s.empty() || s.size() > 64) return false;
+    for (char c : s)
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f') || c == '-')) return false;
+    return true;
+}
+
+} // namespace
+
+TLeituraEmTransacao::TLeituraEmTransacao()
+{
+    TDatabase& db = TDatabase::Get(kBancoDaCorrida);
+    db.Open();
+    propria_ = !db.InTransaction();
+    if (propria_) db.StartTransaction();
+}
+
+void TLeituraEmTransacao::Concluir()
+{
+    if (!propria_) return;
+    propria_ = false;
+    TDatabase& db = TDatabase::Get(kBancoDaCorrida);
+    if (db.InTransaction()) db.Commit();
+}
+
+TLeituraEmTransacao::~TLeituraEmTransacao()
+{
+    if (!propria_) return;
+    try {
+        TDatabase& db = TDatabase::Get(kBancoDaCorrida);
+        if (db.InTransaction()) db.Rollback();
+    } catch (...) {
+        // the connection is gone, and the transaction with it
+    }
+}
+
+std::unique_ptr<TLeiturasParalelas> TLeiturasParalelas::Abrir(int conexoes, const std::string& sqlDaSessao)
+{
+    TDatabase& principal = TDatabase::Get(kBancoDaCorrida);
+    if (conexoes <= 0 || !principal.Connected() || !principal.InTransaction()) return nullptr;
+    // The session as the run's connection has it: what was set in it, the
+    // role taken after login, the state of its own the caller names.
+    std::vector<std::pair<std::string, std::string>> ajustes;
+    {
+        TQuery q(kBancoDaCorrida);
+        q.SQL().SetText("SELECT name, setting FROM pg_settings WHERE source = 'session'"
+                        " AND name NOT IN ('role', 'session_authorization', 'transaction_isolation',"
+                        " 'transaction_read_only', 'transaction_deferrable')"
+                        " UNION ALL SELECT 'role', current_user::text WHERE current_user <> session_user");
+        q.Open();
+        for (; !q.Eof(); q.Next()) ajustes.emplace_back(q.Fields(0).AsString(), q.Fields(1).AsString());
+        if (!sqlDaSessao.empty()) {
+            q.Close();
+            q.SQL().SetText(sqlDaSessao);
+            q.Open();
+            for (; !q.Eof(); q.Next()) ajustes.emplace_back(q.Fields(0).AsString(), q.Fields(1).AsString());
+        }
+    }
+    std::unique_ptr<TLeiturasParalelas> l(new TLeiturasParalelas);
+    try {
+        for (int i = 0; i < conexoes; ++i) {
+            auto banco = std::make_unique<TDatabase>(principal.NextName("Data_Base_Leitura_"));
+            banco->OpenLike(principal);
+            l->bancos_.push_back(std::move(banco));
+            TQuery q(l->bancos_.back()->DatabaseName());
+            q.SQL().SetText("SELECT set_config(:nome, :valor, false)");
+            for (const auto& [nome, valor] : ajustes) {
+                q.Close();
+                q.ParamByName("nome").SetString(nome);
+                q.ParamByName("valor").SetString(valor);
+                q.Open();
+            }
+            q.Close();
+            q.SQL().SetText("SELECT set_config('jit', 'off', false)");
+            q.Open();
+        }
+    } catch (const EDatabaseError&) {
+        return nullptr;  // too many clients, a login refused: the run's connection reads alone
+    }
+    std::string instantaneo;
+    {
+        TQuery q(kBancoDaCorrida);
+        q.SQL().SetText("SELECT pg_export_snapshot()");
+        q.Open();
+        instantaneo = q.Fields(0).AsString();
+    }
+    if (!NomeDeInstantaneo(instantaneo)) return nullptr;
+    try {
+        for (auto& banco : l->bancos_) {
+            banco->Execute("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+            banco->Execute("SET TRANSACTION SNAPSHOT '" + instantaneo + "'");
+        }
+    } catch (const EDatabaseError&) {
+        return nullptr;
+    }
+    return l;
+}
+
+void TLeiturasParalelas::Antecipar(TQuery& q)
+{
+    TDatabase& banco = *bancos_[proxima_++ % bancos_.size()];
+    q.Close();
+    q.SetDatabaseName(banco.DatabaseName());
+    consultas_.push_back(&q);
+    q.OpenAhead();
+}
+
+TLeiturasParalelas::~TLeiturasParalelas()
+{
+    for (TQuery* q : consultas_) {
+        try {
+            q->SetDatabaseName(kBancoDaCorrida);
+        } catch (...) {
+            // its connection failed; it is closed below all the same
+        }
+    }
+    bancos_.clear();
+}
+
+TSemCompilacaoJit::TSemCompilacaoJit()
+{
+    TQuery q(kBancoDaCorrida);
+    q.SQL().SetText("SELECT current_setting('jit', true) anterior, CASE WHEN current_setting('jit', true) IS NOT NULL "
+                    "THEN set_config('jit', 'off', false) END desligado");
+    q.Open();
+    anterior_ = q.FieldByName("anterior").AsString();
+}
+
+TSemCompilacaoJit::~TSemCompilacaoJit()
+{
+    if (anterior_.empty()) return;
+    try {
+        TQuery q(kBancoDaCorrida);
+        q.SQL().SetText("SELECT set_config('jit', :anterior, false)");
+        q.ParamByName("anterior").SetString(anterior_);
+        q.Open();
+    } catch (...) {
+        // a connection that failed meanwhile has no session left to restore
+    }
+}
+
+} // namespace korvo

@@ -1,0 +1,75 @@
+#pragma once
+// Reading a large result set-wise: in a transaction of its own, on extra
+// connections that share its snapshot, planned without just-in-time
+// compilation.
+#include "db/Database.h"
+#include "db/Query.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace korvo {
+
+// A run's streams read inside a transaction of their own (when none is open
+// yet) on the database "Data_Base", so that the server hands their rows over
+// as it produces them instead of storing each whole result first for a
+// cursor that outlives a transaction. One not concluded is rolled back.
+class TLeituraEmTransacao {
+public:
+    TLeituraEmTransacao();
+    ~TLeituraEmTransacao();
+    TLeituraEmTransacao(const TLeituraEmTransacao&) = delete;
+    TLeituraEmTransacao& operator=(const TLeituraEmTransacao&) = delete;
+    void Concluir();
+    // Whether it began the transaction itself (everything before it is committed).
+    bool Propria() const { return propria_; }
+
+private:
+    bool propria_ = false;
+};
+
+// Connections of a run's own that read its big streams at the same time as
+// the run's connection ("Data_Base"), so that their sorts run side by side.
+// Each reads in the snapshot of the run's read transaction and as the run's
+// session: its role, its settings, and the session's own state that
+// sqlDaSessao reads on the run's connection (rows of name and value, set on
+// each reader with set_config; for names of the application's own, which
+// pg_settings does not list). The queries bound to them go back to the run's
+// database when it ends; the connections are closed.
+class TLeiturasParalelas {
+public:
+    // Null when the database cannot give them (no read transaction of the
+    // run's own, no connection left): the run then reads on its own one.
+    static std::unique_ptr<TLeiturasParalelas> Abrir(int conexoes, const std::string& sqlDaSessao = {});
+    ~TLeiturasParalelas();
+    TLeiturasParalelas(const TLeiturasParalelas&) = delete;
+    TLeiturasParalelas& operator=(const TLeiturasParalelas&) = delete;
+
+    // Binds the unidirectional query, parameters set, to the next connection
+    // and sends its first fetch; its Open collects the rows.
+    void Antecipar(TQuery& q);
+
+private:
+    TLeiturasParalelas() = default;
+    std::vector<std::unique_ptr<TDatabase>> bancos_;
+    std::vector<TQuery*> consultas_;
+    size_t proxima_ = 0;
+};
+
+// While it lives, the session plans its queries without just-in-time
+// compilation: queries over large tables are estimated dear and would spend
+// longer compiling their expressions than running them. The session's own
+// setting comes back when it ends.
+class TSemCompilacaoJit {
+public:
+    TSemCompilacaoJit();
+    ~TSemCompilacaoJit();
+    TSemCompilacaoJit(const TSemCompilacaoJit&) = delete;
+    TSemCompilacaoJit& operator=(const TSemCompilacaoJit&) = delete;
+
+private:
+    std::string anterior_;
+};
+
+} // namespace korvo
