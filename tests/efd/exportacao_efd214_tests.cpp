@@ -1,6 +1,7 @@
 // The generator windows of layouts "005" to "009" (2.0.4B to 2.0.14): one
 // window whose controls follow the layout's row, and the file of each code
 // with blocks 0, H and 9 that passes the content check.
+#include "db/Database.h"
 #include "db/Query.h"
 #include "efd/ConfereEFD.h"
 #include "efd/engine/U_RegistrosEFD.h"
@@ -164,6 +165,49 @@ TEST_F(JanelasEFD214, EachCodeWritesBlocks0HAnd9)
                 EXPECT_EQ(static_cast<int>(l.campos.size()), r->NumeroCampos(LinhaLeiauteEFD(codigo))) << l.Reg();
             }
         }
+    }
+    EXPECT_TRUE(erros.empty()) << erros.front();
+}
+
+// The load of the editor replaces, in one transaction, only the rows of its
+// base date, in 2.0.14 too: an earlier base date of the period stays, and a
+// load that fails half-way keeps the inventory it would have replaced.
+TEST_F(JanelasEFD214, TheLoadReplacesOnlyItsBaseDateAtOnce)
+{
+    const std::string datas =
+        "SELECT string_agg(DISTINCT to_char(data_base, 'YYYY-MM-DD'), ',') FROM korvo_fis.inventario_efd "
+        "WHERE empresa = '1'";
+    const std::string do30 = "SELECT count(*) FROM korvo_fis.inventario_efd WHERE data_base = '2025-11-30'";
+    for (const char* codigo : {"005", "009"}) {
+        SCOPED_TRACE(codigo);
+        Exec("DELETE FROM korvo_fis.inventario_efd");
+        Exec("INSERT INTO korvo_fis.inventario_efd (id_inventario_efd, empresa, data_inicial, data_final, data_base, "
+             "cod_item, descricao, unid, qtd, vl_unit, vl_item) VALUES (nextval('korvo_fis.sq_inventario_efd'), '1', "
+             "'2025-11-01', '2025-11-30', '2025-11-15', 'X1', 'Antigo', 'UN', 2, 1.5, 3), "
+             "(nextval('korvo_fis.sq_inventario_efd'), '1', '2025-11-01', '2025-11-30', '2025-11-30', 'X2', 'Antigo', "
+             "'UN', 1, 1, 1)");
+        auto w = Janela(codigo, caminho);
+        ComBlocoH(*w);
+        w->chkRegistroH010->setChecked(true);
+        ASSERT_EQ(w->DataBase(), kFim);
+        auto carrega = [&] {
+            w->cxRadioGroup3->SetItemIndex(0);
+            w->cxRadioGroup3Click(nullptr);
+            DialogService::Instance().Reset();
+            DialogService::Instance().QueueAnswer(mrYes);
+            w->SpeedButton1Click(nullptr);
+        };
+        // An item that cannot be stored: the base date's earlier rows stay as they were.
+        Exec("ALTER TABLE korvo_fis.inventario_efd ADD CONSTRAINT sem_p002 CHECK (cod_item <> 'P002')");
+        EXPECT_THROW(carrega(), EDBEngineError);
+        EXPECT_EQ(Scalar("SELECT string_agg(cod_item, ',' ORDER BY cod_item) FROM korvo_fis.inventario_efd"), "X1,X2");
+        EXPECT_FALSE(TDatabase::Get("Data_Base").InTransaction());
+        Exec("ALTER TABLE korvo_fis.inventario_efd DROP CONSTRAINT sem_p002");
+        carrega();
+        EXPECT_EQ(Scalar(datas), "2025-11-15,2025-11-30");
+        EXPECT_EQ(Scalar("SELECT count(*) FROM korvo_fis.inventario_efd WHERE data_base = '2025-11-15'"), "1");
+        EXPECT_GT(std::stoi(Scalar(do30)), 1);
+        EXPECT_EQ(Scalar("SELECT count(*) FROM korvo_fis.inventario_efd WHERE cod_item = 'X2'"), "0");
     }
     EXPECT_TRUE(erros.empty()) << erros.front();
 }
