@@ -452,7 +452,7 @@ TEST(LeiautesEFD, TheRowsOfTheLayouts005To009)
 
 // The records of 2.0.4B to 2.0.14 as the authority's layouts of 2012 to 2015
 // have them: H005 without MOT_INV in 2.0.4B, H010 with VL_ITEM_IR from
-// 2.0.14, 1010 from 2.0.9B (July 2012), 0210 and 0220 in every one, block K
+// 2.0.14, 1010, D195 and D197 from 2.0.9B (July 2012), 0210 and 0220 in every one, block K
 // from 2.0.14, no block B; G130 of 8 and G140 of 3 fields.
 TEST(RegistrosEFD, RecordsOfTheLayouts005To009)
 {
@@ -469,7 +469,7 @@ TEST(RegistrosEFD, RecordsOfTheLayouts005To009)
         {"H005", 3, 4, 4, 4, 4},    {"H010", 10, 10, 10, 10, 11}, {"1010", 0, 10, 10, 10, 10},
         {"0210", 4, 4, 4, 4, 4},    {"0220", 3, 3, 3, 3, 3},      {"G130", 8, 8, 8, 8, 8},
         {"G140", 3, 3, 3, 3, 3},    {"K001", 0, 0, 0, 0, 2},      {"B001", 0, 0, 0, 0, 0},
-        {"0002", 0, 0, 0, 0, 0},
+        {"0002", 0, 0, 0, 0, 0},    {"D195", 0, 3, 3, 3, 3},      {"D197", 0, 8, 8, 8, 8},
     };
     const TLeiauteEFD l[] = {completo("005"), completo("006"), completo("007"), completo("008"), completo("009")};
     for (const Caso& k : casos) {
