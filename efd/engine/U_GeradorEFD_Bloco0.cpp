@@ -426,11 +426,9 @@ TRegrasEFD RegrasBloco0()
         }
         return **ciap;
     };
-    // Cost centres when the 0305 query, as the last asset left it, has a row.
+    // Cost centres where a 0305 line was written: its query lists those the 0305 lines name.
     r.Condicoes["ciap_com_0305"] = [c = r.Condicoes["ciap"]](TPasseioEFD& p) {
-        if (!c(p)) return false;
-        TQuery* q0305 = p.Linha("0305");
-        return q0305 && !q0305->IsEmpty();
+        return c(p) && p.Gerador().Tem("0305") && p.TemLinhas("0300");
     };
     return r;
 }

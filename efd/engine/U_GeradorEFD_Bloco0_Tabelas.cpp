@@ -285,6 +285,14 @@ const std::string kRegistro0220Mes =
     " WHERE x.unid <> m.unidade_medida"
     " GROUP BY x.material, x.unid ORDER BY x.material, x.unid";
 
+// The assets that 0300 lists: those of CIAP and the principal assets they are part of.
+std::string BensDo0300()
+{
+    return "SELECT b1.id_bem FROM korvo_fis.bem b1 WHERE" + BemCiap("b1")
+           + " UNION SELECT ba.id_bem FROM korvo_fis.bem_agregado ba JOIN korvo_fis.bem b1 ON b1.id_bem = ba.id_agregado"
+             " WHERE" + BemCiap("b1");
+}
+
 const std::string kRegistro0300 =
     "SELECT '0300' reg, substr(b.codigo_bem, 1, 15) cod_ind_bem,"
     " CASE WHEN EXISTS (SELECT 1 FROM korvo_fis.bem_agregado ba WHERE ba.id_agregado = b.id_bem) THEN 2 ELSE 1 END ident_merc,"
@@ -295,9 +303,7 @@ const std::string kRegistro0300 =
     "  FROM korvo_fis.bem b"
     "  LEFT JOIN korvo_fis.categoria ca ON ca.id_categoria = b.id_categoria"
     "  LEFT JOIN korvo_fis.conta_contabil cc ON cc.codigo_conta_contabil = ca.codigo_conta_aquisicao"
-    " WHERE b.id_bem IN (SELECT b1.id_bem FROM korvo_fis.bem b1 WHERE" + BemCiap("b1")
-    + "                    UNION SELECT ba.id_bem FROM korvo_fis.bem_agregado ba JOIN korvo_fis.bem b1 ON b1.id_bem = ba.id_agregado"
-    "                     WHERE" + BemCiap("b1") + ")"
+    " WHERE b.id_bem IN (" + BensDo0300() + ")"
     " ORDER BY b.codigo_bem";
 
 const char* const kRegistro0305 =
@@ -367,9 +373,9 @@ const std::string kRegistro0600 =
     "SELECT '0600' \"REG\", " + efd::Data("COALESCE(o.data_criacao, CAST(:data_final AS date))") + " \"DT_ALT\","
     " substr(o.codigo_objeto_custo, 1, 60) \"COD_CCUS\", substr(o.descricao, 1, 60) \"CCUS\""
     "  FROM korvo_ger.objeto_custo o"
-    " WHERE o.ativo = 1 AND o.codigo_objeto_custo IN ("
-    "   SELECT b.codigo_objeto_custo FROM korvo_fis.bem b JOIN korvo_fis.categoria ca ON ca.id_categoria = b.id_categoria"
-    "    WHERE ca.codigo_conta_aquisicao IS NOT NULL AND" + BemCiap("b") + ")"
+    // Every centre that a 0305 line names (one per asset of 0300), active or not.
+    " WHERE o.codigo_objeto_custo IN (SELECT b.codigo_objeto_custo FROM korvo_fis.bem b WHERE b.id_bem IN ("
+    + BensDo0300() + "))"
     " ORDER BY o.codigo_objeto_custo";
 
 } // namespace

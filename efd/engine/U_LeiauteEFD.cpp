@@ -20,7 +20,7 @@ const std::map<std::string, std::string> kBlocoCAte016 = [] {
     return m;
 }();
 
-// A row of the layouts 2.0.18 to 3.0.1: the period's company alone, COD_VER
+// A row of the layouts 2.0.4B to 3.0.1: the period's company alone, COD_VER
 // its own code, the choices of the older runs as in "014".
 TLeiauteEFD Anterior(const char* codigo, const char* legenda, const char* janela,
                      std::vector<std::string> validacoes, bool dataBaseSoQuandoVazia, bool reaplicaAoSair,
@@ -51,6 +51,21 @@ TLeiauteEFD Anterior(const char* codigo, const char* legenda, const char* janela
     return l;
 }
 
+// A row of the layouts 2.0.4B to 2.0.14 (periods of 2012 to 2015): as the
+// rows of 2.0.18 on, with the window's controls of its version.
+TLeiauteEFD Primeiro(const char* codigo, const char* legenda, const char* janela, const char* caixaEditar,
+                     bool valorUnitario, bool conta, bool editarAbreGrade)
+{
+    TLeiauteEFD l = Anterior(codigo, legenda, janela, {}, false, false, true, false);
+    l.CaixaEditarItens = caixaEditar;
+    l.ComValorUnitario = valorUnitario;
+    l.ComContaContabil = conta;
+    l.ContaDoInventarioPelaChave = conta;
+    l.BlocoHOlhaBlocoK = std::string(codigo) >= "009";
+    l.EditarAbreGrade = editarAbreGrade;
+    return l;
+}
+
 } // namespace
 
 const std::vector<TLeiauteEFD>& LeiautesEFD()
@@ -63,6 +78,11 @@ const std::vector<TLeiauteEFD>& LeiautesEFD()
     // 2019) write blocks 0, C, D, H and 9 for now; the other blocks' records come with
     // their own rows' columns.
     static const std::vector<TLeiauteEFD> t = {
+        Primeiro("005", "Escrituração Fiscal Digital - V. 2.0.4B", "F_ExportacaoEFD204B", "CheckBox1", false, false, false),
+        Primeiro("006", "Escrituração Fiscal Digital - V. 2.0.9B", "F_ExportacaoEFD209B", "CheckBox1", false, false, false),
+        Primeiro("007", "Escrituração Fiscal Digital - V. 2.0.11", "F_ExportacaoEFD211", "CheckBox1", true, false, false),
+        Primeiro("008", "Escrituração Fiscal Digital - V. 2.0.13", "F_ExportacaoEFD213", "CheckBox1", true, true, true),
+        Primeiro("009", "Escrituração Fiscal Digital - V. 2.0.14", "F_ExportacaoEFD214", "chkRegistroH010", true, true, true),
         Anterior("010", "Escrituração Fiscal Digital - V. 2.0.18", "F_ExportacaoEFD218", {}, false, false, true, false),
         Anterior("011", "Escrituração Fiscal Digital - V. 2.0.19", "F_ExportacaoEFD219", {"Q_ValidaRegistroC197"}, true,
                  true, false, false),

@@ -82,6 +82,19 @@ struct TLeiauteEFD {
     // Whether H010's COD_CTA is the number of the account chosen, read by its
     // key for the period's company; otherwise the account entry's text as a number.
     bool ContaDoInventarioPelaChave = false;
+    // The window's controls of the inventory options: the name of the item
+    // edit box, the unit-value basis with its price table (from 2.0.11), the
+    // account and the inactive items (from 2.0.13).
+    std::string CaixaEditarItens = "chkRegistroH010";
+    bool ComValorUnitario = true;
+    bool ComContaContabil = true;
+    // Whether the block H box looks at block K (it then ticks the edit box,
+    // or fixes the inventory) and leaves the generate button alone; otherwise
+    // the edit box switches the generate button off while the grid is out.
+    bool BlocoHOlhaBlocoK = true;
+    // Whether ticking the edit box opens the grid on the stored rows; otherwise
+    // the grid stays closed until an inventory is generated.
+    bool EditarAbreGrade = true;
 
     // Whether this row writes the records of that block (beyond its opening and closing lines).
     bool EscreveBloco(char bloco) const { return BlocosComRegistros.find(bloco) != std::string::npos; }

@@ -1,5 +1,10 @@
 #include "efd/windows/U_DespachoEFD.h"
 #include "efd/engine/U_LeiauteEFD.h"
+#include "efd/windows/U_ExportacaoEFD204B.h"
+#include "efd/windows/U_ExportacaoEFD209B.h"
+#include "efd/windows/U_ExportacaoEFD211.h"
+#include "efd/windows/U_ExportacaoEFD213.h"
+#include "efd/windows/U_ExportacaoEFD214.h"
 #include "efd/windows/U_ExportacaoEFD218.h"
 #include "efd/windows/U_ExportacaoEFD219.h"
 #include "efd/windows/U_ExportacaoEFD221.h"
@@ -40,6 +45,11 @@ struct TJanelaEFD {
 };
 
 const TJanelaEFD kJanelas[] = {
+    {"F_ExportacaoEFD204B", Abre<TF_ExportacaoEFD204B, &F_ExportacaoEFD204B>},
+    {"F_ExportacaoEFD209B", Abre<TF_ExportacaoEFD209B, &F_ExportacaoEFD209B>},
+    {"F_ExportacaoEFD211", Abre<TF_ExportacaoEFD211, &F_ExportacaoEFD211>},
+    {"F_ExportacaoEFD213", Abre<TF_ExportacaoEFD213, &F_ExportacaoEFD213>},
+    {"F_ExportacaoEFD214", Abre<TF_ExportacaoEFD214, &F_ExportacaoEFD214>},
     {"F_ExportacaoEFD218", Abre<TF_ExportacaoEFD218, &F_ExportacaoEFD218>},
     {"F_ExportacaoEFD219", Abre<TF_ExportacaoEFD219, &F_ExportacaoEFD219>},
     {"F_ExportacaoEFD221", Abre<TF_ExportacaoEFD221, &F_ExportacaoEFD221>},

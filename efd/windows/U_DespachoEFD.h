@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 class QWidget;
 
@@ -36,8 +37,20 @@ const std::string& JanelaDoLeiaute(const TLeiauteEFD& leiaute);
 template <class TJanela>
 bool AbreJanelaEFD(QWidget* owner, const TEntradaEFD& e, TJanela** global = nullptr)
 {
-    auto janela = std::make_unique<TJanela>(owner, e.CodigoEmpresa, e.IdApuracaoIcms, e.GeraBloco1010, e.DataInicial,
-                                            e.DataFinal, e.CaminhoArquivo, e.ContaContabil);
+    // Each window takes the inputs of its version: the older ones have no
+    // account, the oldest no block 1010 flag either.
+    std::unique_ptr<TJanela> janela;
+    if constexpr (std::is_constructible_v<TJanela, QWidget*, int, int, int, TDateTime, TDateTime, const std::string&,
+                                          const Variant&>)
+        janela = std::make_unique<TJanela>(owner, e.CodigoEmpresa, e.IdApuracaoIcms, e.GeraBloco1010, e.DataInicial,
+                                           e.DataFinal, e.CaminhoArquivo, e.ContaContabil);
+    else if constexpr (std::is_constructible_v<TJanela, QWidget*, int, int, int, TDateTime, TDateTime,
+                                               const std::string&>)
+        janela = std::make_unique<TJanela>(owner, e.CodigoEmpresa, e.IdApuracaoIcms, e.GeraBloco1010, e.DataInicial,
+                                           e.DataFinal, e.CaminhoArquivo);
+    else
+        janela = std::make_unique<TJanela>(owner, e.CodigoEmpresa, e.IdApuracaoIcms, e.DataInicial, e.DataFinal,
+                                           e.CaminhoArquivo);
     janela->Gerador().Entrada.RegistrarArquivo = e.RegistrarArquivo;
     struct Global {
         TJanela** g;

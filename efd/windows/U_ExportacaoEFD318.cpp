@@ -25,6 +25,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <vector>
+
 namespace korvo {
 
 namespace {
@@ -88,6 +90,7 @@ TF_ExportacaoEFD318::TF_ExportacaoEFD318(QWidget* AOwner, int CodigoEmpresa, int
     B_Visualiza->hide();  // no layout gives its window a preview
     CriaOpcoes();
     CriaInventario();
+    RetiraControlesAusentes();
     // The window takes the sizes it is given, below its controls' own.
     layout()->setSizeConstraint(QLayout::SetNoConstraint);
 
@@ -217,6 +220,21 @@ void TF_ExportacaoEFD318::CriaOpcoes()
     OnClick(b_conta_contabil, [this] { b_conta_contabilClick(b_conta_contabil); });
 }
 
+void TF_ExportacaoEFD318::RetiraControlesAusentes()
+{
+    chkRegistroH010->setObjectName(QString::fromStdString(Leiaute().CaixaEditarItens));
+    std::vector<QWidget*> fora;
+    if (!Leiaute().ComValorUnitario)
+        fora.insert(fora.end(), {lblValorUnitarioBaseado, cxRadioGroup2ValorUnitario, L_TabelaPreco, Ed_TabelaPreco,
+                                 Btn_TabelaPreco, L_DescricaoTabela});
+    if (!Leiaute().ComContaContabil)
+        fora.insert(fora.end(), {chkItensInativos, Label1, DBEdtConta, b_conta_contabil, lblContaContabil});
+    if (fora.empty()) return;
+    // Kept as objects, so that the handlers stay one, but never on the window.
+    ausentes_ = std::make_unique<QWidget>();
+    for (QWidget* w : fora) w->setParent(ausentes_.get());
+}
+
 TDateTime TF_ExportacaoEFD318::DataBase() const
 {
     const QDate d = cxdDataBase->date();
@@ -312,6 +330,15 @@ void TF_ExportacaoEFD318::CheckBox2Click(QObject*)
     Cor(DBEdtConta, true);
     b_conta_contabil->setEnabled(true);
     chkItensInativos->setEnabled(true);
+    if (!Leiaute().BlocoHOlhaBlocoK) {
+        // Before block K the inventory is always the user's to edit.
+        b_AdicionaProduto->show();
+        b_ExcluiProduto->show();
+        cxGrid1->SetReadOnly(false);
+        SetPopupAutomatico(true);
+        if (!chkRegistroH010->isChecked()) B_Imprime->setEnabled(true);
+        return;
+    }
 
     TQuery periodo;
     periodo.SQL().SetText("SELECT /*PRG# 8819*/ GERA_BLOCO_K FROM KORVO_FIS.APURACAO_ICMS "
@@ -363,22 +390,19 @@ void TF_ExportacaoEFD318::cxdDataBaseExit(QObject*) { CheckBox2Click(nullptr); }
 
 void TF_ExportacaoEFD318::chkRegistroH010Click(QObject*)
 {
-    if (chkRegistroH010->isChecked()) {
-        AbreInventarioEFD();
-        ajustaTela(true);
-        Label5->show();
-        cxRadioGroup3->show();
-        SpeedButton1->setEnabled(true);
-    } else {
-        ajustaTela(false);
-        Label5->hide();
-        cxRadioGroup3->hide();
-        SpeedButton1->setEnabled(false);
-    }
+    const bool editar = chkRegistroH010->isChecked();
+    if (editar && Leiaute().EditarAbreGrade) AbreInventarioEFD();
+    ajustaTela(editar);
+    Label5->setVisible(editar);
+    cxRadioGroup3->setVisible(editar);
+    SpeedButton1->setEnabled(editar);
+    // Before block K, no file while the grid is out: the inventory is generated first.
+    if (!Leiaute().BlocoHOlhaBlocoK) B_Imprime->setEnabled(!editar);
     b_AdicionaProduto->setEnabled(false);
     b_ExcluiProduto->setEnabled(false);
     cxdDataBase->setEnabled(true);
     Cor(cxdDataBase, true);
+    if (!Leiaute().EditarAbreGrade) Q_InventarioEFD.Close();
 }
 
 void TF_ExportacaoEFD318::ajustaTela(bool expandir)
@@ -519,7 +543,8 @@ void TF_ExportacaoEFD318::LerOpcoes()
     Opcoes.DataBase = DataBase();
     Opcoes.ValorUnitario = cxRadioGroup2ValorUnitario->ItemIndex();
     Opcoes.OpcaoInclusao = cxRadioGroup3->ItemIndex();
-    Opcoes.NaoIncluirInativos = chkItensInativos->isChecked();
+    // Without the option (before 2.0.13) inactive items are not told apart.
+    Opcoes.NaoIncluirInativos = Leiaute().ComContaContabil && chkItensInativos->isChecked();
     // The account's number as typed, when the period or the edit gave an account.
     Opcoes.CodigoContaContabil = Variant();
     if (!vconta_contabil.IsNull() && Leiaute().ContaDoInventarioPelaChave) {

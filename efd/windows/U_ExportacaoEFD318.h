@@ -164,7 +164,10 @@ private:
     void CalculaTotalItem();
     void LerOpcoes();
     void SetPopupAutomatico(bool on);
+    void RetiraControlesAusentes();
     TF_PesquisaGlobal5* pesquisa_ = nullptr;
+    // Holds, off the window, the controls its layout's version lacks.
+    std::unique_ptr<QWidget> ausentes_;
 };
 
 } // namespace korvo

@@ -36,6 +36,9 @@ TEST_F(DespachoEFD, EveryRowOpensTheWindowItNames)
     e.CaminhoArquivo = ::testing::TempDir() + "/despacho_" + DbName() + ".txt";
     // Expected by hand: each row's window, and the one opened while the staged generator is on.
     const std::tuple<const char*, const char*, const char*> esperadas[] = {
+        {"005", "F_ExportacaoEFD204B", "F_ExportacaoEFD204B"}, {"006", "F_ExportacaoEFD209B", "F_ExportacaoEFD209B"},
+        {"007", "F_ExportacaoEFD211", "F_ExportacaoEFD211"}, {"008", "F_ExportacaoEFD213", "F_ExportacaoEFD213"},
+        {"009", "F_ExportacaoEFD214", "F_ExportacaoEFD214"},
         {"010", "F_ExportacaoEFD218", "F_ExportacaoEFD218"}, {"011", "F_ExportacaoEFD219", "F_ExportacaoEFD219"},
         {"012", "F_ExportacaoEFD221", "F_ExportacaoEFD221"}, {"013", "F_ExportacaoEFD301", "F_ExportacaoEFD301"},
         {"014", "F_ExportacaoEFD303", "F_ExportacaoEFD303"}, {"015", "F_ExportacaoEFD306", "F_ExportacaoEFD306"},
@@ -68,14 +71,14 @@ TEST_F(DespachoEFD, EveryRowOpensTheWindowItNames)
 
 TEST_F(DespachoEFD, ACodeWithoutRowHasNoGenerator)
 {
-    for (const char* codigo : {"002", "009", "020"}) {
+    for (const char* codigo : {"002", "004", "020"}) {
         EXPECT_EQ(LeiauteEFD(codigo), nullptr) << codigo;
         EXPECT_EQ(GeradorEFD(codigo), nullptr) << codigo;
     }
-    // A closed period of 2015 (layout "009"): the EFD tab says so and stamps nothing.
+    // A closed period of December 2011 (layout "004"): the EFD tab says so and stamps nothing.
     Exec("INSERT INTO korvo_fis.apuracao_icms (id_apuracao_icms, codigo_empresa, tipo, data_inicial, data_final,"
          " crc_contador, devolucao_saida_debito_e110, data_fechamento, usuario_fechamento)"
-         " VALUES (80, 1, 'P', '2015-01-01', '2015-01-31', 'SP1', 0, '2015-02-10', 'KORVO')");
+         " VALUES (80, 1, 'P', '2011-12-01', '2011-12-31', 'SP1', 0, '2012-01-10', 'KORVO')");
     AbreLista();
     NaJanela(80, [&](TF_ApuracaoIcmsIPIDetalhe& d) {
         d.PageControl1->SetActivePage(d.TabSheet4);
@@ -83,6 +86,6 @@ TEST_F(DespachoEFD, ACodeWithoutRowHasNoGenerator)
         d.SpeedButton10->Click();
     });
     ASSERT_FALSE(Mensagens().empty());
-    EXPECT_EQ(Mensagens().front(), "Não há gerador do arquivo EFD para a versão 009 do leiaute.");
+    EXPECT_EQ(Mensagens().front(), "Não há gerador do arquivo EFD para a versão 004 do leiaute.");
     EXPECT_EQ(Scalar("SELECT data_geracao_efd IS NULL FROM korvo_fis.apuracao_icms WHERE id_apuracao_icms = 80"), "t");
 }

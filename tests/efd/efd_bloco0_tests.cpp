@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <regex>
+#include <set>
 
 using namespace korvo;
 
@@ -263,36 +264,44 @@ TEST_F(Bloco0, StagedParticipantsAreKeptApartPerSession)
     EXPECT_EQ(Scalar("SELECT count(*) FROM korvo_nfe.temp_inscricao_estadual_0150"), "8");
 }
 
-// Cost centres (0600) follow the 0305 query as the last asset left it; the CIAP tables themselves follow block G.
-TEST_F(Bloco0, CostCentresFollowTheLastAssetsUse)
+// Cost centres (0600): every centre that a 0305 line names, an inactive one
+// too, whichever asset comes last; none without assets. The CIAP tables
+// themselves follow block G.
+TEST_F(Bloco0, CostCentresAreThoseThe0305LinesName)
 {
     const TCatalogoEFD& base = CatalogoComG110();
     struct Caso {
         const char* nome;
+        const char* preparo;  // changes the assets before the run
         std::string consulta, sql;
-        std::vector<std::string> bens0305;
-        bool com0600;
+        std::vector<std::string> centros0600;
     };
     const std::string q0305 = base.Sql("Q_Registro0305");
     const std::vector<Caso> casos = {
-        {"last asset without its use", "Q_Registro0305", q0305 + " AND b.codigo_bem <> 'EMP-001'",
-         {"|0305|ADM01|Pátio de carga|120|", "|0305|ADM01|Depósito de perecíveis|120|"}, false},
-        {"first asset without its use", "Q_Registro0305", q0305 + " AND b.codigo_bem <> 'BAL-002'",
-         {"|0305|ADM01|Depósito de perecíveis|120|", "|0305|ADM01|Depósito central|120|"}, true},
-        {"no asset listed", "Q_Registro0300", "SELECT * FROM (" + base.Sql("Q_Registro0300") + ") b WHERE false", {},
-         false},
+        {"last asset without its use", "", "Q_Registro0305", q0305 + " AND b.codigo_bem <> 'EMP-001'",
+         {"|0600|02012020|ADM01|Administração|"}},
+        {"an asset of an inactive centre",
+         "INSERT INTO korvo_ger.objeto_custo (codigo_objeto_custo, descricao, ativo, data_criacao) VALUES "
+         "('OPE02', 'Operação', 0, '2021-03-04'); UPDATE korvo_fis.bem SET codigo_objeto_custo = 'OPE02' "
+         "WHERE codigo_bem = 'BAL-002'",
+         "Q_Registro0305", q0305, {"|0600|02012020|ADM01|Administração|", "|0600|04032021|OPE02|Operação|"}},
+        {"no asset listed", "", "Q_Registro0300", "SELECT * FROM (" + base.Sql("Q_Registro0300") + ") b WHERE false",
+         {}},
     };
     for (const Caso& c : casos) {
+        if (*c.preparo) Exec(c.preparo);
         TCatalogoEFD catalogo = base;
         catalogo.Definir(c.consulta, c.sql);
         TGeradorEFD g(catalogo);
         auto linhas = Gera(g);
-        EXPECT_EQ(DoRegistro(linhas, "0305"), c.bens0305) << c.nome;
+        // Each centre of 0600 is named by a 0305 line, and each 0305 line's centre is in 0600.
+        std::set<std::string> nomeados, declarados;
+        for (const std::string& l : DoRegistro(linhas, "0305")) nomeados.insert(l.substr(6, l.find('|', 6) - 6));
+        for (const std::string& l : DoRegistro(linhas, "0600")) declarados.insert(l.substr(15, l.find('|', 15) - 15));
+        EXPECT_EQ(nomeados, declarados) << c.nome;
         // Block G has assets: the accounts are listed whatever the assets' uses.
         EXPECT_EQ(DoRegistro(linhas, "0500").size(), 1u) << c.nome;
-        EXPECT_EQ(DoRegistro(linhas, "0600"),
-                  c.com0600 ? std::vector<std::string>{"|0600|02012020|ADM01|Administração|"} : std::vector<std::string>{})
-            << c.nome;
+        EXPECT_EQ(DoRegistro(linhas, "0600"), c.centros0600) << c.nome;
     }
 }
 

@@ -429,3 +429,83 @@ TEST(RegistrosEFD, RecordsOfTheLayouts010To013)
     EXPECT_TRUE(RegistroEFD("B001")->Existe(LinhaLeiauteEFD("013")));
     EXPECT_FALSE(RegistroEFD("B001")->Existe(LinhaLeiauteEFD("012")));
 }
+
+// The layouts 2.0.4B to 2.0.14: as the rows of 2.0.18 in what the file and the
+// inventory take, each with the window's controls of its version; the newer
+// rows keep every control.
+TEST(LeiautesEFD, TheRowsOfTheLayouts005To009)
+{
+    struct Caso {
+        const char* codigo;
+        const char* legenda;
+        const char* janela;
+        const char* caixa;
+        bool valorUnitario, conta, olhaBlocoK, abreGrade;
+    };
+    const Caso casos[] = {
+        {"005", "Escrituração Fiscal Digital - V. 2.0.4B", "F_ExportacaoEFD204B", "CheckBox1", false, false, false, false},
+        {"006", "Escrituração Fiscal Digital - V. 2.0.9B", "F_ExportacaoEFD209B", "CheckBox1", false, false, false, false},
+        {"007", "Escrituração Fiscal Digital - V. 2.0.11", "F_ExportacaoEFD211", "CheckBox1", true, false, false, false},
+        {"008", "Escrituração Fiscal Digital - V. 2.0.13", "F_ExportacaoEFD213", "CheckBox1", true, true, false, true},
+        {"009", "Escrituração Fiscal Digital - V. 2.0.14", "F_ExportacaoEFD214", "chkRegistroH010", true, true, true, true},
+    };
+    const TLeiauteEFD& l010 = LinhaLeiauteEFD("010");
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.codigo);
+        const TLeiauteEFD* l = LeiauteEFD(k.codigo);
+        ASSERT_NE(l, nullptr);
+        EXPECT_EQ(l->Legenda, k.legenda);
+        EXPECT_EQ(l->NomeJanela, k.janela);
+        EXPECT_TRUE(l->NomeJanelaEtapas.empty());
+        EXPECT_EQ(l->CodVer, std::string("'") + k.codigo + "'");
+        EXPECT_EQ(l->Empresas, TEmpresasEFD::Empresa);
+        EXPECT_EQ(l->BlocosComRegistros, "0H9");
+        EXPECT_TRUE(l->ValidacoesDiferencial.empty());
+        EXPECT_FALSE(l->DataBaseSoQuandoVazia || l->DataBaseReaplicaAoSair || l->InventarioComPosse);
+        EXPECT_TRUE(l->InventarioFixoPeloBlocoKDoPeriodo && l->TabelaPrecoDaEntrada);
+        EXPECT_EQ(l->ContaDoInventarioPelaChave, k.conta);
+        EXPECT_EQ(l->Regras, l010.Regras);
+        EXPECT_EQ(l->CaixaEditarItens, k.caixa);
+        EXPECT_EQ(l->ComValorUnitario, k.valorUnitario);
+        EXPECT_EQ(l->ComContaContabil, k.conta);
+        EXPECT_EQ(l->BlocoHOlhaBlocoK, k.olhaBlocoK);
+        EXPECT_EQ(l->EditarAbreGrade, k.abreGrade);
+    }
+    for (const TLeiauteEFD& l : LeiautesEFD()) {
+        if (!l.Desde("010")) continue;
+        EXPECT_EQ(l.CaixaEditarItens, "chkRegistroH010") << l.Codigo;
+        EXPECT_TRUE(l.ComValorUnitario && l.ComContaContabil && l.BlocoHOlhaBlocoK && l.EditarAbreGrade) << l.Codigo;
+    }
+}
+
+// The records of 2.0.4B to 2.0.14 as the authority's layouts of 2012 to 2015
+// have them: H005 without MOT_INV in 2.0.4B, H010 with VL_ITEM_IR from
+// 2.0.14, 1010, D195 and D197 from 2.0.9B (July 2012), 0210 and 0220 in every one, block K
+// from 2.0.14, no block B; G130 of 8 and G140 of 3 fields.
+TEST(RegistrosEFD, RecordsOfTheLayouts005To009)
+{
+    const auto completo = [](const char* codigo) {
+        TLeiauteEFD l = LinhaLeiauteEFD(codigo);
+        l.BlocosComRegistros = "0BCDEGHK19";
+        return l;
+    };
+    struct Caso {
+        const char* registro;
+        int c005, c006, c007, c008, c009;
+    };
+    const Caso casos[] = {
+        {"H005", 3, 4, 4, 4, 4},    {"H010", 10, 10, 10, 10, 11}, {"1010", 0, 10, 10, 10, 10},
+        {"0210", 4, 4, 4, 4, 4},    {"0220", 3, 3, 3, 3, 3},      {"G130", 8, 8, 8, 8, 8},
+        {"G140", 3, 3, 3, 3, 3},    {"K001", 0, 0, 0, 0, 2},      {"B001", 0, 0, 0, 0, 0},
+        {"0002", 0, 0, 0, 0, 0},    {"D195", 0, 3, 3, 3, 3},      {"D197", 0, 8, 8, 8, 8},
+    };
+    const TLeiauteEFD l[] = {completo("005"), completo("006"), completo("007"), completo("008"), completo("009")};
+    for (const Caso& k : casos) {
+        const TRegistroEFD* r = RegistroEFD(k.registro);
+        ASSERT_NE(r, nullptr) << k.registro;
+        const int esperados[] = {k.c005, k.c006, k.c007, k.c008, k.c009};
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(r->NumeroCampos(l[i]), esperados[i]) << k.registro << " " << l[i].Codigo;
+    }
+    EXPECT_EQ(RegistroEFD("H010")->NomesCampos(l[4]).back(), "VL_ITEM_IR");
+    EXPECT_EQ(RegistroEFD("H005")->NomesCampos(l[1]).back(), "MOT_INV");
+}

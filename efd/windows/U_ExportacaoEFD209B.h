@@ -1,0 +1,19 @@
+#pragma once
+#include "efd/windows/U_ExportacaoEFD318.h"
+
+namespace korvo {
+
+// The generator window of the EFD ICMS/IPI file, layout code "006" (layout
+// 2.0.9B): the reference window over the catalogue and row of its layout,
+// created with six arguments: no block 1010 flag, no account.
+class TF_ExportacaoEFD209B : public TF_ExportacaoEFD318 {
+    Q_OBJECT
+public:
+    TF_ExportacaoEFD209B(QWidget* AOwner, int CodigoEmpresa, int IdApuracao, TDateTime dataInicial, TDateTime dataFinal,
+                        const std::string& caminhoArquivo);
+};
+
+// The window while the dispatcher shows it; null otherwise.
+extern TF_ExportacaoEFD209B* F_ExportacaoEFD209B;
+
+} // namespace korvo

@@ -1,0 +1,15 @@
+#include "efd/windows/U_ExportacaoEFD213.h"
+
+namespace korvo {
+
+TF_ExportacaoEFD213* F_ExportacaoEFD213 = nullptr;
+
+TF_ExportacaoEFD213::TF_ExportacaoEFD213(QWidget* AOwner, int CodigoEmpresa, int IdApuracao, int geraBloco1010, TDateTime dataInicial,
+                                                     TDateTime dataFinal, const std::string& caminhoArquivo, const Variant& contaContabil)
+    : TF_ExportacaoEFD318(AOwner, CodigoEmpresa, IdApuracao, geraBloco1010, dataInicial, dataFinal, caminhoArquivo,
+                          contaContabil, CatalogoEFD("008"),
+                          LinhaLeiauteEFD("008").NomeJanela.c_str())
+{
+}
+
+} // namespace korvo

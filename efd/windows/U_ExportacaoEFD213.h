@@ -1,0 +1,19 @@
+#pragma once
+#include "efd/windows/U_ExportacaoEFD318.h"
+
+namespace korvo {
+
+// The generator window of the EFD ICMS/IPI file, layout code "008" (layout
+// 2.0.13): the reference window over the catalogue and row of its layout,
+// created with the block 1010 flag and the period's account.
+class TF_ExportacaoEFD213 : public TF_ExportacaoEFD318 {
+    Q_OBJECT
+public:
+    TF_ExportacaoEFD213(QWidget* AOwner, int CodigoEmpresa, int IdApuracao, int geraBloco1010, TDateTime dataInicial,
+                        TDateTime dataFinal, const std::string& caminhoArquivo, const Variant& contaContabil);
+};
+
+// The window while the dispatcher shows it; null otherwise.
+extern TF_ExportacaoEFD213* F_ExportacaoEFD213;
+
+} // namespace korvo

@@ -1,0 +1,15 @@
+#include "efd/windows/U_ExportacaoEFD214.h"
+
+namespace korvo {
+
+TF_ExportacaoEFD214* F_ExportacaoEFD214 = nullptr;
+
+TF_ExportacaoEFD214::TF_ExportacaoEFD214(QWidget* AOwner, int CodigoEmpresa, int IdApuracao, int geraBloco1010, TDateTime dataInicial,
+                                                     TDateTime dataFinal, const std::string& caminhoArquivo, const Variant& contaContabil)
+    : TF_ExportacaoEFD318(AOwner, CodigoEmpresa, IdApuracao, geraBloco1010, dataInicial, dataFinal, caminhoArquivo,
+                          contaContabil, CatalogoEFD("009"),
+                          LinhaLeiauteEFD("009").NomeJanela.c_str())
+{
+}
+
+} // namespace korvo

@@ -1,0 +1,213 @@
+// The generator windows of layouts "005" to "009" (2.0.4B to 2.0.14): one
+// window whose controls follow the layout's row, and the file of each code
+// with blocks 0, H and 9 that passes the content check.
+#include "db/Database.h"
+#include "db/Query.h"
+#include "efd/ConfereEFD.h"
+#include "efd/engine/U_RegistrosEFD.h"
+#include "efd/windows/U_ExportacaoEFD204B.h"
+#include "efd/windows/U_ExportacaoEFD209B.h"
+#include "efd/windows/U_ExportacaoEFD211.h"
+#include "efd/windows/U_ExportacaoEFD213.h"
+#include "efd/windows/U_ExportacaoEFD214.h"
+#include "support/Files.h"
+#include "support/PgTest.h"
+#include "ui/Application.h"
+#include "ui/Dialogs.h"
+#include "ui/Forms.h"
+#include "ui/Grid.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QToolButton>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace korvo;
+
+namespace {
+
+const TDateTime kInicio = EncodeDate(2025, 11, 1);
+const TDateTime kFim = EncodeDate(2025, 11, 30);
+
+// Each window with the inputs of its version.
+std::unique_ptr<TF_ExportacaoEFD318> Janela(const std::string& codigo, const std::string& caminho)
+{
+    if (codigo == "005") return std::make_unique<TF_ExportacaoEFD204B>(nullptr, 1, 2, kInicio, kFim, caminho);
+    if (codigo == "006") return std::make_unique<TF_ExportacaoEFD209B>(nullptr, 1, 2, kInicio, kFim, caminho);
+    if (codigo == "007") return std::make_unique<TF_ExportacaoEFD211>(nullptr, 1, 2, 1, kInicio, kFim, caminho);
+    if (codigo == "008") return std::make_unique<TF_ExportacaoEFD213>(nullptr, 1, 2, 1, kInicio, kFim, caminho, Variant());
+    return std::make_unique<TF_ExportacaoEFD214>(nullptr, 1, 2, 1, kInicio, kFim, caminho, Variant());
+}
+
+class JanelasEFD214 : public korvo::test::PgDemoTest {
+protected:
+    void SetUp() override
+    {
+        PgDemoTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        Application().EnsureQt();
+        DialogService::Instance().Reset();
+        TForm::ClearModalScripts();
+        Application().SetOnException([this](const std::exception& e) { erros.push_back(e.what()); });
+        caminho = ::testing::TempDir() + "/efd214_" + DbName() + ".txt";
+        Exec("UPDATE korvo_fis.apuracao_icms SET gera_bloco_k = 0 WHERE id_apuracao_icms = 2");
+    }
+    void TearDown() override
+    {
+        Application().SetOnException(nullptr);
+        DialogService::Instance().Reset();
+        TForm::ClearModalScripts();
+        std::remove(caminho.c_str());
+        PgDemoTest::TearDown();
+    }
+    static void ComBlocoH(TF_ExportacaoEFD318& w)
+    {
+        w.Show();
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        w.CheckBox2->click();
+    }
+    std::string caminho;
+    std::vector<std::string> erros;
+};
+
+} // namespace
+
+// The controls each version has, by their names: the edit box is CheckBox1
+// until 2.0.13, the price table comes with 2.0.11, the account and the
+// inactive items with 2.0.13; before 2.0.14 the edit box holds the generate
+// button off while the grid is out, and block K is not asked.
+TEST_F(JanelasEFD214, TheControlsFollowTheLayoutsRow)
+{
+    struct Caso {
+        const char* codigo;
+        const char* legenda;
+        const char* caixa;
+        bool tabela, conta, olhaBlocoK;
+    };
+    const Caso casos[] = {
+        {"005", "Escrituração Fiscal Digital - V. 2.0.4B", "CheckBox1", false, false, false},
+        {"006", "Escrituração Fiscal Digital - V. 2.0.9B", "CheckBox1", false, false, false},
+        {"007", "Escrituração Fiscal Digital - V. 2.0.11", "CheckBox1", true, false, false},
+        {"008", "Escrituração Fiscal Digital - V. 2.0.13", "CheckBox1", true, true, false},
+        {"009", "Escrituração Fiscal Digital - V. 2.0.14", "chkRegistroH010", true, true, true},
+    };
+    Exec("UPDATE korvo_fis.apuracao_icms SET gera_bloco_k = 1 WHERE id_apuracao_icms = 2");
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.codigo);
+        auto w = Janela(k.codigo, caminho);
+        EXPECT_EQ(w->windowTitle().toStdString(), k.legenda);
+        EXPECT_EQ(w->findChild<QCheckBox*>(k.caixa), w->chkRegistroH010);
+        EXPECT_EQ(w->findChild<QCheckBox*>(std::string(k.caixa) == "CheckBox1" ? "chkRegistroH010" : "CheckBox1"),
+                  nullptr);
+        for (const char* nome : {"cxRadioGroup2ValorUnitario", "Ed_TabelaPreco", "Btn_TabelaPreco", "L_DescricaoTabela"})
+            EXPECT_EQ(w->findChild<QWidget*>(nome) != nullptr, k.tabela) << nome;
+        for (const char* nome : {"chkItensInativos", "DBEdtConta", "b_conta_contabil", "lblContaContabil"})
+            EXPECT_EQ(w->findChild<QWidget*>(nome) != nullptr, k.conta) << nome;
+        for (const char* nome : {"CheckBox2", "cxdDataBase", "SpeedButton1", "cxRadioGroup3", "cxRadioGroup1", "GroupBox1"})
+            EXPECT_NE(w->findChild<QWidget*>(nome), nullptr) << nome;
+        ComBlocoH(*w);
+        // With block K in the period, 2.0.14 fixes the inventory; before it the box stays the user's.
+        EXPECT_EQ(w->cxGrid1->ReadOnly(), k.olhaBlocoK);
+        EXPECT_FALSE(w->chkRegistroH010->isChecked());
+        EXPECT_TRUE(w->B_Imprime->isEnabled());
+        if (!k.olhaBlocoK) {
+            w->chkRegistroH010->setChecked(true);
+            EXPECT_FALSE(w->B_Imprime->isEnabled());
+            EXPECT_FALSE(w->GroupBox1->isHidden());
+            w->chkRegistroH010->setChecked(false);
+            EXPECT_TRUE(w->B_Imprime->isEnabled());
+            EXPECT_TRUE(w->GroupBox1->isHidden());
+        }
+    }
+    EXPECT_TRUE(erros.empty()) << erros.front();
+}
+
+// The file of each code: its own COD_VER, blocks 0, H and 9 with the other
+// blocks' frames, H005 without MOT_INV in 2.0.4B, H010 with VL_ITEM_IR in
+// 2.0.14 only, block K's frame in 2.0.14 alone, no block B or record 1010
+// lines; it passes the content check.
+TEST_F(JanelasEFD214, EachCodeWritesBlocks0HAnd9)
+{
+    for (const char* codigo : {"005", "006", "007", "008", "009"}) {
+        SCOPED_TRACE(codigo);
+        std::remove(caminho.c_str());
+        auto w = Janela(codigo, caminho);
+        ComBlocoH(*w);
+        w->chkRegistroH010->setChecked(false);  // the system's values
+        DialogService::Instance().Reset();
+        DialogService::Instance().QueueAnswer(mrNo);
+        w->B_Imprime->click();
+        ASSERT_TRUE(w->ArquivoGerado());
+        const test::TConferenciaEFD c = test::ConfereEFD(korvo::test::ReadFile(caminho), codigo);
+        EXPECT_TRUE(c.Erros().empty()) << c.Relatorio();
+        ASSERT_FALSE(c.Linhas().empty());
+        EXPECT_EQ(c.Linhas().front().Campo(2), codigo);
+        const auto por = c.PorRegistro();
+        for (const char* r : {"0000", "0190", "0200", "H005", "H010", "9900", "C001", "C990", "1001", "1990"})
+            EXPECT_GT(por.count(r) ? por.at(r) : 0, 0) << r;
+        // No participant without the documents' records that name them.
+        for (const char* r : {"B001", "1010", "C100", "E110", "0150"}) EXPECT_EQ(por.count(r), 0u) << r;
+        const bool de005 = std::string(codigo) == "005", de009 = std::string(codigo) == "009";
+        // Block K's frame from 2.0.14, whose layout has the block.
+        EXPECT_EQ(por.count("K001"), de009 ? 1u : 0u);
+        for (const test::TLinhaEFD* l : c.DoRegistro("H005")) EXPECT_EQ(l->campos.size(), de005 ? 3u : 4u);
+        for (const test::TLinhaEFD* l : c.DoRegistro("H010")) EXPECT_EQ(l->campos.size(), de009 ? 11u : 10u);
+        // Every line with the layout's field count.
+        for (const test::TLinhaEFD& l : c.Linhas()) {
+            const TRegistroEFD* r = RegistroEFD(l.Reg());
+            ASSERT_NE(r, nullptr) << l.Reg();
+            if (!r->AteMarcador) {
+                EXPECT_EQ(static_cast<int>(l.campos.size()), r->NumeroCampos(LinhaLeiauteEFD(codigo))) << l.Reg();
+            }
+        }
+    }
+    EXPECT_TRUE(erros.empty()) << erros.front();
+}
+
+// The load of the editor replaces, in one transaction, only the rows of its
+// base date, in 2.0.14 too: an earlier base date of the period stays, and a
+// load that fails half-way keeps the inventory it would have replaced.
+TEST_F(JanelasEFD214, TheLoadReplacesOnlyItsBaseDateAtOnce)
+{
+    const std::string datas =
+        "SELECT string_agg(DISTINCT to_char(data_base, 'YYYY-MM-DD'), ',') FROM korvo_fis.inventario_efd "
+        "WHERE empresa = '1'";
+    const std::string do30 = "SELECT count(*) FROM korvo_fis.inventario_efd WHERE data_base = '2025-11-30'";
+    for (const char* codigo : {"005", "009"}) {
+        SCOPED_TRACE(codigo);
+        Exec("DELETE FROM korvo_fis.inventario_efd");
+        Exec("INSERT INTO korvo_fis.inventario_efd (id_inventario_efd, empresa, data_inicial, data_final, data_base, "
+             "cod_item, descricao, unid, qtd, vl_unit, vl_item) VALUES (nextval('korvo_fis.sq_inventario_efd'), '1', "
+             "'2025-11-01', '2025-11-30', '2025-11-15', 'X1', 'Antigo', 'UN', 2, 1.5, 3), "
+             "(nextval('korvo_fis.sq_inventario_efd'), '1', '2025-11-01', '2025-11-30', '2025-11-30', 'X2', 'Antigo', "
+             "'UN', 1, 1, 1)");
+        auto w = Janela(codigo, caminho);
+        ComBlocoH(*w);
+        w->chkRegistroH010->setChecked(true);
+        ASSERT_EQ(w->DataBase(), kFim);
+        auto carrega = [&] {
+            w->cxRadioGroup3->SetItemIndex(0);
+            w->cxRadioGroup3Click(nullptr);
+            DialogService::Instance().Reset();
+            DialogService::Instance().QueueAnswer(mrYes);
+            w->SpeedButton1Click(nullptr);
+        };
+        // An item that cannot be stored: the base date's earlier rows stay as they were.
+        Exec("ALTER TABLE korvo_fis.inventario_efd ADD CONSTRAINT sem_p002 CHECK (cod_item <> 'P002')");
+        EXPECT_THROW(carrega(), EDBEngineError);
+        EXPECT_EQ(Scalar("SELECT string_agg(cod_item, ',' ORDER BY cod_item) FROM korvo_fis.inventario_efd"), "X1,X2");
+        EXPECT_FALSE(TDatabase::Get("Data_Base").InTransaction());
+        Exec("ALTER TABLE korvo_fis.inventario_efd DROP CONSTRAINT sem_p002");
+        carrega();
+        EXPECT_EQ(Scalar(datas), "2025-11-15,2025-11-30");
+        EXPECT_EQ(Scalar("SELECT count(*) FROM korvo_fis.inventario_efd WHERE data_base = '2025-11-15'"), "1");
+        EXPECT_GT(std::stoi(Scalar(do30)), 1);
+        EXPECT_EQ(Scalar("SELECT count(*) FROM korvo_fis.inventario_efd WHERE cod_item = 'X2'"), "0");
+    }
+    EXPECT_TRUE(erros.empty()) << erros.front();
+}
