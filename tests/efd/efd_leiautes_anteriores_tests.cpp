@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -1418,14 +1419,23 @@ protected:
         std::remove(caminho_.c_str());
         return bruto;
     }
-    // The content check with the fields the row gives each record.
-    static test::TConferenciaEFD Confere(const std::string& bruto, const TLeiauteEFD& l)
+    // The file read by the content check with the fields the row gives each record.
+    static test::TConferenciaEFD Le(const std::string& bruto, const TLeiauteEFD& l)
     {
-        test::TConferenciaEFD c(bruto, [&l](const std::string& reg) {
+        return test::TConferenciaEFD(bruto, [&l](const std::string& reg) {
             const TRegistroEFD* r = RegistroEFD(reg);
             return r ? r->NomesCampos(l) : std::vector<std::string>();
         });
-        EXPECT_TRUE(c.Erros().empty()) << l.Codigo << "\n" << c.Relatorio();
+    }
+    // One that passes it. A row that writes no documents (blocks C and D) yet
+    // leaves the totals of E110 that come from them unchecked.
+    static test::TConferenciaEFD Confere(const std::string& bruto, const TLeiauteEFD& l)
+    {
+        test::TConferenciaEFD c = Le(bruto, l);
+        std::string erros;
+        for (const std::string& e : c.Erros())
+            if (l.EscreveBloco('C') || e.find("but the documents' ") == std::string::npos) erros += "\n  " + e;
+        EXPECT_EQ(erros, "") << l.Codigo;
         return c;
     }
     // The file's lines, each as written.
@@ -1442,6 +1452,9 @@ protected:
             if (l[1] == bloco) r.push_back(l);
         return r;
     }
+    // November in a layout's own row, with its inventory: passing the content check, or as it is.
+    test::TConferenciaEFD DoMes(const char* codigo) { return Confere(GerarComInventario(LinhaLeiauteEFD(codigo)), LinhaLeiauteEFD(codigo)); }
+    test::TConferenciaEFD LidoDoMes(const char* codigo) { return Le(GerarComInventario(LinhaLeiauteEFD(codigo)), LinhaLeiauteEFD(codigo)); }
     static TLeiauteEFD ComBlocos(const char* codigo, const char* blocos)
     {
         TLeiauteEFD l = LinhaLeiauteEFD(codigo);
@@ -1453,7 +1466,7 @@ protected:
 } // namespace
 
 // A closed period of each of these layouts' years (the demo moved back):
-// blocks 0, H and 9 pass the content check, every other block is its opening
+// blocks 0, E, H and 9 pass the content check, every other block is its opening
 // and closing lines, block B only in "013"; 0200 has no CEST in 2.0.18.
 TEST_F(Leiautes010a013, EachLayoutWritesBlocks0HAnd9AndTheFrameOfTheOthers)
 {
@@ -1471,7 +1484,8 @@ TEST_F(Leiautes010a013, EachLayoutWritesBlocks0HAnd9AndTheFrameOfTheOthers)
         ASSERT_FALSE(c.Linhas().empty());
         EXPECT_EQ(c.Linhas().front().Campo(2), codigo);  // COD_VER
         EXPECT_EQ(c.Linhas().front().Campo(4), "0111" + std::to_string(ano));
-        for (char b : std::string("CDEGK1"))
+        EXPECT_EQ(c.DoRegistro("E110").size(), 1u);
+        for (char b : std::string("CDGK1"))
             EXPECT_EQ(Bloco(c, b), (std::vector<std::string>{std::string("|") + b + "001|1|", std::string("|") + b + "990|2|"}))
                 << b;
         const std::vector<std::string> blocoB =
@@ -1497,8 +1511,10 @@ TEST_F(Leiautes010a013, EachLayoutWritesBlocks0HAnd9AndTheFrameOfTheOthers)
 }
 
 // The files of one month in neighbouring layouts differ only where the
-// tables say: COD_VER always; 0200's CEST from 2.0.19; block B
-// from 3.0.1, with the counts of block 9 that follow.
+// tables say: COD_VER always; 0200's CEST from 2.0.19; the DIFAL per
+// assessment in 2.0.18 and per state after it, the states of the substitute
+// registrations from 2.0.21; block B from 3.0.1, with the counts of block 9
+// that follow.
 TEST_F(Leiautes010a013, NeighbouringLayoutsDifferOnlyWhereTheTablesSay)
 {
     std::map<std::string, std::vector<std::string>> arquivo;
@@ -1522,18 +1538,24 @@ TEST_F(Leiautes010a013, NeighbouringLayoutsDifferOnlyWhereTheTablesSay)
             if (!permitidos.count(x)) return x;
         return std::string();
     };
-    // 2.0.18 and 2.0.19: the version and 0200's CEST.
-    EXPECT_EQ(contidos(diferentes("010", "011"), {"0000", "0200"}), "");
-    EXPECT_EQ(contidos(diferentes("011", "010"), {"0000", "0200"}), "");
+    const std::set<std::string> difal = {"E300", "E310", "E316", "E990", "9900:E300", "9900:E310", "9900:E316", "9999"};
+    auto com = [](std::set<std::string> a, const std::set<std::string>& b) {
+        a.insert(b.begin(), b.end());
+        return a;
+    };
+    // 2.0.18 and 2.0.19: the version, 0200's CEST and the DIFAL.
+    EXPECT_EQ(contidos(diferentes("010", "011"), com({"0000", "0200"}, difal)), "");
+    EXPECT_EQ(contidos(diferentes("011", "010"), com({"0000", "0200"}, difal)), "");
     // Each 0200 of 2.0.19 is the 2.0.18 one with its CEST after ALIQ_ICMS.
     for (const std::string& x : arquivo["011"]) {
         if (x.rfind("|0200|", 0) != 0) continue;
         const std::string sem = x.substr(0, x.rfind('|', x.size() - 2) + 1);
         EXPECT_NE(std::find(arquivo["010"].begin(), arquivo["010"].end(), sem), arquivo["010"].end()) << x;
     }
-    // 2.0.19 and 2.0.21: the version alone.
-    EXPECT_EQ(diferentes("011", "012"), std::set<std::string>{"0000"});
-    EXPECT_EQ(diferentes("012", "011"), std::set<std::string>{"0000"});
+    // 2.0.19 and 2.0.21: the version, and the states of the substitute registrations without DIFAL.
+    EXPECT_EQ(diferentes("011", "012"), (std::set<std::string>{"0000", "E990", "9900:E300", "9900:E310", "9999"}));
+    EXPECT_EQ(diferentes("012", "011"),
+              (std::set<std::string>{"0000", "E300", "E310", "E990", "9900:E300", "9900:E310", "9999"}));
     // 2.0.21 and 3.0.1: the version, and block B with its 9900 lines and the counts of block 9.
     EXPECT_EQ(diferentes("012", "013"), (std::set<std::string>{"0000", "9900:9900", "9990", "9999"}));
     EXPECT_EQ(diferentes("013", "012"),
@@ -1638,4 +1660,127 @@ TEST_F(Leiautes010a013, H005IsTheSumOfItsLinesToTheCent)
     EXPECT_EQ(valores, (std::vector<std::string>{"10,01", "20,01", "30,01"}));
     ASSERT_EQ(c.DoRegistro("H005").size(), 1u);
     EXPECT_EQ(c.DoRegistro("H005").front()->Campo(3), "60,03");
+}
+
+// Each layout's November: block E whole, every line with its layout's
+// fields, E530 under E520's other debits and credits.
+TEST_F(Leiautes010a013, BlockEInEachLayout)
+{
+    for (const char* leiaute : {"010", "011", "012", "013"}) {
+        SCOPED_TRACE(leiaute);
+        const test::TConferenciaEFD c = DoMes(leiaute);
+        const auto por = c.PorRegistro();
+        for (const char* r : {"E100", "E110", "E200", "E210", "E250", "E300", "E310", "E316", "E500", "E510", "E520", "E530"})
+            EXPECT_GT(por.count(r) ? por.at(r) : 0, 0) << r;
+        for (const test::TLinhaEFD& l : c.Linhas()) {
+            if (l.Reg()[0] != 'E') continue;
+            EXPECT_EQ(static_cast<int>(l.campos.size()), RegistroEFD(l.Reg())->NumeroCampos(LinhaLeiauteEFD(leiaute)))
+                << "line " << l.numero << " " << l.Reg();
+        }
+    }
+}
+
+// 2.0.18 writes one E300 and E310 per DIFAL assessment, bound by its id; from
+// 2.0.19 one per state sums the state's assessments: the same totals.
+TEST_F(Leiautes010a013, DifalPerAssessmentIn010AndPerStateLater)
+{
+    const test::TConferenciaEFD c010 = DoMes("010"), c011 = DoMes("011");
+    EXPECT_EQ(std::to_string(c010.DoRegistro("E310").size()),
+              Scalar("SELECT COUNT(*) FROM korvo_fis.apuracao_difal WHERE id_apuracao_icms = 2"));
+    // Each assessment's amount due is its E310's VL_RECOL and its E316.
+    std::multiset<std::string> recolher, e316;
+    for (const test::TLinhaEFD* l : c010.DoRegistro("E310")) recolher.insert(l->Campo(12));
+    for (const test::TLinhaEFD* l : c010.DoRegistro("E316")) e316.insert(l->Campo(3));
+    std::multiset<std::string> fonte, fonteE316;
+    TQuery q("Data_Base");
+    q.SQL().SetText("SELECT REPLACE(TO_CHAR(TRUNC(imposto_recolher, 2), 'FM9999999990.00'), '.', ',') v "
+                    "FROM korvo_fis.apuracao_difal WHERE id_apuracao_icms = 2");
+    for (q.Open(); !q.Eof(); q.Next()) {
+        fonte.insert(q.Fields(0).AsString());
+        if (q.Fields(0).AsString() != "0,00") fonteE316.insert(q.Fields(0).AsString());
+    }
+    EXPECT_EQ(recolher, fonte);
+    EXPECT_EQ(e316, fonteE316);
+    // Per state, the totals of its assessments in 2.0.18 are those of its one line in 2.0.19.
+    auto porEstado = [](const test::TConferenciaEFD& c, size_t debitosFcp) {
+        std::map<std::string, std::vector<long long>> r;
+        std::string uf;
+        for (const test::TLinhaEFD& l : c.Linhas()) {
+            if (l.Reg() == "E300") uf = l.Campo(2);
+            if (l.Reg() != "E310" && l.Reg() != "E316") continue;
+            auto& t = r[uf];
+            t.resize(3);
+            // in cents
+            if (l.Reg() == "E316") t[2] += std::llround(l.Valor(3) * 100);
+            else {
+                t[0] += std::llround(l.Valor(4) * 100);
+                t[1] += std::llround(l.Valor(debitosFcp) * 100);
+            }
+        }
+        return r;
+    };
+    const auto a = porEstado(c010, 6), b = porEstado(c011, 14);
+    EXPECT_EQ(a, b);
+    EXPECT_GE(a.size(), 2u);
+}
+
+// A period without DIFAL: the company's state with the row of zeros, in the
+// fields of 2.0.18.
+TEST_F(Leiautes010a013, NoDifalGivesTheCompanysStateWithZeros)
+{
+    Exec("DELETE FROM korvo_fis.apuracao_difal WHERE id_apuracao_icms = 2");
+    const test::TConferenciaEFD c = DoMes("010");
+    const std::string uf = Scalar("SELECT uf FROM korvo_fis.empresa WHERE codigo_empresa = 1");
+    EXPECT_EQ(Textos(c.DoRegistro("E300")), std::vector<std::string>{"|E300|" + uf + "|01112025|30112025|"});
+    EXPECT_EQ(Textos(c.DoRegistro("E310")),
+              std::vector<std::string>{"|E310|0|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0|"});
+    EXPECT_TRUE(c.DoRegistro("E316").empty());
+}
+
+// The fund contributions by layout: ordinary adjustments before 2.0.21, the
+// FEEF apart from 2.0.21 (DEB_ESP and its own E116), the Fundersul as well in
+// 3.0.1, where its debit counts once, in DEB_ESP.
+TEST_F(Leiautes010a013, FundContributionsByLayout)
+{
+    struct Caso {
+        const char* leiaute;
+        double ajustes, especiais;            // what the two entries add to VL_TOT_AJ_DEBITOS and DEB_ESP
+        std::set<std::string> e111;           // their E111 lines' codes
+        std::vector<std::string> e116;        // their E116 lines
+    };
+    // The file is in ISO-8859-1.
+    const std::string feef = "|E116|090|7,50|05122025|9800||||Fundo Estadual de Equil\xED" "brio Fiscal de Mato Grosso - FEEF/MT|112025|";
+    const std::string fundersul = "|E116|090|12,34|10122025|910||||Recolhimento da contribui\xE7\xE3o destinada ao FUNDERSUL|112025|";
+    const Caso casos[] = {
+        {"010", 19.84, 0, {"MS000001", "MT000002"}, {}},
+        {"011", 19.84, 0, {"MS000001", "MT000002"}, {}},
+        // The FEEF's debit is an E111 line of its own too, outside the states of E115.
+        {"012", 12.34, 7.50, {"MS000001", "MT000002"}, {feef}},
+        {"013", 0, 19.84, {"MT000002"}, {feef, fundersul}},
+    };
+    std::map<std::string, test::TConferenciaEFD> antes;
+    for (const Caso& k : casos) antes.emplace(k.leiaute, LidoDoMes(k.leiaute));
+    Exec("INSERT INTO korvo_fis.apuracao_icms_item (id_apuracao_icms_item, id_apuracao_icms, id_historico_icms, valor, "
+         "observacao, codigo_ajuste, origem, data_vencimento) VALUES "
+         "(901, 2, 1, 12.34, 'Fundersul de novembro', 'MS000001', 'U', '2025-12-10'), "
+         "(902, 2, 1, 7.50, 'FEEF de novembro', 'MT000002', 'F', NULL)");
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.leiaute);
+        const test::TConferenciaEFD c = LidoDoMes(k.leiaute);
+        const test::TConferenciaEFD& a = antes.at(k.leiaute);
+        ASSERT_EQ(c.DoRegistro("E110").size(), 1u);
+        const test::TLinhaEFD &e = *c.DoRegistro("E110").front(), &e0 = *a.DoRegistro("E110").front();
+        EXPECT_NEAR(e.Valor(4) - e0.Valor(4), k.ajustes, 0.001);     // VL_TOT_AJ_DEBITOS
+        EXPECT_NEAR(e.Valor(15) - e0.Valor(15), k.especiais, 0.001);  // DEB_ESP
+        std::set<std::string> e111;
+        for (const test::TLinhaEFD* l : c.DoRegistro("E111"))
+            if (l->Campo(2) == "MS000001" || l->Campo(2) == "MT000002") e111.insert(l->Campo(2));
+        EXPECT_EQ(e111, k.e111);
+        std::vector<std::string> e116 = Textos(c.DoRegistro("E116"));
+        const std::vector<std::string> e116Antes = Textos(a.DoRegistro("E116"));
+        std::vector<std::string> novas;
+        for (const std::string& l : e116)
+            if (std::find(e116Antes.begin(), e116Antes.end(), l) == e116Antes.end()) novas.push_back(l);
+        EXPECT_EQ(novas, k.e116);
+    }
 }
