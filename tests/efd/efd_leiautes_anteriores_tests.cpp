@@ -1485,7 +1485,8 @@ TEST_F(Leiautes010a013, EachLayoutWritesBlocks0HAnd9AndTheFrameOfTheOthers)
         EXPECT_EQ(c.Linhas().front().Campo(2), codigo);  // COD_VER
         EXPECT_EQ(c.Linhas().front().Campo(4), "0111" + std::to_string(ano));
         EXPECT_EQ(c.DoRegistro("E110").size(), 1u);
-        for (char b : std::string("CDGK1"))
+        EXPECT_EQ(c.DoRegistro("1010").size(), 1u);
+        for (char b : std::string("CDGK"))
             EXPECT_EQ(Bloco(c, b), (std::vector<std::string>{std::string("|") + b + "001|1|", std::string("|") + b + "990|2|"}))
                 << b;
         const std::vector<std::string> blocoB =
@@ -1511,7 +1512,8 @@ TEST_F(Leiautes010a013, EachLayoutWritesBlocks0HAnd9AndTheFrameOfTheOthers)
 }
 
 // The files of one month in neighbouring layouts differ only where the
-// tables say: COD_VER always; 0200's CEST from 2.0.19; the DIFAL per
+// tables say: COD_VER always; 0200's CEST from 2.0.19; 1010's GIAF
+// indicators in 3.0.1; the DIFAL per
 // assessment in 2.0.18 and per state after it, the states of the substitute
 // registrations from 2.0.21; block B from 3.0.1, with the counts of block 9
 // that follow.
@@ -1556,15 +1558,14 @@ TEST_F(Leiautes010a013, NeighbouringLayoutsDifferOnlyWhereTheTablesSay)
     EXPECT_EQ(diferentes("011", "012"), (std::set<std::string>{"0000", "E990", "9900:E300", "9900:E310", "9999"}));
     EXPECT_EQ(diferentes("012", "011"),
               (std::set<std::string>{"0000", "E300", "E310", "E990", "9900:E300", "9900:E310", "9999"}));
-    // 2.0.21 and 3.0.1: the version, and block B with its 9900 lines and the counts of block 9.
-    EXPECT_EQ(diferentes("012", "013"), (std::set<std::string>{"0000", "9900:9900", "9990", "9999"}));
-    EXPECT_EQ(diferentes("013", "012"),
-              (std::set<std::string>{"0000", "B001", "B990", "9900:B001", "9900:B990", "9900:9900", "9990", "9999"}));
+    // 2.0.21 and 3.0.1: the version, 1010's GIAF indicators, and block B with its 9900 lines and the counts of block 9.
+    EXPECT_EQ(diferentes("012", "013"), (std::set<std::string>{"0000", "1010", "9900:9900", "9990", "9999"}));
+    EXPECT_EQ(diferentes("013", "012"), (std::set<std::string>{"0000", "1010", "B001", "B990", "9900:B001", "9900:B990",
+                                                               "9900:9900", "9990", "9999"}));
 }
 
 // 1010 as each layout states it: nine indicators until 2.0.21, twelve in
-// 3.0.1 (the GIAF ones), thirteen from 3.0.3; written once block 1 has its
-// records (a trial copy of the row with block 1).
+// 3.0.1 (the GIAF ones), thirteen from 3.0.3.
 TEST_F(Leiautes010a013, Record1010HasTheFieldsOfItsLayout)
 {
     VendasComCartao();  // IND_CART "S"
@@ -1575,13 +1576,8 @@ TEST_F(Leiautes010a013, Record1010HasTheFieldsOfItsLayout)
     };
     for (const auto& [codigo, esperado] : casos) {
         SCOPED_TRACE(codigo);
-        const TLeiauteEFD l = ComBlocos(codigo, "0H19");
-        const test::TConferenciaEFD c = Confere(GerarComInventario(l), l);
-        EXPECT_EQ(Textos(c.DoRegistro("1010")), std::vector<std::string>{esperado});
+        EXPECT_EQ(Textos(DoMes(codigo).DoRegistro("1010")), std::vector<std::string>{esperado});
     }
-    // The rows themselves leave block 1 to its frame.
-    const test::TConferenciaEFD c = Confere(GerarComInventario(LinhaLeiauteEFD("013")), LinhaLeiauteEFD("013"));
-    EXPECT_TRUE(c.DoRegistro("1010").empty());
 }
 
 // The card operator of 1600 is declared in 0150 as the entity 1600 names,
