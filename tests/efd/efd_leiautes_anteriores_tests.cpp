@@ -1466,7 +1466,7 @@ protected:
 } // namespace
 
 // A closed period of each of these layouts' years (the demo moved back):
-// blocks 0, E, H and 9 pass the content check, every other block is its opening
+// blocks 0, E, G, H, 1 and 9 pass the content check, every other block is its opening
 // and closing lines, block B only in "013"; 0200 has no CEST in 2.0.18.
 TEST_F(Leiautes010a013, EachLayoutWritesBlocks0HAnd9AndTheFrameOfTheOthers)
 {
@@ -1486,7 +1486,7 @@ TEST_F(Leiautes010a013, EachLayoutWritesBlocks0HAnd9AndTheFrameOfTheOthers)
         EXPECT_EQ(c.Linhas().front().Campo(4), "0111" + std::to_string(ano));
         EXPECT_EQ(c.DoRegistro("E110").size(), 1u);
         EXPECT_EQ(c.DoRegistro("1010").size(), 1u);
-        for (char b : std::string("CDGK"))
+        for (char b : std::string("CDK"))
             EXPECT_EQ(Bloco(c, b), (std::vector<std::string>{std::string("|") + b + "001|1|", std::string("|") + b + "990|2|"}))
                 << b;
         const std::vector<std::string> blocoB =
@@ -1496,8 +1496,9 @@ TEST_F(Leiautes010a013, EachLayoutWritesBlocks0HAnd9AndTheFrameOfTheOthers)
         EXPECT_FALSE(c.DoRegistro("H010").empty());
         EXPECT_EQ(c.DoRegistro("H005").size(), 1u);
         EXPECT_TRUE(c.DoRegistro("0002").empty());
-        // Only what H010 names: no document's participant, nature or observation.
-        for (const char* r : {"0400", "0450", "0460", "0300", "0500"}) EXPECT_TRUE(c.DoRegistro(r).empty()) << r;
+        // Only what blocks E, G, H and 1 name: no document's nature or observation.
+        for (const char* r : {"0400", "0450", "0460"}) EXPECT_TRUE(c.DoRegistro(r).empty()) << r;
+        EXPECT_FALSE(c.DoRegistro("0300").empty());  // the CIAP's assets
         // The beans with their CEST, written from 2.0.19 on (the description without its accent).
         const std::string feijao = "|0200|P002|Feijao carioca 1kg|||PCT|00|07133319||07||18,00|";
         const std::vector<std::string> p002 = [&] {

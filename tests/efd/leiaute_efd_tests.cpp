@@ -312,8 +312,8 @@ TEST(LeiautesEFD, TheRowsOfTheLayouts010To013)
         EXPECT_TRUE(l->NomeJanelaEtapas.empty());
         EXPECT_EQ(l->CodVer, std::string("'") + k.codigo + "'");
         EXPECT_EQ(l->Empresas, TEmpresasEFD::Empresa);
-        EXPECT_EQ(l->BlocosComRegistros, "0EH19");
-        for (char b : std::string("BCDGK")) EXPECT_FALSE(l->EscreveBloco(b)) << b;
+        EXPECT_EQ(l->BlocosComRegistros, "0EGH19");
+        for (char b : std::string("BCDK")) EXPECT_FALSE(l->EscreveBloco(b)) << b;
         EXPECT_EQ(l->ValidacoesDiferencial, k.validacoes);
         EXPECT_EQ(l->DataBaseSoQuandoVazia, k.dataBaseSoQuandoVazia);
         EXPECT_EQ(l->DataBaseReaplicaAoSair, k.reaplicaAoSair);
@@ -387,15 +387,15 @@ TEST(RegistrosEFD, RecordsOfTheLayouts010To013)
     EXPECT_EQ(RegistroEFD("0200")->NomesCampos(l010).back(), "ALIQ_ICMS");
     EXPECT_EQ(RegistroEFD("0200")->NomesCampos(l011).back(), "CEST");
 
-    // The rows as they are: blocks other than 0, E, H, 1 and 9 have their opening and closing records only.
+    // The rows as they are: blocks other than 0, E, G, H, 1 and 9 have their opening and closing records only.
     for (const char* codigo : {"010", "011", "012", "013"}) {
         const TLeiauteEFD& l = LinhaLeiauteEFD(codigo);
         SCOPED_TRACE(codigo);
         for (const char* r : {"C001", "C990", "D001", "D990", "E001", "E990", "G001", "G990", "K001", "K990", "1001",
                               "1990", "H001", "H005", "H010", "H990", "0000", "0150", "0200", "9900", "E100", "E110",
-                              "E310", "E530", "1010", "1600"})
+                              "E310", "E530", "1010", "1600", "G110", "G125"})
             EXPECT_TRUE(RegistroEFD(r)->Existe(l)) << r;
-        for (const char* r : {"C100", "C170", "D100", "G110", "K100", "K200"})
+        for (const char* r : {"C100", "C170", "D100", "K100", "K200"})
             EXPECT_FALSE(RegistroEFD(r)->Existe(l)) << r;
         EXPECT_EQ(RegistroEDescendentes("C100", l), std::vector<std::string>{});
     }
