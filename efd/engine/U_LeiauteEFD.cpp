@@ -41,7 +41,7 @@ TLeiauteEFD Anterior(const char* codigo, const char* legenda, const char* janela
     l.CorteNumero0150 = 0;
     l.TabelaPrecoDaEntrada = true;
     l.Regras = kBlocoCAte016;
-    l.BlocosComRegistros = "0EGH19";
+    l.BlocosComRegistros = "0EGHK19";
     l.ValidacoesDiferencial = std::move(validacoes);
     l.DataBaseSoQuandoVazia = dataBaseSoQuandoVazia;
     l.DataBaseReaplicaAoSair = reaplicaAoSair;
@@ -60,7 +60,7 @@ const std::vector<TLeiauteEFD>& LeiautesEFD()
     // audit of orders without consumption, 0150 name and number cuts, the price
     // table read from its entry, items without NCM in the report, the rules chosen
     // for the records of the blocks. Layouts 2.0.18 to 3.0.1 (periods of 2016 to
-    // 2019) write blocks 0, E, G, H, 1 and 9 for now; the other blocks' records come with
+    // 2019) write blocks 0, E, G, H, K, 1 and 9 for now; the other blocks' records come with
     // their own rows' columns.
     static const std::vector<TLeiauteEFD> t = {
         Anterior("010", "Escrituração Fiscal Digital - V. 2.0.18", "F_ExportacaoEFD218", {}, false, false, true, false),

@@ -1466,7 +1466,7 @@ protected:
 } // namespace
 
 // A closed period of each of these layouts' years (the demo moved back):
-// blocks 0, E, G, H, 1 and 9 pass the content check, every other block is its opening
+// blocks 0, E, G, H, K, 1 and 9 pass the content check, every other block is its opening
 // and closing lines, block B only in "013"; 0200 has no CEST in 2.0.18.
 TEST_F(Leiautes010a013, EachLayoutWritesBlocks0HAnd9AndTheFrameOfTheOthers)
 {
@@ -1486,7 +1486,7 @@ TEST_F(Leiautes010a013, EachLayoutWritesBlocks0HAnd9AndTheFrameOfTheOthers)
         EXPECT_EQ(c.Linhas().front().Campo(4), "0111" + std::to_string(ano));
         EXPECT_EQ(c.DoRegistro("E110").size(), 1u);
         EXPECT_EQ(c.DoRegistro("1010").size(), 1u);
-        for (char b : std::string("CDK"))
+        for (char b : std::string("CD"))
             EXPECT_EQ(Bloco(c, b), (std::vector<std::string>{std::string("|") + b + "001|1|", std::string("|") + b + "990|2|"}))
                 << b;
         const std::vector<std::string> blocoB =
@@ -1514,7 +1514,8 @@ TEST_F(Leiautes010a013, EachLayoutWritesBlocks0HAnd9AndTheFrameOfTheOthers)
 
 // The files of one month in neighbouring layouts differ only where the
 // tables say: COD_VER always; 0200's CEST from 2.0.19; 1010's GIAF
-// indicators in 3.0.1; the DIFAL per
+// indicators in 3.0.1; block K's reprocessing from 2.0.19, K220's QTD_DEST
+// from 2.0.21 and the joint production in 3.0.1; the DIFAL per
 // assessment in 2.0.18 and per state after it, the states of the substitute
 // registrations from 2.0.21; block B from 3.0.1, with the counts of block 9
 // that follow.
@@ -1546,23 +1547,33 @@ TEST_F(Leiautes010a013, NeighbouringLayoutsDifferOnlyWhereTheTablesSay)
         a.insert(b.begin(), b.end());
         return a;
     };
-    // 2.0.18 and 2.0.19: the version, 0200's CEST and the DIFAL.
-    EXPECT_EQ(contidos(diferentes("010", "011"), com({"0000", "0200"}, difal)), "");
-    EXPECT_EQ(contidos(diferentes("011", "010"), com({"0000", "0200"}, difal)), "");
+    // 2.0.18 and 2.0.19: the version, 0200's CEST, the DIFAL and the reprocessing of block K.
+    const std::set<std::string> reprocessamento = {"K260", "K265", "K990", "9900:K260", "9900:K265", "9900:9900", "9990"};
+    EXPECT_EQ(contidos(diferentes("010", "011"), com({"0000", "0200"}, com(difal, reprocessamento))), "");
+    EXPECT_EQ(contidos(diferentes("011", "010"), com({"0000", "0200"}, com(difal, reprocessamento))), "");
+    EXPECT_EQ(contidos(reprocessamento, com(diferentes("011", "010"), {"9990"})), "");
     // Each 0200 of 2.0.19 is the 2.0.18 one with its CEST after ALIQ_ICMS.
     for (const std::string& x : arquivo["011"]) {
         if (x.rfind("|0200|", 0) != 0) continue;
         const std::string sem = x.substr(0, x.rfind('|', x.size() - 2) + 1);
         EXPECT_NE(std::find(arquivo["010"].begin(), arquivo["010"].end(), sem), arquivo["010"].end()) << x;
     }
-    // 2.0.19 and 2.0.21: the version, and the states of the substitute registrations without DIFAL.
-    EXPECT_EQ(diferentes("011", "012"), (std::set<std::string>{"0000", "E990", "9900:E300", "9900:E310", "9999"}));
+    // 2.0.19 and 2.0.21: the version, the states of the substitute registrations without DIFAL, K220's QTD_DEST.
+    EXPECT_EQ(diferentes("011", "012"), (std::set<std::string>{"0000", "E990", "9900:E300", "9900:E310", "9999", "K220"}));
     EXPECT_EQ(diferentes("012", "011"),
-              (std::set<std::string>{"0000", "E300", "E310", "E990", "9900:E300", "9900:E310", "9999"}));
-    // 2.0.21 and 3.0.1: the version, 1010's GIAF indicators, and block B with its 9900 lines and the counts of block 9.
-    EXPECT_EQ(diferentes("012", "013"), (std::set<std::string>{"0000", "1010", "9900:9900", "9990", "9999"}));
-    EXPECT_EQ(diferentes("013", "012"), (std::set<std::string>{"0000", "1010", "B001", "B990", "9900:B001", "9900:B990",
-                                                               "9900:9900", "9990", "9999"}));
+              (std::set<std::string>{"0000", "E300", "E310", "E990", "9900:E300", "9900:E310", "9999", "K220"}));
+    // 2.0.21 and 3.0.1: the version, 1010's GIAF indicators, block B with its 9900 lines and the counts of
+    // block 9, and the joint production (K290 to K302), whose orders and returns 2.0.21 writes as K230 and K250.
+    const std::set<std::string> producao = {"K230", "K235", "K250", "K255", "K990", "9900:K230", "9900:K235",
+                                            "9900:K250", "9900:K255", "9900:9900", "9990", "9999", "0000", "1010"};
+    const std::set<std::string> conjunta = {"K290", "K291", "K292", "K300", "K301", "K302", "9900:K290", "9900:K291",
+                                            "9900:K292", "9900:K300", "9900:K301", "9900:K302", "B001", "B990",
+                                            "9900:B001", "9900:B990"};
+    EXPECT_EQ(diferentes("012", "013"), producao);
+    // Every order and return of 3.0.1's K230 and K250 is one of 2.0.21's.
+    std::set<std::string> contagens = producao;
+    for (const char* r : {"K230", "K235", "K250", "K255"}) contagens.erase(r);
+    EXPECT_EQ(diferentes("013", "012"), com(contagens, conjunta));
 }
 
 // 1010 as each layout states it: nine indicators until 2.0.21, twelve in
@@ -1659,18 +1670,28 @@ TEST_F(Leiautes010a013, H005IsTheSumOfItsLinesToTheCent)
     EXPECT_EQ(c.DoRegistro("H005").front()->Campo(3), "60,03");
 }
 
-// Each layout's November: block E whole, every line with its layout's
-// fields, E530 under E520's other debits and credits.
-TEST_F(Leiautes010a013, BlockEInEachLayout)
+// Each layout's November: blocks E, G, K and 1 whole, every line with its
+// layout's fields; E530 under E520's other debits and credits; a reprocessing
+// (K260, K265) from 2.0.19, a joint production (K290 to K302) in 3.0.1.
+TEST_F(Leiautes010a013, BlocksEGKAnd1InEachLayout)
 {
+    const std::vector<std::string> sempre = {"E100", "E110", "E200", "E210", "E250", "E300", "E310", "E316", "E500",
+                                             "E510", "E520", "E530", "G110", "G125", "K001", "K100", "K200", "K230",
+                                             "K235", "K250", "K255", "K990", "1010"};
+    const std::vector<std::string> reprocessamento = {"K260", "K265"};
+    const std::vector<std::string> conjunta = {"K290", "K291", "K292", "K300", "K301", "K302"};
     for (const char* leiaute : {"010", "011", "012", "013"}) {
         SCOPED_TRACE(leiaute);
         const test::TConferenciaEFD c = DoMes(leiaute);
         const auto por = c.PorRegistro();
-        for (const char* r : {"E100", "E110", "E200", "E210", "E250", "E300", "E310", "E316", "E500", "E510", "E520", "E530"})
-            EXPECT_GT(por.count(r) ? por.at(r) : 0, 0) << r;
+        auto tem = [&](const std::vector<std::string>& rs, bool esperado) {
+            for (const std::string& r : rs) EXPECT_EQ(por.count(r) ? por.at(r) > 0 : false, esperado) << r;
+        };
+        tem(sempre, true);
+        tem(reprocessamento, std::string(leiaute) >= "011");
+        tem(conjunta, std::string(leiaute) == "013");
         for (const test::TLinhaEFD& l : c.Linhas()) {
-            if (l.Reg()[0] != 'E') continue;
+            if (std::string("EGK1").find(l.Reg()[0]) == std::string::npos) continue;
             EXPECT_EQ(static_cast<int>(l.campos.size()), RegistroEFD(l.Reg())->NumeroCampos(LinhaLeiauteEFD(leiaute)))
                 << "line " << l.numero << " " << l.Reg();
         }

@@ -312,8 +312,8 @@ TEST(LeiautesEFD, TheRowsOfTheLayouts010To013)
         EXPECT_TRUE(l->NomeJanelaEtapas.empty());
         EXPECT_EQ(l->CodVer, std::string("'") + k.codigo + "'");
         EXPECT_EQ(l->Empresas, TEmpresasEFD::Empresa);
-        EXPECT_EQ(l->BlocosComRegistros, "0EGH19");
-        for (char b : std::string("BCDK")) EXPECT_FALSE(l->EscreveBloco(b)) << b;
+        EXPECT_EQ(l->BlocosComRegistros, "0EGHK19");
+        for (char b : std::string("BCD")) EXPECT_FALSE(l->EscreveBloco(b)) << b;
         EXPECT_EQ(l->ValidacoesDiferencial, k.validacoes);
         EXPECT_EQ(l->DataBaseSoQuandoVazia, k.dataBaseSoQuandoVazia);
         EXPECT_EQ(l->DataBaseReaplicaAoSair, k.reaplicaAoSair);
@@ -359,6 +359,11 @@ TEST(RegistrosEFD, RecordsOfTheLayouts010To013)
         {"G130", 8, 8, 8, 8, 9},      {"G140", 3, 3, 3, 3, 9},      {"K220", 5, 5, 6, 6, 6},
         {"1010", 10, 10, 10, 13, 14}, {"B001", 0, 0, 0, 2, 2},      {"B990", 0, 0, 0, 2, 2},
         {"1600", 4, 4, 4, 4, 4},      {"1601", 0, 0, 0, 0, 0},
+        // The authority's block K: a reprocessing from 2017, a joint production from 2019.
+        {"K260", 0, 7, 7, 7, 7},      {"K265", 0, 4, 4, 4, 4},      {"K290", 0, 0, 0, 4, 4},
+        {"K291", 0, 0, 0, 3, 3},      {"K292", 0, 0, 0, 3, 3},      {"K300", 0, 0, 0, 2, 2},
+        {"K301", 0, 0, 0, 3, 3},      {"K302", 0, 0, 0, 3, 3},      {"K001", 2, 2, 2, 2, 2},
+        {"K990", 2, 2, 2, 2, 2},      {"K010", 0, 0, 0, 0, 0},
     };
     for (const Caso& k : casos) {
         const TRegistroEFD* r = RegistroEFD(k.registro);
@@ -387,15 +392,15 @@ TEST(RegistrosEFD, RecordsOfTheLayouts010To013)
     EXPECT_EQ(RegistroEFD("0200")->NomesCampos(l010).back(), "ALIQ_ICMS");
     EXPECT_EQ(RegistroEFD("0200")->NomesCampos(l011).back(), "CEST");
 
-    // The rows as they are: blocks other than 0, E, G, H, 1 and 9 have their opening and closing records only.
+    // The rows as they are: blocks other than 0, E, G, H, K, 1 and 9 have their opening and closing records only.
     for (const char* codigo : {"010", "011", "012", "013"}) {
         const TLeiauteEFD& l = LinhaLeiauteEFD(codigo);
         SCOPED_TRACE(codigo);
         for (const char* r : {"C001", "C990", "D001", "D990", "E001", "E990", "G001", "G990", "K001", "K990", "1001",
                               "1990", "H001", "H005", "H010", "H990", "0000", "0150", "0200", "9900", "E100", "E110",
-                              "E310", "E530", "1010", "1600", "G110", "G125"})
+                              "E310", "E530", "1010", "1600", "G110", "G125", "K100", "K200"})
             EXPECT_TRUE(RegistroEFD(r)->Existe(l)) << r;
-        for (const char* r : {"C100", "C170", "D100", "K100", "K200"})
+        for (const char* r : {"C100", "C170", "D100"})
             EXPECT_FALSE(RegistroEFD(r)->Existe(l)) << r;
         EXPECT_EQ(RegistroEDescendentes("C100", l), std::vector<std::string>{});
     }
