@@ -210,13 +210,14 @@ std::string SqlE111(const TLeiauteEFD& l)
         selecoes = {cde + ForaDosFundos(l)};
         if (l.Desde("012")) selecoes.push_back(std::string(kOrigem) + " = 'F' AND h.tipo = 'D' AND h.estorno = 0" + ufsE111);
     }
-    const bool observacaoDoFeef = l.Desde("012");
+    // The FEEF's debit is described by its entry's note from "012"; before, it is an ordinary entry.
+    const std::string descricao = l.Desde("012") ? "CASE WHEN " + std::string(kOrigem) +
+                                                       " = 'F' THEN TRIM(i.observacao) ELSE TRIM(h.descricao) END"
+                                                 : std::string("TRIM(h.descricao)");
     std::string sql;
     for (const std::string& s : selecoes) {
         if (!sql.empty()) sql += " UNION ALL ";
-        sql += "SELECT 'E111' REG, i.codigo_ajuste COD_AJ_APUR, "
-               "CASE WHEN " + std::string(kOrigem) + (observacaoDoFeef ? " = 'F'" : " IS NULL") +
-               " THEN TRIM(i.observacao) ELSE TRIM(h.descricao) END DESCR_COMPL_AJ, " + ValorTruncadoOuZero("i.valor") + " VL_AJ_APUR, i.id_apuracao_icms_item "
+        sql += "SELECT 'E111' REG, i.codigo_ajuste COD_AJ_APUR, " + descricao + " DESCR_COMPL_AJ, " + ValorTruncadoOuZero("i.valor") + " VL_AJ_APUR, i.id_apuracao_icms_item "
                "FROM korvo_fis.apuracao_icms a "
                "JOIN korvo_fis.empresa e ON e.codigo_empresa = a.codigo_empresa "
                "JOIN korvo_fis.apuracao_icms_item i ON i.id_apuracao_icms = a.id_apuracao_icms "
