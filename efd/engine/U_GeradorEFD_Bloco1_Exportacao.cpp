@@ -44,7 +44,10 @@ void DefinirConsultasBloco1_Exportacao(TCatalogoEFD& c)
                           "SUBSTR(n.serie, 1, 3) SERIE, SUBSTR(CAST(n.documento AS varchar), 1, 9) NUM_DOC, "
                           "n.chave_acesso CHV_NFE, ") + efd::Data("n.data_emissao") + " DT_DOC, n.codigo_produto COD_ITEM, "
                   "k.id_container ID_CONTAINER, a.id_apuracao_icms ID_APURACAO_ICMS "
-                  "FROM korvo_ven.container k JOIN korvo_mat.nota_saida ns ON ns.numero_pedido = k.numero_pedido "
+                  // An order in two containers of the invoice lists its items once, under its first container.
+                  "FROM (SELECT c.numero_pedido, MIN(c.id_container) id_container, c.id_invoice FROM korvo_ven.container c "
+                  "WHERE c.id_invoice = :id_invoice GROUP BY c.numero_pedido, c.id_invoice) k "
+                  "JOIN korvo_mat.nota_saida ns ON ns.numero_pedido = k.numero_pedido "
                   "JOIN korvo_fis.v_nota_saida_icms n ON n.sequencial_nota = ns.sequencial_nota "
                   "JOIN korvo_fis.apuracao_icms a ON a.id_apuracao_icms = :id_apuracao_icms "
                   "WHERE k.id_invoice = :id_invoice AND " + efd::EmpresasDoArquivo("n.codigo_empresa") +
@@ -56,13 +59,15 @@ void DefinirConsultasBloco1_Exportacao(TCatalogoEFD& c)
                           "SUBSTR(CAST(n.documento AS varchar), 1, 9) NUM_DOC, ") + efd::Data("n.data_emissao") +
                   " DT_DOC, n.chave_acesso CHV_NFE, ' ' NR_MEMO, " + efd::QuantidadeOuZero("n.quantidade") +
                   " QTD, n.unidade_medida UNID, k.codigo_fornecedor_ind ID_ENTIDADE "
-                  "FROM korvo_ven.container k "
+                  // The purchases of every container of that order in the invoice, as 1105 lists the order once.
+                  "FROM korvo_ven.container k0 "
+                  "JOIN korvo_ven.container k ON k.id_invoice = k0.id_invoice AND k.numero_pedido = k0.numero_pedido "
                   "LEFT JOIN korvo_ven.entidade fi ON fi.id_entidade = k.codigo_fornecedor_ind "
                   "JOIN korvo_ven.container_export_indireta ce ON ce.id_container = k.id_container "
                   "JOIN korvo_fis.v_nota_entrada_icms n ON n.sequencial_nota = ce.sequencial_nota "
                   "AND n.codigo_produto = ce.codigo_produto "
                   "JOIN korvo_fis.apuracao_icms a ON a.id_apuracao_icms = :ID_APURACAO_ICMS "
-                  "WHERE k.id_container = :ID_CONTAINER AND ce.codigo_produto = CAST(:CODIGO_PRODUTO AS varchar)" +
+                  "WHERE k0.id_container = :ID_CONTAINER AND ce.codigo_produto = CAST(:CODIGO_PRODUTO AS varchar)" +
                   situacao + " ORDER BY 5",
               [](TQuery& q, TGeradorEFD& g) {
                   TQuery& r1105 = g.Q("Q_Registro1105");

@@ -28,6 +28,9 @@ Variant ColunaAberta(TGeradorEFD& g, const char* consulta, const char* coluna)
     return f ? f->Value() : Variant();
 }
 
+const char* const kDifalDaLinha =
+    "?id_apuracao_icms=:id_apuracao_icms:n ?uf=E310.uf:s ?id_apuracao_difal=E310.id_apuracao_difal:n";
+
 // The assessments of the period: own operations (E100), ICMS-ST per state
 // (E200), DIFAL and FCP per state (E300) and IPI (E500).
 const TArvoreEFD& ArvoreBlocoE()
@@ -47,11 +50,13 @@ const TArvoreEFD& ArvoreBlocoE()
         {"E220", "E210", "id_apuracao_icms_st=E210.id_apuracao_icms_st:n"},
         {"E250", "E200", "id_apuracao_icms_st=E200.id_apuracao_icms_st:n"},
         {"E300", "", "p_id_apuracao_icms=:id_apuracao_icms:n"},
-        // A state without an assessment of its own takes the row of zeros.
-        {.Registro = "E310", .Sob = "E300", .Vinculo = "id_apuracao_icms=:id_apuracao_icms:n uf=E300.UF:s",
-         .VinculoSeVazia = "id_apuracao_icms=:sem_apuracao:n uf=E300.UF:s"},
-        {"E311", "E310", "id_apuracao_icms=:id_apuracao_icms:n uf=E310.uf:s"},
-        {"E316", "E310", "id_apuracao_icms=:id_apuracao_icms:n uf=E310.uf:s"},
+        // A state without an assessment of its own takes the row of zeros. The
+        // period's assessments of the state, or ("010") the one assessment of its E300 line.
+        {.Registro = "E310", .Sob = "E300", .Vinculo = "?id_apuracao_icms=:id_apuracao_icms:n ?uf=E300.UF:s "
+                                                       "?id_apuracao_difal=E300.id_apuracao_difal:n",
+         .VinculoSeVazia = "?id_apuracao_icms=:sem_apuracao:n ?uf=E300.UF:s ?id_apuracao_difal=:sem_apuracao:n"},
+        {"E311", "E310", kDifalDaLinha},
+        {"E316", "E310", kDifalDaLinha},
         // The IPI's lines: one reading for every E500 row, one assessment per period.
         {"E500", "", "periodo", "atividade_industrial"},
         {.Registro = "E510", .Sob = "E500", .Vinculo = "periodo", .Leitura = L::Aberta},

@@ -14,6 +14,20 @@ const char* const kUfsE115 = "('BA', 'PB', 'AL', 'GO', 'MG', 'TO', 'AC', 'AP', '
 
 const char* const kOrigem = "COALESCE(NULLIF(TRIM(i.origem), ''), 'M')";
 
+// Before "014", the origins whose entries are fund contributions, kept out of
+// the ordinary adjustments: none before "012", the FEEF from "012", the
+// Fundersul as well from "013". Empty: none.
+std::string OrigensDeFundos(const TLeiauteEFD& l)
+{
+    return l.Desde("013") ? "('F', 'U')" : l.Desde("012") ? "('F')" : "";
+}
+// An entry that is no fund contribution of those origins (" AND ..."; empty when there are none).
+std::string ForaDosFundos(const TLeiauteEFD& l)
+{
+    const std::string o = OrigensDeFundos(l);
+    return o.empty() ? std::string() : std::string(" AND ") + kOrigem + " NOT IN " + o;
+}
+
 // A character of the entry's adjustment code; "016" and older read it untrimmed.
 std::string Codigo(int posicao, const char* valores, const TLeiauteEFD& l)
 {
@@ -62,7 +76,9 @@ std::string SqlE110(const TLeiauteEFD& l)
     const char* const consD = "COALESCE(NULLIF(TRIM(e.cons_dif_aliquota_d197), ''), 'I')";
     const char* const ajusteDifal = "COALESCE(e.gera_ajuste_difal_e110, 0)";
     const char* const extraDifal = "COALESCE(e.gera_extra_apuracao_difal_e110, 0)";
-    const std::string naoFeef = std::string(kOrigem) + " <> 'F'";
+    // "013" keeps the Fundersul out of the adjustments too: it counts once, in DEB_ESP.
+    const std::string naoFeef = l.Desde("014") ? std::string(kOrigem) + " <> 'F'"
+                                               : "TRUE" + ForaDosFundos(l);
     const std::string credito0a2 = Codigo(3, "('0', '1', '2')", l) + " AND " + Codigo(4, "('0', '3', '4', '5', '6', '7', '8')", l);
 
     // From "017": the extra-assessment entries out of the debit adjustments and
@@ -107,7 +123,12 @@ std::string SqlE110(const TLeiauteEFD& l)
                      " + " +
                      DifalDocumentos("D100", std::string(d197) + " AND " + consD + " = 'O'", kCodigoDifalDaCategoria) +
                      " + " + SomaEntradas("h.tipo = 'C' AND h.efd_gia = 1 AND h.estorno = 0 AND " + credito0a2);
-        debEsp = fundos + " + " +
+        // The fund debits: none before "012", the FEEF's in "012".
+        const std::string fundosAte013 =
+            l.Desde("013") ? fundos
+            : l.Desde("012") ? SomaEntradas(std::string(kOrigem) + " = 'F' AND h.tipo = 'D' AND h.efd_gia = 1 AND h.estorno = 0")
+                             : std::string("0");
+        debEsp = fundosAte013 + " + " +
                  DifalDocumentos("", std::string(c197) + " AND " + consC + " = 'I' AND " +
                                          CodigoDifal70(kCodigoDifalDaCategoria), kCodigoDifalDaCategoria) +
                  " + " +
@@ -184,12 +205,19 @@ std::string SqlE111(const TLeiauteEFD& l)
             cde + " AND " + kOrigem + " NOT IN ('F', 'U')",
             std::string(kOrigem) + " = 'F' AND h.tipo = 'D' AND h.estorno = 0" + ufsE111,
         };
+    if (!l.Desde("014")) {
+        // Before "014" only the origins that the layout takes as funds are no ordinary lines.
+        selecoes = {cde + ForaDosFundos(l)};
+        if (l.Desde("012")) selecoes.push_back(std::string(kOrigem) + " = 'F' AND h.tipo = 'D' AND h.estorno = 0" + ufsE111);
+    }
+    // The FEEF's debit is described by its entry's note from "012"; before, it is an ordinary entry.
+    const std::string descricao = l.Desde("012") ? "CASE WHEN " + std::string(kOrigem) +
+                                                       " = 'F' THEN TRIM(i.observacao) ELSE TRIM(h.descricao) END"
+                                                 : std::string("TRIM(h.descricao)");
     std::string sql;
     for (const std::string& s : selecoes) {
         if (!sql.empty()) sql += " UNION ALL ";
-        sql += "SELECT 'E111' REG, i.codigo_ajuste COD_AJ_APUR, "
-               "CASE WHEN " + std::string(kOrigem) + " = 'F' THEN TRIM(i.observacao) ELSE TRIM(h.descricao) END "
-               "DESCR_COMPL_AJ, " + ValorTruncadoOuZero("i.valor") + " VL_AJ_APUR, i.id_apuracao_icms_item "
+        sql += "SELECT 'E111' REG, i.codigo_ajuste COD_AJ_APUR, " + descricao + " DESCR_COMPL_AJ, " + ValorTruncadoOuZero("i.valor") + " VL_AJ_APUR, i.id_apuracao_icms_item "
                "FROM korvo_fis.apuracao_icms a "
                "JOIN korvo_fis.empresa e ON e.codigo_empresa = a.codigo_empresa "
                "JOIN korvo_fis.apuracao_icms_item i ON i.id_apuracao_icms = a.id_apuracao_icms "
@@ -199,6 +227,21 @@ std::string SqlE111(const TLeiauteEFD& l)
                "AND NULLIF(TRIM(i.codigo_ajuste), '') IS NOT NULL AND " + s;
     }
     return sql;
+}
+
+// The fund entries that E115 informs: FEEF and Fundersul, before "014" those the layout takes as funds.
+std::string FundosDoE115(const TLeiauteEFD& l)
+{
+    if (l.Desde("014")) return "i.origem IN ('F', 'U')";
+    const std::string o = OrigensDeFundos(l);
+    return o.empty() ? std::string("FALSE") : "i.origem IN " + o;
+}
+
+// The entries whose E111 line may carry E112 and E113: all but the Fundersul's,
+// which before "013" is an ordinary adjustment.
+std::string ComInformacoes(const TLeiauteEFD& l)
+{
+    return l.Desde("014") ? "i.origem <> 'U'" : l.Desde("013") ? std::string(kOrigem) + " <> 'U'" : std::string("TRUE");
 }
 
 const char* const kEntradasInformadas =
@@ -221,16 +264,8 @@ std::string SqlE116(const TLeiauteEFD& l)
     const std::string parametros =
         "FROM korvo_fis.apuracao_icms a "
         "LEFT JOIN korvo_fis.parametro_livros p ON p.codigo_empresa = a.codigo_empresa ";
-    return "SELECT REG, COD_OR, " + ValorTruncadoOuZero("VL_OR") + " VL_OR, DT_VCTO, COD_REC, NUM_PROC, IND_PROC, PROC, TXT_COMPL, MES_REF FROM ("
-           // the period's own ICMS to pay
-           "SELECT 1 ordem, 'E116' REG, COALESCE(t.codigo_obrigacao, '') COD_OR, a.imposto_recolher VL_OR, " +
-           efd::Data("a.data_vencimento_recolher") + " DT_VCTO, a.codigo_receita_efd COD_REC, " + branco +
-           "' ' TXT_COMPL, " + efd::Mes("a.data_final") + " MES_REF "
-           "FROM korvo_fis.apuracao_icms a "
-           "LEFT JOIN korvo_fis.tabela_obrigacao_icms t ON t.id_tabela_obrigacao_icms = a.id_tabela_obrigacao_icms "
-           "WHERE a.id_apuracao_icms = :id_apuracao_icms AND a.imposto_recolher > 0 "
-           "UNION ALL "
-           // FEEF
+    // The FEEF's line from "012", the Fundersul's from "013".
+    const std::string feef = !l.Desde("012") ? std::string() :
            "SELECT 2, 'E116', " + obrigacao + ", SUM(i.valor), "
            "'05' || " + efd::Mes("a.data_final + INTERVAL '1 month'") + ", " +
            codigo("p.codigo_receita_feef", "9800", "9800") + ", " +
@@ -241,8 +276,8 @@ std::string SqlE116(const TLeiauteEFD& l)
            "JOIN korvo_fis.historico_icms h ON h.id_historico_icms = i.id_historico_icms "
            "WHERE a.id_apuracao_icms = :id_apuracao_icms AND i.origem = 'F' AND h.efd_gia = 1 "
            "GROUP BY a.data_final, t.codigo_obrigacao, p.codigo_receita_feef "
-           "UNION ALL "
-           // Fundersul
+           "UNION ALL ";
+    const std::string fundersul = !l.Desde("013") ? std::string() :
            "SELECT 3, 'E116', " + obrigacao + ", SUM(i.valor), " +
            efd::Data("i.data_vencimento") + ", " + codigo("p.codigo_receita_fundersul", "910", "910") + ", " + branco +
            "'Recolhimento da contribuição destinada ao FUNDERSUL', " + efd::Mes("a.data_final") + " " + parametros +
@@ -251,7 +286,16 @@ std::string SqlE116(const TLeiauteEFD& l)
            "JOIN korvo_fis.historico_icms h ON h.id_historico_icms = i.id_historico_icms "
            "WHERE a.id_apuracao_icms = :id_apuracao_icms AND i.origem = 'U' AND h.efd_gia = 1 "
            "GROUP BY i.data_vencimento, a.data_final, t.codigo_obrigacao, p.codigo_receita_fundersul "
-           "UNION ALL "
+           "UNION ALL ";
+    return "SELECT REG, COD_OR, " + ValorTruncadoOuZero("VL_OR") + " VL_OR, DT_VCTO, COD_REC, NUM_PROC, IND_PROC, PROC, TXT_COMPL, MES_REF FROM ("
+           // the period's own ICMS to pay
+           "SELECT 1 ordem, 'E116' REG, COALESCE(t.codigo_obrigacao, '') COD_OR, a.imposto_recolher VL_OR, " +
+           efd::Data("a.data_vencimento_recolher") + " DT_VCTO, a.codigo_receita_efd COD_REC, " + branco +
+           "' ' TXT_COMPL, " + efd::Mes("a.data_final") + " MES_REF "
+           "FROM korvo_fis.apuracao_icms a "
+           "LEFT JOIN korvo_fis.tabela_obrigacao_icms t ON t.id_tabela_obrigacao_icms = a.id_tabela_obrigacao_icms "
+           "WHERE a.id_apuracao_icms = :id_apuracao_icms AND a.imposto_recolher > 0 "
+           "UNION ALL " + feef + fundersul +
            // DIFAL of the input documents
            "SELECT 4, 'E116', " + obrigacao + ", SUM(TRUNC(n.valor_icms_diferencial, 2)), "
            "'10' || " + efd::Mes("a.data_final + INTERVAL '1 month'") + ", " +
@@ -286,7 +330,7 @@ void DefinirConsultasBlocoE_Proprio(TCatalogoEFD& c)
                           "ad.origem_processo IND_PROC, ad.descricao PROC, ad.descricao_complementar TXT_COMPL ") +
                   kEntradasInformadas +
                   "JOIN korvo_fis.historico_icms_inf_adicionais ad ON ad.id_apuracao_icms_item = i.id_apuracao_icms_item "
-                  "WHERE i.id_apuracao_icms_item = :ID_APURACAO_ICMS_ITEM AND i.origem <> 'U' AND h.efd_gia = 1 "
+                  "WHERE i.id_apuracao_icms_item = :ID_APURACAO_ICMS_ITEM AND " + ComInformacoes(c.Leiaute()) + " AND h.efd_gia = 1 "
                   "ORDER BY ad.id_hist_icms_adicionais");
     // Model, participant and item come from the entry's own document.
     c.Definir("Q_RegistroE113",
@@ -305,7 +349,7 @@ void DefinirConsultasBlocoE_Proprio(TCatalogoEFD& c)
                   "JOIN korvo_fis.historico_icms_doc_itens di ON di.id_historico_icms_doc = d.id_historico_icms_doc "
                   "LEFT JOIN korvo_fis.modelo_documento_efd m ON m.id_modelo_documento_efd = d.modelo "
                   "LEFT JOIN korvo_ven.entidade en ON en.id_entidade = d.id_entidade_emitente "
-                  "WHERE i.id_apuracao_icms_item = :ID_APURACAO_ICMS_ITEM AND i.origem <> 'U' AND h.efd_gia = 1 "
+                  "WHERE i.id_apuracao_icms_item = :ID_APURACAO_ICMS_ITEM AND " + ComInformacoes(c.Leiaute()) + " AND h.efd_gia = 1 "
                   "ORDER BY d.id_historico_icms_doc, di.id_doc_item");
     c.Definir("Q_RegistroE115",
               std::string("SELECT 'E115' REG, i.codigo_ajuste COD_INF_ADIC, " + ValorTruncadoOuZero("i.valor") + " VL_INF_ADIC, "
@@ -316,7 +360,7 @@ void DefinirConsultasBlocoE_Proprio(TCatalogoEFD& c)
                   "JOIN korvo_fis.historico_icms h ON h.id_historico_icms = i.id_historico_icms "
                   "WHERE a.id_apuracao_icms = :ID_APURACAO_ICMS AND a.tipo = 'P' AND h.estorno = 0 AND h.efd_gia = 1 "
                   // Informative items of origin "I" from "017" on.
-                  "AND (i.origem IN ('F', 'U')" + (c.Leiaute().Desde("017") ? " OR (i.origem = 'I' AND h.tipo = 'T')" : "") +
+                  "AND (" + FundosDoE115(c.Leiaute()) + (c.Leiaute().Desde("017") ? " OR (i.origem = 'I' AND h.tipo = 'T')" : "") +
                   ") AND e.uf IN " + kUfsE115 +
                   " ORDER BY i.id_apuracao_icms_item");
     c.Definir("Q_RegistroE116", SqlE116(c.Leiaute()));

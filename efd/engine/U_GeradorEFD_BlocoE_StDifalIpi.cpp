@@ -87,6 +87,34 @@ std::string SqlE310()
            "WHERE COALESCE(CAST(:id_apuracao_icms AS bigint), 0) = 0";
 }
 
+// E310 of 2.0.18: one DIFAL assessment (either origin) with its FCP totals
+// among the DIFAL fields; with no assessment id the row of zeros.
+std::string SqlE310Por010()
+{
+    const std::string id = "COALESCE(CAST(:id_apuracao_difal AS bigint), 0)";
+    std::string zeros;
+    for (int k = 0; k < 11; ++k) zeros += "'0,00', ";
+    return "SELECT 'E310' REG, 1 IND_MOV_DIFAL, " + ValorTruncadoOuZero("SUM(r.saldo_credor_periodo_anterior)") +
+           " VL_SLD_CRED_ANT_DIFAL, " + ValorTruncadoOuZero("SUM(r.valor_saida_difal)") + " VL_TOT_DEBITOS_DIFAL, " +
+           ValorTruncadoOuZero("SUM(" + SomaItens("apuracao_difal_item", "id_apuracao_difal", "r.id_apuracao_difal", "D") +
+                               " + COALESCE(r.estorno_credito, 0))") + " VL_OUT_DEB_DIFAL, " +
+           ValorTruncadoOuZero("SUM(r.valor_saida_fcp)") + " VL_TOT_DEB_FCP, " +
+           // the returns are credits of the row's own tax, as the assessment balanced them
+           ValorTruncadoOuZero("SUM(COALESCE(r.valor_entrada_difal, 0) + CASE WHEN r.origem = 'D' "
+                               "THEN COALESCE(r.valor_devolucao_difal, 0) ELSE 0 END)") + " VL_TOT_CREDITOS_DIFAL, " +
+           ValorTruncadoOuZero("SUM(COALESCE(r.valor_entrada_fcp, 0) + CASE WHEN r.origem = 'F' "
+                               "THEN COALESCE(r.valor_devolucao_difal, 0) ELSE 0 END)") + " VL_TOT_CRED_FCP, " +
+           ValorTruncadoOuZero("SUM(" + SomaItens("apuracao_difal_item", "id_apuracao_difal", "r.id_apuracao_difal", "C") +
+                               " + COALESCE(r.estorno_debito, 0))") + " VL_OUT_CRED_DIFAL, " +
+           ValorTruncadoOuZero("SUM(r.saldo_devedor)") + " VL_SLD_DEV_ANT_DIFAL, " +
+           ValorTruncadoOuZero("SUM(r.deducao)") + " VL_DEDUCOES_DIFAL, " +
+           ValorTruncadoOuZero("SUM(r.imposto_recolher)") + " VL_RECOL, " +
+           ValorTruncadoOuZero("SUM(r.saldo_credor_transportar)") + " VL_SLD_CRED_TRANSPORTAR, 0 DEB_ESP_DIFAL, "
+           "r.id_apuracao_difal, CAST(r.uf AS varchar) uf "
+           "FROM korvo_fis.apuracao_difal r WHERE r.id_apuracao_difal = " + id + " GROUP BY r.id_apuracao_difal, r.uf "
+           "UNION ALL SELECT 'E310', 0, " + zeros + "0, CAST(NULL AS bigint), CAST(NULL AS varchar) WHERE " + id + " = 0";
+}
+
 // E510 per CFOP and IPI CST: the sums of every item's amounts, every operation
 // of the period, with IPI or without.
 std::string SqlE510()
@@ -150,37 +178,68 @@ void DefinirConsultasBlocoE_StDifalIpi(TCatalogoEFD& c)
                   "LEFT JOIN korvo_fis.tabela_obrigacao_icms t ON t.id_tabela_obrigacao_icms = s.id_tabela_obrigacao_icms "
                   "WHERE s.id_apuracao_icms_st = :id_apuracao_icms_st "
                   "GROUP BY t.codigo_obrigacao, s.data_vencimento_recolher, s.codigo_receita_efd, a.data_final");
+    // The states of the DIFAL: "010" one line per assessment (its id binds E310),
+    // later layouts one per state; from "012" also the states of the
+    // company's substitute registrations.
+    const TLeiauteEFD& l = c.Leiaute();
+    const std::string semApuracao = "WHERE NOT EXISTS (SELECT 1 FROM korvo_fis.apuracao_difal d "
+                                    "WHERE d.id_apuracao_icms = a.id_apuracao_icms)";
+    const std::string estados =
+        l.Desde("011")
+            ? "SELECT CAST(d.uf AS varchar) uf FROM korvo_fis.apuracao_difal d WHERE d.id_apuracao_icms = a.id_apuracao_icms "
+              "UNION SELECT CAST(e.uf AS varchar) " + semApuracao +
+                  (l.Desde("012") ? " UNION SELECT CAST(t.uf_dest AS varchar) FROM korvo_nfe.temp_inscricao_estadual_0015 t "
+                                    "WHERE t.uf_dest IS NOT NULL AND NOT EXISTS (SELECT 1 FROM korvo_fis.apuracao_difal d "
+                                    "WHERE d.id_apuracao_icms = a.id_apuracao_icms AND d.uf = t.uf_dest)"
+                                  : "")
+            : "SELECT CAST(d.uf AS varchar) uf, d.id_apuracao_difal FROM korvo_fis.apuracao_difal d "
+              "WHERE d.id_apuracao_icms = a.id_apuracao_icms "
+              "UNION ALL SELECT CAST(e.uf AS varchar), CAST(NULL AS bigint) " + semApuracao;
     c.Definir("Q_RegistroE300",
               "SELECT 'E300' REG, u.uf UF, " + efd::Data("a.data_inicial") + " DT_INI, " + efd::Data("a.data_final") +
-                  " DT_FIN, a.id_apuracao_icms "
+                  " DT_FIN, a.id_apuracao_icms" + (l.Desde("011") ? "" : ", u.id_apuracao_difal") + " "
                   "FROM korvo_fis.apuracao_icms a JOIN korvo_fis.empresa e ON e.codigo_empresa = a.codigo_empresa "
-                  "CROSS JOIN LATERAL ("
-                  "SELECT CAST(d.uf AS varchar) uf FROM korvo_fis.apuracao_difal d WHERE d.id_apuracao_icms = a.id_apuracao_icms "
-                  "UNION SELECT CAST(e.uf AS varchar) WHERE NOT EXISTS (SELECT 1 FROM korvo_fis.apuracao_difal d "
-                  "WHERE d.id_apuracao_icms = a.id_apuracao_icms) "
-                  "UNION SELECT CAST(t.uf_dest AS varchar) FROM korvo_nfe.temp_inscricao_estadual_0015 t "
-                  "WHERE t.uf_dest IS NOT NULL AND NOT EXISTS (SELECT 1 FROM korvo_fis.apuracao_difal d "
-                  "WHERE d.id_apuracao_icms = a.id_apuracao_icms AND d.uf = t.uf_dest)) u "
-                  "WHERE a.id_apuracao_icms = :p_id_apuracao_icms ORDER BY u.uf");
-    c.Definir("Q_RegistroE310", SqlE310());
-    c.Definir("Q_RegistroE311",
-              "SELECT 'E311' REG, it.codigo_ajuste COD_AJ_APUR, TRIM(h.descricao) DESCR_COMPL_AJ, " +
-                  ValorTruncadoOuZero("SUM(it.valor)") + " VL_AJ_APUR "
-                  "FROM korvo_fis.apuracao_difal d "
-                  "JOIN korvo_fis.apuracao_difal_item it ON it.id_apuracao_difal = d.id_apuracao_difal "
-                  "JOIN korvo_fis.historico_icms h ON h.id_historico_icms = it.id_historico_icms "
-                  "WHERE d.id_apuracao_icms = :id_apuracao_icms AND d.uf = CAST(:uf AS varchar) "
-                  "GROUP BY it.codigo_ajuste, TRIM(h.descricao) ORDER BY it.codigo_ajuste");
-    c.Definir("Q_RegistroE316",
-              "SELECT 'E316' REG, '003' COD_OR, " + ValorTruncadoOuZero("SUM(d.imposto_recolher)") + " VL_OR, " +
-                  efd::Data("d.data_vencimento_recolher") + " DT_VCTO, d.codigo_receita_efd COD_REC, " + kCincoBrancos +
-                  efd::Mes("a.data_final") + " MES_REF "
-                  "FROM korvo_fis.apuracao_difal d "
-                  "JOIN korvo_fis.apuracao_icms a ON a.id_apuracao_icms = d.id_apuracao_icms "
-                  "WHERE d.id_apuracao_icms = :id_apuracao_icms AND d.uf = CAST(:uf AS varchar) "
-                  "AND d.imposto_recolher <> 0 "
-                  "GROUP BY a.data_final, d.data_vencimento_recolher, d.codigo_receita_efd "
-                  "ORDER BY d.data_vencimento_recolher");
+                  "CROSS JOIN LATERAL (" + estados + ") u "
+                  "WHERE a.id_apuracao_icms = :p_id_apuracao_icms ORDER BY u.uf" +
+                  (l.Desde("011") ? "" : ", u.id_apuracao_difal"));
+    c.Definir("Q_RegistroE310", l.Desde("011") ? SqlE310() : SqlE310Por010());
+    // "010" reads the entries and the amount due of the one assessment of its E310 line.
+    if (!l.Desde("011")) {
+        c.Definir("Q_RegistroE311",
+                  "SELECT 'E311' REG, it.codigo_ajuste COD_AJ_APUR, TRIM(h.descricao) DESCR_COMPL_AJ, " +
+                      ValorTruncadoOuZero("it.valor") + " VL_AJ_APUR "
+                      "FROM korvo_fis.apuracao_difal_item it "
+                      "JOIN korvo_fis.historico_icms h ON h.id_historico_icms = it.id_historico_icms "
+                      "WHERE it.id_apuracao_difal = :id_apuracao_difal ORDER BY it.id_apuracao_difal_item");
+        c.Definir("Q_RegistroE316",
+                  "SELECT 'E316' REG, '003' COD_OR, " + ValorTruncadoOuZero("SUM(d.imposto_recolher)") + " VL_OR, " +
+                      efd::Data("d.data_vencimento_recolher") + " DT_VCTO, d.codigo_receita_efd COD_REC, " + kCincoBrancos +
+                      efd::Mes("a.data_final") + " MES_REF "
+                      "FROM korvo_fis.apuracao_difal d "
+                      "JOIN korvo_fis.apuracao_icms a ON a.id_apuracao_icms = d.id_apuracao_icms "
+                      "WHERE d.id_apuracao_difal = :id_apuracao_difal AND d.imposto_recolher <> 0 "
+                      "GROUP BY a.data_final, d.data_vencimento_recolher, d.codigo_receita_efd "
+                      "ORDER BY d.data_vencimento_recolher");
+    } else {
+        c.Definir("Q_RegistroE311",
+                  "SELECT 'E311' REG, it.codigo_ajuste COD_AJ_APUR, TRIM(h.descricao) DESCR_COMPL_AJ, " +
+                      ValorTruncadoOuZero("SUM(it.valor)") + " VL_AJ_APUR "
+                      "FROM korvo_fis.apuracao_difal d "
+                      "JOIN korvo_fis.apuracao_difal_item it ON it.id_apuracao_difal = d.id_apuracao_difal "
+                      "JOIN korvo_fis.historico_icms h ON h.id_historico_icms = it.id_historico_icms "
+                      "WHERE d.id_apuracao_icms = :id_apuracao_icms AND d.uf = CAST(:uf AS varchar) "
+                      "GROUP BY it.codigo_ajuste, TRIM(h.descricao) ORDER BY it.codigo_ajuste");
+        c.Definir("Q_RegistroE316",
+                  "SELECT 'E316' REG, '003' COD_OR, " + ValorTruncadoOuZero("SUM(d.imposto_recolher)") + " VL_OR, " +
+                      efd::Data("d.data_vencimento_recolher") + " DT_VCTO, d.codigo_receita_efd COD_REC, " + kCincoBrancos +
+                      efd::Mes("a.data_final") + " MES_REF "
+                      "FROM korvo_fis.apuracao_difal d "
+                      "JOIN korvo_fis.apuracao_icms a ON a.id_apuracao_icms = d.id_apuracao_icms "
+                      "WHERE d.id_apuracao_icms = :id_apuracao_icms AND d.uf = CAST(:uf AS varchar) "
+                      "AND d.imposto_recolher <> 0 "
+                      "GROUP BY a.data_final, d.data_vencimento_recolher, d.codigo_receita_efd "
+                      "ORDER BY d.data_vencimento_recolher");
+    }
     c.Definir("Q_RegistroE500", "SELECT 'E500' REG, 0 IND_APUR, " + efd::Data(efd::Param("data_inicial")) + " DT_INI, " +
                                     efd::Data(efd::Param("data_final")) + " DT_FIN, " + efd::Param("data_inicial") +
                                     " data_inicial, " + efd::Param("data_final") + " data_final");

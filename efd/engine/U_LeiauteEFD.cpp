@@ -41,7 +41,7 @@ TLeiauteEFD Anterior(const char* codigo, const char* legenda, const char* janela
     l.CorteNumero0150 = 0;
     l.TabelaPrecoDaEntrada = true;
     l.Regras = kBlocoCAte016;
-    l.BlocosComRegistros = "0CDH9";
+    l.BlocosComRegistros = "0BCDEGHK19";
     l.ValidacoesDiferencial = std::move(validacoes);
     l.DataBaseSoQuandoVazia = dataBaseSoQuandoVazia;
     l.DataBaseReaplicaAoSair = reaplicaAoSair;
@@ -63,6 +63,7 @@ TLeiauteEFD Primeiro(const char* codigo, const char* legenda, const char* janela
     l.ContaDoInventarioPelaChave = conta;
     l.BlocoHOlhaBlocoK = std::string(codigo) >= "009";
     l.EditarAbreGrade = editarAbreGrade;
+    l.BlocosComRegistros = "0H9";  // the other blocks as their opening and closing lines, so far
     return l;
 }
 
@@ -75,7 +76,7 @@ const std::vector<TLeiauteEFD>& LeiautesEFD()
     // audit of orders without consumption, 0150 name and number cuts, the price
     // table read from its entry, items without NCM in the report, the rules chosen
     // for the records of the blocks. Layouts 2.0.18 to 3.0.1 (periods of 2016 to
-    // 2019) write blocks 0, C, D, H and 9 for now; the other blocks' records come with
+    // 2019) write every block of their layout; block B from 3.0.1, by its records' range; the other blocks' records come with
     // their own rows' columns.
     static const std::vector<TLeiauteEFD> t = {
         Primeiro("005", "Escrituração Fiscal Digital - V. 2.0.4B", "F_ExportacaoEFD204B", "CheckBox1", false, false, false),

@@ -428,3 +428,32 @@ TEST_F(EfdBlocosBGH1, DirectExportDeclaresNoSupplierOfIndirectPurchases)
         EXPECT_EQ(Scalar("SELECT count(*) FROM korvo.clausula_in WHERE chave IN (11, 13)"), "0") << leiaute;
     }
 }
+
+// An order shipped in two containers of one invoice: its items are listed
+// once in 1105, with the indirect purchases of both containers under them.
+TEST_F(EfdBlocosBGH1, AnOrderInTwoContainersListsItsItemsOnce)
+{
+    Exportacao();
+    Exec("INSERT INTO korvo_ven.container (id_container, id_invoice, numero_pedido, exportacao_indireta, "
+         "codigo_fornecedor_ind) VALUES (2, 1, 500, 1, 6)");
+    for (const char* leiaute : {"010", "019"}) {
+        LimpaClausulaIN(2);
+        TGeradorEFD g(CatalogoEFD(leiaute));
+        Preparar(g);
+        const auto linhas = Gerar(g, [](TGeradorEFD& x) { x.Bloco1(); });
+        EXPECT_EQ(DoRegistro(linhas, "1105"),
+                  std::vector<std::string>{"|1105|55|1|1004|35251111222333000181550010000010041049382683|07112025|P001|"})
+            << leiaute;
+        EXPECT_EQ(DoRegistro(linhas, "1110").size(), 1u) << leiaute;
+    }
+    // The second container's own purchase joins the first's under the one 1105 line.
+    Exec("INSERT INTO korvo_ven.container_export_indireta (id_container_export_indireta, id_container, "
+         "sequencial_nota, codigo_produto) SELECT 2, 2, sequencial_nota, 'P001' FROM korvo_ven.container_export_indireta "
+         "WHERE id_container_export_indireta = 1");
+    LimpaClausulaIN(2);
+    TGeradorEFD g(CatalogoEFD("019"));
+    Preparar(g);
+    const auto linhas = Gerar(g, [](TGeradorEFD& x) { x.Bloco1(); });
+    EXPECT_EQ(DoRegistro(linhas, "1105").size(), 1u);
+    EXPECT_EQ(DoRegistro(linhas, "1110").size(), 1u);  // the same purchase note, listed once
+}

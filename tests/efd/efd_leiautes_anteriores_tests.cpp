@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -1419,14 +1420,26 @@ protected:
         std::remove(caminho_.c_str());
         return bruto;
     }
-    // The content check with the fields the row gives each record.
-    static test::TConferenciaEFD Confere(const std::string& bruto, const TLeiauteEFD& l)
+    // The file read by the content check with the fields the row gives each record.
+    static test::TConferenciaEFD Le(const std::string& bruto, const TLeiauteEFD& l)
     {
-        test::TConferenciaEFD c(bruto, [&l](const std::string& reg) {
+        return test::TConferenciaEFD(bruto, [&l](const std::string& reg) {
             const TRegistroEFD* r = RegistroEFD(reg);
             return r ? r->NomesCampos(l) : std::vector<std::string>();
         });
-        EXPECT_TRUE(c.Erros().empty()) << l.Codigo << "\n" << c.Relatorio();
+    }
+    // One that passes it. A row that writes no documents (blocks C and D) yet
+    // leaves the totals of E110 that come from them unchecked, and so does a
+    // month whose documents a test changed after its stored assessment.
+    static test::TConferenciaEFD Confere(const std::string& bruto, const TLeiauteEFD& l, bool apuracaoDoMes = true)
+    {
+        test::TConferenciaEFD c = Le(bruto, l);
+        std::string erros;
+        for (const std::string& e : c.Erros()) {
+            const bool daApuracao = e.find("(E110)") != std::string::npos;
+            if ((l.EscreveBloco('C') && apuracaoDoMes) || !daApuracao) erros += "\n  " + e;
+        }
+        EXPECT_EQ(erros, "") << l.Codigo;
         return c;
     }
     // The file's lines, each as written.
@@ -1443,6 +1456,9 @@ protected:
             if (l[1] == bloco) r.push_back(l);
         return r;
     }
+    // November in a layout's own row, with its inventory: passing the content check, or as it is.
+    test::TConferenciaEFD DoMes(const char* codigo) { return Confere(GerarComInventario(LinhaLeiauteEFD(codigo)), LinhaLeiauteEFD(codigo)); }
+    test::TConferenciaEFD LidoDoMes(const char* codigo) { return Le(GerarComInventario(LinhaLeiauteEFD(codigo)), LinhaLeiauteEFD(codigo)); }
     static TLeiauteEFD ComBlocos(const char* codigo, const char* blocos)
     {
         TLeiauteEFD l = LinhaLeiauteEFD(codigo);
@@ -1454,9 +1470,8 @@ protected:
 } // namespace
 
 // A closed period of each of these layouts' years (the demo moved back):
-// blocks 0, C, D, H and 9 pass the content check, every other block is its
-// opening and closing lines, block B only in "013"; 0200 has no CEST in 2.0.18.
-TEST_F(Leiautes010a013, EachLayoutWritesBlocks0CDHAnd9AndTheFrameOfTheOthers)
+// every block passes the content check, block B only in "013"; 0200 has no CEST in 2.0.18.
+TEST_F(Leiautes010a013, EachLayoutWritesEveryBlockOfItsLayout)
 {
     const std::pair<const char*, int> casos[] = {{"010", 2016}, {"011", 2017}, {"012", 2018}, {"013", 2019}};
     // The layout dates table is the period window's, not the generator's: moved back it would collide with itself.
@@ -1472,9 +1487,8 @@ TEST_F(Leiautes010a013, EachLayoutWritesBlocks0CDHAnd9AndTheFrameOfTheOthers)
         ASSERT_FALSE(c.Linhas().empty());
         EXPECT_EQ(c.Linhas().front().Campo(2), codigo);  // COD_VER
         EXPECT_EQ(c.Linhas().front().Campo(4), "0111" + std::to_string(ano));
-        for (char b : std::string("EGK1"))
-            EXPECT_EQ(Bloco(c, b), (std::vector<std::string>{std::string("|") + b + "001|1|", std::string("|") + b + "990|2|"}))
-                << b;
+        EXPECT_EQ(c.DoRegistro("E110").size(), 1u);
+        EXPECT_EQ(c.DoRegistro("1010").size(), 1u);
         const std::vector<std::string> blocoB =
             std::string(codigo) == "013" ? std::vector<std::string>{"|B001|1|", "|B990|2|"} : std::vector<std::string>{};
         EXPECT_EQ(Bloco(c, 'B'), blocoB);
@@ -1482,10 +1496,10 @@ TEST_F(Leiautes010a013, EachLayoutWritesBlocks0CDHAnd9AndTheFrameOfTheOthers)
         EXPECT_FALSE(c.DoRegistro("H010").empty());
         EXPECT_EQ(c.DoRegistro("H005").size(), 1u);
         EXPECT_TRUE(c.DoRegistro("0002").empty());
-        // The documents' participants, natures and observations, and no goods of block G.
+        // The documents' participants, natures and observations, and the CIAP's assets.
         for (const char* r : {"0150", "0400", "0450", "0460"}) EXPECT_FALSE(c.DoRegistro(r).empty()) << r;
         for (const char* r : {"C100", "C170", "C190", "C400", "C500", "C800"}) EXPECT_FALSE(c.DoRegistro(r).empty()) << r;
-        EXPECT_TRUE(c.DoRegistro("0300").empty());
+        EXPECT_FALSE(c.DoRegistro("0300").empty());
         // The beans with their CEST, written from 2.0.19 on (the description without its accent).
         const std::string feijao = "|0200|P002|Feijao carioca 1kg|||PCT|00|07133319||07||18,00|";
         const std::vector<std::string> p002 = [&] {
@@ -1512,7 +1526,8 @@ TEST_F(Leiautes010a013, TransportDocumentsPassTheContentCheckInEachLayout)
     for (const char* codigo : {"010", "011", "012", "013"}) {
         SCOPED_TRACE(codigo);
         const TLeiauteEFD& l = LinhaLeiauteEFD(codigo);
-        const test::TConferenciaEFD c = Confere(GerarComInventario(l), l);
+        // The transport documents join the month after its stored assessment: E110 is not theirs.
+        const test::TConferenciaEFD c = Confere(GerarComInventario(l), l, false);
         for (const char* r : {"C100", "C400", "C500", "C800", "D100", "D101", "D130", "D160", "D162", "D190", "D195",
                               "D500", "D510", "D590"})
             EXPECT_FALSE(c.DoRegistro(r).empty()) << r;
@@ -1524,8 +1539,12 @@ TEST_F(Leiautes010a013, TransportDocumentsPassTheContentCheckInEachLayout)
 }
 
 // The files of one month in neighbouring layouts differ only where the
-// tables say: COD_VER always; 0200's CEST and C113's key from 2.0.19; block B
-// and C170's VL_ABAT_NT from 3.0.1, with the counts of block 9 that follow.
+// tables say: COD_VER always; 0200's CEST and C113's key from 2.0.19; 1010's GIAF
+// indicators in 3.0.1; block K's reprocessing from 2.0.19, K220's QTD_DEST
+// from 2.0.21 and the joint production in 3.0.1; the DIFAL per
+// assessment in 2.0.18 and per state after it, the states of the substitute
+// registrations from 2.0.21; block B and C170's VL_ABAT_NT from 3.0.1, with
+// the counts of block 9 that follow.
 TEST_F(Leiautes010a013, NeighbouringLayoutsDifferOnlyWhereTheTablesSay)
 {
     std::map<std::string, std::vector<std::string>> arquivo;
@@ -1549,9 +1568,16 @@ TEST_F(Leiautes010a013, NeighbouringLayoutsDifferOnlyWhereTheTablesSay)
             if (!permitidos.count(x)) return x;
         return std::string();
     };
-    // 2.0.18 and 2.0.19: the version, 0200's CEST and C113's key.
-    EXPECT_EQ(contidos(diferentes("010", "011"), {"0000", "0200", "C113"}), "");
-    EXPECT_EQ(contidos(diferentes("011", "010"), {"0000", "0200", "C113"}), "");
+    const std::set<std::string> difal = {"E300", "E310", "E316", "E990", "9900:E300", "9900:E310", "9900:E316", "9999"};
+    auto com = [](std::set<std::string> a, const std::set<std::string>& b) {
+        a.insert(b.begin(), b.end());
+        return a;
+    };
+    // 2.0.18 and 2.0.19: the version, 0200's CEST, C113's key, the DIFAL and the reprocessing of block K.
+    const std::set<std::string> reprocessamento = {"K260", "K265", "K990", "9900:K260", "9900:K265", "9900:9900", "9990"};
+    EXPECT_EQ(contidos(diferentes("010", "011"), com({"0000", "0200", "C113"}, com(difal, reprocessamento))), "");
+    EXPECT_EQ(contidos(diferentes("011", "010"), com({"0000", "0200", "C113"}, com(difal, reprocessamento))), "");
+    EXPECT_EQ(contidos(reprocessamento, com(diferentes("011", "010"), {"9990"})), "");
     // Each C113 of 2.0.19 is the 2.0.18 one with its key after DT_DOC.
     for (const std::string& x : arquivo["011"]) {
         if (x.rfind("|C113|", 0) != 0) continue;
@@ -1564,13 +1590,24 @@ TEST_F(Leiautes010a013, NeighbouringLayoutsDifferOnlyWhereTheTablesSay)
         const std::string sem = x.substr(0, x.rfind('|', x.size() - 2) + 1);
         EXPECT_NE(std::find(arquivo["010"].begin(), arquivo["010"].end(), sem), arquivo["010"].end()) << x;
     }
-    // 2.0.19 and 2.0.21: the version alone.
-    EXPECT_EQ(diferentes("011", "012"), std::set<std::string>{"0000"});
-    EXPECT_EQ(diferentes("012", "011"), std::set<std::string>{"0000"});
-    // 2.0.21 and 3.0.1: the version, C170's VL_ABAT_NT, and block B with its 9900 lines and the counts of block 9.
-    EXPECT_EQ(diferentes("012", "013"), (std::set<std::string>{"0000", "C170", "9900:9900", "9990", "9999"}));
-    EXPECT_EQ(diferentes("013", "012"), (std::set<std::string>{"0000", "B001", "B990", "C170", "9900:B001", "9900:B990",
-                                                               "9900:9900", "9990", "9999"}));
+    // 2.0.19 and 2.0.21: the version, the states of the substitute registrations without DIFAL, K220's QTD_DEST.
+    EXPECT_EQ(diferentes("011", "012"), (std::set<std::string>{"0000", "E990", "9900:E300", "9900:E310", "9999", "K220"}));
+    EXPECT_EQ(diferentes("012", "011"),
+              (std::set<std::string>{"0000", "E300", "E310", "E990", "9900:E300", "9900:E310", "9999", "K220"}));
+    // 2.0.21 and 3.0.1: the version, C170's VL_ABAT_NT, 1010's GIAF indicators, block B with its 9900 lines
+    // and the counts of block 9, and the joint production (K290 to K302), whose orders and returns 2.0.21
+    // writes as K230 and K250.
+    const std::set<std::string> producao = {"K230", "K235", "K250", "K255", "K990", "9900:K230", "9900:K235",
+                                            "9900:K250", "9900:K255", "9900:9900", "9990", "9999", "0000", "1010",
+                                            "C170"};
+    const std::set<std::string> conjunta = {"K290", "K291", "K292", "K300", "K301", "K302", "9900:K290", "9900:K291",
+                                            "9900:K292", "9900:K300", "9900:K301", "9900:K302", "B001", "B990",
+                                            "9900:B001", "9900:B990"};
+    EXPECT_EQ(diferentes("012", "013"), producao);
+    // Every order and return of 3.0.1's K230 and K250 is one of 2.0.21's.
+    std::set<std::string> contagens = producao;
+    for (const char* r : {"K230", "K235", "K250", "K255"}) contagens.erase(r);
+    EXPECT_EQ(diferentes("013", "012"), com(contagens, conjunta));
     for (const std::string& x : arquivo["013"]) {
         if (x.rfind("|C170|", 0) != 0) continue;
         EXPECT_EQ(x.substr(x.size() - 6), "|0,00|") << x;
@@ -1580,8 +1617,7 @@ TEST_F(Leiautes010a013, NeighbouringLayoutsDifferOnlyWhereTheTablesSay)
 }
 
 // 1010 as each layout states it: nine indicators until 2.0.21, twelve in
-// 3.0.1 (the GIAF ones), thirteen from 3.0.3; written once block 1 has its
-// records (a trial copy of the row with block 1).
+// 3.0.1 (the GIAF ones), thirteen from 3.0.3.
 TEST_F(Leiautes010a013, Record1010HasTheFieldsOfItsLayout)
 {
     VendasComCartao();  // IND_CART "S"
@@ -1592,13 +1628,8 @@ TEST_F(Leiautes010a013, Record1010HasTheFieldsOfItsLayout)
     };
     for (const auto& [codigo, esperado] : casos) {
         SCOPED_TRACE(codigo);
-        const TLeiauteEFD l = ComBlocos(codigo, "0H19");
-        const test::TConferenciaEFD c = Confere(GerarComInventario(l), l);
-        EXPECT_EQ(Textos(c.DoRegistro("1010")), std::vector<std::string>{esperado});
+        EXPECT_EQ(Textos(DoMes(codigo).DoRegistro("1010")), std::vector<std::string>{esperado});
     }
-    // The rows themselves leave block 1 to its frame.
-    const test::TConferenciaEFD c = Confere(GerarComInventario(LinhaLeiauteEFD("013")), LinhaLeiauteEFD("013"));
-    EXPECT_TRUE(c.DoRegistro("1010").empty());
 }
 
 // The card operator of 1600 is declared in 0150 as the entity 1600 names,
@@ -1677,4 +1708,137 @@ TEST_F(Leiautes010a013, H005IsTheSumOfItsLinesToTheCent)
     EXPECT_EQ(valores, (std::vector<std::string>{"10,01", "20,01", "30,01"}));
     ASSERT_EQ(c.DoRegistro("H005").size(), 1u);
     EXPECT_EQ(c.DoRegistro("H005").front()->Campo(3), "60,03");
+}
+
+// Each layout's November: blocks E, G, K and 1 whole, every line with its
+// layout's fields; E530 under E520's other debits and credits; a reprocessing
+// (K260, K265) from 2.0.19, a joint production (K290 to K302) in 3.0.1.
+TEST_F(Leiautes010a013, BlocksEGKAnd1InEachLayout)
+{
+    const std::vector<std::string> sempre = {"E100", "E110", "E200", "E210", "E250", "E300", "E310", "E316", "E500",
+                                             "E510", "E520", "E530", "G110", "G125", "K001", "K100", "K200", "K230",
+                                             "K235", "K250", "K255", "K990", "1010"};
+    const std::vector<std::string> reprocessamento = {"K260", "K265"};
+    const std::vector<std::string> conjunta = {"K290", "K291", "K292", "K300", "K301", "K302"};
+    for (const char* leiaute : {"010", "011", "012", "013"}) {
+        SCOPED_TRACE(leiaute);
+        const test::TConferenciaEFD c = DoMes(leiaute);
+        const auto por = c.PorRegistro();
+        auto tem = [&](const std::vector<std::string>& rs, bool esperado) {
+            for (const std::string& r : rs) EXPECT_EQ(por.count(r) ? por.at(r) > 0 : false, esperado) << r;
+        };
+        tem(sempre, true);
+        tem(reprocessamento, std::string(leiaute) >= "011");
+        tem(conjunta, std::string(leiaute) == "013");
+        for (const test::TLinhaEFD& l : c.Linhas()) {
+            if (std::string("EGK1").find(l.Reg()[0]) == std::string::npos) continue;
+            EXPECT_EQ(static_cast<int>(l.campos.size()), RegistroEFD(l.Reg())->NumeroCampos(LinhaLeiauteEFD(leiaute)))
+                << "line " << l.numero << " " << l.Reg();
+        }
+    }
+}
+
+// 2.0.18 writes one E300 and E310 per DIFAL assessment, bound by its id; from
+// 2.0.19 one per state sums the state's assessments: the same totals.
+TEST_F(Leiautes010a013, DifalPerAssessmentIn010AndPerStateLater)
+{
+    const test::TConferenciaEFD c010 = DoMes("010"), c011 = DoMes("011");
+    EXPECT_EQ(std::to_string(c010.DoRegistro("E310").size()),
+              Scalar("SELECT COUNT(*) FROM korvo_fis.apuracao_difal WHERE id_apuracao_icms = 2"));
+    // Each assessment's amount due is its E310's VL_RECOL and its E316.
+    std::multiset<std::string> recolher, e316;
+    for (const test::TLinhaEFD* l : c010.DoRegistro("E310")) recolher.insert(l->Campo(12));
+    for (const test::TLinhaEFD* l : c010.DoRegistro("E316")) e316.insert(l->Campo(3));
+    std::multiset<std::string> fonte, fonteE316;
+    TQuery q("Data_Base");
+    q.SQL().SetText("SELECT REPLACE(TO_CHAR(TRUNC(imposto_recolher, 2), 'FM9999999990.00'), '.', ',') v "
+                    "FROM korvo_fis.apuracao_difal WHERE id_apuracao_icms = 2");
+    for (q.Open(); !q.Eof(); q.Next()) {
+        fonte.insert(q.Fields(0).AsString());
+        if (q.Fields(0).AsString() != "0,00") fonteE316.insert(q.Fields(0).AsString());
+    }
+    EXPECT_EQ(recolher, fonte);
+    EXPECT_EQ(e316, fonteE316);
+    // Per state, the totals of its assessments in 2.0.18 are those of its one line in 2.0.19.
+    auto porEstado = [](const test::TConferenciaEFD& c, size_t debitosFcp) {
+        std::map<std::string, std::vector<long long>> r;
+        std::string uf;
+        for (const test::TLinhaEFD& l : c.Linhas()) {
+            if (l.Reg() == "E300") uf = l.Campo(2);
+            if (l.Reg() != "E310" && l.Reg() != "E316") continue;
+            auto& t = r[uf];
+            t.resize(3);
+            // in cents
+            if (l.Reg() == "E316") t[2] += std::llround(l.Valor(3) * 100);
+            else {
+                t[0] += std::llround(l.Valor(4) * 100);
+                t[1] += std::llround(l.Valor(debitosFcp) * 100);
+            }
+        }
+        return r;
+    };
+    const auto a = porEstado(c010, 6), b = porEstado(c011, 14);
+    EXPECT_EQ(a, b);
+    EXPECT_GE(a.size(), 2u);
+}
+
+// A period without DIFAL: the company's state with the row of zeros, in the
+// fields of 2.0.18.
+TEST_F(Leiautes010a013, NoDifalGivesTheCompanysStateWithZeros)
+{
+    Exec("DELETE FROM korvo_fis.apuracao_difal WHERE id_apuracao_icms = 2");
+    const test::TConferenciaEFD c = DoMes("010");
+    const std::string uf = Scalar("SELECT uf FROM korvo_fis.empresa WHERE codigo_empresa = 1");
+    EXPECT_EQ(Textos(c.DoRegistro("E300")), std::vector<std::string>{"|E300|" + uf + "|01112025|30112025|"});
+    EXPECT_EQ(Textos(c.DoRegistro("E310")),
+              std::vector<std::string>{"|E310|0|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0|"});
+    EXPECT_TRUE(c.DoRegistro("E316").empty());
+}
+
+// The fund contributions by layout: ordinary adjustments before 2.0.21, the
+// FEEF apart from 2.0.21 (DEB_ESP and its own E116), the Fundersul as well in
+// 3.0.1, where its debit counts once, in DEB_ESP.
+TEST_F(Leiautes010a013, FundContributionsByLayout)
+{
+    struct Caso {
+        const char* leiaute;
+        double ajustes, especiais;            // what the two entries add to VL_TOT_AJ_DEBITOS and DEB_ESP
+        std::set<std::string> e111;           // their E111 lines' codes
+        std::vector<std::string> e116;        // their E116 lines
+    };
+    // The file is in ISO-8859-1.
+    const std::string feef = "|E116|090|7,50|05122025|9800||||Fundo Estadual de Equil\xED" "brio Fiscal de Mato Grosso - FEEF/MT|112025|";
+    const std::string fundersul = "|E116|090|12,34|10122025|910||||Recolhimento da contribui\xE7\xE3o destinada ao FUNDERSUL|112025|";
+    const Caso casos[] = {
+        {"010", 19.84, 0, {"MS000001", "MT000002"}, {}},
+        {"011", 19.84, 0, {"MS000001", "MT000002"}, {}},
+        // The FEEF's debit is an E111 line of its own too, outside the states of E115.
+        {"012", 12.34, 7.50, {"MS000001", "MT000002"}, {feef}},
+        {"013", 0, 19.84, {"MT000002"}, {feef, fundersul}},
+    };
+    std::map<std::string, test::TConferenciaEFD> antes;
+    for (const Caso& k : casos) antes.emplace(k.leiaute, LidoDoMes(k.leiaute));
+    Exec("INSERT INTO korvo_fis.apuracao_icms_item (id_apuracao_icms_item, id_apuracao_icms, id_historico_icms, valor, "
+         "observacao, codigo_ajuste, origem, data_vencimento) VALUES "
+         "(901, 2, 1, 12.34, 'Fundersul de novembro', 'MS000001', 'U', '2025-12-10'), "
+         "(902, 2, 1, 7.50, 'FEEF de novembro', 'MT000002', 'F', NULL)");
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.leiaute);
+        const test::TConferenciaEFD c = LidoDoMes(k.leiaute);
+        const test::TConferenciaEFD& a = antes.at(k.leiaute);
+        ASSERT_EQ(c.DoRegistro("E110").size(), 1u);
+        const test::TLinhaEFD &e = *c.DoRegistro("E110").front(), &e0 = *a.DoRegistro("E110").front();
+        EXPECT_NEAR(e.Valor(4) - e0.Valor(4), k.ajustes, 0.001);     // VL_TOT_AJ_DEBITOS
+        EXPECT_NEAR(e.Valor(15) - e0.Valor(15), k.especiais, 0.001);  // DEB_ESP
+        std::set<std::string> e111;
+        for (const test::TLinhaEFD* l : c.DoRegistro("E111"))
+            if (l->Campo(2) == "MS000001" || l->Campo(2) == "MT000002") e111.insert(l->Campo(2));
+        EXPECT_EQ(e111, k.e111);
+        std::vector<std::string> e116 = Textos(c.DoRegistro("E116"));
+        const std::vector<std::string> e116Antes = Textos(a.DoRegistro("E116"));
+        std::vector<std::string> novas;
+        for (const std::string& l : e116)
+            if (std::find(e116Antes.begin(), e116Antes.end(), l) == e116Antes.end()) novas.push_back(l);
+        EXPECT_EQ(novas, k.e116);
+    }
 }

@@ -329,9 +329,8 @@ TEST(LeiautesEFD, TheRowsOfTheLayouts010To013)
         EXPECT_TRUE(l->NomeJanelaEtapas.empty());
         EXPECT_EQ(l->CodVer, std::string("'") + k.codigo + "'");
         EXPECT_EQ(l->Empresas, TEmpresasEFD::Empresa);
-        EXPECT_EQ(l->BlocosComRegistros, "0CDH9");
-        for (char b : std::string("BEGK1")) EXPECT_FALSE(l->EscreveBloco(b)) << b;
-        for (char b : std::string("0CDH9")) EXPECT_TRUE(l->EscreveBloco(b)) << b;
+        EXPECT_EQ(l->BlocosComRegistros, "0BCDEGHK19");
+        for (char b : std::string("0CDEGHK19")) EXPECT_TRUE(l->EscreveBloco(b)) << b;
         EXPECT_EQ(l->ValidacoesDiferencial, k.validacoes);
         EXPECT_EQ(l->DataBaseSoQuandoVazia, k.dataBaseSoQuandoVazia);
         EXPECT_EQ(l->DataBaseReaplicaAoSair, k.reaplicaAoSair);
@@ -377,6 +376,11 @@ TEST(RegistrosEFD, RecordsOfTheLayouts010To013)
         {"G130", 8, 8, 8, 8, 9},      {"G140", 3, 3, 3, 3, 9},      {"K220", 5, 5, 6, 6, 6},
         {"1010", 10, 10, 10, 13, 14}, {"B001", 0, 0, 0, 2, 2},      {"B990", 0, 0, 0, 2, 2},
         {"1600", 4, 4, 4, 4, 4},      {"1601", 0, 0, 0, 0, 0},
+        // The authority's block K: a reprocessing from 2017, a joint production from 2019.
+        {"K260", 0, 7, 7, 7, 7},      {"K265", 0, 4, 4, 4, 4},      {"K290", 0, 0, 0, 4, 4},
+        {"K291", 0, 0, 0, 3, 3},      {"K292", 0, 0, 0, 3, 3},      {"K300", 0, 0, 0, 2, 2},
+        {"K301", 0, 0, 0, 3, 3},      {"K302", 0, 0, 0, 3, 3},      {"K001", 2, 2, 2, 2, 2},
+        {"K990", 2, 2, 2, 2, 2},      {"K010", 0, 0, 0, 0, 0},
     };
     for (const Caso& k : casos) {
         const TRegistroEFD* r = RegistroEFD(k.registro);
@@ -405,17 +409,18 @@ TEST(RegistrosEFD, RecordsOfTheLayouts010To013)
     EXPECT_EQ(RegistroEFD("0200")->NomesCampos(l010).back(), "ALIQ_ICMS");
     EXPECT_EQ(RegistroEFD("0200")->NomesCampos(l011).back(), "CEST");
 
-    // The rows as they are: blocks other than 0, C, D, H and 9 have their opening and closing records only.
+    // The rows as they are: every block of their layout.
     const std::vector<std::string> c100 = {"C100", "C101", "C110", "C113", "C114", "C115", "C120", "C130", "C140",
                                            "C141", "C160", "C170", "C172", "C190", "C195", "C197"};
     for (const char* codigo : {"010", "011", "012", "013"}) {
         const TLeiauteEFD& l = LinhaLeiauteEFD(codigo);
         SCOPED_TRACE(codigo);
         for (const char* r : {"C001", "C100", "C170", "C400", "C500", "C800", "C860", "C990", "D001", "D100", "D101",
-                              "D190", "D500", "D990", "E001", "E990", "G001", "G990", "K001", "K990", "1001", "1990",
-                              "H001", "H005", "H010", "H990", "0000", "0150", "0200", "9900"})
+                              "D190", "D500", "D990", "E001", "E100", "E110", "E310", "E530", "E990", "G001", "G110",
+                              "G125", "G990", "K001", "K100", "K200", "K990", "1001", "1010", "1600", "1990", "H001",
+                              "H005", "H010", "H990", "0000", "0150", "0200", "9900"})
             EXPECT_TRUE(RegistroEFD(r)->Existe(l)) << r;
-        for (const char* r : {"C855", "C895", "E100", "E110", "G110", "K100", "K200", "1010", "1600"})
+        for (const char* r : {"C855", "C895"})
             EXPECT_FALSE(RegistroEFD(r)->Existe(l)) << r;
         // C116 from 2.0.19, C191 in 3.0.1.
         std::vector<std::string> esperados;

@@ -244,6 +244,9 @@ void TConferenciaEFD::Codigos()
     for (const TLinhaEFD& l : linhas_)
         for (const TCampoCodigo& r : kReferencias) {
             if (l.Reg() != r.reg) continue;
+            // A field that the file's layout does not give the record (G140's UNID before 3.0.3) names nothing.
+            const std::vector<std::string>& nomes = Nomes(l.Reg());
+            if (!nomes.empty() && std::find(nomes.begin(), nomes.end(), r.campo) == nomes.end()) continue;
             const std::string codigo = l.Campo(Posicao(l, r.campo));
             if (codigo.empty() || codigo == " ") continue;
             usados[r.declarante].insert(codigo);
@@ -437,12 +440,20 @@ void TConferenciaEFD::ApuracaoDifal()
         {"FCP", "VL_SLD_CRED_ANT_FCP", "VL_TOT_DEB_FCP", "VL_OUT_DEB_FCP", "VL_TOT_CRED_FCP", "VL_OUT_CRED_FCP",
          "VL_SLD_DEV_ANT_FCP", "VL_DEDUCOES_FCP", "VL_RECOL_FCP", "VL_SLD_CRED_TRANSPORTAR_FCP", "DEB_ESP_FCP"},
     };
+    // 2.0.18: one balance, the FCP's totals among the DIFAL's.
+    const TParte juntos = {"DIFAL", "VL_SLD_CRED_ANT_DIFAL", "VL_TOT_DEBITOS_DIFAL", "VL_OUT_DEB_DIFAL",
+                           "VL_TOT_CREDITOS_DIFAL", "VL_OUT_CRED_DIFAL", "VL_SLD_DEV_ANT_DIFAL", "VL_DEDUCOES_DIFAL",
+                           "VL_RECOL", "VL_SLD_CRED_TRANSPORTAR", "DEB_ESP_DIFAL"};
     for (const TLinhaEFD* e : DoRegistro("E310")) {
         auto v = [&](const char* campo) { return Valor(*e, campo); };
+        const std::vector<std::string>& nomes = Nomes("E310");
+        const bool umSaldo = std::find(nomes.begin(), nomes.end(), "VL_RECOL") != nomes.end();
         double devido = 0;
-        for (const TParte& p : partes) {
+        for (const TParte& p : umSaldo ? std::vector<TParte>{juntos} : std::vector<TParte>(std::begin(partes), std::end(partes))) {
             const std::string t = p.nome;
-            const double saldo = v(p.debitos) + v(p.outrosDebitos) - (v(p.credorAnterior) + v(p.creditos) + v(p.outrosCreditos));
+            const double fcp = umSaldo ? v("VL_TOT_DEB_FCP") - v("VL_TOT_CRED_FCP") : 0.0;
+            const double saldo =
+                v(p.debitos) + v(p.outrosDebitos) + fcp - (v(p.credorAnterior) + v(p.creditos) + v(p.outrosCreditos));
             if (!Igual(v(p.devedor), std::max(0.0, saldo)))
                 Erro(e, "debit balance of " + t + " " + Texto(v(p.devedor)) + ", the balance is " + Texto(saldo));
             if (!Igual(v(p.recolher), v(p.devedor) - v(p.deducoes)))
