@@ -337,6 +337,8 @@ void TF_ExportacaoEFD318::CheckBox2Click(QObject*)
         cxGrid1->SetReadOnly(false);
         SetPopupAutomatico(true);
         if (!chkRegistroH010->isChecked()) B_Imprime->setEnabled(true);
+        // The unit-value options shown need their room, grid or not.
+        ajustaTela(chkRegistroH010->isChecked());
         return;
     }
 
@@ -408,7 +410,9 @@ void TF_ExportacaoEFD318::chkRegistroH010Click(QObject*)
 void TF_ExportacaoEFD318::ajustaTela(bool expandir)
 {
     move(x(), expandir ? 50 : 172);
-    resize(957, expandir ? 657 : 335);
+    // Without the grid the window still shows the unit-value options when block H is on.
+    const int semGrade = cxRadioGroup2ValorUnitario->isVisibleTo(this) ? 335 + cxRadioGroup2ValorUnitario->height() : 335;
+    resize(957, expandir ? 657 : semGrade);
     GroupBox1->setVisible(expandir);
 }
 
