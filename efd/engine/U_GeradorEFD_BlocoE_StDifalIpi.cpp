@@ -211,15 +211,6 @@ void DefinirConsultasBlocoE_StDifalIpi(TCatalogoEFD& c)
                       "FROM korvo_fis.apuracao_difal_item it "
                       "JOIN korvo_fis.historico_icms h ON h.id_historico_icms = it.id_historico_icms "
                       "WHERE it.id_apuracao_difal = :id_apuracao_difal ORDER BY it.id_apuracao_difal_item");
-        c.Definir("Q_RegistroE316",
-                  "SELECT 'E316' REG, '003' COD_OR, " + ValorTruncadoOuZero("SUM(d.imposto_recolher)") + " VL_OR, " +
-                      efd::Data("d.data_vencimento_recolher") + " DT_VCTO, d.codigo_receita_efd COD_REC, " + kCincoBrancos +
-                      efd::Mes("a.data_final") + " MES_REF "
-                      "FROM korvo_fis.apuracao_difal d "
-                      "JOIN korvo_fis.apuracao_icms a ON a.id_apuracao_icms = d.id_apuracao_icms "
-                      "WHERE d.id_apuracao_difal = :id_apuracao_difal AND d.imposto_recolher <> 0 "
-                      "GROUP BY a.data_final, d.data_vencimento_recolher, d.codigo_receita_efd "
-                      "ORDER BY d.data_vencimento_recolher");
     } else {
         c.Definir("Q_RegistroE311",
                   "SELECT 'E311' REG, it.codigo_ajuste COD_AJ_APUR, TRIM(h.descricao) DESCR_COMPL_AJ, " +
@@ -229,17 +220,19 @@ void DefinirConsultasBlocoE_StDifalIpi(TCatalogoEFD& c)
                       "JOIN korvo_fis.historico_icms h ON h.id_historico_icms = it.id_historico_icms "
                       "WHERE d.id_apuracao_icms = :id_apuracao_icms AND d.uf = CAST(:uf AS varchar) "
                       "GROUP BY it.codigo_ajuste, TRIM(h.descricao) ORDER BY it.codigo_ajuste");
-        c.Definir("Q_RegistroE316",
-                  "SELECT 'E316' REG, '003' COD_OR, " + ValorTruncadoOuZero("SUM(d.imposto_recolher)") + " VL_OR, " +
-                      efd::Data("d.data_vencimento_recolher") + " DT_VCTO, d.codigo_receita_efd COD_REC, " + kCincoBrancos +
-                      efd::Mes("a.data_final") + " MES_REF "
-                      "FROM korvo_fis.apuracao_difal d "
-                      "JOIN korvo_fis.apuracao_icms a ON a.id_apuracao_icms = d.id_apuracao_icms "
-                      "WHERE d.id_apuracao_icms = :id_apuracao_icms AND d.uf = CAST(:uf AS varchar) "
-                      "AND d.imposto_recolher <> 0 "
-                      "GROUP BY a.data_final, d.data_vencimento_recolher, d.codigo_receita_efd "
-                      "ORDER BY d.data_vencimento_recolher");
     }
+    // E316: the amount due of the line's DIFAL assessment ("010": the one of its E310 line; later: the state's).
+    const std::string apuracaoE316 = l.Desde("011") ? "d.id_apuracao_icms = :id_apuracao_icms AND d.uf = CAST(:uf AS varchar) "
+                                                      : "d.id_apuracao_difal = :id_apuracao_difal ";
+    c.Definir("Q_RegistroE316",
+              "SELECT 'E316' REG, '003' COD_OR, " + ValorTruncadoOuZero("SUM(d.imposto_recolher)") + " VL_OR, " +
+                  efd::Data("d.data_vencimento_recolher") + " DT_VCTO, d.codigo_receita_efd COD_REC, " + kCincoBrancos +
+                  efd::Mes("a.data_final") + " MES_REF "
+                  "FROM korvo_fis.apuracao_difal d "
+                  "JOIN korvo_fis.apuracao_icms a ON a.id_apuracao_icms = d.id_apuracao_icms "
+                  "WHERE " + apuracaoE316 + "AND d.imposto_recolher <> 0 "
+                  "GROUP BY a.data_final, d.data_vencimento_recolher, d.codigo_receita_efd "
+                  "ORDER BY d.data_vencimento_recolher");
     c.Definir("Q_RegistroE500", "SELECT 'E500' REG, 0 IND_APUR, " + efd::Data(efd::Param("data_inicial")) + " DT_INI, " +
                                     efd::Data(efd::Param("data_final")) + " DT_FIN, " + efd::Param("data_inicial") +
                                     " data_inicial, " + efd::Param("data_final") + " data_final");
