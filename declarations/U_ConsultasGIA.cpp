@@ -7,8 +7,10 @@ namespace korvo {
 namespace {
 
 // Pieces the queries share; each text below is fixed when the program is built.
-#define SAIDA_NO_PERIODO " CAST(v.data_emissao AS date) BETWEEN :DATA_INICIAL AND :DATA_FINAL "
-#define ENTRADA_NO_PERIODO " CAST(v.data_saida_entrada AS date) BETWEEN :DATA_INICIAL AND :DATA_FINAL "
+// A column within the period's days, the last day whole, as a range an index on it serves.
+#define NO_PERIODO(col) " " col " >= CAST(:DATA_INICIAL AS date) AND " col " < CAST(:DATA_FINAL AS date) + 1 "
+#define SAIDA_NO_PERIODO NO_PERIODO("v.data_emissao")
+#define ENTRADA_NO_PERIODO NO_PERIODO("v.data_saida_entrada")
 #define DA_EMPRESA " v.codigo_empresa = :CODIGO_EMPRESA "
 #define DO_GRUPO " v.codigo_empresa IN (SELECT korvo_fis.empresas_grupo(:CODIGO_EMPRESA)) "
 #define VALIDA " COALESCE(v.situacao_nfe, ' ') NOT IN ('C', 'G') "
@@ -338,7 +340,7 @@ const char* const kCR31 =
     "          JOIN korvo_ven.invoice i ON i.id_invoice = c.id_invoice\n"
     "          JOIN korvo_fis.empresa ef ON ef.codigo_empresa = i.codigo_empresa\n"
     "         WHERE ns.codigo_empresa = :CODIGO_EMPRESA AND COALESCE(ns.situacao, 'N') NOT IN ('C', 'R')\n"
-    "           AND CAST(ns.data_emissao AS date) BETWEEN :DATA_INICIAL AND :DATA_FINAL\n"
+    "           AND" NO_PERIODO("ns.data_emissao") "\n"
     "           AND (cp.id_container_produto IS NOT NULL\n"
     "                OR (c.numero_pedido = ns.numero_pedido\n"
     "                    AND NOT EXISTS (SELECT 1 FROM korvo_ven.container_produto x WHERE x.id_container = c.id_container)))) r\n"
@@ -349,8 +351,8 @@ const char* const kCR31_0210 =
     "       count(*) OVER () AS quantidade_registro\n"
     "  FROM korvo_ven.invoice i\n"
     "  JOIN korvo_fis.apuracao_icms a ON a.id_apuracao_icms = :id_apuracao_icms\n"
-    " WHERE ((COALESCE(a.utiliza_data_averbacao_1100, 0) = 0 AND CAST(i.data_bl AS date) BETWEEN :DATA_INICIAL AND :DATA_FINAL)\n"
-    "     OR (a.utiliza_data_averbacao_1100 = 1 AND CAST(i.data_averbacao_sd AS date) BETWEEN :DATA_INICIAL AND :DATA_FINAL))\n"
+    " WHERE ((COALESCE(a.utiliza_data_averbacao_1100, 0) = 0 AND" NO_PERIODO("i.data_bl") ")\n"
+    "     OR (a.utiliza_data_averbacao_1100 = 1 AND" NO_PERIODO("i.data_averbacao_sd") "))\n"
     "   AND EXISTS (SELECT 1\n"
     "                 FROM korvo_ven.container c\n"
     "                 JOIN korvo_ven.pedido p ON p.numero_pedido = c.numero_pedido AND p.situacao = 'F'\n"

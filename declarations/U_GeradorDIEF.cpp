@@ -99,7 +99,9 @@ const TRegistrosDIEF& Registros()
 // SQL fragments the record queries share.
 #define F_GRUPO \
     "n.codigo_empresa IN (SELECT korvo_fis.empresas_grupo(:codigo_empresa) UNION SELECT CAST(:codigo_empresa AS numeric))"
-#define F_PERIODO(data) "CAST(" data " AS date) BETWEEN CAST(:data_inicial AS date) AND CAST(:data_final AS date)"
+// Within the period's days, the last day whole, as a range an index on the column serves.
+#define F_PERIODO(data) \
+    "(" data " >= CAST(:data_inicial AS date) AND " data " < CAST(:data_final AS date) + 1)"
 #define V14(x) "korvo_fis.gia_centavos(" x ", 14)"
 #define ZERO "'00000000000000'"
 // The GIA code of the company's own city, found through its postal code.

@@ -6,9 +6,12 @@
 #include "efd/engine/U_PasseioEFD.h"
 #include "frame/dados/U_RotinasBanco.h"
 
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace korvo {
@@ -253,6 +256,41 @@ TQuery& TGeradorEFD::AbrirRegistro0000()
 
 namespace {
 
+// Rows staged in one statement: each column travels as one bound text array,
+// unnested by the insert (a round trip per row was most of block 0's time).
+class TLinhasEmArranjos {
+public:
+    explicit TLinhasEmArranjos(std::vector<const char*> colunas) : nomes_(std::move(colunas)), arranjos_(nomes_.size(), "{") {}
+
+    void Linha(std::initializer_list<std::string> valores)
+    {
+        size_t i = 0;
+        for (const std::string& v : valores) {
+            std::string& a = arranjos_[i++];
+            if (linhas_ > 0) a += ',';
+            a += '"';
+            for (char c : v) {
+                if (c == '"' || c == '\\') a += '\\';
+                a += c;
+            }
+            a += '"';
+        }
+        ++linhas_;
+    }
+
+    void Incluir(TQuery& inc)
+    {
+        if (linhas_ == 0) return;
+        for (size_t i = 0; i < nomes_.size(); ++i) inc.ParamByName(nomes_[i]).SetString(arranjos_[i] + '}');
+        inc.ExecSQL();
+    }
+
+private:
+    std::vector<const char*> nomes_;
+    std::vector<std::string> arranjos_;
+    size_t linhas_ = 0;
+};
+
 // 0015: the registration chosen for each ICMS-ST state.
 void Inscricoes0015(TGeradorEFD& g)
 {
@@ -262,16 +300,15 @@ void Inscricoes0015(TGeradorEFD& g)
     cand.Close();
     Periodo(cand, g.Entrada);
     cand.Open();
-    TQuery& inc15 = g.Q("Q_Incluir_inscricao_estadual_0015");
+    TLinhasEmArranjos linhas({"UF_DEST", "INSCRICAO_ESTADUAL_DEST"});
     for (; !cand.Eof(); cand.Next()) {
         // The company's own substitute registration: a trading partner's
         // registration must never take its place.
         g.v_inscricao_estadual = Texto(cand, "id_st");
-        inc15.ParamByName("UF_DEST").SetString(Texto(cand, "uf_st"));
-        inc15.ParamByName("INSCRICAO_ESTADUAL_DEST").SetString(g.v_inscricao_estadual);
-        inc15.ExecSQL();
+        linhas.Linha({Texto(cand, "uf_st"), g.v_inscricao_estadual});
     }
     cand.Close();
+    linhas.Incluir(g.Q("Q_Incluir_inscricao_estadual_0015"));
 }
 
 // 0150: one staged row per participant with its chosen registration.
@@ -282,7 +319,9 @@ void Inscricoes0150(TGeradorEFD& g)
     part.Close();
     Periodo(part, g.Entrada);
     part.Open();
-    TQuery& inc = g.Q("Q_Incluir_Inscricao_0150");
+    TLinhasEmArranjos linhas({"INSCRICAO_ESTADUAL_DEST", "TIPO_DEST", "ID_ENTIDADE_DEST", "NOME_DEST",
+                              "CODIGO_PAIS_DEST", "CNPJ_DEST", "CPF_DEST", "CODIGO_MUNICIPIO_DEST", "SUFRAMA_DEST",
+                              "LOGRADOURO_DEST", "NUMERO_DEST", "BAIRRO_DEST", "CODIGO_CLIENTE"});
     const bool validar = TGeradorEFD::ValidaInscricoes();  // once for the run's participants
     for (; !part.Eof(); part.Next()) {
         g.v_inscricao_estadual = g.EscolherInscricao(Texto(part, "tipo"), Texto(part, "origem"), Texto(part, "uf"),
@@ -294,21 +333,12 @@ void Inscricoes0150(TGeradorEFD& g)
         };
         // Street and district never pass the 60 characters of their fields.
         auto corta = [&](const char* campo) { return cortaEm(campo, 60); };
-        inc.ParamByName("INSCRICAO_ESTADUAL_DEST").SetString(g.v_inscricao_estadual);
-        inc.ParamByName("TIPO_DEST").SetString(Texto(part, "tipo"));
-        inc.ParamByName("ID_ENTIDADE_DEST").SetString(Texto(part, "cod_part"));
-        inc.ParamByName("NOME_DEST").SetString(cortaEm("nome", g.Leiaute().CorteNome0150));
-        inc.ParamByName("CODIGO_PAIS_DEST").SetString(Texto(part, "cod_pais"));
-        inc.ParamByName("CNPJ_DEST").SetString(Texto(part, "cnpj"));
-        inc.ParamByName("CPF_DEST").SetString(Texto(part, "cpf"));
-        inc.ParamByName("CODIGO_MUNICIPIO_DEST").SetString(Texto(part, "cod_mun"));
-        inc.ParamByName("SUFRAMA_DEST").SetString(Texto(part, "suframa"));
-        inc.ParamByName("LOGRADOURO_DEST").SetString(corta("END"));
-        inc.ParamByName("NUMERO_DEST").SetString(cortaEm("num", g.Leiaute().CorteNumero0150));
-        inc.ParamByName("BAIRRO_DEST").SetString(corta("bairro"));
-        inc.ParamByName("CODIGO_CLIENTE").SetString(Texto(part, "codigo_cliente"));
-        inc.ExecSQL();
+        linhas.Linha({g.v_inscricao_estadual, Texto(part, "tipo"), Texto(part, "cod_part"),
+                      cortaEm("nome", g.Leiaute().CorteNome0150), Texto(part, "cod_pais"), Texto(part, "cnpj"),
+                      Texto(part, "cpf"), Texto(part, "cod_mun"), Texto(part, "suframa"), corta("END"),
+                      cortaEm("num", g.Leiaute().CorteNumero0150), corta("bairro"), Texto(part, "codigo_cliente")});
     }
+    linhas.Incluir(g.Q("Q_Incluir_Inscricao_0150"));
 }
 
 // The file's identification and tables. The identification (0000) stays open:

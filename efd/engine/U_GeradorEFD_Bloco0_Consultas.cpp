@@ -137,7 +137,7 @@ void DefinirConsultasBloco0(TCatalogoEFD& c)
     c.Definir("Q_Limpar_inscricao_estadual_0015", "DELETE FROM korvo_nfe.temp_inscricao_estadual_0015");
     c.Definir("Q_Incluir_inscricao_estadual_0015",
               "INSERT INTO korvo_nfe.temp_inscricao_estadual_0015 (uf_dest, inscricao_estadual_dest)"
-              " VALUES (:UF_DEST, :INSCRICAO_ESTADUAL_DEST)");
+              " SELECT * FROM unnest(CAST(:UF_DEST AS text[]), CAST(:INSCRICAO_ESTADUAL_DEST AS text[]))");
     c.Definir("Q_Registro0015", kRegistro0015);
     c.Definir("Q_Registro0100", std::string(kRegistro0100) +
                                     (c.Leiaute().Desde("018") ? kEmailContador : kEmailContadorAntigo) + kRegistro0100Fim);

@@ -173,9 +173,11 @@ void DefinirConsultasBloco0Participantes(TCatalogoEFD& c)
               "INSERT INTO korvo_nfe.temp_inscricao_estadual_0150 (inscricao_estadual_dest, tipo_dest,"
               " id_entidade_dest, nome_dest, codigo_pais_dest, cnpj_dest, cpf_dest, codigo_municipio_dest,"
               " suframa_dest, logradouro_dest, numero_dest, bairro_dest, codigo_cliente)"
-              " VALUES (:INSCRICAO_ESTADUAL_DEST, :TIPO_DEST, :ID_ENTIDADE_DEST, :NOME_DEST, :CODIGO_PAIS_DEST,"
-              " :CNPJ_DEST, :CPF_DEST, :CODIGO_MUNICIPIO_DEST, :SUFRAMA_DEST, :LOGRADOURO_DEST, :NUMERO_DEST,"
-              " :BAIRRO_DEST, :CODIGO_CLIENTE)");
+              " SELECT * FROM unnest(CAST(:INSCRICAO_ESTADUAL_DEST AS text[]), CAST(:TIPO_DEST AS text[]),"
+              " CAST(:ID_ENTIDADE_DEST AS text[]), CAST(:NOME_DEST AS text[]), CAST(:CODIGO_PAIS_DEST AS text[]),"
+              " CAST(:CNPJ_DEST AS text[]), CAST(:CPF_DEST AS text[]), CAST(:CODIGO_MUNICIPIO_DEST AS text[]),"
+              " CAST(:SUFRAMA_DEST AS text[]), CAST(:LOGRADOURO_DEST AS text[]), CAST(:NUMERO_DEST AS text[]),"
+              " CAST(:BAIRRO_DEST AS text[]), CAST(:CODIGO_CLIENTE AS text[]))");
     c.Definir("Q_Registro0150", kRegistro0150);
     // Entities and materials that records name by their codes, looked up
     // for the participant and item keys.

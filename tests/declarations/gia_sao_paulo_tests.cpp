@@ -10,6 +10,7 @@
 #include <QToolButton>
 
 #include <fstream>
+#include <map>
 
 using namespace korvo;
 using korvo::test::Brancos;
@@ -106,6 +107,25 @@ TEST_F(GiaSaoPaulo, WritesEveryRecordAtItsPositions)
         ASSERT_NE(r, nullptr) << l;
         EXPECT_NO_THROW(r->Le(l)) << l;
     }
+}
+
+// The month holds its last day to the end and nothing of the days around it,
+// on the issue date of outputs and the entry date of inputs.
+TEST_F(GiaSaoPaulo, TheMonthsBoundsTakeTheWholeLastDayOnly)
+{
+    const std::string itens = ", valor_contabil, base_calculo_icms, valor_icms, valor_icms_isentas, valor_icms_outras, valor_icms_st";
+    Exec("UPDATE korvo_nfe.nota_fiscal SET data_emissao = '2025-12-01 00:00:00', data_saida_entrada = '2025-12-01 00:00:00'"
+         " WHERE id_nota_fiscal = 8");
+    Nota(9, 10, 'S', 1, "2025-11-30 23:59:59", 5102, itens, ", 1000.00, 1000.00, 180.00, 0, 0, 0");
+    Nota(10, 10, 'E', 2, "2025-11-30 23:30:00", 2102, itens, ", 100.00, 100.00, 12.00, 0, 0, 0");
+    Nota(11, 10, 'E', 2, "2025-10-31 23:59:59", 2102, itens, ", 40.00, 40.00, 4.80, 0, 0, 0");
+    TF_ExportacaoNovaGIA w;
+    Gera(w, 10);
+    std::map<std::string, std::string> contabil;
+    for (const std::string& l : Arquivo())
+        if (l.rfind("10", 0) == 0 && l.size() >= 23) contabil[l.substr(2, 6)] = l.substr(8, 15);
+    EXPECT_EQ(contabil["510200"], "000000000200000");
+    EXPECT_EQ(contabil["210200"], "000000000030000");
 }
 
 TEST_F(GiaSaoPaulo, AnEmptyMonthHasOnlyTheMasterAndTheHeader)

@@ -111,6 +111,18 @@ TEST_F(Bloco0Fontes, BankAgenciesNamedByCardAndBankReceiptsAreParticipants)
               "00019");
 }
 
+// Participants are staged together as text arrays: quotes, backslashes,
+// commas, braces and a word NULL reach the file as written.
+TEST_F(Bloco0Fontes, ParticipantTextsWithArraySyntaxArriveAsWritten)
+{
+    Exec("INSERT INTO korvo_fin.agencia (id_agencia, nome, cnpj, codigo_agencia, id_pais, id_cidade, endereco, bairro)"
+         " VALUES (5001, 'Banco \"Sul\", {Norte}', '60.701.190/0001-04', '1', NULL, 1, 'Rua A\\B', 'NULL')");
+    InsereClausulaIN(13, Variant(60701190000104.0));
+    TGeradorEFD g;
+    EXPECT_TRUE(Contem(DoRegistro(Gera(g), "0150"),
+                       "|0150|60701190000104|Banco \"Sul\", {Norte}|01058|60701190000104|||3550308||Rua A\\B|||NULL|"));
+}
+
 // Units of output notes that a transport document carries from Mato Grosso,
 // even when the notes write no item records.
 TEST_F(Bloco0Fontes, UnitsOfNotesCarriedFromMatoGrosso)
