@@ -211,9 +211,8 @@ Variant TPasseioEFD::Fonte(const std::string& fonte)
         if (it == regras_.Valores.end()) throw std::logic_error("Valor " + nome + " fora das regras do bloco");
         return it->second(*this);
     }
-    const size_t ponto = fonte.find('.');
-    if (ponto == std::string::npos) throw std::logic_error("Fonte de vínculo desconhecida: " + fonte);
-    return Valor(fonte.substr(0, ponto), fonte.substr(ponto + 1));
+    // A row's column ("C100.coluna") is split when the binding is read and never reaches here.
+    throw std::logic_error("Fonte de vínculo desconhecida: " + fonte);
 }
 
 void TPasseioEFD::Vincular(TQuery& q, const std::string& vinculo)
@@ -414,21 +413,21 @@ void TPasseioEFD::Linhas(const TNoEFD& no)
     Passo(no.Passo);
     const TRegistroEFD* r = RegistroEFD(no.Registro);
     // A line the authority composes from the block's figures.
-    std::function<void(TPasseioEFD&)> composta;
+    const std::function<void(TPasseioEFD&)>* composta = nullptr;
     if (r->Consulta.empty()) {
         auto it = regras_.Linhas.find(no.Registro);
-        if (it != regras_.Linhas.end()) composta = it->second;
+        if (it != regras_.Linhas.end()) composta = &it->second;
         if (no.Consulta.empty()) {
             if (!e_->escrever) return;
             if (!composta) throw std::logic_error("Linha " + no.Registro + " fora das regras do bloco");
-            composta(*this);
+            (*composta)(*this);
             Nivel(no.Registro);
             return;
         }
     }
     auto gravar = [&](TQuery& q) {
         if (!e_->escrever) return;
-        if (composta) composta(*this);
+        if (composta) (*composta)(*this);
         else a.GravarRegistro(q);
     };
 
@@ -479,8 +478,8 @@ void TPasseioEFD::Linhas(const TNoEFD& no)
     if (mesDoRegistro) e_->semJit.reset();
 
     const bool agrupada = !no.Grupo.empty();
-    const Item grupo = agrupada ? LerItem(no.Grupo) : Item{};
-    const Variant chave = agrupada ? Fonte(grupo.fonte) : Variant();
+    const Item grupo = agrupada ? ItensDe(e_->itens, no.Grupo).front() : Item{};
+    const Variant chave = !agrupada ? Variant() : grupo.coluna.empty() ? Fonte(grupo.fonte) : Valor(grupo.registro, grupo.coluna);
     bool noGrupo = false;
     for (const bool nenhuma = agrupada && chave.IsNull(); !nenhuma && !q->Eof(); q->Next()) {
         if (agrupada) {
@@ -514,6 +513,7 @@ void TPasseioEFD::Linhas(const TNoEFD& no)
 
 void TPasseioEFD::Passo(const std::string& passos)
 {
+    if (passos.empty()) return;  // asked on every row: most records have none
     // Several steps are named apart by blanks, run in order.
     for (const std::string& passo : Itens(passos)) {
         auto it = regras_.Passos.find(passo);
