@@ -11,6 +11,7 @@
 #include "efd/windows/U_ExportacaoEFD213.h"
 #include "efd/windows/U_ExportacaoEFD214.h"
 #include "support/Files.h"
+#include "JanelaEFDTeste.h"
 #include "support/PgTest.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
@@ -44,35 +45,15 @@ std::unique_ptr<TF_ExportacaoEFD318> Janela(const std::string& codigo, const std
     return std::make_unique<TF_ExportacaoEFD214>(nullptr, 1, 2, 1, kInicio, kFim, caminho, Variant());
 }
 
-class JanelasEFD214 : public korvo::test::PgDemoTest {
+class JanelasEFD214 : public korvo::test::JanelaEFDTeste {
 protected:
+    JanelasEFD214() : JanelaEFDTeste("efd214") {}
     void SetUp() override
     {
-        PgDemoTest::SetUp();
+        JanelaEFDTeste::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        Application().EnsureQt();
-        DialogService::Instance().Reset();
-        TForm::ClearModalScripts();
-        Application().SetOnException([this](const std::exception& e) { erros.push_back(e.what()); });
-        caminho = ::testing::TempDir() + "/efd214_" + DbName() + ".txt";
         Exec("UPDATE korvo_fis.apuracao_icms SET gera_bloco_k = 0 WHERE id_apuracao_icms = 2");
     }
-    void TearDown() override
-    {
-        Application().SetOnException(nullptr);
-        DialogService::Instance().Reset();
-        TForm::ClearModalScripts();
-        std::remove(caminho.c_str());
-        PgDemoTest::TearDown();
-    }
-    static void ComBlocoH(TF_ExportacaoEFD318& w)
-    {
-        w.Show();
-        for (int i = 0; i < 5; ++i) QApplication::processEvents();
-        w.CheckBox2->click();
-    }
-    std::string caminho;
-    std::vector<std::string> erros;
 };
 
 } // namespace

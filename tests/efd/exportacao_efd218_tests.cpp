@@ -10,6 +10,7 @@
 #include "efd/windows/U_ExportacaoEFD221.h"
 #include "efd/windows/U_ExportacaoEFD301.h"
 #include "support/Files.h"
+#include "JanelaEFDTeste.h"
 #include "support/PgTest.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
@@ -73,46 +74,9 @@ std::vector<std::string> Campos(const std::string& linha)
     return c;
 }
 
-class JanelasEFD218 : public korvo::test::PgDemoTest {
+class JanelasEFD218 : public korvo::test::JanelaEFDTeste {
 protected:
-    void SetUp() override
-    {
-        PgDemoTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        Application().EnsureQt();
-        DialogService::Instance().Reset();
-        TForm::ClearModalScripts();
-        Application().SetOnException([this](const std::exception& e) { erros.push_back(e.what()); });
-        caminho = ::testing::TempDir() + "/efd218_" + DbName() + ".txt";
-    }
-    void TearDown() override
-    {
-        Application().SetOnException(nullptr);
-        DialogService::Instance().Reset();
-        TForm::ClearModalScripts();
-        std::remove(caminho.c_str());
-        PgDemoTest::TearDown();
-    }
-    static void Processa()
-    {
-        for (int i = 0; i < 5; ++i) QApplication::processEvents();
-    }
-    static void ComBlocoH(TF_ExportacaoEFD318& w)
-    {
-        w.Show();
-        Processa();
-        w.CheckBox2->click();
-    }
-    static void Carrega(TF_ExportacaoEFD318& w, int opcao, int resposta = mrYes)
-    {
-        w.cxRadioGroup3->SetItemIndex(opcao);
-        w.cxRadioGroup3Click(nullptr);
-        DialogService::Instance().Reset();
-        DialogService::Instance().QueueAnswer(resposta);
-        w.SpeedButton1Click(nullptr);
-    }
-    std::string caminho;
-    std::vector<std::string> erros;
+    JanelasEFD218() : JanelaEFDTeste("efd218") {}
 };
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "efd/windows/U_ExportacaoEFD312.h"
 #include "apuracao/JanelaApuracaoFixture.h"
 #include "support/Files.h"
+#include "JanelaEFDTeste.h"
 #include "support/PgTest.h"
 #include "ui/Application.h"
 #include "ui/Controls.h"
@@ -124,50 +125,16 @@ std::vector<std::string> Textos()
     return t;
 }
 
-class JanelasEFD303 : public korvo::test::PgDemoTest {
+class JanelasEFD303 : public korvo::test::JanelaEFDTeste {
 protected:
+    JanelasEFD303() : JanelaEFDTeste("efd303") {}
     void SetUp() override
     {
-        PgDemoTest::SetUp();
+        JanelaEFDTeste::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        Application().EnsureQt();
-        DialogService::Instance().Reset();
-        TForm::ClearModalScripts();
-        Application().SetOnException([this](const std::exception& e) { erros.push_back(e.what()); });
-        caminho = ::testing::TempDir() + "/efd303_" + DbName() + ".txt";
         // 2.0.18 fixes the inventory of a period that keeps block K; the shared cases edit it.
         Exec("UPDATE korvo_fis.apuracao_icms SET gera_bloco_k = 0 WHERE id_apuracao_icms = 2");
     }
-    void TearDown() override
-    {
-        Application().SetOnException(nullptr);
-        DialogService::Instance().Reset();
-        TForm::ClearModalScripts();
-        std::remove(caminho.c_str());
-        PgDemoTest::TearDown();
-    }
-    static void Processa()
-    {
-        for (int i = 0; i < 5; ++i) QApplication::processEvents();
-    }
-    // Block H on, as the user turns it on; the edit option follows the lock rule.
-    static void ComBlocoH(TF_ExportacaoEFD318& w)
-    {
-        w.Show();
-        Processa();
-        w.CheckBox2->click();
-    }
-    // Loads the inventory with an inclusion option, answering Yes.
-    static void Carrega(TF_ExportacaoEFD318& w, int opcao)
-    {
-        w.cxRadioGroup3->SetItemIndex(opcao);
-        w.cxRadioGroup3Click(nullptr);
-        DialogService::Instance().Reset();
-        DialogService::Instance().QueueAnswer(mrYes);
-        w.SpeedButton1Click(nullptr);
-    }
-    std::string caminho;
-    std::vector<std::string> erros;
 };
 
 } // namespace
