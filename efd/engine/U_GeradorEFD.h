@@ -23,6 +23,9 @@ struct TEntradaEFD {
     TDateTime DataFinal;          // v_DataFinal
     std::string CaminhoArquivo;   // v_caminhoArquivo
     Variant ContaContabil;        // vconta_contabil (Null when none)
+    // The companies whose documents the file holds, where the layout's row
+    // takes them from the window's list (MemoEmpresa); none: CodigoEmpresa alone.
+    std::vector<int> Empresas;
     // Writes the period's stamp and stored copy of a finished file (its bytes);
     // committed only together with the file's placing.
     std::function<void(const std::string& conteudo)> RegistrarArquivo;
@@ -124,8 +127,12 @@ struct TResultadoEFD {
     bool ArquivoGerado = false;
     bool SemConfiguracao = false;  // the year's configuration is missing: nothing was written
     bool SemRegistro0000 = false;  // the period's 0000 query gives no row: nothing was written
+    bool EmpresasDistintas = false;  // the listed companies are not one establishment: nothing was written
     bool Inconsistencias = false;  // Q_Inscricao, left open, has rows
 };
+
+// Why a list of companies is refused: its companies differ in CNPJ or state registration.
+extern const char* const kMensagemEmpresasDistintas;
 
 // What a run needs of the window that shows it, asked in the middle of the
 // run; a run without a window (tests, the batch) asks nothing.
@@ -205,7 +212,9 @@ public:
     virtual void RegistrarCodigo(TCodigoEFD tipo, const Variant& valor);
 
     // Steps whose choices the layout's row gives.
-    void RegistrarEmpresasDoArquivo();                       // key 20, the file's companies
+    // Key 20, the file's companies (with key 1, where the row takes them from
+    // a list); false when the listed companies are not one establishment.
+    bool RegistrarEmpresasDoArquivo();
     TQuery& AbrirRegistro0000();                             // left open: later steps read its columns
     bool ProducaoNoBlocoK(int blocoKCompleto) const;         // whether K220 to K302 are written
     void RegistrarItemConjunto(const std::string& item, double quantidade);  // key 92, per K291 row

@@ -24,6 +24,7 @@ std::string SqlEmpresasDoArquivo(const TLeiauteEFD& l)
         return de + " OR (TRIM(E2.CGC) = TRIM(E1.CGC) AND TRIM(E2.INSCRICAO_ESTADUAL) = TRIM(E1.INSCRICAO_ESTADUAL)))";
     case TEmpresasEFD::Cnpj: return de + " OR TRIM(E2.CGC) = TRIM(E1.CGC))";
     case TEmpresasEFD::Empresa: return de + ")";
+    case TEmpresasEFD::Lista: return de + " OR E2.CODIGO_EMPRESA IN (SELECT NUMERO FROM KORVO.CLAUSULA_IN WHERE CHAVE = 1))";
     }
     return de + ")";
 }
@@ -278,6 +279,13 @@ void DefinirConsultasGeracao(TCatalogoEFD& c)
     // The company itself always, with the establishments its layout adds.
     c.Definir("Qr_EmpresaInscricao", "SELECT /*PRG# 8819*/ X.CODIGO_EMPRESA FROM (" + SqlEmpresasDoArquivo(l) +
                                          ") X ORDER BY X.CODIGO_EMPRESA");
+    // The establishments (CNPJ and state registration, digits and letters
+    // alone) of the company and the listed ones.
+    c.Definir("Qr_EstabelecimentosDaLista",
+              "SELECT /*PRG# 8819*/ COUNT(DISTINCT (UPPER(REGEXP_REPLACE(COALESCE(E.CGC, ''), '[^0-9A-Za-z]', '', 'g')), "
+              "UPPER(REGEXP_REPLACE(COALESCE(E.INSCRICAO_ESTADUAL, ''), '[^0-9A-Za-z]', '', 'g')))) ESTABELECIMENTOS "
+              "FROM KORVO_FIS.EMPRESA E WHERE E.CODIGO_EMPRESA = :codigo_empresa "
+              "OR E.CODIGO_EMPRESA IN (SELECT NUMERO FROM KORVO.CLAUSULA_IN WHERE CHAVE = 1)");
     c.Definir("Q_ValidaRegistroC400",
               std::string("SELECT /*PRG# 8819*/ DISTINCT N.SEQUENCIAL_NOTA SEQUENCIAL_NOTA_SAIDA "
                           "FROM KORVO_FIS.V_NOTA_SAIDA_ICMS N WHERE N.REGISTRO_EFD = 'C400' "
@@ -308,15 +316,32 @@ void DefinirConsultasGeracao(TCatalogoEFD& c)
     c.Definir("Q_InventarioSistema", SqlInventarioSistema(l));
 }
 
-void TGeradorEFD::RegistrarEmpresasDoArquivo()
+const char* const kMensagemEmpresasDistintas =
+    "As empresas informadas devem ter o mesmo CNPJ e a mesma Inscrição Estadual!";
+
+bool TGeradorEFD::RegistrarEmpresasDoArquivo()
 {
     LimpaClausulaIN(20);
+    if (Leiaute().Empresas == TEmpresasEFD::Lista) {
+        LimpaClausulaIN(1);
+        if (Entrada.Empresas.empty()) InsereClausulaIN(1, Variant(Entrada.CodigoEmpresa));
+        for (int codigo : Entrada.Empresas) InsereClausulaIN(1, Variant(codigo));
+        // One file is one establishment's: the list must not mix others in.
+        TQuery& estabelecimentos = Q("Qr_EstabelecimentosDaLista");
+        estabelecimentos.Close();
+        estabelecimentos.ParamByName("codigo_empresa").SetInteger(Entrada.CodigoEmpresa);
+        estabelecimentos.Open();
+        const bool um = estabelecimentos.FieldByName("ESTABELECIMENTOS").AsInteger() <= 1;
+        estabelecimentos.Close();
+        if (!um) return false;
+    }
     TQuery& empresas = Q("Qr_EmpresaInscricao");
     empresas.Close();
     empresas.ParamByName("codigo_empresa").SetInteger(Entrada.CodigoEmpresa);
     empresas.Open();
     InsereColuna(empresas, "CODIGO_EMPRESA", 20);
     empresas.Close();
+    return true;
 }
 
 TResultadoEFD TGeradorEFD::Executar()
@@ -334,7 +359,11 @@ TResultadoEFD TGeradorEFD::Executar()
         // spend longer compiling than running.
         TSemCompilacaoJit semJit;
         for (int chave : {2, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 77, 92}) LimpaClausulaIN(chave);
-        RegistrarEmpresasDoArquivo();
+        if (!RegistrarEmpresasDoArquivo()) {
+            Arquivo().Fechar();
+            r.EmpresasDistintas = true;
+            return r;
+        }
 
         TQuery& c400 = Q("Q_ValidaRegistroC400");
         c400.Close();

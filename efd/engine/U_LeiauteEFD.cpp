@@ -67,6 +67,17 @@ TLeiauteEFD Primeiro(const char* codigo, const char* legenda, const char* janela
     return l;
 }
 
+// A row of the first layouts (periods of 2009 to 2011): the companies of
+// the window's list, COD_VER its own code, blocks 0 and 9 written so far.
+TLeiauteEFD Inicial(const char* codigo, const char* legenda, const char* janela)
+{
+    TLeiauteEFD l = Primeiro(codigo, legenda, janela, "CheckBox1", false, false, false);
+    l.Empresas = TEmpresasEFD::Lista;
+    l.BlocoHOlhaBlocoK = false;
+    l.BlocosComRegistros = "09";  // the other blocks as their opening and closing lines, so far
+    return l;
+}
+
 } // namespace
 
 const std::vector<TLeiauteEFD>& LeiautesEFD()
@@ -79,6 +90,9 @@ const std::vector<TLeiauteEFD>& LeiautesEFD()
     // 2019) write every block of their layout; block B from 3.0.1, by its records' range; the other blocks' records come with
     // their own rows' columns.
     static const std::vector<TLeiauteEFD> t = {
+        Inicial("002", "Escrituração Fiscal Digital  - V. 2.0.2", "F_ExportacaoEFD202"),
+        Inicial("003", "Escrituração Fiscal Digital", "F_ExportacaoEFD"),
+        Inicial("004", "Escrituração Fiscal Digital - V. 2.0.3", "F_ExportacaoEFD203"),
         Primeiro("005", "Escrituração Fiscal Digital - V. 2.0.4B", "F_ExportacaoEFD204B", "CheckBox1", false, false, false),
         Primeiro("006", "Escrituração Fiscal Digital - V. 2.0.9B", "F_ExportacaoEFD209B", "CheckBox1", false, false, false),
         Primeiro("007", "Escrituração Fiscal Digital - V. 2.0.11", "F_ExportacaoEFD211", "CheckBox1", true, false, false),

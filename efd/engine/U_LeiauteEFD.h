@@ -14,6 +14,9 @@ enum class TEmpresasEFD {
     CnpjEInscricaoAparados,  // the same, CNPJ and registration compared trimmed
     Cnpj,                    // every company of the same trimmed CNPJ
     Empresa,                 // the period's company alone
+    // The companies the window lists (key 1), which must be one
+    // establishment: the same CNPJ and state registration.
+    Lista,
 };
 
 struct TLeiauteEFD {

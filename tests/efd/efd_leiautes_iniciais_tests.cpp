@@ -1,0 +1,165 @@
+// The EFD ICMS/IPI file of the first layouts ("002" 2.0.2, "003" up to
+// 2010, "004" 2.0.3 of 2011), written by the engine over the companies of a
+// list: blocks 0 and 9 with the other blocks' opening and closing lines.
+#include "db/Query.h"
+#include "efd/ConfereEFD.h"
+#include "efd/engine/U_GeradorEFD.h"
+#include "efd/engine/U_LeiauteEFD.h"
+#include "efd/engine/U_RegistrosEFD.h"
+#include "frame/U_RotinasBanco.h"
+#include "support/Files.h"
+#include "support/PgTest.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace korvo;
+
+namespace {
+
+// The rows of the first layouts: caption, window, version, the companies of the list.
+TEST(LeiautesEFD, TheRowsOfTheFirstLayouts)
+{
+    struct Caso {
+        const char* codigo;
+        const char* legenda;
+        const char* janela;
+    };
+    const Caso casos[] = {
+        {"002", "Escrituração Fiscal Digital  - V. 2.0.2", "F_ExportacaoEFD202"},  // two blanks before the dash
+        {"003", "Escrituração Fiscal Digital", "F_ExportacaoEFD"},
+        {"004", "Escrituração Fiscal Digital - V. 2.0.3", "F_ExportacaoEFD203"},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.codigo);
+        const TLeiauteEFD* l = LeiauteEFD(k.codigo);
+        ASSERT_NE(l, nullptr);
+        EXPECT_EQ(l->Legenda, k.legenda);
+        EXPECT_EQ(l->NomeJanela, k.janela);
+        EXPECT_EQ(l->NomeJanelaEtapas, "");
+        EXPECT_EQ(l->CodVer, std::string("'") + k.codigo + "'");
+        EXPECT_EQ(l->Empresas, TEmpresasEFD::Lista);
+        EXPECT_TRUE(l->EscreveBloco('0') && l->EscreveBloco('9'));
+        for (char b : std::string("BCDEGHK1")) EXPECT_FALSE(l->EscreveBloco(b)) << b;
+        EXPECT_TRUE(l->ValidacoesDiferencial.empty());
+    }
+    EXPECT_EQ(LeiautesEFD().front().Codigo, "002");
+}
+
+// November of the demo moved to a month of the layout's years, as a closed
+// period of those years holds it, and the engine's run of it.
+class LeiautesIniciais : public test::PgDemoTest {
+protected:
+    void SetUp() override
+    {
+        PgDemoTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        caminho_ = ::testing::TempDir() + "/efd_inicial_" + DbName() + ".txt";
+    }
+    void TearDown() override
+    {
+        std::remove(caminho_.c_str());
+        PgDemoTest::TearDown();
+    }
+
+    // The demo's documents and its period of November (2025 at first) moved to November of `ano`.
+    void MesDe(int ano)
+    {
+        const std::string anos = "make_interval(years => " + std::to_string(ano_ - ano) + ")";
+        Exec("UPDATE korvo_nfe.nota_fiscal SET data_emissao = data_emissao - " + anos +
+             ", data_saida_entrada = data_saida_entrada - " + anos);
+        Exec("UPDATE korvo_fis.apuracao_icms SET data_inicial = data_inicial - " + anos +
+             ", data_final = data_final - " + anos + " WHERE id_apuracao_icms = 2");
+        ano_ = ano;
+    }
+
+    TResultadoEFD Executar(const std::string& leiaute, std::vector<int> empresas = {1})
+    {
+        TGeradorEFD g(CatalogoEFD(leiaute));
+        g.Entrada.CodigoEmpresa = empresas.empty() ? 0 : empresas.front();
+        g.Entrada.Empresas = empresas;
+        g.Entrada.IdApuracaoIcms = 2;
+        g.Entrada.DataInicial = EncodeDate(ano_, 11, 1);
+        g.Entrada.DataFinal = EncodeDate(ano_, 11, 30);
+        g.Entrada.CaminhoArquivo = caminho_;
+        return g.Executar();
+    }
+
+    std::string Lista(int chave)
+    {
+        return Scalar("SELECT string_agg(numero::text, ',' ORDER BY numero) FROM korvo.clausula_in WHERE chave = " +
+                      std::to_string(chave));
+    }
+
+    std::string caminho_;
+    int ano_ = 2025;
+};
+
+// Each code's file: block 0 with its codes, the other blocks opened and
+// closed empty (block G only from "004"), block 9 counting them all; the
+// content check takes it in its layout.
+TEST_F(LeiautesIniciais, EachCodeWritesBlocks0And9)
+{
+    const std::map<std::string, int> anos = {{"002", 2009}, {"003", 2010}, {"004", 2011}};
+    for (const auto& [codigo, ano] : anos) {
+        SCOPED_TRACE(codigo);
+        MesDe(ano);
+        const TResultadoEFD r = Executar(codigo);
+        ASSERT_TRUE(r.ArquivoGerado);
+        const test::TConferenciaEFD c = test::ConfereEFD(test::ReadFile(caminho_), codigo);
+        EXPECT_TRUE(c.Erros().empty()) << c.Relatorio();
+        const auto r0000 = c.DoRegistro("0000");
+        ASSERT_EQ(r0000.size(), 1u);
+        EXPECT_EQ(r0000[0]->Campo(2), codigo);
+        EXPECT_EQ(r0000[0]->Campo(4), "0111" + std::to_string(ano));
+        EXPECT_EQ(r0000[0]->Campo(5), "3011" + std::to_string(ano));
+        // The company, its accountant and the state's substitutes of the month's documents.
+        for (const char* r : {"0001", "0005", "0100", "0990"}) EXPECT_EQ(c.DoRegistro(r).size(), 1u) << r;
+        EXPECT_FALSE(c.DoRegistro("0015").empty());
+        // The other blocks: their opening line without data and their closing line of 2.
+        std::string blocos;
+        for (const test::TLinhaEFD& l : c.Linhas()) {
+            const char b = l.Reg()[0];
+            if (b == '0' || b == '9') continue;
+            if (l.Reg().substr(1) == "001") {
+                blocos += b;
+                EXPECT_EQ(l.Campo(2), "1") << l.Reg();
+            } else {
+                EXPECT_EQ(l.Reg().substr(1), "990");
+                EXPECT_EQ(l.Campo(2), "2") << l.Reg();
+            }
+        }
+        EXPECT_EQ(blocos, codigo == "004" ? "CDEGH1" : "CDEH1");
+        // The list of companies under key 1, the file's companies under key 20.
+        EXPECT_EQ(Lista(1), "1");
+        EXPECT_EQ(Lista(20), "1");
+    }
+}
+
+// Companies of one CNPJ and state registration make one file; a list that
+// mixes in another establishment writes nothing.
+TEST_F(LeiautesIniciais, TheListIsOneEstablishment)
+{
+    MesDe(2010);
+    Exec("INSERT INTO korvo_fis.empresa (codigo_empresa, razao_social, cgc, inscricao_estadual, uf, cep, tipo_pessoa)"
+         " SELECT 71, 'Filial do mesmo estabelecimento', ' ' || cgc, inscricao_estadual, uf, cep, tipo_pessoa"
+         " FROM korvo_fis.empresa WHERE codigo_empresa = 1");
+    Exec("INSERT INTO korvo_fis.empresa (codigo_empresa, razao_social, cgc, inscricao_estadual, uf, cep, tipo_pessoa)"
+         " SELECT 72, 'Outra inscrição', cgc, '999999999999', uf, cep, tipo_pessoa"
+         " FROM korvo_fis.empresa WHERE codigo_empresa = 1");
+    EXPECT_TRUE(Executar("003", {1, 71}).ArquivoGerado);
+    EXPECT_EQ(Lista(1), "1,71");
+    EXPECT_EQ(Lista(20), "1,71");
+    std::remove(caminho_.c_str());
+    const TResultadoEFD r = Executar("003", {1, 72});
+    EXPECT_TRUE(r.EmpresasDistintas);
+    EXPECT_FALSE(r.ArquivoGerado);
+    EXPECT_FALSE(std::filesystem::exists(caminho_));
+}
+
+} // namespace
