@@ -116,8 +116,8 @@ protected:
              " numero_final, data_inutilizacao, ind_oper) VALUES (1, 1, '7', 201, 202, '2025-11-18 10:00', '0')");
     }
 
-    // November in the layout, by the engine alone; the file passes the content check.
-    test::TConferenciaEFD Conferido(const std::string& leiaute)
+    // November in the layout, by the engine alone, read by the content check.
+    test::TConferenciaEFD Gerado(const std::string& leiaute)
     {
         TGeradorEFD g(CatalogoEFD(leiaute));
         g.Entrada.CodigoEmpresa = 1;
@@ -128,6 +128,12 @@ protected:
         EXPECT_TRUE(g.Executar().ArquivoGerado) << leiaute;
         test::TConferenciaEFD c = test::ConfereEFD(test::ReadFile(caminho_), leiaute);
         std::remove(caminho_.c_str());
+        return c;
+    }
+    // The same, a file that passes the content check.
+    test::TConferenciaEFD Conferido(const std::string& leiaute)
+    {
+        test::TConferenciaEFD c = Gerado(leiaute);
         EXPECT_TRUE(c.Erros().empty()) << leiaute << "\n" << c.Relatorio();
         return c;
     }
@@ -313,15 +319,7 @@ TEST_F(BlocoC005a009, CouponsAndBillsFollowTheInvoicesUpTo209B)
     Exec("DELETE FROM korvo_mat.inutilizacao_nfe");
     for (const char* leiaute : kLeiautes) {
         SCOPED_TRACE(leiaute);
-        TGeradorEFD g(CatalogoEFD(leiaute));
-        g.Entrada.CodigoEmpresa = 1;
-        g.Entrada.IdApuracaoIcms = 2;
-        g.Entrada.DataInicial = EncodeDate(2025, 11, 1);
-        g.Entrada.DataFinal = EncodeDate(2025, 11, 30);
-        g.Entrada.CaminhoArquivo = caminho_;
-        ASSERT_TRUE(g.Executar().ArquivoGerado);
-        const test::TConferenciaEFD c = test::ConfereEFD(test::ReadFile(caminho_), leiaute);
-        std::remove(caminho_.c_str());
+        const test::TConferenciaEFD c = Gerado(leiaute);
         const std::vector<std::string> linhas = BlocoC(c);
         if (std::string(leiaute) < "007") {
             EXPECT_EQ(linhas, (std::vector<std::string>{"|C001|1|", "|C990|2|"}));
@@ -350,15 +348,7 @@ TEST_F(BlocoC005a009, AnNfceByLayout)
     };
     for (const auto& [leiaute, esperada] : esperadas) {
         SCOPED_TRACE(leiaute);
-        TGeradorEFD g(CatalogoEFD(leiaute));
-        g.Entrada.CodigoEmpresa = 1;
-        g.Entrada.IdApuracaoIcms = 2;
-        g.Entrada.DataInicial = EncodeDate(2025, 11, 1);
-        g.Entrada.DataFinal = EncodeDate(2025, 11, 30);
-        g.Entrada.CaminhoArquivo = caminho_;
-        ASSERT_TRUE(g.Executar().ArquivoGerado);
-        const test::TConferenciaEFD c = test::ConfereEFD(test::ReadFile(caminho_), leiaute);
-        std::remove(caminho_.c_str());
+        const test::TConferenciaEFD c = Gerado(leiaute);
         std::vector<std::string> linha;
         for (const std::string& l : DoRegistro(BlocoC(c), "C100"))
             if (l.find("|1001|") != std::string::npos) linha.push_back(l);
@@ -367,5 +357,51 @@ TEST_F(BlocoC005a009, AnNfceByLayout)
         bool declarado = false;
         for (const test::TLinhaEFD* l : c.DoRegistro("0150")) declarado = declarado || l->Campo(2) == "1";
         EXPECT_TRUE(declarado);
+    }
+}
+
+// The cash registers of 2.0.9B and older against 2.0.11: a register whose
+// coupons name it without a reduction Z of their day is listed only from
+// 2.0.11 (without C405 lines), its serial number cut to 20 characters before
+// it; C420's NR_TOT the count of the totalizer's lines before it, then the
+// code's second character; C470's VL_ITEM the goods total before it, then
+// the accounting value.
+TEST_F(BlocoC005a009, CashRegistersOfTheOlderLayouts)
+{
+    Exec("INSERT INTO korvo_fin.pdv (sequencial_pdv, codigo_empresa, codigo_pdv, serie_nota, modelo, numero_serie,"
+         " id_modelo_documento_efd) VALUES (3, 1, '003', 'E3', 'ECF-IF MP-4000 TH FI', 'BE0919101000112233445', 1)");
+    Exec("INSERT INTO korvo_mat.nota_saida (sequencial_nota, codigo_empresa, serie, numero, data_emissao, categoria,"
+         " sequencial_pdv, origem) VALUES (65, 1, 'E3', 1601, '2025-11-21', 1, 3, 'M')");
+    Exec("INSERT INTO korvo_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_nota, sequencial_nota, id_entidade,"
+         " modelo, serie, documento, data_emissao, data_saida_entrada, situacao_nfe, cod_sit, emitente, tipo_documento,"
+         " categoria, registro_efd, modalidade_frete, valor_total) VALUES (65, 1, 'S', 65, 9, '2D', 'E3', 1601,"
+         " '2025-11-21 10:00:00', '2025-11-21 10:00:00', 'A', '00', 'P', '1', 1, 'C400', 9, 48.00)");
+    Exec("INSERT INTO korvo_nfe.item_nota (id_item_nota, id_nota_fiscal, numero_item, codigo_material, codigo_produto,"
+         " descricao, ncm, unidade_medida, quantidade, valor_unitario, total_item, valor_contabil, cfop, cst_icms, cst_ipi,"
+         " cst_pis, cst_cofins, valor_icms_outras) VALUES (65, 65, 1, 6, 'P006', 'Cerveja lata 350ml', '22030000', 'UN',"
+         " 12, 4.00, 48.00, 48.00, 5405, '060', '53', '01', '01', 48.00)");
+    Exec("INSERT INTO korvo_fis.tipo_totalizador_ecf (codigo_totalizador, descricao, possui_carga_tributaria) VALUES"
+         " ('T0700', 'Tributado a 7%', 1)");
+    Exec("INSERT INTO korvo_fis.reducao_z_item (id_reducao_z, codigo_totalizador, valor_acumulado) VALUES (2, 'T0700', 96.00)");
+    Exec("UPDATE korvo_nfe.item_nota SET valor_contabil = 50.00 WHERE id_item_nota = 61");
+    const std::string pdv1 = "|C400|2D|ECF-IF MP-4200 TH FI|BE091910100011223344|001|";
+    for (const char* leiaute : {"006", "007"}) {
+        SCOPED_TRACE(leiaute);
+        const bool antigo = std::string(leiaute) == "006";
+        const std::vector<std::string> linhas = BlocoC(Gerado(leiaute));
+        std::vector<std::string> c400 = {pdv1};
+        if (!antigo) c400.push_back("|C400|2D|ECF-IF MP-4000 TH FI|BE0919101000112233445|003|");
+        EXPECT_EQ(DoRegistro(linhas, "C400"), c400);
+        if (!antigo) {
+            const auto sob = Sob(linhas, "|C400|2D|ECF-IF MP-4000 TH FI|BE0919101000112233445|003|", {"C500", "C990"});
+            EXPECT_TRUE(sob.empty()) << sob.front();
+        }
+        EXPECT_EQ(DoRegistro(linhas, "C420"),
+                  (std::vector<std::string>{"|C420|F1|96,00|||", antigo ? "|C420|T0700|96,00|1|1 - Tributado a 7%|"
+                                                                        : "|C420|T0700|96,00|0|0 - Tributado a 7%|"}));
+        const std::string c470 = std::string("|C470|P006|12,000|000|UN|") + (antigo ? "48,00" : "50,00") +
+                                 "|060|5405|0,00|0,20|0,92|";
+        EXPECT_EQ(Sob(linhas, "|C460|2D|00|1504|20112025|48,00|0,20|0,92|||", {"C405", "C490"}),
+                  std::vector<std::string>{c470});
     }
 }
