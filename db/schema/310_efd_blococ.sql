@@ -80,7 +80,7 @@ ALTER TABLE korvo_mat.material
 -- its equipment on its day (by the equipment's series when the note carries
 -- no point of sale). With several reductions on a day, a document goes to
 -- the first reduction whose COO is above its number, or to the last one
--- when its number is above every other COO.
+-- when its number reaches the highest other COO: each to exactly one.
 CREATE FUNCTION korvo_fis.efd_notas_reducao_z(p_id_reducao_z bigint) RETURNS SETOF bigint
 LANGUAGE sql STABLE AS $$
     SELECT DISTINCT nf.id_nota_fiscal
@@ -92,7 +92,7 @@ LANGUAGE sql STABLE AS $$
       LEFT JOIN korvo_mat.nota_saida ns ON ns.sequencial_nota = nf.sequencial_nota
      WHERE z.id_reducao_z = p_id_reducao_z
        AND ((ns.sequencial_pdv IS NULL AND nf.serie = p.serie_nota) OR ns.sequencial_pdv = z.sequencial_pdv)
-       AND nf.documento > COALESCE((SELECT max(o.numero_coo) FROM korvo_fis.reducao_z o
+       AND nf.documento >= COALESCE((SELECT max(o.numero_coo) FROM korvo_fis.reducao_z o
                                      WHERE o.sequencial_pdv = z.sequencial_pdv AND o.id_reducao_z <> z.id_reducao_z
                                        AND CAST(o.data AS date) = CAST(z.data AS date)
                                        AND o.numero_coo < z.numero_coo), -1)

@@ -8,11 +8,18 @@ namespace korvo {
 
 namespace {
 
+// An output that is not an NFC-e (model 65), whose lines name no code; before
+// 2.0.13 the file knows no NFC-e and writes a model 65 note as any other.
+static std::string ForaNfce(const TLeiauteEFD& l)
+{
+    return l.Desde("008") ? " AND v.modelo <> '65'" : "";
+}
+
 // A row of a document of the period that block 0 lists: inputs, and outputs
 // not of model 65, of a valid situation.
-static std::string DocumentoDoPeriodo()
+static std::string DocumentoDoPeriodo(const TLeiauteEFD& l)
 {
-    return " v.valido AND (v.entrada OR (v.saida AND v.modelo <> '65')) ";
+    return " v.valido AND (v.entrada OR (v.saida" + ForaNfce(l) + ")) ";
 }
 
 // The table's columns with the types of the view's own (the conditions as
@@ -95,7 +102,7 @@ std::string SqlCodigosMes(const TLeiauteEFD& l)
     "                                AND pd.categoria = v.categoria AND NULLIF(btrim(pd.codigo_ipm), '') IS NOT NULL) fe,"
     // The CFOPs that C170 lines name: items of C100 documents of the models whose items are written.
     "               v.cfop, (v.entrada OR v.saida) AND v.valido AND v.registro_efd = 'C100' AND v.geraregistroitem = 1"
-    "               AND btrim(v.modelo) IN ('01', '1B', '04', '55')" + SeEscrito(l, {"C170"}) + " nat,"
+    "               AND btrim(v.modelo) IN ('01', '1B', '04', '55'" + (l.Desde("008") ? "" : ", '65'") + ")" + SeEscrito(l, {"C170"}) + " nat,"
     "               v.codigo_empresa, v.id_entidade, v.cod_part, v.uf, v.tipo_pessoa, v.tipo_nota, v.emitente, v.origem,"
     "               v.cnpj_cpf_dest, v.inscricao_estadual_dest,"
     // ICMS-ST rows of the period, whatever their record.
@@ -107,20 +114,20 @@ std::string SqlCodigosMes(const TLeiauteEFD& l)
     "               CASE WHEN v.entrada AND v.valido AND v.registro_efd IN ('C100', 'C500', 'D100', 'D500')"
     "                    THEN (SELECT nf.id_propriedade_rural FROM korvo_nfe.nota_fiscal nf"
     "                           WHERE nf.id_nota_fiscal = v.id_nota_fiscal) END id_propriedade_rural,"
-    "               v.saida AND v.valido AND v.registro_efd IN ('C100', 'C500', 'D100', 'D500') AND v.modelo <> '65'"
+    "               v.saida AND v.valido AND v.registro_efd IN ('C100', 'C500', 'D100', 'D500')" + ForaNfce(l)
     + SeEscrito(l, RegistrosDeDocumentos()) + " part_s,"
     // Documents of the period with an observation (0450), inputs and outputs
     // not of model 65, and their book observations (C100 and D100, and C800).
-    "               CASE WHEN NULLIF(btrim(v.observacoes), '') IS NOT NULL AND" + DocumentoDoPeriodo()
+    "               CASE WHEN NULLIF(btrim(v.observacoes), '') IS NOT NULL AND" + DocumentoDoPeriodo(l)
     + "                    AND v.registro_efd IN ('C100', 'C500', 'D100', 'D500')" + SeEscrito(l, RegistrosDeInformacoes())
     + " THEN v.id_nota_fiscal END id_nota_fiscal,"
-    "               CASE WHEN NULLIF(btrim(v.observacoes), '') IS NOT NULL AND" + DocumentoDoPeriodo()
+    "               CASE WHEN NULLIF(btrim(v.observacoes), '') IS NOT NULL AND" + DocumentoDoPeriodo(l)
     + "                    AND v.registro_efd IN ('C100', 'C500', 'D100', 'D500')" + SeEscrito(l, RegistrosDeInformacoes())
     + " THEN v.observacoes END observacoes,"
     "               v.id_observacao_livro,"
-    "               v.id_observacao_livro IS NOT NULL AND" + DocumentoDoPeriodo() + "AND v.registro_efd IN ('C100', 'D100')"
+    "               v.id_observacao_livro IS NOT NULL AND" + DocumentoDoPeriodo(l) + "AND v.registro_efd IN ('C100', 'D100')"
     + SeEscrito(l, RegistrosDeObservacoes()) + " obs,"
-    "               v.id_observacao_livro IS NOT NULL AND" + DocumentoDoPeriodo() + "AND v.registro_efd = 'C800'"
+    "               v.id_observacao_livro IS NOT NULL AND" + DocumentoDoPeriodo(l) + "AND v.registro_efd = 'C800'"
     + SeEscrito(l, {"C855"}) + " obs_c800"
     // Each row's day in the period (inputs by their entry, outputs by their
     // issue) and validity, told once.

@@ -10,9 +10,25 @@ void DefinirConsultasBlocoCCupons(TCatalogoEFD& c);
 
 namespace {
 
-static std::string ModeloC100()
+// The models C100 knows; NFC-e (65) from 2.0.13, before it written as "55".
+static std::string ModeloC100(bool nfce = true)
 {
-    return "CASE WHEN btrim(v.modelo) IN ('01', '1B', '04', '55', '65') THEN btrim(v.modelo) ELSE '55' END";
+    return std::string("CASE WHEN btrim(v.modelo) IN ('01', '1B', '04', '55'") + (nfce ? ", '65'" : "") +
+           ") THEN btrim(v.modelo) ELSE '55' END";
+}
+
+// What the layouts of C100 differ in: whether they know the NFC-e (model 65,
+// whose participant and taxes are blank), whether an NFC-e's ICMS is blank
+// too (2.0.13 only), and whether an output's goods total is its document
+// total unless it has a discount (2.0.9B and older).
+struct TFormaC100 {
+    bool Nfce = true;
+    bool IcmsNfceEmBranco = false;
+    bool MercadoriasPeloDesconto = false;
+};
+static std::string Nfce(const TFormaC100& f)
+{
+    return f.Nfce ? "v.modelo = '65'" : "";
 }
 static std::string Monofasico()
 {
@@ -21,12 +37,14 @@ static std::string Monofasico()
 
 // The columns of one document, the same for inputs and outputs up to the
 // values that the caller gives.
-static std::string C100(const std::string& dt_e_s, const std::string& vl_doc, const std::string& vl_merc, const std::string& ind_frt, const std::string& vl_bc, const std::string& vl_icms, const std::string& vl_bc_st, const std::string& vl_st, const std::string& vl_pis, const std::string& vl_cofins, const std::string& fcp)
+static std::string C100(const std::string& dt_e_s, const std::string& vl_doc, const std::string& vl_merc, const std::string& ind_frt, const std::string& vl_bc, const std::string& vl_icms, const std::string& vl_bc_st, const std::string& vl_st, const std::string& vl_pis, const std::string& vl_cofins, const std::string& fcp, const TFormaC100& f)
 {
+    const std::string nfce = Nfce(f);
+    const std::string nfceIcms = f.IcmsNfceEmBranco ? nfce : "";
     return "SELECT 'C100' \"REG\", v.tipo_documento \"IND_OPER\", " + IndEmitOuEmitente("v") + " \"IND_EMIT\","
-        " " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, "v.cod_part", "v.modelo = '65'") + " \"COD_PART\", " + ModeloC100() + " \"COD_MOD\", v.cod_sit \"COD_SIT\","
+        " " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, "v.cod_part", nfce) + " \"COD_PART\", " + ModeloC100(f.Nfce) + " \"COD_MOD\", v.cod_sit \"COD_SIT\","
         " substr(korvo.retira_espacos(v.serie), 1, 3) \"SER\", substr(v.documento::text, 1, 9) \"NUM_DOC\","
-        " CASE WHEN " + ModeloC100() + " IN ('55', '65') AND (CAST(:data_inicial AS date) >= DATE '2012-04-01'"
+        " CASE WHEN " + ModeloC100(f.Nfce) + " IN ('55', '65') AND (CAST(:data_inicial AS date) >= DATE '2012-04-01'"
         "           OR v.emitente = 'P') THEN v.chave_acesso ELSE ' ' END \"CHV_NFE\","
         " " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Data("v.data_emissao")) + " \"DT_DOC\", " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Data(dt_e_s)) + " \"DT_E_S\","
         " " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Arredondado(vl_doc, 2)) + " \"VL_DOC\", " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, "v.forma_pagamento::text") + " \"IND_PGTO\","
@@ -34,11 +52,11 @@ static std::string C100(const std::string& dt_e_s, const std::string& vl_doc, co
         " " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Arredondado(vl_merc, 2)) + " \"VL_MERC\", " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, ind_frt) + " \"IND_FRT\","
         " " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Arredondado("max(v.valor_frete)", 2)) + " \"VL_FRT\", " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, "'0,00'") + " \"VL_SEG\","
         " " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Arredondado("sum(v.despesas_acessorias)", 2)) + " \"VL_OUT_DA\","
-        " " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Arredondado(vl_bc, 2)) + " \"VL_BC_ICMS\", " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Arredondado(vl_icms, 2)) + " \"VL_ICMS\","
-        " " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Arredondado(vl_bc_st, 2), "v.modelo = '65'") + " \"VL_BC_ICMS_ST\", " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Arredondado(vl_st, 2), "v.modelo = '65'") + " \"VL_ICMS_ST\","
-        " " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Arredondado("sum(v.vlr_ipi_item)", 2), "v.modelo = '65'") + " \"VL_IPI\", " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Arredondado(vl_pis, 2), "v.modelo = '65'") + " \"VL_PIS\","
-        " " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Arredondado(vl_cofins, 2), "v.modelo = '65'") + " \"VL_COFINS\", " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, "'0,00'", "v.modelo = '65'") + " \"VL_PIS_ST\","
-        " " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, "'0,00'", "v.modelo = '65'") + " \"VL_COFINS_ST\","
+        " " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Arredondado(vl_bc, 2), nfceIcms) + " \"VL_BC_ICMS\", " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Arredondado(vl_icms, 2), nfceIcms) + " \"VL_ICMS\","
+        " " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Arredondado(vl_bc_st, 2), nfce) + " \"VL_BC_ICMS_ST\", " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Arredondado(vl_st, 2), nfce) + " \"VL_ICMS_ST\","
+        " " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Arredondado("sum(v.vlr_ipi_item)", 2), nfce) + " \"VL_IPI\", " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Arredondado(vl_pis, 2), nfce) + " \"VL_PIS\","
+        " " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Arredondado(vl_cofins, 2), nfce) + " \"VL_COFINS\", " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, "'0,00'", nfce) + " \"VL_PIS_ST\","
+        " " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, "'0,00'", nfce) + " \"VL_COFINS_ST\","
         " v.valor_total \"VALOR_TOTAL\", sum(v.total_item) \"TOTAL_ITEM\", v.id_nota_fiscal \"ID_NOTA_FISCAL\","
         " v.id_entidade \"ID_ENTIDADE\", v.uf \"UF\","
         " CASE WHEN v.cod_sit IN ('02', '03', '04', '05') THEN NULL ELSE v.data_emissao END data_documento,"
@@ -147,16 +165,19 @@ const TRegraIcms kRegraPlana{PlanoDocEntrada, PlanoBcIcms, PlanoStEntrada, Plano
 
 // The documents of the period; `fcp_entrada` is the control column of the
 // FCP total of inputs, `situacao` the situations left out, `regra` the single-phase or the plain sums.
-static std::string RegistroC100(const std::string& fcp_entrada, const std::string& situacao, const TRegraIcms& regra)
+static std::string RegistroC100(const std::string& fcp_entrada, const std::string& situacao, const TRegraIcms& regra, const TFormaC100& f = {})
 {
+    const std::string mercSaida = f.MercadoriasPeloDesconto
+        ? "CASE WHEN sum(v.valor_desconto) > 0 THEN sum(v.total_item) ELSE v.valor_total END" : "sum(v.total_item)";
+    const std::string frtSaida = f.Nfce ? "CASE WHEN v.modelo = '65' THEN '9' ELSE v.modalidade_frete::text END" : "v.modalidade_frete::text";
     return C100("GREATEST(v.data_saida_entrada, v.data_emissao)", regra.DocEntrada(), "CASE WHEN v.origem IN ('FE', 'ES', 'DS') AND sum(v.total_item) <> v.valor_total"
-        " THEN v.total_produtos ELSE v.valor_total END", "v.modalidade_frete::text", regra.BcIcms(), "sum(v.valor_icms)", "sum(v.base_calculo_icms_st)", regra.StEntrada(), "sum(round(v.valor_pis, 2))", "sum(round(v.valor_cofins, 2))", fcp_entrada)
+        " THEN v.total_produtos ELSE v.valor_total END", "v.modalidade_frete::text", regra.BcIcms(), "sum(v.valor_icms)", "sum(v.base_calculo_icms_st)", regra.StEntrada(), "sum(round(v.valor_pis, 2))", "sum(round(v.valor_cofins, 2))", fcp_entrada, f)
         + "  FROM korvo_fis.v_nota_entrada_icms v"
         " WHERE v.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo() + " AND v.registro_efd = 'C100'" + situacao
         + "   AND" + EntradaNoPeriodo("v")
         + C100Grupo()
         + " UNION ALL "
-        + C100("v.data_emissao", "trunc(v.valor_total, 2)", "sum(v.total_item)", "CASE WHEN v.modelo = '65' THEN '9' ELSE v.modalidade_frete::text END", regra.BcIcms(), regra.IcmsSaida(), regra.BcStSaida(), regra.StSaida(), "sum(v.valor_pis)", "sum(v.valor_cofins)", "max(v.vlr_combate_pobreza_tot)")
+        + C100("v.data_emissao", "trunc(v.valor_total, 2)", mercSaida, frtSaida, regra.BcIcms(), regra.IcmsSaida(), regra.BcStSaida(), regra.StSaida(), "sum(v.valor_pis)", "sum(v.valor_cofins)", "max(v.vlr_combate_pobreza_tot)", f)
         + "  FROM korvo_fis.v_nota_saida_icms v"
         " WHERE v.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo() + " AND v.registro_efd = 'C100'" + situacao
         + "   AND" + SaidaNoPeriodo("v")
@@ -200,14 +221,23 @@ static std::string IndOperInutilizado()
         " WHERE pv.codigo_empresa = u.codigo_empresa AND btrim(u.serie) IN (btrim(pv.serie_materia_prima),"
         " btrim(pv.serie_retorno_saida))) THEN '0' ELSE '1' END)";
 }
-const std::string kRegistroC100ComInutilizadas =
-    RegistroC100("max(v.vlr_combate_pobreza_tot)", "", kRegraPlana)
-    + " UNION ALL "
-    + C100Inutilizado(IndOperInutilizado(), "55", "korvo_mat.inutilizacao_nfe")
-    + " UNION ALL "
-    + C100Inutilizado("'1'", "65", "korvo_pdv.inutilizacao_nfce")
-    // The invalidated numbers, which have no document, by model, series and number.
-    + C100Ordem() + ", 5, 7, 8";
+// Before 2.0.13 the file knows no NFC-e: an invalidated NF-e number is an
+// output's, and the points of sale's invalidated numbers are not listed.
+static std::string RegistroC100ComInutilizadas(const TFormaC100& f)
+{
+    return RegistroC100("max(v.vlr_combate_pobreza_tot)", "", kRegraPlana, f)
+        + " UNION ALL "
+        + C100Inutilizado(f.Nfce ? IndOperInutilizado() : "'1'", "55", "korvo_mat.inutilizacao_nfe")
+        + (f.Nfce ? " UNION ALL " + C100Inutilizado("'1'", "65", "korvo_pdv.inutilizacao_nfce") : "")
+        // The invalidated numbers, which have no document, by model, series and number.
+        + C100Ordem() + ", 5, 7, 8";
+}
+const std::string kRegistroC100ComInutilizadas = RegistroC100ComInutilizadas({});
+// 2.0.14; 2.0.13 leaves an NFC-e's ICMS blank; 2.0.11 has no NFC-e; 2.0.9B
+// and 2.0.4B take an output's goods total by its discount.
+const std::string kRegistroC100_008 = RegistroC100ComInutilizadas({.IcmsNfceEmBranco = true});
+const std::string kRegistroC100_007 = RegistroC100ComInutilizadas({.Nfce = false});
+const std::string kRegistroC100_006 = RegistroC100ComInutilizadas({.Nfce = false, .MercadoriasPeloDesconto = true});
 
 // A text without accents; one of plain ASCII is already so.
 static std::string SemAcento(const std::string& x)
@@ -418,7 +448,10 @@ void DefinirConsultasBlocoC(TCatalogoEFD& c)
 {
     c.Definir("Q_RegistroC100", c.Leiaute().Desde("019")   ? kRegistroC100
                                 : c.Leiaute().Desde("017") ? kRegistroC100SemFcpSt
-                                                           : kRegistroC100ComInutilizadas);
+                                : c.Leiaute().Desde("009") ? kRegistroC100ComInutilizadas
+                                : c.Leiaute().Desde("008") ? kRegistroC100_008
+                                : c.Leiaute().Desde("007") ? kRegistroC100_007
+                                                           : kRegistroC100_006);
     c.Definir("Q_RegistroC101", SqlRegistroC101(":id_nota_fiscal", c.Leiaute()));
     const TLeiauteEFD& l = c.Leiaute();
     c.Definir("Q_RegistroC170", l.Desde("017") ? kRegistroC170 : l.Desde("016") ? kRegistroC170_016 : kRegistroC170_015);
@@ -432,7 +465,7 @@ void DefinirConsultasBlocoC(TCatalogoEFD& c)
     // summing the month: the first document of the period that has its view
     // rows, the documents taken in that order so that the search stops there.
     c.Definir("Q_ModeloPrimeiroC100",
-              "SELECT " + ModeloC100() + " \"COD_MOD\" FROM (" + DocumentosC100DoMes() + " ORDER BY 1, 2) d"
+              "SELECT " + ModeloC100(c.Leiaute().Desde("008")) + " \"COD_MOD\" FROM (" + DocumentosC100DoMes() + " ORDER BY 1, 2) d"
               " CROSS JOIN LATERAL (SELECT v.modelo FROM korvo_fis.v_nota_fiscal_icms v"
               " WHERE v.id_nota_fiscal = d.id_ LIMIT 1) v ORDER BY d.oper_, d.id_ LIMIT 1");
     DefinirConsultasBlocoCFilhos(c);

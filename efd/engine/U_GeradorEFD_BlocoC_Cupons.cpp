@@ -5,27 +5,41 @@
 #include "efd/engine/U_GeradorEFD_Bloco0_Sql.h"
 #include "efd/engine/U_PasseioEFD.h"
 
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace korvo {
 
 namespace {
 
-// The equipment that closed the period's coupons.
-const std::string kRegistroC400 =
-    "SELECT 'C400' reg, COALESCE(md.codigo, '2D') cod_mod, substr(p.modelo, 1, 20) ecf_mod,"
-    " substr(p.numero_serie, 1, 21) ecf_fab, substr(p.codigo_pdv, 1, 3) ecf_cx, p.sequencial_pdv"
+// The equipment that closed the period's coupons: from 2.0.11 also one that
+// its coupons name without a reduction Z of their day; `fab` the characters of its serial number.
+static std::string RegistroC400(bool semReducao, const std::string& fab)
+{
+    const std::string reducao = semReducao ? "LEFT JOIN" : "JOIN";
+    const std::string equipamento = semReducao ? "COALESCE(ns.sequencial_pdv, z.sequencial_pdv)" : "z.sequencial_pdv";
+    // Without a reduction needed, the series finds the equipment only of a coupon that names none.
+    const std::string pelaSerie = semReducao ? "ns.sequencial_pdv IS NULL AND pz.serie_nota = v.serie"
+                                             : "pz.sequencial_pdv = ns.sequencial_pdv"
+                                               " OR (ns.sequencial_pdv IS NULL AND pz.serie_nota = v.serie)";
+    return "SELECT 'C400' reg, COALESCE(md.codigo, '2D') cod_mod, substr(p.modelo, 1, 20) ecf_mod,"
+    " substr(p.numero_serie, 1, " + fab + ") ecf_fab, substr(p.codigo_pdv, 1, 3) ecf_cx, p.sequencial_pdv"
     "  FROM korvo_fin.pdv p"
     "  LEFT JOIN korvo_fis.modelo_documento_efd md ON md.id_modelo_documento_efd = p.id_modelo_documento_efd"
     " WHERE p.sequencial_pdv IN ("
-    "   SELECT COALESCE(ns.sequencial_pdv, z.sequencial_pdv)"
+    "   SELECT " + equipamento +
     "     FROM korvo_fis.v_nota_saida_icms v"
     "     LEFT JOIN korvo_mat.nota_saida ns ON ns.sequencial_nota = v.sequencial_nota"
-    "     LEFT JOIN korvo_fin.pdv pz ON ns.sequencial_pdv IS NULL AND pz.serie_nota = v.serie"
-    "     LEFT JOIN korvo_fis.reducao_z z ON z.sequencial_pdv = pz.sequencial_pdv AND z.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo()
+    "     " + reducao + " korvo_fin.pdv pz ON " + pelaSerie +
+    "     " + reducao + " korvo_fis.reducao_z z ON z.sequencial_pdv = pz.sequencial_pdv AND z.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo()
     + "                                    AND CAST(z.data AS date) = " + DiaDaSaida("v")
     + "    WHERE v.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo() + " AND v.registro_efd = 'C400' AND" + SaidaNoPeriodo("v") + ")"
     " ORDER BY p.sequencial_pdv";
+}
+const std::string kRegistroC400 = RegistroC400(true, "21");
+// 2.0.9B and older: only the equipment of a reduction Z, its serial number in 20 characters.
+const std::string kRegistroC400_006 = RegistroC400(false, "20");
 
 const std::string kRegistroC405 =
     "SELECT 'C405' reg, " + efd::Data("z.data") + " dt_doc, substr(z.contador_reinicio::text, 1, 3) cro,"
@@ -49,16 +63,22 @@ const std::string kRegistroC410 =
     "  LEFT JOIN korvo_fis.v_nota_saida_icms v ON" + DaReducao() + "AND" + NaoCanceladoDenegadoNemInutilizado("v")
     + " WHERE z.id_reducao_z = :id_reducao_z";
 
-const std::string kRegistroC420 =
-    "SELECT 'C420' \"REG\", substr(i.codigo_totalizador, 1, 7) \"COD_TOT_PAR\","
+// nr: the totalizer's number (NR_TOT).
+static std::string RegistroC420(const std::string& nr)
+{
+    return "SELECT 'C420' \"REG\", substr(i.codigo_totalizador, 1, 7) \"COD_TOT_PAR\","
     " " + efd::Arredondado("trunc(sum(i.valor_acumulado), 2)", 2) + " \"VLR_ACUM_TOT\","
-    " CASE WHEN max(t.possui_carga_tributaria) = 1 THEN substr(i.codigo_totalizador, 2, 1) ELSE ' ' END \"NR_TOT\","
+    " CASE WHEN max(t.possui_carga_tributaria) = 1 THEN " + nr + " ELSE ' ' END \"NR_TOT\","
     " CASE WHEN max(t.possui_carga_tributaria) = 1"
-    "      THEN substr(i.codigo_totalizador, 2, 1) || ' - ' || max(t.descricao) ELSE ' ' END \"DESCR_NR_TOT\""
+    "      THEN " + nr + " || ' - ' || max(t.descricao) ELSE ' ' END \"DESCR_NR_TOT\""
     "  FROM korvo_fis.reducao_z_item i"
     "  JOIN korvo_fis.tipo_totalizador_ecf t ON t.codigo_totalizador = i.codigo_totalizador"
     " WHERE i.id_reducao_z = :id_reducao_z"
     " GROUP BY i.codigo_totalizador ORDER BY i.codigo_totalizador";
+}
+const std::string kRegistroC420 = RegistroC420("substr(i.codigo_totalizador, 2, 1)");
+// 2.0.9B and older: the number of the reduction's lines of the totalizer's code.
+const std::string kRegistroC420_006 = RegistroC420("(count(*) OVER (PARTITION BY i.codigo_totalizador))::text");
 
 // situacao: the situations left out.
 static std::string C460(const std::string& situacao)
@@ -77,15 +97,20 @@ const std::string kRegistroC460 = C460("AND v.cod_sit NOT IN ('04', '05')");
 // Layouts before "017" list the coupons of every situation.
 const std::string kRegistroC460TodasSituacoes = C460("");
 
-const std::string kRegistroC470 =
-    "SELECT 'C470' reg, v.codigo_produto cod_item, " + efd::Arredondado("v.quantidade", 3) + " qtd, '000' qtd_canc,"
-    " btrim(v.unidade_medida) unid, " + efd::Arredondado("round(v.valor_contabil, 2)", 2) + " vl_item,"
+// vl_item: the item's amount (its accounting value; the goods total in 2.0.9B and older).
+static std::string RegistroC470(const std::string& vl_item)
+{
+    return "SELECT 'C470' reg, v.codigo_produto cod_item, " + efd::Arredondado("v.quantidade", 3) + " qtd, '000' qtd_canc,"
+    " btrim(v.unidade_medida) unid, " + efd::Arredondado("round(" + vl_item + ", 2)", 2) + " vl_item,"
     " lpad(btrim(v.cst_icms), 3, '0') cst_icms, to_char(v.cfop, 'FM0000') cfop,"
     " " + efd::Arredondado("v.aliquota_icms", 2) + " aliq_icms, " + efd::Arredondado("trunc(v.valor_pis, 2)", 2) + " vl_pis,"
     " " + efd::Arredondado("trunc(v.valor_cofins, 2)", 2) + " vl_cofins, v.id_item_nota"
     "  FROM korvo_fis.v_nota_saida_icms v"
     " WHERE v.id_nota_fiscal = :id_nota_fiscal AND" + NaoCanceladoDenegadoNemInutilizado("v") + " AND v.quantidade > 0"
     " ORDER BY v.numero_item";
+}
+const std::string kRegistroC470 = RegistroC470("v.valor_contabil");
+const std::string kRegistroC470_006 = RegistroC470("v.total_item");
 
 static std::string Analitico(const std::string& reg, const std::string& vl_opr)
 {
@@ -317,12 +342,13 @@ const std::string kRegistroC895 =
 
 void DefinirConsultasBlocoCCupons(TCatalogoEFD& c)
 {
-    c.Definir("Q_RegistroC400", kRegistroC400);
+    const bool ate006 = !c.Leiaute().Desde("007");
+    c.Definir("Q_RegistroC400", ate006 ? kRegistroC400_006 : kRegistroC400);
     c.Definir("Q_RegistroC405", kRegistroC405);
     c.Definir("Q_RegistroC410", kRegistroC410);
-    c.Definir("Q_RegistroC420", kRegistroC420);
+    c.Definir("Q_RegistroC420", ate006 ? kRegistroC420_006 : kRegistroC420);
     c.Definir("Q_RegistroC460", c.Leiaute().Desde("017") ? kRegistroC460 : kRegistroC460TodasSituacoes);
-    c.Definir("Q_RegistroC470", kRegistroC470);
+    c.Definir("Q_RegistroC470", ate006 ? kRegistroC470_006 : kRegistroC470);
     c.Definir("Q_RegistroC490", kRegistroC490);
     c.Definir("Q_RegistroC500", c.Leiaute().Desde("018")   ? kRegistroC500
                                 : c.Leiaute().Desde("017") ? kRegistroC500_017
@@ -370,6 +396,16 @@ void RegrasBlocoCCupons(TRegrasEFD& r)
 {
     // The authority takes item lines only under a bill of an output.
     r.Condicoes["conta_de_saida"] = [](TPasseioEFD& p) { return p.Texto("C500", "ind_oper") == "1"; };
+    r.Condicoes["nao_cancelada"] = [](TPasseioEFD& p) {
+        const std::string s = p.Texto("C500", "cod_sit");
+        return s != "02" && s != "03";
+    };
+    // Told once, as the block opens: the documents' query is read away by the time the groups after it come.
+    auto comC100 = std::make_shared<std::optional<bool>>();
+    r.Condicoes["com_c100"] = [comC100](TPasseioEFD& p) {
+        if (!comC100->has_value()) *comC100 = p.TemLinhas("C100");
+        return **comC100;
+    };
 }
 
 } // namespace korvo

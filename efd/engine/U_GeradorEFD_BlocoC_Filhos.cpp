@@ -9,14 +9,21 @@ namespace korvo {
 
 namespace {
 
-std::string SqlRegistroC110(const std::string& doc)
+// A condition that leaves out the NFC-e (model 65), which the file knows from
+// 2.0.13; before it a model 65 note is written as any other.
+std::string ForaNfce(const TLeiauteEFD& l, const std::string& condicao)
+{
+    return l.Desde("008") ? condicao : "";
+}
+
+std::string SqlRegistroC110(const std::string& doc, const TLeiauteEFD& l)
 {
     return std::string() +
     "SELECT DISTINCT 'C110' \"REG\", " + CodInfDoId("nf.id_nota_fiscal") + " \"COD_INF\","
     " " + TextoEmUmaLinha("nf.observacoes", "247") + " \"TXT_COMPL\", nf.id_nota_fiscal \"ID_NOTA_FISCAL\""
     "  FROM korvo_nfe.nota_fiscal nf"
     " WHERE nf.id_nota_fiscal = " + doc + " AND" + NaoCanceladoDenegadoNemInutilizado("nf")
-    + "   AND NOT (nf.tipo_nota = 'S' AND nf.modelo = '65') AND NULLIF(btrim(nf.observacoes), '') IS NOT NULL";
+    + ForaNfce(l, "   AND NOT (nf.tipo_nota = 'S' AND nf.modelo = '65')") + " AND NULLIF(btrim(nf.observacoes), '') IS NOT NULL";
 }
 
 // A referenced document r of participant re, as a C113 line.
@@ -90,7 +97,7 @@ std::string SqlRegistroC113(const std::string& doc, const TLeiauteEFD& l)
     "  JOIN korvo_nfe.nota_fiscal nf ON nf.id_nota_fiscal = d.id_nota_fiscal_devolucao"
     "  JOIN korvo_nfe.nota_fiscal r ON r.id_nota_fiscal = d.id_nota_fiscal" + mesmaEmpresa +
     "  JOIN korvo_ven.entidade re ON re.id_entidade = r.id_entidade"
-    " WHERE d.id_nota_fiscal_devolucao = " + doc + " AND r.tipo_nota = 'S' AND r.modelo NOT IN ('65', '59')"
+    " WHERE d.id_nota_fiscal_devolucao = " + doc + " AND r.tipo_nota = 'S' AND r.modelo NOT IN (" + (l.Desde("008") ? "'65', '59'" : "'59'") + ")"
     " UNION ALL "
     "SELECT 'C113', '1', " + IndEmitOuEmitente("r") + ", ' ', '65', r.serie, ' ', substr(r.documento::text, 1, 9),"
     " " + efd::Data("r.data_emissao") + ", r.chave_acesso, '#FIM#', 'NFCE', r.id_nota_fiscal, CAST(NULL AS bigint)"
@@ -107,17 +114,18 @@ std::string SqlRegistroC113(const std::string& doc, const TLeiauteEFD& l)
            " c113_.\"DESCRICAO\", c113_.id_nota_fiscal, c113_.\"ID_ENTIDADE\" FROM (" + sql + ") c113_ ORDER BY 13";
 }
 
-std::string SqlRegistroC114(const std::string& doc)
+// The equipment's serial number in 21 characters, in 20 up to 2.0.9B.
+std::string SqlRegistroC114(const std::string& doc, const TLeiauteEFD& l)
 {
     return std::string() +
-    "SELECT 'C114' \"REG\", md.codigo \"COD_MOD\", substr(p.numero_serie, 1, 21) \"ECF_FAB\","
+    "SELECT 'C114' \"REG\", md.codigo \"COD_MOD\", substr(p.numero_serie, 1, " + (l.Desde("007") ? "21" : "20") + ") \"ECF_FAB\","
     " substr(p.codigo_pdv, 1, 3) \"ECF_CX\", substr(ns.numero_cupom_fiscal::text, 1, 6) \"NUM_DOC\","
     " " + efd::Data("ns.data_emissao_cupom_fiscal") + " \"DT_DOC\", nf.id_nota_fiscal \"ID_NOTA_FISCAL\""
     "  FROM korvo_nfe.nota_fiscal nf"
     "  JOIN korvo_mat.nota_saida ns ON ns.sequencial_nota = nf.sequencial_nota"
     "  JOIN korvo_fin.pdv p ON p.sequencial_pdv = ns.sequencial_pdv"
     "  LEFT JOIN korvo_fis.modelo_documento_efd md ON md.id_modelo_documento_efd = p.id_modelo_documento_efd"
-    " WHERE nf.id_nota_fiscal = " + doc + " AND nf.tipo_nota = 'S' AND nf.modelo <> '65'"
+    " WHERE nf.id_nota_fiscal = " + doc + " AND nf.tipo_nota = 'S'" + ForaNfce(l, " AND nf.modelo <> '65'") +
     "   AND ns.numero_cupom_fiscal IS NOT NULL";
 }
 
@@ -152,7 +160,7 @@ static std::string Tributo(const std::string& campo, const std::string& tipo)
 {
     return efd::Arredondado("sum(CASE WHEN t.tipo_imposto = " + tipo + " THEN t." + campo + " ELSE 0 END)", 2);
 }
-std::string SqlRegistroC130(const std::string& doc)
+std::string SqlRegistroC130(const std::string& doc, const TLeiauteEFD& l)
 {
     return std::string() +
     "SELECT 'C130' reg, " + efd::Arredondado("nf.valor_total", 2) + " vl_serv_nt,"
@@ -161,7 +169,7 @@ std::string SqlRegistroC130(const std::string& doc)
     " " + Tributo("base_calculo", "6") + " vl_bc_prev, " + Tributo("imposto_debitado", "6") + " vl_prev,"
     " nf.id_nota_fiscal"
     "  FROM korvo_nfe.nota_fiscal nf JOIN korvo_fis.tributacao_saida t ON t.id_nota_fiscal = nf.id_nota_fiscal"
-    " WHERE nf.id_nota_fiscal = " + doc + " AND nf.tipo_nota = 'S' AND nf.modelo <> '65'"
+    " WHERE nf.id_nota_fiscal = " + doc + " AND nf.tipo_nota = 'S'" + ForaNfce(l, " AND nf.modelo <> '65'") +
     "   AND t.tipo_imposto IN (11, 5, 6)"
     " GROUP BY nf.id_nota_fiscal, nf.valor_total";
 }
@@ -234,17 +242,22 @@ std::string SqlRegistroC120(const std::string& doc)
     " GROUP BY COALESCE(v.tipo_di, 0), v.numero_di ORDER BY 3";
 }
 
-std::string SqlRegistroC160(const std::string& doc)
+// The carrier: blank where the document's party carries for itself (up to
+// 2.0.14; from 2.0.18 for every carrier); up to 2.0.9B also the cancelled documents' volumes.
+std::string SqlRegistroC160(const std::string& doc, const TLeiauteEFD& l)
 {
+    const std::string proprio = l.Desde("010") ? "en.ramo_atividade = 'TRAN'"
+                                               : "en.ramo_atividade = 'TRAN' AND korvo.so_numero(en.cpf_cnpj) = korvo.so_numero(em.cgc)";
     return std::string() +
-    "SELECT 'C160' \"REG\", CASE WHEN en.ramo_atividade = 'TRAN' THEN ' ' ELSE en.codigo_entidade::text END \"COD_PART\","
+    "SELECT 'C160' \"REG\", CASE WHEN " + proprio + " THEN ' ' ELSE en.codigo_entidade::text END \"COD_PART\","
     " COALESCE(NULLIF(nf.placa, ''), ' ') \"VEIC_ID\", round(nf.quantidade_volumes) \"QTD_VOL\","
     " " + efd::Arredondado("nf.peso_bruto", 2) + " \"PESO_BRT\", " + efd::Arredondado("nf.peso_liquido", 2) + " \"PESO_LIQ\","
     " COALESCE(NULLIF(nf.uf_placa, ''), ' ') \"UF_ID\","
-    " CASE WHEN en.ramo_atividade = 'TRAN' THEN 0 ELSE en.id_entidade END \"CODIGO_PARTICIPANTE\""
+    " CASE WHEN " + proprio + " THEN 0 ELSE en.id_entidade END \"CODIGO_PARTICIPANTE\""
     "  FROM korvo_nfe.nota_fiscal nf JOIN korvo_ven.entidade en ON en.id_entidade = nf.id_entidade"
+    + (l.Desde("010") ? "" : "  JOIN korvo_fis.empresa em ON em.codigo_empresa = nf.codigo_empresa") +
     " WHERE nf.id_nota_fiscal = " + doc + " AND nf.tipo_nota = 'S' AND nf.modelo IN ('01', '04')"
-    "   AND nf.cod_sit <> '02'";
+    + (l.Desde("007") ? "   AND nf.cod_sit <> '02'" : "");
 }
 
 const char* const kRegistroC172 =
@@ -303,7 +316,7 @@ std::string SqlRegistroC195(const std::string& doc, const TLeiauteEFD& l)
     " o.id_observacao_livro \"ID_OBSERVACAO_LIVRO\", " + DescComplementar() + " \"DESC_COMPLEMENTAR\","
     " 0::bigint \"ID_OBSERVACAO_FISCAL_AJUSTE\""
     "  FROM korvo_nfe.nota_fiscal nf JOIN korvo_fis.observacao_livro o ON o.id_observacao_livro = nf.id_observacao_livro"
-    " WHERE nf.id_nota_fiscal = " + doc + " AND" + NaoCanceladoDenegadoNemInutilizado("nf") + " AND NOT (nf.tipo_nota = 'S' AND nf.modelo = '65')";
+    " WHERE nf.id_nota_fiscal = " + doc + " AND" + NaoCanceladoDenegadoNemInutilizado("nf") + ForaNfce(l, " AND NOT (nf.tipo_nota = 'S' AND nf.modelo = '65')");
     // Layouts before "017" have no observations of their own for the
     // adjustments of Portaria CAT 66 and of electricity bills: the document's
     // observation alone.
@@ -437,16 +450,16 @@ const std::string kRegistroC197_015 =
 
 void DefinirConsultasBlocoCFilhos(TCatalogoEFD& c)
 {
-    c.Definir("Q_RegistroC110", SqlRegistroC110(":ID_NOTA_FISCAL"));
+    c.Definir("Q_RegistroC110", SqlRegistroC110(":ID_NOTA_FISCAL", c.Leiaute()));
     c.Definir("Q_RegistroC113", SqlRegistroC113(":ID_NOTA_FISCAL", c.Leiaute()));
-    c.Definir("Q_RegistroC114", SqlRegistroC114(":ID_NOTA_FISCAL"));
+    c.Definir("Q_RegistroC114", SqlRegistroC114(":ID_NOTA_FISCAL", c.Leiaute()));
     c.Definir("Q_RegistroC115", SqlRegistroC115(":ID_NOTA_FISCAL"));
     c.Definir("Q_RegistroC116", SqlRegistroC116(":id_nota_fiscal"));
-    c.Definir("Q_RegistroC130", SqlRegistroC130(":id_nota_fiscal"));
+    c.Definir("Q_RegistroC130", SqlRegistroC130(":id_nota_fiscal", c.Leiaute()));
     c.Definir("Q_RegistroC140", RegistroC140(":id_nota_fiscal"));
     c.Definir("Q_RegistroC141", SqlRegistroC141(c.Leiaute()));
     c.Definir("Q_RegistroC120", SqlRegistroC120(":ID_NOTA_FISCAL"));
-    c.Definir("Q_RegistroC160", SqlRegistroC160(":ID_NOTA_FISCAL"));
+    c.Definir("Q_RegistroC160", SqlRegistroC160(":ID_NOTA_FISCAL", c.Leiaute()));
     c.Definir("Q_RegistroC172", kRegistroC172);
     c.Definir("Q_RegistroC191", SqlRegistroC191(c.Leiaute()));
     c.Definir("Q_RegistroC195", SqlRegistroC195(":ID_NOTA_FISCAL", c.Leiaute()));
@@ -460,15 +473,15 @@ void DefinirConsultasBlocoCFilhos(TCatalogoEFD& c)
     const char* const comObservacao = "NULLIF(nf.observacoes, '') IS NOT NULL";
     const char* const modelo01 = "btrim(nf.modelo) = '01'";
     const char* const modelos01e04 = "btrim(nf.modelo) IN ('01', '04')";
-    c.Definir("Q_RegistroC110" + SufixoMes(), SqlFilhoDoMes(SqlRegistroC110(DocumentoDoMes()), comObservacao));
+    c.Definir("Q_RegistroC110" + SufixoMes(), SqlFilhoDoMes(SqlRegistroC110(DocumentoDoMes(), c.Leiaute()), comObservacao));
     c.Definir("Q_RegistroC113" + SufixoMes(), SqlFilhoDoMes(SqlRegistroC113(DocumentoDoMes(), c.Leiaute()), comObservacao));
-    c.Definir("Q_RegistroC114" + SufixoMes(), SqlFilhoDoMes(SqlRegistroC114(DocumentoDoMes()), comObservacao));
+    c.Definir("Q_RegistroC114" + SufixoMes(), SqlFilhoDoMes(SqlRegistroC114(DocumentoDoMes(), c.Leiaute()), comObservacao));
     c.Definir("Q_RegistroC115" + SufixoMes(), SqlFilhoDoMes(SqlRegistroC115(DocumentoDoMes()), comObservacao));
     c.Definir("Q_RegistroC116" + SufixoMes(), SqlFilhoDoMes(SqlRegistroC116(DocumentoDoMes()), comObservacao));
     c.Definir("Q_RegistroC120" + SufixoMes(), SqlFilhoDoMes(SqlRegistroC120(DocumentoDoMes()), modelo01));
-    c.Definir("Q_RegistroC130" + SufixoMes(), SqlFilhoDoMes(SqlRegistroC130(DocumentoDoMes())));
+    c.Definir("Q_RegistroC130" + SufixoMes(), SqlFilhoDoMes(SqlRegistroC130(DocumentoDoMes(), c.Leiaute())));
     c.Definir("Q_RegistroC140" + SufixoMes(), SqlFilhoDoMes(RegistroC140(DocumentoDoMes()), modelo01));
-    c.Definir("Q_RegistroC160" + SufixoMes(), SqlFilhoDoMes(SqlRegistroC160(DocumentoDoMes()), modelos01e04));
+    c.Definir("Q_RegistroC160" + SufixoMes(), SqlFilhoDoMes(SqlRegistroC160(DocumentoDoMes(), c.Leiaute()), modelos01e04));
     c.Definir("Q_RegistroC195" + SufixoMes(), SqlFilhoDoMes(SqlRegistroC195(DocumentoDoMes(), c.Leiaute())));
     // Where C172 and C191 are asked for under every item and summary line, the
     // month tells which items and summary keys have any, so that their queries

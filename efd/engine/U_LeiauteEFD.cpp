@@ -63,7 +63,13 @@ TLeiauteEFD Primeiro(const char* codigo, const char* legenda, const char* janela
     l.ContaDoInventarioPelaChave = conta;
     l.BlocoHOlhaBlocoK = std::string(codigo) >= "009";
     l.EditarAbreGrade = editarAbreGrade;
-    l.BlocosComRegistros = "0H9";  // the other blocks as their opening and closing lines, so far
+    l.BlocosComRegistros = "0CH9";  // the other blocks as their opening and closing lines, so far
+    // Up to 2.0.9B the coupons, the utility bills and the CF-e follow the
+    // invoices: a month without C100 lines has none of them.
+    if (std::string(codigo) < "007")
+        for (const char* r : {"C400", "C500", "C800", "C860"}) l.Regras[r] = "com_c100";
+    // A cancelled bill keeps its C500 line alone.
+    l.Regras["C510"] = "conta_de_saida+nao_cancelada";
     return l;
 }
 

@@ -627,7 +627,8 @@ void TPasseioEFD::EscreverBloco()
                 const TRegistroEFD* r = RegistroEFD(no.Registro);
                 if (!no.Sob.empty() || !r || !r->Existe(g_.Leiaute())) continue;
                 if (no.Consulta.empty() && r->Consulta.empty()) continue;
-                movimento = !Aberta(no).IsEmpty() || movimento;
+                // A record that its rules leave out tells nothing of the block.
+                movimento = (Vale(no) && !Aberta(no).IsEmpty()) || movimento;
             }
         }
         a.AbrirBloco(arvore_.Bloco, movimento);

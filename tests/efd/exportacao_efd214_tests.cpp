@@ -129,10 +129,9 @@ TEST_F(JanelasEFD214, EachCodeWritesBlocks0HAnd9)
         ASSERT_FALSE(c.Linhas().empty());
         EXPECT_EQ(c.Linhas().front().Campo(2), codigo);
         const auto por = c.PorRegistro();
-        for (const char* r : {"0000", "0190", "0200", "H005", "H010", "9900", "C001", "C990", "1001", "1990"})
+        for (const char* r : {"0000", "0150", "0190", "0200", "H005", "H010", "9900", "C001", "C100", "C990", "1001", "1990"})
             EXPECT_GT(por.count(r) ? por.at(r) : 0, 0) << r;
-        // No participant without the documents' records that name them.
-        for (const char* r : {"B001", "1010", "C100", "E110", "0150"}) EXPECT_EQ(por.count(r), 0u) << r;
+        for (const char* r : {"B001", "1010", "E110"}) EXPECT_EQ(por.count(r), 0u) << r;
         const bool de005 = std::string(codigo) == "005", de009 = std::string(codigo) == "009";
         // Block K's frame from 2.0.14, whose layout has the block.
         EXPECT_EQ(por.count("K001"), de009 ? 1u : 0u);

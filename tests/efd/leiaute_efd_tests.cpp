@@ -464,12 +464,18 @@ TEST(LeiautesEFD, TheRowsOfTheLayouts005To009)
         EXPECT_TRUE(l->NomeJanelaEtapas.empty());
         EXPECT_EQ(l->CodVer, std::string("'") + k.codigo + "'");
         EXPECT_EQ(l->Empresas, TEmpresasEFD::Empresa);
-        EXPECT_EQ(l->BlocosComRegistros, "0H9");
+        EXPECT_EQ(l->BlocosComRegistros, "0CH9");
         EXPECT_TRUE(l->ValidacoesDiferencial.empty());
         EXPECT_FALSE(l->DataBaseSoQuandoVazia || l->DataBaseReaplicaAoSair || l->InventarioComPosse);
         EXPECT_TRUE(l->InventarioFixoPeloBlocoKDoPeriodo && l->TabelaPrecoDaEntrada);
         EXPECT_EQ(l->ContaDoInventarioPelaChave, k.conta);
-        EXPECT_EQ(l->Regras, l010.Regras);
+        // 2.0.18's rules of block C, a cancelled bill without items, and up to
+        // 2.0.9B the coupons, bills and CF-e only beside invoices.
+        auto regras = l010.Regras;
+        regras["C510"] = "conta_de_saida+nao_cancelada";
+        if (std::string(k.codigo) < "007")
+            for (const char* r : {"C400", "C500", "C800", "C860"}) regras[r] = "com_c100";
+        EXPECT_EQ(l->Regras, regras);
         EXPECT_EQ(l->CaixaEditarItens, k.caixa);
         EXPECT_EQ(l->ComValorUnitario, k.valorUnitario);
         EXPECT_EQ(l->ComContaContabil, k.conta);
@@ -486,7 +492,8 @@ TEST(LeiautesEFD, TheRowsOfTheLayouts005To009)
 // The records of 2.0.4B to 2.0.14 as the authority's layouts of 2012 to 2015
 // have them: H005 without MOT_INV in 2.0.4B, H010 with VL_ITEM_IR from
 // 2.0.14, 1010, D195 and D197 from 2.0.9B (July 2012), 0210 and 0220 in every one, block K
-// from 2.0.14, no block B; G130 of 8 and G140 of 3 fields.
+// from 2.0.14, no block B; G130 of 8 and G140 of 3 fields; the CF-e records
+// (C800 to C890) from 2.0.9B, and none of C101 (2016), C116 (2017) or C191 (2019).
 TEST(RegistrosEFD, RecordsOfTheLayouts005To009)
 {
     const auto completo = [](const char* codigo) {
@@ -503,6 +510,9 @@ TEST(RegistrosEFD, RecordsOfTheLayouts005To009)
         {"0210", 4, 4, 4, 4, 4},    {"0220", 3, 3, 3, 3, 3},      {"G130", 8, 8, 8, 8, 8},
         {"G140", 3, 3, 3, 3, 3},    {"K001", 0, 0, 0, 0, 2},      {"B001", 0, 0, 0, 0, 0},
         {"0002", 0, 0, 0, 0, 0},    {"D195", 0, 3, 3, 3, 3},      {"D197", 0, 8, 8, 8, 8},
+        {"C101", 0, 0, 0, 0, 0},    {"C116", 0, 0, 0, 0, 0},      {"C191", 0, 0, 0, 0, 0},
+        {"C800", 0, 17, 17, 17, 17}, {"C850", 0, 8, 8, 8, 8},     {"C860", 0, 6, 6, 6, 6},
+        {"C890", 0, 8, 8, 8, 8},    {"C113", 9, 9, 9, 9, 9},      {"C100", 29, 29, 29, 29, 29},
     };
     const TLeiauteEFD l[] = {completo("005"), completo("006"), completo("007"), completo("008"), completo("009")};
     for (const Caso& k : casos) {
