@@ -464,12 +464,15 @@ TEST(LeiautesEFD, TheRowsOfTheLayouts005To009)
         EXPECT_TRUE(l->NomeJanelaEtapas.empty());
         EXPECT_EQ(l->CodVer, std::string("'") + k.codigo + "'");
         EXPECT_EQ(l->Empresas, TEmpresasEFD::Empresa);
-        EXPECT_EQ(l->BlocosComRegistros, "0H9");
+        EXPECT_EQ(l->BlocosComRegistros, "0DEGH19");
         EXPECT_TRUE(l->ValidacoesDiferencial.empty());
         EXPECT_FALSE(l->DataBaseSoQuandoVazia || l->DataBaseReaplicaAoSair || l->InventarioComPosse);
         EXPECT_TRUE(l->InventarioFixoPeloBlocoKDoPeriodo && l->TabelaPrecoDaEntrada);
         EXPECT_EQ(l->ContaDoInventarioPelaChave, k.conta);
-        EXPECT_EQ(l->Regras, l010.Regras);
+        // Up to 2.0.11 the IPI's assessment whatever the activity.
+        auto regras = l010.Regras;
+        if (!l->Desde("008")) regras["E500"] = "ipi_em_toda_atividade";
+        EXPECT_EQ(l->Regras, regras);
         EXPECT_EQ(l->CaixaEditarItens, k.caixa);
         EXPECT_EQ(l->ComValorUnitario, k.valorUnitario);
         EXPECT_EQ(l->ComContaContabil, k.conta);
@@ -503,6 +506,8 @@ TEST(RegistrosEFD, RecordsOfTheLayouts005To009)
         {"0210", 4, 4, 4, 4, 4},    {"0220", 3, 3, 3, 3, 3},      {"G130", 8, 8, 8, 8, 8},
         {"G140", 3, 3, 3, 3, 3},    {"K001", 0, 0, 0, 0, 2},      {"B001", 0, 0, 0, 0, 0},
         {"0002", 0, 0, 0, 0, 0},    {"D195", 0, 3, 3, 3, 3},      {"D197", 0, 8, 8, 8, 8},
+        {"D101", 0, 0, 0, 0, 0},    {"E300", 0, 0, 0, 0, 0},      {"E310", 0, 0, 0, 0, 0},
+        {"E316", 0, 0, 0, 0, 0},
     };
     const TLeiauteEFD l[] = {completo("005"), completo("006"), completo("007"), completo("008"), completo("009")};
     for (const Caso& k : casos) {
