@@ -230,8 +230,9 @@ TEST_F(Leiautes005a009, NeighbouringLayoutsDifferOnlyWhereTheTablesSay)
     // 2.0.11: the same file but its version (the unit value basis is the run's average cost in both).
     EXPECT_EQ(diferentes("007", "006"), (S{"0000"}));
     EXPECT_EQ(diferentes("006", "007"), (S{"0000"}));
-    // 2.0.13: E111's own codes, so that an entry without its code leaves E111 and E110.
-    EXPECT_EQ(diferentes("008", "007"), (S{"0000", "9900:E111", "9999", "E110", "E111", "E990"}));
+    // 2.0.13: E111's own codes.
+    EXPECT_EQ(diferentes("008", "007"), (S{"0000", "E111"}));
+    EXPECT_EQ(diferentes("007", "008"), (S{"0000", "E111"}));
     // 2.0.14: H010's VL_ITEM_IR, block K's frame.
     EXPECT_EQ(diferentes("009", "008"), (S{"0000", "9900:9900", "9900:K001", "9900:K990", "9990", "9999", "H010",
                                           "K001", "K990"}));
