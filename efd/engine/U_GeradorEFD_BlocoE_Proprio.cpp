@@ -275,6 +275,8 @@ std::string SqlE116(const TLeiauteEFD& l)
     const std::string obrigacao = codigo("t.codigo_obrigacao", "090", "090");
     // The DIFAL line needs the company's E116 DIFAL flag from "017" on, besides its C197 flag.
     const std::string flagDifal = l.Desde("017") ? "AND COALESCE(e.gera_registro_e116_difal, 0) = 1 " : "";
+    // Up to 2.0.11 the period's line also when nothing is due.
+    const std::string aPagar = l.Desde("008") ? " AND a.imposto_recolher > 0" : "";
     const std::string parametros =
         "FROM korvo_fis.apuracao_icms a "
         "LEFT JOIN korvo_fis.parametro_livros p ON p.codigo_empresa = a.codigo_empresa ";
@@ -308,7 +310,7 @@ std::string SqlE116(const TLeiauteEFD& l)
            "' ' TXT_COMPL, " + efd::Mes("a.data_final") + " MES_REF "
            "FROM korvo_fis.apuracao_icms a "
            "LEFT JOIN korvo_fis.tabela_obrigacao_icms t ON t.id_tabela_obrigacao_icms = a.id_tabela_obrigacao_icms "
-           "WHERE a.id_apuracao_icms = :id_apuracao_icms AND a.imposto_recolher > 0 "
+           "WHERE a.id_apuracao_icms = :id_apuracao_icms" + aPagar + " "
            "UNION ALL " + feef + fundersul +
            // DIFAL of the input documents
            "SELECT 4, 'E116', " + obrigacao + ", SUM(TRUNC(n.valor_icms_diferencial, 2)), "

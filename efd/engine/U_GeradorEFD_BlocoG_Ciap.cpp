@@ -26,22 +26,29 @@ std::string NoPeriodo(const std::string& coluna)
     return coluna + " >= " + kIni + " AND " + coluna + " < " + kFimDia;
 }
 
-// Instalments of the period of the key-20 companies' assets not written off before it.
-std::string Parcelas()
+// The assets whose balances the period lists: up to 2.0.9B every one, from
+// 2.0.11 those not written off before it.
+std::string NaoBaixado(const TLeiauteEFD& l)
 {
-    return std::string("FROM korvo_fis.conta_corrente_ciap c JOIN korvo_fis.bem b ON b.id_bem = c.id_bem "
-                       "WHERE ") + NoPeriodo("c.data_referencia") + " AND (b.data_baixa IS NULL OR b.data_baixa >= " + kIni +
-           ") AND " + efd::EmpresasDoArquivo("b.codigo_empresa");
+    return l.Desde("007") ? std::string("(b.data_baixa IS NULL OR b.data_baixa >= ") + kIni + ")" : std::string("TRUE");
 }
 
-std::string SqlG110()
+// Instalments of the period of the key-20 companies' assets, as G125 lists them.
+std::string Parcelas(const TLeiauteEFD& l)
+{
+    return std::string("FROM korvo_fis.conta_corrente_ciap c JOIN korvo_fis.bem b ON b.id_bem = c.id_bem "
+                       "WHERE ") + NoPeriodo("c.data_referencia") + " AND " + NaoBaixado(l) + " AND " +
+           efd::EmpresasDoArquivo("b.codigo_empresa");
+}
+
+std::string SqlG110(const TLeiauteEFD& l)
 {
     const std::string razao = "ROUND(t.trib / NULLIF(t.total, 0), 4)";
     return std::string("SELECT 'G110' reg, ") + efd::Data(kIni) + " DT_INI, " + efd::Data("CAST(:DATA_FINAL AS timestamp)") +
            " DT_FIN, '#SALDO_IN_ICMS#' SALDO_IN_ICMS, '\"SOMASALDO\"' SOM_PARC, " + Arred("t.trib") + " VL_TRIB_EXP, " +
            Arred("t.total") + " VL_TOTAL, " + Arred(razao, 4) + " IND_PER_SAI, " +
            Arred("p.parcelas * COALESCE(" + razao + ", 0)") + " ICMS_APROP, '0,00' SOM_ICMS_OC "
-           "FROM (SELECT SUM(TRUNC(c.valor_parcela, 2)) parcelas " + Parcelas() + ") p "
+           "FROM (SELECT SUM(TRUNC(c.valor_parcela, 2)) parcelas " + Parcelas(l) + ") p "
            "CROSS JOIN (SELECT COALESCE(SUM(s.valor_contabil), 0) total, "
            "COALESCE(SUM(CASE WHEN s.exportacao THEN CASE WHEN s.ordem = 1 THEN s.valor_contabil ELSE 0 END "
            "WHEN s.valor_icms > 0 THEN s.base_calculo_icms ELSE 0 END), 0) trib "
@@ -56,9 +63,7 @@ std::string SqlG110()
 
 std::string SqlG125(const TLeiauteEFD& l)
 {
-    // Up to 2.0.9B the balances of assets written off before the period too.
-    const std::string naoBaixado = l.Desde("007") ? std::string("(b.data_baixa IS NULL OR b.data_baixa >= ") + kIni + ")"
-                                                  : std::string("TRUE");
+    const std::string naoBaixado = NaoBaixado(l);
     const std::string valorParcela = "TRUNC(x.valor_parcela, 2)";
     return "SELECT 'G125' REG, SUBSTR(SUBSTR(x.codigo_bem, 1, 15), 1, 60) COD_IND_BEM, " + efd::Data("x.data_mov") +
            " DT_MOV, x.tipo_mov TIPO_MOV, " + Arred("x.valor_op") + " VL_IMOB_ICMS_OP, '0,00' VL_IMOB_ICMS_ST, "
@@ -93,7 +98,7 @@ void DefinirConsultasBlocoG(TCatalogoEFD& c)
 {
     c.Definir("Q_RegistroG001", "SELECT 'G001' REG, CASE WHEN CAST(:tem_movimento AS integer) = 1 THEN '0' ELSE '1' END IND_MOV");
     // Block 0 lists the CIAP assets only where G110 is written (its query has rows).
-    if (RegistroEFD("G110")->Existe(c.Leiaute())) c.Definir("Q_RegistroG110", SqlG110());
+    if (RegistroEFD("G110")->Existe(c.Leiaute())) c.Definir("Q_RegistroG110", SqlG110(c.Leiaute()));
     c.Definir("Q_RegistroG125", SqlG125(c.Leiaute()));
     c.Definir("Q_RegistroG130",
               // The supplier by its entity code, as 0150 lists the participants.

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -321,6 +322,44 @@ TEST_F(Leiautes005a009, ItemsOfADocumentOfTwoAssetsByLayout)
                                           "WHERE id_nota_fiscal = " + nota);
         const size_t itens = std::string(codigo) == "006" ? 2u : 1u;
         EXPECT_EQ(PorLinha(c, "G130", "G140", 6, numero), (std::vector<size_t>{itens, itens}));
+    }
+}
+
+// A period with nothing due: up to 2.0.11 its E116 line says so, from 2.0.13 it has none.
+TEST_F(Leiautes005a009, ObligationOfAPeriodWithNothingDueByLayout)
+{
+    Exec("UPDATE korvo_fis.apuracao_icms SET imposto_recolher = 0 WHERE id_apuracao_icms = 2");
+    for (const char* codigo : kLeiautes) {
+        SCOPED_TRACE(codigo);
+        const test::TConferenciaEFD c = Le(codigo);
+        // The period's own line, of its revenue code (the rate difference's follows with its own).
+        const std::string receita = Scalar("SELECT codigo_receita_efd FROM korvo_fis.apuracao_icms WHERE id_apuracao_icms = 2");
+        std::vector<std::string> valores;
+        for (const test::TLinhaEFD* l : c.DoRegistro("E116"))
+            if (l->Campo(5) == receita) valores.push_back(l->Campo(3));
+        EXPECT_EQ(valores, LinhaLeiauteEFD(codigo).Desde("008") ? std::vector<std::string>{} : std::vector<std::string>{"0,00"});
+    }
+}
+
+// An asset written off before the period with an instalment in it: up to
+// 2.0.9B its balance is listed (0300 declares it, G110 adds its instalment), from 2.0.11 not.
+TEST_F(Leiautes005a009, BalanceOfAnAssetWrittenOffBeforeThePeriodByLayout)
+{
+    Exec("UPDATE korvo_fis.bem SET data_baixa = '2025-10-15' WHERE id_bem = 11");
+    for (const char* codigo : {"006", "007"}) {
+        SCOPED_TRACE(codigo);
+        const test::TConferenciaEFD c = Conferido(codigo);
+        const bool lista = std::string(codigo) == "006";
+        std::vector<std::string> bens;
+        double parcelas = 0;
+        for (const test::TLinhaEFD* l : c.DoRegistro("G125")) {
+            bens.push_back(l->Campo(2));
+            parcelas += l->Valor(10);
+        }
+        EXPECT_EQ(std::count(bens.begin(), bens.end(), "EMP-001"), lista ? 1 : 0);
+        ASSERT_EQ(c.DoRegistro("G110").size(), 1u);
+        EXPECT_NEAR(c.DoRegistro("G110").front()->Valor(5), parcelas, 0.001);  // SOM_PARC
+        EXPECT_NEAR(parcelas, lista ? 43.98 : 23.98, 0.001);
     }
 }
 
