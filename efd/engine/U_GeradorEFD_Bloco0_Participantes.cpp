@@ -97,7 +97,7 @@ static std::string ParticipantesBens(const std::string& ie, const TLeiauteEFD& l
         "  JOIN korvo_mat.item_entrada ie ON ie.sequencial_item_entrada = b.sequencial_item_entrada"
         "  JOIN korvo_fis.v_nota_entrada_icms v ON v.id_item_nota = ie.id_item_nota"
         "  JOIN korvo_ven.entidade en ON en.id_entidade = v.id_entidade"
-        " WHERE" + BemCiap("b") + SeEscrito(l, {"G130"});
+        " WHERE" + BemCiap("b", l) + SeEscrito(l, {"G130"});
 }
 static std::string CnpjPeloTamanho()
 {

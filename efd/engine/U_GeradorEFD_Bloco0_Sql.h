@@ -1,6 +1,7 @@
 #pragma once
 #include "db/Query.h"
 #include "efd/engine/U_GeradorEFD_Formatos.h"
+#include "efd/engine/U_LeiauteEFD.h"
 #include "efd/engine/U_RegistrosEFD.h"
 
 #include <cstdint>
@@ -117,14 +118,19 @@ inline std::string TextoEmUmaLinha(const std::string& x, const std::string& n)
     return "substr(btrim(translate(" + x + ", E'\\r\\n\\t', '   ')), 1, " + n + ")";
 }
 
-// Assets with a CIAP ledger row in the period and not written off before it.
-inline std::string BemCiap(const std::string& b)
+// Assets with a CIAP ledger row in the period, those written off before it
+// too when asked.
+inline std::string BemCiap(const std::string& b, bool comBaixadosAntes)
 {
     return " " + b + ".codigo_empresa" + efd::NaListaDasEmpresasDoArquivo()
-        + " AND (" + b + ".data_baixa IS NULL OR CAST(" + b + ".data_baixa AS date) >= :data_inicial)"
-        " AND EXISTS (SELECT 1 FROM korvo_fis.conta_corrente_ciap cc WHERE cc.id_bem = " + b + ".id_bem"
+        + (comBaixadosAntes ? std::string() : " AND (" + b + ".data_baixa IS NULL OR CAST(" + b + ".data_baixa AS date) >= :data_inicial)")
+        + " AND EXISTS (SELECT 1 FROM korvo_fis.conta_corrente_ciap cc WHERE cc.id_bem = " + b + ".id_bem"
         " AND" + efd::NosDiasDoPeriodo("cc.data_referencia") + ") ";
 }
+// Not written off before the period.
+inline std::string BemCiap(const std::string& b) { return BemCiap(b, false); }
+// As the layout's G125 lists them: up to 2.0.9B those written off before the period too.
+inline std::string BemCiap(const std::string& b, const TLeiauteEFD& l) { return BemCiap(b, !l.Desde("007")); }
 
 // Document rows of the period that write item records: inputs of the given
 // records and outputs of the given records.

@@ -37,7 +37,7 @@ std::string SqlRegistro0190(const TCatalogoEFD& c)
     "     JOIN korvo_mat.item_entrada ie ON ie.sequencial_item_entrada = b.sequencial_item_entrada"
     "     JOIN korvo_fis.v_nota_entrada_icms v ON v.id_item_nota = ie.id_item_nota"
     "     LEFT JOIN korvo_mat.material m ON m.codigo_material = v.codigo_material"
-    "    WHERE" + BemCiap("b") + SeEscrito(c.Leiaute(), {"G140"})
+    "    WHERE" + BemCiap("b", c.Leiaute()) + SeEscrito(c.Leiaute(), {"G140"})
     + "   UNION SELECT m.unidade_medida FROM korvo_mat.material m"
     "    WHERE :enviar_inventario = 'S' AND :ultimo_processamento = 'N' AND COALESCE(m.situacao, 'A') <> :situacao"
     "      AND (m.codigo_material IN (" + ListaDaChave(c, ChaveMateriais, "numero") + ")"
@@ -109,7 +109,7 @@ std::string SqlRegistro0200Inicio(const TCatalogoEFD& c)
     "        JOIN korvo_mat.item_entrada ie ON ie.sequencial_item_entrada = b.sequencial_item_entrada"
     "        JOIN korvo_fis.v_nota_entrada_icms v ON v.id_item_nota = ie.id_item_nota"
     "        " + ProdutoPrincipal("v", "pp0")
-    + "       WHERE" + BemCiap("b") + SeEscrito(c.Leiaute(), {"G140"})
+    + "       WHERE" + BemCiap("b", c.Leiaute()) + SeEscrito(c.Leiaute(), {"G140"})
     + "      UNION"
     "      SELECT f.codigo_material, " + CodItemEntrada("f", "pp0") + ", f.descricao,"
     "             btrim(f.unidade_medida), f.ncm, f.aliquota_icms, f.codigo_cest"
@@ -286,14 +286,16 @@ const std::string kRegistro0220Mes =
     " GROUP BY x.material, x.unid ORDER BY x.material, x.unid";
 
 // The assets that 0300 lists: those of CIAP and the principal assets they are part of.
-std::string BensDo0300()
+std::string BensDo0300(const TLeiauteEFD& l)
 {
-    return "SELECT b1.id_bem FROM korvo_fis.bem b1 WHERE" + BemCiap("b1")
+    return "SELECT b1.id_bem FROM korvo_fis.bem b1 WHERE" + BemCiap("b1", l)
            + " UNION SELECT ba.id_bem FROM korvo_fis.bem_agregado ba JOIN korvo_fis.bem b1 ON b1.id_bem = ba.id_agregado"
-             " WHERE" + BemCiap("b1");
+             " WHERE" + BemCiap("b1", l);
 }
 
-const std::string kRegistro0300 =
+std::string SqlRegistro0300(const TLeiauteEFD& l)
+{
+    return
     "SELECT '0300' reg, substr(b.codigo_bem, 1, 15) cod_ind_bem,"
     " CASE WHEN EXISTS (SELECT 1 FROM korvo_fis.bem_agregado ba WHERE ba.id_agregado = b.id_bem) THEN 2 ELSE 1 END ident_merc,"
     " substr(b.descricao, 1, 60) descr_item,"
@@ -303,8 +305,9 @@ const std::string kRegistro0300 =
     "  FROM korvo_fis.bem b"
     "  LEFT JOIN korvo_fis.categoria ca ON ca.id_categoria = b.id_categoria"
     "  LEFT JOIN korvo_fis.conta_contabil cc ON cc.codigo_conta_contabil = ca.codigo_conta_aquisicao"
-    " WHERE b.id_bem IN (" + BensDo0300() + ")"
+    " WHERE b.id_bem IN (" + BensDo0300(l) + ")"
     " ORDER BY b.codigo_bem";
+}
 
 const char* const kRegistro0305 =
     "SELECT '0305' \"REG\", b.codigo_objeto_custo \"COD_CCUS\","
@@ -356,7 +359,9 @@ const std::string kRegistro0460SemC855 =
     " GROUP BY o.id_observacao_livro"
     " ORDER BY o.id_observacao_livro";
 
-const std::string kRegistro0500 =
+std::string SqlRegistro0500(const TLeiauteEFD& l)
+{
+    return
     "SELECT '0500' reg, " + efd::Data("COALESCE(cc.data_criacao, localtimestamp(0))") + " dt_alt,"
     " cc.grupo_contas cod_nat_cc,"
     " CASE WHEN pkg_conta_contabil.possui_filhos(cc.codigo_conta_contabil) = 0 THEN 'A' ELSE 'S' END ind_cta,"
@@ -366,17 +371,21 @@ const std::string kRegistro0500 =
     "  FROM korvo_fis.conta_contabil cc"
     " WHERE cc.codigo_conta_contabil IN ("
     "   SELECT ca.codigo_conta_aquisicao FROM korvo_fis.bem b JOIN korvo_fis.categoria ca ON ca.id_categoria = b.id_categoria"
-    "    WHERE" + BemCiap("b") + ")"
+    "    WHERE" + BemCiap("b", l) + ")"
     " ORDER BY cc.classificacao";
+}
 
-const std::string kRegistro0600 =
+std::string SqlRegistro0600(const TLeiauteEFD& l)
+{
+    return
     "SELECT '0600' \"REG\", " + efd::Data("COALESCE(o.data_criacao, CAST(:data_final AS date))") + " \"DT_ALT\","
     " substr(o.codigo_objeto_custo, 1, 60) \"COD_CCUS\", substr(o.descricao, 1, 60) \"CCUS\""
     "  FROM korvo_ger.objeto_custo o"
     // Every centre that a 0305 line names (one per asset of 0300), active or not.
     " WHERE o.codigo_objeto_custo IN (SELECT b.codigo_objeto_custo FROM korvo_fis.bem b WHERE b.id_bem IN ("
-    + BensDo0300() + "))"
+    + BensDo0300(l) + "))"
     " ORDER BY o.codigo_objeto_custo";
+}
 
 } // namespace
 
@@ -391,13 +400,13 @@ void DefinirConsultasBloco0Tabelas(TCatalogoEFD& c)
     c.Definir("Q_Registro0210", SqlRegistro0210(c.Leiaute()));
     c.Definir("Q_Registro0220", kRegistro0220);
     c.Definir("Q_Registro0220" + SufixoMes(), kRegistro0220Mes);
-    c.Definir("Q_Registro0300", kRegistro0300);
+    c.Definir("Q_Registro0300", SqlRegistro0300(c.Leiaute()));
     c.Definir("Q_Registro0305", kRegistro0305);
     c.Definir("Q_Registro0400", kRegistro0400);
     c.Definir("Q_Registro0450", kRegistro0450);
     c.Definir("Q_Registro0460", RegistroEFD("C855")->Existe(c.Leiaute()) ? kRegistro0460 : kRegistro0460SemC855);
-    c.Definir("Q_Registro0500", kRegistro0500);
-    c.Definir("Q_Registro0600", kRegistro0600);
+    c.Definir("Q_Registro0500", SqlRegistro0500(c.Leiaute()));
+    c.Definir("Q_Registro0600", SqlRegistro0600(c.Leiaute()));
 }
 
 } // namespace korvo

@@ -20,6 +20,13 @@ void DefinirConsultasBloco1_Exportacao(TCatalogoEFD& c)
     // layouts the valid ones, and the cancelled ones when the period says so.
     const std::string situacao =
         c.Leiaute().Desde("015") ? std::string(" AND (") + kValida + " OR " + kConsideraCancelada + ")" : std::string();
+    // Up to 2.0.11 the invoice's bill of lading dates the export; up to 2.0.13 its notes are the period's too.
+    const std::string dataInvoice = c.Leiaute().Desde("008") ? kDataInvoice : "i.data_bl";
+    const std::string notasDoPeriodo =
+        c.Leiaute().Desde("009") ? std::string() : " AND " + efd::NoPeriodoSemiAberto("n.data_emissao");
+    // Before 2.0.18 the export documents of the period alone.
+    const std::string documentosDoPeriodo =
+        c.Leiaute().Desde("010") ? std::string() : " AND " + efd::NoPeriodoSemiAberto("n.data_emissao");
     c.Definir("Q_Registro1100",
               std::string("SELECT '1100' REG, i.tipo_declaracao_exp IND_DOC, i.numero_declaracao_exp NRO_DE, ") +
                   efd::Data("i.data_declaracao_exp") + " DT_DE, "
@@ -33,12 +40,12 @@ void DefinirConsultasBloco1_Exportacao(TCatalogoEFD& c)
                   "FROM korvo_ven.invoice i "
                   "JOIN korvo_fis.apuracao_icms a ON a.id_apuracao_icms = :id_apuracao_icms "
                   "LEFT JOIN korvo_mat.pais pa ON pa.id_pais = i.id_pais_destino "
-                  "WHERE " + efd::NoPeriodoSemiAberto(kDataInvoice) + " AND EXISTS ("
+                  "WHERE " + efd::NoPeriodoSemiAberto(dataInvoice) + " AND EXISTS ("
                   "SELECT 1 FROM korvo_ven.container k JOIN korvo_ven.pedido pd ON pd.numero_pedido = k.numero_pedido "
                   "JOIN korvo_mat.nota_saida ns ON ns.numero_pedido = pd.numero_pedido "
                   "JOIN korvo_fis.v_nota_saida_icms n ON n.sequencial_nota = ns.sequencial_nota "
                   "WHERE k.id_invoice = i.id_invoice AND pd.situacao = 'F' AND " + kValida + " AND " +
-                  efd::EmpresasDoArquivo("n.codigo_empresa") + ") ORDER BY i.data_bl, i.id_invoice");
+                  efd::EmpresasDoArquivo("n.codigo_empresa") + notasDoPeriodo + ") ORDER BY i.data_bl, i.id_invoice");
     c.Definir("Q_Registro1105",
               std::string("SELECT DISTINCT '1105' REG, COALESCE(NULLIF(TRIM(n.modelo), ''), '55') COD_MOD, "
                           "SUBSTR(n.serie, 1, 3) SERIE, SUBSTR(CAST(n.documento AS varchar), 1, 9) NUM_DOC, "
@@ -51,7 +58,7 @@ void DefinirConsultasBloco1_Exportacao(TCatalogoEFD& c)
                   "JOIN korvo_fis.v_nota_saida_icms n ON n.sequencial_nota = ns.sequencial_nota "
                   "JOIN korvo_fis.apuracao_icms a ON a.id_apuracao_icms = :id_apuracao_icms "
                   "WHERE k.id_invoice = :id_invoice AND " + efd::EmpresasDoArquivo("n.codigo_empresa") +
-                  situacao + " ORDER BY 4, 7");
+                  situacao + documentosDoPeriodo + " ORDER BY 4, 7");
     // Q_Registro1110BeforeOpen: the keys come from the 1105 row at hand.
     c.Definir("Q_Registro1110",
               std::string("SELECT DISTINCT '1110' REG, CAST(fi.codigo_entidade AS varchar) COD_PART, "

@@ -131,7 +131,7 @@ std::vector<TNoEFD> NosExportacao(const char* passo1110)
 {
     return {
         {.Registro = "1100", .Vinculo = "periodo id_apuracao_icms=:id_apuracao_icms:n"},
-        {.Registro = "1105", .Sob = "1100", .Vinculo = "id_invoice=1100.id_invoice id_apuracao_icms=:id_apuracao_icms:n"},
+        {.Registro = "1105", .Sob = "1100", .Vinculo = "periodo id_invoice=1100.id_invoice id_apuracao_icms=:id_apuracao_icms:n"},
         // Its keys come from the 1105 row (its opening event).
         {.Registro = "1110", .Sob = "1105", .Regra = "exportacao_indireta", .PassoPorLinha = passo1110},
     };

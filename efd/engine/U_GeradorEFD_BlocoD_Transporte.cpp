@@ -69,7 +69,9 @@ std::string LadoD100(bool saida, const TLeiauteEFD& l)
                     "ELSE CAST(n.modalidade_frete AS varchar) END") + " IND_FRT, " +
            SeValida(ValorTruncadoOuZero("n.valor_total")) + " VL_SERV, " + SeValida(ValorTruncadoOuZero("SUM(n.base_calculo_icms)")) + " VL_BC_ICMS, " +
            SeValida(ValorTruncadoOuZero("SUM(n.valor_icms)")) + " VL_ICMS, " +
-           SeValida(saida ? ValorTruncadoOuZero("SUM(n.valor_icms_isentas)") : std::string("'0,00'")) + " VL_NT, " +
+           // An entry's non-taxed value up to 2.0.14; from 2.0.18 it gives none.
+           SeValida(saida || !l.Desde("010") ? ValorTruncadoOuZero("SUM(n.valor_icms_isentas)") : std::string("'0,00'")) +
+           " VL_NT, " +
            SeValida(CodInfDocumento("n")) + " COD_INF, " +
            SeValida("COALESCE(NULLIF(MAX(n.cod_cta_item), ''), ' ')") + " COD_CTA, " + mun(origem) + " COD_MUN_ORIG, " +
            mun(destino) + " COD_MUN_DEST, n.id_nota_fiscal "

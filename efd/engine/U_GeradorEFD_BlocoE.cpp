@@ -86,6 +86,8 @@ TRegrasEFD RegrasBlocoE()
         }
         return !indAtiv.IsNull() && indAtiv.AsInteger() == 0;
     };
+    // Up to 2.0.11 whatever the activity.
+    r.Condicoes["ipi_em_toda_atividade"] = [](TPasseioEFD&) { return true; };
     r.Valores["sem_apuracao"] = [](TPasseioEFD&) { return Variant(0); };
     return r;
 }

@@ -28,11 +28,25 @@ std::string ForaDosFundos(const TLeiauteEFD& l)
     return o.empty() ? std::string() : std::string(" AND ") + kOrigem + " NOT IN " + o;
 }
 
+// The adjustment code of an entry: its own from 2.0.13; up to 2.0.11 the
+// company's state followed by the suffix of its history's type and reversal
+// (none for another pair). The deductions take theirs in 2.0.4B too: without
+// it VL_TOT_DED would have no E111 line to add up to. A debit paid apart from
+// the assessment has none: the assessment's balance leaves it out.
+std::string CodigoAjuste(const TLeiauteEFD& l)
+{
+    if (l.Desde("008")) return "i.codigo_ajuste";
+    return "(e.uf || CASE WHEN COALESCE(h.extra_apuracao, 0) = 1 THEN NULL WHEN h.tipo = 'D' AND h.estorno = 0 THEN '009999' "
+           "WHEN h.tipo = 'C' AND h.estorno = 1 THEN '019999' WHEN h.tipo = 'C' AND h.estorno = 0 THEN '029999' "
+           "WHEN h.tipo = 'D' AND h.estorno = 1 THEN '039999' WHEN h.tipo = 'E' AND h.estorno = 0 THEN '049999' "
+           "WHEN h.tipo = 'E' AND h.estorno = 1 THEN '149999' END)";
+}
+
 // A character of the entry's adjustment code; "016" and older read it untrimmed.
 std::string Codigo(int posicao, const char* valores, const TLeiauteEFD& l)
 {
-    return std::string(l.Desde("017") ? "SUBSTR(TRIM(i.codigo_ajuste), " : "SUBSTR(i.codigo_ajuste, ") +
-           std::to_string(posicao) + ", 1) IN " + valores;
+    const std::string codigo = l.Desde("017") ? "TRIM(i.codigo_ajuste)" : CodigoAjuste(l);
+    return "SUBSTR(" + codigo + ", " + std::to_string(posicao) + ", 1) IN " + valores;
 }
 
 // Sum of the period's entries that meet a condition.
@@ -217,14 +231,14 @@ std::string SqlE111(const TLeiauteEFD& l)
     std::string sql;
     for (const std::string& s : selecoes) {
         if (!sql.empty()) sql += " UNION ALL ";
-        sql += "SELECT 'E111' REG, i.codigo_ajuste COD_AJ_APUR, " + descricao + " DESCR_COMPL_AJ, " + ValorTruncadoOuZero("i.valor") + " VL_AJ_APUR, i.id_apuracao_icms_item "
+        sql += "SELECT 'E111' REG, " + CodigoAjuste(l) + " COD_AJ_APUR, " + descricao + " DESCR_COMPL_AJ, " + ValorTruncadoOuZero("i.valor") + " VL_AJ_APUR, i.id_apuracao_icms_item "
                "FROM korvo_fis.apuracao_icms a "
                "JOIN korvo_fis.empresa e ON e.codigo_empresa = a.codigo_empresa "
                "JOIN korvo_fis.apuracao_icms_item i ON i.id_apuracao_icms = a.id_apuracao_icms "
                "JOIN korvo_fis.historico_icms h ON h.id_historico_icms = i.id_historico_icms "
                "WHERE a.id_apuracao_icms = :ID_APURACAO_ICMS AND a.tipo = 'P' AND h.efd_gia = 1 "
                // An entry without its adjustment code is no E111 line the authority takes.
-               "AND NULLIF(TRIM(i.codigo_ajuste), '') IS NOT NULL AND " + s;
+               "AND NULLIF(TRIM(" + CodigoAjuste(l) + "), '') IS NOT NULL AND " + s;
     }
     return sql;
 }
@@ -261,6 +275,8 @@ std::string SqlE116(const TLeiauteEFD& l)
     const std::string obrigacao = codigo("t.codigo_obrigacao", "090", "090");
     // The DIFAL line needs the company's E116 DIFAL flag from "017" on, besides its C197 flag.
     const std::string flagDifal = l.Desde("017") ? "AND COALESCE(e.gera_registro_e116_difal, 0) = 1 " : "";
+    // Up to 2.0.11 the period's line also when nothing is due.
+    const std::string aPagar = l.Desde("008") ? " AND a.imposto_recolher > 0" : "";
     const std::string parametros =
         "FROM korvo_fis.apuracao_icms a "
         "LEFT JOIN korvo_fis.parametro_livros p ON p.codigo_empresa = a.codigo_empresa ";
@@ -294,7 +310,7 @@ std::string SqlE116(const TLeiauteEFD& l)
            "' ' TXT_COMPL, " + efd::Mes("a.data_final") + " MES_REF "
            "FROM korvo_fis.apuracao_icms a "
            "LEFT JOIN korvo_fis.tabela_obrigacao_icms t ON t.id_tabela_obrigacao_icms = a.id_tabela_obrigacao_icms "
-           "WHERE a.id_apuracao_icms = :id_apuracao_icms AND a.imposto_recolher > 0 "
+           "WHERE a.id_apuracao_icms = :id_apuracao_icms" + aPagar + " "
            "UNION ALL " + feef + fundersul +
            // DIFAL of the input documents
            "SELECT 4, 'E116', " + obrigacao + ", SUM(TRUNC(n.valor_icms_diferencial, 2)), "

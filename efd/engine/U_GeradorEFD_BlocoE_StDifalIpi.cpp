@@ -36,6 +36,18 @@ std::string SqlE210(const TLeiauteEFD& l)
            "FROM korvo_fis.apuracao_icms_st s WHERE s.id_apuracao_icms_st = :id_apuracao_icms_st";
 }
 
+// The adjustment code of a substitution entry: its own from 2.0.14; before, a
+// state (the company's up to 2.0.11, the substitution row's in 2.0.13)
+// followed by the suffix of its history's type and reversal (none for another pair).
+std::string CodigoAjusteSt(const TLeiauteEFD& l)
+{
+    if (l.Desde("009")) return "it.codigo_ajuste";
+    return std::string(l.Desde("008") ? "(s.uf" : "(e.uf") +
+           " || CASE WHEN h.tipo = 'D' AND h.estorno = 0 THEN '109999' WHEN h.tipo = 'C' AND h.estorno = 1 THEN '119999' "
+           "WHEN h.tipo = 'C' AND h.estorno = 0 THEN '129999' WHEN h.tipo = 'D' AND h.estorno = 1 THEN '139999' "
+           "WHEN h.tipo = 'E' AND h.estorno = 0 THEN '149999' END)";
+}
+
 // E310: the state's DIFAL (D) and FCP (F) rows summed; with no period id the
 // row of zeros.
 std::string SqlE310()
@@ -159,9 +171,13 @@ void DefinirConsultasBlocoE_StDifalIpi(TCatalogoEFD& c)
                                     "JOIN korvo_fis.apuracao_icms a ON a.id_apuracao_icms = s.id_apuracao_icms "
                                     "WHERE s.id_apuracao_icms = :id_apuracao_icms ORDER BY s.uf");
     c.Definir("Q_RegistroE210", SqlE210(c.Leiaute()));
-    c.Definir("Q_RegistroE220", "SELECT 'E220' REG, it.codigo_ajuste COD_AJ_APUR, TRIM(h.descricao) DESCR_COMPL_AJ, " +
+    c.Definir("Q_RegistroE220", "SELECT 'E220' REG, " + CodigoAjusteSt(c.Leiaute()) + " COD_AJ_APUR, TRIM(h.descricao) DESCR_COMPL_AJ, " +
                                     ValorTruncadoOuZero("it.valor") + " VL_AJ_APUR FROM korvo_fis.apuracao_icms_st_item it "
-                                "JOIN korvo_fis.historico_icms h ON h.id_historico_icms = it.id_historico_icms "
+                                "JOIN korvo_fis.historico_icms h ON h.id_historico_icms = it.id_historico_icms " +
+                                (c.Leiaute().Desde("009") ? std::string()
+                                                          : std::string("JOIN korvo_fis.apuracao_icms_st s ON s.id_apuracao_icms_st = it.id_apuracao_icms_st "
+                                                                        "JOIN korvo_fis.apuracao_icms a ON a.id_apuracao_icms = s.id_apuracao_icms "
+                                                                        "JOIN korvo_fis.empresa e ON e.codigo_empresa = a.codigo_empresa ")) +
                                 "WHERE it.id_apuracao_icms_st = :id_apuracao_icms_st "
                                 "ORDER BY h.id_historico_icms, it.id_apuracao_icms_st_item");
     c.Definir("Q_RegistroE250",

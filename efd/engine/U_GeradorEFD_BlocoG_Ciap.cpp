@@ -26,22 +26,29 @@ std::string NoPeriodo(const std::string& coluna)
     return coluna + " >= " + kIni + " AND " + coluna + " < " + kFimDia;
 }
 
-// Instalments of the period of the key-20 companies' assets not written off before it.
-std::string Parcelas()
+// The assets whose balances the period lists: up to 2.0.9B every one, from
+// 2.0.11 those not written off before it.
+std::string NaoBaixado(const TLeiauteEFD& l)
 {
-    return std::string("FROM korvo_fis.conta_corrente_ciap c JOIN korvo_fis.bem b ON b.id_bem = c.id_bem "
-                       "WHERE ") + NoPeriodo("c.data_referencia") + " AND (b.data_baixa IS NULL OR b.data_baixa >= " + kIni +
-           ") AND " + efd::EmpresasDoArquivo("b.codigo_empresa");
+    return l.Desde("007") ? std::string("(b.data_baixa IS NULL OR b.data_baixa >= ") + kIni + ")" : std::string("TRUE");
 }
 
-std::string SqlG110()
+// Instalments of the period of the key-20 companies' assets, as G125 lists them.
+std::string Parcelas(const TLeiauteEFD& l)
+{
+    return std::string("FROM korvo_fis.conta_corrente_ciap c JOIN korvo_fis.bem b ON b.id_bem = c.id_bem "
+                       "WHERE ") + NoPeriodo("c.data_referencia") + " AND " + NaoBaixado(l) + " AND " +
+           efd::EmpresasDoArquivo("b.codigo_empresa");
+}
+
+std::string SqlG110(const TLeiauteEFD& l)
 {
     const std::string razao = "ROUND(t.trib / NULLIF(t.total, 0), 4)";
     return std::string("SELECT 'G110' reg, ") + efd::Data(kIni) + " DT_INI, " + efd::Data("CAST(:DATA_FINAL AS timestamp)") +
            " DT_FIN, '#SALDO_IN_ICMS#' SALDO_IN_ICMS, '\"SOMASALDO\"' SOM_PARC, " + Arred("t.trib") + " VL_TRIB_EXP, " +
            Arred("t.total") + " VL_TOTAL, " + Arred(razao, 4) + " IND_PER_SAI, " +
            Arred("p.parcelas * COALESCE(" + razao + ", 0)") + " ICMS_APROP, '0,00' SOM_ICMS_OC "
-           "FROM (SELECT SUM(TRUNC(c.valor_parcela, 2)) parcelas " + Parcelas() + ") p "
+           "FROM (SELECT SUM(TRUNC(c.valor_parcela, 2)) parcelas " + Parcelas(l) + ") p "
            "CROSS JOIN (SELECT COALESCE(SUM(s.valor_contabil), 0) total, "
            "COALESCE(SUM(CASE WHEN s.exportacao THEN CASE WHEN s.ordem = 1 THEN s.valor_contabil ELSE 0 END "
            "WHEN s.valor_icms > 0 THEN s.base_calculo_icms ELSE 0 END), 0) trib "
@@ -54,8 +61,9 @@ std::string SqlG110()
            efd::EmpresasDoArquivo("n.codigo_empresa") + ") s) t WHERE p.parcelas IS NOT NULL";
 }
 
-std::string SqlG125()
+std::string SqlG125(const TLeiauteEFD& l)
 {
+    const std::string naoBaixado = NaoBaixado(l);
     const std::string valorParcela = "TRUNC(x.valor_parcela, 2)";
     return "SELECT 'G125' REG, SUBSTR(SUBSTR(x.codigo_bem, 1, 15), 1, 60) COD_IND_BEM, " + efd::Data("x.data_mov") +
            " DT_MOV, x.tipo_mov TIPO_MOV, " + Arred("x.valor_op") + " VL_IMOB_ICMS_OP, '0,00' VL_IMOB_ICMS_ST, "
@@ -69,7 +77,7 @@ std::string SqlG125()
            "b.valor_original_ciap valor_op, c.numero_parcela, SUM(c.valor_parcela) valor_parcela "
            "FROM korvo_fis.conta_corrente_ciap c JOIN korvo_fis.bem b ON b.id_bem = c.id_bem "
            "WHERE " + NoPeriodo("c.data_referencia") + " AND " + efd::EmpresasDoArquivo("b.codigo_empresa") +
-           " AND ((COALESCE(c.ativo, 1) = 1 AND (b.data_baixa IS NULL OR b.data_baixa >= " + kIni + ")) "
+           " AND ((COALESCE(c.ativo, 1) = 1 AND " + naoBaixado + ") "
            "OR (COALESCE(c.ativo, 1) = 0 AND " + NoPeriodo("b.data_baixa") + ")) "
            "GROUP BY b.id_bem, b.codigo_bem, b.data_aquisicao, b.valor_original_ciap, c.numero_parcela "
            "UNION ALL "
@@ -90,8 +98,8 @@ void DefinirConsultasBlocoG(TCatalogoEFD& c)
 {
     c.Definir("Q_RegistroG001", "SELECT 'G001' REG, CASE WHEN CAST(:tem_movimento AS integer) = 1 THEN '0' ELSE '1' END IND_MOV");
     // Block 0 lists the CIAP assets only where G110 is written (its query has rows).
-    if (RegistroEFD("G110")->Existe(c.Leiaute())) c.Definir("Q_RegistroG110", SqlG110());
-    c.Definir("Q_RegistroG125", SqlG125());
+    if (RegistroEFD("G110")->Existe(c.Leiaute())) c.Definir("Q_RegistroG110", SqlG110(c.Leiaute()));
+    c.Definir("Q_RegistroG125", SqlG125(c.Leiaute()));
     c.Definir("Q_RegistroG130",
               // The supplier by its entity code, as 0150 lists the participants.
               "SELECT DISTINCT 'G130' REG, '1' IND_EMIT, n.cod_part COD_PART, n.modelo COD_MOD, "
@@ -110,7 +118,13 @@ void DefinirConsultasBlocoG(TCatalogoEFD& c)
               "CAST(:vl_imob_icms_st AS varchar) VL_ICMS_ST_APLICADO, CAST(:vl_imob_icms_frt AS varchar) VL_ICMS_FRT_APLICADO, "
               "CAST(:vl_imob_icms_dif AS varchar) VL_ICMS_DIF_APLICADO "
               "FROM korvo_nfe.item_nota i JOIN korvo_fis.bem b ON b.id_bem = :ID_BEM "
-              "WHERE i.id_nota_fiscal = :ID_NOTA_FISCAL AND i.id_item_nota = :ID_ITEM_NOTA ORDER BY 2");
+              "WHERE i.id_nota_fiscal = :ID_NOTA_FISCAL AND " +
+                  // Up to 2.0.9B every item of the document that brought in an asset; from 2.0.11 the G130 line's.
+                  (c.Leiaute().Desde("007")
+                       ? std::string("i.id_item_nota = :ID_ITEM_NOTA")
+                       : std::string("EXISTS (SELECT 1 FROM korvo_fis.v_nota_entrada_icms e JOIN korvo_fis.bem b2 "
+                                     "ON b2.sequencial_item_entrada = e.sequencial_item_entrada WHERE e.id_item_nota = i.id_item_nota)")) +
+                  " ORDER BY 2");
 }
 
 namespace {
@@ -126,7 +140,7 @@ const TArvoreEFD& ArvoreBlocoG()
         {.Registro = "G125", .Sob = "G110", .Vinculo = "periodo", .Leitura = L::Aberta},
         {"G130", "G125", "TIPO_MOV=G125.TIPO_MOV:s ID_BEM=G125.id_bem"},
         {"G140", "G130",
-         "ID_NOTA_FISCAL=G130.ID_NOTA_FISCAL ID_ITEM_NOTA=G130.ID_ITEM_NOTA ID_BEM=G125.id_bem "
+         "ID_NOTA_FISCAL=G130.ID_NOTA_FISCAL ?ID_ITEM_NOTA=G130.ID_ITEM_NOTA ID_BEM=G125.id_bem "
          "vl_imob_icms_op=G125.vl_imob_icms_op:s vl_imob_icms_st=G125.vl_imob_icms_st:s "
          "vl_imob_icms_frt=G125.vl_imob_icms_frt:s vl_imob_icms_dif=G125.vl_imob_icms_dif:s"},
     }, "movimento_g001"};

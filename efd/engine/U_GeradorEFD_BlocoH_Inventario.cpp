@@ -18,8 +18,10 @@ const char* const kEditado = "CAST(:ultimo_processamento AS varchar) = 'S'";
 const char* const kDoEstoque = "CAST(:ultimo_processamento AS varchar) = 'N'";
 
 // Stock rows of the key-20 warehouses whose family prints in the inventory.
-std::string Estoque(bool produtos)
+std::string Estoque(bool produtos, const TLeiauteEFD& l)
 {
+    // Before 2.0.18 a material without status is no inactive one: it stays.
+    const std::string situacao = l.Desde("010") ? "m.situacao" : "COALESCE(m.situacao, ' ')";
     const std::string material = "m.codigo_material";
     const std::string quantidade =
         "korvo_mat.estoque_atual_almoxarifado(" + material + ", a.codigo_almoxarifado, " + kDataBase + ")";
@@ -43,10 +45,10 @@ std::string Estoque(bool produtos)
            (produtos ? "JOIN korvo_ven.produto p ON p.codigo_material = m.codigo_material AND p.principal = 1 " : "") +
            "WHERE " + kDoEstoque + " AND m.tipo_material = '" + (produtos ? "P" : "M") + "' "
            "AND f.imprime_inventario = 1 AND COALESCE(f.aplicacao_direta, 0) <> 1 AND " +
-           efd::EmpresasDoArquivo("a.codigo_empresa") + " AND m.situacao <> CAST(:situacao AS varchar)";
+           efd::EmpresasDoArquivo("a.codigo_empresa") + " AND " + situacao + " <> CAST(:situacao AS varchar)";
 }
 
-std::string SqlInventario()
+std::string SqlInventario(const TLeiauteEFD& l)
 {
     const std::string produto = "TRUNC(SUM(x.qtd) * TRUNC(MAX(x.vl_unit), 6), 2)";
     const std::string valorItem = std::string("CASE WHEN ") + kEditado + " THEN COALESCE(SUM(x.vl_item), " + produto +
@@ -65,7 +67,7 @@ std::string SqlInventario()
            "REPLACE(TO_CHAR(ROUND(SUM(" + valorItem + ") OVER (), 2), 'FM9999999999999990.00'), '.', ',') vl_inv, " +
            efd::Data(kDataBase) + " dt_inv, SUM(" + valorItem + ") OVER () valor_total, "
            "CASE WHEN MIN(x.ind_prop) = 0 THEN NULL ELSE MIN(x.cod_part) END id_entidade "
-           "FROM (" + Estoque(true) + " UNION ALL " + Estoque(false) + " UNION ALL "
+           "FROM (" + Estoque(true, l) + " UNION ALL " + Estoque(false, l) + " UNION ALL "
            "SELECT i.cod_item, i.descricao, i.unid, i.qtd, i.vl_unit, i.vl_item, COALESCE(i.ind_prop, 0), "
            "CAST(NULLIF(TRIM(i.cod_part), '') AS bigint), "
            // Only "M" and a material code is a material: a product's own code may start with M.
@@ -85,7 +87,7 @@ std::string SqlInventario()
 void DefinirConsultasBlocoH(TCatalogoEFD& c)
 {
     c.Definir("Q_RegistroH001", "SELECT 'H001' REG, CASE WHEN CAST(:tem_movimento AS integer) = 1 THEN '0' ELSE '1' END IND_MOV");
-    c.Definir("Q_RegistroH005_H010", SqlInventario());
+    c.Definir("Q_RegistroH005_H010", SqlInventario(c.Leiaute()));
 }
 
 namespace {

@@ -63,7 +63,9 @@ TLeiauteEFD Primeiro(const char* codigo, const char* legenda, const char* janela
     l.ContaDoInventarioPelaChave = conta;
     l.BlocoHOlhaBlocoK = std::string(codigo) >= "009";
     l.EditarAbreGrade = editarAbreGrade;
-    l.BlocosComRegistros = "0CH9";  // the other blocks as their opening and closing lines, so far
+    l.BlocosComRegistros = "0CDEGH19";  // block K's records come with their own row
+    // Up to 2.0.11 the IPI's assessment (E500 to E520) is written whatever the establishment's activity.
+    if (std::string(codigo) < "008") l.Regras["E500"] = "ipi_em_toda_atividade";
     // Up to 2.0.9B the coupons, the utility bills and the CF-e follow the
     // invoices: a month without C100 lines has none of them.
     if (std::string(codigo) < "007")

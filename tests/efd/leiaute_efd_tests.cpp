@@ -464,17 +464,19 @@ TEST(LeiautesEFD, TheRowsOfTheLayouts005To009)
         EXPECT_TRUE(l->NomeJanelaEtapas.empty());
         EXPECT_EQ(l->CodVer, std::string("'") + k.codigo + "'");
         EXPECT_EQ(l->Empresas, TEmpresasEFD::Empresa);
-        EXPECT_EQ(l->BlocosComRegistros, "0CH9");
+        EXPECT_EQ(l->BlocosComRegistros, "0CDEGH19");
         EXPECT_TRUE(l->ValidacoesDiferencial.empty());
         EXPECT_FALSE(l->DataBaseSoQuandoVazia || l->DataBaseReaplicaAoSair || l->InventarioComPosse);
         EXPECT_TRUE(l->InventarioFixoPeloBlocoKDoPeriodo && l->TabelaPrecoDaEntrada);
         EXPECT_EQ(l->ContaDoInventarioPelaChave, k.conta);
-        // 2.0.18's rules of block C, a cancelled bill without items, and up to
-        // 2.0.9B the coupons, bills and CF-e only beside invoices.
+        // 2.0.18's rules of block C, a cancelled bill without items, up to
+        // 2.0.9B the coupons, bills and CF-e only beside invoices, up to 2.0.11
+        // the IPI's assessment whatever the activity.
         auto regras = l010.Regras;
         regras["C510"] = "conta_de_saida+nao_cancelada";
         if (std::string(k.codigo) < "007")
             for (const char* r : {"C400", "C500", "C800", "C860"}) regras[r] = "com_c100";
+        if (!l->Desde("008")) regras["E500"] = "ipi_em_toda_atividade";
         EXPECT_EQ(l->Regras, regras);
         EXPECT_EQ(l->CaixaEditarItens, k.caixa);
         EXPECT_EQ(l->ComValorUnitario, k.valorUnitario);
@@ -513,6 +515,8 @@ TEST(RegistrosEFD, RecordsOfTheLayouts005To009)
         {"C101", 0, 0, 0, 0, 0},    {"C116", 0, 0, 0, 0, 0},      {"C191", 0, 0, 0, 0, 0},
         {"C800", 0, 17, 17, 17, 17}, {"C850", 0, 8, 8, 8, 8},     {"C860", 0, 6, 6, 6, 6},
         {"C890", 0, 8, 8, 8, 8},    {"C113", 9, 9, 9, 9, 9},      {"C100", 29, 29, 29, 29, 29},
+        {"D101", 0, 0, 0, 0, 0},    {"E300", 0, 0, 0, 0, 0},      {"E310", 0, 0, 0, 0, 0},
+        {"E316", 0, 0, 0, 0, 0},
     };
     const TLeiauteEFD l[] = {completo("005"), completo("006"), completo("007"), completo("008"), completo("009")};
     for (const Caso& k : casos) {
