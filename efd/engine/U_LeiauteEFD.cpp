@@ -74,7 +74,7 @@ TLeiauteEFD Inicial(const char* codigo, const char* legenda, const char* janela)
     TLeiauteEFD l = Primeiro(codigo, legenda, janela, "CheckBox1", false, false, false);
     l.Empresas = TEmpresasEFD::Lista;
     l.BlocoHOlhaBlocoK = false;
-    l.BlocosComRegistros = "09";  // the other blocks as their opening and closing lines, so far
+    l.BlocosComRegistros = "0C9";  // the other blocks as their opening and closing lines, so far
     return l;
 }
 
