@@ -243,7 +243,7 @@ inline std::string RegItensEntrada()
 }
 inline std::string RegItensSaida()
 {
-    return "'C100', 'C400', 'C500', 'D100', 'D500'";
+    return "'C100', 'C300', 'C400', 'C500', 'D100', 'D500'";
 }
 
 // A query that runs once per parent row keeps one server-side statement.

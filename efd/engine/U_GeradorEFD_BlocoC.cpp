@@ -14,6 +14,7 @@
 namespace korvo {
 
 void NosBlocoCCupons(std::vector<TNoEFD>& nos);
+void NosBlocoCConsumidor(std::vector<TNoEFD>& nos);
 void RegrasBlocoCCupons(TRegrasEFD& r);
 
 namespace {
@@ -92,6 +93,7 @@ const TArvoreEFD& ArvoreBlocoC()
                         " ?GERA_CREDITO_PRESUMIDO_C197=0000.GERA_REGISTRO_C197:n",
              .Regra = "por_observacao"},
         }};
+        NosBlocoCConsumidor(a.Nos);
         NosBlocoCCupons(a.Nos);
         return a;
     }();

@@ -7,6 +7,7 @@ namespace korvo {
 
 void DefinirConsultasBlocoCFilhos(TCatalogoEFD& c);
 void DefinirConsultasBlocoCCupons(TCatalogoEFD& c);
+void DefinirConsultasBlocoCConsumidor(TCatalogoEFD& c);
 
 namespace {
 
@@ -470,6 +471,7 @@ void DefinirConsultasBlocoC(TCatalogoEFD& c)
               " WHERE v.id_nota_fiscal = d.id_ LIMIT 1) v ORDER BY d.oper_, d.id_ LIMIT 1");
     DefinirConsultasBlocoCFilhos(c);
     DefinirConsultasBlocoCCupons(c);
+    DefinirConsultasBlocoCConsumidor(c);
 }
 
 } // namespace korvo

@@ -82,7 +82,9 @@ TLeiauteEFD Inicial(const char* codigo, const char* legenda, const char* janela)
     TLeiauteEFD l = Primeiro(codigo, legenda, janela, "CheckBox1", false, false, false);
     l.Empresas = TEmpresasEFD::Lista;
     l.BlocoHOlhaBlocoK = false;
-    l.BlocosComRegistros = "09";  // the other blocks as their opening and closing lines, so far
+    l.BlocosComRegistros = "0C9";  // the other blocks as their opening and closing lines, so far
+    // Coupons, bills and consumer notes are written in a month without invoices too.
+    for (const char* r : {"C400", "C500", "C800", "C860"}) l.Regras.erase(r);
     return l;
 }
 

@@ -44,8 +44,8 @@ TEST(LeiautesEFD, TheRowsOfTheFirstLayouts)
         EXPECT_EQ(l->NomeJanelaEtapas, "");
         EXPECT_EQ(l->CodVer, std::string("'") + k.codigo + "'");
         EXPECT_EQ(l->Empresas, TEmpresasEFD::Lista);
-        EXPECT_TRUE(l->EscreveBloco('0') && l->EscreveBloco('9'));
-        for (char b : std::string("BCDEGHK1")) EXPECT_FALSE(l->EscreveBloco(b)) << b;
+        EXPECT_TRUE(l->EscreveBloco('0') && l->EscreveBloco('C') && l->EscreveBloco('9'));
+        for (char b : std::string("BDEGHK1")) EXPECT_FALSE(l->EscreveBloco(b)) << b;
         EXPECT_TRUE(l->ValidacoesDiferencial.empty());
     }
     EXPECT_EQ(LeiautesEFD().front().Codigo, "002");
@@ -125,7 +125,7 @@ TEST_F(LeiautesIniciais, EachCodeWritesBlocks0And9)
         std::string blocos;
         for (const test::TLinhaEFD& l : c.Linhas()) {
             const char b = l.Reg()[0];
-            if (b == '0' || b == '9') continue;
+            if (b == '0' || b == 'C' || b == '9') continue;
             if (l.Reg().substr(1) == "001") {
                 blocos += b;
                 EXPECT_EQ(l.Campo(2), "1") << l.Reg();
@@ -134,7 +134,7 @@ TEST_F(LeiautesIniciais, EachCodeWritesBlocks0And9)
                 EXPECT_EQ(l.Campo(2), "2") << l.Reg();
             }
         }
-        EXPECT_EQ(blocos, codigo == "004" ? "CDEGH1" : "CDEH1");
+        EXPECT_EQ(blocos, codigo == "004" ? "DEGH1" : "DEH1");
         // The list of companies under key 1, the file's companies under key 20.
         EXPECT_EQ(Lista(1), "1");
         EXPECT_EQ(Lista(20), "1");
