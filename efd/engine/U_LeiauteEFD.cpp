@@ -64,6 +64,14 @@ TLeiauteEFD Primeiro(const char* codigo, const char* legenda, const char* janela
     l.BlocoHOlhaBlocoK = std::string(codigo) >= "009";
     l.EditarAbreGrade = editarAbreGrade;
     l.BlocosComRegistros = "0H9";  // the other blocks as their opening and closing lines, so far
+    // Block K from 2.0.14, whose layout of 2015 defines it, for the periods that ask for it
+    // (the authority required it only from 2016), with the offal orders apart.
+    if (std::string(codigo) == "009") {
+        l.BlocosComRegistros += 'K';
+        l.BlocoKSoQuandoPedido = true;
+        l.AlimentaProducaoK = true;
+        l.OrdensDeMiudosAParte = true;
+    }
     return l;
 }
 
