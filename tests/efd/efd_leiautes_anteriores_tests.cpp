@@ -2020,3 +2020,21 @@ TEST_F(Leiaute009, K255IsWhatTheThirdPartySentBack)
                                                              "|K255|17112015|M21|9,000||"}));
     EXPECT_EQ(DoRegistro(c, "K250"), (std::vector<std::string>{"|K250|15112015|P007|10,000|", "|K250|17112015|P019|8,000|"}));
 }
+
+// Each run of 2.0.14 rebuilds the period's production tables, and an order
+// rebuilt keeps the closing the production department recorded on it: the
+// period window's check of open orders finds at the second run what it
+// found at the first.
+TEST_F(Leiaute009, TheFeedKeepsTheClosingOfEachOrder)
+{
+    const std::string fechadas = "SELECT string_agg(id_ordem_producao || ':' || to_char(data_fechamento, 'DDMMYYYY'), ',' "
+                                 "ORDER BY id_ordem_producao) FROM korvo_pcp.tabela_pcp WHERE id_apuracao_icms = 2 "
+                                 "AND data_fechamento IS NOT NULL";
+    Gerar009();
+    Exec("UPDATE korvo_pcp.tabela_pcp SET data_fechamento = data_encerramento WHERE id_apuracao_icms = 2");
+    const std::string antes = Scalar(fechadas);
+    EXPECT_EQ(antes, "1:05112015,2:28112015,3:12112015,4:15112015,5:22112015,6:17112015,61:10112015");
+    Gerar009();
+    EXPECT_EQ(Scalar(fechadas), antes);
+    EXPECT_EQ(Scalar("SELECT count(*) FROM korvo_pcp.tabela_pcp WHERE id_apuracao_icms = 2"), "8");
+}
