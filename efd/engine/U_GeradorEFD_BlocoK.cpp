@@ -172,10 +172,13 @@ std::vector<TNoEFD> NosBlocoK(bool codigos)
     for (const char* c : {"Q_RegistroK235_MIUDOS", "Q_RegistroK235_Insumos"})
         nos.push_back(NoK("K235", "K230_miudos", kOrdemDeMiudos, "consumo_k", c, consumo("K235")));
     PorDocumento(nos, "K230", "K100", kDocumentos, "producao_k", "Q_RegistroK230", ordem);
-    for (const char* c : {"Q_RegistroK235_DESOSSA", "Q_RegistroK235_TENDAL", "Q_RegistroK235_MIUDOS", "Q_RegistroK235_Insumos"})
-        nos.push_back(NoK("K235", "K230", kOrdem,
-                          std::string(c) == "Q_RegistroK235_MIUDOS" ? "consumo_k+miudos_com_as_ordens" : "consumo_k", c,
-                          consumo("K235")));
+    const std::pair<const char*, const char*> consumos[] = {
+        {"Q_RegistroK235_DESOSSA", "consumo_k"},
+        {"Q_RegistroK235_TENDAL", "consumo_k"},
+        {"Q_RegistroK235_MIUDOS", "consumo_k+miudos_com_as_ordens"},
+        {"Q_RegistroK235_Insumos", "consumo_k"},
+    };
+    for (const auto& [c, regra] : consumos) nos.push_back(NoK("K235", "K230", kOrdem, regra, c, consumo("K235")));
     // Only the complete block lists the items of the third parties' processing.
     nos.push_back(NoK("K250", "K100", "periodo", codigos ? "producao_k+bloco_k_completo" : "producao_k", "",
                       linha("registra_k250")));
