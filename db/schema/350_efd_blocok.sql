@@ -100,9 +100,11 @@ BEGIN
     IF NOT EXISTS (SELECT 1 FROM korvo_fis.apuracao_icms a WHERE a.id_apuracao_icms = p_id_apuracao_icms) THEN
         RAISE EXCEPTION 'Apuração % não encontrada', p_id_apuracao_icms;
     END IF;
-    DELETE FROM korvo_pcp.tabela_pcp t WHERE t.id_apuracao_icms = p_id_apuracao_icms;
-
-    WITH empresas AS (
+    -- An order rebuilt keeps what the production department recorded on it (its closing).
+    WITH antes AS (
+        DELETE FROM korvo_pcp.tabela_pcp t WHERE t.id_apuracao_icms = p_id_apuracao_icms
+        RETURNING t.id_ordem_producao, t.data_fechamento, t.situacao),
+    empresas AS (
         SELECT e.codigo_empresa FROM korvo_fis.empresa e, korvo_fis.empresa p
          WHERE p.codigo_empresa = p_codigo_empresa
            AND (e.codigo_empresa = p.codigo_empresa
@@ -110,11 +112,13 @@ BEGIN
                     AND e.inscricao_estadual = p.inscricao_estadual))),
     ordens AS (
         INSERT INTO korvo_pcp.tabela_pcp (id_apuracao_icms, codigo_empresa, id_ordem_producao, id_linha_producao,
-                                          data_programacao, data_encerramento, operacao, origem, producao_conjunta)
+                                          data_programacao, data_encerramento, operacao, origem, producao_conjunta,
+                                          data_fechamento, situacao)
         SELECT p_id_apuracao_icms, l.codigo_empresa, o.id_ordem_producao, o.id_linha_producao, o.data_abertura,
-               o.data_encerramento, o.operacao, o.origem, o.producao_conjunta
+               o.data_encerramento, o.operacao, o.origem, o.producao_conjunta, a.data_fechamento, a.situacao
           FROM korvo_pcp.ordem_producao o
           JOIN korvo_pcp.linha_producao l ON l.id_linha_producao = o.id_linha_producao
+          LEFT JOIN (SELECT DISTINCT ON (id_ordem_producao) * FROM antes) a ON a.id_ordem_producao = o.id_ordem_producao
          WHERE l.codigo_empresa IN (SELECT codigo_empresa FROM empresas)
            AND o.data_abertura < v_fim AND (o.data_encerramento IS NULL OR o.data_encerramento >= v_ini)
         RETURNING id_tabela_pcp, id_ordem_producao)

@@ -68,14 +68,18 @@ void RegistrarConsumo(TQuery& q)
     if (substituto && !Trim(substituto->AsString()).empty()) InsereClausulaIN(10, Variant(Trim(substituto->AsString())));
 }
 
-// The bindings of the records under a production document.
-const char* const kDocumentos = "periodo TIPO_AGRUPAMENTO=:tipo_doc:n";
+// The bindings of the records under a production document (the server's
+// sources of the orders of 2.0.14 take the company).
+const char* const kDocumentos = "periodo ?TIPO_AGRUPAMENTO=:tipo_doc:n ?codigo_empresa=:codigo_empresa:n";
 const char* const kOrdem =
     "data_inicial=K230.DT_INICIO data_final=:fim_da_ordem codigo_produto=K230.COD_ITEM:s ?peso_produzido=K230.QTDE_ENC:f";
 const char* const kReprocessamento = "data_inicial=K260.DT_INICIO data_final=K260.DT_FINAL ?ID_TABELA_PCP=K260.ID_TABELA_PCP "
                                      "codigo_produto=K260.COD_ITEM:s ?peso_produzido=K260.QTDE_ENC:f";
 const char* const kConjunta = "data_inicial=K290.DT_INICIO data_final=K290.DT_FINAL";
 const char* const kItensConjuntos = "periodo TIPO_AGRUPAMENTO=:tipo_doc:n cod_doc_op=K290.COD_DOC_OP:s";
+// An offal order's consumption: its own product and produced weight.
+const char* const kOrdemDeMiudos = "data_inicial=K230.DT_INICIO data_final=:fim_da_ordem "
+                                   "codigo_produto=K230.CODIGO_PRODUTO:s ?peso_produzido=K230.QTDE_ENC:f";
 const char* const kMiudosDoItem = "codigo_produto=K291.COD_ITEM:s peso_produzido=K291.QTDE_ENC:f";
 const char* const kRetornosK250 = "data_consumo=K250.DATA_ENCERRAMENTO ?codigo_produto=K250.CODIGO_PRODUTO:s";
 const char* const kRetornosK300 = "data_consumo=K300.DATA_ENCERRAMENTO ?codigo_produto=''";
@@ -88,6 +92,7 @@ struct TComoK {
     std::string porLinhaDe{};  // PorLinhaDe
     bool mantida = false;
     bool reaproveitada = false;
+    std::string nome{};        // Nome
 };
 
 TNoEFD NoK(const char* registro, const char* sob, std::string vinculo, std::string regra, const char* consulta = "",
@@ -105,6 +110,7 @@ TNoEFD NoK(const char* registro, const char* sob, std::string vinculo, std::stri
     n.PorLinhaDe = como.porLinhaDe;
     n.Mantida = como.mantida;
     n.Reaproveitada = como.reaproveitada;
+    n.Nome = como.nome;
     return n;
 }
 
@@ -159,9 +165,20 @@ std::vector<TNoEFD> NosBlocoK(bool codigos)
         ordem.passo = "inicio_das_ordens";
         ordem.aposLinha = "audita_ordem_sem_consumo";
     }
+    // The offal orders as a source of their own, first, with their offal and inputs.
+    TComoK miudos = ordem;
+    miudos.nome = "K230_miudos";
+    nos.push_back(NoK("K230", "K100", kDocumentos, "producao_k+ordens_de_miudos_a_parte", "Q_RegistroK230_miudos", miudos));
+    for (const char* c : {"Q_RegistroK235_MIUDOS", "Q_RegistroK235_Insumos"})
+        nos.push_back(NoK("K235", "K230_miudos", kOrdemDeMiudos, "consumo_k", c, consumo("K235")));
     PorDocumento(nos, "K230", "K100", kDocumentos, "producao_k", "Q_RegistroK230", ordem);
-    for (const char* c : {"Q_RegistroK235_DESOSSA", "Q_RegistroK235_TENDAL", "Q_RegistroK235_MIUDOS", "Q_RegistroK235_Insumos"})
-        nos.push_back(NoK("K235", "K230", kOrdem, "consumo_k", c, consumo("K235")));
+    const std::pair<const char*, const char*> consumos[] = {
+        {"Q_RegistroK235_DESOSSA", "consumo_k"},
+        {"Q_RegistroK235_TENDAL", "consumo_k"},
+        {"Q_RegistroK235_MIUDOS", "consumo_k+miudos_com_as_ordens"},
+        {"Q_RegistroK235_Insumos", "consumo_k"},
+    };
+    for (const auto& [c, regra] : consumos) nos.push_back(NoK("K235", "K230", kOrdem, regra, c, consumo("K235")));
     // Only the complete block lists the items of the third parties' processing.
     nos.push_back(NoK("K250", "K100", "periodo", codigos ? "producao_k+bloco_k_completo" : "producao_k", "",
                       linha("registra_k250")));
@@ -218,6 +235,8 @@ TRegrasEFD RegrasComunsK(TGeradorEFD& g, const std::shared_ptr<TEstadoK>& e)
     r.Condicoes["documento_por_ordem"] = [e](TPasseioEFD&) { return DocumentoK(e->opcoes.tipoDoc) == TDocumentoK::PorOrdem; };
     r.Condicoes["miudos_por_documento"] = [](TPasseioEFD& p) { return !p.Gerador().Leiaute().MiudosConjuntoPorItem; };
     r.Condicoes["miudos_por_item"] = [](TPasseioEFD& p) { return p.Gerador().Leiaute().MiudosConjuntoPorItem; };
+    r.Condicoes["ordens_de_miudos_a_parte"] = [](TPasseioEFD& p) { return p.Gerador().Leiaute().OrdensDeMiudosAParte; };
+    r.Condicoes["miudos_com_as_ordens"] = [](TPasseioEFD& p) { return !p.Gerador().Leiaute().OrdensDeMiudosAParte; };
     r.Valores["tipo_doc"] = [e](TPasseioEFD&) { return Variant(e->opcoes.tipoDoc); };
     // An order still open consumes up to the period end.
     r.Valores["fim_da_ordem"] = [](TPasseioEFD& p) {
@@ -342,7 +361,8 @@ void TGeradorEFD::gera_filhos_blocoK()
     q.ParamByName("p_data_final").SetDate(Entrada.DataFinal);
     q.ParamByName("p_codigo_empresa").SetInteger(Entrada.CodigoEmpresa);
     q.ParamByName("p_id_apuracao_icms").SetInteger(Entrada.IdApuracaoIcms);
-    q.ParamByName("p_consolidar_empresa_cnpj").SetInteger(1);
+    // A file of the company alone reads the orders of the company alone.
+    q.ParamByName("p_consolidar_empresa_cnpj").SetInteger(Leiaute().Empresas == TEmpresasEFD::Empresa ? 0 : 1);
     q.Open();
 }
 
@@ -361,11 +381,13 @@ void TGeradorEFD::RegistrarCodigosBlocoK()
 {
     // Only for a record the file writes: block 0 declares no code that no record names.
     if (!Tem("K200")) return;
+    if (Leiaute().AlimentaProducaoK) gera_filhos_blocoK();
     TPasseioEFD(*this, ArvoreCodigosBlocoK(), RegrasCodigosBlocoK(*this)).Percorrer();
 }
 
 void TGeradorEFD::BlocoK()
 {
+    if (Leiaute().BlocoKSoQuandoPedido && OpcoesBlocoK(*this).gera != 1) return;
     TPasseioEFD(*this, ArvoreBlocoK(), RegrasBlocoK(*this)).EscreverBloco();
 }
 

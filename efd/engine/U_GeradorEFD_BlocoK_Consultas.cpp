@@ -253,6 +253,21 @@ std::string SqlK230ComSobras(const std::string& k230, TConjunta conjunta = TConj
            "ORDER BY k.cod_doc_op, k.dt_inicio, k.cod_item";
 }
 
+// K230 of 2.0.14 over one of the server's sources of the period's orders
+// (a row per order and item): one line per order number and item; the end
+// of merged orders stays empty while one of them is open, so that its
+// consumption runs to the period's end.
+std::string SqlK230DasOrdens(const char* fonte)
+{
+    const std::string fim = "CASE WHEN bool_or(x.dt_fin_op IS NULL) THEN NULL ELSE MAX(x.dt_fin_op) END";
+    return "SELECT x.reg REG, " + efd::Data("MIN(x.dt_ini_op)") + " DT_INI_OP, " + efd::Data(fim) +
+           " DT_FIN_OP, SUBSTR(x.nro_op, 1, 30) COD_DOC_OP, x.cod_item COD_ITEM, " + Qtd("SUM(x.qtde)") +
+           " QTD_ENC, x.codigo_produto CODIGO_PRODUTO, SUM(x.qtde) QTDE_ENC, MIN(x.dt_ini_op) DT_INICIO, " + fim +
+           " DT_FINAL FROM " + fonte + "(CAST(:data_inicial AS timestamp), CAST(:data_final AS timestamp), "
+           "CAST(:codigo_empresa AS numeric)) x "
+           "GROUP BY x.reg, SUBSTR(x.nro_op, 1, 30), x.cod_item, x.codigo_produto ORDER BY 4, 5";
+}
+
 std::string SqlK290(TDocumentoK d)
 {
     return "SELECT 'K290' REG, " + Datas(d) + ", " + kCodDoc + " COD_DOC_OP, x.agrupamento AGRUPAMENTO, " +
@@ -521,10 +536,13 @@ void DefinirConsultasBlocoK_Registros(TCatalogoEFD& c)
     // A layout without joint-production records would report its orders like any other
     // (every layout built has them, as the authority's layouts do since 2019).
     const TConjunta proprias = RegistroEFD("K290")->Existe(l) ? TConjunta::Nao : TConjunta::Todas;
+    // The offal orders apart: two sources of the same text (2.0.14 groups no documents).
+    if (l.OrdensDeMiudosAParte) c.Definir("Q_RegistroK230_miudos", SqlK230DasOrdens("pkg_bloco_k.ppl_k230_miudos"));
     for (TDocumentoK d : {TDocumentoK::PorAgrupamento, TDocumentoK::PorOrdem})
         c.Definir(ConsultaProducaoK("Q_RegistroK230", d),
-                  l.Desde("019") ? SqlK230(d)
-                                 : SqlK230ComSobras(SqlK230(d, proprias, l.Desde("016")), proprias, !l.Desde("016")));
+                  l.OrdensDeMiudosAParte ? SqlK230DasOrdens("pkg_bloco_k.ppl_k230")
+                  : l.Desde("019")       ? SqlK230(d)
+                                         : SqlK230ComSobras(SqlK230(d, proprias, l.Desde("016")), proprias, !l.Desde("016")));
     // A reprocessing order's requisitions are its K265 lines, never K235's.
     c.Definir("Q_RegistroK235_Insumos",
               Requisicoes("K235", true, "o.codigo_produto = CAST(:codigo_produto AS varchar)", true,

@@ -63,7 +63,7 @@ TLeiauteEFD Primeiro(const char* codigo, const char* legenda, const char* janela
     l.ContaDoInventarioPelaChave = conta;
     l.BlocoHOlhaBlocoK = std::string(codigo) >= "009";
     l.EditarAbreGrade = editarAbreGrade;
-    l.BlocosComRegistros = "0CDEGH19";  // block K's records come with their own row
+    l.BlocosComRegistros = "0CDEGH19";
     // Up to 2.0.11 the IPI's assessment (E500 to E520) is written whatever the establishment's activity.
     if (std::string(codigo) < "008") l.Regras["E500"] = "ipi_em_toda_atividade";
     // Up to 2.0.9B the coupons, the utility bills and the CF-e follow the
@@ -72,6 +72,14 @@ TLeiauteEFD Primeiro(const char* codigo, const char* legenda, const char* janela
         for (const char* r : {"C400", "C500", "C800", "C860"}) l.Regras[r] = "com_c100";
     // A cancelled bill keeps its C500 line alone.
     l.Regras["C510"] = "conta_de_saida+nao_cancelada";
+    // Block K from 2.0.14, whose layout of 2015 defines it, for the periods that ask for it
+    // (the authority required it only from 2016), with the offal orders apart.
+    if (std::string(codigo) == "009") {
+        l.BlocosComRegistros += 'K';
+        l.BlocoKSoQuandoPedido = true;
+        l.AlimentaProducaoK = true;
+        l.OrdensDeMiudosAParte = true;
+    }
     return l;
 }
 

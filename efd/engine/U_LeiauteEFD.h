@@ -98,6 +98,16 @@ struct TLeiauteEFD {
     // Whether ticking the edit box opens the grid on the stored rows; otherwise
     // the grid stays closed until an inventory is generated.
     bool EditarAbreGrade = true;
+    // Whether block K is written only for a period that asks for it (GERA_BLOCO_K 1):
+    // otherwise the file has no line of the block, not even its frame.
+    bool BlocoKSoQuandoPedido = false;
+    // Whether the run itself rebuilds the period's production tables
+    // (gera_filhos_blocoK) before block K's codes are read.
+    bool AlimentaProducaoK = false;
+    // Whether the offal orders are a K230 source of their own
+    // (Q_RegistroK230_miudos), written before the other orders with their
+    // offal and input consumption alone; the other orders then have no offal.
+    bool OrdensDeMiudosAParte = false;
 
     // Whether this row writes the records of that block (beyond its opening and closing lines).
     bool EscreveBloco(char bloco) const { return BlocosComRegistros.find(bloco) != std::string::npos; }

@@ -111,6 +111,9 @@ bool Igual(const Variant& v, const Variant& chave, char forma)
     }
 }
 
+// The name the records under a tree row's rows give as their Sob.
+const std::string& Abaixo(const TNoEFD& no) { return no.Nome.empty() ? no.Registro : no.Nome; }
+
 } // namespace
 
 struct TPasseioEFD::Estado {
@@ -421,7 +424,7 @@ void TPasseioEFD::Linhas(const TNoEFD& no)
             if (!e_->escrever) return;
             if (!composta) throw std::logic_error("Linha " + no.Registro + " fora das regras do bloco");
             (*composta)(*this);
-            Nivel(no.Registro);
+            Nivel(Abaixo(no));
             return;
         }
     }
@@ -441,7 +444,7 @@ void TPasseioEFD::Linhas(const TNoEFD& no)
             e_->atual[no.Registro] = &f.Q();
             gravar(f.Q());
             Passo(no.PassoPorLinha);
-            Nivel(no.Registro);
+            Nivel(Abaixo(no));
             AposLinha(no);
             if (no.Primeira) break;
         }
@@ -491,7 +494,7 @@ void TPasseioEFD::Linhas(const TNoEFD& no)
         e_->atual[no.Registro] = q;
         gravar(*q);
         Passo(no.PassoPorLinha);
-        Nivel(no.Registro);
+        Nivel(Abaixo(no));
         AposLinha(no);
         if (no.Primeira) break;
     }
@@ -600,7 +603,8 @@ void TPasseioEFD::Fechar()
     for (TQuery* q : e_->abertas) {
         bool mantida = false;
         for (const TNoEFD& no : arvore_.Nos)
-            if (no.Mantida && &g_.Q(NomeConsulta(no)) == q) mantida = true;
+            // (a row whose query this layout's catalogue lacks never opened one)
+            if (no.Mantida && g_.Catalogo().Contem(NomeConsulta(no)) && &g_.Q(NomeConsulta(no)) == q) mantida = true;
         if (!mantida) q->Close();
     }
     e_->abertas.clear();

@@ -81,6 +81,10 @@ struct TNoEFD {
     // Written once for each row of that record's query (walked before it under the same row
     // above), its binding naming that record's columns: "K291" under K290.
     std::string PorLinhaDe{};
+    // A record read from two sources (two tree rows of it at one level), each
+    // with records of its own under it: the name those give as their Sob, in
+    // place of the record's.
+    std::string Nome{};
 };
 
 class TPasseioEFD;

@@ -42,6 +42,14 @@ TEST(ProducaoBlocoK, EachGroupingHasItsQueriesStatedWhole)
             const std::string& agrupadas = c.Sql(ConsultaProducaoK(nome, TDocumentoK::PorAgrupamento));
             const std::string& porOrdem = c.Sql(ConsultaProducaoK(nome, TDocumentoK::PorOrdem));
             EXPECT_EQ(ConsultaProducaoK(nome, TDocumentoK::PorAgrupamento), nome);  // the record table's query
+            // 2.0.14 groups no documents: its orders come from the server's sources, one text for both.
+            if (l.OrdensDeMiudosAParte && std::string(nome) == "Q_RegistroK230") {
+                EXPECT_EQ(agrupadas, porOrdem);
+                EXPECT_EQ(agrupadas.find("CRITERIO"), std::string::npos);
+                EXPECT_NE(agrupadas.find("pkg_bloco_k.ppl_k230("), std::string::npos);
+                EXPECT_NE(c.Sql("Q_RegistroK230_miudos").find("pkg_bloco_k.ppl_k230_miudos("), std::string::npos);
+                continue;
+            }
             // Merged orders: first start and the end once all are closed (A, B, E, F); per order its own dates.
             for (char s : {'A', 'B', 'E', 'F'}) {
                 EXPECT_TRUE(Ativa(agrupadas, s)) << s;

@@ -1842,3 +1842,199 @@ TEST_F(Leiautes010a013, FundContributionsByLayout)
         EXPECT_EQ(novas, k.e116);
     }
 }
+
+namespace {
+
+// November 2015 (the demo moved back ten years) in layout "009", whose
+// block K the period asks for: the demo's orders (the baskets' two, one
+// with leftovers; a joint repacking, which 2.0.14 reports as any other
+// order; a third party's assembly and a third party's repacking, their
+// returned materials under K250) and, added here, an order of baskets
+// still open at the month's end and an order of offal of the cattle
+// slaughtered in the month (a by-product of the yield group of the
+// species), with a box withdrawn for it.
+class Leiaute009 : public Leiautes010a013 {
+protected:
+    void SetUp() override
+    {
+        Leiautes010a013::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        Exec("DELETE FROM korvo_fis.versao_leiaute");
+        Recua(10);
+        Exec("INSERT INTO korvo_mat.material (codigo_material, nome, unidade_medida, ncm, tipo_item_efd, codigo_familia) "
+             "VALUES (61, 'Miudos bovinos', 'KG', '02062100', '04', 1)");
+        Exec("INSERT INTO korvo_ven.produto (codigo_produto, codigo_material, descricao, principal, codigo_familia_pcp) "
+             "VALUES ('P061', 61, 'Miudos bovinos', 1, 1)");
+        Exec("INSERT INTO korvo_pec.especie_abate (codigo_especie, descricao, codigo_material_recebimento) VALUES "
+             "(61, 'Bovino', 3)");
+        Exec("INSERT INTO korvo_pcp.grupo_rendimento (codigo_grupo_rendimento, descricao) VALUES (61, 'Miudos')");
+        Exec("INSERT INTO korvo_pcp.grupo_rendimento_especie (codigo_grupo_rendimento, codigo_especie) VALUES (61, 61)");
+        Exec("UPDATE korvo_ven.produto SET codigo_grupo_rendimento = 61 WHERE codigo_produto = 'P061'");
+        // Two cattle slaughtered on 9 November, one in December.
+        Exec("INSERT INTO korvo_pec.lote_abate (id_lote_abate, id_linha_producao, codigo_especie, data_abate, situacao) "
+             "VALUES (61, 1, 61, '2015-11-09 08:00', 'F'), (62, 1, 61, '2015-12-02 08:00', 'F')");
+        Exec("INSERT INTO korvo_pec.carcaca_pesagem (id_carcaca_pesagem, id_lote_abate, peso) VALUES "
+             "(61, 61, 250), (62, 61, 230), (63, 62, 240)");
+        Exec("INSERT INTO korvo_pcp.ordem_producao (id_ordem_producao, id_linha_producao, codigo_produto, data_abertura, "
+             "data_encerramento, operacao, origem, producao_conjunta) VALUES "
+             "(61, 1, 'P061', '2015-11-09 07:00', '2015-11-10 17:00', 'P', 'P', 0), "
+             "(62, 1, 'P007', '2015-11-29 07:00', NULL, 'P', 'P', 0)");
+        Exec("INSERT INTO korvo_pcp.lote_entrada (id_lote_entrada, id_ordem_producao, codigo_produto, especie, "
+             "data_producao, quantidade) VALUES (61, 61, 'P061', 'PRD', '2015-11-10 16:00', 12.5), "
+             "(62, 62, 'P007', 'PRD', '2015-11-29 16:00', 6)");
+        Exec("INSERT INTO korvo_mat.requisicao (id_requisicao, id_ordem_producao, codigo_almoxarifado, data_requisicao) "
+             "VALUES (61, 61, 1, '2015-11-09 08:00'), (62, 62, 1, '2015-11-30 08:00')");
+        Exec("INSERT INTO korvo_mat.item_requisicao (id_item_requisicao, id_requisicao, codigo_material, quantidade) "
+             "VALUES (61, 61, 26, 3), (62, 62, 21, 6.125)");
+        // The third party's assembly also consumed olive oil sent back to it.
+        Exec("INSERT INTO korvo_pcp.tabela_pcp_ret_beneficiamento (id_ret_beneficiamento, id_ordem_producao, "
+             "tipo_retorno, codigo_material, quantidade, data_retorno) VALUES (61, 4, 'A', 24, 1.375, '2015-11-15')");
+        // Deboning weighed beans into the baskets' group on 4 November, and hanging
+        // quarters of the cattle's product (P003) went into baskets on the 6th; the offal
+        // had its own of both, which an offal order does not consume.
+        Exec("INSERT INTO korvo_pec.pesagem_desossa (id_pesagem_desossa, id_linha_producao, data_pesagem, "
+             "codigo_produto_grupo, codigo_produto_materia_prima, peso, lote_sobra) VALUES "
+             "(61, 1, '2015-11-04 10:00', 'P007', 'P002', 8, 0), (62, 1, '2015-11-09 10:00', 'P061', 'P002', 4, 0)");
+        Exec("INSERT INTO korvo_pcp.quarteio (id_quarteio, id_linha_producao, data_producao, codigo_produto, "
+             "codigo_produto_especie, peso) VALUES (61, 1, '2015-11-06 10:00', 'P007', 'P003', 30), "
+             "(62, 1, '2015-11-09 10:00', 'P061', 'P003', 20)");
+        // The production tables as the period's closing left them: none; the run rebuilds them.
+        Exec("DELETE FROM korvo_pcp.tabela_pcp WHERE id_apuracao_icms = 2");
+    }
+    const TLeiauteEFD& l009 = LinhaLeiauteEFD("009");
+    std::string Gerar009() { return GerarComInventario(l009, 2015); }
+    static std::vector<std::string> DoRegistro(const test::TConferenciaEFD& c, const char* r)
+    {
+        return Textos(c.DoRegistro(r));
+    }
+};
+
+} // namespace
+
+// The month's block K passes the content check, line by line as the
+// fixture's data give it: the offal order first, with its offal (2 cattle
+// times its 12.5 kg over the 492.5 kg of its group's yield) and its box,
+// without the deboning and quarters of its group; then the other orders,
+// each with its deboning, quarters and inputs in that order: the baskets'
+// document of 3 November still open at the end (orders 1, 2 less its 2
+// left over, and the open one), with the rice withdrawn on the 30th; the
+// joint repacking's two items. K250 and K255 of the third parties'
+// processing, each K255 a material sent back as it came (no share of the
+// K250 quantity). Every code block K names is declared by 0200, every
+// unit of those by 0190.
+TEST_F(Leiaute009, BlockKOfTheMonthPassesTheContentCheck)
+{
+    const test::TConferenciaEFD c = Confere(Gerar009(), l009);
+    std::vector<std::string> semK200;
+    for (const std::string& l : Bloco(c, 'K'))
+        if (l.rfind("|K200|", 0) != 0) semK200.push_back(l);
+    EXPECT_EQ(semK200, (std::vector<std::string>{
+                           "|K001|0|",
+                           "|K100|01112015|30112015|",
+                           "|K220|18112015|P004|P007|12,000|",
+                           "|K230|09112015|10112015|1-201511|P061|12,500|",
+                           "|K235|09112015|P003|0,051||",
+                           "|K235|09112015|M26|3,000||",
+                           "|K230|03112015||1-201511|P007|144,000|",
+                           "|K235|04112015|P002|144,000||",
+                           "|K235|06112015|P003|30,000||",
+                           "|K235|03112015|M21|100,000||",
+                           "|K235|03112015|M22|200,000||",
+                           "|K235|20112015|M21|40,000||",
+                           "|K235|30112015|M21|6,125||",
+                           "|K230|10112015|12112015|1-201511|P018|30,000|",
+                           "|K235|10112015|M24|6,000||",
+                           "|K230|10112015|12112015|1-201511|P019|20,000|",
+                           "|K250|15112015|P007|10,000|",
+                           "|K255|15112015|M24|1,375||",
+                           "|K255|15112015|M26|24,000||",
+                           "|K250|17112015|P019|8,000|",
+                           "|K255|17112015|M21|9,000||",
+                           "|K990|26|",
+                       }));
+    // The stock at the month's end, one line per item, ownership and participant.
+    std::set<std::string> chaves;
+    for (const test::TLinhaEFD* l : c.DoRegistro("K200")) {
+        EXPECT_EQ(l->Campo(2), "30112015");
+        EXPECT_TRUE(chaves.insert(l->Campo(3) + "|" + l->Campo(5) + "|" + l->Campo(6)).second) << l->Campo(3);
+    }
+    EXPECT_EQ(chaves.size(), 4u);
+    const auto por = c.PorRegistro();
+    for (const auto& [r, n] : std::map<std::string, int>{{"K230", 4}, {"K235", 9}, {"K250", 2}, {"K255", 3}, {"K200", 4}})
+        EXPECT_EQ(por.count(r) ? por.at(r) : 0, n) << r;
+    std::map<std::string, std::string> unidades;  // 0200: item -> unit
+    for (const test::TLinhaEFD* l : c.DoRegistro("0200")) unidades[l->Campo(2)] = l->Campo(6);
+    std::set<std::string> declaradas;
+    for (const test::TLinhaEFD* l : c.DoRegistro("0190")) declaradas.insert(l->Campo(2));
+    for (const test::TLinhaEFD& l : c.Linhas()) {
+        if (l.Reg()[0] != 'K') continue;
+        for (const char* campo : {"COD_ITEM", "COD_ITEM_ORI", "COD_ITEM_DEST", "COD_INS_SUBST"}) {
+            const std::vector<std::string> nomes = RegistroEFD(l.Reg())->NomesCampos(l009);
+            const auto at = std::find(nomes.begin(), nomes.end(), campo);
+            if (at == nomes.end()) continue;
+            const std::string item = l.Campo(static_cast<int>(at - nomes.begin()) + 1);
+            if (item.empty()) continue;
+            ASSERT_EQ(unidades.count(item), 1u) << l.Reg() << " " << item;
+            EXPECT_EQ(declaradas.count(unidades[item]), 1u) << item;
+        }
+    }
+}
+
+// With GERA_BLOCO_K 0 or empty the file of 2015 has no line of block K,
+// not even its frame, and no count of it in block 9; the production feed
+// does not run (the period's production tables stay as they were), and block
+// 0 declares no item that only block K would name. With it, the run rebuilds them.
+TEST_F(Leiaute009, NoBlockKWhenThePeriodDoesNotAskForIt)
+{
+    const std::string tabelas = "SELECT count(*) FROM korvo_pcp.tabela_pcp WHERE id_apuracao_icms = 2";
+    for (const char* gera : {"0", "NULL"}) {
+        SCOPED_TRACE(gera);
+        Exec(std::string("UPDATE korvo_fis.apuracao_icms SET gera_bloco_k = ") + gera + " WHERE id_apuracao_icms = 2");
+        const test::TConferenciaEFD c = Confere(Gerar009(), l009);
+        for (const std::string& l : Todas(c)) {
+            EXPECT_NE(l.rfind("|K", 0), 0u) << l;
+            EXPECT_NE(l.rfind("|9900|K", 0), 0u) << l;
+        }
+        EXPECT_EQ(Itens(c).count("P061"), 0u);
+        EXPECT_FALSE(c.DoRegistro("H010").empty());
+        EXPECT_EQ(Scalar(tabelas), "0");
+    }
+    Exec("UPDATE korvo_fis.apuracao_icms SET gera_bloco_k = 1 WHERE id_apuracao_icms = 2");
+    const test::TConferenciaEFD c = Confere(Gerar009(), l009);
+    EXPECT_EQ(c.DoRegistro("K001").size(), 1u);
+    EXPECT_EQ(Scalar(tabelas), "8");
+}
+
+// K255 reads no quantity back from K250's text: the materials a third party
+// sent back, summed per material as numbers (1.375 and 0.625 of olive oil,
+// and a returned quantity of 12,345.678 boxes), neither spread nor topped up
+// towards the K250 quantity, once under their K250 of the closing date.
+TEST_F(Leiaute009, K255IsWhatTheThirdPartySentBack)
+{
+    Exec("INSERT INTO korvo_pcp.tabela_pcp_ret_beneficiamento (id_ret_beneficiamento, id_ordem_producao, "
+         "tipo_retorno, codigo_material, quantidade, data_retorno) VALUES (62, 4, 'A', 24, 0.625, '2015-11-14'), "
+         "(63, 4, 'A', 26, 12321.678, '2015-11-15')");
+    const test::TConferenciaEFD c = Confere(Gerar009(), l009);
+    EXPECT_EQ(DoRegistro(c, "K255"), (std::vector<std::string>{"|K255|15112015|M24|2,000||",
+                                                             "|K255|15112015|M26|12345,678||",
+                                                             "|K255|17112015|M21|9,000||"}));
+    EXPECT_EQ(DoRegistro(c, "K250"), (std::vector<std::string>{"|K250|15112015|P007|10,000|", "|K250|17112015|P019|8,000|"}));
+}
+
+// Each run of 2.0.14 rebuilds the period's production tables, and an order
+// rebuilt keeps the closing the production department recorded on it: the
+// period window's check of open orders finds at the second run what it
+// found at the first.
+TEST_F(Leiaute009, TheFeedKeepsTheClosingOfEachOrder)
+{
+    const std::string fechadas = "SELECT string_agg(id_ordem_producao || ':' || to_char(data_fechamento, 'DDMMYYYY'), ',' "
+                                 "ORDER BY id_ordem_producao) FROM korvo_pcp.tabela_pcp WHERE id_apuracao_icms = 2 "
+                                 "AND data_fechamento IS NOT NULL";
+    Gerar009();
+    Exec("UPDATE korvo_pcp.tabela_pcp SET data_fechamento = data_encerramento WHERE id_apuracao_icms = 2");
+    const std::string antes = Scalar(fechadas);
+    EXPECT_EQ(antes, "1:05112015,2:28112015,3:12112015,4:15112015,5:22112015,6:17112015,61:10112015");
+    Gerar009();
+    EXPECT_EQ(Scalar(fechadas), antes);
+    EXPECT_EQ(Scalar("SELECT count(*) FROM korvo_pcp.tabela_pcp WHERE id_apuracao_icms = 2"), "8");
+}

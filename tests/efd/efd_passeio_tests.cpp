@@ -2,7 +2,8 @@
 // the table's order under each row, bound by their parent's columns, a named
 // rule that holds for some rows, the rule a layout row chooses instead, the
 // first row only, a query read again under each row, a second binding when the
-// first gives nothing, and each record's count stored once.
+// first gives nothing, a record read from two sources with children of its
+// own each, and each record's count stored once.
 #include "db/Query.h"
 #include "efd/engine/U_GeradorEFD.h"
 #include "efd/engine/U_LeiauteEFD.h"
@@ -123,6 +124,35 @@ TEST_F(PasseioEFD, EachRecordsCountIsStoredOnce)
                   linhas)
             << reg;
     }
+}
+
+// A record read from two sources, each with records of its own under it:
+// the second source's rows (named apart) take only theirs, in the table's
+// order after the first source; a row kept open whose query the layout's
+// catalogue lacks is never opened, and closing the walk passes over it.
+TEST_F(PasseioEFD, TwoSourcesOfARecordEachWithItsOwnChildren)
+{
+    if (IsSkipped()) return;
+    TCatalogoEFD c(LinhaLeiauteEFD("019"));
+    Definir(c);
+    c.Definir("Q_Outras0450", "SELECT '0450' REG, 'J' || g COD_INF, 'outro ' || g TXT, g n FROM generate_series(1, 2) g");
+    static const TArvoreEFD arvore{'0', {
+        {.Registro = "0450"},
+        {.Registro = "0460", .Sob = "0450", .Vinculo = "n=0450.n:i"},
+        {.Registro = "0450", .Consulta = "Q_Outras0450", .Nome = "0450_outras"},
+        {.Registro = "0400", .Sob = "0450_outras", .Vinculo = "n=0450.n:i"},
+        {.Registro = "0300", .Regra = "impar", .Consulta = "Q_Ausente", .Mantida = true},
+    }};
+    TGeradorEFD g(c);
+    Linhas destino;
+    g.Arquivo().DefinirDestino(&destino);
+    TRegrasEFD r;
+    r.Condicoes["impar"] = [](TPasseioEFD&) { return false; };
+    TPasseioEFD(g, arvore, r).Escrever();
+    EXPECT_EQ(destino.linhas, (std::vector<std::string>{"|0450|I1|texto 1|", "|0460|O1|obs|", "|0450|I2|texto 2|",
+                                                        "|0450|I3|texto 3|", "|0460|O3|obs|", "|0450|J1|outro 1|",
+                                                        "|0400|N1|nat|", "|0450|J2|outro 2|"}));
+    EXPECT_FALSE(g.Catalogo().Contem("Q_Ausente"));
 }
 
 TEST_F(PasseioEFD, AnUnknownRuleIsAnError)

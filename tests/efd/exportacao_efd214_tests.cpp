@@ -111,7 +111,7 @@ TEST_F(JanelasEFD214, TheControlsFollowTheLayoutsRow)
 
 // The file of each code: its own COD_VER, blocks 0, D, E, G, H, 1 and 9 with
 // the other blocks' frames, H005 without MOT_INV in 2.0.4B, H010 with
-// VL_ITEM_IR in 2.0.14 only, block K's frame in 2.0.14 alone, no block B or
+// VL_ITEM_IR in 2.0.14 only, no block K for a period without it, no block B or
 // DIFAL lines, 1010 from 2.0.9B; it passes the content check.
 TEST_F(JanelasEFD214, EachCodeWritesItsBlocks)
 {
@@ -144,8 +144,8 @@ TEST_F(JanelasEFD214, EachCodeWritesItsBlocks)
         for (const char* r : {"B001", "E300"}) EXPECT_EQ(por.count(r), 0u) << r;
         EXPECT_EQ(por.count("1010"), std::string(codigo) == "005" ? 0u : 1u);
         const bool de005 = std::string(codigo) == "005", de009 = std::string(codigo) == "009";
-        // Block K's frame from 2.0.14, whose layout has the block.
-        EXPECT_EQ(por.count("K001"), de009 ? 1u : 0u);
+        // Not even 2.0.14, whose layout has block K, writes it for a period that does not ask for it.
+        EXPECT_EQ(por.count("K001"), 0u);
         for (const test::TLinhaEFD* l : c.DoRegistro("H005")) EXPECT_EQ(l->campos.size(), de005 ? 3u : 4u);
         for (const test::TLinhaEFD* l : c.DoRegistro("H010")) EXPECT_EQ(l->campos.size(), de009 ? 11u : 10u);
         // Every line with the layout's field count.

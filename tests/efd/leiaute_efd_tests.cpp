@@ -464,7 +464,12 @@ TEST(LeiautesEFD, TheRowsOfTheLayouts005To009)
         EXPECT_TRUE(l->NomeJanelaEtapas.empty());
         EXPECT_EQ(l->CodVer, std::string("'") + k.codigo + "'");
         EXPECT_EQ(l->Empresas, TEmpresasEFD::Empresa);
-        EXPECT_EQ(l->BlocosComRegistros, "0CDEGH19");
+        // Block K from 2.0.14, only for a period that asks for it, the run feeding its production, the offal orders apart.
+        const bool de009 = std::string(k.codigo) == "009";
+        EXPECT_EQ(l->BlocosComRegistros, de009 ? "0CDEGH19K" : "0CDEGH19");
+        EXPECT_EQ(l->BlocoKSoQuandoPedido, de009);
+        EXPECT_EQ(l->AlimentaProducaoK, de009);
+        EXPECT_EQ(l->OrdensDeMiudosAParte, de009);
         EXPECT_TRUE(l->ValidacoesDiferencial.empty());
         EXPECT_FALSE(l->DataBaseSoQuandoVazia || l->DataBaseReaplicaAoSair || l->InventarioComPosse);
         EXPECT_TRUE(l->InventarioFixoPeloBlocoKDoPeriodo && l->TabelaPrecoDaEntrada);
@@ -488,6 +493,7 @@ TEST(LeiautesEFD, TheRowsOfTheLayouts005To009)
         if (!l.Desde("010")) continue;
         EXPECT_EQ(l.CaixaEditarItens, "chkRegistroH010") << l.Codigo;
         EXPECT_TRUE(l.ComValorUnitario && l.ComContaContabil && l.BlocoHOlhaBlocoK && l.EditarAbreGrade) << l.Codigo;
+        EXPECT_FALSE(l.BlocoKSoQuandoPedido || l.AlimentaProducaoK || l.OrdensDeMiudosAParte) << l.Codigo;
     }
 }
 
