@@ -28,10 +28,23 @@ std::string ForaDosFundos(const TLeiauteEFD& l)
     return o.empty() ? std::string() : std::string(" AND ") + kOrigem + " NOT IN " + o;
 }
 
+// The entry's adjustment code. The first layouts' entries without one take
+// the state's generic code of their kind (other debits, credit reversals,
+// other credits, debit reversals); any other kind, and an entry outside the
+// assessment, has none.
+std::string CodigoDaEntrada(const TLeiauteEFD& l)
+{
+    if (l.Desde("005")) return "i.codigo_ajuste";
+    return "COALESCE(NULLIF(TRIM(i.codigo_ajuste), ''), e.uf || CASE WHEN COALESCE(h.extra_apuracao, 0) = 1 THEN NULL "
+           "WHEN h.tipo = 'D' AND h.estorno = 0 THEN '009999' "
+           "WHEN h.tipo = 'C' AND h.estorno = 1 THEN '019999' WHEN h.tipo = 'C' AND h.estorno = 0 THEN '029999' "
+           "WHEN h.tipo = 'D' AND h.estorno = 1 THEN '039999' END)";
+}
+
 // A character of the entry's adjustment code; "016" and older read it untrimmed.
 std::string Codigo(int posicao, const char* valores, const TLeiauteEFD& l)
 {
-    return std::string(l.Desde("017") ? "SUBSTR(TRIM(i.codigo_ajuste), " : "SUBSTR(i.codigo_ajuste, ") +
+    return std::string(l.Desde("017") ? "SUBSTR(TRIM(i.codigo_ajuste), " : "SUBSTR(" + CodigoDaEntrada(l) + ", ") +
            std::to_string(posicao) + ", 1) IN " + valores;
 }
 
@@ -217,14 +230,14 @@ std::string SqlE111(const TLeiauteEFD& l)
     std::string sql;
     for (const std::string& s : selecoes) {
         if (!sql.empty()) sql += " UNION ALL ";
-        sql += "SELECT 'E111' REG, i.codigo_ajuste COD_AJ_APUR, " + descricao + " DESCR_COMPL_AJ, " + ValorTruncadoOuZero("i.valor") + " VL_AJ_APUR, i.id_apuracao_icms_item "
+        sql += "SELECT 'E111' REG, " + CodigoDaEntrada(l) + " COD_AJ_APUR, " + descricao + " DESCR_COMPL_AJ, " + ValorTruncadoOuZero("i.valor") + " VL_AJ_APUR, i.id_apuracao_icms_item "
                "FROM korvo_fis.apuracao_icms a "
                "JOIN korvo_fis.empresa e ON e.codigo_empresa = a.codigo_empresa "
                "JOIN korvo_fis.apuracao_icms_item i ON i.id_apuracao_icms = a.id_apuracao_icms "
                "JOIN korvo_fis.historico_icms h ON h.id_historico_icms = i.id_historico_icms "
                "WHERE a.id_apuracao_icms = :ID_APURACAO_ICMS AND a.tipo = 'P' AND h.efd_gia = 1 "
                // An entry without its adjustment code is no E111 line the authority takes.
-               "AND NULLIF(TRIM(i.codigo_ajuste), '') IS NOT NULL AND " + s;
+               "AND NULLIF(TRIM(" + CodigoDaEntrada(l) + "), '') IS NOT NULL AND " + s;
     }
     return sql;
 }

@@ -321,4 +321,23 @@ TEST_F(ReparosIniciais, G110TakesEachDocumentsTotalOnce)
     EXPECT_EQ(c.DoRegistro("G110")[0]->Campo(7), total);
 }
 
+// An adjustment entry of the first layouts without its own code takes the
+// state's generic code of its kind, in E111 and in E110's totals alike.
+TEST_F(ReparosIniciais, AnEntryWithoutItsCodeTakesTheGenericCodeOfItsKind)
+{
+    Exec("INSERT INTO korvo_fis.apuracao_icms_item (id_apuracao_icms_item, id_apuracao_icms, id_historico_icms, valor) "
+         "SELECT 7200 + k.n, 2, (SELECT h.id_historico_icms FROM korvo_fis.historico_icms h WHERE h.tipo = k.tipo "
+         "AND h.estorno = 0 AND h.efd_gia = 1 AND COALESCE(h.extra_apuracao, 0) = 0 ORDER BY 1 LIMIT 1), k.valor "
+         "FROM (VALUES (1, 'D', 7), (2, 'C', 3)) k (n, tipo, valor)");
+    const test::TConferenciaEFD c = Arquivo("003", 2010);
+    std::vector<std::string> e111;
+    for (const test::TLinhaEFD* l : c.DoRegistro("E111")) e111.push_back(l->Campo(2) + "|" + l->Campo(4));
+    EXPECT_EQ(e111, (std::vector<std::string>{"SP000207|25,00", "SP010305|10,00", "SP020708|40,00", "SP040899|15,00",
+                                              "SP009999|7,00", "SP029999|3,00"}));
+    ASSERT_EQ(c.DoRegistro("E110").size(), 1u);
+    // VL_TOT_AJ_DEBITOS and VL_TOT_AJ_CREDITOS.
+    EXPECT_EQ(c.DoRegistro("E110")[0]->Campo(4), "32,00");
+    EXPECT_EQ(c.DoRegistro("E110")[0]->Campo(8), "43,00");
+}
+
 } // namespace
