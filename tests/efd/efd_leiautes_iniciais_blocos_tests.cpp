@@ -186,6 +186,13 @@ TEST_F(BlocosIniciais, EachLayoutsMonthPassesTheContentCheck)
         EXPECT_EQ(Registros(c, 'D'), (std::set<std::string>{"D001", "D100", "D130", "D160", "D162", "D190", "D500",
                                                             "D510", "D590", "D990"}));
         EXPECT_EQ(c.DoRegistro("D100").size(), 4u);
+        // The subscriber's type (TP_ASSINANTE) from the layout of 2010 on.
+        for (const test::TLinhaEFD* l : c.DoRegistro("D500")) {
+            EXPECT_EQ(l->campos.size(), codigo == "002" ? 23u : 24u);
+            if (codigo != "002") {
+                EXPECT_EQ(l->campos.back(), "1");
+            }
+        }
         std::string d;
         for (const test::TLinhaEFD& l : c.Linhas())
             if (l.Reg()[0] == 'D') d += l.Reg() + (l.Reg() == "D100" ? ":" + l.Campo(9) : std::string()) + " ";
