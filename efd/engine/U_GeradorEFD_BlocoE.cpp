@@ -28,6 +28,8 @@ Variant ColunaAberta(TGeradorEFD& g, const char* consulta, const char* coluna)
     return f ? f->Value() : Variant();
 }
 
+const std::string kEstadoDoMes = " ?uf=E200.UF:s ?id_apuracao_icms=:id_apuracao_icms:n periodo";
+
 const char* const kDifalDaLinha =
     "?id_apuracao_icms=:id_apuracao_icms:n ?uf=E310.uf:s ?id_apuracao_difal=E310.id_apuracao_difal:n";
 
@@ -45,10 +47,11 @@ const TArvoreEFD& ArvoreBlocoE()
         {"E113", "E111", "ID_APURACAO_ICMS_ITEM=E111.id_apuracao_icms_item"},
         {"E115", "E110", "id_apuracao_icms=:id_apuracao_icms:n"},
         {"E116", "E110", "id_apuracao_icms=:id_apuracao_icms:n"},
-        {"E200", "", "id_apuracao_icms=:id_apuracao_icms:n"},
-        {"E210", "E200", "id_apuracao_icms_st=E200.id_apuracao_icms_st:n"},
-        {"E220", "E210", "id_apuracao_icms_st=E210.id_apuracao_icms_st:n"},
-        {"E250", "E200", "id_apuracao_icms_st=E200.id_apuracao_icms_st:n"},
+        {"E200", "", "id_apuracao_icms=:id_apuracao_icms:n periodo"},
+        // The first layouts bind their state's substitution rows by the state and the month.
+        {"E210", "E200", "?id_apuracao_icms_st=E200.id_apuracao_icms_st:n" + kEstadoDoMes},
+        {"E220", "E210", "?id_apuracao_icms_st=E210.id_apuracao_icms_st:n" + kEstadoDoMes},
+        {"E250", "E200", "?id_apuracao_icms_st=E200.id_apuracao_icms_st:n" + kEstadoDoMes},
         {"E300", "", "p_id_apuracao_icms=:id_apuracao_icms:n"},
         // A state without an assessment of its own takes the row of zeros. The
         // period's assessments of the state, or ("010") the one assessment of its E300 line.

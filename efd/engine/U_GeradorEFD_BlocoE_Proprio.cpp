@@ -28,18 +28,25 @@ std::string ForaDosFundos(const TLeiauteEFD& l)
     return o.empty() ? std::string() : std::string(" AND ") + kOrigem + " NOT IN " + o;
 }
 
-// The adjustment code of an entry: its own from 2.0.13; up to 2.0.11 the
-// company's state followed by the suffix of its history's type and reversal
-// (none for another pair). The deductions take theirs in 2.0.4B too: without
-// it VL_TOT_DED would have no E111 line to add up to. A debit paid apart from
-// the assessment has none: the assessment's balance leaves it out.
+// The adjustment code of an entry: its own from 2.0.13; from 2.0.4B to
+// 2.0.11 the company's state followed by the suffix of its history's type and
+// reversal (none for another pair). The deductions take theirs in 2.0.4B too:
+// without it VL_TOT_DED would have no E111 line to add up to. Before 2.0.4B an
+// entry without its own code takes the state's generic code of its kind
+// (other debits, credit reversals, other credits, debit reversals). A debit
+// paid apart from the assessment has none: the assessment's balance leaves it out.
 std::string CodigoAjuste(const TLeiauteEFD& l)
 {
     if (l.Desde("008")) return "i.codigo_ajuste";
-    return "(e.uf || CASE WHEN COALESCE(h.extra_apuracao, 0) = 1 THEN NULL WHEN h.tipo = 'D' AND h.estorno = 0 THEN '009999' "
+    if (l.Desde("005"))
+        return "(e.uf || CASE WHEN COALESCE(h.extra_apuracao, 0) = 1 THEN NULL WHEN h.tipo = 'D' AND h.estorno = 0 THEN '009999' "
+               "WHEN h.tipo = 'C' AND h.estorno = 1 THEN '019999' WHEN h.tipo = 'C' AND h.estorno = 0 THEN '029999' "
+               "WHEN h.tipo = 'D' AND h.estorno = 1 THEN '039999' WHEN h.tipo = 'E' AND h.estorno = 0 THEN '049999' "
+               "WHEN h.tipo = 'E' AND h.estorno = 1 THEN '149999' END)";
+    return "COALESCE(NULLIF(TRIM(i.codigo_ajuste), ''), e.uf || CASE WHEN COALESCE(h.extra_apuracao, 0) = 1 THEN NULL "
+           "WHEN h.tipo = 'D' AND h.estorno = 0 THEN '009999' "
            "WHEN h.tipo = 'C' AND h.estorno = 1 THEN '019999' WHEN h.tipo = 'C' AND h.estorno = 0 THEN '029999' "
-           "WHEN h.tipo = 'D' AND h.estorno = 1 THEN '039999' WHEN h.tipo = 'E' AND h.estorno = 0 THEN '049999' "
-           "WHEN h.tipo = 'E' AND h.estorno = 1 THEN '149999' END)";
+           "WHEN h.tipo = 'D' AND h.estorno = 1 THEN '039999' END)";
 }
 
 // A character of the entry's adjustment code; "016" and older read it untrimmed.

@@ -3,6 +3,9 @@
 #include "efd/engine/U_GeradorEFD.h"
 #include "efd/engine/U_GeradorEFD_Formatos.h"
 
+#include <iterator>
+#include <string>
+
 namespace korvo {
 
 using efd::ValorTruncadoOuZero;
@@ -19,8 +22,99 @@ std::string SomaItens(const std::string& tabela, const std::string& chave, const
            "WHERE it." + chave + " = " + valorChave + " AND h.tipo = '" + tipo + "' AND h.estorno = 0), 0)";
 }
 
+// The first layouts' substitution rows of the month: the "S" rows of the
+// file's companies, a row without state counting for the company's own, and
+// the ST assessment of the period, each state's rows summed.
+std::string SubstituicoesIniciais()
+{
+    return "SELECT CAST(COALESCE(NULLIF(TRIM(a.uf), ''), e.uf) AS varchar) uf, 'S' origem, a.id_apuracao_icms id, "
+           "a.saldo_credor_periodo_anterior cred_ant, 0 devol, " +
+           SomaItens("apuracao_icms_item", "id_apuracao_icms", "a.id_apuracao_icms", "C") +
+           " + COALESCE(a.estorno_debito, 0) out_cred, a.valor_saida retencao, " +
+           SomaItens("apuracao_icms_item", "id_apuracao_icms", "a.id_apuracao_icms", "D") +
+           " + COALESCE(a.estorno_credito, 0) out_deb, a.saldo_devedor, a.deducao, a.imposto_recolher, "
+           "a.saldo_credor_transportar, a.id_tabela_obrigacao_icms, a.data_vencimento_recolher, a.codigo_receita_efd "
+           "FROM korvo_fis.apuracao_icms a JOIN korvo_fis.empresa e ON e.codigo_empresa = a.codigo_empresa "
+           "WHERE a.tipo = 'S' AND " + efd::EmpresasDoArquivo("a.codigo_empresa") +
+           " AND a.data_inicial = date_trunc('day', CAST(:data_inicial AS timestamp)) "
+           "AND a.data_final = date_trunc('month', CAST(:data_final AS timestamp)) + INTERVAL '1 month' - INTERVAL '1 day' "
+           "UNION ALL SELECT CAST(s.uf AS varchar), 'T', s.id_apuracao_icms_st, s.saldo_credor_periodo_anterior, "
+           "s.valor_devolucao_icms_st, " +
+           SomaItens("apuracao_icms_st_item", "id_apuracao_icms_st", "s.id_apuracao_icms_st", "C") +
+           " + COALESCE(s.estorno_debito, 0), s.valor_saida, " +
+           SomaItens("apuracao_icms_st_item", "id_apuracao_icms_st", "s.id_apuracao_icms_st", "D") +
+           " + COALESCE(s.estorno_credito, 0), s.saldo_devedor, s.deducao, s.imposto_recolher, s.saldo_credor_transportar, "
+           "s.id_tabela_obrigacao_icms, s.data_vencimento_recolher, s.codigo_receita_efd "
+           "FROM korvo_fis.apuracao_icms_st s WHERE s.id_apuracao_icms = :id_apuracao_icms";
+}
+
+// The states of the first layouts: those of the month's substitution rows and
+// of the documents that carry ICMS-ST.
+std::string SqlE200Inicial()
+{
+    return "SELECT 'E200' REG, u.uf UF, " + efd::Data(efd::Param("data_inicial")) + " DT_INI, " +
+           efd::Data(efd::Param("data_final")) + " DT_FIN FROM (SELECT x.uf FROM (" + SubstituicoesIniciais() + ") x "
+           "UNION SELECT CAST(n.uf AS varchar) FROM korvo_fis.v_nota_fiscal_icms n "
+           "WHERE n.valor_icms_st > 0 AND COALESCE(n.situacao_nfe, ' ') NOT IN ('C', 'G') AND " +
+           efd::EmpresasDoArquivo("n.codigo_empresa") + " AND ((n.tipo_nota = 'E' AND " +
+           efd::NoPeriodoSemiAberto("GREATEST(n.data_saida_entrada, n.data_emissao)") + ") OR (n.tipo_nota = 'S' AND " +
+           efd::NoPeriodoSemiAberto("n.data_emissao") + "))) u WHERE NULLIF(TRIM(u.uf), '') IS NOT NULL ORDER BY u.uf";
+}
+
+// E210 of the first layouts: every substitution row of the state added up,
+// zeros when it has none.
+std::string SqlE210Inicial()
+{
+    const char* const nomes[] = {"VL_SLD_CRED_ANT_ST", "VL_DEVOL_ST", "VL_OUT_CRED_ST", "VL_RETENCAO_ST", "VL_OUT_DEB_ST",
+                                 "VL_SLD_DEV_ANT_ST", "VL_DEDUCOES_ST", "VL_ICMS_RECOL_ST", "VL_SLD_CRED_ST_TRANSPORTAR"};
+    const char* const colunas[] = {"cred_ant", "devol", "out_cred", "retencao", "out_deb", "saldo_devedor", "deducao",
+                                   "imposto_recolher", "saldo_credor_transportar"};
+    std::string v[std::size(nomes)];
+    for (size_t k = 0; k < std::size(nomes); ++k)
+        v[k] = ValorTruncadoOuZero(std::string("SUM(COALESCE(x.") + colunas[k] + ", 0))") + " " + nomes[k];
+    return "SELECT 'E210' REG, 1 IND_MOV_ST, " + v[0] + ", " + v[1] + ", '0,00' VL_RESSARC_ST, " + v[2] +
+           ", '0,00' VL_AJ_CREDITOS_ST, " + v[3] + ", " + v[4] + ", '0,00' VL_AJ_DEBITOS_ST, " + v[5] + ", " + v[6] + ", " +
+           v[7] + ", " + v[8] + ", '0,00' DEB_ESP_ST FROM (" + SubstituicoesIniciais() + ") x "
+           "WHERE x.uf = CAST(:uf AS varchar)";
+}
+
+// E220 of the first layouts: the entries of the state's substitution rows;
+// an entry without its code takes the state's generic ST code of its kind.
+std::string SqlE220Inicial()
+{
+    const std::string generico =
+        "CASE WHEN h.tipo = 'D' AND h.estorno = 0 THEN '109999' WHEN h.tipo = 'C' AND h.estorno = 1 THEN '119999' "
+        "WHEN h.tipo = 'C' AND h.estorno = 0 THEN '129999' WHEN h.tipo = 'D' AND h.estorno = 1 THEN '139999' "
+        "WHEN h.tipo = 'E' AND h.estorno = 0 THEN '149999' END";
+    auto lado = [&](const char* tabela, const char* chave, const char* origem) {
+        return std::string("SELECT COALESCE(NULLIF(TRIM(it.codigo_ajuste), ''), x.uf || ") + generico + ") cod, "
+               "TRIM(h.descricao) descr, it.valor, h.id_historico_icms, it." + chave + " item "
+               "FROM (" + SubstituicoesIniciais() + ") x JOIN korvo_fis." + tabela + " it ON it." +
+               (std::string(origem) == "S" ? "id_apuracao_icms" : "id_apuracao_icms_st") + " = x.id "
+               "JOIN korvo_fis.historico_icms h ON h.id_historico_icms = it.id_historico_icms "
+               "WHERE x.origem = '" + origem + "' AND x.uf = CAST(:uf AS varchar)";
+    };
+    return "SELECT 'E220' REG, y.cod COD_AJ_APUR, y.descr DESCR_COMPL_AJ, " + ValorTruncadoOuZero("y.valor") +
+           " VL_AJ_APUR FROM (" + lado("apuracao_icms_item", "id_apuracao_icms_item", "S") + " UNION ALL " +
+           lado("apuracao_icms_st_item", "id_apuracao_icms_st_item", "T") + ") y "
+           "WHERE y.cod IS NOT NULL ORDER BY y.id_historico_icms, y.item";
+}
+
+// E250 of the first layouts: what each substitution row of the state has to pay.
+std::string SqlE250Inicial()
+{
+    return "SELECT 'E250' REG, COALESCE(t.codigo_obrigacao, '') COD_OR, " +
+           ValorTruncadoOuZero("SUM(COALESCE(x.imposto_recolher, 0))") + " VL_OR, " +
+           efd::Data("x.data_vencimento_recolher") + " DT_VCTO, x.codigo_receita_efd COD_REC, " + kCincoBrancos +
+           efd::Mes(efd::Param("data_final")) + " MES_REF FROM (" + SubstituicoesIniciais() + ") x "
+           "LEFT JOIN korvo_fis.tabela_obrigacao_icms t ON t.id_tabela_obrigacao_icms = x.id_tabela_obrigacao_icms "
+           "WHERE x.uf = CAST(:uf AS varchar) AND x.imposto_recolher > 0 "
+           "GROUP BY t.codigo_obrigacao, x.data_vencimento_recolher, x.codigo_receita_efd ORDER BY 4";
+}
+
 std::string SqlE210(const TLeiauteEFD& l)
 {
+    if (!l.Desde("005")) return SqlE210Inicial();
     // Layouts before "018" write no special ST debit.
     const std::string debitoEspecial = l.Desde("018") ? ValorTruncadoOuZero("s.valor_icms_extra_apuracao_st") : std::string("'0,00'");
     const std::string st = "s.id_apuracao_icms_st";
@@ -165,13 +259,15 @@ std::string SqlE520()
 
 void DefinirConsultasBlocoE_StDifalIpi(TCatalogoEFD& c)
 {
-    c.Definir("Q_RegistroE200", "SELECT 'E200' REG, s.uf UF, " + efd::Data("a.data_inicial") + " DT_INI, " +
+    // The first layouts read the substitution rows of the month, with the period's own ST assessment.
+    const bool inicial = !c.Leiaute().Desde("005");
+    c.Definir("Q_RegistroE200", inicial ? SqlE200Inicial() : "SELECT 'E200' REG, s.uf UF, " + efd::Data("a.data_inicial") + " DT_INI, " +
                                     efd::Data("a.data_final") + " DT_FIN, s.id_apuracao_icms_st "
                                     "FROM korvo_fis.apuracao_icms_st s "
                                     "JOIN korvo_fis.apuracao_icms a ON a.id_apuracao_icms = s.id_apuracao_icms "
                                     "WHERE s.id_apuracao_icms = :id_apuracao_icms ORDER BY s.uf");
     c.Definir("Q_RegistroE210", SqlE210(c.Leiaute()));
-    c.Definir("Q_RegistroE220", "SELECT 'E220' REG, " + CodigoAjusteSt(c.Leiaute()) + " COD_AJ_APUR, TRIM(h.descricao) DESCR_COMPL_AJ, " +
+    c.Definir("Q_RegistroE220", inicial ? SqlE220Inicial() : "SELECT 'E220' REG, " + CodigoAjusteSt(c.Leiaute()) + " COD_AJ_APUR, TRIM(h.descricao) DESCR_COMPL_AJ, " +
                                     ValorTruncadoOuZero("it.valor") + " VL_AJ_APUR FROM korvo_fis.apuracao_icms_st_item it "
                                 "JOIN korvo_fis.historico_icms h ON h.id_historico_icms = it.id_historico_icms " +
                                 (c.Leiaute().Desde("009") ? std::string()
@@ -181,7 +277,7 @@ void DefinirConsultasBlocoE_StDifalIpi(TCatalogoEFD& c)
                                 "WHERE it.id_apuracao_icms_st = :id_apuracao_icms_st "
                                 "ORDER BY h.id_historico_icms, it.id_apuracao_icms_st_item");
     c.Definir("Q_RegistroE250",
-              "SELECT 'E250' REG, COALESCE(t.codigo_obrigacao, '') COD_OR, " +
+              inicial ? SqlE250Inicial() : "SELECT 'E250' REG, COALESCE(t.codigo_obrigacao, '') COD_OR, " +
                   // Before "018" the ST to pay has no extra-assessment amount, as E210 has no special debit.
                   ValorTruncadoOuZero(c.Leiaute().Desde("018")
                             ? "SUM(COALESCE(s.imposto_recolher, 0)) + SUM(COALESCE(s.valor_icms_extra_apuracao_st, 0))"

@@ -84,13 +84,13 @@ TLeiauteEFD Primeiro(const char* codigo, const char* legenda, const char* janela
 }
 
 // A row of the first layouts (periods of 2009 to 2011): the companies of
-// the window's list, COD_VER its own code, blocks 0 and 9 written so far.
+// the window's list, COD_VER its own code, every block but C written so far.
 TLeiauteEFD Inicial(const char* codigo, const char* legenda, const char* janela)
 {
     TLeiauteEFD l = Primeiro(codigo, legenda, janela, "CheckBox1", false, false, false);
     l.Empresas = TEmpresasEFD::Lista;
     l.BlocoHOlhaBlocoK = false;
-    l.BlocosComRegistros = "0C9";  // the other blocks as their opening and closing lines, so far
+    l.BlocosComRegistros = "0CDEGH19";
     // Coupons, bills and consumer notes are written in a month without invoices too.
     for (const char* r : {"C400", "C500", "C800", "C860"}) l.Regras.erase(r);
     return l;

@@ -1,0 +1,350 @@
+// Blocks D, E, G, H and 1 of the first layouts ("002" 2.0.2, "003" up to
+// 2010, "004" 2.0.3 of 2011): the demo's month, with transport documents,
+// exports, ICMS-ST and IPI assessed, moved into the layout's years and
+// written by the engine over the companies of a list.
+#include "EfdBlocosTeste.h"
+#include "db/Query.h"
+#include "efd/ConfereEFD.h"
+#include "efd/engine/U_GeradorEFD.h"
+#include "efd/engine/U_LeiauteEFD.h"
+#include "efd/engine/U_RegistrosEFD.h"
+#include "support/Files.h"
+#include "support/PgTest.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace korvo;
+
+namespace {
+
+using Linhas = std::vector<const test::TLinhaEFD*>;
+
+const std::map<std::string, int> kAnos = {{"002", 2009}, {"003", 2010}, {"004", 2011}};
+
+// What the first layouts have of blocks D to 1 against their neighbours:
+// block G from 2.0.3, 1400 only in 2.0.3 of them, 1700 and 1710 from "003",
+// none of the DIFAL records of 2016.
+TEST(LeiautesIniciaisRegistros, TheFirstLayoutsRecords)
+{
+    struct Caso {
+        const char* registro;
+        const char* existe;  // in "002", "003", "004", "005"
+    };
+    const Caso casos[] = {
+        {"G001", "0011"}, {"G110", "0011"}, {"G125", "0011"}, {"1400", "0011"}, {"1700", "0111"}, {"1710", "0111"},
+        {"D101", "0000"}, {"E300", "0000"}, {"E310", "0000"}, {"E316", "0000"}, {"D100", "1111"}, {"D190", "1111"},
+        {"E210", "1111"}, {"E250", "1111"}, {"E530", "1111"}, {"H010", "1111"}, {"1100", "1111"}, {"1105", "1111"},
+        {"D195", "0000"}, {"1010", "0000"}, {"K001", "0000"},
+    };
+    const char* const codigos[] = {"002", "003", "004", "005"};
+    for (const Caso& k : casos)
+        for (int i = 0; i < 4; ++i) {
+            const TLeiauteEFD& l = LinhaLeiauteEFD(codigos[i]);
+            // "005" writes the blocks of these records with its own issue: its range alone counts here.
+            const TRegistroEFD* r = RegistroEFD(k.registro);
+            ASSERT_NE(r, nullptr) << k.registro;
+            const bool existe = l.Codigo >= r->Desde && l.Codigo <= r->Ate && (i == 3 || l.EscreveBloco(k.registro[0]));
+            EXPECT_EQ(existe, k.existe[i] == '1') << k.registro << " " << codigos[i];
+        }
+}
+
+class BlocosIniciais : public test::PgDemoTest {
+protected:
+    void SetUp() override
+    {
+        PgDemoTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        caminho_ = ::testing::TempDir() + "/efd_inicial_blocos_" + DbName() + ".txt";
+    }
+    void TearDown() override
+    {
+        std::remove(caminho_.c_str());
+        PgDemoTest::TearDown();
+    }
+
+    // November of the demo with its transport and communication documents and
+    // an export, assessed by the server as the period window does, with its IPI
+    // and ST payment fields as "Fechar" stores them.
+    void Mes()
+    {
+        test::DocumentosDeTransporte(Conn());
+        // No account plan for the documents' accounts, no D197 (a record of later layouts) in this month.
+        Exec("UPDATE korvo_nfe.item_nota SET cod_cta_item = NULL WHERE id_nota_fiscal BETWEEN 201 AND 206");
+        Exec("UPDATE korvo_fis.empresa SET gerar_registro_d197 = 0 WHERE codigo_empresa = 1");
+        Exec("INSERT INTO korvo_mat.pais (id_pais, nome, codigo_siscomex, codigo_bacen) VALUES (1, 'Estados Unidos', '249', '2496')");
+        Exec("INSERT INTO korvo_ven.pedido (numero_pedido, codigo_empresa, situacao) VALUES (500, 1, 'F')");
+        Exec("UPDATE korvo_mat.nota_saida SET numero_pedido = 500 WHERE sequencial_nota = 4");
+        Exec("INSERT INTO korvo_ven.invoice (id_invoice, codigo_empresa, tipo_declaracao_exp, numero_declaracao_exp, "
+             "data_declaracao_exp, numero_re, numero_bl, data_bl, data_averbacao_sd, id_pais_destino) VALUES "
+             "(1, 1, 0, 'DE123', '2025-11-07', '25/1234567-001', 'BL-778', '2025-11-08', '2025-11-12', 1)");
+        Exec("INSERT INTO korvo_ven.container (id_container, id_invoice, numero_pedido, exportacao_indireta, "
+             "codigo_fornecedor_ind) VALUES (1, 1, 500, 0, NULL)");
+        for (const char* passo : {"pkg_apuracao_icms.apurar_feef(1, '01/11/2025', '30/11/2025', 2, 0, 1)",
+                                  "pkg_apuracao_icms.apurar_fundersul(1, '01/11/2025', '30/11/2025', 2, 0, 1)",
+                                  "pkg_apuracao_icms.apurar_fundeinfra(1, '01/11/2025', '30/11/2025', 2, 0, NULL)",
+                                  "pkg_apuracao_icms_st.apurar_icms_st(2)", "pkg_apuracao_difal.apurar_difal(2)",
+                                  "pkg_apuracao_icms.gerar_apuracao_icms(1, '01/11/2025', '30/11/2025', 2, 0, 1)"})
+            Exec(std::string("SELECT ") + passo);
+        Exec("UPDATE korvo_fis.apuracao_ipi SET saldo_credor_periodo_anterior = 30, valor_saida = 3098, "
+             "valor_entrada = 2489, saldo_credor_transportar = 0, imposto_recolher = 574 WHERE id_apuracao_ipi = 2");
+        Exec("UPDATE korvo_fis.apuracao_icms_st SET id_tabela_obrigacao_icms = CASE WHEN uf = 'SP' THEN 3 ELSE 9 END, "
+             "codigo_receita_efd = '100099', data_vencimento_recolher = '2025-12-09' WHERE id_apuracao_icms = 2");
+    }
+
+    // Everything the month holds moved back to November of `ano`.
+    void MoverPara(int ano)
+    {
+        const std::string a = " - make_interval(years => " + std::to_string(ano_ - ano) + ")";
+        for (const std::string& s : {
+                 "korvo_nfe.nota_fiscal SET data_emissao = data_emissao" + a + ", data_saida_entrada = data_saida_entrada" + a,
+                 "korvo_fis.apuracao_icms SET data_inicial = data_inicial" + a + ", data_final = data_final" + a +
+                     ", data_vencimento_recolher = data_vencimento_recolher" + a,
+                 "korvo_fis.apuracao_ipi SET data_inicial = data_inicial" + a + ", data_final = data_final" + a,
+                 "korvo_fis.apuracao_icms_st SET data_vencimento_recolher = data_vencimento_recolher" + a,
+                 "korvo_mat.movimento_estoque SET data_movimento = data_movimento" + a,
+                 "korvo_pcp.custo_produto SET data_custo = data_custo" + a,
+                 "korvo_fis.conta_corrente_ciap SET data_referencia = data_referencia" + a,
+                 "korvo_fis.bem SET data_aquisicao = data_aquisicao" + a + ", data_baixa = data_baixa" + a,
+                 "korvo_ven.invoice SET data_declaracao_exp = data_declaracao_exp" + a + ", data_bl = data_bl" + a +
+                     ", data_averbacao_sd = data_averbacao_sd" + a,
+             })
+            Exec("UPDATE " + s);
+        ano_ = ano;
+    }
+
+    void Preparar(TGeradorEFD& g)
+    {
+        g.Entrada.CodigoEmpresa = 1;
+        g.Entrada.Empresas = {1};
+        g.Entrada.IdApuracaoIcms = 2;
+        g.Entrada.DataInicial = EncodeDate(ano_, 11, 1);
+        g.Entrada.DataFinal = EncodeDate(ano_, 11, 30);
+        g.Entrada.CaminhoArquivo = caminho_;
+        g.Opcoes.GerarBlocoH = true;
+        g.Opcoes.DataBase = EncodeDate(ano_, 11, 30);
+    }
+
+    // The file of the month in a layout, held to the content check. Block C
+    // is still its opening and closing lines in these rows: the codes block 0
+    // declares for its documents and the documents' debits and credits of E110
+    // wait for it.
+    test::TConferenciaEFD Conferido(const std::string& leiaute)
+    {
+        TGeradorEFD g(CatalogoEFD(leiaute));
+        Preparar(g);
+        EXPECT_TRUE(g.Executar().ArquivoGerado) << leiaute;
+        test::TConferenciaEFD c = test::ConfereEFD(test::ReadFile(caminho_), leiaute);
+        std::remove(caminho_.c_str());
+        const bool semBlocoC = !LinhaLeiauteEFD(leiaute).EscreveBloco('C');
+        std::string erros;
+        for (const std::string& e : c.Erros()) {
+            const bool doBlocoC = e.find("which no record names") != std::string::npos ||
+                                  e.find("VL_TOT_DEBITOS") != std::string::npos ||
+                                  e.find("VL_TOT_CREDITOS") != std::string::npos;
+            if (!(semBlocoC && doBlocoC)) erros += e + "\n";
+        }
+        EXPECT_EQ(erros, "") << leiaute << "\n" << c.Relatorio();
+        return c;
+    }
+
+    static std::set<std::string> Registros(const test::TConferenciaEFD& c, char bloco)
+    {
+        std::set<std::string> r;
+        for (const test::TLinhaEFD& l : c.Linhas())
+            if (l.Reg()[0] == bloco) r.insert(l.Reg());
+        return r;
+    }
+
+    std::string caminho_;
+    int ano_ = 2025;
+};
+
+// Each first layout's month: its transport documents, assessment, CIAP
+// ("004"), inventory and export pass the content check, with the records
+// of its layout only.
+TEST_F(BlocosIniciais, EachLayoutsMonthPassesTheContentCheck)
+{
+    Mes();
+    std::map<std::string, test::TConferenciaEFD> arquivos;
+    for (const auto& [codigo, ano] : kAnos) {
+        SCOPED_TRACE(codigo);
+        MoverPara(ano);
+        arquivos.emplace(codigo, Conferido(codigo));
+    }
+    for (const auto& [codigo, c] : arquivos) {
+        SCOPED_TRACE(codigo);
+        // Block D: the CT-e of the sale with its summary, the freight note
+        // carrying a sale, the cancelled CT-e with nothing under it, the
+        // CT-e received and the telephone bills with their items and summaries.
+        EXPECT_EQ(Registros(c, 'D'), (std::set<std::string>{"D001", "D100", "D130", "D160", "D162", "D190", "D500",
+                                                            "D510", "D590", "D990"}));
+        EXPECT_EQ(c.DoRegistro("D100").size(), 4u);
+        // The subscriber's type (TP_ASSINANTE) from the layout of 2010 on.
+        for (const test::TLinhaEFD* l : c.DoRegistro("D500")) {
+            EXPECT_EQ(l->campos.size(), codigo == "002" ? 23u : 24u);
+            if (codigo != "002") {
+                EXPECT_EQ(l->campos.back(), "1");
+            }
+        }
+        std::string d;
+        for (const test::TLinhaEFD& l : c.Linhas())
+            if (l.Reg()[0] == 'D') d += l.Reg() + (l.Reg() == "D100" ? ":" + l.Campo(9) : std::string()) + " ";
+        EXPECT_EQ(d, "D001 D100:7001 D190 D100:7002 D130 D160 D162 D190 D100:7003 D100:8001 D190 "
+                     "D500 D590 D500 D510 D590 D990 ");
+        // Block E: the own assessment with its entries, ST per state, IPI.
+        for (const char* r : {"E001", "E100", "E110", "E111", "E200", "E210", "E250", "E500", "E510", "E520", "E990"})
+            EXPECT_FALSE(c.DoRegistro(r).empty()) << r;
+        for (const char* r : {"E300", "E310", "E316", "D101"}) EXPECT_TRUE(c.DoRegistro(r).empty()) << r;
+        // Block H: the stock at the period's end, one line per item.
+        EXPECT_EQ(c.DoRegistro("H005").size(), 1u);
+        // A material with a principal product is listed once, by its product;
+        // the boxes, a material without one, by the material.
+        std::vector<std::string> itens;
+        for (const test::TLinhaEFD* l : c.DoRegistro("H010")) itens.push_back(l->Campo(2));
+        EXPECT_EQ(itens, (std::vector<std::string>{"M5", "P001", "P002", "P004"}));
+        // Block 1: the export and its documents.
+        ASSERT_EQ(c.DoRegistro("1100").size(), 1u);
+        EXPECT_FALSE(c.DoRegistro("1105").empty());
+        EXPECT_EQ(c.DoRegistro("1001")[0]->Campo(2), "0");
+    }
+    // Block G (CIAP) from 2.0.3 only: the instalments of the forklift, the scale and the cold room.
+    EXPECT_TRUE(Registros(arquivos.at("002"), 'G').empty());
+    EXPECT_TRUE(Registros(arquivos.at("003"), 'G').empty());
+    const test::TConferenciaEFD& c004 = arquivos.at("004");
+    ASSERT_EQ(c004.DoRegistro("G110").size(), 1u);
+    EXPECT_EQ(c004.DoRegistro("G110")[0]->Campo(5), "43,98");
+    EXPECT_EQ(c004.DoRegistro("G125").size(), 3u);
+}
+
+// The month's figures behind the Decided mends, each in the layout whose
+// program got it wrong.
+class ReparosIniciais : public BlocosIniciais {
+protected:
+    // The file of the month, not assessed, in a layout of its year.
+    test::TConferenciaEFD Arquivo(const std::string& leiaute, int ano)
+    {
+        MoverPara(ano);
+        TGeradorEFD g(CatalogoEFD(leiaute));
+        Preparar(g);
+        EXPECT_TRUE(g.Executar().ArquivoGerado);
+        return test::ConfereEFD(test::ReadFile(caminho_), leiaute);
+    }
+};
+
+// D190 adds up every item of its summary, identical ones too; a freight note
+// with two freight records writes them and its summary once.
+TEST_F(ReparosIniciais, D190AddsUpIdenticalItems)
+{
+    test::DocumentosDeTransporte(Conn());
+    Exec("UPDATE korvo_nfe.item_nota SET cod_cta_item = NULL WHERE id_nota_fiscal BETWEEN 201 AND 206");
+    Exec("UPDATE korvo_fis.empresa SET gerar_registro_d197 = 0 WHERE codigo_empresa = 1");
+    Exec("INSERT INTO korvo_nfe.item_nota (id_item_nota, id_nota_fiscal, numero_item, descricao, unidade_medida, quantidade, "
+         "valor_unitario, total_item, valor_contabil, cfop, cst_icms, base_calculo_icms, aliquota_icms, valor_icms) "
+         "SELECT 2012, 201, 2, descricao, unidade_medida, quantidade, valor_unitario, total_item, valor_contabil, cfop, "
+         "cst_icms, base_calculo_icms, aliquota_icms, valor_icms FROM korvo_nfe.item_nota WHERE id_item_nota = 2011");
+    Exec("UPDATE korvo_nfe.nota_fiscal SET valor_total = 2000 WHERE id_nota_fiscal = 201");
+    Exec("INSERT INTO korvo_pec.frete_ctrc (sequencial_nota_saida_frete, sequencial_nota_saida, id_cidade_coleta, "
+         "id_cidade_entrega, placa, uf_placa, quempaga, valor_total, valor_pedagio, id_entidade_remetente, "
+         "id_entidade_destinatario) VALUES (202, 1, 1, 2, 'XYZ9K88', 'RJ', 1, 300, 0, 2, 3)");
+    const test::TConferenciaEFD c = Arquivo("003", 2010);
+    std::vector<std::string> d190, d130;
+    for (const test::TLinhaEFD* l : c.DoRegistro("D190"))
+        d190.push_back(l->Campo(2) + "|" + l->Campo(3) + "|" + l->Campo(5) + "|" + l->Campo(7));
+    EXPECT_EQ(d190, (std::vector<std::string>{"000|6353|2000,00|240,00", "040|5353|300,00|0,00", "000|2353|200,00|24,00"}));
+    EXPECT_EQ(c.DoRegistro("D130").size(), 2u);
+}
+
+// E210 adds up every substitution row of its state, a row without state
+// counting for the company's own; E220 lists their entries and E250 their payments.
+TEST_F(ReparosIniciais, E210AddsUpTheStatesSubstitutionRows)
+{
+    Exec("INSERT INTO korvo_fis.apuracao_icms (id_apuracao_icms, codigo_empresa, tipo, data_inicial, data_final, uf, "
+         "valor_saida, saldo_devedor, imposto_recolher, id_tabela_obrigacao_icms, codigo_receita_efd, data_vencimento_recolher) "
+         "VALUES (71, 1, 'S', '2025-11-01', '2025-11-30', 'MG', 100, 110, 110, 9, '100099', '2025-12-09'), "
+         "(72, 1, 'S', '2025-11-01', '2025-11-30', 'MG', 50, 50, 50, 9, '100099', '2025-12-09'), "
+         "(73, 1, 'S', '2025-11-01', '2025-11-30', NULL, 30, 30, 30, 3, '100099', '2025-12-09')");
+    Exec("INSERT INTO korvo_fis.apuracao_icms_item (id_apuracao_icms_item, id_apuracao_icms, id_historico_icms, valor) "
+         "SELECT 7101, 71, h.id_historico_icms, 10 FROM korvo_fis.historico_icms h WHERE h.tipo = 'D' AND h.estorno = 0 "
+         "ORDER BY h.id_historico_icms LIMIT 1");
+    Exec("UPDATE korvo_fis.apuracao_icms_st SET valor_saida = 0, saldo_devedor = 0, imposto_recolher = 0, "
+         "saldo_credor_transportar = 0, valor_devolucao_icms_st = 0, saldo_credor_periodo_anterior = 0 WHERE id_apuracao_icms = 2");
+    const test::TConferenciaEFD c = Arquivo("003", 2010);
+    std::map<std::string, std::string> e210;
+    std::string uf;
+    std::vector<std::string> e220, e250;
+    for (const test::TLinhaEFD& l : c.Linhas()) {
+        if (l.Reg() == "E200") uf = l.Campo(2);
+        if (l.Reg() == "E210") e210[uf] = l.Campo(8) + "|" + l.Campo(9) + "|" + l.Campo(13);
+        if (l.Reg() == "E220") e220.push_back(uf + ":" + l.Campo(2) + "|" + l.Campo(4));
+        if (l.Reg() == "E250") e250.push_back(uf + ":" + l.Campo(2) + "|" + l.Campo(3));
+    }
+    // Retention, other debits, amount due.
+    EXPECT_EQ(e210["MG"], "150,00|10,00|160,00");
+    EXPECT_EQ(e210["SP"], "30,00|0,00|30,00");
+    EXPECT_EQ(e220, (std::vector<std::string>{"MG:MG109999|10,00"}));
+    EXPECT_EQ(e250, (std::vector<std::string>{"MG:999|160,00", "SP:002|30,00"}));
+}
+
+// E510 adds up every item of a CFOP and IPI situation, documents of equal totals too.
+TEST_F(ReparosIniciais, E510AddsUpEveryItemOfItsCfop)
+{
+    Exec("INSERT INTO korvo_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_nota, sequencial_nota, id_entidade, "
+         "modelo, serie, documento, data_emissao, data_saida_entrada, situacao_nfe, cod_sit, emitente, tipo_documento, "
+         "registro_efd, categoria, modalidade_frete, valor_total) "
+         "SELECT 300 + k, 1, 'S', 300 + k, 2, '55', '1', 9300 + k, '2025-11-21 08:00', '2025-11-21 09:00', 'A', '00', 'P', '1', "
+         "'C100', 1, 9, 110 FROM generate_series(1, 2) k");
+    Exec("INSERT INTO korvo_nfe.item_nota (id_item_nota, id_nota_fiscal, numero_item, codigo_material, codigo_produto, "
+         "descricao, unidade_medida, quantidade, valor_unitario, total_item, valor_contabil, cfop, cst_icms, cst_ipi, "
+         "base_calculo_ipi, vlr_ipi_item) "
+         "SELECT 3000 + k, 300 + k, 1, 1, 'P001', 'Arroz', 'PCT', 1, 100, 100, 110, 5949, '090', '99', 100, 10 "
+         "FROM generate_series(1, 2) k");
+    const test::TConferenciaEFD c = Arquivo("003", 2010);
+    std::vector<std::string> e510;
+    for (const test::TLinhaEFD* l : c.DoRegistro("E510"))
+        if (l->Campo(2) == "5949") e510.push_back(l->Campo(3) + "|" + l->Campo(4) + "|" + l->Campo(5) + "|" + l->Campo(6));
+    EXPECT_EQ(e510, (std::vector<std::string>{"99|220,00|200,00|20,00"}));
+}
+
+// G110 of 2.0.3 takes each output document's total once, however many items it has.
+TEST_F(ReparosIniciais, G110TakesEachDocumentsTotalOnce)
+{
+    const test::TConferenciaEFD c = Arquivo("004", 2011);
+    ASSERT_EQ(c.DoRegistro("G110").size(), 1u);
+    // The month holds documents of several items.
+    ASSERT_NE(Scalar("SELECT count(*) FROM korvo_nfe.item_nota i JOIN korvo_nfe.nota_fiscal n ON n.id_nota_fiscal = i.id_nota_fiscal "
+                     "WHERE n.tipo_nota = 'S' GROUP BY n.id_nota_fiscal ORDER BY 1 DESC LIMIT 1"), "1");
+    const std::string total = Scalar(
+        "SELECT replace(to_char(sum(n.valor_total), 'FM9999999990.00'), '.', ',') FROM korvo_nfe.nota_fiscal n "
+        "WHERE n.tipo_nota = 'S' AND n.codigo_empresa = 1 AND n.cod_sit NOT IN ('02', '03', '04', '05') "
+        "AND n.registro_efd IN ('C100', 'C400', 'C500', 'D100', 'D500') "
+        "AND n.data_emissao >= '2011-11-01' AND n.data_emissao < '2011-12-01'");
+    EXPECT_EQ(c.DoRegistro("G110")[0]->Campo(7), total);
+}
+
+// An adjustment entry of the first layouts without its own code takes the
+// state's generic code of its kind, in E111 and in E110's totals alike.
+TEST_F(ReparosIniciais, AnEntryWithoutItsCodeTakesTheGenericCodeOfItsKind)
+{
+    Exec("INSERT INTO korvo_fis.apuracao_icms_item (id_apuracao_icms_item, id_apuracao_icms, id_historico_icms, valor) "
+         "SELECT 7200 + k.n, 2, (SELECT h.id_historico_icms FROM korvo_fis.historico_icms h WHERE h.tipo = k.tipo "
+         "AND h.estorno = 0 AND h.efd_gia = 1 AND COALESCE(h.extra_apuracao, 0) = 0 ORDER BY 1 LIMIT 1), k.valor "
+         "FROM (VALUES (1, 'D', 7), (2, 'C', 3)) k (n, tipo, valor)");
+    const test::TConferenciaEFD c = Arquivo("003", 2010);
+    std::vector<std::string> e111;
+    for (const test::TLinhaEFD* l : c.DoRegistro("E111")) e111.push_back(l->Campo(2) + "|" + l->Campo(4));
+    EXPECT_EQ(e111, (std::vector<std::string>{"SP000207|25,00", "SP010305|10,00", "SP020708|40,00", "SP040899|15,00",
+                                              "SP009999|7,00", "SP029999|3,00"}));
+    ASSERT_EQ(c.DoRegistro("E110").size(), 1u);
+    // VL_TOT_AJ_DEBITOS and VL_TOT_AJ_CREDITOS.
+    EXPECT_EQ(c.DoRegistro("E110")[0]->Campo(4), "32,00");
+    EXPECT_EQ(c.DoRegistro("E110")[0]->Campo(8), "43,00");
+}
+
+} // namespace
