@@ -46,6 +46,11 @@ std::string Estoque(bool produtos)
            efd::EmpresasDoArquivo("a.codigo_empresa") + " AND m.situacao <> CAST(:situacao AS varchar)";
 }
 
+// The items chosen in the window of 2.0.2, when a choice is made (key 17).
+const char* const kEscolhidos =
+    " AND (NOT EXISTS (SELECT 1 FROM korvo.clausula_in k WHERE k.chave = 17) "
+    "OR x.cod_item IN (SELECT k.caracter FROM korvo.clausula_in k WHERE k.chave = 17))";
+
 std::string SqlInventario()
 {
     const std::string produto = "TRUNC(SUM(x.qtd) * TRUNC(MAX(x.vl_unit), 6), 2)";
@@ -77,7 +82,7 @@ std::string SqlInventario()
            "AND i.data_base = date_trunc('day', " + kDataBase + ")"
            ") x (cod_item, descricao, unid, qtd, vl_unit, vl_item, ind_prop, cod_part, tipo_material, codigo_material) "
            "GROUP BY x.cod_item, x.descricao, x.unid, x.tipo_material, x.codigo_material "
-           "HAVING SUM(x.qtd) > 0 ORDER BY 2, 7, 8";
+           "HAVING SUM(x.qtd) > 0" + kEscolhidos + " ORDER BY 2, 7, 8";
 }
 
 } // namespace
@@ -86,6 +91,9 @@ void DefinirConsultasBlocoH(TCatalogoEFD& c)
 {
     c.Definir("Q_RegistroH001", "SELECT 'H001' REG, CASE WHEN CAST(:tem_movimento AS integer) = 1 THEN '0' ELSE '1' END IND_MOV");
     c.Definir("Q_RegistroH005_H010", SqlInventario());
+    // The items the window of 2.0.2 offers to choose from, each with the initial mark.
+    c.Definir("Q_SelecaoInventario", "SELECT h.COD_ITEM, h.descricao DESCRICAO, h.UNID, "
+                                     "CAST(:seleciona AS integer) SELECIONA FROM (" + SqlInventario() + ") h");
 }
 
 namespace {

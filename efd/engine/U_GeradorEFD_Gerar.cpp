@@ -358,7 +358,11 @@ TResultadoEFD TGeradorEFD::Executar()
         // The month's statements of every block are estimated dear and would
         // spend longer compiling than running.
         TSemCompilacaoJit semJit;
-        for (int chave : {2, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 77, 92}) LimpaClausulaIN(chave);
+        for (int chave : {2, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 77, 92}) LimpaClausulaIN(chave);
+        if (Opcoes.SelecaoDeItens) {
+            InsereClausulaIN(ChaveItensSelecionados, Variant(0));
+            for (const std::string& item : Opcoes.ItensSelecionados) InsereClausulaIN(ChaveItensSelecionados, Variant(item));
+        }
         if (!RegistrarEmpresasDoArquivo()) {
             Arquivo().Fechar();
             r.EmpresasDistintas = true;

@@ -167,8 +167,9 @@ void TF_ExportacaoEFD::HabilitarCampos(bool flag)
 
 void TF_ExportacaoEFD::AbrePeriodo(bool abrir)
 {
-    // The period window's period is the one it records the file for: its lock stays.
-    if (travado_) return;
+    // The period window's period is the one it records the file for: its lock
+    // stays. The choice of 2.0.2's items leaves the inputs as they are.
+    if (travado_ || Leiaute().SelecionaItens) return;
     for (QWidget* w : std::initializer_list<QWidget*>{MemoEmpresa, Edit_Data_Inicial, Edit_Data_Final}) {
         w->setEnabled(abrir);
         Cor(w, abrir);

@@ -365,3 +365,83 @@ TEST_F(JanelasIniciais, AClosedPeriodWritesItsFileThroughTheWindow)
 }
 
 } // namespace
+
+namespace {
+
+// In "002" the box chooses the items of the system's inventory: the grid
+// offers them with the initial mark, the buttons mark, unmark and invert
+// them, and the run takes those marked; block H off closes the choice.
+TEST_F(JanelasIniciais, In002TheBoxChoosesTheInventorysItems)
+{
+    Novembro2010();
+    Exec("SELECT pkg_korvo.set_empresa(1)");
+    TF_ExportacaoEFD202 w(nullptr);
+    ComBlocoH(w);
+    Entradas(w, "1", "01/11/2010", "30/11/2010", caminho);
+    w.SetDataBase(EncodeDate(2025, 11, 30));  // a date the demo's stock has
+    w.CheckBox1->click();
+    Processa();
+    EXPECT_EQ(w.width(), 681);
+    EXPECT_EQ(w.height(), 596);
+    EXPECT_TRUE(w.GroupBox1->isVisible());
+    EXPECT_TRUE(w.cxRadioGroup2->isVisible());
+    EXPECT_FALSE(w.cxRadioGroup3->isVisibleTo(&w));
+    EXPECT_TRUE(w.SpeedButton1->isEnabled());
+    EXPECT_FALSE(w.B_Imprime->isEnabled());
+    // The period stays open: the choice locks nothing.
+    EXPECT_TRUE(w.Edit_Data_Inicial->isEnabled());
+
+    w.cxRadioGroup2->SetItemIndex(1);  // "Desmarcar Todos"
+    w.SpeedButton1->click();
+    Processa();
+    TQuery& q = w.Q_RegistroH005_H010;
+    ASSERT_TRUE(q.Active());
+    ASSERT_GE(q.RecordCount(), 2);
+    EXPECT_TRUE(w.B_Imprime->isEnabled());
+    EXPECT_TRUE(w.Edit_Data_Inicial->isEnabled());
+    const auto marcas = [&q] {
+        std::string r;
+        for (int i = 0; i < q.RowCount(); ++i) r += q.Cell(i, q.FieldByName("SELECIONA").Index()).AsString();
+        return r;
+    };
+    const std::string zeros(static_cast<size_t>(q.RecordCount()), '0'), uns(zeros.size(), '1');
+    EXPECT_EQ(marcas(), zeros);
+    w.b_InverterSelecao->click();
+    EXPECT_EQ(marcas(), uns);
+    w.b_DesmarcarTodos->click();
+    EXPECT_EQ(marcas(), zeros);
+    w.b_SelecionarTodos->click();
+    EXPECT_EQ(marcas(), uns);
+    w.b_DesmarcarTodos->click();
+    q.First();
+    const std::string escolhido = q.FieldByName("COD_ITEM").AsString();
+    q.Edit();
+    q.FieldByName("SELECIONA").SetValue(Variant(1));
+    q.Post();
+    EXPECT_EQ(marcas(), "1" + zeros.substr(1));
+
+    DialogService::Instance().Reset();
+    w.B_Imprime->click();
+    Processa();
+    EXPECT_TRUE(erros.empty()) << erros.front();
+    EXPECT_TRUE(w.ArquivoGerado());
+    // The run took the marked item alone, and no report question in 2.0.2.
+    EXPECT_EQ(Scalar("SELECT string_agg(COALESCE(caracter, '-'), ',' ORDER BY caracter NULLS FIRST) "
+                     "FROM korvo.clausula_in WHERE chave = 17"),
+              "-," + escolhido);
+    TQuery& h = w.Gerador().Q("Q_RegistroH005_H010");
+    ASSERT_TRUE(h.Active());
+    EXPECT_EQ(h.RecordCount(), 1);
+    EXPECT_EQ(h.FieldByName("COD_ITEM").AsString(), escolhido);
+    for (const ShownDialog& d : DialogService::Instance().Shown()) EXPECT_NE(d.buttons, mbYes | mbNo) << d.text;
+    EXPECT_FALSE(w.B_Imprime->isEnabled());  // a ticked box ends the window's runs
+
+    w.CheckBox2->click();
+    Processa();
+    EXPECT_FALSE(w.CheckBox1->isChecked());
+    EXPECT_FALSE(w.cxRadioGroup2->isVisible());
+    EXPECT_EQ(w.width(), 681);
+    EXPECT_EQ(w.height(), 350);
+}
+
+} // namespace
