@@ -404,7 +404,8 @@ TResultadoEFD TGeradorEFD::Executar()
 
         if (Janela && Opcoes.GerarBlocoH && Opcoes.ValorUnitario == 2 && Opcoes.SeqTabelaPreco == 0)
             Janela->ResolverTabelaPreco();
-        if (Opcoes.GerarBlocoH) {
+        // Block 0 declares the inventory's codes where block H writes its items.
+        if (Opcoes.GerarBlocoH && Leiaute().EscreveBloco('H')) {
             if (Janela && Opcoes.EditarItensH010) Janela->PostarInventarioEditado();
             RegistrarCodigosInventario();
         }

@@ -80,6 +80,8 @@ TLeiauteEFD Inicial(const char* codigo, const char* legenda, const char* janela)
     l.AlturaComGrade = 621;
     l.AuditaEmpresaDoArquivo = true;
     l.EtiquetaPrograma = "/*PRG# 8424*/";
+    // An item without the NCM its type needs: COD_NCM blank, the item in the report.
+    l.NcmAusenteNoRelatorio = true;
     const std::string c = codigo;
     if (c == "002") {
         l.LarguraJanela = 681;

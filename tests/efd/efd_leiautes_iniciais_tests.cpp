@@ -47,6 +47,29 @@ TEST(LeiautesEFD, TheRowsOfTheFirstLayouts)
         EXPECT_TRUE(l->EscreveBloco('0') && l->EscreveBloco('9'));
         for (char b : std::string("BCDEGHK1")) EXPECT_FALSE(l->EscreveBloco(b)) << b;
         EXPECT_TRUE(l->ValidacoesDiferencial.empty());
+        // An item without the NCM its type needs: blank, and in the report.
+        EXPECT_TRUE(l->NcmAusenteNoRelatorio);
+        // The window's own statements, its sizes and the inventory's audit by the file's company.
+        EXPECT_EQ(l->EtiquetaPrograma, std::string(k.codigo) == "004" ? "/*PRG# 8819*/" : "/*PRG# 8424*/");
+        EXPECT_EQ(l->LarguraJanela, std::string(k.codigo) == "002" ? 681 : 835);
+        EXPECT_EQ(l->AlturaJanela, 350);
+        EXPECT_EQ(l->AlturaComGrade, std::string(k.codigo) == "002" ? 596 : 621);
+        EXPECT_TRUE(l->AuditaEmpresaDoArquivo);
+        EXPECT_EQ(l->SelecionaItens, std::string(k.codigo) == "002");
+    }
+    // The report's question of each layout; 2.0.2 offers no report.
+    EXPECT_EQ(LinhaLeiauteEFD("002").PerguntaInconsistencias, "");
+    EXPECT_EQ(LinhaLeiauteEFD("003").PerguntaInconsistencias,
+              "O arquivo foi gerado com algumas inscrições de entidades erradas e/ou Códigos de NCM nulos! deseja "
+              "visualizá-las ?");
+    EXPECT_EQ(LinhaLeiauteEFD("004").PerguntaInconsistencias,
+              "O arquivo foi gerado com algumas Inconsistências! Deseja visualizá-las ?");
+    // The later layouts keep their windows' sizes and the session's company in the audit.
+    for (const TLeiauteEFD& l : LeiautesEFD()) {
+        if (l.Codigo <= "004") continue;
+        EXPECT_EQ(l.LarguraJanela, 957) << l.Codigo;
+        EXPECT_FALSE(l.AuditaEmpresaDoArquivo) << l.Codigo;
+        EXPECT_EQ(l.PeriodoRecusado(20000101, 20301231), "") << l.Codigo;
     }
     EXPECT_EQ(LeiautesEFD().front().Codigo, "002");
 }

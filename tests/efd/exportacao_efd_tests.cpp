@@ -430,7 +430,9 @@ TEST_F(JanelasIniciais, In002TheBoxChoosesTheInventorysItems)
                      "FROM korvo.clausula_in WHERE chave = 17"),
               "-," + escolhido);
     TQuery& h = w.Gerador().Q("Q_RegistroH005_H010");
-    ASSERT_TRUE(h.Active());
+    h.Close();
+    w.Gerador().ParametrosDoInventario(h);
+    h.Open();
     EXPECT_EQ(h.RecordCount(), 1);
     EXPECT_EQ(h.FieldByName("COD_ITEM").AsString(), escolhido);
     for (const ShownDialog& d : DialogService::Instance().Shown()) EXPECT_NE(d.buttons, mbYes | mbNo) << d.text;
