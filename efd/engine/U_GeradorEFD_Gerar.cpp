@@ -369,12 +369,14 @@ TResultadoEFD TGeradorEFD::Executar()
             return r;
         }
 
-        TQuery& c400 = Q("Q_ValidaRegistroC400");
-        c400.Close();
-        Periodo(c400, Entrada);
-        c400.Open();
-        if (!c400.IsEmpty()) InsereColuna(c400, "SEQUENCIAL_NOTA_SAIDA", 12);
-        c400.Close();
+        if (Leiaute().ValidaSerieC400) {
+            TQuery& c400 = Q("Q_ValidaRegistroC400");
+            c400.Close();
+            Periodo(c400, Entrada);
+            c400.Open();
+            if (!c400.IsEmpty()) InsereColuna(c400, "SEQUENCIAL_NOTA_SAIDA", 12);
+            c400.Close();
+        }
 
         for (const std::string& nome : Leiaute().ValidacoesDiferencial) {
             TQuery& q = Q(nome);

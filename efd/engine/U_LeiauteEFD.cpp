@@ -83,6 +83,7 @@ TLeiauteEFD Inicial(const char* codigo, const char* legenda, const char* janela)
     // An item without the NCM its type needs: COD_NCM blank, the item in the report.
     l.NcmAusenteNoRelatorio = true;
     const std::string c = codigo;
+    l.ValidaSerieC400 = c == "004";
     if (c == "002") {
         l.LarguraJanela = 681;
         l.AlturaComGrade = 596;

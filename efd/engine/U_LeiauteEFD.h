@@ -122,6 +122,10 @@ struct TLeiauteEFD {
     // or in 2.0.2 the choice of the items the file takes.
     std::string LegendaEditarItens = "Editar Itens do Inventário - RegistroH010";
     bool SelecionaItens = false;
+    // Whether the run lists the sale notes of a cash-register category whose
+    // series no point of sale carries (key 12, for the report); 2.0.2 and the
+    // layout of 2010 have no such list.
+    bool ValidaSerieC400 = true;
 
     // The warning of a period this layout refuses; empty when it takes it.
     std::string PeriodoRecusado(int dataInicial, int dataFinal) const

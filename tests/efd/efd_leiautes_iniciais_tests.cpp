@@ -56,6 +56,7 @@ TEST(LeiautesEFD, TheRowsOfTheFirstLayouts)
         EXPECT_EQ(l->AlturaComGrade, std::string(k.codigo) == "002" ? 596 : 621);
         EXPECT_TRUE(l->AuditaEmpresaDoArquivo);
         EXPECT_EQ(l->SelecionaItens, std::string(k.codigo) == "002");
+        EXPECT_EQ(l->ValidaSerieC400, std::string(k.codigo) == "004");
     }
     // The report's question of each layout; 2.0.2 offers no report.
     EXPECT_EQ(LinhaLeiauteEFD("002").PerguntaInconsistencias, "");
@@ -69,6 +70,7 @@ TEST(LeiautesEFD, TheRowsOfTheFirstLayouts)
         if (l.Codigo <= "004") continue;
         EXPECT_EQ(l.LarguraJanela, 957) << l.Codigo;
         EXPECT_FALSE(l.AuditaEmpresaDoArquivo) << l.Codigo;
+        EXPECT_TRUE(l.ValidaSerieC400) << l.Codigo;
         EXPECT_EQ(l.PeriodoRecusado(20000101, 20301231), "") << l.Codigo;
     }
     EXPECT_EQ(LeiautesEFD().front().Codigo, "002");
@@ -183,6 +185,21 @@ TEST_F(LeiautesIniciais, TheListIsOneEstablishment)
     EXPECT_TRUE(r.EmpresasDistintas);
     EXPECT_FALSE(r.ArquivoGerado);
     EXPECT_FALSE(std::filesystem::exists(caminho_));
+}
+
+// The notes of a cash-register category whose series no point of sale
+// carries are listed for the report in "004" alone.
+TEST_F(LeiautesIniciais, OnlyLayout004ListsTheCashRegisterNotesWithoutEquipment)
+{
+    Exec("UPDATE korvo_nfe.nota_fiscal SET serie = 'E9' WHERE id_nota_fiscal = 40");
+    const std::string nota = Scalar("SELECT sequencial_nota::text FROM korvo_nfe.nota_fiscal WHERE id_nota_fiscal = 40");
+    ASSERT_FALSE(nota.empty());
+    for (const auto& [codigo, ano] : {std::pair<const char*, int>{"002", 2009}, {"003", 2010}, {"004", 2011}}) {
+        SCOPED_TRACE(codigo);
+        MesDe(ano);
+        ASSERT_TRUE(Executar(codigo).ArquivoGerado);
+        EXPECT_EQ(Lista(12), std::string(codigo) == "004" ? nota : "");
+    }
 }
 
 } // namespace
