@@ -13,6 +13,7 @@
 
 #include <QDateEdit>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QToolButton>
@@ -221,6 +222,23 @@ TEST_F(JanelasIniciais, TheSearchAppendsTheChosenCompany)
     EXPECT_EQ(w->MemoEmpresa->toPlainText().toStdString(), "1\n1\n1");
     EXPECT_EQ(colunas, (std::vector<std::string>{"Empresa", "Razão Social", "UF"}));
     EXPECT_EQ(TForm::PendingModalScripts(), 0u);
+    // F3 in the list opens the search, in the path the file choice.
+    TForm::QueueModalScript([](TForm& f) {
+        auto& d = static_cast<TF_PesquisaGlobal5&>(f);
+        for (d.Query.First(); !d.Query.Eof() && d.Query.Fields(0).AsString() != "1";) d.Query.Next();
+        d.B_OK->Click();
+    });
+    QKeyEvent f3(QEvent::KeyPress, Qt::Key_F3, Qt::NoModifier);
+    QApplication::sendEvent(w->MemoEmpresa, &f3);
+    EXPECT_EQ(w->MemoEmpresa->toPlainText().toStdString(), "1\n1\n1\n1");
+    DialogService::Instance().QueueTextAnswer(caminho);
+    QApplication::sendEvent(w->Edit1, &f3);
+    EXPECT_EQ(w->Edit1->text().toStdString(), caminho);
+    EXPECT_EQ(TForm::PendingModalScripts(), 0u);
+    // The window's own insert into the scratch table, no commit of its own.
+    Exec("DELETE FROM korvo.clausula_in WHERE chave = 7");
+    w->IncluirClausulaIN(7, "I", 42);
+    EXPECT_EQ(Scalar("SELECT caracter || numero FROM korvo.clausula_in WHERE chave = 7"), "I42");
     EXPECT_TRUE(erros.empty()) << erros.front();
 }
 
