@@ -129,16 +129,20 @@ void TF_ExportacaoEFD::CriaEntrada()
     OnClick(SpeedButton1, [this] { AbrePeriodo(false); });
 }
 
+std::vector<std::string> TF_ExportacaoEFD::LinhasDaLista() const
+{
+    std::vector<std::string> r;
+    for (const QString& linha : MemoEmpresa->toPlainText().split('\n'))
+        if (std::string texto = Trim(linha.toStdString()); !texto.empty()) r.push_back(std::move(texto));
+    return r;
+}
+
 std::vector<int> TF_ExportacaoEFD::EmpresasDaLista() const
 {
     std::vector<int> r;
-    for (const QString& linha : MemoEmpresa->toPlainText().split('\n')) {
-        const std::string texto = Trim(linha.toStdString());
-        if (texto.empty()) continue;
-        int codigo = -1;
-        if (texto.size() <= 9 && texto.find_first_not_of("0123456789") == std::string::npos) codigo = std::stoi(texto);
-        r.push_back(codigo);
-    }
+    for (const std::string& texto : LinhasDaLista())
+        r.push_back(texto.size() <= 9 && texto.find_first_not_of("0123456789") == std::string::npos ? std::stoi(texto)
+                                                                                                    : -1);
     return r;
 }
 
@@ -279,10 +283,7 @@ void TF_ExportacaoEFD::ConfereEntradas()
     // A list of blank lines names no company the file could be of.
     const std::vector<int> lista = EmpresasDaLista();
     if (lista.empty()) semEmpresa("É necessário informar a empresa!");
-    const QStringList linhas = MemoEmpresa->toPlainText().split('\n');
-    std::vector<std::string> textos;
-    for (const QString& l : linhas)
-        if (!Trim(l.toStdString()).empty()) textos.push_back(Trim(l.toStdString()));
+    const std::vector<std::string> textos = LinhasDaLista();
     TQuery empresa;
     empresa.SQL().SetText("SELECT " + Leiaute().EtiquetaPrograma +
                           " E.CODIGO_EMPRESA FROM KORVO_FIS.EMPRESA E WHERE E.CODIGO_EMPRESA = :codigo_empresa "
@@ -298,23 +299,15 @@ void TF_ExportacaoEFD::ConfereEntradas()
         if (!achou) semEmpresa("Empresa (" + textos[i] + ") não cadastrada!");
     }
     empresa.Close();
-    // One file is one establishment's.
-    TQuery estabelecimentos;
-    estabelecimentos.SQL().SetText(Gerador().Catalogo().Sql("Qr_EstabelecimentosDaLista"));
-    LimpaClausulaIN(1);
-    for (int codigo : lista) InsereClausulaIN(1, Variant(codigo));
-    estabelecimentos.ParamByName("codigo_empresa").SetInteger(lista.front());
-    estabelecimentos.Open();
-    if (estabelecimentos.FieldByName("ESTABELECIMENTOS").AsInteger() > 1) semEmpresa(kMensagemEmpresasDistintas);
-    estabelecimentos.Close();
+    // One file is one establishment's: the list goes to key 1 as the run takes it.
+    TEntradaEFD& e = Gerador().Entrada;
+    e.Empresas = lista;
+    e.CodigoEmpresa = lista.front();
+    if (!Gerador().RegistrarEmpresasDoArquivo()) semEmpresa(kMensagemEmpresasDistintas);
     if (Edit1->text().isEmpty()) {
         MessageDlg("Por favor especifique o arquivo antes de continuar.", TMsgDlgType::Information, mbOK);
         Abort();
     }
-
-    TEntradaEFD& e = Gerador().Entrada;
-    e.Empresas = lista;
-    e.CodigoEmpresa = lista.front();
     e.DataInicial = DataDe(Edit_Data_Inicial);
     e.DataFinal = DataDe(Edit_Data_Final);
     e.CaminhoArquivo = Edit1->text().toStdString();

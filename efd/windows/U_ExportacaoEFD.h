@@ -45,6 +45,7 @@ public:
     // The codes of the list's lines that are not blank, in order; a line that
     // is no company code is given as -1.
     std::vector<int> EmpresasDaLista() const;
+    std::vector<std::string> LinhasDaLista() const;  // the trimmed lines that are not blank
 
     void FormShow(QObject* Sender) override;
     void B_ImprimeClick(QObject* Sender) override;
