@@ -334,6 +334,11 @@ TEST_F(JanelasIniciais, TheInventorysAuditNamesTheCompanyOfTheFile)
     EXPECT_EQ(Scalar("SELECT observacao FROM korvo.log_korvo"),
               std::string(" Empresa: 1 Período: 01/11/2010 a 30/11/2010 Data Base: ") +
                   w->cxDateEdit1->text().toStdString() + " Opção de Inclusão: Vazio");
+    // The inventory stored is the same company's.
+    w->CheckBox1->click();
+    w->CheckBox1->click();
+    Carrega(*w, 0);
+    EXPECT_EQ(Scalar("SELECT string_agg(DISTINCT empresa, ',') FROM korvo_fis.inventario_efd"), "1");
 }
 
 // A closed period of November 2010 written through the window entered from
