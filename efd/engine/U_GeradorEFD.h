@@ -43,6 +43,11 @@ struct TOpcoesEFD {
     bool NaoIncluirInativos = true;   // chkItensInativos
     Variant CodigoContaContabil;      // DBEdtConta's number when an account was given
 
+    // In 2.0.2, the items chosen in the window's selection grid: when the
+    // choice is on, block H takes only these of the system's inventory.
+    bool SelecaoDeItens = false;
+    std::vector<std::string> ItensSelecionados;
+
     // Whether block H takes the stored (edited) inventory rows of the base
     // date; otherwise it takes the system's values.
     bool InventarioSalvoNoBlocoH() const { return EditarItensH010 && OpcaoInclusao != 0; }
@@ -89,6 +94,9 @@ enum TChaveEFD : int {
     ChaveProdutos = 10,        // products that records name (CARACTER)
     ChaveUnidades = 11,        // units that records name (CARACTER)
     ChaveParticipantes = 13,   // participants that records name (NUMERO or CARACTER)
+    // The inventory items chosen for block H (CARACTER), with a row of NUMERO 0
+    // and no item that says a choice is made; no row: every item.
+    ChaveItensSelecionados = 17,
     ChaveItensConjuntos = 92,  // the joint items of K291 (CARACTER, with NUMERO the finished quantity)
 };
 // The select of one key's list in its column ("numero" or "caracter"): from
@@ -203,6 +211,9 @@ public:
 
     // Code registrations run before block 0 is written.
     virtual void RegistrarCodigosInventario();  // participants, items and units of block H
+    // The inventory query's parameters under the run's options (block H's rows,
+    // and the rows the window of 2.0.2 offers to choose from).
+    void ParametrosDoInventario(TQuery& q);
     virtual void RegistrarCodigosBlocoK();      // participants, items, units, documents of block K
     virtual void RegistrarCodigos1400();        // units of 1400
     virtual void RegistrarCodigos1601();        // participants of 1601

@@ -48,6 +48,11 @@ std::string Estoque(bool produtos, const TLeiauteEFD& l)
            efd::EmpresasDoArquivo("a.codigo_empresa") + " AND " + situacao + " <> CAST(:situacao AS varchar)";
 }
 
+// The items chosen in the window of 2.0.2, when a choice is made (key 17).
+const char* const kEscolhidos =
+    " AND (NOT EXISTS (SELECT 1 FROM korvo.clausula_in k WHERE k.chave = 17) "
+    "OR x.cod_item IN (SELECT k.caracter FROM korvo.clausula_in k WHERE k.chave = 17))";
+
 std::string SqlInventario(const TLeiauteEFD& l)
 {
     const std::string produto = "TRUNC(SUM(x.qtd) * TRUNC(MAX(x.vl_unit), 6), 2)";
@@ -79,7 +84,7 @@ std::string SqlInventario(const TLeiauteEFD& l)
            "AND i.data_base = date_trunc('day', " + kDataBase + ")"
            ") x (cod_item, descricao, unid, qtd, vl_unit, vl_item, ind_prop, cod_part, tipo_material, codigo_material) "
            "GROUP BY x.cod_item, x.descricao, x.unid, x.tipo_material, x.codigo_material "
-           "HAVING SUM(x.qtd) > 0 ORDER BY 2, 7, 8";
+           "HAVING SUM(x.qtd) > 0" + kEscolhidos + " ORDER BY 2, 7, 8";
 }
 
 } // namespace
@@ -88,6 +93,9 @@ void DefinirConsultasBlocoH(TCatalogoEFD& c)
 {
     c.Definir("Q_RegistroH001", "SELECT 'H001' REG, CASE WHEN CAST(:tem_movimento AS integer) = 1 THEN '0' ELSE '1' END IND_MOV");
     c.Definir("Q_RegistroH005_H010", SqlInventario(c.Leiaute()));
+    // The items the window of 2.0.2 offers to choose from, each with the initial mark.
+    c.Definir("Q_SelecaoInventario", "SELECT h.COD_ITEM, h.descricao DESCRICAO, h.UNID, "
+                                     "CAST(:seleciona AS integer) SELECIONA FROM (" + SqlInventario(c.Leiaute()) + ") h");
 }
 
 namespace {

@@ -47,19 +47,7 @@ void TGeradorEFD::RegistrarCodigosInventario()
 {
     TQuery& q = Q("Q_RegistroH005_H010");
     q.Close();
-    q.ParamByName("data_base").SetDate(Opcoes.DataBase);
-    q.ParamByName("data_inicial").SetDate(Entrada.DataInicial);
-    q.ParamByName("data_final").SetDate(Entrada.DataFinal);
-    q.ParamByName("custo").SetInteger(Opcoes.ValorUnitario);
-    q.ParamByName("sequencial_tabela_preco").SetFloat(Opcoes.SeqTabelaPreco);
-    if (!Entrada.ContaContabil.IsNull() && !Opcoes.CodigoContaContabil.IsNull())
-        q.ParamByName("codigo_conta_contabil").SetValue(Opcoes.CodigoContaContabil);
-    else
-        q.ParamByName("codigo_conta_contabil").Clear();
-    q.ParamByName("situacao").SetString(Opcoes.NaoIncluirInativos ? "B" : "T");
-    q.ParamByName("ultimo_processamento").SetString(Opcoes.InventarioSalvoNoBlocoH() ? "S" : "N");
-    // The period's company, whichever the session is working for.
-    q.ParamByName("empresa").SetString(std::to_string(Entrada.CodigoEmpresa));
+    ParametrosDoInventario(q);
     q.Open();
     // The total is the pass's own sum: a second pass of the run must not add the items again.
     TotalInventario = 0;
@@ -77,6 +65,23 @@ void TGeradorEFD::RegistrarCodigosInventario()
         q.Next();
     }
     q.First();
+}
+
+void TGeradorEFD::ParametrosDoInventario(TQuery& q)
+{
+    q.ParamByName("data_base").SetDate(Opcoes.DataBase);
+    q.ParamByName("data_inicial").SetDate(Entrada.DataInicial);
+    q.ParamByName("data_final").SetDate(Entrada.DataFinal);
+    q.ParamByName("custo").SetInteger(Opcoes.ValorUnitario);
+    q.ParamByName("sequencial_tabela_preco").SetFloat(Opcoes.SeqTabelaPreco);
+    if (!Entrada.ContaContabil.IsNull() && !Opcoes.CodigoContaContabil.IsNull())
+        q.ParamByName("codigo_conta_contabil").SetValue(Opcoes.CodigoContaContabil);
+    else
+        q.ParamByName("codigo_conta_contabil").Clear();
+    q.ParamByName("situacao").SetString(Opcoes.NaoIncluirInativos ? "B" : "T");
+    q.ParamByName("ultimo_processamento").SetString(Opcoes.InventarioSalvoNoBlocoH() ? "S" : "N");
+    // The period's company, whichever the session is working for.
+    q.ParamByName("empresa").SetString(std::to_string(Entrada.CodigoEmpresa));
 }
 
 } // namespace korvo

@@ -358,19 +358,25 @@ TResultadoEFD TGeradorEFD::Executar()
         // The month's statements of every block are estimated dear and would
         // spend longer compiling than running.
         TSemCompilacaoJit semJit;
-        for (int chave : {2, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 77, 92}) LimpaClausulaIN(chave);
+        for (int chave : {2, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 77, 92}) LimpaClausulaIN(chave);
+        if (Opcoes.SelecaoDeItens) {
+            InsereClausulaIN(ChaveItensSelecionados, Variant(0));
+            for (const std::string& item : Opcoes.ItensSelecionados) InsereClausulaIN(ChaveItensSelecionados, Variant(item));
+        }
         if (!RegistrarEmpresasDoArquivo()) {
             Arquivo().Fechar();
             r.EmpresasDistintas = true;
             return r;
         }
 
-        TQuery& c400 = Q("Q_ValidaRegistroC400");
-        c400.Close();
-        Periodo(c400, Entrada);
-        c400.Open();
-        if (!c400.IsEmpty()) InsereColuna(c400, "SEQUENCIAL_NOTA_SAIDA", 12);
-        c400.Close();
+        if (Leiaute().ValidaSerieC400) {
+            TQuery& c400 = Q("Q_ValidaRegistroC400");
+            c400.Close();
+            Periodo(c400, Entrada);
+            c400.Open();
+            if (!c400.IsEmpty()) InsereColuna(c400, "SEQUENCIAL_NOTA_SAIDA", 12);
+            c400.Close();
+        }
 
         for (const std::string& nome : Leiaute().ValidacoesDiferencial) {
             TQuery& q = Q(nome);
@@ -400,7 +406,8 @@ TResultadoEFD TGeradorEFD::Executar()
 
         if (Janela && Opcoes.GerarBlocoH && Opcoes.ValorUnitario == 2 && Opcoes.SeqTabelaPreco == 0)
             Janela->ResolverTabelaPreco();
-        if (Opcoes.GerarBlocoH) {
+        // Block 0 declares the inventory's codes where block H writes its items.
+        if (Opcoes.GerarBlocoH && Leiaute().EscreveBloco('H')) {
             if (Janela && Opcoes.EditarItensH010) Janela->PostarInventarioEditado();
             RegistrarCodigosInventario();
         }

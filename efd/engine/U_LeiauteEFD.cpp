@@ -93,6 +93,34 @@ TLeiauteEFD Inicial(const char* codigo, const char* legenda, const char* janela)
     l.BlocosComRegistros = "0CDEGH19";
     // Coupons, bills and consumer notes are written in a month without invoices too.
     for (const char* r : {"C400", "C500", "C800", "C860"}) l.Regras.erase(r);
+    l.LarguraJanela = 835;
+    l.AlturaJanela = 350;
+    l.AlturaComGrade = 621;
+    l.AuditaEmpresaDoArquivo = true;
+    l.EtiquetaPrograma = "/*PRG# 8424*/";
+    // An item without the NCM its type needs: COD_NCM blank, the item in the report.
+    l.NcmAusenteNoRelatorio = true;
+    const std::string c = codigo;
+    l.ValidaSerieC400 = c == "004";
+    if (c == "002") {
+        l.LarguraJanela = 681;
+        l.AlturaComGrade = 596;
+        l.PerguntaInconsistencias.clear();
+        l.LegendaEditarItens = "Selecionar Itens do Inventário - RegistroH010";
+        l.SelecionaItens = true;
+    } else if (c == "003") {
+        l.PeriodoAte = 20110101;
+        l.AvisoDepoisDoPeriodo = "Período não permitido nesta versão. Para datas a partir de 01/01/2011 utilizar a nova versão";
+        l.PerguntaInconsistencias = "O arquivo foi gerado com algumas inscrições de entidades erradas e/ou Códigos de NCM "
+                                    "nulos! deseja visualizá-las ?";
+    } else {
+        l.PeriodoDesde = 20110101;
+        l.AvisoAntesDoPeriodo = "Período não permitido nesta versão. Para datas até 31/12/2010 utilizar a versão anterior";
+        l.PeriodoAte = 20120101;
+        l.AvisoDepoisDoPeriodo =
+            "Período não permitido nesta versão. Para datas maiores de 31/12/2011 utilizar a versão anterior (2.0.3)";
+        l.EtiquetaPrograma = "/*PRG# 8819*/";
+    }
     return l;
 }
 

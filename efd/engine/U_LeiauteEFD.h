@@ -109,6 +109,42 @@ struct TLeiauteEFD {
     // offal and input consumption alone; the other orders then have no offal.
     bool OrdensDeMiudosAParte = false;
 
+    // The generator window's sizes: its width, its height without the
+    // inventory grid (the unit-value options add theirs) and with it.
+    int LarguraJanela = 957;
+    int AlturaJanela = 335;
+    int AlturaComGrade = 657;
+    // The periods a run takes: both dates on or after PeriodoDesde and on or
+    // before PeriodoAte (YYYYMMDD; 0 leaves that side open), each side refused
+    // with its warning.
+    int PeriodoDesde = 0;
+    std::string AvisoAntesDoPeriodo{};
+    int PeriodoAte = 0;
+    std::string AvisoDepoisDoPeriodo{};
+    // The question that offers the inconsistency report; empty: the run offers none.
+    std::string PerguntaInconsistencias = "O arquivo foi gerado com algumas Inconsistências! Deseja visualizá-las ?";
+    // Whether the inventory's audit row names the company of the file's
+    // documents; otherwise the session's current company.
+    bool AuditaEmpresaDoArquivo = false;
+    // The program tag of the window's own statements.
+    std::string EtiquetaPrograma = "/*PRG# 8819*/";
+    // The window's caption of the inventory box of block H: the item editor,
+    // or in 2.0.2 the choice of the items the file takes.
+    std::string LegendaEditarItens = "Editar Itens do Inventário - RegistroH010";
+    bool SelecionaItens = false;
+    // Whether the run lists the sale notes of a cash-register category whose
+    // series no point of sale carries (key 12, for the report); 2.0.2 and the
+    // layout of 2010 have no such list.
+    bool ValidaSerieC400 = true;
+
+    // The warning of a period this layout refuses; empty when it takes it.
+    std::string PeriodoRecusado(int dataInicial, int dataFinal) const
+    {
+        if (PeriodoDesde && (dataFinal < PeriodoDesde || dataInicial < PeriodoDesde)) return AvisoAntesDoPeriodo;
+        if (PeriodoAte && (dataFinal > PeriodoAte || dataInicial > PeriodoAte)) return AvisoDepoisDoPeriodo;
+        return {};
+    }
+
     // Whether this row writes the records of that block (beyond its opening and closing lines).
     bool EscreveBloco(char bloco) const { return BlocosComRegistros.find(bloco) != std::string::npos; }
 

@@ -1,5 +1,8 @@
 #include "efd/windows/U_DespachoEFD.h"
 #include "efd/engine/U_LeiauteEFD.h"
+#include "efd/windows/U_ExportacaoEFD.h"
+#include "efd/windows/U_ExportacaoEFD202.h"
+#include "efd/windows/U_ExportacaoEFD203.h"
 #include "efd/windows/U_ExportacaoEFD204B.h"
 #include "efd/windows/U_ExportacaoEFD209B.h"
 #include "efd/windows/U_ExportacaoEFD211.h"
@@ -39,12 +42,31 @@ bool Abre(QWidget* owner, const TEntradaEFD& e)
     return AbreJanelaEFD<TJanela>(owner, e, Global);
 }
 
+// The windows of the first layouts are entered through GerenciarExportacaoEFD
+// with the period's company, dates and path, owned by the period window.
+template <class TJanela, TJanela** Global>
+bool AbreInicial(QWidget* owner, const TEntradaEFD& e)
+{
+    auto janela = std::make_unique<TJanela>(owner);
+    janela->v_idApuracaoIcms = e.IdApuracaoIcms;
+    janela->Gerador().Entrada.RegistrarArquivo = e.RegistrarArquivo;
+    struct Limpa {
+        ~Limpa() { *Global = nullptr; }
+    } limpa;
+    *Global = janela.get();
+    janela->GerenciarExportacaoEFD(e.CodigoEmpresa, e.DataInicial, e.DataFinal, e.CaminhoArquivo);
+    return janela->ArquivoGerado();
+}
+
 struct TJanelaEFD {
     const char* nome;
     bool (*abre)(QWidget* owner, const TEntradaEFD& e);
 };
 
 const TJanelaEFD kJanelas[] = {
+    {"F_ExportacaoEFD202", AbreInicial<TF_ExportacaoEFD202, &F_ExportacaoEFD202>},
+    {"F_ExportacaoEFD", AbreInicial<TF_ExportacaoEFD, &F_ExportacaoEFD>},
+    {"F_ExportacaoEFD203", AbreInicial<TF_ExportacaoEFD203, &F_ExportacaoEFD203>},
     {"F_ExportacaoEFD204B", Abre<TF_ExportacaoEFD204B, &F_ExportacaoEFD204B>},
     {"F_ExportacaoEFD209B", Abre<TF_ExportacaoEFD209B, &F_ExportacaoEFD209B>},
     {"F_ExportacaoEFD211", Abre<TF_ExportacaoEFD211, &F_ExportacaoEFD211>},

@@ -223,6 +223,7 @@ void TF_ExportacaoEFD318::CriaOpcoes()
 void TF_ExportacaoEFD318::RetiraControlesAusentes()
 {
     chkRegistroH010->setObjectName(QString::fromStdString(Leiaute().CaixaEditarItens));
+    chkRegistroH010->setText(QString::fromStdString(Leiaute().LegendaEditarItens));
     std::vector<QWidget*> fora;
     if (!Leiaute().ComValorUnitario)
         fora.insert(fora.end(), {lblValorUnitarioBaseado, cxRadioGroup2ValorUnitario, L_TabelaPreco, Ed_TabelaPreco,
@@ -411,8 +412,10 @@ void TF_ExportacaoEFD318::ajustaTela(bool expandir)
 {
     move(x(), expandir ? 50 : 172);
     // Without the grid the window still shows the unit-value options when block H is on.
-    const int semGrade = cxRadioGroup2ValorUnitario->isVisibleTo(this) ? 335 + cxRadioGroup2ValorUnitario->height() : 335;
-    resize(957, expandir ? 657 : semGrade);
+    const int altura = Leiaute().AlturaJanela;
+    const int semGrade =
+        cxRadioGroup2ValorUnitario->isVisibleTo(this) ? altura + cxRadioGroup2ValorUnitario->height() : altura;
+    resize(Leiaute().LarguraJanela, expandir ? Leiaute().AlturaComGrade : semGrade);
     GroupBox1->setVisible(expandir);
 }
 
@@ -631,9 +634,13 @@ void GerarComMensagens(TGeradorEFD& gerador, QWidget* dono, std::unique_ptr<TRep
                        TMsgDlgType::Error, mbOK);
             Abort();
         }
-        if (r.Inconsistencias &&
-            MessageDlg("O arquivo foi gerado com algumas Inconsistências! Deseja visualizá-las ?",
-                       TMsgDlgType::Information, mbYes | mbNo) == mrYes) {
+        if (r.EmpresasDistintas) {
+            MessageDlg(kMensagemEmpresasDistintas, TMsgDlgType::Error, mbOK);
+            Abort();
+        }
+        const std::string& pergunta = gerador.Leiaute().PerguntaInconsistencias;
+        if (r.Inconsistencias && !pergunta.empty() &&
+            MessageDlg(pergunta, TMsgDlgType::Information, mbYes | mbNo) == mrYes) {
             if (!relatorio) relatorio = RelatorioInscricao(gerador);
             // Released also when the preview fails.
             std::unique_ptr<TF_Preview> preview = std::make_unique<TF_Preview>(dono);

@@ -237,7 +237,7 @@ void TF_ExportacaoEFD318::SpeedButton1Click(QObject*)
     if (MessageDlg(perguntas[opcao], TMsgDlgType::Confirmation, mbYes | mbNo) != mrYes) Abort();
 
     PermiteLogAuditoria = true;
-    const Variant empresa = EmpresaAtual();
+    const Variant empresa = Leiaute().AuditaEmpresaDoArquivo ? Variant(v_CodigoEmpresa) : EmpresaAtual();
     const std::string textoEmpresa =
         empresa.IsNull() ? std::string() : std::to_string(static_cast<long long>(empresa.AsDouble()));
     const std::string dataBase = DataBase().Value() == 0 ? std::string() : cxdDataBase->text().toStdString();

@@ -5,7 +5,12 @@
 
 #include "efd/engine/U_LeiauteEFD.h"
 #include "efd/windows/U_DespachoEFD.h"
+#include "efd/windows/U_ExportacaoEFD203.h"
 #include "efd/windows/U_ExportacaoEFD318.h"
+
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 
 #include <stdexcept>
 
@@ -36,6 +41,8 @@ TEST_F(DespachoEFD, EveryRowOpensTheWindowItNames)
     e.CaminhoArquivo = ::testing::TempDir() + "/despacho_" + DbName() + ".txt";
     // Expected by hand: each row's window, and the one opened while the staged generator is on.
     const std::tuple<const char*, const char*, const char*> esperadas[] = {
+        {"002", "F_ExportacaoEFD202", "F_ExportacaoEFD202"}, {"003", "F_ExportacaoEFD", "F_ExportacaoEFD"},
+        {"004", "F_ExportacaoEFD203", "F_ExportacaoEFD203"},
         {"005", "F_ExportacaoEFD204B", "F_ExportacaoEFD204B"}, {"006", "F_ExportacaoEFD209B", "F_ExportacaoEFD209B"},
         {"007", "F_ExportacaoEFD211", "F_ExportacaoEFD211"}, {"008", "F_ExportacaoEFD213", "F_ExportacaoEFD213"},
         {"009", "F_ExportacaoEFD214", "F_ExportacaoEFD214"},
@@ -45,8 +52,7 @@ TEST_F(DespachoEFD, EveryRowOpensTheWindowItNames)
         {"016", "F_ExportacaoEFD308", "F_ExportacaoEFD308"}, {"017", "F_ExportacaoEFD312", "F_ExportacaoEFD312"},
         {"018", "F_ExportacaoEFD316", "F_ExportacaoEFD316"},
         {"019", "F_ExportacaoEFD318", "F_ExportacaoEFD318_V2"}};
-    // The rows of the first layouts ("002" to "004") open their own window, not yet built.
-    ASSERT_EQ(LeiautesEFD().size(), std::size(esperadas) + 3);
+    ASSERT_EQ(LeiautesEFD().size(), std::size(esperadas));
     for (const auto& [codigo, janela, janelaEtapas] : esperadas) {
         ASSERT_NE(LeiauteEFD(codigo), nullptr) << codigo;
         const TAbreGeradorEFD* abre = GeradorEFD(codigo);
@@ -76,4 +82,47 @@ TEST_F(DespachoEFD, ACodeWithoutRowHasNoGenerator)
         EXPECT_EQ(LeiauteEFD(codigo), nullptr) << codigo;
         EXPECT_EQ(GeradorEFD(codigo), nullptr) << codigo;
     }
+}
+
+// A closed period of December 2011 (layout "004") opens its window owned by
+// the period window, with the period's company, dates and path locked.
+TEST_F(DespachoEFD, AClosedPeriodOf2011OpensTheWindowOfLayout004)
+{
+    Exec("INSERT INTO korvo_fis.apuracao_icms (id_apuracao_icms, codigo_empresa, tipo, data_inicial, data_final,"
+         " crc_contador, devolucao_saida_debito_e110, data_fechamento, usuario_fechamento)"
+         " VALUES (80, 1, 'P', '2011-12-01', '2011-12-31', 'SP1', 0, '2012-01-10', 'KORVO')");
+    AbreLista();
+    std::string nome, memo, caminho, inicio, fim;
+    bool donoPeriodo = false, travado = false, global = false;
+    NaJanela(80, [&](TF_ApuracaoIcmsIPIDetalhe& d) {
+        d.PageControl1->SetActivePage(d.TabSheet4);
+        d.EdtSalvarEmEFD->setText("x.txt");
+        TForm::QueueModalScript([&](TForm& f) {
+            auto& w = dynamic_cast<TF_ExportacaoEFD203&>(f);
+            nome = w.objectName().toStdString();
+            donoPeriodo = dynamic_cast<TF_ApuracaoIcmsIPIDetalhe*>(w.parentWidget()) != nullptr;
+            global = F_ExportacaoEFD203 == &w;
+            memo = w.MemoEmpresa->toPlainText().toStdString();
+            caminho = w.Edit1->text().toStdString();
+            inicio = w.Edit_Data_Inicial->date().toString("dd/MM/yyyy").toStdString();
+            fim = w.Edit_Data_Final->date().toString("dd/MM/yyyy").toStdString();
+            travado = w.MemoEmpresa->isReadOnly() && w.Edit1->isReadOnly() && !w.b_empresa->isEnabled() &&
+                      !w.SpeedButton2->isEnabled() && !w.Edit_Data_Inicial->isEnabled() && !w.Edit_Data_Final->isEnabled();
+            EXPECT_EQ(w.v_idApuracaoIcms, 80);
+            f.close();
+        });
+        d.SpeedButton10->Click();
+    });
+    EXPECT_EQ(TForm::PendingModalScripts(), 0u);
+    EXPECT_EQ(nome, "F_ExportacaoEFD203");
+    EXPECT_TRUE(donoPeriodo);
+    EXPECT_TRUE(global);
+    EXPECT_EQ(F_ExportacaoEFD203, nullptr);
+    EXPECT_EQ(memo, "1");
+    EXPECT_EQ(caminho, "x.txt");
+    EXPECT_EQ(inicio, "01/12/2011");
+    EXPECT_EQ(fim, "31/12/2011");
+    EXPECT_TRUE(travado);
+    // Closed without a run: no stamp.
+    EXPECT_EQ(Scalar("SELECT data_geracao_efd IS NULL FROM korvo_fis.apuracao_icms WHERE id_apuracao_icms = 80"), "t");
 }

@@ -47,6 +47,31 @@ TEST(LeiautesEFD, TheRowsOfTheFirstLayouts)
         for (char b : std::string("0DEGH19")) EXPECT_TRUE(l->EscreveBloco(b)) << b;
         for (char b : std::string("BK")) EXPECT_FALSE(l->EscreveBloco(b)) << b;
         EXPECT_TRUE(l->ValidacoesDiferencial.empty());
+        // An item without the NCM its type needs: blank, and in the report.
+        EXPECT_TRUE(l->NcmAusenteNoRelatorio);
+        // The window's own statements, its sizes and the inventory's audit by the file's company.
+        EXPECT_EQ(l->EtiquetaPrograma, std::string(k.codigo) == "004" ? "/*PRG# 8819*/" : "/*PRG# 8424*/");
+        EXPECT_EQ(l->LarguraJanela, std::string(k.codigo) == "002" ? 681 : 835);
+        EXPECT_EQ(l->AlturaJanela, 350);
+        EXPECT_EQ(l->AlturaComGrade, std::string(k.codigo) == "002" ? 596 : 621);
+        EXPECT_TRUE(l->AuditaEmpresaDoArquivo);
+        EXPECT_EQ(l->SelecionaItens, std::string(k.codigo) == "002");
+        EXPECT_EQ(l->ValidaSerieC400, std::string(k.codigo) == "004");
+    }
+    // The report's question of each layout; 2.0.2 offers no report.
+    EXPECT_EQ(LinhaLeiauteEFD("002").PerguntaInconsistencias, "");
+    EXPECT_EQ(LinhaLeiauteEFD("003").PerguntaInconsistencias,
+              "O arquivo foi gerado com algumas inscrições de entidades erradas e/ou Códigos de NCM nulos! deseja "
+              "visualizá-las ?");
+    EXPECT_EQ(LinhaLeiauteEFD("004").PerguntaInconsistencias,
+              "O arquivo foi gerado com algumas Inconsistências! Deseja visualizá-las ?");
+    // The later layouts keep their windows' sizes and the session's company in the audit.
+    for (const TLeiauteEFD& l : LeiautesEFD()) {
+        if (l.Codigo <= "004") continue;
+        EXPECT_EQ(l.LarguraJanela, 957) << l.Codigo;
+        EXPECT_FALSE(l.AuditaEmpresaDoArquivo) << l.Codigo;
+        EXPECT_TRUE(l.ValidaSerieC400) << l.Codigo;
+        EXPECT_EQ(l.PeriodoRecusado(20000101, 20301231), "") << l.Codigo;
     }
     EXPECT_EQ(LeiautesEFD().front().Codigo, "002");
 }
@@ -179,6 +204,21 @@ TEST_F(LeiautesIniciais, TheListIsOneEstablishment)
     EXPECT_TRUE(r.EmpresasDistintas);
     EXPECT_FALSE(r.ArquivoGerado);
     EXPECT_FALSE(std::filesystem::exists(caminho_));
+}
+
+// The notes of a cash-register category whose series no point of sale
+// carries are listed for the report in "004" alone.
+TEST_F(LeiautesIniciais, OnlyLayout004ListsTheCashRegisterNotesWithoutEquipment)
+{
+    Exec("UPDATE korvo_nfe.nota_fiscal SET serie = 'E9' WHERE id_nota_fiscal = 40");
+    const std::string nota = Scalar("SELECT sequencial_nota::text FROM korvo_nfe.nota_fiscal WHERE id_nota_fiscal = 40");
+    ASSERT_FALSE(nota.empty());
+    for (const auto& [codigo, ano] : {std::pair<const char*, int>{"002", 2009}, {"003", 2010}, {"004", 2011}}) {
+        SCOPED_TRACE(codigo);
+        MesDe(ano);
+        ASSERT_TRUE(Executar(codigo).ArquivoGerado);
+        EXPECT_EQ(Lista(12), std::string(codigo) == "004" ? nota : "");
+    }
 }
 
 } // namespace

@@ -187,8 +187,9 @@ TEST(LeiautesEFD, TheRowsOfTheCurrentLayouts)
     EXPECT_EQ(l017->CorteNumero0150, 60);
     EXPECT_TRUE(l017->TabelaPrecoDaEntrada);
     // An item without NCM is listed in the report instead of given a code of
-    // its own, in "017" alone so far.
-    for (const TLeiauteEFD& l : LeiautesEFD()) EXPECT_EQ(l.NcmAusenteNoRelatorio, l.Codigo == "017") << l.Codigo;
+    // its own, in "017" and the first layouts ("002" to "004") so far.
+    for (const TLeiauteEFD& l : LeiautesEFD())
+        EXPECT_EQ(l.NcmAusenteNoRelatorio, l.Codigo == "017" || l.Codigo <= "004") << l.Codigo;
     EXPECT_TRUE(l017->Desde("017"));
     EXPECT_FALSE(l017->Desde("018"));
     // The records 3.1.2 adds to the older layouts, and the two it drops.
