@@ -373,7 +373,7 @@ TResultadoEFD TGeradorEFD::Executar()
             Janela->ResolverTabelaPreco();
         if (Opcoes.GerarBlocoH) {
             if (Janela && Opcoes.EditarItensH010) Janela->PostarInventarioEditado();
-            RegistrarCodigosInventario();
+            RegistrarEmLote([this] { RegistrarCodigosInventario(); });
         }
 
         Bloco0();
