@@ -133,12 +133,33 @@ bool TGeradorEFD::Tem(const std::string& registro) const
 
 void TGeradorEFD::RegistrarCodigo(TCodigoEFD tipo, const Variant& valor)
 {
+    int chave = 0;
     switch (tipo) {
-    case TCodigoEFD::Participante: InsereClausulaIN(13, valor); break;
-    case TCodigoEFD::Produto: InsereClausulaIN(10, valor); break;
-    case TCodigoEFD::Material: InsereClausulaIN(6, valor); break;
-    case TCodigoEFD::Unidade: InsereClausulaIN(11, valor); break;
+    case TCodigoEFD::Participante: chave = 13; break;
+    case TCodigoEFD::Produto: chave = 10; break;
+    case TCodigoEFD::Material: chave = 6; break;
+    case TCodigoEFD::Unidade: chave = 11; break;
     }
+    if (lote_) lote_->Incluir(chave, valor);
+    else InsereClausulaIN(chave, valor);
+}
+
+void TGeradorEFD::RegistrarEmLote(const std::function<void()>& registro)
+{
+    if (lote_) {
+        registro();  // within a pass under way: written with its codes
+        return;
+    }
+    lote_ = std::make_unique<TLoteClausulaIN>();
+    std::unique_ptr<TLoteClausulaIN> lote;
+    try {
+        registro();
+    } catch (...) {
+        lote_.reset();
+        throw;
+    }
+    lote.swap(lote_);
+    lote->Gravar();
 }
 
 void TGeradorEFD::GravarTodos(TQuery& query, const std::function<void()>& filhos)

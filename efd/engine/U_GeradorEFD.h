@@ -13,6 +13,7 @@
 namespace korvo {
 
 class TQuery;
+class TLoteClausulaIN;
 
 // What a generator receives from the period window.
 struct TEntradaEFD {
@@ -221,6 +222,10 @@ public:
     virtual void RegistrarCodigosC160();        // participants of C160 and C113
     // Where the passes above put each code: scratch-table keys 13, 10, 6 and 11.
     virtual void RegistrarCodigo(TCodigoEFD tipo, const Variant& valor);
+    // Runs a registration pass whose codes are written when it ends, one
+    // insert per key (a round trip per code was most of a long pass's time);
+    // none is written when the pass fails.
+    void RegistrarEmLote(const std::function<void()>& registro);
 
     // Steps whose choices the layout's row gives.
     // Key 20, the file's companies (with key 1, where the row takes them from
@@ -256,6 +261,7 @@ private:
     const TCatalogoEFD& catalogo_;
     TArquivoEFD arquivo_;
     std::map<std::string, std::unique_ptr<TQuery>> consultas_;
+    std::unique_ptr<TLoteClausulaIN> lote_;  // the codes of the pass under way in RegistrarEmLote
 };
 
 } // namespace korvo

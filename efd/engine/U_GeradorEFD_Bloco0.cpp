@@ -389,8 +389,12 @@ const TArvoreEFD& ArvoreBloco0()
 TRegrasEFD RegrasBloco0()
 {
     TRegrasEFD r;
+    // A registration pass's codes are written once it has run: nothing it reads takes them.
     auto passo = [&r](const char* nome, void (TGeradorEFD::*f)()) {
-        r.Passos[nome] = [f](TPasseioEFD& p) { (p.Gerador().*f)(); };
+        r.Passos[nome] = [f](TPasseioEFD& p) {
+            TGeradorEFD& g = p.Gerador();
+            g.RegistrarEmLote([&g, f] { (g.*f)(); });
+        };
     };
     passo("codigos_1400", &TGeradorEFD::RegistrarCodigos1400);
     passo("codigos_1601", &TGeradorEFD::RegistrarCodigos1601);
@@ -404,7 +408,8 @@ TRegrasEFD RegrasBloco0()
     };
     // The items' components name codes that 0190 and 0200 list.
     r.Passos["componentes"] = [](TPasseioEFD& p) {
-        if (p.Gerador().Tem("0210")) p.Gerador().RegistrarComponentes();
+        TGeradorEFD& g = p.Gerador();
+        if (g.Tem("0210")) g.RegistrarEmLote([&g] { g.RegistrarComponentes(); });
     };
     r.Passos["codigos_do_mes"] = [](TPasseioEFD& p) { LerCodigosDoMes(p.Gerador()); };
     r.Passos["inscricoes_0015"] = [](TPasseioEFD& p) { Inscricoes0015(p.Gerador()); };

@@ -28,10 +28,13 @@ inline std::string DocumentosC100DoMes()
 }
 
 // A child query written for a set of documents (its rows tagged with their
-// document's keys) takes the month as the scope of its document column...
+// document's keys) takes the month as the scope of its document column, as
+// a list: each document's rows are then read by its id, where a semi-join
+// with the month's documents had the planner scan every item row of the
+// table once the table held a few other months.
 inline std::string DocumentosDoMes()
 {
-    return " IN (SELECT doc_mes_.id_ FROM (" + DocumentosC100DoMes() + ") doc_mes_)";
+    return " = ANY (ARRAY(SELECT doc_mes_.id_ FROM (" + DocumentosC100DoMes() + ") doc_mes_))";
 }
 // With each side's own range of the period, which the month's documents
 // imply, a side reads its rows by their dates rather than joining every

@@ -409,7 +409,7 @@ TResultadoEFD TGeradorEFD::Executar()
         // Block 0 declares the inventory's codes where block H writes its items.
         if (Opcoes.GerarBlocoH && Leiaute().EscreveBloco('H')) {
             if (Janela && Opcoes.EditarItensH010) Janela->PostarInventarioEditado();
-            RegistrarCodigosInventario();
+            RegistrarEmLote([this] { RegistrarCodigosInventario(); });
         }
 
         Bloco0();

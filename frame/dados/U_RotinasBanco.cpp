@@ -164,26 +164,72 @@ void LimpaClausulaIN(int chave)
     q.ExecSQL();
 }
 
-void InsereClausulaIN(int chave, const Variant& valor)
+namespace {
+
+// The column of the scratch keys that takes a value of that type, and the
+// type the server reads the value's text as.
+struct TColunaClausulaIN {
+    const char* nome;
+    const char* tipo;
+};
+
+TColunaClausulaIN ColunaClausulaIN(const Variant& valor)
 {
-    const char* coluna = nullptr;
     switch (valor.Type()) {
     case VarType::SmallInt: case VarType::Integer: case VarType::Single: case VarType::Double:
     case VarType::Currency: case VarType::Byte:
-        coluna = "NUMERO"; break;
+        return {"NUMERO", "numeric"};
     case VarType::Date:
-        coluna = "DATA"; break;
+        return {"DATA", "timestamp"};
     case VarType::String:
-        coluna = "CARACTER"; break;
+        return {"CARACTER", "text"};
     default:
         throw Exception("Tipo de dado inválido!");
     }
+}
+
+} // namespace
+
+void InsereClausulaIN(int chave, const Variant& valor)
+{
     TQuery q(kDb);
-    q.SQL().SetText(std::string("INSERT INTO KORVO.CLAUSULA_IN (CHAVE, ") + coluna + ") VALUES (:CHAVE, :DADOS)");
+    q.SQL().SetText(std::string("INSERT INTO KORVO.CLAUSULA_IN (CHAVE, ") + ColunaClausulaIN(valor).nome +
+                    ") VALUES (:CHAVE, :DADOS)");
     q.ParamByName("CHAVE").SetInteger(chave);
     // Text the server converts to the column's type, whatever its number settings.
     q.ParamByName("DADOS").SetString(ServerText(valor));
     q.ExecSQL();
+}
+
+void TLoteClausulaIN::Incluir(int chave, const Variant& valor)
+{
+    const TColunaClausulaIN coluna = ColunaClausulaIN(valor);
+    TLista* lista = nullptr;
+    for (TLista& l : listas_)
+        if (l.chave == chave && l.coluna == coluna.nome) lista = &l;
+    if (!lista) lista = &listas_.emplace_back(TLista{chave, coluna.nome, coluna.tipo, "{"});
+    if (lista->arranjo.size() > 1) lista->arranjo += ',';
+    lista->arranjo += '"';
+    for (char c : ServerText(valor)) {
+        if (c == '"' || c == '\\') lista->arranjo += '\\';
+        lista->arranjo += c;
+    }
+    lista->arranjo += '"';
+}
+
+void TLoteClausulaIN::Gravar()
+{
+    std::vector<TLista> listas;
+    listas.swap(listas_);
+    for (const TLista& l : listas) {
+        // Each text reaches its column as one row's would: read by the server as the column's type.
+        TQuery q(kDb);
+        q.SQL().SetText("INSERT INTO KORVO.CLAUSULA_IN (CHAVE, " + l.coluna + ") SELECT :CHAVE, CAST(x.d AS " + l.tipo +
+                        ") FROM unnest(CAST(:DADOS AS text[])) WITH ORDINALITY x (d, n) ORDER BY x.n");
+        q.ParamByName("CHAVE").SetInteger(l.chave);
+        q.ParamByName("DADOS").SetString(l.arranjo + '}');
+        q.ExecSQL();
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -32,6 +32,22 @@ Variant IIF(const Variant& condicao, const Variant& verdadeiro, const Variant& f
 // Scratch-table key lists.
 void LimpaClausulaIN(int chave);
 void InsereClausulaIN(int chave, const Variant& valor);
+// Scratch-key rows gathered, then written in one insert per key and column,
+// in the order they came (a round trip per row was most of a long list's time).
+class TLoteClausulaIN {
+public:
+    void Incluir(int chave, const Variant& valor);
+    // Writes the rows gathered and forgets them.
+    void Gravar();
+
+private:
+    struct TLista {
+        int chave;
+        std::string coluna, tipo;
+        std::string arranjo;  // the values' texts as an array literal, open at its end
+    };
+    std::vector<TLista> listas_;
+};
 
 // Readers beside the run's connection (TLeiturasParalelas) that take its
 // session key as well, so that they read the session's scratch rows.

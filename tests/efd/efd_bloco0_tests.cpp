@@ -4,6 +4,7 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <stdexcept>
 
 using namespace korvo;
 
@@ -226,6 +227,28 @@ TEST_F(Bloco0, ParticipantOnlyInKey13IsListedWithItsStoredRegistration)
     auto p0150 = DoRegistro(Gera(g), "0150");
     EXPECT_TRUE(Contem(p0150, "|0150|40|Armazém Terceiro Ltda|01058|12345678000195||000000000|3550308||Rua A|1||Centro|"));
     EXPECT_EQ(Scalar("SELECT count(*) FROM korvo.clausula_in WHERE chave = 7 AND numero = 40"), "0");
+}
+
+TEST_F(Bloco0, ARegistrationPassWritesItsCodesWhenItEndsAndNoneWhenItFails)
+{
+    TGeradorEFD g;
+    const std::string codigos = "SELECT string_agg(chave || ':' || coalesce(numero::text, caracter), ' ' ORDER BY ctid)"
+                                " FROM korvo.clausula_in_dados WHERE sessao = korvo.sessao_atual() AND chave IN (6, 10, 11, 13)";
+    g.RegistrarEmLote([&] {
+        g.RegistrarCodigo(TCodigoEFD::Participante, Variant(40.0));
+        g.RegistrarCodigo(TCodigoEFD::Unidade, Variant("KG"));
+        g.RegistrarEmLote([&] { g.RegistrarCodigo(TCodigoEFD::Participante, Variant(41.0)); });  // written with the outer pass
+        g.RegistrarCodigo(TCodigoEFD::Material, Variant(7.0));
+        g.RegistrarCodigo(TCodigoEFD::Produto, Variant("P001"));
+        EXPECT_EQ(Scalar(codigos), "");
+    });
+    EXPECT_EQ(Scalar(codigos), "13:40 13:41 11:KG 6:7 10:P001");
+    EXPECT_THROW(g.RegistrarEmLote([&] {
+        g.RegistrarCodigo(TCodigoEFD::Participante, Variant(42.0));
+        throw std::runtime_error("falhou");
+    }), std::runtime_error);
+    g.RegistrarCodigo(TCodigoEFD::Unidade, Variant("UN"));  // outside a pass: at once
+    EXPECT_EQ(Scalar(codigos), "13:40 13:41 11:KG 6:7 10:P001 11:UN");
 }
 
 TEST_F(Bloco0, RegistrationChoice)

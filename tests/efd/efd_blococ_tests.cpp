@@ -248,6 +248,25 @@ TEST_F(BlocoC, ProfileDecidesBetweenCfeLinesAndDailySummary)
     EXPECT_EQ(Campos(linhas[linhas.size() - 4])[0], "C860");
 }
 
+// The last day of the period counts to its last second, the next day's first second does not.
+TEST_F(BlocoC, DailyCfeSummaryTakesTheLastDayWhole)
+{
+    Exec("UPDATE korvo_fis.empresa SET perfil_efd = 'B' WHERE codigo_empresa = 1");
+    const struct {
+        const char* emissao;
+        std::vector<std::string> c860;
+    } casos[] = {
+        {"2025-11-30 23:59:59", {"|C860|59|900012345|30112025|3301|3301|"}},
+        {"2025-12-01 00:00:00", {}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.emissao);
+        Exec(std::string("UPDATE korvo_nfe.nota_fiscal SET data_emissao = '") + c.emissao + "' WHERE id_nota_fiscal = 42");
+        TGeradorEFD g;
+        EXPECT_EQ(DoRegistro(Gera(g), "C860"), c.c860);
+    }
+}
+
 TEST_F(BlocoC, TwoReductionsOfADaySplitTheCouponsByCoo)
 {
     // A second reduction that day (COO 1600); coupons 1501 (below the first

@@ -201,6 +201,36 @@ TEST_F(ClausulaIn, ValueColumnFollowsTheType)
     EXPECT_EQ(Scalar("SELECT count(*) FROM korvo.clausula_in WHERE chave = 7"), "0");
 }
 
+TEST_F(ClausulaIn, ABatchWritesItsRowsAsSingleInsertsWouldInTheirOrder)
+{
+    TLoteClausulaIN lote;
+    lote.Incluir(7, Variant(15));
+    lote.Incluir(8, Variant("a\"b\\c,{d} e"));
+    lote.Incluir(7, Variant(2.5));
+    lote.Incluir(8, Variant("NULL"));
+    lote.Incluir(7, Variant("15"));
+    lote.Incluir(7, Variant(EncodeDateTime(2025, 1, 31, 10, 20, 30)));
+    lote.Incluir(8, Variant(""));
+    lote.Incluir(7, Variant(800000001.0));
+    try {
+        lote.Incluir(7, Variant(true));
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Tipo de dado inválido!");
+    }
+    EXPECT_EQ(Scalar("SELECT count(*) FROM korvo.clausula_in WHERE chave IN (7, 8)"), "0");  // not before Gravar
+    lote.Gravar();
+    lote.Gravar();  // nothing left to write
+    const std::string linhas = "SELECT string_agg(coalesce(numero::text, '-') || '/' || coalesce('[' || caracter || ']', '-') || '/' || "
+                               "coalesce(to_char(data, 'DD/MM/YYYY HH24:MI:SS'), '-'), ' ' ORDER BY ctid) FROM korvo.clausula_in_dados "
+                               "WHERE chave = ";
+    // Each key's rows in the order they came, each in the column of its type.
+    EXPECT_EQ(Scalar(linhas + "7"), "15/-/- 2.5/-/- 800000001/-/- -/[15]/- -/-/31/01/2025 10:20:30");
+    EXPECT_EQ(Scalar(linhas + "8"), "-/[a\"b\\c,{d} e]/- -/[NULL]/- -/[]/-");
+    LimpaClausulaIN(7);
+    LimpaClausulaIN(8);
+}
+
 TEST_F(ClausulaIn, EachDatabaseSessionSeesOnlyItsOwnKeys)
 {
     PGconn* other = OpenConnection();
