@@ -26,7 +26,6 @@ inline std::vector<const char*> RegistrosDeItens() { return {"C170", "C470", "C5
 inline std::vector<const char*> RegistrosDeAjustes() { return {"C197", "D197"}; }
 inline std::vector<const char*> RegistrosDeDocumentos() { return {"C100", "C500", "D100", "D500"}; }
 inline std::vector<const char*> RegistrosDeInformacoes() { return {"C110", "C500", "D100", "D500"}; }
-inline std::vector<const char*> RegistrosDeObservacoes() { return {"C195", "D195"}; }
 
 // Day of a document row: inputs by the later of entry and issue date.
 inline std::string DiaDaEntrada(const std::string& v)

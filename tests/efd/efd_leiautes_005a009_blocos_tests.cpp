@@ -224,13 +224,16 @@ TEST_F(Leiautes005a009, NeighbouringLayoutsDifferOnlyWhereTheTablesSay)
         return r;
     };
     using S = std::set<std::string>;
-    // 2.0.9B: MOT_INV of H005, 1010, D195 and D197 with the observations 0460 lists.
+    // 2.0.9B: MOT_INV of H005, 1010, D195 and D197 with the observations 0460 adds
+    // to those of C195, the CF-e (C800, C850).
     EXPECT_EQ(diferentes("006", "005"), (S{"0000", "0460", "0990", "1010", "1990", "9900:0460", "9900:1010", "9900:9900",
-                                          "9900:D195", "9900:D197", "9990", "9999", "D195", "D197", "D990", "H005"}));
-    EXPECT_EQ(diferentes("005", "006"), (S{"0000", "0990", "1990", "9900:9900", "9990", "9999", "D990", "H005"}));
-    // 2.0.11: the same file but its version (the unit value basis is the run's average cost in both).
-    EXPECT_EQ(diferentes("007", "006"), (S{"0000"}));
-    EXPECT_EQ(diferentes("006", "007"), (S{"0000"}));
+                                          "9900:C800", "9900:C850", "9900:D195", "9900:D197", "9990", "9999", "C800",
+                                          "C850", "C990", "D195", "D197", "D990", "H005"}));
+    EXPECT_EQ(diferentes("005", "006"), (S{"0000", "0990", "1990", "9900:0460", "9900:9900", "9990", "9999", "C990", "D990",
+                                          "H005"}));
+    // 2.0.11: C100's VL_MERC of an output, the summed items (the unit value basis is the run's average cost in both).
+    EXPECT_EQ(diferentes("007", "006"), (S{"0000", "C100"}));
+    EXPECT_EQ(diferentes("006", "007"), (S{"0000", "C100"}));
     // 2.0.13: E111's own codes.
     EXPECT_EQ(diferentes("008", "007"), (S{"0000", "E111"}));
     EXPECT_EQ(diferentes("007", "008"), (S{"0000", "E111"}));
@@ -308,6 +311,9 @@ TEST_F(Leiautes005a009, ItemsOfADocumentOfTwoAssetsByLayout)
          "INSERT INTO korvo_nfe.item_nota SELECT * FROM segundo; "
          "INSERT INTO korvo_mat.item_entrada (sequencial_item_entrada, sequencial_nota, codigo_material, id_item_nota) "
          "VALUES (9027, 21, 5, 9027)");
+    Exec("UPDATE korvo_nfe.nota_fiscal SET valor_total = valor_total + (SELECT valor_contabil FROM korvo_nfe.item_nota "
+         "WHERE id_item_nota = 9027) WHERE id_nota_fiscal = (SELECT id_nota_fiscal FROM korvo_nfe.item_nota "
+         "WHERE id_item_nota = 9027)");
     const std::string nota = "(SELECT id_nota_fiscal FROM korvo_nfe.item_nota WHERE id_item_nota = 27)";
     const std::string outro = "9027";
     Exec("INSERT INTO korvo_fis.bem (id_bem, codigo_empresa, codigo_bem, descricao, id_categoria, codigo_objeto_custo, "
@@ -398,13 +404,20 @@ TEST_F(Leiautes005a009, NonTaxedValueOfAnEntryTransportDocument)
 // included, as the views hold them.
 TEST_F(Leiautes005a009, E510AddsUpEveryItem)
 {
-    // Two documents of one CFOP and IPI code with the same total.
-    Exec("UPDATE korvo_nfe.nota_fiscal SET valor_total = 1234.56 WHERE id_nota_fiscal IN ("
-         "SELECT d.id_nota_fiscal FROM (SELECT DISTINCT n.id_nota_fiscal, n.cfop, n.cst_ipi, "
-         "COUNT(*) OVER (PARTITION BY n.cfop, n.cst_ipi) documentos FROM (SELECT DISTINCT id_nota_fiscal, cfop, cst_ipi "
-         "FROM korvo_fis.v_nota_saida_icms WHERE registro_efd = 'C100' AND vlr_ipi_item > 0 "
-         "AND data_emissao >= '2025-11-01' AND data_emissao < '2025-12-01') n) d "
-         "WHERE d.documentos >= 2 ORDER BY d.cfop, d.cst_ipi, d.id_nota_fiscal LIMIT 2)");
+    // Two documents of one CFOP and IPI code with the same total: sales 1001
+    // and 1010 (5101, IPI 50), rice of the first moved to the second with its
+    // taxes, so that each document adds up and the month's sums stay.
+    Exec("UPDATE korvo_nfe.item_nota SET valor_unitario = 21.90, total_item = 4380.00, valor_contabil = 4818.00, "
+         "base_calculo_icms = 4380.00, valor_icms = 788.40, base_calculo_ipi = 4380.00, vlr_ipi_item = 438.00 "
+         "WHERE id_item_nota = 1");
+    Exec("UPDATE korvo_nfe.item_nota SET valor_unitario = 23.80, total_item = 3570.00, valor_contabil = 3927.00, "
+         "base_calculo_icms = 3570.00, valor_icms = 642.60, base_calculo_ipi = 3570.00, vlr_ipi_item = 357.00 "
+         "WHERE id_item_nota = 13");
+    Exec("UPDATE korvo_nfe.nota_fiscal SET valor_total = 7755.00 WHERE id_nota_fiscal IN (1, 10)");
+    ASSERT_EQ(Scalar("SELECT count(DISTINCT id_nota_fiscal) || ' ' || count(DISTINCT cfop) || ' ' || count(DISTINCT cst_ipi) "
+                     "FROM korvo_fis.v_nota_saida_icms WHERE id_nota_fiscal IN (1, 10) AND vlr_ipi_item > 0 "
+                     "AND valor_total = 7755.00"),
+              "2 1 1");
     const std::string soma =
         "SELECT REPLACE(TO_CHAR(TRUNC(SUM(x.v), 2), 'FM9999999999999990.00'), '.', ',') FROM ("
         "SELECT n.valor_contabil v, n.cfop, n.cst_ipi FROM korvo_fis.v_nota_saida_icms n WHERE n.codigo_empresa = 1 "

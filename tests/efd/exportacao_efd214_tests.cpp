@@ -53,6 +53,8 @@ protected:
     {
         JanelaEFDTeste::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
+        // The month's ICMS totals as the period window stores them (E110 against the documents).
+        Exec("SELECT pkg_apuracao_icms.gerar_apuracao_icms(1, '01/11/2025', '30/11/2025', 2, 0, 1)");
         Exec("UPDATE korvo_fis.apuracao_icms SET gera_bloco_k = 0 WHERE id_apuracao_icms = 2");
     }
 };
