@@ -125,7 +125,7 @@ std::string SqlCodigosMes(const TLeiauteEFD& l)
     + "                    AND v.registro_efd IN ('C100', 'C500', 'D100', 'D500')" + SeEscrito(l, RegistrosDeInformacoes())
     + " THEN v.observacoes END observacoes,"
     "               v.id_observacao_livro,"
-    // Each document's observation by its own record: a D100's only where D195 exists.
+    // A C100 document's observation is named by C195, a D100's by D195: each only where its layout has it.
     "               v.id_observacao_livro IS NOT NULL AND" + DocumentoDoPeriodo(l)
     + "AND ((v.registro_efd = 'C100'" + SeEscrito(l, {"C195"}) + ") OR (v.registro_efd = 'D100'" + SeEscrito(l, {"D195"}) + ")) obs,"
     "               v.id_observacao_livro IS NOT NULL AND" + DocumentoDoPeriodo(l) + "AND v.registro_efd = 'C800'"

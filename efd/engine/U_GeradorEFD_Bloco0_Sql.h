@@ -236,13 +236,16 @@ inline std::string DocDoMes(const std::string& registros)
 }
 
 // An input C500 has no item lines (C510 belongs to outputs), so its items name no code of block 0.
+// The documents whose items an item record names: no record lists a
+// transport document's items, and D510 those of the company's own
+// communication bills only.
 inline std::string RegItensEntrada()
 {
-    return "'C100', 'C400', 'D500'";
+    return "'C100', 'C400'";
 }
 inline std::string RegItensSaida()
 {
-    return "'C100', 'C300', 'C400', 'C500', 'D100', 'D500'";
+    return "'C100', 'C300', 'C400', 'C500', 'D500'";
 }
 
 // A query that runs once per parent row keeps one server-side statement.

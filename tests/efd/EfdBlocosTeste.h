@@ -66,6 +66,27 @@ inline void DocumentosDeTransporte(PGconn* conn)
          "(204, 'PC', 'SP10090718', 'Ressarcimento', 200, 12, 24, 0, 903)");
 }
 
+// The server's assessment of the demo month (November 2025), in the order of
+// the period window; the IPI figures and the ST payment fields as "Fechar"
+// stores them.
+inline void ApuracaoDoMes(PGconn* conn)
+{
+    for (const char* passo : {
+             "pkg_apuracao_icms.apurar_feef(1, '01/11/2025', '30/11/2025', 2, 0, 1)",
+             "pkg_apuracao_icms.apurar_fundersul(1, '01/11/2025', '30/11/2025', 2, 0, 1)",
+             "pkg_apuracao_icms.apurar_fundeinfra(1, '01/11/2025', '30/11/2025', 2, 0, NULL)",
+             "pkg_apuracao_icms_st.apurar_icms_st(2)", "pkg_apuracao_difal.apurar_difal(2)",
+             "pkg_apuracao_icms.gerar_apuracao_icms(1, '01/11/2025', '30/11/2025', 2, 0, 1)"})
+        Exec(conn, std::string("SELECT ") + passo);
+}
+inline void FechamentoDoMes(PGconn* conn)
+{
+    Exec(conn, "UPDATE korvo_fis.apuracao_ipi SET saldo_credor_periodo_anterior = 30, valor_saida = 3098, "
+               "valor_entrada = 2489, saldo_credor_transportar = 0, imposto_recolher = 574 WHERE id_apuracao_ipi = 2");
+    Exec(conn, "UPDATE korvo_fis.apuracao_icms_st SET id_tabela_obrigacao_icms = CASE WHEN uf = 'SP' THEN 3 ELSE 9 END, "
+               "codigo_receita_efd = '100099', data_vencimento_recolher = '2025-12-09' WHERE id_apuracao_icms = 2");
+}
+
 class EfdBlocosTeste : public PgDemoTest {
 protected:
     void SetUp() override
@@ -85,16 +106,7 @@ protected:
     }
 
     // The server's assessment of the month, in the order of the period window.
-    void Apurar()
-    {
-        for (const char* passo : {
-                 "pkg_apuracao_icms.apurar_feef(1, '01/11/2025', '30/11/2025', 2, 0, 1)",
-                 "pkg_apuracao_icms.apurar_fundersul(1, '01/11/2025', '30/11/2025', 2, 0, 1)",
-                 "pkg_apuracao_icms.apurar_fundeinfra(1, '01/11/2025', '30/11/2025', 2, 0, NULL)",
-                 "pkg_apuracao_icms_st.apurar_icms_st(2)", "pkg_apuracao_difal.apurar_difal(2)",
-                 "pkg_apuracao_icms.gerar_apuracao_icms(1, '01/11/2025', '30/11/2025', 2, 0, 1)"})
-            Exec(std::string("SELECT ") + passo);
-    }
+    void Apurar() { ApuracaoDoMes(Conn()); }
 
     void Preparar(TGeradorEFD& g)
     {

@@ -2,6 +2,7 @@
 // 2011): the invoices with their children, the consumer notes of model 02
 // (summaries C300 and single notes C350), the fiscal-printer coupons of "004",
 // the utility bills, and C176 after the items of "002".
+#include "EfdBlocosTeste.h"
 #include "db/Query.h"
 #include "efd/ConfereEFD.h"
 #include "efd/engine/U_GeradorEFD.h"
@@ -24,7 +25,8 @@ namespace {
 const std::map<std::string, int> kAnos = {{"002", 2009}, {"003", 2010}, {"004", 2011}};
 
 // The demo's November with consumer notes, a cancelled coupon and the ST of
-// an incoming note added, moved to November of a layout's year.
+// an incoming note added, assessed as the period window does, moved to
+// November of a layout's year.
 class BlocoCInicial : public test::PgDemoTest {
 protected:
     void SetUp() override
@@ -34,6 +36,8 @@ protected:
         caminho_ = ::testing::TempDir() + "/efd_inicial_c_" + DbName() + ".txt";
         Consumidores();
         Cupons();
+        test::ApuracaoDoMes(Conn());
+        test::FechamentoDoMes(Conn());
     }
     void TearDown() override
     {

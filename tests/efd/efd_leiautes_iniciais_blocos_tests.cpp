@@ -86,16 +86,8 @@ protected:
              "(1, 1, 0, 'DE123', '2025-11-07', '25/1234567-001', 'BL-778', '2025-11-08', '2025-11-12', 1)");
         Exec("INSERT INTO korvo_ven.container (id_container, id_invoice, numero_pedido, exportacao_indireta, "
              "codigo_fornecedor_ind) VALUES (1, 1, 500, 0, NULL)");
-        for (const char* passo : {"pkg_apuracao_icms.apurar_feef(1, '01/11/2025', '30/11/2025', 2, 0, 1)",
-                                  "pkg_apuracao_icms.apurar_fundersul(1, '01/11/2025', '30/11/2025', 2, 0, 1)",
-                                  "pkg_apuracao_icms.apurar_fundeinfra(1, '01/11/2025', '30/11/2025', 2, 0, NULL)",
-                                  "pkg_apuracao_icms_st.apurar_icms_st(2)", "pkg_apuracao_difal.apurar_difal(2)",
-                                  "pkg_apuracao_icms.gerar_apuracao_icms(1, '01/11/2025', '30/11/2025', 2, 0, 1)"})
-            Exec(std::string("SELECT ") + passo);
-        Exec("UPDATE korvo_fis.apuracao_ipi SET saldo_credor_periodo_anterior = 30, valor_saida = 3098, "
-             "valor_entrada = 2489, saldo_credor_transportar = 0, imposto_recolher = 574 WHERE id_apuracao_ipi = 2");
-        Exec("UPDATE korvo_fis.apuracao_icms_st SET id_tabela_obrigacao_icms = CASE WHEN uf = 'SP' THEN 3 ELSE 9 END, "
-             "codigo_receita_efd = '100099', data_vencimento_recolher = '2025-12-09' WHERE id_apuracao_icms = 2");
+        test::ApuracaoDoMes(Conn());
+        test::FechamentoDoMes(Conn());
     }
 
     // Everything the month holds moved back to November of `ano`.
@@ -131,10 +123,7 @@ protected:
         g.Opcoes.DataBase = EncodeDate(ano_, 11, 30);
     }
 
-    // The file of the month in a layout, held to the content check. Block C
-    // is still its opening and closing lines in these rows: the codes block 0
-    // declares for its documents and the documents' debits and credits of E110
-    // wait for it.
+    // The file of the month in a layout, held to the whole content check.
     test::TConferenciaEFD Conferido(const std::string& leiaute)
     {
         TGeradorEFD g(CatalogoEFD(leiaute));
@@ -142,15 +131,7 @@ protected:
         EXPECT_TRUE(g.Executar().ArquivoGerado) << leiaute;
         test::TConferenciaEFD c = test::ConfereEFD(test::ReadFile(caminho_), leiaute);
         std::remove(caminho_.c_str());
-        const bool semBlocoC = !LinhaLeiauteEFD(leiaute).EscreveBloco('C');
-        std::string erros;
-        for (const std::string& e : c.Erros()) {
-            const bool doBlocoC = e.find("which no record names") != std::string::npos ||
-                                  e.find("VL_TOT_DEBITOS") != std::string::npos ||
-                                  e.find("VL_TOT_CREDITOS") != std::string::npos;
-            if (!(semBlocoC && doBlocoC)) erros += e + "\n";
-        }
-        EXPECT_EQ(erros, "") << leiaute << "\n" << c.Relatorio();
+        EXPECT_TRUE(c.Erros().empty()) << leiaute << "\n" << c.Relatorio();
         return c;
     }
 

@@ -1,6 +1,7 @@
 // The EFD ICMS/IPI file of the first layouts ("002" 2.0.2, "003" up to
 // 2010, "004" 2.0.3 of 2011), written by the engine over the companies of a
 // list: blocks 0 and 9 with the other blocks' opening and closing lines.
+#include "EfdBlocosTeste.h"
 #include "db/Query.h"
 #include "efd/ConfereEFD.h"
 #include "efd/engine/U_GeradorEFD.h"
@@ -134,10 +135,7 @@ TEST_F(LeiautesIniciais, EachCodeWritesBlocks0And9)
     for (const char* passo : {"pkg_apuracao_icms_st.apurar_icms_st(2)",
                               "pkg_apuracao_icms.gerar_apuracao_icms(1, '01/11/2025', '30/11/2025', 2, 0, 1)"})
         Exec(std::string("SELECT ") + passo);
-    Exec("UPDATE korvo_fis.apuracao_ipi SET saldo_credor_periodo_anterior = 30, valor_saida = 3098, "
-         "valor_entrada = 2489, saldo_credor_transportar = 0, imposto_recolher = 574 WHERE id_apuracao_ipi = 2");
-    Exec("UPDATE korvo_fis.apuracao_icms_st SET id_tabela_obrigacao_icms = CASE WHEN uf = 'SP' THEN 3 ELSE 9 END, "
-         "codigo_receita_efd = '100099', data_vencimento_recolher = '2025-12-09' WHERE id_apuracao_icms = 2");
+    test::FechamentoDoMes(Conn());
     const std::map<std::string, int> anos = {{"002", 2009}, {"003", 2010}, {"004", 2011}};
     for (const auto& [codigo, ano] : anos) {
         SCOPED_TRACE(codigo);
@@ -145,15 +143,7 @@ TEST_F(LeiautesIniciais, EachCodeWritesBlocks0And9)
         const TResultadoEFD r = Executar(codigo);
         ASSERT_TRUE(r.ArquivoGerado);
         const test::TConferenciaEFD c = test::ConfereEFD(test::ReadFile(caminho_), codigo);
-        // Block C is still its opening and closing lines: the codes block 0 declares for
-        // its documents and the documents' debits and credits of E110 wait for it.
-        std::string erros;
-        for (const std::string& e : c.Erros())
-            if (LinhaLeiauteEFD(codigo).EscreveBloco('C') ||
-                (e.find("which no record names") == std::string::npos && e.find("VL_TOT_DEBITOS") == std::string::npos &&
-                 e.find("VL_TOT_CREDITOS") == std::string::npos))
-                erros += e + "\n";
-        EXPECT_EQ(erros, "") << c.Relatorio();
+        EXPECT_TRUE(c.Erros().empty()) << c.Relatorio();
         const auto r0000 = c.DoRegistro("0000");
         ASSERT_EQ(r0000.size(), 1u);
         EXPECT_EQ(r0000[0]->Campo(2), codigo);

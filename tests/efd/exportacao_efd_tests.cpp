@@ -9,6 +9,7 @@
 #include "efd/windows/U_ExportacaoEFD203.h"
 #include "frame/C_PesquisaGlobal5.h"
 #include "support/Files.h"
+#include "EfdBlocosTeste.h"
 #include "JanelaEFDTeste.h"
 
 #include <QDateEdit>
@@ -342,11 +343,13 @@ TEST_F(JanelasIniciais, TheInventorysAuditNamesTheCompanyOfTheFile)
 }
 
 // A closed period of November 2010 written through the window entered from
-// the period window: blocks 0 and 9 of layout "003", its company the list's
-// (not the session's), its fields trimmed; the completion message only
-// after the file is in place.
+// the period window: the whole file of layout "003" over the month's stored
+// assessment, its company the list's (not the session's), its fields
+// trimmed; the completion message only after the file is in place.
 TEST_F(JanelasIniciais, AClosedPeriodWritesItsFileThroughTheWindow)
 {
+    test::ApuracaoDoMes(Conn());
+    test::FechamentoDoMes(Conn());
     Novembro2010();
     Exec("INSERT INTO korvo_fis.empresa (codigo_empresa, razao_social) VALUES (7, 'Sessão')");
     Exec("SELECT pkg_korvo.set_empresa(7)");

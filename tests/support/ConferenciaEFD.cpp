@@ -342,7 +342,7 @@ void TConferenciaEFD::ApuracaoIcms()
     auto v = [&](const char* campo) { return Valor(e, campo); };
     // Debits and credits of the documents' summaries, by the CFOP's direction.
     double debitos = 0, creditos = 0;
-    for (const char* reg : {"C190", "C590", "C850", "C890", "D190", "D590"})
+    for (const char* reg : {"C190", "C320", "C390", "C590", "C850", "C890", "D190", "D590"})
         for (const TLinhaEFD* l : DoRegistro(reg)) (Saida(Campo(*l, "CFOP")) ? debitos : creditos) += Valor(*l, "VL_ICMS");
     for (const TLinhaEFD* l : DoRegistro("C490")) debitos += Valor(*l, "VL_ICMS");
     if (!Igual(v("VL_TOT_DEBITOS"), debitos))
