@@ -3,6 +3,7 @@
 // of one day and the company's own electricity bills, one of them cancelled:
 // each layout's file passes the content check, neighbours differ only in
 // the records their layouts tell apart, and each decided case by hand.
+#include "EfdBlocosTeste.h"
 #include "db/Query.h"
 #include "efd/ConfereEFD.h"
 #include "efd/engine/U_GeradorEFD.h"
@@ -31,16 +32,9 @@ protected:
         PgDemoTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         caminho_ = ::testing::TempDir() + "/efd_c005_" + DbName() + ".txt";
-        for (const char* passo : {"pkg_apuracao_icms.apurar_feef(1, '01/11/2025', '30/11/2025', 2, 0, 1)",
-                                  "pkg_apuracao_icms.apurar_fundersul(1, '01/11/2025', '30/11/2025', 2, 0, 1)",
-                                  "pkg_apuracao_icms.apurar_fundeinfra(1, '01/11/2025', '30/11/2025', 2, 0, NULL)",
-                                  "pkg_apuracao_icms_st.apurar_icms_st(2)", "pkg_apuracao_difal.apurar_difal(2)",
-                                  "pkg_apuracao_icms.gerar_apuracao_icms(1, '01/11/2025', '30/11/2025', 2, 0, 1)"})
-            Exec(std::string("SELECT ") + passo);
-        Exec("UPDATE korvo_fis.apuracao_ipi SET saldo_credor_periodo_anterior = 30, valor_saida = 3098, "
-             "valor_entrada = 2489, saldo_credor_transportar = 0, imposto_recolher = 574 WHERE id_apuracao_ipi = 2");
-        Exec("UPDATE korvo_fis.apuracao_icms_st SET id_tabela_obrigacao_icms = CASE WHEN uf = 'SP' THEN 3 ELSE 9 END, "
-             "codigo_receita_efd = '100099', data_vencimento_recolher = '2025-12-09' WHERE id_apuracao_icms = 2");
+        // The month assessed as the period window's "Apurar" does, closed as "Fechar" stores it.
+        test::ApuracaoDoMes(Conn());
+        test::FechamentoDoMes(Conn());
         Mes();
     }
     void TearDown() override
