@@ -63,6 +63,11 @@ TLeiauteEFD Primeiro(const char* codigo, const char* legenda, const char* janela
     l.ContaDoInventarioPelaChave = conta;
     l.BlocoHOlhaBlocoK = std::string(codigo) >= "009";
     l.EditarAbreGrade = editarAbreGrade;
+    if (std::string(codigo) < "009") {  // 835 wide before 2.0.14, taller while the inventory grid shows
+        l.LarguraJanela = 835;
+        l.AlturaJanela = 350;
+        l.AlturaComGrade = 621;
+    }
     l.BlocosComRegistros = "0CDEGH19";
     // Up to 2.0.11 the IPI's assessment (E500 to E520) is written whatever the establishment's activity.
     if (std::string(codigo) < "008") l.Regras["E500"] = "ipi_em_toda_atividade";
@@ -93,9 +98,6 @@ TLeiauteEFD Inicial(const char* codigo, const char* legenda, const char* janela)
     l.BlocosComRegistros = "0CDEGH19";
     // Coupons, bills and consumer notes are written in a month without invoices too.
     for (const char* r : {"C400", "C500", "C800", "C860"}) l.Regras.erase(r);
-    l.LarguraJanela = 835;
-    l.AlturaJanela = 350;
-    l.AlturaComGrade = 621;
     l.AuditaEmpresaDoArquivo = true;
     l.EtiquetaPrograma = "/*PRG# 8424*/";
     // An item without the NCM its type needs: COD_NCM blank, the item in the report.

@@ -104,7 +104,7 @@ TF_ExportacaoEFD318::TF_ExportacaoEFD318(QWidget* AOwner, int CodigoEmpresa, int
     cxdDataBase->setEnabled(true);
     Cor(cxdDataBase, true);
     SetDataBase(dataFinal);
-    resize(957, 340);
+    resize(Leiaute().LarguraJanela, Leiaute().Desde("009") ? 340 : Leiaute().AlturaJanela);
 
     if (!contaContabil.IsNull()) {
         vconta_contabil = contaContabil;

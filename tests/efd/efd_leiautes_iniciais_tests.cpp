@@ -66,10 +66,11 @@ TEST(LeiautesEFD, TheRowsOfTheFirstLayouts)
               "visualizá-las ?");
     EXPECT_EQ(LinhaLeiauteEFD("004").PerguntaInconsistencias,
               "O arquivo foi gerado com algumas Inconsistências! Deseja visualizá-las ?");
-    // The later layouts keep their windows' sizes and the session's company in the audit.
+    // The later layouts keep their windows' sizes (835 wide up to 2.0.13) and the session's company in the audit.
     for (const TLeiauteEFD& l : LeiautesEFD()) {
         if (l.Codigo <= "004") continue;
-        EXPECT_EQ(l.LarguraJanela, 957) << l.Codigo;
+        EXPECT_EQ(l.LarguraJanela, l.Desde("009") ? 957 : 835) << l.Codigo;
+        EXPECT_EQ(l.AlturaComGrade, l.Desde("009") ? 657 : 621) << l.Codigo;
         EXPECT_FALSE(l.AuditaEmpresaDoArquivo) << l.Codigo;
         EXPECT_TRUE(l.ValidaSerieC400) << l.Codigo;
         EXPECT_EQ(l.PeriodoRecusado(20000101, 20301231), "") << l.Codigo;

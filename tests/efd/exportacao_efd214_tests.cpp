@@ -85,6 +85,9 @@ TEST_F(JanelasEFD214, TheControlsFollowTheLayoutsRow)
         SCOPED_TRACE(k.codigo);
         auto w = Janela(k.codigo, caminho);
         EXPECT_EQ(w->windowTitle().toStdString(), k.legenda);
+        // 835 by 350 before 2.0.14, 957 by 340 in it.
+        EXPECT_EQ(w->width(), k.olhaBlocoK ? 957 : 835);
+        EXPECT_EQ(w->height(), k.olhaBlocoK ? 340 : 350);
         EXPECT_EQ(w->findChild<QCheckBox*>(k.caixa), w->chkRegistroH010);
         EXPECT_EQ(w->findChild<QCheckBox*>(std::string(k.caixa) == "CheckBox1" ? "chkRegistroH010" : "CheckBox1"),
                   nullptr);
@@ -103,6 +106,8 @@ TEST_F(JanelasEFD214, TheControlsFollowTheLayoutsRow)
             w->chkRegistroH010->setChecked(true);
             EXPECT_FALSE(w->B_Imprime->isEnabled());
             EXPECT_FALSE(w->GroupBox1->isHidden());
+            EXPECT_EQ(w->width(), 835);
+            EXPECT_EQ(w->height(), 621);
             w->chkRegistroH010->setChecked(false);
             EXPECT_TRUE(w->B_Imprime->isEnabled());
             EXPECT_TRUE(w->GroupBox1->isHidden());
