@@ -35,7 +35,7 @@ const std::string kCriarCodigosMes =
     "        v.cnpj_cpf_dest, v.inscricao_estadual_dest, v.id_nota_fiscal id_propriedade_rural,"
     "        true st, true part_e, true part_s,"
     "        v.id_nota_fiscal, v.observacoes,"
-    "        v.id_observacao_livro, true obs, true obs_c800"
+    "        v.id_observacao_livro, true obs, true obs_c800, v.cod_cta_item cod_cta"
     "   FROM korvo_fis.v_nota_fiscal_icms v WITH NO DATA";
 
 // The rows of C197 and D197 lines as the layout's records select them.
@@ -57,12 +57,32 @@ std::string AjusteSaida(const TLeiauteEFD& l)
 // source apart. A column stays empty where its kind's sources would not take
 // the row (documents without observations), and the per-row lookups run only
 // for the rows that use them.
+// A record's rows name their account only where the layout has its COD_CTA.
+std::string SeNomeiaConta(const TLeiauteEFD& l, const char* registro)
+{
+    return IndiceCampo(registro, "COD_CTA", l) < 0 ? " AND false" : "";
+}
+
+// The accounts that 0500 declares: those the C170 lines (the items of the
+// C100 documents of the models whose items are written), the D100 lines
+// (valid documents) and the D500 lines (whatever their situation) name.
+std::string ContaNomeada(const TLeiauteEFD& l)
+{
+    return "CASE WHEN NULLIF(btrim(v.cod_cta_item), '') IS NOT NULL AND ("
+           "(v.valido AND v.registro_efd = 'C100' AND v.geraregistroitem = 1"
+           " AND btrim(v.modelo) IN ('01', '1B', '04', '55'" + std::string(l.Desde("008") ? "" : ", '65'") + ")" +
+           SeNomeiaConta(l, "C170") + ")"
+           " OR (v.valido AND v.registro_efd = 'D100'" + SeNomeiaConta(l, "D100") + ")"
+           " OR (v.registro_efd = 'D500'" + SeNomeiaConta(l, "D500") + ")) THEN btrim(v.cod_cta_item) END";
+}
+
 std::string SqlCodigosMes(const TLeiauteEFD& l)
 {
     return std::string() +
     "INSERT INTO" + CodigosMes()
     + "SELECT CASE WHEN GROUPING(r.codigo_material) = 0 THEN 'I' WHEN GROUPING(r.cfop) = 0 THEN 'N'"
-    "            WHEN GROUPING(r.id_entidade) = 0 THEN 'P' WHEN GROUPING(r.id_nota_fiscal) = 0 THEN 'D' ELSE 'O' END,"
+    "            WHEN GROUPING(r.id_entidade) = 0 THEN 'P' WHEN GROUPING(r.id_nota_fiscal) = 0 THEN 'D'"
+    "            WHEN GROUPING(r.cod_cta) = 0 THEN 'A' ELSE 'O' END,"
     "       r.codigo_material, r.material_rec, r.codigo_produto, r.descricao, r.unidade_medida, r.ncm,"
     "       r.aliquota_icms, r.codigo_cest, r.item_e, r.item_s, r.ajuste_e, r.ajuste_s, r.mt, r.fe,"
     "       r.cfop, r.nat,"
@@ -70,7 +90,7 @@ std::string SqlCodigosMes(const TLeiauteEFD& l)
     "       r.cnpj_cpf_dest, r.inscricao_estadual_dest, r.id_propriedade_rural,"
     "       r.st, r.part_e, r.part_s,"
     "       r.id_nota_fiscal, r.observacoes,"
-    "       r.id_observacao_livro, r.obs, r.obs_c800"
+    "       r.id_observacao_livro, r.obs, r.obs_c800, r.cod_cta"
     "  FROM (SELECT v.codigo_material,"
     "               CASE WHEN v.entrada THEN " + MaterialRecebimento("v") + " END material_rec,"
     "               v.codigo_produto, v.descricao, v.unidade_medida, v.ncm, v.aliquota_icms, v.codigo_cest,"
@@ -128,7 +148,8 @@ std::string SqlCodigosMes(const TLeiauteEFD& l)
     "               v.id_observacao_livro IS NOT NULL AND" + DocumentoDoPeriodo(l) + "AND v.registro_efd IN ('C100', 'D100')"
     + SeEscrito(l, RegistrosDeObservacoes()) + " obs,"
     "               v.id_observacao_livro IS NOT NULL AND" + DocumentoDoPeriodo(l) + "AND v.registro_efd = 'C800'"
-    + SeEscrito(l, {"C855"}) + " obs_c800"
+    + SeEscrito(l, {"C855"}) + " obs_c800,"
+    "               " + ContaNomeada(l) + " cod_cta"
     // Each row's day in the period (inputs by their entry, outputs by their
     // issue) and validity, told once.
     "          FROM (SELECT v.codigo_material, v.id_item_nota, v.codigo_produto, v.descricao, v.unidade_medida, v.ncm,"
@@ -136,7 +157,7 @@ std::string SqlCodigosMes(const TLeiauteEFD& l)
     "                       v.situacao_nfe, v.id_observacao_livro, v.observacoes, v.aliquota_icms_diferencial,"
     "                       v.aliquota_icms_st, v.categoria, v.sequencial_nota, v.id_nota_fiscal, v.codigo_empresa,"
     "                       v.id_entidade, v.cod_part, v.uf, v.tipo_pessoa, v.tipo_nota, v.emitente, v.origem,"
-    "                       v.cnpj_cpf_dest, v.inscricao_estadual_dest, v.cod_ajuste_difal, v.data_emissao,"
+    "                       v.cnpj_cpf_dest, v.inscricao_estadual_dest, v.cod_ajuste_difal, v.data_emissao, v.cod_cta_item,"
     "                       v.tipo_nota = 'E' AND" + EntradaNoPeriodo("v") + "entrada,"
     "                       v.tipo_nota = 'S' AND" + SaidaNoPeriodo("v") + "saida,"
     "                       " + NaoCanceladoDenegadoNemInutilizado("v") + " valido"
@@ -150,7 +171,8 @@ std::string SqlCodigosMes(const TLeiauteEFD& l)
     "   (r.codigo_empresa, r.id_entidade, r.cod_part, r.uf, r.tipo_pessoa, r.tipo_nota, r.emitente, r.origem,"
     "    r.cnpj_cpf_dest, r.inscricao_estadual_dest, r.id_propriedade_rural, r.st, r.part_e, r.part_s),"
     "   (r.id_nota_fiscal, r.observacoes),"
-    "   (r.id_observacao_livro, r.obs, r.obs_c800))";
+    "   (r.id_observacao_livro, r.obs, r.obs_c800),"
+    "   (r.cod_cta))";
 }
 
 } // namespace
