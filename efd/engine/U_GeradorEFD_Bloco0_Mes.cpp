@@ -50,13 +50,6 @@ std::string AjusteSaida(const TLeiauteEFD& l)
     return l.Desde("017") ? AjusteSaidaDoDia() : AjusteSaidaAnteriorDoDia();
 }
 
-// The month's rows, each with the conditions of the sources of block 0 that
-// take it, reduced in one pass to each kind's distinct tuples. The rows read
-// are the file's companies' (MesItens), and each row's period and void
-// tests are made once, so each condition below keeps only what sets its
-// source apart. A column stays empty where its kind's sources would not take
-// the row (documents without observations), and the per-row lookups run only
-// for the rows that use them.
 // A record's rows name their account only where the layout has its COD_CTA.
 std::string SeNomeiaConta(const TLeiauteEFD& l, const char* registro)
 {
@@ -64,18 +57,29 @@ std::string SeNomeiaConta(const TLeiauteEFD& l, const char* registro)
 }
 
 // The accounts that 0500 declares: those the C170 lines (the items of the
-// C100 documents of the models whose items are written), the D100 lines
-// (valid documents) and the D500 lines (whatever their situation) name.
+// C100 documents of the models whose items are written) and the D500 lines
+// (cancelled ones too; denied and invalidated ones only before "017") name,
+// and the one each D100 document of a regular situation names (the greatest
+// of its items').
 std::string ContaNomeada(const TLeiauteEFD& l)
 {
-    return "CASE WHEN NULLIF(btrim(v.cod_cta_item), '') IS NOT NULL AND ("
-           "(v.valido AND v.registro_efd = 'C100' AND v.geraregistroitem = 1"
+    return "CASE WHEN (v.valido AND v.registro_efd = 'C100' AND v.geraregistroitem = 1"
            " AND btrim(v.modelo) IN ('01', '1B', '04', '55'" + std::string(l.Desde("008") ? "" : ", '65'") + ")" +
            SeNomeiaConta(l, "C170") + ")"
-           " OR (v.valido AND v.registro_efd = 'D100'" + SeNomeiaConta(l, "D100") + ")"
-           " OR (v.registro_efd = 'D500'" + SeNomeiaConta(l, "D500") + ")) THEN btrim(v.cod_cta_item) END";
+           " OR (v.registro_efd = 'D500'" + std::string(l.Desde("017") ? " AND v.cod_sit NOT IN ('04', '05')" : "") +
+           SeNomeiaConta(l, "D500") + ") THEN NULLIF(btrim(v.cod_cta_item), '')"
+           " WHEN v.registro_efd = 'D100' AND v.cod_sit NOT IN ('02', '03', '04', '05')" + SeNomeiaConta(l, "D100") +
+           " THEN (SELECT NULLIF(btrim(max(i.cod_cta_item)), '') FROM korvo_nfe.item_nota i"
+           "        WHERE i.id_nota_fiscal = v.id_nota_fiscal) END";
 }
 
+// The month's rows, each with the conditions of the sources of block 0 that
+// take it, reduced in one pass to each kind's distinct tuples. The rows read
+// are the file's companies' (MesItens), and each row's period and void
+// tests are made once, so each condition below keeps only what sets its
+// source apart. A column stays empty where its kind's sources would not take
+// the row (documents without observations), and the per-row lookups run only
+// for the rows that use them.
 std::string SqlCodigosMes(const TLeiauteEFD& l)
 {
     return std::string() +
@@ -157,7 +161,7 @@ std::string SqlCodigosMes(const TLeiauteEFD& l)
     "                       v.situacao_nfe, v.id_observacao_livro, v.observacoes, v.aliquota_icms_diferencial,"
     "                       v.aliquota_icms_st, v.categoria, v.sequencial_nota, v.id_nota_fiscal, v.codigo_empresa,"
     "                       v.id_entidade, v.cod_part, v.uf, v.tipo_pessoa, v.tipo_nota, v.emitente, v.origem,"
-    "                       v.cnpj_cpf_dest, v.inscricao_estadual_dest, v.cod_ajuste_difal, v.data_emissao, v.cod_cta_item,"
+    "                       v.cnpj_cpf_dest, v.inscricao_estadual_dest, v.cod_ajuste_difal, v.data_emissao, v.cod_cta_item, v.cod_sit,"
     "                       v.tipo_nota = 'E' AND" + EntradaNoPeriodo("v") + "entrada,"
     "                       v.tipo_nota = 'S' AND" + SaidaNoPeriodo("v") + "saida,"
     "                       " + NaoCanceladoDenegadoNemInutilizado("v") + " valido"

@@ -72,19 +72,26 @@ protected:
 // The CT-e 201 names account 1.1.01, the telephone bill 205 account 4.1.01 and
 // an item of the November purchase 3.1.01: 0500 declares each, beside the CIAP
 // asset's account where 0300 lists the asset, and the content check finds no
-// account undeclared nor one declared that no line names (the cancelled CT-e's).
+// account undeclared nor one declared that no line names (the cancelled CT-e's,
+// the lesser of the CT-e 201's two).
 TEST_F(ContasEDifal, EveryAccountALineNamesIsDeclaredIn0500)
 {
     test::DocumentosDeTransporte(Conn());
     Exec("UPDATE korvo_nfe.item_nota SET cod_cta_item = '4.1.01' WHERE id_item_nota = 2051");
     Exec("UPDATE korvo_nfe.item_nota SET cod_cta_item = '9.9' WHERE id_item_nota = 2031");
+    // A second item of the CT-e 201 under another account: D100 names the greatest alone.
+    Exec("INSERT INTO korvo_nfe.item_nota (id_item_nota, id_nota_fiscal, numero_item, descricao, unidade_medida, quantidade, "
+         "valor_unitario, total_item, valor_contabil, cfop, cst_icms, base_calculo_icms, aliquota_icms, valor_icms, "
+         "valor_icms_isentas, valor_pis, valor_cofins, cod_cta_item) VALUES "
+         "(2012, 201, 2, 'Frete', 'UN', 1, 0, 0, 0, 6353, '000', 0, 12, 0, 0, 0, 0, '1.0.01')");
     Exec("UPDATE korvo_nfe.item_nota SET cod_cta_item = '3.1.01' WHERE id_item_nota = "
          "(SELECT min(i.id_item_nota) FROM korvo_nfe.item_nota i JOIN korvo_nfe.nota_fiscal n ON n.id_nota_fiscal = i.id_nota_fiscal "
          " WHERE n.registro_efd = 'C100' AND n.tipo_nota = 'E' AND n.modelo = '55' AND n.codigo_empresa = 1 "
          "   AND n.data_saida_entrada >= '2025-11-01' AND n.data_saida_entrada < '2025-12-01')");
     Exec("INSERT INTO korvo_fis.conta_contabil (codigo_conta_contabil, classificacao, descricao, grupo_contas, data_criacao) VALUES "
          "(11, '1.1.01', 'Fretes a receber', '01', '2021-03-04'), (31, '3.1.01', 'Custo das mercadorias', '04', '2021-03-04'), "
-         "(41, '4.1.01', 'Despesas com telefonia', '04', '2022-05-06'), (99, '9.9', 'Conta sem uso', '09', '2022-05-06')");
+         "(41, '4.1.01', 'Despesas com telefonia', '04', '2022-05-06'), (99, '9.9', 'Conta sem uso', '09', '2022-05-06'), "
+         "(10, '1.0.01', 'Fretes de outro item', '01', '2022-05-06')");
     for (const char* leiaute : {"002", "003", "004", "013", "015", "016", "019"}) {
         SCOPED_TRACE(leiaute);
         const test::TConferenciaEFD c = Gerar(leiaute);
