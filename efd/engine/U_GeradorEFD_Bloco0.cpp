@@ -377,7 +377,8 @@ const TArvoreEFD& ArvoreBloco0()
             {.Registro = "0400", .Vinculo = "periodo", .Regra = "com_0100"},
             {.Registro = "0450", .Vinculo = "periodo", .Regra = "com_0100"},
             {.Registro = "0460", .Vinculo = "periodo", .Regra = "com_0100"},
-            {.Registro = "0500", .Vinculo = "periodo", .Regra = "ciap"},
+            // The accounts of the CIAP assets and those the month's lines name.
+            {.Registro = "0500", .Vinculo = "periodo ciap=:ciap:n", .Regra = "com_0100"},
             {.Registro = "0600", .Vinculo = "periodo", .Regra = "ciap_com_0305"},
         },
         .AberturaPorRegistro = true,
@@ -461,6 +462,7 @@ TRegrasEFD RegrasBloco0()
         }
         return **ciap;
     };
+    r.Valores["ciap"] = [c = r.Condicoes["ciap"]](TPasseioEFD& p) { return Variant(c(p) ? 1 : 0); };
     // Cost centres where a 0305 line was written: its query lists those the 0305 lines name.
     r.Condicoes["ciap_com_0305"] = [c = r.Condicoes["ciap"]](TPasseioEFD& p) {
         return c(p) && p.Gerador().Tem("0305") && p.TemLinhas("0300");

@@ -35,7 +35,7 @@ const std::string kCriarCodigosMes =
     "        v.cnpj_cpf_dest, v.inscricao_estadual_dest, v.id_nota_fiscal id_propriedade_rural,"
     "        true st, true part_e, true part_s,"
     "        v.id_nota_fiscal, v.observacoes,"
-    "        v.id_observacao_livro, true obs, true obs_c800"
+    "        v.id_observacao_livro, true obs, true obs_c800, v.cod_cta_item cod_cta"
     "   FROM korvo_fis.v_nota_fiscal_icms v WITH NO DATA";
 
 // The rows of C197 and D197 lines as the layout's records select them.
@@ -50,6 +50,29 @@ std::string AjusteSaida(const TLeiauteEFD& l)
     return l.Desde("017") ? AjusteSaidaDoDia() : AjusteSaidaAnteriorDoDia();
 }
 
+// A record's rows name their account only where the layout has its COD_CTA.
+std::string SeNomeiaConta(const TLeiauteEFD& l, const char* registro)
+{
+    return IndiceCampo(registro, "COD_CTA", l) < 0 ? " AND false" : "";
+}
+
+// The accounts that 0500 declares: those the C170 lines (the items of the
+// C100 documents of the models whose items are written) and the D500 lines
+// (cancelled ones too; denied and invalidated ones only before "017") name,
+// and the one each D100 document of a regular situation names (the greatest
+// of its items').
+std::string ContaNomeada(const TLeiauteEFD& l)
+{
+    return "CASE WHEN (v.valido AND v.registro_efd = 'C100' AND v.geraregistroitem = 1"
+           " AND btrim(v.modelo) IN ('01', '1B', '04', '55'" + std::string(l.Desde("008") ? "" : ", '65'") + ")" +
+           SeNomeiaConta(l, "C170") + ")"
+           " OR (v.registro_efd = 'D500'" + std::string(l.Desde("017") ? " AND v.cod_sit NOT IN ('04', '05')" : "") +
+           SeNomeiaConta(l, "D500") + ") THEN NULLIF(btrim(v.cod_cta_item), '')"
+           " WHEN v.registro_efd = 'D100' AND v.cod_sit NOT IN ('02', '03', '04', '05')" + SeNomeiaConta(l, "D100") +
+           " THEN (SELECT NULLIF(btrim(max(i.cod_cta_item)), '') FROM korvo_nfe.item_nota i"
+           "        WHERE i.id_nota_fiscal = v.id_nota_fiscal) END";
+}
+
 // The month's rows, each with the conditions of the sources of block 0 that
 // take it, reduced in one pass to each kind's distinct tuples. The rows read
 // are the file's companies' (MesItens), and each row's period and void
@@ -62,7 +85,8 @@ std::string SqlCodigosMes(const TLeiauteEFD& l)
     return std::string() +
     "INSERT INTO" + CodigosMes()
     + "SELECT CASE WHEN GROUPING(r.codigo_material) = 0 THEN 'I' WHEN GROUPING(r.cfop) = 0 THEN 'N'"
-    "            WHEN GROUPING(r.id_entidade) = 0 THEN 'P' WHEN GROUPING(r.id_nota_fiscal) = 0 THEN 'D' ELSE 'O' END,"
+    "            WHEN GROUPING(r.id_entidade) = 0 THEN 'P' WHEN GROUPING(r.id_nota_fiscal) = 0 THEN 'D'"
+    "            WHEN GROUPING(r.cod_cta) = 0 THEN 'A' ELSE 'O' END,"
     "       r.codigo_material, r.material_rec, r.codigo_produto, r.descricao, r.unidade_medida, r.ncm,"
     "       r.aliquota_icms, r.codigo_cest, r.item_e, r.item_s, r.ajuste_e, r.ajuste_s, r.mt, r.fe,"
     "       r.cfop, r.nat,"
@@ -70,7 +94,7 @@ std::string SqlCodigosMes(const TLeiauteEFD& l)
     "       r.cnpj_cpf_dest, r.inscricao_estadual_dest, r.id_propriedade_rural,"
     "       r.st, r.part_e, r.part_s,"
     "       r.id_nota_fiscal, r.observacoes,"
-    "       r.id_observacao_livro, r.obs, r.obs_c800"
+    "       r.id_observacao_livro, r.obs, r.obs_c800, r.cod_cta"
     "  FROM (SELECT v.codigo_material,"
     "               CASE WHEN v.entrada THEN " + MaterialRecebimento("v") + " END material_rec,"
     "               v.codigo_produto, v.descricao, v.unidade_medida, v.ncm, v.aliquota_icms, v.codigo_cest,"
@@ -129,7 +153,8 @@ std::string SqlCodigosMes(const TLeiauteEFD& l)
     "               v.id_observacao_livro IS NOT NULL AND" + DocumentoDoPeriodo(l)
     + "AND ((v.registro_efd = 'C100'" + SeEscrito(l, {"C195"}) + ") OR (v.registro_efd = 'D100'" + SeEscrito(l, {"D195"}) + ")) obs,"
     "               v.id_observacao_livro IS NOT NULL AND" + DocumentoDoPeriodo(l) + "AND v.registro_efd = 'C800'"
-    + SeEscrito(l, {"C855"}) + " obs_c800"
+    + SeEscrito(l, {"C855"}) + " obs_c800,"
+    "               " + ContaNomeada(l) + " cod_cta"
     // Each row's day in the period (inputs by their entry, outputs by their
     // issue) and validity, told once.
     "          FROM (SELECT v.codigo_material, v.id_item_nota, v.codigo_produto, v.descricao, v.unidade_medida, v.ncm,"
@@ -137,7 +162,7 @@ std::string SqlCodigosMes(const TLeiauteEFD& l)
     "                       v.situacao_nfe, v.id_observacao_livro, v.observacoes, v.aliquota_icms_diferencial,"
     "                       v.aliquota_icms_st, v.categoria, v.sequencial_nota, v.id_nota_fiscal, v.codigo_empresa,"
     "                       v.id_entidade, v.cod_part, v.uf, v.tipo_pessoa, v.tipo_nota, v.emitente, v.origem,"
-    "                       v.cnpj_cpf_dest, v.inscricao_estadual_dest, v.cod_ajuste_difal, v.data_emissao,"
+    "                       v.cnpj_cpf_dest, v.inscricao_estadual_dest, v.cod_ajuste_difal, v.data_emissao, v.cod_cta_item, v.cod_sit,"
     "                       v.tipo_nota = 'E' AND" + EntradaNoPeriodo("v") + "entrada,"
     "                       v.tipo_nota = 'S' AND" + SaidaNoPeriodo("v") + "saida,"
     "                       " + NaoCanceladoDenegadoNemInutilizado("v") + " valido"
@@ -151,7 +176,8 @@ std::string SqlCodigosMes(const TLeiauteEFD& l)
     "   (r.codigo_empresa, r.id_entidade, r.cod_part, r.uf, r.tipo_pessoa, r.tipo_nota, r.emitente, r.origem,"
     "    r.cnpj_cpf_dest, r.inscricao_estadual_dest, r.id_propriedade_rural, r.st, r.part_e, r.part_s),"
     "   (r.id_nota_fiscal, r.observacoes),"
-    "   (r.id_observacao_livro, r.obs, r.obs_c800))";
+    "   (r.id_observacao_livro, r.obs, r.obs_c800),"
+    "   (r.cod_cta))";
 }
 
 } // namespace

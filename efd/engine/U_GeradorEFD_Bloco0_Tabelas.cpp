@@ -369,9 +369,12 @@ std::string SqlRegistro0500(const TLeiauteEFD& l)
     " cc.classificacao cod_cta,"
     " substr(korvo.retira_espacos(substr(korvo.sem_acento(cc.descricao), 1, 60)), 1, 60) nome_cta"
     "  FROM korvo_fis.conta_contabil cc"
-    " WHERE cc.codigo_conta_contabil IN ("
+    // The CIAP assets' accounts where their 0300 lines are written.
+    " WHERE (CAST(:ciap AS integer) = 1 AND cc.codigo_conta_contabil IN ("
     "   SELECT ca.codigo_conta_aquisicao FROM korvo_fis.bem b JOIN korvo_fis.categoria ca ON ca.id_categoria = b.id_categoria"
-    "    WHERE" + BemCiap("b", l) + ")"
+    "    WHERE" + BemCiap("b", l) + "))"
+    // The accounts that the month's document and item lines name.
+    "    OR cc.classificacao IN (SELECT f.cod_cta FROM" + CodigosMes() + "f WHERE f.lista = 'A' AND f.cod_cta IS NOT NULL)"
     " ORDER BY cc.classificacao";
 }
 

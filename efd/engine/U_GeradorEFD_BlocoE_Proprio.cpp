@@ -149,12 +149,12 @@ std::string SqlE110(const TLeiauteEFD& l)
             l.Desde("013") ? fundos
             : l.Desde("012") ? SomaEntradas(std::string(kOrigem) + " = 'F' AND h.tipo = 'D' AND h.efd_gia = 1 AND h.estorno = 0")
                              : std::string("0");
+        // Either flag takes the inputs of every record: one sum, so that a
+        // company with both counts each DIFAL once, as its E116 line does.
         debEsp = fundosAte013 + " + " +
-                 DifalDocumentos("", std::string(c197) + " AND " + consC + " = 'I' AND " +
-                                         CodigoDifal70(kCodigoDifalDaCategoria), kCodigoDifalDaCategoria) +
-                 " + " +
-                 DifalDocumentos("", std::string(d197) + " AND " + consD + " = 'I' AND " +
-                                         CodigoDifal70(kCodigoDifalDaCategoria), kCodigoDifalDaCategoria);
+                 DifalDocumentos("", "((" + std::string(c197) + " AND " + consC + " = 'I') OR (" + d197 + " AND " +
+                                         consD + " = 'I')) AND " + CodigoDifal70(kCodigoDifalDaCategoria),
+                                 kCodigoDifalDaCategoria);
     }
 
     const char* const nomes[] = {"vl_tot_debitos", "vl_aj_debitos", "vl_tot_aj_debitos", "vl_estornos_cred",
