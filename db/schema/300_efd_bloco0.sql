@@ -98,6 +98,8 @@ CREATE TABLE korvo.parametro_log (
     data timestamp(0) NOT NULL
 );
 CREATE INDEX parametro_log_chave ON korvo.parametro_log (nome_tabela, chave, data);
+-- The changes of a month, of the logged columns 0205 reads.
+CREATE INDEX parametro_log_campo_data ON korvo.parametro_log (nome_tabela, nome_campo, data);
 
 -- The company's ICMS-ST registrations in other states.
 CREATE TABLE korvo_fis.substituto_tributario (

@@ -364,9 +364,9 @@ const TArvoreEFD& ArvoreBloco0()
              .Regra = "com_0100", .Passo = "componentes"},
             {.Registro = "0200", .Vinculo = "periodo id_apuracao_icms=:id_apuracao_icms:n gera_bloco_1400=:gera_bloco_1400:n",
              .Regra = "com_0100", .PassoPorLinha = "ncm_ausente"},
-            {.Registro = "0205", .Sob = "0200",
-             .Vinculo = "CODIGO_PRODUTO=0200.cod_item:t DATA_INICIO=:data_inicial:d DATA_FINAL=:data_final:d",
-             .Primeira = true},
+            // The month's description changes read once, each item's latest under it.
+            {.Registro = "0205", .Sob = "0200", .Vinculo = "periodo", .Leitura = TLeituraEFD::Aberta, .Primeira = true,
+             .Grupo = "COD_ITEM_=0200.cod_item:t"},
             {.Registro = "0210", .Sob = "0200", .Vinculo = "codigo_produto=0200.cod_item:t", .Regra = "consumo_padrao"},
             // The conversions of every material of the month, read once and kept
             // (a few rows per material), each material's written under its item.

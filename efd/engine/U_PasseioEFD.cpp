@@ -147,6 +147,7 @@ struct TPasseioEFD::Estado {
     // The month's read (a top record whose streams are sent ahead).
     std::unique_ptr<TLeituraEmTransacao> leitura;
     std::unique_ptr<TSemCompilacaoJit> semJit;
+    std::unique_ptr<TCursoresLidosInteiros> cursoresInteiros;
     std::unique_ptr<TLeiturasParalelas> paralelas;
 };
 
@@ -478,7 +479,10 @@ void TPasseioEFD::Linhas(const TNoEFD& no)
             if (usada) MesDe(consulta);
         }
     }
-    if (mesDoRegistro) e_->semJit.reset();
+    if (mesDoRegistro) {
+        e_->semJit.reset();
+        e_->cursoresInteiros.reset();
+    }
 
     const bool agrupada = !no.Grupo.empty();
     const Item grupo = agrupada ? ItensDe(e_->itens, no.Grupo).front() : Item{};
@@ -546,6 +550,7 @@ void TPasseioEFD::Preparar()
         if (!e_->leitura) {
             e_->leitura = std::make_unique<TLeituraEmTransacao>();
             e_->semJit = std::make_unique<TSemCompilacaoJit>();
+            e_->cursoresInteiros = std::make_unique<TCursoresLidosInteiros>();  // the readers beside take it too
             if (g_.LeituraParalela && e_->leitura->Propria())
                 e_->paralelas = LeiturasParalelasDaSessao(kLeiturasParalelas);
         }
@@ -613,6 +618,7 @@ void TPasseioEFD::Fechar()
     if (e_->leitura) e_->leitura->Concluir();
     e_->leitura.reset();
     e_->semJit.reset();
+    e_->cursoresInteiros.reset();
 }
 
 void TPasseioEFD::EscreverBloco()

@@ -130,21 +130,24 @@ TLeiturasParalelas::~TLeiturasParalelas()
     bancos_.clear();
 }
 
-TSemCompilacaoJit::TSemCompilacaoJit()
+TAjusteDaSessao::TAjusteDaSessao(std::string nome, const std::string& valor) : nome_(std::move(nome))
 {
     TQuery q(kBancoDaCorrida);
-    q.SQL().SetText("SELECT current_setting('jit', true) anterior, CASE WHEN current_setting('jit', true) IS NOT NULL "
-                    "THEN set_config('jit', 'off', false) END desligado");
+    q.SQL().SetText("SELECT current_setting(:nome, true) anterior, CASE WHEN current_setting(:nome, true) IS NOT NULL "
+                    "THEN set_config(:nome, :valor, false) END ajustado");
+    q.ParamByName("nome").SetString(nome_);
+    q.ParamByName("valor").SetString(valor);
     q.Open();
     anterior_ = q.FieldByName("anterior").AsString();
 }
 
-TSemCompilacaoJit::~TSemCompilacaoJit()
+TAjusteDaSessao::~TAjusteDaSessao()
 {
     if (anterior_.empty()) return;
     try {
         TQuery q(kBancoDaCorrida);
-        q.SQL().SetText("SELECT set_config('jit', :anterior, false)");
+        q.SQL().SetText("SELECT set_config(:nome, :anterior, false)");
+        q.ParamByName("nome").SetString(nome_);
         q.ParamByName("anterior").SetString(anterior_);
         q.Open();
     } catch (...) {

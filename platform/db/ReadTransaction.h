@@ -57,19 +57,35 @@ private:
     size_t proxima_ = 0;
 };
 
-// While it lives, the session plans its queries without just-in-time
-// compilation: queries over large tables are estimated dear and would spend
-// longer compiling their expressions than running them. The session's own
-// setting comes back when it ends.
-class TSemCompilacaoJit {
+// While it lives, a setting of the session of "Data_Base" takes a value
+// (when the server has that setting); the session's own comes back when it ends.
+class TAjusteDaSessao {
 public:
-    TSemCompilacaoJit();
-    ~TSemCompilacaoJit();
-    TSemCompilacaoJit(const TSemCompilacaoJit&) = delete;
-    TSemCompilacaoJit& operator=(const TSemCompilacaoJit&) = delete;
+    TAjusteDaSessao(std::string nome, const std::string& valor);
+    ~TAjusteDaSessao();
+    TAjusteDaSessao(const TAjusteDaSessao&) = delete;
+    TAjusteDaSessao& operator=(const TAjusteDaSessao&) = delete;
 
 private:
+    std::string nome_;
     std::string anterior_;
+};
+
+// While it lives, the session plans its queries without just-in-time
+// compilation: queries over large tables are estimated dear and would spend
+// longer compiling their expressions than running them.
+class TSemCompilacaoJit : public TAjusteDaSessao {
+public:
+    TSemCompilacaoJit() : TAjusteDaSessao("jit", "off") {}
+};
+
+// While it lives, the session plans its cursors for all their rows, as a
+// stream is read to its end: planned for its first rows (the server's
+// default of a tenth), a month's stream read the whole document table
+// instead of the month's documents by their date indexes.
+class TCursoresLidosInteiros : public TAjusteDaSessao {
+public:
+    TCursoresLidosInteiros() : TAjusteDaSessao("cursor_tuple_fraction", "1") {}
 };
 
 } // namespace korvo

@@ -217,6 +217,43 @@ TEST_F(Bloco0, TwoDescriptionChangesGiveOneLineFromTheFirstChange)
     EXPECT_NE((p004 + 2)->rfind("|0205|", 0), 0u);
 }
 
+// The month's changes are read once for every item: each item gets the latest
+// change of the period's days (the first second and the last day's late hours
+// in, the days around out) under its own 0200 line, and a change of a column
+// not logged for 0205, one that keeps the value, one of an item outside the
+// month or one under a key with a blank at its end gives no line.
+TEST_F(Bloco0, EachItemTakesItsOwnChangeOfThePeriodFromOneReadOfTheMonth)
+{
+    Exec("UPDATE korvo_mat.material SET data_criacao = '2023-05-04' WHERE codigo_material = 21");
+    Exec("INSERT INTO korvo.parametro_log (nome_tabela, nome_campo, chave, valor_anterior, valor_novo, data) VALUES"
+         " ('KORVO_MAT.MATERIAL', 'NOME', '21', 'Arroz a granel', 'Arroz tipo 1 a granel', '2025-11-30 23:30'),"
+         " ('KORVO_VEN.PRODUTO', 'DESCRICAO_FATURAMENTO', 'P001', 'Arroz 5kg', 'Arroz tipo 1 5kg', '2025-11-01 00:00'),"
+         " ('KORVO_VEN.PRODUTO', 'DESCRICAO', 'P003', 'Refri cola', 'Refrigerante cola 2L', '2025-12-01 00:00'),"
+         " ('KORVO_VEN.PRODUTO', 'DESCRICAO', 'P003', 'Refri', 'Refri cola', '2025-10-31 23:59:59'),"
+         " ('KORVO_VEN.PRODUTO', 'DESCRICAO', 'P005 ', 'Caixa', 'Caixa de papelao', '2025-11-15 10:00'),"
+         " ('KORVO_VEN.PRODUTO', 'DESCRICAO', 'P006', 'Igual', 'Igual', '2025-11-15 10:00'),"
+         " ('KORVO_VEN.PRODUTO', 'NCM', 'P006', '48191000', '48192000', '2025-11-16 10:00'),"
+         " ('KORVO_VEN.PRODUTO', 'DESCRICAO', 'P099', 'Fora', 'Fora do mes', '2025-11-12 10:00')");
+    TGeradorEFD g;
+    auto linhas = Gera(g);
+    EXPECT_EQ(DoRegistro(linhas, "0205"), (std::vector<std::string>{"|0205|Arroz a granel|04052023|30112025||",
+                                                                    "|0205|Arroz 5kg|01032024|01112025||",
+                                                                    "|0205|Feijao carioca tipo 1 1kg|01032024|10112025||"}));
+    struct Caso { const char* item; const char* seguinte; };
+    for (const Caso& c : {Caso{"M21", "|0205|Arroz a granel|04052023|30112025||"},
+                          Caso{"P001", "|0205|Arroz 5kg|01032024|01112025||"},
+                          Caso{"P002", "|0205|Feijao carioca tipo 1 1kg|01032024|10112025||"}}) {
+        auto it = std::find_if(linhas.begin(), linhas.end(),
+                               [&](const std::string& l) { return l.rfind(std::string("|0200|") + c.item + "|", 0) == 0; });
+        ASSERT_NE(it, linhas.end()) << c.item;
+        EXPECT_EQ(*(it + 1), c.seguinte) << c.item;
+    }
+    // The item's conversions still follow its change.
+    auto p001 = std::find(linhas.begin(), linhas.end(), "|0205|Arroz 5kg|01032024|01112025||");
+    ASSERT_NE(p001, linhas.end());
+    EXPECT_EQ(*(p001 + 1), "|0220|FD|6,000000|7891234567895|");
+}
+
 TEST_F(Bloco0, ParticipantOnlyInKey13IsListedWithItsStoredRegistration)
 {
     Exec("INSERT INTO korvo_ven.entidade (id_entidade, codigo_entidade, nome, tipo_pessoa, cpf_cnpj, rg_inscricao, uf,"

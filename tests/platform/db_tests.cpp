@@ -452,21 +452,26 @@ TEST_F(QueryTest, TransactionsAndNavigation)
 }
 
 // A read in a transaction of its own only when none is open, rolled back
-// unless concluded; no just-in-time planning while the guard lives.
-TEST_F(QueryTest, ReadInATransactionOfItsOwnWithoutJit)
+// unless concluded; no just-in-time planning and cursors planned for all
+// their rows while the guards live, the session's settings back after.
+TEST_F(QueryTest, ReadInATransactionOfItsOwnWithoutJitAndWithWholeCursors)
 {
     Exec("CREATE TABLE lido (n integer)");
     const std::string jit = Scalar("SHOW jit");
+    Db().Execute("SET cursor_tuple_fraction = 0.25");
     for (bool concluir : {false, true}) {
         TLeituraEmTransacao leitura;
         EXPECT_TRUE(leitura.Propria());
         EXPECT_TRUE(Db().InTransaction());
         {
             TSemCompilacaoJit semJit;
+            TCursoresLidosInteiros inteiros;
             EXPECT_EQ(Scalar("SHOW jit"), "off");
+            EXPECT_EQ(Scalar("SHOW cursor_tuple_fraction"), "1");
             Db().Execute("INSERT INTO lido VALUES (1)");
         }
         EXPECT_EQ(Scalar("SHOW jit"), jit);
+        EXPECT_EQ(Scalar("SHOW cursor_tuple_fraction"), "0.25");
         if (concluir) leitura.Concluir();
     }
     EXPECT_FALSE(Db().InTransaction());
