@@ -89,12 +89,20 @@ std::string CodigoDifal70(const char* codigo = kCodigoDifal)
     return std::string("SUBSTR(") + codigo + ", 3, 1) = '7' AND SUBSTR(" + codigo + ", 4, 1) = '0'";
 }
 
+const char* const c197 = "COALESCE(e.gerar_registro_c197, 0) = 1";
+const char* const d197 = "COALESCE(e.gerar_registro_d197, 0) = 1";
+const char* const consC = "COALESCE(NULLIF(TRIM(e.cons_dif_aliquota_c197), ''), 'I')";
+const char* const consD = "COALESCE(NULLIF(TRIM(e.cons_dif_aliquota_d197), ''), 'I')";
+
+// "015" and older: the company takes its inputs' DIFAL into DEB_ESP, and so
+// owes it on an E116 line, when either flag does with "I".
+std::string DifalNoDebitoEspecial()
+{
+    return "((" + std::string(c197) + " AND " + consC + " = 'I') OR (" + d197 + " AND " + consD + " = 'I'))";
+}
+
 std::string SqlE110(const TLeiauteEFD& l)
 {
-    const char* const c197 = "COALESCE(e.gerar_registro_c197, 0) = 1";
-    const char* const d197 = "COALESCE(e.gerar_registro_d197, 0) = 1";
-    const char* const consC = "COALESCE(NULLIF(TRIM(e.cons_dif_aliquota_c197), ''), 'I')";
-    const char* const consD = "COALESCE(NULLIF(TRIM(e.cons_dif_aliquota_d197), ''), 'I')";
     const char* const ajusteDifal = "COALESCE(e.gera_ajuste_difal_e110, 0)";
     const char* const extraDifal = "COALESCE(e.gera_extra_apuracao_difal_e110, 0)";
     // "013" keeps the Fundersul out of the adjustments too: it counts once, in DEB_ESP.
@@ -152,8 +160,7 @@ std::string SqlE110(const TLeiauteEFD& l)
         // Either flag takes the inputs of every record: one sum, so that a
         // company with both counts each DIFAL once, as its E116 line does.
         debEsp = fundosAte013 + " + " +
-                 DifalDocumentos("", "((" + std::string(c197) + " AND " + consC + " = 'I') OR (" + d197 + " AND " +
-                                         consD + " = 'I')) AND " + CodigoDifal70(kCodigoDifalDaCategoria),
+                 DifalDocumentos("", DifalNoDebitoEspecial() + " AND " + CodigoDifal70(kCodigoDifalDaCategoria),
                                  kCodigoDifalDaCategoria);
     }
 
@@ -280,8 +287,10 @@ std::string SqlE116(const TLeiauteEFD& l)
                                     : std::string("'") + fixo + "'";
     };
     const std::string obrigacao = codigo("t.codigo_obrigacao", "090", "090");
-    // The DIFAL line needs the company's E116 DIFAL flag from "017" on, besides its C197 flag.
+    // The DIFAL line needs the company's E116 DIFAL flag from "017" on, besides its C197 flag;
+    // "015" and older owe it just where DEB_ESP takes it, so that the lines add up to what E110 says is due.
     const std::string flagDifal = l.Desde("017") ? "AND COALESCE(e.gera_registro_e116_difal, 0) = 1 " : "";
+    const std::string empresaDifal = l.Desde("016") ? std::string(c197) : DifalNoDebitoEspecial();
     // Up to 2.0.11 the period's line also when nothing is due.
     const std::string aPagar = l.Desde("008") ? " AND a.imposto_recolher > 0" : "";
     const std::string parametros =
@@ -329,7 +338,7 @@ std::string SqlE116(const TLeiauteEFD& l)
            "JOIN korvo_fis.v_nota_entrada_icms n ON n.codigo_empresa = a.codigo_empresa "
            "LEFT JOIN korvo_mat.categoria_nota_entrada c ON c.sequencial_categoria_entrada = n.categoria "
            "WHERE a.id_apuracao_icms = :id_apuracao_icms " + flagDifal +
-           "AND COALESCE(e.gerar_registro_c197, 0) = 1 AND n.cod_sit NOT IN ('02', '03', '04', '05') "
+           "AND " + empresaDifal + " AND n.cod_sit NOT IN ('02', '03', '04', '05') "
            // the code DEB_ESP reads the document by: "015" and older the category's alone
            "AND n.diferencial_aliquota_icms > 0 AND " +
            CodigoDifal70(l.Desde("016") ? kCodigoDifal : kCodigoDifalDaCategoria) + " "

@@ -1,5 +1,6 @@
 // Block 0's accounts (0500) for every account that a written line names, and
-// the input DIFAL counted once in E110 when both C197 and D197 take it.
+// the input DIFAL counted once in E110 when both C197 and D197 take it, and
+// owed on E116 just where DEB_ESP takes it.
 #include "EfdBlocosTeste.h"
 #include "efd/ConfereEFD.h"
 #include "efd/engine/U_GeradorEFD.h"
@@ -130,6 +131,51 @@ TEST_F(ContasEDifal, InputDifalCountsOnceWithBothAdjustmentFlags)
         for (const test::TLinhaEFD* e : c.DoRegistro("E116"))
             if (Campo(*e, "TXT_COMPL", leiaute) == "Diferencial de Aliquota") difal.push_back(Campo(*e, "VL_OR", leiaute));
         EXPECT_EQ(difal, std::vector<std::string>{"36,00"});
+    }
+}
+
+// Up to "015" the DIFAL that DEB_ESP takes is owed on E116's DIFAL line, so the
+// E116 lines add up to VL_ICMS_RECOLHER plus DEB_ESP: with D197 alone taking
+// it the November purchase's 36,00 is in both; with C197 alone taking it as
+// a credit adjustment ("O") it is in neither. The IPI assessment is stored
+// as the period window keeps it, so the D197 file passes the whole check; the
+// "O" file is held to the E116 rule (its C197 lines do not carry VL_AJ_CREDITOS).
+TEST_F(ContasEDifal, E116OwesTheDifalThatDebEspTakes)
+{
+    Exec("UPDATE korvo_fis.apuracao_ipi SET valor_saida = 3098, valor_entrada = 2489, "
+         "saldo_credor_periodo_anterior = 30, imposto_recolher = 574 WHERE id_apuracao_ipi = 2");
+    struct TCaso {
+        const char* nome;
+        const char* empresa;
+        const char* debEsp;
+        std::vector<std::string> difal;
+        bool conferenciaInteira;
+    };
+    const TCaso casos[] = {
+        {"D197 alone with I",
+         "gerar_registro_c197 = 0, cons_dif_aliquota_c197 = 'I', gerar_registro_d197 = 1, cons_dif_aliquota_d197 = 'I'",
+         "36,00", {"36,00"}, true},
+        {"C197 alone with O",
+         "gerar_registro_c197 = 1, cons_dif_aliquota_c197 = 'O', gerar_registro_d197 = 0, cons_dif_aliquota_d197 = 'I'",
+         "0,00", {}, false},
+    };
+    for (const TCaso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        Exec(std::string("UPDATE korvo_fis.empresa SET ") + caso.empresa + " WHERE codigo_empresa = 1");
+        for (const char* leiaute : {"002", "003", "004", "010", "013", "014", "015"}) {
+            SCOPED_TRACE(leiaute);
+            const test::TConferenciaEFD c = Gerar(leiaute);
+            ASSERT_EQ(c.DoRegistro("E110").size(), 1u);
+            EXPECT_EQ(Campo(*c.DoRegistro("E110").front(), "DEB_ESP", leiaute), caso.debEsp);
+            std::vector<std::string> difal;
+            for (const test::TLinhaEFD* e : c.DoRegistro("E116"))
+                if (Campo(*e, "TXT_COMPL", leiaute) == "Diferencial de Aliquota") difal.push_back(Campo(*e, "VL_OR", leiaute));
+            EXPECT_EQ(difal, caso.difal);
+            if (caso.conferenciaInteira) {
+                EXPECT_TRUE(c.Erros().empty()) << c.Relatorio();
+            }
+            for (const std::string& e : c.Erros()) EXPECT_EQ(e.find("E116"), std::string::npos) << e;
+        }
     }
 }
 
