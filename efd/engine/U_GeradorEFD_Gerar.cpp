@@ -196,6 +196,12 @@ std::string SqlInscricao(const TCatalogoEFD& c)
            "ORDER BY RELATORIO, CODIGO, NOME";
 }
 
+// An item's value to the cent: rounded from 2.0.13, truncated before.
+std::string ValorDoItem(const TLeiauteEFD& l, const char* t)
+{
+    return std::string(l.Desde("008") ? "ROUND" : "TRUNC") + "(SUM(" + t + ".QTD) * TRUNC(MAX(" + t + ".VL_UNIT), 6), 2)";
+}
+
 // The system's inventory at the data base, over the stock of the file's
 // companies, as the window stores it.
 std::string SqlInventarioSistema(const TLeiauteEFD& l)
@@ -205,22 +211,30 @@ std::string SqlInventarioSistema(const TLeiauteEFD& l)
         " FROM KORVO_MAT.ESTOQUE ES JOIN KORVO_MAT.MATERIAL M ON M.CODIGO_MATERIAL = ES.CODIGO_MATERIAL "
         "JOIN KORVO_MAT.FAMILIA F ON F.CODIGO_FAMILIA = M.CODIGO_FAMILIA "
         "JOIN KORVO_MAT.ALMOXARIFADO A ON A.CODIGO_ALMOXARIFADO = ES.CODIGO_ALMOXARIFADO ";
-    const std::string filtro = " AND F.IMPRIME_INVENTARIO = 1 AND COALESCE(F.APLICACAO_DIRETA, 0) <> 1 "
-                               "AND M.SITUACAO <> CAST(:situacao AS TEXT) AND A.CODIGO_EMPRESA IN " +
-                               empresas;
+    // From 2.0.13 the inactive materials can be left out (one without status
+    // never qualifies); before, every material of the stock is taken.
+    const std::string filtro = std::string(" AND F.IMPRIME_INVENTARIO = 1 AND COALESCE(F.APLICACAO_DIRETA, 0) <> 1 ") +
+                               (l.Desde("008") ? "AND M.SITUACAO <> CAST(:situacao AS TEXT) " : "") +
+                               "AND A.CODIGO_EMPRESA IN " + empresas;
     const std::string colunas =
         "A.CODIGO_ALMOXARIFADO, A.ID_ENTIDADE_RELACIONADA, COALESCE(A.TERCEIROS, 0) IND_PROP, "
         "KORVO_MAT.ESTOQUE_ATUAL_ALMOXARIFADO(M.CODIGO_MATERIAL, A.CODIGO_ALMOXARIFADO, "
         "CAST(:data_base AS TIMESTAMP)) QTD, ";
+    const std::string custoProduto = "PKG_CUSTO_PRODUTO.CUSTO_PRODUTO(P.SEQUENCIAL_PRODUTO, "
+                                     "CAST(:data_base AS TIMESTAMP), A.CODIGO_ALMOXARIFADO)";
+    // From 2.0.11 a product's unit value follows the window's basis, to the
+    // cent; before, it is the product's cost to six decimals.
+    const std::string unitarioProduto =
+        l.Desde("007")
+            ? "COALESCE(ROUND(CASE CAST(:custo AS INTEGER) WHEN 0 THEN " + custoProduto + " "
+              "WHEN 1 THEN KORVO_MAT.CUSTO_MEDIO(M.CODIGO_MATERIAL, CAST(:data_base AS TIMESTAMP), A.CODIGO_EMPRESA) "
+              "WHEN 2 THEN PKG_AJUSTE_PRECO_ITEM.PRECO_CALCULADO_DATA(CAST(:sequencial_tabela_preco AS NUMERIC), "
+              "P.SEQUENCIAL_PRODUTO, CAST(:data_base AS TIMESTAMP)) "
+              "ELSE KORVO_MAT.F_VALOR_ULTIMA_ENTRADA(M.CODIGO_MATERIAL, CAST(:data_base AS TIMESTAMP)) END, 2), 0)"
+            : "ROUND(COALESCE(" + custoProduto + ", 0), 6)";
     const std::string linhas =
-        "SELECT P.CODIGO_PRODUTO COD_ITEM, P.DESCRICAO, M.UNIDADE_MEDIDA UNID, " + colunas +
-        "COALESCE(ROUND(CASE CAST(:custo AS INTEGER) "
-        "WHEN 0 THEN PKG_CUSTO_PRODUTO.CUSTO_PRODUTO(P.SEQUENCIAL_PRODUTO, CAST(:data_base AS TIMESTAMP), "
-        "A.CODIGO_ALMOXARIFADO) "
-        "WHEN 1 THEN KORVO_MAT.CUSTO_MEDIO(M.CODIGO_MATERIAL, CAST(:data_base AS TIMESTAMP), A.CODIGO_EMPRESA) "
-        "WHEN 2 THEN PKG_AJUSTE_PRECO_ITEM.PRECO_CALCULADO_DATA(CAST(:sequencial_tabela_preco AS NUMERIC), "
-        "P.SEQUENCIAL_PRODUTO, CAST(:data_base AS TIMESTAMP)) "
-        "ELSE KORVO_MAT.F_VALOR_ULTIMA_ENTRADA(M.CODIGO_MATERIAL, CAST(:data_base AS TIMESTAMP)) END, 2), 0) VL_UNIT" +
+        "SELECT P.CODIGO_PRODUTO COD_ITEM, P.DESCRICAO, M.UNIDADE_MEDIDA UNID, " + colunas + unitarioProduto +
+        " VL_UNIT" +
         origem + "JOIN KORVO_VEN.PRODUTO P ON P.CODIGO_MATERIAL = M.CODIGO_MATERIAL AND P.PRINCIPAL = 1 "
                  "WHERE M.TIPO_MATERIAL = 'P'" + filtro +
         " UNION ALL "
@@ -228,7 +242,7 @@ std::string SqlInventarioSistema(const TLeiauteEFD& l)
         "ROUND(COALESCE(NULLIF(KORVO_MAT.CUSTO_MEDIO(M.CODIGO_MATERIAL, CAST(:data_base AS TIMESTAMP), "
         "A.CODIGO_EMPRESA), 0), M.CUSTO_MERCADO, 0), 6)" +
         origem + "WHERE M.TIPO_MATERIAL = 'M'" + filtro;
-    const std::string valor = "ROUND(SUM(X.QTD) * TRUNC(MAX(X.VL_UNIT), 6), 2)";
+    const std::string valor = ValorDoItem(l, "X");
     // With ownership one row per item, warehouse held by or for another party, ownership and
     // participant; without, one row per item with its ownership and participant as block H
     // writes the item from the stock (the lowest indicator, its participant when not own).
@@ -298,15 +312,16 @@ void DefinirConsultasGeracao(TCatalogoEFD& c)
     c.Definir("Q_Inscricao", SqlInscricao(c));
     // The generator window's inventory load: the stored rows of the company,
     // period and data base, one per item, warehouse, ownership and participant.
+    // The stored value, or the computed one where none is stored.
+    const std::string valorGuardado = "COALESCE(SUM(I.VL_ITEM), " + ValorDoItem(l, "I") + ")";
     c.Definir("Q_Inventario",
               "SELECT /*PRG# 8819*/ I.COD_ITEM, SUBSTR(I.DESCRICAO, 1, 200) DESCRICAO, TRIM(I.UNID) UNID, "
               "I.CODIGO_ALMOXARIFADO, COALESCE(I.IND_PROP, 0) IND_PROP, I.COD_PART, "
-              "TRUNC(SUM(I.QTD), 3) QTD, TRUNC(MAX(I.VL_UNIT), 6) VL_UNIT, "
-              "COALESCE(SUM(I.VL_ITEM), ROUND(SUM(I.QTD) * TRUNC(MAX(I.VL_UNIT), 6), 2)) VL_ITEM, "
+              "TRUNC(SUM(I.QTD), 3) QTD, TRUNC(MAX(I.VL_UNIT), 6) VL_UNIT, " + valorGuardado + " VL_ITEM, "
               "CASE COALESCE(I.IND_PROP, 0) WHEN 1 THEN 'Próprio Posse de Terceiro' WHEN 2 THEN 'Estoque de Terceiro' "
               "ELSE 'Próprio' END TIPO, COALESCE((SELECT E.NOME FROM KORVO_VEN.ENTIDADE E "
               "WHERE E.ID_ENTIDADE::text = I.COD_PART), '') NOME_ENTIDADE_TERCEIRO, "
-              "SUM(COALESCE(SUM(I.VL_ITEM), ROUND(SUM(I.QTD) * TRUNC(MAX(I.VL_UNIT), 6), 2))) OVER () VALOR_TOTAL "
+              "SUM(" + valorGuardado + ") OVER () VALOR_TOTAL "
               "FROM KORVO_FIS.INVENTARIO_EFD I WHERE CAST(:ultimo_processamento AS TEXT) = 'S' "
               "AND I.EMPRESA = :empresa AND I.DATA_INICIAL = DATE_TRUNC('day', CAST(:data_inicial AS TIMESTAMP)) "
               "AND I.DATA_FINAL = DATE_TRUNC('day', CAST(:data_final AS TIMESTAMP)) "

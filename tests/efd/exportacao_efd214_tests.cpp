@@ -24,6 +24,7 @@
 #include <QGroupBox>
 #include <QToolButton>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -206,6 +207,71 @@ TEST_F(JanelasEFD214, TheLoadReplacesOnlyItsBaseDateAtOnce)
         EXPECT_EQ(Scalar("SELECT count(*) FROM korvo_fis.inventario_efd WHERE data_base = '2025-11-15'"), "1");
         EXPECT_GT(std::stoi(Scalar(do30)), 1);
         EXPECT_EQ(Scalar("SELECT count(*) FROM korvo_fis.inventario_efd WHERE cod_item = 'X2'"), "0");
+    }
+    EXPECT_TRUE(erros.empty()) << erros.front();
+}
+
+// The system's values the editor stores, by layout: before 2.0.11 a product's
+// unit value is its cost to six decimals, from 2.0.11 the basis's value to the
+// cent; before 2.0.13 the item value is truncated to the cent and every
+// material is taken, from 2.0.13 it is rounded and the inactive materials
+// (and those without status) are left out.
+TEST_F(JanelasEFD214, TheSystemValuesOfTheInventoryByLayout)
+{
+    // The rice: 2.5 in stock at a cost of 2.345678; the beans: 1 in stock, without status.
+    Exec("DELETE FROM korvo_mat.movimento_estoque WHERE codigo_material IN (1, 2)");
+    Exec("INSERT INTO korvo_mat.movimento_estoque (codigo_material, codigo_almoxarifado, data_movimento, "
+         "tipo_movimento, quantidade, valor_total) VALUES (1, 1, '2025-11-05', 'E', 2.5, 5.00), "
+         "(2, 1, '2025-11-05', 'E', 1, 4.00)");
+    Exec("DELETE FROM korvo_pcp.custo_produto WHERE sequencial_produto IN (1, 2)");
+    Exec("INSERT INTO korvo_pcp.custo_produto (sequencial_produto, data_custo, custo_unitario) VALUES "
+         "(1, '2025-11-01', 2.345678), (2, '2025-11-01', 4)");
+    Exec("UPDATE korvo_mat.material SET situacao = NULL WHERE codigo_material = 2");
+    const std::string guardados =
+        "SELECT string_agg(cod_item || ':' || qtd::float8 || ':' || vl_unit::float8 || ':' || vl_item::float8, ',' "
+        "ORDER BY cod_item) FROM korvo_fis.inventario_efd WHERE cod_item IN ('P001', 'P002')";
+    struct Caso {
+        const char* codigo;
+        const char* guardado;
+    };
+    const Caso casos[] = {
+        // 2.5 x 2.345678 = 5.864195; 1 x 4
+        {"006", "P001:2.5:2.345678:5.86,P002:1:4:4"},
+        // 2.5 x 2.35 = 5.875, truncated
+        {"007", "P001:2.5:2.35:5.87,P002:1:4:4"},
+        // rounded; the beans without status left out
+        {"008", "P001:2.5:2.35:5.88"},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.codigo);
+        Exec("DELETE FROM korvo_fis.inventario_efd");
+        auto w = Janela(k.codigo, caminho);
+        ComBlocoH(*w);
+        w->chkRegistroH010->setChecked(true);
+        Carrega(*w, 0);
+        EXPECT_EQ(Scalar(guardados), k.guardado);
+        // The stored rows as the load reads them back: a row without its value
+        // takes the computed one (3 x 1.005 = 3.015), truncated before 2.0.13.
+        Exec("UPDATE korvo_fis.inventario_efd SET qtd = 3, vl_unit = 1.005, vl_item = NULL WHERE cod_item = 'P001'");
+        Carrega(*w, 1);
+        std::vector<long> lidos;  // in cents
+        for (w->Q_Inventario.First(); !w->Q_Inventario.Eof(); w->Q_Inventario.Next())
+            if (w->Q_Inventario.FieldByName("COD_ITEM").AsString() == "P001")
+                lidos.push_back(std::lround(w->Q_Inventario.FieldByName("VL_ITEM").AsFloat() * 100));
+        EXPECT_EQ(lidos, std::vector<long>{std::string(k.codigo) < "008" ? 301L : 302L});
+    }
+    // 2.0.13 with the inactive items left out: an inactive material is not taken, an active one is.
+    Exec("UPDATE korvo_mat.material SET situacao = 'A' WHERE codigo_material = 2");
+    Exec("UPDATE korvo_mat.material SET situacao = 'B' WHERE codigo_material = 1");
+    for (const bool inativos : {false, true}) {
+        SCOPED_TRACE(inativos);
+        Exec("DELETE FROM korvo_fis.inventario_efd");
+        auto w = Janela("008", caminho);
+        ComBlocoH(*w);
+        w->chkRegistroH010->setChecked(true);
+        w->chkItensInativos->setChecked(inativos);
+        Carrega(*w, 0);
+        EXPECT_EQ(Scalar(guardados), inativos ? "P002:1:4:4" : "P001:2.5:2.35:5.88,P002:1:4:4");
     }
     EXPECT_TRUE(erros.empty()) << erros.front();
 }
