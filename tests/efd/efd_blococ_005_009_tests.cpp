@@ -132,19 +132,12 @@ protected:
         return c;
     }
 
-    static std::string Texto(const test::TLinhaEFD& l)
-    {
-        std::string s = "|";
-        for (const std::string& c : l.campos) s += c + "|";
-        return s;
-    }
-
     // Block C's lines, as text, in file order.
     static std::vector<std::string> BlocoC(const test::TConferenciaEFD& c)
     {
         std::vector<std::string> r;
         for (const test::TLinhaEFD& l : c.Linhas())
-            if (l.Reg()[0] == 'C') r.push_back(Texto(l));
+            if (l.Reg()[0] == 'C') r.push_back(l.Texto());
         return r;
     }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 using namespace korvo;
+using test::Textos;
 
 namespace {
 
@@ -56,16 +57,6 @@ protected:
         return l.Campo(static_cast<size_t>(IndiceCampo(l.Reg(), nome, LinhaLeiauteEFD(leiaute)) + 1));
     }
 
-    static std::vector<std::string> Textos(const std::vector<const test::TLinhaEFD*>& linhas)
-    {
-        std::vector<std::string> t;
-        for (const test::TLinhaEFD* l : linhas) {
-            std::string s = "|";
-            for (const std::string& c : l->campos) s += c + "|";
-            t.push_back(s);
-        }
-        return t;
-    }
 
     std::string caminho_;
 };

@@ -21,6 +21,7 @@
 #include <vector>
 
 using namespace korvo;
+using test::Textos;
 
 namespace {
 
@@ -106,16 +107,6 @@ protected:
             }
         }
         return r;
-    }
-    static std::vector<std::string> Textos(const std::vector<const test::TLinhaEFD*>& linhas)
-    {
-        std::vector<std::string> t;
-        for (const test::TLinhaEFD* l : linhas) {
-            std::string s = "|";
-            for (const std::string& c : l->campos) s += c + "|";
-            t.push_back(s);
-        }
-        return t;
     }
     static std::vector<std::string> Todas(const test::TConferenciaEFD& c)
     {

@@ -23,6 +23,7 @@
 #include <vector>
 
 using namespace korvo;
+using test::Textos;
 
 namespace {
 
@@ -76,16 +77,6 @@ protected:
         return c;
     }
 
-    static std::vector<std::string> Textos(const Linhas& linhas)
-    {
-        std::vector<std::string> t;
-        for (const test::TLinhaEFD* l : linhas) {
-            std::string s = "|";
-            for (const std::string& c : l->campos) s += c + "|";
-            t.push_back(s);
-        }
-        return t;
-    }
 
     // The codes that 0200 declares.
     static std::set<std::string> Itens(const test::TConferenciaEFD& c)

@@ -22,7 +22,22 @@ struct TLinhaEFD {
     // Field n as the layout numbers them (REG is 1); empty past the end.
     std::string Campo(size_t n) const { return n >= 1 && n <= campos.size() ? campos[n - 1] : std::string(); }
     double Valor(size_t n) const;     // an amount or quantity field, "1234,56"; 0 when empty
+    // The line as the file holds it, "|REG|...|", without its line end.
+    std::string Texto() const
+    {
+        std::string s = "|";
+        for (const std::string& c : campos) s += c + "|";
+        return s;
+    }
 };
+
+// The lines' texts, in their order.
+inline std::vector<std::string> Textos(const std::vector<const TLinhaEFD*>& linhas)
+{
+    std::vector<std::string> t;
+    for (const TLinhaEFD* l : linhas) t.push_back(l->Texto());
+    return t;
+}
 
 class TConferenciaEFD {
 public:
