@@ -265,16 +265,7 @@ public:
     void Linha(std::initializer_list<std::string> valores)
     {
         size_t i = 0;
-        for (const std::string& v : valores) {
-            std::string& a = arranjos_[i++];
-            if (linhas_ > 0) a += ',';
-            a += '"';
-            for (char c : v) {
-                if (c == '"' || c == '\\') a += '\\';
-                a += c;
-            }
-            a += '"';
-        }
+        for (const std::string& v : valores) AcrescentaAoArranjo(arranjos_[i++], v);
         ++linhas_;
     }
 

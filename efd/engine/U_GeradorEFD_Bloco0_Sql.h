@@ -255,13 +255,4 @@ inline void AbrePreparada(TQuery& q)
     q.Open();
 }
 
-// Opens a child query for one parent id.
-inline TQuery& AbreFilho(TQuery& q, const char* parametro, double id)
-{
-    q.Close();
-    q.ParamByName(parametro).SetLargeInt(static_cast<int64_t>(id));
-    AbrePreparada(q);
-    return q;
-}
-
 } // namespace korvo

@@ -13,6 +13,12 @@ namespace korvo {
 
 namespace {
 
+// An item sold to the consumer: an output CFOP with a value.
+std::string Vendido(const std::string& i)
+{
+    return " to_char(" + i + ".cfop, 'FM0000') LIKE '5%' AND " + i + ".total_item > 0 ";
+}
+
 // The period's valid consumer notes of the file's companies whose category
 // has `flag`, with at least one sold item.
 std::string NotasConsumidor(const std::string& flag)
@@ -23,13 +29,7 @@ std::string NotasConsumidor(const std::string& flag)
            " WHERE n.tipo_nota = 'S' AND n.registro_efd = 'C300' AND n.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo()
            + "   AND" + SaidaNoPeriodo("n") + "AND" + NaoCanceladoDenegadoNemInutilizado("n")
            + "   AND EXISTS (SELECT 1 FROM korvo_nfe.item_nota iv WHERE iv.id_nota_fiscal = n.id_nota_fiscal"
-             " AND " + "to_char(iv.cfop, 'FM0000') LIKE '5%' AND iv.total_item > 0)";
-}
-
-// An item sold to the consumer: an output CFOP with a value.
-std::string Vendido(const std::string& i)
-{
-    return " to_char(" + i + ".cfop, 'FM0000') LIKE '5%' AND " + i + ".total_item > 0 ";
+             " AND" + Vendido("iv") + ")";
 }
 
 // A note's sums over its items, beside its own columns.

@@ -38,15 +38,14 @@ std::string ForaDosFundos(const TLeiauteEFD& l)
 std::string CodigoAjuste(const TLeiauteEFD& l)
 {
     if (l.Desde("008")) return "i.codigo_ajuste";
+    const std::string comuns =
+        "CASE WHEN COALESCE(h.extra_apuracao, 0) = 1 THEN NULL WHEN h.tipo = 'D' AND h.estorno = 0 THEN '009999' "
+        "WHEN h.tipo = 'C' AND h.estorno = 1 THEN '019999' WHEN h.tipo = 'C' AND h.estorno = 0 THEN '029999' "
+        "WHEN h.tipo = 'D' AND h.estorno = 1 THEN '039999' ";
     if (l.Desde("005"))
-        return "(e.uf || CASE WHEN COALESCE(h.extra_apuracao, 0) = 1 THEN NULL WHEN h.tipo = 'D' AND h.estorno = 0 THEN '009999' "
-               "WHEN h.tipo = 'C' AND h.estorno = 1 THEN '019999' WHEN h.tipo = 'C' AND h.estorno = 0 THEN '029999' "
-               "WHEN h.tipo = 'D' AND h.estorno = 1 THEN '039999' WHEN h.tipo = 'E' AND h.estorno = 0 THEN '049999' "
+        return "(e.uf || " + comuns + "WHEN h.tipo = 'E' AND h.estorno = 0 THEN '049999' "
                "WHEN h.tipo = 'E' AND h.estorno = 1 THEN '149999' END)";
-    return "COALESCE(NULLIF(TRIM(i.codigo_ajuste), ''), e.uf || CASE WHEN COALESCE(h.extra_apuracao, 0) = 1 THEN NULL "
-           "WHEN h.tipo = 'D' AND h.estorno = 0 THEN '009999' "
-           "WHEN h.tipo = 'C' AND h.estorno = 1 THEN '019999' WHEN h.tipo = 'C' AND h.estorno = 0 THEN '029999' "
-           "WHEN h.tipo = 'D' AND h.estorno = 1 THEN '039999' END)";
+    return "COALESCE(NULLIF(TRIM(i.codigo_ajuste), ''), e.uf || " + comuns + "END)";
 }
 
 // A character of the entry's adjustment code; "016" and older read it untrimmed.

@@ -78,14 +78,17 @@ std::string SqlE210Inicial()
            "WHERE x.uf = CAST(:uf AS varchar)";
 }
 
+// The suffix of an ST entry's generic adjustment code, by its history's type and reversal.
+const char* const kSufixoAjusteSt =
+    "CASE WHEN h.tipo = 'D' AND h.estorno = 0 THEN '109999' WHEN h.tipo = 'C' AND h.estorno = 1 THEN '119999' "
+    "WHEN h.tipo = 'C' AND h.estorno = 0 THEN '129999' WHEN h.tipo = 'D' AND h.estorno = 1 THEN '139999' "
+    "WHEN h.tipo = 'E' AND h.estorno = 0 THEN '149999' END";
+
 // E220 of the first layouts: the entries of the state's substitution rows;
 // an entry without its code takes the state's generic ST code of its kind.
 std::string SqlE220Inicial()
 {
-    const std::string generico =
-        "CASE WHEN h.tipo = 'D' AND h.estorno = 0 THEN '109999' WHEN h.tipo = 'C' AND h.estorno = 1 THEN '119999' "
-        "WHEN h.tipo = 'C' AND h.estorno = 0 THEN '129999' WHEN h.tipo = 'D' AND h.estorno = 1 THEN '139999' "
-        "WHEN h.tipo = 'E' AND h.estorno = 0 THEN '149999' END";
+    const std::string generico = kSufixoAjusteSt;
     auto lado = [&](const char* tabela, const char* chave, const char* origem) {
         return std::string("SELECT COALESCE(NULLIF(TRIM(it.codigo_ajuste), ''), x.uf || ") + generico + ") cod, "
                "TRIM(h.descricao) descr, it.valor, h.id_historico_icms, it." + chave + " item "
@@ -136,10 +139,7 @@ std::string SqlE210(const TLeiauteEFD& l)
 std::string CodigoAjusteSt(const TLeiauteEFD& l)
 {
     if (l.Desde("009")) return "it.codigo_ajuste";
-    return std::string(l.Desde("008") ? "(s.uf" : "(e.uf") +
-           " || CASE WHEN h.tipo = 'D' AND h.estorno = 0 THEN '109999' WHEN h.tipo = 'C' AND h.estorno = 1 THEN '119999' "
-           "WHEN h.tipo = 'C' AND h.estorno = 0 THEN '129999' WHEN h.tipo = 'D' AND h.estorno = 1 THEN '139999' "
-           "WHEN h.tipo = 'E' AND h.estorno = 0 THEN '149999' END)";
+    return std::string(l.Desde("008") ? "(s.uf || " : "(e.uf || ") + kSufixoAjusteSt + ")";
 }
 
 // E310: the state's DIFAL (D) and FCP (F) rows summed; with no period id the

@@ -299,7 +299,7 @@ void DefinirConsultasGeracao(TCatalogoEFD& c)
               "SELECT /*PRG# 8819*/ COUNT(DISTINCT (UPPER(REGEXP_REPLACE(COALESCE(E.CGC, ''), '[^0-9A-Za-z]', '', 'g')), "
               "UPPER(REGEXP_REPLACE(COALESCE(E.INSCRICAO_ESTADUAL, ''), '[^0-9A-Za-z]', '', 'g')))) ESTABELECIMENTOS "
               "FROM KORVO_FIS.EMPRESA E WHERE E.CODIGO_EMPRESA = :codigo_empresa "
-              "OR E.CODIGO_EMPRESA IN (SELECT NUMERO FROM KORVO.CLAUSULA_IN WHERE CHAVE = 1)");
+              "OR E.CODIGO_EMPRESA IN " + EmChave(1));
     c.Definir("Q_ValidaRegistroC400",
               std::string("SELECT /*PRG# 8819*/ DISTINCT N.SEQUENCIAL_NOTA SEQUENCIAL_NOTA_SAIDA "
                           "FROM KORVO_FIS.V_NOTA_SAIDA_ICMS N WHERE N.REGISTRO_EFD = 'C400' "

@@ -71,9 +71,10 @@ TLeiauteEFD Primeiro(const char* codigo, const char* legenda, const char* janela
     l.BlocosComRegistros = "0CDEGH19";
     // Up to 2.0.11 the IPI's assessment (E500 to E520) is written whatever the establishment's activity.
     if (std::string(codigo) < "008") l.Regras["E500"] = "ipi_em_toda_atividade";
-    // Up to 2.0.9B the coupons, the utility bills and the CF-e follow the
-    // invoices: a month without C100 lines has none of them.
-    if (std::string(codigo) < "007")
+    // In 2.0.4B and 2.0.9B the coupons, the utility bills and the CF-e follow
+    // the invoices: a month without C100 lines has none of them (the first
+    // layouts write them in a month without invoices too).
+    if (std::string(codigo) >= "005" && std::string(codigo) < "007")
         for (const char* r : {"C400", "C500", "C800", "C860"}) l.Regras[r] = "com_c100";
     // A cancelled bill keeps its C500 line alone.
     l.Regras["C510"] = "conta_de_saida+nao_cancelada";
@@ -89,15 +90,11 @@ TLeiauteEFD Primeiro(const char* codigo, const char* legenda, const char* janela
 }
 
 // A row of the first layouts (periods of 2009 to 2011): the companies of
-// the window's list, COD_VER its own code, every block but C written so far.
+// the window's list, COD_VER its own code, every block of their layouts.
 TLeiauteEFD Inicial(const char* codigo, const char* legenda, const char* janela)
 {
     TLeiauteEFD l = Primeiro(codigo, legenda, janela, "CheckBox1", false, false, false);
     l.Empresas = TEmpresasEFD::Lista;
-    l.BlocoHOlhaBlocoK = false;
-    l.BlocosComRegistros = "0CDEGH19";
-    // Coupons, bills and consumer notes are written in a month without invoices too.
-    for (const char* r : {"C400", "C500", "C800", "C860"}) l.Regras.erase(r);
     l.AuditaEmpresaDoArquivo = true;
     l.EtiquetaPrograma = "/*PRG# 8424*/";
     // An item without the NCM its type needs: COD_NCM blank, the item in the report.

@@ -135,7 +135,6 @@ struct TPasseioEFD::Estado {
     // What the walk asks of each tree row under every row above, worked out once.
     struct Decisao {
         bool existe = false;
-        std::string regra;
         std::vector<const std::function<bool(TPasseioEFD&)>*> condicoes;  // each of "a+b"
     };
     std::unordered_map<const TNoEFD*, Decisao> decisoes;
@@ -200,6 +199,11 @@ std::string TPasseioEFD::Texto(const std::string& registro, const std::string& c
     return v.IsNull() ? std::string() : Trim(v.AsString());
 }
 
+Variant TPasseioEFD::Fonte(const std::string& fonte, const std::string& registro, const std::string& coluna)
+{
+    return coluna.empty() ? Fonte(fonte) : Valor(registro, coluna);
+}
+
 Variant TPasseioEFD::Fonte(const std::string& fonte)
 {
     if (fonte.empty()) return Variant();
@@ -228,7 +232,7 @@ void TPasseioEFD::Vincular(TQuery& q, const std::string& vinculo)
             continue;
         }
         TParam* p = it.opcional ? q.Params().FindParam(it.parametro) : &q.ParamByName(it.parametro);
-        if (p) Atribuir(*p, it.coluna.empty() ? Fonte(it.fonte) : Valor(it.registro, it.coluna), it.forma);
+        if (p) Atribuir(*p, Fonte(it.fonte, it.registro, it.coluna), it.forma);
     }
 }
 
@@ -310,11 +314,11 @@ bool TPasseioEFD::Vale(const TNoEFD& no)
     if (d == e_->decisoes.end()) {
         Estado::Decisao nova;
         nova.existe = Existe(no);
-        nova.regra = RegraDe(no);
-        if (nova.existe && !nova.regra.empty() && nova.regra != "sempre") {
-            for (size_t ini = 0; ini <= nova.regra.size();) {
-                const size_t mais = std::min(nova.regra.find('+', ini), nova.regra.size());
-                const std::string nome = nova.regra.substr(ini, mais - ini);
+        const std::string regra = RegraDe(no);
+        if (nova.existe && !regra.empty() && regra != "sempre") {
+            for (size_t ini = 0; ini <= regra.size();) {
+                const size_t mais = std::min(regra.find('+', ini), regra.size());
+                const std::string nome = regra.substr(ini, mais - ini);
                 auto it = regras_.Condicoes.find(nome);
                 if (it == regras_.Condicoes.end()) throw std::logic_error("Regra " + nome + " fora das regras do bloco");
                 nova.condicoes.push_back(&it->second);
@@ -355,7 +359,7 @@ std::pair<std::string, int64_t> TPasseioEFD::DocumentoDe(const TNoEFD& no)
     std::pair<std::string, int64_t> doc{std::string(), 0};
     for (const Item& it : ItensDe(e_->itens, no.Vinculo)) {
         if (it.parametro != "oper" && it.parametro != "id") continue;
-        const Variant v = it.coluna.empty() ? Fonte(it.fonte) : Valor(it.registro, it.coluna);
+        const Variant v = Fonte(it.fonte, it.registro, it.coluna);
         if (it.parametro == "oper") doc.first = Trim(v.AsString());
         if (it.parametro == "id") {
             // A line without a document (an invalidated number) names none: 0, as its field reads.
@@ -486,7 +490,7 @@ void TPasseioEFD::Linhas(const TNoEFD& no)
 
     const bool agrupada = !no.Grupo.empty();
     const Item grupo = agrupada ? ItensDe(e_->itens, no.Grupo).front() : Item{};
-    const Variant chave = !agrupada ? Variant() : grupo.coluna.empty() ? Fonte(grupo.fonte) : Valor(grupo.registro, grupo.coluna);
+    const Variant chave = !agrupada ? Variant() : Fonte(grupo.fonte, grupo.registro, grupo.coluna);
     bool noGrupo = false;
     for (const bool nenhuma = agrupada && chave.IsNull(); !nenhuma && !q->Eof(); q->Next()) {
         if (agrupada) {

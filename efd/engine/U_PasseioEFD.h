@@ -174,6 +174,8 @@ private:
     TQuery& Abrir(const TNoEFD& no, const std::string& vinculo);
     void Vincular(TQuery& q, const std::string& vinculo);
     Variant Fonte(const std::string& fonte);
+    // A binding's value: a row's column where it names one, else the source itself.
+    Variant Fonte(const std::string& fonte, const std::string& registro, const std::string& coluna);
     TFilhoDoMes& Mes(const TNoEFD& no);
     std::string NomeConsulta(const TNoEFD& no) const;
 

@@ -201,6 +201,17 @@ void InsereClausulaIN(int chave, const Variant& valor)
     q.ExecSQL();
 }
 
+void AcrescentaAoArranjo(std::string& arranjo, const std::string& texto)
+{
+    if (arranjo.size() > 1) arranjo += ',';
+    arranjo += '"';
+    for (char c : texto) {
+        if (c == '"' || c == '\\') arranjo += '\\';
+        arranjo += c;
+    }
+    arranjo += '"';
+}
+
 void TLoteClausulaIN::Incluir(int chave, const Variant& valor)
 {
     const TColunaClausulaIN coluna = ColunaClausulaIN(valor);
@@ -208,13 +219,7 @@ void TLoteClausulaIN::Incluir(int chave, const Variant& valor)
     for (TLista& l : listas_)
         if (l.chave == chave && l.coluna == coluna.nome) lista = &l;
     if (!lista) lista = &listas_.emplace_back(TLista{chave, coluna.nome, coluna.tipo, "{"});
-    if (lista->arranjo.size() > 1) lista->arranjo += ',';
-    lista->arranjo += '"';
-    for (char c : ServerText(valor)) {
-        if (c == '"' || c == '\\') lista->arranjo += '\\';
-        lista->arranjo += c;
-    }
-    lista->arranjo += '"';
+    AcrescentaAoArranjo(lista->arranjo, ServerText(valor));
 }
 
 void TLoteClausulaIN::Gravar()
