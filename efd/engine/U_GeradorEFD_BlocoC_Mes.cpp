@@ -10,9 +10,13 @@ std::string SqlFilhoDoMes(const std::string& sqlDoDocumentoDoMes, const std::str
     // Each document's rows are numbered in the child's own order before the
     // documents are put in order, so a document's lines come as they would alone.
     // The aliases are ones that no child query uses for its own tables.
+    // The month's documents are planned on their own (OFFSET 0): joined with
+    // the child's rows, a condition whose share the planner cannot estimate
+    // (documents with observations) had it walk a company index over every
+    // document of the table instead of the month's by their dates.
     return "SELECT filho_mes_.*, doc_mes_.oper_ \"DOC_OPER_\", doc_mes_.id_ \"DOC_ID_\" FROM (" +
            std::string(DocumentosC100DoMes()) + (condicao.empty() ? "" : " AND (" + condicao + ")") +
-           ") doc_mes_ CROSS JOIN LATERAL (SELECT linhas_doc_.*, ROW_NUMBER() OVER () "
+           " OFFSET 0) doc_mes_ CROSS JOIN LATERAL (SELECT linhas_doc_.*, ROW_NUMBER() OVER () "
            "\"LINHA_DOC_\" FROM (" + sqlDoDocumentoDoMes +
            ") linhas_doc_) filho_mes_ ORDER BY doc_mes_.oper_, doc_mes_.id_, filho_mes_.\"LINHA_DOC_\"";
 }
