@@ -17,6 +17,8 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace korvo {
 
@@ -90,18 +92,29 @@ std::string SqlInscricao0150()
 
 const char* const kSqlDeleteTable0150 = "DELETE FROM korvo_nfe.temp_inscricao_estadual_0150";
 
+// The period's participants staged in one insert, each column one array.
 const char* const kSqlIncluir0150 = R"(INSERT INTO korvo_nfe.temp_inscricao_estadual_0150
        (inscricao_estadual_dest, tipo_dest, id_entidade_dest, nome_dest, codigo_pais_dest, cnpj_dest, cpf_dest,
         codigo_municipio_dest, suframa_dest, logradouro_dest, numero_dest, bairro_dest, codigo_cliente, uf_dest, cep, fone)
-VALUES (:inscricao_estadual_dest, :tipo_dest, :id_entidade_dest, :nome_dest, :codigo_pais_dest, :cnpj_dest, :cpf_dest,
-        :codigo_municipio_dest, :suframa_dest, :logradouro_dest, :numero_dest, :bairro_dest, :codigo_cliente, :uf_dest,
-        :cep, :fone))";
+SELECT * FROM unnest(CAST(:inscricao_estadual_dest AS text[]), CAST(:tipo_dest AS text[]),
+       CAST(:id_entidade_dest AS text[]), CAST(:nome_dest AS text[]), CAST(:codigo_pais_dest AS text[]),
+       CAST(:cnpj_dest AS text[]), CAST(:cpf_dest AS text[]), CAST(:codigo_municipio_dest AS text[]),
+       CAST(:suframa_dest AS text[]), CAST(:logradouro_dest AS text[]), CAST(:numero_dest AS text[]),
+       CAST(:bairro_dest AS text[]), CAST(:codigo_cliente AS text[]), CAST(:uf_dest AS text[]), CAST(:cep AS text[]),
+       CAST(:fone AS text[])))";
 
-const char* const kSqlEntidade = R"(SELECT CASE WHEN upper(btrim(COALESCE(e.rg_inscricao, ''))) IN ('ISENTO', '') THEN ' '
-            ELSE translate(e.rg_inscricao, '.-/', '') END AS id_st,
-       e.uf AS uf_st
-  FROM korvo_ven.entidade e
- WHERE e.id_entidade = :id_entidade)";
+// Each participant with its entity's own registration and state (read with
+// the list, not one query per participant).
+std::string SqlParticipantes0150()
+{
+    return R"(SELECT p.*, e.id_entidade IS NOT NULL AS tem_entidade_,
+       CASE WHEN upper(btrim(COALESCE(e.rg_inscricao, ''))) IN ('ISENTO', '') THEN ' '
+            ELSE translate(e.rg_inscricao, '.-/', '') END AS id_st_,
+       e.uf AS uf_st_
+  FROM ()" + SqlInscricao0150() + R"() p
+  LEFT JOIN korvo_ven.entidade e ON e.id_entidade = p.id_entidade
+ ORDER BY p.cod_part_num)";
+}
 
 const char* const kSql0150 = R"(SELECT DISTINCT '0150' AS reg, t.id_entidade_dest AS cod_part, t.nome_dest AS nome,
        t.codigo_pais_dest AS cod_pais,
@@ -455,22 +468,23 @@ private:
         apaga.ExecSQL();
         const Variant configuracao = ValorConfig("validar_inscricao_estadual");
         const bool validar = !configuracao.IsNull() && configuracao.AsInteger() == 1;
-        TQuery q, inclui, entidade;
+        TQuery q, inclui;
         q.UniDirectional = true;
-        Abre(q, SqlInscricao0150());
+        Abre(q, SqlParticipantes0150());
         inclui.SQL().SetText(kSqlIncluir0150);
-        entidade.SQL().SetText(kSqlEntidade);
+        TLinhasEmArranjos linhas({"inscricao_estadual_dest", "tipo_dest", "id_entidade_dest", "nome_dest",
+                                  "codigo_pais_dest", "cnpj_dest", "cpf_dest", "codigo_municipio_dest", "suframa_dest",
+                                  "logradouro_dest", "numero_dest", "bairro_dest", "codigo_cliente", "uf_dest", "cep",
+                                  "fone"});
         for (; !q.Eof(); q.Next()) {
             const std::string ie = q.FieldByName("ie").AsString();
             const std::string uf = q.FieldByName("uf").AsString();
             std::string escolhida = ie;
             const bool juridica = q.FieldByName("tipo").AsString() == "J" && q.FieldByName("origem").AsString() != "FE";
             if (juridica && validar) {
-                entidade.Close();
-                entidade.ParamByName("id_entidade").SetValue(q.FieldByName("id_entidade").Value());
-                entidade.Open();
-                const std::string idSt = entidade.IsEmpty() ? " " : entidade.FieldByName("id_st").AsString();
-                const std::string ufSt = entidade.IsEmpty() ? uf : entidade.FieldByName("uf_st").AsString();
+                const bool temEntidade = q.FieldByName("tem_entidade_").AsBoolean();
+                const std::string idSt = temEntidade ? q.FieldByName("id_st_").AsString() : " ";
+                const std::string ufSt = temEntidade ? q.FieldByName("uf_st_").AsString() : uf;
                 auto inconsistente = [&] { InsereChave7(q.FieldByName("id_entidade").Value()); };
                 if (ValidaInscricaoEstadual(ie, uf) != 0) {
                     escolhida = idSt;
@@ -480,24 +494,18 @@ private:
                     if (ValidaInscricaoEstadual(idSt, ufSt) != 0) inconsistente();
                 }
             }
-            const std::pair<const char*, const char*> colunas[] = {
-                {"tipo_dest", "tipo"},          {"id_entidade_dest", "cod_part"}, {"nome_dest", "nome"},
-                {"codigo_pais_dest", "cod_pais"}, {"cnpj_dest", "cnpj"},        {"cpf_dest", "cpf"},
-                {"codigo_municipio_dest", "cod_mun"}, {"suframa_dest", "suframa"}, {"logradouro_dest", "END"},
-                {"numero_dest", "num"},         {"bairro_dest", "bairro"},        {"codigo_cliente", "codigo_cliente"},
-                {"uf_dest", "uf"},              {"cep", "cep_dest"},              {"fone", "fone"}};
-            inclui.ParamByName("inscricao_estadual_dest").SetString(escolhida);
-            for (const auto& [param, campo] : colunas) {
+            // the staged columns after the registration, in the insert's order
+            static const char* const campos[] = {"tipo",    "cod_part",   "nome", "cod_pais", "cnpj",
+                                                 "cpf",     "cod_mun",    "suframa", "END",   "num",
+                                                 "bairro",  "codigo_cliente", "uf", "cep_dest", "fone"};
+            std::vector<std::optional<std::string>> valores{escolhida};
+            for (const char* campo : campos) {
                 TField& f = q.FieldByName(campo);
-                if (f.IsNull()) {
-                    inclui.ParamByName(param).SetDataType(TFieldType::String);
-                    inclui.ParamByName(param).Clear();
-                } else {
-                    inclui.ParamByName(param).SetString(f.AsString());
-                }
+                valores.push_back(f.IsNull() ? std::nullopt : std::optional<std::string>(f.AsString()));
             }
-            inclui.ExecSQL();
+            linhas.Linha(valores);
         }
+        linhas.Incluir(inclui);
     }
 
     void InsereChave7(const Variant& idEntidade)

@@ -256,32 +256,6 @@ TQuery& TGeradorEFD::AbrirRegistro0000()
 
 namespace {
 
-// Rows staged in one statement: each column travels as one bound text array,
-// unnested by the insert (a round trip per row was most of block 0's time).
-class TLinhasEmArranjos {
-public:
-    explicit TLinhasEmArranjos(std::vector<const char*> colunas) : nomes_(std::move(colunas)), arranjos_(nomes_.size(), "{") {}
-
-    void Linha(std::initializer_list<std::string> valores)
-    {
-        size_t i = 0;
-        for (const std::string& v : valores) AcrescentaAoArranjo(arranjos_[i++], v);
-        ++linhas_;
-    }
-
-    void Incluir(TQuery& inc)
-    {
-        if (linhas_ == 0) return;
-        for (size_t i = 0; i < nomes_.size(); ++i) inc.ParamByName(nomes_[i]).SetString(arranjos_[i] + '}');
-        inc.ExecSQL();
-    }
-
-private:
-    std::vector<const char*> nomes_;
-    std::vector<std::string> arranjos_;
-    size_t linhas_ = 0;
-};
-
 // 0015: the registration chosen for each ICMS-ST state.
 void Inscricoes0015(TGeradorEFD& g)
 {

@@ -212,6 +212,31 @@ void AcrescentaAoArranjo(std::string& arranjo, const std::string& texto)
     arranjo += '"';
 }
 
+TLinhasEmArranjos::TLinhasEmArranjos(std::vector<const char*> colunas)
+    : nomes_(std::move(colunas)), arranjos_(nomes_.size(), "{")
+{
+}
+
+void TLinhasEmArranjos::Linha(const std::vector<std::optional<std::string>>& valores)
+{
+    for (size_t i = 0; i < valores.size() && i < arranjos_.size(); ++i) {
+        if (valores[i]) {
+            AcrescentaAoArranjo(arranjos_[i], *valores[i]);
+        } else {
+            if (arranjos_[i].size() > 1) arranjos_[i] += ',';
+            arranjos_[i] += "NULL";
+        }
+    }
+    ++linhas_;
+}
+
+void TLinhasEmArranjos::Incluir(TQuery& inc)
+{
+    if (linhas_ == 0) return;
+    for (size_t i = 0; i < nomes_.size(); ++i) inc.ParamByName(nomes_[i]).SetString(arranjos_[i] + '}');
+    inc.ExecSQL();
+}
+
 void TLoteClausulaIN::Incluir(int chave, const Variant& valor)
 {
     const TColunaClausulaIN coluna = ColunaClausulaIN(valor);

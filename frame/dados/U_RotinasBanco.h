@@ -4,6 +4,7 @@
 #include "db/SqlText.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,23 @@ void InsereClausulaIN(int chave, const Variant& valor);
 // Appends one element to a text array literal ("{" when empty), quoted and
 // escaped, so that a list of values travels as one bound parameter.
 void AcrescentaAoArranjo(std::string& arranjo, const std::string& texto);
+
+// Rows staged in one statement: each column travels as one bound text array
+// (a parameter named as its column), unnested by the caller's insert; a
+// value left out (nullopt) is a null element. A round trip per row was most
+// of a long list's time.
+class TLinhasEmArranjos {
+public:
+    explicit TLinhasEmArranjos(std::vector<const char*> colunas);
+    void Linha(const std::vector<std::optional<std::string>>& valores);
+    // Runs the insert with the rows gathered, when there are any.
+    void Incluir(TQuery& inc);
+
+private:
+    std::vector<const char*> nomes_;
+    std::vector<std::string> arranjos_;
+    size_t linhas_ = 0;
+};
 
 class TLoteClausulaIN {
 public:
