@@ -2,7 +2,9 @@
 
 #include "core/SafeFile.h"
 #include "core/Strings.h"
+#include "db/ReadTransaction.h"
 #include "declarations/U_RecusaDeclaracao.h"
+#include "declarations/U_MesDeclaracao.h"
 #include "declarations/U_RegistroFixo.h"
 #include "ui/Dialogs.h"
 
@@ -103,8 +105,6 @@ const TRegistrosDMA& Registros()
 
 // Pieces every document query shares.
 #define DMA_ANO_MES "to_char(CAST(:ano AS integer), 'FM0000') AS ano, to_char(CAST(:mes AS integer), 'FM00') AS mes"
-#define DMA_NO_MES(data) \
-    "extract(year FROM " data ") = :ano AND extract(month FROM " data ") = :mes"
 #define DMA_GRUPO "n.codigo_empresa IN (SELECT korvo_fis.empresas_grupo(:codigo_empresa))"
 #define DMA_VALIDO "COALESCE(n.situacao_nfe, ' ') NOT IN ('C', 'G') AND COALESCE(n.isenta_valor_contabil, 0) <> 1"
 #define DMA_DATA_ENTRADA "greatest(n.data_saida_entrada, n.data_emissao)"
@@ -166,7 +166,7 @@ const char* const kTipo08 =
     "  JOIN korvo_mat.estado es ON es.uf = n.uf\n"
     " WHERE " DMA_GRUPO "\n"
     "   AND COALESCE(n.situacao_nfe, ' ') NOT IN ('C', 'G')\n"
-    "   AND " DMA_NO_MES(DMA_DATA_ENTRADA) "\n"
+    "   AND " KORVO_NO_MES(DMA_DATA_ENTRADA) "\n"
     "   AND es.codigo_regiao_uf IS NOT NULL AND es.codigo_regiao_uf <> 'DE'\n"
     " GROUP BY " DMA_IE ", rpad(n.uf, 2)\n"
     " ORDER BY 3, 4";
@@ -182,7 +182,7 @@ const char* const kTipo09 =
     DMA_SAIDAS
     "  JOIN korvo_mat.estado es ON es.uf = n.uf\n"
     " WHERE " DMA_GRUPO " AND " DMA_VALIDO "\n"
-    "   AND " DMA_NO_MES("n.data_emissao") "\n"
+    "   AND " KORVO_NO_MES("n.data_emissao") "\n"
     "   AND COALESCE(es.codigo_regiao_uf, ' ') <> 'DE'\n"
     " GROUP BY " DMA_IE ", rpad(n.uf, 2)\n"
     " ORDER BY 3, 4";
@@ -206,7 +206,7 @@ const char* const kTipo10 =
     "                       sum(CASE WHEN " DMA_CONTA_FE " THEN n.valor_icms_outras ELSE 0 END) AS outra\n"
     "               " DMA_ENTRADAS
     "                 WHERE " DMA_GRUPO " AND " DMA_VALIDO "\n"
-    "                   AND " DMA_NO_MES(DMA_DATA_ENTRADA) "\n"
+    "                   AND " KORVO_NO_MES(DMA_DATA_ENTRADA) "\n"
     "                 GROUP BY 1, 2, 3) g) d\n"
     " GROUP BY d.inscricao_estadual, d.numero_detalhamento, d.tipo_detalhamento\n"
     " ORDER BY d.inscricao_estadual, d.numero_detalhamento, d.tipo_detalhamento";
@@ -226,7 +226,7 @@ const char* const kTipo11 =
     "                       sum(n.valor_icms_isentas) AS valor_icms_isentas, sum(n.valor_icms_outras) AS valor_icms_outras\n"
     "               " DMA_SAIDAS
     "                 WHERE " DMA_GRUPO " AND " DMA_VALIDO "\n"
-    "                   AND " DMA_NO_MES("n.data_emissao") "\n"
+    "                   AND " KORVO_NO_MES("n.data_emissao") "\n"
     "                 GROUP BY 1, 2, 3, 4) g) d\n"
     " GROUP BY d.inscricao_estadual, d.numero_detalhamento, d.tipo_detalhamento, d.codigo_empresa\n"
     " ORDER BY d.inscricao_estadual, d.numero_detalhamento, d.tipo_detalhamento, d.codigo_empresa";
@@ -244,7 +244,7 @@ const char* const kTipo13 =
     "          FROM (SELECT " DMA_IE " AS inscricao_estadual, trunc(n.cfop) AS cfop, sum(n.valor_contabil) AS valor_contabil\n"
     "               " DMA_SAIDAS
     "                 WHERE " DMA_GRUPO " AND COALESCE(n.situacao_nfe, ' ') NOT IN ('C', 'R')\n"
-    "                   AND COALESCE(n.isenta_valor_contabil, 0) <> 1 AND " DMA_NO_MES("n.data_emissao") "\n"
+    "                   AND COALESCE(n.isenta_valor_contabil, 0) <> 1 AND " KORVO_NO_MES("n.data_emissao") "\n"
     "                 GROUP BY 1, 2) g\n"
     "        UNION ALL\n"
     "        SELECT g.inscricao_estadual, 'E',\n"
@@ -254,7 +254,7 @@ const char* const kTipo13 =
     "                      OR g.cfop IN (3553, 3930, 3949) THEN g.valor_contabil ELSE 0 END\n"
     "          FROM (SELECT " DMA_IE " AS inscricao_estadual, trunc(n.cfop) AS cfop, sum(n.valor_contabil) AS valor_contabil\n"
     "               " DMA_ENTRADAS
-    "                 WHERE " DMA_GRUPO " AND " DMA_VALIDO " AND " DMA_NO_MES(DMA_DATA_ENTRADA) "\n"
+    "                 WHERE " DMA_GRUPO " AND " DMA_VALIDO " AND " KORVO_NO_MES(DMA_DATA_ENTRADA) "\n"
     "                 GROUP BY 1, 2) g) d\n"
     " GROUP BY d.inscricao_estadual, d.status\n"
     " ORDER BY d.inscricao_estadual, d.status DESC";
@@ -293,12 +293,12 @@ const char* const kTipo16 =
     "               CASE WHEN COALESCE(n.situacao_nfe, ' ') IN ('C', 'G') THEN 0 ELSE n.valor_icms_st END AS antecipacao,\n"
     "               0 AS retencao\n"
     "       " DMA_ENTRADAS
-    "         WHERE " DMA_GRUPO " AND n.valor_icms_st > 0 AND " DMA_NO_MES(DMA_DATA_ENTRADA) "\n"
+    "         WHERE " DMA_GRUPO " AND n.valor_icms_st > 0 AND " KORVO_NO_MES(DMA_DATA_ENTRADA) "\n"
     "        UNION ALL\n"
     "        SELECT " DMA_IE ", 0,\n"
     "               CASE WHEN COALESCE(n.situacao, ' ') IN ('C', 'R') THEN 0 ELSE n.valor_icms_st END\n"
     "       " DMA_SAIDAS
-    "         WHERE " DMA_GRUPO " AND n.valor_icms_st > 0 AND " DMA_NO_MES("n.data_emissao") ") d\n"
+    "         WHERE " DMA_GRUPO " AND n.valor_icms_st > 0 AND " KORVO_NO_MES("n.data_emissao") ") d\n"
     " GROUP BY d.inscricao_estadual\n"
     " ORDER BY d.inscricao_estadual";
 
@@ -394,7 +394,10 @@ void TGeradorDMA::Gerar()
 {
     TArquivoDestino arquivo(v_caminhoArquivo);
     TEscritorFixo escritor(arquivo.Texto());
-    Grava(escritor);
+    {
+        TLeiturasAleatoriasBaratas porIndice;  // the month's documents by their date index
+        Grava(escritor);
+    }
     arquivo.Fechar();
     arquivo.Colocar();
     arquivo.Concluir();

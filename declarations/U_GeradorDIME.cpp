@@ -4,6 +4,8 @@
 #include "core/SafeFile.h"
 #include "core/Strings.h"
 #include "core/TextFile.h"
+#include "db/ReadTransaction.h"
+#include "declarations/U_MesDeclaracao.h"
 #include "declarations/U_RegistroFixo.h"
 #include "frame/U_RotinasBanco.h"
 
@@ -87,7 +89,6 @@ const TRegistrosDIME& Registros()
 }
 
 // Pieces the document queries share.
-#define D_NO_MES(data) "extract(year FROM " data ") = :ano AND extract(month FROM " data ") = :mes"
 #define D_GRUPO "n.codigo_empresa IN (SELECT korvo_fis.empresas_grupo(:codigo_empresa))"
 #define D_VALIDO "COALESCE(n.situacao_nfe, ' ') NOT IN ('C', 'G') AND COALESCE(n.isenta_valor_contabil, 0) <> 1"
 #define D_DATA_ENTRADA "greatest(n.data_saida_entrada, n.data_emissao)"
@@ -113,7 +114,7 @@ const TRegistrosDIME& Registros()
 #define D_SAIDAS_VALIDAS                                                                                  \
     "  FROM korvo_fis.v_nota_saida_icms n\n"                                                             \
     " WHERE " D_GRUPO " AND " D_VALIDO " AND n.cfop IS NOT NULL AND trunc(n.cfop) NOT IN (1602, 5602)\n" \
-    "   AND n.data_emissao >= DATE '2003-01-01' AND " D_NO_MES("n.data_emissao") "\n"
+    "   AND n.data_emissao >= DATE '2003-01-01' AND " KORVO_NO_MES("n.data_emissao") "\n"
 
 const char* const kTipo20 =
     "SELECT DISTINCT lpad(left(COALESCE(btrim(korvo.so_numero(c.contador_cpf)), ''), 11), 11, '0') AS cpf,\n"
@@ -156,7 +157,7 @@ const char* const kTipo22 =
     D_ENTRADAS
     "  LEFT JOIN korvo_mat.nota_entrada ne ON ne.sequencial_nota = n.sequencial_nota\n"
     D_LOCAL
-    " WHERE " D_GRUPO " AND " D_VALIDO " AND n.cfop IS NOT NULL AND " D_NO_MES(D_DATA_ENTRADA) "\n"
+    " WHERE " D_GRUPO " AND " D_VALIDO " AND n.cfop IS NOT NULL AND " KORVO_NO_MES(D_DATA_ENTRADA) "\n"
     " GROUP BY trunc(n.cfop), n.codigo_empresa\n"
     " ORDER BY trunc(n.cfop), n.codigo_empresa";
 
@@ -180,7 +181,7 @@ const char* const kTipo24 =
     "       " D_ENTRADAS
     "          JOIN korvo_mat.nota_entrada ne ON ne.sequencial_nota = n.sequencial_nota\n"
     "       " D_LOCAL
-    "         WHERE " D_GRUPO " AND " D_VALIDO " AND " D_NO_MES(D_DATA_ENTRADA) ") e,\n"
+    "         WHERE " D_GRUPO " AND " D_VALIDO " AND " KORVO_NO_MES(D_DATA_ENTRADA) ") e,\n"
     "       (SELECT sum(n.valor_contabil) AS vc, sum(n.base_calculo_icms) AS bc, sum(n.valor_icms) AS ic,\n"
     "               sum(n.valor_icms_isentas) AS it, sum(n.valor_icms_outras) AS ou\n"
     "       " D_SAIDAS_VALIDAS ") s\n"
@@ -244,7 +245,7 @@ const char* const kTipo30 =
 #define D_NOTAS_54_MES                                                                                        \
     "                 WHERE ns.codigo_empresa IN (SELECT c.numero FROM korvo.clausula_in c WHERE c.chave = 1)\n" \
     "                   AND COALESCE(ns.situacao, ' ') NOT IN ('C', 'R')\n"                                 \
-    "                   AND extract(year FROM ns.data_emissao) = :ano AND extract(month FROM ns.data_emissao) = :mes\n"
+    "                   AND " KORVO_NO_MES("ns.data_emissao") "\n"
 // The fiscal items of a sales note to a customer; a return note's lines come from the return.
 #define D_ITENS_VENDA(visao)                                                                                    \
     "                  JOIN korvo_nfe.nota_fiscal nf ON nf.sequencial_nota = ns.sequencial_nota\n"             \
@@ -289,7 +290,7 @@ const char* const kTipo32 =
     "                                                    AND nf.codigo_empresa = ns.codigo_empresa AND nf.tipo_nota = 'S'\n"
     "                 WHERE ns.codigo_empresa IN (SELECT c.numero FROM korvo.clausula_in c WHERE c.chave = 1)\n"
     "                   AND COALESCE(ns.situacao, ' ') NOT IN ('C', 'R')\n"
-    "                   AND extract(year FROM ns.data_emissao) = :ano AND extract(month FROM ns.data_emissao) = :mes\n"
+    "                   AND " KORVO_NO_MES("ns.data_emissao") "\n"
     "                   AND cp.livro_fiscal = 1 AND cp.registro_54 = 1 AND cp.tipo_registro_54 = 'C') c) m,\n"
     "       (SELECT COALESCE(sum(st.valor_saida), 0) AS saida,\n"
     "               COALESCE(sum(st.saldo_credor_periodo_anterior), 0) AS anterior,\n"
@@ -324,7 +325,7 @@ const char* const kTipo49 =
     "          JOIN korvo_mat.nota_entrada ne ON ne.sequencial_nota = n.sequencial_nota\n"
     "          LEFT JOIN korvo_pec.propriedade_rural pr ON pr.id_propriedade_rural = ne.id_propriedade_rural\n"
     "          LEFT JOIN korvo_fin.cidade cpr ON cpr.id_cidade = pr.id_cidade\n"
-    "         WHERE " D_GRUPO " AND " D_VALIDO " AND " D_NO_MES("n.data_emissao") "\n"
+    "         WHERE " D_GRUPO " AND " D_VALIDO " AND " KORVO_NO_MES("n.data_emissao") "\n"
     "         GROUP BY rpad(COALESCE(cpr.uf, n.uf), 2)) d\n"
     " ORDER BY d.uf";
 
@@ -351,7 +352,7 @@ const char* const kTipo50 =
     "                              ORDER BY vp.id_venda_pdv LIMIT 1) pdv ON true\n"
     "         CROSS JOIN LATERAL (SELECT COALESCE(n.tipo_entidade IN ('F', 'E'), false)\n"
     "                                    OR upper(COALESCE(n.rg_inscricao, '')) LIKE 'I%' AS nao) x\n"
-    "         WHERE " D_GRUPO " AND " D_VALIDO " AND " D_NO_MES("n.data_emissao") "\n"
+    "         WHERE " D_GRUPO " AND " D_VALIDO " AND " KORVO_NO_MES("n.data_emissao") "\n"
     "         GROUP BY rpad(COALESCE(prn.uf, pdv.uf, n.uf), 2)) d\n"
     " ORDER BY d.uf";
 
@@ -374,7 +375,7 @@ const char* const kTipo51 =
     "                  JOIN korvo_mat.estado es ON es.uf = COALESCE(cpr.uf, ne.uf)\n"
     "                 WHERE ne.codigo_empresa IN (SELECT c.numero FROM korvo.clausula_in c WHERE c.chave = 1)\n"
     "                   AND COALESCE(ne.situacao, ' ') NOT IN ('C', 'R')\n"
-    "                   AND extract(year FROM ne.data_livro) = :ano AND extract(month FROM ne.data_livro) = :mes\n"
+    "                   AND " KORVO_NO_MES("ne.data_livro") "\n"
     "                   AND COALESCE(cat.livro_fiscal, 0) = 1 AND COALESCE(cat.isenta_valor_contabil, 0) <> 1\n"
     "                   AND (COALESCE(ne.base_icms, 0) + COALESCE(ne.valor_icms, 0) <> 0\n"
     "                        OR COALESCE(ne.valor_total, 0) = 0)) t) s\n"
@@ -571,6 +572,7 @@ bool TGeradorDIME::Gerar()
 
     TArquivoDestino arquivo(v_caminhoArquivo);
     TEscritorFixo escritor(arquivo.Texto());
+    TLeiturasAleatoriasBaratas porIndice;  // the month's documents by their date index
     try {
         Grava(escritor);
     } catch (const EDeclaracaoIncompleta& e) {

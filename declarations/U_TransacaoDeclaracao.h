@@ -8,13 +8,18 @@ namespace korvo {
 // A declaration's run in one transaction of its own, when none is open yet:
 // its streams hand their rows over while the server produces them, and the
 // run's scratch rows go with it. Inside it, its queries plan without
-// just-in-time compilation: estimated dear on a large month, they spent
-// seconds compiling expressions. One not concluded is rolled back.
+// just-in-time compilation (estimated dear on a large month, they spent
+// seconds compiling expressions) and with cheap reads by index (a month's
+// rows of a large table are read by their documents). One not concluded is
+// rolled back.
 class TTransacaoDeclaracao {
 public:
     TTransacaoDeclaracao()
     {
-        if (leitura_.Propria()) semJit_.emplace();
+        if (leitura_.Propria()) {
+            semJit_.emplace();
+            porIndice_.emplace();
+        }
     }
     TTransacaoDeclaracao(const TTransacaoDeclaracao&) = delete;
     TTransacaoDeclaracao& operator=(const TTransacaoDeclaracao&) = delete;
@@ -23,13 +28,15 @@ public:
     bool Propria() const { return leitura_.Propria(); }
     void Concluir()
     {
-        semJit_.reset();  // the session's setting back inside the transaction
+        porIndice_.reset();  // the session's settings back inside the transaction
+        semJit_.reset();
         leitura_.Concluir();
     }
 
 private:
     TLeituraEmTransacao leitura_;
-    std::optional<TSemCompilacaoJit> semJit_;  // ends before the transaction does
+    std::optional<TSemCompilacaoJit> semJit_;  // these end before the transaction does
+    std::optional<TLeiturasAleatoriasBaratas> porIndice_;
 };
 
 } // namespace korvo

@@ -121,6 +121,8 @@ BEGIN
           LEFT JOIN (SELECT DISTINCT ON (id_ordem_producao) * FROM antes) a ON a.id_ordem_producao = o.id_ordem_producao
          WHERE l.codigo_empresa IN (SELECT codigo_empresa FROM empresas)
            AND o.data_abertura < v_fim AND (o.data_encerramento IS NULL OR o.data_encerramento >= v_ini)
+         -- numbered in the orders' own order, whatever plan reads them (K260 names an order by its number)
+         ORDER BY o.id_ordem_producao
         RETURNING id_tabela_pcp, id_ordem_producao)
     INSERT INTO korvo_pcp.item_tabela_pcp (id_tabela_pcp, codigo_produto, quantidade, quantidade_sobra)
     SELECT o.id_tabela_pcp, lt.codigo_produto,

@@ -130,11 +130,14 @@ TLeiturasParalelas::~TLeiturasParalelas()
     bancos_.clear();
 }
 
-TAjusteDaSessao::TAjusteDaSessao(std::string nome, const std::string& valor) : nome_(std::move(nome))
+TAjusteDaSessao::TAjusteDaSessao(std::string nome, const std::string& valor, Forma forma) : nome_(std::move(nome))
 {
     TQuery q(kBancoDaCorrida);
+    const std::string novo = forma == Forma::NoMaximo
+                                 ? "CAST(LEAST(CAST(current_setting(:nome) AS float8), CAST(:valor AS float8)) AS text)"
+                                 : ":valor";
     q.SQL().SetText("SELECT current_setting(:nome, true) anterior, CASE WHEN current_setting(:nome, true) IS NOT NULL "
-                    "THEN set_config(:nome, :valor, false) END ajustado");
+                    "THEN set_config(:nome, " + novo + ", false) END ajustado");
     q.ParamByName("nome").SetString(nome_);
     q.ParamByName("valor").SetString(valor);
     q.Open();

@@ -61,7 +61,9 @@ private:
 // (when the server has that setting); the session's own comes back when it ends.
 class TAjusteDaSessao {
 public:
-    TAjusteDaSessao(std::string nome, const std::string& valor);
+    // NoMaximo: a numeric setting takes at most the value, a lower one of the session's own stays.
+    enum class Forma { Valor, NoMaximo };
+    TAjusteDaSessao(std::string nome, const std::string& valor, Forma forma = Forma::Valor);
     ~TAjusteDaSessao();
     TAjusteDaSessao(const TAjusteDaSessao&) = delete;
     TAjusteDaSessao& operator=(const TAjusteDaSessao&) = delete;
@@ -86,6 +88,15 @@ public:
 class TCursoresLidosInteiros : public TAjusteDaSessao {
 public:
     TCursoresLidosInteiros() : TAjusteDaSessao("cursor_tuple_fraction", "1") {}
+};
+
+// While it lives, the session plans a page read out of order as costing at
+// most 1.1 read in order (the server's default of 4 is a disk's seek): a
+// month's rows are read by their documents' indexes from memory, and at 4 the
+// planner read every item row of the table instead once it held other months.
+class TLeiturasAleatoriasBaratas : public TAjusteDaSessao {
+public:
+    TLeiturasAleatoriasBaratas() : TAjusteDaSessao("random_page_cost", "1.1", Forma::NoMaximo) {}
 };
 
 } // namespace korvo

@@ -452,13 +452,15 @@ TEST_F(QueryTest, TransactionsAndNavigation)
 }
 
 // A read in a transaction of its own only when none is open, rolled back
-// unless concluded; no just-in-time planning and cursors planned for all
-// their rows while the guards live, the session's settings back after.
+// unless concluded; no just-in-time planning, cursors planned for all their
+// rows and cheap reads by index while the guards live, the session's settings
+// back after.
 TEST_F(QueryTest, ReadInATransactionOfItsOwnWithoutJitAndWithWholeCursors)
 {
     Exec("CREATE TABLE lido (n integer)");
     const std::string jit = Scalar("SHOW jit");
     Db().Execute("SET cursor_tuple_fraction = 0.25");
+    Db().Execute("SET random_page_cost = 3");
     for (bool concluir : {false, true}) {
         TLeituraEmTransacao leitura;
         EXPECT_TRUE(leitura.Propria());
@@ -466,14 +468,24 @@ TEST_F(QueryTest, ReadInATransactionOfItsOwnWithoutJitAndWithWholeCursors)
         {
             TSemCompilacaoJit semJit;
             TCursoresLidosInteiros inteiros;
+            TLeiturasAleatoriasBaratas porIndice;
             EXPECT_EQ(Scalar("SHOW jit"), "off");
             EXPECT_EQ(Scalar("SHOW cursor_tuple_fraction"), "1");
+            EXPECT_EQ(Scalar("SHOW random_page_cost"), "1.1");
             Db().Execute("INSERT INTO lido VALUES (1)");
         }
         EXPECT_EQ(Scalar("SHOW jit"), jit);
         EXPECT_EQ(Scalar("SHOW cursor_tuple_fraction"), "0.25");
+        EXPECT_EQ(Scalar("SHOW random_page_cost"), "3");
         if (concluir) leitura.Concluir();
     }
+    // A cheaper setting of the session's own is kept.
+    Db().Execute("SET random_page_cost = 0.5");
+    {
+        TLeiturasAleatoriasBaratas porIndice;
+        EXPECT_EQ(Scalar("SHOW random_page_cost"), "0.5");
+    }
+    EXPECT_EQ(Scalar("SHOW random_page_cost"), "0.5");
     EXPECT_FALSE(Db().InTransaction());
     EXPECT_EQ(Scalar("SELECT count(*) FROM lido"), "1");  // the one concluded
     Db().StartTransaction();
