@@ -371,9 +371,8 @@ TResultadoEFD TGeradorEFD::Executar()
     try {
         Arquivo().Criar(Entrada.CaminhoArquivo);
         // The month's statements of every block are estimated dear and would
-        // spend longer compiling than running; they read the month by index.
+        // spend longer compiling than running.
         TSemCompilacaoJit semJit;
-        TLeiturasAleatoriasBaratas porIndice;
         for (int chave : {2, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 77, 92}) LimpaClausulaIN(chave);
         if (Opcoes.SelecaoDeItens) {
             InsereClausulaIN(ChaveItensSelecionados, Variant(0));
