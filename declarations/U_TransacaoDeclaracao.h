@@ -9,9 +9,10 @@ namespace korvo {
 // its streams hand their rows over while the server produces them, and the
 // run's scratch rows go with it. Inside it, its queries plan without
 // just-in-time compilation (estimated dear on a large month, they spent
-// seconds compiling expressions) and with cheap reads by index (a month's
-// rows of a large table are read by their documents). One not concluded is
-// rolled back.
+// seconds compiling expressions), with cheap reads by index (a month's rows
+// of a large table are read by their documents) and with its cursors planned
+// for all their rows (each is read to its end). One not concluded is rolled
+// back.
 class TTransacaoDeclaracao {
 public:
     TTransacaoDeclaracao()
@@ -19,6 +20,7 @@ public:
         if (leitura_.Propria()) {
             semJit_.emplace();
             porIndice_.emplace();
+            inteiros_.emplace();
         }
     }
     TTransacaoDeclaracao(const TTransacaoDeclaracao&) = delete;
@@ -28,7 +30,8 @@ public:
     bool Propria() const { return leitura_.Propria(); }
     void Concluir()
     {
-        porIndice_.reset();  // the session's settings back inside the transaction
+        inteiros_.reset();  // the session's settings back inside the transaction
+        porIndice_.reset();
         semJit_.reset();
         leitura_.Concluir();
     }
@@ -37,6 +40,7 @@ private:
     TLeituraEmTransacao leitura_;
     std::optional<TSemCompilacaoJit> semJit_;  // these end before the transaction does
     std::optional<TLeiturasAleatoriasBaratas> porIndice_;
+    std::optional<TCursoresLidosInteiros> inteiros_;
 };
 
 } // namespace korvo
