@@ -58,7 +58,8 @@ TQuery& Abrir1400(TGeradorEFD& g, const char* listaUnidade)
 void TGeradorEFD::RegistrarCodigos1400()
 {
     // Only for a record the file writes: block 0 declares no code that no record names.
-    if (!Tem("1400")) return;
+    // Without the period's option the query has no rows: it is not even planned.
+    if (!Tem("1400") || GeraBloco1400(*this) != 1) return;
     TQuery& q = Abrir1400(*this, "S");
     while (!q.Eof()) {
         RegistrarCodigo(TCodigoEFD::Unidade, Variant(q.FieldByName("UNIDADE_MEDIDA").AsString()));
@@ -144,7 +145,8 @@ const TArvoreEFD& ArvoreBloco1()
                      "movimento_1001"};
         for (TNoEFD& n : NosExportacao("")) a.Nos.push_back(std::move(n));
         for (TNoEFD n : std::initializer_list<TNoEFD>{
-                 {"1400", "", "periodo gera_bloco_1400=:gera_bloco_1400:n lista_unidade_medida='N'"},
+                 {.Registro = "1400", .Vinculo = "periodo gera_bloco_1400=:gera_bloco_1400:n lista_unidade_medida='N'",
+                  .Regra = "gera_1400"},
                  {"1600", "", "periodo"},
                  {"1601", "", "periodo"},
                  {"1700", "", "periodo"},
@@ -178,6 +180,8 @@ TRegrasEFD RegrasBloco1()
     r.Valores["ind_cart"] = [](TPasseioEFD& p) { return Indicador(p, {"1601", "1600"}); };
     r.Valores["ind_form"] = [](TPasseioEFD& p) { return Indicador(p, {"1700"}); };
     r.Valores["gera_bloco_1400"] = [](TPasseioEFD& p) { return Variant(GeraBloco1400(p.Gerador())); };
+    // Without the period's option 1400 has no rows; its sources are not planned (a tenth of a second).
+    r.Condicoes["gera_1400"] = [](TPasseioEFD& p) { return GeraBloco1400(p.Gerador()) == 1; };
     // The supplier's documents of an indirect export (NAT_EXP 1).
     r.Condicoes["exportacao_indireta"] = [](TPasseioEFD& p) { return p.Valor("1100", "NAT_EXP").AsInteger() == 1; };
     // The card receipts tell the movement only through 1010.
