@@ -159,6 +159,27 @@ TEST_F(DimeTest, MonthWithDocumentsAndTypedQuadrosMatchesTheLayoutLineByLine)
     EXPECT_EQ(Arquivo().back(), "99" "  " "00041" "00001");
 }
 
+// The month runs to the last second of its last day, and not a second into
+// the months beside it; an entry counts by the later of its dates.
+TEST_F(DimeTest, TheMonthsLastSecondCountsAndTheNeighbouringMonthsDoNot)
+{
+    if (!Conn()) GTEST_SKIP();
+    const std::string saida = ", valor_contabil, valor_icms_isentas", entrada = ", valor_contabil, valor_icms_outras";
+    Nota(30, 'S', 2, "2025-11-30 23:59:59", "2025-11-30 23:59:59", 5101, saida, ", 50, 50");
+    Nota(31, 'S', 2, "2025-12-01 00:00:00", "2025-12-01 00:00:00", 5101, saida, ", 999, 999");
+    Nota(32, 'S', 2, "2025-10-31 23:59:59", "2025-10-31 23:59:59", 5101, saida, ", 777, 777");
+    Nota(33, 'E', 1, "2025-10-31 23:59:59", "2025-11-30 23:59:59", 2102, entrada, ", 30, 30");
+    Nota(34, 'E', 1, "2025-11-30 23:59:59", "2025-12-01 00:00:00", 2102, entrada, ", 888, 888");
+    ASSERT_TRUE(g.Gerar());
+    std::vector<std::string> cfops;
+    for (const std::string& l : Arquivo())
+        if (l.rfind("22", 0) == 0 || l.rfind("23", 0) == 0) cfops.push_back(l);
+    EXPECT_EQ(cfops, (std::vector<std::string>{
+                         "22" "01" "02102" + A(3000) + Z17 + Z17 + Z17 + A(3000),
+                         "23" "02" "05101" + A(5000) + Z17 + Z17 + A(5000) + Z17,
+                     }));
+}
+
 TEST_F(DimeTest, ComplementNoteCountsItsValueOnceInQuadro11)
 {
     if (!Conn()) GTEST_SKIP();

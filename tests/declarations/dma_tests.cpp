@@ -127,6 +127,28 @@ TEST_F(DmaTest, OneEstablishmentMonthMatchesTheLayoutLineByLine)
     EXPECT_EQ(DialogService::Instance().Shown().back().text, "Processamento Concluído!");
 }
 
+// The month runs to the last second of its last day, and not a second into
+// the months beside it.
+TEST_F(DmaTest, TheMonthsLastSecondCountsAndTheNeighbouringMonthsDoNot)
+{
+    if (!Conn()) GTEST_SKIP();
+    const std::string cols = ", valor_contabil, valor_icms_isentas";
+    Nota(30, 1, 'S', 2, "2025-11-30 23:59:59", "2025-11-30 23:59:59", 5101, cols, ", 50, 50");
+    Nota(31, 1, 'S', 2, "2025-12-01 00:00:00", "2025-12-01 00:00:00", 5101, cols, ", 999, 999");
+    Nota(32, 1, 'S', 2, "2025-10-31 23:59:59", "2025-10-31 23:59:59", 5101, cols, ", 777, 777");
+    // An entry counts by the later of its dates.
+    Nota(33, 1, 'E', 2, "2025-10-31 23:59:59", "2025-11-30 23:59:59", 1102, cols, ", 30, 30");
+    Nota(34, 1, 'E', 2, "2025-11-30 23:59:59", "2025-12-01 00:00:00", 1102, cols, ", 888, 888");
+    Gera();
+    std::vector<std::string> estados;
+    for (const std::string& l : Arquivo())
+        if (l.rfind("08", 0) == 0 || l.rfind("09", 0) == 0) estados.push_back(l);
+    EXPECT_EQ(estados, (std::vector<std::string>{
+                           "08" + P + "BA" "000000003000" + Z12 + Z12 + Z12 + Z12,
+                           "09" + P + "BA" + Z12 + "000000005000" + Z12 + Z12 + Z12 + Z12,
+                       }));
+}
+
 TEST_F(DmaTest, TwoDeclarantsOfOneRegistrationAndAMonthWithoutDocuments)
 {
     if (!Conn()) GTEST_SKIP();
