@@ -17,11 +17,7 @@ class TTransacaoDeclaracao {
 public:
     TTransacaoDeclaracao()
     {
-        if (leitura_.Propria()) {
-            semJit_.emplace();
-            porIndice_.emplace();
-            inteiros_.emplace();
-        }
+        if (leitura_.Propria()) plano_.emplace();
     }
     TTransacaoDeclaracao(const TTransacaoDeclaracao&) = delete;
     TTransacaoDeclaracao& operator=(const TTransacaoDeclaracao&) = delete;
@@ -30,17 +26,18 @@ public:
     bool Propria() const { return leitura_.Propria(); }
     void Concluir()
     {
-        inteiros_.reset();  // the session's settings back inside the transaction
-        porIndice_.reset();
-        semJit_.reset();
+        plano_.reset();  // the session's settings back inside the transaction
         leitura_.Concluir();
     }
 
 private:
+    struct TPlano {
+        TSemCompilacaoJit semJit;
+        TLeiturasAleatoriasBaratas porIndice;
+        TCursoresLidosInteiros inteiros;
+    };
     TLeituraEmTransacao leitura_;
-    std::optional<TSemCompilacaoJit> semJit_;  // these end before the transaction does
-    std::optional<TLeiturasAleatoriasBaratas> porIndice_;
-    std::optional<TCursoresLidosInteiros> inteiros_;
+    std::optional<TPlano> plano_;  // ends before the transaction does
 };
 
 } // namespace korvo

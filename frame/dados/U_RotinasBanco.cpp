@@ -2,6 +2,7 @@
 #include "db/Query.h"
 
 #include <initializer_list>
+#include <stdexcept>
 
 namespace korvo {
 
@@ -219,7 +220,9 @@ TLinhasEmArranjos::TLinhasEmArranjos(std::vector<const char*> colunas)
 
 void TLinhasEmArranjos::Linha(const std::vector<std::optional<std::string>>& valores)
 {
-    for (size_t i = 0; i < valores.size() && i < arranjos_.size(); ++i) {
+    // A short or long row would shift every later row's values into the wrong columns.
+    if (valores.size() != arranjos_.size()) throw std::logic_error("Linha com um número de valores diferente das colunas");
+    for (size_t i = 0; i < valores.size(); ++i) {
         if (valores[i]) {
             AcrescentaAoArranjo(arranjos_[i], *valores[i]);
         } else {
