@@ -7,6 +7,7 @@
 #include "frame/U_RotinasBanco.h"
 #include "support/Files.h"
 #include "support/PgTest.h"
+#include "NovembroDoDemo.h"
 
 #include <cstdio>
 #include <unistd.h>
@@ -110,11 +111,7 @@ protected:
 
     void Preparar(TGeradorEFD& g)
     {
-        g.Entrada.CodigoEmpresa = 1;
-        g.Entrada.IdApuracaoIcms = 2;
-        g.Entrada.DataInicial = EncodeDate(2025, 11, 1);
-        g.Entrada.DataFinal = EncodeDate(2025, 11, 30);
-        g.Entrada.CaminhoArquivo = caminho_;
+        test::NovembroDoDemo(g, caminho_);
         g.Arquivo().Criar(caminho_);
     }
 

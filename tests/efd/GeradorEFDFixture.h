@@ -5,6 +5,7 @@
 #include "frame/U_RotinasBanco.h"
 #include "support/Files.h"
 #include "support/PgTest.h"
+#include "NovembroDoDemo.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -33,11 +34,7 @@ protected:
 
     void Prepara(TGeradorEFD& g, int idApuracao = 2)
     {
-        g.Entrada.CodigoEmpresa = 1;
-        g.Entrada.IdApuracaoIcms = idApuracao;
-        g.Entrada.DataInicial = EncodeDate(2025, 11, 1);
-        g.Entrada.DataFinal = EncodeDate(2025, 11, 30);
-        g.Entrada.CaminhoArquivo = caminho_;
+        test::NovembroDoDemo(g, caminho_, idApuracao);
         g.Arquivo().Criar(caminho_);
     }
 

@@ -14,6 +14,7 @@
 #include "efd/windows/U_ExportacaoEFD318.h"
 #include "frame/NumEdit.h"
 #include "report/Report.h"
+#include "NovembroDoDemo.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -268,11 +269,7 @@ TEST_F(EfdDoDemo, ParticipantsAreNamedByTheCodesBlock0Declares)
     ASSERT_TRUE(erros.empty()) << erros.front();
     ASSERT_EQ(Scalar("SELECT data_fechamento IS NOT NULL FROM korvo_fis.apuracao_icms WHERE id_apuracao_icms = 2"), "t");
     TGeradorEFD g;
-    g.Entrada.CodigoEmpresa = 1;
-    g.Entrada.IdApuracaoIcms = 2;
-    g.Entrada.DataInicial = EncodeDate(2025, 11, 1);
-    g.Entrada.DataFinal = EncodeDate(2025, 11, 30);
-    g.Entrada.CaminhoArquivo = caminho;
+    test::NovembroDoDemo(g, caminho);
     // The engine alone: it shows no dialog.
     EXPECT_TRUE(g.Executar().ArquivoGerado);
     const std::string bruto = LeArquivo(caminho);
@@ -422,11 +419,7 @@ TEST_F(EfdDoDemo, BookWindowAndFileShowTheSameAmounts)
 
     // The file of the closed month.
     TGeradorEFD g;
-    g.Entrada.CodigoEmpresa = 1;
-    g.Entrada.IdApuracaoIcms = 2;
-    g.Entrada.DataInicial = EncodeDate(2025, 11, 1);
-    g.Entrada.DataFinal = EncodeDate(2025, 11, 30);
-    g.Entrada.CaminhoArquivo = caminho;
+    test::NovembroDoDemo(g, caminho);
     ASSERT_TRUE(g.Executar().ArquivoGerado);
     const test::TConferenciaEFD efd = test::ConfereEFD(LeArquivo(caminho), "019");
     ASSERT_EQ(efd.DoRegistro("E110").size(), 1u);

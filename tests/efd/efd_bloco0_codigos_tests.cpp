@@ -485,11 +485,7 @@ protected:
     // scratch keys stay for the queries compared afterwards.
     std::vector<std::string> Gera(TGeradorEFD& g)
     {
-        g.Entrada.CodigoEmpresa = 1;
-        g.Entrada.IdApuracaoIcms = 2;
-        g.Entrada.DataInicial = EncodeDate(2025, 11, 1);
-        g.Entrada.DataFinal = EncodeDate(2025, 11, 30);
-        g.Entrada.CaminhoArquivo = caminho_;
+        test::NovembroDoDemo(g, caminho_);
         EXPECT_TRUE(g.Executar().ArquivoGerado);
         return Linhas(g);
     }
@@ -707,11 +703,7 @@ protected:
     std::vector<std::string> Gera0190()
     {
         TGeradorEFD g;
-        g.Entrada.CodigoEmpresa = 1;
-        g.Entrada.IdApuracaoIcms = 2;
-        g.Entrada.DataInicial = EncodeDate(2025, 11, 1);
-        g.Entrada.DataFinal = EncodeDate(2025, 11, 30);
-        g.Entrada.CaminhoArquivo = caminho_;
+        test::NovembroDoDemo(g, caminho_);
         EXPECT_TRUE(g.Executar().ArquivoGerado);
         std::vector<std::string> unidades;
         for (const std::string& l : DoRegistro(Linhas(g), "0190")) unidades.push_back(Campos(l)[1]);

@@ -221,11 +221,7 @@ TEST_F(Bloco0Fontes, ItemsOfDipamLinesExportsAndThirdPartyPurchases)
 TEST_F(Bloco0Fontes, RunWithInventoryWritesTheTotalOnce)
 {
     TGeradorEFD g;
-    g.Entrada.CodigoEmpresa = 1;
-    g.Entrada.IdApuracaoIcms = 2;
-    g.Entrada.DataInicial = EncodeDate(2025, 11, 1);
-    g.Entrada.DataFinal = EncodeDate(2025, 11, 30);
-    g.Entrada.CaminhoArquivo = caminho_;
+    test::NovembroDoDemo(g, caminho_);
     g.Opcoes.GerarBlocoH = true;
     g.Opcoes.DataBase = EncodeDate(2025, 11, 30);
     g.Opcoes.ValorUnitario = 1;

@@ -114,11 +114,7 @@ protected:
     test::TConferenciaEFD Gerado(const std::string& leiaute)
     {
         TGeradorEFD g(CatalogoEFD(leiaute));
-        g.Entrada.CodigoEmpresa = 1;
-        g.Entrada.IdApuracaoIcms = 2;
-        g.Entrada.DataInicial = EncodeDate(2025, 11, 1);
-        g.Entrada.DataFinal = EncodeDate(2025, 11, 30);
-        g.Entrada.CaminhoArquivo = caminho_;
+        test::NovembroDoDemo(g, caminho_);
         EXPECT_TRUE(g.Executar().ArquivoGerado) << leiaute;
         test::TConferenciaEFD c = test::ConfereEFD(test::ReadFile(caminho_), leiaute);
         std::remove(caminho_.c_str());

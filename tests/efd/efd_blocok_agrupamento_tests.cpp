@@ -7,6 +7,7 @@
 #include "efd/engine/U_LeiauteEFD.h"
 #include "support/Files.h"
 #include "support/PgTest.h"
+#include "NovembroDoDemo.h"
 
 #include <gtest/gtest.h>
 
@@ -84,11 +85,7 @@ TEST_F(ProducaoNoArquivo, TheRunPicksItsGroupingsQueryAndEditsNoText)
             SCOPED_TRACE(std::string(codigo) + " tipo_doc_bloco_k " + std::to_string(tipo));
             const TCatalogoEFD& c = CatalogoEFD(codigo);
             TGeradorEFD g(c);
-            g.Entrada.CodigoEmpresa = 1;
-            g.Entrada.IdApuracaoIcms = 2;
-            g.Entrada.DataInicial = EncodeDate(2025, 11, 1);
-            g.Entrada.DataFinal = EncodeDate(2025, 11, 30);
-            g.Entrada.CaminhoArquivo = caminho;
+            test::NovembroDoDemo(g, caminho);
             ASSERT_TRUE(g.Executar().ArquivoGerado);
             for (const std::string& nome : c.Nomes()) EXPECT_EQ(g.Q(nome).SQL().Text(), c.Sql(nome)) << nome;
 

@@ -7,6 +7,7 @@
 #include "efd/engine/U_RegistrosEFD.h"
 #include "support/Files.h"
 #include "support/PgTest.h"
+#include "NovembroDoDemo.h"
 
 #include <gtest/gtest.h>
 
@@ -35,11 +36,7 @@ protected:
         DefinirConsultasBlocoK(c);
         TGeradorEFD g(c);
         const std::string caminho = ::testing::TempDir() + "/faixas_" + l.Codigo + "_" + DbName() + ".txt";
-        g.Entrada.CodigoEmpresa = 1;
-        g.Entrada.IdApuracaoIcms = 2;
-        g.Entrada.DataInicial = EncodeDate(2025, 11, 1);
-        g.Entrada.DataFinal = EncodeDate(2025, 11, 30);
-        g.Entrada.CaminhoArquivo = caminho;
+        test::NovembroDoDemo(g, caminho);
         EXPECT_TRUE(g.Executar().ArquivoGerado);
         const std::string bruto = test::ReadFile(caminho);
         std::remove(caminho.c_str());

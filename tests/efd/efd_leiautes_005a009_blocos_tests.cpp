@@ -50,11 +50,7 @@ protected:
     std::string Gerar(const std::string& codigo)
     {
         TGeradorEFD g(CatalogoEFD(codigo));
-        g.Entrada.CodigoEmpresa = 1;
-        g.Entrada.IdApuracaoIcms = 2;
-        g.Entrada.DataInicial = EncodeDate(2025, 11, 1);
-        g.Entrada.DataFinal = EncodeDate(2025, 11, 30);
-        g.Entrada.CaminhoArquivo = caminho_;
+        test::NovembroDoDemo(g, caminho_);
         g.Opcoes.GerarBlocoH = true;
         g.Opcoes.DataBase = EncodeDate(2025, 11, 30);
         g.Opcoes.ValorUnitario = 1;
@@ -107,12 +103,6 @@ protected:
             }
         }
         return r;
-    }
-    static std::vector<std::string> Todas(const test::TConferenciaEFD& c)
-    {
-        std::vector<const test::TLinhaEFD*> l;
-        for (const test::TLinhaEFD& x : c.Linhas()) l.push_back(&x);
-        return Textos(l);
     }
 
     // An export invoice shipped in November: its sale note 1004 of a finished order.
@@ -196,17 +186,8 @@ TEST_F(Leiautes005a009, NeighbouringLayoutsDifferOnlyWhereTheTablesSay)
 {
     Mes();
     std::map<std::string, std::vector<std::string>> arquivo;
-    for (const char* codigo : {"005", "006", "007", "008", "009", "010"}) arquivo[codigo] = Todas(Conferido(codigo));
-    const auto diferentes = [&](const char* a, const char* b) {
-        std::multiset<std::string> de(arquivo[a].begin(), arquivo[a].end());
-        for (const std::string& x : arquivo[b]) {
-            auto it = de.find(x);
-            if (it != de.end()) de.erase(it);
-        }
-        std::set<std::string> r;
-        for (const std::string& x : de) r.insert(x.substr(1, 4) == "9900" ? "9900:" + x.substr(6, 4) : x.substr(1, 4));
-        return r;
-    };
+    for (const char* codigo : {"005", "006", "007", "008", "009", "010"}) arquivo[codigo] = test::Textos(Conferido(codigo));
+    const auto diferentes = [&](const char* a, const char* b) { return test::RegistrosQueFaltam(arquivo[a], arquivo[b]); };
     using S = std::set<std::string>;
     // 2.0.9B: MOT_INV of H005, 1010, D195 and D197 with the observations 0460 adds
     // to those of C195, the CF-e (C800, C850).

@@ -1424,17 +1424,10 @@ protected:
         EXPECT_EQ(erros, "") << l.Codigo;
         return c;
     }
-    // The file's lines, each as written.
-    static std::vector<std::string> Todas(const test::TConferenciaEFD& c)
-    {
-        std::vector<const test::TLinhaEFD*> l;
-        for (const test::TLinhaEFD& x : c.Linhas()) l.push_back(&x);
-        return Textos(l);
-    }
     static std::vector<std::string> Bloco(const test::TConferenciaEFD& c, char bloco)
     {
         std::vector<std::string> r;
-        for (const std::string& l : Todas(c))
+        for (const std::string& l : test::Textos(c))
             if (l[1] == bloco) r.push_back(l);
         return r;
     }
@@ -1532,19 +1525,10 @@ TEST_F(Leiautes010a013, NeighbouringLayoutsDifferOnlyWhereTheTablesSay)
     std::map<std::string, std::vector<std::string>> arquivo;
     for (const char* codigo : {"010", "011", "012", "013"}) {
         const TLeiauteEFD& l = LinhaLeiauteEFD(codigo);
-        arquivo[codigo] = Todas(Confere(GerarComInventario(l), l));
+        arquivo[codigo] = test::Textos(Confere(GerarComInventario(l), l));
     }
     // The lines of one file that the other lacks, by record.
-    const auto diferentes = [&](const char* a, const char* b) {
-        std::multiset<std::string> de(arquivo[a].begin(), arquivo[a].end());
-        for (const std::string& x : arquivo[b]) {
-            auto it = de.find(x);
-            if (it != de.end()) de.erase(it);
-        }
-        std::set<std::string> r;
-        for (const std::string& x : de) r.insert(x.substr(1, 4) == "9900" ? "9900:" + x.substr(6, 4) : x.substr(1, 4));
-        return r;
-    };
+    const auto diferentes = [&](const char* a, const char* b) { return test::RegistrosQueFaltam(arquivo[a], arquivo[b]); };
     const auto contidos = [](const std::set<std::string>& s, const std::set<std::string>& permitidos) {
         for (const std::string& x : s)
             if (!permitidos.count(x)) return x;
@@ -1673,11 +1657,7 @@ TEST_F(Leiautes010a013, H005IsTheSumOfItsLinesToTheCent)
          "(nextval('korvo_fis.sq_inventario_efd'), '1', '2025-11-01', '2025-11-30', '2025-11-30', 'P003', 'Refri', 'UN', 1, 30.005, 30.005)");
     const TLeiauteEFD& l = LinhaLeiauteEFD("011");
     TGeradorEFD g(CatalogoEFD("011"));
-    g.Entrada.CodigoEmpresa = 1;
-    g.Entrada.IdApuracaoIcms = 2;
-    g.Entrada.DataInicial = EncodeDate(2025, 11, 1);
-    g.Entrada.DataFinal = EncodeDate(2025, 11, 30);
-    g.Entrada.CaminhoArquivo = caminho_;
+    test::NovembroDoDemo(g, caminho_);
     g.Opcoes.GerarBlocoH = true;
     g.Opcoes.EditarItensH010 = true;
     g.Opcoes.OpcaoInclusao = 1;  // the stored rows
@@ -1973,7 +1953,7 @@ TEST_F(Leiaute009, NoBlockKWhenThePeriodDoesNotAskForIt)
         SCOPED_TRACE(gera);
         Exec(std::string("UPDATE korvo_fis.apuracao_icms SET gera_bloco_k = ") + gera + " WHERE id_apuracao_icms = 2");
         const test::TConferenciaEFD c = Confere(Gerar009(), l009);
-        for (const std::string& l : Todas(c)) {
+        for (const std::string& l : test::Textos(c)) {
             EXPECT_NE(l.rfind("|K", 0), 0u) << l;
             EXPECT_NE(l.rfind("|9900|K", 0), 0u) << l;
         }

@@ -8,6 +8,7 @@
 #include "support/PgTest.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
+#include "NovembroDoDemo.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -90,11 +91,7 @@ protected:
 
     void Preparar(TGeradorEFD& g, int idApuracao = 2)
     {
-        g.Entrada.CodigoEmpresa = 1;
-        g.Entrada.IdApuracaoIcms = idApuracao;
-        g.Entrada.DataInicial = EncodeDate(2025, 11, 1);
-        g.Entrada.DataFinal = EncodeDate(2025, 11, 30);
-        g.Entrada.CaminhoArquivo = caminho;
+        test::NovembroDoDemo(g, caminho, idApuracao);
     }
 
     std::string Chave(int chave, const std::string& filtro = "")

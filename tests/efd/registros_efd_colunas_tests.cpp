@@ -12,6 +12,7 @@
 #include "efd/engine/U_RegistrosEFD.h"
 #include "support/Files.h"
 #include "support/PgTest.h"
+#include "NovembroDoDemo.h"
 
 #include <libpq-fe.h>
 
@@ -297,11 +298,7 @@ TEST_F(FormasNoArquivo, EveryFieldOfAWholeFileIsWrittenInItsForm)
         std::unique_ptr<TGeradorEFD> gerador = etapas ? std::make_unique<TGeradorEFDEtapas>()
                                                        : std::make_unique<TGeradorEFD>(CatalogoEFD(codigo));
         TGeradorEFD& g = *gerador;
-        g.Entrada.CodigoEmpresa = 1;
-        g.Entrada.IdApuracaoIcms = 2;
-        g.Entrada.DataInicial = EncodeDate(2025, 11, 1);
-        g.Entrada.DataFinal = EncodeDate(2025, 11, 30);
-        g.Entrada.CaminhoArquivo = caminho;
+        test::NovembroDoDemo(g, caminho);
         g.Opcoes.GerarBlocoH = true;
         g.Opcoes.DataBase = g.Entrada.DataFinal;
         ASSERT_TRUE(g.Executar().ArquivoGerado);

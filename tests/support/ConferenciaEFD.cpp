@@ -545,4 +545,16 @@ void TConferenciaEFD::Inventario()
     }
 }
 
+std::set<std::string> RegistrosQueFaltam(const std::vector<std::string>& de, const std::vector<std::string>& em)
+{
+    std::multiset<std::string> resto(de.begin(), de.end());
+    for (const std::string& x : em) {
+        auto it = resto.find(x);
+        if (it != resto.end()) resto.erase(it);
+    }
+    std::set<std::string> r;
+    for (const std::string& x : resto) r.insert(x.substr(1, 4) == "9900" ? "9900:" + x.substr(6, 4) : x.substr(1, 4));
+    return r;
+}
+
 } // namespace korvo::test

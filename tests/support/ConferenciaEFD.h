@@ -10,6 +10,7 @@
 // which the caller gives.
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -80,5 +81,17 @@ private:
     std::vector<TLinhaEFD> linhas_;
     std::vector<std::string> erros_;
 };
+
+// Every line of the file, as written.
+inline std::vector<std::string> Textos(const TConferenciaEFD& c)
+{
+    std::vector<std::string> t;
+    for (const TLinhaEFD& l : c.Linhas()) t.push_back(l.Texto());
+    return t;
+}
+
+// The records of the lines of one file that another lacks (each line matched
+// once); a 9900 line by the record it counts ("9900:C100").
+std::set<std::string> RegistrosQueFaltam(const std::vector<std::string>& de, const std::vector<std::string>& em);
 
 } // namespace korvo::test
