@@ -2,6 +2,7 @@
 #include "core/Exceptions.h"
 #include "core/Strings.h"
 #include "db/Query.h"
+#include "efd/engine/U_PasseioEFD.h"
 #include "efd/engine/U_RegistrosEFD.h"
 #include "frame/dados/U_RotinasBanco.h"
 

@@ -14,6 +14,7 @@ namespace korvo {
 
 class TQuery;
 class TLoteClausulaIN;
+class TPasseioEFD;
 
 // What a generator receives from the period window.
 struct TEntradaEFD {
@@ -199,6 +200,10 @@ public:
     double UltimoDocumentoC197 = 0;
     std::string CodModPrimeiroC100;   // cod_mod of the first C100 row
 
+    // Sends block C's month streams to readers beside the run's connection,
+    // so that the server sorts them while blocks 0 and B are written; the
+    // next BlocoC writes with them. Nothing when the run reads alone.
+    void AnteciparBlocoC();
     // Blocks, in file order.
     virtual void Bloco0();
     virtual void BlocoB();
@@ -262,6 +267,7 @@ private:
     TArquivoEFD arquivo_;
     std::map<std::string, std::unique_ptr<TQuery>> consultas_;
     std::unique_ptr<TLoteClausulaIN> lote_;  // the codes of the pass under way in RegistrarEmLote
+    std::unique_ptr<TPasseioEFD> blocoC_;    // block C's walk, its streams sent ahead (ends before the queries)
 };
 
 } // namespace korvo

@@ -199,9 +199,17 @@ TRegrasEFD RegrasBlocoC(TGeradorEFD& g)
 
 } // namespace
 
+void TGeradorEFD::AnteciparBlocoC()
+{
+    blocoC_ = std::make_unique<TPasseioEFD>(*this, ArvoreBlocoC(), RegrasBlocoC(*this));
+    blocoC_->Antecipar();
+}
+
 void TGeradorEFD::BlocoC()
 {
-    TPasseioEFD(*this, ArvoreBlocoC(), RegrasBlocoC(*this)).EscreverBloco();
+    std::unique_ptr<TPasseioEFD> passeio = std::move(blocoC_);
+    if (!passeio) passeio = std::make_unique<TPasseioEFD>(*this, ArvoreBlocoC(), RegrasBlocoC(*this));
+    passeio->EscreverBloco();
 }
 
 } // namespace korvo

@@ -2,6 +2,7 @@
 #include "efd/engine/U_GeradorEFD_BlocoC_Mes.h"
 #include "core/Exceptions.h"
 #include "db/Query.h"
+#include "efd/engine/U_PasseioEFD.h"
 #include "efd/engine/U_RegistrosEFD.h"
 #include "frame/dados/U_RotinasBanco.h"
 
@@ -427,6 +428,7 @@ TResultadoEFD TGeradorEFD::Executar()
             RegistrarEmLote([this] { RegistrarCodigosInventario(); });
         }
 
+        if (LeituraParalela && Tem("C001") && Leiaute().EscreveBloco('C')) AnteciparBlocoC();
         Bloco0();
         // A block only where the layout has its opening record; a block whose
         // records the row does not write yet is its opening and closing lines.
@@ -445,6 +447,7 @@ TResultadoEFD TGeradorEFD::Executar()
                 Arquivo().FecharBloco(letra);
             }
         }
+        blocoC_.reset();  // (sent ahead for a block C of a generator's own, which did not take them)
         Arquivo().GravarBloco9(Q("Q_Registro9900"));
 
         TQuery& inscricao = Q("Q_Inscricao");
@@ -456,6 +459,7 @@ TResultadoEFD TGeradorEFD::Executar()
         r.Inconsistencias = !inscricao.IsEmpty();
         return r;
     } catch (...) {
+        blocoC_.reset();  // its readers end with the run
         Arquivo().Fechar();
         throw;
     }

@@ -148,6 +148,7 @@ struct TPasseioEFD::Estado {
     std::unique_ptr<TSemCompilacaoJit> semJit;
     std::unique_ptr<TCursoresLidosInteiros> cursoresInteiros;
     std::unique_ptr<TLeiturasParalelas> paralelas;
+    bool leitoresPedidos = false;  // asked for before the blocks ahead
 };
 
 TPasseioEFD::TPasseioEFD(TGeradorEFD& gerador, const TArvoreEFD& arvore, TRegrasEFD regras)
@@ -546,30 +547,66 @@ void TPasseioEFD::Preparar()
         if (q.Active()) e_->abertas.insert(&q);
     }
     // The month's read starts before anything of the block is opened, so
-    // that its streams are sent for first.
-    for (const TNoEFD& no : arvore_.Nos) {
-        // A month stream's rule asks about a document's row: none is read yet, its presence decides.
-        if (!no.Antecipada || !(no.Sob.empty() ? Vale(no) : Existe(no))) continue;
+    // that its streams are sent for first (unless they were before the
+    // blocks ahead of this one).
+    const bool enviados = e_->paralelas != nullptr;
+    const bool pedidos = e_->leitoresPedidos;  // (a database that refused them then refuses them now)
+    for (const TNoEFD& no : Antecipadas()) {
         if (no.Sob.empty()) g_.Q(NomeConsulta(no)).UniDirectional = true;  // a month's documents are streamed, never held whole
         if (!e_->leitura) {
             e_->leitura = std::make_unique<TLeituraEmTransacao>();
             e_->semJit = std::make_unique<TSemCompilacaoJit>();
             e_->cursoresInteiros = std::make_unique<TCursoresLidosInteiros>();  // the readers beside take it too
-            if (g_.LeituraParalela && e_->leitura->Propria())
+            if (!pedidos && g_.LeituraParalela && e_->leitura->Propria())
                 e_->paralelas = LeiturasParalelasDaSessao(kLeiturasParalelas);
         }
-        if (!e_->paralelas) continue;
-        if (no.Sob.empty()) {
-            TQuery& q = g_.Q(NomeConsulta(no));
-            q.Close();
-            Vincular(q, no.Vinculo);
-            e_->paralelas->Antecipar(q);
-        } else if (no.Leitura == TLeituraEFD::DoMes) {
-            const std::string consulta = no.Consulta.empty() ? RegistroEFD(no.Registro)->Consulta : no.Consulta;
-            auto f = std::make_unique<TFilhoDoMes>(g_, consulta);
-            f->Antecipar(g_.Entrada.DataInicial, g_.Entrada.DataFinal, *e_->paralelas);
-            e_->antecipados.emplace(consulta + SufixoMes(), std::move(f));
-        }
+        if (e_->paralelas && !enviados) Enviar(no);
+    }
+}
+
+std::vector<std::reference_wrapper<const TNoEFD>> TPasseioEFD::Antecipadas()
+{
+    std::vector<std::reference_wrapper<const TNoEFD>> nos;
+    for (const TNoEFD& no : arvore_.Nos)
+        // A month stream's rule asks about a document's row: none is read yet, its presence decides.
+        if (no.Antecipada && (no.Sob.empty() ? Vale(no) : Existe(no))) nos.push_back(no);
+    return nos;
+}
+
+void TPasseioEFD::Enviar(const TNoEFD& no)
+{
+    if (no.Sob.empty()) {
+        TQuery& q = g_.Q(NomeConsulta(no));
+        q.Close();
+        Vincular(q, no.Vinculo);
+        e_->paralelas->Antecipar(q);
+    } else if (no.Leitura == TLeituraEFD::DoMes) {
+        const std::string consulta = no.Consulta.empty() ? RegistroEFD(no.Registro)->Consulta : no.Consulta;
+        auto f = std::make_unique<TFilhoDoMes>(g_, consulta);
+        f->Antecipar(g_.Entrada.DataInicial, g_.Entrada.DataFinal, *e_->paralelas);
+        e_->antecipados.emplace(consulta + SufixoMes(), std::move(f));
+    }
+}
+
+void TPasseioEFD::Antecipar()
+{
+    // Only where all the run wrote is committed: the readers' snapshot must hold it.
+    if (e_->preparado || e_->paralelas || !g_.LeituraParalela || TDatabase::Get("Data_Base").InTransaction())
+        return;
+    const auto nos = Antecipadas();
+    if (nos.empty()) return;
+    // (a generator whose catalogue lacks one writes the block its own way)
+    for (const TNoEFD& no : nos)
+        if (!g_.Catalogo().Contem(NomeConsulta(no))) return;
+    {
+        TCursoresLidosInteiros inteiros;  // taken by the readers as they open; the blocks before keep the session's own
+        e_->paralelas = LeiturasParalelasDaSessao(kLeiturasParalelas);
+        e_->leitoresPedidos = true;
+    }
+    if (!e_->paralelas) return;
+    for (const TNoEFD& no : nos) {
+        if (no.Sob.empty()) g_.Q(NomeConsulta(no)).UniDirectional = true;
+        Enviar(no);
     }
 }
 

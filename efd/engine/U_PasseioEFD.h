@@ -125,6 +125,11 @@ public:
     TPasseioEFD(const TPasseioEFD&) = delete;
     TPasseioEFD& operator=(const TPasseioEFD&) = delete;
 
+    // Before the blocks ahead of this one, with nothing of the run in an open
+    // transaction: readers beside the run's connection take their snapshot
+    // and start on the block's month streams, whose first rows are then ready
+    // when the block is written. Nothing when the run reads alone.
+    void Antecipar();
     // The whole block: its opening line, its records, its closing line.
     void EscreverBloco();
     // The block's records only, with their counts stored.
@@ -159,6 +164,8 @@ public:
 private:
     struct Estado;
     void Preparar();
+    std::vector<std::reference_wrapper<const TNoEFD>> Antecipadas();
+    void Enviar(const TNoEFD& no);
     TQuery& Aberta(const TNoEFD& no);
     bool Vale(const TNoEFD& no);
     bool Existe(const TNoEFD& no) const;

@@ -50,7 +50,7 @@ TLeituraEmTransacao::~TLeituraEmTransacao()
 std::unique_ptr<TLeiturasParalelas> TLeiturasParalelas::Abrir(int conexoes, const std::string& sqlDaSessao)
 {
     TDatabase& principal = TDatabase::Get(kBancoDaCorrida);
-    if (conexoes <= 0 || !principal.Connected() || !principal.InTransaction()) return nullptr;
+    if (conexoes <= 0 || !principal.Connected()) return nullptr;
     // The session as the run's connection has it: what was set in it, the
     // role taken after login, the state of its own the caller names.
     std::vector<std::pair<std::string, std::string>> ajustes;
@@ -90,18 +90,22 @@ std::unique_ptr<TLeiturasParalelas> TLeiturasParalelas::Abrir(int conexoes, cons
     } catch (const EDatabaseError&) {
         return nullptr;  // too many clients, a login refused: the run's connection reads alone
     }
-    std::string instantaneo;
-    {
-        TQuery q(kBancoDaCorrida);
-        q.SQL().SetText("SELECT pg_export_snapshot()");
-        q.Open();
-        instantaneo = q.Fields(0).AsString();
-    }
-    if (!NomeDeInstantaneo(instantaneo)) return nullptr;
     try {
-        for (auto& banco : l->bancos_) {
-            banco->Execute("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
-            banco->Execute("SET TRANSACTION SNAPSHOT '" + instantaneo + "'");
+        // The run's transaction gives its snapshot; with none open (all the
+        // run wrote is committed) the first reader takes one for them all.
+        const bool daCorrida = principal.InTransaction();
+        if (!daCorrida) l->bancos_.front()->Execute("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+        std::string instantaneo;
+        {
+            TQuery q(daCorrida ? std::string(kBancoDaCorrida) : l->bancos_.front()->DatabaseName());
+            q.SQL().SetText("SELECT pg_export_snapshot()");
+            q.Open();
+            instantaneo = q.Fields(0).AsString();
+        }
+        if (!NomeDeInstantaneo(instantaneo)) return nullptr;
+        for (size_t i = daCorrida ? 0 : 1; i < l->bancos_.size(); ++i) {
+            l->bancos_[i]->Execute("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+            l->bancos_[i]->Execute("SET TRANSACTION SNAPSHOT '" + instantaneo + "'");
         }
     } catch (const EDatabaseError&) {
         return nullptr;

@@ -7,6 +7,7 @@
 #include "efd/engine/U_GeradorEFD_BlocoC_Mes.h"
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 using namespace korvo;
@@ -27,16 +28,20 @@ protected:
         return r;
     }
 
-    // Other sessions on the test's database, once those that are ending have gone.
+    // Other sessions on the test's database now.
+    int SessoesAgora()
+    {
+        return std::stoi(Scalar("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database()"
+                                " AND pid <> pg_backend_pid()"));
+    }
+    // The same, once those that are ending have gone.
     int OutrasSessoes(int esperadas)
     {
-        const std::string sql = "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database()"
-                                " AND pid <> pg_backend_pid()";
-        int n = std::stoi(Scalar(sql));
+        int n = SessoesAgora();
         // A closed connection's server process leaves a moment after the client.
         for (int i = 0; i < 100 && n != esperadas; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            n = std::stoi(Scalar(sql));
+            n = SessoesAgora();
         }
         return n;
     }
@@ -90,4 +95,57 @@ TEST_F(BlocoCParalela, FailureOnAnExtraConnectionEndsTheBlockAndClosesThem)
     for (const std::string& l : Linhas(g))
         if (l.rfind("|C", 0) == 0) depois.push_back(l);
     EXPECT_EQ(depois, sozinha);
+}
+
+namespace {
+
+// A run that counts the sessions beside it while block 0 is written, and
+// can fail there.
+class GeradorQueConta : public TGeradorEFD {
+public:
+    using TGeradorEFD::TGeradorEFD;
+    std::function<int()> contar;
+    int durante = -1;
+    bool falhar = false;
+    void Bloco0() override
+    {
+        durante = contar();
+        if (falhar) throw EDatabaseError("falha no bloco 0");
+        TGeradorEFD::Bloco0();
+    }
+};
+
+} // namespace
+
+TEST_F(BlocoCParalela, TheMonthStreamsStartBeforeBlock0AndTheFileIsTheSame)
+{
+    const TCatalogoEFD& c = CatalogoEFD("019");
+    auto arquivo = [&](bool paralela, int& durante) {
+        GeradorQueConta g(c);
+        g.LeituraParalela = paralela;
+        g.contar = [&] { return SessoesAgora(); };
+        test::NovembroDoDemo(g, caminho_);
+        EXPECT_TRUE(g.Executar().ArquivoGerado);
+        durante = g.durante;
+        return test::ReadFile(caminho_);
+    };
+    int sozinha = -1, paralela = -1;
+    const std::string s = arquivo(false, sozinha);
+    const std::string p = arquivo(true, paralela);
+    EXPECT_NE(s.find("|C170|"), std::string::npos);
+    EXPECT_EQ(p, s);
+    EXPECT_EQ(sozinha, 0);
+    EXPECT_GT(paralela, 0);  // the readers were at their streams during block 0
+    EXPECT_EQ(OutrasSessoes(0), 0);
+
+    // A run that fails before block C leaves none of them open.
+    GeradorQueConta g(c);
+    g.contar = [&] { return SessoesAgora(); };
+    g.falhar = true;
+    test::NovembroDoDemo(g, caminho_);
+    EXPECT_THROW(g.Executar(), EDatabaseError);
+    EXPECT_GT(g.durante, 0);
+    EXPECT_EQ(OutrasSessoes(0), 0);
+    EXPECT_FALSE(Db().InTransaction());
+    EXPECT_EQ(g.Q("Q_RegistroC100").DatabaseName(), "Data_Base");
 }

@@ -501,39 +501,45 @@ TEST_F(QueryTest, ReadInATransactionOfItsOwnWithoutJitAndWithWholeCursors)
 // Readers beside the run's connection see what its snapshot saw, not a
 // later commit; they take its session settings and the state the caller
 // names; their queries go back to the run's database when they end. Without
-// a read transaction there is nothing to share.
+// a read transaction of the run they share one snapshot of their own.
 TEST_F(QueryTest, ReadersBesideTheRunReadItsSnapshotAsItsSession)
 {
     Exec("CREATE TABLE visto (n integer); INSERT INTO visto VALUES (1), (2)");
-    EXPECT_EQ(TLeiturasParalelas::Abrir(1), nullptr);  // no read transaction to share
     Db().Execute("SET DateStyle = 'SQL, DMY'");
     Db().Execute("SELECT set_config('teste.chave', '42', false)");
-    TLeituraEmTransacao leitura;
-    auto leitores = TLeiturasParalelas::Abrir(2, "SELECT 'teste.chave', current_setting('teste.chave')");
-    ASSERT_NE(leitores, nullptr);
-    test::Exec(OpenConnection(), "INSERT INTO visto VALUES (3)");
-    std::vector<std::unique_ptr<TQuery>> qs;
-    for (int i = 0; i < 2; ++i) {
-        qs.push_back(std::make_unique<TQuery>());
-        TQuery& q = *qs.back();
-        q.UniDirectional = true;
-        q.SQL().SetText("SELECT count(*)::text AS n, current_setting('teste.chave') AS chave,"
-                        " current_setting('DateStyle') AS datas, pg_backend_pid()::text AS pid FROM visto");
-        leitores->Antecipar(q);
+    auto confere = [&](const std::string& antes) {
+        auto leitores = TLeiturasParalelas::Abrir(2, "SELECT 'teste.chave', current_setting('teste.chave')");
+        ASSERT_NE(leitores, nullptr);
+        test::Exec(OpenConnection(), "INSERT INTO visto VALUES (0)");
+        std::vector<std::unique_ptr<TQuery>> qs;
+        for (int i = 0; i < 2; ++i) {
+            qs.push_back(std::make_unique<TQuery>());
+            TQuery& q = *qs.back();
+            q.UniDirectional = true;
+            q.SQL().SetText("SELECT count(*)::text AS n, current_setting('teste.chave') AS chave,"
+                            " current_setting('DateStyle') AS datas, pg_backend_pid()::text AS pid FROM visto");
+            leitores->Antecipar(q);
+        }
+        std::vector<std::string> pids;
+        for (auto& q : qs) {
+            q->Open();
+            EXPECT_EQ(q->FieldByName("n").AsString(), antes);
+            EXPECT_EQ(q->FieldByName("chave").AsString(), "42");
+            EXPECT_EQ(q->FieldByName("datas").AsString(), "SQL, DMY");
+            pids.push_back(q->FieldByName("pid").AsString());
+            q->Close();
+        }
+        const std::string principal = Scalar("SELECT pg_backend_pid()");
+        EXPECT_NE(pids[0], pids[1]);  // each on a reader of its own
+        for (const std::string& pid : pids) EXPECT_NE(pid, principal);
+        EXPECT_EQ(Scalar("SELECT count(*) FROM visto"), std::to_string(std::stoi(antes) + 1));  // the run's reads anew
+        leitores.reset();
+        for (auto& q : qs) EXPECT_EQ(q->DatabaseName(), "Data_Base");
+    };
+    {
+        TLeituraEmTransacao leitura;
+        confere("2");
     }
-    std::vector<std::string> pids;
-    for (auto& q : qs) {
-        q->Open();
-        EXPECT_EQ(q->FieldByName("n").AsString(), "2");
-        EXPECT_EQ(q->FieldByName("chave").AsString(), "42");
-        EXPECT_EQ(q->FieldByName("datas").AsString(), "SQL, DMY");
-        pids.push_back(q->FieldByName("pid").AsString());
-        q->Close();
-    }
-    const std::string principal = Scalar("SELECT pg_backend_pid()");
-    EXPECT_NE(pids[0], pids[1]);  // each on a reader of its own
-    for (const std::string& pid : pids) EXPECT_NE(pid, principal);
-    EXPECT_EQ(Scalar("SELECT count(*) FROM visto"), "3");  // the run's connection reads anew
-    leitores.reset();
-    for (auto& q : qs) EXPECT_EQ(q->DatabaseName(), "Data_Base");
+    ASSERT_FALSE(Db().InTransaction());
+    confere("3");
 }
