@@ -103,19 +103,6 @@ SELECT * FROM unnest(CAST(:inscricao_estadual_dest AS text[]), CAST(:tipo_dest A
        CAST(:bairro_dest AS text[]), CAST(:codigo_cliente AS text[]), CAST(:uf_dest AS text[]), CAST(:cep AS text[]),
        CAST(:fone AS text[])))";
 
-// Each participant with its entity's own registration and state (read with
-// the list, not one query per participant).
-std::string SqlParticipantes0150()
-{
-    return R"(SELECT p.*, e.id_entidade IS NOT NULL AS tem_entidade_,
-       CASE WHEN upper(btrim(COALESCE(e.rg_inscricao, ''))) IN ('ISENTO', '') THEN ' '
-            ELSE translate(e.rg_inscricao, '.-/', '') END AS id_st_,
-       e.uf AS uf_st_
-  FROM ()" + SqlInscricao0150() + R"() p
-  LEFT JOIN korvo_ven.entidade e ON e.id_entidade = p.id_entidade
- ORDER BY p.cod_part_num)";
-}
-
 const char* const kSql0150 = R"(SELECT DISTINCT '0150' AS reg, t.id_entidade_dest AS cod_part, t.nome_dest AS nome,
        t.codigo_pais_dest AS cod_pais,
        CASE WHEN t.uf_dest = 'EX' THEN ' ' WHEN t.tipo_dest = 'J' THEN t.cnpj_dest ELSE t.cpf_dest END AS cnpj,
@@ -470,7 +457,7 @@ private:
         const bool validar = !configuracao.IsNull() && configuracao.AsInteger() == 1;
         TQuery q, inclui;
         q.UniDirectional = true;
-        Abre(q, SqlParticipantes0150());
+        Abre(q, SqlInscricao0150());
         inclui.SQL().SetText(kSqlIncluir0150);
         TLinhasEmArranjos linhas({"inscricao_estadual_dest", "tipo_dest", "id_entidade_dest", "nome_dest",
                                   "codigo_pais_dest", "cnpj_dest", "cpf_dest", "codigo_municipio_dest", "suframa_dest",
@@ -479,26 +466,16 @@ private:
         for (; !q.Eof(); q.Next()) {
             const std::string ie = q.FieldByName("ie").AsString();
             const std::string uf = q.FieldByName("uf").AsString();
-            std::string escolhida = ie;
+            // The participant's registration is its entity's own, so the entity
+            // has no other to fall back on: an invalid one is an inconsistency.
             const bool juridica = q.FieldByName("tipo").AsString() == "J" && q.FieldByName("origem").AsString() != "FE";
-            if (juridica && validar) {
-                const bool temEntidade = q.FieldByName("tem_entidade_").AsBoolean();
-                const std::string idSt = temEntidade ? q.FieldByName("id_st_").AsString() : " ";
-                const std::string ufSt = temEntidade ? q.FieldByName("uf_st_").AsString() : uf;
-                auto inconsistente = [&] { InsereChave7(q.FieldByName("id_entidade").Value()); };
-                if (ValidaInscricaoEstadual(ie, uf) != 0) {
-                    escolhida = idSt;
-                    if (ValidaInscricaoEstadual(idSt, ufSt) != 0) inconsistente();
-                } else if (uf == "PE" && idSt != ie) {
-                    escolhida = idSt;
-                    if (ValidaInscricaoEstadual(idSt, ufSt) != 0) inconsistente();
-                }
-            }
+            if (juridica && validar && ValidaInscricaoEstadual(ie, uf) != 0)
+                InsereChave7(q.FieldByName("id_entidade").Value());
             // the staged columns after the registration, in the insert's order
             static const char* const campos[] = {"tipo",    "cod_part",   "nome", "cod_pais", "cnpj",
                                                  "cpf",     "cod_mun",    "suframa", "END",   "num",
                                                  "bairro",  "codigo_cliente", "uf", "cep_dest", "fone"};
-            std::vector<std::optional<std::string>> valores{escolhida};
+            std::vector<std::optional<std::string>> valores{ie};
             for (const char* campo : campos) {
                 TField& f = q.FieldByName(campo);
                 valores.push_back(f.IsNull() ? std::nullopt : std::optional<std::string>(f.AsString()));

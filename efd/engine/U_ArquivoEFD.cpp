@@ -22,16 +22,16 @@ const char* TArquivoEFD::SqlRegistro9900()
            "WHERE CHAVE = 2 AND NUMERO > 0 ORDER BY CARACTER COLLATE \"C\"";
 }
 
-const char* TArquivoEFD::SqlIncluirClausulaIN()
+std::string TArquivoEFD::SqlIncluirClausulaIN(const std::string& etiqueta)
 {
-    return "INSERT INTO /*PRG# 8819*/ KORVO.CLAUSULA_IN ( CHAVE , CARACTER, NUMERO ) "
+    return "INSERT INTO " + etiqueta + " KORVO.CLAUSULA_IN ( CHAVE , CARACTER, NUMERO ) "
            "VALUES ( :CHAVE , :CARACTER, :NUMERO)";
 }
 
-void IncluirClausulaIN(int chave, const std::string& caracter, double numero)
+void IncluirClausulaIN(int chave, const std::string& caracter, double numero, const std::string& etiqueta)
 {
     TQuery q("Data_Base");
-    q.SQL().SetText(TArquivoEFD::SqlIncluirClausulaIN());
+    q.SQL().SetText(TArquivoEFD::SqlIncluirClausulaIN(etiqueta));
     q.ParamByName("CHAVE").SetInteger(chave);
     q.ParamByName("CARACTER").SetString(caracter);
     q.ParamByName("NUMERO").SetFloat(numero);

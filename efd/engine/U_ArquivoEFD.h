@@ -101,8 +101,10 @@ public:
 
     // The query of the 9900 lines over key 2 of the scratch table.
     static const char* SqlRegistro9900();
-    // The statement that stores one count under a key.
-    static const char* SqlIncluirClausulaIN();
+    // The statement that stores one row under a key, after the program's tag
+    // (the direct generators' unless a window gives its layout's).
+    static constexpr const char* kEtiquetaClausulaIN = "/*PRG# 8819*/";
+    static std::string SqlIncluirClausulaIN(const std::string& etiqueta = kEtiquetaClausulaIN);
 
 private:
     void Saida(const std::string& linha, const std::string& registro, TQuery* origem = nullptr);
@@ -120,6 +122,7 @@ private:
 };
 
 // Inserts one row (key, text, number) into the scratch table.
-void IncluirClausulaIN(int chave, const std::string& caracter, double numero);
+void IncluirClausulaIN(int chave, const std::string& caracter, double numero,
+                       const std::string& etiqueta = TArquivoEFD::kEtiquetaClausulaIN);
 
 } // namespace korvo

@@ -136,10 +136,10 @@ void TGeradorEFD::RegistrarCodigo(TCodigoEFD tipo, const Variant& valor)
 {
     int chave = 0;
     switch (tipo) {
-    case TCodigoEFD::Participante: chave = 13; break;
-    case TCodigoEFD::Produto: chave = 10; break;
-    case TCodigoEFD::Material: chave = 6; break;
-    case TCodigoEFD::Unidade: chave = 11; break;
+    case TCodigoEFD::Participante: chave = ChaveParticipantes; break;
+    case TCodigoEFD::Produto: chave = ChaveProdutos; break;
+    case TCodigoEFD::Material: chave = ChaveMateriais; break;
+    case TCodigoEFD::Unidade: chave = ChaveUnidades; break;
     }
     if (lote_) lote_->Incluir(chave, valor);
     else InsereClausulaIN(chave, valor);

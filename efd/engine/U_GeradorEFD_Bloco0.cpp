@@ -6,7 +6,6 @@
 #include "efd/engine/U_PasseioEFD.h"
 #include "frame/dados/U_RotinasBanco.h"
 
-#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <set>

@@ -161,14 +161,19 @@ TRegrasEFD RegrasBlocoC(TGeradorEFD& g)
     r.Condicoes["fcp_sem_c101"] = [](TPasseioEFD& p) {
         return Numero(p, "C100", "total_fundo_combate_pobreza") > 0 && !p.TemNoMes("C101");
     };
-    // Where C172 and C191 are asked for under every item and summary line: the
+    // Where C172, C176 and C191 are asked for under every item and summary line: the
     // month's sets of those that have any.
     r.Meses["itens_com_c172"] = "Q_ItensComC172";
+    r.Meses["itens_com_c176"] = "Q_ItensComC176";
     r.Meses["chaves_com_c191"] = "Q_ChavesComC191";
-    auto itens = std::make_shared<TChavesDoMes>("Q_ItensComC172", [](TQuery& q) {
-        return std::vector<std::string>{std::to_string(q.FieldByName("ID_ITEM_NOTA").AsLargeInt())};
-    });
-    r.Condicoes["itens_com_c172"] = [itens](TPasseioEFD& p) { return itens->Tem(p, "C170"); };
+    auto itensDoMes = [](const char* consulta) {
+        auto itens = std::make_shared<TChavesDoMes>(consulta, [](TQuery& q) {
+            return std::vector<std::string>{std::to_string(q.FieldByName("ID_ITEM_NOTA").AsLargeInt())};
+        });
+        return [itens](TPasseioEFD& p) { return itens->Tem(p, "C170"); };
+    };
+    r.Condicoes["itens_com_c172"] = itensDoMes("Q_ItensComC172");
+    r.Condicoes["itens_com_c176"] = itensDoMes("Q_ItensComC176");
     auto chaves = std::make_shared<TChavesDoMes>("Q_ChavesComC191", [](TQuery& q) {
         std::vector<std::string> k;
         for (const char* c : {"cst_icms", "cfop", "aliq_icms"}) k.push_back(q.FieldByName(c).AsString());

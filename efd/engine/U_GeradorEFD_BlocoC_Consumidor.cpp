@@ -5,6 +5,7 @@
 // alone (efd_registroc350).
 #include "efd/engine/U_GeradorEFD.h"
 #include "efd/engine/U_GeradorEFD_Bloco0_Sql.h"
+#include "efd/engine/U_GeradorEFD_BlocoC_Mes.h"
 #include "efd/engine/U_PasseioEFD.h"
 
 #include <vector>
@@ -137,6 +138,19 @@ const std::string kRegistroC370 =
 
 const std::string kRegistroC390 = Analitico("C390") + ItensDaNota() + GrupoAnalitico();
 
+// The items (those the condition on i names) that have ICMS-ST and whose
+// note's booked category asks for C176, with their note (n) and its partner (e).
+std::string ItensComC176(const std::string& itens)
+{
+    return "  FROM korvo_nfe.item_nota i"
+        "  JOIN korvo_nfe.nota_fiscal n ON n.id_nota_fiscal = i.id_nota_fiscal"
+        "  JOIN korvo_ven.entidade e ON e.id_entidade = n.id_entidade"
+        "  LEFT JOIN korvo_ven.categoria_pedido cp ON n.tipo_nota = 'S' AND cp.categoria = n.categoria"
+        "  LEFT JOIN korvo_mat.categoria_nota_entrada ce ON n.tipo_nota = 'E' AND ce.sequencial_categoria_entrada = n.categoria"
+        " WHERE " + itens + " AND i.aliquota_icms_st > 0"
+        "   AND ((cp.livro_fiscal = 1 AND cp.efd_registroc176 = 1) OR (ce.livro_fiscal = 1 AND ce.efd_registroc176 = 1))";
+}
+
 // The ICMS-ST of an item of its own note: its note as the last entry, its
 // quantity, its unit value and its ST base per unit.
 const std::string kRegistroC176 =
@@ -146,19 +160,16 @@ const std::string kRegistroC176 =
     " e.codigo_entidade::text \"COD_PART_ULT_E\", " + efd::QuantidadeOuZero("i.quantidade") + " \"QUANT_ULT_E\","
     " " + efd::TruncadoOuZero("i.valor_unitario", 3) + " \"VL_UNIT_ULT_E\","
     " " + efd::TruncadoOuZero("i.base_calculo_icms_st / NULLIF(i.quantidade, 0)", 3) + " \"VL_UNIT_BC_ST\""
-    "  FROM korvo_nfe.item_nota i"
-    "  JOIN korvo_nfe.nota_fiscal n ON n.id_nota_fiscal = i.id_nota_fiscal"
-    "  JOIN korvo_ven.entidade e ON e.id_entidade = n.id_entidade"
-    "  LEFT JOIN korvo_ven.categoria_pedido cp ON n.tipo_nota = 'S' AND cp.categoria = n.categoria"
-    "  LEFT JOIN korvo_mat.categoria_nota_entrada ce ON n.tipo_nota = 'E' AND ce.sequencial_categoria_entrada = n.categoria"
-    " WHERE i.id_item_nota = :id_item_nota AND i.aliquota_icms_st > 0"
-    "   AND ((cp.livro_fiscal = 1 AND cp.efd_registroc176 = 1) OR (ce.livro_fiscal = 1 AND ce.efd_registroc176 = 1))";
+    + ItensComC176("i.id_item_nota = :id_item_nota");
 
 } // namespace
 
 void DefinirConsultasBlocoCConsumidor(TCatalogoEFD& c)
 {
     c.Definir("Q_RegistroC176", kRegistroC176);
+    // The month's items that have C176 lines, so that its query runs only under those.
+    c.Definir("Q_ItensComC176" + SufixoMes(),
+              SqlFilhoDoMes("SELECT i.id_item_nota \"ID_ITEM_NOTA\"" + ItensComC176("i.id_nota_fiscal = " + DocumentoDoMes())));
     c.Definir("Q_RegistroC300", kRegistroC300);
     c.Definir("Q_RegistroC310", kRegistroC310);
     c.Definir("Q_RegistroC320", kRegistroC320);
@@ -175,7 +186,8 @@ void NosBlocoCConsumidor(std::vector<TNoEFD>& nos)
     const std::string periodo = "data_inicial=:data_inicial data_final=:data_final";
     const std::string resumo = "serie=C300.serie_:s dia=C300.dia_:d doc_inicial=C300.NUM_DOC_INI:i doc_final=C300.NUM_DOC_FIN:i";
     const std::string nota = "id_nota_fiscal=C350.ID_NOTA_FISCAL:i";
-    nos.push_back({.Registro = "C176", .Sob = "C170", .Vinculo = "id_item_nota=C170.ID_ITEM_NOTA:i", .Primeira = true});
+    nos.push_back({.Registro = "C176", .Sob = "C170", .Vinculo = "id_item_nota=C170.ID_ITEM_NOTA:i", .Regra = "itens_com_c176",
+                   .Primeira = true});
     nos.push_back({.Registro = "C300", .Vinculo = periodo});
     nos.push_back({.Registro = "C310", .Sob = "C300", .Vinculo = resumo});
     nos.push_back({.Registro = "C320", .Sob = "C300", .Vinculo = resumo});

@@ -313,8 +313,8 @@ const std::string kRegistroC860 =
     "  LEFT JOIN korvo_mat.nota_saida ns ON ns.sequencial_nota = v.sequencial_nota"
     "  LEFT JOIN korvo_fin.pdv p ON p.sequencial_pdv = ns.sequencial_pdv"
     " WHERE v.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo() + " AND v.registro_efd = 'C800' AND v.ind_perfil IN ('B', 'C')"
-    "   AND v.data_emissao >= CAST(:DATA_INICIAL AS date) AND v.data_emissao < CAST(:DATA_FINAL AS date) + 1"
-    " GROUP BY v.modelo, p.sat_numero_serie_equipamento, CAST(v.data_emissao AS date), v.codigo_empresa"
+    "   AND" + SaidaNoPeriodo("v")
+    + "GROUP BY v.modelo, p.sat_numero_serie_equipamento, CAST(v.data_emissao AS date), v.codigo_empresa"
     " ORDER BY 7, 3";
 
 const std::string kRegistroC890 =

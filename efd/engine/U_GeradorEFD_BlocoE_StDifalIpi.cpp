@@ -22,6 +22,16 @@ std::string SomaItens(const std::string& tabela, const std::string& chave, const
            "WHERE it." + chave + " = " + valorChave + " AND h.tipo = '" + tipo + "' AND h.estorno = 0), 0)";
 }
 
+// The other credits ("C") or debits ("D") of an assessment row x: its entries
+// of that type plus the reversals of the other side (a reversed debit is a
+// credit, a reversed credit a debit).
+std::string OutrosLancamentos(const std::string& tabela, const std::string& chave, const std::string& x,
+                              const std::string& tipo)
+{
+    const std::string estorno = tipo == "C" ? "estorno_debito" : "estorno_credito";
+    return SomaItens(tabela, chave, x + "." + chave, tipo) + " + COALESCE(" + x + "." + estorno + ", 0)";
+}
+
 // The first layouts' substitution rows of the month: the "S" rows of the
 // file's companies, a row without state counting for the company's own, and
 // the ST assessment of the period, each state's rows summed.
@@ -29,10 +39,10 @@ std::string SubstituicoesIniciais()
 {
     return "SELECT CAST(COALESCE(NULLIF(TRIM(a.uf), ''), e.uf) AS varchar) uf, 'S' origem, a.id_apuracao_icms id, "
            "a.saldo_credor_periodo_anterior cred_ant, 0 devol, " +
-           SomaItens("apuracao_icms_item", "id_apuracao_icms", "a.id_apuracao_icms", "C") +
-           " + COALESCE(a.estorno_debito, 0) out_cred, a.valor_saida retencao, " +
-           SomaItens("apuracao_icms_item", "id_apuracao_icms", "a.id_apuracao_icms", "D") +
-           " + COALESCE(a.estorno_credito, 0) out_deb, a.saldo_devedor, a.deducao, a.imposto_recolher, "
+           OutrosLancamentos("apuracao_icms_item", "id_apuracao_icms", "a", "C") +
+           " out_cred, a.valor_saida retencao, " +
+           OutrosLancamentos("apuracao_icms_item", "id_apuracao_icms", "a", "D") +
+           " out_deb, a.saldo_devedor, a.deducao, a.imposto_recolher, "
            "a.saldo_credor_transportar, a.id_tabela_obrigacao_icms, a.data_vencimento_recolher, a.codigo_receita_efd "
            "FROM korvo_fis.apuracao_icms a JOIN korvo_fis.empresa e ON e.codigo_empresa = a.codigo_empresa "
            "WHERE a.tipo = 'S' AND " + efd::EmpresasDoArquivo("a.codigo_empresa") +
@@ -40,10 +50,10 @@ std::string SubstituicoesIniciais()
            "AND a.data_final = date_trunc('month', CAST(:data_final AS timestamp)) + INTERVAL '1 month' - INTERVAL '1 day' "
            "UNION ALL SELECT CAST(s.uf AS varchar), 'T', s.id_apuracao_icms_st, s.saldo_credor_periodo_anterior, "
            "s.valor_devolucao_icms_st, " +
-           SomaItens("apuracao_icms_st_item", "id_apuracao_icms_st", "s.id_apuracao_icms_st", "C") +
-           " + COALESCE(s.estorno_debito, 0), s.valor_saida, " +
-           SomaItens("apuracao_icms_st_item", "id_apuracao_icms_st", "s.id_apuracao_icms_st", "D") +
-           " + COALESCE(s.estorno_credito, 0), s.saldo_devedor, s.deducao, s.imposto_recolher, s.saldo_credor_transportar, "
+           OutrosLancamentos("apuracao_icms_st_item", "id_apuracao_icms_st", "s", "C") +
+           ", s.valor_saida, " +
+           OutrosLancamentos("apuracao_icms_st_item", "id_apuracao_icms_st", "s", "D") +
+           ", s.saldo_devedor, s.deducao, s.imposto_recolher, s.saldo_credor_transportar, "
            "s.id_tabela_obrigacao_icms, s.data_vencimento_recolher, s.codigo_receita_efd "
            "FROM korvo_fis.apuracao_icms_st s WHERE s.id_apuracao_icms = :id_apuracao_icms";
 }
@@ -88,18 +98,16 @@ const char* const kSufixoAjusteSt =
 // an entry without its code takes the state's generic ST code of its kind.
 std::string SqlE220Inicial()
 {
-    const std::string generico = kSufixoAjusteSt;
-    auto lado = [&](const char* tabela, const char* chave, const char* origem) {
-        return std::string("SELECT COALESCE(NULLIF(TRIM(it.codigo_ajuste), ''), x.uf || ") + generico + ") cod, "
+    auto lado = [](const char* tabela, const char* chave, const char* pai, const char* origem) {
+        return std::string("SELECT COALESCE(NULLIF(TRIM(it.codigo_ajuste), ''), x.uf || ") + kSufixoAjusteSt + ") cod, "
                "TRIM(h.descricao) descr, it.valor, h.id_historico_icms, it." + chave + " item "
-               "FROM (" + SubstituicoesIniciais() + ") x JOIN korvo_fis." + tabela + " it ON it." +
-               (std::string(origem) == "S" ? "id_apuracao_icms" : "id_apuracao_icms_st") + " = x.id "
+               "FROM (" + SubstituicoesIniciais() + ") x JOIN korvo_fis." + tabela + " it ON it." + pai + " = x.id "
                "JOIN korvo_fis.historico_icms h ON h.id_historico_icms = it.id_historico_icms "
                "WHERE x.origem = '" + origem + "' AND x.uf = CAST(:uf AS varchar)";
     };
     return "SELECT 'E220' REG, y.cod COD_AJ_APUR, y.descr DESCR_COMPL_AJ, " + ValorTruncadoOuZero("y.valor") +
-           " VL_AJ_APUR FROM (" + lado("apuracao_icms_item", "id_apuracao_icms_item", "S") + " UNION ALL " +
-           lado("apuracao_icms_st_item", "id_apuracao_icms_st_item", "T") + ") y "
+           " VL_AJ_APUR FROM (" + lado("apuracao_icms_item", "id_apuracao_icms_item", "id_apuracao_icms", "S") + " UNION ALL " +
+           lado("apuracao_icms_st_item", "id_apuracao_icms_st_item", "id_apuracao_icms_st", "T") + ") y "
            "WHERE y.cod IS NOT NULL ORDER BY y.id_historico_icms, y.item";
 }
 
@@ -120,12 +128,11 @@ std::string SqlE210(const TLeiauteEFD& l)
     if (!l.Desde("005")) return SqlE210Inicial();
     // Layouts before "018" write no special ST debit.
     const std::string debitoEspecial = l.Desde("018") ? ValorTruncadoOuZero("s.valor_icms_extra_apuracao_st") : std::string("'0,00'");
-    const std::string st = "s.id_apuracao_icms_st";
     return "SELECT 'E210' REG, 1 IND_MOV_ST, " + ValorTruncadoOuZero("s.saldo_credor_periodo_anterior") + " VL_SLD_CRED_ANT_ST, " +
            ValorTruncadoOuZero("s.valor_devolucao_icms_st") + " VL_DEVOL_ST, '0,00' VL_RESSARC_ST, " +
-           ValorTruncadoOuZero(SomaItens("apuracao_icms_st_item", "id_apuracao_icms_st", st, "C") + " + COALESCE(s.estorno_debito, 0)") +
+           ValorTruncadoOuZero(OutrosLancamentos("apuracao_icms_st_item", "id_apuracao_icms_st", "s", "C")) +
            " VL_OUT_CRED_ST, '0,00' VL_AJ_CREDITOS_ST, " + ValorTruncadoOuZero("s.valor_saida") + " VL_RETENCAO_ST, " +
-           ValorTruncadoOuZero(SomaItens("apuracao_icms_st_item", "id_apuracao_icms_st", st, "D") + " + COALESCE(s.estorno_credito, 0)") +
+           ValorTruncadoOuZero(OutrosLancamentos("apuracao_icms_st_item", "id_apuracao_icms_st", "s", "D")) +
            " VL_OUT_DEB_ST, '0,00' VL_AJ_DEBITOS_ST, " + ValorTruncadoOuZero("s.saldo_devedor") + " VL_SLD_DEV_ANT_ST, " +
            ValorTruncadoOuZero("s.deducao") + " VL_DEDUCOES_ST, " + ValorTruncadoOuZero("s.imposto_recolher") + " VL_ICMS_RECOL_ST, " +
            ValorTruncadoOuZero("s.saldo_credor_transportar") + " VL_SLD_CRED_ST_TRANSPORTAR, " +
@@ -154,10 +161,8 @@ std::string SqlE310()
     };
     const std::string dentro =
         "SELECT r.*, " +
-        SomaItens("apuracao_difal_item", "id_apuracao_difal", "r.id_apuracao_difal", "D") +
-        " + COALESCE(r.estorno_credito, 0) outros_debitos, " +
-        SomaItens("apuracao_difal_item", "id_apuracao_difal", "r.id_apuracao_difal", "C") +
-        " + COALESCE(r.estorno_debito, 0) outros_creditos, "
+        OutrosLancamentos("apuracao_difal_item", "id_apuracao_difal", "r", "D") + " outros_debitos, " +
+        OutrosLancamentos("apuracao_difal_item", "id_apuracao_difal", "r", "C") + " outros_creditos, "
         // the returns are credits of the row's own tax, as the assessment balanced them
         "COALESCE(r.valor_entrada_difal, 0) + CASE WHEN r.origem = 'D' THEN COALESCE(r.valor_devolucao_difal, 0) "
         "ELSE 0 END creditos_difal, "
@@ -202,16 +207,16 @@ std::string SqlE310Por010()
     for (int k = 0; k < 11; ++k) zeros += "'0,00', ";
     return "SELECT 'E310' REG, 1 IND_MOV_DIFAL, " + ValorTruncadoOuZero("SUM(r.saldo_credor_periodo_anterior)") +
            " VL_SLD_CRED_ANT_DIFAL, " + ValorTruncadoOuZero("SUM(r.valor_saida_difal)") + " VL_TOT_DEBITOS_DIFAL, " +
-           ValorTruncadoOuZero("SUM(" + SomaItens("apuracao_difal_item", "id_apuracao_difal", "r.id_apuracao_difal", "D") +
-                               " + COALESCE(r.estorno_credito, 0))") + " VL_OUT_DEB_DIFAL, " +
+           ValorTruncadoOuZero("SUM(" + OutrosLancamentos("apuracao_difal_item", "id_apuracao_difal", "r", "D") + ")") +
+           " VL_OUT_DEB_DIFAL, " +
            ValorTruncadoOuZero("SUM(r.valor_saida_fcp)") + " VL_TOT_DEB_FCP, " +
            // the returns are credits of the row's own tax, as the assessment balanced them
            ValorTruncadoOuZero("SUM(COALESCE(r.valor_entrada_difal, 0) + CASE WHEN r.origem = 'D' "
                                "THEN COALESCE(r.valor_devolucao_difal, 0) ELSE 0 END)") + " VL_TOT_CREDITOS_DIFAL, " +
            ValorTruncadoOuZero("SUM(COALESCE(r.valor_entrada_fcp, 0) + CASE WHEN r.origem = 'F' "
                                "THEN COALESCE(r.valor_devolucao_difal, 0) ELSE 0 END)") + " VL_TOT_CRED_FCP, " +
-           ValorTruncadoOuZero("SUM(" + SomaItens("apuracao_difal_item", "id_apuracao_difal", "r.id_apuracao_difal", "C") +
-                               " + COALESCE(r.estorno_debito, 0))") + " VL_OUT_CRED_DIFAL, " +
+           ValorTruncadoOuZero("SUM(" + OutrosLancamentos("apuracao_difal_item", "id_apuracao_difal", "r", "C") + ")") +
+           " VL_OUT_CRED_DIFAL, " +
            ValorTruncadoOuZero("SUM(r.saldo_devedor)") + " VL_SLD_DEV_ANT_DIFAL, " +
            ValorTruncadoOuZero("SUM(r.deducao)") + " VL_DEDUCOES_DIFAL, " +
            ValorTruncadoOuZero("SUM(r.imposto_recolher)") + " VL_RECOL, " +

@@ -376,8 +376,11 @@ TResultadoEFD TGeradorEFD::Executar()
         TSemCompilacaoJit semJit;
         for (int chave : {2, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 77, 92}) LimpaClausulaIN(chave);
         if (Opcoes.SelecaoDeItens) {
-            InsereClausulaIN(ChaveItensSelecionados, Variant(0));
-            for (const std::string& item : Opcoes.ItensSelecionados) InsereClausulaIN(ChaveItensSelecionados, Variant(item));
+            // One insert per column for the whole choice, not a round trip per item.
+            TLoteClausulaIN selecionados;
+            selecionados.Incluir(ChaveItensSelecionados, Variant(0));
+            for (const std::string& item : Opcoes.ItensSelecionados) selecionados.Incluir(ChaveItensSelecionados, Variant(item));
+            selecionados.Gravar();
         }
         if (!RegistrarEmpresasDoArquivo()) {
             Arquivo().Fechar();

@@ -148,7 +148,7 @@ struct TPasseioEFD::Estado {
     std::unique_ptr<TSemCompilacaoJit> semJit;
     std::unique_ptr<TCursoresLidosInteiros> cursoresInteiros;
     std::unique_ptr<TLeiturasParalelas> paralelas;
-    bool leitoresPedidos = false;  // asked for before the blocks ahead
+    bool leitoresPedidos = false;  // once, before the blocks ahead or with the block
 };
 
 TPasseioEFD::TPasseioEFD(TGeradorEFD& gerador, const TArvoreEFD& arvore, TRegrasEFD regras)
@@ -549,19 +549,14 @@ void TPasseioEFD::Preparar()
     // The month's read starts before anything of the block is opened, so
     // that its streams are sent for first (unless they were before the
     // blocks ahead of this one).
-    const bool enviados = e_->paralelas != nullptr;
-    const bool pedidos = e_->leitoresPedidos;  // (a database that refused them then refuses them now)
-    for (const TNoEFD& no : Antecipadas()) {
+    const auto nos = Antecipadas();
+    if (nos.empty()) return;
+    for (const TNoEFD& no : nos)
         if (no.Sob.empty()) g_.Q(NomeConsulta(no)).UniDirectional = true;  // a month's documents are streamed, never held whole
-        if (!e_->leitura) {
-            e_->leitura = std::make_unique<TLeituraEmTransacao>();
-            e_->semJit = std::make_unique<TSemCompilacaoJit>();
-            e_->cursoresInteiros = std::make_unique<TCursoresLidosInteiros>();  // the readers beside take it too
-            if (!pedidos && g_.LeituraParalela && e_->leitura->Propria())
-                e_->paralelas = LeiturasParalelasDaSessao(kLeiturasParalelas);
-        }
-        if (e_->paralelas && !enviados) Enviar(no);
-    }
+    e_->leitura = std::make_unique<TLeituraEmTransacao>();
+    e_->semJit = std::make_unique<TSemCompilacaoJit>();
+    e_->cursoresInteiros = std::make_unique<TCursoresLidosInteiros>();
+    if (e_->leitura->Propria()) PedirLeitores(nos);
 }
 
 std::vector<std::reference_wrapper<const TNoEFD>> TPasseioEFD::Antecipadas()
@@ -573,41 +568,38 @@ std::vector<std::reference_wrapper<const TNoEFD>> TPasseioEFD::Antecipadas()
     return nos;
 }
 
-void TPasseioEFD::Enviar(const TNoEFD& no)
+void TPasseioEFD::PedirLeitores(const std::vector<std::reference_wrapper<const TNoEFD>>& nos)
 {
-    if (no.Sob.empty()) {
-        TQuery& q = g_.Q(NomeConsulta(no));
-        q.Close();
-        Vincular(q, no.Vinculo);
-        e_->paralelas->Antecipar(q);
-    } else if (no.Leitura == TLeituraEFD::DoMes) {
-        const std::string consulta = no.Consulta.empty() ? RegistroEFD(no.Registro)->Consulta : no.Consulta;
-        auto f = std::make_unique<TFilhoDoMes>(g_, consulta);
-        f->Antecipar(g_.Entrada.DataInicial, g_.Entrada.DataFinal, *e_->paralelas);
-        e_->antecipados.emplace(consulta + SufixoMes(), std::move(f));
+    // Asked for once: a database that refused them refuses them again.
+    if (e_->leitoresPedidos || !g_.LeituraParalela) return;
+    e_->leitoresPedidos = true;
+    e_->paralelas = LeiturasParalelasDaSessao(kLeiturasParalelas);
+    if (!e_->paralelas) return;
+    for (const TNoEFD& no : nos) {
+        if (no.Sob.empty()) {
+            TQuery& q = g_.Q(NomeConsulta(no));
+            q.Close();
+            q.UniDirectional = true;
+            Vincular(q, no.Vinculo);
+            e_->paralelas->Antecipar(q);
+        } else if (no.Leitura == TLeituraEFD::DoMes) {
+            const std::string consulta = no.Consulta.empty() ? RegistroEFD(no.Registro)->Consulta : no.Consulta;
+            auto f = std::make_unique<TFilhoDoMes>(g_, consulta);
+            f->Antecipar(g_.Entrada.DataInicial, g_.Entrada.DataFinal, *e_->paralelas);
+            e_->antecipados.emplace(consulta + SufixoMes(), std::move(f));
+        }
     }
 }
 
 void TPasseioEFD::Antecipar()
 {
     // Only where all the run wrote is committed: the readers' snapshot must hold it.
-    if (e_->preparado || e_->paralelas || !g_.LeituraParalela || TDatabase::Get("Data_Base").InTransaction())
-        return;
+    if (e_->preparado || TDatabase::Get("Data_Base").InTransaction()) return;
     const auto nos = Antecipadas();
-    if (nos.empty()) return;
     // (a generator whose catalogue lacks one writes the block its own way)
     for (const TNoEFD& no : nos)
         if (!g_.Catalogo().Contem(NomeConsulta(no))) return;
-    {
-        TCursoresLidosInteiros inteiros;  // taken by the readers as they open; the blocks before keep the session's own
-        e_->paralelas = LeiturasParalelasDaSessao(kLeiturasParalelas);
-        e_->leitoresPedidos = true;
-    }
-    if (!e_->paralelas) return;
-    for (const TNoEFD& no : nos) {
-        if (no.Sob.empty()) g_.Q(NomeConsulta(no)).UniDirectional = true;
-        Enviar(no);
-    }
+    if (!nos.empty()) PedirLeitores(nos);
 }
 
 void TPasseioEFD::Escrever()

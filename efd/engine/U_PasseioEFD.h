@@ -165,7 +165,8 @@ private:
     struct Estado;
     void Preparar();
     std::vector<std::reference_wrapper<const TNoEFD>> Antecipadas();
-    void Enviar(const TNoEFD& no);
+    // Opens the readers beside the run's connection and sends those month streams to them.
+    void PedirLeitores(const std::vector<std::reference_wrapper<const TNoEFD>>& nos);
     TQuery& Aberta(const TNoEFD& no);
     bool Vale(const TNoEFD& no);
     bool Existe(const TNoEFD& no) const;

@@ -32,14 +32,6 @@ T* Nomeado(T* w, const char* nome)
     return w;
 }
 
-// The window colour of an open input, the menu colour of a locked one.
-void Cor(QWidget* w, bool janela)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::Base, janela ? QColor(Qt::white) : QColor(0xF0, 0xF0, 0xF0));
-    w->setPalette(p);
-}
-
 QDateEdit* EditData(QWidget* pai, const char* nome)
 {
     auto* e = Nomeado(new QDateEdit(pai), nome);
@@ -258,13 +250,7 @@ bool TF_ExportacaoEFD::eventFilter(QObject* watched, QEvent* event)
 
 void TF_ExportacaoEFD::IncluirClausulaIN(int chave, const std::string& caracter, double numero)
 {
-    TQuery q;
-    q.SQL().SetText("INSERT INTO " + Leiaute().EtiquetaPrograma +
-                    " KORVO.CLAUSULA_IN ( CHAVE , CARACTER, NUMERO ) VALUES ( :CHAVE , :CARACTER, :NUMERO)");
-    q.ParamByName("CHAVE").SetInteger(chave);
-    q.ParamByName("CARACTER").SetString(caracter);
-    q.ParamByName("NUMERO").SetFloat(numero);
-    q.ExecSQL();
+    korvo::IncluirClausulaIN(chave, caracter, numero, Leiaute().EtiquetaPrograma);
 }
 
 void TF_ExportacaoEFD::ConfereEntradas()

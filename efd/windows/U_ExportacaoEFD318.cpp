@@ -33,13 +33,6 @@ namespace {
 
 const QDate kSemData(1899, 12, 30);
 
-void Cor(QWidget* w, bool janela)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::Base, janela ? QColor(Qt::white) : QColor(0xF0, 0xF0, 0xF0));
-    w->setPalette(p);
-}
-
 template <class T>
 T* Nomeado(T* w, const char* nome)
 {
@@ -66,6 +59,13 @@ const char* const kContasDaEmpresa =
     "(SELECT CODIGO_EMPRESA FROM KORVO_FIS.FILIAL WHERE CODIGO_EMPRESA_FILIAL = :codigo_empresa))";
 
 } // namespace
+
+void TF_ExportacaoEFD318::Cor(QWidget* w, bool janela)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::Base, janela ? QColor(Qt::white) : QColor(0xF0, 0xF0, 0xF0));
+    w->setPalette(p);
+}
 
 TF_ExportacaoEFD318::TF_ExportacaoEFD318(QWidget* AOwner, int CodigoEmpresa, int IdApuracao, int geraBloco1010,
                                          TDateTime dataInicial, TDateTime dataFinal,

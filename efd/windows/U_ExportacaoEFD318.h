@@ -153,6 +153,9 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    // The window colour of an open input, the menu colour of a locked one.
+    static void Cor(QWidget* w, bool janela);
+
 private:
     void CriaOpcoes();
     void CriaInventario();

@@ -33,8 +33,6 @@ Variant IIF(const Variant& condicao, const Variant& verdadeiro, const Variant& f
 // Scratch-table key lists.
 void LimpaClausulaIN(int chave);
 void InsereClausulaIN(int chave, const Variant& valor);
-// Scratch-key rows gathered, then written in one insert per key and column,
-// in the order they came (a round trip per row was most of a long list's time).
 // Appends one element to a text array literal ("{" when empty), quoted and
 // escaped, so that a list of values travels as one bound parameter.
 void AcrescentaAoArranjo(std::string& arranjo, const std::string& texto);
@@ -56,6 +54,8 @@ private:
     size_t linhas_ = 0;
 };
 
+// Scratch-key rows gathered, then written in one insert per key and column,
+// in the order they came (a round trip per row was most of a long list's time).
 class TLoteClausulaIN {
 public:
     void Incluir(int chave, const Variant& valor);

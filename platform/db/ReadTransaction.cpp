@@ -84,7 +84,8 @@ std::unique_ptr<TLeiturasParalelas> TLeiturasParalelas::Abrir(int conexoes, cons
                 q.Open();
             }
             q.Close();
-            q.SQL().SetText("SELECT set_config('jit', 'off', false)");
+            // A stream is read to its end: planned for its first rows it can take a worse plan.
+            q.SQL().SetText("SELECT set_config('jit', 'off', false), set_config('cursor_tuple_fraction', '1', false)");
             q.Open();
         }
     } catch (const EDatabaseError&) {

@@ -32,11 +32,12 @@ private:
 // Connections of a run's own that read its big streams at the same time as
 // the run's connection ("Data_Base"), so that their sorts run side by side.
 // They read in one snapshot, that of the run's transaction when one is open
-// (else one they take as they open), and as the run's session: its role, its settings, and the session's own state that
-// sqlDaSessao reads on the run's connection (rows of name and value, set on
-// each reader with set_config; for names of the application's own, which
-// pg_settings does not list). The queries bound to them go back to the run's
-// database when it ends; the connections are closed.
+// (else one they take as they open), and as the run's session: its role, its
+// settings, and the session's own state that sqlDaSessao reads on the run's
+// connection (rows of name and value, set on each reader with set_config; for
+// names of the application's own, which pg_settings does not list); they plan
+// without JIT and for all of a cursor's rows. The queries bound to them go
+// back to the run's database when it ends; the connections are closed.
 class TLeiturasParalelas {
 public:
     // Null when the database cannot give them (no connection left, a login
