@@ -67,6 +67,20 @@ inline void DocumentosDeTransporte(PGconn* conn)
          "(204, 'PC', 'SP10090718', 'Ressarcimento', 200, 12, 24, 0, 903)");
 }
 
+// An export invoice shipped in November: the sale note 1004 of the finished
+// order 500, for the United States, registered on `averbacao`. Its containers
+// are the caller's.
+inline void ExportacaoDoMes(PGconn* conn, const char* averbacao = "2025-11-12")
+{
+    Exec(conn, "INSERT INTO korvo_mat.pais (id_pais, nome, codigo_siscomex, codigo_bacen) VALUES (1, 'Estados Unidos', '249', '2496')");
+    Exec(conn, "INSERT INTO korvo_ven.pedido (numero_pedido, codigo_empresa, situacao) VALUES (500, 1, 'F')");
+    Exec(conn, "UPDATE korvo_mat.nota_saida SET numero_pedido = 500 WHERE sequencial_nota = 4");
+    Exec(conn, std::string("INSERT INTO korvo_ven.invoice (id_invoice, codigo_empresa, tipo_declaracao_exp, numero_declaracao_exp, "
+                           "data_declaracao_exp, numero_re, numero_bl, data_bl, data_averbacao_sd, id_pais_destino) VALUES "
+                           "(1, 1, 0, 'DE123', '2025-11-07', '25/1234567-001', 'BL-778', '2025-11-08', '") +
+                   averbacao + "', 1)");
+}
+
 // The server's assessment of the demo month (November 2025), in the order of
 // the period window; the IPI figures and the ST payment fields as "Fechar"
 // stores them.

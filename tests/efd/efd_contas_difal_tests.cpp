@@ -53,6 +53,19 @@ protected:
         return l.Campo(static_cast<size_t>(IndiceCampo(l.Reg(), nome, LinhaLeiauteEFD(leiaute)) + 1));
     }
 
+    // The DIFAL of the assessment: E110's DEB_ESP (the file's one E110 line)
+    // and the VL_OR of the E116 lines that owe it.
+    struct TDifal {
+        std::string debEsp;
+        std::vector<std::string> vlOr;
+    };
+    static TDifal Difal(const test::TConferenciaEFD& c, const std::string& leiaute)
+    {
+        TDifal d{Campo(*c.DoRegistro("E110").front(), "DEB_ESP", leiaute), {}};
+        for (const test::TLinhaEFD* e : c.DoRegistro("E116"))
+            if (Campo(*e, "TXT_COMPL", leiaute) == "Diferencial de Aliquota") d.vlOr.push_back(Campo(*e, "VL_OR", leiaute));
+        return d;
+    }
 
     std::string caminho_;
 };
@@ -113,11 +126,9 @@ TEST_F(ContasEDifal, InputDifalCountsOnceWithBothAdjustmentFlags)
         SCOPED_TRACE(leiaute);
         const test::TConferenciaEFD c = Gerar(leiaute);
         ASSERT_EQ(c.DoRegistro("E110").size(), 1u);
-        EXPECT_EQ(Campo(*c.DoRegistro("E110").front(), "DEB_ESP", leiaute), "36,00");
-        std::vector<std::string> difal;
-        for (const test::TLinhaEFD* e : c.DoRegistro("E116"))
-            if (Campo(*e, "TXT_COMPL", leiaute) == "Diferencial de Aliquota") difal.push_back(Campo(*e, "VL_OR", leiaute));
-        EXPECT_EQ(difal, std::vector<std::string>{"36,00"});
+        const TDifal difal = Difal(c, leiaute);
+        EXPECT_EQ(difal.debEsp, "36,00");
+        EXPECT_EQ(difal.vlOr, std::vector<std::string>{"36,00"});
     }
 }
 
@@ -153,11 +164,9 @@ TEST_F(ContasEDifal, E116OwesTheDifalThatDebEspTakes)
             SCOPED_TRACE(leiaute);
             const test::TConferenciaEFD c = Gerar(leiaute);
             ASSERT_EQ(c.DoRegistro("E110").size(), 1u);
-            EXPECT_EQ(Campo(*c.DoRegistro("E110").front(), "DEB_ESP", leiaute), caso.debEsp);
-            std::vector<std::string> difal;
-            for (const test::TLinhaEFD* e : c.DoRegistro("E116"))
-                if (Campo(*e, "TXT_COMPL", leiaute) == "Diferencial de Aliquota") difal.push_back(Campo(*e, "VL_OR", leiaute));
-            EXPECT_EQ(difal, caso.difal);
+            const TDifal difal = Difal(c, leiaute);
+            EXPECT_EQ(difal.debEsp, caso.debEsp);
+            EXPECT_EQ(difal.vlOr, caso.difal);
             if (caso.conferenciaInteira) {
                 EXPECT_TRUE(c.Erros().empty()) << c.Relatorio();
             }

@@ -50,11 +50,7 @@ protected:
     std::string Gerar(const std::string& leiaute, bool* inconsistencias = nullptr, int ano = 2025)
     {
         TGeradorEFD g(CatalogoEFD(leiaute));
-        g.Entrada.CodigoEmpresa = 1;
-        g.Entrada.IdApuracaoIcms = 2;
-        g.Entrada.DataInicial = EncodeDate(ano, 11, 1);
-        g.Entrada.DataFinal = EncodeDate(ano, 11, 30);
-        g.Entrada.CaminhoArquivo = caminho_;
+        test::NovembroDoDemo(g, caminho_, 2, ano);
         const TResultadoEFD r = g.Executar();
         EXPECT_TRUE(r.ArquivoGerado) << leiaute;
         if (inconsistencias) {
@@ -1383,11 +1379,7 @@ protected:
             DefinirConsultasBlocoK(proprio);
         }
         TGeradorEFD g(linhaDaTabela ? CatalogoEFD(l.Codigo) : proprio);
-        g.Entrada.CodigoEmpresa = 1;
-        g.Entrada.IdApuracaoIcms = 2;
-        g.Entrada.DataInicial = EncodeDate(ano, 11, 1);
-        g.Entrada.DataFinal = EncodeDate(ano, 11, 30);
-        g.Entrada.CaminhoArquivo = caminho_;
+        test::NovembroDoDemo(g, caminho_, 2, ano);
         g.Opcoes.GerarBlocoH = true;
         g.Opcoes.DataBase = EncodeDate(ano, 11, 30);
         g.Opcoes.ValorUnitario = 1;  // the average cost

@@ -107,12 +107,8 @@ protected:
     {
         MesDe(kAnos.at(codigo));
         TGeradorEFD g(CatalogoEFD(codigo));
-        g.Entrada.CodigoEmpresa = 1;
+        test::NovembroDoDemo(g, caminho_, 2, ano_);
         g.Entrada.Empresas = {1};
-        g.Entrada.IdApuracaoIcms = 2;
-        g.Entrada.DataInicial = EncodeDate(ano_, 11, 1);
-        g.Entrada.DataFinal = EncodeDate(ano_, 11, 30);
-        g.Entrada.CaminhoArquivo = caminho_;
         const TResultadoEFD r = g.Executar();
         EXPECT_TRUE(r.ArquivoGerado);
         const test::TConferenciaEFD c = test::ConfereEFD(test::ReadFile(caminho_), codigo);
@@ -190,12 +186,8 @@ TEST_F(BlocoCInicial, EachConsumerNoteBelongsToOneSummary)
     std::vector<std::string> resumos;
     for (size_t i = 0; i < linhas.size(); ++i) {
         if (linhas[i].Reg() != "C300") continue;
-        std::string texto;
-        for (const std::string& c : linhas[i].campos) texto += c + "|";
-        for (const test::TLinhaEFD* f : Sob(linhas, i, {"C310", "C320", "C321"})) {
-            texto += "\n";
-            for (const std::string& c : f->campos) texto += c + "|";
-        }
+        std::string texto = linhas[i].Texto().substr(1);
+        for (const test::TLinhaEFD* f : Sob(linhas, i, {"C310", "C320", "C321"})) texto += "\n" + f->Texto().substr(1);
         resumos.push_back(texto);
     }
     const std::vector<std::string> esperados = {
@@ -223,12 +215,8 @@ TEST_F(BlocoCInicial, SingleConsumerNotesWithTheirItems)
     std::vector<std::string> texto;
     for (size_t i = 0; i < linhas.size(); ++i) {
         if (linhas[i].Reg() != "C350") continue;
-        std::string t;
-        for (const std::string& c : linhas[i].campos) t += c + "|";
-        for (const test::TLinhaEFD* f : Sob(linhas, i, {"C370", "C390"})) {
-            t += "\n";
-            for (const std::string& c : f->campos) t += c + "|";
-        }
+        std::string t = linhas[i].Texto().substr(1);
+        for (const test::TLinhaEFD* f : Sob(linhas, i, {"C370", "C390"})) t += "\n" + f->Texto().substr(1);
         texto.push_back(t);
     }
     const std::vector<std::string> esperado = {
@@ -335,11 +323,7 @@ TEST_F(BlocoCInicial, InvoiceChildrenOfTheFirstLayouts)
             if (l.Reg() == "C100") nota = l.Campo(8);
             if (l.Reg() == "C110") ++c110PorNota[nota];
             if (l.Reg() == "C113") c113.push_back(nota + ">" + l.Campo(8));
-            if (l.Reg() == "C115") {
-                std::string t;
-                for (const std::string& c : l.campos) t += c + "|";
-                c115.push_back(nota + ">" + t);
-            }
+            if (l.Reg() == "C115") c115.push_back(nota + ">" + l.Texto().substr(1));
         }
         for (const auto& [n, vezes] : c110PorNota) EXPECT_EQ(vezes, 1) << n;
         EXPECT_EQ(c110PorNota.count("1016"), 1u);

@@ -78,12 +78,7 @@ protected:
         // No account plan for the documents' accounts, no D197 (a record of later layouts) in this month.
         Exec("UPDATE korvo_nfe.item_nota SET cod_cta_item = NULL WHERE id_nota_fiscal BETWEEN 201 AND 206");
         Exec("UPDATE korvo_fis.empresa SET gerar_registro_d197 = 0 WHERE codigo_empresa = 1");
-        Exec("INSERT INTO korvo_mat.pais (id_pais, nome, codigo_siscomex, codigo_bacen) VALUES (1, 'Estados Unidos', '249', '2496')");
-        Exec("INSERT INTO korvo_ven.pedido (numero_pedido, codigo_empresa, situacao) VALUES (500, 1, 'F')");
-        Exec("UPDATE korvo_mat.nota_saida SET numero_pedido = 500 WHERE sequencial_nota = 4");
-        Exec("INSERT INTO korvo_ven.invoice (id_invoice, codigo_empresa, tipo_declaracao_exp, numero_declaracao_exp, "
-             "data_declaracao_exp, numero_re, numero_bl, data_bl, data_averbacao_sd, id_pais_destino) VALUES "
-             "(1, 1, 0, 'DE123', '2025-11-07', '25/1234567-001', 'BL-778', '2025-11-08', '2025-11-12', 1)");
+        test::ExportacaoDoMes(Conn());
         Exec("INSERT INTO korvo_ven.container (id_container, id_invoice, numero_pedido, exportacao_indireta, "
              "codigo_fornecedor_ind) VALUES (1, 1, 500, 0, NULL)");
         test::ApuracaoDoMes(Conn());
@@ -113,12 +108,8 @@ protected:
 
     void Preparar(TGeradorEFD& g)
     {
-        g.Entrada.CodigoEmpresa = 1;
+        test::NovembroDoDemo(g, caminho_, 2, ano_);
         g.Entrada.Empresas = {1};
-        g.Entrada.IdApuracaoIcms = 2;
-        g.Entrada.DataInicial = EncodeDate(ano_, 11, 1);
-        g.Entrada.DataFinal = EncodeDate(ano_, 11, 30);
-        g.Entrada.CaminhoArquivo = caminho_;
         g.Opcoes.GerarBlocoH = true;
         g.Opcoes.DataBase = EncodeDate(ano_, 11, 30);
     }

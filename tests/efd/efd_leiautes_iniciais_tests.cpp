@@ -97,11 +97,7 @@ protected:
     // The demo's documents and its period of November (2025 at first) moved to November of `ano`.
     void MesDe(int ano)
     {
-        const std::string anos = "make_interval(years => " + std::to_string(ano_ - ano) + ")";
-        Exec("UPDATE korvo_nfe.nota_fiscal SET data_emissao = data_emissao - " + anos +
-             ", data_saida_entrada = data_saida_entrada - " + anos);
-        Exec("UPDATE korvo_fis.apuracao_icms SET data_inicial = data_inicial - " + anos +
-             ", data_final = data_final - " + anos + " WHERE id_apuracao_icms = 2");
+        test::RecuaNovembroDoDemo(Conn(), ano_ - ano);
         ano_ = ano;
     }
 

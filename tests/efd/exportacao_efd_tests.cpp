@@ -11,6 +11,7 @@
 #include "support/Files.h"
 #include "EfdBlocosTeste.h"
 #include "JanelaEFDTeste.h"
+#include "NovembroDoDemo.h"
 
 #include <QDateEdit>
 #include <QGroupBox>
@@ -46,10 +47,7 @@ protected:
     // The demo's November with its documents and its period moved to November 2010.
     void Novembro2010()
     {
-        Exec("UPDATE korvo_nfe.nota_fiscal SET data_emissao = data_emissao - interval '15 years', "
-             "data_saida_entrada = data_saida_entrada - interval '15 years'");
-        Exec("UPDATE korvo_fis.apuracao_icms SET data_inicial = data_inicial - interval '15 years', "
-             "data_final = data_final - interval '15 years' WHERE id_apuracao_icms = 2");
+        test::RecuaNovembroDoDemo(Conn(), 15);
     }
     // The inputs as the user types them.
     static void Entradas(TF_ExportacaoEFD& w, const char* empresas, const char* inicio, const char* fim,
@@ -461,6 +459,16 @@ TEST_F(JanelasIniciais, In002TheBoxChoosesTheInventorysItems)
     h.Open();
     EXPECT_EQ(h.RecordCount(), 1);
     EXPECT_EQ(h.FieldByName("COD_ITEM").AsString(), escolhido);
+    // The file itself: the chosen item alone, the inventory's total its value.
+    const test::TConferenciaEFD c = test::ConfereEFD(test::ReadFile(caminho), "002");
+    const auto h005 = c.DoRegistro("H005"), h010 = c.DoRegistro("H010");
+    EXPECT_EQ(h005.size(), 1u);
+    EXPECT_EQ(h010.size(), 1u);
+    // Checked only where present, so the window's checks below still run.
+    if (h005.size() == 1 && h010.size() == 1) {
+        EXPECT_EQ(h010[0]->Campo(2), escolhido);          // COD_ITEM
+        EXPECT_EQ(h005[0]->Campo(3), h010[0]->Campo(6));  // VL_INV, VL_ITEM
+    }
     for (const ShownDialog& d : DialogService::Instance().Shown()) EXPECT_NE(d.buttons, mbYes | mbNo) << d.text;
     EXPECT_FALSE(w.B_Imprime->isEnabled());  // a ticked box ends the window's runs
 

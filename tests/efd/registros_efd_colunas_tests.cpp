@@ -328,10 +328,8 @@ TEST_F(FormasNoArquivo, EveryFieldOfAWholeFileIsWrittenInItsForm)
         if (l.BlocosComRegistros == "0BCDEGHK19") {
             EXPECT_GT(linhas, 200);
             EXPECT_GT(campos, 500);  // most of the amounts, dates and quantities are there to check
-        } else if (l.EscreveBloco('H')) {
-            EXPECT_GT(linhas, 40);  // blocks 0, H and 9 and the others' frames
         } else {
-            EXPECT_GT(linhas, 30);  // blocks 0 and 9 and the others' frames
+            EXPECT_GT(linhas, 40);  // blocks 0, H and 9 and the others' frames
         }
     }
 }
