@@ -8,7 +8,7 @@
 
 namespace korvo {
 
-std::string SqlFontesDipam(const std::string& unidade, const TLeiauteEFD& l);
+std::string FontesDipam(const std::string& unidade, const TLeiauteEFD& l, const std::string& apelido);
 
 namespace {
 
@@ -404,7 +404,7 @@ void DefinirConsultasBloco0Tabelas(TCatalogoEFD& c)
     c.Definir("Q_Registro0190", SqlRegistro0190(c));
     // Between the item sources, the items of the period's 1400 lines under their DIPAM code.
     c.Definir("Q_Registro0200", SqlRegistro0200Inicio(c) + " UNION SELECT d.codigo_material, d.cod_item, d.descricao,"
-              " d.unid_item, d.ncm, d.aliquota, d.cest FROM (" + SqlFontesDipam("''", c.Leiaute()) + ") d WHERE d.cod_item IS NOT NULL" +
+              " d.unid_item, d.ncm, d.aliquota, d.cest FROM" + FontesDipam("''", c.Leiaute(), "d") + " AND d.cod_item IS NOT NULL" +
                   SeEscrito(c.Leiaute(), {"1400"}) + kRegistro0200Fim);
     c.Definir("Q_Registro0205", kRegistro0205);
     c.Definir("Q_Registro0210", SqlRegistro0210(c.Leiaute()));

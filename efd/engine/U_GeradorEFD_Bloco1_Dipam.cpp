@@ -67,12 +67,20 @@ std::string SqlFontesDipam(const std::string& unidade, const TLeiauteEFD& l)
            efd::NoPeriodoSemiAberto("n.data_emissao");
 }
 
+// Those sources as a table `apelido` of a FROM, gated by the period's option.
+// Kept whole (OFFSET 0) under the gate, they are not even planned without the
+// option, where flattened into the query their views cost a tenth of a second.
+std::string FontesDipam(const std::string& unidade, const TLeiauteEFD& l, const std::string& apelido)
+{
+    return " (" + SqlFontesDipam(unidade, l) + " OFFSET 0) " + apelido + " WHERE CAST(:gera_bloco_1400 AS integer) = 1";
+}
+
 void DefinirConsultasBloco1_Dipam(TCatalogoEFD& c)
 {
     c.Definir("Q_Registro1400",
               "SELECT '1400' REG, x.cod_item COD_ITEM_IPM, TO_CHAR(x.mun, 'FM0000000') MUN, " + efd::ValorTruncadoOuZero("SUM(x.valor)") +
-                  " VALOR, x.unidade UNIDADE_MEDIDA FROM (" + SqlFontesDipam(kUnidade, c.Leiaute()) +
-                  ") x GROUP BY x.cod_item, x.mun, x.unidade ORDER BY 2, 3, 5");
+                  " VALOR, x.unidade UNIDADE_MEDIDA FROM" + FontesDipam(kUnidade, c.Leiaute(), "x") +
+                  " GROUP BY x.cod_item, x.mun, x.unidade ORDER BY 2, 3, 5");
 }
 
 } // namespace korvo
