@@ -461,7 +461,9 @@ void DefinirConsultasBlocoC(TCatalogoEFD& c)
     c.Definir("Q_RegistroC170" + SufixoMes(),
               l.Desde("017") ? kRegistroC170Mes : l.Desde("016") ? kRegistroC170Mes_016 : kRegistroC170Mes_015);
     c.Definir("Q_RegistroC190" + SufixoMes(), l.Desde("017") ? kRegistroC190Mes : kRegistroC190Mes_016);
-    c.Definir("Q_RegistroC101" + SufixoMes(), SqlFilhoDoMes(SqlRegistroC101(DocumentoDoMes(), c.Leiaute())));
+    // Only the documents with the DIFAL total that its query needs.
+    c.Definir("Q_RegistroC101" + SufixoMes(),
+              SqlFilhoDoMes(SqlRegistroC101(DocumentoDoMes(), c.Leiaute()), "nf.vlr_icms_inter_uf_destino_tot > 0"));
     // COD_MOD of the first line of Q_RegistroC100 (in its order), without
     // summing the month: the first document of the period that has its view
     // rows, the documents taken in that order so that the search stops there.

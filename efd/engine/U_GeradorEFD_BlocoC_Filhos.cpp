@@ -479,10 +479,22 @@ void DefinirConsultasBlocoCFilhos(TCatalogoEFD& c)
     c.Definir("Q_RegistroC115" + SufixoMes(), SqlFilhoDoMes(SqlRegistroC115(DocumentoDoMes()), comObservacao));
     c.Definir("Q_RegistroC116" + SufixoMes(), SqlFilhoDoMes(SqlRegistroC116(DocumentoDoMes()), comObservacao));
     c.Definir("Q_RegistroC120" + SufixoMes(), SqlFilhoDoMes(SqlRegistroC120(DocumentoDoMes()), modelo01));
-    c.Definir("Q_RegistroC130" + SufixoMes(), SqlFilhoDoMes(SqlRegistroC130(DocumentoDoMes(), c.Leiaute())));
+    // Records whose rows come only from some documents read only those: their
+    // own query needs the same of the document, so no row is left out. A row
+    // of another table is looked up per document of the month (a subquery the
+    // planner keeps as such), not by reading that table whole.
+    c.Definir("Q_RegistroC130" + SufixoMes(),
+              SqlFilhoDoMes(SqlRegistroC130(DocumentoDoMes(), c.Leiaute()),
+                            "nf.tipo_nota = 'S' AND (SELECT 1 FROM korvo_fis.tributacao_saida t"
+                            " WHERE t.id_nota_fiscal = nf.id_nota_fiscal AND t.tipo_imposto IN (11, 5, 6) LIMIT 1) IS NOT NULL"));
     c.Definir("Q_RegistroC140" + SufixoMes(), SqlFilhoDoMes(RegistroC140(DocumentoDoMes()), modelo01));
     c.Definir("Q_RegistroC160" + SufixoMes(), SqlFilhoDoMes(SqlRegistroC160(DocumentoDoMes(), c.Leiaute()), modelos01e04));
-    c.Definir("Q_RegistroC195" + SufixoMes(), SqlFilhoDoMes(SqlRegistroC195(DocumentoDoMes(), c.Leiaute())));
+    c.Definir("Q_RegistroC195" + SufixoMes(),
+              SqlFilhoDoMes(SqlRegistroC195(DocumentoDoMes(), c.Leiaute()),
+                            c.Leiaute().Desde("017")
+                                ? "nf.id_observacao_livro IS NOT NULL OR (SELECT 1 FROM korvo_nfe.nota_fiscal_ajuste aj"
+                                  " WHERE aj.id_nota_fiscal = nf.id_nota_fiscal AND aj.tipo_ajuste IN ('PC', 'EE') LIMIT 1) IS NOT NULL"
+                                : "nf.id_observacao_livro IS NOT NULL"));
     // Where C172 and C191 are asked for under every item and summary line, the
     // month tells which items and summary keys have any, so that their queries
     // run only there: the items of model 01 outputs, the keys of the FCP rows.
