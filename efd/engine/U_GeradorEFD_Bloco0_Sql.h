@@ -111,6 +111,12 @@ inline std::string CodInfDocumento(const std::string& v)
 {
     return "CASE WHEN NULLIF(btrim(" + v + ".observacoes), '') IS NOT NULL THEN " + CodInfDoId(v + ".id_nota_fiscal") + " ELSE ' ' END";
 }
+// A document adjustment aj that carries an observation of its own (Portaria
+// CAT 66, electricity bills): C195 writes it, and C197 its lines under it.
+inline std::string AjusteComObservacaoPropria(const std::string& aj)
+{
+    return " " + aj + ".tipo_ajuste IN ('PC', 'EE')";
+}
 // A free text on one line, cut to n.
 inline std::string TextoEmUmaLinha(const std::string& x, const std::string& n)
 {

@@ -351,7 +351,7 @@ const std::string kRegistro0460 =
     "   UNION SELECT aj.id_observacao_livro FROM korvo_nfe.nota_fiscal_ajuste aj"
     "    CROSS JOIN LATERAL (SELECT 1 FROM korvo_fis.v_nota_fiscal_icms v WHERE v.id_nota_fiscal = aj.id_nota_fiscal"
     "                          AND" + DocDoMes("'C100', 'D100'") + " LIMIT 1) d"
-    "    WHERE aj.tipo_ajuste IN ('PC', 'EE'))"
+    "    WHERE" + AjusteComObservacaoPropria("aj") + ")"
     " GROUP BY o.id_observacao_livro"
     " ORDER BY o.id_observacao_livro";
 // Layouts without C855 (before "017") name book observations only from the

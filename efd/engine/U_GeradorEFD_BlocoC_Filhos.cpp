@@ -173,6 +173,14 @@ std::string SqlRegistroC130(const std::string& doc, const TLeiauteEFD& l)
     "   AND t.tipo_imposto IN (11, 5, 6)"
     " GROUP BY nf.id_nota_fiscal, nf.valor_total";
 }
+// The documents (nf) that C130 can have rows for, as its month form lists
+// them: an output with one of those taxes, looked up per document (a
+// subquery the planner keeps as such) instead of by reading the table whole.
+static std::string DocumentosComC130()
+{
+    return "nf.tipo_nota = 'S' AND (SELECT 1 FROM korvo_fis.tributacao_saida t"
+           " WHERE t.id_nota_fiscal = nf.id_nota_fiscal AND t.tipo_imposto IN (11, 5, 6) LIMIT 1) IS NOT NULL";
+}
 
 // The titles of a model 01 document: receivables of a sale, payables of a
 // purchase (for supplier advances the amount due on the note).
@@ -323,14 +331,22 @@ std::string SqlRegistroC195(const std::string& doc, const TLeiauteEFD& l)
     if (!l.Desde("017")) return documento + " ORDER BY 7, 6";
     return documento +
     "   AND NOT EXISTS (SELECT 1 FROM korvo_nfe.nota_fiscal_ajuste aj"
-    "                    WHERE aj.id_nota_fiscal = nf.id_nota_fiscal AND aj.tipo_ajuste IN ('PC', 'EE'))"
+    "                    WHERE aj.id_nota_fiscal = nf.id_nota_fiscal AND" + AjusteComObservacaoPropria("aj") + ")"
     " UNION "
     "SELECT 'C195', " + CodInfDoId("o.id_observacao_livro") + ", " + TextoEmUmaLinha("o.descricao", "247") + ", '#FIM#',"
     " aj.id_nota_fiscal, o.id_observacao_livro, " + DescComplementar() + ","
     " CASE WHEN aj.id_apuracao_icms IS NOT NULL THEN o.id_observacao_livro ELSE 0 END"
     "  FROM korvo_nfe.nota_fiscal_ajuste aj JOIN korvo_fis.observacao_livro o ON o.id_observacao_livro = aj.id_observacao_livro"
-    " WHERE aj.id_nota_fiscal = " + doc + " AND aj.tipo_ajuste IN ('PC', 'EE')"
+    " WHERE aj.id_nota_fiscal = " + doc + " AND" + AjusteComObservacaoPropria("aj") +
     " ORDER BY 7, 6";
+}
+// The documents (nf) that C195 can have rows for: with an observation, or
+// from "017" an adjustment of their own, looked up per document as for C130.
+static std::string DocumentosComC195(const TLeiauteEFD& l)
+{
+    if (!l.Desde("017")) return "nf.id_observacao_livro IS NOT NULL";
+    return "nf.id_observacao_livro IS NOT NULL OR (SELECT 1 FROM korvo_nfe.nota_fiscal_ajuste aj"
+           " WHERE aj.id_nota_fiscal = nf.id_nota_fiscal AND" + AjusteComObservacaoPropria("aj") + " LIMIT 1) IS NOT NULL";
 }
 
 // Adjustment rows of a document (code, description, item, base, rate,
@@ -338,7 +354,7 @@ std::string SqlRegistroC195(const std::string& doc, const TLeiauteEFD& l)
 static std::string SemAjusteDaObservacao()
 {
     return " NOT EXISTS (SELECT 1 FROM korvo_nfe.nota_fiscal_ajuste aj WHERE aj.id_nota_fiscal = :ID_NOTA_FISCAL"
-        " AND aj.tipo_ajuste IN ('PC', 'EE') AND aj.id_observacao_livro = :ID_OBSERVACAO_LIVRO) ";
+        " AND" + AjusteComObservacaoPropria("aj") + " AND aj.id_observacao_livro = :ID_OBSERVACAO_LIVRO) ";
 }
 
 // The sources of C197: each a selection of (code, description, item, base,
@@ -423,7 +439,7 @@ const std::string kRegistroC197 =
     "  SELECT aj.cod_ajuste, substr(aj.decricao, 1, 247), NULL, aj.base_calculo_icms, aj.aliquota_icms, aj.valor_icms,"
     "         aj.outros_valores"
     "    FROM korvo_nfe.nota_fiscal_ajuste aj"
-    "   WHERE aj.id_nota_fiscal = :ID_NOTA_FISCAL AND aj.tipo_ajuste IN ('PC', 'EE')"
+    "   WHERE aj.id_nota_fiscal = :ID_NOTA_FISCAL AND" + AjusteComObservacaoPropria("aj") +
     "     AND aj.id_observacao_livro = :ID_OBSERVACAO_LIVRO"
     + C197Fim();
 
@@ -480,21 +496,12 @@ void DefinirConsultasBlocoCFilhos(TCatalogoEFD& c)
     c.Definir("Q_RegistroC116" + SufixoMes(), SqlFilhoDoMes(SqlRegistroC116(DocumentoDoMes()), comObservacao));
     c.Definir("Q_RegistroC120" + SufixoMes(), SqlFilhoDoMes(SqlRegistroC120(DocumentoDoMes()), modelo01));
     // Records whose rows come only from some documents read only those: their
-    // own query needs the same of the document, so no row is left out. A row
-    // of another table is looked up per document of the month (a subquery the
-    // planner keeps as such), not by reading that table whole.
-    c.Definir("Q_RegistroC130" + SufixoMes(),
-              SqlFilhoDoMes(SqlRegistroC130(DocumentoDoMes(), c.Leiaute()),
-                            "nf.tipo_nota = 'S' AND (SELECT 1 FROM korvo_fis.tributacao_saida t"
-                            " WHERE t.id_nota_fiscal = nf.id_nota_fiscal AND t.tipo_imposto IN (11, 5, 6) LIMIT 1) IS NOT NULL"));
+    // own query needs the same of the document, so no row is left out.
+    c.Definir("Q_RegistroC130" + SufixoMes(), SqlFilhoDoMes(SqlRegistroC130(DocumentoDoMes(), c.Leiaute()), DocumentosComC130()));
     c.Definir("Q_RegistroC140" + SufixoMes(), SqlFilhoDoMes(RegistroC140(DocumentoDoMes()), modelo01));
     c.Definir("Q_RegistroC160" + SufixoMes(), SqlFilhoDoMes(SqlRegistroC160(DocumentoDoMes(), c.Leiaute()), modelos01e04));
     c.Definir("Q_RegistroC195" + SufixoMes(),
-              SqlFilhoDoMes(SqlRegistroC195(DocumentoDoMes(), c.Leiaute()),
-                            c.Leiaute().Desde("017")
-                                ? "nf.id_observacao_livro IS NOT NULL OR (SELECT 1 FROM korvo_nfe.nota_fiscal_ajuste aj"
-                                  " WHERE aj.id_nota_fiscal = nf.id_nota_fiscal AND aj.tipo_ajuste IN ('PC', 'EE') LIMIT 1) IS NOT NULL"
-                                : "nf.id_observacao_livro IS NOT NULL"));
+              SqlFilhoDoMes(SqlRegistroC195(DocumentoDoMes(), c.Leiaute()), DocumentosComC195(c.Leiaute())));
     // Where C172 and C191 are asked for under every item and summary line, the
     // month tells which items and summary keys have any, so that their queries
     // run only there: the items of model 01 outputs, the keys of the FCP rows.
