@@ -399,6 +399,7 @@ void TGeradorDMA::Gerar()
         Grava(escritor);
     }
     arquivo.Fechar();
+    escritor.Confere(arquivo.Conteudo());
     arquivo.Colocar();
     arquivo.Concluir();
 }

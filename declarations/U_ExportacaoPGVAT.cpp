@@ -7,6 +7,7 @@
 #include "db/Query.h"
 #include "declarations/U_RecusaDeclaracao.h"
 #include "declarations/U_TransacaoDeclaracao.h"
+#include "frame/dados/U_ConferenciaArquivo.h"
 #include "frame/dados/U_FuncoesExportacao.h"
 #include "frame/U_Preview.h"
 #include "frame/U_RotinasBanco.h"
@@ -16,6 +17,7 @@
 
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -311,7 +313,7 @@ public:
             Abre(q, kSql9900);
             int n = 0;
             for (; !q.Eof(); q.Next()) {
-                f_.WriteLn(MontaLinha(q, 3));
+                Escreve(MontaLinha(q, 3), "9900", 3);
                 ++n;
                 ++bloco_;
                 ++r_.Linhas;
@@ -322,7 +324,7 @@ public:
             r_.Registros["9900"] = n + 3;
         }
         Texto("9990|" + std::to_string(bloco_ + 1));
-        f_.WriteLn("9999|" + std::to_string(r_.Linhas + 1));
+        Escreve("9999|" + std::to_string(r_.Linhas + 1), "9999", 2);
         ++r_.Linhas;
 
         TQuery k;
@@ -332,7 +334,28 @@ public:
         return r_;
     }
 
+    // The closed file's bytes against the lines written (their number, each
+    // one's fields) and against the counts its block 9 declares.
+    void Confere(const std::string& conteudo) const
+    {
+        conferencia_.Confere(conteudo);
+        TTotaisDeclarados totais(false);
+        std::vector<std::string_view> campos;
+        int numero = 0;
+        for (std::string_view linha : LinhasDoArquivo(conteudo)) {
+            CamposDaLinha(linha, false, campos);
+            totais.Linha(campos, ++numero);
+        }
+        totais.Confere();
+    }
+
 private:
+    void Escreve(const std::string& linha, const std::string& registro, int campos)
+    {
+        f_.WriteLn(linha);
+        conferencia_.Linha(registro, campos);
+    }
+
     void Abre(TQuery& q, const std::string& sql)
     {
         q.SQL().SetText(sql);
@@ -354,7 +377,7 @@ private:
         std::string l;
         for (int i = 0; i < colunas; ++i) {
             if (i) l += "|";
-            l += q.Fields(i).AsString();
+            AcrescentaCampo(l, q.Fields(i).AsString(), true);
         }
         return l;
     }
@@ -378,6 +401,7 @@ private:
     {
         ConfereValores(q, colunas, registro);
         GravaLinhaRegistro(q, colunas, "|", f_, 0);
+        conferencia_.Linha(registro, colunas);
         ++r_.Registros[registro];
         ++bloco_;
         ++r_.Linhas;
@@ -385,7 +409,7 @@ private:
 
     void Texto(const std::string& linha)
     {
-        f_.WriteLn(linha);
+        Escreve(linha, linha.substr(0, linha.find('|')), static_cast<int>(std::count(linha.begin(), linha.end(), '|')) + 1);
         ++bloco_;
         ++r_.Linhas;
     }
@@ -497,6 +521,7 @@ private:
     TTextFile& f_;
     TResultadoPGVAT r_;
     int bloco_ = 0;
+    TConferenciaLinhas conferencia_{TConferenciaLinhas::Medida::CamposBarra};
 };
 
 } // namespace
@@ -505,8 +530,10 @@ TResultadoPGVAT GeraPGVAT(const TOpcoesPGVAT& opcoes)
 {
     TTransacaoDeclaracao transacao;
     TArquivoDestino destino(opcoes.Arquivo);
-    TResultadoPGVAT r = TGeracao(opcoes, destino.Texto()).Executa();
+    TGeracao geracao(opcoes, destino.Texto());
+    TResultadoPGVAT r = geracao.Executa();
     destino.Fechar();
+    geracao.Confere(destino.Conteudo());
     transacao.Concluir();
     destino.Colocar();
     destino.Concluir();

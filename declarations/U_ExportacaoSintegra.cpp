@@ -51,9 +51,12 @@ public:
     {
         std::string linha = registro.Monta(valores);
         if (pendente_) arquivo_.WriteLn(linha_);
+        conferencia_.Linha(registro.Nome(), CaracteresUtf8(linha));
         linha_ = std::move(linha);
         pendente_ = true;
     }
+    // The closed file's bytes against the lines written.
+    void Confere(const std::string& conteudo) const { conferencia_.Confere(conteudo); }
     void Termina()
     {
         if (pendente_) arquivo_.Write(linha_);
@@ -64,6 +67,7 @@ private:
     TTextFile& arquivo_;
     std::string linha_;
     bool pendente_ = false;
+    TConferenciaLinhas conferencia_{TConferenciaLinhas::Medida::Largura};
 };
 
 // The first n characters of a UTF-8 text, right-padded with blanks to n.
@@ -206,6 +210,7 @@ private:
         Registro90();
         linhas.Termina();
         destino.Fechar();
+        linhas.Confere(destino.Conteudo());
         linhas_ = nullptr;
         leitores_.reset();  // before the transaction that they read in ends
         antecipadas_.clear();

@@ -582,6 +582,7 @@ bool TGeradorDIEF::Gerar()
             TEscritorFixo escritor(arquivo->Texto());
             Grava(escritor);
             arquivo->Fechar();
+            escritor.Confere(arquivo->Conteudo());
         } catch (const EAbort&) {
             throw;
         } catch (const EDeclaracaoIncompleta&) {

@@ -586,6 +586,7 @@ bool TGeradorDIME::Gerar()
     std::snprintf(n, sizeof n, "%05d", escritor.Linhas() + 1);
     escritor.Grava(r.R99, {"99", "  ", n, "00001"});
     arquivo.Fechar();
+    escritor.Confere(arquivo.Conteudo());
     arquivo.Colocar();
     arquivo.Concluir();
     return true;

@@ -339,6 +339,7 @@ void TGeradorGIA::Gerar()
             if (uf == "MS") GravaMatoGrossoDoSul(escritor);
             else GravaSaoPaulo(escritor);
             arquivo.Fechar();
+            escritor.Confere(arquivo.Conteudo());
         } catch (const EDeclaracaoIncompleta&) {
             throw;
         } catch (const std::exception& e) {

@@ -3,6 +3,7 @@
 #include "core/Strings.h"
 #include "core/TextFile.h"
 #include "db/Query.h"
+#include "frame/dados/U_ConferenciaArquivo.h"
 
 #include <cctype>
 
@@ -172,8 +173,11 @@ std::string TRegistroFixo::Monta(const std::vector<std::string>& valores) const
                             std::to_string(campos_.size()) + " campos.");
     std::string linha;
     for (size_t i = 0; i < campos_.size(); ++i) {
-        Confere(campos_[i], valores[i]);
-        linha += valores[i];
+        // A control character of the database's text is a blank of the field:
+        // a line end inside a name would cut the record in two.
+        const std::string valor = TextoDeCampo(valores[i], false);
+        Confere(campos_[i], valor);
+        linha += valor;
     }
     return linha;
 }
@@ -243,9 +247,12 @@ const TRegistroFixo* TLeiauteFixo::Registro(const std::string& linha) const
 void TEscritorFixo::Grava(const TRegistroFixo& registro, const std::vector<std::string>& valores)
 {
     // The whole line is checked before any of it reaches the file.
-    arquivo_.WriteLn(registro.Monta(valores));
-    ++linhas_;
+    const std::string linha = registro.Monta(valores);
+    arquivo_.WriteLn(linha);
+    conferencia_.Linha(registro.Nome(), CaracteresUtf8(linha));
 }
+
+void TEscritorFixo::Confere(const std::string& conteudo) const { conferencia_.Confere(conteudo); }
 
 void TEscritorFixo::Grava(const TRegistroFixo& registro, TQuery& consulta, const std::map<std::string, std::string>& dados)
 {

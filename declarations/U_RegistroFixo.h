@@ -1,5 +1,6 @@
 #pragma once
 #include "core/Exceptions.h"
+#include "frame/dados/U_ConferenciaArquivo.h"
 
 #include <map>
 #include <string>
@@ -67,7 +68,8 @@ public:
     int Largura() const { return largura_; }
     bool LarguraVariavel() const { return variavel_ >= 0; }
 
-    // Checks each value against its field and joins them; ERegistroFixo on the first fault.
+    // Checks each value against its field and joins them; ERegistroFixo on the
+    // first fault. A value's control characters are written as blanks.
     std::string Monta(const std::vector<std::string>& valores) const;
     // The values of the fields, by field name, from the current row of a query:
     // each field comes from the query's column of the same name, unless the
@@ -105,10 +107,13 @@ public:
     explicit TEscritorFixo(TTextFile& arquivo) : arquivo_(arquivo) {}
     void Grava(const TRegistroFixo& registro, const std::vector<std::string>& valores);
     void Grava(const TRegistroFixo& registro, TQuery& consulta, const std::map<std::string, std::string>& dados = {});
-    int Linhas() const { return linhas_; }
+    int Linhas() const { return conferencia_.Linhas(); }
+    // Holds the closed file's bytes to the lines written (their number, each
+    // one's width); EConferenciaArquivo names record and line.
+    void Confere(const std::string& conteudo) const;
 private:
     TTextFile& arquivo_;
-    int linhas_ = 0;
+    TConferenciaLinhas conferencia_{TConferenciaLinhas::Medida::Largura};
 };
 
 // Number of characters of a UTF-8 text (what one line position holds in the file's code page).

@@ -5,6 +5,7 @@
 #include "db/Query.h"
 #include "efd/engine/U_LeiauteEFD.h"
 #include "efd/engine/U_RegistrosEFD.h"
+#include "frame/dados/U_ConferenciaArquivo.h"
 #include "frame/dados/U_FuncoesExportacao.h"
 
 namespace korvo {
@@ -14,6 +15,39 @@ namespace {
 std::string Inteiro(double v) { return std::to_string(static_cast<long long>(v)); }
 
 } // namespace
+
+void ConfereArquivoEFD(std::string_view conteudo, const TLeiauteEFD& leiaute, int linhasGravadas)
+{
+    const std::vector<std::string_view> linhas = LinhasDoArquivo(conteudo);
+    TTotaisDeclarados totais(true);
+    std::vector<std::string_view> campos;
+    for (size_t i = 0; i < linhas.size(); ++i) {
+        const int numero = static_cast<int>(i) + 1;
+        CamposDaLinha(linhas[i], true, campos);
+        const std::string registro = campos.empty() ? std::string() : std::string(campos.front());
+        auto falha = [&](const std::string& motivo) {
+            throw EConferenciaArquivo("O arquivo gravado não confere com o que foi gerado: registro " +
+                                      (registro.empty() ? std::string("?") : registro) + ", linha " +
+                                      std::to_string(numero) + ": " + motivo);
+        };
+        if (campos.empty()) falha("a linha não começa e termina com \"|\".");
+        for (char c : linhas[i])
+            if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) == 0x7F)
+                falha("a linha tem um caractere de controle.");
+        const TRegistroEFD* r = RegistroEFD(registro);
+        const int esperados = r ? r->NumeroCampos(leiaute) : 0;
+        if (esperados == 0) falha("o registro não existe no leiaute " + leiaute.Codigo + ".");
+        if (static_cast<int>(campos.size()) != esperados)
+            falha("a linha tem " + std::to_string(campos.size()) + " campos; o leiaute " + leiaute.Codigo + " tem " +
+                  std::to_string(esperados) + ".");
+        totais.Linha(campos, numero);
+    }
+    totais.Confere();
+    if (static_cast<int>(linhas.size()) != linhasGravadas)
+        throw EConferenciaArquivo("O arquivo gravado não confere com o que foi gerado: o arquivo tem " +
+                                  std::to_string(linhas.size()) + " linhas; foram gravadas " +
+                                  std::to_string(linhasGravadas) + ".");
+}
 
 const char* TArquivoEFD::SqlRegistro9900()
 {
@@ -60,6 +94,7 @@ void TArquivoEFD::Criar(const std::string& caminho)
 {
     Fechar();
     contadores_.clear();
+    terminado_ = false;
     linhasBloco_ = 0;
     linhasArquivo_ = 0;
     if (saida_) return;
@@ -72,11 +107,15 @@ void TArquivoEFD::Confirmar(const RegistroArquivo& registrar)
     std::unique_ptr<TArquivoDestino> arquivo = std::move(arquivo_);
     if (linhas_) linhas_->Escrever(arquivo->Texto());
     arquivo->Fechar();
+    // A finished file is read back from the disk and held to the layout and
+    // to its own counts before anything of it is kept.
+    const std::string conteudo = arquivo->Conteudo();
+    if (terminado_) ConfereArquivoEFD(conteudo, Leiaute(), LinhasArquivo());
     if (registrar) {
         TDatabase& db = TDatabase::Get("Data_Base");
         if (!db.InTransaction()) db.StartTransaction();
         try {
-            registrar(arquivo->Conteudo());
+            registrar(conteudo);
             arquivo->Colocar();
             db.Commit();
         } catch (...) {
@@ -158,7 +197,10 @@ void TArquivoEFD::GravarLinha(const std::vector<std::string>& campos)
         }
     }
     std::string linha = "|";
-    for (const std::string& c : campos) linha += c + "|";
+    for (const std::string& c : campos) {
+        AcrescentaCampo(linha, c, true);
+        linha += '|';
+    }
     Saida(linha, campos.empty() ? std::string() : campos.front());
 }
 
@@ -218,6 +260,7 @@ void TArquivoEFD::GravarBloco9(TQuery& registro9900)
     GravarLinha({"9900", "9999", "1"});
     GravarLinha({"9990", std::to_string(LinhasBloco() + 2)});
     GravarLinha({"9999", std::to_string(LinhasArquivo() + 1)});
+    terminado_ = true;
     if (!linhas_ && arquivo_) arquivo_->Fechar();  // held lines reach the file when it is confirmed
 }
 

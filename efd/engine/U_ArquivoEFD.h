@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korvo {
@@ -53,7 +54,8 @@ public:
     // every counter. Refused while another run writes the same target.
     void Criar(const std::string& caminho);
     // Puts the finished file in place of the target (after block 9), together
-    // with what registrar writes: when either fails, neither stays.
+    // with what registrar writes: when either fails, neither stays. A file
+    // with its block 9 is first read back and held to ConfereArquivoEFD.
     void Confirmar(const RegistroArquivo& registrar = {});
     // Closes; a file not yet put in place is discarded.
     void Fechar();
@@ -118,8 +120,14 @@ private:
     int linhasArquivo_ = 0;
     TDestinoEFD* linhas_ = nullptr;
     char blocoAtual_ = 0;
+    bool terminado_ = false;  // block 9 written
     const TLeiauteEFD* leiaute_ = nullptr;
 };
+
+// Holds a finished file's bytes to the layout (each line's record and number
+// of fields) and to its own counts (x990, 9900, 9990, 9999), and its lines to
+// those the writer wrote; EConferenciaArquivo names record and line.
+void ConfereArquivoEFD(std::string_view conteudo, const TLeiauteEFD& leiaute, int linhasGravadas);
 
 // Inserts one row (key, text, number) into the scratch table.
 void IncluirClausulaIN(int chave, const std::string& caracter, double numero,

@@ -1,5 +1,6 @@
 #include "frame/dados/U_FuncoesExportacao.h"
 #include "core/Strings.h"
+#include "frame/dados/U_ConferenciaArquivo.h"
 #include "core/TextFile.h"
 #include "db/Query.h"
 
@@ -7,8 +8,9 @@ namespace korvo {
 
 namespace {
 
-// Appends a column's text, trimmed when asked, without copying a text column first.
-void AppendColumn(std::string& line, const Variant& value, bool trim)
+// Appends a column's text, trimmed when asked, without copying a text column
+// first; it never brings a line end or, in a "|" file, a separator of its own.
+void AppendColumn(std::string& line, const Variant& value, bool trim, bool bar)
 {
     std::string converted;
     const std::string* text = value.TextPtr();
@@ -21,7 +23,7 @@ void AppendColumn(std::string& line, const Variant& value, bool trim)
         while (b < e && static_cast<unsigned char>((*text)[b]) <= ' ') ++b;
         while (e > b && static_cast<unsigned char>((*text)[e - 1]) <= ' ') --e;
     }
-    line.append(*text, b, e - b);
+    AcrescentaCampo(line, std::string_view(*text).substr(b, e - b), bar);
 }
 
 bool IsEndMarker(const Variant& value)
@@ -33,19 +35,20 @@ bool IsEndMarker(const Variant& value)
 std::string BuildLine(TQuery& query, int colunas, const std::string& separador, int modo)
 {
     const bool trim = !TrimEspacos(separador).empty() && (modo == 1 || modo == 9);
+    const bool bar = separador == "|";
     std::string line;
     line.reserve(256);
     if (modo == 1) line += separador;
     if (colunas > 0) {
         for (int i = 0; i < colunas; ++i) {
-            AppendColumn(line, query.Fields(i).Value(), trim);
+            AppendColumn(line, query.Fields(i).Value(), trim, bar);
             if (!(modo == 0 && i == colunas - 1)) line += separador;
         }
     } else {
         for (int i = 0;; ++i) {
             const Variant& v = query.Fields(i).Value();  // raises past the last column
             if (IsEndMarker(v)) break;
-            AppendColumn(line, v, trim);
+            AppendColumn(line, v, trim, bar);
             line += separador;
         }
     }

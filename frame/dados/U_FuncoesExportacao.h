@@ -17,7 +17,8 @@ struct TDataHoraDecodificada {
 // Writes the current row of a query as one separated line. N > 0 writes the
 // first N columns; N <= 0 writes up to the column whose text is "#FIM#".
 // Mode 1 starts the line with the separator; mode 0 puts separators only
-// between values; modes 1 and 9 trim the values.
+// between values; modes 1 and 9 trim the values. A value's control
+// characters, and its "|" when that is the separator, are written as blanks.
 void GravaLinhaRegistro(TQuery& query, int colunas, const std::string& separador, TTextFile& arquivo, int modo);
 std::string MontaLinhaRegistro(TQuery& query, int colunas, const std::string& separador, int modo);
 

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -33,7 +34,12 @@ protected:
             if (!gera) return false;
             TArquivoEFD a([](const std::string&, double) {});
             a.Criar(e.CaminhoArquivo);
-            a.GravarLinha({"0000", linha});
+            std::vector<std::string> campos{"0000"};  // the fields of `linha`, between its bars
+            for (size_t i = 0, f; i <= linha.size(); i = f + 1) {
+                f = std::min(linha.find('|', i), linha.size());
+                campos.push_back(linha.substr(i, f - i));
+            }
+            a.GravarLinha(campos);
             a.Confirmar(e.RegistrarArquivo);
             return true;
         });

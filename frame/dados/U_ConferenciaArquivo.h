@@ -1,0 +1,71 @@
+#pragma once
+#include "core/Exceptions.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvo {
+
+// A value as a field of a file may hold it: control characters (C0, DEL and
+// C1) become a blank and so, in a "|" file, does "|". Nothing else changes,
+// so no value adds a field or a line and each keeps its width in characters.
+std::string TextoDeCampo(std::string_view valor, bool separadoPorBarra);
+void AcrescentaCampo(std::string& linha, std::string_view valor, bool separadoPorBarra);
+
+// A file whose bytes on disk are not what its writer meant to write: named by
+// record and line, raised before the file is put in place.
+class EConferenciaArquivo : public Exception { using Exception::Exception; };
+
+// The lines of a file's bytes, each without its CR LF; a last line without
+// one is taken as a line too.
+std::vector<std::string_view> LinhasDoArquivo(std::string_view conteudo);
+// The fields of a "|" line: between the bars when the line starts and ends
+// with one (the EFD), otherwise around them.
+void CamposDaLinha(std::string_view linha, bool barrasNasPontas, std::vector<std::string_view>& campos);
+
+// What a writer meant its file to hold, line by line (the record and its
+// width in characters, or its number of fields), checked against the bytes
+// that reached the disk.
+class TConferenciaLinhas {
+public:
+    enum class Medida { Largura, CamposBarra };
+    explicit TConferenciaLinhas(Medida medida) : medida_(medida) {}
+
+    void Linha(const std::string& registro, int tamanho);
+    int Linhas() const { return static_cast<int>(linhas_.size()); }
+    // EConferenciaArquivo on the first line that differs, or when the file
+    // has more or fewer lines. Fixed-width files are one byte a character.
+    void Confere(std::string_view conteudo) const;
+
+private:
+    Medida medida_;
+    std::vector<std::string> registros_;
+    std::map<std::string, uint32_t> indices_;
+    std::vector<std::pair<uint32_t, int32_t>> linhas_;
+};
+
+// The counts a "|" file declares of itself (x990, 9900, 9990, 9999) against
+// the lines it has. Fed line by line, in file order.
+class TTotaisDeclarados {
+public:
+    // Whether 9990 counts the 9999 line after it.
+    explicit TTotaisDeclarados(bool bloco9ContaFim) : bloco9ContaFim_(bloco9ContaFim) {}
+    void Linha(const std::vector<std::string_view>& campos, int numero);
+    void Confere() const;
+
+private:
+    [[noreturn]] static void Falha(const std::string& registro, int numero, const std::string& motivo);
+
+    bool bloco9ContaFim_;
+    std::map<std::string, long long, std::less<>> porRegistro_;
+    std::map<std::string, std::pair<long long, int>, std::less<>> declarados_;  // 9900: count, line
+    std::map<char, long long> porBloco_;
+    int linhas_ = 0;
+    int linha9999_ = 0;
+    long long total9999_ = -1;
+};
+
+} // namespace korvo
