@@ -309,14 +309,16 @@ bool LerRetornoCNAB240(TslCobranca& ACobranca, const TStrings& Retorno)
     // Issuer and account of the file header, given to every slip.
     TslTitulo modelo;
     modelo.Cedente.ContaBancaria.Banco.SetCodigo("104");
-    modelo.Cedente.TipoInscricao = LerInscricao(Campo(h, 18, 1), "1", "2");
-    modelo.Cedente.NumeroCPFCGC = Campo(h, 19, 14);
-    modelo.Cedente.CodigoCedente = Campo(h, 33, 16);
-    modelo.Cedente.ContaBancaria.CodigoAgencia = Campo(h, 53, 5);
-    modelo.Cedente.ContaBancaria.DigitoAgencia = Campo(h, 58, 1);
-    modelo.Cedente.ContaBancaria.NumeroConta = Campo(h, 59, 12);
-    modelo.Cedente.ContaBancaria.DigitoConta = Campo(h, 71, 1);
-    modelo.Cedente.Nome = Trim(CampoTexto(h, 73, 30));
+    LerCabecalho(0, [&] {
+        modelo.Cedente.TipoInscricao = LerInscricao(Campo(h, 18, 1, "tipo de inscrição do beneficiário"), "1", "2");
+        modelo.Cedente.NumeroCPFCGC = Campo(h, 19, 14, "CNPJ/CPF do beneficiário");
+        modelo.Cedente.CodigoCedente = Campo(h, 33, 16, "código do beneficiário");
+        modelo.Cedente.ContaBancaria.CodigoAgencia = Campo(h, 53, 5, "agência");
+        modelo.Cedente.ContaBancaria.DigitoAgencia = Campo(h, 58, 1, "dígito da agência");
+        modelo.Cedente.ContaBancaria.NumeroConta = Campo(h, 59, 12, "conta");
+        modelo.Cedente.ContaBancaria.DigitoConta = Campo(h, 71, 1, "dígito da conta");
+        modelo.Cedente.Nome = Trim(CampoTexto(h, 73, 30, "nome do beneficiário"));
+    });
     const std::string lote = Retorno.Count() > 1 ? Retorno[1] : std::string();
     if (Campo(lote, 9, 3) != "T01")
         throw Exception("Este não é um lote de retorno de cobrança" + Onde(lote, 1, 9, 3, "operação e serviço"));
@@ -337,15 +339,15 @@ bool LerRetornoCNAB240(TslCobranca& ACobranca, const TStrings& Retorno)
             ConfereTamanho(l, 240);
             TslTitulo t = modelo;
             t.TipoOcorrencia = Ocorrencia240(CampoInteiro(l, 16, 2, "código de movimento"));
-            t.NossoNumero = Campo(l, 47, 10);
-            t.SeuNumero = CampoTexto(l, 59, 11);
+            t.NossoNumero = Campo(l, 47, 10, "nosso número");
+            t.SeuNumero = CampoTexto(l, 59, 11, "seu número");
             t.DataVencimento = CampoData8(l, 74, "data de vencimento");
             t.ValorDocumento = CampoValor(l, 82, 15, "valor do documento");
-            t.Sacado.TipoInscricao = LerInscricao(Campo(l, 133, 1), "1", "2");
-            t.Sacado.NumeroCPFCGC = Campo(l, 134, 15);
-            t.Sacado.Nome = Trim(CampoTexto(l, 149, 40));
+            t.Sacado.TipoInscricao = LerInscricao(Campo(l, 133, 1, "tipo de inscrição do pagador"), "1", "2");
+            t.Sacado.NumeroCPFCGC = Campo(l, 134, 15, "CNPJ/CPF do pagador");
+            t.Sacado.Nome = Trim(CampoTexto(l, 149, 40, "nome do pagador"));
             t.ValorDespesaCobranca = CampoValor(l, 199, 15, "valor da tarifa");
-            t.MotivoRejeicaoComando = CampoTexto(l, 214, 10);
+            t.MotivoRejeicaoComando = CampoTexto(l, 214, 10, "motivo da ocorrência");
             if (comU) {
                 // What fails from here on is the U segment's, on its own line.
                 lendo = linhaT + 1;
@@ -380,8 +382,9 @@ bool LerRetornoCNAB400(TslCobranca& ACobranca, const TStrings& Retorno)
         throw Exception(ACobranca.NomeArquivo + " não é um arquivo de retorno de cobrança com layout CNAB400" +
                         Onde(h, 0, 1, 19, "identificação do arquivo"));
     if (Campo(h, 77, 3) != "104") OutroBanco(h, 77);
-    std::string cedente = Trim(CampoTexto(h, 47, 30));
+    std::string cedente;
     LerCabecalho(0, [&] {
+        cedente = Trim(CampoTexto(h, 47, 30, "nome do beneficiário"));
         ACobranca.DataArquivo = CampoData6(h, 95, "data de gravação do arquivo");
         ACobranca.NumeroArquivo = static_cast<int>(CampoInteiroAparado(h, 390, 5, "número sequencial do arquivo"));
     });
@@ -392,19 +395,19 @@ bool LerRetornoCNAB400(TslCobranca& ACobranca, const TStrings& Retorno)
             ConfereTamanho(l, 400);
             TslTitulo t;
             auto& c = t.Cedente.ContaBancaria;
-            t.Cedente.TipoInscricao = LerInscricao(Campo(l, 2, 2), "01", "02");
-            t.Cedente.NumeroCPFCGC = Campo(l, 4, 14);
-            c.CodigoAgencia = Campo(l, 18, 4);
-            c.NumeroConta = Campo(l, 22, 11);
-            c.DigitoConta = Campo(l, 33, 1);
-            t.SeuNumero = CampoTexto(l, 38, 25);
-            t.NossoNumero = Campo(l, 63, 10);
+            t.Cedente.TipoInscricao = LerInscricao(Campo(l, 2, 2, "tipo de inscrição do beneficiário"), "01", "02");
+            t.Cedente.NumeroCPFCGC = Campo(l, 4, 14, "CNPJ/CPF do beneficiário");
+            c.CodigoAgencia = Campo(l, 18, 4, "agência");
+            c.NumeroConta = Campo(l, 22, 11, "conta");
+            c.DigitoConta = Campo(l, 33, 1, "dígito da conta");
+            t.SeuNumero = CampoTexto(l, 38, 25, "seu número");
+            t.NossoNumero = Campo(l, 63, 10, "nosso número");
             t.TipoOcorrencia = Ocorrencia400(CampoInteiro(l, 80, 3, "código de ocorrência"));
             t.MotivoRejeicaoComando = Campo(l, 80, 3);
-            t.Carteira = Campo(l, 107, 2);
+            t.Carteira = Campo(l, 107, 2, "carteira");
             LerValores400(l, t);
             t.DataCredito = CampoData6(l, 294, "data de crédito");
-            t.Sacado.Nome = CampoTexto(l, 325, 30);
+            t.Sacado.Nome = CampoTexto(l, 325, 30, "nome do pagador");
             c.Banco.SetCodigo("104");
             t.Cedente.Nome = cedente;
             ACobranca.Titulos.Add(t);

@@ -73,7 +73,7 @@ TTipoOcorrencia OcorrenciaRetorno(int64_t c)
 
 TEspecieDocumento EspecieRetorno(const std::string& linha, int pos)
 {
-    if (Trim(Campo(linha, pos, 2)).empty()) return edOutros;
+    if (Trim(Campo(linha, pos, 2, "espécie do título")).empty()) return edOutros;
     switch (CampoInteiroAparado(linha, pos, 2, "espécie do título")) {
     case 1: return edDuplicataMercantil;
     case 2: return edNotaPromissoria;
@@ -147,8 +147,9 @@ bool LerRetornoCnab400(const TslBancoBase& Banco, TslCobranca& ACobranca, const 
         throw Exception(FormatMsg("Este não é um retorno de cobrança do banco %s - %s",
                                   {Banco.Codigo(), Banco.GetNomeBanco()}) +
                         Onde(h, 0, 77, 3, "código do banco"));
-    std::string cedente = Trim(CampoTexto(h, 47, 30));
+    std::string cedente;
     LerCabecalho(0, [&] {
+        cedente = Trim(CampoTexto(h, 47, 30, "nome do beneficiário"));
         ACobranca.DataArquivo = CampoData6(h, 95, "data de gravação do arquivo");
         ACobranca.NumeroArquivo = static_cast<int>(CampoInteiroAparado(h, 109, 5, "número sequencial do arquivo"));
     });
@@ -160,20 +161,20 @@ bool LerRetornoCnab400(const TslBancoBase& Banco, TslCobranca& ACobranca, const 
             ConfereTamanho(l, 400);
             TslTitulo t;
             auto& c = t.Cedente.ContaBancaria;
-            std::string insc = Campo(l, 2, 2);
+            std::string insc = Campo(l, 2, 2, "tipo de inscrição do beneficiário");
             t.Cedente.TipoInscricao = insc == "01" ? tiPessoaFisica : insc == "02" ? tiPessoaJuridica : tiOutro;
-            t.Cedente.NumeroCPFCGC = Campo(l, 4, 14);
-            c.CodigoAgencia = Campo(l, 18, 4);
-            c.NumeroConta = t.Cedente.CodigoCedente = Campo(l, 24, 5);
-            c.DigitoConta = t.Cedente.DigitoCodigoCedente = Campo(l, 29, 1);
-            t.SeuNumero = CampoTexto(l, 38, 25);
-            t.NossoNumero = Campo(l, 63, 8);
-            t.Carteira = Campo(l, 83, 3);
+            t.Cedente.NumeroCPFCGC = Campo(l, 4, 14, "CNPJ/CPF do beneficiário");
+            c.CodigoAgencia = Campo(l, 18, 4, "agência");
+            c.NumeroConta = t.Cedente.CodigoCedente = Campo(l, 24, 5, "conta");
+            c.DigitoConta = t.Cedente.DigitoCodigoCedente = Campo(l, 29, 1, "dígito da conta");
+            t.SeuNumero = CampoTexto(l, 38, 25, "seu número");
+            t.NossoNumero = Campo(l, 63, 8, "nosso número");
+            t.Carteira = Campo(l, 83, 3, "carteira");
             t.TipoOcorrencia = OcorrenciaRetorno(CampoInteiro(l, 109, 2, "código de ocorrência"));
             t.EspecieDocumento = EspecieRetorno(l, 174);
             LerValores400(l, t);
             t.DataCredito = CampoData6(l, 296, "data de crédito");
-            t.Sacado.Nome = CampoTexto(l, 325, 30);
+            t.Sacado.Nome = CampoTexto(l, 325, 30, "nome do pagador");
             t.Sacado.TipoInscricao = tiOutro;
             c.Banco.SetCodigo(Campo(h, 77, 3));
             t.Cedente.Nome = cedente;

@@ -162,6 +162,10 @@ void UsoBanco7(const TslTitulo& t, TslTextosBoleto& x)
 
 #include "core/CodePage.h"
 
+#include <QStringDecoder>
+
+#include <algorithm>
+
 namespace korvo::arquivo {
 
 std::string Valor(Currency v, int width, const TslTitulo& t, const std::string& campo)
@@ -191,13 +195,42 @@ std::string Campo(const std::string& linha, int pos, int width)
     return linha.substr(p, static_cast<size_t>(width));
 }
 
-std::string CampoTexto(const std::string& linha, int pos, int width) { return Cp1252ToUtf8(Campo(linha, pos, width)); }
-
 namespace {
 std::string Posicoes(const std::string& nome, int pos, int width)
 {
     return "o campo " + nome + " (posições " + std::to_string(pos) + " a " + std::to_string(pos + width - 1) + ")";
 }
+
+// Text of the layout's code page is seldom valid UTF-8 once it has accented letters;
+// a line that is, with bytes above 127, was written as UTF-8.
+bool EmUtf8(const std::string& linha)
+{
+    if (std::all_of(linha.begin(), linha.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return false;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString texto = utf8(QByteArrayView(linha.data(), static_cast<qsizetype>(linha.size())));
+    return !utf8.hasError();
+}
+const char* const kUtf8 = "o layout pede texto de 8 bits, em Windows-1252";
+} // namespace
+
+std::string Campo(const std::string& linha, int pos, int width, const std::string& nome)
+{
+    std::string s = Campo(linha, pos, width);
+    if (size_t nul = s.find('\0'); nul != std::string::npos)
+        throw EConvertError(Posicoes(nome, pos, width) + " contém um byte NUL (posição " +
+                            std::to_string(pos + static_cast<int>(nul)) + ")");
+    if (std::any_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }) && EmUtf8(linha))
+        throw EConvertError(Posicoes(nome, pos, width) + " está em UTF-8; " + kUtf8);
+    return s;
+}
+
+std::string CampoTexto(const std::string& linha, int pos, int width, const std::string& nome)
+{
+    return Cp1252ToUtf8(Campo(linha, pos, width, nome));
+}
+
+namespace {
 int64_t Digitos(const std::string& d)
 {
     int64_t v = 0;
@@ -208,7 +241,7 @@ int64_t Digitos(const std::string& d)
 
 int64_t CampoInteiro(const std::string& linha, int pos, int width, const std::string& nome)
 {
-    std::string s = Campo(linha, pos, width);
+    std::string s = Campo(linha, pos, width, nome);
     bool ok = s.size() == static_cast<size_t>(width) && width > 0 && width <= 18;
     for (char c : s) ok = ok && c >= '0' && c <= '9';
     if (!ok) throw EConvertError(Posicoes(nome, pos, width) + " não contém só dígitos: '" + s + "'");
@@ -217,11 +250,17 @@ int64_t CampoInteiro(const std::string& linha, int pos, int width, const std::st
 
 void ConfereTamanho(const std::string& linha, size_t tamanho)
 {
-    if (linha.size() < tamanho)
-        throw EConvertError(FormatMsg("o registro de detalhe tem %s posições; faltam as posições %s a %s do layout%s",
-                                      {std::to_string(linha.size()), std::to_string(linha.size() + 1),
-                                       std::to_string(tamanho),
-                                       tamanho == 400 ? ", que termina com o número sequencial do registro" : ""}));
+    if (linha.size() == tamanho) return;
+    std::string porque =
+        linha.size() < tamanho
+            ? FormatMsg("o registro de detalhe tem %s posições; faltam as posições %s a %s do layout%s",
+                        {std::to_string(linha.size()), std::to_string(linha.size() + 1), std::to_string(tamanho),
+                         tamanho == 400 ? ", que termina com o número sequencial do registro" : ""})
+            : FormatMsg("o registro de detalhe tem %s posições; o layout tem %s",
+                        {std::to_string(linha.size()), std::to_string(tamanho)});
+    // A UTF-8 file's accented letters take two bytes: the likely cause, named.
+    if (EmUtf8(linha)) porque += std::string(" (a linha está em UTF-8; ") + kUtf8 + ")";
+    throw EConvertError(porque);
 }
 
 void LerDetalhe(TslCobranca& ACobranca, const int& indice, const std::function<void()>& ler)
@@ -271,7 +310,7 @@ Currency CampoValor(const std::string& linha, int pos, int width, const std::str
 
 int64_t CampoInteiroAparado(const std::string& linha, int pos, int width, const std::string& nome)
 {
-    std::string s = Campo(linha, pos, width);
+    std::string s = Campo(linha, pos, width, nome);
     size_t b = s.find_first_not_of(' '), e = s.find_last_not_of(' ');
     std::string d = b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
     bool ok = !d.empty() && d.size() <= 18 && s.size() == static_cast<size_t>(width);

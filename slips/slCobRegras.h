@@ -137,8 +137,12 @@ std::string CodigoBanco(const TslTitulo& t);
 
 // Return fields, 1-based; a short line gives a shorter or empty text.
 std::string Campo(const std::string& linha, int pos, int width);
-// The same field as text of the system code page, turned into our own text.
-std::string CampoTexto(const std::string& linha, int pos, int width);
+// A field the reader keeps, as its bytes. A NUL is no byte of the layout, and bytes above
+// 127 in a line that is valid UTF-8 come from a file saved in another encoding than the
+// layout's 8-bit text (Windows-1252): both are an EConvertError naming the field.
+std::string Campo(const std::string& linha, int pos, int width, const std::string& nome);
+// That field as text of the system code page, turned into our own text.
+std::string CampoTexto(const std::string& linha, int pos, int width, const std::string& nome);
 // Numbers are digits in every position: a sign, a blank or a missing position
 // is an EConvertError naming the field and its positions.
 int64_t CampoInteiro(const std::string& linha, int pos, int width, const std::string& nome);
@@ -153,8 +157,9 @@ TDateTime CampoData8(const std::string& linha, int pos, const std::string& nome)
 // The amounts of a CNAB 400 return detail, at the positions every bank of it keeps
 // (document, charges, IOF, abatement, discount, interest, other credits).
 void LerValores400(const std::string& linha, TslTitulo& t);
-// A CNAB 400 record ends with its sequence number (positions 395 to 400): a
-// shorter line lost more than blanks and is refused (EConvertError).
+// A record has the layout's width exactly: a CNAB 400 record ends with its sequence
+// number (positions 395 to 400), so a shorter line lost more than blanks, and a longer
+// one holds what the layout does not place. Both are refused (EConvertError).
 void ConfereTamanho(const std::string& linha, size_t tamanho);
 // Reads one detail; what fails becomes "Linha N: cause" in the batch's errors,
 // N being the line (0-based index) being read when it failed.

@@ -575,6 +575,11 @@ THttpResponse THttpClient::Request(const std::string& method, const std::string&
         if (status.rfind("HTTP/1.", 0) != 0 || status.size() < 12 || status[8] != ' ' ||
             !parseUnsigned(status.substr(9, 3), 10, code) || (status.size() > 12 && status[12] != ' '))
             throw EHttpError("Invalid reply: " + status.substr(0, 80));
+        // Only the versions this client speaks, and codes of the five classes: anything else is no reply to it.
+        if (status[7] != '0' && status[7] != '1')
+            throw EHttpError("Resposta HTTP inválida (versão que não é HTTP/1.0 nem HTTP/1.1): " + status.substr(0, 80));
+        if (code < 100 || code > 599)
+            throw EHttpError("Resposta HTTP inválida (código de status fora de 100 a 599): " + status.substr(0, 80));
         r.status = static_cast<int>(code);
         r.reason = status.size() > 13 ? status.substr(13) : std::string();
         for (size_t p = le; p != std::string::npos && p < head.size();) {

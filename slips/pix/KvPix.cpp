@@ -130,14 +130,19 @@ bool decimalDoPadrao(const std::string& t)
 
 // An amount of a reply, absent as 0. Anything but a JSON number or a text of the
 // standard's form is an error of the reply: read leniently it would pass as another amount.
+// A number below zero is one too, as the text form, which has no sign, cannot be.
 int64_t moedaDe(const QJsonValue& v, const std::string& nome)
 {
     if (v.isUndefined() || v.isNull()) return 0;
-    if (v.isDouble() && std::isfinite(v.toDouble()) && std::fabs(v.toDouble()) < 1e10) return ParaMoeda(v.toDouble());
-    if (v.isString() && decimalDoPadrao(s(v.toString()))) return TextoParaMoeda(s(v.toString()));
     std::string lido = v.isString() ? "\"" + s(v.toString()) + "\""
                                     : s(QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact)));
     if (!v.isString() && lido.size() >= 2) lido = lido.substr(1, lido.size() - 2);
+    if (v.isDouble() && std::isfinite(v.toDouble()) && std::fabs(v.toDouble()) < 1e10) {
+        if (v.toDouble() < 0)
+            throw EKvPixException("Resposta do PSP inválida: o valor " + nome + " (" + lido + ") é negativo");
+        return ParaMoeda(v.toDouble());
+    }
+    if (v.isString() && decimalDoPadrao(s(v.toString()))) return TextoParaMoeda(s(v.toString()));
     throw EKvPixException("Resposta do PSP inválida: o valor " + nome + " (" + lido +
                           ") não é um número nem um decimal na forma 0.00");
 }
@@ -288,6 +293,14 @@ QJsonObject LerObjetoJSON(const std::string& json, bool* ok)
     return d.isObject() ? d.object() : QJsonObject();
 }
 
+int64_t IdDeLocation(const QJsonValue& id)
+{
+    // Compared as a double first: an id out of range is never converted.
+    const double v = id.isDouble() ? id.toDouble() : 0;
+    if (!std::isfinite(v) || v < 1 || v > 9007199254740992.0 || v != std::floor(v)) return 0;
+    return static_cast<int64_t>(v);
+}
+
 std::string DataParaTexto(TDateTime d)
 {
     TDateParts p = DecodeDate(d);
@@ -334,7 +347,7 @@ void TKvPIXLocationCompleta::LerJSON(const std::string& json)
 {
     Clear();
     QJsonObject o = LerObjetoJSON(json);
-    id = static_cast<int64_t>(o["id"].toDouble());
+    id = IdDeLocation(o["id"]);
     location = s(o["location"].toString());
     tipoCob = s(o["tipoCob"].toString());
     txId = s(o["txid"].toString());
@@ -366,7 +379,7 @@ void TKvPIXCobCompleta::LerJSON(const std::string& text)
     chave = s(o["chave"].toString());
     status = StringToStatusCobranca(s(o["status"].toString()));
     QJsonObject l = o["loc"].toObject();
-    loc.id = static_cast<int64_t>(l["id"].toDouble());
+    loc.id = IdDeLocation(l["id"]);
     loc.location = s(l["location"].toString());
     valorOriginal = moedaDe(o["valor"].toObject()["original"], "valor.original");
     int n = 0;

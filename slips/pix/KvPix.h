@@ -9,6 +9,7 @@
 #include <vector>
 
 class QJsonObject;
+class QJsonValue;
 
 namespace korvo::pix {
 
@@ -152,6 +153,8 @@ struct TKvPIXCobVRevisada {
 
 // The JSON text of a document, read as an object; an empty object when it is not one.
 QJsonObject LerObjetoJSON(const std::string& json, bool* ok = nullptr);
+// The id of a location as a reply gives it: a whole number from 1 to 2^53, else 0.
+int64_t IdDeLocation(const QJsonValue& id);
 // yyyy-mm-dd and RFC 3339 times as the PSP writes them.
 std::string DataParaTexto(TDateTime d);
 TDateTime TextoParaDataHora(const std::string& texto);

@@ -5,7 +5,6 @@
 #include "net/HttpClient.h"
 
 #include <QByteArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QRegularExpression>
@@ -15,7 +14,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -96,18 +94,12 @@ std::string origemHttps(const std::string& url)
     }
 }
 
-// A location reply the slip can use: a whole positive id and a location text.
-bool locationUtilizavel(const std::string& reply)
+// A location the slip can use: a whole positive id and a location text that is not blank.
+bool locationUtilizavel(const QJsonObject& o)
 {
-    QJsonParseError erro{};
-    const QJsonDocument d = QJsonDocument::fromJson(QByteArray::fromStdString(reply), &erro);
-    if (erro.error != QJsonParseError::NoError || !d.isObject()) return false;
-    const QJsonObject o = d.object();
-    const QJsonValue id = o.value(QStringLiteral("id")), location = o.value(QStringLiteral("location"));
-    if (!id.isDouble() || !location.isString()) return false;
-    const double v = id.toDouble();
-    if (!std::isfinite(v) || v < 1 || v > 9007199254740992.0 || v != std::floor(v)) return false;
-    return !Trim(location.toString().toStdString()).empty();
+    const QJsonValue location = o.value(QStringLiteral("location"));
+    return IdDeLocation(o.value(QStringLiteral("id"))) > 0 && location.isString() &&
+           !Trim(location.toString().toStdString()).empty();
 }
 
 std::string env(const char* name, const char* def)
@@ -426,15 +418,38 @@ bool TKvPixEndPoint::Enviar(const std::string& method, const std::vector<std::st
 
 TKvPixEndPointLoc::TKvPixEndPointLoc(TPixCDPSP* psp) : TKvPixEndPoint(psp) { endPoint_ = "/loc"; }
 
-bool TKvPixEndPointLoc::LocationNaResposta(const std::string& reply, int status)
+bool TKvPixEndPoint::RespostaInvalida(int status, const std::string& detail)
 {
-    if (locationUtilizavel(reply)) return true;
     problema_.Clear();
     problema_.status = status;
     problema_.title = "Resposta inválida do PSP";
-    problema_.detail = "A resposta do PSP não traz um id e uma location utilizáveis";
+    problema_.detail = detail;
     fPSP->RegistrarLogPSP(problema_.title + ": " + problema_.detail, 1);
     return false;
+}
+
+bool TKvPixEndPoint::LocationNaResposta(const QJsonObject& o, int status, const char* onde)
+{
+    if (locationUtilizavel(o)) return true;
+    return RespostaInvalida(status, std::string("A resposta do PSP não traz ") + onde + "um id e uma location utilizáveis");
+}
+
+bool TKvPixEndPoint::CobrancaNaResposta(const std::string& reply, int status, TKvPIXCobCompleta& cob)
+{
+    try {
+        cob.LerJSON(reply);
+        return true;
+    } catch (const EKvPixException& e) {
+        cob.Clear();
+        return RespostaInvalida(status, e.what());
+    }
+}
+
+bool TKvPixEndPoint::CobrancaCriada(const std::string& reply, TKvPIXCobCompleta& cob)
+{
+    // The slip prints the charge's location: a charge without one is no charge it can use.
+    return LocationNaResposta(LerObjetoJSON(reply).value(QStringLiteral("loc")).toObject(), 201, "em loc ") &&
+           CobrancaNaResposta(reply, 201, cob);
 }
 
 void TKvPixEndPointLoc::Clear()
@@ -455,7 +470,7 @@ bool TKvPixEndPointLoc::CriarLocation(const std::string& TxId)
     Clear();
     std::string reply;
     if (!Enviar("POST", {}, body, 201, reply)) return false;
-    if (!LocationNaResposta(reply, 201)) return false;
+    if (!LocationNaResposta(LerObjetoJSON(reply), 201)) return false;
     LocCompleta.LerJSON(reply);
     try {
         TPixCDLoc* c = fPSP->KvPixCD();
@@ -475,7 +490,7 @@ bool TKvPixEndPointLoc::ConsultarLocation(const std::string& idLocation)
     Clear();
     std::string reply;
     if (!Enviar("GET", {idLocation}, "", 200, reply)) return false;
-    if (!LocationNaResposta(reply, 200)) return false;
+    if (!LocationNaResposta(LerObjetoJSON(reply), 200)) return false;
     LocCompleta.LerJSON(reply);
     return true;
 }
@@ -494,9 +509,7 @@ bool TKvPixEndPointCob::CriarCobrancaImediata(const std::string& TxId)
     if (fPSP->NivelLogPSP() >= 2) fPSP->RegistrarLogPSP("CriarCobrancaImediata( " + TxId + " )", 1);
     Clear();
     std::string reply;
-    if (!Enviar("PUT", {TxId}, CobSolicitada.AsJSON(), 201, reply)) return false;
-    CobGerada.LerJSON(reply);
-    return true;
+    return Enviar("PUT", {TxId}, CobSolicitada.AsJSON(), 201, reply) && CobrancaCriada(reply, CobGerada);
 }
 
 bool TKvPixEndPointCob::ConsultarCobrancaImediata(const std::string& TxId, int Revisao)
@@ -507,9 +520,7 @@ bool TKvPixEndPointCob::ConsultarCobrancaImediata(const std::string& TxId, int R
     std::string reply;
     std::vector<std::pair<std::string, std::string>> query;
     if (Revisao > 0) query.emplace_back("revisao", std::to_string(Revisao));
-    if (!Enviar("GET", {TxId}, "", 200, reply, query)) return false;
-    CobCompleta.LerJSON(reply);
-    return true;
+    return Enviar("GET", {TxId}, "", 200, reply, query) && CobrancaNaResposta(reply, 200, CobCompleta);
 }
 
 TKvPixEndPointCobV::TKvPixEndPointCobV(TPixCDPSP* psp) : TKvPixEndPoint(psp) { endPoint_ = "/cobv"; }
@@ -525,9 +536,7 @@ bool TKvPixEndPointCobV::CriarCobranca(const std::string& TxId)
     if (fPSP->NivelLogPSP() >= 2) fPSP->RegistrarLogPSP("CriarCobranca( " + TxId + " )", 1);
     Clear();
     std::string reply;
-    if (!Enviar("PUT", {TxId}, CobVSolicitada.AsJSON(), 201, reply)) return false;
-    CobVGerada.LerJSON(reply);
-    return true;
+    return Enviar("PUT", {TxId}, CobVSolicitada.AsJSON(), 201, reply) && CobrancaCriada(reply, CobVGerada);
 }
 
 bool TKvPixEndPointCobV::RevisarCobranca(const std::string& TxId)

@@ -131,6 +131,15 @@ protected:
     bool Enviar(const std::string& method, const std::vector<std::string>& path, const std::string& body,
                 int expected, std::string& reply,
                 const std::vector<std::pair<std::string, std::string>>& query = {});
+    // A reply the caller cannot use: false, with the problem record naming the status and what is wrong.
+    bool RespostaInvalida(int status, const std::string& detail);
+    // True when the object names a location the slip can use (a whole id from 1 to 2^53 and a
+    // location that is not blank); `onde` says where in the reply it was sought.
+    bool LocationNaResposta(const QJsonObject& o, int status, const char* onde = "");
+    // The charge of a reply read into cob; an amount that does not read fails the call.
+    bool CobrancaNaResposta(const std::string& reply, int status, TKvPIXCobCompleta& cob);
+    // A created charge (201): its location as a location reply must give it, then its amounts.
+    bool CobrancaCriada(const std::string& reply, TKvPIXCobCompleta& cob);
     TPixCDPSP* fPSP;
     THTTPSend* fHTTP;
     TKvPIXProblema problema_;
@@ -146,10 +155,6 @@ public:
     bool CriarLocation(const std::string& TxId);
     bool ConsultarLocation(const std::string& idLocation);
     void Clear() override;
-
-private:
-    // False, with the problem record filled, when the reply lacks a usable id or location.
-    bool LocationNaResposta(const std::string& reply, int status);
 };
 
 class TKvPixEndPointCob : public TKvPixEndPoint {

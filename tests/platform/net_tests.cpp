@@ -134,6 +134,44 @@ TEST(HttpClient, MalformedLengthsBecomeTheClientsOwnError)
     }
 }
 
+// A status line of another version or with a code outside the five classes is no
+// reply of HTTP/1.x: refused as the client's own error, never handed on as a status.
+TEST(HttpClient, StatusLinesOfOtherVersionsOrCodesAreRefused)
+{
+    const std::string versao = "Resposta HTTP inválida (versão que não é HTTP/1.0 nem HTTP/1.1): ";
+    const std::string codigo = "Resposta HTTP inválida (código de status fora de 100 a 599): ";
+    struct Case { std::string reply, expected; };
+    const Case cases[] = {
+        {"HTTP/1.1 000 Zero\r\nContent-Length: 2\r\n\r\nok", codigo + "HTTP/1.1 000 Zero"},
+        {"HTTP/1.1 099 Quase\r\nContent-Length: 2\r\n\r\nok", codigo + "HTTP/1.1 099 Quase"},
+        {"HTTP/1.1 600 Demais\r\nContent-Length: 2\r\n\r\nok", codigo + "HTTP/1.1 600 Demais"},
+        {"HTTP/1.1 999\r\n\r\n", codigo + "HTTP/1.1 999"},
+        {"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 042 X\r\n\r\n", codigo + "HTTP/1.1 042 X"},
+        {"HTTP/1.5 200 OK\r\nContent-Length: 2\r\n\r\nok", versao + "HTTP/1.5 200 OK"},
+        {"HTTP/1.2 200 OK\r\n\r\n", versao + "HTTP/1.2 200 OK"},
+        {"HTTP/1.x 200 OK\r\n\r\n", versao + "HTTP/1.x 200 OK"},
+        {"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.9 200 OK\r\n\r\n", versao + "HTTP/1.9 200 OK"},
+    };
+    for (const auto& c : cases) {
+        ScriptedServer server({c.reply}, 0);
+        THttpClient http;
+        http.TimeoutSeconds = 5;
+        EXPECT_EQ(errorOf(http, server.Url()), c.expected) << c.reply;
+    }
+    // The edges of what is taken: both versions, and the first and last codes.
+    struct Good { const char* reply; int status; };
+    for (const Good& g : {Good{"HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok", 200},
+                          Good{"HTTP/1.1 599 Ultimo\r\nContent-Length: 2\r\n\r\nok", 599},
+                          Good{"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.0 201 Created\r\nContent-Length: 2\r\n\r\nok", 201}}) {
+        ScriptedServer server({g.reply}, 0);
+        THttpClient http;
+        http.TimeoutSeconds = 5;
+        THttpResponse r = http.Request("GET", server.Url(), {}, "");
+        EXPECT_EQ(r.status, g.status) << g.reply;
+        EXPECT_EQ(r.body, "ok") << g.reply;
+    }
+}
+
 TEST(HttpClient, InterimRepliesAreReadPastAndRepeatedEqualLengthsAccepted)
 {
     struct Case { std::string reply; int status; const char* body; };

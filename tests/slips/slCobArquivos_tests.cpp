@@ -791,6 +791,97 @@ TEST_F(ArquivosTest, RetornoCamposNumericosSoComDigitos)
               "Linha 2: o campo número do retorno (posições 184 a 191) não contém só dígitos: '0000X042'");
 }
 
+// The layout's text is of 8 bits (Windows-1252), every record has its width, and a NUL is no
+// byte of it: a UTF-8 line, a NUL or another width is named by line (and field), never read.
+TEST_F(ArquivosTest, RetornoRecusaUtf8BytesNulETamanhoDiferenteDoLayout)
+{
+    const std::string utf8 = "o layout pede texto de 8 bits, em Windows-1252";
+    const std::string nul(1, '\0');
+    auto com = [](const std::string& nn, int pos, const std::string& v) {
+        return Detalhe341(nn, "06", "01", "160425").replace(static_cast<size_t>(pos - 1), v.size(), v);
+    };
+    // The name as a UTF-8 writer pads it to 30 characters: 31 bytes.
+    std::string porCaracteres = Detalhe341("00000004", "06", "01", "160425")
+                                    .replace(324, 30, "JOS\xC3\x89 DA SILVA" + std::string(17, ' '));
+    struct Caso { std::string linha, erro; };
+    const std::vector<Caso> casos = {
+        {com("00000002", 325, "JOS\xC3\x89 DA SILVA"), "o campo nome do pagador (posições 325 a 354) está em UTF-8; " + utf8},
+        {com("00000003", 38, "N\xC2\xBA 12"), "o campo seu número (posições 38 a 62) está em UTF-8; " + utf8},
+        {porCaracteres, "o registro de detalhe tem 401 posições; o layout tem 400 (a linha está em UTF-8; " + utf8 + ")"},
+        {com("00000005", 330, nul), "o campo nome do pagador (posições 325 a 354) contém um byte NUL (posição 330)"},
+        {com("00000006", 70, nul), "o campo nosso número (posições 63 a 70) contém um byte NUL (posição 70)"},
+        {com("00000007", 4, nul), "o campo CNPJ/CPF do beneficiário (posições 4 a 17) contém um byte NUL (posição 4)"},
+        {com("00000008", 160, nul), "o campo valor do documento (posições 153 a 165) contém um byte NUL (posição 160)"},
+        {com("00000009", 174, nul + nul), "o campo espécie do título (posições 174 a 175) contém um byte NUL (posição 174)"},
+        {Detalhe341("00000010", "06", "01", "160425") + " ", "o registro de detalhe tem 401 posições; o layout tem 400"},
+        {Detalhe341("00000011", "06", "01", "160425") + "000012", "o registro de detalhe tem 406 posições; o layout tem 400"},
+    };
+    std::vector<std::string> detalhes = {Detalhe341("00000001", "06", "01", "160425")}, esperados;
+    for (size_t i = 0; i < casos.size(); ++i) {
+        detalhes.push_back(casos[i].linha);
+        esperados.push_back("Linha " + std::to_string(i + 3) + ": " + casos[i].erro);
+    }
+    // Accented letters of the layout's own code page are text, as always.
+    detalhes.push_back(com("00000012", 325, "JOS\xC9 DA CONCEI\xC7\xC3O"));
+    TslCobranca lote;
+    lote.NomeArquivo = Caminho("ret341.txt");
+    Grava(lote.NomeArquivo, Retorno400("341", detalhes, true));
+    ASSERT_TRUE(lote.LerRetorno());
+    EXPECT_EQ(lote.ErrosRetorno.Lines(), esperados);
+    ASSERT_EQ(lote.Titulos.Count(), 2);
+    EXPECT_EQ(lote.Titulos[0].NossoNumero, "00000001");
+    EXPECT_EQ(lote.Titulos[1].NossoNumero, "00000012");
+    EXPECT_EQ(lote.Titulos[1].Sacado.Nome, "JOSÉ DA CONCEIÇÃO" + std::string(13, ' '));
+
+    // A header in UTF-8 refuses the file, naming its line and field.
+    auto l = Retorno400("341", {Detalhe341("00000001", "06", "01", "160425")}, true);
+    l[0].replace(46, 12, "IND\xC3\x9aSTRIA S");
+    Grava(lote.NomeArquivo, l);
+    EXPECT_EQ(Mensagem([&] { lote.LerRetorno(); }),
+              "Linha 1: o campo nome do beneficiário (posições 47 a 76) está em UTF-8; " + utf8);
+
+    // Bank 104, CNAB400: the same rules.
+    auto d104 = [](const std::string& nn) {
+        return Registro(400).Put(1, "1").Put(2, "01").Put(4, "00012345678909").Put(18, "0057").Put(22, "00000012345")
+            .Put(33, "6").Put(63, nn).Put(80, "007").Put(107, "09").Put(153, "0000000123456")
+            .Put(176, std::string(13, '0')).Put(215, std::string(13, '0')).Put(228, std::string(13, '0'))
+            .Put(241, std::string(13, '0')).Put(267, std::string(13, '0')).Put(280, std::string(13, '0'))
+            .Put(294, "160425").Put(325, "PAGADOR").s;
+    };
+    std::vector<std::string> l104 = {Registro(400).Put(1, "02RETORNO01COBRANCA").Put(47, "EMPRESA 400").Put(77, "104")
+                                         .Put(95, "100325").Put(390, "00009").s,
+                                     d104("0000000001"), d104("0000000002").replace(23, 1, nul),
+                                     d104("0000000003").replace(324, 7, "PAGAD\xC3\x83"), d104("0000000004") + " "};
+    Grava(lote.NomeArquivo, l104);
+    ASSERT_TRUE(lote.LerRetorno());
+    ASSERT_EQ(lote.Titulos.Count(), 1);
+    EXPECT_EQ(lote.Titulos[0].NossoNumero, "0000000001");
+    EXPECT_EQ(lote.ErrosRetorno.Lines(),
+              (std::vector<std::string>{"Linha 3: o campo conta (posições 22 a 32) contém um byte NUL (posição 24)",
+                                        "Linha 4: o campo nome do pagador (posições 325 a 354) está em UTF-8; " + utf8,
+                                        "Linha 5: o registro de detalhe tem 401 posições; o layout tem 400"}));
+
+    // Bank 104, CNAB240: a segment U is named on its own line; the header's fields refuse the file.
+    std::string u = SegU("16042025");
+    u[20] = '\0';
+    Grava(lote.NomeArquivo, Retorno240({SegT("0000000001", "06"), SegU("16042025"),
+                                        SegT("0000000002", "06").replace(148, 7, "JO\xC3\x83O S"), SegU("16042025"),
+                                        SegT("0000000003", "06"), u, SegT("0000000004", "06") + "  ", SegU("16042025")}));
+    ASSERT_TRUE(lote.LerRetorno());
+    ASSERT_EQ(lote.Titulos.Count(), 1);
+    EXPECT_EQ(lote.Titulos[0].NossoNumero, "0000000001");
+    EXPECT_EQ(lote.ErrosRetorno.Lines(),
+              (std::vector<std::string>{
+                  "Linha 5: o campo nome do pagador (posições 149 a 188) está em UTF-8; " + utf8,
+                  "Linha 8: o campo juros/multa/encargos (posições 18 a 32) contém um byte NUL (posição 21)",
+                  "Linha 9: o registro de detalhe tem 242 posições; o layout tem 240"}));
+    auto h240 = Retorno240({SegT("0000000001", "06"), SegU("16042025")});
+    h240[0][54] = '\0';
+    Grava(lote.NomeArquivo, h240);
+    EXPECT_EQ(Mensagem([&] { lote.LerRetorno(); }),
+              "Linha 1: o campo agência (posições 53 a 57) contém um byte NUL (posição 55)");
+}
+
 TEST_F(ArquivosTest, Retorno240SemBrancosNoFimDasLinhas)
 {
     // The same return with every line's trailing blanks dropped reads the same.

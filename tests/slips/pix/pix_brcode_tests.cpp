@@ -197,9 +197,29 @@ TEST(PixBRCode, RepliesWithAmountsOutsideTheStandardAreErrors)
          "Resposta do PSP inválida: o valor valor.original (true) não é um número nem um decimal na forma 0.00"},
         {"\"1.00\"", "1e300",
          "Resposta do PSP inválida: o valor pix[0].valor (1e+300) não é um número nem um decimal na forma 0.00"},
+        {"-37", "\"1.00\"", "Resposta do PSP inválida: o valor valor.original (-37) é negativo"},
+        {"\"1.00\"", "-0.01", "Resposta do PSP inválida: o valor pix[0].valor (-0.01) é negativo"},
+        {"0", "-0", "(sem erro) 0/0"},
     };
     for (const auto& k : casos)
         EXPECT_EQ(Erro([&] { return ler(k.original, k.pago); }), k.esperado) << k.original << " " << k.pago;
+}
+
+// A location id is a whole number from 1 to 2^53; any other reads as 0, never
+// converted out of the range of its integer.
+TEST(PixBRCode, LocationIdsOutsideTheirRangeReadAsZero)
+{
+    struct Caso { std::string id; int64_t lido; };
+    const Caso casos[] = {{"7", 7}, {"9007199254740992", 9007199254740992LL}, {"1e300", 0}, {"-1e300", 0},
+                          {"9007199254740994", 0}, {"0", 0}, {"-3", 0}, {"2.5", 0}, {"\"7\"", 0}, {"null", 0}};
+    for (const Caso& c : casos) {
+        TKvPIXCobCompleta cob;
+        cob.LerJSON("{\"loc\":{\"id\":" + c.id + ",\"location\":\"psp.local/cob/1\"}}");
+        EXPECT_EQ(cob.loc.id, c.lido) << c.id;
+        TKvPIXLocationCompleta loc;
+        loc.LerJSON("{\"id\":" + c.id + ",\"location\":\"psp.local/loc/1\"}");
+        EXPECT_EQ(loc.id, c.lido) << c.id;
+    }
 }
 
 // A BR Code built by the component, printed on a slip, read back by zbarimg from the PDF

@@ -335,6 +335,87 @@ TEST_F(PixPspTest, ALocationReplyWithoutAUsableIdAndLocationIsAFailedCall)
     EXPECT_EQ(psp.epLoc().CopiaECola, "");
 }
 
+// A created charge is printed through its location, as a created location is: a 201
+// whose body does not name one, or whose amounts do not read, is a failed call.
+TEST_F(PixPspTest, AChargeReplyWithoutAUsableLocationOrWithANegativeAmountIsAFailedCall)
+{
+    std::string body;
+    int status = 201;
+    PspLocal server(serverCert_, "", [&](const PspRequest& r) {
+        if (isToken(r)) return TokenReply(r);
+        return Json(status, body);
+    });
+    TPixCDLoc pix;
+    TPixCDPSPItau psp;
+    ligar(pix, psp, server);
+    const std::string semLoc = "A resposta do PSP não traz em loc um id e uma location utilizáveis";
+    const std::string loc = "\"loc\":{\"id\":11,\"location\":\"psp.local/cob/11\"}";
+    struct Caso { std::string body, detail; };
+    const Caso casos[] = {
+        {"{}", semLoc},
+        {"[]", semLoc},
+        {"", semLoc},
+        {"{\"txid\":\"T1\",\"pixCopiaECola\":\"COPIA\"}", semLoc},
+        {"{\"loc\":{\"id\":1e300,\"location\":\"psp.local/cob/11\"}}", semLoc},
+        {"{\"loc\":{\"id\":9007199254740994,\"location\":\"psp.local/cob/11\"}}", semLoc},
+        {"{\"loc\":{\"id\":0,\"location\":\"psp.local/cob/0\"}}", semLoc},
+        {"{\"loc\":{\"id\":-4,\"location\":\"psp.local/cob/4\"}}", semLoc},
+        {"{\"loc\":{\"id\":2.5,\"location\":\"psp.local/cob/2\"}}", semLoc},
+        {"{\"loc\":{\"id\":\"11\",\"location\":\"psp.local/cob/11\"}}", semLoc},
+        {"{\"loc\":{\"id\":11,\"location\":\" \"}}", semLoc},
+        {"{\"loc\":{\"id\":11}}", semLoc},
+        {"{\"loc\":11}", semLoc},
+        {"{\"id\":11,\"location\":\"psp.local/cob/11\"}", semLoc},
+        {"{" + loc + ",\"valor\":{\"original\":-37}}",
+         "Resposta do PSP inválida: o valor valor.original (-37) é negativo"},
+        {"{" + loc + ",\"valor\":{\"original\":\"-37.00\"}}",
+         "Resposta do PSP inválida: o valor valor.original (\"-37.00\") não é um número nem um decimal na forma 0.00"},
+        {"{" + loc + ",\"pix\":[{\"valor\":-0.01}]}", "Resposta do PSP inválida: o valor pix[0].valor (-0.01) é negativo"},
+    };
+    for (const Caso& c : casos) {
+        body = c.body;
+        for (bool imediata : {true, false}) {
+            const bool ok = imediata ? psp.epCob().CriarCobrancaImediata("TX1") : psp.epCobV().CriarCobranca("TX1");
+            const TKvPixEndPoint& ep = imediata ? static_cast<const TKvPixEndPoint&>(psp.epCob()) : psp.epCobV();
+            const TKvPIXCobCompleta& gerada = imediata ? psp.epCob().CobGerada : psp.epCobV().CobVGerada;
+            EXPECT_FALSE(ok) << c.body;
+            EXPECT_EQ(ep.Problema().status, 201) << c.body;
+            EXPECT_EQ(ep.Problema().title, "Resposta inválida do PSP") << c.body;
+            EXPECT_EQ(ep.Problema().detail, c.detail) << c.body;
+            EXPECT_EQ(gerada.loc.id, 0) << c.body;
+            EXPECT_EQ(gerada.loc.location, "") << c.body;
+            EXPECT_EQ(gerada.json, "") << c.body;
+        }
+    }
+    EXPECT_NE(log_.find("Resposta inválida do PSP: " + semLoc), std::string::npos) << log_;
+
+    // The largest id a JSON number holds exactly, and an amount of zero, are a charge.
+    body = "{\"txid\":\"TX1\",\"loc\":{\"id\":9007199254740992,\"location\":\"psp.local/cob/9\"},"
+           "\"valor\":{\"original\":0}}";
+    for (bool imediata : {true, false}) {
+        ASSERT_TRUE(imediata ? psp.epCob().CriarCobrancaImediata("TX1") : psp.epCobV().CriarCobranca("TX1"));
+        const TKvPIXCobCompleta& gerada = imediata ? psp.epCob().CobGerada : psp.epCobV().CobVGerada;
+        EXPECT_EQ(gerada.loc.id, 9007199254740992LL);
+        EXPECT_EQ(gerada.loc.location, "psp.local/cob/9");
+        EXPECT_EQ(gerada.txid, "TX1");
+    }
+
+    // A paid charge read back with a negative payment is a failed reading, not a payment of less than nothing.
+    status = 200;
+    body = "{\"txid\":\"TX1\",\"status\":\"CONCLUIDA\",\"pix\":[{\"endToEndId\":\"E1\",\"valor\":-37}]}";
+    EXPECT_FALSE(psp.epCob().ConsultarCobrancaImediata("TX1", 0));
+    EXPECT_EQ(psp.epCob().Problema().status, 200);
+    EXPECT_EQ(psp.epCob().Problema().title, "Resposta inválida do PSP");
+    EXPECT_EQ(psp.epCob().Problema().detail, "Resposta do PSP inválida: o valor pix[0].valor (-37) é negativo");
+    EXPECT_TRUE(psp.epCob().CobCompleta.pix.empty());
+    EXPECT_EQ(psp.epCob().CobCompleta.status, stcNENHUM);
+    // A reading needs no location: the charge's own state is what it is for.
+    body = "{\"txid\":\"TX1\",\"status\":\"CONCLUIDA\",\"pix\":[{\"endToEndId\":\"E1\",\"valor\":37}]}";
+    ASSERT_TRUE(psp.epCob().ConsultarCobrancaImediata("TX1", 0));
+    ASSERT_EQ(psp.epCob().CobCompleta.pix.size(), 1u);
+    EXPECT_EQ(psp.epCob().CobCompleta.pix[0].valor, 370000);
+}
+
 TEST_F(PixPspTest, EachRequestHasADeadlineOfAFewTimeOuts)
 {
     TPixCDLoc pix;

@@ -34,6 +34,7 @@ PspReply itau(const PspRequest& r)
     std::string p = r.path();
     auto tail = [&](const std::string& prefix) { return p.rfind(prefix, 0) == 0 ? p.substr(prefix.size()) : "#"; };
     if (r.method == "PUT" && tail(kBase + "/cob/") != "#") {
+        if (json(r.body)["chave"].toString() == "semloc@exemplo.com") return Json(201, "{}");
         if (json(r.body)["chave"].toString() == "recusar@exemplo.com")
             return Json(400, "{\"title\":\"Cobrança inválida.\",\"status\":400,\"detail\":\"Chave não pertence ao "
                              "recebedor.\"}");
@@ -48,6 +49,8 @@ PspReply itau(const PspRequest& r)
                          "\"2027-01-10T12:30:00.000Z\"}]}");
     if (r.method == "PATCH" && p == kBase + "/cobv/ANTIGA1") return Json(200, "{\"status\":\"REMOVIDA_PELO_USUARIO_RECEBEDOR\"}");
     if (r.method == "PATCH") return Json(404, "{\"title\":\"Cobrança não encontrada.\",\"status\":404,\"detail\":\"txid inexistente\"}");
+    if (r.method == "PUT" && tail(kBase + "/cobv/") != "#" && json(r.body)["chave"].toString() == "semloc@exemplo.com")
+        return Json(201, "{\"txid\":\"" + tail(kBase + "/cobv/") + "\",\"loc\":{\"id\":1e300}}");
     if (r.method == "PUT" && tail(kBase + "/cobv/") != "#")
         return Json(201, "{\"txid\":\"" + tail(kBase + "/cobv/") + "\",\"loc\":{\"id\":3,\"location\":\"psp.local/cobv/3\"}}");
     if (r.method == "POST" && p == kBase + "/loc")
@@ -315,6 +318,28 @@ TEST_F(PixTituloTest, RefusalsOtherBanksAndStoredLocations)
     // A location the bank does not know is an error, not an empty result.
     e.idLocation = "99";
     EXPECT_THROW(t_.ConsultarLocation(), EKvPixProblema);
+}
+
+// A charge the bank says it created but whose reply names no location gives the
+// slip no code: printed, a code without a URL would take the payer nowhere.
+TEST_F(PixTituloTest, AChargeCreatedWithoutALocationIsAnErrorNotACodeWithoutURL)
+{
+    t_.EmissaoQrCode.ChavePIX = "semloc@exemplo.com";
+    for (bool imediata : {true, false}) {
+        t_.QRCodePix = TQrCodePIX();
+        try {
+            imediata ? t_.GerarCobrancaImediataPix() : t_.GerarCobrancaPix();
+            FAIL() << "no error";
+        } catch (const EKvPixProblema& p) {
+            EXPECT_EQ(p.Status, 201);
+            EXPECT_EQ(p.Title, "Resposta inválida do PSP");
+            EXPECT_EQ(p.Detail, "A resposta do PSP não traz em loc um id e uma location utilizáveis");
+        }
+        EXPECT_EQ(calls().back().method, "PUT");
+        EXPECT_EQ(t_.QRCodePix.QrCode, "");
+        EXPECT_EQ(t_.QRCodePix.idLocation, "");
+        EXPECT_EQ(t_.EmissaoQrCode.QrCodeTexto, "");
+    }
 }
 
 // The whole road: the bank's charge fills the slip, and the printed slip carries
