@@ -85,24 +85,10 @@ protected:
         test::FechamentoDoMes(Conn());
     }
 
-    // Everything the month holds moved back to November of `ano`.
+    // The demo moved back to November of `ano`.
     void MoverPara(int ano)
     {
-        const std::string a = " - make_interval(years => " + std::to_string(ano_ - ano) + ")";
-        for (const std::string& s : {
-                 "korvo_nfe.nota_fiscal SET data_emissao = data_emissao" + a + ", data_saida_entrada = data_saida_entrada" + a,
-                 "korvo_fis.apuracao_icms SET data_inicial = data_inicial" + a + ", data_final = data_final" + a +
-                     ", data_vencimento_recolher = data_vencimento_recolher" + a,
-                 "korvo_fis.apuracao_ipi SET data_inicial = data_inicial" + a + ", data_final = data_final" + a,
-                 "korvo_fis.apuracao_icms_st SET data_vencimento_recolher = data_vencimento_recolher" + a,
-                 "korvo_mat.movimento_estoque SET data_movimento = data_movimento" + a,
-                 "korvo_pcp.custo_produto SET data_custo = data_custo" + a,
-                 "korvo_fis.conta_corrente_ciap SET data_referencia = data_referencia" + a,
-                 "korvo_fis.bem SET data_aquisicao = data_aquisicao" + a + ", data_baixa = data_baixa" + a,
-                 "korvo_ven.invoice SET data_declaracao_exp = data_declaracao_exp" + a + ", data_bl = data_bl" + a +
-                     ", data_averbacao_sd = data_averbacao_sd" + a,
-             })
-            Exec("UPDATE " + s);
+        test::RecuaDemo(Conn(), ano_ - ano);
         ano_ = ano;
     }
 
