@@ -29,8 +29,8 @@ using Linhas = std::vector<const test::TLinhaEFD*>;
 const std::map<std::string, int> kAnos = {{"002", 2009}, {"003", 2010}, {"004", 2011}};
 
 // What the first layouts have of blocks D to 1 against their neighbours:
-// block G from 2.0.3, 1400 only in 2.0.3 of them, 1700 and 1710 from "003",
-// none of the DIFAL records of 2016.
+// block G from 2.0.3, 1400 in every one (the Guia has it from 2009), 1700 and
+// 1710 from "003", none of the DIFAL records of 2016.
 TEST(LeiautesIniciaisRegistros, TheFirstLayoutsRecords)
 {
     struct Caso {
@@ -38,7 +38,7 @@ TEST(LeiautesIniciaisRegistros, TheFirstLayoutsRecords)
         const char* existe;  // in "002", "003", "004", "005"
     };
     const Caso casos[] = {
-        {"G001", "0011"}, {"G110", "0011"}, {"G125", "0011"}, {"1400", "0011"}, {"1700", "0111"}, {"1710", "0111"},
+        {"G001", "0011"}, {"G110", "0011"}, {"G125", "0011"}, {"1400", "1111"}, {"1700", "0111"}, {"1710", "0111"},
         {"D101", "0000"}, {"E300", "0000"}, {"E310", "0000"}, {"E316", "0000"}, {"D100", "1111"}, {"D190", "1111"},
         {"E210", "1111"}, {"E250", "1111"}, {"E530", "1111"}, {"H010", "1111"}, {"1100", "1111"}, {"1105", "1111"},
         {"D195", "0000"}, {"1010", "0000"}, {"K001", "0000"},

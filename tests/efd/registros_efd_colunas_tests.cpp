@@ -359,8 +359,9 @@ TEST(FaixasDosRegistros, AnOlderCodeGetsTheRecordsAndFieldsItsRangesGive)
     EXPECT_GT(de013.size(), 100u);
     EXPECT_EQ(de013.front(), "0000");
     EXPECT_EQ(de013.back(), "9999");
-    // 0210 ends at "015"; 0220's COD_BARRA begins at "016".
-    EXPECT_TRUE(RegistroEFD("0210")->Existe(l002));
+    // 0210 is of "010" to "015"; 0220's COD_BARRA begins at "016".
+    EXPECT_FALSE(RegistroEFD("0210")->Existe(l002));
+    EXPECT_TRUE(RegistroEFD("0210")->Existe(l013));
     EXPECT_FALSE(RegistroEFD("0210")->Existe(l016));
     EXPECT_EQ(RegistroEFD("0220")->NomesCampos(l013), (std::vector<std::string>{"REG", "UNID_CONV", "FAT_CONV"}));
     EXPECT_EQ(RegistroEFD("0220")->NomesCampos(l016),
