@@ -50,7 +50,7 @@ TEST(LeiautesIniciaisRegistros, TheFirstLayoutsRecords)
             // "005" writes the blocks of these records with its own issue: its range alone counts here.
             const TRegistroEFD* r = RegistroEFD(k.registro);
             ASSERT_NE(r, nullptr) << k.registro;
-            const bool existe = l.Codigo >= r->Desde && l.Codigo <= r->Ate && (i == 3 || l.EscreveBloco(k.registro[0]));
+            const bool existe = r->NaFaixa(l.Codigo) && (i == 3 || l.EscreveBloco(k.registro[0]));
             EXPECT_EQ(existe, k.existe[i] == '1') << k.registro << " " << codigos[i];
         }
 }

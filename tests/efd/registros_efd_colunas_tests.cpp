@@ -370,3 +370,24 @@ TEST(FaixasDosRegistros, AnOlderCodeGetsTheRecordsAndFieldsItsRangesGive)
     // The block K descendants of K100 in the tree's order.
     EXPECT_EQ(RegistroEDescendentes("K290", l013), (std::vector<std::string>{"K290", "K291", "K292"}));
 }
+
+// A range that names no end reaches the newest code: a row of a code after
+// "019" gets every record, field and written form that "019" has.
+TEST(FaixasDosRegistros, ANewerCodeGetsWhatTheNewestHas)
+{
+    const TLeiauteEFD& l019 = LinhaLeiauteEFD("019");
+    TLeiauteEFD l020 = l019;
+    l020.Codigo = "020";
+    size_t registros = 0;
+    for (const TRegistroEFD& r : RegistrosEFD()) {
+        SCOPED_TRACE(r.Codigo);
+        EXPECT_EQ(r.Existe(l020), r.Existe(l019));
+        EXPECT_EQ(r.NomesCampos(l020), r.NomesCampos(l019));
+        for (const TCampoEFD& c : r.Campos)
+            if (c.Existe(l019)) {
+                EXPECT_EQ(c.Escrita(l020).Codigo(), c.Escrita(l019).Codigo()) << c.Nome;
+            }
+        registros += r.Existe(l020) ? 1 : 0;
+    }
+    EXPECT_GT(registros, 100u);
+}
