@@ -373,21 +373,21 @@ void NosBlocoCCupons(std::vector<TNoEFD>& nos)
     const std::string cfe = "ID_NOTA_FISCAL=C800.ID_NOTA_FISCAL:i";
     const std::vector<TNoEFD> cupons = {
         {.Registro = "C400", .Vinculo = periodo},
-        {.Registro = "C405", .Sob = "C400", .Vinculo = "sequencial_pdv=C400.sequencial_pdv:i periodo"},
-        {.Registro = "C410", .Sob = "C405", .Vinculo = reducao},
-        {.Registro = "C420", .Sob = "C405", .Vinculo = reducao},
-        {.Registro = "C460", .Sob = "C405", .Vinculo = reducao},
-        {.Registro = "C470", .Sob = "C460", .Vinculo = "id_nota_fiscal=C460.id_nota_fiscal:i"},
-        {.Registro = "C490", .Sob = "C405", .Vinculo = reducao},
+        {.Registro = "C405", .Vinculo = "sequencial_pdv=C400.sequencial_pdv:i periodo"},
+        {.Registro = "C410", .Vinculo = reducao},
+        {.Registro = "C420", .Vinculo = reducao},
+        {.Registro = "C460", .Vinculo = reducao},
+        {.Registro = "C470", .Vinculo = "id_nota_fiscal=C460.id_nota_fiscal:i"},
+        {.Registro = "C490", .Vinculo = reducao},
         {.Registro = "C500", .Vinculo = periodo},
-        {.Registro = "C510", .Sob = "C500", .Vinculo = "id_nota_fiscal=C500.id_nota_fiscal:i", .Regra = "conta_de_saida"},
-        {.Registro = "C590", .Sob = "C500", .Vinculo = "id_nota_fiscal=C500.id_nota_fiscal:i"},
+        {.Registro = "C510", .Vinculo = "id_nota_fiscal=C500.id_nota_fiscal:i", .Regra = "conta_de_saida"},
+        {.Registro = "C590", .Vinculo = "id_nota_fiscal=C500.id_nota_fiscal:i"},
         {.Registro = "C800", .Vinculo = periodo},
-        {.Registro = "C850", .Sob = "C800", .Vinculo = cfe},
-        {.Registro = "C855", .Sob = "C800", .Vinculo = cfe},
+        {.Registro = "C850", .Vinculo = cfe},
+        {.Registro = "C855", .Vinculo = cfe},
         {.Registro = "C860", .Vinculo = periodo},
-        {.Registro = "C890", .Sob = "C860", .Vinculo = "DATA_EMISSAO=C860.DATA_EMISSAO:d SAT_NUMERO_SERIE_EQUIPAMENTO=C860.NR_SAT:s"},
-        {.Registro = "C895", .Sob = "C860", .Vinculo = "COD_MOD=C860.COD_MOD:t DATA_EMISSAO=C860.DATA_EMISSAO:d"},
+        {.Registro = "C890", .Vinculo = "DATA_EMISSAO=C860.DATA_EMISSAO:d SAT_NUMERO_SERIE_EQUIPAMENTO=C860.NR_SAT:s"},
+        {.Registro = "C895", .Vinculo = "COD_MOD=C860.COD_MOD:t DATA_EMISSAO=C860.DATA_EMISSAO:d"},
     };
     nos.insert(nos.end(), cupons.begin(), cupons.end());
 }
