@@ -173,8 +173,9 @@ TEST_F(BlocoCInicial, EachCodeWritesItsBlockC)
             for (const char* f : {"C100", "C300", "C350", "C400", "C500"})
                 if (r == f && familias.find(r) == std::string::npos) familias += r;
         EXPECT_EQ(familias, "C100C300C350C400C500");
-        // Records of later layouts stay out.
-        for (const char* r : {"C101", "C116", "C191", "C800", "C860"}) EXPECT_TRUE(De(linhas, r).empty()) << r;
+        // Records of later layouts stay out; the CF-e from 2011 (Guia 2.0.4).
+        for (const char* r : {"C101", "C116", "C191"}) EXPECT_TRUE(De(linhas, r).empty()) << r;
+        for (const char* r : {"C800", "C850"}) EXPECT_EQ(De(linhas, r).size(), codigo == "004" ? 1u : 0u) << r;
         EXPECT_TRUE(De(linhas, "C176").empty());  // no category asks for it here
         // The bill: 25 fields up to "002", 27 from "003".
         const auto c500 = De(linhas, "C500");
@@ -379,8 +380,8 @@ TEST_F(BlocoCInicial, In2011EveryNFeCarriesItsStoredKey)
 
 // The neighbouring layouts' block C differ only where the tables say: C176
 // only in "002", the fields "002" lacks (the bill's last two, C190's COD_OBS)
-// from "003", the PIS and COFINS rates' four decimals and the third parties'
-// NF-e keys from "004".
+// from "003", the CF-e, the PIS and COFINS rates' four decimals and the third
+// parties' NF-e keys from "004".
 TEST_F(BlocoCInicial, NeighbouringLayoutsDifferOnlyWhereTheTablesSay)
 {
     std::map<std::string, std::vector<std::string>> linhas;
@@ -388,6 +389,7 @@ TEST_F(BlocoCInicial, NeighbouringLayoutsDifferOnlyWhereTheTablesSay)
         TearDown();
         SetUp();
         for (const test::TLinhaEFD& l : Gera(codigo)) {
+            if (l.Reg().compare(0, 2, "C8") == 0) continue;
             const TRegistroEFD* r = RegistroEFD(l.Reg());
             const std::vector<std::string> nomes = r->NomesCampos(LinhaLeiauteEFD(codigo));
             const std::vector<std::string> de002 = r->NomesCampos(LinhaLeiauteEFD("002"));
