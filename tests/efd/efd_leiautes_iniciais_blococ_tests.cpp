@@ -378,6 +378,34 @@ TEST_F(BlocoCInicial, In2011EveryNFeCarriesItsStoredKey)
     }
 }
 
+// In the first layouts an item of quantity 0 has no C170 line and takes no
+// number: the purchase 5119 keeps its two items as 1 and 2, and 0200 does not
+// declare the item that only that line would name.
+TEST_F(BlocoCInicial, AnItemOfQuantityZeroHasNoC170Line)
+{
+    for (const char* codigo : {"002", "004"}) {
+        SCOPED_TRACE(codigo);
+        TearDown();
+        SetUp();
+        Exec("INSERT INTO korvo_mat.material (codigo_material, nome, unidade_medida, ncm, tipo_item_efd, tipo_material) "
+             "VALUES (95, 'Brinde', 'UN', '48191000', '00', 'P')");
+        Exec("INSERT INTO korvo_ven.produto (codigo_produto, codigo_material, descricao, principal) VALUES ('P095', 95, "
+             "'Brinde', 1)");
+        Exec("INSERT INTO korvo_nfe.item_nota (id_item_nota, id_nota_fiscal, numero_item, codigo_material, codigo_produto, "
+             "descricao, unidade_medida, quantidade, valor_unitario, total_item, valor_contabil, cfop, cst_icms, "
+             "cst_pis, cst_cofins, aliquota_icms) VALUES (9017, 17, 0, 95, 'P095', 'Brinde', 'UN', 0, 0, 0, 0, 2101, '000', "
+             "'01', '01', 12)");
+        const std::vector<test::TLinhaEFD> linhas = Gera(codigo);
+        std::vector<std::string> itens;
+        size_t i = 0;
+        while (i < linhas.size() && !(linhas[i].Reg() == "C100" && linhas[i].Campo(8) == "5119")) ++i;
+        for (++i; i < linhas.size() && linhas[i].Reg() != "C100"; ++i)
+            if (linhas[i].Reg() == "C170") itens.push_back(linhas[i].Campo(2) + ":" + linhas[i].Campo(3));
+        EXPECT_EQ(itens, (std::vector<std::string>{"1:P001", "2:P002"}));
+        EXPECT_EQ(Scalar("SELECT count(*) FROM korvo_nfe.item_nota WHERE id_nota_fiscal = 17"), "3");
+    }
+}
+
 // The neighbouring layouts' block C differ only where the tables say: C176
 // only in "002", the fields "002" lacks (the bill's last two, C190's COD_OBS)
 // from "003", the CF-e, the PIS and COFINS rates' four decimals and the third
