@@ -1645,48 +1645,50 @@ TEST_F(Leiautes010a013, BlocksEGKAnd1InEachLayout)
     }
 }
 
-// 2.0.18 writes one E300 and E310 per DIFAL assessment, bound by its id; from
-// 2.0.19 one per state sums the state's assessments: the same totals.
-TEST_F(Leiautes010a013, DifalPerAssessmentIn010AndPerStateLater)
+// Guia 2.0.19 gives 2016 one E300 and E310 per state holding its DIFAL and
+// its FCP together (the FCP's totals among the DIFAL fields, one balance),
+// as 2.0.19's layout of 2017 has one per state: each state's amount due is
+// the sum of its assessments', the same as in "011", and so is its E316.
+TEST_F(Leiautes010a013, DifalAndFcpOfAStateInOneLineIn010)
 {
     const test::TConferenciaEFD c010 = DoMes("010"), c011 = DoMes("011");
-    EXPECT_EQ(std::to_string(c010.DoRegistro("E310").size()),
-              Scalar("SELECT COUNT(*) FROM korvo_fis.apuracao_difal WHERE id_apuracao_icms = 2"));
-    // Each assessment's amount due is its E310's VL_RECOL and its E316.
-    std::multiset<std::string> recolher, e316;
-    for (const test::TLinhaEFD* l : c010.DoRegistro("E310")) recolher.insert(l->Campo(12));
-    for (const test::TLinhaEFD* l : c010.DoRegistro("E316")) e316.insert(l->Campo(3));
-    std::multiset<std::string> fonte, fonteE316;
+    EXPECT_EQ(std::to_string(c010.DoRegistro("E300").size()),
+              Scalar("SELECT COUNT(DISTINCT uf) FROM korvo_fis.apuracao_difal WHERE id_apuracao_icms = 2"));
+    std::map<std::string, std::string> fonte;  // per state, the sum of its assessments' amounts due
     TQuery q("Data_Base");
-    q.SQL().SetText("SELECT REPLACE(TO_CHAR(TRUNC(imposto_recolher, 2), 'FM9999999990.00'), '.', ',') v "
-                    "FROM korvo_fis.apuracao_difal WHERE id_apuracao_icms = 2");
-    for (q.Open(); !q.Eof(); q.Next()) {
-        fonte.insert(q.Fields(0).AsString());
-        if (q.Fields(0).AsString() != "0,00") fonteE316.insert(q.Fields(0).AsString());
-    }
-    EXPECT_EQ(recolher, fonte);
-    EXPECT_EQ(e316, fonteE316);
-    // Per state, the totals of its assessments in 2.0.18 are those of its one line in 2.0.19.
-    auto porEstado = [](const test::TConferenciaEFD& c, size_t debitosFcp) {
+    q.SQL().SetText("SELECT uf, REPLACE(TO_CHAR(SUM(TRUNC(imposto_recolher, 2)), 'FM9999999990.00'), '.', ',') v "
+                    "FROM korvo_fis.apuracao_difal WHERE id_apuracao_icms = 2 GROUP BY uf");
+    for (q.Open(); !q.Eof(); q.Next()) fonte[q.Fields(0).AsString()] = q.Fields(1).AsString();
+    // Per state: its debits (DIFAL, FCP), its amount due and its E316 in cents, in both layouts.
+    auto porEstado = [](const test::TConferenciaEFD& c, const std::vector<std::vector<size_t>>& campos) {
         std::map<std::string, std::vector<long long>> r;
         std::string uf;
         for (const test::TLinhaEFD& l : c.Linhas()) {
             if (l.Reg() == "E300") uf = l.Campo(2);
             if (l.Reg() != "E310" && l.Reg() != "E316") continue;
             auto& t = r[uf];
-            t.resize(3);
-            // in cents
-            if (l.Reg() == "E316") t[2] += std::llround(l.Valor(3) * 100);
-            else {
-                t[0] += std::llround(l.Valor(4) * 100);
-                t[1] += std::llround(l.Valor(debitosFcp) * 100);
-            }
+            t.resize(4);
+            if (l.Reg() == "E316") t[3] += std::llround(l.Valor(3) * 100);
+            else
+                for (size_t i = 0; i < campos.size(); ++i)
+                    for (size_t n : campos[i]) t[i] += std::llround(l.Valor(n) * 100);
         }
         return r;
     };
-    const auto a = porEstado(c010, 6), b = porEstado(c011, 14);
+    // "010": 04 debits, 06 FCP debits, 12 due; "011": 04, 14, 10 + 20.
+    const auto a = porEstado(c010, {{4}, {6}, {12}}), b = porEstado(c011, {{4}, {14}, {10, 20}});
     EXPECT_EQ(a, b);
     EXPECT_GE(a.size(), 2u);
+    for (const auto& [uf, t] : a) {
+        ASSERT_EQ(fonte.count(uf), 1u) << uf;
+        EXPECT_EQ(t[2], std::llround(test::TLinhaEFD{0, {"", fonte.at(uf)}}.Valor(2) * 100)) << uf;
+        EXPECT_EQ(t[3], t[2]) << uf;  // E316 pays VL_RECOL
+    }
+    // The demo's Bahia: the previous credit, its DIFAL and FCP debits, one balance due.
+    std::vector<std::string> ba;
+    for (const test::TLinhaEFD* l : c010.DoRegistro("E310"))
+        if (l->Campo(4) == "53,83") ba.push_back(l->Texto());
+    EXPECT_EQ(ba, std::vector<std::string>{"|E310|1|5,00|53,83|0,00|8,97|0,00|0,00|0,00|57,80|0,00|57,80|0,00|0|"});
 }
 
 // A period without DIFAL: the company's state with the row of zeros, in the
