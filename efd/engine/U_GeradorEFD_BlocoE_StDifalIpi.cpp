@@ -299,18 +299,17 @@ void DefinirConsultasBlocoE_StDifalIpi(TCatalogoEFD& c)
                   "GROUP BY t.codigo_obrigacao, s.data_vencimento_recolher, s.codigo_receita_efd, a.data_final");
     // The states of the DIFAL, one line each (2.0.18's E310 holds the DIFAL
     // and the FCP together): those of the period's DIFAL and FCP rows, else
-    // the company's own; from "012" also the states of the company's
-    // substitute registrations.
+    // the company's own, and those of the company's substitute registrations
+    // (0015), for which Guias 2.0.19 on make E300 obligatory.
     const TLeiauteEFD& l = c.Leiaute();
     const std::string semApuracao = "WHERE NOT EXISTS (SELECT 1 FROM korvo_fis.apuracao_difal d "
                                     "WHERE d.id_apuracao_icms = a.id_apuracao_icms)";
     const std::string estados =
         "SELECT CAST(d.uf AS varchar) uf FROM korvo_fis.apuracao_difal d WHERE d.id_apuracao_icms = a.id_apuracao_icms "
         "UNION SELECT CAST(e.uf AS varchar) " + semApuracao +
-        (l.Desde("012") ? " UNION SELECT CAST(t.uf_dest AS varchar) FROM korvo_nfe.temp_inscricao_estadual_0015 t "
-                          "WHERE t.uf_dest IS NOT NULL AND NOT EXISTS (SELECT 1 FROM korvo_fis.apuracao_difal d "
-                          "WHERE d.id_apuracao_icms = a.id_apuracao_icms AND d.uf = t.uf_dest)"
-                        : "");
+        " UNION SELECT CAST(t.uf_dest AS varchar) FROM korvo_nfe.temp_inscricao_estadual_0015 t "
+        "WHERE t.uf_dest IS NOT NULL AND NOT EXISTS (SELECT 1 FROM korvo_fis.apuracao_difal d "
+        "WHERE d.id_apuracao_icms = a.id_apuracao_icms AND d.uf = t.uf_dest)";
     c.Definir("Q_RegistroE300",
               "SELECT 'E300' REG, u.uf UF, " + efd::Data("a.data_inicial") + " DT_INI, " + efd::Data("a.data_final") +
                   " DT_FIN, a.id_apuracao_icms "

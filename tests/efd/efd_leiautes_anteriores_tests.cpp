@@ -1501,10 +1501,9 @@ TEST_F(Leiautes010a013, NeighbouringLayoutsDifferOnlyWhereTheTablesSay)
         const std::string sem = x.substr(0, x.rfind('|', x.size() - 2) + 1);
         EXPECT_NE(std::find(arquivo["010"].begin(), arquivo["010"].end(), sem), arquivo["010"].end()) << x;
     }
-    // 2.0.19 and 2.0.21: the version, the states of the substitute registrations without DIFAL, K220's QTD_DEST.
-    EXPECT_EQ(diferentes("011", "012"), (std::set<std::string>{"0000", "E990", "9900:E300", "9900:E310", "9999", "K220"}));
-    EXPECT_EQ(diferentes("012", "011"),
-              (std::set<std::string>{"0000", "E300", "E310", "E990", "9900:E300", "9900:E310", "9999", "K220"}));
+    // 2.0.19 and 2.0.21: the version, K220's QTD_DEST (both list the states of the substitute registrations).
+    EXPECT_EQ(diferentes("011", "012"), (std::set<std::string>{"0000", "K220"}));
+    EXPECT_EQ(diferentes("012", "011"), (std::set<std::string>{"0000", "K220"}));
     // 2.0.21 and 3.0.1: the version, C170's VL_ABAT_NT, 1010's GIAF indicators, block B with its 9900 lines
     // and the counts of block 9, and the joint production (K290 to K302), whose orders and returns 2.0.21
     // writes as K230 and K250.
@@ -1652,8 +1651,10 @@ TEST_F(Leiautes010a013, BlocksEGKAnd1InEachLayout)
 TEST_F(Leiautes010a013, DifalAndFcpOfAStateInOneLineIn010)
 {
     const test::TConferenciaEFD c010 = DoMes("010"), c011 = DoMes("011");
-    EXPECT_EQ(std::to_string(c010.DoRegistro("E300").size()),
-              Scalar("SELECT COUNT(DISTINCT uf) FROM korvo_fis.apuracao_difal WHERE id_apuracao_icms = 2"));
+    // The states of the assessments and of the substitute registrations (0015), each once.
+    std::vector<std::string> estados;
+    for (const test::TLinhaEFD* l : c010.DoRegistro("E300")) estados.push_back(l->Campo(2));
+    EXPECT_EQ(estados, (std::vector<std::string>{"BA", "MG", "RJ", "SP"}));
     std::map<std::string, std::string> fonte;  // per state, the sum of its assessments' amounts due
     TQuery q("Data_Base");
     q.SQL().SetText("SELECT uf, REPLACE(TO_CHAR(SUM(TRUNC(imposto_recolher, 2)), 'FM9999999990.00'), '.', ',') v "
@@ -1680,8 +1681,8 @@ TEST_F(Leiautes010a013, DifalAndFcpOfAStateInOneLineIn010)
     EXPECT_EQ(a, b);
     EXPECT_GE(a.size(), 2u);
     for (const auto& [uf, t] : a) {
-        ASSERT_EQ(fonte.count(uf), 1u) << uf;
-        EXPECT_EQ(t[2], std::llround(test::TLinhaEFD{0, {"", fonte.at(uf)}}.Valor(2) * 100)) << uf;
+        const std::string devido = fonte.count(uf) ? fonte.at(uf) : "0,00";
+        EXPECT_EQ(t[2], std::llround(test::TLinhaEFD{0, {"", devido}}.Valor(2) * 100)) << uf;
         EXPECT_EQ(t[3], t[2]) << uf;  // E316 pays VL_RECOL
     }
     // The demo's Bahia: the previous credit, its DIFAL and FCP debits, one balance due.
@@ -1691,16 +1692,18 @@ TEST_F(Leiautes010a013, DifalAndFcpOfAStateInOneLineIn010)
     EXPECT_EQ(ba, std::vector<std::string>{"|E310|1|5,00|53,83|0,00|8,97|0,00|0,00|0,00|57,80|0,00|57,80|0,00|0|"});
 }
 
-// A period without DIFAL: the company's state with the row of zeros, in the
-// fields of 2.0.18.
+// A period without DIFAL: the company's state (SP) and the states of its
+// substitute registrations (0015: MG, SP), each with the row of zeros in the
+// fields of 2.0.18, as Guia 2.0.19 makes E300 obligatory for a state of 0015.
 TEST_F(Leiautes010a013, NoDifalGivesTheCompanysStateWithZeros)
 {
     Exec("DELETE FROM korvo_fis.apuracao_difal WHERE id_apuracao_icms = 2");
     const test::TConferenciaEFD c = DoMes("010");
-    const std::string uf = Scalar("SELECT uf FROM korvo_fis.empresa WHERE codigo_empresa = 1");
-    EXPECT_EQ(Textos(c.DoRegistro("E300")), std::vector<std::string>{"|E300|" + uf + "|01112025|30112025|"});
+    ASSERT_EQ(Scalar("SELECT uf FROM korvo_fis.empresa WHERE codigo_empresa = 1"), "SP");
+    EXPECT_EQ(Textos(c.DoRegistro("E300")),
+              (std::vector<std::string>{"|E300|MG|01112025|30112025|", "|E300|SP|01112025|30112025|"}));
     EXPECT_EQ(Textos(c.DoRegistro("E310")),
-              std::vector<std::string>{"|E310|0|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0|"});
+              std::vector<std::string>(2, "|E310|0|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0|"));
     EXPECT_TRUE(c.DoRegistro("E316").empty());
 }
 
