@@ -432,14 +432,14 @@ const std::string kRegistroC190Mes_016 = RegistroC190(EntradasDoMes(), SaidasDoM
 // DIFAL and FCP of a document to another state; inputs swap the two totals.
 // Up to 3.0.1 each state's share goes to its own field also for entries; from
 // 3.0.3 an entry's two shares change places.
-std::string SqlRegistroC101(const std::string& doc, const TLeiauteEFD& l)
+std::string SqlRegistroC101(const std::string& doc, const TLeiauteEFD&)
 {
-    const std::string destino = l.Desde("014")
-        ? "CASE WHEN nf.tipo_nota = 'E' THEN nf.vr_icms_inter_uf_rem_tot ELSE nf.vlr_icms_inter_uf_destino_tot END"
-        : "nf.vlr_icms_inter_uf_destino_tot";
-    const std::string remetente = l.Desde("014")
-        ? "CASE WHEN nf.tipo_nota = 'E' THEN nf.vlr_icms_inter_uf_destino_tot ELSE nf.vr_icms_inter_uf_rem_tot END"
-        : "nf.vr_icms_inter_uf_rem_tot";
+    // A return (an entry) gives each state its share back: the consumer's state
+    // is the sender's (VL_ICMS_UF_REM), as the Guias from 2.0.19 print the example.
+    const std::string destino =
+        "CASE WHEN nf.tipo_nota = 'E' THEN nf.vr_icms_inter_uf_rem_tot ELSE nf.vlr_icms_inter_uf_destino_tot END";
+    const std::string remetente =
+        "CASE WHEN nf.tipo_nota = 'E' THEN nf.vlr_icms_inter_uf_destino_tot ELSE nf.vr_icms_inter_uf_rem_tot END";
     return std::string() +
     "SELECT DISTINCT 'C101' reg, " + efd::Arredondado("nf.vlr_combate_pobreza_tot", 2) + " vl_fcp_uf_dest,"
     " " + efd::Arredondado(destino, 2) + " vl_icms_uf_dest,"
