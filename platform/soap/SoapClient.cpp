@@ -3,6 +3,7 @@
 
 #include "net/HttpClient.h"
 
+#include <QBuffer>
 #include <QUrl>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -60,7 +61,18 @@ const THeaderReg* headerOf(const std::vector<THeaderReg>& regs, const TRemotable
     return nullptr;
 }
 
-QByteArray bytes(const std::string& s) { return QByteArray(s.data(), static_cast<qsizetype>(s.size())); }
+// Reads a reply where it lies, a piece at a time, so that the XML reader
+// holds no copy of it whole.
+struct TReplyReader {
+    explicit TReplyReader(const std::string& xml)
+    {
+        buffer.setData(QByteArray::fromRawData(xml.data(), static_cast<qsizetype>(xml.size())));
+        buffer.open(QIODevice::ReadOnly);
+        reader.setDevice(&buffer);
+    }
+    QBuffer buffer;
+    QXmlStreamReader reader;
+};
 } // namespace
 
 THTTPRIO::THTTPRIO(const TIntfInfo& intf, std::string url) : URL(std::move(url)), intf_(intf) {}
@@ -153,7 +165,8 @@ void THTTPRIO::ParseResponse(const TMethodDesc& m, const std::string& xml, std::
                              void* result) const
 {
     CheckXmlLimits(xml);
-    QXmlStreamReader r(bytes(xml));
+    TReplyReader in(xml);
+    QXmlStreamReader& r = in.reader;
     auto fail = [&](const std::string& why) -> ESOAPError {
         return ESOAPError("Invalid SOAP reply of " + std::string(m.name) + ": " + why);
     };
@@ -211,7 +224,8 @@ void THTTPRIO::ParseResponse(const TMethodDesc& m, const std::string& xml, std::
 void THTTPRIO::parseBare(const TMethodDesc& m, const std::string& xml, void* result) const
 {
     CheckXmlLimits(xml);
-    QXmlStreamReader r(bytes(xml));
+    TReplyReader in(xml);
+    QXmlStreamReader& r = in.reader;
     if (!r.readNextStartElement())
         throw ESOAPError("Invalid reply of " + std::string(m.name) + ": " +
                          (r.hasError() ? r.errorString().toStdString() : "no document"));

@@ -538,6 +538,55 @@ TEST_F(RpcTest, RepliesBeyondTheReadersBoundsAreRefusedNamingTheBound)
     }
 }
 
+TEST_F(RpcTest, RepliesNestedBeyondTheElementBoundAreRefused)
+{
+    // The body, the operation's element, the order and an element it does
+    // not know hold `levels` more: 256 elements deep at most.
+    auto reply = [](int levels) {
+        std::string open, close;
+        for (int i = 0; i < levels; ++i) {
+            open += "<x a=\"" + std::to_string(i) + "\">";
+            close += "</x>";
+        }
+        return RpcReply("Pedido", "<return><Numero>7</Numero><Novo>" + open + close + "</Novo></return>", "");
+    };
+    THTTPRIO rio(kRpc, "http://127.0.0.1:1/");
+    auto obj = rio.ParseResponse(kRpcMethods[1], reply(252));
+    ASSERT_TRUE(obj);
+    EXPECT_EQ(static_cast<Pedido2*>(obj.get())->Numero(), "7");
+    for (int levels : {253, 100000}) {
+        const std::string err = readError(kRpcMethods[1], reply(levels));
+        EXPECT_NE(err.find("O XML aninha mais de 256 elementos"), std::string::npos) << levels << " -> " << err;
+    }
+}
+
+TEST_F(RpcTest, MarkupKeptAsTextHasTheNamespacesOfTheReply)
+{
+    // Prefixes declared around the element read, in it, redeclared and
+    // undeclared within it, the default namespace and the xml prefix.
+    QXmlStreamReader r(QStringLiteral(
+        "<Envelope xmlns:a=\"urn:a\" xmlns=\"urn:d\"><Body><v xmlns:b=\"urn:b\">"
+        "<a:x b:y=\"1\" xml:lang=\"pt\"><d/><e xmlns=\"\" z=\"2\"/><a:w xmlns:a=\"urn:a2\"><a:u a:t=\"3\">t</a:u></a:w>"
+        "<a:s/></a:x><b:c/></v></Body></Envelope>"));
+    ASSERT_TRUE(r.readNextStartElement() && r.readNextStartElement());
+    const TXmlFragment body = ReadFragment(r);
+    TXmlCursor c(body, 0);
+    ASSERT_TRUE(c.ReadNextStartElement());
+    static const TTypeInfo xml = {TTypeInfo::Sort::Alias, "xml"};
+    std::string text;
+    ReadValue(c, {Kind::String, &xml}, &text);
+    EXPECT_EQ(CanonicalXml("<r>" + text + "</r>"),
+              "<{}r\n"
+              "<{urn:a}x {http://www.w3.org/XML/1998/namespace}lang=pt {urn:b}y=1\n"
+              "<{urn:d}d\n>\n"
+              "<{}e {}z=2\n>\n"
+              "<{urn:a2}w\n<{urn:a2}u {urn:a2}t=3\n  t\n>\n>\n"
+              "<{urn:a}s\n>\n"
+              ">\n"
+              "<{urn:b}c\n>\n"
+              ">\n");
+}
+
 TEST_F(RpcTest, ReadingSharesTheExchangesDeadline)
 {
     // A deadline already past: the body's reading and its references stop.

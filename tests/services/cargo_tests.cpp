@@ -584,12 +584,14 @@ TEST_F(CargoTest, RecordsNestedBeyondTheBoundAreRefused)
         for (; p && p->DadosBancarios(); p = p->DadosBancarios()->PortadorConta()) ++levels;
         EXPECT_EQ(levels, 60);
     }
-    for (int levels : {64, 100000}) {
+    // Far deeper, the elements' own bound refuses the document before any record is read.
+    struct Case { int levels; const char* error; };
+    for (const Case& c : {Case{64, "mais de 128 registros"}, Case{100000, "mais de 256 elementos"}}) {
         try {
-            RecordFromXML(nested(levels), Pessoa2::SoapInfo);
-            ADD_FAILURE() << levels << " levels were read";
+            RecordFromXML(nested(c.levels), Pessoa2::SoapInfo);
+            ADD_FAILURE() << c.levels << " levels were read";
         } catch (const ESOAPError& e) {
-            EXPECT_NE(std::string(e.what()).find("mais de 128 registros"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
         }
     }
 }
