@@ -850,7 +850,12 @@ TMultiRefs::TMultiRefs(const TXmlFragment& body, const TDeadline& deadline)
             continue;
         }
         QStringView id = body.Attribute(body[i], {}, QLatin1String("id"));
-        if (!id.isEmpty()) state_->ids.insert(id, i);
+        if (!id.isEmpty()) {
+            // A second element of the same id would silently take the first one's place.
+            if (state_->ids.contains(id))
+                throw ESOAPError("A resposta traz mais de um elemento com o id \"" + u(id) + "\"");
+            state_->ids.insert(id, i);
+        }
         i = body[i].end + 1;
     }
     t_refs = state_.get();

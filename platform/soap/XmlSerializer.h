@@ -134,6 +134,7 @@ std::unique_ptr<TRemotable> ReadRecord(TXmlCursor& r, const TClassInfo& declared
 // the child of `body` with that id. A chain of references is followed
 // without recursion; a reference back to an element being read is refused
 // ("referência circular"), and the reading of references shares the deadline.
+// Two children of `body` with the same id are refused on construction.
 class TMultiRefs {
 public:
     TMultiRefs(const TXmlFragment& body, const TDeadline& deadline = {});

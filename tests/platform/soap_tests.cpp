@@ -503,6 +503,23 @@ TEST_F(RpcTest, ReferencesAreFollowedAlongLongChainsAndToSharedTargets)
     EXPECT_EQ(p->Principal()->Codigo(), 5);
 }
 
+TEST_F(RpcTest, ElementsThatShareAnIdAreRefused)
+{
+    struct Case { std::string inner, apart; };
+    const Case cases[] = {
+        {"<return href=\"#1\"/>", "<a id=\"1\" xsi:type=\"xsd:string\">primeiro</a><b id=\"1\">segundo</b>"},
+        // refused even when no reference names the id
+        {"<return>texto</return>", "<a id=\"x\">1</a><b id=\"y\">2</b><c id=\"x\">3</c>"},
+    };
+    for (const auto& c : cases) {
+        const std::string err = readError(kRpcMethods[0], RpcReply("Texto", c.inner, c.apart));
+        EXPECT_NE(err.find("A resposta traz mais de um elemento com o id"), std::string::npos) << c.apart << " -> " << err;
+    }
+    // The same id deeper inside an element is no element of the body's and is not looked at.
+    EXPECT_EQ(readError(kRpcMethods[0], RpcReply("Texto", "<return href=\"#1\"/>",
+                                                 "<a id=\"1\">fim</a><b id=\"2\"><c id=\"1\"/></b>")), "");
+}
+
 TEST_F(RpcTest, ReferencesThatExpandTheReplyBeyondTheBoundAreRefused)
 {
     // 10,000 items that all refer to one element of 400 tokens.
