@@ -243,6 +243,10 @@ void THTTPRIO::Call(const std::string& name, std::initializer_list<const void*> 
     http.CAFile = CAFile;
     http.CertificateFile = CertificateFile;
     http.PrivateKeyFile = PrivateKeyFile;
+    http.MaxBodyBytes = MaxReplyBytes;
+    auto tooLarge = [&] {
+        return ESOAPError("A resposta de " + name + " passa do limite de " + std::to_string(MaxReplyBytes) + " bytes");
+    };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(http.DeadlineSeconds);
     lastResponse_.clear();
     std::string base = URL;
@@ -257,6 +261,8 @@ void THTTPRIO::Call(const std::string& name, std::initializer_list<const void*> 
         const std::string query = "?" + lastRequest_;
         try {
             resp = http.Request("GET", base + "/" + m.name + query, {}, {});
+        } catch (const net::EHttpTooLarge&) {
+            throw tooLarge();
         } catch (const std::exception& e) {
             std::string text = e.what();
             for (size_t p; (p = text.find(query)) != std::string::npos;) text.erase(p, query.size());
@@ -281,16 +287,17 @@ void THTTPRIO::Call(const std::string& name, std::initializer_list<const void*> 
         // The callers of a service know its errors as ESOAPError, whatever the layer.
         try {
             resp = http.Post(url, headers, lastRequest_);
+        } catch (const net::EHttpTooLarge&) {
+            throw tooLarge();
         } catch (const net::EHttpError& e) {
             throw ESOAPError(e.what());
         }
     }
-    lastResponse_ = resp.body;
+    // The reply is held once, as the last response, and read from there.
+    lastResponse_ = std::move(resp.body);
     // A Latin-1 reply without an XML declaration says its encoding in the header only.
-    if (latin1(charsetOf(resp.Header("Content-Type"))) && lastResponse_.rfind("<?xml", 0) != 0) {
+    if (latin1(charsetOf(resp.Header("Content-Type"))) && lastResponse_.rfind("<?xml", 0) != 0)
         lastResponse_ = QString::fromLatin1(lastResponse_.data(), static_cast<qsizetype>(lastResponse_.size())).toStdString();
-        resp.body = lastResponse_;
-    }
     const std::string where = Binding == TBinding::Soap ? URL : base + "/" + m.name;
     struct Bounded {
         std::optional<std::chrono::steady_clock::time_point>& d;
@@ -299,12 +306,12 @@ void THTTPRIO::Call(const std::string& name, std::initializer_list<const void*> 
     deadline_ = deadline;
     if (resp.status != 200) {
         // A fault comes with status 500; anything else that is not a fault is a transport error.
-        if (Binding == TBinding::Soap && resp.body.find("Fault") != std::string::npos)
-            ParseResponse(m, resp.body, args, result);
+        if (Binding == TBinding::Soap && lastResponse_.find("Fault") != std::string::npos)
+            ParseResponse(m, lastResponse_, args, result);
         throw ESOAPError("HTTP " + std::to_string(resp.status) + " " + resp.reason + " from " + where);
     }
-    if (Binding == TBinding::Soap) ParseResponse(m, resp.body, args, result);
-    else parseBare(m, resp.body, result);
+    if (Binding == TBinding::Soap) ParseResponse(m, lastResponse_, args, result);
+    else parseBare(m, lastResponse_, result);
 }
 
 std::unique_ptr<TRemotable> THTTPRIO::Invoke(const std::string& name, std::initializer_list<const void*> args)

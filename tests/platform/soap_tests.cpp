@@ -604,6 +604,34 @@ TEST_F(RpcTest, MarkupKeptAsTextHasTheNamespacesOfTheReply)
               ">\n");
 }
 
+TEST_F(RpcTest, RepliesLongerThanTheClientsLimitAreRefusedBeforeTheyAreRead)
+{
+    const std::string ok = RpcReply("Texto", "<return>dentro do limite</return>", "");
+    const std::string beyond = "A resposta de Texto passa do limite de " + std::to_string(ok.size() - 1) + " bytes";
+    struct Case { std::string reply; std::size_t limit; std::string error; };
+    const Case cases[] = {
+        // 16 MiB unless the caller sets another limit; the length alone is refused
+        {"HTTP/1.1 200 OK\r\nContent-Length: 16777217\r\n\r\n", 0, "A resposta de Texto passa do limite de 16777216 bytes"},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 16777216\r\n\r\n", 0, "closed before the end of the reply"},
+        {testsupport::HttpReply(200, ok), ok.size() - 1, beyond},
+        {testsupport::HttpReply(200, ok, true), ok.size() - 1, beyond},
+        {testsupport::HttpReply(200, ok, true), ok.size(), ""},
+    };
+    for (const auto& c : cases) {
+        testsupport::LoopbackHttpServer server(c.reply);
+        THTTPRIO rio(kRpc, server.Url());
+        if (c.limit) rio.MaxReplyBytes = c.limit;
+        std::string text, err;
+        try {
+            rio.Call("Texto", {}, &text);
+        } catch (const ESOAPError& e) {
+            err = e.what();
+        }
+        if (!c.error.empty()) EXPECT_NE(err.find(c.error), std::string::npos) << c.limit << " -> " << err;
+        else EXPECT_EQ(err + text, "dentro do limite");
+    }
+}
+
 TEST_F(RpcTest, ReadingSharesTheExchangesDeadline)
 {
     // A deadline already past: the body's reading and its references stop.

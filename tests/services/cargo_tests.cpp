@@ -401,6 +401,33 @@ TEST_F(CargoTest, InvokeAgainstALoopbackServer)
     EXPECT_TRUE(reply->Status());
 }
 
+TEST_F(CargoTest, TheEndpointSetsTheLongestReplyItsClientAccepts)
+{
+    const std::string body = Reply("AgruparCargas", "<v:CodigoMensagem>200</v:CodigoMensagem><v:Objeto>987</v:Objeto>");
+    struct Case { std::size_t limit; std::string error; };
+    const Case cases[] = {
+        {body.size() - 1, "A resposta de AgruparCargas passa do limite de " + std::to_string(body.size() - 1) + " bytes"},
+        {body.size(), ""},
+    };
+    for (const auto& c : cases) {
+        testsupport::LoopbackHttpServer server(testsupport::HttpReply(200, body));
+        ICargasEndpoint e;
+        e.URL = server.Url();
+        e.MaxReplyBytes = c.limit;
+        ArrayOfint protocolos = {11};
+        std::string error;
+        int objeto = 0;
+        try {
+            auto reply = GetICargas(e)->AgruparCargas(protocolos);
+            if (reply) objeto = reply->Objeto();
+        } catch (const ESOAPError& x) {
+            error = x.what();
+        }
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(objeto, c.error.empty() ? 987 : 0) << c.limit;
+    }
+}
+
 TEST_F(CargoTest, InvokeSendsParametersInOrderAndRaisesFaults)
 {
     const std::string fault = kEnvOpen + "<s:Fault><faultcode>s:Server</faultcode><faultstring>Carga não encontrada"
