@@ -605,7 +605,7 @@ THttpResponse THttpClient::Request(const std::string& method, const std::string&
             std::string sizeText = trim(line.substr(0, line.find(';')));
             size_t len = 0;
             if (!parseUnsigned(sizeText, 16, len)) throw EHttpError("Invalid chunk size in the reply");
-            if (len > MaxBodyBytes || out.size() > MaxBodyBytes - len) throw EHttpError(tooLarge(MaxBodyBytes));
+            if (len > MaxBodyBytes || out.size() > MaxBodyBytes - len) throw EHttpTooLarge(tooLarge(MaxBodyBytes));
             if (len == 0) break;
             while (rest.size() - pos < len + 2)
                 if (!c.Read(rest)) throw EHttpError(closed);
@@ -635,15 +635,15 @@ THttpResponse THttpClient::Request(const std::string& method, const std::string&
             if (lower(h.first) == "content-length" && (!parseUnsigned(h.second, 10, other) || other != len))
                 throw EHttpError("The reply has conflicting Content-Length headers");
         }
-        if (len > MaxBodyBytes) throw EHttpError(tooLarge(MaxBodyBytes));
+        if (len > MaxBodyBytes) throw EHttpTooLarge(tooLarge(MaxBodyBytes));
         while (rest.size() < len)
             if (!c.Read(rest)) throw EHttpError("The connection closed before the end of the reply");
         rest.resize(len);
         r.body = std::move(rest);
     } else {
         while (c.Read(rest))
-            if (rest.size() > MaxBodyBytes) throw EHttpError(tooLarge(MaxBodyBytes));
-        if (rest.size() > MaxBodyBytes) throw EHttpError(tooLarge(MaxBodyBytes));
+            if (rest.size() > MaxBodyBytes) throw EHttpTooLarge(tooLarge(MaxBodyBytes));
+        if (rest.size() > MaxBodyBytes) throw EHttpTooLarge(tooLarge(MaxBodyBytes));
         r.body = std::move(rest);
     }
     return r;

@@ -9,6 +9,8 @@
 namespace korvo::net {
 
 class EHttpError : public Exception { using Exception::Exception; };
+// The reply body passes MaxBodyBytes.
+class EHttpTooLarge : public EHttpError { using EHttpError::EHttpError; };
 
 using THeaders = std::vector<std::pair<std::string, std::string>>;
 

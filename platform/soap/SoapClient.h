@@ -3,6 +3,7 @@
 #include "soap/Remotable.h"
 
 #include <chrono>
+#include <cstddef>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -25,6 +26,9 @@ public:
 // whose reply is the bare result document.
 enum class TBinding { Soap, HttpGet, HttpPost };
 
+// The longest reply body that a client accepts unless told otherwise.
+inline constexpr std::size_t DefaultMaxReplyBytes = 16u << 20;
+
 // SOAP 1.1 client of a registered interface at the caller's endpoint. The
 // style is the interface's: document/literal when registered with
 // ioDocument, otherwise rpc/encoded.
@@ -39,6 +43,8 @@ public:
     // times TimeoutSeconds.
     int DeadlineSeconds = 0;
     std::string CAFile, CertificateFile, PrivateKeyFile;  // for https endpoints
+    // A longer reply body is refused, before it is read whole.
+    std::size_t MaxReplyBytes = DefaultMaxReplyBytes;
     TBinding Binding = TBinding::Soap;
     // Header records sent with every call, in order (not owned); each must be
     // of a header class registered for the interface.

@@ -604,7 +604,8 @@ def gen_service(a, d, files, Q, typeref, nsexpr):
         return ', '.join('%s %s' % (ptype(p), p['name']) for p in o['params'])
 
     h = ['// Generated from %s; do not edit.' % os.path.basename(a.ops), '#pragma once',
-         '#include "%sTypes.h"' % P, '#include "soap/Registry.h"', '', '#include <memory>', '#include <string>',
+         '#include "%sTypes.h"' % P, '#include "soap/Registry.h"', '#include "soap/SoapClient.h"', '',
+         '#include <cstddef>', '#include <memory>', '#include <string>',
          '#include <vector>', '', 'namespace %s {' % NS, '', 'extern const char* const ServiceNamespace;', '']
     for sv in services:
         intf = sv['intf']
@@ -617,7 +618,8 @@ def gen_service(a, d, files, Q, typeref, nsexpr):
         h += ['};', '',
               '// A client of %s at the endpoint given; https endpoints use the certificate settings.' % intf,
               'struct %sEndpoint {' % intf, '    std::string URL;', '    int TimeoutSeconds = 60;',
-              '    std::string CAFile, CertificateFile, PrivateKeyFile;']
+              '    std::string CAFile, CertificateFile, PrivateKeyFile;',
+              '    std::size_t MaxReplyBytes = soap::DefaultMaxReplyBytes;  // a longer reply is refused']
         if sv['headers']:
             h.append('    std::vector<const soap::TRemotable*> Headers;  // sent with every call, not owned')
         h += ['};',
@@ -656,6 +658,7 @@ def gen_service(a, d, files, Q, typeref, nsexpr):
         s.append('        rio_.CAFile = e.CAFile;')
         s.append('        rio_.CertificateFile = e.CertificateFile;')
         s.append('        rio_.PrivateKeyFile = e.PrivateKeyFile;')
+        s.append('        rio_.MaxReplyBytes = e.MaxReplyBytes;')
         s.append('        rio_.Binding = soap::TBinding::%s;' % {'soap': 'Soap', 'httpget': 'HttpGet', 'httppost': 'HttpPost'}[sv['binding']])
         if sv['headers']:
             s.append('        rio_.Headers = e.Headers;')

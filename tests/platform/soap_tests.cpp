@@ -503,6 +503,23 @@ TEST_F(RpcTest, ReferencesAreFollowedAlongLongChainsAndToSharedTargets)
     EXPECT_EQ(p->Principal()->Codigo(), 5);
 }
 
+TEST_F(RpcTest, ElementsThatShareAnIdAreRefused)
+{
+    struct Case { std::string inner, apart; };
+    const Case cases[] = {
+        {"<return href=\"#1\"/>", "<a id=\"1\" xsi:type=\"xsd:string\">primeiro</a><b id=\"1\">segundo</b>"},
+        // refused even when no reference names the id
+        {"<return>texto</return>", "<a id=\"x\">1</a><b id=\"y\">2</b><c id=\"x\">3</c>"},
+    };
+    for (const auto& c : cases) {
+        const std::string err = readError(kRpcMethods[0], RpcReply("Texto", c.inner, c.apart));
+        EXPECT_NE(err.find("A resposta traz mais de um elemento com o id"), std::string::npos) << c.apart << " -> " << err;
+    }
+    // The same id deeper inside an element is no element of the body's and is not looked at.
+    EXPECT_EQ(readError(kRpcMethods[0], RpcReply("Texto", "<return href=\"#1\"/>",
+                                                 "<a id=\"1\">fim</a><b id=\"2\"><c id=\"1\"/></b>")), "");
+}
+
 TEST_F(RpcTest, ReferencesThatExpandTheReplyBeyondTheBoundAreRefused)
 {
     // 10,000 items that all refer to one element of 400 tokens.
@@ -535,6 +552,83 @@ TEST_F(RpcTest, RepliesBeyondTheReadersBoundsAreRefusedNamingTheBound)
         const std::string err = readError(kRpcMethods[0], RpcReply("Texto", c.inner, ""));
         if (*c.error) EXPECT_NE(err.find(c.error), std::string::npos) << c.inner.substr(0, 60) << " -> " << err;
         else EXPECT_EQ(err, "") << c.inner.substr(0, 60);
+    }
+}
+
+TEST_F(RpcTest, RepliesNestedBeyondTheElementBoundAreRefused)
+{
+    // The body, the operation's element, the order and an element it does
+    // not know hold `levels` more: 256 elements deep at most.
+    auto reply = [](int levels) {
+        std::string open, close;
+        for (int i = 0; i < levels; ++i) {
+            open += "<x a=\"" + std::to_string(i) + "\">";
+            close += "</x>";
+        }
+        return RpcReply("Pedido", "<return><Numero>7</Numero><Novo>" + open + close + "</Novo></return>", "");
+    };
+    THTTPRIO rio(kRpc, "http://127.0.0.1:1/");
+    auto obj = rio.ParseResponse(kRpcMethods[1], reply(252));
+    ASSERT_TRUE(obj);
+    EXPECT_EQ(static_cast<Pedido2*>(obj.get())->Numero(), "7");
+    for (int levels : {253, 100000}) {
+        const std::string err = readError(kRpcMethods[1], reply(levels));
+        EXPECT_NE(err.find("O XML aninha mais de 256 elementos"), std::string::npos) << levels << " -> " << err;
+    }
+}
+
+TEST_F(RpcTest, MarkupKeptAsTextHasTheNamespacesOfTheReply)
+{
+    // Prefixes declared around the element read, in it, redeclared and
+    // undeclared within it, the default namespace and the xml prefix.
+    QXmlStreamReader r(QStringLiteral(
+        "<Envelope xmlns:a=\"urn:a\" xmlns=\"urn:d\"><Body><v xmlns:b=\"urn:b\">"
+        "<a:x b:y=\"1\" xml:lang=\"pt\"><d/><e xmlns=\"\" z=\"2\"/><a:w xmlns:a=\"urn:a2\"><a:u a:t=\"3\">t</a:u></a:w>"
+        "<a:s/></a:x><b:c/></v></Body></Envelope>"));
+    ASSERT_TRUE(r.readNextStartElement() && r.readNextStartElement());
+    const TXmlFragment body = ReadFragment(r);
+    TXmlCursor c(body, 0);
+    ASSERT_TRUE(c.ReadNextStartElement());
+    static const TTypeInfo xml = {TTypeInfo::Sort::Alias, "xml"};
+    std::string text;
+    ReadValue(c, {Kind::String, &xml}, &text);
+    EXPECT_EQ(CanonicalXml("<r>" + text + "</r>"),
+              "<{}r\n"
+              "<{urn:a}x {http://www.w3.org/XML/1998/namespace}lang=pt {urn:b}y=1\n"
+              "<{urn:d}d\n>\n"
+              "<{}e {}z=2\n>\n"
+              "<{urn:a2}w\n<{urn:a2}u {urn:a2}t=3\n  t\n>\n>\n"
+              "<{urn:a}s\n>\n"
+              ">\n"
+              "<{urn:b}c\n>\n"
+              ">\n");
+}
+
+TEST_F(RpcTest, RepliesLongerThanTheClientsLimitAreRefusedBeforeTheyAreRead)
+{
+    const std::string ok = RpcReply("Texto", "<return>dentro do limite</return>", "");
+    const std::string beyond = "A resposta de Texto passa do limite de " + std::to_string(ok.size() - 1) + " bytes";
+    struct Case { std::string reply; std::size_t limit; std::string error; };
+    const Case cases[] = {
+        // 16 MiB unless the caller sets another limit; the length alone is refused
+        {"HTTP/1.1 200 OK\r\nContent-Length: 16777217\r\n\r\n", 0, "A resposta de Texto passa do limite de 16777216 bytes"},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 16777216\r\n\r\n", 0, "closed before the end of the reply"},
+        {testsupport::HttpReply(200, ok), ok.size() - 1, beyond},
+        {testsupport::HttpReply(200, ok, true), ok.size() - 1, beyond},
+        {testsupport::HttpReply(200, ok, true), ok.size(), ""},
+    };
+    for (const auto& c : cases) {
+        testsupport::LoopbackHttpServer server(c.reply);
+        THTTPRIO rio(kRpc, server.Url());
+        if (c.limit) rio.MaxReplyBytes = c.limit;
+        std::string text, err;
+        try {
+            rio.Call("Texto", {}, &text);
+        } catch (const ESOAPError& e) {
+            err = e.what();
+        }
+        if (!c.error.empty()) EXPECT_NE(err.find(c.error), std::string::npos) << c.limit << " -> " << err;
+        else EXPECT_EQ(err + text, "dentro do limite");
     }
 }
 
