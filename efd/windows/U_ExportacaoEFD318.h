@@ -127,6 +127,9 @@ public:
     void Btn_TabelaPrecoClick(QObject* Sender);
     void Ed_TabelaPrecoExit(QObject* Sender);
     void Ed_TabelaPrecoKeyDown(QObject* Sender, int& Key);
+    // Before a run that values block H by a price table: the table typed is
+    // one, or the run stops with the window's message (before its file).
+    void ConfereTabelaPreco();
     void b_conta_contabilClick(QObject* Sender);
     void DBEdtContaExit(QObject* Sender);
     void DBEdtContaKeyDown(QObject* Sender, int& Key);
