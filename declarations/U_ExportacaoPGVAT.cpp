@@ -506,6 +506,7 @@ TResultadoPGVAT GeraPGVAT(const TOpcoesPGVAT& opcoes)
     TTransacaoDeclaracao transacao;
     TArquivoDestino destino(opcoes.Arquivo);
     TResultadoPGVAT r = TGeracao(opcoes, destino.Texto()).Executa();
+    r.AvisoSobras = destino.AvisoSobras();
     destino.Fechar();
     transacao.Concluir();
     destino.Colocar();
@@ -590,8 +591,9 @@ void TF_ExportacaoPGVAT::B_ImprimeClick(QObject* Sender)
     o.DataFinal = v_DataFinal;
     o.Arquivo = v_caminhoArquivo;
     o.Finalidade = cxRadioGroup1->ItemIndex() == 1 ? 2 : 1;
+    TResultadoPGVAT r;
     try {
-        GeraOuRecusa([&] { GeraPGVAT(o); });
+        r = GeraOuRecusa([&] { return GeraPGVAT(o); });
     } catch (const EAbort&) {
         throw;
     } catch (...) {
@@ -610,6 +612,7 @@ void TF_ExportacaoPGVAT::B_ImprimeClick(QObject* Sender)
         delete preview;
     }
     MessageDlg("Processamento Concluído!", TMsgDlgType::Information, mbOK);
+    ShowNote(r.AvisoSobras);
 }
 
 } // namespace korvo

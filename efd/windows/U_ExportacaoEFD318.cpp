@@ -588,6 +588,7 @@ void TF_ExportacaoEFD318::LerOpcoes()
 void TF_ExportacaoEFD318::B_ImprimeClick(QObject* Sender)
 {
     TF_Print_Form5::B_ImprimeClick(Sender);
+    // The price table typed is checked before the run begins its file.
     ConfereTabelaPreco();
     b_AdicionaProduto->setEnabled(false);
     b_ExcluiProduto->setEnabled(false);
@@ -633,8 +634,9 @@ void GerarComMensagens(TGeradorEFD& gerador, QWidget* dono)
 
 void GerarComMensagens(TGeradorEFD& gerador, QWidget* dono, std::unique_ptr<TReport>& relatorio)
 {
+    TResultadoEFD r;
     try {
-        const TResultadoEFD r = gerador.Executar();
+        r = gerador.Executar();
         if (r.SemConfiguracao) {
             MessageDlg("Não existe Configuração do Exercício cadastrada para o Ano relativo ao período selecionado! ",
                        TMsgDlgType::Error, mbOK);
@@ -661,8 +663,10 @@ void GerarComMensagens(TGeradorEFD& gerador, QWidget* dono, std::unique_ptr<TRep
         MessageDlg("Processamento Concluído!", TMsgDlgType::Information, mbOK);
     } catch (...) {
         MessageDlg("Erro ao tentar gerar o arquivo!", TMsgDlgType::Information, mbOK);
+        ShowNote(r.AvisoSobras);  // none when the run itself failed
         throw;
     }
+    ShowNote(r.AvisoSobras);
 }
 
 } // namespace korvo
