@@ -444,9 +444,11 @@ void TF_ExportacaoDIEF::B_VisualizaClick(QObject* Sender)
         MessageDlg(texto, erro ? TMsgDlgType::Error : TMsgDlgType::Information, mbOK);
     };
     // A failure goes to the error window with its reason; nothing is kept of the run.
-    if (!Gerador.Gerar()) return;
-    arquivoGerado_ = true;
-    MessageBoxDlg("Arquivo DIEF gerado com sucesso!", "Exportação DIEF", TMsgDlgType::Information, mbOK);
+    if (Gerador.Gerar()) {
+        arquivoGerado_ = true;
+        MessageBoxDlg("Arquivo DIEF gerado com sucesso!", "Exportação DIEF", TMsgDlgType::Information, mbOK);
+    }
+    ShowNote(Gerador.AvisoSobras);  // also after a refusal, once the file was begun
 }
 
 void TF_ExportacaoDIEF::Q_AnexoIIIBeforeOpen() { Q_AnexoIII.ParamByName("ID_APURACAO_ICMS").SetInteger(IdApuracao()); }

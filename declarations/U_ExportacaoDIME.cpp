@@ -341,9 +341,10 @@ void TF_ExportacaoDIME::B_VisualizaClick(QObject* Sender)
     Gerador.Informa = [](const std::string& texto, bool erro) {
         MessageDlg(texto, erro ? TMsgDlgType::Error : TMsgDlgType::Information, mbOK);
     };
+    bool gerado = false;
     try {
         LeJanela();
-        if (!Gerador.Gerar()) return;
+        gerado = Gerador.Gerar();
     } catch (const EAbort&) {
         throw;
     } catch (const std::exception& e) {
@@ -351,8 +352,11 @@ void TF_ExportacaoDIME::B_VisualizaClick(QObject* Sender)
         MessageDlg(std::string("Erro no  Processo !\n\n") + e.what(), TMsgDlgType::Information, mbOK);
         return;
     }
-    arquivoGerado_ = true;
-    MessageDlg("Processamento Concluído!", TMsgDlgType::Information, mbOK);
+    if (gerado) {
+        arquivoGerado_ = true;
+        MessageDlg("Processamento Concluído!", TMsgDlgType::Information, mbOK);
+    }
+    ShowNote(Gerador.AvisoSobras);  // also after a refusal, once the file was begun
 }
 
 } // namespace korvo

@@ -392,7 +392,9 @@ void TGeradorDMA::Grava(TEscritorFixo& escritor)
 
 void TGeradorDMA::Gerar()
 {
+    AvisoSobras.clear();
     TArquivoDestino arquivo(v_caminhoArquivo);
+    AvisoSobras = arquivo.AvisoSobras();
     TEscritorFixo escritor(arquivo.Texto());
     {
         TLeiturasAleatoriasBaratas porIndice;  // the month's documents by their date index
@@ -424,6 +426,7 @@ void TF_ExportacaoDMA::GerarArquivo()
     GeraOuRecusa([&] { Gerador.Gerar(); });
     arquivoGerado_ = true;
     MessageDlg("Processamento Concluído!", TMsgDlgType::Information, mbOK);
+    ShowNote(Gerador.AvisoSobras);
 }
 
 } // namespace korvo

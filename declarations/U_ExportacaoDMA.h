@@ -21,6 +21,9 @@ public:
     std::string v_caminhoArquivo;
 
     void Gerar();
+    // What the last run's file removed of an interrupted earlier run of its
+    // target, for the window to tell after the run's result; empty when none.
+    std::string AvisoSobras;
 
     TQuery Q_Tipo00{"Data_Base"}, Q_Tipo01{"Data_Base"}, Q_Tipo08{"Data_Base"}, Q_Tipo09{"Data_Base"},
         Q_Tipo10{"Data_Base"}, Q_Tipo11{"Data_Base"}, Q_Tipo13{"Data_Base"}, Q_Tipo14{"Data_Base"},

@@ -532,6 +532,7 @@ TResultadoPGVAT GeraPGVAT(const TOpcoesPGVAT& opcoes)
     TArquivoDestino destino(opcoes.Arquivo);
     TGeracao geracao(opcoes, destino.Texto());
     TResultadoPGVAT r = geracao.Executa();
+    r.AvisoSobras = destino.AvisoSobras();
     destino.Fechar();
     geracao.Confere(destino.Conteudo());
     transacao.Concluir();
@@ -617,8 +618,9 @@ void TF_ExportacaoPGVAT::B_ImprimeClick(QObject* Sender)
     o.DataFinal = v_DataFinal;
     o.Arquivo = v_caminhoArquivo;
     o.Finalidade = cxRadioGroup1->ItemIndex() == 1 ? 2 : 1;
+    TResultadoPGVAT r;
     try {
-        GeraOuRecusa([&] { GeraPGVAT(o); });
+        r = GeraOuRecusa([&] { return GeraPGVAT(o); });
     } catch (const EAbort&) {
         throw;
     } catch (...) {
@@ -637,6 +639,7 @@ void TF_ExportacaoPGVAT::B_ImprimeClick(QObject* Sender)
         delete preview;
     }
     MessageDlg("Processamento Concluído!", TMsgDlgType::Information, mbOK);
+    ShowNote(r.AvisoSobras);
 }
 
 } // namespace korvo

@@ -24,6 +24,9 @@ struct TResultadoPGVAT {
     std::map<std::string, int> Registros;  // lines per record code
     int Linhas = 0;                        // lines of the file
     bool Inconsistencias = false;          // participants whose registration failed the check
+    // What the file's start removed of an interrupted earlier run of its
+    // target, for the window to tell; empty when none.
+    std::string AvisoSobras;
 };
 
 // Writes the PGVAT file; it takes its place only when complete.

@@ -142,6 +142,7 @@ public:
         if (o_.Registro74 && o_.DataBase.Value() == 0)
             throw EDeclaracaoIncompleta("Informe a Data Base do inventário para gerar o registro Tipo 74.");
         TArquivoDestino destino(o_.Arquivo);
+        Sobras(destino);
         {
             TTransacaoDeclaracao transacao;
             Registros(destino, transacao.Propria());
@@ -158,6 +159,7 @@ public:
                 return;
             }
             auto a = std::make_unique<TArquivoDestino>(caminho);
+            Sobras(*a);
             for (const std::string& l : conteudo) a->Texto().WriteLn(l);
             a->Fechar();
             lados.push_back(std::move(a));
@@ -177,6 +179,13 @@ public:
     }
 
 private:
+    void Sobras(const TArquivoDestino& a)
+    {
+        if (a.AvisoSobras().empty()) return;
+        if (!r_.AvisoSobras.empty()) r_.AvisoSobras += "\n";
+        r_.AvisoSobras += a.AvisoSobras();
+    }
+
     // The file's registers in their order, the file closed. In a
     // transaction of the run's own, the dearest register queries are sent
     // ahead on readers of their own first, so that the server sorts them
@@ -600,6 +609,7 @@ void TF_ExportacaoSintegra::B_VisualizaClick(QObject* Sender)
     gerado_ = true;
     if (!r.Inconsistencias54.empty() || !r.Inconsistencias71.empty()) b_Inconsistencia->show();
     MessageDlg("Processamento Concluído!", TMsgDlgType::Information, mbOK);
+    ShowNote(r.AvisoSobras);
 }
 
 void TF_ExportacaoSintegra::b_InconsistenciaClick(QObject*)

@@ -39,6 +39,9 @@ struct TResultadoSintegra {
     std::map<std::string, int> Totais;   // "10", "50", ... "88", "99" (the grand total)
     std::vector<std::string> Inconsistencias54;
     std::vector<std::string> Inconsistencias71;
+    // What the files' start removed of interrupted earlier runs of their
+    // targets (a line for each file), for the window to tell; empty when none.
+    std::string AvisoSobras;
 };
 
 // The side files beside the generated file.

@@ -295,6 +295,7 @@ void TF_GeracaoGIA::B_VisualizaClick(QObject* Sender)
     GeraOuRecusa([&] { Gerador.Gerar(); });
     arquivoGerado_ = true;
     MessageDlg("Processamento Concluído!", TMsgDlgType::Information, mbOK);
+    ShowNote(Gerador.AvisoSobras);
 }
 
 } // namespace korvo

@@ -553,6 +553,7 @@ bool TGeradorDIEF::Gerar()
     auto informa = [this](const std::string& texto, bool erro) {
         if (Informa) Informa(texto, erro);
     };
+    AvisoSobras.clear();
     const std::string contador = ConfereContador();
     if (!contador.empty()) {
         informa(contador, true);
@@ -579,6 +580,7 @@ bool TGeradorDIEF::Gerar()
         AbreConsultasDIEF();
         try {
             arquivo = std::make_unique<TArquivoDestino>(v_caminhoArquivo);
+            AvisoSobras = arquivo->AvisoSobras();
             TEscritorFixo escritor(arquivo->Texto());
             Grava(escritor);
             arquivo->Fechar();

@@ -43,6 +43,9 @@ public:
     // False after a refusal (told through Informa); raises on a failure, the
     // error prefixed with "Houve uma falha na geração do Arquivo DIEF: ".
     bool Gerar();
+    // What the last run's file removed of an interrupted earlier run of its
+    // target, for the window to tell after the run's result; empty when none.
+    std::string AvisoSobras;
 
     // The record queries, one per record, and the annex II check.
     TQuery Q_88_Subtipo10{"Data_Base"}, Q_88_Subtipo11{"Data_Base"}, Q_88_Subtipo13{"Data_Base"},

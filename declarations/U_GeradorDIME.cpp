@@ -547,6 +547,7 @@ bool TGeradorDIME::Gerar()
     auto informa = [this](const std::string& texto, bool erro) {
         if (Informa) Informa(texto, erro);
     };
+    AvisoSobras.clear();
     LimpaClausulaIN(1);
     InsereClausulaIN(1, Variant(v_CodigoEmpresa));
 
@@ -571,6 +572,7 @@ bool TGeradorDIME::Gerar()
     }
 
     TArquivoDestino arquivo(v_caminhoArquivo);
+    AvisoSobras = arquivo.AvisoSobras();
     TEscritorFixo escritor(arquivo.Texto());
     TLeiturasAleatoriasBaratas porIndice;  // the month's documents by their date index
     try {

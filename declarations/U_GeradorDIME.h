@@ -55,6 +55,9 @@ public:
 
     // False after a refusal (told through Informa); raises on a failure.
     bool Gerar();
+    // What the last run's file removed of an interrupted earlier run of its
+    // target, for the window to tell after the run's result; empty when none.
+    std::string AvisoSobras;
 
     TQuery Q_Tipo20{"Data_Base"}, Q_Tipo21{"Data_Base"}, Q_Tipo22{"Data_Base"}, Q_Tipo23{"Data_Base"},
         Q_Tipo24{"Data_Base"}, Q_Tipo25{"Data_Base"}, Q_Tipo26{"Data_Base"}, Q_Tipo30{"Data_Base"},

@@ -327,8 +327,10 @@ std::string TGeradorGIA::AbreEmpresa()
 
 void TGeradorGIA::Gerar()
 {
+    AvisoSobras.clear();
     const std::string uf = AbreEmpresa();
     TArquivoDestino arquivo(Entrada.Arquivo);
+    AvisoSobras = arquivo.AvisoSobras();
     if (uf == "MT") {
         // The XML document's errors reach the caller as they are.
         GravaMatoGrosso(arquivo.Texto());

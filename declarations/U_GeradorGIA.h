@@ -54,6 +54,9 @@ public:
     std::string AbreEmpresa();
     // Writes and places the file; raises on failure.
     void Gerar();
+    // What the last run's file removed of an interrupted earlier run of its
+    // target, for the window to tell after the run's result; empty when none.
+    std::string AvisoSobras;
 
     const TConsultasGIA& Consultas() const { return consultas_; }
 

@@ -97,8 +97,10 @@ void TArquivoEFD::Criar(const std::string& caminho)
     terminado_ = false;
     linhasBloco_ = 0;
     linhasArquivo_ = 0;
+    avisoSobras_.clear();
     if (saida_) return;
     arquivo_ = std::make_unique<TArquivoDestino>(caminho);
+    avisoSobras_ = arquivo_->AvisoSobras();
 }
 
 void TArquivoEFD::Confirmar(const RegistroArquivo& registrar)

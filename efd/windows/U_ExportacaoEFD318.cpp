@@ -455,10 +455,13 @@ void TF_ExportacaoEFD318::Ed_TabelaPrecoExit(QObject*)
         if (Leiaute().TabelaPrecoDaEntrada) nSeq_TabelaPreco = 0;
         return;
     }
-    const Variant descricao =
-        BuscaValor("KORVO_VEN.TABELA_PRECO", "DESCRICAO", "NUMERO_TABELA", "CANCELADO = 0", Variant(texto));
-    const Variant sequencial =
-        BuscaValor("KORVO_VEN.TABELA_PRECO", "SEQUENCIAL_TABELA_PRECO", "NUMERO_TABELA", "CANCELADO = 0", Variant(texto));
+    // A table is named by its number: other text is no table, refused here rather than by the server.
+    Variant descricao, sequencial;
+    if (texto.find_first_not_of("0123456789") == std::string::npos) {
+        descricao = BuscaValor("KORVO_VEN.TABELA_PRECO", "DESCRICAO", "NUMERO_TABELA", "CANCELADO = 0", Variant(texto));
+        sequencial = BuscaValor("KORVO_VEN.TABELA_PRECO", "SEQUENCIAL_TABELA_PRECO", "NUMERO_TABELA", "CANCELADO = 0",
+                                Variant(texto));
+    }
     L_DescricaoTabela->setText(descricao.IsNull() ? QString() : QString::fromStdString(descricao.AsString()));
     nSeq_TabelaPreco = sequencial.IsNull() ? 0 : sequencial.AsDouble();
     if (descricao.IsNull() || descricao.AsString().empty()) {
@@ -467,6 +470,14 @@ void TF_ExportacaoEFD318::Ed_TabelaPrecoExit(QObject*)
         Ed_TabelaPreco->setFocus();
         Abort();
     }
+}
+
+void TF_ExportacaoEFD318::ConfereTabelaPreco()
+{
+    if (!CheckBox2->isChecked() || cxRadioGroup2ValorUnitario->ItemIndex() != 2) return;
+    // Emptied, the entry was refused by its exit step as the click left it, with its message.
+    if (Trim(Ed_TabelaPreco->text().toStdString()).empty()) Abort();
+    Ed_TabelaPrecoExit(Ed_TabelaPreco);
 }
 
 void TF_ExportacaoEFD318::Ed_TabelaPrecoKeyDown(QObject*, int& Key)
@@ -577,6 +588,8 @@ void TF_ExportacaoEFD318::LerOpcoes()
 void TF_ExportacaoEFD318::B_ImprimeClick(QObject* Sender)
 {
     TF_Print_Form5::B_ImprimeClick(Sender);
+    // The price table typed is checked before the run begins its file.
+    ConfereTabelaPreco();
     b_AdicionaProduto->setEnabled(false);
     b_ExcluiProduto->setEnabled(false);
     if (Leiaute().TabelaPrecoDaEntrada) nSeq_TabelaPreco = 0;  // the run takes the entry's table again
@@ -621,8 +634,9 @@ void GerarComMensagens(TGeradorEFD& gerador, QWidget* dono)
 
 void GerarComMensagens(TGeradorEFD& gerador, QWidget* dono, std::unique_ptr<TReport>& relatorio)
 {
+    TResultadoEFD r;
     try {
-        const TResultadoEFD r = gerador.Executar();
+        r = gerador.Executar();
         if (r.SemConfiguracao) {
             MessageDlg("Não existe Configuração do Exercício cadastrada para o Ano relativo ao período selecionado! ",
                        TMsgDlgType::Error, mbOK);
@@ -649,8 +663,10 @@ void GerarComMensagens(TGeradorEFD& gerador, QWidget* dono, std::unique_ptr<TRep
         MessageDlg("Processamento Concluído!", TMsgDlgType::Information, mbOK);
     } catch (...) {
         MessageDlg("Erro ao tentar gerar o arquivo!", TMsgDlgType::Information, mbOK);
+        ShowNote(r.AvisoSobras);  // none when the run itself failed
         throw;
     }
+    ShowNote(r.AvisoSobras);
 }
 
 } // namespace korvo

@@ -190,6 +190,11 @@ int MessageBoxDlg(const std::string& text, const std::string& title, TMsgDlgType
 
 void ShowMessage(const std::string& text) { MessageDlg(text, TMsgDlgType::Custom, mbOK); }
 
+void ShowNote(const std::string& text)
+{
+    if (!text.empty()) MessageDlg(text, TMsgDlgType::Information, mbOK);
+}
+
 std::string SaveFileDialog(const std::string& title, const std::string& filter, const std::string& defaultExt,
                            const std::string& initialName)
 {

@@ -62,6 +62,9 @@ int MessageDlg(const std::string& text, TMsgDlgType type, int buttons, int defau
 // A message box with its own title.
 int MessageBoxDlg(const std::string& text, const std::string& title, TMsgDlgType type, int buttons);
 void ShowMessage(const std::string& text);
+// An information box with OK for a note that only some runs have (what a
+// file writer cleared of an interrupted run); nothing when the text is empty.
+void ShowNote(const std::string& text);
 
 // The caption of a message of a kind ("Advertência", "Erro", ...; the
 // application's title when it names none) and a button's text.

@@ -3,12 +3,21 @@
 #include <QString>
 
 #include "core/CodePage.h"
+#include "core/SafeFile.h"
 
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace korvo::test {
 
@@ -34,6 +43,40 @@ inline std::vector<std::string> SobrasAoLado(const std::string& path)
         if (n.rfind(prefixo, 0) == 0 && sobra) r.push_back(e.path().string());
     }
     return r;
+}
+
+// What a generation killed between putting its file in place and committing
+// what goes with it leaves at a target: its own file in place, its lock and
+// the earlier file (a day older) under a reserve name. A child process writes
+// and dies, as another program run would.
+inline void DeixaSobrasDeGeracaoMorta(const std::string& alvo)
+{
+    std::ofstream(alvo, std::ios::binary) << "anterior";
+    std::filesystem::last_write_time(alvo, std::filesystem::last_write_time(alvo) - std::chrono::hours(24));
+    std::fflush(nullptr);
+    const pid_t filho = ::fork();
+    ASSERT_GE(filho, 0);
+    if (filho == 0) {
+        TArquivoDestino arquivo(alvo);
+        arquivo.Texto().WriteLn("morto");
+        arquivo.Colocar();
+        ::kill(::getpid(), SIGKILL);
+        ::_exit(1);
+    }
+    int estado = 0;
+    ASSERT_EQ(::waitpid(filho, &estado, 0), filho);
+    ASSERT_TRUE(WIFSIGNALED(estado));
+    ASSERT_EQ(SobrasAoLado(alvo).size(), 1u);  // the reserve
+    ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(alvo).parent_path() /
+                                        ("." + std::filesystem::path(alvo).filename().string() + ".lock")));
+}
+
+// The note of the next run of that target over those leftovers.
+inline std::string AvisoDeSobras(const std::string& alvo)
+{
+    return "Uma geração anterior de " + alvo +
+           " foi interrompida: foram removidos a trava que ela deixou e 1 cópia do arquivo anterior; nenhum arquivo "
+           "foi restaurado.";
 }
 
 // The text of a PDF file, through pdftotext.

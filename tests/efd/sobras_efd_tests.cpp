@@ -1,0 +1,112 @@
+// An EFD file generated over what a killed earlier run of the same target
+// left (its file in place, its lock, the earlier file's reserve): the run
+// removes them, and every generator window tells so in an information box
+// after the run's own result.
+#include "efd/windows/U_DespachoEFD.h"
+#include "efd/windows/U_ExportacaoEFD318.h"
+#include "support/Files.h"
+#include "JanelaEFDTeste.h"
+
+#include <QToolButton>
+
+#include <filesystem>
+
+using namespace korvo;
+
+namespace {
+
+class SobrasEFD : public test::JanelaEFDTeste {
+protected:
+    SobrasEFD() : JanelaEFDTeste("efd_sobras") {}
+    std::vector<std::string> Textos() const
+    {
+        std::vector<std::string> t;
+        for (const auto& d : DialogService::Instance().Shown()) t.push_back(d.text);
+        return t;
+    }
+};
+
+} // namespace
+
+TEST_F(SobrasEFD, EveryWindowTellsWhatAKilledRunLeftAfterItsResult)
+{
+    // Each window of the dispatcher, the first layouts' in a November of their years.
+    const struct {
+        const char* janela;
+        int ano;
+    } casos[] = {
+        {"F_ExportacaoEFD202", 2025}, {"F_ExportacaoEFD", 2010},       {"F_ExportacaoEFD203", 2011},
+        {"F_ExportacaoEFD204B", 2025}, {"F_ExportacaoEFD209B", 2025}, {"F_ExportacaoEFD211", 2025},
+        {"F_ExportacaoEFD213", 2025}, {"F_ExportacaoEFD214", 2025},   {"F_ExportacaoEFD218", 2025},
+        {"F_ExportacaoEFD219", 2025}, {"F_ExportacaoEFD221", 2025},   {"F_ExportacaoEFD301", 2025},
+        {"F_ExportacaoEFD303", 2025}, {"F_ExportacaoEFD306", 2025},   {"F_ExportacaoEFD308", 2025},
+        {"F_ExportacaoEFD312", 2025}, {"F_ExportacaoEFD316", 2025},   {"F_ExportacaoEFD318", 2025},
+        {"F_ExportacaoEFD318_V2", 2025},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.janela);
+        TEntradaEFD e;
+        e.CodigoEmpresa = 1;
+        e.IdApuracaoIcms = 2;
+        e.DataInicial = EncodeDate(c.ano, 11, 1);
+        e.DataFinal = EncodeDate(c.ano, 11, 30);
+        e.CaminhoArquivo = caminho;
+        test::DeixaSobrasDeGeracaoMorta(caminho);
+        if (HasFatalFailure()) return;
+        std::vector<std::string> textos;
+        TForm::QueueModalScript([&](TForm& f) {
+            auto* w = dynamic_cast<TF_ExportacaoEFD318*>(&f);
+            if (!w) {
+                ADD_FAILURE() << "not a generator window: " << f.objectName().toStdString();
+                f.close();
+                return;
+            }
+            DialogService::Instance().Reset();
+            DialogService::Instance().QueueAnswer(mrNo);  // no report of the inconsistencies
+            w->B_Imprime->click();
+            textos = Textos();
+            f.close();
+        });
+        EXPECT_TRUE(AbreJanelaEFDPorNome(c.janela, nullptr, e));
+        EXPECT_EQ(TForm::PendingModalScripts(), 0u);
+        ASSERT_GE(textos.size(), 2u);
+        EXPECT_EQ(textos[textos.size() - 2], "Processamento Concluído!");
+        EXPECT_EQ(textos.back(), test::AvisoDeSobras(caminho));
+        const ShownDialog& aviso = DialogService::Instance().Shown().back();
+        EXPECT_EQ(aviso.type, TMsgDlgType::Information);
+        EXPECT_EQ(aviso.buttons, mbOK);
+        EXPECT_EQ(test::ReadFile(caminho).rfind("|0000|", 0), 0u);  // the run's own file
+        EXPECT_TRUE(test::SobrasAoLado(caminho).empty());
+    }
+    EXPECT_TRUE(erros.empty()) << erros.front();
+}
+
+// A run that refuses its file after starting it (0100 finds no setting of the
+// year for a company without its CEP) still removed what the killed run left:
+// the note follows its messages.
+TEST_F(SobrasEFD, ARefusedRunTellsItToo)
+{
+    Exec("UPDATE korvo_fis.empresa SET cep = NULL WHERE codigo_empresa = 1");
+    TEntradaEFD e;
+    e.CodigoEmpresa = 1;
+    e.IdApuracaoIcms = 2;
+    e.DataInicial = EncodeDate(2025, 11, 1);
+    e.DataFinal = EncodeDate(2025, 11, 30);
+    e.CaminhoArquivo = caminho;
+    test::DeixaSobrasDeGeracaoMorta(caminho);
+    if (HasFatalFailure()) return;
+    std::vector<std::string> textos;
+    TForm::QueueModalScript([&](TForm& f) {
+        DialogService::Instance().Reset();
+        dynamic_cast<TF_ExportacaoEFD318&>(f).B_Imprime->click();
+        textos = Textos();
+        f.close();
+    });
+    EXPECT_FALSE(AbreJanelaEFDPorNome("F_ExportacaoEFD318", nullptr, e));
+    EXPECT_EQ(textos, (std::vector<std::string>{"Não existe Configuração do Exercício cadastrada para o Ano relativo ao "
+                                                "período selecionado! ",
+                                                "Erro ao tentar gerar o arquivo!", test::AvisoDeSobras(caminho)}));
+    EXPECT_EQ(test::ReadFile(caminho), "morto\r\n");  // the file in place stays
+    EXPECT_TRUE(test::SobrasAoLado(caminho).empty());
+    EXPECT_TRUE(erros.empty()) << erros.front();  // the refusal's abort is silent
+}
