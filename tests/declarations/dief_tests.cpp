@@ -37,6 +37,12 @@ std::string V(long long centavos)
 }
 std::string Zeros(int n) { return std::string(static_cast<size_t>(n) * 14, '0'); }
 
+// The texts of the identification line: the demo company's and its accountant's.
+struct TTextos10 {
+    std::string Razao = "Comércio Paraense Exemplo Ltda", Fantasia = "Paraense Exemplo", Logradouro = "Nazaré",
+                Bairro = "Nazaré", Email = "fiscal@paraenseexemplo.com.br", Contador = "Daniela Contadora";
+};
+
 class Dief : public test::JanelaApuracaoTest {
 protected:
     void SetUp() override
@@ -71,13 +77,13 @@ protected:
                       "  FROM korvo_fis.apuracao_icms WHERE id_apuracao_icms = 4401");
     }
     // The identification line of the demo company, with the annex III flag.
-    static std::string Linha10(const std::string& anexo3)
+    static std::string Linha10(const std::string& anexo3, const TTextos10& t = {})
     {
         return "88" "10" "1" "102025" "01" "0" "151234566" "66777888000181" +
-               R("Comércio Paraense Exemplo Ltda", 130) + R("Paraense Exemplo", 130) + R("AV", 5) + R("Nazaré", 60) +
-               R("1200", 8) + std::string(30, ' ') + R("Nazaré", 30) + "000427" "PA" "66035170" + L("91", 5) +
-               L("32224444", 10) + R("fiscal@paraenseexemplo.com.br", 60) + "0" "1" "0" + anexo3 + "1" +
-               "PA01234" "PA" + R("Daniela Contadora", 60) + R("91", 5) + R("32415566", 10) +
+               R(t.Razao, 130) + R(t.Fantasia, 130) + R("AV", 5) + R(t.Logradouro, 60) +
+               R("1200", 8) + std::string(30, ' ') + R(t.Bairro, 30) + "000427" "PA" "66035170" + L("91", 5) +
+               L("32224444", 10) + R(t.Email, 60) + "0" "1" "0" + anexo3 + "1" +
+               "PA01234" "PA" + R(t.Contador, 60) + R("91", 5) + R("32415566", 10) +
                R("daniela@contabilpara.com.br", 60) + L("12345678909", 14) + "0" "1" "1";
     }
     std::vector<std::string> informado;
@@ -114,6 +120,39 @@ TEST_F(Dief, EveryRecordOfTheDemoMonthMatchesTheLayout)
     for (size_t i = 0; i < l.size(); ++i)
         EXPECT_EQ(static_cast<size_t>(QString::fromStdString(l[i]).size()), larguras[i]) << "line " << i + 1;
     EXPECT_TRUE(informado.empty());
+}
+
+// Line ends, tabs, DEL and a C1 control in the company's name, trade name,
+// street, district and e-mail and in the typed accountant's name: each is one
+// blank of its field, cut or padded to the field's width (a bar stays; the
+// street's line end is the one blank its parser makes of any run of white
+// space), so the file keeps its lines, the period row holds the same bytes
+// and nothing of theirs starts a line.
+TEST_F(Dief, HostileTextsStayInsideTheirFields)
+{
+    if (!Conn()) GTEST_SKIP();
+    TGeradorDIEF g;
+    Prepara(g);
+    ASSERT_TRUE(g.Gerar());
+    const std::vector<std::string> comum = Linhas();
+    ASSERT_EQ(comum.size(), 13u);
+    Exec(R"(UPDATE korvo_fis.empresa SET razao_social = E'Com\u00e9rcio Paraense\r\n8810FORGED\tExemplo\x7FLtda\u0085',
+       nome_fantasia = E'Paraense\u0085Exemplo', endereco = E'Avenida Nazar\u00e9\r\n8811\x7FX, 1200',
+       bairro = E'Nazar\u00e9\r\n8823|FORGED\t00000000000000000000', email = E'fiscal@paraenseexemplo.com.br\r\n'
+ WHERE codigo_empresa = 22)");
+    g.Parametros.NomeContador = "Daniela\tContadora";
+    ASSERT_TRUE(g.Gerar()) << (informado.empty() ? "" : informado.back());
+    const std::string bytes = test::ReadFile(arquivo);
+    EXPECT_TRUE(test::SoQuebrasDeLinha(bytes));
+    TTextos10 t;
+    t.Razao = "Comércio Paraense  8810FORGED Exemplo Ltda ";
+    t.Logradouro = "Nazaré 8811 X";
+    t.Bairro = "Nazaré  8823|FORGED 0000000000";  // cut to its 30 characters
+    std::vector<std::string> esperado = comum;
+    esperado[0] = Linha10("1", t);
+    EXPECT_EQ(Linhas(), esperado);
+    EXPECT_EQ(Scalar("SELECT encode(arquivo_dief, 'hex') FROM korvo_fis.apuracao_icms WHERE id_apuracao_icms = 4401"),
+              QByteArray::fromStdString(bytes).toHex().toStdString());
 }
 
 // The registration and the CNPJ take zeros on the left up to their widths.

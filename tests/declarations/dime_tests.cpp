@@ -280,6 +280,29 @@ TEST_F(DimeTest, EmptyMonthHoldsTheAccountantAndDeclarantThenTheCounts)
                          }));
 }
 
+// Line ends, a tab, DEL and a C1 control in the company's and the
+// accountant's names: each is one blank of its field (a bar stays), so the
+// empty month keeps its four lines and nothing of theirs starts a line.
+TEST_F(DimeTest, HostileTextsStayInsideTheirFields)
+{
+    if (!Conn()) GTEST_SKIP();
+    Exec("UPDATE korvo_fis.apuracao_icms SET valor_saida = 0, total_debito = 0, valor_entrada = 0, total_credito = 0,"
+         " imposto_recolher = 0, saldo_devedor = 0");
+    Exec(R"(UPDATE korvo_fis.empresa SET razao_social = E'Supermercado Paulista Ltda h7x|ENT|\r\n|0000|FORGED';
+UPDATE korvo_fis.configuracao_exercicio SET contador_nome = E'Ana\r\n99  00004\tConta\x7Fdora\u0085' WHERE ano = 2025;)");
+    ASSERT_TRUE(g.Gerar()) << (avisos.empty() ? "" : avisos.back());
+    const std::string bytes = ReadFile(arquivo);
+    EXPECT_TRUE(SoQuebrasDeLinha(bytes));
+    EXPECT_EQ(LinhasDe(bytes),
+              (std::vector<std::string>{
+                  "20" "  " "12345678901" + Pad("Ana  99  00004 Conta dora ", 50),
+                  "21" "00" "251234567" + Pad("Supermercado Paulista Ltda h7x|ENT|  |0000|FORGED", 50) +
+                      "11" "2025" "12311123311" "00001",
+                  "98" "  " "00002",
+                  "99" "  " "00004" "00001",
+              }));
+}
+
 TEST_F(DimeTest, RefusalsBeforeTheFileLeaveNoFile)
 {
     if (!Conn()) GTEST_SKIP();

@@ -164,6 +164,36 @@ TEST_F(PGVAT, DocumentsItemsParticipantsGoodsCreditsAndBlock9)
     EXPECT_EQ(Linhas(o.Arquivo), esperado);
 }
 
+// Line ends, bars, tabs, DEL and a C1 control in the company's name, a
+// participant's name, street and district, a product's description and a
+// credit's legal basis: each is one blank of its field, so every line keeps
+// its fields, block 9 its counts, and nothing of theirs starts a line.
+TEST_F(PGVAT, HostileTextsKeepEachLinesFieldsAndTheCounts)
+{
+    Documentos();
+    GeraPGVAT(o);
+    const std::vector<std::string> comum = Linhas(o.Arquivo);
+    ASSERT_EQ(comum.size(), 34u);
+    Exec(R"(UPDATE korvo_fis.empresa SET razao_social = E'Supermercado Paulista Ltda h7x|ENT|\r\n|0000|FORGED';
+UPDATE korvo_ven.entidade SET nome = E'Cliente\tCarioca\x7FS.A.\u0085|9999|1', endereco = E'Rua A, 10\r\n0150|99|X',
+       bairro = E'Centro|\n9900|0150|9' WHERE id_entidade = 1;
+UPDATE korvo_ven.produto SET descricao = E'Feij\u00e3o carioca\r\n0300|P9\t1kg\x7F\u0085|' WHERE codigo_produto = 'P002';
+UPDATE korvo_fis.historico_icms SET descricao_fundamentacao_legal = E'Art. 1\r\n5990|1|\r\n9999|3'
+ WHERE id_historico_icms = 1;)");
+    const TResultadoPGVAT r = GeraPGVAT(o);
+    const std::string bytes = test::ReadFile(o.Arquivo);
+    EXPECT_TRUE(test::SoQuebrasDeLinha(bytes));
+    std::vector<std::string> esperado = comum;
+    esperado[0] = "0000|PRODCRED|01|01|112025|Supermercado Paulista Ltda h7x ENT    0000 FORGED|11222333000181|110042490114";
+    esperado[2] = "0150|10|Cliente Carioca S.A.  9999 1|01058|33214567000110|87654321|RJ||Rua A, 10  0150 99 X|| |"
+                  "Centro  9900 0150 9|3304557|";
+    // The goods' query drops a description's CR, LF and TAB itself.
+    esperado[5] = "0300|P002|I2|Feijao carioca0300 P91kg   |PCT";
+    esperado[13] = "5800|40,00|Art. 1  5990 1   9999 3";
+    EXPECT_EQ(Linhas(o.Arquivo), esperado);
+    EXPECT_EQ(r.Linhas, 34);
+}
+
 // Record 5800 declares credits: the other credits and the reversals of
 // debits; a reversal of a credit (a debit) has no line.
 TEST_F(PGVAT, Record5800HoldsCreditsAndDebitReversalsOnly)

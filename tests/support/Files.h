@@ -88,6 +88,18 @@ inline std::string PdfText(const std::string& path)
     return QString::fromUtf8(p.readAllStandardOutput()).toStdString();
 }
 
+// Whether every control byte of a file is the CR LF that ends one of its
+// lines: no value brought a line end, a tab or a DEL of its own.
+inline bool SoQuebrasDeLinha(const std::string& bytes)
+{
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+        else if (c < 0x20 || c == 0x7F) return false;
+    }
+    return true;
+}
+
 // The lines of a file written in Windows-1252 with CR LF, in UTF-8 and without
 // their CR LF; the last line may lack it (files whose last line has no break).
 inline std::vector<std::string> Linhas(const std::string& bytes)
