@@ -663,7 +663,8 @@ void GerarComMensagens(TGeradorEFD& gerador, QWidget* dono, std::unique_ptr<TRep
         MessageDlg("Processamento Concluído!", TMsgDlgType::Information, mbOK);
     } catch (...) {
         MessageDlg("Erro ao tentar gerar o arquivo!", TMsgDlgType::Information, mbOK);
-        ShowNote(r.AvisoSobras);  // none when the run itself failed
+        // The file object keeps it when the run itself failed after starting the file.
+        ShowNote(gerador.Arquivo().AvisoSobras());
         throw;
     }
     ShowNote(r.AvisoSobras);

@@ -110,3 +110,31 @@ TEST_F(SobrasEFD, ARefusedRunTellsItToo)
     EXPECT_TRUE(test::SobrasAoLado(caminho).empty());
     EXPECT_TRUE(erros.empty()) << erros.front();  // the refusal's abort is silent
 }
+
+// A run that fails after it began its file (here a table its queries read is
+// gone) tells it as well, after its own message and before the error.
+TEST_F(SobrasEFD, ARunThatFailsTellsItToo)
+{
+    TEntradaEFD e;
+    e.CodigoEmpresa = 1;
+    e.IdApuracaoIcms = 2;
+    e.DataInicial = EncodeDate(2025, 11, 1);
+    e.DataFinal = EncodeDate(2025, 11, 30);
+    e.CaminhoArquivo = caminho;
+    test::DeixaSobrasDeGeracaoMorta(caminho);
+    if (HasFatalFailure()) return;
+    std::vector<std::string> textos;
+    TForm::QueueModalScript([&](TForm& f) {
+        DialogService::Instance().Reset();
+        Exec("ALTER TABLE korvo_ven.entidade RENAME TO entidade_fora");
+        dynamic_cast<TF_ExportacaoEFD318&>(f).B_Imprime->click();
+        textos = Textos();
+        Exec("ALTER TABLE korvo_ven.entidade_fora RENAME TO entidade");
+        f.close();
+    });
+    AbreJanelaEFDPorNome("F_ExportacaoEFD318", nullptr, e);
+    EXPECT_EQ(textos, (std::vector<std::string>{"Erro ao tentar gerar o arquivo!", test::AvisoDeSobras(caminho)}));
+    EXPECT_EQ(test::ReadFile(caminho), "morto\r\n");
+    EXPECT_TRUE(test::SobrasAoLado(caminho).empty());
+    EXPECT_FALSE(erros.empty());
+}
