@@ -18,6 +18,17 @@ namespace {
 class SobrasEFD : public test::JanelaEFDTeste {
 protected:
     SobrasEFD() : JanelaEFDTeste("efd_sobras") {}
+    // The demo's November, to the test's path.
+    TEntradaEFD Novembro() const
+    {
+        TEntradaEFD e;
+        e.CodigoEmpresa = 1;
+        e.IdApuracaoIcms = 2;
+        e.DataInicial = EncodeDate(2025, 11, 1);
+        e.DataFinal = EncodeDate(2025, 11, 30);
+        e.CaminhoArquivo = caminho;
+        return e;
+    }
     std::vector<std::string> Textos() const
     {
         std::vector<std::string> t;
@@ -87,12 +98,7 @@ TEST_F(SobrasEFD, EveryWindowTellsWhatAKilledRunLeftAfterItsResult)
 TEST_F(SobrasEFD, ARefusedRunTellsItToo)
 {
     Exec("UPDATE korvo_fis.empresa SET cep = NULL WHERE codigo_empresa = 1");
-    TEntradaEFD e;
-    e.CodigoEmpresa = 1;
-    e.IdApuracaoIcms = 2;
-    e.DataInicial = EncodeDate(2025, 11, 1);
-    e.DataFinal = EncodeDate(2025, 11, 30);
-    e.CaminhoArquivo = caminho;
+    const TEntradaEFD e = Novembro();
     test::DeixaSobrasDeGeracaoMorta(caminho);
     if (HasFatalFailure()) return;
     std::vector<std::string> textos;
@@ -115,12 +121,7 @@ TEST_F(SobrasEFD, ARefusedRunTellsItToo)
 // gone) tells it as well, after its own message and before the error.
 TEST_F(SobrasEFD, ARunThatFailsTellsItToo)
 {
-    TEntradaEFD e;
-    e.CodigoEmpresa = 1;
-    e.IdApuracaoIcms = 2;
-    e.DataInicial = EncodeDate(2025, 11, 1);
-    e.DataFinal = EncodeDate(2025, 11, 30);
-    e.CaminhoArquivo = caminho;
+    const TEntradaEFD e = Novembro();
     test::DeixaSobrasDeGeracaoMorta(caminho);
     if (HasFatalFailure()) return;
     std::vector<std::string> textos;
