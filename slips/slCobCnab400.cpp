@@ -174,8 +174,12 @@ bool LerRetornoCnab400(const TslBancoBase& Banco, TslCobranca& ACobranca, const 
             t.NossoNumero = Campo(l, 63, 8, "nosso número");
             t.Carteira = Campo(l, 83, 3, "carteira");
             t.TipoOcorrencia = OcorrenciaRetorno(CampoInteiro(l, 109, 2, "código de ocorrência"));
+            // When the slip was paid (or the occurrence took place), and how much came in.
+            t.DataOcorrencia = CampoData6(l, 111, "data de ocorrência");
+            t.DataVencimento = CampoData6(l, 147, "data de vencimento");
             t.EspecieDocumento = EspecieRetorno(l, 174);
             LerValores400(l, t);
+            t.ValorRecebido = CampoValor(l, 254, 13, "valor recebido");
             t.DataCredito = CampoData6(l, 296, "data de crédito");
             t.Sacado.Nome = CampoTexto(l, 325, 30, "nome do pagador");
             t.Sacado.TipoInscricao = tiOutro;

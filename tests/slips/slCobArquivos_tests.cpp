@@ -225,10 +225,10 @@ std::string Detalhe341(const std::string& nn, const std::string& ocorrencia, con
                        const std::string& credito)
 {
     return Registro(400).Put(1, "1").Put(2, "02").Put(4, "12345678000195").Put(18, "0057").Put(24, "12345").Put(29, "6")
-        .Put(38, "SEU" + nn).Put(63, nn).Put(83, "109").Put(109, ocorrencia).Put(153, "0000000123456")
-        .Put(174, especie).Put(176, "0000000000250").Put(215, "0000000000001").Put(228, "0000000000002")
-        .Put(241, "0000000000003").Put(267, "0000000000004").Put(280, "          105").Put(296, credito)
-        .Put(325, "PAGADOR " + nn).s;
+        .Put(38, "SEU" + nn).Put(63, nn).Put(83, "109").Put(109, ocorrencia).Put(111, "140425").Put(147, "150425")
+        .Put(153, "0000000123456").Put(174, especie).Put(176, "0000000000250").Put(215, "0000000000001")
+        .Put(228, "0000000000002").Put(241, "0000000000003").Put(254, "0000000003790").Put(267, "0000000000004")
+        .Put(280, "          105").Put(296, credito).Put(325, "PAGADOR " + nn).s;
 }
 
 } // namespace
@@ -274,6 +274,10 @@ TEST_F(ArquivosTest, Retorno341LeTodosOsDetalhes)
     EXPECT_EQ(a.DataCredito, EncodeDate(2025, 4, 16));
     EXPECT_EQ(a.Sacado.Nome, "PAGADOR 00000001" + std::string(14, ' '));
     EXPECT_EQ(a.Sacado.TipoInscricao, tiOutro);
+    // When it was paid, its due date and what came in.
+    EXPECT_EQ(a.DataOcorrencia, EncodeDate(2025, 4, 14));
+    EXPECT_EQ(a.DataVencimento, EncodeDate(2025, 4, 15));
+    EXPECT_EQ(a.ValorRecebido, Currency::FromDouble(37.90));
     const TslTitulo& b = lote.Titulos[1];
     EXPECT_EQ(b.TipoOcorrencia, toRetornoOutrasOcorrencias);
     EXPECT_EQ(b.EspecieDocumento, edOutros);
@@ -282,6 +286,32 @@ TEST_F(ArquivosTest, Retorno341LeTodosOsDetalhes)
     EXPECT_EQ(c.TipoOcorrencia, toRetornoDebitoTarifas);
     EXPECT_EQ(c.EspecieDocumento, edOutros);
     EXPECT_EQ(c.DataCredito, EncodeDate(1999, 12, 31));
+    // The report shows them; an occurrence without dates or amount reads as none.
+    std::vector<std::string> r = lote.GerarRelatorio().Lines();
+    EXPECT_NE(std::find(r.begin(), r.end(), "Data ocorrência  : 14/04/2025"), r.end());
+    EXPECT_NE(std::find(r.begin(), r.end(), "Data vencimento  : 15/04/2025"), r.end());
+    std::string semData = Detalhe341("00000004", "02", "01", "000000");
+    semData.replace(110, 6, "000000").replace(146, 6, "      ").replace(253, 13, std::string(13, '0'));
+    Grava(lote.NomeArquivo, Retorno400("341", {semData}, true));
+    ASSERT_TRUE(lote.LerRetorno());
+    ASSERT_EQ(lote.Titulos.Count(), 1);
+    EXPECT_EQ(lote.Titulos[0].DataOcorrencia, TDateTime());
+    EXPECT_EQ(lote.Titulos[0].DataVencimento, TDateTime());
+    EXPECT_EQ(lote.Titulos[0].ValorRecebido, Currency());
+    EXPECT_EQ(lote.Titulos[0].ValorDocumento, Currency::FromDouble(1234.56));
+    // Held to the layout as the other fields: a detail that does not read is named.
+    auto com = [](const std::string& nn, int pos, const std::string& v) {
+        return Detalhe341(nn, "06", "01", "160425").replace(static_cast<size_t>(pos - 1), v.size(), v);
+    };
+    Grava(lote.NomeArquivo, Retorno400("341", {com("00000005", 111, "311325"), com("00000006", 147, "15 425"),
+                                               com("00000007", 254, "000000000379O")},
+                                       true));
+    EXPECT_FALSE(lote.LerRetorno());
+    EXPECT_EQ(lote.ErrosRetorno.Lines(),
+              (std::vector<std::string>{
+                  "Linha 2: o campo data de ocorrência (posições 111 a 116) não é uma data válida: '311325'",
+                  "Linha 3: o campo data de vencimento (posições 147 a 152) não contém só dígitos: '15 425'",
+                  "Linha 4: o campo valor recebido (posições 254 a 266) não contém só dígitos: '000000000379O'"}));
 }
 
 TEST_F(ArquivosTest, Retorno341FalhasEArquivoVazio)
