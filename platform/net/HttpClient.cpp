@@ -234,8 +234,8 @@ public:
 private:
     [[noreturn]] void pastDeadline() const
     {
-        throw EHttpError("The exchange with " + host_ + " took longer than " + std::to_string(deadlineSeconds_) +
-                         " seconds");
+        throw EHttpError("A troca com " + host_ + " excedeu o prazo de " + std::to_string(deadlineSeconds_) +
+                         (deadlineSeconds_ == 1 ? " segundo" : " segundos"));
     }
 
     // The host's addresses. A name is looked up on a thread of its own, so
@@ -285,7 +285,7 @@ private:
         if (!lookup->done.wait_until(g, limit, [&] { return lookup->finished; })) {
             lookup->abandoned = true;
             if (Clock::now() >= deadline_) pastDeadline();
-            throw EHttpError("Cannot resolve host " + url.host + ": no answer in time");
+            throw EHttpError("O nome " + url.host + " não foi resolvido: sem resposta a tempo");
         }
         if (lookup->rc != 0) throw EHttpError("Cannot resolve host " + url.host + ": " + gai_strerror(lookup->rc));
         return lookup->res;
@@ -303,7 +303,7 @@ private:
             if (rc > 0) return;
             if (rc < 0 && errno == EINTR) continue;
             if (rc < 0) throw EHttpError(std::string("poll failed: ") + std::strerror(errno));
-            if (ms == stepMs_) throw EHttpError("The server " + host_ + " did not answer in time");
+            if (ms == stepMs_) throw EHttpError("O servidor " + host_ + " não respondeu a tempo");
         }
     }
 
@@ -461,7 +461,7 @@ std::string readLine(Connection& c, std::string& buf, size_t& pos, size_t limit,
 {
     size_t crlf;
     while ((crlf = buf.find("\r\n", pos)) == std::string::npos) {
-        if (buf.size() - pos > limit) throw EHttpError("A line of the reply is too long");
+        if (buf.size() - pos > limit) throw EHttpError("Uma linha da resposta excede o tamanho admitido");
         if (!c.Read(buf)) throw EHttpError(closedMsg);
     }
     std::string line = buf.substr(pos, crlf - pos);
@@ -471,7 +471,7 @@ std::string readLine(Connection& c, std::string& buf, size_t& pos, size_t limit,
 
 std::string tooLarge(size_t limit)
 {
-    return "The reply is larger than the limit of " + std::to_string(limit) + " bytes";
+    return "A resposta excede o limite de " + std::to_string(limit) + " bytes";
 }
 
 } // namespace
@@ -563,7 +563,7 @@ THttpResponse THttpClient::Request(const std::string& method, const std::string&
         if (interim > 100) throw EHttpError("The server sent too many interim replies");
         size_t headEnd;
         while ((headEnd = rest.find("\r\n\r\n")) == std::string::npos) {
-            if (rest.size() > kMaxHeadBytes) throw EHttpError("The reply's header is too long");
+            if (rest.size() > kMaxHeadBytes) throw EHttpError("O cabeçalho da resposta excede o tamanho admitido");
             if (!c.Read(rest)) throw EHttpError("The connection closed before the reply's header");
         }
         r = THttpResponse();

@@ -39,7 +39,7 @@ bool THTTPSend::HTTPMethod(const std::string& Method, const std::string& URL)
     if (OutputStream) OutputStream->clear();
     if (!ProxyHost.empty()) {
         // The platform's client speaks to the server directly; going around the proxy would be a surprise.
-        Sock.LastError = "HTTP proxies are not supported";
+        Sock.LastError = "Proxy HTTP não é suportado";
         Headers.clear();
         return false;
     }

@@ -107,20 +107,20 @@ TEST(HttpClient, MalformedLengthsBecomeTheClientsOwnError)
     const std::string ok = "HTTP/1.1 200 OK\r\n";
     struct Case { std::string reply; const char* expected; };
     const Case cases[] = {
-        {ok + "Transfer-Encoding: chunked\r\n\r\nFFFFFFFFFFFFFFFF\r\nabc\r\n", "larger than the limit"},
+        {ok + "Transfer-Encoding: chunked\r\n\r\nFFFFFFFFFFFFFFFF\r\nabc\r\n", "excede o limite de"},
         {ok + "Transfer-Encoding: chunked\r\n\r\n10000000000000000\r\nabc\r\n", "Invalid chunk size"},
         {ok + "Transfer-Encoding: chunked\r\n\r\nzz\r\nabc\r\n", "Invalid chunk size"},
         {ok + "Transfer-Encoding: chunked\r\n\r\n\r\n", "Invalid chunk size"},
         {ok + "Transfer-Encoding: chunked\r\n\r\n3\r\nabcdef\r\n0\r\n\r\n", "Invalid chunk"},
-        {ok + "Transfer-Encoding: chunked\r\n\r\n" + std::string(5000, '1'), "too long"},
+        {ok + "Transfer-Encoding: chunked\r\n\r\n" + std::string(5000, '1'), "excede o tamanho admitido"},
         {ok + "Content-Length: abc\r\n\r\nabc", "Invalid Content-Length"},
         {ok + "Content-Length: -1\r\n\r\nabc", "Invalid Content-Length"},
         {ok + "Content-Length: 99999999999999999999999\r\n\r\nabc", "Invalid Content-Length"},
-        {ok + "Content-Length: 1000001\r\n\r\nabc", "larger than the limit"},
+        {ok + "Content-Length: 1000001\r\n\r\nabc", "excede o limite de"},
         {ok + "Content-Length: 3\r\nContent-Length: 5\r\n\r\nabcde", "conflicting Content-Length"},
         {ok + "Content-Length: 3\r\nContent-Length: x\r\n\r\nabc", "conflicting Content-Length"},
         {"HTTP/1.1 101 Switching Protocols\r\nUpgrade: h2c\r\n\r\n", "switched protocols"},
-        {ok + "\r\n" + std::string(1000001, 'a'), "larger than the limit"},
+        {ok + "\r\n" + std::string(1000001, 'a'), "excede o limite de"},
         {"HTTP/1.1 2x0 OK\r\n\r\n", "Invalid reply"},
         {"SMTP ready\r\n\r\n", "Invalid reply"},
     };
@@ -240,7 +240,7 @@ TEST(HttpClient, TheDeadlineBoundsTheWholeExchange)
     http.TimeoutSeconds = 2;
     http.DeadlineSeconds = 1;
     std::string err = errorOf(http, server.Url());
-    EXPECT_NE(err.find("took longer than 1 seconds"), std::string::npos) << err;
+    EXPECT_NE(err.find("excedeu o prazo de 1 segundo"), std::string::npos) << err;
 }
 
 namespace {

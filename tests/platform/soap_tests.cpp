@@ -686,7 +686,7 @@ TEST_F(RpcTest, TransportErrorsOfEveryBindingAreSoapErrorsAndTheExchangeHasADead
             rio.Call("Texto", {}, &text);
             ADD_FAILURE() << "no deadline";
         } catch (const ESOAPError& e) {
-            const std::string expected = deadline ? "took longer than 1 seconds" : "took longer than 3 seconds";
+            const std::string expected = deadline ? "excedeu o prazo de 1 segundo" : "excedeu o prazo de 3 segundos";
             EXPECT_NE(std::string(e.what()).find(expected), std::string::npos) << e.what();
         }
     }

@@ -333,6 +333,34 @@ TEST_F(PixPspTest, ALocationReplyWithoutAUsableIdAndLocationIsAFailedCall)
     EXPECT_EQ(psp.epLoc().Problema().status, 0);
     EXPECT_EQ(psp.epLoc().Problema().detail, "A resposta comprimida do PSP está incompleta ou corrompida");
     EXPECT_EQ(psp.epLoc().CopiaECola, "");
+
+    // A few hundred bytes that expand past the body limit are a failed exchange as well, not an exception.
+    const std::string zeros(200000, '0');
+    std::string bomba(4096, '\0');
+    z = z_stream{};
+    deflateInit2(&z, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+    z.avail_in = static_cast<uInt>(zeros.size());
+    z.next_out = reinterpret_cast<Bytef*>(bomba.data());
+    z.avail_out = static_cast<uInt>(bomba.size());
+    ASSERT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    bomba.resize(bomba.size() - z.avail_out);
+    deflateEnd(&z);
+    psp.Http().MaxBodyBytes = 100000;
+    body = bomba;
+    bool ok = true;
+    EXPECT_NO_THROW(ok = psp.epLoc().CriarLocation(""));
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(psp.epLoc().Problema().status, 0);
+    EXPECT_EQ(psp.epLoc().Problema().detail,
+              "A resposta comprimida do PSP excede o limite de 100000 bytes ao ser descomprimida");
+    EXPECT_EQ(psp.epLoc().LocCompleta.location, "");
+    // A reply over the limit as it arrives is named in Portuguese, as every other failure.
+    headers.clear();
+    body = std::string(100001, ' ');
+    EXPECT_FALSE(psp.epLoc().CriarLocation(""));
+    EXPECT_EQ(psp.epLoc().Problema().status, 0);
+    EXPECT_EQ(psp.epLoc().Problema().detail, "A resposta excede o limite de 100000 bytes");
 }
 
 // A created charge is printed through its location, as a created location is: a 201
