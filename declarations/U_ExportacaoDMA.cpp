@@ -400,7 +400,7 @@ void TGeradorDMA::Gerar()
     }
     arquivo.Fechar();
     escritor.Confere(arquivo.Conteudo());
-    arquivo.Colocar();
+    ColocaArquivo(arquivo, RegistrarArquivo);
     arquivo.Concluir();
 }
 

@@ -534,8 +534,9 @@ TResultadoPGVAT GeraPGVAT(const TOpcoesPGVAT& opcoes)
     TResultadoPGVAT r = geracao.Executa();
     destino.Fechar();
     geracao.Confere(destino.Conteudo());
+    // Kept in the database in the run's transaction, committed once the file is in place.
+    ColocaArquivo(destino, opcoes.RegistrarArquivo);
     transacao.Concluir();
-    destino.Colocar();
     destino.Concluir();
     return r;
 }
@@ -617,6 +618,7 @@ void TF_ExportacaoPGVAT::B_ImprimeClick(QObject* Sender)
     o.DataFinal = v_DataFinal;
     o.Arquivo = v_caminhoArquivo;
     o.Finalidade = cxRadioGroup1->ItemIndex() == 1 ? 2 : 1;
+    o.RegistrarArquivo = RegistrarArquivo;
     try {
         GeraOuRecusa([&] { GeraPGVAT(o); });
     } catch (const EAbort&) {
