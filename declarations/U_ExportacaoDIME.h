@@ -37,7 +37,7 @@ public:
     void CheckBox2Click();
     void PageControl3Change();
 
-    // Whether a run of this window wrote the file (the opener stamps the period only then).
+    // Whether a run of this window wrote the file (the opener shows the period's stamp only then).
     bool ArquivoGerado() const { return arquivoGerado_; }
 
 private:

@@ -402,7 +402,7 @@ void TGeradorDMA::Gerar()
     }
     arquivo.Fechar();
     escritor.Confere(arquivo.Conteudo());
-    arquivo.Colocar();
+    ColocaArquivo(arquivo, RegistrarArquivo);
     arquivo.Concluir();
 }
 

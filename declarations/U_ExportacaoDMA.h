@@ -1,6 +1,7 @@
 #pragma once
 #include "core/DateTime.h"
 #include "db/Query.h"
+#include "declarations/U_ArquivoDeclaracao.h"
 #include "frame/C_Print_Form5.h"
 
 #include <string>
@@ -19,6 +20,7 @@ public:
     int v_Ano = 0;
     int v_Mes = 0;
     std::string v_caminhoArquivo;
+    TRegistroArquivo RegistrarArquivo;  // kept with the file when it is placed; none by default
 
     void Gerar();
     // What the last run's file removed of an interrupted earlier run of its

@@ -535,8 +535,9 @@ TResultadoPGVAT GeraPGVAT(const TOpcoesPGVAT& opcoes)
     r.AvisoSobras = destino.AvisoSobras();
     destino.Fechar();
     geracao.Confere(destino.Conteudo());
+    // Kept in the database in the run's transaction, committed once the file is in place.
+    ColocaArquivo(destino, opcoes.RegistrarArquivo);
     transacao.Concluir();
-    destino.Colocar();
     destino.Concluir();
     return r;
 }
@@ -619,6 +620,7 @@ void TF_ExportacaoPGVAT::B_ImprimeClick(QObject* Sender)
     o.Arquivo = v_caminhoArquivo;
     o.Finalidade = cxRadioGroup1->ItemIndex() == 1 ? 2 : 1;
     TResultadoPGVAT r;
+    o.RegistrarArquivo = RegistrarArquivo;
     try {
         r = GeraOuRecusa([&] { return GeraPGVAT(o); });
     } catch (const EAbort&) {

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/DateTime.h"
+#include "declarations/U_ArquivoDeclaracao.h"
 #include "frame/C_Print_Form5.h"
 
 #include <map>
@@ -18,6 +19,7 @@ struct TOpcoesPGVAT {
     TDateTime DataFinal;
     std::string Arquivo;
     int Finalidade = 1;  // 1 original, 2 substitute
+    TRegistroArquivo RegistrarArquivo;  // kept with the file when it is placed; none by default
 };
 
 struct TResultadoPGVAT {
@@ -48,6 +50,7 @@ public:
     TDateTime v_DataInicial;
     TDateTime v_DataFinal;
     std::string v_caminhoArquivo;
+    TRegistroArquivo RegistrarArquivo;  // what the opener keeps with the file
 
     TRadioGroup* cxRadioGroup1;
     TQuery* Q_Inscricao;

@@ -143,11 +143,10 @@ public:
             throw EDeclaracaoIncompleta("Informe a Data Base do inventário para gerar o registro Tipo 74.");
         TArquivoDestino destino(o_.Arquivo);
         Sobras(destino);
-        {
-            TTransacaoDeclaracao transacao;
-            Registros(destino, transacao.Propria());
-            transacao.Concluir();
-        }
+        // The file is kept in the database in the run's transaction, which
+        // commits only once the file is in place.
+        TTransacaoDeclaracao transacao;
+        Registros(destino, transacao.Propria());
 
         // The side files follow the file: written only with it.
         std::vector<std::unique_ptr<TArquivoDestino>> lados;
@@ -167,8 +166,9 @@ public:
         if (o_.Registros54e75) lado(kArquivo54, r_.Inconsistencias54);
         lado(kArquivo71, r_.Inconsistencias71);
 
-        destino.Colocar();
+        ColocaArquivo(destino, o_.RegistrarArquivo);
         for (auto& a : lados) a->Colocar();
+        transacao.Concluir();
         destino.Concluir();
         for (auto& a : lados) a->Concluir();
         for (const std::string& c : remover) {
@@ -596,6 +596,7 @@ void TF_ExportacaoSintegra::B_VisualizaClick(QObject* Sender)
     const int movimento = tpArquivo->ItemIndex();
     o.Entradas = movimento != 1;
     o.Saidas = movimento != 0;
+    o.RegistrarArquivo = RegistrarArquivo;
     if (o.Registro74) {
         TDateTime base;
         if (!DataBase(base)) {

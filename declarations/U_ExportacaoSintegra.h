@@ -1,5 +1,6 @@
 #pragma once
 #include "core/DateTime.h"
+#include "declarations/U_ArquivoDeclaracao.h"
 #include "frame/C_Print_Form5.h"
 
 #include <functional>
@@ -32,6 +33,7 @@ struct TOpcoesSintegra {
     int Finalidade = 1;           // 1 normal, 2 rectification
     bool Entradas = true;
     bool Saidas = true;
+    TRegistroArquivo RegistrarArquivo;  // kept with the file when it is placed; none by default
 };
 
 // What it wrote: the lines of each register type, the side-file lines.
@@ -63,6 +65,7 @@ public:
     TDateTime v_data_final;
     std::string v_arquivo;
     std::string v_uf_empresa;
+    TRegistroArquivo RegistrarArquivo;  // what the opener keeps with the file
 
     QToolButton* b_Inconsistencia;
     QLabel* Label1;

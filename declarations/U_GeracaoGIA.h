@@ -56,7 +56,7 @@ public:
     void cxSEAnoMudancaExit() { CompletaAno(cxSEAnoMudanca); }
     void cxSEMesFSubstituidaPropertiesValidate(QLineEdit* mes);
 
-    // Whether a run of this window wrote the file (the opener stamps the period only then).
+    // Whether a run of this window wrote the file (the opener shows the period's stamp only then).
     bool ArquivoGerado() const { return arquivoGerado_; }
     int AlturaBase() const { return alturaBase_; }
 

@@ -589,7 +589,7 @@ bool TGeradorDIME::Gerar()
     escritor.Grava(r.R99, {"99", "  ", n, "00001"});
     arquivo.Fechar();
     escritor.Confere(arquivo.Conteudo());
-    arquivo.Colocar();
+    ColocaArquivo(arquivo, RegistrarArquivo);
     arquivo.Concluir();
     return true;
 }

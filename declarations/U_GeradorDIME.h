@@ -1,6 +1,7 @@
 #pragma once
 #include "core/Variant.h"
 #include "db/Query.h"
+#include "declarations/U_ArquivoDeclaracao.h"
 
 #include <functional>
 #include <string>
@@ -42,6 +43,7 @@ public:
     int v_Ano = 0;
     int v_Mes = 0;
     std::string v_caminhoArquivo;
+    TRegistroArquivo RegistrarArquivo;  // kept with the file when it is placed; none by default
 
     TOpcoesDIME Opcoes;
     bool DeclaracaoIcms = true;

@@ -348,7 +348,7 @@ void TGeradorGIA::Gerar()
             throw Exception(std::string("Erro na geração do arquivo!!!\r\r") + e.what());
         }
     }
-    arquivo.Colocar();
+    ColocaArquivo(arquivo, RegistrarArquivo);
     arquivo.Concluir();
 }
 

@@ -2,6 +2,7 @@
 #include "core/DateTime.h"
 #include "core/Variant.h"
 #include "db/Query.h"
+#include "declarations/U_ArquivoDeclaracao.h"
 
 #include <functional>
 #include <map>
@@ -49,6 +50,7 @@ public:
     TEntradaGIA Entrada;
     TOpcoesGIA Opcoes;
     std::function<void(const std::string&)> Informa;
+    TRegistroArquivo RegistrarArquivo;  // kept with the file when it is placed; none by default
 
     // The company's state, from Q_Empresa (empty when the company is not permitted).
     std::string AbreEmpresa();
