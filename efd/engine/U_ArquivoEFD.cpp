@@ -111,7 +111,7 @@ void TArquivoEFD::Confirmar(const RegistroArquivo& registrar)
     arquivo->Fechar();
     // A finished file is read back from the disk and held to the layout and
     // to its own counts before anything of it is kept.
-    const std::string conteudo = arquivo->Conteudo();
+    const std::string conteudo = terminado_ || registrar ? arquivo->Conteudo() : std::string();
     if (terminado_) ConfereArquivoEFD(conteudo, Leiaute(), LinhasArquivo());
     if (registrar) {
         TDatabase& db = TDatabase::Get("Data_Base");
