@@ -87,6 +87,11 @@ INSERT INTO korvo_fis.conta_corrente_ciap (id_bem, data_referencia, numero_parce
 -- Returns of the month that name the sales they return.
 INSERT INTO korvo_nfe.nota_fiscal_devolucao (id_nota_fiscal_devolucao, id_nota_fiscal) VALUES (22, 4), (23, 5), (24, 7);
 UPDATE korvo_nfe.nota_fiscal SET observacoes = 'Devolução parcial da NF 1004' WHERE id_nota_fiscal = 22;
+-- Documents named on the supplies entry screen, by notes without an observation:
+-- the return 5161 names the sale 1005 it returns, and the rice of purchase 5175
+-- completes the order that purchase 5119 delivered first.
+INSERT INTO korvo_mat.nota_entrada_documentos (sequencial_nota_entrada, nota_saida_relacionada, nota_entrada_relacionada)
+VALUES (23, 5, NULL), (25, NULL, 17);
 
 -- Documents of the other groups of block C, all without own ICMS (beverage
 -- sold under ICMS-ST, electricity without credit): a coupon of the store's

@@ -50,6 +50,15 @@ std::string AjusteSaida(const TLeiauteEFD& l)
     return l.Desde("017") ? AjusteSaidaDoDia() : AjusteSaidaAnteriorDoDia();
 }
 
+// Where the layout reads the documents of a supplies entry, a further branch of
+// the columns of 0450: `valor` for a C100 entry of the period that names some.
+std::string EntradaComDocumentos(const TLeiauteEFD& l, const std::string& valor)
+{
+    if (!l.DocumentosDaEntradaDeSuprimentos) return {};
+    return " WHEN v.registro_efd = 'C100' AND" + DocumentoDoPeriodo(l) + "AND" + DocumentosDaEntrada("v") +
+           SeEscrito(l, {"C110"}) + " THEN " + valor;
+}
+
 // A record's rows name their account only where the layout has its COD_CTA.
 std::string SeNomeiaConta(const TLeiauteEFD& l, const char* registro)
 {
@@ -141,13 +150,15 @@ std::string SqlCodigosMes(const TLeiauteEFD& l)
     "               v.saida AND v.valido AND v.registro_efd IN ('C100', 'C500', 'D100', 'D500')" + ForaNfce(l)
     + SeEscrito(l, RegistrosDeDocumentos()) + " part_s,"
     // Documents of the period with an observation (0450), inputs and outputs
-    // not of model 65, and their book observations (C100 and D100, and C800).
+    // not of model 65, where the layout reads them the C100 entries without one
+    // that name documents of their supplies entry (their C110 text), and the
+    // documents' book observations (C100 and D100, and C800).
     "               CASE WHEN NULLIF(btrim(v.observacoes), '') IS NOT NULL AND" + DocumentoDoPeriodo(l)
     + "                    AND v.registro_efd IN ('C100', 'C500', 'D100', 'D500')" + SeEscrito(l, RegistrosDeInformacoes())
-    + " THEN v.id_nota_fiscal END id_nota_fiscal,"
+    + " THEN v.id_nota_fiscal" + EntradaComDocumentos(l, "v.id_nota_fiscal") + " END id_nota_fiscal,"
     "               CASE WHEN NULLIF(btrim(v.observacoes), '') IS NOT NULL AND" + DocumentoDoPeriodo(l)
     + "                    AND v.registro_efd IN ('C100', 'C500', 'D100', 'D500')" + SeEscrito(l, RegistrosDeInformacoes())
-    + " THEN v.observacoes END observacoes,"
+    + " THEN v.observacoes" + EntradaComDocumentos(l, kTextoDocumentosDaEntrada) + " END observacoes,"
     "               v.id_observacao_livro,"
     // A C100 document's observation is named by C195, a D100's by D195: each only where its layout has it.
     "               v.id_observacao_livro IS NOT NULL AND" + DocumentoDoPeriodo(l)
