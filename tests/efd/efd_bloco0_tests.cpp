@@ -92,10 +92,10 @@ TEST_F(Bloco0, DemoMonthUnitsItemsNaturesAndInformation)
     EXPECT_TRUE(Contem(itens, "|0200|P003|Refrigerante cola 2L|||UN|00|22021000||22||18,00|0300700|"));
     EXPECT_TRUE(Contem(itens, "|0200|P005|Caixa de papelao|||UN|07|48191000||48||0,00||"));
 
-    // Each item's 0205 and 0220 lines follow its 0200 line.
+    // Each item's 0205 and 0220 lines follow its 0200 line; the bale's bar code is the GTIN-14 its NF-e carries.
     auto at = [&](const std::string& l) { return std::find(linhas.begin(), linhas.end(), l) - linhas.begin(); };
     auto p001 = at("|0200|P001|Arroz tipo 1 5kg|7891234567895||PCT|00|10063021||10||18,00||");
-    EXPECT_EQ(linhas[static_cast<size_t>(p001) + 1], "|0220|FD|6,000000|7891234567895|");
+    EXPECT_EQ(linhas[static_cast<size_t>(p001) + 1], "|0220|FD|6,000000|17891234567892|");
     auto p002 = std::find_if(linhas.begin(), linhas.end(), [](const std::string& l) { return l.rfind("|0200|P002|", 0) == 0; });
     ASSERT_NE(p002, linhas.end());
     EXPECT_EQ(*(p002 + 1), "|0205|Feijao carioca tipo 1 1kg|01032024|10112025||");
@@ -204,6 +204,55 @@ TEST_F(Bloco0, ItemWithoutNcmShowsItsMaterialUnlessItIsNotGoods)
     EXPECT_TRUE(Contem(itens, "|0200|M124|Material de escritorio|||UN|07|||||0,00||"));
 }
 
+// The bar code of the rice's bale (0220 under P001) is the GTIN that its item
+// of purchase 5119 carries, where the layout takes it beside the code that
+// 0200 declares for the item: a GTIN-14 of that code, or another GTIN-8, -12
+// or -13. "SEM GTIN", a text that is no GTIN, the item's own code, a pack of
+// another code and an item without a code of its own leave the field empty;
+// 3.0.6 has no such field.
+TEST_F(Bloco0, BarCodeOfAConversionUnitIsTheGtinOfItsItem)
+{
+    struct Caso {
+        const char* gtin;      // of the bale's item, as SQL
+        const char* produto;   // P001's bar code, as SQL
+        const char* barra;     // COD_BARRA of the bale's 0220 line
+    };
+    const Caso casos[] = {
+        {"'17891234567892'", "'7891234567895'", "17891234567892"},
+        {"' 7891234567901'", "'7891234567895'", "7891234567901"},
+        {"'7891234567901'", "'7891234567895'", "7891234567901"},
+        {"'012345678905'", "'7891234567895'", "012345678905"},
+        {"'96385074'", "'7891234567895'", "96385074"},
+        {"'17891234567892'", "'78912340'", ""},   // not a pack of that GTIN-8
+        {"'10000078912347'", "'78912340'", "10000078912347"},
+        {"'SEM GTIN'", "'7891234567895'", ""},
+        {"'Sem Gtin'", "'7891234567895'", ""},
+        {"NULL", "'7891234567895'", ""},
+        {"'7891234567895'", "'7891234567895'", ""},
+        {"'17890000000012'", "'7891234567895'", ""},
+        {"'789123456789X'", "'7891234567895'", ""},
+        {"'17891234567892'", "NULL", ""},
+        {"'17891234567892'", "'ABC-1'", ""},
+        {"'7891234567901'", "'ABC-1'", "7891234567901"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.gtin) + " / " + c.produto);
+        Exec(std::string("UPDATE korvo_nfe.item_nota SET gtin = ") + c.gtin + " WHERE id_item_nota = 22");
+        Exec(std::string("UPDATE korvo_ven.produto SET codigo_barra = ") + c.produto + " WHERE codigo_produto = 'P001'");
+        LimpaClausulaIN(2);
+        TGeradorEFD g;
+        const auto linhas = Gera(g);
+        // The item's 0200 line gives the product's code as stored, and its bale follows it.
+        auto p001 = std::find_if(linhas.begin(), linhas.end(), [](const std::string& l) { return l.rfind("|0200|P001|", 0) == 0; });
+        ASSERT_NE(p001, linhas.end());
+        EXPECT_EQ(Campos(*p001)[3], Scalar("SELECT COALESCE(codigo_barra, '') FROM korvo_ven.produto WHERE codigo_produto = 'P001'"));
+        EXPECT_EQ(*(p001 + 1), std::string("|0220|FD|6,000000|") + c.barra + "|");
+    }
+    TGeradorEFD g(CatalogoEFD("015"));
+    const auto linhas = Gera(g);
+    EXPECT_EQ(DoRegistro(linhas, "0220"), std::vector<std::string>{"|0220|FD|6,000000|"});
+}
+
 TEST_F(Bloco0, TwoDescriptionChangesGiveOneLineFromTheFirstChange)
 {
     Exec("INSERT INTO korvo.parametro_log (nome_tabela, nome_campo, chave, valor_anterior, valor_novo, data) VALUES"
@@ -251,7 +300,7 @@ TEST_F(Bloco0, EachItemTakesItsOwnChangeOfThePeriodFromOneReadOfTheMonth)
     // The item's conversions still follow its change.
     auto p001 = std::find(linhas.begin(), linhas.end(), "|0205|Arroz 5kg|01032024|01112025||");
     ASSERT_NE(p001, linhas.end());
-    EXPECT_EQ(*(p001 + 1), "|0220|FD|6,000000|7891234567895|");
+    EXPECT_EQ(*(p001 + 1), "|0220|FD|6,000000|17891234567892|");
 }
 
 TEST_F(Bloco0, ParticipantOnlyInKey13IsListedWithItsStoredRegistration)
