@@ -153,7 +153,7 @@ std::string THTTPRIO::BuildForm(const TMethodDesc& m, std::initializer_list<cons
     return form;
 }
 
-std::unique_ptr<TRemotable> THTTPRIO::ParseResponse(const TMethodDesc& m, const std::string& xml) const
+std::unique_ptr<TRemotable> THTTPRIO::ParseResponse(const TMethodDesc& m, const std::string& xml)
 {
     if (m.result.kind != Kind::Record) throw ESOAPError(std::string("Operation ") + m.name + " returns no record");
     ObjectSlot slot;
@@ -161,9 +161,37 @@ std::unique_ptr<TRemotable> THTTPRIO::ParseResponse(const TMethodDesc& m, const 
     return std::unique_ptr<TRemotable>(slot.release());
 }
 
-void THTTPRIO::ParseResponse(const TMethodDesc& m, const std::string& xml, std::initializer_list<const void*> args,
-                             void* result) const
+const TRemotable* THTTPRIO::LastResponseHeader(const TClassInfo& cls) const
 {
+    for (const auto& h : responseHeaders_)
+        for (const TClassInfo* c = h->SoapClass(); c; c = c->parent)
+            if (c == &cls) return h.get();
+    return nullptr;
+}
+
+// Each child of the header that a registered class names is read into a record
+// of it; the others are read past, both within the bounds of the body.
+void THTTPRIO::readHeaders(QXmlStreamReader& r)
+{
+    const auto regs = InvRegistry().HeaderClasses(intf_);
+    while (r.readNextStartElement()) {
+        const auto reg = std::find_if(regs.begin(), regs.end(), [&](const THeaderReg& h) {
+            return r.name() == q(h.name) && r.namespaceUri() == q(h.ns);
+        });
+        if (reg == regs.end()) {
+            SkipFragment(r, deadline_);
+            continue;
+        }
+        const TXmlFragment tokens = ReadFragment(r, deadline_);
+        TXmlCursor c(tokens, 0);
+        if (auto h = ReadRecord(c, *reg->cls)) responseHeaders_.push_back(std::move(h));
+    }
+}
+
+void THTTPRIO::ParseResponse(const TMethodDesc& m, const std::string& xml, std::initializer_list<const void*> args,
+                             void* result)
+{
+    responseHeaders_.clear();
     CheckXmlLimits(xml);
     TReplyReader in(xml);
     QXmlStreamReader& r = in.reader;
@@ -178,7 +206,8 @@ void THTTPRIO::ParseResponse(const TMethodDesc& m, const std::string& xml, std::
             body = true;
             break;
         }
-        r.skipCurrentElement();
+        if (r.name() == QLatin1String("Header") && r.namespaceUri() == kEnv) readHeaders(r);
+        else SkipFragment(r, deadline_);
     }
     if (!body) throw fail(r.hasError() ? r.errorString().toStdString() : "no body");
     // The body is read once; references between its elements point into it.
@@ -249,6 +278,7 @@ void THTTPRIO::Call(const std::string& name, std::initializer_list<const void*> 
     };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(http.DeadlineSeconds);
     lastResponse_.clear();
+    responseHeaders_.clear();
     std::string base = URL;
     while (!base.empty() && base.back() == '/') base.pop_back();
     net::THttpResponse resp;

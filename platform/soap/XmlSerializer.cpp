@@ -813,6 +813,27 @@ TXmlFragment ReadFragment(QXmlStreamReader& r, const TDeadline& deadline)
     return f;
 }
 
+void SkipFragment(QXmlStreamReader& r, const TDeadline& deadline)
+{
+    if (!r.isStartElement()) throw ESOAPError("Malformed XML: no element to read");
+    // The reader keeps every open element: the depth bounds what that costs.
+    for (std::size_t depth = 1, n = 1; depth > 0; ++n) {
+        if ((n & 1023) == 0) checkDeadline(deadline);
+        r.readNext();
+        if (r.hasError()) throw ESOAPError("Malformed XML: " + r.errorString().toStdString());
+        switch (r.tokenType()) {
+        case QXmlStreamReader::StartElement:
+            if (++depth > MaxElementDepth)
+                throw ESOAPError("O XML aninha mais de " + std::to_string(MaxElementDepth) + " elementos");
+            break;
+        case QXmlStreamReader::EndElement: --depth; break;
+        case QXmlStreamReader::EndDocument:
+        case QXmlStreamReader::Invalid: throw ESOAPError("Malformed XML: the document ends inside an element");
+        default: break;
+        }
+    }
+}
+
 bool TXmlCursor::ReadNextStartElement()
 {
     while (pos_ + 1 < f_->size()) {

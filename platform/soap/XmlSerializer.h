@@ -101,6 +101,9 @@ private:
 // when the XML is malformed, nests more than MaxElementDepth elements or
 // the deadline passes.
 TXmlFragment ReadFragment(QXmlStreamReader& r, const TDeadline& deadline = {});
+// Reads past the element the reader stands on, to its end element, keeping
+// nothing, with the bounds and errors of ReadFragment.
+void SkipFragment(QXmlStreamReader& r, const TDeadline& deadline = {});
 
 // A position in a fragment, moving like QXmlStreamReader through elements.
 class TXmlCursor {

@@ -22,7 +22,7 @@ Ops file:
     style document | rpc              default document
     binding soap | httpget | httppost default soap (how the client carries calls)
     returns wcf | none                wcf: a return entry per operation, result namespace of the reply
-    header <Class> <Name> <Required 0|1>
+    header <Class> <Name> <Required 0|1>   sent when the caller gives it, read from replies
     doc <text>                        a line of the interface's comment
   op <Name> <Result | -> [ret <Name> <MethodFlags> <ResultFlags> [<ItemElementName>]]
     <Parameter> <Type> <Registration> [<ItemElementName>] [var | out]
@@ -615,6 +615,9 @@ def gen_service(a, d, files, Q, typeref, nsexpr):
               'class %s {' % intf, 'public:', '    virtual ~%s() = default;' % intf]
         for o in sv['ops']:
             h.append('    virtual %s %s(%s) = 0;' % (rtype(o), o['name'], sig(o)))
+        for hd in sv['headers']:
+            h.append('    // The %s header of the last reply; null when it had none. Kept until the next call.' % hd['cls'])
+            h.append('    virtual const %s* LastResponse%s() const = 0;' % (hd['cls'], hd['cls']))
         h += ['};', '',
               '// A client of %s at the endpoint given; https endpoints use the certificate settings.' % intf,
               'struct %sEndpoint {' % intf, '    std::string URL;', '    int TimeoutSeconds = 60;',
@@ -677,6 +680,11 @@ def gen_service(a, d, files, Q, typeref, nsexpr):
                 s.append('        %s result{};' % rtype(o))
                 s.append('        rio_.Call("%s", {%s}, &result);' % (o['name'], args))
                 s.append('        return result;')
+            s.append('    }')
+        for hd in sv['headers']:
+            s.append('    const %s* LastResponse%s() const override' % (hd['cls'], hd['cls']))
+            s.append('    {')
+            s.append('        return static_cast<const %s*>(rio_.LastResponseHeader(%s::SoapInfo));' % (hd['cls'], hd['cls']))
             s.append('    }')
         s.append('private:')
         s.append('    soap::THTTPRIO rio_;')

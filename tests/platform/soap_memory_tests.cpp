@@ -90,12 +90,12 @@ namespace {
 const TMethodDesc kMethods[] = {{"Pedido", nullptr, 0, {Kind::Record, &Pedido2::SoapInfo}}};
 const TIntfInfo kRpc = {"IRpcMemoria", kMethods, 1};
 
-// An rpc/encoded reply whose return value is `ret`.
-std::string Reply(const std::string& ret)
+// An rpc/encoded reply whose return value is `ret`, after the header given.
+std::string Reply(const std::string& ret, const std::string& header = {})
 {
     return "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\""
            " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\""
-           " xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\"><SOAP-ENV:Body>"
+           " xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\">" + header + "<SOAP-ENV:Body>"
            "<NS1:PedidoResponse xmlns:NS1=\"urn:rpc/\">" + ret + "</NS1:PedidoResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>";
 }
 
@@ -122,6 +122,7 @@ protected:
         static const bool registered = [] {
             RegisterSampleTypes();
             InvRegistry().RegisterInterface(kRpc, "urn:rpc/", "utf-8");
+            InvRegistry().RegisterHeaderClass(kRpc, Sessao::SoapInfo, "Sessao", "urn:rpc/");
             return true;
         }();
         (void)registered;
@@ -201,5 +202,33 @@ TEST_F(SoapMemoryTest, AReplyOfManyRecordsCostsASmallMultipleOfItsSize)
         EXPECT_EQ(r.error, "");
         EXPECT_EQ(r.items, 100000u);
         EXPECT_LE(r.peak, 10 * xml.size()) << xml.size() << " bytes, typed " << typed;
+    }
+}
+
+TEST_F(SoapMemoryTest, HeadersAreReadOrReadPastWithinLittleMemory)
+{
+    const std::string deep = Nested(20000, "<a>", "</a>");
+    struct Case { std::string header, error; };
+    const Case cases[] = {
+        // 20,000 elements each within the one before, in an unknown header and in a registered one
+        {"<SOAP-ENV:Header><x:Rastro xmlns:x=\"urn:x\">" + deep + "</x:Rastro></SOAP-ENV:Header>",
+         "O XML aninha mais de 256 elementos"},
+        {"<SOAP-ENV:Header><s:Sessao xmlns:s=\"urn:rpc/\">" + deep + "</s:Sessao></SOAP-ENV:Header>",
+         "O XML aninha mais de 256 elementos"},
+        // within the bound, an unknown header of 250 levels and 1 MiB of text is read past, kept nowhere
+        {"<SOAP-ENV:Header><x:Rastro xmlns:x=\"urn:x\">" + Nested(250, "<a>", "</a>").insert(750, std::string(1u << 20, 't')) +
+             "</x:Rastro></SOAP-ENV:Header>",
+         ""},
+    };
+    for (const auto& c : cases) {
+        const std::string xml = Reply("<return><Numero>7</Numero></return>", c.header);
+        const Reading r = read(xml);
+        if (c.error.empty()) {
+            EXPECT_EQ(r.error, "");
+            EXPECT_EQ(r.numero, "7");
+        } else {
+            EXPECT_NE(r.error.find(c.error), std::string::npos) << r.error;
+        }
+        EXPECT_LE(r.peak, 6 * xml.size()) << xml.size() << " bytes";
     }
 }

@@ -412,6 +412,121 @@ TEST_F(SoapTest, ReplyFaultRaisesAndUnreachableEndpointRaises)
 
 namespace {
 
+const TMethodDesc kCabMethods[] = {{"Consultar", nullptr, 0, {Kind::String}}};
+const TIntfInfo kCabecalhos = {"ICabecalhos", kCabMethods, 1};
+
+// A document reply of Consultar whose envelope holds `header` before its body.
+std::string CabReply(const std::string& header)
+{
+    return "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\" xmlns:i=\"" + kXsi + "\">" + header +
+           "<s:Body><ConsultarResponse xmlns=\"urn:cab/\"><ConsultarResult>texto</ConsultarResult></ConsultarResponse>"
+           "</s:Body></s:Envelope>";
+}
+
+class ReplyHeaderTest : public SoapTest {
+protected:
+    void SetUp() override
+    {
+        SoapTest::SetUp();
+        auto& inv = InvRegistry();
+        inv.RegisterInterface(kCabecalhos, "urn:cab/", "utf-8");
+        inv.RegisterInvokeOptions(kCabecalhos, ioDocument);
+        inv.RegisterHeaderClass(kCabecalhos, Sessao::SoapInfo, "Sessao", "urn:cab/");
+        inv.RegisterHeaderClass(kCabecalhos, Vazio::SoapInfo, "Aviso", "urn:cab/");
+    }
+};
+
+} // namespace
+
+// Each header of a registered class is read into a record of it; any other,
+// also one that says mustUnderstand, is read past, and the body is read as ever.
+TEST_F(ReplyHeaderTest, ReplyHeadersAreReadIntoTheirRegisteredClasses)
+{
+    THTTPRIO rio(kCabecalhos, "http://127.0.0.1:1/");
+    std::string text;
+    rio.ParseResponse(kCabMethods[0], CabReply(
+        "<s:Header><x:Rastreio xmlns:x=\"urn:outro\" s:mustUnderstand=\"1\"><x:a><x:b>1</x:b></x:a></x:Rastreio>"
+        "<c:Sessao xmlns:c=\"urn:cab/\" s:mustUnderstand=\"1\"><c:Token>abc</c:Token><c:Novo>x</c:Novo>"
+        "<c:Validade>30</c:Validade></c:Sessao>"
+        "<o:Sessao xmlns:o=\"urn:outro\"><o:Token>de outro</o:Token></o:Sessao>"
+        "<Aviso xmlns=\"urn:cab/\"><Texto>ok</Texto></Aviso>"
+        "<c:Sessao xmlns:c=\"urn:cab/\"><c:Token>segunda</c:Token></c:Sessao></s:Header>"), {}, &text);
+    EXPECT_EQ(text, "texto");
+    const auto& headers = rio.LastResponseHeaders();
+    ASSERT_EQ(headers.size(), 3u);
+    auto* sessao = dynamic_cast<const Sessao*>(rio.LastResponseHeader(Sessao2::SoapInfo));
+    ASSERT_NE(sessao, nullptr);
+    EXPECT_EQ(sessao, headers[0].get());
+    EXPECT_EQ(sessao->Token(), "abc");
+    EXPECT_EQ(sessao->Validade(), 30);
+    EXPECT_TRUE(sessao->IsValidadeStored());
+    auto* aviso = dynamic_cast<const Vazio*>(rio.LastResponseHeader(Vazio::SoapInfo));
+    ASSERT_NE(aviso, nullptr);
+    EXPECT_EQ(aviso->Texto(), "ok");
+    EXPECT_EQ(static_cast<const Sessao*>(headers[2].get())->Token(), "segunda");
+
+    // A reply without a header, or with a nil one, leaves none; a known header is read within the reader's bounds.
+    struct Case { std::string header; std::string error; };
+    std::string deep;
+    for (int i = 0; i < 300; ++i) deep += "<c:Token>";
+    for (int i = 0; i < 300; ++i) deep += "</c:Token>";
+    const Case cases[] = {
+        {"", ""},
+        {"<s:Header/>", ""},
+        {"<s:Header><c:Sessao xmlns:c=\"urn:cab/\" i:nil=\"true\"/></s:Header>", ""},
+        {"<s:Header><c:Sessao xmlns:c=\"urn:cab/\">" + deep + "</c:Sessao></s:Header>", "O XML aninha mais de 256 elementos"},
+        {"<s:Header><c:Sessao xmlns:c=\"urn:cab/\"><c:Validade>trinta</c:Validade></c:Sessao></s:Header>", "trinta"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        try {
+            rio.ParseResponse(kCabMethods[0], CabReply(c.header), {}, &text);
+        } catch (const ESOAPError& e) {
+            error = e.what();
+        }
+        if (c.error.empty()) EXPECT_EQ(error, "") << c.header;
+        else EXPECT_NE(error.find(c.error), std::string::npos) << c.header << " -> " << error;
+        EXPECT_TRUE(rio.LastResponseHeaders().empty()) << c.header;
+    }
+}
+
+// A call keeps the headers of its own reply, a fault's too, and none after a failed exchange.
+TEST_F(ReplyHeaderTest, ACallKeepsTheHeadersOfItsOwnReply)
+{
+    const std::string fault =
+        "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Header><Sessao xmlns=\"urn:cab/\">"
+        "<Token>falhou</Token></Sessao></s:Header><s:Body><s:Fault><faultcode>s:Server</faultcode>"
+        "<faultstring>Erro</faultstring></s:Fault></s:Body></s:Envelope>";
+    THTTPRIO rio(kCabecalhos, "");
+    rio.TimeoutSeconds = 5;
+    std::string text;
+    {
+        testsupport::LoopbackHttpServer server(testsupport::HttpReply(
+            200, CabReply("<s:Header><Sessao xmlns=\"urn:cab/\"><Token>t1</Token></Sessao></s:Header>")));
+        rio.URL = server.Url();
+        rio.Call("Consultar", {}, &text);
+    }
+    ASSERT_EQ(rio.LastResponseHeaders().size(), 1u);
+    EXPECT_EQ(static_cast<const Sessao*>(rio.LastResponseHeader(Sessao::SoapInfo))->Token(), "t1");
+    {
+        testsupport::LoopbackHttpServer server(testsupport::HttpReply(500, fault));
+        rio.URL = server.Url();
+        EXPECT_THROW(rio.Call("Consultar", {}, &text), ESOAPFault);
+    }
+    ASSERT_EQ(rio.LastResponseHeaders().size(), 1u);
+    EXPECT_EQ(static_cast<const Sessao*>(rio.LastResponseHeaders()[0].get())->Token(), "falhou");
+    int port;
+    {
+        testsupport::LoopbackHttpServer closed("");
+        port = std::stoi(closed.Url().substr(17, 5));
+    }
+    rio.URL = "http://127.0.0.1:" + std::to_string(port) + "/";
+    EXPECT_THROW(rio.Call("Consultar", {}, &text), ESOAPError);
+    EXPECT_TRUE(rio.LastResponseHeaders().empty());
+}
+
+namespace {
+
 const TParamDesc kDonoParams[] = {{"OwnerData", {Kind::Variant}, pmVar}};
 const TMethodDesc kRpcMethods[] = {
     {"Texto", nullptr, 0, {Kind::String}},

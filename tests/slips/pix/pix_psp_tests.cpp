@@ -1,6 +1,7 @@
 // The Itaú PSP against a PSP on the loopback address with its own CA.
 #include "PspLocal.h"
 #include "pix/PixCDPSPItau.h"
+#include "support/LoopbackProxy.h"
 
 #include <gtest/gtest.h>
 
@@ -131,6 +132,48 @@ TEST_F(PixPspTest, RefusesAServerOfAnotherHostOrAnotherCA)
         EXPECT_EQ(server.Count(), 0u);  // no request, so no secret, reached it
         EXPECT_FALSE(psp.Autenticado());
     }
+}
+
+// Behind a proxy every request goes through its tunnel; the proxy's password
+// reaches the proxy alone and no log line.
+TEST_F(PixPspTest, GoesThroughTheComponentsProxy)
+{
+    PspLocal server(serverCert_, "", [](const PspRequest& r) {
+        if (isToken(r)) return TokenReply(r);
+        return Json(r.method == "POST" ? 201 : 200, "{\"id\":7,\"location\":\"psp.local/loc/7\",\"tipoCob\":\"cob\"}");
+    });
+    const std::string basic = "Basic cHJveHktdXNlcjpwcjB4eTpTJm5oYQ==";  // proxy-user, pr0xy:S&nha
+    LoopbackProxy proxy(basic);
+    TPixCDLoc pix;
+    TPixCDPSPItau psp;
+    ligar(pix, psp, server);
+    pix.Proxy = {"127.0.0.1", std::to_string(proxy.Port()), "proxy-user", "pr0xy:S&nha"};
+    ASSERT_TRUE(psp.epLoc().CriarLocation("")) << psp.epLoc().Problema().detail;
+    EXPECT_EQ(psp.epLoc().LocCompleta.id, 7);
+    const std::string target = server.Origin().substr(8);
+    const auto heads = proxy.Heads();
+    ASSERT_EQ(heads.size(), 2u);  // the token and the location
+    for (const auto& h : heads)
+        EXPECT_EQ(h, "CONNECT " + target + " HTTP/1.1\r\nHost: " + target + "\r\nProxy-Authorization: " + basic);
+    auto reqs = server.Requests();
+    ASSERT_EQ(reqs.size(), 2u);
+    for (const auto& r : reqs) EXPECT_EQ(r.header("proxy-authorization"), "") << r.path();
+
+    // What the proxy refuses, or a port that is none, is a failed call that says why; the PSP sees nothing.
+    struct Case { std::string port, pass, detail; };
+    const std::string where = "O proxy 127.0.0.1:" + std::to_string(proxy.Port());
+    for (const Case& c : {Case{std::to_string(proxy.Port()), "errada", where + " recusou o usuário e a senha (407 Proxy Authentication Required)"},
+                          Case{"abc", "pr0xy:S&nha", "A porta do proxy é inválida: abc"},
+                          Case{"", "pr0xy:S&nha", "A porta do proxy não foi informada"}}) {
+        pix.Proxy.Port = c.port;
+        pix.Proxy.Pass = c.pass;
+        EXPECT_FALSE(psp.epLoc().ConsultarLocation("7"));
+        EXPECT_EQ(psp.epLoc().Problema().detail, c.detail);
+    }
+    EXPECT_EQ(server.Count(), 2u);
+    for (const std::string& secret : {std::string("pr0xy"), std::string("cHJveHkt"), std::string("errada")})
+        EXPECT_EQ(log_.find(secret), std::string::npos) << secret << "\n" << log_;
+    EXPECT_NE(log_.find("ConfigurarProxy"), std::string::npos) << log_;
 }
 
 TEST_F(PixPspTest, AnExpiredTokenIsRenewedOnTheNextCall)
