@@ -329,15 +329,15 @@ const TArvoreEFD& ArvoreBloco0()
             {.Registro = "0200", .Vinculo = "periodo id_apuracao_icms=:id_apuracao_icms:n gera_bloco_1400=:gera_bloco_1400:n",
              .Regra = "com_0100", .PassoPorLinha = "ncm_ausente"},
             // The month's description changes read once, each item's latest under it.
-            {.Registro = "0205", .Sob = "0200", .Vinculo = "periodo", .Leitura = TLeituraEFD::Aberta, .Primeira = true,
+            {.Registro = "0205", .Vinculo = "periodo", .Leitura = TLeituraEFD::Aberta, .Primeira = true,
              .Grupo = "COD_ITEM_=0200.cod_item:t"},
-            {.Registro = "0210", .Sob = "0200", .Vinculo = "codigo_produto=0200.cod_item:t", .Regra = "consumo_padrao"},
+            {.Registro = "0210", .Vinculo = "codigo_produto=0200.cod_item:t", .Regra = "consumo_padrao"},
             // The conversions of every material of the month, read once and kept
             // (a few rows per material), each material's written under its item.
-            {.Registro = "0220", .Sob = "0200", .Vinculo = "periodo", .Leitura = TLeituraEFD::Aberta,
+            {.Registro = "0220", .Vinculo = "periodo", .Leitura = TLeituraEFD::Aberta,
              .Consulta = "Q_Registro0220" + SufixoMes(), .Grupo = "CODIGO_MATERIAL_=0200.codigo_material:i"},
             {.Registro = "0300", .Vinculo = "periodo", .Regra = "ciap"},
-            {.Registro = "0305", .Sob = "0300", .Vinculo = "ID_BEM=0300.id_bem:i", .Primeira = true},
+            {.Registro = "0305", .Vinculo = "ID_BEM=0300.id_bem:i", .Primeira = true},
             {.Registro = "0400", .Vinculo = "periodo", .Regra = "com_0100"},
             {.Registro = "0450", .Vinculo = "periodo", .Regra = "com_0100"},
             {.Registro = "0460", .Vinculo = "periodo", .Regra = "com_0100"},

@@ -74,7 +74,7 @@ std::string SqlRegistro0200Inicio(const TCatalogoEFD& c)
     " " + std::string(c.Leiaute().Desde("011") ? "COALESCE(genero, substr(korvo.so_numero(ncm), 1, 2))"
                                                : "substr(korvo.so_numero(ncm), 1, 2)") + " cod_gen,"
     " substr(lst, 1, 4) cod_lst,"
-    " " + efd::Arredondado("trunc(COALESCE(aliq, 0), 2)", 2) + " aliq_icms,"
+    " " + efd::Truncado("COALESCE(aliq, 0)", 2) + " aliq_icms,"
     " CASE WHEN CAST(:data_inicial AS date) >= (SELECT CAST(max(inicio_vigencia_codigo_cest) AS date) FROM korvo.config_korvo)"
     // 3.0.3 writes the CEST "9999999" as it is; later layouts leave it empty.
     "      THEN " + std::string(c.Leiaute().Desde("015") ? "NULLIF(replace(cest, '.', ''), '9999999')" : "replace(cest, '.', '')") +

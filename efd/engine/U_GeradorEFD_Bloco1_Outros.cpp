@@ -132,25 +132,27 @@ std::vector<TNoEFD> NosExportacao(const char* passo1110)
 {
     return {
         {.Registro = "1100", .Vinculo = "periodo id_apuracao_icms=:id_apuracao_icms:n"},
-        {.Registro = "1105", .Sob = "1100", .Vinculo = "periodo id_invoice=1100.id_invoice id_apuracao_icms=:id_apuracao_icms:n"},
+        {.Registro = "1105", .Vinculo = "periodo id_invoice=1100.id_invoice id_apuracao_icms=:id_apuracao_icms:n"},
         // Its keys come from the 1105 row (its opening event).
-        {.Registro = "1110", .Sob = "1105", .Regra = "exportacao_indireta", .PassoPorLinha = passo1110},
+        {.Registro = "1110", .Regra = "exportacao_indireta", .PassoPorLinha = passo1110},
     };
 }
 
 const TArvoreEFD& ArvoreBloco1()
 {
     static const TArvoreEFD arvore = [] {
-        TArvoreEFD a{'1', {{"1010", "", "IND_EXP=:ind_exp:s IND_VA=:ind_va:s IND_CART=:ind_cart:s IND_FORM=:ind_form:s"}},
+        TArvoreEFD a{'1',
+                     {{.Registro = "1010",
+                       .Vinculo = "IND_EXP=:ind_exp:s IND_VA=:ind_va:s IND_CART=:ind_cart:s IND_FORM=:ind_form:s"}},
                      "movimento_1001"};
         for (TNoEFD& n : NosExportacao("")) a.Nos.push_back(std::move(n));
         for (TNoEFD n : std::initializer_list<TNoEFD>{
                  {.Registro = "1400", .Vinculo = "periodo gera_bloco_1400=:gera_bloco_1400:n lista_unidade_medida='N'",
                   .Regra = "gera_1400"},
-                 {"1600", "", "periodo"},
-                 {"1601", "", "periodo"},
-                 {"1700", "", "periodo"},
-                 {"1710", "1700", "periodo NUM_DOC_INI=1700.NUM_DOC_INI NUM_DOC_FIM=1700.NUM_DOC_FIN"},
+                 {.Registro = "1600", .Vinculo = "periodo"},
+                 {.Registro = "1601", .Vinculo = "periodo"},
+                 {.Registro = "1700", .Vinculo = "periodo"},
+                 {.Registro = "1710", .Vinculo = "periodo NUM_DOC_INI=1700.NUM_DOC_INI NUM_DOC_FIM=1700.NUM_DOC_FIN"},
              })
             a.Nos.push_back(std::move(n));
         return a;

@@ -186,16 +186,16 @@ void NosBlocoCConsumidor(std::vector<TNoEFD>& nos)
     const std::string periodo = "data_inicial=:data_inicial data_final=:data_final";
     const std::string resumo = "serie=C300.serie_:s dia=C300.dia_:d doc_inicial=C300.NUM_DOC_INI:i doc_final=C300.NUM_DOC_FIN:i";
     const std::string nota = "id_nota_fiscal=C350.ID_NOTA_FISCAL:i";
-    nos.push_back({.Registro = "C176", .Sob = "C170", .Vinculo = "id_item_nota=C170.ID_ITEM_NOTA:i", .Regra = "itens_com_c176",
+    nos.push_back({.Registro = "C176", .Vinculo = "id_item_nota=C170.ID_ITEM_NOTA:i", .Regra = "itens_com_c176",
                    .Primeira = true});
     nos.push_back({.Registro = "C300", .Vinculo = periodo});
-    nos.push_back({.Registro = "C310", .Sob = "C300", .Vinculo = resumo});
-    nos.push_back({.Registro = "C320", .Sob = "C300", .Vinculo = resumo});
+    nos.push_back({.Registro = "C310", .Vinculo = resumo});
+    nos.push_back({.Registro = "C320", .Vinculo = resumo});
     nos.push_back({.Registro = "C321", .Sob = "C320",
                    .Vinculo = resumo + " cst_icms=C320.CST_ICMS:s cfop=C320.CFOP:s aliq_icms=C320.ALIQ_ICMS:s"});
     nos.push_back({.Registro = "C350", .Vinculo = periodo});
-    nos.push_back({.Registro = "C370", .Sob = "C350", .Vinculo = nota});
-    nos.push_back({.Registro = "C390", .Sob = "C350", .Vinculo = nota});
+    nos.push_back({.Registro = "C370", .Vinculo = nota});
+    nos.push_back({.Registro = "C390", .Vinculo = nota});
 }
 
 } // namespace korvo

@@ -44,7 +44,7 @@ const std::string kRegistroC400_006 = RegistroC400(false, "20");
 const std::string kRegistroC405 =
     "SELECT 'C405' reg, " + efd::Data("z.data") + " dt_doc, substr(z.contador_reinicio::text, 1, 3) cro,"
     " substr(z.contador_reducao_z::text, 1, 6) crz, substr(z.numero_coo::text, 1, 6) num_coo_fin,"
-    " " + efd::Arredondado("trunc(z.valor_grande_total, 2)", 2) + " gt_fin, " + efd::Arredondado("trunc(z.valor_venda_bruta, 2)", 2) + " vl_brt,"
+    " " + efd::Truncado("z.valor_grande_total", 2) + " gt_fin, " + efd::Truncado("z.valor_venda_bruta", 2) + " vl_brt,"
     " z.id_reducao_z"
     "  FROM korvo_fis.reducao_z z"
     " WHERE z.sequencial_pdv = :sequencial_pdv AND z.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo()
@@ -57,8 +57,8 @@ static std::string DaReducao()
 }
 
 const std::string kRegistroC410 =
-    "SELECT 'C410' reg, " + efd::Arredondado("trunc(sum(v.valor_pis), 2)", 2) + " vl_pis,"
-    " " + efd::Arredondado("trunc(sum(v.valor_cofins), 2)", 2) + " vl_cofins"
+    "SELECT 'C410' reg, " + efd::Truncado("sum(v.valor_pis)", 2) + " vl_pis,"
+    " " + efd::Truncado("sum(v.valor_cofins)", 2) + " vl_cofins"
     "  FROM korvo_fis.reducao_z z"
     "  LEFT JOIN korvo_fis.v_nota_saida_icms v ON" + DaReducao() + "AND" + NaoCanceladoDenegadoNemInutilizado("v")
     + " WHERE z.id_reducao_z = :id_reducao_z";
@@ -67,7 +67,7 @@ const std::string kRegistroC410 =
 static std::string RegistroC420(const std::string& nr)
 {
     return "SELECT 'C420' \"REG\", substr(i.codigo_totalizador, 1, 7) \"COD_TOT_PAR\","
-    " " + efd::Arredondado("trunc(sum(i.valor_acumulado), 2)", 2) + " \"VLR_ACUM_TOT\","
+    " " + efd::Truncado("sum(i.valor_acumulado)", 2) + " \"VLR_ACUM_TOT\","
     " CASE WHEN max(t.possui_carga_tributaria) = 1 THEN " + nr + " ELSE ' ' END \"NR_TOT\","
     " CASE WHEN max(t.possui_carga_tributaria) = 1"
     "      THEN " + nr + " || ' - ' || max(t.descricao) ELSE ' ' END \"DESCR_NR_TOT\""
@@ -84,7 +84,7 @@ const std::string kRegistroC420_006 = RegistroC420("(count(*) OVER (PARTITION BY
 static std::string C460(const std::string& situacao)
 {
     return "SELECT 'C460' reg, btrim(v.modelo) cod_mod, v.cod_sit, substr(v.documento::text, 1, 6) num_doc,"
-        " " + efd::BrancoNaSituacao(efd::kSituacaoCancelada, efd::Data("v.data_emissao")) + " dt_doc, " + efd::BrancoNaSituacao(efd::kSituacaoCancelada, efd::Arredondado("trunc(v.valor_total, 2)", 2)) + " vl_doc,"
+        " " + efd::BrancoNaSituacao(efd::kSituacaoCancelada, efd::Data("v.data_emissao")) + " dt_doc, " + efd::BrancoNaSituacao(efd::kSituacaoCancelada, efd::Truncado("v.valor_total", 2)) + " vl_doc,"
         " " + efd::BrancoNaSituacao(efd::kSituacaoCancelada, efd::Arredondado("sum(trunc(v.valor_pis, 2))", 2)) + " vl_pis,"
         " " + efd::BrancoNaSituacao(efd::kSituacaoCancelada, efd::Arredondado("sum(trunc(v.valor_cofins, 2))", 2)) + " vl_cofins,"
         " ' ' cpf_cnpj, ' ' nom_adq, v.id_nota_fiscal"
@@ -103,8 +103,8 @@ static std::string RegistroC470(const std::string& vl_item)
     return "SELECT 'C470' reg, v.codigo_produto cod_item, " + efd::Arredondado("v.quantidade", 3) + " qtd, '000' qtd_canc,"
     " btrim(v.unidade_medida) unid, " + efd::Arredondado("round(" + vl_item + ", 2)", 2) + " vl_item,"
     " lpad(btrim(v.cst_icms), 3, '0') cst_icms, to_char(v.cfop, 'FM0000') cfop,"
-    " " + efd::Arredondado("v.aliquota_icms", 2) + " aliq_icms, " + efd::Arredondado("trunc(v.valor_pis, 2)", 2) + " vl_pis,"
-    " " + efd::Arredondado("trunc(v.valor_cofins, 2)", 2) + " vl_cofins, v.id_item_nota"
+    " " + efd::Arredondado("v.aliquota_icms", 2) + " aliq_icms, " + efd::Truncado("v.valor_pis", 2) + " vl_pis,"
+    " " + efd::Truncado("v.valor_cofins", 2) + " vl_cofins, v.id_item_nota"
     "  FROM korvo_fis.v_nota_saida_icms v"
     " WHERE v.id_nota_fiscal = :id_nota_fiscal AND" + NaoCanceladoDenegadoNemInutilizado("v") + " AND v.quantidade > 0"
     " ORDER BY v.numero_item";
@@ -115,9 +115,9 @@ const std::string kRegistroC470_006 = RegistroC470("v.total_item");
 static std::string Analitico(const std::string& reg, const std::string& vl_opr)
 {
     return "SELECT '" + reg + "' \"REG\", lpad(btrim(v.cst_icms), 3, '0') \"CST_ICMS\", to_char(v.cfop, 'FM0000') \"CFOP\","
-        " " + efd::Arredondado("trunc(COALESCE(v.aliquota_icms, 0), 2)", 2) + " \"ALIQ_ICMS\","
-        " " + efd::Arredondado(vl_opr, 2) + " \"VL_OPR\", " + efd::Arredondado("trunc(sum(v.base_calculo_icms), 2)", 2) + " \"VL_BC_ICMS\","
-        " " + efd::Arredondado("trunc(sum(v.valor_icms), 2)", 2) + " \"VL_ICMS\"";
+        " " + efd::Truncado("COALESCE(v.aliquota_icms, 0)", 2) + " \"ALIQ_ICMS\","
+        " " + efd::Arredondado(vl_opr, 2) + " \"VL_OPR\", " + efd::Truncado("sum(v.base_calculo_icms)", 2) + " \"VL_BC_ICMS\","
+        " " + efd::Truncado("sum(v.valor_icms)", 2) + " \"VL_ICMS\"";
 }
 static std::string AnaliticoGrupo()
 {
@@ -139,8 +139,8 @@ static std::string C500(const std::string& dia, const std::string& entrada, cons
         " " + efd::BrancoNaSituacao(efd::kSituacoesCanceladas, "v.cod_part") + " cod_part, btrim(v.modelo) cod_mod, v.cod_sit, substr(v.serie, 1, 3) ser,"
         " ' ' sub, ' ' cod_cons, substr(v.documento::text, 1, 9) num_doc, " + efd::Data("v.data_emissao") + " dt_doc,"
         " " + efd::BrancoNaSituacao(efd::kSituacoesCanceladas, efd::Data("GREATEST(v.data_saida_entrada, v.data_emissao)")) + " dt_e_s,"
-        " " + efd::BrancoNaSituacao(efd::kSituacoesCanceladas, efd::Arredondado("trunc(v.valor_total, 2)", 2)) + " vl_doc, " + efd::BrancoNaSituacao(efd::kSituacoesCanceladas, efd::Arredondado("sum(v.valor_desconto)", 2)) + " vl_desc,"
-        " " + efd::BrancoNaSituacao(efd::kSituacoesCanceladas, efd::Arredondado("trunc(v.valor_total, 2)", 2)) + " vl_forn, " + efd::BrancoNaSituacao(efd::kSituacoesCanceladas, "'0,00'") + " vl_serv_nt, " + efd::BrancoNaSituacao(efd::kSituacoesCanceladas, "'0,00'") + " vl_terc,"
+        " " + efd::BrancoNaSituacao(efd::kSituacoesCanceladas, efd::Truncado("v.valor_total", 2)) + " vl_doc, " + efd::BrancoNaSituacao(efd::kSituacoesCanceladas, efd::Arredondado("sum(v.valor_desconto)", 2)) + " vl_desc,"
+        " " + efd::BrancoNaSituacao(efd::kSituacoesCanceladas, efd::Truncado("v.valor_total", 2)) + " vl_forn, " + efd::BrancoNaSituacao(efd::kSituacoesCanceladas, "'0,00'") + " vl_serv_nt, " + efd::BrancoNaSituacao(efd::kSituacoesCanceladas, "'0,00'") + " vl_terc,"
         " " + efd::BrancoNaSituacao(efd::kSituacoesCanceladas, efd::Arredondado("sum(v.despesas_acessorias)", 2)) + " vl_da,"
         " " + efd::BrancoNaSituacao(efd::kSituacoesCanceladas, efd::Arredondado("sum(v.base_calculo_icms)", 2)) + " vl_bc_icms, " + efd::BrancoNaSituacao(efd::kSituacoesCanceladas, efd::Arredondado("sum(v.valor_icms)", 2)) + " vl_icms,"
         " " + efd::BrancoNaSituacao(efd::kSituacoesCanceladas, "'0,00'") + " vl_bc_icms_st, " + efd::BrancoNaSituacao(efd::kSituacoesCanceladas, "'0,00'") + " vl_icms_st,"
@@ -237,21 +237,21 @@ const std::string kRegistroC510 =
     " i.codigo_produto cod_item, i.cod_class, " + efd::Arredondado("i.quantidade", 3) + " qtd, btrim(i.unidade_medida) unid,"
     " " + efd::Arredondado("round(i.total_item, 2)", 2) + " vl_item, " + efd::Arredondado("i.valor_desconto", 2) + " vl_desc,"
     " lpad(btrim(i.cst_icms), 3, '0') cst_icms, to_char(i.cfop, 'FM0000') cfop,"
-    " " + efd::Arredondado("trunc(i.base_calculo_icms, 2)", 2) + " vl_bc_icms, " + efd::Arredondado("trunc(i.aliquota_icms, 2)", 2) + " aliq_icms,"
-    " " + efd::Arredondado("trunc(i.valor_icms, 2)", 2) + " vl_icms, " + efd::Arredondado("trunc(i.base_calculo_icms_st, 2)", 2) + " vl_bc_icms_st,"
-    " " + efd::Arredondado("trunc(i.aliquota_icms_st, 2)", 2) + " aliq_st, " + efd::Arredondado("trunc(i.valor_icms_st, 2)", 2) + " vl_icms_st,"
-    " '0' ind_rec, i.cod_part, " + efd::Arredondado("trunc(i.valor_pis, 2)", 2) + " vl_pis,"
-    " " + efd::Arredondado("trunc(i.valor_cofins, 2)", 2) + " vl_cofins, ' ' cod_cta, i.id_item_nota"
+    " " + efd::Truncado("i.base_calculo_icms", 2) + " vl_bc_icms, " + efd::Truncado("i.aliquota_icms", 2) + " aliq_icms,"
+    " " + efd::Truncado("i.valor_icms", 2) + " vl_icms, " + efd::Truncado("i.base_calculo_icms_st", 2) + " vl_bc_icms_st,"
+    " " + efd::Truncado("i.aliquota_icms_st", 2) + " aliq_st, " + efd::Truncado("i.valor_icms_st", 2) + " vl_icms_st,"
+    " '0' ind_rec, i.cod_part, " + efd::Truncado("i.valor_pis", 2) + " vl_pis,"
+    " " + efd::Truncado("i.valor_cofins", 2) + " vl_cofins, ' ' cod_cta, i.id_item_nota"
     "  FROM (" + C510() + C510De("korvo_fis.v_nota_saida_icms") + " UNION" + C510()
     + C510De("korvo_fis.v_nota_entrada_icms") + ") i"
     " ORDER BY 2";
 
 const std::string kRegistroC590 =
     "SELECT 'C590' reg, lpad(btrim(v.cst_icms), 3, '0') cst_icms, to_char(v.cfop, 'FM0000') cfop,"
-    " " + efd::Arredondado("trunc(COALESCE(v.aliquota_icms, 0), 2)", 2) + " aliq_icms, " + efd::Arredondado("sum(round(v.total_item, 2))", 2) + " vl_opr,"
-    " " + efd::Arredondado("trunc(sum(v.base_calculo_icms), 2)", 2) + " vl_bc_icms, " + efd::Arredondado("trunc(sum(v.valor_icms), 2)", 2) + " vl_icms,"
-    " " + efd::Arredondado("trunc(sum(v.base_calculo_icms_st), 2)", 2) + " vl_bc_icms_st,"
-    " " + efd::Arredondado("trunc(sum(v.valor_icms_st), 2)", 2) + " vl_icms_st,"
+    " " + efd::Truncado("COALESCE(v.aliquota_icms, 0)", 2) + " aliq_icms, " + efd::Arredondado("sum(round(v.total_item, 2))", 2) + " vl_opr,"
+    " " + efd::Truncado("sum(v.base_calculo_icms)", 2) + " vl_bc_icms, " + efd::Truncado("sum(v.valor_icms)", 2) + " vl_icms,"
+    " " + efd::Truncado("sum(v.base_calculo_icms_st)", 2) + " vl_bc_icms_st,"
+    " " + efd::Truncado("sum(v.valor_icms_st)", 2) + " vl_icms_st,"
     " " + efd::Arredondado("sum(v.valor_reducao_base_calculo)", 2) + " vl_red_bc, ' ' cod_obs"
     "  FROM korvo_fis.v_nota_fiscal_icms v"
     " WHERE v.id_nota_fiscal = :id_nota_fiscal AND" + NaoCanceladoDenegadoNemInutilizado("v")
@@ -263,12 +263,12 @@ static std::string C800(const std::string& cpf_cnpj, const std::string& situacao
 {
     return "SELECT 'C800' \"REG\", btrim(v.modelo) \"COD_MOD\", v.cod_sit \"COD_SIT\", substr(v.documento::text, 1, 9) \"NUM_CFE\","
         " CASE WHEN v.cod_sit IN ('02', '03') OR v.situacao_nfe = 'C' THEN ' ' ELSE " + efd::Data("v.data_emissao") + " END \"DT_DOC\","
-        " " + efd::BrancoNaSituacao(efd::kSituacoesCanceladasCfe, efd::Arredondado("trunc(v.valor_total, 2)", 2), "v.situacao_nfe = 'C'") + " \"VL_CFE\","
+        " " + efd::BrancoNaSituacao(efd::kSituacoesCanceladasCfe, efd::Truncado("v.valor_total", 2), "v.situacao_nfe = 'C'") + " \"VL_CFE\","
         " " + efd::BrancoNaSituacao(efd::kSituacoesCanceladasCfe, "CASE WHEN v.modelo = '65' THEN ' ' ELSE " + efd::Arredondado("sum(trunc(v.valor_pis, 2))", 2) + " END", "v.situacao_nfe = 'C'") + " \"VL_PIS\","
         " " + efd::BrancoNaSituacao(efd::kSituacoesCanceladasCfe, "CASE WHEN v.modelo = '65' THEN ' ' ELSE " + efd::Arredondado("sum(trunc(v.valor_cofins, 2))", 2) + " END", "v.situacao_nfe = 'C'") + " \"VL_COFINS\","
         " " + cpf_cnpj + " \"CNPJ_CPF\", p.sat_numero_serie_equipamento \"NR_SAT\","
         " CASE WHEN CAST(:data_inicial AS date) >= DATE '2012-04-01' OR v.emitente = 'P' THEN v.chave_acesso ELSE ' ' END \"CHV_CFE\","
-        " " + efd::BrancoNaSituacao(efd::kSituacoesCanceladasCfe, efd::Arredondado("trunc(sum(v.valor_desconto), 2)", 2), "v.situacao_nfe = 'C'") + " \"VL_DESC\","
+        " " + efd::BrancoNaSituacao(efd::kSituacoesCanceladasCfe, efd::Truncado("sum(v.valor_desconto)", 2), "v.situacao_nfe = 'C'") + " \"VL_DESC\","
         " " + efd::BrancoNaSituacao(efd::kSituacoesCanceladasCfe, efd::Arredondado("sum(v.total_item)", 2), "v.situacao_nfe = 'C'") + " \"VL_MERC\","
         " " + efd::BrancoNaSituacao(efd::kSituacoesCanceladasCfe, efd::Arredondado("sum(v.despesas_acessorias)", 2), "v.situacao_nfe = 'C'") + " \"VL_OUT_DA\","
         " " + efd::BrancoNaSituacao(efd::kSituacoesCanceladasCfe, efd::Arredondado("sum(v.valor_icms)", 2), "v.situacao_nfe = 'C'") + " \"VL_ICMS\","
@@ -373,21 +373,21 @@ void NosBlocoCCupons(std::vector<TNoEFD>& nos)
     const std::string cfe = "ID_NOTA_FISCAL=C800.ID_NOTA_FISCAL:i";
     const std::vector<TNoEFD> cupons = {
         {.Registro = "C400", .Vinculo = periodo},
-        {.Registro = "C405", .Sob = "C400", .Vinculo = "sequencial_pdv=C400.sequencial_pdv:i periodo"},
-        {.Registro = "C410", .Sob = "C405", .Vinculo = reducao},
-        {.Registro = "C420", .Sob = "C405", .Vinculo = reducao},
-        {.Registro = "C460", .Sob = "C405", .Vinculo = reducao},
-        {.Registro = "C470", .Sob = "C460", .Vinculo = "id_nota_fiscal=C460.id_nota_fiscal:i"},
-        {.Registro = "C490", .Sob = "C405", .Vinculo = reducao},
+        {.Registro = "C405", .Vinculo = "sequencial_pdv=C400.sequencial_pdv:i periodo"},
+        {.Registro = "C410", .Vinculo = reducao},
+        {.Registro = "C420", .Vinculo = reducao},
+        {.Registro = "C460", .Vinculo = reducao},
+        {.Registro = "C470", .Vinculo = "id_nota_fiscal=C460.id_nota_fiscal:i"},
+        {.Registro = "C490", .Vinculo = reducao},
         {.Registro = "C500", .Vinculo = periodo},
-        {.Registro = "C510", .Sob = "C500", .Vinculo = "id_nota_fiscal=C500.id_nota_fiscal:i", .Regra = "conta_de_saida"},
-        {.Registro = "C590", .Sob = "C500", .Vinculo = "id_nota_fiscal=C500.id_nota_fiscal:i"},
+        {.Registro = "C510", .Vinculo = "id_nota_fiscal=C500.id_nota_fiscal:i", .Regra = "conta_de_saida"},
+        {.Registro = "C590", .Vinculo = "id_nota_fiscal=C500.id_nota_fiscal:i"},
         {.Registro = "C800", .Vinculo = periodo},
-        {.Registro = "C850", .Sob = "C800", .Vinculo = cfe},
-        {.Registro = "C855", .Sob = "C800", .Vinculo = cfe},
+        {.Registro = "C850", .Vinculo = cfe},
+        {.Registro = "C855", .Vinculo = cfe},
         {.Registro = "C860", .Vinculo = periodo},
-        {.Registro = "C890", .Sob = "C860", .Vinculo = "DATA_EMISSAO=C860.DATA_EMISSAO:d SAT_NUMERO_SERIE_EQUIPAMENTO=C860.NR_SAT:s"},
-        {.Registro = "C895", .Sob = "C860", .Vinculo = "COD_MOD=C860.COD_MOD:t DATA_EMISSAO=C860.DATA_EMISSAO:d"},
+        {.Registro = "C890", .Vinculo = "DATA_EMISSAO=C860.DATA_EMISSAO:d SAT_NUMERO_SERIE_EQUIPAMENTO=C860.NR_SAT:s"},
+        {.Registro = "C895", .Vinculo = "COD_MOD=C860.COD_MOD:t DATA_EMISSAO=C860.DATA_EMISSAO:d"},
     };
     nos.insert(nos.end(), cupons.begin(), cupons.end());
 }

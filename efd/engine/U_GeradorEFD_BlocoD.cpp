@@ -21,19 +21,19 @@ namespace {
 const TArvoreEFD& ArvoreBlocoD()
 {
     static const TArvoreEFD arvore{'D', {
-        {"D100", "", "data_inicial=:data_inicial data_final=:data_final"},
-        {"D101", "D100", "id_nota_fiscal=D100.id_nota_fiscal"},
-        {"D110", "D100", "id_nota_fiscal=D100.id_nota_fiscal", "modelo_com_itens"},
-        {"D120", "D100", "id_nota_fiscal=D100.id_nota_fiscal", "modelo_com_itens"},
-        {"D130", "D100", "id_nota_fiscal=D100.id_nota_fiscal", "modelo_rodoviario"},
-        {"D160", "D100", "id_nota_fiscal=D100.id_nota_fiscal", "modelo_com_despacho"},
-        {"D162", "D100", "id_nota_fiscal=D100.id_nota_fiscal", "modelo_com_despacho"},
-        {"D190", "D100", "id_nota_fiscal=D100.id_nota_fiscal", "modelo_com_analitico"},
-        {"D195", "D100", "ID_NOTA_FISCAL=D100.id_nota_fiscal"},
-        {"D197", "D195", ""},
-        {"D500", "", "data_inicial=:data_inicial data_final=:data_final"},
-        {"D510", "D500", "ID_NOTA_FISCAL=D500.id_nota_fiscal"},
-        {"D590", "D500", "ID_NOTA_FISCAL=D500.id_nota_fiscal"},
+        {.Registro = "D100", .Vinculo = "data_inicial=:data_inicial data_final=:data_final"},
+        {.Registro = "D101", .Vinculo = "id_nota_fiscal=D100.id_nota_fiscal"},
+        {.Registro = "D110", .Vinculo = "id_nota_fiscal=D100.id_nota_fiscal", .Regra = "modelo_com_itens"},
+        {.Registro = "D120", .Vinculo = "id_nota_fiscal=D100.id_nota_fiscal", .Regra = "modelo_com_itens"},
+        {.Registro = "D130", .Vinculo = "id_nota_fiscal=D100.id_nota_fiscal", .Regra = "modelo_rodoviario"},
+        {.Registro = "D160", .Vinculo = "id_nota_fiscal=D100.id_nota_fiscal", .Regra = "modelo_com_despacho"},
+        {.Registro = "D162", .Vinculo = "id_nota_fiscal=D100.id_nota_fiscal", .Regra = "modelo_com_despacho"},
+        {.Registro = "D190", .Vinculo = "id_nota_fiscal=D100.id_nota_fiscal", .Regra = "modelo_com_analitico"},
+        {.Registro = "D195", .Vinculo = "ID_NOTA_FISCAL=D100.id_nota_fiscal"},
+        {.Registro = "D197"},
+        {.Registro = "D500", .Vinculo = "data_inicial=:data_inicial data_final=:data_final"},
+        {.Registro = "D510", .Vinculo = "ID_NOTA_FISCAL=D500.id_nota_fiscal"},
+        {.Registro = "D590", .Vinculo = "ID_NOTA_FISCAL=D500.id_nota_fiscal"},
     }, "movimento_d001"};
     return arvore;
 }

@@ -39,33 +39,33 @@ const TArvoreEFD& ArvoreBlocoE()
 {
     using L = TLeituraEFD;
     static const TArvoreEFD arvore{'E', {
-        {"E100", "", "periodo"},
+        {.Registro = "E100", .Vinculo = "periodo"},
         // The period's own assessment: one reading for every E100 row.
-        {.Registro = "E110", .Sob = "E100", .Vinculo = "id_apuracao_icms=:id_apuracao_icms:n", .Leitura = L::Aberta},
-        {"E111", "E110", "id_apuracao_icms=:id_apuracao_icms:n"},
-        {"E112", "E111", "ID_APURACAO_ICMS_ITEM=E111.id_apuracao_icms_item"},
-        {"E113", "E111", "ID_APURACAO_ICMS_ITEM=E111.id_apuracao_icms_item"},
-        {"E115", "E110", "id_apuracao_icms=:id_apuracao_icms:n"},
-        {"E116", "E110", "id_apuracao_icms=:id_apuracao_icms:n"},
-        {"E200", "", "id_apuracao_icms=:id_apuracao_icms:n periodo"},
+        {.Registro = "E110", .Vinculo = "id_apuracao_icms=:id_apuracao_icms:n", .Leitura = L::Aberta},
+        {.Registro = "E111", .Vinculo = "id_apuracao_icms=:id_apuracao_icms:n"},
+        {.Registro = "E112", .Vinculo = "ID_APURACAO_ICMS_ITEM=E111.id_apuracao_icms_item"},
+        {.Registro = "E113", .Vinculo = "ID_APURACAO_ICMS_ITEM=E111.id_apuracao_icms_item"},
+        {.Registro = "E115", .Vinculo = "id_apuracao_icms=:id_apuracao_icms:n"},
+        {.Registro = "E116", .Vinculo = "id_apuracao_icms=:id_apuracao_icms:n"},
+        {.Registro = "E200", .Vinculo = "id_apuracao_icms=:id_apuracao_icms:n periodo"},
         // The first layouts bind their state's substitution rows by the state and the month.
-        {"E210", "E200", "?id_apuracao_icms_st=E200.id_apuracao_icms_st:n" + kEstadoDoMes},
-        {"E220", "E210", "?id_apuracao_icms_st=E210.id_apuracao_icms_st:n" + kEstadoDoMes},
-        {"E250", "E200", "?id_apuracao_icms_st=E200.id_apuracao_icms_st:n" + kEstadoDoMes},
-        {"E300", "", "p_id_apuracao_icms=:id_apuracao_icms:n"},
+        {.Registro = "E210", .Vinculo = "?id_apuracao_icms_st=E200.id_apuracao_icms_st:n" + kEstadoDoMes},
+        {.Registro = "E220", .Vinculo = "?id_apuracao_icms_st=E210.id_apuracao_icms_st:n" + kEstadoDoMes},
+        {.Registro = "E250", .Vinculo = "?id_apuracao_icms_st=E200.id_apuracao_icms_st:n" + kEstadoDoMes},
+        {.Registro = "E300", .Vinculo = "p_id_apuracao_icms=:id_apuracao_icms:n"},
         // A state without an assessment of its own takes the row of zeros. The
         // period's assessments of the state, or ("010") the one assessment of its E300 line.
-        {.Registro = "E310", .Sob = "E300", .Vinculo = "?id_apuracao_icms=:id_apuracao_icms:n ?uf=E300.UF:s "
+        {.Registro = "E310", .Vinculo = "?id_apuracao_icms=:id_apuracao_icms:n ?uf=E300.UF:s "
                                                        "?id_apuracao_difal=E300.id_apuracao_difal:n",
          .VinculoSeVazia = "?id_apuracao_icms=:sem_apuracao:n ?uf=E300.UF:s ?id_apuracao_difal=:sem_apuracao:n"},
-        {"E311", "E310", kDifalDaLinha},
-        {"E316", "E310", kDifalDaLinha},
+        {.Registro = "E311", .Vinculo = kDifalDaLinha},
+        {.Registro = "E316", .Vinculo = kDifalDaLinha},
         // The IPI's lines: one reading for every E500 row, one assessment per period.
-        {"E500", "", "periodo", "atividade_industrial"},
-        {.Registro = "E510", .Sob = "E500", .Vinculo = "periodo", .Leitura = L::Aberta},
-        {.Registro = "E520", .Sob = "E500", .Vinculo = "id_apuracao_icms=:id_apuracao_icms:n", .Leitura = L::Aberta,
+        {.Registro = "E500", .Vinculo = "periodo", .Regra = "atividade_industrial"},
+        {.Registro = "E510", .Vinculo = "periodo", .Leitura = L::Aberta},
+        {.Registro = "E520", .Vinculo = "id_apuracao_icms=:id_apuracao_icms:n", .Leitura = L::Aberta,
          .Primeira = true},
-        {.Registro = "E530", .Sob = "E520", .Vinculo = "id_apuracao_icms=:id_apuracao_icms:n", .Leitura = L::Aberta},
+        {.Registro = "E530", .Vinculo = "id_apuracao_icms=:id_apuracao_icms:n", .Leitura = L::Aberta},
     }, "com_movimento"};
     return arvore;
 }

@@ -137,8 +137,8 @@ const TArvoreEFD& ArvoreBlocoG()
     static const TArvoreEFD arvore{'G', {
         // Block 0 reads G110 first, for its CIAP tables.
         {.Registro = "G110", .Vinculo = "periodo", .Leitura = L::Recebida, .Consulta = "Q_RegistroG110"},
-        {.Registro = "G125", .Sob = "G110", .Vinculo = "periodo", .Leitura = L::Aberta},
-        {"G130", "G125", "TIPO_MOV=G125.TIPO_MOV:s ID_BEM=G125.id_bem"},
+        {.Registro = "G125", .Vinculo = "periodo", .Leitura = L::Aberta},
+        {.Registro = "G130", .Vinculo = "TIPO_MOV=G125.TIPO_MOV:s ID_BEM=G125.id_bem"},
         {"G140", "G130",
          "ID_NOTA_FISCAL=G130.ID_NOTA_FISCAL ?ID_ITEM_NOTA=G130.ID_ITEM_NOTA ID_BEM=G125.id_bem "
          "vl_imob_icms_op=G125.vl_imob_icms_op:s vl_imob_icms_st=G125.vl_imob_icms_st:s "

@@ -105,8 +105,8 @@ namespace {
 const TArvoreEFD& ArvoreBlocoH()
 {
     static const TArvoreEFD arvore{'H', {
-        {"H005", "", "", "inventario_valorado"},
-        {.Registro = "H010", .Sob = "H005", .Leitura = TLeituraEFD::Recebida},
+        {.Registro = "H005", .Regra = "inventario_valorado"},
+        {.Registro = "H010", .Leitura = TLeituraEFD::Recebida},
     }, "movimento_h001"};
     return arvore;
 }

@@ -93,14 +93,14 @@ struct TComoK {
     bool mantida = false;
     bool reaproveitada = false;
     std::string nome{};        // Nome
+    std::string sob{};         // Sob: the source it is written under, when not its record's parent
 };
 
-TNoEFD NoK(const char* registro, const char* sob, std::string vinculo, std::string regra, const char* consulta = "",
-           const TComoK& como = {})
+TNoEFD NoK(const char* registro, std::string vinculo, std::string regra, const char* consulta = "", const TComoK& como = {})
 {
     TNoEFD n;
     n.Registro = registro;
-    n.Sob = sob;
+    n.Sob = como.sob;
     n.Vinculo = std::move(vinculo);
     n.Regra = std::move(regra);
     n.Consulta = consulta;
@@ -115,13 +115,13 @@ TNoEFD NoK(const char* registro, const char* sob, std::string vinculo, std::stri
 }
 
 // The production records of both groupings of documents, each from its own query.
-void PorDocumento(std::vector<TNoEFD>& nos, const char* registro, const char* sob, const char* vinculo,
-                  const std::string& regra, const char* consulta, const TComoK& como = {})
+void PorDocumento(std::vector<TNoEFD>& nos, const char* registro, const char* vinculo, const std::string& regra,
+                  const char* consulta, const TComoK& como = {})
 {
     const std::string mais = regra.empty() ? "" : regra + "+";
-    nos.push_back(NoK(registro, sob, vinculo, mais + "documento_por_agrupamento", "", como));
+    nos.push_back(NoK(registro, vinculo, mais + "documento_por_agrupamento", "", como));
     nos.back().Consulta = ConsultaProducaoK(consulta, TDocumentoK::PorAgrupamento);
-    nos.push_back(NoK(registro, sob, vinculo, mais + "documento_por_ordem", "", como));
+    nos.push_back(NoK(registro, vinculo, mais + "documento_por_ordem", "", como));
     nos.back().Consulta = ConsultaProducaoK(consulta, TDocumentoK::PorOrdem);
 }
 
@@ -155,11 +155,11 @@ std::vector<TNoEFD> NosBlocoK(bool codigos)
     if (!codigos) {
         TComoK k010;
         k010.aposLinha = "leiaute_do_k010";
-        nos.push_back(NoK("K010", "", "id_apuracao=:id_apuracao_icms:n", "movimento_k", "", k010));
+        nos.push_back(NoK("K010", "id_apuracao=:id_apuracao_icms:n", "movimento_k", "", k010));
     }
-    nos.push_back(NoK("K100", "", "periodo", codigos ? "gera_k" : "movimento_k"));
-    nos.push_back(NoK("K200", "K100", "DATA_FINAL=:data_final:d", "", "", aberta("registra_k200")));
-    nos.push_back(NoK("K220", "K100", "periodo", "producao_k", "", aberta("registra_k220")));
+    nos.push_back(NoK("K100", "periodo", codigos ? "gera_k" : "movimento_k"));
+    nos.push_back(NoK("K200", "DATA_FINAL=:data_final:d", "", "", aberta("registra_k200")));
+    nos.push_back(NoK("K220", "periodo", "producao_k", "", aberta("registra_k220")));
     TComoK ordem = aberta("registra_k230");
     if (!codigos) {
         ordem.passo = "inicio_das_ordens";
@@ -168,36 +168,38 @@ std::vector<TNoEFD> NosBlocoK(bool codigos)
     // The offal orders as a source of their own, first, with their offal and inputs.
     TComoK miudos = ordem;
     miudos.nome = "K230_miudos";
-    nos.push_back(NoK("K230", "K100", kDocumentos, "producao_k+ordens_de_miudos_a_parte", "Q_RegistroK230_miudos", miudos));
+    nos.push_back(NoK("K230", kDocumentos, "producao_k+ordens_de_miudos_a_parte", "Q_RegistroK230_miudos", miudos));
+    TComoK deMiudos = consumo("K235");
+    deMiudos.sob = miudos.nome;
     for (const char* c : {"Q_RegistroK235_MIUDOS", "Q_RegistroK235_Insumos"})
-        nos.push_back(NoK("K235", "K230_miudos", kOrdemDeMiudos, "consumo_k", c, consumo("K235")));
-    PorDocumento(nos, "K230", "K100", kDocumentos, "producao_k", "Q_RegistroK230", ordem);
+        nos.push_back(NoK("K235", kOrdemDeMiudos, "consumo_k", c, deMiudos));
+    PorDocumento(nos, "K230", kDocumentos, "producao_k", "Q_RegistroK230", ordem);
     const std::pair<const char*, const char*> consumos[] = {
         {"Q_RegistroK235_DESOSSA", "consumo_k"},
         {"Q_RegistroK235_TENDAL", "consumo_k"},
         {"Q_RegistroK235_MIUDOS", "consumo_k+miudos_com_as_ordens"},
         {"Q_RegistroK235_Insumos", "consumo_k"},
     };
-    for (const auto& [c, regra] : consumos) nos.push_back(NoK("K235", "K230", kOrdem, regra, c, consumo("K235")));
+    for (const auto& [c, regra] : consumos) nos.push_back(NoK("K235", kOrdem, regra, c, consumo("K235")));
     // Only the complete block lists the items of the third parties' processing.
-    nos.push_back(NoK("K250", "K100", "periodo", codigos ? "producao_k+bloco_k_completo" : "producao_k", "",
+    nos.push_back(NoK("K250", "periodo", codigos ? "producao_k+bloco_k_completo" : "producao_k", "",
                       linha("registra_k250")));
-    nos.push_back(NoK("K255", "K250", kRetornosK250, "consumo_k", "", consumo("K255")));
-    PorDocumento(nos, "K260", "K100", kDocumentos, "producao_k+consumo_k", "Q_RegistroK260", aberta("registra_k260"));
+    nos.push_back(NoK("K255", kRetornosK250, "consumo_k", "", consumo("K255")));
+    PorDocumento(nos, "K260", kDocumentos, "producao_k+consumo_k", "Q_RegistroK260", aberta("registra_k260"));
     for (const char* c : {"Q_RegistroK265_DESOSSA", "Q_RegistroK265_TENDAL", "Q_RegistroK265_Insumos"})
-        nos.push_back(NoK("K265", "K260", kReprocessamento, "", c, consumo("K265")));
-    PorDocumento(nos, "K290", "K100", kDocumentos, "producao_k", "Q_RegistroK290", aberta(""));
-    PorDocumento(nos, "K291", "K290", kItensConjuntos, "", "Q_RegistroK291", linha("registra_k291"));
+        nos.push_back(NoK("K265", kReprocessamento, "", c, consumo("K265")));
+    PorDocumento(nos, "K290", kDocumentos, "producao_k", "Q_RegistroK290", aberta(""));
+    PorDocumento(nos, "K291", kItensConjuntos, "", "Q_RegistroK291", linha("registra_k291"));
     for (const char* c : {"Q_RegistroK292_DESOSSA", "Q_RegistroK292_TENDAL", "Q_RegistroK292_Insumos"})
-        nos.push_back(NoK("K292", "K290", kConjunta, "consumo_k", c, consumo("K292")));
-    nos.push_back(NoK("K292", "K290", kConjunta, "consumo_k+miudos_por_documento", "Q_RegistroK292_MIUDOS", consumo("K292")));
+        nos.push_back(NoK("K292", kConjunta, "consumo_k", c, consumo("K292")));
+    nos.push_back(NoK("K292", kConjunta, "consumo_k+miudos_por_documento", "Q_RegistroK292_MIUDOS", consumo("K292")));
     TComoK doItem = consumo("K292");
     doItem.porLinhaDe = "K291";
-    nos.push_back(NoK("K292", "K290", std::string(kConjunta) + " " + kMiudosDoItem, "consumo_k+miudos_por_item",
+    nos.push_back(NoK("K292", std::string(kConjunta) + " " + kMiudosDoItem, "consumo_k+miudos_por_item",
                       "Q_RegistroK292_MIUDOS", doItem));
-    nos.push_back(NoK("K300", "K100", "periodo", "producao_k"));
-    nos.push_back(NoK("K301", "K300", "data_producao=K300.DATA_ENCERRAMENTO", "", "", linha("registra_k301")));
-    nos.push_back(NoK("K302", "K300", kRetornosK300, "consumo_k", "", consumo("K302")));
+    nos.push_back(NoK("K300", "periodo", "producao_k"));
+    nos.push_back(NoK("K301", "data_producao=K300.DATA_ENCERRAMENTO", "", "", linha("registra_k301")));
+    nos.push_back(NoK("K302", kRetornosK300, "consumo_k", "", consumo("K302")));
     return nos;
 }
 

@@ -114,6 +114,16 @@ bool Igual(const Variant& v, const Variant& chave, char forma)
 // The name the records under a tree row's rows give as their Sob.
 const std::string& Abaixo(const TNoEFD& no) { return no.Nome.empty() ? no.Registro : no.Nome; }
 
+// The row a tree row is written under: the one it names, else its record's
+// parent in the record table; the block's level under the block's opening record.
+std::string SobDoNo(const TNoEFD& no)
+{
+    if (!no.Sob.empty()) return no.Sob;
+    const TRegistroEFD* r = RegistroEFD(no.Registro);
+    if (!r || r->Pai.empty() || r->Pai == "0000" || r->Pai.compare(1, 3, "001") == 0) return {};
+    return r->Pai;
+}
+
 } // namespace
 
 struct TPasseioEFD::Estado {
@@ -138,6 +148,7 @@ struct TPasseioEFD::Estado {
         std::vector<const std::function<bool(TPasseioEFD&)>*> condicoes;  // each of "a+b"
     };
     std::unordered_map<const TNoEFD*, Decisao> decisoes;
+    std::unordered_map<const TNoEFD*, std::string> sob;         // the row each tree row is written under
     std::unordered_map<std::string, std::vector<const TNoEFD*>> filhos;  // by the record above
     std::unordered_map<const TNoEFD*, TFilhoDoMes*> mesDoNo;             // while the month's streams are open
     TItensLidos itens;                                                   // the bindings read so far
@@ -154,7 +165,10 @@ struct TPasseioEFD::Estado {
 TPasseioEFD::TPasseioEFD(TGeradorEFD& gerador, const TArvoreEFD& arvore, TRegrasEFD regras)
     : g_(gerador), arvore_(arvore), regras_(std::move(regras)), e_(std::make_unique<Estado>())
 {
+    for (const TNoEFD& no : arvore_.Nos) e_->sob.emplace(&no, SobDoNo(no));
 }
+
+const std::string& TPasseioEFD::Sob(const TNoEFD& no) const { return e_->sob.at(&no); }
 
 TPasseioEFD::~TPasseioEFD() = default;
 
@@ -257,7 +271,7 @@ TQuery& TPasseioEFD::Abrir(const TNoEFD& no, const std::string& vinculo)
         q.Close();
         Vincular(q, vinculo);
     }
-    if (no.Sob.empty()) q.Open();
+    if (Sob(no).empty()) q.Open();
     else AbrePreparada(q);
     e_->abertas.insert(&q);
     return q;
@@ -389,7 +403,7 @@ void TPasseioEFD::Nivel(const std::string& sob)
     if (it == e_->filhos.end()) {
         std::vector<const TNoEFD*> nos;
         for (const TNoEFD& no : arvore_.Nos)
-            if (no.Sob == sob) nos.push_back(&no);
+            if (Sob(no) == sob) nos.push_back(&no);
         it = e_->filhos.emplace(sob, std::move(nos)).first;
     }
     // A record read under an earlier row above is no sibling of this row's.
@@ -459,7 +473,7 @@ void TPasseioEFD::Linhas(const TNoEFD& no)
     }
 
     TQuery* q = nullptr;
-    if (no.Sob.empty() || no.Leitura == TLeituraEFD::Aberta || no.Leitura == TLeituraEFD::Recebida) {
+    if (Sob(no).empty() || no.Leitura == TLeituraEFD::Aberta || no.Leitura == TLeituraEFD::Recebida) {
         q = &Aberta(no);
         if (!q->UniDirectional && q->Active() && !q->IsEmpty()) q->First();
     } else {
@@ -473,7 +487,7 @@ void TPasseioEFD::Linhas(const TNoEFD& no)
 
     // The month's read: its streams open at the first document, and the
     // session plans without just-in-time compilation until they are.
-    const bool mesDoRegistro = no.Sob.empty() && no.Antecipada;
+    const bool mesDoRegistro = Sob(no).empty() && no.Antecipada;
     if (mesDoRegistro && !q->Eof()) {
         for (const TNoEFD& filho : arvore_.Nos)
             if (filho.Leitura == TLeituraEFD::DoMes && Existe(filho)) Mes(filho);
@@ -552,7 +566,7 @@ void TPasseioEFD::Preparar()
     const auto nos = Antecipadas();
     if (nos.empty()) return;
     for (const TNoEFD& no : nos)
-        if (no.Sob.empty()) g_.Q(NomeConsulta(no)).UniDirectional = true;  // a month's documents are streamed, never held whole
+        if (Sob(no).empty()) g_.Q(NomeConsulta(no)).UniDirectional = true;  // a month's documents are streamed, never held whole
     e_->leitura = std::make_unique<TLeituraEmTransacao>();
     e_->semJit = std::make_unique<TSemCompilacaoJit>();
     e_->cursoresInteiros = std::make_unique<TCursoresLidosInteiros>();
@@ -564,7 +578,7 @@ std::vector<std::reference_wrapper<const TNoEFD>> TPasseioEFD::Antecipadas()
     std::vector<std::reference_wrapper<const TNoEFD>> nos;
     for (const TNoEFD& no : arvore_.Nos)
         // A month stream's rule asks about a document's row: none is read yet, its presence decides.
-        if (no.Antecipada && (no.Sob.empty() ? Vale(no) : Existe(no))) nos.push_back(no);
+        if (no.Antecipada && (Sob(no).empty() ? Vale(no) : Existe(no))) nos.push_back(no);
     return nos;
 }
 
@@ -576,7 +590,7 @@ void TPasseioEFD::PedirLeitores(const std::vector<std::reference_wrapper<const T
     e_->paralelas = LeiturasParalelasDaSessao(kLeiturasParalelas);
     if (!e_->paralelas) return;
     for (const TNoEFD& no : nos) {
-        if (no.Sob.empty()) {
+        if (Sob(no).empty()) {
             TQuery& q = g_.Q(NomeConsulta(no));
             q.Close();
             q.UniDirectional = true;
@@ -618,7 +632,7 @@ void TPasseioEFD::Escrever()
     for (const TNoEFD& no : arvore_.Nos) {
         const TRegistroEFD* r = RegistroEFD(no.Registro);
         if (!r || !r->Existe(g_.Leiaute())) continue;
-        if (no.Sob.empty())
+        if (Sob(no).empty())
             for (const std::string& d : RegistroEDescendentes(no.Registro, g_.Leiaute())) guardar(d);
     }
     for (const std::string& r : e_->percorridos) guardar(r);
@@ -668,7 +682,7 @@ void TPasseioEFD::EscreverBloco()
         } else {
             for (const TNoEFD& no : arvore_.Nos) {
                 const TRegistroEFD* r = RegistroEFD(no.Registro);
-                if (!no.Sob.empty() || !r || !r->Existe(g_.Leiaute())) continue;
+                if (!Sob(no).empty() || !r || !r->Existe(g_.Leiaute())) continue;
                 if (no.Consulta.empty() && r->Consulta.empty()) continue;
                 // A record that its rules leave out tells nothing of the block.
                 movimento = (Vale(no) && !Aberta(no).IsEmpty()) || movimento;

@@ -53,7 +53,10 @@ enum class TLeituraEFD {
 // has them.
 struct TNoEFD {
     std::string Registro{};             // "D110"
-    std::string Sob{};                  // the record under whose rows it is written; empty at the block's level
+    // The tree row under whose rows it is written when that is not its parent
+    // in the record table: a row's Nome (a record read from two sources). Empty:
+    // its parent, or the block's level for the records under the block's opening one.
+    std::string Sob{};
     std::string Vinculo{};              // how its query is bound
     std::string Regra{};                // the rule that must hold for it to be written; empty: always;
                                         // "a+b": each of the named rules
@@ -186,6 +189,8 @@ private:
     Variant Fonte(const std::string& fonte, const std::string& registro, const std::string& coluna);
     TFilhoDoMes& Mes(const TNoEFD& no);
     std::string NomeConsulta(const TNoEFD& no) const;
+    // The row under whose rows the tree row is written; empty at the block's level.
+    const std::string& Sob(const TNoEFD& no) const;
 
     TGeradorEFD& g_;
     const TArvoreEFD& arvore_;

@@ -26,7 +26,7 @@ struct TEscritaEFD {
     int Casas = 0;
     bool Truncado = false;
     std::string Desde;  // the layouts it holds in; empty for every layout the field has
-    std::string Ate;
+    std::string Ate;    // its last layout; empty: the newest
 
     // Whether a value is written in this form (an empty value always is:
     // optional fields stay empty).
@@ -38,8 +38,8 @@ struct TEscritaEFD {
 // A field of a record, by the name the tax authority's layout gives it.
 struct TCampoEFD {
     std::string Nome;          // "COD_PART"
-    std::string Desde = "002"; // first layout code it exists in ("002" to "019")
-    std::string Ate = "019";   // last layout code it exists in
+    std::string Desde = "002"; // first layout code it exists in
+    std::string Ate;           // last layout code it exists in; empty: the newest
     // Its written form: the first one, unless a later one names the layout.
     std::vector<TEscritaEFD> Escritas{TEscritaEFD{}};
 
@@ -52,11 +52,13 @@ struct TRegistroEFD {
     std::string Pai;       // the record whose loop writes it; empty for the block openers and closers
     std::string Consulta;  // its record query; empty for a line composed in code
     std::string Desde;     // first layout code it exists in
-    std::string Ate;       // last layout code it exists in
+    std::string Ate;       // last layout code it exists in; empty: the newest
     std::vector<TCampoEFD> Campos;  // REG first, in file order
     // The query's columns up to its "#FIM#" column are the fields.
     bool AteMarcador = false;
 
+    // Whether the code lies in its range (whatever blocks the layout's row writes).
+    bool NaFaixa(const std::string& codigo) const;
     bool Existe(const TLeiauteEFD& l) const;
     // The fields written in a layout; none when the record does not exist there.
     std::vector<std::string> NomesCampos(const TLeiauteEFD& l) const;

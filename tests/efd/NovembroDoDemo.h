@@ -17,15 +17,60 @@ inline void NovembroDoDemo(TGeradorEFD& g, const std::string& caminho, int idApu
     g.Entrada.CaminhoArquivo = caminho;
 }
 
-// The demo's documents and its period of November (period 2) moved `anos`
-// years back, for the layouts of earlier years.
-inline void RecuaNovembroDoDemo(PGconn* conn, int anos)
+// The whole demo database moved back `anos` years and `meses` months, as if
+// the demo had been typed then: every date and timestamp, the years and
+// months of the assessments, and the year and month of the access keys with
+// their check digit. The layout dates table stays: its dates are the authority's.
+inline void RecuaDemo(PGconn* conn, int anos, int meses = 0)
 {
-    const std::string a = "make_interval(years => " + std::to_string(anos) + ")";
-    Exec(conn, "UPDATE korvo_nfe.nota_fiscal SET data_emissao = data_emissao - " + a +
-                   ", data_saida_entrada = data_saida_entrada - " + a);
-    Exec(conn, "UPDATE korvo_fis.apuracao_icms SET data_inicial = data_inicial - " + a +
-                   ", data_final = data_final - " + a + " WHERE id_apuracao_icms = 2");
+    // The year and month of the key (its third to sixth digits) moved back,
+    // and its check digit (modulo 11, weights 2 to 9 from the right) computed again.
+    Exec(conn,
+         "CREATE OR REPLACE FUNCTION pg_temp.chave_recuada(chave text, meses integer) RETURNS text LANGUAGE plpgsql AS $f$\n"
+         "DECLARE base text; mm integer := substr(chave, 5, 2)::integer; aamm integer;\n"
+         "        soma integer := 0; peso integer := 2; dv integer; BEGIN\n"
+         "  IF mm BETWEEN 1 AND 12 THEN\n"
+         "    aamm := ((substr(chave, 3, 2)::integer * 12 + mm - 1 - meses) % 1200 + 1200) % 1200;\n"
+         "    base := substr(chave, 1, 2) || lpad((aamm / 12)::text, 2, '0') || lpad((aamm % 12 + 1)::text, 2, '0')\n"
+         "            || substr(chave, 7, 37);\n"
+         "  ELSE\n"
+         "    base := substr(chave, 1, 2) || lpad(((substr(chave, 3, 2)::integer - (meses + 1) / 12) % 100 + 100) % 100\n"
+         "            ::text, 2, '0') || substr(chave, 5, 39);\n"
+         "  END IF;\n"
+         "  FOR i IN REVERSE 43..1 LOOP\n"
+         "    soma := soma + substr(base, i, 1)::integer * peso;\n"
+         "    peso := CASE WHEN peso = 9 THEN 2 ELSE peso + 1 END;\n"
+         "  END LOOP;\n"
+         "  dv := 11 - soma % 11;\n"
+         "  RETURN base || CASE WHEN dv >= 10 THEN 0 ELSE dv END;\n"
+         "END $f$");
+    // A year beside a month moves with it; a year alone moves as November's does.
+    Exec(conn,
+         "CREATE OR REPLACE FUNCTION pg_temp.recua_demo(meses integer) RETURNS void LANGUAGE plpgsql AS $f$\n"
+         "DECLARE r record; BEGIN\n"
+         "  FOR r IN SELECT c.table_schema s, c.table_name t, string_agg(CASE\n"
+         "      WHEN c.data_type IN ('date', 'timestamp without time zone', 'timestamp with time zone')\n"
+         "        THEN format('%1$I = %1$I - make_interval(months => $1)', c.column_name)\n"
+         "      WHEN c.column_name = 'ano' AND m.column_name IS NOT NULL\n"
+         "        THEN 'ano = CASE WHEN mes IS NULL THEN ano - ($1 + 1) / 12 ELSE floor((ano * 12 + mes - 1 - $1) / 12.0) END, '\n"
+         "             'mes = CASE WHEN ano IS NULL OR mes IS NULL THEN mes ELSE mod(mod(ano * 12 + mes - 1 - $1, 12) + 12, 12) + 1 END'\n"
+         "      WHEN c.column_name = 'ano' THEN 'ano = ano - ($1 + 1) / 12'\n"
+         "      WHEN c.column_name = 'mes' THEN NULL\n"
+         "      ELSE format('%1$I = CASE WHEN %1$I ~ ''^[0-9]{44}$'' THEN pg_temp.chave_recuada(%1$I, $1) "
+         "ELSE %1$I END', c.column_name) END, ', ') sets\n"
+         "    FROM information_schema.columns c JOIN information_schema.tables tb\n"
+         "      ON tb.table_schema = c.table_schema AND tb.table_name = c.table_name AND tb.table_type = 'BASE TABLE'\n"
+         "    LEFT JOIN information_schema.columns m ON c.column_name = 'ano' AND m.table_schema = c.table_schema\n"
+         "     AND m.table_name = c.table_name AND m.column_name = 'mes' AND m.data_type = 'numeric'\n"
+         "   WHERE c.table_schema LIKE 'korvo%' AND (c.data_type IN ('date', 'timestamp without time zone',\n"
+         "         'timestamp with time zone') OR (c.column_name IN ('ano', 'mes') AND c.data_type = 'numeric')\n"
+         "         OR (c.column_name LIKE 'chave%' AND c.data_type = 'character varying'))\n"
+         "     AND NOT (c.table_schema = 'korvo_fis' AND c.table_name = 'versao_leiaute')\n"
+         "   GROUP BY 1, 2 HAVING count(*) FILTER (WHERE c.column_name <> 'mes') > 0 LOOP\n"
+         "    EXECUTE format('UPDATE %I.%I SET %s', r.s, r.t, r.sets) USING meses;\n"
+         "  END LOOP;\n"
+         "END $f$");
+    Exec(conn, "SELECT pg_temp.recua_demo(" + std::to_string(anos * 12 + meses) + ")");
 }
 
 } // namespace korvo::test

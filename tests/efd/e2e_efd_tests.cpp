@@ -1,14 +1,16 @@
 // The whole road of the demo's November: the period list opens the month,
 // the period window assesses and closes it, and its EFD tab writes the file
-// through the registered "019" generator window; and the demo's closed March
-// 2024, whose EFD tab writes its file through the "018" window. Each file is
-// then read back as the tax authority's validator reads it.
+// through the registered "019" generator window; the same month moved into the
+// period of each older layout, through that layout's window; and the demo's
+// closed March 2024, whose EFD tab writes its file through the "018" window.
+// Each file is then read back as the tax authority's validator reads it.
 #include "../apuracao/JanelaApuracaoFixture.h"
 #include "ConfereEFD.h"
 
 #include "apuracao/U_Apuracao_icms_ipi.h"
 #include "core/DateTime.h"
 #include "db/Query.h"
+#include "efd/engine/U_LeiauteEFD.h"
 #include "efd/windows/U_DespachoEFD.h"
 #include "efd/windows/U_ExportacaoEFD316.h"
 #include "efd/windows/U_ExportacaoEFD318.h"
@@ -127,9 +129,10 @@ protected:
     }
     // Queues the run of the layout's generator window that the EFD tab opens, then presses the tab's button.
     template <class TJanela>
-    void GeraPelaAbaEFD(TF_ApuracaoIcmsIPIDetalhe& d, bool& gerado)
+    void GeraPelaAbaEFD(TF_ApuracaoIcmsIPIDetalhe& d, bool& gerado, std::string* aberta = nullptr)
     {
-        TForm::QueueModalScript([&gerado](TForm& f) {
+        TForm::QueueModalScript([&gerado, aberta](TForm& f) {
+            if (aberta) *aberta = f.objectName().toStdString();
             auto* janela = dynamic_cast<TJanela*>(&f);
             if (!janela) {
                 ADD_FAILURE() << "the EFD tab opened " << f.objectName().toStdString();
@@ -146,9 +149,9 @@ protected:
         d.SpeedButton10->Click();
     }
 
-    // "Apurar", the payment of each tax as the user types it, and "Fechar", in
-    // the period window with the demo's own options.
-    void ApuraEFecha(TF_ApuracaoIcmsIPIDetalhe& d)
+    // "Apurar", the payment of each tax as the user types it (due on the
+    // date given), and "Fechar", in the period window with the demo's own options.
+    void ApuraEFecha(TF_ApuracaoIcmsIPIDetalhe& d, const char* vencimento = "10/12/2025")
     {
         d.PageControl1->SetActivePage(d.TabSheet4);
         d.btnApurar->Click();
@@ -157,9 +160,9 @@ protected:
         if (!m.Editing()) m.Edit();
         m.FieldByName("ID_TABELA_OBRIGACAO_ICMS").SetValue(Variant(1));
         m.FieldByName("CODIGO_RECEITA_EFD").SetValue(Variant("101"));
-        m.FieldByName("DATA_VENCIMENTO_RECOLHER").SetValue(Variant(StrToDate("10/12/2025")));
-        PagamentoSt(d.Q_ResumoIcmsST, "100099", "10/12/2025");
-        for (TQuery* q : {&d.Q_ResumoDIFAL, &d.Q_ResumoFCP}) Pagamento(*q, 4, "100102", "10/12/2025");
+        m.FieldByName("DATA_VENCIMENTO_RECOLHER").SetValue(Variant(StrToDate(vencimento)));
+        PagamentoSt(d.Q_ResumoIcmsST, "100099", vencimento);
+        for (TQuery* q : {&d.Q_ResumoDIFAL, &d.Q_ResumoFCP}) Pagamento(*q, 4, "100102", vencimento);
         d.btnReabrir->Click();  // "Fechar"
         ASSERT_TRUE(erros.empty()) << erros.front();
         ASSERT_FALSE(Periodo().FieldByName("DATA_FECHAMENTO").IsNull());
@@ -255,6 +258,85 @@ TEST_F(EfdDoDemo, NovemberFromThePeriodListToAFileTheValidatorAccepts)
     ConfereArquivo(LeArquivo(caminho), "019");
 }
 
+// A layout code and the month of its period the demo's November moves to.
+struct MesDoLeiaute {
+    const char* codigo;
+    int ano, mes;
+};
+const MesDoLeiaute kMesesDosLeiautes[] = {
+    {"002", 2009, 11}, {"003", 2010, 11}, {"004", 2011, 11}, {"005", 2012, 6},  {"006", 2012, 11}, {"007", 2013, 11},
+    {"008", 2014, 11}, {"009", 2015, 11}, {"010", 2016, 11}, {"011", 2017, 11}, {"012", 2018, 11}, {"013", 2019, 11},
+    {"014", 2020, 11}, {"015", 2021, 11}, {"016", 2022, 11}, {"017", 2023, 11}, {"018", 2024, 11},
+};
+
+void PrintTo(const MesDoLeiaute& m, std::ostream* os) { *os << m.codigo << " " << m.mes << "/" << m.ano; }
+
+class EfdDoDemoNoLeiaute : public EfdDoDemo, public ::testing::WithParamInterface<MesDoLeiaute> {};
+
+// The demo moved back into each layout's period (its November, June of 2012
+// for "005"), then the same road: the period list, "Apurar", the payment
+// fields, "Fechar" and "Gerar Arquivo" in the window of the period's layout.
+// Each file is left in build/e2e and read as the validator reads it.
+TEST_P(EfdDoDemoNoLeiaute, TheMovedMonthThroughTheWindowOfItsLayout)
+{
+    const MesDoLeiaute& p = GetParam();
+    Arquivo(std::string("efd-") + p.codigo + "-demo.txt");
+    test::RecuaDemo(Conn(), 2025 - p.ano, 11 - p.mes);
+    const std::string mes = (p.mes < 10 ? "0" : "") + std::to_string(p.mes) + "/" + std::to_string(p.ano);
+    const std::string seguinte = p.mes == 12 ? "01/" + std::to_string(p.ano + 1)
+                                             : (p.mes < 9 ? "0" : "") + std::to_string(p.mes + 1) + "/" + std::to_string(p.ano);
+    const std::string vencimento = "10/" + seguinte;
+    AbreLista();
+    ASSERT_TRUE(erros.empty()) << erros.front();
+    VaiPara(2);
+    EXPECT_EQ(DateToStr(Periodo().FieldByName("DATA_INICIAL").AsDateTime()), "01/" + mes);
+    ASSERT_EQ(Periodo().FieldByName("VERSAO_EFD").AsString(), p.codigo);
+
+    bool gerado = false;
+    std::string aberta;
+    NaJanela(2, [&](TF_ApuracaoIcmsIPIDetalhe& d) {
+        ApuraEFecha(d, vencimento.c_str());
+        if (HasFatalFailure()) return;
+        GeraPelaAbaEFD<TF_ExportacaoEFD318>(d, gerado, &aberta);
+    });
+    EXPECT_TRUE(erros.empty()) << erros.front();
+    EXPECT_EQ(aberta, LinhaLeiauteEFD(p.codigo).NomeJanela);
+    const auto m = Mensagens();
+    std::string mostradas;
+    for (const auto& t : m) mostradas += "\n  " + t;
+    EXPECT_TRUE(gerado) << "dialogs:" << mostradas;
+    EXPECT_NE(std::find(m.begin(), m.end(), "Processamento Concluído!"), m.end());
+    EXPECT_EQ(Scalar("SELECT concat_ws('|', data_fechamento IS NOT NULL, data_geracao_efd IS NOT NULL,"
+                     " arquivo_efd_fiscal IS NOT NULL) FROM korvo_fis.apuracao_icms WHERE id_apuracao_icms = 2"),
+              "t|t|t");
+    ASSERT_TRUE(fs::exists(caminho));
+    const std::string bruto = LeArquivo(caminho);
+    ConfereArquivo(bruto, p.codigo);
+    const test::TConferenciaEFD c = test::ConfereEFD(bruto, p.codigo);
+    ASSERT_FALSE(c.Linhas().empty());
+    EXPECT_EQ(c.Linhas().front().Campo(4), "01" + mes.substr(0, 2) + mes.substr(3));  // DT_INI
+    // The month's NF-e keys carry its year and month, and their check digit.
+    const auto digito = [](const std::string& chave) {
+        int soma = 0, peso = 2;
+        for (size_t i = 43; i-- > 0; peso = peso == 9 ? 2 : peso + 1) soma += (chave[i] - '0') * peso;
+        const int dv = 11 - soma % 11;
+        return static_cast<char>('0' + (dv >= 10 ? 0 : dv));
+    };
+    size_t chaves = 0;
+    for (const test::TLinhaEFD* l : c.DoRegistro("C100")) {
+        const std::string chv = l->Campo(9);
+        if (chv.empty()) continue;
+        ++chaves;
+        ASSERT_EQ(chv.size(), 44u) << chv;
+        EXPECT_EQ(chv.substr(2, 4), mes.substr(5, 2) + mes.substr(0, 2)) << chv;
+        EXPECT_EQ(chv[43], digito(chv)) << chv;
+    }
+    EXPECT_GT(chaves, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Leiautes, EfdDoDemoNoLeiaute, ::testing::ValuesIn(kMesesDosLeiautes),
+                         [](const ::testing::TestParamInfo<MesDoLeiaute>& i) { return std::string("L") + i.param.codigo; });
+
 // Every entity's code differs from its id: each record names its participant
 // by the code that 0150 declares (block K on).
 TEST_F(EfdDoDemo, ParticipantsAreNamedByTheCodesBlock0Declares)
@@ -294,7 +376,7 @@ TEST_F(EfdDoDemo, ParticipantsAreNamedByTheCodesBlock0Declares)
 // March 2024, closed long ago: its EFD tab opens the "018" window, which writes the file.
 TEST_F(EfdDoDemo, MarchOf2024ThroughTheWindowOfItsLayout)
 {
-    Arquivo("efd-018-demo.txt");
+    Arquivo("efd-018-marco.txt");
     AbreLista();
     ASSERT_TRUE(erros.empty()) << erros.front();
     VaiPara(8000);

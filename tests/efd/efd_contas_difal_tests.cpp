@@ -74,7 +74,8 @@ protected:
 // an item of the November purchase 3.1.01: 0500 declares each, beside the CIAP
 // asset's account where 0300 lists the asset, and the content check finds no
 // account undeclared nor one declared that no line names (the cancelled CT-e's,
-// the lesser of the CT-e 201's two).
+// the lesser of the CT-e 201's two). The layouts of 2009 and 2010 have no 0500:
+// their lines name the accounts all the same.
 TEST_F(ContasEDifal, EveryAccountALineNamesIsDeclaredIn0500)
 {
     test::DocumentosDeTransporte(Conn());
@@ -99,11 +100,14 @@ TEST_F(ContasEDifal, EveryAccountALineNamesIsDeclaredIn0500)
         std::set<std::string> contas;
         for (const test::TLinhaEFD* l : c.DoRegistro("0500")) contas.insert(Campo(*l, "COD_CTA", leiaute));
         // The asset's account where the file lists the CIAP assets (block G's layouts).
-        std::set<std::string> esperadas{"1.1.01", "3.1.01", "4.1.01"};
+        const bool com0500 = RegistroEFD("0500")->Existe(LinhaLeiauteEFD(leiaute));
+        std::set<std::string> esperadas;
+        if (com0500) esperadas = {"1.1.01", "3.1.01", "4.1.01"};
         if (!c.DoRegistro("0300").empty()) esperadas.insert("1.2.01");
         EXPECT_EQ(contas, esperadas);
         const auto linhas = Textos(c.DoRegistro("0500"));
-        EXPECT_NE(std::find(linhas.begin(), linhas.end(), "|0500|06052022|04|A|3|4.1.01|Despesas com telefonia|"), linhas.end())
+        EXPECT_EQ(std::find(linhas.begin(), linhas.end(), "|0500|06052022|04|A|3|4.1.01|Despesas com telefonia|") != linhas.end(),
+                  com0500)
             << ::testing::PrintToString(linhas);
         bool d100 = false;
         for (const test::TLinhaEFD* l : c.DoRegistro("D100")) d100 = d100 || Campo(*l, "COD_CTA", leiaute) == "1.1.01";

@@ -125,53 +125,8 @@ protected:
              "(1, 81, 71, 150.50), (2, 82, 71, 49.50), (3, 82, 72, 30.25), (4, 81, 73, 12.00), (5, 83, 71, 999)");
     }
 
-    // The whole database moved back by some years, as if the demo had been
-    // typed then: every date and timestamp, the assessments' years, and the
-    // access keys' year with their check digit.
-    void Recua(int anos)
-    {
-        TQuery funcao("Data_Base");
-        funcao.SQL().SetText(
-            "CREATE OR REPLACE FUNCTION pg_temp.recua_demo(anos integer) RETURNS void LANGUAGE plpgsql AS $f$\n"
-            "DECLARE r record; BEGIN\n"
-            "  FOR r IN SELECT c.table_schema s, c.table_name t, string_agg(CASE\n"
-            "      WHEN c.data_type IN ('date', 'timestamp without time zone', 'timestamp with time zone')\n"
-            "        THEN format('%1$I = %1$I - make_interval(years => $1)', c.column_name)\n"
-            "      WHEN c.column_name = 'ano' THEN format('%1$I = %1$I - $1', c.column_name)\n"
-            "      ELSE format('%1$I = CASE WHEN %1$I ~ ''^[0-9]{44}$'' THEN pg_temp.chave_recuada(%1$I, $1) "
-            "ELSE %1$I END', c.column_name) END, ', ') sets\n"
-            "    FROM information_schema.columns c JOIN information_schema.tables tb\n"
-            "      ON tb.table_schema = c.table_schema AND tb.table_name = c.table_name AND tb.table_type = 'BASE TABLE'\n"
-            "   WHERE c.table_schema LIKE 'korvo%' AND (c.data_type IN ('date', 'timestamp without time zone',\n"
-            "         'timestamp with time zone') OR (c.column_name = 'ano' AND c.data_type = 'numeric')\n"
-            "         OR (c.column_name LIKE 'chave%' AND c.data_type = 'character varying'))\n"
-            "   GROUP BY 1, 2 LOOP\n"
-            "    EXECUTE format('UPDATE %I.%I SET %s', r.s, r.t, r.sets) USING anos;\n"
-            "  END LOOP;\n"
-            "END $f$");
-        funcao.ExecSQL();
-        // Year of the key (its third and fourth digits) moved back, and its
-        // check digit (modulo 11, weights 2 to 9 from the right) computed again.
-        TQuery chave("Data_Base");
-        chave.SQL().SetText(
-            "CREATE OR REPLACE FUNCTION pg_temp.chave_recuada(chave text, anos integer) RETURNS text LANGUAGE plpgsql AS $f$\n"
-            "DECLARE base text; soma integer := 0; peso integer := 2; dv integer; BEGIN\n"
-            "  base := substr(chave, 1, 2) || lpad(((substr(chave, 3, 2)::integer - anos + 100) % 100)::text, 2, '0')\n"
-            "          || substr(chave, 5, 39);\n"
-            "  FOR i IN REVERSE 43..1 LOOP\n"
-            "    soma := soma + substr(base, i, 1)::integer * peso;\n"
-            "    peso := CASE WHEN peso = 9 THEN 2 ELSE peso + 1 END;\n"
-            "  END LOOP;\n"
-            "  dv := 11 - soma % 11;\n"
-            "  RETURN base || CASE WHEN dv >= 10 THEN 0 ELSE dv END;\n"
-            "END $f$");
-        chave.ExecSQL();
-        TQuery q("Data_Base");
-        q.SQL().SetText("SELECT pg_temp.recua_demo(CAST(:anos AS integer))");
-        q.ParamByName("anos").SetInteger(anos);
-        q.Open();
-        q.Close();
-    }
+    // The whole database moved back by some years, as if the demo had been typed then.
+    void Recua(int anos) { test::RecuaDemo(Conn(), anos); }
 
     std::string caminho_;
     std::vector<std::string> relatorio_;  // RELATORIO|CODIGO of the inconsistency report
@@ -1582,8 +1537,6 @@ protected:
 TEST_F(Leiautes010a013, EachLayoutWritesEveryBlockOfItsLayout)
 {
     const std::pair<const char*, int> casos[] = {{"010", 2016}, {"011", 2017}, {"012", 2018}, {"013", 2019}};
-    // The layout dates table is the period window's, not the generator's: moved back it would collide with itself.
-    Exec("DELETE FROM korvo_fis.versao_leiaute");
     Exec("UPDATE korvo_mat.material SET codigo_cest = '1703000' WHERE codigo_material = 2");
     int ano = 2025;
     for (const auto& [codigo, para] : casos) {
@@ -1954,7 +1907,6 @@ protected:
     {
         Leiautes010a013::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        Exec("DELETE FROM korvo_fis.versao_leiaute");
         Recua(10);
         Exec("INSERT INTO korvo_mat.material (codigo_material, nome, unidade_medida, ncm, tipo_item_efd, codigo_familia) "
              "VALUES (61, 'Miudos bovinos', 'KG', '02062100', '04', 1)");

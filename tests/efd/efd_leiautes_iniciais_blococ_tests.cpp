@@ -7,11 +7,13 @@
 #include "efd/ConfereEFD.h"
 #include "efd/engine/U_GeradorEFD.h"
 #include "efd/engine/U_LeiauteEFD.h"
+#include "efd/engine/U_RegistrosEFD.h"
 #include "support/Files.h"
 #include "support/PgTest.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -88,17 +90,10 @@ protected:
              " (45, 45, 1, 6, 'P006', 'Cerveja lata 350ml', 'UN', 10, 5, 50, 50, 5405, '060', 9, 9)");
     }
 
-    // The month and its period row moved to November of `ano`.
+    // The demo (as the fixture set it up) moved back to November of `ano`.
     void MesDe(int ano)
     {
-        const std::string anos = "make_interval(years => " + std::to_string(2025 - ano) + ")";
-        Exec("UPDATE korvo_nfe.nota_fiscal SET data_emissao = data_emissao - " + anos +
-             ", data_saida_entrada = data_saida_entrada - " + anos);
-        Exec("UPDATE korvo_mat.nota_saida SET data_emissao = data_emissao - " + anos);
-        Exec("UPDATE korvo_mat.nota_entrada SET data_emissao = data_emissao - " + anos + ", data_entrada = data_entrada - " + anos);
-        Exec("UPDATE korvo_fis.reducao_z SET data = data - " + anos);
-        Exec("UPDATE korvo_fis.apuracao_icms SET data_inicial = data_inicial - " + anos +
-             ", data_final = data_final - " + anos + " WHERE id_apuracao_icms = 2");
+        test::RecuaDemo(Conn(), 2025 - ano);
         ano_ = ano;
     }
 
@@ -335,7 +330,8 @@ TEST_F(BlocoCInicial, InvoiceChildrenOfTheFirstLayouts)
 }
 
 // The neighbouring layouts' block C differ only where the tables say: C176
-// only in "002", the bill's last two fields from "003", the coupons from "004".
+// only in "002", the fields "002" lacks (the bill's last two, C190's COD_OBS)
+// from "003", the coupons from "004".
 TEST_F(BlocoCInicial, NeighbouringLayoutsDifferOnlyWhereTheTablesSay)
 {
     std::map<std::string, std::vector<std::string>> linhas;
@@ -344,12 +340,16 @@ TEST_F(BlocoCInicial, NeighbouringLayoutsDifferOnlyWhereTheTablesSay)
         SetUp();
         for (const test::TLinhaEFD& l : Gera(codigo)) {
             if (l.Reg().compare(0, 2, "C4") == 0) continue;
+            const TRegistroEFD* r = RegistroEFD(l.Reg());
+            const std::vector<std::string> nomes = r->NomesCampos(LinhaLeiauteEFD(codigo));
+            const std::vector<std::string> de002 = r->NomesCampos(LinhaLeiauteEFD("002"));
             std::string t;
             for (size_t i = 0; i < l.campos.size(); ++i) {
                 std::string c = l.campos[i];
-                // Dates carry the layout's year; the bill's fields past the 25th are only from "003".
+                // Dates and access keys carry the layout's year (a key its check digit too).
                 if (c.size() == 8 && c.substr(4) == std::to_string(ano)) c = c.substr(0, 4) + "AAAA";
-                if (l.Reg() == "C500" && i >= 25) continue;
+                if (c.size() == 44 && c.substr(2, 2) == std::to_string(ano).substr(2)) c = c.substr(0, 2) + "AA" + c.substr(4, 39) + "D";
+                if (i < nomes.size() && std::find(de002.begin(), de002.end(), nomes[i]) == de002.end()) continue;
                 t += c + "|";
             }
             if (l.Reg() != "C990") linhas[codigo].push_back(t);

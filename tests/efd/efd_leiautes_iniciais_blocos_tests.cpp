@@ -29,8 +29,8 @@ using Linhas = std::vector<const test::TLinhaEFD*>;
 const std::map<std::string, int> kAnos = {{"002", 2009}, {"003", 2010}, {"004", 2011}};
 
 // What the first layouts have of blocks D to 1 against their neighbours:
-// block G from 2.0.3, 1400 only in 2.0.3 of them, 1700 and 1710 from "003",
-// none of the DIFAL records of 2016.
+// block G from 2.0.3, 1400 in every one (the Guia has it from 2009), 1700 and
+// 1710 from "003", none of the DIFAL records of 2016.
 TEST(LeiautesIniciaisRegistros, TheFirstLayoutsRecords)
 {
     struct Caso {
@@ -38,7 +38,7 @@ TEST(LeiautesIniciaisRegistros, TheFirstLayoutsRecords)
         const char* existe;  // in "002", "003", "004", "005"
     };
     const Caso casos[] = {
-        {"G001", "0011"}, {"G110", "0011"}, {"G125", "0011"}, {"1400", "0011"}, {"1700", "0111"}, {"1710", "0111"},
+        {"G001", "0011"}, {"G110", "0011"}, {"G125", "0011"}, {"1400", "1111"}, {"1700", "0111"}, {"1710", "0111"},
         {"D101", "0000"}, {"E300", "0000"}, {"E310", "0000"}, {"E316", "0000"}, {"D100", "1111"}, {"D190", "1111"},
         {"E210", "1111"}, {"E250", "1111"}, {"E530", "1111"}, {"H010", "1111"}, {"1100", "1111"}, {"1105", "1111"},
         {"D195", "0000"}, {"1010", "0000"}, {"K001", "0000"},
@@ -50,7 +50,7 @@ TEST(LeiautesIniciaisRegistros, TheFirstLayoutsRecords)
             // "005" writes the blocks of these records with its own issue: its range alone counts here.
             const TRegistroEFD* r = RegistroEFD(k.registro);
             ASSERT_NE(r, nullptr) << k.registro;
-            const bool existe = l.Codigo >= r->Desde && l.Codigo <= r->Ate && (i == 3 || l.EscreveBloco(k.registro[0]));
+            const bool existe = r->NaFaixa(l.Codigo) && (i == 3 || l.EscreveBloco(k.registro[0]));
             EXPECT_EQ(existe, k.existe[i] == '1') << k.registro << " " << codigos[i];
         }
 }
@@ -85,24 +85,10 @@ protected:
         test::FechamentoDoMes(Conn());
     }
 
-    // Everything the month holds moved back to November of `ano`.
+    // The demo moved back to November of `ano`.
     void MoverPara(int ano)
     {
-        const std::string a = " - make_interval(years => " + std::to_string(ano_ - ano) + ")";
-        for (const std::string& s : {
-                 "korvo_nfe.nota_fiscal SET data_emissao = data_emissao" + a + ", data_saida_entrada = data_saida_entrada" + a,
-                 "korvo_fis.apuracao_icms SET data_inicial = data_inicial" + a + ", data_final = data_final" + a +
-                     ", data_vencimento_recolher = data_vencimento_recolher" + a,
-                 "korvo_fis.apuracao_ipi SET data_inicial = data_inicial" + a + ", data_final = data_final" + a,
-                 "korvo_fis.apuracao_icms_st SET data_vencimento_recolher = data_vencimento_recolher" + a,
-                 "korvo_mat.movimento_estoque SET data_movimento = data_movimento" + a,
-                 "korvo_pcp.custo_produto SET data_custo = data_custo" + a,
-                 "korvo_fis.conta_corrente_ciap SET data_referencia = data_referencia" + a,
-                 "korvo_fis.bem SET data_aquisicao = data_aquisicao" + a + ", data_baixa = data_baixa" + a,
-                 "korvo_ven.invoice SET data_declaracao_exp = data_declaracao_exp" + a + ", data_bl = data_bl" + a +
-                     ", data_averbacao_sd = data_averbacao_sd" + a,
-             })
-            Exec("UPDATE " + s);
+        test::RecuaDemo(Conn(), ano_ - ano);
         ano_ = ano;
     }
 

@@ -97,7 +97,7 @@ protected:
     // The demo's documents and its period of November (2025 at first) moved to November of `ano`.
     void MesDe(int ano)
     {
-        test::RecuaNovembroDoDemo(Conn(), ano_ - ano);
+        test::RecuaDemo(Conn(), ano_ - ano);
         ano_ = ano;
     }
 

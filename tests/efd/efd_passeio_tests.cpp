@@ -87,6 +87,33 @@ TEST_F(PasseioEFD, ChildrenUnderEachRowInTheTablesOrderByTheirRules)
         EXPECT_FALSE(g.Q(q).Active()) << q << " left open";
 }
 
+// A row that names no Sob is written under its record's parent in the record
+// table (0220 and 0205 under each 0200 row, in the tree's order), and one whose
+// parent is the block's opening record at the block's level.
+TEST_F(PasseioEFD, ARowWithoutSobIsWrittenUnderItsRecordsParent)
+{
+    if (IsSkipped()) return;
+    TCatalogoEFD c(LinhaLeiauteEFD("019"));
+    c.Definir("Q_Registro0200", "SELECT '0200' REG, 'P' || g COD_ITEM, 'item' DESCR_ITEM, '' COD_BARRA, '' COD_ANT_ITEM, "
+                                "'UN' UNID_INV, '00' TIPO_ITEM, '' COD_NCM, '' EX_IPI, '' COD_GEN, '' COD_LST, '' ALIQ_ICMS, "
+                                "'' CEST, g n FROM generate_series(1, 2) g");
+    c.Definir("Q_Registro0220", "SELECT '0220' REG, 'CX' || CAST(:n AS int) UNID_CONV, '12,000000' FAT_CONV, '' COD_BARRA");
+    c.Definir("Q_Registro0205", "SELECT '0205' REG, 'antes' DESCR_ANT_ITEM, '01012025' DT_INI, '31012025' DT_FIM, "
+                                "'A' || CAST(:n AS int) COD_ANT_ITEM WHERE CAST(:n AS int) = 2");
+    static const TArvoreEFD arvore{'0', {
+        {.Registro = "0200"},
+        {.Registro = "0220", .Vinculo = "n=0200.n:i"},
+        {.Registro = "0205", .Vinculo = "n=0200.n:i"},
+    }};
+    TGeradorEFD g(c);
+    Linhas destino;
+    g.Arquivo().DefinirDestino(&destino);
+    TPasseioEFD(g, arvore, TRegrasEFD{}).Escrever();
+    EXPECT_EQ(destino.linhas, (std::vector<std::string>{"|0200|P1|item|||UN|00|||||||", "|0220|CX1|12,000000||",
+                                                        "|0200|P2|item|||UN|00|||||||", "|0220|CX2|12,000000||",
+                                                        "|0205|antes|01012025|31012025|A2|"}));
+}
+
 TEST_F(PasseioEFD, ALayoutRowChoosesAnotherRuleForARecord)
 {
     if (IsSkipped()) return;

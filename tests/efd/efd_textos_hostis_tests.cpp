@@ -87,7 +87,7 @@ TEST_F(TextosHostis, SeparatorsAndLineEndsOfTheDatabaseStayInsideTheirFieldInEve
     int recuo = 0;
     for (const auto& [leiaute, ano] : std::vector<std::pair<std::string, int>>{{"019", 2025}, {"010", 2016}, {"003", 2010}}) {
         SCOPED_TRACE(leiaute);
-        test::RecuaNovembroDoDemo(Conn(), 2025 - ano - recuo);
+        test::RecuaDemo(Conn(), 2025 - ano - recuo);
         recuo = 2025 - ano;
         const std::string bruto = Gerar(leiaute, ano);
         const test::TConferenciaEFD c = test::ConfereEFD(bruto, leiaute);

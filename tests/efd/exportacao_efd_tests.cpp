@@ -47,7 +47,7 @@ protected:
     // The demo's November with its documents and its period moved to November 2010.
     void Novembro2010()
     {
-        test::RecuaNovembroDoDemo(Conn(), 15);
+        test::RecuaDemo(Conn(), 15);
     }
     // The inputs as the user types them.
     static void Entradas(TF_ExportacaoEFD& w, const char* empresas, const char* inicio, const char* fim,

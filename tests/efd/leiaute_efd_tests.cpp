@@ -378,7 +378,7 @@ TEST(RegistrosEFD, RecordsOfTheLayouts010To013)
     };
     const Caso casos[] = {
         {"0002", 0, 0, 0, 0, 2},      {"0200", 12, 13, 13, 13, 13}, {"0220", 3, 3, 3, 3, 3},
-        {"0210", 4, 4, 4, 4, 4},      {"C113", 9, 10, 10, 10, 10}, {"C116", 0, 6, 6, 6, 6},
+        {"0210", 4, 4, 4, 4, 4},      {"C113", 9, 10, 10, 10, 10}, {"C116", 6, 6, 6, 6, 6},
         {"C197", 8, 8, 8, 8, 8},      {"C191", 0, 0, 0, 4, 4},      {"C170", 37, 37, 37, 38, 38},
         {"D100", 23, 23, 25, 25, 25}, {"E310", 14, 22, 22, 22, 22}, {"C500", 27, 27, 27, 27, 33},
         {"G130", 8, 8, 8, 8, 9},      {"G140", 3, 3, 3, 3, 9},      {"K220", 5, 5, 6, 6, 6},
@@ -430,11 +430,11 @@ TEST(RegistrosEFD, RecordsOfTheLayouts010To013)
             EXPECT_TRUE(RegistroEFD(r)->Existe(l)) << r;
         for (const char* r : {"C855", "C895"})
             EXPECT_FALSE(RegistroEFD(r)->Existe(l)) << r;
-        // C116 from 2.0.19, C191 in 3.0.1.
+        // C116 (from 2.0.4) in every one, C191 in 3.0.1.
         std::vector<std::string> esperados;
         for (const std::string& r : c100) {
             esperados.push_back(r);
-            if (r == "C115" && std::string(codigo) >= "011") esperados.push_back("C116");
+            if (r == "C115") esperados.push_back("C116");
             if (r == "C190" && std::string(codigo) == "013") esperados.push_back("C191");
         }
         EXPECT_EQ(RegistroEDescendentes("C100", l), esperados);
@@ -507,9 +507,10 @@ TEST(LeiautesEFD, TheRowsOfTheLayouts005To009)
 
 // The records of 2.0.4B to 2.0.14 as the authority's layouts of 2012 to 2015
 // have them: H005 without MOT_INV in 2.0.4B, H010 with VL_ITEM_IR from
-// 2.0.14, 1010, D195 and D197 from 2.0.9B (July 2012), 0210 and 0220 in every one, block K
-// from 2.0.14, no block B; G130 of 8 and G140 of 3 fields; the CF-e records
-// (C800 to C890) from 2.0.9B, and none of C101 (2016), C116 (2017) or C191 (2019).
+// 2.0.14, 1010, D195 and D197 from 2.0.9B (July 2012), 0220 in every one and 0210
+// (2016) in none, block K from 2.0.14, no block B; G130 of 8 and G140 of 3 fields;
+// the CF-e records (C800 to C890) from 2.0.9B, C116 (2011) in every one, and none of
+// C101 (2016) or C191 (2019).
 TEST(RegistrosEFD, RecordsOfTheLayouts005To009)
 {
     const auto completo = [](const char* codigo) {
@@ -523,10 +524,10 @@ TEST(RegistrosEFD, RecordsOfTheLayouts005To009)
     };
     const Caso casos[] = {
         {"H005", 3, 4, 4, 4, 4},    {"H010", 10, 10, 10, 10, 11}, {"1010", 0, 10, 10, 10, 10},
-        {"0210", 4, 4, 4, 4, 4},    {"0220", 3, 3, 3, 3, 3},      {"G130", 8, 8, 8, 8, 8},
+        {"0210", 0, 0, 0, 0, 0},    {"0220", 3, 3, 3, 3, 3},      {"G130", 8, 8, 8, 8, 8},
         {"G140", 3, 3, 3, 3, 3},    {"K001", 0, 0, 0, 0, 2},      {"B001", 0, 0, 0, 0, 0},
         {"0002", 0, 0, 0, 0, 0},    {"D195", 0, 3, 3, 3, 3},      {"D197", 0, 8, 8, 8, 8},
-        {"C101", 0, 0, 0, 0, 0},    {"C116", 0, 0, 0, 0, 0},      {"C191", 0, 0, 0, 0, 0},
+        {"C101", 0, 0, 0, 0, 0},    {"C116", 6, 6, 6, 6, 6},      {"C191", 0, 0, 0, 0, 0},
         {"C800", 0, 17, 17, 17, 17}, {"C850", 0, 8, 8, 8, 8},     {"C860", 0, 6, 6, 6, 6},
         {"C890", 0, 8, 8, 8, 8},    {"C113", 9, 9, 9, 9, 9},      {"C100", 29, 29, 29, 29, 29},
         {"D101", 0, 0, 0, 0, 0},    {"E300", 0, 0, 0, 0, 0},      {"E310", 0, 0, 0, 0, 0},

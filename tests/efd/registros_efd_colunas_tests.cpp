@@ -359,8 +359,9 @@ TEST(FaixasDosRegistros, AnOlderCodeGetsTheRecordsAndFieldsItsRangesGive)
     EXPECT_GT(de013.size(), 100u);
     EXPECT_EQ(de013.front(), "0000");
     EXPECT_EQ(de013.back(), "9999");
-    // 0210 ends at "015"; 0220's COD_BARRA begins at "016".
-    EXPECT_TRUE(RegistroEFD("0210")->Existe(l002));
+    // 0210 is of "010" to "015"; 0220's COD_BARRA begins at "016".
+    EXPECT_FALSE(RegistroEFD("0210")->Existe(l002));
+    EXPECT_TRUE(RegistroEFD("0210")->Existe(l013));
     EXPECT_FALSE(RegistroEFD("0210")->Existe(l016));
     EXPECT_EQ(RegistroEFD("0220")->NomesCampos(l013), (std::vector<std::string>{"REG", "UNID_CONV", "FAT_CONV"}));
     EXPECT_EQ(RegistroEFD("0220")->NomesCampos(l016),
@@ -368,4 +369,25 @@ TEST(FaixasDosRegistros, AnOlderCodeGetsTheRecordsAndFieldsItsRangesGive)
     EXPECT_EQ(RegistroEFD("0000")->NumeroCampos(l002), 15);
     // The block K descendants of K100 in the tree's order.
     EXPECT_EQ(RegistroEDescendentes("K290", l013), (std::vector<std::string>{"K290", "K291", "K292"}));
+}
+
+// A range that names no end reaches the newest code: a row of a code after
+// "019" gets every record, field and written form that "019" has.
+TEST(FaixasDosRegistros, ANewerCodeGetsWhatTheNewestHas)
+{
+    const TLeiauteEFD& l019 = LinhaLeiauteEFD("019");
+    TLeiauteEFD l020 = l019;
+    l020.Codigo = "020";
+    size_t registros = 0;
+    for (const TRegistroEFD& r : RegistrosEFD()) {
+        SCOPED_TRACE(r.Codigo);
+        EXPECT_EQ(r.Existe(l020), r.Existe(l019));
+        EXPECT_EQ(r.NomesCampos(l020), r.NomesCampos(l019));
+        for (const TCampoEFD& c : r.Campos)
+            if (c.Existe(l019)) {
+                EXPECT_EQ(c.Escrita(l020).Codigo(), c.Escrita(l019).Codigo()) << c.Nome;
+            }
+        registros += r.Existe(l020) ? 1 : 0;
+    }
+    EXPECT_GT(registros, 100u);
 }

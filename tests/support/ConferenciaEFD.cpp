@@ -248,9 +248,11 @@ void TConferenciaEFD::Codigos()
     for (const TLinhaEFD& l : linhas_)
         for (const TCampoCodigo& r : kReferencias) {
             if (l.Reg() != r.reg) continue;
-            // A field that the file's layout does not give the record (G140's UNID before 3.0.3) names nothing.
+            // A field that the file's layout does not give the record (G140's UNID before 3.0.3), or
+            // one whose table the layout lacks (0500 before 2011), names nothing declared.
             const std::vector<std::string>& nomes = Nomes(l.Reg());
             if (!nomes.empty() && std::find(nomes.begin(), nomes.end(), r.campo) == nomes.end()) continue;
+            if (Nomes(r.declarante).empty()) continue;
             const std::string codigo = l.Campo(Posicao(l, r.campo));
             if (codigo.empty() || codigo == " ") continue;
             usados[r.declarante].insert(codigo);
