@@ -1,5 +1,8 @@
 #include "efd/engine/U_LeiauteEFD.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
 #include <stdexcept>
 
 namespace korvo {
@@ -10,15 +13,24 @@ namespace {
 // query has rows, whatever its model, observations, item flag or poverty-fund
 // total (C172 and C191 where the month has any); before 3.1.2 C197 also
 // follows a document's first C195 only.
-const std::map<std::string, std::string> kFilhosC100Ate017 = {
-    {"C110", "sempre"}, {"C140", "sempre"}, {"C160", "sempre"}, {"C170", "sempre"},
-    {"C172", "itens_com_c172"}, {"C190", "sempre"}, {"C191", "chaves_com_c191"},
-};
-const std::map<std::string, std::string> kBlocoCAte016 = [] {
-    auto m = kFilhosC100Ate017;
-    m["C197"] = "primeira_c195";
+// Built on first use: the library builds the rows while it loads, before this unit's other objects.
+const std::map<std::string, std::string>& FilhosC100Ate017()
+{
+    static const std::map<std::string, std::string> m = {
+        {"C110", "sempre"}, {"C140", "sempre"}, {"C160", "sempre"}, {"C170", "sempre"},
+        {"C172", "itens_com_c172"}, {"C190", "sempre"}, {"C191", "chaves_com_c191"},
+    };
     return m;
-}();
+}
+const std::map<std::string, std::string>& BlocoCAte016()
+{
+    static const std::map<std::string, std::string> m = [] {
+        auto r = FilhosC100Ate017();
+        r["C197"] = "primeira_c195";
+        return r;
+    }();
+    return m;
+}
 
 // A row of the layouts 2.0.4B to 3.0.1: the period's company alone, COD_VER
 // its own code, the choices of the older runs as in "014".
@@ -40,7 +52,7 @@ TLeiauteEFD Anterior(const char* codigo, const char* legenda, const char* janela
     l.CorteNome0150 = 0;
     l.CorteNumero0150 = 0;
     l.TabelaPrecoDaEntrada = true;
-    l.Regras = kBlocoCAte016;
+    l.Regras = BlocoCAte016();
     l.BlocosComRegistros = "0BCDEGHK19";
     l.ValidacoesDiferencial = std::move(validacoes);
     l.DataBaseSoQuandoVazia = dataBaseSoQuandoVazia;
@@ -123,6 +135,62 @@ TLeiauteEFD Inicial(const char* codigo, const char* legenda, const char* janela)
     return l;
 }
 
+// The first and last day of each layout's period (YYYYMMDD; the newest layout's
+// stays open until a newer row comes); constant data, as the rows may be built while the library loads.
+struct TPeriodoDoLeiaute {
+    const char* codigo;
+    int desde, ate;
+};
+constexpr TPeriodoDoLeiaute kPeriodos[] = {
+    {"002", 20090101, 20091231}, {"003", 20100101, 20101231}, {"004", 20110101, 20111231},
+    {"005", 20120101, 20120630}, {"006", 20120701, 20121231}, {"007", 20130101, 20131231},
+    {"008", 20140101, 20141231}, {"009", 20150101, 20151231}, {"010", 20160101, 20161231},
+    {"011", 20170101, 20171231}, {"012", 20180101, 20181231}, {"013", 20190101, 20191231},
+    {"014", 20200101, 20201231}, {"015", 20210101, 20211231}, {"016", 20220101, 20221231},
+    {"017", 20230101, 20231231}, {"018", 20240101, 20241231}, {"019", 20250101, 0},
+};
+
+// "dd/mm/yyyy" of a YYYYMMDD day, moved by a day either way.
+std::string Dia(int aaaammdd, int deslocamento)
+{
+    int a = aaaammdd / 10000, m = aaaammdd / 100 % 100, d = aaaammdd % 100 + deslocamento;
+    const auto dias = [](int ano, int mes) {
+        static const int n[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        return mes == 2 && ano % 4 == 0 && (ano % 100 != 0 || ano % 400 == 0) ? 29 : n[mes - 1];
+    };
+    if (d < 1) {
+        if (--m < 1) m = 12, --a;
+        d = dias(a, m);
+    } else if (d > dias(a, m)) {
+        d = 1;
+        if (++m > 12) m = 1, ++a;
+    }
+    char texto[16];
+    std::snprintf(texto, sizeof texto, "%02d/%02d/%04d", d, m, a);
+    return texto;
+}
+
+// A row's period where the row gives none, refused as the first layouts' windows refuse theirs.
+void DatasDoPeriodo(TLeiauteEFD& l)
+{
+    const TPeriodoDoLeiaute* p = std::find_if(std::begin(kPeriodos), std::end(kPeriodos),
+                                              [&l](const TPeriodoDoLeiaute& k) { return l.Codigo == k.codigo; });
+    if (p == std::end(kPeriodos)) throw std::logic_error("leiaute EFD sem período: " + l.Codigo);
+    const int desde = p->desde, ate = p->ate;
+    if (!l.PeriodoDesde) {
+        l.PeriodoDesde = desde;
+        l.AvisoAntesDoPeriodo = l.Codigo == "002"
+                                    ? "Período não permitido nesta versão. A escrituração fiscal digital começa em " + Dia(desde, 0)
+                                    : "Período não permitido nesta versão. Para datas até " + Dia(desde, -1) +
+                                          " utilizar a versão anterior";
+    }
+    if (!l.PeriodoAte && ate) {
+        l.PeriodoAte = ate;
+        l.AvisoDepoisDoPeriodo =
+            "Período não permitido nesta versão. Para datas a partir de " + Dia(ate, 1) + " utilizar a nova versão";
+    }
+}
+
 } // namespace
 
 const std::vector<TLeiauteEFD>& LeiautesEFD()
@@ -132,41 +200,44 @@ const std::vector<TLeiauteEFD>& LeiautesEFD()
     // audit of orders without consumption, 0150 name and number cuts, the price
     // table read from its entry, items without NCM in the report, the rules chosen
     // for the records of the blocks, the documents named on a supplies entry.
-    // Layouts 2.0.18 to 3.0.1 (periods of 2016 to 2019) write every block of
-    // their layout; block B from 3.0.1, by its records' range; the other
-    // blocks' records come with their own rows' columns.
-    static const std::vector<TLeiauteEFD> t = {
-        Inicial("002", "Escrituração Fiscal Digital  - V. 2.0.2", "F_ExportacaoEFD202"),
-        Inicial("003", "Escrituração Fiscal Digital", "F_ExportacaoEFD"),
-        Inicial("004", "Escrituração Fiscal Digital - V. 2.0.3", "F_ExportacaoEFD203"),
-        Primeiro("005", "Escrituração Fiscal Digital - V. 2.0.4B", "F_ExportacaoEFD204B", "CheckBox1", false, false, false),
-        Primeiro("006", "Escrituração Fiscal Digital - V. 2.0.9B", "F_ExportacaoEFD209B", "CheckBox1", false, false, false),
-        Primeiro("007", "Escrituração Fiscal Digital - V. 2.0.11", "F_ExportacaoEFD211", "CheckBox1", true, false, false),
-        Primeiro("008", "Escrituração Fiscal Digital - V. 2.0.13", "F_ExportacaoEFD213", "CheckBox1", true, true, true),
-        Primeiro("009", "Escrituração Fiscal Digital - V. 2.0.14", "F_ExportacaoEFD214", "chkRegistroH010", true, true, true),
-        Anterior("010", "Escrituração Fiscal Digital - V. 2.0.18", "F_ExportacaoEFD218", {}, false, false, true, false),
-        Anterior("011", "Escrituração Fiscal Digital - V. 2.0.19", "F_ExportacaoEFD219", {"Q_ValidaRegistroC197"}, true,
-                 true, false, false),
-        Anterior("012", "Escrituração Fiscal Digital - V. 2.0.21", "F_ExportacaoEFD221", {"Q_ValidaRegistroC197"}, true,
-                 true, false, false),
-        Anterior("013", "Escrituração Fiscal Digital - V. 3.0.1", "F_ExportacaoEFD301", {"Q_ValidaRegistroC197"}, true,
-                 true, false, true),
-        {"014", "Escrituração Fiscal Digital - V. 3.0.3", "F_ExportacaoEFD303", "", "'014'", TEmpresasEFD::Empresa,
-         false, false, true, false, false, 0, 0, true, false, kBlocoCAte016},
-        {"015", "Escrituração Fiscal Digital - V. 3.0.6", "F_ExportacaoEFD306", "", "'015'", TEmpresasEFD::Empresa,
-         false, false, true, false, false, 0, 0, true, false, kBlocoCAte016},
-        {"016", "Escrituração Fiscal Digital - V. 3.0.8", "F_ExportacaoEFD308", "", "'016'", TEmpresasEFD::Cnpj,
-         false, false, true, false, false, 60, 10, true, false, kBlocoCAte016},
-        {"017", "Escrituração Fiscal Digital - V. 3.1.2", "F_ExportacaoEFD312", "", "'017'",
-         TEmpresasEFD::CnpjEInscricaoAparados, true, false, true, true, false, 60, 60, true, true, kFilhosC100Ate017,
-         true},
-        {"018", "Escrituração Fiscal Digital - V. 3.1.6", "F_ExportacaoEFD316", "",
-         "CASE WHEN CAST(a.data_inicial AS date) >= DATE '2024-01-01' THEN '018' ELSE '017' END",
-         TEmpresasEFD::CnpjEInscricaoAparados, false, false, true},
-        {"019", "Escrituração Fiscal Digital - V. 3.1.6", "F_ExportacaoEFD318", "F_ExportacaoEFD318_V2",
-         "CASE WHEN CAST(a.data_inicial AS date) >= DATE '2025-01-01' THEN '019' ELSE '018' END",
-         TEmpresasEFD::CnpjEInscricao, true, true, false},
-    };
+    // Layouts 2.0.18 to 3.0.1 (periods of 2016 to 2019) write every block of their layout; block B from 3.0.1, by its records' range; the other blocks' records come with
+    // their own rows' columns.
+    static const std::vector<TLeiauteEFD> t = [] {
+        std::vector<TLeiauteEFD> r = {
+            Inicial("002", "Escrituração Fiscal Digital  - V. 2.0.2", "F_ExportacaoEFD202"),
+            Inicial("003", "Escrituração Fiscal Digital", "F_ExportacaoEFD"),
+            Inicial("004", "Escrituração Fiscal Digital - V. 2.0.3", "F_ExportacaoEFD203"),
+            Primeiro("005", "Escrituração Fiscal Digital - V. 2.0.4B", "F_ExportacaoEFD204B", "CheckBox1", false, false, false),
+            Primeiro("006", "Escrituração Fiscal Digital - V. 2.0.9B", "F_ExportacaoEFD209B", "CheckBox1", false, false, false),
+            Primeiro("007", "Escrituração Fiscal Digital - V. 2.0.11", "F_ExportacaoEFD211", "CheckBox1", true, false, false),
+            Primeiro("008", "Escrituração Fiscal Digital - V. 2.0.13", "F_ExportacaoEFD213", "CheckBox1", true, true, true),
+            Primeiro("009", "Escrituração Fiscal Digital - V. 2.0.14", "F_ExportacaoEFD214", "chkRegistroH010", true, true, true),
+            Anterior("010", "Escrituração Fiscal Digital - V. 2.0.18", "F_ExportacaoEFD218", {}, false, false, true, false),
+            Anterior("011", "Escrituração Fiscal Digital - V. 2.0.19", "F_ExportacaoEFD219", {"Q_ValidaRegistroC197"}, true,
+                     true, false, false),
+            Anterior("012", "Escrituração Fiscal Digital - V. 2.0.21", "F_ExportacaoEFD221", {"Q_ValidaRegistroC197"}, true,
+                     true, false, false),
+            Anterior("013", "Escrituração Fiscal Digital - V. 3.0.1", "F_ExportacaoEFD301", {"Q_ValidaRegistroC197"}, true,
+                     true, false, true),
+            {"014", "Escrituração Fiscal Digital - V. 3.0.3", "F_ExportacaoEFD303", "", "'014'", TEmpresasEFD::Empresa,
+             false, false, true, false, false, 0, 0, true, false, BlocoCAte016()},
+            {"015", "Escrituração Fiscal Digital - V. 3.0.6", "F_ExportacaoEFD306", "", "'015'", TEmpresasEFD::Empresa,
+             false, false, true, false, false, 0, 0, true, false, BlocoCAte016()},
+            {"016", "Escrituração Fiscal Digital - V. 3.0.8", "F_ExportacaoEFD308", "", "'016'", TEmpresasEFD::Cnpj,
+             false, false, true, false, false, 60, 10, true, false, BlocoCAte016()},
+            {"017", "Escrituração Fiscal Digital - V. 3.1.2", "F_ExportacaoEFD312", "", "'017'",
+             TEmpresasEFD::CnpjEInscricaoAparados, true, false, true, true, false, 60, 60, true, true, FilhosC100Ate017(),
+             true},
+            {"018", "Escrituração Fiscal Digital - V. 3.1.6", "F_ExportacaoEFD316", "",
+             "CASE WHEN CAST(a.data_inicial AS date) >= DATE '2024-01-01' THEN '018' ELSE '017' END",
+             TEmpresasEFD::CnpjEInscricaoAparados, false, false, true},
+            {"019", "Escrituração Fiscal Digital - V. 3.1.6", "F_ExportacaoEFD318", "F_ExportacaoEFD318_V2",
+             "CASE WHEN CAST(a.data_inicial AS date) >= DATE '2025-01-01' THEN '019' ELSE '018' END",
+             TEmpresasEFD::CnpjEInscricao, true, true, false},
+        };
+        for (TLeiauteEFD& l : r) DatasDoPeriodo(l);
+        return r;
+    }();
     return t;
 }
 

@@ -37,17 +37,17 @@ std::map<std::string, TAbreGeradorEFD>& Geradores()
 // Each generator window by the name that the layout table gives it, with the
 // unit reference that holds it while it is shown (when its unit has one).
 template <class TJanela, TJanela** Global = nullptr>
-bool Abre(QWidget* owner, const TEntradaEFD& e)
+bool Abre(QWidget* owner, const TEntradaEFD& e, const TLeiauteEFD& leiaute)
 {
-    return AbreJanelaEFD<TJanela>(owner, e, Global);
+    return AbreJanelaEFD<TJanela>(owner, e, leiaute, Global);
 }
 
 // The windows of the first layouts are entered through GerenciarExportacaoEFD
 // with the period's company, dates and path, owned by the period window.
 template <class TJanela, TJanela** Global>
-bool AbreInicial(QWidget* owner, const TEntradaEFD& e)
+bool AbreInicial(QWidget* owner, const TEntradaEFD& e, const TLeiauteEFD& leiaute)
 {
-    auto janela = std::make_unique<TJanela>(owner);
+    auto janela = std::make_unique<TJanela>(owner, leiaute);
     janela->v_idApuracaoIcms = e.IdApuracaoIcms;
     janela->Gerador().Entrada.RegistrarArquivo = e.RegistrarArquivo;
     struct Limpa {
@@ -58,9 +58,11 @@ bool AbreInicial(QWidget* owner, const TEntradaEFD& e)
     return janela->ArquivoGerado();
 }
 
+// A generator window by its name, opened for the layout row that names it. A
+// new layout is its row in the layout table and, for a window of its own, one line here.
 struct TJanelaEFD {
     const char* nome;
-    bool (*abre)(QWidget* owner, const TEntradaEFD& e);
+    bool (*abre)(QWidget* owner, const TEntradaEFD& e, const TLeiauteEFD& leiaute);
 };
 
 const TJanelaEFD kJanelas[] = {
@@ -98,10 +100,11 @@ const TAbreGeradorEFD* GeradorEFD(const std::string& codigoLeiaute)
     return it == Geradores().end() ? nullptr : &it->second;
 }
 
-bool AbreJanelaEFDPorNome(const std::string& nomeJanela, QWidget* owner, const TEntradaEFD& entrada)
+bool AbreJanelaEFDPorNome(const std::string& nomeJanela, QWidget* owner, const TEntradaEFD& entrada,
+                          const TLeiauteEFD& leiaute)
 {
     for (const TJanelaEFD& j : kJanelas)
-        if (nomeJanela == j.nome) return j.abre(owner, entrada);
+        if (nomeJanela == j.nome) return j.abre(owner, entrada, leiaute);
     throw std::logic_error("janela EFD desconhecida: " + nomeJanela);
 }
 
@@ -117,7 +120,7 @@ void RegistraGeradoresEFD()
     for (const TLeiauteEFD& l : LeiautesEFD()) {
         const TLeiauteEFD* linha = &l;
         RegistraGeradorEFD(l.Codigo, [linha](QWidget* owner, const TEntradaEFD& e) {
-            return AbreJanelaEFDPorNome(JanelaDoLeiaute(*linha), owner, e);
+            return AbreJanelaEFDPorNome(JanelaDoLeiaute(*linha), owner, e, *linha);
         });
     }
 }

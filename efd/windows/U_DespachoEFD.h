@@ -25,32 +25,33 @@ const TAbreGeradorEFD* GeradorEFD(const std::string& codigoLeiaute);  // null wh
 // other than 0).
 void RegistraGeradoresEFD();
 
-// Opens the generator window of that name (objectName) with the period's
-// inputs; std::logic_error for a name that is no generator window.
-bool AbreJanelaEFDPorNome(const std::string& nomeJanela, QWidget* owner, const TEntradaEFD& entrada);
+// Opens the generator window of that name (objectName) for a layout's row with
+// the period's inputs; std::logic_error for a name that is no generator window.
+bool AbreJanelaEFDPorNome(const std::string& nomeJanela, QWidget* owner, const TEntradaEFD& entrada,
+                          const TLeiauteEFD& leiaute);
 // The window a layout row opens now: its staged window when it has one and
 // the setting turns it on, else its own.
 const std::string& JanelaDoLeiaute(const TLeiauteEFD& leiaute);
 
-// Shows a generator window with the period's inputs modally, held in its
-// unit's global reference meanwhile; freed also when the window fails.
+// Shows a layout row's generator window with the period's inputs modally, held
+// in its unit's global reference meanwhile; freed also when the window fails.
 template <class TJanela>
-bool AbreJanelaEFD(QWidget* owner, const TEntradaEFD& e, TJanela** global = nullptr)
+bool AbreJanelaEFD(QWidget* owner, const TEntradaEFD& e, const TLeiauteEFD& leiaute, TJanela** global = nullptr)
 {
     // Each window takes the inputs of its version: the older ones have no
     // account, the oldest no block 1010 flag either.
     std::unique_ptr<TJanela> janela;
     if constexpr (std::is_constructible_v<TJanela, QWidget*, int, int, int, TDateTime, TDateTime, const std::string&,
-                                          const Variant&>)
+                                          const Variant&, const TLeiauteEFD&>)
         janela = std::make_unique<TJanela>(owner, e.CodigoEmpresa, e.IdApuracaoIcms, e.GeraBloco1010, e.DataInicial,
-                                           e.DataFinal, e.CaminhoArquivo, e.ContaContabil);
+                                           e.DataFinal, e.CaminhoArquivo, e.ContaContabil, leiaute);
     else if constexpr (std::is_constructible_v<TJanela, QWidget*, int, int, int, TDateTime, TDateTime,
-                                               const std::string&>)
+                                               const std::string&, const TLeiauteEFD&>)
         janela = std::make_unique<TJanela>(owner, e.CodigoEmpresa, e.IdApuracaoIcms, e.GeraBloco1010, e.DataInicial,
-                                           e.DataFinal, e.CaminhoArquivo);
+                                           e.DataFinal, e.CaminhoArquivo, leiaute);
     else
         janela = std::make_unique<TJanela>(owner, e.CodigoEmpresa, e.IdApuracaoIcms, e.DataInicial, e.DataFinal,
-                                           e.CaminhoArquivo);
+                                           e.CaminhoArquivo, leiaute);
     janela->Gerador().Entrada.RegistrarArquivo = e.RegistrarArquivo;
     struct Global {
         TJanela** g;

@@ -52,16 +52,11 @@ void PoeData(QDateEdit* e, TDateTime data)
     e->setDate(QDate(p.year, p.month, p.day));
 }
 
-int AnoMesDia(TDateTime data)
-{
-    const TDateParts p = DecodeDate(data);
-    return p.year * 10000 + p.month * 100 + p.day;
-}
-
 } // namespace
 
-TF_ExportacaoEFD::TF_ExportacaoEFD(QWidget* AOwner, const TCatalogoEFD& catalogo, const char* nomeJanela)
-    : TF_ExportacaoEFD318(AOwner, 0, 0, 0, Date(), Date(), "", Variant(), catalogo, nomeJanela)
+TF_ExportacaoEFD::TF_ExportacaoEFD(QWidget* AOwner, const TLeiauteEFD& leiaute)
+    : TF_ExportacaoEFD318(AOwner, 0, 0, 0, Date(), Date(), "", Variant(), CatalogoEFD(leiaute.Codigo),
+                          leiaute.NomeJanela.c_str())
 {
     cxdDataBase->setObjectName("cxDateEdit1");
     CriaEntrada();
@@ -255,12 +250,7 @@ void TF_ExportacaoEFD::IncluirClausulaIN(int chave, const std::string& caracter,
 
 void TF_ExportacaoEFD::ConfereEntradas()
 {
-    const std::string periodo = Leiaute().PeriodoRecusado(AnoMesDia(DataDe(Edit_Data_Inicial)),
-                                                          AnoMesDia(DataDe(Edit_Data_Final)));
-    if (!periodo.empty()) {
-        MessageDlg(periodo, TMsgDlgType::Warning, mbOK);
-        Abort();
-    }
+    ConferePeriodo(DataDe(Edit_Data_Inicial), DataDe(Edit_Data_Final));
     const auto semEmpresa = [this](const std::string& texto) {
         MessageDlg(texto, TMsgDlgType::Error, mbOK);
         if (MemoEmpresa->isEnabled()) MemoEmpresa->setFocus();

@@ -17,8 +17,8 @@ namespace korvo {
 class TF_ExportacaoEFD : public TF_ExportacaoEFD318 {
     Q_OBJECT
 public:
-    explicit TF_ExportacaoEFD(QWidget* AOwner, const TCatalogoEFD& catalogo = CatalogoEFD("003"),
-                              const char* nomeJanela = "F_ExportacaoEFD");
+    // The window of a first layout's row, as the dispatcher hands it over.
+    TF_ExportacaoEFD(QWidget* AOwner, const TLeiauteEFD& leiaute);
 
     QWidget* pnlEntrada;
     QLabel* Label1;  // "Empresa"

@@ -41,8 +41,8 @@ TColumn Coluna(const char* campo, const char* titulo, int largura)
 
 } // namespace
 
-TF_ExportacaoEFD202::TF_ExportacaoEFD202(QWidget* AOwner)
-    : TF_ExportacaoEFD(AOwner, CatalogoEFD("002"), LinhaLeiauteEFD("002").NomeJanela.c_str())
+TF_ExportacaoEFD202::TF_ExportacaoEFD202(QWidget* AOwner, const TLeiauteEFD& leiaute)
+    : TF_ExportacaoEFD(AOwner, leiaute)
 {
     // The editor's grid, buttons and inclusion option are not this window's.
     editor_ = std::make_unique<QWidget>();

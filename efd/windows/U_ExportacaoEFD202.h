@@ -9,7 +9,7 @@ namespace korvo {
 class TF_ExportacaoEFD202 : public TF_ExportacaoEFD {
     Q_OBJECT
 public:
-    explicit TF_ExportacaoEFD202(QWidget* AOwner);
+    TF_ExportacaoEFD202(QWidget* AOwner, const TLeiauteEFD& leiaute);
 
     // The initial mark of the items: "Marcar Todos", "Desmarcar Todos".
     TRadioGroup* cxRadioGroup2;

@@ -8,7 +8,7 @@ namespace korvo {
 class TF_ExportacaoEFD203 : public TF_ExportacaoEFD {
     Q_OBJECT
 public:
-    explicit TF_ExportacaoEFD203(QWidget* AOwner);
+    TF_ExportacaoEFD203(QWidget* AOwner, const TLeiauteEFD& leiaute);
 };
 
 // The window while the dispatcher shows it; null otherwise.

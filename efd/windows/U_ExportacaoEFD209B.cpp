@@ -5,10 +5,9 @@ namespace korvo {
 TF_ExportacaoEFD209B* F_ExportacaoEFD209B = nullptr;
 
 TF_ExportacaoEFD209B::TF_ExportacaoEFD209B(QWidget* AOwner, int CodigoEmpresa, int IdApuracao, TDateTime dataInicial, TDateTime dataFinal,
-                                                       const std::string& caminhoArquivo)
+                                                       const std::string& caminhoArquivo, const TLeiauteEFD& leiaute)
     : TF_ExportacaoEFD318(AOwner, CodigoEmpresa, IdApuracao, 0, dataInicial, dataFinal, caminhoArquivo,
-                          Variant(), CatalogoEFD("006"),
-                          LinhaLeiauteEFD("006").NomeJanela.c_str())
+                          Variant(), CatalogoEFD(leiaute.Codigo), leiaute.NomeJanela.c_str())
 {
 }
 

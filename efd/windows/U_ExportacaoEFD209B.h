@@ -10,7 +10,7 @@ class TF_ExportacaoEFD209B : public TF_ExportacaoEFD318 {
     Q_OBJECT
 public:
     TF_ExportacaoEFD209B(QWidget* AOwner, int CodigoEmpresa, int IdApuracao, TDateTime dataInicial, TDateTime dataFinal,
-                        const std::string& caminhoArquivo);
+                        const std::string& caminhoArquivo, const TLeiauteEFD& leiaute);
 };
 
 // The window while the dispatcher shows it; null otherwise.

@@ -5,10 +5,10 @@ namespace korvo {
 TF_ExportacaoEFD211* F_ExportacaoEFD211 = nullptr;
 
 TF_ExportacaoEFD211::TF_ExportacaoEFD211(QWidget* AOwner, int CodigoEmpresa, int IdApuracao, int geraBloco1010, TDateTime dataInicial,
-                                                     TDateTime dataFinal, const std::string& caminhoArquivo)
+                                                     TDateTime dataFinal, const std::string& caminhoArquivo,
+                                         const TLeiauteEFD& leiaute)
     : TF_ExportacaoEFD318(AOwner, CodigoEmpresa, IdApuracao, geraBloco1010, dataInicial, dataFinal, caminhoArquivo,
-                          Variant(), CatalogoEFD("007"),
-                          LinhaLeiauteEFD("007").NomeJanela.c_str())
+                          Variant(), CatalogoEFD(leiaute.Codigo), leiaute.NomeJanela.c_str())
 {
 }
 

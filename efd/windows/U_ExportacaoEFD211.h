@@ -10,7 +10,7 @@ class TF_ExportacaoEFD211 : public TF_ExportacaoEFD318 {
     Q_OBJECT
 public:
     TF_ExportacaoEFD211(QWidget* AOwner, int CodigoEmpresa, int IdApuracao, int geraBloco1010, TDateTime dataInicial,
-                        TDateTime dataFinal, const std::string& caminhoArquivo);
+                        TDateTime dataFinal, const std::string& caminhoArquivo, const TLeiauteEFD& leiaute);
 };
 
 // The window while the dispatcher shows it; null otherwise.

@@ -5,10 +5,10 @@ namespace korvo {
 TF_ExportacaoEFD214* F_ExportacaoEFD214 = nullptr;
 
 TF_ExportacaoEFD214::TF_ExportacaoEFD214(QWidget* AOwner, int CodigoEmpresa, int IdApuracao, int geraBloco1010, TDateTime dataInicial,
-                                                     TDateTime dataFinal, const std::string& caminhoArquivo, const Variant& contaContabil)
+                                                     TDateTime dataFinal, const std::string& caminhoArquivo, const Variant& contaContabil,
+                                         const TLeiauteEFD& leiaute)
     : TF_ExportacaoEFD318(AOwner, CodigoEmpresa, IdApuracao, geraBloco1010, dataInicial, dataFinal, caminhoArquivo,
-                          contaContabil, CatalogoEFD("009"),
-                          LinhaLeiauteEFD("009").NomeJanela.c_str())
+                          contaContabil, CatalogoEFD(leiaute.Codigo), leiaute.NomeJanela.c_str())
 {
 }
 

@@ -6,9 +6,10 @@ TF_ExportacaoEFD301* F_ExportacaoEFD301 = nullptr;
 
 TF_ExportacaoEFD301::TF_ExportacaoEFD301(QWidget* AOwner, int CodigoEmpresa, int IdApuracao, int geraBloco1010,
                                          TDateTime dataInicial, TDateTime dataFinal,
-                                         const std::string& caminhoArquivo, const Variant& contaContabil)
+                                         const std::string& caminhoArquivo, const Variant& contaContabil,
+                                         const TLeiauteEFD& leiaute)
     : TF_ExportacaoEFD318(AOwner, CodigoEmpresa, IdApuracao, geraBloco1010, dataInicial, dataFinal, caminhoArquivo,
-                          contaContabil, CatalogoEFD("013"), LinhaLeiauteEFD("013").NomeJanela.c_str())
+                          contaContabil, CatalogoEFD(leiaute.Codigo), leiaute.NomeJanela.c_str())
 {
 }
 

@@ -9,7 +9,8 @@ class TF_ExportacaoEFD301 : public TF_ExportacaoEFD318 {
     Q_OBJECT
 public:
     TF_ExportacaoEFD301(QWidget* AOwner, int CodigoEmpresa, int IdApuracao, int geraBloco1010, TDateTime dataInicial,
-                        TDateTime dataFinal, const std::string& caminhoArquivo, const Variant& contaContabil);
+                        TDateTime dataFinal, const std::string& caminhoArquivo, const Variant& contaContabil,
+                        const TLeiauteEFD& leiaute);
 };
 
 // The window while the dispatcher shows it; null otherwise.

@@ -6,9 +6,10 @@ const TCatalogoEFD& CatalogoEFD018() { return CatalogoEFD("018"); }
 
 TF_ExportacaoEFD316::TF_ExportacaoEFD316(QWidget* AOwner, int CodigoEmpresa, int IdApuracao, int geraBloco1010,
                                          TDateTime dataInicial, TDateTime dataFinal,
-                                         const std::string& caminhoArquivo, const Variant& contaContabil)
+                                         const std::string& caminhoArquivo, const Variant& contaContabil,
+                                         const TLeiauteEFD& leiaute)
     : TF_ExportacaoEFD318(AOwner, CodigoEmpresa, IdApuracao, geraBloco1010, dataInicial, dataFinal, caminhoArquivo,
-                          contaContabil, CatalogoEFD018(), "F_ExportacaoEFD316")
+                          contaContabil, CatalogoEFD(leiaute.Codigo), leiaute.NomeJanela.c_str())
 {
 }
 

@@ -12,7 +12,8 @@ class TF_ExportacaoEFD316 : public TF_ExportacaoEFD318 {
     Q_OBJECT
 public:
     TF_ExportacaoEFD316(QWidget* AOwner, int CodigoEmpresa, int IdApuracao, int geraBloco1010, TDateTime dataInicial,
-                        TDateTime dataFinal, const std::string& caminhoArquivo, const Variant& contaContabil);
+                        TDateTime dataFinal, const std::string& caminhoArquivo, const Variant& contaContabil,
+                        const TLeiauteEFD& leiaute);
 };
 
 } // namespace korvo

@@ -79,6 +79,15 @@ TF_ExportacaoEFD318::TF_ExportacaoEFD318(QWidget* AOwner, int CodigoEmpresa, int
 TF_ExportacaoEFD318::TF_ExportacaoEFD318(QWidget* AOwner, int CodigoEmpresa, int IdApuracao, int geraBloco1010,
                                          TDateTime dataInicial, TDateTime dataFinal,
                                          const std::string& caminhoArquivo, const Variant& contaContabil,
+                                         const TLeiauteEFD& leiaute)
+    : TF_ExportacaoEFD318(AOwner, CodigoEmpresa, IdApuracao, geraBloco1010, dataInicial, dataFinal, caminhoArquivo,
+                          contaContabil, CatalogoEFD(leiaute.Codigo), leiaute.NomeJanela.c_str())
+{
+}
+
+TF_ExportacaoEFD318::TF_ExportacaoEFD318(QWidget* AOwner, int CodigoEmpresa, int IdApuracao, int geraBloco1010,
+                                         TDateTime dataInicial, TDateTime dataFinal,
+                                         const std::string& caminhoArquivo, const Variant& contaContabil,
                                          std::unique_ptr<TGeradorEFD> gerador, const char* nomeJanela)
     : TF_Print_Form5(AOwner, nomeJanela), gerador_(std::move(gerador))
 {
@@ -585,6 +594,19 @@ void TF_ExportacaoEFD318::LerOpcoes()
     }
 }
 
+void TF_ExportacaoEFD318::ConferePeriodo(TDateTime inicio, TDateTime fim) const
+{
+    const auto dia = [](TDateTime data) {
+        const TDateParts p = DecodeDate(data);
+        return p.year * 10000 + p.month * 100 + p.day;
+    };
+    const std::string aviso = Leiaute().PeriodoRecusado(dia(inicio), dia(fim));
+    if (!aviso.empty()) {
+        MessageDlg(aviso, TMsgDlgType::Warning, mbOK);
+        Abort();
+    }
+}
+
 void TF_ExportacaoEFD318::B_ImprimeClick(QObject* Sender)
 {
     TF_Print_Form5::B_ImprimeClick(Sender);
@@ -592,6 +614,7 @@ void TF_ExportacaoEFD318::B_ImprimeClick(QObject* Sender)
     ConfereTabelaPreco();
     b_AdicionaProduto->setEnabled(false);
     b_ExcluiProduto->setEnabled(false);
+    ConferePeriodo(v_DataInicial, v_DataFinal);
     if (Leiaute().TabelaPrecoDaEntrada) nSeq_TabelaPreco = 0;  // the run takes the entry's table again
     LerOpcoes();
     GerarComMensagens(*gerador_, this, RB_Inscricao);

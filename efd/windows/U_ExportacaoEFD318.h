@@ -44,6 +44,10 @@ public:
                         TDateTime dataFinal, const std::string& caminhoArquivo, const Variant& contaContabil,
                         const TCatalogoEFD& catalogo = CatalogoEFD019(),
                         const char* nomeJanela = "F_ExportacaoEFD318");
+    // The window of a layout's row, as the dispatcher hands it over.
+    TF_ExportacaoEFD318(QWidget* AOwner, int CodigoEmpresa, int IdApuracao, int geraBloco1010, TDateTime dataInicial,
+                        TDateTime dataFinal, const std::string& caminhoArquivo, const Variant& contaContabil,
+                        const TLeiauteEFD& leiaute);
     // The window over a generator of its own kind (the staged one, a test's).
     TF_ExportacaoEFD318(QWidget* AOwner, int CodigoEmpresa, int IdApuracao, int geraBloco1010, TDateTime dataInicial,
                         TDateTime dataFinal, const std::string& caminhoArquivo, const Variant& contaContabil,
@@ -159,6 +163,8 @@ protected:
 
     // The window colour of an open input, the menu colour of a locked one.
     static void Cor(QWidget* w, bool janela);
+    // A period outside the layout row's dates stops the run with the row's warning.
+    void ConferePeriodo(TDateTime inicio, TDateTime fim) const;
 
 private:
     void CriaOpcoes();

@@ -12,6 +12,10 @@ public:
                            TDateTime dataInicial, TDateTime dataFinal, const std::string& caminhoArquivo,
                            const Variant& contaContabil, const TCatalogoEFD& catalogo = CatalogoEFD019Etapas(),
                            const char* nomeJanela = "F_ExportacaoEFD318_V2");
+    // The staged window of a layout's row, as the dispatcher hands it over.
+    TF_ExportacaoEFD318_V2(QWidget* AOwner, int CodigoEmpresa, int IdApuracao, int geraBloco1010,
+                           TDateTime dataInicial, TDateTime dataFinal, const std::string& caminhoArquivo,
+                           const Variant& contaContabil, const TLeiauteEFD& leiaute);
     TGeradorEFDEtapas& GeradorEtapas() { return static_cast<TGeradorEFDEtapas&>(Gerador()); }
 };
 

@@ -20,6 +20,7 @@
 #include "efd/windows/U_ExportacaoEFD316.h"
 #include "efd/windows/U_ExportacaoEFD318.h"
 #include "efd/windows/U_ExportacaoEFD318_V2.h"
+#include "efd/engine/U_LeiauteEFD.h"
 #include "efd/windows/U_ExportacaoEFD303.h"
 #include "efd/windows/U_ExportacaoEFD306.h"
 #include "efd/windows/U_ExportacaoEFD308.h"
@@ -205,29 +206,29 @@ const std::vector<TJanela>& Janelas()
          }},
         {"F_ExportacaoEFD316", [](TPeriodo& d, const Checa& c) {
              Propria(std::make_unique<TF_ExportacaoEFD316>(&d, 1, 2, 0, StrToDate("01/11/2025"), StrToDate("30/11/2025"),
-                                                           testing::TempDir() + "efd.txt", Variant()),
+                                                           testing::TempDir() + "efd.txt", Variant(), LinhaLeiauteEFD("018")),
                      "F_ExportacaoEFD316", c);
          }},
         {"F_ExportacaoEFD303", [](TPeriodo& d, const Checa& c) {
              Propria(std::make_unique<TF_ExportacaoEFD303>(&d, 1, 2, 0, StrToDate("01/11/2025"), StrToDate("30/11/2025"),
-                                                           testing::TempDir() + "efd.txt", Variant()),
+                                                           testing::TempDir() + "efd.txt", Variant(), LinhaLeiauteEFD("014")),
                      "F_ExportacaoEFD303", c);
          }},
         {"F_ExportacaoEFD306", [](TPeriodo& d, const Checa& c) {
              Propria(std::make_unique<TF_ExportacaoEFD306>(&d, 1, 2, 0, StrToDate("01/11/2025"), StrToDate("30/11/2025"),
-                                                           testing::TempDir() + "efd.txt", Variant()),
+                                                           testing::TempDir() + "efd.txt", Variant(), LinhaLeiauteEFD("015")),
                      "F_ExportacaoEFD306", c);
          }},
         {"F_ExportacaoEFD308", [](TPeriodo& d, const Checa& c) {
              Propria(std::make_unique<TF_ExportacaoEFD308>(&d, 1, 2, 0, StrToDate("01/11/2025"), StrToDate("30/11/2025"),
-                                                           testing::TempDir() + "efd.txt", Variant()),
+                                                           testing::TempDir() + "efd.txt", Variant(), LinhaLeiauteEFD("016")),
                      "F_ExportacaoEFD308", c);
          }},
         // block H on: the editor open, the value basis and where H010 comes from shown
         {"F_ExportacaoEFD308 com Bloco H", [](TPeriodo& d, const Checa& c) {
              auto w = std::make_unique<TF_ExportacaoEFD308>(&d, 1, 2, 0, StrToDate("01/11/2025"),
                                                             StrToDate("30/11/2025"), testing::TempDir() + "efd.txt",
-                                                            Variant());
+                                                            Variant(), LinhaLeiauteEFD("016"));
              w->Show();
              Application().ProcessMessages();
              w->CheckBox2->click();

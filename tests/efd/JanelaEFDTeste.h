@@ -4,6 +4,7 @@
 // the run under the test's temporary folder.
 #include "efd/windows/U_ExportacaoEFD318.h"
 #include "support/PgTest.h"
+#include "NovembroDoDemo.h"
 #include "ui/Application.h"
 #include "ui/Controls.h"
 #include "ui/Dialogs.h"
@@ -59,11 +60,21 @@ protected:
         DialogService::Instance().QueueAnswer(resposta);
         w.SpeedButton1Click(nullptr);
     }
+    // The demo moved, from where it is, into the period of a layout (its November, June for
+    // "005"); the month it is now in.
+    TMesDoDemo NoPeriodoDe(const std::string& codigo)
+    {
+        const TMesDoDemo m = MesNoLeiaute(codigo);
+        RecuaDemoDe(Conn(), mes_, m);
+        mes_ = m;
+        return m;
+    }
     std::string caminho;
     std::vector<std::string> erros;
 
 private:
     std::string prefixo_;
+    TMesDoDemo mes_{2025, 11};
 };
 
 } // namespace korvo::test

@@ -17,8 +17,8 @@ inline void NovembroDoDemo(TGeradorEFD& g, const std::string& caminho, int idApu
     g.Entrada.CaminhoArquivo = caminho;
 }
 
-// The whole demo database moved back `anos` years and `meses` months, as if
-// the demo had been typed then: every date and timestamp, the years and
+// The whole demo database moved back `anos` years and `meses` months (forward
+// when negative), as if the demo had been typed then: every date and timestamp, the years and
 // months of the assessments, and the year and month of the access keys with
 // their check digit. The layout dates table stays: its dates are the authority's.
 inline void RecuaDemo(PGconn* conn, int anos, int meses = 0)
@@ -34,8 +34,8 @@ inline void RecuaDemo(PGconn* conn, int anos, int meses = 0)
          "    base := substr(chave, 1, 2) || lpad((aamm / 12)::text, 2, '0') || lpad((aamm % 12 + 1)::text, 2, '0')\n"
          "            || substr(chave, 7, 37);\n"
          "  ELSE\n"
-         "    base := substr(chave, 1, 2) || lpad(((substr(chave, 3, 2)::integer - (meses + 1) / 12) % 100 + 100) % 100\n"
-         "            ::text, 2, '0') || substr(chave, 5, 39);\n"
+         "    base := substr(chave, 1, 2) || lpad(((substr(chave, 3, 2)::integer - floor((meses + 1) / 12.0)::integer) % 100\n"
+         "            + 100) % 100 ::text, 2, '0') || substr(chave, 5, 39);\n"
          "  END IF;\n"
          "  FOR i IN REVERSE 43..1 LOOP\n"
          "    soma := soma + substr(base, i, 1)::integer * peso;\n"
@@ -52,9 +52,9 @@ inline void RecuaDemo(PGconn* conn, int anos, int meses = 0)
          "      WHEN c.data_type IN ('date', 'timestamp without time zone', 'timestamp with time zone')\n"
          "        THEN format('%1$I = %1$I - make_interval(months => $1)', c.column_name)\n"
          "      WHEN c.column_name = 'ano' AND m.column_name IS NOT NULL\n"
-         "        THEN 'ano = CASE WHEN mes IS NULL THEN ano - ($1 + 1) / 12 ELSE floor((ano * 12 + mes - 1 - $1) / 12.0) END, '\n"
+         "        THEN 'ano = CASE WHEN mes IS NULL THEN ano - floor(($1 + 1) / 12.0) ELSE floor((ano * 12 + mes - 1 - $1) / 12.0) END, '\n"
          "             'mes = CASE WHEN ano IS NULL OR mes IS NULL THEN mes ELSE mod(mod(ano * 12 + mes - 1 - $1, 12) + 12, 12) + 1 END'\n"
-         "      WHEN c.column_name = 'ano' THEN 'ano = ano - ($1 + 1) / 12'\n"
+         "      WHEN c.column_name = 'ano' THEN 'ano = ano - floor(($1 + 1) / 12.0)'\n"
          "      WHEN c.column_name = 'mes' THEN NULL\n"
          "      ELSE format('%1$I = CASE WHEN %1$I ~ ''^[0-9]{44}$'' THEN pg_temp.chave_recuada(%1$I, $1) "
          "ELSE %1$I END', c.column_name) END, ', ') sets\n"
@@ -71,6 +71,33 @@ inline void RecuaDemo(PGconn* conn, int anos, int meses = 0)
          "  END LOOP;\n"
          "END $f$");
     Exec(conn, "SELECT pg_temp.recua_demo(" + std::to_string(anos * 12 + meses) + ")");
+}
+
+// A month of the demo: its year and month.
+struct TMesDoDemo {
+    int ano, mes;
+};
+
+// The month of a layout's period the demo's November moves to: November of
+// the layout's year, June of 2012 for "005" (the first half of that year).
+inline TMesDoDemo MesNoLeiaute(const std::string& codigo)
+{
+    if (codigo == "005") return {2012, 6};
+    const int n = std::stoi(codigo);
+    return {n < 5 ? 2007 + n : 2006 + n, 11};
+}
+
+// The whole demo moved from one of its months to another.
+inline void RecuaDemoDe(PGconn* conn, TMesDoDemo de, TMesDoDemo para)
+{
+    RecuaDemo(conn, 0, (de.ano * 12 + de.mes) - (para.ano * 12 + para.mes));
+}
+
+// The first and last day of a month.
+inline TDateTime PrimeiroDia(TMesDoDemo m) { return EncodeDate(m.ano, m.mes, 1); }
+inline TDateTime UltimoDia(TMesDoDemo m)
+{
+    return m.mes == 12 ? EncodeDate(m.ano, 12, 31) : EncodeDate(m.ano, m.mes + 1, 1) - 1.0;
 }
 
 } // namespace korvo::test

@@ -12,7 +12,11 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+#include <cstdio>
+#include <filesystem>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 using namespace korvo;
 
@@ -72,7 +76,42 @@ TEST_F(DespachoEFD, EveryRowOpensTheWindowItNames)
             EXPECT_EQ(TForm::PendingModalScripts(), 0u);
         }
     }
-    EXPECT_THROW(AbreJanelaEFDPorNome("F_ExportacaoEFD999", nullptr, e), std::logic_error);
+    EXPECT_THROW(AbreJanelaEFDPorNome("F_ExportacaoEFD999", nullptr, e, LinhaLeiauteEFD("019")), std::logic_error);
+    EXPECT_TRUE(erros.empty()) << erros.front();
+}
+
+// Every layout's window, opened by the dispatcher for a period outside its
+// row's dates (the month before its first one, and the month after its last),
+// refuses the run with the row's warning and writes no file.
+TEST_F(DespachoEFD, EveryLayoutsWindowRefusesAPeriodOutsideItsDates)
+{
+    const std::string caminho = ::testing::TempDir() + "/despacho_periodo_" + DbName() + ".txt";
+    std::remove(caminho.c_str());
+    const auto data = [](int aaaammdd) { return EncodeDate(aaaammdd / 10000, aaaammdd / 100 % 100, aaaammdd % 100); };
+    for (const TLeiauteEFD& l : LeiautesEFD()) {
+        std::vector<std::pair<TDateTime, std::string>> fora = {{data(l.PeriodoDesde) - 1.0, l.AvisoAntesDoPeriodo}};
+        if (l.PeriodoAte) fora.push_back({data(l.PeriodoAte) + 1.0, l.AvisoDepoisDoPeriodo});
+        for (const auto& [dia, aviso] : fora) {
+            SCOPED_TRACE(l.Codigo + " " + DateToStr(dia));
+            ASSERT_EQ(aviso.rfind("Período não permitido nesta versão. ", 0), 0u) << aviso;
+            TEntradaEFD e;
+            e.CodigoEmpresa = 1;
+            e.IdApuracaoIcms = 2;
+            e.DataInicial = dia;
+            e.DataFinal = dia;
+            e.CaminhoArquivo = caminho;
+            std::vector<std::string> mensagens;
+            TForm::QueueModalScript([&](TForm& f) {
+                DialogService::Instance().Reset();
+                if (auto* w = dynamic_cast<TF_ExportacaoEFD318*>(&f)) w->B_Imprime->click();
+                for (const ShownDialog& d : DialogService::Instance().Shown()) mensagens.push_back(d.text);
+                f.close();
+            });
+            EXPECT_FALSE((*GeradorEFD(l.Codigo))(nullptr, e));
+            EXPECT_EQ(mensagens, std::vector<std::string>{aviso});
+            EXPECT_FALSE(std::filesystem::exists(caminho));
+        }
+    }
     EXPECT_TRUE(erros.empty()) << erros.front();
 }
 

@@ -258,20 +258,7 @@ TEST_F(EfdDoDemo, NovemberFromThePeriodListToAFileTheValidatorAccepts)
     ConfereArquivo(LeArquivo(caminho), "019");
 }
 
-// A layout code and the month of its period the demo's November moves to.
-struct MesDoLeiaute {
-    const char* codigo;
-    int ano, mes;
-};
-const MesDoLeiaute kMesesDosLeiautes[] = {
-    {"002", 2009, 11}, {"003", 2010, 11}, {"004", 2011, 11}, {"005", 2012, 6},  {"006", 2012, 11}, {"007", 2013, 11},
-    {"008", 2014, 11}, {"009", 2015, 11}, {"010", 2016, 11}, {"011", 2017, 11}, {"012", 2018, 11}, {"013", 2019, 11},
-    {"014", 2020, 11}, {"015", 2021, 11}, {"016", 2022, 11}, {"017", 2023, 11}, {"018", 2024, 11},
-};
-
-void PrintTo(const MesDoLeiaute& m, std::ostream* os) { *os << m.codigo << " " << m.mes << "/" << m.ano; }
-
-class EfdDoDemoNoLeiaute : public EfdDoDemo, public ::testing::WithParamInterface<MesDoLeiaute> {};
+class EfdDoDemoNoLeiaute : public EfdDoDemo, public ::testing::WithParamInterface<std::string> {};
 
 // The demo moved back into each layout's period (its November, June of 2012
 // for "005"), then the same road: the period list, "Apurar", the payment
@@ -279,9 +266,10 @@ class EfdDoDemoNoLeiaute : public EfdDoDemo, public ::testing::WithParamInterfac
 // Each file is left in build/e2e and read as the validator reads it.
 TEST_P(EfdDoDemoNoLeiaute, TheMovedMonthThroughTheWindowOfItsLayout)
 {
-    const MesDoLeiaute& p = GetParam();
-    Arquivo(std::string("efd-") + p.codigo + "-demo.txt");
-    test::RecuaDemo(Conn(), 2025 - p.ano, 11 - p.mes);
+    const std::string codigo = GetParam();
+    const test::TMesDoDemo p = test::MesNoLeiaute(codigo);
+    Arquivo("efd-" + codigo + "-demo.txt");
+    test::RecuaDemoDe(Conn(), {2025, 11}, p);
     const std::string mes = (p.mes < 10 ? "0" : "") + std::to_string(p.mes) + "/" + std::to_string(p.ano);
     const std::string seguinte = p.mes == 12 ? "01/" + std::to_string(p.ano + 1)
                                              : (p.mes < 9 ? "0" : "") + std::to_string(p.mes + 1) + "/" + std::to_string(p.ano);
@@ -290,7 +278,7 @@ TEST_P(EfdDoDemoNoLeiaute, TheMovedMonthThroughTheWindowOfItsLayout)
     ASSERT_TRUE(erros.empty()) << erros.front();
     VaiPara(2);
     EXPECT_EQ(DateToStr(Periodo().FieldByName("DATA_INICIAL").AsDateTime()), "01/" + mes);
-    ASSERT_EQ(Periodo().FieldByName("VERSAO_EFD").AsString(), p.codigo);
+    ASSERT_EQ(Periodo().FieldByName("VERSAO_EFD").AsString(), codigo);
 
     bool gerado = false;
     std::string aberta;
@@ -300,7 +288,7 @@ TEST_P(EfdDoDemoNoLeiaute, TheMovedMonthThroughTheWindowOfItsLayout)
         GeraPelaAbaEFD<TF_ExportacaoEFD318>(d, gerado, &aberta);
     });
     EXPECT_TRUE(erros.empty()) << erros.front();
-    EXPECT_EQ(aberta, LinhaLeiauteEFD(p.codigo).NomeJanela);
+    EXPECT_EQ(aberta, LinhaLeiauteEFD(codigo).NomeJanela);
     const auto m = Mensagens();
     std::string mostradas;
     for (const auto& t : m) mostradas += "\n  " + t;
@@ -311,8 +299,8 @@ TEST_P(EfdDoDemoNoLeiaute, TheMovedMonthThroughTheWindowOfItsLayout)
               "t|t|t");
     ASSERT_TRUE(fs::exists(caminho));
     const std::string bruto = LeArquivo(caminho);
-    ConfereArquivo(bruto, p.codigo);
-    const test::TConferenciaEFD c = test::ConfereEFD(bruto, p.codigo);
+    ConfereArquivo(bruto, codigo);
+    const test::TConferenciaEFD c = test::ConfereEFD(bruto, codigo);
     ASSERT_FALSE(c.Linhas().empty());
     EXPECT_EQ(c.Linhas().front().Campo(4), "01" + mes.substr(0, 2) + mes.substr(3));  // DT_INI
     // The month's NF-e keys carry its year and month, and their check digit.
@@ -334,8 +322,17 @@ TEST_P(EfdDoDemoNoLeiaute, TheMovedMonthThroughTheWindowOfItsLayout)
     EXPECT_GT(chaves, 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Leiautes, EfdDoDemoNoLeiaute, ::testing::ValuesIn(kMesesDosLeiautes),
-                         [](const ::testing::TestParamInfo<MesDoLeiaute>& i) { return std::string("L") + i.param.codigo; });
+// Every layout code but the newest, whose November the demo is.
+std::vector<std::string> LeiautesAnteriores()
+{
+    std::vector<std::string> r;
+    for (const TLeiauteEFD& l : LeiautesEFD()) r.push_back(l.Codigo);
+    r.pop_back();
+    return r;
+}
+
+INSTANTIATE_TEST_SUITE_P(Leiautes, EfdDoDemoNoLeiaute, ::testing::ValuesIn(LeiautesAnteriores()),
+                         [](const ::testing::TestParamInfo<std::string>& i) { return "L" + i.param; });
 
 // Every entity's code differs from its id: each record names its participant
 // by the code that 0150 declares (block K on).

@@ -73,7 +73,7 @@ TEST(LeiautesEFD, TheRowsOfTheFirstLayouts)
         EXPECT_EQ(l.AlturaComGrade, l.Desde("009") ? 657 : 621) << l.Codigo;
         EXPECT_FALSE(l.AuditaEmpresaDoArquivo) << l.Codigo;
         EXPECT_TRUE(l.ValidaSerieC400) << l.Codigo;
-        EXPECT_EQ(l.PeriodoRecusado(20000101, 20301231), "") << l.Codigo;
+        EXPECT_NE(l.PeriodoRecusado(20000101, 20301231), "") << l.Codigo;  // each takes its own period alone
     }
     EXPECT_EQ(LeiautesEFD().front().Codigo, "002");
 }

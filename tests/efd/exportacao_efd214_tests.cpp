@@ -27,6 +27,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,14 +38,16 @@ namespace {
 const TDateTime kInicio = EncodeDate(2025, 11, 1);
 const TDateTime kFim = EncodeDate(2025, 11, 30);
 
-// Each window with the inputs of its version.
-std::unique_ptr<TF_ExportacaoEFD318> Janela(const std::string& codigo, const std::string& caminho)
+// Each window with the inputs of its version, for the demo's November or the month given.
+std::unique_ptr<TF_ExportacaoEFD318> Janela(const std::string& codigo, const std::string& caminho,
+                                            std::optional<test::TMesDoDemo> mes = {})
 {
-    if (codigo == "005") return std::make_unique<TF_ExportacaoEFD204B>(nullptr, 1, 2, kInicio, kFim, caminho);
-    if (codigo == "006") return std::make_unique<TF_ExportacaoEFD209B>(nullptr, 1, 2, kInicio, kFim, caminho);
-    if (codigo == "007") return std::make_unique<TF_ExportacaoEFD211>(nullptr, 1, 2, 1, kInicio, kFim, caminho);
-    if (codigo == "008") return std::make_unique<TF_ExportacaoEFD213>(nullptr, 1, 2, 1, kInicio, kFim, caminho, Variant());
-    return std::make_unique<TF_ExportacaoEFD214>(nullptr, 1, 2, 1, kInicio, kFim, caminho, Variant());
+    const TDateTime inicio = mes ? test::PrimeiroDia(*mes) : kInicio, fim = mes ? test::UltimoDia(*mes) : kFim;
+    if (codigo == "005") return std::make_unique<TF_ExportacaoEFD204B>(nullptr, 1, 2, inicio, fim, caminho, LinhaLeiauteEFD(codigo));
+    if (codigo == "006") return std::make_unique<TF_ExportacaoEFD209B>(nullptr, 1, 2, inicio, fim, caminho, LinhaLeiauteEFD(codigo));
+    if (codigo == "007") return std::make_unique<TF_ExportacaoEFD211>(nullptr, 1, 2, 1, inicio, fim, caminho, LinhaLeiauteEFD(codigo));
+    if (codigo == "008") return std::make_unique<TF_ExportacaoEFD213>(nullptr, 1, 2, 1, inicio, fim, caminho, Variant(), LinhaLeiauteEFD(codigo));
+    return std::make_unique<TF_ExportacaoEFD214>(nullptr, 1, 2, 1, inicio, fim, caminho, Variant(), LinhaLeiauteEFD(codigo));
 }
 
 class JanelasEFD214 : public korvo::test::JanelaEFDTeste {
@@ -121,16 +124,17 @@ TEST_F(JanelasEFD214, TheControlsFollowTheLayoutsRow)
 // the other blocks' frames, H005 without MOT_INV in 2.0.4B, H010 with
 // VL_ITEM_IR in 2.0.14 only, no block K for a period without it, no block B or
 // DIFAL lines, 1010 from 2.0.9B (and no reminder to fill it in the
-// validator); it passes the content check.
+// validator); it passes the content check. The demo is moved into each
+// layout's period first: a window refuses any other.
 TEST_F(JanelasEFD214, EachCodeWritesItsBlocks)
 {
     // The month's IPI as the period window stores it.
     Exec("UPDATE korvo_fis.apuracao_ipi SET saldo_credor_periodo_anterior = 30, valor_saida = 3098, "
          "valor_entrada = 2489, saldo_credor_transportar = 0, imposto_recolher = 574 WHERE id_apuracao_ipi = 2");
-    for (const char* codigo : {"005", "006", "007", "008", "009"}) {
+    for (const char* codigo : {"009", "008", "007", "006", "005"}) {
         SCOPED_TRACE(codigo);
         std::remove(caminho.c_str());
-        auto w = Janela(codigo, caminho);
+        auto w = Janela(codigo, caminho, NoPeriodoDe(codigo));
         ComBlocoH(*w);
         w->chkRegistroH010->setChecked(false);  // the system's values
         DialogService::Instance().Reset();

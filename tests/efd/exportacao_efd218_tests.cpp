@@ -27,6 +27,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,13 +38,15 @@ namespace {
 const TDateTime kInicio = EncodeDate(2025, 11, 1);
 const TDateTime kFim = EncodeDate(2025, 11, 30);
 
+// Each window, for the demo's November or the month given.
 std::unique_ptr<TF_ExportacaoEFD318> Janela(const std::string& codigo, const std::string& caminho,
-                                            const Variant& conta = Variant())
+                                            const Variant& conta = Variant(), std::optional<test::TMesDoDemo> mes = {})
 {
-    if (codigo == "010") return std::make_unique<TF_ExportacaoEFD218>(nullptr, 1, 2, 1, kInicio, kFim, caminho, conta);
-    if (codigo == "011") return std::make_unique<TF_ExportacaoEFD219>(nullptr, 1, 2, 1, kInicio, kFim, caminho, conta);
-    if (codigo == "012") return std::make_unique<TF_ExportacaoEFD221>(nullptr, 1, 2, 1, kInicio, kFim, caminho, conta);
-    return std::make_unique<TF_ExportacaoEFD301>(nullptr, 1, 2, 1, kInicio, kFim, caminho, conta);
+    const TDateTime inicio = mes ? test::PrimeiroDia(*mes) : kInicio, fim = mes ? test::UltimoDia(*mes) : kFim;
+    if (codigo == "010") return std::make_unique<TF_ExportacaoEFD218>(nullptr, 1, 2, 1, inicio, fim, caminho, conta, LinhaLeiauteEFD(codigo));
+    if (codigo == "011") return std::make_unique<TF_ExportacaoEFD219>(nullptr, 1, 2, 1, inicio, fim, caminho, conta, LinhaLeiauteEFD(codigo));
+    if (codigo == "012") return std::make_unique<TF_ExportacaoEFD221>(nullptr, 1, 2, 1, inicio, fim, caminho, conta, LinhaLeiauteEFD(codigo));
+    return std::make_unique<TF_ExportacaoEFD301>(nullptr, 1, 2, 1, inicio, fim, caminho, conta, LinhaLeiauteEFD(codigo));
 }
 
 std::vector<std::string> Textos()
@@ -169,7 +172,7 @@ TEST_F(JanelasEFD218, TheStoredInventoryWithOwnershipIn301)
     for (const Caso& k : casos) {
         SCOPED_TRACE(k.codigo);
         Exec("DELETE FROM korvo_fis.inventario_efd");
-        auto w = Janela(k.codigo, caminho);
+        auto w = Janela(k.codigo, caminho, Variant(), NoPeriodoDe(k.codigo));
         ComBlocoH(*w);
         ASSERT_TRUE(w->chkRegistroH010->isChecked());
         EXPECT_THROW(Carrega(*w, 0, mrNo), EAbort);  // refused, silently: nothing stored
@@ -220,7 +223,7 @@ TEST_F(JanelasEFD218, TheAccountOfBlockHIsTakenByItsKey)
     for (const Caso& k : casos) {
         SCOPED_TRACE(std::string(k.codigo) + " " + std::to_string(k.conta));
         std::remove(caminho.c_str());
-        auto w = Janela(k.codigo, caminho, k.conta ? Variant(k.conta) : Variant());
+        auto w = Janela(k.codigo, caminho, k.conta ? Variant(k.conta) : Variant(), NoPeriodoDe(k.codigo));
         ComBlocoH(*w);
         w->chkRegistroH010->setChecked(false);  // the system's values
         if (*k.digitado) {

@@ -39,6 +39,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -57,34 +58,41 @@ struct TJanelaLeiaute {
     const char* legenda;
     const std::type_info& tipo;
     std::function<QWidget*()> global;  // the unit's reference to the shown window
-    std::function<std::unique_ptr<TF_ExportacaoEFD318>(const std::string& caminho, const Variant& conta)> cria;
+    // The window for the demo's November, or for the month given.
+    std::function<std::unique_ptr<TF_ExportacaoEFD318>(const std::string& caminho, const Variant& conta,
+                                                       std::optional<test::TMesDoDemo> mes)>
+        cria;
 };
 
 template <class T>
-std::unique_ptr<TF_ExportacaoEFD318> Cria(const std::string& caminho, const Variant& conta)
+auto Cria(const char* codigo)
 {
-    return std::make_unique<T>(nullptr, 1, 2, 1, kInicio, kFim, caminho, conta);
+    return [codigo](const std::string& caminho, const Variant& conta, std::optional<test::TMesDoDemo> mes) {
+        return std::unique_ptr<TF_ExportacaoEFD318>(std::make_unique<T>(
+            nullptr, 1, 2, 1, mes ? test::PrimeiroDia(*mes) : kInicio, mes ? test::UltimoDia(*mes) : kFim, caminho, conta,
+            LinhaLeiauteEFD(codigo)));
+    };
 }
 
 const std::vector<TJanelaLeiaute>& Familia()
 {
     static const std::vector<TJanelaLeiaute> f = {
         {"010", "F_ExportacaoEFD218", "Escrituração Fiscal Digital - V. 2.0.18", typeid(TF_ExportacaoEFD218),
-         [] { return static_cast<QWidget*>(F_ExportacaoEFD218); }, Cria<TF_ExportacaoEFD218>},
+         [] { return static_cast<QWidget*>(F_ExportacaoEFD218); }, Cria<TF_ExportacaoEFD218>("010")},
         {"011", "F_ExportacaoEFD219", "Escrituração Fiscal Digital - V. 2.0.19", typeid(TF_ExportacaoEFD219),
-         [] { return static_cast<QWidget*>(F_ExportacaoEFD219); }, Cria<TF_ExportacaoEFD219>},
+         [] { return static_cast<QWidget*>(F_ExportacaoEFD219); }, Cria<TF_ExportacaoEFD219>("011")},
         {"012", "F_ExportacaoEFD221", "Escrituração Fiscal Digital - V. 2.0.21", typeid(TF_ExportacaoEFD221),
-         [] { return static_cast<QWidget*>(F_ExportacaoEFD221); }, Cria<TF_ExportacaoEFD221>},
+         [] { return static_cast<QWidget*>(F_ExportacaoEFD221); }, Cria<TF_ExportacaoEFD221>("012")},
         {"013", "F_ExportacaoEFD301", "Escrituração Fiscal Digital - V. 3.0.1", typeid(TF_ExportacaoEFD301),
-         [] { return static_cast<QWidget*>(F_ExportacaoEFD301); }, Cria<TF_ExportacaoEFD301>},
+         [] { return static_cast<QWidget*>(F_ExportacaoEFD301); }, Cria<TF_ExportacaoEFD301>("013")},
         {"014", "F_ExportacaoEFD303", "Escrituração Fiscal Digital - V. 3.0.3", typeid(TF_ExportacaoEFD303),
-         [] { return static_cast<QWidget*>(F_ExportacaoEFD303); }, Cria<TF_ExportacaoEFD303>},
+         [] { return static_cast<QWidget*>(F_ExportacaoEFD303); }, Cria<TF_ExportacaoEFD303>("014")},
         {"015", "F_ExportacaoEFD306", "Escrituração Fiscal Digital - V. 3.0.6", typeid(TF_ExportacaoEFD306),
-         [] { return static_cast<QWidget*>(F_ExportacaoEFD306); }, Cria<TF_ExportacaoEFD306>},
+         [] { return static_cast<QWidget*>(F_ExportacaoEFD306); }, Cria<TF_ExportacaoEFD306>("015")},
         {"016", "F_ExportacaoEFD308", "Escrituração Fiscal Digital - V. 3.0.8", typeid(TF_ExportacaoEFD308),
-         [] { return static_cast<QWidget*>(F_ExportacaoEFD308); }, Cria<TF_ExportacaoEFD308>},
+         [] { return static_cast<QWidget*>(F_ExportacaoEFD308); }, Cria<TF_ExportacaoEFD308>("016")},
         {"017", "F_ExportacaoEFD312", "Escrituração Fiscal Digital - V. 3.1.2", typeid(TF_ExportacaoEFD312),
-         [] { return static_cast<QWidget*>(F_ExportacaoEFD312); }, Cria<TF_ExportacaoEFD312>},
+         [] { return static_cast<QWidget*>(F_ExportacaoEFD312); }, Cria<TF_ExportacaoEFD312>("017")},
     };
     return f;
 }
@@ -196,22 +204,24 @@ TEST_F(JanelasEFD303, EachLayoutCodeOpensItsOwnWindowWithThePeriodsInputs)
     // The windows of "018" and "019" hide it too: no layout gives it an action.
     TF_ExportacaoEFD318 referencia(nullptr, 1, 2, 0, kInicio, kFim, caminho, Variant());
     EXPECT_TRUE(referencia.B_Visualiza->isHidden());
-    TF_ExportacaoEFD316 anterior(nullptr, 1, 2, 0, kInicio, kFim, caminho, Variant());
+    TF_ExportacaoEFD316 anterior(nullptr, 1, 2, 0, kInicio, kFim, caminho, Variant(), LinhaLeiauteEFD("018"));
     EXPECT_TRUE(anterior.B_Visualiza->isHidden());
 }
 
-// A run of each window writes its layout's file; the opener reports it.
+// A run of each window writes its layout's file, the demo moved into its
+// period; the opener reports it.
 TEST_F(JanelasEFD303, EachWindowWritesTheFileOfItsLayout)
 {
     RegistraGeradoresEFD();
     for (const TJanelaLeiaute& j : Familia()) {
         SCOPED_TRACE(j.codigo);
         std::remove(caminho.c_str());
+        const test::TMesDoDemo mes = NoPeriodoDe(j.codigo);
         TEntradaEFD e;
         e.CodigoEmpresa = 1;
         e.IdApuracaoIcms = 2;
-        e.DataInicial = kInicio;
-        e.DataFinal = kFim;
+        e.DataInicial = test::PrimeiroDia(mes);
+        e.DataFinal = test::UltimoDia(mes);
         e.CaminhoArquivo = caminho;
         int registrados = 0;
         e.RegistrarArquivo = [&](const std::string& conteudo) {
@@ -246,10 +256,12 @@ TEST_F(JanelasEFD303, TheOptionsLookupsAndRefusalsAreTheSameInEachWindow)
          "VALUES (50, 12, 'Tabela varejo', 0), (51, 13, 'Tabela cancelada', 1)");
     for (const TJanelaLeiaute& j : Familia()) {
         SCOPED_TRACE(j.codigo);
-        auto w = j.cria(caminho, Variant());
+        const test::TMesDoDemo mes = NoPeriodoDe(j.codigo);  // the run reaches the price table in its period
+        const TDateTime fim = test::UltimoDia(mes);
+        auto w = j.cria(caminho, Variant(), mes);
         EXPECT_EQ(w->width(), 957);
         EXPECT_EQ(w->height(), 340);
-        EXPECT_EQ(w->DataBase(), kFim);  // the constructor's date, emptied by the first show
+        EXPECT_EQ(w->DataBase(), fim);  // the constructor's date, emptied by the first show
         w->Show();
         Processa();
         EXPECT_EQ(w->DataBase(), TDateTime());
@@ -264,7 +276,7 @@ TEST_F(JanelasEFD303, TheOptionsLookupsAndRefusalsAreTheSameInEachWindow)
 
         // Block H on: the period's end comes back, the edit option is on, the editor opens.
         w->CheckBox2->click();
-        EXPECT_EQ(w->DataBase(), kFim);
+        EXPECT_EQ(w->DataBase(), fim);
         EXPECT_TRUE(w->chkRegistroH010->isChecked());
         EXPECT_FALSE(w->GroupBox1->isHidden());
         EXPECT_TRUE(w->chkItensInativos->isEnabled());
@@ -367,7 +379,7 @@ TEST_F(JanelasEFD303, FromTheBlockKDateTheInventoryIsReadOnly)
             SCOPED_TRACE(std::string(j.codigo) + " " + k.vigencia);
             Exec(std::string("UPDATE korvo_fis.empresa SET data_vigencia_bloco_k = ") + k.vigencia +
                  " WHERE codigo_empresa = 1");
-            auto w = j.cria(caminho, Variant());
+            auto w = j.cria(caminho, Variant(), {});
             ComBlocoH(*w);
             EXPECT_EQ(w->chkRegistroH010->isChecked(), !k.bloqueado);
             EXPECT_EQ(w->chkRegistroH010->isEnabled(), !k.bloqueado);
@@ -408,7 +420,7 @@ TEST_F(JanelasEFD303, TheInventoryLoadTakesTheStockOfItsLayoutsCompanies)
         SCOPED_TRACE(codigo);
         for (const TJanelaLeiaute& j : Familia()) {
             if (std::string(j.codigo) != codigo) continue;
-            auto w = j.cria(caminho, Variant());
+            auto w = j.cria(caminho, Variant(), {});
             ComBlocoH(*w);
             Carrega(*w, 0);  // "Valores do Sistema"
             EXPECT_EQ(Scalar(arroz), qtd);
@@ -424,7 +436,7 @@ TEST_F(JanelasEFD303, TheInventoryLoadTakesTheStockOfItsLayoutsCompanies)
 // failed load leaves the stored rows as they were.
 TEST_F(JanelasEFD303, TwoLoadsOfTheSamePeriodRunOneAfterTheOther)
 {
-    auto w = Familia().back().cria(caminho, Variant());
+    auto w = Familia().back().cria(caminho, Variant(), {});
     ComBlocoH(*w);
     Carrega(*w, 0);
     const std::string guardado = Scalar("SELECT string_agg(cod_item || ':' || qtd::text, ',' ORDER BY cod_item) "
@@ -461,7 +473,7 @@ TEST_F(JanelasEFD303, TheContextMenuRemovesOnlyWhileTheRemoveButtonIsEnabled)
     for (const TJanelaLeiaute& j : Familia()) {
         SCOPED_TRACE(j.codigo);
         Exec("DELETE FROM korvo_fis.inventario_efd");
-        auto w = j.cria(caminho, Variant());
+        auto w = j.cria(caminho, Variant(), {});
         ComBlocoH(*w);
         // Before a load the buttons are disabled: neither menu entry acts.
         ASSERT_FALSE(w->b_ExcluiProduto->isEnabled());
@@ -512,15 +524,16 @@ TEST_F(JanelasEFD303, AnEditedInventoryValueReachesH010UnderTheOptionsThatTakeTh
     // The system's value of the rice: 2000 units at the product cost 14.00 of November.
     const double sistema = 14.0, editado = 8.5, quantidade = 2000;
     for (const char* codigo : {"016", "019"}) {
+        const bool de019 = std::string(codigo) == "019";
+        const test::TMesDoDemo mes = NoPeriodoDe(de019 ? "019" : Familia().back().codigo);
         for (const Caso& k : casos) {
             SCOPED_TRACE(std::string(codigo) + " editar " + std::to_string(k.editar) + " opção " +
                          std::to_string(k.opcao));
             Exec("DELETE FROM korvo_fis.inventario_efd");
             std::remove(caminho.c_str());
             std::unique_ptr<TF_ExportacaoEFD318> w =
-                std::string(codigo) == "019"
-                    ? std::make_unique<TF_ExportacaoEFD318>(nullptr, 1, 2, 1, kInicio, kFim, caminho, Variant())
-                    : Familia().back().cria(caminho, Variant());
+                de019 ? std::make_unique<TF_ExportacaoEFD318>(nullptr, 1, 2, 1, kInicio, kFim, caminho, Variant())
+                      : Familia().back().cria(caminho, Variant(), mes);
             ComBlocoH(*w);
             ASSERT_TRUE(w->chkRegistroH010->isChecked());
             Carrega(*w, k.opcao);

@@ -33,9 +33,9 @@ namespace {
 
 std::unique_ptr<TF_ExportacaoEFD> Janela(const std::string& codigo)
 {
-    if (codigo == "002") return std::make_unique<TF_ExportacaoEFD202>(nullptr);
-    if (codigo == "004") return std::make_unique<TF_ExportacaoEFD203>(nullptr);
-    return std::make_unique<TF_ExportacaoEFD>(nullptr);
+    if (codigo == "002") return std::make_unique<TF_ExportacaoEFD202>(nullptr, LinhaLeiauteEFD("002"));
+    if (codigo == "004") return std::make_unique<TF_ExportacaoEFD203>(nullptr, LinhaLeiauteEFD("004"));
+    return std::make_unique<TF_ExportacaoEFD>(nullptr, LinhaLeiauteEFD("003"));
 }
 
 QDate Dia(const char* texto) { return QDate::fromString(texto, "dd/MM/yyyy"); }
@@ -143,11 +143,15 @@ TEST_F(JanelasIniciais, EachLayoutTakesThePeriodsOfItsYears)
         int inicio, fim;
         std::string aviso;
     };
+    const std::string antes3 = "Período não permitido nesta versão. Para datas até 31/12/2009 utilizar a versão anterior";
+    const std::string antes2 = "Período não permitido nesta versão. A escrituração fiscal digital começa em 01/01/2009";
+    const std::string depois2 = "Período não permitido nesta versão. Para datas a partir de 01/01/2010 utilizar a nova versão";
     const Caso casos[] = {
         {"003", 20101201, 20101231, ""},     {"003", 20110101, 20110131, depois3}, {"003", 20101201, 20110101, ""},
-        {"003", 20090101, 20090131, ""},     {"004", 20110101, 20110131, ""},      {"004", 20111201, 20111231, ""},
+        {"003", 20090101, 20090131, antes3}, {"004", 20110101, 20110131, ""},      {"004", 20111201, 20111231, ""},
         {"004", 20101231, 20110131, antes},  {"004", 20120101, 20120131, depois4}, {"004", 20111201, 20120101, ""},
-        {"004", 20101201, 20120131, antes},  {"002", 20080101, 20080131, ""},      {"002", 20250101, 20250131, ""},
+        {"004", 20101201, 20120131, antes},  {"002", 20080101, 20080131, antes2},  {"002", 20250101, 20250131, depois2},
+        {"002", 20090101, 20091231, ""},     {"003", 20100101, 20100131, ""},
     };
     for (const Caso& k : casos)
         EXPECT_EQ(LinhaLeiauteEFD(k.codigo).PeriodoRecusado(k.inicio, k.fim), k.aviso)
@@ -155,7 +159,8 @@ TEST_F(JanelasIniciais, EachLayoutTakesThePeriodsOfItsYears)
 
     for (const auto& [codigo, inicio, fim, aviso] :
          {std::tuple<const char*, const char*, const char*, std::string>{"003", "01/01/2011", "31/01/2011", depois3},
-          {"004", "31/12/2010", "31/01/2011", antes}, {"004", "01/01/2012", "31/01/2012", depois4}}) {
+          {"004", "31/12/2010", "31/01/2011", antes}, {"004", "01/01/2012", "31/01/2012", depois4},
+          {"002", "01/12/2008", "31/12/2008", antes2}, {"002", "01/01/2010", "31/01/2010", depois2}}) {
         SCOPED_TRACE(std::string(codigo) + " " + inicio);
         auto w = Janela(codigo);
         Entradas(*w, "1", inicio, fim, caminho);
@@ -355,7 +360,7 @@ TEST_F(JanelasIniciais, AClosedPeriodWritesItsFileThroughTheWindow)
          "nome_fantasia = nome_fantasia || '   ' WHERE codigo_empresa = 1");
     const std::string nome = Scalar("SELECT btrim(razao_social) FROM korvo_fis.empresa WHERE codigo_empresa = 1");
     const std::string fantasia = Scalar("SELECT btrim(nome_fantasia) FROM korvo_fis.empresa WHERE codigo_empresa = 1");
-    TF_ExportacaoEFD w(nullptr);
+    TF_ExportacaoEFD w(nullptr, LinhaLeiauteEFD("003"));
     w.v_idApuracaoIcms = 2;
     std::vector<std::string> mensagens;
     bool arquivoAntesDaMensagem = false;
@@ -397,12 +402,12 @@ namespace {
 // them, and the run takes those marked; block H off closes the choice.
 TEST_F(JanelasIniciais, In002TheBoxChoosesTheInventorysItems)
 {
-    Novembro2010();
+    NoPeriodoDe("002");
     Exec("SELECT pkg_korvo.set_empresa(1)");
-    TF_ExportacaoEFD202 w(nullptr);
+    TF_ExportacaoEFD202 w(nullptr, LinhaLeiauteEFD("002"));
     ComBlocoH(w);
-    Entradas(w, "1", "01/11/2010", "30/11/2010", caminho);
-    w.SetDataBase(EncodeDate(2025, 11, 30));  // a date the demo's stock has
+    Entradas(w, "1", "01/11/2009", "30/11/2009", caminho);
+    w.SetDataBase(EncodeDate(2009, 11, 30));  // a date the demo's stock has
     w.CheckBox1->click();
     Processa();
     EXPECT_EQ(w.width(), 681);

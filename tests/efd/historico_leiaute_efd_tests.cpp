@@ -3,12 +3,14 @@
 // Seção 1, and what the Guia of each period adds where that chapter is
 // silent), checked in each of the layout codes. What the table writes
 // otherwise is listed below as a departure, with its reason.
+#include "core/DateTime.h"
 #include "efd/engine/U_LeiauteEFD.h"
 #include "efd/engine/U_RegistrosEFD.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -254,5 +256,37 @@ TEST(HistoricoLeiauteEFD, EachFieldIsAtItsNumberFromItsMonth)
                 }
             }
         }
+    }
+}
+
+// Each row takes the periods of its code's months and refuses the others with
+// the first layouts' warning; the newest row stays open at its end. "003" and
+// "004" keep their windows' own last day (the next year's first).
+TEST(HistoricoLeiauteEFD, EachRowTakesThePeriodOfItsCode)
+{
+    const auto dia = [](const std::string& mes, int deslocamento) {
+        const TDateParts p = DecodeDate(EncodeDate(std::stoi(mes.substr(3)), std::stoi(mes.substr(0, 2)), 1) + deslocamento);
+        return p.year * 10000 + p.month * 100 + p.day;
+    };
+    const std::string aviso = "Período não permitido nesta versão. ";
+    const size_t n = std::size(kPeriodos);
+    for (size_t i = 0; i < n; ++i) {
+        const auto& [codigo, inicio] = kPeriodos[i];
+        SCOPED_TRACE(codigo);
+        const TLeiauteEFD& l = LinhaLeiauteEFD(codigo);
+        const int primeiro = dia(inicio, 0);
+        EXPECT_EQ(l.PeriodoDesde, primeiro);
+        EXPECT_EQ(l.PeriodoRecusado(dia(inicio, -1), dia(inicio, -1)).rfind(aviso, 0), 0u);
+        if (i + 1 == n) {
+            EXPECT_EQ(l.PeriodoAte, 0);
+            EXPECT_EQ(l.PeriodoRecusado(primeiro, 20991231), "");
+            continue;
+        }
+        const std::string seguinte = kPeriodos[i + 1].second;
+        const bool janelaPropria = std::string(codigo) == "003" || std::string(codigo) == "004";
+        const int ultimo = dia(seguinte, janelaPropria ? 0 : -1);
+        EXPECT_EQ(l.PeriodoAte, ultimo);
+        EXPECT_EQ(l.PeriodoRecusado(primeiro, ultimo), "");
+        EXPECT_EQ(l.PeriodoRecusado(dia(seguinte, 1), dia(seguinte, 1)).rfind(aviso, 0), 0u);
     }
 }
