@@ -77,8 +77,15 @@ TEST_F(BlocoC, DemoMonthInvoices)
     EXPECT_EQ(linhas[at + 1],
               "|C197|SP70090207|Dif. Aliquota no vr de R$ 36,00 sobre material de uso e consumo|P005|600,00|6,00|36,00|0,00|");
 
-    EXPECT_EQ(DoRegistro(linhas, "C100").size(), 27u);
-    EXPECT_EQ(Scalar("SELECT numero FROM korvo.clausula_in WHERE chave = 2 AND caracter = 'C100'"), "27");
+    // The truck scale bought for the CIAP: its ICMS is credited by the ledger, not by the entry.
+    at = Posicao(linhas, "|C100|0|1|12|55|00|1|5203|35251134567812000135550010000052031052031007|10112025|10112025|"
+                         "3728,00|0|0,00|0,00|3728,00|9|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|");
+    ASSERT_LT(at + 2, linhas.size());
+    EXPECT_EQ(linhas[at + 1].substr(0, 50), "|C170|1|P008|Balanca rodoviaria|1,00000|UN|3728,00");
+    EXPECT_EQ(linhas[at + 2], "|C190|090|1551|0,00|3728,00|0,00|0,00|0,00|0,00|0,00|0,00||");
+
+    EXPECT_EQ(DoRegistro(linhas, "C100").size(), 28u);
+    EXPECT_EQ(Scalar("SELECT numero FROM korvo.clausula_in WHERE chave = 2 AND caracter = 'C100'"), "28");
 }
 
 TEST_F(BlocoC, DemoMonthCouponsBillsAndCfe)

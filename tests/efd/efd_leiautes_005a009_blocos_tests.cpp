@@ -264,16 +264,16 @@ TEST_F(Leiautes005a009, IpiAssessmentOfAnotherActivityByLayout)
 // both items; from 2.0.11 each its own.
 TEST_F(Leiautes005a009, ItemsOfADocumentOfTwoAssetsByLayout)
 {
-    // The scale's purchase (note 21) with a second item, the second scale.
-    Exec("CREATE TEMP TABLE segundo AS SELECT * FROM korvo_nfe.item_nota WHERE id_item_nota = 27; "
+    // The scale's purchase (NF-e 5203) with a second item, the second scale.
+    Exec("CREATE TEMP TABLE segundo AS SELECT * FROM korvo_nfe.item_nota WHERE id_item_nota = 9603; "
          "UPDATE segundo SET id_item_nota = 9027, numero_item = 2; "
          "INSERT INTO korvo_nfe.item_nota SELECT * FROM segundo; "
          "INSERT INTO korvo_mat.item_entrada (sequencial_item_entrada, sequencial_nota, codigo_material, id_item_nota) "
-         "VALUES (9027, 21, 5, 9027)");
+         "VALUES (9027, 9603, 8, 9027)");
     Exec("UPDATE korvo_nfe.nota_fiscal SET valor_total = valor_total + (SELECT valor_contabil FROM korvo_nfe.item_nota "
          "WHERE id_item_nota = 9027) WHERE id_nota_fiscal = (SELECT id_nota_fiscal FROM korvo_nfe.item_nota "
          "WHERE id_item_nota = 9027)");
-    const std::string nota = "(SELECT id_nota_fiscal FROM korvo_nfe.item_nota WHERE id_item_nota = 27)";
+    const std::string nota = "(SELECT id_nota_fiscal FROM korvo_nfe.item_nota WHERE id_item_nota = 9603)";
     const std::string outro = "9027";
     Exec("INSERT INTO korvo_fis.bem (id_bem, codigo_empresa, codigo_bem, descricao, id_categoria, codigo_objeto_custo, "
          "observacao_local, vida_util, data_aquisicao, valor_original_ciap, sequencial_item_entrada) VALUES "
