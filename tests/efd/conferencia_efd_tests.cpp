@@ -91,6 +91,7 @@ std::string ArquivoDeRegras(bool comFaltas)
 {
     std::string a = "|0000|019|0|01112025|30112025|EMPRESA|11222333000181||SP|110042490114|3550308|||A|0|\r\n";
     a += Linha("0001", {{"IND_MOV", "0"}});
+    a += Linha("0015", {{"UF_ST", comFaltas ? "SP" : "MG"}, {"IE_ST", "0019876540009"}});
     a += Linha("0200", {{"COD_ITEM", "P1"}, {"DESCR_ITEM", "Revenda"}, {"UNID_INV", "UN"}, {"TIPO_ITEM", "00"}});
     a += Linha("0200", {{"COD_ITEM", "P2"}, {"DESCR_ITEM", "Acabado"}, {"UNID_INV", "UN"}, {"TIPO_ITEM", "04"}});
     a += Linha("C100", {{"IND_OPER", "0"}, {"IND_EMIT", "1"}, {"COD_MOD", "55"}, {"COD_SIT", "00"}, {"NUM_DOC", "10"},
@@ -121,7 +122,8 @@ std::string ArquivoDeRegras(bool comFaltas)
 // adjustments are the documents' adjustments of that kind, E250 takes only
 // the obligations of the tax withheld, E510 lists each operation's CFOP and
 // IPI CST, E530 adds up to E520's other credits, and block K produces only
-// items of types 03 and 04.
+// items of types 03 and 04; and the Guia's of block 0: 0015 lists other
+// states than the company's own.
 TEST(ConferenciaEFD, AssessmentAndProductionRules)
 {
     struct Caso {
@@ -134,6 +136,7 @@ TEST(ConferenciaEFD, AssessmentAndProductionRules)
         {"(C170): CFOP 1102 and IPI CST 00 without their E510 line", true},
         {"(E520): VL_OC_IPI 5.00 but its E530 credits add up to 4.00", true},
         {"(K230): produces item P1 of type 00", true},
+        {"(0015): the company's own state SP as a substitute's", true},
     };
     const test::TConferenciaEFD errado = test::ConfereEFD(ArquivoDeRegras(true), "019");
     const test::TConferenciaEFD certo = test::ConfereEFD(ArquivoDeRegras(false), "019");
@@ -141,6 +144,7 @@ TEST(ConferenciaEFD, AssessmentAndProductionRules)
         EXPECT_TRUE(Tem(errado, k.erro)) << k.erro << errado.Relatorio();
         EXPECT_FALSE(Tem(certo, k.erro)) << k.erro << certo.Relatorio();
     }
-    for (const char* regra : {"the documents'", "no obligation", "E510", "E530", "produces item", "VL_AJ_DEBITOS"})
+    for (const char* regra : {"the documents'", "no obligation", "E510", "E530", "produces item", "VL_AJ_DEBITOS",
+                              "(0015)"})
         EXPECT_FALSE(Tem(certo, regra)) << regra << certo.Relatorio();
 }

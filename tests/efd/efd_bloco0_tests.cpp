@@ -44,9 +44,9 @@ TEST_F(Bloco0, DemoMonthIdentificationAccountantAndParticipants)
     EXPECT_EQ(linhas[2], "|0002|03|");  // the classification the period carries
     EXPECT_EQ(linhas[3], "|0005|Exemplo Alimentos|01310100|Avenida Paulista|1000||Bela Vista|1133334444|1133334445|"
                          "fiscal@exemplo.com.br|");
-    // The substitute registration in MG is kept as stored, even when the check refuses it.
-    EXPECT_EQ(DoRegistro(linhas, "0015"),
-              (std::vector<std::string>{"|0015|MG|0019876540009|", "|0015|SP|110042490114|"}));
+    // The substitute registration in MG is kept as stored, even when the check refuses it; the
+    // company's own state, whose registration 0000 gives, is no substitute's.
+    EXPECT_EQ(DoRegistro(linhas, "0015"), std::vector<std::string>{"|0015|MG|0019876540009|"});
     EXPECT_EQ(DoRegistro(linhas, "0100"),
               std::vector<std::string>{"|0100|Carlos Contador|11144477735|SP123456O1|10203040000194|01001000|"
                                        "Praça da Sé|100|Sala 12|Sé|1132221100||contato@contabilexemplo.com.br|3550308|"});

@@ -103,6 +103,7 @@ TConferenciaEFD::TConferenciaEFD(const std::string& bruto, CamposDoRegistro camp
     if (linhas_.empty()) return;
     Contagens();
     Codigos();
+    Substitutos();
     Documentos();
     ApuracaoIcms();
     ApuracaoSt();
@@ -261,6 +262,16 @@ void TConferenciaEFD::Codigos()
     for (const char* tabela : {"0150", "0190", "0200", "0400", "0450", "0460", "0500", "0600"})
         for (const auto& [codigo, vezes] : declarados[tabela])
             if (!usados[tabela].count(codigo)) Erro(nullptr, std::string(tabela) + " declares '" + codigo + "', which no record names");
+}
+
+void TConferenciaEFD::Substitutos()
+{
+    // 0015 lists the registrations as a substitute in the other states; the company's own is 0000's.
+    const auto r0000 = DoRegistro("0000");
+    if (r0000.empty()) return;
+    const std::string uf = Campo(*r0000.front(), "UF");
+    for (const TLinhaEFD* l : DoRegistro("0015"))
+        if (Campo(*l, "UF_ST") == uf) Erro(l, "the company's own state " + uf + " as a substitute's");
 }
 
 void TConferenciaEFD::Documentos()
