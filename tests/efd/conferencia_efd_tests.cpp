@@ -95,8 +95,9 @@ std::string ArquivoDeRegras(bool comFaltas)
     a += Linha("0200", {{"COD_ITEM", "P1"}, {"DESCR_ITEM", "Revenda"}, {"UNID_INV", "UN"}, {"TIPO_ITEM", "00"}});
     a += Linha("0200", {{"COD_ITEM", "P2"}, {"DESCR_ITEM", "Acabado"}, {"UNID_INV", "UN"}, {"TIPO_ITEM", "04"}});
     a += Linha("C100", {{"IND_OPER", "0"}, {"IND_EMIT", "1"}, {"COD_MOD", "55"}, {"COD_SIT", "00"}, {"NUM_DOC", "10"},
-                        {"VL_DOC", "110,00"}, {"VL_BC_ICMS", "100,00"}, {"VL_ICMS", "18,00"}, {"VL_IPI", "10,00"}});
-    a += Linha("C170", {{"NUM_ITEM", "1"}, {"COD_ITEM", "P1"}, {"CST_ICMS", "000"}, {"CFOP", "1102"},
+                        {"VL_DOC", "110,00"}, {"VL_MERC", comFaltas ? "110,00" : "100,00"}, {"VL_BC_ICMS", "100,00"},
+                        {"VL_ICMS", "18,00"}, {"VL_IPI", "10,00"}});
+    a += Linha("C170", {{"NUM_ITEM", "1"}, {"COD_ITEM", "P1"}, {"VL_ITEM", "100,00"}, {"CST_ICMS", "000"}, {"CFOP", "1102"},
                         {"ALIQ_ICMS", "18,00"}, {"VL_BC_ICMS", "100,00"}, {"VL_ICMS", "18,00"},
                         {"CST_IPI", comFaltas ? "00" : "49"}, {"VL_IPI", "10,00"}});
     a += Linha("C190", {{"CST_ICMS", "000"}, {"CFOP", "1102"}, {"ALIQ_ICMS", "18,00"}, {"VL_OPR", "110,00"},
@@ -122,8 +123,8 @@ std::string ArquivoDeRegras(bool comFaltas)
 // adjustments are the documents' adjustments of that kind, E250 takes only
 // the obligations of the tax withheld, E510 lists each operation's CFOP and
 // IPI CST, E530 adds up to E520's other credits, and block K produces only
-// items of types 03 and 04; and the Guia's of block 0: 0015 lists other
-// states than the company's own.
+// items of types 03 and 04; and the Guia's: 0015 lists other states than the
+// company's own, C100's VL_MERC is the value of its items.
 TEST(ConferenciaEFD, AssessmentAndProductionRules)
 {
     struct Caso {
@@ -137,6 +138,7 @@ TEST(ConferenciaEFD, AssessmentAndProductionRules)
         {"(E520): VL_OC_IPI 5.00 but its E530 credits add up to 4.00", true},
         {"(K230): produces item P1 of type 00", true},
         {"(0015): the company's own state SP as a substitute's", true},
+        {"(C100): VL_MERC 110.00 but its C170 lines add up to 100.00", true},
     };
     const test::TConferenciaEFD errado = test::ConfereEFD(ArquivoDeRegras(true), "019");
     const test::TConferenciaEFD certo = test::ConfereEFD(ArquivoDeRegras(false), "019");
@@ -145,6 +147,6 @@ TEST(ConferenciaEFD, AssessmentAndProductionRules)
         EXPECT_FALSE(Tem(certo, k.erro)) << k.erro << certo.Relatorio();
     }
     for (const char* regra : {"the documents'", "no obligation", "E510", "E530", "produces item", "VL_AJ_DEBITOS",
-                              "(0015)"})
+                              "(0015)", "VL_MERC"})
         EXPECT_FALSE(Tem(certo, regra)) << regra << certo.Relatorio();
 }

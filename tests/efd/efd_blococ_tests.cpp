@@ -37,8 +37,9 @@ TEST_F(BlocoC, DemoMonthInvoices)
     EXPECT_EQ(linhas.front(), "|C001|0|");
     EXPECT_EQ(linhas.back(), "|C990|" + std::to_string(linhas.size()) + "|");
 
+    // The purchase's total with its IPI (35385.00) and the goods' value, its items' (33700.00).
     const std::string c100_17 = "|C100|0|1|6|55|00|1|5119|41251176543210000198550010000051191209876398|03112025|04112025|"
-                                "35385,00|0|0,00|0,00|35385,00|9|0,00|0,00|0,00|33700,00|4044,00|0,00|0,00|1685,00|0,00|0,00|0,00|0,00|";
+                                "35385,00|0|0,00|0,00|33700,00|9|0,00|0,00|0,00|33700,00|4044,00|0,00|0,00|1685,00|0,00|0,00|0,00|0,00|";
     size_t at = Posicao(linhas, c100_17);
     ASSERT_LT(at + 3, linhas.size());
     EXPECT_EQ(linhas[at + 1], "|C170|1|P001|Arroz tipo 1 5kg|250,00000|FD|22500,00|0,00|0|000|2101|2101|22500,00|12,00|"

@@ -191,9 +191,10 @@ TEST_F(Leiautes005a009, NeighbouringLayoutsDifferOnlyWhereTheTablesSay)
                                           "C850", "C990", "D195", "D197", "D990", "H005"}));
     EXPECT_EQ(diferentes("005", "006"), (S{"0000", "0990", "1990", "9900:0460", "9900:9900", "9990", "9999", "C990", "D990",
                                           "H005"}));
-    // 2.0.11: C100's VL_MERC of an output, the summed items (the unit value basis is the run's average cost in both).
-    EXPECT_EQ(diferentes("007", "006"), (S{"0000", "C100"}));
-    EXPECT_EQ(diferentes("006", "007"), (S{"0000", "C100"}));
+    // 2.0.11: the version alone (C100's VL_MERC is the summed items in both; the unit value basis is the run's
+    // average cost in both).
+    EXPECT_EQ(diferentes("007", "006"), (S{"0000"}));
+    EXPECT_EQ(diferentes("006", "007"), (S{"0000"}));
     // 2.0.13: E111's own codes.
     EXPECT_EQ(diferentes("008", "007"), (S{"0000", "E111"}));
     EXPECT_EQ(diferentes("007", "008"), (S{"0000", "E111"}));

@@ -313,6 +313,14 @@ void TConferenciaEFD::Documentos()
             }
         // And each summary to its items, which carry the same fields.
         if (c170.empty()) continue;
+        // The goods' value is its items', where the lines list every item (the
+        // company's own NF-e and NFC-e list only some).
+        if (!(propria && (mod == "55" || mod == "65"))) {
+            double mercadorias = 0;
+            for (const TLinhaEFD* i : c170) mercadorias += Valor(*i, "VL_ITEM");
+            if (!Igual(mercadorias, Valor(*c100, "VL_MERC"), 0.005 + 0.01 * static_cast<double>(c170.size())))
+                Erro(c100, "VL_MERC " + Texto(Valor(*c100, "VL_MERC")) + " but its C170 lines add up to " + Texto(mercadorias));
+        }
         auto doResumo = [&](const TLinhaEFD& i, const TLinhaEFD& s) {
             return Campo(i, "CST_ICMS") == Campo(s, "CST_ICMS") && Campo(i, "CFOP") == Campo(s, "CFOP") &&
                    Igual(Valor(i, "ALIQ_ICMS"), Valor(s, "ALIQ_ICMS"));
