@@ -171,11 +171,12 @@ TEST_F(EfdBlocosBGH1, BlockBIsAlwaysEmpty)
 // CIAP, three assets with November instalments: the cold room BEM0001
 // (instalment 18 of 480.00 / 48 = 10.00), the forklift EMP-001 (instalment 6 of
 // 960.00 / 48 = 20.00) and the scale BAL-002 (instalment 1 of 671.04 / 48 =
-// 13.98, an acquisition of the month with its purchase). Balance 480.00 +
-// 960.00 = 1440.00; instalments 10 + 20 + 13.98 = 43.98. Outputs: the NF-e
-// total 66460.93 plus the ECF coupon (C400) of 96.00 sold under ICMS-ST =
-// 66556.93, of which 60540.00 taxed (the coupon has no ICMS); ratio 60540.00 /
-// 66556.93 = 0.90960 -> 0.9096; appropriated 43.98 x 0.9096 = 40.004 -> 40.00,
+// 13.98, an acquisition of the month with its purchase, NF-e 5203). Balance
+// 480.00 + 960.00 = 1440.00; instalments 10 + 20 + 13.98 = 43.98. Outputs: the
+// NF-e total 66460.93, the CT-e 7101 of 700.00, the ECF coupon (C400) of 96.00
+// and the CF-e (C800) of 75.00, both sold under ICMS-ST = 67331.93, of which
+// 61240.00 taxed (60540.00 of the NF-e and the CT-e's 700.00); ratio 61240.00 /
+// 67331.93 = 0.90952 -> 0.9095; appropriated 43.98 x 0.9095 = 39.9998 -> 40.00,
 // the credit of the assessment's CIAP entry. Ordered by code: BAL-002, BEM0001, EMP-001.
 TEST_F(EfdBlocosBGH1, CiapOfTheMonth)
 {
@@ -183,7 +184,7 @@ TEST_F(EfdBlocosBGH1, CiapOfTheMonth)
     auto linhas = Gerar(g, [](TGeradorEFD& x) { x.BlocoG(); });
     EXPECT_EQ(linhas, (std::vector<std::string>{
                           "|G001|0|",
-                          "|G110|01112025|30112025|1440,00|43,98|61240,00|67256,93|0,9105|40,04|0,00|",
+                          "|G110|01112025|30112025|1440,00|43,98|61240,00|67331,93|0,9095|40,00|0,00|",
                           "|G125|BAL-002|10112025|IM|671,04|0,00|0,00|0,00|001|13,98|",
                           "|G130|1|12|55|1|5203|35251134567812000135550010000052031052031007|10112025||",
                           "|G140|1|P008|1,00000|UN|671,04|0,00|0,00|0,00|",

@@ -185,12 +185,12 @@ TEST_F(Leiautes005a009, NeighbouringLayoutsDifferOnlyWhereTheTablesSay)
     const auto diferentes = [&](const char* a, const char* b) { return test::RegistrosQueFaltam(arquivo[a], arquivo[b]); };
     using S = std::set<std::string>;
     // 2.0.9B: MOT_INV of H005, 1010, D195 and D197 with the observations 0460 adds
-    // to those of C195, the CF-e (C800, C850).
+    // to those of C195, the CF-e (C800, C850) and G110's share of the outputs, which counts it.
     EXPECT_EQ(diferentes("006", "005"), (S{"0000", "0460", "0990", "1010", "1990", "9900:0460", "9900:1010", "9900:9900",
                                           "9900:C800", "9900:C850", "9900:D195", "9900:D197", "9990", "9999", "C800",
-                                          "C850", "C990", "D195", "D197", "D990", "H005"}));
+                                          "C850", "C990", "D195", "D197", "D990", "G110", "H005"}));
     EXPECT_EQ(diferentes("005", "006"), (S{"0000", "0990", "1990", "9900:0460", "9900:9900", "9990", "9999", "C990", "D990",
-                                          "H005"}));
+                                          "G110", "H005"}));
     // 2.0.11: the version alone (C100's VL_MERC is the summed items in both; the unit value basis is the run's
     // average cost in both).
     EXPECT_EQ(diferentes("007", "006"), (S{"0000"}));

@@ -96,6 +96,7 @@ protected:
                  "korvo_fis.apuracao_ipi SET data_inicial = data_inicial" + a + ", data_final = data_final" + a,
                  "korvo_fis.apuracao_icms_st SET data_vencimento_recolher = data_vencimento_recolher" + a,
                  "korvo_mat.movimento_estoque SET data_movimento = data_movimento" + a,
+                 "korvo_fis.reducao_z SET data = data" + a,
                  "korvo_pcp.custo_produto SET data_custo = data_custo" + a,
                  "korvo_fis.conta_corrente_ciap SET data_referencia = data_referencia" + a,
                  "korvo_fis.bem SET data_aquisicao = data_aquisicao" + a + ", data_baixa = data_baixa" + a,
