@@ -185,15 +185,16 @@ TEST_F(Leiautes005a009, NeighbouringLayoutsDifferOnlyWhereTheTablesSay)
     const auto diferentes = [&](const char* a, const char* b) { return test::RegistrosQueFaltam(arquivo[a], arquivo[b]); };
     using S = std::set<std::string>;
     // 2.0.9B: MOT_INV of H005, 1010, D195 and D197 with the observations 0460 adds
-    // to those of C195, the CF-e (C800, C850).
+    // to those of C195, the CF-e (C800, C850) and G110's share of the outputs, which counts it.
     EXPECT_EQ(diferentes("006", "005"), (S{"0000", "0460", "0990", "1010", "1990", "9900:0460", "9900:1010", "9900:9900",
                                           "9900:C800", "9900:C850", "9900:D195", "9900:D197", "9990", "9999", "C800",
-                                          "C850", "C990", "D195", "D197", "D990", "H005"}));
+                                          "C850", "C990", "D195", "D197", "D990", "G110", "H005"}));
     EXPECT_EQ(diferentes("005", "006"), (S{"0000", "0990", "1990", "9900:0460", "9900:9900", "9990", "9999", "C990", "D990",
-                                          "H005"}));
-    // 2.0.11: C100's VL_MERC of an output, the summed items (the unit value basis is the run's average cost in both).
-    EXPECT_EQ(diferentes("007", "006"), (S{"0000", "C100"}));
-    EXPECT_EQ(diferentes("006", "007"), (S{"0000", "C100"}));
+                                          "G110", "H005"}));
+    // 2.0.11: the version alone (C100's VL_MERC is the summed items in both; the unit value basis is the run's
+    // average cost in both).
+    EXPECT_EQ(diferentes("007", "006"), (S{"0000"}));
+    EXPECT_EQ(diferentes("006", "007"), (S{"0000"}));
     // 2.0.13: E111's own codes.
     EXPECT_EQ(diferentes("008", "007"), (S{"0000", "E111"}));
     EXPECT_EQ(diferentes("007", "008"), (S{"0000", "E111"}));
@@ -264,16 +265,16 @@ TEST_F(Leiautes005a009, IpiAssessmentOfAnotherActivityByLayout)
 // both items; from 2.0.11 each its own.
 TEST_F(Leiautes005a009, ItemsOfADocumentOfTwoAssetsByLayout)
 {
-    // The scale's purchase (note 21) with a second item, the second scale.
-    Exec("CREATE TEMP TABLE segundo AS SELECT * FROM korvo_nfe.item_nota WHERE id_item_nota = 27; "
+    // The scale's purchase (NF-e 5203) with a second item, the second scale.
+    Exec("CREATE TEMP TABLE segundo AS SELECT * FROM korvo_nfe.item_nota WHERE id_item_nota = 9603; "
          "UPDATE segundo SET id_item_nota = 9027, numero_item = 2; "
          "INSERT INTO korvo_nfe.item_nota SELECT * FROM segundo; "
          "INSERT INTO korvo_mat.item_entrada (sequencial_item_entrada, sequencial_nota, codigo_material, id_item_nota) "
-         "VALUES (9027, 21, 5, 9027)");
+         "VALUES (9027, 9603, 8, 9027)");
     Exec("UPDATE korvo_nfe.nota_fiscal SET valor_total = valor_total + (SELECT valor_contabil FROM korvo_nfe.item_nota "
          "WHERE id_item_nota = 9027) WHERE id_nota_fiscal = (SELECT id_nota_fiscal FROM korvo_nfe.item_nota "
          "WHERE id_item_nota = 9027)");
-    const std::string nota = "(SELECT id_nota_fiscal FROM korvo_nfe.item_nota WHERE id_item_nota = 27)";
+    const std::string nota = "(SELECT id_nota_fiscal FROM korvo_nfe.item_nota WHERE id_item_nota = 9603)";
     const std::string outro = "9027";
     Exec("INSERT INTO korvo_fis.bem (id_bem, codigo_empresa, codigo_bem, descricao, id_categoria, codigo_objeto_custo, "
          "observacao_local, vida_util, data_aquisicao, valor_original_ciap, sequencial_item_entrada) VALUES "

@@ -1219,7 +1219,10 @@ TEST_F(LeiautesAnteriores, InvalidatedTransportNumbersOfThePeriodsCompanyAlone)
     for (const auto& [leiaute, empresas] : {std::pair{"016", "1,91"}, {"015", "1"}, {"014", "1"}}) {
         SCOPED_TRACE(leiaute);
         const test::TConferenciaEFD c = Conferido(leiaute);
-        EXPECT_EQ(Textos(c.DoRegistro("D100")), esperadas);
+        std::vector<std::string> inutilizadas;
+        for (const test::TLinhaEFD* l : c.DoRegistro("D100"))
+            if (l->Campo(6) == "05") inutilizadas.push_back(l->Texto());
+        EXPECT_EQ(inutilizadas, esperadas);
         EXPECT_EQ(Scalar("SELECT string_agg(numero::text, ',' ORDER BY numero) FROM korvo.clausula_in WHERE chave = 20"),
                   empresas);
     }
@@ -1642,10 +1645,12 @@ TEST_F(Leiautes010a013, NeighbouringLayoutsDifferOnlyWhereTheTablesSay)
         const std::string sem = x.substr(0, x.rfind('|', x.size() - 2) + 1);
         EXPECT_NE(std::find(arquivo["010"].begin(), arquivo["010"].end(), sem), arquivo["010"].end()) << x;
     }
-    // 2.0.19 and 2.0.21: the version, the states of the substitute registrations without DIFAL, K220's QTD_DEST.
-    EXPECT_EQ(diferentes("011", "012"), (std::set<std::string>{"0000", "E990", "9900:E300", "9900:E310", "9999", "K220"}));
+    // 2.0.19 and 2.0.21: the version, the states of the substitute registrations without DIFAL, K220's QTD_DEST,
+    // D100's municipalities.
+    EXPECT_EQ(diferentes("011", "012"),
+              (std::set<std::string>{"0000", "D100", "E990", "9900:E300", "9900:E310", "9999", "K220"}));
     EXPECT_EQ(diferentes("012", "011"),
-              (std::set<std::string>{"0000", "E300", "E310", "E990", "9900:E300", "9900:E310", "9999", "K220"}));
+              (std::set<std::string>{"0000", "D100", "E300", "E310", "E990", "9900:E300", "9900:E310", "9999", "K220"}));
     // 2.0.21 and 3.0.1: the version, C170's VL_ABAT_NT, 1010's GIAF indicators, block B with its 9900 lines
     // and the counts of block 9, and the joint production (K290 to K302), whose orders and returns 2.0.21
     // writes as K230 and K250.

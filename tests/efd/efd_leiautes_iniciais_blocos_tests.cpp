@@ -162,11 +162,11 @@ TEST_F(BlocosIniciais, EachLayoutsMonthPassesTheContentCheck)
         for (const char* r : {"E300", "E310", "E316", "D101"}) EXPECT_TRUE(c.DoRegistro(r).empty()) << r;
         // Block H: the stock at the period's end, one line per item.
         EXPECT_EQ(c.DoRegistro("H005").size(), 1u);
-        // A material with a principal product is listed once, by its product;
-        // the boxes, a material without one, by the material.
+        // A material with a principal product is listed once, by its product,
+        // the code that block C names it by.
         std::vector<std::string> itens;
         for (const test::TLinhaEFD* l : c.DoRegistro("H010")) itens.push_back(l->Campo(2));
-        EXPECT_EQ(itens, (std::vector<std::string>{"M5", "P001", "P002", "P004"}));
+        EXPECT_EQ(itens, (std::vector<std::string>{"P001", "P002", "P004", "P005"}));
         // Block 1: the export and its documents.
         ASSERT_EQ(c.DoRegistro("1100").size(), 1u);
         EXPECT_FALSE(c.DoRegistro("1105").empty());
