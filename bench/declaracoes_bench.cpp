@@ -13,13 +13,13 @@
 #include "core/Exceptions.h"
 #include "db/Database.h"
 #include "db/Query.h"
-#include "declarations/U_ConsultasGIA.h"
-#include "declarations/U_ExportacaoDMA.h"
-#include "declarations/U_ExportacaoPGVAT.h"
-#include "declarations/U_ExportacaoSintegra.h"
-#include "declarations/U_GeradorDIEF.h"
-#include "declarations/U_GeradorDIME.h"
-#include "declarations/U_GeradorGIA.h"
+#include "declarations/engine/U_ConsultasGIA.h"
+#include "declarations/windows/U_ExportacaoDMA.h"
+#include "declarations/windows/U_ExportacaoPGVAT.h"
+#include "declarations/windows/U_ExportacaoSintegra.h"
+#include "declarations/engine/U_GeradorDIEF.h"
+#include "declarations/engine/U_GeradorDIME.h"
+#include "declarations/engine/U_GeradorGIA.h"
 
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>

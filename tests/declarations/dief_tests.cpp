@@ -5,9 +5,9 @@
 // button.
 #include "apuracao/JanelaApuracaoFixture.h"
 
-#include "declarations/U_ExportacaoDIEF.h"
-#include "declarations/U_ExportarDIEFDetImpostosDevidos.h"
-#include "declarations/U_GeradorDIEF.h"
+#include "declarations/windows/U_ExportacaoDIEF.h"
+#include "declarations/windows/U_ExportarDIEFDetImpostosDevidos.h"
+#include "declarations/engine/U_GeradorDIEF.h"
 #include "support/Files.h"
 #include "ui/Application.h"
 

@@ -1,6 +1,6 @@
 // The DIME of Santa Catarina: records against lines built by hand from the
 // layout, the refusals before the file, and the window's typed quadros.
-#include "declarations/U_ExportacaoDIME.h"
+#include "declarations/windows/U_ExportacaoDIME.h"
 #include "core/Exceptions.h"
 #include "support/Files.h"
 #include "support/PgTest.h"

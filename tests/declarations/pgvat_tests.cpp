@@ -1,4 +1,4 @@
-#include "declarations/U_ExportacaoPGVAT.h"
+#include "declarations/windows/U_ExportacaoPGVAT.h"
 #include "core/DateTime.h"
 #include "core/Exceptions.h"
 #include "core/TextFile.h"

@@ -1,5 +1,5 @@
-#include "declarations/U_ExportacaoSintegra.h"
-#include "declarations/U_RegistroFixo.h"
+#include "declarations/windows/U_ExportacaoSintegra.h"
+#include "declarations/engine/U_RegistroFixo.h"
 #include "core/DateTime.h"
 #include "core/Exceptions.h"
 #include "core/TextFile.h"
