@@ -17,4 +17,19 @@ using TRegistroArquivo = std::function<void(const std::string& conteudo)>;
 // is only put in place.
 void ColocaArquivo(TArquivoDestino& arquivo, const TRegistroArquivo& registrar);
 
+// What a declaration's run tells the window that shows it, once it ends; a
+// failure is raised instead, with no file placed.
+struct TResultadoDeclaracao {
+    bool ArquivoGerado = false;  // the file was put in place
+    // Why nothing was written: a setting to fill in ("Informe ...") or typed
+    // values to correct, for the window to show (as an error when
+    // RecusaErro); empty when the run was not refused.
+    std::string Recusa;
+    bool RecusaErro = false;
+    // What the file's start removed of an interrupted earlier run of its
+    // target, for the window to tell after the run's result (a refusal's
+    // too); empty when none.
+    std::string AvisoSobras;
+};
+
 } // namespace korvo

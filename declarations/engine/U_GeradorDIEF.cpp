@@ -548,17 +548,16 @@ std::string TGeradorDIEF::ConfereContador() const
     return {};
 }
 
-bool TGeradorDIEF::Gerar()
+TResultadoDeclaracao TGeradorDIEF::Executar()
 {
-    auto informa = [this](const std::string& texto, bool erro) {
-        if (Informa) Informa(texto, erro);
+    TResultadoDeclaracao r;
+    auto recusa = [&r](const std::string& texto, bool erro) {
+        r.Recusa = texto;
+        r.RecusaErro = erro;
+        return r;
     };
-    AvisoSobras.clear();
     const std::string contador = ConfereContador();
-    if (!contador.empty()) {
-        informa(contador, true);
-        return false;
-    }
+    if (!contador.empty()) return recusa(contador, true);
     TDatabase& db = TDatabase::Get("Data_Base");
     const bool propria = !db.InTransaction();
     if (propria) db.StartTransaction();
@@ -572,15 +571,14 @@ bool TGeradorDIEF::Gerar()
             if (propria) db.Rollback();
             std::string lista;
             for (const std::string& c : cfops) lista += (lista.empty() ? "" : ",") + c;
-            informa("Atenção! Encontramos CFOPs no registros do tipo 88 - Subtipo 23 - Anexo II com o campo "
-                    "\"Operação ST DIEF\" sem preenchimento! Por favor, verifique os códigos (" + lista + ")",
-                    true);
-            return false;
+            return recusa("Atenção! Encontramos CFOPs no registros do tipo 88 - Subtipo 23 - Anexo II com o campo "
+                          "\"Operação ST DIEF\" sem preenchimento! Por favor, verifique os códigos (" + lista + ")",
+                          true);
         }
         AbreConsultasDIEF();
         try {
             arquivo = std::make_unique<TArquivoDestino>(v_caminhoArquivo);
-            AvisoSobras = arquivo->AvisoSobras();
+            r.AvisoSobras = arquivo->AvisoSobras();
             TEscritorFixo escritor(arquivo->Texto());
             Grava(escritor);
             arquivo->Fechar();
@@ -613,8 +611,7 @@ bool TGeradorDIEF::Gerar()
             } catch (const std::exception&) {
             }
         }
-        informa(e.what(), false);
-        return false;
+        return recusa(e.what(), false);
     } catch (...) {
         if (propria && db.InTransaction()) db.Rollback();
         if (arquivo) {
@@ -626,7 +623,8 @@ bool TGeradorDIEF::Gerar()
         throw;
     }
     arquivo->Concluir();
-    return true;
+    r.ArquivoGerado = true;
+    return r;
 }
 
 } // namespace korvo

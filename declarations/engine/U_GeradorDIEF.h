@@ -2,8 +2,8 @@
 #include "core/DateTime.h"
 #include "core/Variant.h"
 #include "db/Query.h"
+#include "declarations/engine/U_ArquivoDeclaracao.h"
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,8 +26,7 @@ struct TParametrosDIEF {
 // Writes the DIEF of one period. The parameters, the stored copy of the file
 // and the stamp reach the period row together with the file, in one
 // transaction, only after a complete run; a refusal or a failure leaves the
-// period row and an earlier file as they were. Knows no window: a refusal
-// goes to Informa.
+// period row and an earlier file as they were. Knows no window.
 class TGeradorDIEF {
 public:
     TGeradorDIEF();
@@ -38,14 +37,9 @@ public:
     std::string v_caminhoArquivo;
     TParametrosDIEF Parametros;
 
-    std::function<void(const std::string& texto, bool erro)> Informa;
-
-    // False after a refusal (told through Informa); raises on a failure, the
-    // error prefixed with "Houve uma falha na geração do Arquivo DIEF: ".
-    bool Gerar();
-    // What the last run's file removed of an interrupted earlier run of its
-    // target, for the window to tell after the run's result; empty when none.
-    std::string AvisoSobras;
+    // Writes and places the file, or tells why it was refused; raises on a
+    // failure, the error prefixed with "Houve uma falha na geração do Arquivo DIEF: ".
+    TResultadoDeclaracao Executar();
 
     // The record queries, one per record, and the annex II check.
     TQuery Q_88_Subtipo10{"Data_Base"}, Q_88_Subtipo11{"Data_Base"}, Q_88_Subtipo13{"Data_Base"},

@@ -542,56 +542,51 @@ void TGeradorDIME::Grava(TEscritorFixo& escritor)
                 escritor.Grava(r.Anuais[q], {kAnuais[q], kAnuais[q], Digitos(l.Item, 3), ValorDigitadoDIME(l.Conteudo)});
 }
 
-bool TGeradorDIME::Gerar()
+TResultadoDeclaracao TGeradorDIME::Executar()
 {
-    auto informa = [this](const std::string& texto, bool erro) {
-        if (Informa) Informa(texto, erro);
+    TResultadoDeclaracao r;
+    auto recusa = [&r](const std::string& texto, bool erro) {
+        r.Recusa = texto;
+        r.RecusaErro = erro;
+        return r;
     };
-    AvisoSobras.clear();
     LimpaClausulaIN(1);
     InsereClausulaIN(1, Variant(v_CodigoEmpresa));
 
     bool algumAnual = false;
     for (const auto& a : Anual) algumAnual = algumAnual || !a.empty();
-    if (ComplementarAnual && !algumAnual) {
-        informa("Por favor Preencher a Declaração Complementar Anual", false);
-        return false;
-    }
-    if (!ComplementarAnual && algumAnual) {
-        informa("Por favor selecionar a Declaração Complementar Anual e Excluir os Lançamentos \n"
-                "Realizados Caso Não Queira Entregar a Declaração Anual.",
-                false);
-        return false;
-    }
+    if (ComplementarAnual && !algumAnual) return recusa("Por favor Preencher a Declaração Complementar Anual", false);
+    if (!ComplementarAnual && algumAnual)
+        return recusa("Por favor selecionar a Declaração Complementar Anual e Excluir os Lançamentos \n"
+                      "Realizados Caso Não Queira Entregar a Declaração Anual.",
+                      false);
     for (const TLinhaQuadro12& l : Quadro12) {
         TDateTime data;
-        if (!TemDataValida(l.Data, data)) {
-            informa("Por favor verifique a data de vencimento informada nos registros do quadro 12!", true);
-            return false;
-        }
+        if (!TemDataValida(l.Data, data))
+            return recusa("Por favor verifique a data de vencimento informada nos registros do quadro 12!", true);
     }
 
     TArquivoDestino arquivo(v_caminhoArquivo);
-    AvisoSobras = arquivo.AvisoSobras();
+    r.AvisoSobras = arquivo.AvisoSobras();
     TEscritorFixo escritor(arquivo.Texto());
     TLeiturasAleatoriasBaratas porIndice;  // the month's documents by their date index
     try {
         Grava(escritor);
     } catch (const EDeclaracaoIncompleta& e) {
-        informa(e.what(), false);
-        return false;
+        return recusa(e.what(), false);
     }
-    const TRegistrosDIME& r = Registros();
+    const TRegistrosDIME& d = Registros();
     char n[16];
     std::snprintf(n, sizeof n, "%05d", escritor.Linhas());
-    escritor.Grava(r.R98, {"98", "  ", n});
+    escritor.Grava(d.R98, {"98", "  ", n});
     std::snprintf(n, sizeof n, "%05d", escritor.Linhas() + 1);
-    escritor.Grava(r.R99, {"99", "  ", n, "00001"});
+    escritor.Grava(d.R99, {"99", "  ", n, "00001"});
     arquivo.Fechar();
     escritor.Confere(arquivo.Conteudo());
     ColocaArquivo(arquivo, RegistrarArquivo);
     arquivo.Concluir();
-    return true;
+    r.ArquivoGerado = true;
+    return r;
 }
 
 } // namespace korvo

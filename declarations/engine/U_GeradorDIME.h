@@ -3,7 +3,6 @@
 #include "db/Query.h"
 #include "declarations/engine/U_ArquivoDeclaracao.h"
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,7 +34,7 @@ struct TLinhaAnual { Variant Item, Conteudo; };
 
 // Writes the DIME of Santa Catarina for one company and period. The file
 // takes its place only after a complete run; a refusal or a failure leaves an
-// earlier file as it was. Knows no window: a refusal goes to Informa.
+// earlier file as it was. Knows no window.
 class TGeradorDIME {
 public:
     int v_CodigoEmpresa = 0;
@@ -53,13 +52,8 @@ public:
     std::vector<TLinhaQuadro47> Quadro47;
     std::vector<TLinhaAnual> Anual[5];  // quadros 80 to 84
 
-    std::function<void(const std::string& texto, bool erro)> Informa;
-
-    // False after a refusal (told through Informa); raises on a failure.
-    bool Gerar();
-    // What the last run's file removed of an interrupted earlier run of its
-    // target, for the window to tell after the run's result; empty when none.
-    std::string AvisoSobras;
+    // Writes and places the file, or tells why it was refused; raises on a failure.
+    TResultadoDeclaracao Executar();
 
     TQuery Q_Tipo20{"Data_Base"}, Q_Tipo21{"Data_Base"}, Q_Tipo22{"Data_Base"}, Q_Tipo23{"Data_Base"},
         Q_Tipo24{"Data_Base"}, Q_Tipo25{"Data_Base"}, Q_Tipo26{"Data_Base"}, Q_Tipo30{"Data_Base"},

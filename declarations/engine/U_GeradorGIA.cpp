@@ -325,31 +325,37 @@ std::string TGeradorGIA::AbreEmpresa()
     return Q_Empresa.IsEmpty() ? std::string() : Trim(Q_Empresa.FieldByName("UF").AsString());
 }
 
-void TGeradorGIA::Gerar()
+TResultadoDeclaracao TGeradorGIA::Executar()
 {
-    AvisoSobras.clear();
-    const std::string uf = AbreEmpresa();
-    TArquivoDestino arquivo(Entrada.Arquivo);
-    AvisoSobras = arquivo.AvisoSobras();
-    if (uf == "MT") {
-        // The XML document's errors reach the caller as they are.
-        GravaMatoGrosso(arquivo.Texto());
-        arquivo.Fechar();
-    } else {
-        try {
-            TEscritorFixo escritor(arquivo.Texto());
-            if (uf == "MS") GravaMatoGrossoDoSul(escritor);
-            else GravaSaoPaulo(escritor);
+    TResultadoDeclaracao r;
+    try {
+        const std::string uf = AbreEmpresa();
+        TArquivoDestino arquivo(Entrada.Arquivo);
+        r.AvisoSobras = arquivo.AvisoSobras();
+        if (uf == "MT") {
+            // The XML document's errors reach the caller as they are.
+            GravaMatoGrosso(arquivo.Texto());
             arquivo.Fechar();
-            escritor.Confere(arquivo.Conteudo());
-        } catch (const EDeclaracaoIncompleta&) {
-            throw;
-        } catch (const std::exception& e) {
-            throw Exception(std::string("Erro na geração do arquivo!!!\r\r") + e.what());
+        } else {
+            try {
+                TEscritorFixo escritor(arquivo.Texto());
+                if (uf == "MS") GravaMatoGrossoDoSul(escritor);
+                else GravaSaoPaulo(escritor);
+                arquivo.Fechar();
+                escritor.Confere(arquivo.Conteudo());
+            } catch (const EDeclaracaoIncompleta&) {
+                throw;
+            } catch (const std::exception& e) {
+                throw Exception(std::string("Erro na geração do arquivo!!!\r\r") + e.what());
+            }
         }
+        ColocaArquivo(arquivo, RegistrarArquivo);
+        arquivo.Concluir();
+        r.ArquivoGerado = true;
+    } catch (const EDeclaracaoIncompleta& e) {
+        r.Recusa = e.what();
     }
-    ColocaArquivo(arquivo, RegistrarArquivo);
-    arquivo.Concluir();
+    return r;
 }
 
 void TGeradorGIA::GravaSaoPaulo(TEscritorFixo& escritor)
@@ -417,7 +423,7 @@ void TGeradorGIA::GravaSaoPaulo(TEscritorFixo& escritor)
         const std::string cidade = Q_DipamB.FieldByName("CIDADE").AsString();
         if (!cidade.empty() && Q_DipamB.FieldByName("MUNICIPIO").IsNull()) {
             const std::string msg = "Código GIA não cadastrado para a cidade (" + cidade + ").";
-            if (Informa) Informa(msg);
+            if (Janela) Janela->Informa(msg);
             throw Exception(msg);
         }
         escritor.Grava(r.R30, Q_DipamB);

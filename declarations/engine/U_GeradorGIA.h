@@ -4,7 +4,6 @@
 #include "db/Query.h"
 #include "declarations/engine/U_ArquivoDeclaracao.h"
 
-#include <functional>
 #include <map>
 #include <string>
 
@@ -39,26 +38,33 @@ struct TOpcoesGIA {
     std::string AnoSubstituida, MesISubstituida, MesFSubstituida, AnoMudanca, MesMudanca;
 };
 
+// What a GIA run needs of the window that shows it, in the middle of the
+// run; a run without a window (tests, the batch) tells nothing.
+class TJanelaGeradorGIA {
+public:
+    virtual ~TJanelaGeradorGIA() = default;
+    // What the user must read before the run stops (its error follows).
+    virtual void Informa(const std::string& texto) = 0;
+};
+
 // Writes the GIA of one company and period: the XML document for MT, the
 // records of MS, the São Paulo records for any other state. The file takes
-// its place only after a complete run; a failure leaves an earlier file as it
-// was. Knows no window: what the user must read before a stop goes to Informa.
+// its place only after a complete run; a refusal or a failure leaves an
+// earlier file as it was. Knows no window.
 class TGeradorGIA {
 public:
     explicit TGeradorGIA(const TConsultasGIA& consultas);
 
     TEntradaGIA Entrada;
     TOpcoesGIA Opcoes;
-    std::function<void(const std::string&)> Informa;
     TRegistroArquivo RegistrarArquivo;  // kept with the file when it is placed; none by default
+    // The window that shows this generator, when there is one (not owned).
+    TJanelaGeradorGIA* Janela = nullptr;
 
     // The company's state, from Q_Empresa (empty when the company is not permitted).
     std::string AbreEmpresa();
-    // Writes and places the file; raises on failure.
-    void Gerar();
-    // What the last run's file removed of an interrupted earlier run of its
-    // target, for the window to tell after the run's result; empty when none.
-    std::string AvisoSobras;
+    // Writes and places the file, or tells why it was refused; raises on failure.
+    TResultadoDeclaracao Executar();
 
     const TConsultasGIA& Consultas() const { return consultas_; }
 

@@ -3,6 +3,7 @@
 #include "core/Exceptions.h"
 #include "core/Strings.h"
 #include "declarations/windows/U_ExportarDIEFDetImpostosDevidos.h"
+#include "declarations/windows/U_RecusaDeclaracao.h"
 #include "frame/U_RotinasBanco.h"
 #include "ui/Application.h"
 #include "ui/Controls.h"
@@ -440,15 +441,12 @@ void TF_ExportacaoDIEF::B_VisualizaClick(QObject* Sender)
     Gerador.v_DataFinal = DataFinal();
     Gerador.v_caminhoArquivo = caminho;
     Gerador.Parametros = LeParametros();
-    Gerador.Informa = [](const std::string& texto, bool erro) {
-        MessageDlg(texto, erro ? TMsgDlgType::Error : TMsgDlgType::Information, mbOK);
-    };
     // A failure goes to the error window with its reason; nothing is kept of the run.
-    if (Gerador.Gerar()) {
-        arquivoGerado_ = true;
-        MessageBoxDlg("Arquivo DIEF gerado com sucesso!", "Exportação DIEF", TMsgDlgType::Information, mbOK);
-    }
-    ShowNote(Gerador.AvisoSobras);  // also after a refusal, once the file was begun
+    const TResultadoDeclaracao r = Gerador.Executar();
+    if (MostraRecusa(r)) return;
+    arquivoGerado_ = true;
+    MessageBoxDlg("Arquivo DIEF gerado com sucesso!", "Exportação DIEF", TMsgDlgType::Information, mbOK);
+    ShowNote(r.AvisoSobras);
 }
 
 void TF_ExportacaoDIEF::Q_AnexoIIIBeforeOpen() { Q_AnexoIII.ParamByName("ID_APURACAO_ICMS").SetInteger(IdApuracao()); }

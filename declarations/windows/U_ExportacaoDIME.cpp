@@ -1,4 +1,5 @@
 #include "declarations/windows/U_ExportacaoDIME.h"
+#include "declarations/windows/U_RecusaDeclaracao.h"
 
 #include "core/Exceptions.h"
 #include "core/Strings.h"
@@ -338,13 +339,10 @@ void TF_ExportacaoDIME::LeJanela()
 void TF_ExportacaoDIME::B_VisualizaClick(QObject* Sender)
 {
     TF_Print_Form5::B_VisualizaClick(Sender);
-    Gerador.Informa = [](const std::string& texto, bool erro) {
-        MessageDlg(texto, erro ? TMsgDlgType::Error : TMsgDlgType::Information, mbOK);
-    };
-    bool gerado = false;
+    TResultadoDeclaracao r;
     try {
         LeJanela();
-        gerado = Gerador.Gerar();
+        r = Gerador.Executar();
     } catch (const EAbort&) {
         throw;
     } catch (const std::exception& e) {
@@ -352,11 +350,10 @@ void TF_ExportacaoDIME::B_VisualizaClick(QObject* Sender)
         MessageDlg(std::string("Erro no  Processo !\n\n") + e.what(), TMsgDlgType::Information, mbOK);
         return;
     }
-    if (gerado) {
-        arquivoGerado_ = true;
-        MessageDlg("Processamento Concluído!", TMsgDlgType::Information, mbOK);
-    }
-    ShowNote(Gerador.AvisoSobras);  // also after a refusal, once the file was begun
+    if (MostraRecusa(r)) return;
+    arquivoGerado_ = true;
+    MessageDlg("Processamento Concluído!", TMsgDlgType::Information, mbOK);
+    ShowNote(r.AvisoSobras);
 }
 
 } // namespace korvo

@@ -67,6 +67,7 @@ std::string Hoje(const char* forma) { return QDate::currentDate().toString(forma
 TF_GeracaoGIA::TF_GeracaoGIA(QWidget* owner, const TConsultasGIA& consultas, const char* nome)
     : TF_Print_Form5(owner, nome), Gerador(consultas)
 {
+    Gerador.Janela = this;
     SetCaption("Gera arquivo GIA");
     B_Imprime->setText(QString::fromUtf8("&Gerar Arquivo"));
     B_Imprime->setToolTip(QString::fromUtf8("Gerar o arquivo GIA"));
@@ -291,11 +292,13 @@ void TF_GeracaoGIA::B_VisualizaClick(QObject* Sender)
         Abort();
     }
     LeOpcoes();
-    Gerador.Informa = [](const std::string& texto) { MessageDlg(texto, TMsgDlgType::Information, mbOK); };
-    GeraOuRecusa([&] { Gerador.Gerar(); });
+    const TResultadoDeclaracao r = Gerador.Executar();
+    if (MostraRecusa(r)) Abort();
     arquivoGerado_ = true;
     MessageDlg("Processamento Concluído!", TMsgDlgType::Information, mbOK);
-    ShowNote(Gerador.AvisoSobras);
+    ShowNote(r.AvisoSobras);
 }
+
+void TF_GeracaoGIA::Informa(const std::string& texto) { MessageDlg(texto, TMsgDlgType::Information, mbOK); }
 
 } // namespace korvo

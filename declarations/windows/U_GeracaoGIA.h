@@ -13,7 +13,7 @@ class TNumEdit;
 
 // The GIA window: its options for the MS and MT files and the generation.
 // Both GIA windows are this frame; they differ in the queries they run.
-class TF_GeracaoGIA : public TF_Print_Form5 {
+class TF_GeracaoGIA : public TF_Print_Form5, public TJanelaGeradorGIA {
     Q_OBJECT
 public:
     TF_GeracaoGIA(QWidget* owner, const TConsultasGIA& consultas, const char* nome);
@@ -55,6 +55,7 @@ public:
     void edtAnoSubstituidaExit() { CompletaAno(edtAnoSubstituida); }
     void cxSEAnoMudancaExit() { CompletaAno(cxSEAnoMudanca); }
     void cxSEMesFSubstituidaPropertiesValidate(QLineEdit* mes);
+    void Informa(const std::string& texto) override;
 
     // Whether a run of this window wrote the file (the opener shows the period's stamp only then).
     bool ArquivoGerado() const { return arquivoGerado_; }

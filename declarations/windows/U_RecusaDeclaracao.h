@@ -1,22 +1,18 @@
 #pragma once
-#include "core/Exceptions.h"
-#include "declarations/engine/U_RegistroFixo.h"
+#include "declarations/engine/U_ArquivoDeclaracao.h"
 #include "ui/Dialogs.h"
 
 namespace korvo {
 
-// Runs a generation from a window: a refusal for a missing setting is shown
-// as the information it is ("Informe ...") and ends the handler silently;
-// any other failure goes on to the error window.
-template <class F>
-auto GeraOuRecusa(F&& gera) -> decltype(gera())
+// Shows why a run was refused (the information it is, "Informe ...", or an
+// error where the run says so), then what the run removed of an interrupted
+// earlier one; false, and nothing shown, when the run was not refused.
+inline bool MostraRecusa(const TResultadoDeclaracao& r)
 {
-    try {
-        return gera();
-    } catch (const EDeclaracaoIncompleta& e) {
-        MessageDlg(e.what(), TMsgDlgType::Information, mbOK);
-        Abort();
-    }
+    if (r.Recusa.empty()) return false;
+    MessageDlg(r.Recusa, r.RecusaErro ? TMsgDlgType::Error : TMsgDlgType::Information, mbOK);
+    ShowNote(r.AvisoSobras);
+    return true;
 }
 
 } // namespace korvo
