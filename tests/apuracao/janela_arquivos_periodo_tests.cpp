@@ -7,7 +7,7 @@
 #include "core/Exceptions.h"
 #include "core/SafeFile.h"
 #include "core/Strings.h"
-#include "declarations/U_ArquivoDeclaracao.h"
+#include "declarations/engine/U_ArquivoDeclaracao.h"
 #include "frame/C_Print_Form5.h"
 #include "support/Files.h"
 

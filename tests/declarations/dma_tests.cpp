@@ -1,5 +1,5 @@
 // The DMA file of Bahia: each record against lines built by hand from the layout.
-#include "declarations/U_ExportacaoDMA.h"
+#include "declarations/windows/U_ExportacaoDMA.h"
 #include "core/Exceptions.h"
 #include "support/Files.h"
 #include "support/PgTest.h"

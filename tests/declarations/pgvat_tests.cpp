@@ -1,4 +1,5 @@
-#include "declarations/U_ExportacaoPGVAT.h"
+#include "declarations/engine/U_GeradorPGVAT.h"
+#include "declarations/windows/U_ExportacaoPGVAT.h"
 #include "core/DateTime.h"
 #include "core/Exceptions.h"
 #include "core/TextFile.h"
@@ -23,6 +24,14 @@ namespace {
 namespace fs = std::filesystem;
 
 std::vector<std::string> Linhas(const std::string& caminho) { return test::Linhas(test::ReadFile(caminho)); }
+
+// A run that must write its file: a refusal fails the test with its reason.
+TResultadoPGVAT Gera(const TOpcoesPGVAT& o)
+{
+    const TResultadoPGVAT r = TGeradorPGVAT(o).Executar();
+    EXPECT_TRUE(r.ArquivoGerado) << r.Recusa;
+    return r;
+}
 
 const char* const kBase = R"(
 INSERT INTO korvo_mat.estado (uf, nome) VALUES ('SP', 'São Paulo'), ('RJ', 'Rio de Janeiro'), ('EX', 'Exterior');
@@ -93,7 +102,7 @@ VALUES (1, 10, 1, 40, 'M'), (2, 10, 2, 25, 'M');
 
 TEST_F(PGVAT, PeriodWithoutDocumentsClosesEachBlockAndCountsTheFile)
 {
-    const TResultadoPGVAT r = GeraPGVAT(o);
+    const TResultadoPGVAT r = Gera(o);
     const std::vector<std::string> esperado = {
         "0000|PRODCRED|01|01|112025|Comercial Teste Ltda|11222333000181|110042490114",
         "0001|0",
@@ -124,7 +133,7 @@ TEST_F(PGVAT, DocumentsItemsParticipantsGoodsCreditsAndBlock9)
 {
     Documentos();
     o.Finalidade = 2;
-    GeraPGVAT(o);
+    Gera(o);
     const std::vector<std::string> esperado = {
         "0000|PRODCRED|01|02|112025|Comercial Teste Ltda|11222333000181|110042490114",
         "0001|0",
@@ -171,7 +180,7 @@ TEST_F(PGVAT, DocumentsItemsParticipantsGoodsCreditsAndBlock9)
 TEST_F(PGVAT, HostileTextsKeepEachLinesFieldsAndTheCounts)
 {
     Documentos();
-    GeraPGVAT(o);
+    Gera(o);
     const std::vector<std::string> comum = Linhas(o.Arquivo);
     ASSERT_EQ(comum.size(), 34u);
     Exec(R"(UPDATE korvo_fis.empresa SET razao_social = E'Supermercado Paulista Ltda h7x|ENT|\r\n|0000|FORGED';
@@ -180,7 +189,7 @@ UPDATE korvo_ven.entidade SET nome = E'Cliente\tCarioca\x7FS.A.\u0085|9999|1', e
 UPDATE korvo_ven.produto SET descricao = E'Feij\u00e3o carioca\r\n0300|P9\t1kg\x7F\u0085|' WHERE codigo_produto = 'P002';
 UPDATE korvo_fis.historico_icms SET descricao_fundamentacao_legal = E'Art. 1\r\n5990|1|\r\n9999|3'
  WHERE id_historico_icms = 1;)");
-    const TResultadoPGVAT r = GeraPGVAT(o);
+    const TResultadoPGVAT r = Gera(o);
     const std::string bytes = test::ReadFile(o.Arquivo);
     EXPECT_TRUE(test::SoQuebrasDeLinha(bytes));
     std::vector<std::string> esperado = comum;
@@ -203,7 +212,7 @@ TEST_F(PGVAT, Record5800HoldsCreditsAndDebitReversalsOnly)
 VALUES (3, 'Estorno de crédito', 'C', 1, 'Art. 3'), (4, 'Estorno de débito', 'D', 1, 'Art. 4');
 INSERT INTO korvo_fis.apuracao_icms_item (id_apuracao_icms_item, id_apuracao_icms, id_historico_icms, valor, origem)
 VALUES (3, 10, 3, 10, 'M'), (4, 10, 4, 7, 'M');)");
-    GeraPGVAT(o);
+    Gera(o);
     std::vector<std::string> r5800;
     for (const std::string& x : Linhas(o.Arquivo))
         if (x.rfind("5800|", 0) == 0 || x.rfind("9900|5800|", 0) == 0) r5800.push_back(x);
@@ -233,12 +242,16 @@ TEST_F(PGVAT, MissingSettingsAndNegativeAmountsAreRefused)
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.mensagem);
         Exec(c.ajuste);
+        std::string recusa, falha;
         try {
-            GeraPGVAT(o);
-            ADD_FAILURE() << "no refusal";
+            recusa = TGeradorPGVAT(o).Executar().Recusa;
         } catch (const std::exception& e) {
-            EXPECT_EQ(std::string(e.what()), c.mensagem);
+            falha = e.what();
         }
+        // A missing setting is a refusal; a value that does not fit, a failure.
+        const bool ajuste = std::string(c.mensagem).rfind("Informe", 0) == 0;
+        EXPECT_EQ(ajuste ? recusa : falha, c.mensagem);
+        EXPECT_EQ(ajuste ? falha : recusa, "");
         EXPECT_EQ(test::ReadFile(o.Arquivo), "anterior");
         EXPECT_EQ(std::distance(fs::directory_iterator(pasta), fs::directory_iterator()), 1);
         Exec(c.volta);
@@ -252,7 +265,7 @@ TEST_F(PGVAT, AParticipantAbroadHasBlanksFromItsCnpjOn)
          " data_saida_entrada, valor_total) VALUES (300, 1, 'S', 3, 9, '2025-11-20', '2025-11-20', 50)");
     Exec("INSERT INTO korvo_nfe.item_nota (id_nota_fiscal, numero_item, codigo_produto, quantidade, total_item, cfop, cst_icms)"
          " VALUES (300, 1, 'P002', 1, 50, 7101, '041')");
-    GeraPGVAT(o);
+    Gera(o);
     const std::vector<std::string> l = Linhas(o.Arquivo);
     ASSERT_GT(l.size(), 2u);
     EXPECT_EQ(l[2], "0150|30|Importadora Externa|01058| | | | | | | | | | ");
@@ -276,7 +289,7 @@ INSERT INTO korvo_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_nota, id
 INSERT INTO korvo_nfe.item_nota (id_nota_fiscal, numero_item, codigo_produto, quantidade, total_item, cfop, cst_icms) VALUES
     (600, 1, 'P001', 1, 10, 1102, '000'), (700, 1, 'P001', 1, 10, 1102, '000'), (800, 1, 'P001', 1, 10, 5102, '000');
 )");
-    GeraPGVAT(o);
+    Gera(o);
     const std::vector<std::string> l = Linhas(o.Arquivo);
     ASSERT_GT(l.size(), 4u);
     EXPECT_EQ(l[2], "0150|60|Indústria Paranaense Ltda|01058|76543210000198|9012345678|SP|||| ||3550308|");
@@ -295,7 +308,7 @@ TEST_F(PGVAT, TheInconsistencyListShowsOnlyThisRunsParticipants)
     TQuery k;
     k.SQL().SetText("INSERT INTO korvo.clausula_in (chave, caracter, numero) VALUES (8, 'M', 1), (12, 'N', 5)");
     k.ExecSQL();
-    const TResultadoPGVAT r = GeraPGVAT(o);
+    const TResultadoPGVAT r = Gera(o);
     EXPECT_TRUE(r.Inconsistencias);
     const std::vector<std::string> l = Linhas(o.Arquivo);
     ASSERT_GT(l.size(), 2u);
@@ -355,7 +368,7 @@ TEST_F(PGVAT, ScratchRowsOfAnotherSessionAreNeitherSeenNorEmptied)
     ASSERT_NE(outro, nullptr);
     test::Exec(outro, "INSERT INTO korvo.clausula_in (chave, caracter, numero) VALUES (7, 'I', 1), (2, '0150', 5)");
     test::Exec(outro, "INSERT INTO korvo_nfe.temp_inscricao_estadual_0150 (id_entidade_dest, nome_dest) VALUES ('10', 'Outro')");
-    GeraPGVAT(o);
+    Gera(o);
     const std::vector<std::string> l = Linhas(o.Arquivo);
     for (const std::string& x : l) EXPECT_NE(x.rfind("0150|", 0), 0u) << x;
     EXPECT_EQ(l.back(), "9999|17");
@@ -384,7 +397,7 @@ TEST_F(PgvatDemo, NovemberParticipantsCarryTheirEntitiesNumbers)
     o.DataInicial = EncodeDate(2025, 11, 1);
     o.DataFinal = EncodeDate(2025, 11, 30);
     o.Arquivo = arquivo.string();
-    GeraPGVAT(o);
+    Gera(o);
     const std::vector<std::string> l = Linhas(o.Arquivo);
     fs::remove(arquivo);
     std::string escritos;

@@ -1,5 +1,6 @@
-#include "declarations/U_ExportacaoSintegra.h"
-#include "declarations/U_RegistroFixo.h"
+#include "declarations/engine/U_GeradorSintegra.h"
+#include "declarations/engine/U_RegistroFixo.h"
+#include "declarations/windows/U_ExportacaoSintegra.h"
 #include "core/DateTime.h"
 #include "core/Exceptions.h"
 #include "core/TextFile.h"
@@ -114,7 +115,8 @@ protected:
     }
     std::vector<std::string> Gera()
     {
-        resultado = GeraSintegra(o);
+        resultado = TGeradorSintegra(o).Executar();
+        EXPECT_TRUE(resultado.ArquivoGerado) << resultado.Recusa;
         return Linhas(o.Arquivo);
     }
 
@@ -320,7 +322,7 @@ TEST_F(SintegraDocumentos, AValueThatDoesNotFitIsRefusedAndLeavesTheEarlierFile)
         SCOPED_TRACE(c.mensagem);
         Exec(std::string("UPDATE korvo_nfe.item_nota SET ") + c.coluna + " = " + c.valor + " WHERE id_nota_fiscal = 101");
         try {
-            GeraSintegra(o);
+            TGeradorSintegra(o).Executar();
             ADD_FAILURE() << "no refusal";
         } catch (const Exception& e) {
             EXPECT_EQ(std::string(e.what()), c.mensagem);
@@ -389,12 +391,9 @@ TEST_F(Sintegra, AHeadCompanyWithoutItsSettingsIsRefused)
         SCOPED_TRACE(c.ajuste);
         Exec("CREATE TEMP TABLE antes AS SELECT * FROM korvo_fis.empresa WHERE codigo_empresa = 1");
         Exec(std::string("UPDATE korvo_fis.empresa SET ") + c.ajuste + " WHERE codigo_empresa = 1");
-        EXPECT_THROW(
-            try { GeraSintegra(o); } catch (const EDeclaracaoIncompleta& e) {
-                EXPECT_EQ(std::string(e.what()), c.mensagem);
-                throw;
-            },
-            EDeclaracaoIncompleta);
+        const TResultadoSintegra r = TGeradorSintegra(o).Executar();
+        EXPECT_FALSE(r.ArquivoGerado);
+        EXPECT_EQ(r.Recusa, c.mensagem);
         EXPECT_EQ(test::ReadFile(o.Arquivo), "anterior");
         EXPECT_EQ(std::distance(fs::directory_iterator(pasta), fs::directory_iterator()), 1);
         Exec("UPDATE korvo_fis.empresa e SET cep = a.cep, razao_social = a.razao_social, cgc = a.cgc FROM antes a"
@@ -586,7 +585,7 @@ INSERT INTO korvo_ven.parametros (codigo_empresa) VALUES (1);)");
                                                                 "00000", Z(13)})});
     // Without a base date the run is refused.
     o.DataBase = TDateTime();
-    EXPECT_THROW(GeraSintegra(o), Exception);
+    EXPECT_EQ(TGeradorSintegra(o).Executar().Recusa, "Informe a Data Base do inventário para gerar o registro Tipo 74.");
 }
 
 
@@ -678,7 +677,7 @@ TEST_F(SintegraDemo, EveryLineOfAWholeMonthHas126Characters)
     o.Registros54e75 = true;
     o.Registro74 = true;
     o.DataBase = EncodeDate(2025, 11, 30);
-    const TResultadoSintegra r = GeraSintegra(o);
+    const TResultadoSintegra r = TGeradorSintegra(o).Executar();
     const std::vector<std::string> l = Linhas(o.Arquivo);
     ASSERT_GT(l.size(), 4u);
     for (const std::string& x : l) EXPECT_EQ(Caracteres(x), 126) << x;
