@@ -2,6 +2,7 @@
 // left (its file in place, its lock, the earlier file's reserve): the run
 // removes them, and every generator window tells so in an information box
 // after the run's own result.
+#include "efd/engine/U_LeiauteEFD.h"
 #include "efd/windows/U_DespachoEFD.h"
 #include "efd/windows/U_ExportacaoEFD318.h"
 #include "support/Files.h"
@@ -41,26 +42,27 @@ protected:
 
 TEST_F(SobrasEFD, EveryWindowTellsWhatAKilledRunLeftAfterItsResult)
 {
-    // Each window of the dispatcher, the first layouts' in a November of their years.
+    // Each window of the dispatcher, with the demo moved into its layout's period.
     const struct {
         const char* janela;
-        int ano;
+        const char* leiaute;
     } casos[] = {
-        {"F_ExportacaoEFD202", 2025}, {"F_ExportacaoEFD", 2010},       {"F_ExportacaoEFD203", 2011},
-        {"F_ExportacaoEFD204B", 2025}, {"F_ExportacaoEFD209B", 2025}, {"F_ExportacaoEFD211", 2025},
-        {"F_ExportacaoEFD213", 2025}, {"F_ExportacaoEFD214", 2025},   {"F_ExportacaoEFD218", 2025},
-        {"F_ExportacaoEFD219", 2025}, {"F_ExportacaoEFD221", 2025},   {"F_ExportacaoEFD301", 2025},
-        {"F_ExportacaoEFD303", 2025}, {"F_ExportacaoEFD306", 2025},   {"F_ExportacaoEFD308", 2025},
-        {"F_ExportacaoEFD312", 2025}, {"F_ExportacaoEFD316", 2025},   {"F_ExportacaoEFD318", 2025},
-        {"F_ExportacaoEFD318_V2", 2025},
+        {"F_ExportacaoEFD202", "002"},  {"F_ExportacaoEFD", "003"},      {"F_ExportacaoEFD203", "004"},
+        {"F_ExportacaoEFD204B", "005"}, {"F_ExportacaoEFD209B", "006"}, {"F_ExportacaoEFD211", "007"},
+        {"F_ExportacaoEFD213", "008"},  {"F_ExportacaoEFD214", "009"},  {"F_ExportacaoEFD218", "010"},
+        {"F_ExportacaoEFD219", "011"},  {"F_ExportacaoEFD221", "012"},  {"F_ExportacaoEFD301", "013"},
+        {"F_ExportacaoEFD303", "014"},  {"F_ExportacaoEFD306", "015"},  {"F_ExportacaoEFD308", "016"},
+        {"F_ExportacaoEFD312", "017"},  {"F_ExportacaoEFD316", "018"},  {"F_ExportacaoEFD318", "019"},
+        {"F_ExportacaoEFD318_V2", "019"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.janela);
         TEntradaEFD e;
         e.CodigoEmpresa = 1;
         e.IdApuracaoIcms = 2;
-        e.DataInicial = EncodeDate(c.ano, 11, 1);
-        e.DataFinal = EncodeDate(c.ano, 11, 30);
+        const test::TMesDoDemo mes = NoPeriodoDe(c.leiaute);  // a window refuses another layout's period
+        e.DataInicial = test::PrimeiroDia(mes);
+        e.DataFinal = test::UltimoDia(mes);
         e.CaminhoArquivo = caminho;
         test::DeixaSobrasDeGeracaoMorta(caminho);
         if (HasFatalFailure()) return;
@@ -78,7 +80,7 @@ TEST_F(SobrasEFD, EveryWindowTellsWhatAKilledRunLeftAfterItsResult)
             textos = Textos();
             f.close();
         });
-        EXPECT_TRUE(AbreJanelaEFDPorNome(c.janela, nullptr, e));
+        EXPECT_TRUE(AbreJanelaEFDPorNome(c.janela, nullptr, e, LinhaLeiauteEFD(c.leiaute)));
         EXPECT_EQ(TForm::PendingModalScripts(), 0u);
         ASSERT_GE(textos.size(), 2u);
         EXPECT_EQ(textos[textos.size() - 2], "Processamento Concluído!");
@@ -108,7 +110,7 @@ TEST_F(SobrasEFD, ARefusedRunTellsItToo)
         textos = Textos();
         f.close();
     });
-    EXPECT_FALSE(AbreJanelaEFDPorNome("F_ExportacaoEFD318", nullptr, e));
+    EXPECT_FALSE(AbreJanelaEFDPorNome("F_ExportacaoEFD318", nullptr, e, LinhaLeiauteEFD("019")));
     EXPECT_EQ(textos, (std::vector<std::string>{"Não existe Configuração do Exercício cadastrada para o Ano relativo ao "
                                                 "período selecionado! ",
                                                 "Erro ao tentar gerar o arquivo!", test::AvisoDeSobras(caminho)}));
@@ -133,7 +135,7 @@ TEST_F(SobrasEFD, ARunThatFailsTellsItToo)
         Exec("ALTER TABLE korvo_ven.entidade_fora RENAME TO entidade");
         f.close();
     });
-    AbreJanelaEFDPorNome("F_ExportacaoEFD318", nullptr, e);
+    AbreJanelaEFDPorNome("F_ExportacaoEFD318", nullptr, e, LinhaLeiauteEFD("019"));
     EXPECT_EQ(textos, (std::vector<std::string>{"Erro ao tentar gerar o arquivo!", test::AvisoDeSobras(caminho)}));
     EXPECT_EQ(test::ReadFile(caminho), "morto\r\n");
     EXPECT_TRUE(test::SobrasAoLado(caminho).empty());
