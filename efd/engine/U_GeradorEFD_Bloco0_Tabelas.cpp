@@ -167,30 +167,34 @@ const char* const kRegistro0200Fim =
 // read once for the month: each row ends with the item's code (COD_ITEM_),
 // a product's its key, a material's "M" and its key, as 0200 names them.
 // A key with blanks at its ends names no item (the item codes are trimmed).
-const std::string kRegistro0205 =
-    "SELECT '0205' \"REG\","
-    " COALESCE(NULLIF(btrim(l.valor_anterior), ''), 'SEM DESCRICAO ANTERIOR') \"DESCR_ANT_ITEM\","
-    " " + efd::Data("COALESCE((SELECT min(l2.data) FROM korvo.parametro_log l2"
-                 " WHERE l2.nome_tabela = l.nome_tabela AND l2.nome_campo = l.nome_campo AND l2.chave = l.chave"
-                 " AND l2.data >= CAST(:data_inicial AS date) AND l2.data <= l.data"
-                 " AND l2.valor_novo = l.valor_anterior),"
-                 " CASE WHEN l.nome_tabela = 'KORVO_MAT.MATERIAL' THEN m.data_criacao ELSE p.data_criacao END,"
-                 " CAST(:data_inicial AS date))") + " \"DT_INI\","
-    " " + efd::Data("l.data") + " \"DT_FIM\","
-    " ' ' \"COD_ANT_ITEM\", l.cod_item \"COD_ITEM_\""
-    "  FROM (SELECT DISTINCT ON (k.cod_item) k.cod_item, l.*"
-    "          FROM korvo.parametro_log l,"
-    "       LATERAL (SELECT CASE WHEN l.nome_tabela = 'KORVO_MAT.MATERIAL' THEN 'M' || l.chave ELSE l.chave END cod_item) k"
-    "         WHERE ((l.nome_tabela = 'KORVO_VEN.PRODUTO'"
-    "                 AND l.nome_campo IN ('DESCRICAO', 'DESCRICAO_FATURAMENTO', 'DESCRICAO_EXPORTACAO'))"
-    "             OR (l.nome_tabela = 'KORVO_MAT.MATERIAL' AND l.nome_campo = 'NOME'))"
-    "           AND" + efd::NosDiasDoPeriodo("l.data") +
-    "           AND COALESCE(l.valor_anterior, '') <> COALESCE(l.valor_novo, '')"
-    "           AND k.cod_item !~ '^[\\x01- ]|[\\x01- ]$'"
-    "         ORDER BY k.cod_item, l.data DESC, l.id_parametro_log DESC) l"
-    "  LEFT JOIN korvo_ven.produto p ON l.nome_tabela = 'KORVO_VEN.PRODUTO' AND p.codigo_produto = l.chave"
-    "  LEFT JOIN korvo_mat.material m ON l.nome_tabela = 'KORVO_MAT.MATERIAL' AND 'M' || m.codigo_material::text = 'M' || l.chave"
-    " ORDER BY l.cod_item";
+// The description changed, not the code: the code last given is the item's
+// own, which Guias 2.0.3 to 2.0.13 require in COD_ANT_ITEM (optional from 2.0.14).
+std::string SqlRegistro0205(const TLeiauteEFD& l)
+{
+    return "SELECT '0205' \"REG\","
+        " COALESCE(NULLIF(btrim(l.valor_anterior), ''), 'SEM DESCRICAO ANTERIOR') \"DESCR_ANT_ITEM\","
+        " " + efd::Data("COALESCE((SELECT min(l2.data) FROM korvo.parametro_log l2"
+                     " WHERE l2.nome_tabela = l.nome_tabela AND l2.nome_campo = l.nome_campo AND l2.chave = l.chave"
+                     " AND l2.data >= CAST(:data_inicial AS date) AND l2.data <= l.data"
+                     " AND l2.valor_novo = l.valor_anterior),"
+                     " CASE WHEN l.nome_tabela = 'KORVO_MAT.MATERIAL' THEN m.data_criacao ELSE p.data_criacao END,"
+                     " CAST(:data_inicial AS date))") + " \"DT_INI\","
+        " " + efd::Data("l.data") + " \"DT_FIM\","
+        " " + std::string(l.Desde("008") ? "' '" : "l.cod_item") + " \"COD_ANT_ITEM\", l.cod_item \"COD_ITEM_\""
+        "  FROM (SELECT DISTINCT ON (k.cod_item) k.cod_item, l.*"
+        "          FROM korvo.parametro_log l,"
+        "       LATERAL (SELECT CASE WHEN l.nome_tabela = 'KORVO_MAT.MATERIAL' THEN 'M' || l.chave ELSE l.chave END cod_item) k"
+        "         WHERE ((l.nome_tabela = 'KORVO_VEN.PRODUTO'"
+        "                 AND l.nome_campo IN ('DESCRICAO', 'DESCRICAO_FATURAMENTO', 'DESCRICAO_EXPORTACAO'))"
+        "             OR (l.nome_tabela = 'KORVO_MAT.MATERIAL' AND l.nome_campo = 'NOME'))"
+        "           AND" + efd::NosDiasDoPeriodo("l.data") +
+        "           AND COALESCE(l.valor_anterior, '') <> COALESCE(l.valor_novo, '')"
+        "           AND k.cod_item !~ '^[\\x01- ]|[\\x01- ]$'"
+        "         ORDER BY k.cod_item, l.data DESC, l.id_parametro_log DESC) l"
+        "  LEFT JOIN korvo_ven.produto p ON l.nome_tabela = 'KORVO_VEN.PRODUTO' AND p.codigo_produto = l.chave"
+        "  LEFT JOIN korvo_mat.material m ON l.nome_tabela = 'KORVO_MAT.MATERIAL' AND 'M' || m.codigo_material::text = 'M' || l.chave"
+        " ORDER BY l.cod_item";
+}
 
 // The bar code of a commercial unit (COD_BARRA of 0220): the GTIN that the
 // note's item carries for it, "SEM GTIN" and any other text that is no GTIN-8,
@@ -428,7 +432,7 @@ void DefinirConsultasBloco0Tabelas(TCatalogoEFD& c)
     c.Definir("Q_Registro0200", SqlRegistro0200Inicio(c) + " UNION SELECT d.codigo_material, d.cod_item, d.descricao,"
               " d.unid_item, d.ncm, d.aliquota, d.cest FROM" + FontesDipam("''", c.Leiaute(), "d") + " AND d.cod_item IS NOT NULL" +
                   SeEscrito(c.Leiaute(), {"1400"}) + kRegistro0200Fim);
-    c.Definir("Q_Registro0205", kRegistro0205);
+    c.Definir("Q_Registro0205", SqlRegistro0205(c.Leiaute()));
     c.Definir("Q_Registro0210", SqlRegistro0210(c.Leiaute()));
     c.Definir("Q_Registro0220", kRegistro0220);
     c.Definir("Q_Registro0220" + SufixoMes(), kRegistro0220Mes);

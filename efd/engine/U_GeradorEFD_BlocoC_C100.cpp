@@ -328,6 +328,9 @@ const std::string kRegistroC170_016 = RegistroC170(kItemDoDocumento, kItemDoDocu
 const std::string kRegistroC170Mes_016 = RegistroC170(EntradasDoMes(), SaidasDoMes(), kOrdemDoMesC170, kRegraPlana, Arredondado2, Arredondado4);
 const std::string kRegistroC170_015 = RegistroC170(kItemDoDocumento, kItemDoDocumento, kOrdemDoDocumento, kRegraPlana, Truncado2, Truncado4);
 const std::string kRegistroC170Mes_015 = RegistroC170(EntradasDoMes(), SaidasDoMes(), kOrdemDoMesC170, kRegraPlana, Truncado2, Truncado4);
+// Up to "003" the PIS and COFINS rates have two decimals (Guia 2.0.0 to 2.0.5).
+const std::string kRegistroC170_003 = RegistroC170(kItemDoDocumento, kItemDoDocumento, kOrdemDoDocumento, kRegraPlana, Truncado2, Truncado2);
+const std::string kRegistroC170Mes_003 = RegistroC170(EntradasDoMes(), SaidasDoMes(), kOrdemDoMesC170, kRegraPlana, Truncado2, Truncado2);
 
 // The analytical summary per CST, CFOP and rate.
 static std::string C190(const std::string& vl_bc, const std::string& vl_icms, const std::string& vl_bc_st, const std::string& vl_st, const std::string& vl_red, const std::string& mono)
@@ -448,11 +451,17 @@ void DefinirConsultasBlocoC(TCatalogoEFD& c)
                                                            : kRegistroC100_007);
     c.Definir("Q_RegistroC101", SqlRegistroC101(":id_nota_fiscal", c.Leiaute()));
     const TLeiauteEFD& l = c.Leiaute();
-    c.Definir("Q_RegistroC170", l.Desde("017") ? kRegistroC170 : l.Desde("016") ? kRegistroC170_016 : kRegistroC170_015);
+    c.Definir("Q_RegistroC170", l.Desde("017")   ? kRegistroC170
+                                : l.Desde("016") ? kRegistroC170_016
+                                : l.Desde("004") ? kRegistroC170_015
+                                                 : kRegistroC170_003);
     c.Definir("Q_RegistroC190", l.Desde("017") ? kRegistroC190 : kRegistroC190_016);
     // The month forms that the block reads alongside its documents.
     c.Definir("Q_RegistroC170" + SufixoMes(),
-              l.Desde("017") ? kRegistroC170Mes : l.Desde("016") ? kRegistroC170Mes_016 : kRegistroC170Mes_015);
+              l.Desde("017")   ? kRegistroC170Mes
+              : l.Desde("016") ? kRegistroC170Mes_016
+              : l.Desde("004") ? kRegistroC170Mes_015
+                               : kRegistroC170Mes_003);
     c.Definir("Q_RegistroC190" + SufixoMes(), l.Desde("017") ? kRegistroC190Mes : kRegistroC190Mes_016);
     // Only the documents with the DIFAL total that its query needs.
     c.Definir("Q_RegistroC101" + SufixoMes(),

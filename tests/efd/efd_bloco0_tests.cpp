@@ -305,6 +305,21 @@ TEST_F(Bloco0, EachItemTakesItsOwnChangeOfThePeriodFromOneReadOfTheMonth)
     EXPECT_EQ(*(p001 + 1), "|0220|FD|6,000000|17891234567892|");
 }
 
+// An item's description changed, not its code: 0205's COD_ANT_ITEM is the
+// item's own code where Guias 2.0.3 to 2.0.13 require it ("003" to "007"),
+// empty where it is optional (from 2.0.14), absent before 2010.
+TEST_F(Bloco0, TheFormerCodeOfAnItemWhereItsGuiaRequiresIt)
+{
+    const std::string feijao = "|0205|Feijao carioca tipo 1 1kg|01032024|10112025|";
+    for (const auto& [codigo, linha] : {std::pair<const char*, std::string>{"002", feijao}, {"003", feijao + "P002|"},
+                                        {"005", feijao + "P002|"}, {"007", feijao + "P002|"}, {"008", feijao + "|"},
+                                        {"019", feijao + "|"}}) {
+        SCOPED_TRACE(codigo);
+        TGeradorEFD g(CatalogoEFD(codigo));
+        EXPECT_EQ(DoRegistro(Gera(g), "0205"), std::vector<std::string>{linha});
+    }
+}
+
 TEST_F(Bloco0, ParticipantOnlyInKey13IsListedWithItsStoredRegistration)
 {
     Exec("INSERT INTO korvo_ven.entidade (id_entidade, codigo_entidade, nome, tipo_pessoa, cpf_cnpj, rg_inscricao, uf,"

@@ -135,6 +135,11 @@ std::vector<const test::TLinhaEFD*> Sob(const std::vector<test::TLinhaEFD>& linh
     return r;
 }
 
+const TCampoEFD& Campo(const TRegistroEFD& r, const std::string& nome)
+{
+    return *std::find_if(r.Campos.begin(), r.Campos.end(), [&](const TCampoEFD& c) { return c.Nome == nome; });
+}
+
 std::vector<std::string> Codigos(const std::vector<test::TLinhaEFD>& linhas)
 {
     std::vector<std::string> r;
@@ -331,7 +336,7 @@ TEST_F(BlocoCInicial, InvoiceChildrenOfTheFirstLayouts)
 
 // The neighbouring layouts' block C differ only where the tables say: C176
 // only in "002", the fields "002" lacks (the bill's last two, C190's COD_OBS)
-// from "003", the coupons from "004".
+// from "003", the coupons and the PIS and COFINS rates' four decimals from "004".
 TEST_F(BlocoCInicial, NeighbouringLayoutsDifferOnlyWhereTheTablesSay)
 {
     std::map<std::string, std::vector<std::string>> linhas;
@@ -350,6 +355,9 @@ TEST_F(BlocoCInicial, NeighbouringLayoutsDifferOnlyWhereTheTablesSay)
                 if (c.size() == 8 && c.substr(4) == std::to_string(ano)) c = c.substr(0, 4) + "AAAA";
                 if (c.size() == 44 && c.substr(2, 2) == std::to_string(ano).substr(2)) c = c.substr(0, 2) + "AA" + c.substr(4, 39) + "D";
                 if (i < nomes.size() && std::find(de002.begin(), de002.end(), nomes[i]) == de002.end()) continue;
+                // An amount compared by its value, whatever decimals its layout gives it.
+                if (i < nomes.size() && Campo(*r, nomes[i]).Escrita(LinhaLeiauteEFD(codigo)).Forma == TFormaEFD::Valor)
+                    while (!c.empty() && c.back() == '0') c.pop_back();
                 t += c + "|";
             }
             if (l.Reg() != "C990") linhas[codigo].push_back(t);

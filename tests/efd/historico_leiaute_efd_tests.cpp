@@ -117,6 +117,21 @@ const TCampoNovo kCampos[] = {
     {"1010", 13, "IND_GIAF4", "01/2019"},
 };
 
+// A numeric field whose decimals the Guias of the periods give otherwise, from the month they hold.
+struct TCasas {
+    const char* registro;
+    const char* campo;
+    int casas;
+    const char* mes;
+};
+const TCasas kCasas[] = {
+    // "N - 02" in Guia 2.0.0 to 2.0.5, "N - 04" from 2.0.6 (September 2011).
+    {"C170", "ALIQ_PIS", 2, "01/2009"},
+    {"C170", "ALIQ_PIS", 4, "01/2011"},
+    {"C170", "ALIQ_COFINS", 2, "01/2009"},
+    {"C170", "ALIQ_COFINS", 4, "01/2011"},
+};
+
 // The records of the history that no query of the module writes: they stay out of the record table.
 const char* const kNaoEscritos =
     "1800 C105 1900 1910 1920 1921 1922 1923 1925 1926 G126 1390 1391 H020 E312 E313 K210 K215 K270 K275 K280 E531 "
@@ -288,5 +303,24 @@ TEST(HistoricoLeiauteEFD, EachRowTakesThePeriodOfItsCode)
         EXPECT_EQ(l.PeriodoAte, ultimo);
         EXPECT_EQ(l.PeriodoRecusado(primeiro, ultimo), "");
         EXPECT_EQ(l.PeriodoRecusado(dia(seguinte, 1), dia(seguinte, 1)).rfind(aviso, 0), 0u);
+    }
+}
+
+// A numeric field's decimals in each layout are those of the Guia of its period.
+TEST(HistoricoLeiauteEFD, EachFieldHasTheDecimalsOfItsPeriodsGuia)
+{
+    for (const auto& [codigo, inicio] : kPeriodos) {
+        const TLeiauteEFD l = Completo(codigo);
+        std::map<std::pair<std::string, std::string>, int> casas;
+        for (const TCasas& k : kCasas)
+            if (CodigoDoMes(k.mes) <= codigo) casas[{k.registro, k.campo}] = k.casas;
+        for (const auto& [campo, n] : casas) {
+            const TRegistroEFD* r = RegistroEFD(campo.first);
+            ASSERT_NE(r, nullptr) << campo.first;
+            const auto c = std::find_if(r->Campos.begin(), r->Campos.end(),
+                                        [&](const TCampoEFD& f) { return f.Nome == campo.second; });
+            ASSERT_NE(c, r->Campos.end()) << campo.second;
+            EXPECT_EQ(c->Escrita(l).Casas, n) << campo.first << " " << campo.second << " in " << codigo;
+        }
     }
 }
