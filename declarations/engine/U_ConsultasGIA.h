@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 
 namespace korvo {
 
@@ -9,36 +10,36 @@ struct TRegistroFixo;
 // (and in the width of a record 18's note number), nowhere else. Every query
 // takes its parameters by name from the run (company, period, window values).
 struct TConsultasGIA {
-    const char* Versao;
-    const char* Q_Empresa;
+    std::string Versao;
+    std::string Q_Empresa;
     // São Paulo layout.
-    const char* Q_RegistroMestre;
-    const char* Q_CabecalhoDocumentoFiscal;
-    const char* Q_CR31;
-    const char* Q_CFOP;
-    const char* Q_DetalhesInterestaduais;
-    const char* Q_CR18;
-    const char* Q_Ocorrencias;
-    const char* Q_Ressarcimento;
-    const char* Q_DipamB;
+    std::string Q_RegistroMestre;
+    std::string Q_CabecalhoDocumentoFiscal;
+    std::string Q_CR31;
+    std::string Q_CFOP;
+    std::string Q_DetalhesInterestaduais;
+    std::string Q_CR18;
+    std::string Q_Ocorrencias;
+    std::string Q_Ressarcimento;
+    std::string Q_DipamB;
     const TRegistroFixo* Registro18;
     // Mato Grosso do Sul.
-    const char* Q_CabecalhoGia;
-    const char* Q_Operacoes;
-    const char* Q_ApuracaoICMS;
-    const char* Q_ApuracaoIcmsST;
-    const char* Q_DiferencialAliquota;
-    const char* Q_ApuracaoOutrosCreditos;
+    std::string Q_CabecalhoGia;
+    std::string Q_Operacoes;
+    std::string Q_ApuracaoICMS;
+    std::string Q_ApuracaoIcmsST;
+    std::string Q_DiferencialAliquota;
+    std::string Q_ApuracaoOutrosCreditos;
     // Mato Grosso (XML).
-    const char* Q_GERAL;
-    const char* Q_ESTOQUE;
-    const char* Q_APURACAO;
-    const char* Q_RECOLHIMENTO;
-    const char* Q_ENTRADASSAIDAS;
-    const char* Q_AnexoI;
-    const char* Q_ANEXOIII_ENTRADA;
-    const char* Q_ANEXOIII_SAIDA;
-    const char* Q_ANEXOVI;
+    std::string Q_GERAL;
+    std::string Q_ESTOQUE;
+    std::string Q_APURACAO;
+    std::string Q_RECOLHIMENTO;
+    std::string Q_ENTRADASSAIDAS;
+    std::string Q_AnexoI;
+    std::string Q_ANEXOIII_ENTRADA;
+    std::string Q_ANEXOIII_SAIDA;
+    std::string Q_ANEXOVI;
 };
 
 const TConsultasGIA& ConsultasGIA();

@@ -5,6 +5,7 @@
 #include "core/Strings.h"
 #include "core/TextFile.h"
 #include "db/Database.h"
+#include "declarations/engine/U_FormatosDeclaracao.h"
 #include "declarations/engine/U_RegistroFixo.h"
 #include "frame/dados/U_RotinasBanco.h"
 
@@ -16,6 +17,8 @@
 namespace korvo {
 
 namespace {
+
+using namespace declaracao;
 
 TCampoFixo Tipo() { return CampoFixo("TIPO", "88"); }
 TCampoFixo Subtipo(const char* s) { return CampoFixo("SUBTIPO", s); }
@@ -96,23 +99,27 @@ const TRegistrosDIEF& Registros()
     return r;
 }
 
-// SQL fragments the record queries share.
-#define F_GRUPO \
-    "n.codigo_empresa IN (SELECT korvo_fis.empresas_grupo(:codigo_empresa) UNION SELECT CAST(:codigo_empresa AS numeric))"
-// Within the period's days, the last day whole, as a range an index on the column serves.
-#define F_PERIODO(data) \
-    "(" data " >= CAST(:data_inicial AS date) AND " data " < CAST(:data_final AS date) + 1)"
-#define V14(x) "korvo_fis.gia_centavos(" x ", 14)"
-#define ZERO "'00000000000000'"
+// The record queries' rules: the company group with the company itself, the
+// period's days, amounts of 14 digits.
+std::string DoGrupo() { return NoGrupoComAEmpresa("n.codigo_empresa"); }
+std::string Valor(const std::string& x) { return Centavos(x, 14); }
+std::string Zero() { return ZeroEmCentavos(14); }
 // The GIA code of the company's own city, found through its postal code.
-#define F_CIDADE_EMPRESA(e)                                                                      \
-    "(SELECT ci.codigo_gia FROM korvo_fin.cep cp JOIN korvo_fin.cidade ci ON ci.id_cidade = cp.id_cidade\n" \
-    "   WHERE cp.cep = korvo.so_numero(" e ".cep) LIMIT 1)"
-#define F_FONE(x) "translate(COALESCE(" x ", ''), '()- ', '')"
+std::string CidadeDaEmpresa(const std::string& e)
+{
+    return "(SELECT ci.codigo_gia FROM korvo_fin.cep cp JOIN korvo_fin.cidade ci ON ci.id_cidade = cp.id_cidade\n"
+           "   WHERE cp.cep = korvo.so_numero(" + e + ".cep) LIMIT 1)";
+}
+// A telephone's digits.
+std::string Fone(const std::string& x) { return "translate(COALESCE(" + x + ", ''), '()- ', '')"; }
 // A typed text padded with blanks to its width and never cut: a longer one reaches the writer, which refuses it.
-#define F_TEXTO(x, n) "(COALESCE(" x ", '') || repeat(' ', greatest(0, " n " - length(COALESCE(" x ", '')))))"
+std::string TextoDigitado(const std::string& x, int largura)
+{
+    return "(COALESCE(" + x + ", '') || repeat(' ', greatest(0, " + std::to_string(largura) + " - length(COALESCE(" + x +
+           ", '')))))";
+}
 
-const char* const kTipo10 =
+const std::string kTipo10 =
     "SELECT DISTINCT '88' AS tipo_registro, '10' AS subtipo_registro, '1' AS periodicidade,\n"
     "       to_char(a.data_inicial, 'MMYYYY') AS periodo_apuracao,\n"
     "       COALESCE(a.tipo_declaracao_dief, '') AS tipo_declaracao, '0' AS declaracao_movimento,\n"
@@ -126,7 +133,7 @@ const char* const kTipo10 =
     "       rpad(korvo_fis.formata_logradouro(e.endereco, 'N'), 8) AS numero_imovel,\n"
     "       rpad('', 30) AS complemento,\n"
     "       rpad(COALESCE(e.bairro, ''), 30) AS bairro,\n"
-    "       COALESCE(lpad(NULLIF(btrim(" F_CIDADE_EMPRESA("e") "), ''), 6, '0'), rpad('', 6)) AS cod_municipio,\n"
+    "       COALESCE(lpad(NULLIF(btrim(" + CidadeDaEmpresa("e") + "), ''), 6, '0'), rpad('', 6)) AS cod_municipio,\n"
     "       rpad(COALESCE(e.uf, ''), 2) AS unidade_federacao,\n"
     "       rpad(replace(COALESCE(e.cep, ''), '-', ''), 8) AS cod_enderecamento_postal,\n"
     "       lpad(left(fe.d, 2), 5) AS ddd_fone, lpad(substr(fe.d, 3), 10) AS fone,\n"
@@ -135,103 +142,113 @@ const char* const kTipo10 =
     "       COALESCE(a.forma_tributacao_imposto_dief::text, '') AS forma_escrit_imposto,\n"
     "       COALESCE(a.tipo_contribuinte_dief::text, '') AS tp_contribuinte,\n"
     "       CAST(:anexo_iii AS integer)::text AS anexo_iii, '1' AS anexo_i,\n"
-    "       " F_TEXTO("a.crc_contador_dief", "7") " AS crc_contador,\n"
-    "       " F_TEXTO("a.uf_contador_dief", "2") " AS uf_contador,\n"
-    "       " F_TEXTO("a.nome_contador_dief", "60") " AS nome_contador,\n"
+    "       " + TextoDigitado("a.crc_contador_dief", 7) + " AS crc_contador,\n"
+    "       " + TextoDigitado("a.uf_contador_dief", 2) + " AS uf_contador,\n"
+    "       " + TextoDigitado("a.nome_contador_dief", 60) + " AS nome_contador,\n"
     // The accountant's own telephone, not the company's.
     "       rpad(left(fc.d, 2), 5) AS ddd_fone_contador, rpad(substr(fc.d, 3), 10) AS fone_contador,\n"
-    "       " F_TEXTO("a.email_contador_dief", "60") " AS email_contador,\n"
+    "       " + TextoDigitado("a.email_contador_dief", 60) + " AS email_contador,\n"
     "       CASE WHEN length(cpf.d) < 14 THEN lpad(cpf.d, 14) ELSE cpf.d END AS cpf_cnpj_contador,\n"
     "       COALESCE(a.troca_municipio_dief::text, ' ') AS troca_municipio, '1' AS anexo_v, '1' AS anexo_i_mensal\n"
     "  FROM korvo_fis.apuracao_icms a\n"
     "  JOIN korvo_fis.empresa e ON e.codigo_empresa = a.codigo_empresa\n"
     " CROSS JOIN LATERAL (SELECT COALESCE(korvo.so_numero(e.inscricao_estadual), '') AS d) ie\n"
     " CROSS JOIN LATERAL (SELECT COALESCE(korvo.so_numero(e.cgc), '') AS d) cnpj\n"
-    " CROSS JOIN LATERAL (SELECT " F_FONE("e.fone") " AS d) fe\n"
-    " CROSS JOIN LATERAL (SELECT " F_FONE("a.telefone_contador_dief") " AS d) fc\n"
+    " CROSS JOIN LATERAL (SELECT " + Fone("e.fone") + " AS d) fe\n"
+    " CROSS JOIN LATERAL (SELECT " + Fone("a.telefone_contador_dief") + " AS d) fc\n"
     " CROSS JOIN LATERAL (SELECT translate(COALESCE(a.cpf_contador_dief, ''), '-./', '') AS d) cpf\n"
     " WHERE a.id_apuracao_icms = :apuracao AND a.codigo_empresa = :codigo_empresa";
 
-#define D_ITENS_CFOP(direcao, data)                                                                   \
-    "SELECT '" #direcao "' AS direcao, '88' AS tipo, '11' AS subtipo, to_char(trunc(n.cfop), 'FM0000') AS v_cfop,\n" \
-    "       " V14("sum(n.valor_contabil)") " AS v_contabil, " V14("sum(n.base_calculo_icms)") " AS v_base_calculo,\n" \
-    "       " V14("sum(n.valor_icms)") " AS v_imposto, " V14("sum(n.valor_icms_isentas)") " AS v_isentas,\n"       \
-    "       " V14("sum(n.valor_icms_outras)") " AS v_outras\n"                                                     \
-    "  FROM korvo_fis.v_item_nota_dief n\n"                                                                        \
-    " WHERE n.direcao = '" #direcao "' AND n.cfop IS NOT NULL AND " F_GRUPO " AND " F_PERIODO(data) "\n"          \
-    " GROUP BY trunc(n.cfop)\n"
+// The items of one direction ('E' entries by their entry, 'S' exits by their issue) by CFOP.
+std::string ItensPorCfop(const std::string& direcao, const std::string& data)
+{
+    return "SELECT '" + direcao + "' AS direcao, '88' AS tipo, '11' AS subtipo, to_char(trunc(n.cfop), 'FM0000') AS v_cfop,\n"
+           "       " + Valor("sum(n.valor_contabil)") + " AS v_contabil, " + Valor("sum(n.base_calculo_icms)") +
+           " AS v_base_calculo,\n"
+           "       " + Valor("sum(n.valor_icms)") + " AS v_imposto, " + Valor("sum(n.valor_icms_isentas)") +
+           " AS v_isentas,\n"
+           "       " + Valor("sum(n.valor_icms_outras)") + " AS v_outras\n"
+           "  FROM korvo_fis.v_item_nota_dief n\n"
+           " WHERE n.direcao = '" + direcao + "' AND n.cfop IS NOT NULL AND " + DoGrupo() + " AND" +
+           NosDiasDoPeriodo(data) + "\n"
+           " GROUP BY trunc(n.cfop)\n";
+}
 
-const char* const kTipo11 =
-    "SELECT tipo, subtipo, v_cfop, v_contabil, v_base_calculo, v_imposto, v_isentas, v_outras FROM (\n"
-    D_ITENS_CFOP(E, "n.data_saida_entrada")
-    "UNION ALL\n"
-    D_ITENS_CFOP(S, "n.data_emissao")
+const std::string kTipo11 =
+    "SELECT tipo, subtipo, v_cfop, v_contabil, v_base_calculo, v_imposto, v_isentas, v_outras FROM (\n" +
+    ItensPorCfop("E", "n.data_saida_entrada") +
+    "UNION ALL\n" +
+    ItensPorCfop("S", "n.data_emissao") +
     ") c ORDER BY c.direcao, c.v_cfop";
 
-const char* const kTipo13 =
-    "SELECT " V14("d.saldo_atual") " AS v_value, " V14("sum(d.saldo_atual) OVER ()") " AS v_total\n"
+const std::string kTipo13 =
+    "SELECT " + Valor("d.saldo_atual") + " AS v_value, " + Valor("sum(d.saldo_atual) OVER ()") + " AS v_total\n"
     "  FROM korvo_fis.dief_despesas(:codigo_empresa, :data_inicial, :data_final) d\n"
     " ORDER BY d.codigo_despesa_dief";
 
-const char* const kTipo14 =
-    "SELECT " V14("d.saldo_anterior") " AS v_value\n"
+const std::string kTipo14 =
+    "SELECT " + Valor("d.saldo_anterior") + " AS v_value\n"
     "  FROM korvo_fis.dief_estoques(:codigo_empresa, :data_inicial, :data_final) d\n"
     " ORDER BY d.codigo_estoque_dief";
 
 // Stock code 3 is declared among the values but stays out of the total.
-const char* const kSoma14 =
-    "SELECT " V14("COALESCE(sum(d.saldo_anterior), 0)") " AS v_total\n"
+const std::string kSoma14 =
+    "SELECT " + Valor("COALESCE(sum(d.saldo_anterior), 0)") + " AS v_total\n"
     "  FROM korvo_fis.dief_estoques(:codigo_empresa, :data_inicial, :data_final) d\n"
     " WHERE d.codigo_estoque_dief <> 3";
 
-const char* const kTipo15 =
-    "SELECT " V14("d.saldo_atual") " AS v_value\n"
+const std::string kTipo15 =
+    "SELECT " + Valor("d.saldo_atual") + " AS v_value\n"
     "  FROM korvo_fis.dief_estoques(:codigo_empresa, :data_inicial, :data_final) d\n"
     " ORDER BY d.codigo_estoque_dief";
 
-const char* const kSoma15 =
-    "SELECT " V14("COALESCE(sum(d.saldo_atual), 0)") " AS v_total\n"
+const std::string kSoma15 =
+    "SELECT " + Valor("COALESCE(sum(d.saldo_atual), 0)") + " AS v_total\n"
     "  FROM korvo_fis.dief_estoques(:codigo_empresa, :data_inicial, :data_final) d\n"
     " WHERE d.codigo_estoque_dief <> 3";
 
-const char* const kTipo18 =
-    "SELECT '88' AS tipo, '18' AS subtipo, " V14("sum(v.valor_imposto_icms_debito)") " AS v_saidas,\n"
-    "       " V14("sum(v.outros_debitos_icms)") " AS v_total, " ZERO " AS v_saldo_credor,\n"
-    "       " ZERO " AS v_saldo_credor_transf, " V14("sum(v.outros_debitos_icms)") " AS v_outros,\n"
-    "       " V14("sum(v.estornos_credito_icms)") " AS v_estornos, " ZERO " AS v_trans_cred,\n"
-    "       " V14("sum(v.estornos_credito_icms)") " AS v_outros_estornos, " ZERO " AS v_campo_inab,\n"
-    "       " V14("sum(v.total_debito_imposto_icms)") " AS v_total_icms\n"
+const std::string kTipo18 =
+    "SELECT '88' AS tipo, '18' AS subtipo, " + Valor("sum(v.valor_imposto_icms_debito)") + " AS v_saidas,\n"
+    "       " + Valor("sum(v.outros_debitos_icms)") + " AS v_total, " + Zero() + " AS v_saldo_credor,\n"
+    "       " + Zero() + " AS v_saldo_credor_transf, " + Valor("sum(v.outros_debitos_icms)") + " AS v_outros,\n"
+    "       " + Valor("sum(v.estornos_credito_icms)") + " AS v_estornos, " + Zero() + " AS v_trans_cred,\n"
+    "       " + Valor("sum(v.estornos_credito_icms)") + " AS v_outros_estornos, " + Zero() + " AS v_campo_inab,\n"
+    "       " + Valor("sum(v.total_debito_imposto_icms)") + " AS v_total_icms\n"
     "  FROM korvo_fis.v_apuracao_dief v\n"
     " WHERE v.id_apuracao_icms = :id_apuracao\n"
     "HAVING count(*) > 0";
 
-const char* const kTipo19 =
-    "SELECT '88' AS tipo, '19' AS subtipo, " V14("v.valor_imposto_icms_credito") " AS v_entradas,\n"
-    "       " V14("v.estornos_debito_icms") " AS v_estorno_debitos,\n"
-    "       " V14("v.outros_credito_icms_anexoiii") " AS v_outros_creditos,\n"
-    "       " ZERO " AS v_cred_presumido_total, " ZERO " AS v_incentivo_fiscal, " ZERO " AS v_outros_cred_presumidos,\n"
-    "       " ZERO " AS v_cred_ativo_imob, " ZERO " AS v_cred_cheque_morad, " ZERO " AS v_cred_transf_cheque,\n"
-    "       " ZERO " AS v_cred_homolog, " ZERO " AS v_cred_recolhimento, " ZERO " AS v_campo_inabilitado,\n"
-    "       " ZERO " AS v_saldo_credor_receb, " ZERO " AS v_saldo_credor_receb_transf,\n"
-    "       " V14("v.saldo_credor_icms") " AS v_sald_credor_anterior,\n"
-    "       " V14("v.total_credito_imposto_icms") " AS v_total\n"
+const std::string kTipo19 =
+    "SELECT '88' AS tipo, '19' AS subtipo, " + Valor("v.valor_imposto_icms_credito") + " AS v_entradas,\n"
+    "       " + Valor("v.estornos_debito_icms") + " AS v_estorno_debitos,\n"
+    "       " + Valor("v.outros_credito_icms_anexoiii") + " AS v_outros_creditos,\n"
+    "       " + Zero() + " AS v_cred_presumido_total, " + Zero() + " AS v_incentivo_fiscal, " + Zero() +
+    " AS v_outros_cred_presumidos,\n"
+    "       " + Zero() + " AS v_cred_ativo_imob, " + Zero() + " AS v_cred_cheque_morad, " + Zero() +
+    " AS v_cred_transf_cheque,\n"
+    "       " + Zero() + " AS v_cred_homolog, " + Zero() + " AS v_cred_recolhimento, " + Zero() +
+    " AS v_campo_inabilitado,\n"
+    "       " + Zero() + " AS v_saldo_credor_receb, " + Zero() + " AS v_saldo_credor_receb_transf,\n"
+    "       " + Valor("v.saldo_credor_icms") + " AS v_sald_credor_anterior,\n"
+    "       " + Valor("v.total_credito_imposto_icms") + " AS v_total\n"
     "  FROM korvo_fis.v_apuracao_dief v\n"
     " WHERE v.id_apuracao_icms = :id_apuracao";
 
-const char* const kTipo20 =
-    "SELECT '88' AS tipo, '20' AS subtipo, " V14("v.saldo_devedor_icms") " AS v_saldo_dev,\n"
-    "       " V14("v.deducao_icms") " AS v_deducoes, " ZERO " AS v_incent_fiscal, " ZERO " AS v_outros_deducoes,\n"
-    "       " ZERO " AS v_preencher_zero,\n"
-    "       " V14("COALESCE(v.saldo_devedor_icms, 0) - COALESCE(v.deducao_icms, 0)") " AS v_subtotal,\n"
-    "       " ZERO " AS v_lei6489_2002, " V14("v.imposto_recolher_icms") " AS v_icms_receber,\n"
-    "       " V14("v.saldocr_trans_seguinte_icms") " AS v_saldo_credor_transf\n"
+const std::string kTipo20 =
+    "SELECT '88' AS tipo, '20' AS subtipo, " + Valor("v.saldo_devedor_icms") + " AS v_saldo_dev,\n"
+    "       " + Valor("v.deducao_icms") + " AS v_deducoes, " + Zero() + " AS v_incent_fiscal, " + Zero() +
+    " AS v_outros_deducoes,\n"
+    "       " + Zero() + " AS v_preencher_zero,\n"
+    "       " + Valor("COALESCE(v.saldo_devedor_icms, 0) - COALESCE(v.deducao_icms, 0)") + " AS v_subtotal,\n"
+    "       " + Zero() + " AS v_lei6489_2002, " + Valor("v.imposto_recolher_icms") + " AS v_icms_receber,\n"
+    "       " + Valor("v.saldocr_trans_seguinte_icms") + " AS v_saldo_credor_transf\n"
     "  FROM korvo_fis.v_apuracao_dief v\n"
     " WHERE v.id_apuracao_icms = :id_apuracao";
 
-const char* const kTipo21 =
+const std::string kTipo21 =
     "SELECT '88' AS v_tipo, '21' AS v_subtipo, to_char(a.data_inicial, 'MMYYYY') AS v_periodo,\n"
-    "       lpad(o.codigo::text, 4, '0') AS v_codigo_receita, " V14("x.valor") " AS v_valor_icms,\n"
-    "       " V14("COALESCE(x.ressarcimento, 0)") " AS v_ressarcimento, " V14("x.valor_total") " AS v_total\n"
+    "       lpad(o.codigo::text, 4, '0') AS v_codigo_receita, " + Valor("x.valor") + " AS v_valor_icms,\n"
+    "       " + Valor("COALESCE(x.ressarcimento, 0)") + " AS v_ressarcimento, " + Valor("x.valor_total") + " AS v_total\n"
     "  FROM korvo_fis.dief_anexo_iii x\n"
     "  JOIN korvo_fis.apuracao_icms a ON a.id_apuracao_icms = x.id_apuracao_icms\n"
     "  JOIN korvo_fis.dief_outras_obrigacoes o ON o.id_dief_outras_obrigacoes = x.id_dief_outras_obrigacoes\n"
@@ -239,47 +256,49 @@ const char* const kTipo21 =
     " ORDER BY x.id_dief_anexo_iii";
 
 // The participant's number: an individual's with three blanks in front.
-#define D_CPFCNPJ                                                                              \
-    "CASE WHEN n.tipo_entidade = 'F' OR n.tipo_pessoa = 'F' THEN '   ' || translate(COALESCE(n.cpf_cnpj, ''), '.-', '')\n" \
-    "     ELSE translate(COALESCE(n.cpf_cnpj, ''), './-', '') END"
+std::string CpfCnpj()
+{
+    return "CASE WHEN n.tipo_entidade = 'F' OR n.tipo_pessoa = 'F' THEN '   ' || translate(COALESCE(n.cpf_cnpj, ''), '.-', '')\n"
+           "     ELSE translate(COALESCE(n.cpf_cnpj, ''), './-', '') END";
+}
 
-const char* const kTipo23 =
+const std::string kTipo23 =
     "SELECT '88' AS v_tipo, '23' AS v_subtipo, g.v_natureza, g.v_tipo_operacao, g.v_n_operacao, g.v_cpfcnpj, g.v_uf,\n"
-    "       " V14("sum(g.valor_contabil)") " AS v_valor_contabil, " V14("sum(g.valor_st)") " AS v_valor_icms_st,\n"
+    "       " + Valor("sum(g.valor_contabil)") + " AS v_valor_contabil, " + Valor("sum(g.valor_st)") + " AS v_valor_icms_st,\n"
     "       g.v_cod_municipio\n"
     "  FROM (SELECT 1 AS parte, '1' AS v_natureza,\n"
     "               CASE WHEN n.tipo_natureza = 'DE' THEN '1' ELSE '2' END AS v_tipo_operacao,\n"
-    "               n.operacao_st_dief::text AS v_n_operacao, " D_CPFCNPJ " AS v_cpfcnpj,\n"
+    "               n.operacao_st_dief::text AS v_n_operacao, " + CpfCnpj() + " AS v_cpfcnpj,\n"
     "               upper(rpad(COALESCE(n.uf, ''), 2)) AS v_uf, n.valor_contabil,\n"
     "               CASE WHEN (n.tipo_natureza = 'DE' AND n.operacao_st_dief = 1)\n"
     "                      OR (n.tipo_natureza = 'FE' AND n.operacao_st_dief IN (1, 2, 4))\n"
     "                    THEN n.valor_icms_st_total ELSE 0 END AS valor_st,\n"
     "               '000000' AS v_cod_municipio\n"
     "          FROM korvo_fis.v_item_nota_dief n\n"
-    "         WHERE n.direcao = 'E' AND " F_GRUPO " AND " F_PERIODO("n.data_saida_entrada") "\n"
+    "         WHERE n.direcao = 'E' AND " + DoGrupo() + " AND" + NosDiasDoPeriodo("n.data_saida_entrada") + "\n"
     "           AND n.operacao_st_dief IS NOT NULL\n"
     "           AND NOT (n.tipo_natureza = 'DE' AND n.operacao_st_dief = 2)\n"
     "        UNION ALL\n"
-    "        SELECT 2, '2', '1', COALESCE(n.operacao_st_dief::text, '1'), " D_CPFCNPJ ",\n"
+    "        SELECT 2, '2', '1', COALESCE(n.operacao_st_dief::text, '1'), " + CpfCnpj() + ",\n"
     "               upper(rpad(COALESCE(n.uf, ''), 2)), n.valor_contabil,\n"
     "               CASE WHEN COALESCE(n.operacao_st_dief, 1) = 1 THEN n.valor_icms_st_total ELSE 0 END,\n"
     "               CASE WHEN upper(n.uf) IN ('PA', 'EX')\n"
     "                    THEN lpad(COALESCE(NULLIF(btrim(n.codigo_gia), ''), '0'), 6, '0')\n"
-    "                    ELSE lpad(COALESCE(NULLIF(btrim(" F_CIDADE_EMPRESA("emp") "), ''), '0'), 6, '0') END\n"
+    "                    ELSE lpad(COALESCE(NULLIF(btrim(" + CidadeDaEmpresa("emp") + "), ''), '0'), 6, '0') END\n"
     "          FROM korvo_fis.v_item_nota_dief n\n"
     "          JOIN korvo_fis.empresa emp ON emp.codigo_empresa = CAST(:codigo_empresa_gia AS numeric)\n"
-    "         WHERE n.direcao = 'S' AND " F_GRUPO " AND " F_PERIODO("n.data_emissao") "\n"
+    "         WHERE n.direcao = 'S' AND " + DoGrupo() + " AND" + NosDiasDoPeriodo("n.data_emissao") + "\n"
     "           AND n.operacao_st_dief IS NOT NULL AND n.tipo_natureza = 'DE') g\n"
     " GROUP BY g.parte, g.v_natureza, g.v_tipo_operacao, g.v_n_operacao, g.v_cpfcnpj, g.v_uf, g.v_cod_municipio\n"
     " ORDER BY g.parte, g.v_tipo_operacao, g.v_n_operacao, g.v_cpfcnpj, g.v_uf, g.v_cod_municipio";
 
 // CFOPs of the period's items without a DIEF ST operation whose participant
 // has ST value in the period (each item's value once).
-const char* const kValida88A2 =
+const std::string kValida88A2 =
     "WITH itens AS (\n"
     "    SELECT DISTINCT n.id_item_nota, n.cfop, n.cpf_cnpj, n.operacao_st_dief, n.valor_icms_st_total\n"
     "      FROM korvo_fis.v_item_nota_dief n\n"
-    "     WHERE " F_GRUPO " AND " F_PERIODO("n.data_emissao") " AND n.cfop IS NOT NULL)\n"
+    "     WHERE " + DoGrupo() + " AND" + NosDiasDoPeriodo("n.data_emissao") + "AND n.cfop IS NOT NULL)\n"
     // Each participant's ST total once for all its items (a null number is one participant).
     "SELECT DISTINCT btrim(to_char(trunc(i.cfop), 'FM0000')) AS cfop\n"
     "  FROM (SELECT i.cfop, i.operacao_st_dief, sum(i.valor_icms_st_total) OVER (PARTITION BY i.cpf_cnpj) AS st\n"
@@ -382,7 +401,7 @@ TDateTime TGeradorDIEF::FimAnoAnterior(TDateTime dataFinal)
 
 TGeradorDIEF::TGeradorDIEF()
 {
-    const std::pair<TQuery*, const char*> textos[] = {
+    const std::pair<TQuery*, const std::string&> textos[] = {
         {&Q_88_Subtipo10, kTipo10}, {&Q_88_Subtipo11, kTipo11},   {&Q_88_Subtipo13, kTipo13},
         {&Q_88_Subtipo14, kTipo14}, {&Q_88_Subtipo15, kTipo15},   {&Q_Soma14, kSoma14},
         {&Q_Soma15, kSoma15},       {&Q_88_Subtipo18, kTipo18},   {&Q_88_Subtipo19, kTipo19},

@@ -5,6 +5,7 @@
 #include "core/Strings.h"
 #include "core/TextFile.h"
 #include "db/ReadTransaction.h"
+#include "declarations/engine/U_FormatosDeclaracao.h"
 #include "declarations/engine/U_MesDeclaracao.h"
 #include "declarations/engine/U_RegistroFixo.h"
 #include "frame/dados/U_RotinasBanco.h"
@@ -15,6 +16,8 @@
 namespace korvo {
 
 namespace {
+
+using namespace declaracao;
 
 TCampoFixo Tipo(const char* t) { return CampoFixo("TIPO", t); }
 TCampoFixo Quadro(const char* q) { return CampoFixo("QUADRO", q); }
@@ -88,35 +91,49 @@ const TRegistrosDIME& Registros()
     return r;
 }
 
-// Pieces the document queries share.
-#define D_GRUPO "n.codigo_empresa IN (SELECT korvo_fis.empresas_grupo(:codigo_empresa))"
-#define D_VALIDO "COALESCE(n.situacao_nfe, ' ') NOT IN ('C', 'G') AND COALESCE(n.isenta_valor_contabil, 0) <> 1"
-#define D_DATA_ENTRADA "greatest(n.data_saida_entrada, n.data_emissao)"
-#define V17(x) "korvo_fis.gia_centavos(" x ", 17)"
-#define D_PRODUTOR "COALESCE(pp.imprime_imposto_livros, 1)"
-#define D_DEVOLUCAO "COALESCE(nf.imprime_nota_devolucao, 0)"
+// The rules the document queries share: the company group without the
+// company itself, the month of :ano and :mes as the period's days
+// (:data_inicial, :data_final), amounts of 17 digits.
+std::string DoGrupo() { return NoGrupoDaEmpresa("n.codigo_empresa"); }
+std::string Valor(const std::string& x) { return Centavos(x, 17); }
 // The producer-entry rule: a producer entry's taxes count only when the books carry them or it is a return.
-#define D_REGRA(origem, x) \
-    "CASE WHEN COALESCE(n.origem, '') <> '" origem "' OR " D_PRODUTOR " <> 0 OR " D_DEVOLUCAO " = 1 THEN " x " ELSE 0 END"
-#define D_OUTRAS(origem)                                                                                         \
-    "CASE WHEN n.valor_icms_outras > 0 THEN n.valor_icms_outras\n"                                               \
-    "     WHEN n.origem = '" origem "' AND " D_PRODUTOR " = 0 AND " D_DEVOLUCAO " = 0 THEN n.valor_contabil\n"  \
-    "     ELSE 0 END"
+std::string SeEntradaDeProdutorConta(const std::string& origem, const std::string& x)
+{
+    return "CASE WHEN COALESCE(n.origem, '') <> '" + origem + "' OR " + ProdutorLancaImposto() + " <> 0 OR " +
+           NotaDeDevolucao() + " = 1 THEN " + x + " ELSE 0 END";
+}
+// The other values of an entry: its own, or a producer entry's whole value when the books carry no tax of it.
+std::string OutrasDaEntrada(const std::string& origem)
+{
+    return "CASE WHEN n.valor_icms_outras > 0 THEN n.valor_icms_outras\n"
+           "     WHEN n.origem = '" + origem + "' AND " + ProdutorLancaImposto() + " = 0 AND " + NotaDeDevolucao() +
+           " = 0 THEN n.valor_contabil\n"
+           "     ELSE 0 END";
+}
+// Entries with their note and the company's producer parameters.
+std::string Entradas()
+{
+    return "  FROM korvo_fis.v_nota_entrada_icms n\n"
+           "  JOIN korvo_nfe.nota_fiscal nf ON nf.id_nota_fiscal = n.id_nota_fiscal\n"
+           "  LEFT JOIN korvo_pec.parametros pp ON pp.codigo_empresa = n.codigo_empresa\n";
+}
 // Entries with their place: the rural property's city when the note names one, else the document's state.
-#define D_ENTRADAS                                                                                \
-    "  FROM korvo_fis.v_nota_entrada_icms n\n"                                                    \
-    "  JOIN korvo_nfe.nota_fiscal nf ON nf.id_nota_fiscal = n.id_nota_fiscal\n"                   \
-    "  LEFT JOIN korvo_pec.parametros pp ON pp.codigo_empresa = n.codigo_empresa\n"
-#define D_LOCAL                                                                                   \
-    "  LEFT JOIN korvo_pec.propriedade_rural pr ON pr.id_propriedade_rural = ne.id_propriedade_rural\n" \
-    "  LEFT JOIN korvo_fin.cidade cpr ON cpr.id_cidade = pr.id_cidade\n"                          \
-    "  JOIN korvo_mat.estado es ON es.uf = COALESCE(cpr.uf, n.uf)\n"
-#define D_SAIDAS_VALIDAS                                                                                  \
-    "  FROM korvo_fis.v_nota_saida_icms n\n"                                                             \
-    " WHERE " D_GRUPO " AND " D_VALIDO " AND n.cfop IS NOT NULL AND trunc(n.cfop) NOT IN (1602, 5602)\n" \
-    "   AND n.data_emissao >= DATE '2003-01-01' AND " KORVO_NO_MES("n.data_emissao") "\n"
+std::string LocalDaEntrada()
+{
+    return "  LEFT JOIN korvo_pec.propriedade_rural pr ON pr.id_propriedade_rural = ne.id_propriedade_rural\n"
+           "  LEFT JOIN korvo_fin.cidade cpr ON cpr.id_cidade = pr.id_cidade\n"
+           "  JOIN korvo_mat.estado es ON es.uf = COALESCE(cpr.uf, n.uf)\n";
+}
+// The month's valid exits of the group that the declaration counts.
+std::string SaidasValidas()
+{
+    return "  FROM korvo_fis.v_nota_saida_icms n\n"
+           " WHERE " + DoGrupo() + " AND " + NotaValidaNaoIsenta("n") +
+           " AND n.cfop IS NOT NULL AND trunc(n.cfop) NOT IN (1602, 5602)\n"
+           "   AND n.data_emissao >= DATE '2003-01-01' AND" + NosDiasDoPeriodo("n.data_emissao") + "\n";
+}
 
-const char* const kTipo20 =
+const std::string kTipo20 =
     "SELECT DISTINCT lpad(left(COALESCE(btrim(korvo.so_numero(c.contador_cpf)), ''), 11), 11, '0') AS cpf,\n"
     "       rpad(COALESCE(c.contador_nome, ''), 50) AS nome\n"
     "  FROM korvo_fis.configuracao_exercicio c\n"
@@ -127,8 +144,8 @@ const char* const kTipo20 =
     "       >= make_date(CAST(:ano AS integer), CAST(:mes AS integer), 1)\n"
     " ORDER BY 1, 2";
 
-const char* const kTipo21 =
-    "SELECT korvo_fis.declaracao_inscricao(e.inscricao_estadual, 9) AS inscricao_estadual,\n"
+const std::string kTipo21 =
+    "SELECT " + Inscricao("e.inscricao_estadual", 9) + " AS inscricao_estadual,\n"
     "       rpad(COALESCE(e.razao_social, ''), 50) AS razao_social,\n"
     "       to_char(CAST(:mes AS integer), 'FM00') AS mes, to_char(CAST(:ano AS integer), 'FM0000') AS ano,\n"
     "       CAST(:tipo_declaracao AS integer)::text AS tipo_declaracao,\n"
@@ -147,66 +164,63 @@ const char* const kTipo21 =
     " WHERE e.codigo_empresa IN (SELECT korvo_fis.empresas_declarantes(:codigo_empresa))\n"
     " ORDER BY e.codigo_empresa";
 
-const char* const kTipo22 =
+const std::string kTipo22 =
     "SELECT to_char(trunc(n.cfop), 'FM00000') AS cfop,\n"
-    "       " V17("sum(n.valor_contabil)") " AS valor_contabil,\n"
-    "       " V17("sum(" D_REGRA("FE", "n.base_calculo_icms") ")") " AS base_calculo,\n"
-    "       " V17("sum(" D_REGRA("FE", "round(n.valor_icms, 2)") ")") " AS imposto_creditado,\n"
-    "       " V17("sum(n.valor_icms_isentas)") " AS isentas,\n"
-    "       " V17("sum(n.valor_icms_outras)") " AS outras\n"
-    D_ENTRADAS
-    "  LEFT JOIN korvo_mat.nota_entrada ne ON ne.sequencial_nota = n.sequencial_nota\n"
-    D_LOCAL
-    " WHERE " D_GRUPO " AND " D_VALIDO " AND n.cfop IS NOT NULL AND " KORVO_NO_MES(D_DATA_ENTRADA) "\n"
+    "       " + Valor("sum(n.valor_contabil)") + " AS valor_contabil,\n"
+    "       " + Valor("sum(" + SeEntradaDeProdutorConta("FE", "n.base_calculo_icms") + ")") + " AS base_calculo,\n"
+    "       " + Valor("sum(" + SeEntradaDeProdutorConta("FE", "round(n.valor_icms, 2)") + ")") + " AS imposto_creditado,\n"
+    "       " + Valor("sum(n.valor_icms_isentas)") + " AS isentas,\n"
+    "       " + Valor("sum(n.valor_icms_outras)") + " AS outras\n" +
+    Entradas() +
+    "  LEFT JOIN korvo_mat.nota_entrada ne ON ne.sequencial_nota = n.sequencial_nota\n" +
+    LocalDaEntrada() +
+    " WHERE " + DoGrupo() + " AND " + NotaValidaNaoIsenta("n") + " AND n.cfop IS NOT NULL AND" +
+    NosDiasDoPeriodo(DataDaEntrada("n")) + "\n"
     " GROUP BY trunc(n.cfop), n.codigo_empresa\n"
     " ORDER BY trunc(n.cfop), n.codigo_empresa";
 
-const char* const kTipo23 =
+const std::string kTipo23 =
     "SELECT to_char(trunc(n.cfop), 'FM00000') AS cfop,\n"
-    "       " V17("sum(n.valor_contabil)") " AS valor_contabil, " V17("sum(n.base_calculo_icms)") " AS base_calculo,\n"
-    "       " V17("sum(n.valor_icms)") " AS imposto_debitado, " V17("sum(n.valor_icms_isentas)") " AS isentas,\n"
-    "       " V17("sum(n.valor_icms_outras)") " AS outras\n"
-    D_SAIDAS_VALIDAS
+    "       " + Valor("sum(n.valor_contabil)") + " AS valor_contabil, " + Valor("sum(n.base_calculo_icms)") + " AS base_calculo,\n"
+    "       " + Valor("sum(n.valor_icms)") + " AS imposto_debitado, " + Valor("sum(n.valor_icms_isentas)") + " AS isentas,\n"
+    "       " + Valor("sum(n.valor_icms_outras)") + " AS outras\n" +
+    SaidasValidas() +
     " GROUP BY trunc(n.cfop), n.codigo_empresa\n"
     " ORDER BY trunc(n.cfop), n.codigo_empresa";
 
 // Item records: one row per item, in the order written.
-const char* const kTipo24 =
-    "SELECT v.item, " V17("v.valor") " AS valor\n"
+const std::string kTipo24 =
+    "SELECT v.item, " + Valor("v.valor") + " AS valor\n"
     "  FROM (SELECT sum(n.valor_contabil) AS vc,\n"
-    "               sum(" D_REGRA("FE", "n.base_calculo_icms") ") AS bc,\n"
-    "               sum(" D_REGRA("FE", "round(n.valor_icms, 2)") ") AS ic,\n"
-    "               sum(" D_REGRA("FE", "n.valor_icms_isentas") ") AS it,\n"
-    "               sum(" D_OUTRAS("FE") ") AS ou\n"
-    "       " D_ENTRADAS
+    "               sum(" + SeEntradaDeProdutorConta("FE", "n.base_calculo_icms") + ") AS bc,\n"
+    "               sum(" + SeEntradaDeProdutorConta("FE", "round(n.valor_icms, 2)") + ") AS ic,\n"
+    "               sum(" + SeEntradaDeProdutorConta("FE", "n.valor_icms_isentas") + ") AS it,\n"
+    "               sum(" + OutrasDaEntrada("FE") + ") AS ou\n"
+    "       " + Entradas() +
     "          JOIN korvo_mat.nota_entrada ne ON ne.sequencial_nota = n.sequencial_nota\n"
-    "       " D_LOCAL
-    "         WHERE " D_GRUPO " AND " D_VALIDO " AND " KORVO_NO_MES(D_DATA_ENTRADA) ") e,\n"
+    "       " + LocalDaEntrada() +
+    "         WHERE " + DoGrupo() + " AND " + NotaValidaNaoIsenta("n") + " AND" + NosDiasDoPeriodo(DataDaEntrada("n")) +
+    ") e,\n"
     "       (SELECT sum(n.valor_contabil) AS vc, sum(n.base_calculo_icms) AS bc, sum(n.valor_icms) AS ic,\n"
     "               sum(n.valor_icms_isentas) AS it, sum(n.valor_icms_outras) AS ou\n"
-    "       " D_SAIDAS_VALIDAS ") s\n"
+    "       " + SaidasValidas() + ") s\n"
     " CROSS JOIN LATERAL (VALUES (1, '010', e.vc), (2, '020', e.bc), (3, '030', e.ic), (4, '040', e.it),\n"
     "                            (5, '050', e.ou), (6, '060', s.vc), (7, '070', s.bc), (8, '080', s.ic),\n"
     "                            (9, '090', s.it), (10, '100', s.ou)) v(ordem, item, valor)\n"
     " ORDER BY v.ordem";
 
-#define D_AJUSTES(tipo, id)                                                                    \
-    "(SELECT COALESCE(sum(i.valor), 0) FROM korvo_fis.apuracao_icms_item i\n"                 \
-    "   JOIN korvo_fis.historico_icms h ON h.id_historico_icms = i.id_historico_icms\n"       \
-    "  WHERE i.id_apuracao_icms = " id " AND h.tipo = '" tipo "' AND h.estorno = 0)"
-
-const char* const kTipo25 =
-    "SELECT v.item, " V17("v.valor") " AS valor\n"
+const std::string kTipo25 =
+    "SELECT v.item, " + Valor("v.valor") + " AS valor\n"
     "  FROM korvo_fis.apuracao_icms a\n"
     " CROSS JOIN LATERAL (VALUES (1, '010', a.valor_saida), (2, '020', 0), (3, '030', 0), (4, '040', 0),\n"
     "                            (5, '050', a.estorno_credito), (6, '060', 0),\n"
-    "                            (7, '070', " D_AJUSTES("D", "a.id_apuracao_icms") "),\n"
+    "                            (7, '070', " + AjustesDoPeriodo("D", "a.id_apuracao_icms") + "),\n"
     "                            (8, '990', a.total_debito)) v(ordem, item, valor)\n"
     " WHERE a.tipo = 'P' AND a.id_apuracao_icms = :id_apuracao_icms\n"
     " ORDER BY v.ordem";
 
-const char* const kTipo26 =
-    "SELECT v.item, " V17("v.valor") " AS valor\n"
+const std::string kTipo26 =
+    "SELECT v.item, " + Valor("v.valor") + " AS valor\n"
     "  FROM korvo_fis.apuracao_icms a\n"
     " CROSS JOIN LATERAL (SELECT 1 AS ordem, '010' AS item, a.saldo_credor_periodo_anterior AS valor\n"
     "                     UNION ALL SELECT 2, '020', a.valor_entrada\n"
@@ -215,8 +229,8 @@ const char* const kTipo26 =
     " WHERE a.tipo = 'P' AND a.id_apuracao_icms = :id_apuracao_icms\n"
     " ORDER BY v.ordem";
 
-const char* const kTipo30 =
-    "SELECT v.item, " V17("v.valor") " AS valor\n"
+const std::string kTipo30 =
+    "SELECT v.item, " + Valor("v.valor") + " AS valor\n"
     "  FROM (SELECT a.total_debito AS d, a.total_credito AS c, CAST(:dcip AS numeric) AS dcip,\n"
     "               a.imposto_recolher AS recolher, a.saldo_credor_transportar AS transportar\n"
     "          FROM korvo_fis.apuracao_icms a WHERE a.id_apuracao_icms = :id_apuracao_icms) a\n"
@@ -234,67 +248,78 @@ const char* const kTipo30 =
 // returns of purchases, the sale lines, the loose lines, and the complement
 // notes, each note's value once whatever its tax rows) and the ST assessment
 // rows of their periods of the month.
-#define D_TRIBUTO(coluna, condicao)                                                            \
-    "(SELECT sum(t." coluna ") FROM korvo_fis.tributacao_saida t\n"                           \
-    "  WHERE t.id_nota_fiscal = nf.id_nota_fiscal AND " condicao ")"
+std::string TributoDaNota(const std::string& coluna, const std::string& condicao)
+{
+    return "(SELECT sum(t." + coluna + ") FROM korvo_fis.tributacao_saida t\n"
+           "  WHERE t.id_nota_fiscal = nf.id_nota_fiscal AND " + condicao + ")";
+}
 // Exit notes of the month in the books whose category marks register 54 of the kind.
-#define D_NOTAS_54(tipo)                                                                                     \
-    "                  FROM korvo_mat.nota_saida ns\n"                                                      \
-    "                  JOIN korvo_ven.categoria_pedido cp ON cp.categoria = ns.categoria\n"                 \
-    "                   AND cp.livro_fiscal = 1 AND cp.registro_54 = 1 AND cp.tipo_registro_54 = '" tipo "'\n"
-#define D_NOTAS_54_MES                                                                                        \
-    "                 WHERE ns.codigo_empresa IN (SELECT c.numero FROM korvo.clausula_in c WHERE c.chave = 1)\n" \
-    "                   AND COALESCE(ns.situacao, ' ') NOT IN ('C', 'R')\n"                                 \
-    "                   AND " KORVO_NO_MES("ns.data_emissao") "\n"
+std::string NotasDoRegistro54(const std::string& tipo)
+{
+    return "                  FROM korvo_mat.nota_saida ns\n"
+           "                  JOIN korvo_ven.categoria_pedido cp ON cp.categoria = ns.categoria\n"
+           "                   AND cp.livro_fiscal = 1 AND cp.registro_54 = 1 AND cp.tipo_registro_54 = '" + tipo + "'\n";
+}
+std::string NotasDoMes()
+{
+    return "                 WHERE ns.codigo_empresa IN (SELECT c.numero FROM korvo.clausula_in c WHERE c.chave = 1)\n"
+           "                   AND COALESCE(ns.situacao, ' ') NOT IN ('C', 'R')\n"
+           "                   AND" + NosDiasDoPeriodo("ns.data_emissao") + "\n";
+}
 // The fiscal items of a sales note to a customer; a return note's lines come from the return.
-#define D_ITENS_VENDA(visao)                                                                                    \
-    "                  JOIN korvo_nfe.nota_fiscal nf ON nf.sequencial_nota = ns.sequencial_nota\n"             \
-    "                   AND nf.codigo_empresa = ns.codigo_empresa AND nf.tipo_nota = 'S'\n"                   \
-    "                  JOIN korvo_fin.cliente cl ON cl.id_entidade = nf.id_entidade\n"                         \
-    "                  JOIN " visao " v ON v.id_nota_fiscal = nf.id_nota_fiscal\n"                            \
-    "                  JOIN korvo_nfe.item_nota i ON i.id_item_nota = v.id_item_nota\n"
-#define D_NAO_DEVOLUCAO \
-    "                   AND NOT EXISTS (SELECT 1 FROM korvo_mat.nota_devolucao d WHERE d.sequencial_nota_saida = ns.sequencial_nota)\n"
-const char* const kTipo32 =
-    "SELECT v.item, " V17("v.valor") " AS valor\n"
+std::string ItensDeVenda(const std::string& visao)
+{
+    return "                  JOIN korvo_nfe.nota_fiscal nf ON nf.sequencial_nota = ns.sequencial_nota\n"
+           "                   AND nf.codigo_empresa = ns.codigo_empresa AND nf.tipo_nota = 'S'\n"
+           "                  JOIN korvo_fin.cliente cl ON cl.id_entidade = nf.id_entidade\n"
+           "                  JOIN " + visao + " v ON v.id_nota_fiscal = nf.id_nota_fiscal\n"
+           "                  JOIN korvo_nfe.item_nota i ON i.id_item_nota = v.id_item_nota\n";
+}
+std::string SemDevolucao()
+{
+    return "                   AND NOT EXISTS (SELECT 1 FROM korvo_mat.nota_devolucao d WHERE d.sequencial_nota_saida = "
+           "ns.sequencial_nota)\n";
+}
+const std::string kTipo32 =
+    "SELECT v.item, " + Valor("v.valor") + " AS valor\n"
     "  FROM (SELECT COALESCE(sum(c.produto), 0) AS produto, COALESCE(sum(c.ipi), 0) AS ipi,\n"
     "               COALESCE(sum(c.base), 0) AS base, COALESCE(sum(c.icms), 0) AS icms,\n"
     "               COALESCE(sum(c.base_st), 0) AS base_st\n"
     "          FROM (SELECT d.quantidade * d.valor_unitario AS produto, d.valor_ipi_nfe AS ipi,\n"
     "                       CASE WHEN COALESCE(d.aliquota_icms_nfe, 0) <> 0 THEN d.base_calculo_icms ELSE 0 END AS base,\n"
-    "                       d.valor_icms_nfe AS icms, d.base_calculo_icms_st AS base_st\n"
-    D_NOTAS_54("I")
+    "                       d.valor_icms_nfe AS icms, d.base_calculo_icms_st AS base_st\n" +
+    NotasDoRegistro54("I") +
     "                  JOIN korvo_mat.nota_devolucao nd ON nd.sequencial_nota_saida = ns.sequencial_nota\n"
     "                  JOIN korvo_mat.entrada_nota_devolucao ed ON ed.sequencial_nota_devolucao = nd.sequencial_nota_devolucao\n"
-    "                  JOIN korvo_mat.item_nota_devolucao d ON d.sequencial_entrada_devolucao = ed.sequencial_entrada_devolucao\n"
-    D_NOTAS_54_MES
+    "                  JOIN korvo_mat.item_nota_devolucao d ON d.sequencial_entrada_devolucao = ed.sequencial_entrada_devolucao\n" +
+    NotasDoMes() +
     "                UNION ALL\n"
     "                SELECT i.quantidade * i.valor_unitario, i.vlr_ipi_item,\n"
     "                       CASE WHEN COALESCE(i.aliquota_icms, 0) <> 0 THEN i.quantidade * i.valor_unitario ELSE 0 END,\n"
-    "                       i.valor_icms, i.base_calculo_icms_st\n"
-    D_NOTAS_54("I") D_ITENS_VENDA("korvo_ven.item_saida_produto") D_NOTAS_54_MES D_NAO_DEVOLUCAO
+    "                       i.valor_icms, i.base_calculo_icms_st\n" +
+    NotasDoRegistro54("I") + ItensDeVenda("korvo_ven.item_saida_produto") + NotasDoMes() + SemDevolucao() +
     "                UNION ALL\n"
     "                SELECT i.total_item, i.vlr_ipi_item,\n"
     "                       CASE WHEN COALESCE(i.aliquota_icms, 0) <> 0 THEN i.total_item ELSE 0 END,\n"
-    "                       i.valor_icms, i.base_calculo_icms_st\n"
-    D_NOTAS_54("I") D_ITENS_VENDA("korvo_mat.item_nota_servico") D_NOTAS_54_MES D_NAO_DEVOLUCAO
+    "                       i.valor_icms, i.base_calculo_icms_st\n" +
+    NotasDoRegistro54("I") + ItensDeVenda("korvo_mat.item_nota_servico") + NotasDoMes() + SemDevolucao() +
     "                UNION ALL\n"
     "                SELECT ns.valor_total,\n"
-    "                       " D_TRIBUTO("imposto_debitado", "t.tipo_imposto = 2 AND t.codigo_tipo_tributacao = 1") ",\n"
-    "                       " D_TRIBUTO("base_calculo", "t.tipo_imposto = 1") ",\n"
-    "                       " D_TRIBUTO("imposto_debitado", "t.tipo_imposto = 1 AND t.codigo_tipo_tributacao = 1") ",\n"
-    "                       " D_TRIBUTO("base_calculo", "t.tipo_imposto = 1 AND t.codigo_tipo_tributacao = 4") "\n"
+    "                       " + TributoDaNota("imposto_debitado", "t.tipo_imposto = 2 AND t.codigo_tipo_tributacao = 1") + ",\n"
+    "                       " + TributoDaNota("base_calculo", "t.tipo_imposto = 1") + ",\n"
+    "                       " + TributoDaNota("imposto_debitado", "t.tipo_imposto = 1 AND t.codigo_tipo_tributacao = 1") + ",\n"
+    "                       " + TributoDaNota("base_calculo", "t.tipo_imposto = 1 AND t.codigo_tipo_tributacao = 4") + "\n"
     "                  FROM korvo_mat.nota_saida ns\n"
     "                  JOIN korvo_ven.categoria_pedido cp ON cp.categoria = ns.categoria\n"
     "                  LEFT JOIN korvo_nfe.nota_fiscal nf ON nf.sequencial_nota = ns.sequencial_nota\n"
     "                                                    AND nf.codigo_empresa = ns.codigo_empresa AND nf.tipo_nota = 'S'\n"
     "                 WHERE ns.codigo_empresa IN (SELECT c.numero FROM korvo.clausula_in c WHERE c.chave = 1)\n"
     "                   AND COALESCE(ns.situacao, ' ') NOT IN ('C', 'R')\n"
-    "                   AND " KORVO_NO_MES("ns.data_emissao") "\n"
+    "                   AND" + NosDiasDoPeriodo("ns.data_emissao") + "\n"
     "                   AND cp.livro_fiscal = 1 AND cp.registro_54 = 1 AND cp.tipo_registro_54 = 'C') c) m,\n"
     "       (SELECT COALESCE(sum(st.valor_saida), 0) AS saida,\n"
     "               COALESCE(sum(st.saldo_credor_periodo_anterior), 0) AS anterior,\n"
-    "               COALESCE(sum(" D_AJUSTES("C", "a.id_apuracao_icms") "), 0) AS outros,\n"
+    "               COALESCE(sum(" + AjustesDoPeriodo("C", "a.id_apuracao_icms") + "), 0) AS outros,\n"
     "               COALESCE(sum(st.imposto_recolher), 0) AS recolher,\n"
     "               COALESCE(sum(st.saldo_credor_transportar), 0) AS transportar\n"
     "          FROM korvo_fis.apuracao_icms_st st\n"
@@ -308,31 +333,36 @@ const char* const kTipo32 =
     "                            (17, '160', 0), (18, '999', s.recolher), (19, '998', s.transportar)) v(ordem, item, valor)\n"
     " ORDER BY v.ordem";
 
-#define D_ENERGIA                                                                                    \
-    "trunc(n.cfop) IN (1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 2250, 2251, 2252, 2253, 2254,\n" \
-    "                  2255, 2256, 2257, 3250, 3251, 1651, 1652, 1653, 1658, 1659, 1660, 1661, 1662,\n"  \
-    "                  1663, 1664, 2651, 2652, 2653, 2658, 2659, 2660, 2661, 2662, 2663, 2664)"
+// The CFOPs of electric energy and fuels.
+std::string CfopDeEnergia()
+{
+    return "trunc(n.cfop) IN (1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 2250, 2251, 2252, 2253, 2254,\n"
+           "                  2255, 2256, 2257, 3250, 3251, 1651, 1652, 1653, 1658, 1659, 1660, 1661, 1662,\n"
+           "                  1663, 1664, 2651, 2652, 2653, 2658, 2659, 2660, 2661, 2662, 2663, 2664)";
+}
 
-const char* const kTipo49 =
-    "SELECT d.uf, " V17("d.vc") " AS valor_contabil, " V17("d.bc") " AS base_calculo, " V17("d.ou") " AS outras,\n"
-    "       " V17("d.en") " AS st_petr_energia, " V17("d.st") " AS st_outros_prod\n"
+const std::string kTipo49 =
+    "SELECT d.uf, " + Valor("d.vc") + " AS valor_contabil, " + Valor("d.bc") + " AS base_calculo, " + Valor("d.ou") +
+    " AS outras,\n"
+    "       " + Valor("d.en") + " AS st_petr_energia, " + Valor("d.st") + " AS st_outros_prod\n"
     "  FROM (SELECT rpad(COALESCE(cpr.uf, n.uf), 2) AS uf, sum(n.valor_contabil) AS vc,\n"
-    "               sum(round(" D_REGRA("F", "n.base_calculo_icms") ", 2)) AS bc,\n"
-    "               sum(round(" D_REGRA("F", "n.valor_icms_isentas") ", 2) + round(" D_OUTRAS("F") ", 2)) AS ou,\n"
-    "               sum(CASE WHEN " D_ENERGIA " THEN n.valor_icms_st ELSE 0 END) AS en,\n"
-    "               sum(CASE WHEN " D_ENERGIA " THEN 0 ELSE n.valor_icms_st END) AS st\n"
-    "       " D_ENTRADAS
+    "               sum(round(" + SeEntradaDeProdutorConta("F", "n.base_calculo_icms") + ", 2)) AS bc,\n"
+    "               sum(round(" + SeEntradaDeProdutorConta("F", "n.valor_icms_isentas") + ", 2) + round(" +
+    OutrasDaEntrada("F") + ", 2)) AS ou,\n"
+    "               sum(CASE WHEN " + CfopDeEnergia() + " THEN n.valor_icms_st ELSE 0 END) AS en,\n"
+    "               sum(CASE WHEN " + CfopDeEnergia() + " THEN 0 ELSE n.valor_icms_st END) AS st\n"
+    "       " + Entradas() +
     "          JOIN korvo_mat.nota_entrada ne ON ne.sequencial_nota = n.sequencial_nota\n"
     "          LEFT JOIN korvo_pec.propriedade_rural pr ON pr.id_propriedade_rural = ne.id_propriedade_rural\n"
     "          LEFT JOIN korvo_fin.cidade cpr ON cpr.id_cidade = pr.id_cidade\n"
-    "         WHERE " D_GRUPO " AND " D_VALIDO " AND " KORVO_NO_MES("n.data_emissao") "\n"
+    "         WHERE " + DoGrupo() + " AND " + NotaValidaNaoIsenta("n") + " AND" + NosDiasDoPeriodo("n.data_emissao") + "\n"
     "         GROUP BY rpad(COALESCE(cpr.uf, n.uf), 2)) d\n"
     " ORDER BY d.uf";
 
-const char* const kTipo50 =
-    "SELECT d.uf, " V17("d.vcn") " AS valor_cont_nao_contr, " V17("d.vcc") " AS valor_contabil_contr,\n"
-    "       " V17("d.bcn") " AS base_calculo_nao_contr, " V17("d.bcc") " AS base_calculo_contr,\n"
-    "       " V17("d.ou") " AS outras, " V17("d.st") " AS icms_st\n"
+const std::string kTipo50 =
+    "SELECT d.uf, " + Valor("d.vcn") + " AS valor_cont_nao_contr, " + Valor("d.vcc") + " AS valor_contabil_contr,\n"
+    "       " + Valor("d.bcn") + " AS base_calculo_nao_contr, " + Valor("d.bcc") + " AS base_calculo_contr,\n"
+    "       " + Valor("d.ou") + " AS outras, " + Valor("d.st") + " AS icms_st\n"
     "  FROM (SELECT rpad(COALESCE(prn.uf, pdv.uf, n.uf), 2) AS uf,\n"
     "               sum(CASE WHEN x.nao THEN n.valor_contabil ELSE 0 END) AS vcn,\n"
     "               sum(CASE WHEN x.nao THEN 0 ELSE n.valor_contabil END) AS vcc,\n"
@@ -352,13 +382,13 @@ const char* const kTipo50 =
     "                              ORDER BY vp.id_venda_pdv LIMIT 1) pdv ON true\n"
     "         CROSS JOIN LATERAL (SELECT COALESCE(n.tipo_entidade IN ('F', 'E'), false)\n"
     "                                    OR upper(COALESCE(n.rg_inscricao, '')) LIKE 'I%' AS nao) x\n"
-    "         WHERE " D_GRUPO " AND " D_VALIDO " AND " KORVO_NO_MES("n.data_emissao") "\n"
+    "         WHERE " + DoGrupo() + " AND " + NotaValidaNaoIsenta("n") + " AND" + NosDiasDoPeriodo("n.data_emissao") + "\n"
     "         GROUP BY rpad(COALESCE(prn.uf, pdv.uf, n.uf), 2)) d\n"
     " ORDER BY d.uf";
 
 // Tax rows of the scratch set's entry notes of the month, each distinct row once per note.
-const char* const kTipo51 =
-    "SELECT v.item, " V17("v.valor") " AS valor\n"
+const std::string kTipo51 =
+    "SELECT v.item, " + Valor("v.valor") + " AS valor\n"
     "  FROM (SELECT COALESCE(sum(CASE WHEN t.tipo_imposto = 11 AND t.codigo_tipo_tributacao = 1\n"
     "                                 THEN t.base_calculo END), 0) AS i010,\n"
     "               COALESCE(sum(CASE WHEN t.tipo_imposto = 2 AND t.codigo_tipo_tributacao = 1\n"
@@ -375,7 +405,7 @@ const char* const kTipo51 =
     "                  JOIN korvo_mat.estado es ON es.uf = COALESCE(cpr.uf, ne.uf)\n"
     "                 WHERE ne.codigo_empresa IN (SELECT c.numero FROM korvo.clausula_in c WHERE c.chave = 1)\n"
     "                   AND COALESCE(ne.situacao, ' ') NOT IN ('C', 'R')\n"
-    "                   AND " KORVO_NO_MES("ne.data_livro") "\n"
+    "                   AND" + NosDiasDoPeriodo("ne.data_livro") + "\n"
     "                   AND COALESCE(cat.livro_fiscal, 0) = 1 AND COALESCE(cat.isenta_valor_contabil, 0) <> 1\n"
     "                   AND (COALESCE(ne.base_icms, 0) + COALESCE(ne.valor_icms, 0) <> 0\n"
     "                        OR COALESCE(ne.valor_total, 0) = 0)) t) s\n"
@@ -414,7 +444,7 @@ std::string ValorDigitadoDIME(const Variant& v)
     return buf;
 }
 
-void TGeradorDIME::Abre(TQuery& q, const char* sql, double dcip)
+void TGeradorDIME::Abre(TQuery& q, const std::string& sql, double dcip)
 {
     q.Close();
     if (q.SQL().Text() != sql) q.SQL().SetText(sql);
@@ -439,13 +469,16 @@ void TGeradorDIME::Abre(TQuery& q, const char* sql, double dcip)
         if (nome == "DCIP") {
             p.SetFloat(dcip);
             achou = true;
+        } else if (nome == "DATA_INICIAL" || nome == "DATA_FINAL") {
+            p.SetDate(nome == "DATA_INICIAL" ? PrimeiroDiaDoMes(v_Ano, v_Mes) : UltimoDiaDoMes(v_Ano, v_Mes));
+            achou = true;
         }
         if (!achou) throw Exception("Parâmetro " + p.Name() + " sem valor na geração da DIME.");
     }
     q.Open();
 }
 
-void TGeradorDIME::GravaItens(TEscritorFixo& escritor, TQuery& q, const char* sql, const char* tipo,
+void TGeradorDIME::GravaItens(TEscritorFixo& escritor, TQuery& q, const std::string& sql, const char* tipo,
                               const char* quadro, double dcip)
 {
     const TRegistrosDIME& r = Registros();
@@ -465,7 +498,7 @@ void TGeradorDIME::GravaItens(TEscritorFixo& escritor, TQuery& q, const char* sq
 void TGeradorDIME::Grava(TEscritorFixo& escritor)
 {
     const TRegistrosDIME& r = Registros();
-    auto todas = [&](TQuery& q, const char* sql, const TRegistroFixo& reg) {
+    auto todas = [&](TQuery& q, const std::string& sql, const TRegistroFixo& reg) {
         Abre(q, sql);
         for (q.First(); !q.Eof(); q.Next()) escritor.Grava(reg, q);
         q.Close();
@@ -513,7 +546,7 @@ void TGeradorDIME::Grava(TEscritorFixo& escritor)
         if (total47 > 0) escritor.Grava(r.R47, {"47", "47", "99999", ValorDigitadoDIME(Variant(total47))});
 
         // Totals of the state lines: the sum of the cents written.
-        auto porEstado = [&](TQuery& q, const char* sql, const TRegistroFixo& reg, int valores) {
+        auto porEstado = [&](TQuery& q, const std::string& sql, const TRegistroFixo& reg, int valores) {
             Abre(q, sql);
             std::vector<long long> total(valores, 0);
             for (q.First(); !q.Eof(); q.Next()) {

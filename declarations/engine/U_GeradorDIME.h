@@ -60,9 +60,9 @@ public:
         Q_Tipo32{"Data_Base"}, Q_Tipo49{"Data_Base"}, Q_Tipo50{"Data_Base"}, Q_Tipo51{"Data_Base"};
 
 private:
-    void Abre(TQuery& q, const char* sql, double dcip = 0);
+    void Abre(TQuery& q, const std::string& sql, double dcip = 0);
     void Grava(TEscritorFixo& escritor);
-    void GravaItens(TEscritorFixo& escritor, TQuery& q, const char* sql, const char* tipo, const char* quadro,
+    void GravaItens(TEscritorFixo& escritor, TQuery& q, const std::string& sql, const char* tipo, const char* quadro,
                     double dcip = 0);
 };
 

@@ -4,12 +4,15 @@
 #include "core/SafeFile.h"
 #include "core/Strings.h"
 #include "db/ReadTransaction.h"
+#include "declarations/engine/U_FormatosDeclaracao.h"
 #include "declarations/engine/U_MesDeclaracao.h"
 #include "declarations/engine/U_RegistroFixo.h"
 
 namespace korvo {
 
 namespace {
+
+using namespace declaracao;
 
 // Fields shared by most records: year, month and the state registration.
 std::vector<TCampoFixo> Prefixo(const char* tipo)
@@ -100,27 +103,39 @@ const TRegistrosDMA& Registros()
     return r;
 }
 
-// Pieces every document query shares.
-#define DMA_ANO_MES "to_char(CAST(:ano AS integer), 'FM0000') AS ano, to_char(CAST(:mes AS integer), 'FM00') AS mes"
-#define DMA_GRUPO "n.codigo_empresa IN (SELECT korvo_fis.empresas_grupo(:codigo_empresa))"
-#define DMA_VALIDO "COALESCE(n.situacao_nfe, ' ') NOT IN ('C', 'G') AND COALESCE(n.isenta_valor_contabil, 0) <> 1"
-#define DMA_DATA_ENTRADA "greatest(n.data_saida_entrada, n.data_emissao)"
-#define DMA_IE "korvo_fis.declaracao_inscricao(emp.inscricao_estadual, 8)"
-#define V12(x) "korvo_fis.gia_centavos(" x ", 12)"
-#define DMA_ENTRADAS                                                                      \
-    "  FROM korvo_fis.v_nota_entrada_icms n\n"                                            \
-    "  JOIN korvo_fis.empresa emp ON emp.codigo_empresa = n.codigo_empresa\n"             \
-    "  JOIN korvo_nfe.nota_fiscal nf ON nf.id_nota_fiscal = n.id_nota_fiscal\n"           \
-    "  LEFT JOIN korvo_pec.parametros pp ON pp.codigo_empresa = n.codigo_empresa\n"
-#define DMA_SAIDAS                                                            \
-    "  FROM korvo_fis.v_nota_saida_icms n\n"                                  \
-    "  JOIN korvo_fis.empresa emp ON emp.codigo_empresa = n.codigo_empresa\n"
-#define DMA_PRODUTOR "COALESCE(pp.imprime_imposto_livros, 1)"
-#define DMA_DEVOLUCAO "COALESCE(nf.imprime_nota_devolucao, 0)"
+// The rules every document query shares: the month of :ano and :mes as the
+// period's days (:data_inicial, :data_final), the company group without the
+// company itself, amounts of 12 digits, registrations of 8.
+std::string AnoEMes()
+{
+    return "to_char(CAST(:ano AS integer), 'FM0000') AS ano, to_char(CAST(:mes AS integer), 'FM00') AS mes";
+}
+std::string DoGrupo() { return NoGrupoDaEmpresa("n.codigo_empresa"); }
+std::string Valor(const std::string& x) { return Centavos(x, 12); }
+std::string InscricaoDaNota() { return Inscricao("emp.inscricao_estadual", 8); }
+std::string InscricaoDaEmpresa() { return Inscricao("e.inscricao_estadual", 8); }
+// The entry items with their company, note and the company's producer parameters.
+std::string Entradas()
+{
+    return "  FROM korvo_fis.v_nota_entrada_icms n\n"
+           "  JOIN korvo_fis.empresa emp ON emp.codigo_empresa = n.codigo_empresa\n"
+           "  JOIN korvo_nfe.nota_fiscal nf ON nf.id_nota_fiscal = n.id_nota_fiscal\n"
+           "  LEFT JOIN korvo_pec.parametros pp ON pp.codigo_empresa = n.codigo_empresa\n";
+}
+std::string Saidas()
+{
+    return "  FROM korvo_fis.v_nota_saida_icms n\n"
+           "  JOIN korvo_fis.empresa emp ON emp.codigo_empresa = n.codigo_empresa\n";
+}
+// A producer entry's values count only when the books carry its taxes or it is a return.
+std::string EntradaDeProdutorConta()
+{
+    return "(COALESCE(n.origem, '') <> 'FE' OR " + ProdutorLancaImposto() + " <> 0 OR " + NotaDeDevolucao() + " <> 0)";
+}
 
 // The accountant of the declarant set's fiscal years: the one valid on the
 // first day of the month, else the most recent.
-const char* const kTipo00 =
+const std::string kTipo00 =
     "SELECT lpad(left(COALESCE(korvo.so_numero(btrim(c.contador_cpf)), ''), 11), 11, '0') AS cpf_responsavel,\n"
     "       rpad(COALESCE(c.contador_nome, ''), 35) AS nome_responsavel\n"
     "  FROM korvo_fis.configuracao_exercicio c\n"
@@ -134,9 +149,9 @@ const char* const kTipo00 =
     "          c.ano DESC, c.codigo_empresa\n"
     " LIMIT 1";
 
-const char* const kTipo01 =
-    "SELECT " DMA_ANO_MES ",\n"
-    "       korvo_fis.declaracao_inscricao(e.inscricao_estadual, 8) AS inscricao_estadual,\n"
+const std::string kTipo01 =
+    "SELECT " + AnoEMes() + ",\n"
+    "       " + InscricaoDaEmpresa() + " AS inscricao_estadual,\n"
     "       '01' || to_char(CAST(:mes AS integer), 'FM00') || to_char(CAST(:ano AS integer), 'FM0000')\n"
     "           AS data_encerracao_balanco,\n"
     "       rpad(COALESCE(e.razao_social, ''), 50) AS razao_social,\n"
@@ -149,99 +164,101 @@ const char* const kTipo01 =
     " WHERE e.codigo_empresa IN (SELECT korvo_fis.empresas_declarantes(:codigo_empresa))\n"
     " ORDER BY e.codigo_empresa";
 
-const char* const kTipo08 =
-    "SELECT " DMA_ANO_MES ", " DMA_IE " AS inscricao_estadual, rpad(n.uf, 2) AS uf,\n"
-    "       " V12("sum(n.valor_contabil)") " AS valor_contabil,\n"
-    "       " V12("sum(CASE WHEN COALESCE(n.origem, '') <> 'FE' OR " DMA_PRODUTOR " = 1\n"
-    "                           THEN n.base_calculo_icms ELSE 0 END)") " AS base_icms,\n"
-    "       " V12("sum(CASE WHEN n.valor_icms_outras > 0 THEN n.valor_icms_outras\n"
-    "                           WHEN n.origem = 'FE' AND " DMA_PRODUTOR " = 0 AND " DMA_DEVOLUCAO " = 0\n"
-    "                           THEN n.total_item ELSE 0 END)") " AS outra,\n"
-    "       " V12("0") " AS icms_st_produtos_especificos,\n"
-    "       " V12("sum(n.valor_icms_st)") " AS icms_st_outros_produtos\n"
-    DMA_ENTRADAS
+const std::string kTipo08 =
+    "SELECT " + AnoEMes() + ", " + InscricaoDaNota() + " AS inscricao_estadual, rpad(n.uf, 2) AS uf,\n"
+    "       " + Valor("sum(n.valor_contabil)") + " AS valor_contabil,\n"
+    "       " + Valor("sum(CASE WHEN COALESCE(n.origem, '') <> 'FE' OR " + ProdutorLancaImposto() + " = 1\n"
+                      "                           THEN n.base_calculo_icms ELSE 0 END)") + " AS base_icms,\n"
+    "       " + Valor("sum(CASE WHEN n.valor_icms_outras > 0 THEN n.valor_icms_outras\n"
+                      "                           WHEN n.origem = 'FE' AND " + ProdutorLancaImposto() + " = 0 AND " +
+                      NotaDeDevolucao() + " = 0\n"
+                      "                           THEN n.total_item ELSE 0 END)") + " AS outra,\n"
+    "       " + Valor("0") + " AS icms_st_produtos_especificos,\n"
+    "       " + Valor("sum(n.valor_icms_st)") + " AS icms_st_outros_produtos\n" +
+    Entradas() +
     "  JOIN korvo_mat.estado es ON es.uf = n.uf\n"
-    " WHERE " DMA_GRUPO "\n"
-    "   AND COALESCE(n.situacao_nfe, ' ') NOT IN ('C', 'G')\n"
-    "   AND " KORVO_NO_MES(DMA_DATA_ENTRADA) "\n"
+    " WHERE " + DoGrupo() + "\n"
+    "   AND " + NotaValida("n") + "\n"
+    "   AND" + NosDiasDoPeriodo(DataDaEntrada("n")) + "\n"
     "   AND es.codigo_regiao_uf IS NOT NULL AND es.codigo_regiao_uf <> 'DE'\n"
-    " GROUP BY " DMA_IE ", rpad(n.uf, 2)\n"
+    " GROUP BY " + InscricaoDaNota() + ", rpad(n.uf, 2)\n"
     " ORDER BY 3, 4";
 
-const char* const kTipo09 =
-    "SELECT " DMA_ANO_MES ", " DMA_IE " AS inscricao_estadual, rpad(n.uf, 2) AS uf,\n"
-    "       " V12("sum(CASE WHEN upper(n.uf) <> 'BA' THEN n.valor_contabil ELSE 0 END)") " AS valor_contabil_nao_contr,\n"
-    "       " V12("sum(CASE WHEN upper(n.uf) = 'BA' THEN n.valor_contabil ELSE 0 END)") " AS valor_contabil_contr,\n"
-    "       " V12("sum(CASE WHEN upper(n.uf) <> 'BA' THEN n.base_calculo_icms ELSE 0 END)") " AS base_calculo_nao_contribuinte,\n"
-    "       " V12("sum(CASE WHEN upper(n.uf) = 'BA' THEN n.base_calculo_icms ELSE 0 END)") " AS base_calculo_contribuinte,\n"
-    "       " V12("sum(n.valor_icms_outras)") " AS outra,\n"
-    "       " V12("sum(n.valor_icms_st)") " AS icms_st\n"
-    DMA_SAIDAS
+const std::string kTipo09 =
+    "SELECT " + AnoEMes() + ", " + InscricaoDaNota() + " AS inscricao_estadual, rpad(n.uf, 2) AS uf,\n"
+    "       " + Valor("sum(CASE WHEN upper(n.uf) <> 'BA' THEN n.valor_contabil ELSE 0 END)") + " AS valor_contabil_nao_contr,\n"
+    "       " + Valor("sum(CASE WHEN upper(n.uf) = 'BA' THEN n.valor_contabil ELSE 0 END)") + " AS valor_contabil_contr,\n"
+    "       " + Valor("sum(CASE WHEN upper(n.uf) <> 'BA' THEN n.base_calculo_icms ELSE 0 END)") +
+    " AS base_calculo_nao_contribuinte,\n"
+    "       " + Valor("sum(CASE WHEN upper(n.uf) = 'BA' THEN n.base_calculo_icms ELSE 0 END)") +
+    " AS base_calculo_contribuinte,\n"
+    "       " + Valor("sum(n.valor_icms_outras)") + " AS outra,\n"
+    "       " + Valor("sum(n.valor_icms_st)") + " AS icms_st\n" +
+    Saidas() +
     "  JOIN korvo_mat.estado es ON es.uf = n.uf\n"
-    " WHERE " DMA_GRUPO " AND " DMA_VALIDO "\n"
-    "   AND " KORVO_NO_MES("n.data_emissao") "\n"
+    " WHERE " + DoGrupo() + " AND " + NotaValidaNaoIsenta("n") + "\n"
+    "   AND" + NosDiasDoPeriodo("n.data_emissao") + "\n"
     "   AND COALESCE(es.codigo_regiao_uf, ' ') <> 'DE'\n"
-    " GROUP BY " DMA_IE ", rpad(n.uf, 2)\n"
+    " GROUP BY " + InscricaoDaNota() + ", rpad(n.uf, 2)\n"
     " ORDER BY 3, 4";
-
-#define DMA_CONTA_FE "(COALESCE(n.origem, '') <> 'FE' OR " DMA_PRODUTOR " <> 0 OR " DMA_DEVOLUCAO " <> 0)"
 
 // The detail kind of a CFOP is looked up once per CFOP of the month, not per item.
-const char* const kTipo10 =
-    "SELECT " DMA_ANO_MES ", d.inscricao_estadual, d.numero_detalhamento, d.tipo_detalhamento,\n"
-    "       " V12("sum(d.valor_contabil)") " AS valor_contabil, " V12("sum(d.base_calculo)") " AS base_calculo,\n"
-    "       " V12("sum(d.isenta)") " AS isenta, " V12("sum(d.outra)") " AS outra\n"
+const std::string kTipo10 =
+    "SELECT " + AnoEMes() + ", d.inscricao_estadual, d.numero_detalhamento, d.tipo_detalhamento,\n"
+    "       " + Valor("sum(d.valor_contabil)") + " AS valor_contabil, " + Valor("sum(d.base_calculo)") + " AS base_calculo,\n"
+    "       " + Valor("sum(d.isenta)") + " AS isenta, " + Valor("sum(d.outra)") + " AS outra\n"
     "  FROM (SELECT g.inscricao_estadual, g.numero_detalhamento, korvo_fis.dma_tipo('E', g.cfop) AS tipo_detalhamento,\n"
     "               g.valor_contabil, g.base_calculo, g.isenta, g.outra\n"
-    "          FROM (SELECT " DMA_IE " AS inscricao_estadual,\n"
+    "          FROM (SELECT " + InscricaoDaNota() + " AS inscricao_estadual,\n"
     "                       CASE WHEN upper(n.uf) = 'BA' THEN '0' WHEN upper(n.uf) = 'EX' THEN '2' ELSE '1' END\n"
     "                           AS numero_detalhamento,\n"
     "                       trunc(n.cfop) AS cfop,\n"
     "                       sum(n.valor_contabil) AS valor_contabil,\n"
-    "                       sum(CASE WHEN " DMA_CONTA_FE " THEN n.base_calculo_icms ELSE 0 END) AS base_calculo,\n"
-    "                       sum(CASE WHEN " DMA_CONTA_FE " THEN n.valor_icms_isentas ELSE 0 END) AS isenta,\n"
-    "                       sum(CASE WHEN " DMA_CONTA_FE " THEN n.valor_icms_outras ELSE 0 END) AS outra\n"
-    "               " DMA_ENTRADAS
-    "                 WHERE " DMA_GRUPO " AND " DMA_VALIDO "\n"
-    "                   AND " KORVO_NO_MES(DMA_DATA_ENTRADA) "\n"
+    "                       sum(CASE WHEN " + EntradaDeProdutorConta() + " THEN n.base_calculo_icms ELSE 0 END) AS base_calculo,\n"
+    "                       sum(CASE WHEN " + EntradaDeProdutorConta() + " THEN n.valor_icms_isentas ELSE 0 END) AS isenta,\n"
+    "                       sum(CASE WHEN " + EntradaDeProdutorConta() + " THEN n.valor_icms_outras ELSE 0 END) AS outra\n"
+    "               " + Entradas() +
+    "                 WHERE " + DoGrupo() + " AND " + NotaValidaNaoIsenta("n") + "\n"
+    "                   AND" + NosDiasDoPeriodo(DataDaEntrada("n")) + "\n"
     "                 GROUP BY 1, 2, 3) g) d\n"
     " GROUP BY d.inscricao_estadual, d.numero_detalhamento, d.tipo_detalhamento\n"
     " ORDER BY d.inscricao_estadual, d.numero_detalhamento, d.tipo_detalhamento";
 
-const char* const kTipo11 =
-    "SELECT " DMA_ANO_MES ", d.inscricao_estadual, d.numero_detalhamento, d.tipo_detalhamento,\n"
-    "       " V12("sum(d.valor_contabil)") " AS valor_contabil, " V12("sum(d.base_calculo_icms)") " AS base_calculo,\n"
-    "       " V12("sum(d.valor_icms_isentas)") " AS isenta, " V12("sum(d.valor_icms_outras)") " AS outra\n"
+const std::string kTipo11 =
+    "SELECT " + AnoEMes() + ", d.inscricao_estadual, d.numero_detalhamento, d.tipo_detalhamento,\n"
+    "       " + Valor("sum(d.valor_contabil)") + " AS valor_contabil, " + Valor("sum(d.base_calculo_icms)") +
+    " AS base_calculo,\n"
+    "       " + Valor("sum(d.valor_icms_isentas)") + " AS isenta, " + Valor("sum(d.valor_icms_outras)") + " AS outra\n"
     "  FROM (SELECT g.inscricao_estadual, g.codigo_empresa, g.numero_detalhamento,\n"
     "               korvo_fis.dma_tipo('S', g.cfop) AS tipo_detalhamento,\n"
     "               g.valor_contabil, g.base_calculo_icms, g.valor_icms_isentas, g.valor_icms_outras\n"
-    "          FROM (SELECT " DMA_IE " AS inscricao_estadual, n.codigo_empresa,\n"
+    "          FROM (SELECT " + InscricaoDaNota() + " AS inscricao_estadual, n.codigo_empresa,\n"
     "                       CASE WHEN upper(COALESCE(NULLIF(btrim(n.uf), ''), 'BA')) = 'BA' THEN '0'\n"
     "                            WHEN upper(n.uf) = 'EX' THEN '2' ELSE '1' END AS numero_detalhamento,\n"
     "                       trunc(n.cfop) AS cfop,\n"
     "                       sum(n.valor_contabil) AS valor_contabil, sum(n.base_calculo_icms) AS base_calculo_icms,\n"
     "                       sum(n.valor_icms_isentas) AS valor_icms_isentas, sum(n.valor_icms_outras) AS valor_icms_outras\n"
-    "               " DMA_SAIDAS
-    "                 WHERE " DMA_GRUPO " AND " DMA_VALIDO "\n"
-    "                   AND " KORVO_NO_MES("n.data_emissao") "\n"
+    "               " + Saidas() +
+    "                 WHERE " + DoGrupo() + " AND " + NotaValidaNaoIsenta("n") + "\n"
+    "                   AND" + NosDiasDoPeriodo("n.data_emissao") + "\n"
     "                 GROUP BY 1, 2, 3, 4) g) d\n"
     " GROUP BY d.inscricao_estadual, d.numero_detalhamento, d.tipo_detalhamento, d.codigo_empresa\n"
     " ORDER BY d.inscricao_estadual, d.numero_detalhamento, d.tipo_detalhamento, d.codigo_empresa";
 
 // The CFOP lists are read once per CFOP of the month, not per item.
-const char* const kTipo13 =
-    "SELECT " DMA_ANO_MES ", d.inscricao_estadual, d.status,\n"
-    "       " V12("sum(d.ativo)") " AS compra_ativo_imobilizado, " V12("sum(d.uso)") " AS aquisicao_material_uso,\n"
-    "       " V12("0") " AS transf_ativo_imobilizado, " V12("0") " AS transf_mat_uso_consumo,\n"
-    "       " V12("0") " AS entrada_retorno, korvo_fis.gia_centavos(sum(d.outras), 11) AS outras,\n"
-    "       " V12("sum(d.ativo) + sum(d.uso) + sum(d.outras)") " AS total\n"
+const std::string kTipo13 =
+    "SELECT " + AnoEMes() + ", d.inscricao_estadual, d.status,\n"
+    "       " + Valor("sum(d.ativo)") + " AS compra_ativo_imobilizado, " + Valor("sum(d.uso)") + " AS aquisicao_material_uso,\n"
+    "       " + Valor("0") + " AS transf_ativo_imobilizado, " + Valor("0") + " AS transf_mat_uso_consumo,\n"
+    "       " + Valor("0") + " AS entrada_retorno, " + Centavos("sum(d.outras)", 11) + " AS outras,\n"
+    "       " + Valor("sum(d.ativo) + sum(d.uso) + sum(d.outras)") + " AS total\n"
     "  FROM (SELECT g.inscricao_estadual, 'S' AS status, 0 AS ativo, 0 AS uso,\n"
     "               CASE WHEN korvo_fis.dma_lista('S', '07', g.cfop)\n"
     "                      OR g.cfop IN (7551, 7553, 7556, 7930, 7949) THEN g.valor_contabil ELSE 0 END AS outras\n"
-    "          FROM (SELECT " DMA_IE " AS inscricao_estadual, trunc(n.cfop) AS cfop, sum(n.valor_contabil) AS valor_contabil\n"
-    "               " DMA_SAIDAS
-    "                 WHERE " DMA_GRUPO " AND COALESCE(n.situacao_nfe, ' ') NOT IN ('C', 'R')\n"
-    "                   AND COALESCE(n.isenta_valor_contabil, 0) <> 1 AND " KORVO_NO_MES("n.data_emissao") "\n"
+    "          FROM (SELECT " + InscricaoDaNota() + " AS inscricao_estadual, trunc(n.cfop) AS cfop, sum(n.valor_contabil) AS valor_contabil\n"
+    "               " + Saidas() +
+    "                 WHERE " + DoGrupo() + " AND COALESCE(n.situacao_nfe, ' ') NOT IN ('C', 'R')\n"
+    "                   AND " + ValorContabilNaoIsento("n") + " AND" + NosDiasDoPeriodo("n.data_emissao") + "\n"
     "                 GROUP BY 1, 2) g\n"
     "        UNION ALL\n"
     "        SELECT g.inscricao_estadual, 'E',\n"
@@ -249,101 +266,105 @@ const char* const kTipo13 =
     "               CASE WHEN g.cfop IN (1407, 1556, 1557, 2407, 2556, 2557, 3556) THEN g.valor_contabil ELSE 0 END,\n"
     "               CASE WHEN korvo_fis.dma_lista('E', '09', g.cfop)\n"
     "                      OR g.cfop IN (3553, 3930, 3949) THEN g.valor_contabil ELSE 0 END\n"
-    "          FROM (SELECT " DMA_IE " AS inscricao_estadual, trunc(n.cfop) AS cfop, sum(n.valor_contabil) AS valor_contabil\n"
-    "               " DMA_ENTRADAS
-    "                 WHERE " DMA_GRUPO " AND " DMA_VALIDO " AND " KORVO_NO_MES(DMA_DATA_ENTRADA) "\n"
+    "          FROM (SELECT " + InscricaoDaNota() + " AS inscricao_estadual, trunc(n.cfop) AS cfop, sum(n.valor_contabil) AS valor_contabil\n"
+    "               " + Entradas() +
+    "                 WHERE " + DoGrupo() + " AND " + NotaValidaNaoIsenta("n") + " AND" +
+    NosDiasDoPeriodo(DataDaEntrada("n")) + "\n"
     "                 GROUP BY 1, 2) g) d\n"
     " GROUP BY d.inscricao_estadual, d.status\n"
     " ORDER BY d.inscricao_estadual, d.status DESC";
 
-#define DMA_AJUSTES(tipo)                                                                        \
-    "(SELECT COALESCE(sum(i.valor), 0) FROM korvo_fis.apuracao_icms_item i\n"                   \
-    "   JOIN korvo_fis.historico_icms h ON h.id_historico_icms = i.id_historico_icms\n"         \
-    "  WHERE i.id_apuracao_icms = a.id_apuracao_icms AND h.tipo = '" tipo "' AND h.estorno = 0)"
-#define DMA_PERIODO                                                                  \
-    "  FROM korvo_fis.apuracao_icms a\n"                                             \
-    "  JOIN korvo_fis.empresa e ON e.codigo_empresa = a.codigo_empresa\n"            \
-    " WHERE a.id_apuracao_icms = :id_apuracao_icms"
+// The period row (:id_apuracao_icms) with its company.
+std::string DoPeriodo()
+{
+    return "  FROM korvo_fis.apuracao_icms a\n"
+           "  JOIN korvo_fis.empresa e ON e.codigo_empresa = a.codigo_empresa\n"
+           " WHERE a.id_apuracao_icms = :id_apuracao_icms";
+}
+std::string Ajustes(const char* tipo) { return AjustesDoPeriodo(tipo, "a.id_apuracao_icms"); }
 
-const char* const kTipo14 =
-    "SELECT " DMA_ANO_MES ", korvo_fis.declaracao_inscricao(e.inscricao_estadual, 8) AS inscricao_estadual,\n"
-    "       " V12("a.valor_saida") " AS tributado_saida, " V12(DMA_AJUSTES("D")) " AS outras_saida,\n"
-    "       " V12("a.estorno_credito") " AS estorno_credito, " V12("a.valor_entrada") " AS tributado_entrada,\n"
-    "       " V12(DMA_AJUSTES("C")) " AS outras_entrada, " V12("a.estorno_debito") " AS estorno_debito,\n"
-    "       " V12("a.saldo_credor_periodo_anterior") " AS saldo_credor_anterior\n"
-    DMA_PERIODO;
+const std::string kTipo14 =
+    "SELECT " + AnoEMes() + ", " + InscricaoDaEmpresa() + " AS inscricao_estadual,\n"
+    "       " + Valor("a.valor_saida") + " AS tributado_saida, " + Valor(Ajustes("D")) + " AS outras_saida,\n"
+    "       " + Valor("a.estorno_credito") + " AS estorno_credito, " + Valor("a.valor_entrada") + " AS tributado_entrada,\n"
+    "       " + Valor(Ajustes("C")) + " AS outras_entrada, " + Valor("a.estorno_debito") + " AS estorno_debito,\n"
+    "       " + Valor("a.saldo_credor_periodo_anterior") + " AS saldo_credor_anterior\n" +
+    DoPeriodo();
 
-const char* const kTipo15 =
-    "SELECT " DMA_ANO_MES ", korvo_fis.declaracao_inscricao(e.inscricao_estadual, 8) AS inscricao_estadual,\n"
-    "       " V12("a.deducao") " AS cc_deducoes, " V12("a.imposto_recolher") " AS cc_imposto_recolher,\n"
-    "       " V12("a.total_debito") " AS imposto_debitado, " V12("a.total_credito") " AS imposto_creditado,\n"
-    "       " V12("a.saldo_devedor") " AS saldo_devedor, " V12("a.saldo_credor_transportar") " AS saldo_credor,\n"
-    "       " V12("0") " AS diferenca_aliquota\n"
-    DMA_PERIODO;
+const std::string kTipo15 =
+    "SELECT " + AnoEMes() + ", " + InscricaoDaEmpresa() + " AS inscricao_estadual,\n"
+    "       " + Valor("a.deducao") + " AS cc_deducoes, " + Valor("a.imposto_recolher") + " AS cc_imposto_recolher,\n"
+    "       " + Valor("a.total_debito") + " AS imposto_debitado, " + Valor("a.total_credito") + " AS imposto_creditado,\n"
+    "       " + Valor("a.saldo_devedor") + " AS saldo_devedor, " + Valor("a.saldo_credor_transportar") + " AS saldo_credor,\n"
+    "       " + Valor("0") + " AS diferenca_aliquota\n" +
+    DoPeriodo();
 
-const char* const kTipo16 =
-    "SELECT " DMA_ANO_MES ", d.inscricao_estadual,\n"
-    "       " V12("sum(d.antecipacao)") " AS icms_st_antecipacao, " V12("sum(d.retencao)") " AS icms_st_retencao,\n"
-    "       " V12("0") " AS icms_import_ind, " V12("0") " AS icms_import_imob,\n"
-    "       " V12("0") " AS valor_indeferimento, " V12("0") " AS imposto_recolhido\n"
-    "  FROM (SELECT " DMA_IE " AS inscricao_estadual,\n"
+const std::string kTipo16 =
+    "SELECT " + AnoEMes() + ", d.inscricao_estadual,\n"
+    "       " + Valor("sum(d.antecipacao)") + " AS icms_st_antecipacao, " + Valor("sum(d.retencao)") + " AS icms_st_retencao,\n"
+    "       " + Valor("0") + " AS icms_import_ind, " + Valor("0") + " AS icms_import_imob,\n"
+    "       " + Valor("0") + " AS valor_indeferimento, " + Valor("0") + " AS imposto_recolhido\n"
+    "  FROM (SELECT " + InscricaoDaNota() + " AS inscricao_estadual,\n"
     "               CASE WHEN COALESCE(n.situacao_nfe, ' ') IN ('C', 'G') THEN 0 ELSE n.valor_icms_st END AS antecipacao,\n"
     "               0 AS retencao\n"
-    "       " DMA_ENTRADAS
-    "         WHERE " DMA_GRUPO " AND n.valor_icms_st > 0 AND " KORVO_NO_MES(DMA_DATA_ENTRADA) "\n"
+    "       " + Entradas() +
+    "         WHERE " + DoGrupo() + " AND n.valor_icms_st > 0 AND" + NosDiasDoPeriodo(DataDaEntrada("n")) + "\n"
     "        UNION ALL\n"
-    "        SELECT " DMA_IE ", 0,\n"
+    "        SELECT " + InscricaoDaNota() + ", 0,\n"
     "               CASE WHEN COALESCE(n.situacao, ' ') IN ('C', 'R') THEN 0 ELSE n.valor_icms_st END\n"
-    "       " DMA_SAIDAS
-    "         WHERE " DMA_GRUPO " AND n.valor_icms_st > 0 AND " KORVO_NO_MES("n.data_emissao") ") d\n"
+    "       " + Saidas() +
+    "         WHERE " + DoGrupo() + " AND n.valor_icms_st > 0 AND" + NosDiasDoPeriodo("n.data_emissao") + ") d\n"
     " GROUP BY d.inscricao_estadual\n"
     " ORDER BY d.inscricao_estadual";
 
-const char* const kTipo17 =
-    "SELECT " DMA_ANO_MES ", korvo_fis.declaracao_inscricao(e.inscricao_estadual, 8) AS inscricao_estadual,\n"
+const std::string kTipo17 =
+    "SELECT " + AnoEMes() + ", " + InscricaoDaEmpresa() + " AS inscricao_estadual,\n"
     "       '000000' AS numero_empregados, '0000000' AS kwh_consumidos, '00000000000' AS valor_recolhido_cofins,\n"
-    "       " V12("0") " AS valor_icms_ativo_7, " V12("0") " AS valor_icms_ativo_12, " V12("0") " AS valor_icms_ativo_17,\n"
-    "       " V12("0") " AS valor_icms_uso_7, " V12("0") " AS valor_icms_uso_12\n"
+    "       " + Valor("0") + " AS valor_icms_ativo_7, " + Valor("0") + " AS valor_icms_ativo_12, " + Valor("0") +
+    " AS valor_icms_ativo_17,\n"
+    "       " + Valor("0") + " AS valor_icms_uso_7, " + Valor("0") + " AS valor_icms_uso_12\n"
     "  FROM korvo_fis.empresa e\n"
     " WHERE e.codigo_empresa IN (SELECT korvo_fis.empresas_declarantes(:codigo_empresa))\n"
     " ORDER BY e.codigo_empresa";
 
 // The accountant's office of the head company's fiscal year valid in the month.
-#define DMA_CONTABILISTA                                                                               \
-    "  FROM korvo_fis.configuracao_exercicio c\n"                                                      \
-    "  JOIN korvo_fis.empresa e ON e.codigo_empresa = c.codigo_empresa\n"                              \
-    "  LEFT JOIN korvo_fin.cep cp ON cp.cep = korvo.so_numero(c.cep_escritorio_contabil)\n"            \
-    "  LEFT JOIN korvo_fin.cidade ci ON ci.id_cidade = cp.id_cidade\n"                                 \
-    " WHERE c.codigo_empresa = COALESCE((SELECT min(f.codigo_empresa) FROM korvo_fis.filial f\n"       \
-    "                                     WHERE f.codigo_empresa_filial = :codigo_empresa\n"           \
-    "                                       AND COALESCE(f.coligada, 0) = 0), :codigo_empresa)\n"      \
-    "   AND c.data_inicio <= make_date(CAST(:ano AS integer), CAST(:mes AS integer), 1)\n"             \
-    "   AND (date_trunc('month', c.data_final) + interval '1 month - 1 day')::date\n"                  \
-    "       >= make_date(CAST(:ano AS integer), CAST(:mes AS integer), 1)\n"                           \
-    " ORDER BY c.ano DESC\n"                                                                           \
-    " LIMIT 1"
+std::string Contabilista()
+{
+    return "  FROM korvo_fis.configuracao_exercicio c\n"
+           "  JOIN korvo_fis.empresa e ON e.codigo_empresa = c.codigo_empresa\n"
+           "  LEFT JOIN korvo_fin.cep cp ON cp.cep = korvo.so_numero(c.cep_escritorio_contabil)\n"
+           "  LEFT JOIN korvo_fin.cidade ci ON ci.id_cidade = cp.id_cidade\n"
+           " WHERE c.codigo_empresa = COALESCE((SELECT min(f.codigo_empresa) FROM korvo_fis.filial f\n"
+           "                                     WHERE f.codigo_empresa_filial = :codigo_empresa\n"
+           "                                       AND COALESCE(f.coligada, 0) = 0), :codigo_empresa)\n"
+           "   AND c.data_inicio <= make_date(CAST(:ano AS integer), CAST(:mes AS integer), 1)\n"
+           "   AND (date_trunc('month', c.data_final) + interval '1 month - 1 day')::date\n"
+           "       >= make_date(CAST(:ano AS integer), CAST(:mes AS integer), 1)\n"
+           " ORDER BY c.ano DESC\n"
+           " LIMIT 1";
+}
 
-const char* const kTipo21 =
-    "SELECT " DMA_ANO_MES ", korvo_fis.declaracao_inscricao(e.inscricao_estadual, 8) AS inscricao_estadual,\n"
+const std::string kTipo21 =
+    "SELECT " + AnoEMes() + ", " + InscricaoDaEmpresa() + " AS inscricao_estadual,\n"
     "       rpad(COALESCE(c.contador_crc, ''), 7) AS crc_contabilista, rpad(COALESCE(ci.uf, ''), 2) AS uf_contabilista,\n"
     "       rpad(COALESCE(c.contador_nome, ''), 35) AS nome_contabilista,\n"
     "       rpad(COALESCE(c.end_escritorio_contabil, ''), 30) AS endereco_contabilista,\n"
-    "       rpad(COALESCE(ci.uf, ''), 2) AS uf_endereco\n"
-    DMA_CONTABILISTA;
+    "       rpad(COALESCE(ci.uf, ''), 2) AS uf_endereco\n" +
+    Contabilista();
 
-const char* const kTipo22 =
-    "SELECT " DMA_ANO_MES ", korvo_fis.declaracao_inscricao(e.inscricao_estadual, 8) AS inscricao_estadual,\n"
+const std::string kTipo22 =
+    "SELECT " + AnoEMes() + ", " + InscricaoDaEmpresa() + " AS inscricao_estadual,\n"
     "       rpad(COALESCE(c.bairro_escritorio_contabil, ''), 16) AS bairro_logradouro,\n"
     "       rpad(COALESCE(c.num_escritorio_contabil, ''), 9) AS numero_logradouro,\n"
     "       rpad(COALESCE(korvo.so_numero(c.fone_escritorio_contabil), ''), 16) AS telefone_contabilista,\n"
     "       rpad(COALESCE(korvo.so_numero(c.cep_escritorio_contabil), ''), 8) AS cep_contabilista,\n"
     "       rpad(COALESCE(ci.codigo_gia, '0'), 5) AS codigo_gia,\n"
-    "       rpad(COALESCE(ci.nome, ''), 30) AS municipio_contabilista\n"
-    DMA_CONTABILISTA;
+    "       rpad(COALESCE(ci.nome, ''), 30) AS municipio_contabilista\n" +
+    Contabilista();
 
 } // namespace
 
-void TGeradorDMA::Abre(TQuery& q, const char* sql)
+void TGeradorDMA::Abre(TQuery& q, const std::string& sql)
 {
     q.Close();
     if (q.SQL().Text() != sql) q.SQL().SetText(sql);
@@ -354,6 +375,8 @@ void TGeradorDMA::Abre(TQuery& q, const char* sql)
         else if (nome == "ID_APURACAO_ICMS") p.SetInteger(v_idApuracaoIcms);
         else if (nome == "ANO") p.SetInteger(v_Ano);
         else if (nome == "MES") p.SetInteger(v_Mes);
+        else if (nome == "DATA_INICIAL") p.SetDate(PrimeiroDiaDoMes(v_Ano, v_Mes));
+        else if (nome == "DATA_FINAL") p.SetDate(UltimoDiaDoMes(v_Ano, v_Mes));
         else throw Exception("Parâmetro " + p.Name() + " sem valor na geração da DMA.");
     }
     q.Open();
@@ -364,7 +387,7 @@ void TGeradorDMA::Grava(TEscritorFixo& escritor)
     const TRegistrosDMA& r = Registros();
     struct TPasso {
         TQuery* Consulta;
-        const char* Sql;
+        const std::string& Sql;
         const TRegistroFixo* Registro;
     };
     const TPasso passos[] = {

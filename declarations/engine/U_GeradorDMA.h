@@ -29,7 +29,7 @@ public:
         Q_Tipo22{"Data_Base"};
 
 private:
-    void Abre(TQuery& q, const char* sql);
+    void Abre(TQuery& q, const std::string& sql);
     void Grava(TEscritorFixo& escritor);
 };
 

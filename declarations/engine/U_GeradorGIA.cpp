@@ -299,7 +299,7 @@ TGeradorGIA::TValores TGeradorGIA::Valores() const
     };
 }
 
-void TGeradorGIA::Abre(TQuery& q, const char* sql, const TValores& extras)
+void TGeradorGIA::Abre(TQuery& q, const std::string& sql, const TValores& extras)
 {
     q.Close();
     if (q.SQL().Text() != sql) q.SQL().SetText(sql);

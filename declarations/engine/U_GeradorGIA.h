@@ -81,7 +81,7 @@ public:
 private:
     using TValores = std::map<std::string, Variant>;
     // Opens a query with every parameter its text names, from the run's values and the extra ones.
-    void Abre(TQuery& q, const char* sql, const TValores& extras = {});
+    void Abre(TQuery& q, const std::string& sql, const TValores& extras = {});
     TValores Valores() const;
     void GravaSaoPaulo(TEscritorFixo& escritor);
     void GravaMatoGrossoDoSul(TEscritorFixo& escritor);

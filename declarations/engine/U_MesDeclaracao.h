@@ -1,7 +1,11 @@
 #pragma once
-// A declaration's month (:ano, :mes) as a range of one date column, which an
-// index on the column serves: a test of the date's year and month read every
-// document of the table.
-#define KORVO_NO_MES(data)                                                                     \
-    data " >= make_date(CAST(:ano AS integer), CAST(:mes AS integer), 1) AND " data           \
-         " < make_date(CAST(:ano AS integer), CAST(:mes AS integer), 1) + INTERVAL '1 month'"
+#include "core/DateTime.h"
+
+namespace korvo {
+
+// A declaration's month (its year and month) as the days that its queries'
+// period rule reads (:data_inicial and :data_final).
+inline TDateTime PrimeiroDiaDoMes(int ano, int mes) { return EncodeDate(ano, mes, 1); }
+inline TDateTime UltimoDiaDoMes(int ano, int mes) { return EncodeDate(ano, mes, DaysInMonth(ano, mes)); }
+
+} // namespace korvo
