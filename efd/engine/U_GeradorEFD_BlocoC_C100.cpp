@@ -24,6 +24,7 @@ static std::string ModeloC100(bool nfce = true)
 struct TFormaC100 {
     bool Nfce = true;
     bool IcmsNfceEmBranco = false;
+    bool ChaveDeTerceiros = false;  // the stored key of every NF-e, whatever the period
 };
 static std::string Nfce(const TFormaC100& f)
 {
@@ -43,8 +44,9 @@ static std::string C100(const std::string& dt_e_s, const std::string& vl_doc, co
     return "SELECT 'C100' \"REG\", v.tipo_documento \"IND_OPER\", " + IndEmitOuEmitente("v") + " \"IND_EMIT\","
         " " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, "v.cod_part", nfce) + " \"COD_PART\", " + ModeloC100(f.Nfce) + " \"COD_MOD\", v.cod_sit \"COD_SIT\","
         " substr(korvo.retira_espacos(v.serie), 1, 3) \"SER\", substr(v.documento::text, 1, 9) \"NUM_DOC\","
-        " CASE WHEN " + ModeloC100(f.Nfce) + " IN ('55', '65') AND (CAST(:data_inicial AS date) >= DATE '2012-04-01'"
-        "           OR v.emitente = 'P') THEN v.chave_acesso ELSE ' ' END \"CHV_NFE\","
+        " CASE WHEN " + ModeloC100(f.Nfce) + " IN ('55', '65')" +
+        (f.ChaveDeTerceiros ? "" : " AND (CAST(:data_inicial AS date) >= DATE '2012-04-01' OR v.emitente = 'P')") +
+        " THEN v.chave_acesso ELSE ' ' END \"CHV_NFE\","
         " " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Data("v.data_emissao")) + " \"DT_DOC\", " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Data(dt_e_s)) + " \"DT_E_S\","
         " " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Arredondado(vl_doc, 2)) + " \"VL_DOC\", " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, "v.forma_pagamento::text") + " \"IND_PGTO\","
         " " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Arredondado("sum(v.valor_desconto)", 2)) + " \"VL_DESC\", " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, "'0,00'") + " \"VL_ABAT_NT\","
@@ -233,6 +235,7 @@ const std::string kRegistroC100ComInutilizadas = RegistroC100ComInutilizadas({})
 // 2.0.14; 2.0.13 leaves an NFC-e's ICMS blank; 2.0.11 and older have no NFC-e.
 const std::string kRegistroC100_008 = RegistroC100ComInutilizadas({.IcmsNfceEmBranco = true});
 const std::string kRegistroC100_007 = RegistroC100ComInutilizadas({.Nfce = false});
+const std::string kRegistroC100_004 = RegistroC100ComInutilizadas({.Nfce = false, .ChaveDeTerceiros = true});
 
 // A text without accents; one of plain ASCII is already so.
 static std::string SemAcento(const std::string& x)
@@ -448,6 +451,7 @@ void DefinirConsultasBlocoC(TCatalogoEFD& c)
                                 : c.Leiaute().Desde("017") ? kRegistroC100SemFcpSt
                                 : c.Leiaute().Desde("009") ? kRegistroC100ComInutilizadas
                                 : c.Leiaute().Desde("008") ? kRegistroC100_008
+                                : c.Leiaute().ChaveDasNFeDeTerceiros ? kRegistroC100_004
                                                            : kRegistroC100_007);
     c.Definir("Q_RegistroC101", SqlRegistroC101(":id_nota_fiscal", c.Leiaute()));
     const TLeiauteEFD& l = c.Leiaute();

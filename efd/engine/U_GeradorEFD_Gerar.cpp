@@ -189,7 +189,15 @@ std::string SqlInscricao(const TCatalogoEFD& c)
         "AND H.CODIGO_HISTORICO = M.CODIGO_HISTORICO "
         "WHERE M.CODIGO_EMPRESA IN ") + kEmpresasChave20 + " AND COALESCE(EMP.GERAR_REGISTRO_1601, 0) = 1 "
         "AND M.ESPECIE = 'C' AND M.ORIGEM = 'R' "
-        "AND CAST(M.DATA_MOVIMENTO AS DATE) BETWEEN :data_inicial AND :data_final)") : std::string());
+        "AND CAST(M.DATA_MOVIMENTO AS DATE) BETWEEN :data_inicial AND :data_final)") : std::string()) +
+        (l.ChaveDasNFeDeTerceiros ? " UNION ALL "
+        // Third parties' NF-e of C100 without the access key the layout asks of them.
+        "SELECT 'NF-e de Terceiros sem Chave de Acesso', 'Número', 'Série', 'Participante', NULL, NF.DOCUMENTO::text, "
+        "NF.SERIE::text, E.CODIGO_ENTIDADE::text, NULL FROM (" + DocumentosC100DoMes() + ") D "
+        "JOIN KORVO_NFE.NOTA_FISCAL NF ON NF.ID_NOTA_FISCAL = D.ID_ "
+        "LEFT JOIN KORVO_VEN.ENTIDADE E ON E.ID_ENTIDADE = NF.ID_ENTIDADE "
+        "WHERE NF.MODELO = '55' AND COALESCE(NF.EMITENTE, ' ') <> 'P' AND NULLIF(BTRIM(NF.CHAVE_ACESSO), '') IS NULL"
+        : std::string());
     return "SELECT /*PRG# 8819*/ RELATORIO, COLUNA_CODIGO, COLUNA_NOME, COLUNA_DETALHE, COLUNA_UF, CODIGO, NOME, "
            "RG_INSCRICAO, UF, COUNT(*) CONTADOR FROM (" +
            lista +

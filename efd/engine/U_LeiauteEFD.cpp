@@ -125,6 +125,7 @@ TLeiauteEFD Inicial(const char* codigo, const char* legenda, const char* janela)
         l.PerguntaInconsistencias = "O arquivo foi gerado com algumas inscrições de entidades erradas e/ou Códigos de NCM "
                                     "nulos! deseja visualizá-las ?";
     } else {
+        l.ChaveDasNFeDeTerceiros = true;
         l.PeriodoDesde = 20110101;
         l.AvisoAntesDoPeriodo = "Período não permitido nesta versão. Para datas até 31/12/2010 utilizar a versão anterior";
         l.PeriodoAte = 20120101;

@@ -140,6 +140,10 @@ struct TLeiauteEFD {
     // series no point of sale carries (key 12, for the report); 2.0.2 and the
     // layout of 2010 have no such list.
     bool ValidaSerieC400 = true;
+    // Whether C100 writes the stored key of every NF-e, the third parties' too, whatever the
+    // period (Guia 2.0.7), a third party's NF-e without one going to the inconsistency
+    // report; otherwise a third party's key is written from April 2012.
+    bool ChaveDasNFeDeTerceiros = false;
 
     // The warning of a period this layout refuses; empty when it takes it.
     std::string PeriodoRecusado(int dataInicial, int dataFinal) const

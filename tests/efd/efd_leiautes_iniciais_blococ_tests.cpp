@@ -106,6 +106,10 @@ protected:
         g.Entrada.Empresas = {1};
         const TResultadoEFD r = g.Executar();
         EXPECT_TRUE(r.ArquivoGerado);
+        relatorio_.clear();
+        TQuery& q = g.Q("Q_Inscricao");
+        for (q.First(); !q.Eof(); q.Next())
+            relatorio_.push_back(q.FieldByName("RELATORIO").AsString() + "|" + q.FieldByName("CODIGO").AsString());
         const test::TConferenciaEFD c = test::ConfereEFD(test::ReadFile(caminho_), codigo);
         EXPECT_TRUE(c.Erros().empty()) << c.Relatorio();
         std::vector<test::TLinhaEFD> linhas;
@@ -116,6 +120,7 @@ protected:
 
     std::string caminho_;
     int ano_ = 2025;
+    std::vector<std::string> relatorio_;  // RELATORIO|CODIGO of the last run's inconsistency report
 };
 
 std::vector<const test::TLinhaEFD*> De(const std::vector<test::TLinhaEFD>& linhas, const std::string& reg)
@@ -334,9 +339,43 @@ TEST_F(BlocoCInicial, InvoiceChildrenOfTheFirstLayouts)
     }
 }
 
+// Guia 2.0.7 asks C100 for the key of every NF-e: in 2011 a third party's NF-e
+// carries its stored key, one without a key is listed in the inconsistency
+// report; the layout of 2010 leaves the third parties' keys out, as before.
+TEST_F(BlocoCInicial, In2011EveryNFeCarriesItsStoredKey)
+{
+    for (const char* codigo : {"003", "004"}) {
+        SCOPED_TRACE(codigo);
+        TearDown();
+        SetUp();
+        const std::string semChave = Scalar("SELECT min(id_nota_fiscal) FROM korvo_nfe.nota_fiscal WHERE codigo_empresa = 1 "
+                                            "AND modelo = '55' AND emitente <> 'P' AND registro_efd = 'C100' "
+                                            "AND chave_acesso IS NOT NULL");
+        ASSERT_NE(semChave, "");
+        const std::string numero = Scalar("SELECT documento FROM korvo_nfe.nota_fiscal WHERE id_nota_fiscal = " + semChave);
+        Exec("UPDATE korvo_nfe.nota_fiscal SET chave_acesso = NULL WHERE id_nota_fiscal = " + semChave);
+        const std::vector<test::TLinhaEFD> linhas = Gera(codigo);
+        size_t terceiros = 0, comChave = 0;
+        for (const test::TLinhaEFD* l : De(linhas, "C100")) {
+            if (l->Campo(3) != "1" || l->Campo(5) != "55") continue;
+            ++terceiros;
+            if (!l->Campo(9).empty()) ++comChave;
+            if (l->Campo(8) == numero) {
+                EXPECT_EQ(l->Campo(9), "");
+            }
+        }
+        EXPECT_GT(terceiros, 1u);
+        EXPECT_EQ(comChave, std::string(codigo) == "004" ? terceiros - 1 : 0u);
+        EXPECT_EQ(relatorio_, std::string(codigo) == "004"
+                                  ? std::vector<std::string>{"NF-e de Terceiros sem Chave de Acesso|" + numero}
+                                  : std::vector<std::string>{});
+    }
+}
+
 // The neighbouring layouts' block C differ only where the tables say: C176
 // only in "002", the fields "002" lacks (the bill's last two, C190's COD_OBS)
-// from "003", the coupons and the PIS and COFINS rates' four decimals from "004".
+// from "003", the coupons, the PIS and COFINS rates' four decimals and the
+// third parties' NF-e keys from "004".
 TEST_F(BlocoCInicial, NeighbouringLayoutsDifferOnlyWhereTheTablesSay)
 {
     std::map<std::string, std::vector<std::string>> linhas;
@@ -354,6 +393,7 @@ TEST_F(BlocoCInicial, NeighbouringLayoutsDifferOnlyWhereTheTablesSay)
                 // Dates and access keys carry the layout's year (a key its check digit too).
                 if (c.size() == 8 && c.substr(4) == std::to_string(ano)) c = c.substr(0, 4) + "AAAA";
                 if (c.size() == 44 && c.substr(2, 2) == std::to_string(ano).substr(2)) c = c.substr(0, 2) + "AA" + c.substr(4, 39) + "D";
+                if (l.Reg() == "C100" && i == 8 && l.Campo(3) == "1") c.clear();
                 if (i < nomes.size() && std::find(de002.begin(), de002.end(), nomes[i]) == de002.end()) continue;
                 // An amount compared by its value, whatever decimals its layout gives it.
                 if (i < nomes.size() && Campo(*r, nomes[i]).Escrita(LinhaLeiauteEFD(codigo)).Forma == TFormaEFD::Valor)
