@@ -117,7 +117,15 @@ std::string ArquivoDeRegras(bool comFaltas)
     a += Linha("G110", {{"SOM_PARC", "10,00"}, {"VL_TRIB_EXP", "0,00"}, {"VL_TOTAL", comFaltas ? "0,00" : "75,00"},
                         {"IND_PER_SAI", "0,0000"}, {"ICMS_APROP", "0,00"}});
     a += Linha("G125", {{"COD_IND_BEM", "B1"}, {"VL_PARC_PASS", "10,00"}});
+    a += Linha("H005", {{"DT_INV", "30112025"}, {"VL_INV", "30,00"}});
+    a += Linha("H010", {{"COD_ITEM", "P1"}, {"QTD", comFaltas ? "3,000" : "2,000"},
+                        {"VL_ITEM", comFaltas ? "30,00" : "20,00"}, {"IND_PROP", "0"}});
+    if (!comFaltas)
+        a += Linha("H010", {{"COD_ITEM", "P1"}, {"QTD", "1,000"}, {"VL_ITEM", "10,00"}, {"IND_PROP", "1"},
+                            {"COD_PART", "6"}});
     a += Linha("K100", {});
+    a += Linha("K200", {{"DT_EST", "30112025"}, {"COD_ITEM", "P1"}, {"QTD", "2,000"}, {"IND_EST", "0"}});
+    a += Linha("K200", {{"DT_EST", "30112025"}, {"COD_ITEM", "P1"}, {"QTD", "1,000"}, {"IND_EST", "1"}, {"COD_PART", "6"}});
     a += Linha("K230", {{"COD_DOC_OP", "1"}, {"COD_ITEM", comFaltas ? "P1" : "P2"}, {"QTD_ENC", "1,000"}});
     return a;
 }
@@ -130,7 +138,7 @@ std::string ArquivoDeRegras(bool comFaltas)
 // IPI CST, E530 adds up to E520's other credits, and block K produces only
 // items of types 03 and 04; and the Guia's: 0015 lists other states than the
 // company's own, C100's VL_MERC is the value of its items, G110 takes the
-// share of every output (a CF-e's too).
+// share of every output (a CF-e's too), H010 splits an item by owner as K200 does.
 TEST(ConferenciaEFD, AssessmentAndProductionRules)
 {
     struct Caso {
@@ -146,6 +154,7 @@ TEST(ConferenciaEFD, AssessmentAndProductionRules)
         {"(0015): the company's own state SP as a substitute's", true},
         {"(C100): VL_MERC 110.00 but its C170 lines add up to 100.00", true},
         {"(G110): VL_TOTAL 0.00 but the month's outputs add up to 75.00", true},
+        {"(H010): item P1 by owner 0/:3.00 but K200 of the day 0/:2.00 1/6:1.00", true},
     };
     const test::TConferenciaEFD errado = test::ConfereEFD(ArquivoDeRegras(true), "019");
     const test::TConferenciaEFD certo = test::ConfereEFD(ArquivoDeRegras(false), "019");
@@ -154,6 +163,6 @@ TEST(ConferenciaEFD, AssessmentAndProductionRules)
         EXPECT_FALSE(Tem(certo, k.erro)) << k.erro << certo.Relatorio();
     }
     for (const char* regra : {"the documents'", "no obligation", "E510", "E530", "produces item", "VL_AJ_DEBITOS",
-                              "(0015)", "VL_MERC", "(G110)"})
+                              "(0015)", "VL_MERC", "(G110)", "by owner"})
         EXPECT_FALSE(Tem(certo, regra)) << regra << certo.Relatorio();
 }

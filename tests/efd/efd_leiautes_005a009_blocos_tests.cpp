@@ -198,8 +198,9 @@ TEST_F(Leiautes005a009, NeighbouringLayoutsDifferOnlyWhereTheTablesSay)
     // 2.0.13: E111's own codes; 0205's COD_ANT_ITEM optional from 2.0.14.
     EXPECT_EQ(diferentes("008", "007"), (S{"0000", "0205", "E111"}));
     EXPECT_EQ(diferentes("007", "008"), (S{"0000", "0205", "E111"}));
-    // 2.0.14: H010's VL_ITEM_IR (block K only for a period that asks for it).
-    EXPECT_EQ(diferentes("009", "008"), (S{"0000", "H010"}));
+    // 2.0.14: H010's VL_ITEM_IR and, the layout having block K's stock, a line per owner as K200's (block K
+    // only for a period that asks for it).
+    EXPECT_EQ(diferentes("009", "008"), (S{"0000", "9900:H010", "9999", "H010", "H990"}));
     // 2.0.18, in the blocks built here: the CT-e's interstate line, the DIFAL.
     const auto dos = [&](const std::set<std::string>& s) {
         std::set<std::string> r;

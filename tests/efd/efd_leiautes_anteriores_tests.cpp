@@ -1018,8 +1018,8 @@ TEST_F(LeiautesAnteriores, CompositeEntryMovesOnItsDateByLayout)
     }
 }
 
-// QTD_ENC of K230: three decimals up to "016", the plain number with a
-// decimal comma in "015" and "014".
+// QTD_ENC of K230 with its three decimals in every layout, a fraction and a
+// whole quantity alike.
 TEST_F(LeiautesAnteriores, FinishedQuantityOfK230ByLayout)
 {
     Exec("INSERT INTO korvo_pcp.ordem_producao (id_ordem_producao, id_linha_producao, codigo_produto, data_abertura, "
@@ -1030,7 +1030,7 @@ TEST_F(LeiautesAnteriores, FinishedQuantityOfK230ByLayout)
     Exec("UPDATE korvo_fis.apuracao_icms SET tipo_doc_bloco_k = 2 WHERE id_apuracao_icms = 2");
     Exec("SELECT pkg_bloco_k.grava_tabela_pcp('2025-11-01', '2025-11-30', 1, 2, 1)");
     for (const auto& [leiaute, fracao, inteira] :
-         {std::tuple{"016", "6,250", "7,000"}, {"015", "6,25", "7"}, {"014", "6,25", "7"}}) {
+         {std::tuple{"016", "6,250", "7,000"}, {"015", "6,250", "7,000"}, {"014", "6,250", "7,000"}}) {
         SCOPED_TRACE(leiaute);
         std::map<std::string, std::string> porInicio;  // DT_INI_OP -> COD_ITEM|QTD_ENC
         const test::TConferenciaEFD c = Conferido(leiaute);  // the lines point into it

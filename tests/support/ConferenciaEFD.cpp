@@ -594,11 +594,49 @@ void TConferenciaEFD::Producao()
 
 void TConferenciaEFD::Inventario()
 {
+    // The quantities of an item by owner: the ownership indicator and the participant.
+    using TPorDono = std::map<std::string, double>;
+    const auto dono = [this](const TLinhaEFD& l, const char* indicador) {
+        std::string part = Campo(l, "COD_PART");
+        part.erase(0, part.find_first_not_of(' '));
+        return Campo(l, indicador) + "/" + part;
+    };
+    const auto texto = [](const TPorDono& d) {
+        std::string t;
+        for (const auto& [quem, qtd] : d) t += " " + quem + ":" + Texto(qtd);
+        return t;
+    };
     for (const TLinhaEFD* h : DoRegistro("H005")) {
         double soma = 0;
-        for (const TLinhaEFD* l : Filhos(*h, "H010")) soma += Valor(*l, "VL_ITEM");
+        std::map<std::string, TPorDono> inventario, estoque;
+        std::map<std::string, const TLinhaEFD*> primeira;
+        for (const TLinhaEFD* l : Filhos(*h, "H010")) {
+            soma += Valor(*l, "VL_ITEM");
+            inventario[Campo(*l, "COD_ITEM")][dono(*l, "IND_PROP")] += Valor(*l, "QTD");
+            primeira.emplace(Campo(*l, "COD_ITEM"), l);
+        }
         if (!Igual(soma, Valor(*h, "VL_INV")))
             Erro(h, "VL_INV " + Texto(Valor(*h, "VL_INV")) + " but its H010 lines add up to " + Texto(soma));
+        // An item whose inventory is the stock that block K books for the same day
+        // (a count typed apart from it is the user's) has the same owners in both.
+        for (const TLinhaEFD* k : DoRegistro("K200"))
+            if (Campo(*k, "DT_EST") == Campo(*h, "DT_INV"))
+                estoque[Campo(*k, "COD_ITEM")][dono(*k, "IND_EST")] += Valor(*k, "QTD");
+        const auto total = [](const TPorDono& d) {
+            double t = 0;
+            for (const auto& [quem, qtd] : d) t += qtd;
+            return t;
+        };
+        for (const auto& [item, porDono] : inventario) {
+            auto it = estoque.find(item);
+            if (it == estoque.end() || std::fabs(total(porDono) - total(it->second)) >= 0.0005) continue;
+            bool iguais = porDono.size() == it->second.size();
+            for (const auto& [quem, qtd] : porDono)
+                iguais = iguais && it->second.count(quem) && std::fabs(it->second.at(quem) - qtd) < 0.0005;
+            if (!iguais)
+                Erro(primeira.at(item), "item " + item + " by owner" + texto(porDono) + " but K200 of the day" +
+                                            texto(it->second));
+        }
     }
 }
 

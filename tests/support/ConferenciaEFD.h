@@ -5,10 +5,11 @@
 // assessment records against their sources (E110 against the documents'
 // adjustments, E520 against E530, E510 against the operations, E250's
 // obligation codes), the CIAP's share of every output of the month, the
-// inventory total, the items block K produces, the codes of block 0 declared
-// once and used, the substitute registrations of other states alone, and the
-// counts of each block and of block 9. It knows nothing of the generator:
-// only the fields of each record, which the caller gives.
+// inventory total and its owners against block K's stock, the items block K
+// produces, the codes of block 0 declared once and used, the substitute
+// registrations of other states alone, and the counts of each block and of
+// block 9. It knows nothing of the generator: only the fields of each record,
+// which the caller gives.
 #include <functional>
 #include <map>
 #include <set>
