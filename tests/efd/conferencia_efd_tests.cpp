@@ -136,9 +136,10 @@ std::string ArquivoDeRegras(bool comFaltas)
 // adjustments are the documents' adjustments of that kind, E250 takes only
 // the obligations of the tax withheld, E510 lists each operation's CFOP and
 // IPI CST, E530 adds up to E520's other credits, and block K produces only
-// items of types 03 and 04; and the Guia's: 0015 lists other states than the
-// company's own, C100's VL_MERC is the value of its items, G110 takes the
-// share of every output (a CF-e's too), H010 splits an item by owner as K200 does.
+// items of types 03 and 04; and the layout's own rules: 0015 lists other
+// states than the company's own, C100's VL_MERC is the value of its items,
+// G110 takes the share of every output (a CF-e's too), H010 splits an item by
+// owner as K200 does.
 TEST(ConferenciaEFD, AssessmentAndProductionRules)
 {
     struct Caso {
