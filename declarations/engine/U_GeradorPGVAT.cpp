@@ -7,11 +7,12 @@
 #include "declarations/engine/U_RegistroFixo.h"
 #include "declarations/engine/U_TransacaoDeclaracao.h"
 #include "frame/dados/U_ConferenciaArquivo.h"
+#include "frame/dados/U_FormatosSql.h"
 #include "frame/dados/U_FuncoesExportacao.h"
 #include "frame/dados/U_RotinasBanco.h"
 
-#include <algorithm>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 namespace korvo {
@@ -20,11 +21,9 @@ namespace {
 
 // Documents of the company group in the period.
 const char* const kGrupo = "v.codigo_empresa IN (SELECT pkg_sintegra.grupo(:CODIGO_EMPRESA))";
-const char* const kEntradasPeriodo = R"(v.data_saida_entrada >= CAST(:data_inicial AS timestamp)
-    AND v.data_saida_entrada < CAST(:data_final AS timestamp) + INTERVAL '1 day'
-    AND v.registro_efd IN ('C100', 'C500', 'D100', 'D500'))";
-const char* const kSaidasPeriodo = R"(v.data_emissao >= CAST(:data_inicial AS timestamp)
-    AND v.data_emissao < CAST(:data_final AS timestamp) + INTERVAL '1 day')";
+const std::string kEntradasPeriodo = sql::NoPeriodoSemiAberto("v.data_saida_entrada") +
+                                     "\n    AND v.registro_efd IN ('C100', 'C500', 'D100', 'D500')";
+const std::string kSaidasPeriodo = sql::NoPeriodoSemiAberto("v.data_emissao");
 
 const char* const kSql0000 = R"(SELECT /*PRG# PGVAT*/ '0000' AS reg, 'PRODCRED' AS prodcred, '01' AS cod_ver,
        lpad(CAST(CAST(:codigo_finalidade AS integer) AS text), 2, '0') AS cod_fin,
@@ -259,6 +258,49 @@ const char* const kSql9900 = R"(SELECT '9900' AS reg, k.caracter AS reg_blc, CAS
  WHERE k.chave = 2 AND k.numero > 0
  ORDER BY k.caracter)";
 
+} // namespace
+
+const std::vector<TRegistroPGVAT>& RegistrosPGVAT()
+{
+    static const std::vector<TRegistroPGVAT> r = {
+        {"0000", {"REG", "PRODCRED", "COD_VER", "COD_FIN", "PERIODO", "NOME_PRODUTOR", "CNPJ", "IE"}, kSql0000},
+        {"0001", {"REG", "IND_MOV"}, kSqlMovimento},
+        {"0150",
+         {"REG", "COD_PART", "NOME", "COD_PAIS", "CNPJ", "IE", "UF", "CEP", "END", "NUM", "COMPL", "BAIRRO", "COD_MUN",
+          "FONE"},
+         kSql0150},
+        {"0300", {"REG", "COD_MERC", "COD_NCM", "DESCRICAO", "UNIDADE"}, Sql0300()},
+        {"0990", {"REG", "QTD_LIN_0"}, ""},
+        {"5001", {"REG", "IND_MOV"}, kSqlMovimento},
+        {"5200",
+         {"REG", "IND_EXT", "DT_EMISSAO", "TIP_DOC", "SER", "NUM_DOC", "COD_REMETENTE", "DT_E", "VL_DOC", "VL_BC_ICMS",
+          "VL_ICMS", "CHAVE_ACESSO"},
+         SqlDocumentos(true)},
+        {"5220", {"REG", "CFOP", "COD_MERC", "QTDE_ENT", "VL_ENT", "VL_BC_ICMS", "ALIQ_ICMS"}, SqlItens(true)},
+        {"5400",
+         {"REG", "DT_EMISSAO", "TIP_DOC", "SER", "NUM_DOC", "COD_REMETENTE", "DT_S", "VL_DOC", "VL_BC_ICMS", "VL_ICMS",
+          "CHAVE_ACESSO"},
+         SqlDocumentos(false)},
+        {"5440", {"REG", "CFOP", "COD_MERC", "QTDE_SAI", "VL_SAI", "VL_BC_ICMS", "ALIQ_ICMS", "VL_ICMS"}, SqlItens(false)},
+        {"5800", {"REG", "VL_CRED", "DESCRIÇÃO"}, kSql5800},
+        {"5990", {"REG", "QTD_LIN_5"}, ""},
+        {"9001", {"REG", "IND_MOV"}, kSqlMovimento},
+        {"9900", {"REG", "REG_BLC", "QTD_REG_BLC"}, kSql9900},
+        {"9990", {"REG", "QTD_LIN_9"}, ""},
+        {"9999", {"REG", "QTD_LIN"}, ""},
+    };
+    return r;
+}
+
+const TRegistroPGVAT& RegistroPGVAT(const std::string& codigo)
+{
+    for (const TRegistroPGVAT& r : RegistrosPGVAT())
+        if (r.Codigo == codigo) return r;
+    throw std::logic_error("O PGVAT não tem o registro " + codigo + ".");
+}
+
+namespace {
+
 class TGeracao {
 public:
     TGeracao(const TOpcoesPGVAT& o, TTextFile& f, TResultadoPGVAT& r) : o_(o), f_(f), r_(r) {}
@@ -270,19 +312,19 @@ public:
 
         {
             TQuery q;
-            Abre(q, kSql0000);
+            Abre(q, RegistroPGVAT("0000").Sql);
             ExigeLinha(q, "Informe o CEP da empresa no seu cadastro (um CEP cadastrado, com a sua cidade).");
             if (Trim(q.FieldByName("nome_produtor").AsString()).empty())
                 throw EDeclaracaoIncompleta("Informe a razão social da empresa no seu cadastro.");
             if (Trim(q.FieldByName("ie").AsString()).empty())
                 throw EDeclaracaoIncompleta("Informe a inscrição estadual da empresa no seu cadastro.");
-            Linha(q, 8, "0000");
+            Linha(q, RegistroPGVAT("0000"));
             Conta("0000");
         }
         Movimento("0001", 1);
         Participantes();
-        Registros(kSql0150, 14, "0150");
-        Registros(Sql0300(), 5, "0300");
+        Registros("0150");
+        Registros("0300");
         Fecha("0990");
 
         bool temDocumentos = false;
@@ -293,31 +335,26 @@ public:
         }
         bloco_ = 0;
         Movimento("5001", temDocumentos ? 1 : 0);
-        Documentos(true, 12, "5200", 7, "5220");
-        Documentos(false, 11, "5400", 8, "5440");
-        Registros(kSql5800, 3, "5800");
+        Documentos("5200", "5220");
+        Documentos("5400", "5440");
+        Registros("5800");
         Fecha("5990");
 
         bloco_ = 0;
         Movimento("9001", 1);
         {
+            const TRegistroPGVAT& r9900 = RegistroPGVAT("9900");
             TQuery q;
-            Abre(q, kSql9900);
+            Abre(q, r9900.Sql);
             int n = 0;
-            for (; !q.Eof(); q.Next()) {
-                Escreve(MontaLinha(q, 3), "9900", 3);
-                ++n;
-                ++bloco_;
-                ++r_.Linhas;
-            }
-            Texto("9900|9900|" + std::to_string(n + 3));
-            Texto("9900|9990|1");
-            Texto("9900|9999|1");
+            for (; !q.Eof(); q.Next(), ++n) Linha(q, r9900);
+            Composta({"9900", "9900", std::to_string(n + 3)});
+            Composta({"9900", "9990", "1"});
+            Composta({"9900", "9999", "1"});
             r_.Registros["9900"] = n + 3;
         }
-        Texto("9990|" + std::to_string(bloco_ + 1));
-        Escreve("9999|" + std::to_string(r_.Linhas + 1), "9999", 2);
-        ++r_.Linhas;
+        Composta({"9990", std::to_string(bloco_ + 1)});
+        Composta({"9999", std::to_string(r_.Linhas + 1)});
 
         TQuery k;
         k.SQL().SetText("SELECT 1 FROM korvo.clausula_in WHERE chave = 7 LIMIT 1");
@@ -341,12 +378,6 @@ public:
     }
 
 private:
-    void Escreve(const std::string& linha, const std::string& registro, int campos)
-    {
-        f_.WriteLn(linha);
-        conferencia_.Linha(registro, campos);
-    }
-
     void Abre(TQuery& q, const std::string& sql)
     {
         q.SQL().SetText(sql);
@@ -363,44 +394,40 @@ private:
         q.Open();
     }
 
-    std::string MontaLinha(TQuery& q, int colunas)
-    {
-        std::string l;
-        for (int i = 0; i < colunas; ++i) {
-            if (i) l += "|";
-            AcrescentaCampo(l, q.Fields(i).AsString(), true);
-        }
-        return l;
-    }
-
     // Amounts, quantities and rates are never negative in the file: a
     // negative one stops the run, named by record and field.
-    static void ConfereValores(TQuery& q, int colunas, const std::string& registro)
+    static void ConfereValores(TQuery& q, const TRegistroPGVAT& r)
     {
-        for (int i = 0; i < colunas; ++i) {
-            TField& f = q.Fields(i);
-            const std::string nome = UpperCaseAscii(f.FieldName());
+        for (int i = 0; i < r.NumeroCampos(); ++i) {
+            const std::string& nome = r.Campos[static_cast<size_t>(i)];
             const bool numero = nome.rfind("VL_", 0) == 0 || nome.rfind("QTDE_", 0) == 0 || nome.rfind("ALIQ_", 0) == 0;
-            const std::string v = f.AsString();
+            const std::string v = q.Fields(i).AsString();
             if (numero && !v.empty() && v[0] == '-')
-                throw ERegistroFixo("Registro " + registro + ", campo " + nome + ": valor negativo (\"" + v +
+                throw ERegistroFixo("Registro " + r.Codigo + ", campo " + nome + ": valor negativo (\"" + v +
                                     "\") não cabe no campo.");
         }
     }
 
-    void Linha(TQuery& q, int colunas, const std::string& registro)
+    // The current row of a record's query: the record's fields, its first columns.
+    void Linha(TQuery& q, const TRegistroPGVAT& r)
     {
-        ConfereValores(q, colunas, registro);
-        GravaLinhaRegistro(q, colunas, "|", f_, 0);
-        conferencia_.Linha(registro, colunas);
-        ++r_.Registros[registro];
+        ConfereValores(q, r);
+        GravaLinhaRegistro(q, r.NumeroCampos(), "|", f_, 0);
+        conferencia_.Linha(r.Codigo, r.NumeroCampos());
+        ++r_.Registros[r.Codigo];
         ++bloco_;
         ++r_.Linhas;
     }
 
-    void Texto(const std::string& linha)
+    // A line the generator composes: the record's fields, REG first.
+    void Composta(const std::vector<std::string>& campos)
     {
-        Escreve(linha, linha.substr(0, linha.find('|')), static_cast<int>(std::count(linha.begin(), linha.end(), '|')) + 1);
+        const TRegistroPGVAT& r = RegistroPGVAT(campos.front());
+        if (static_cast<int>(campos.size()) != r.NumeroCampos())
+            throw std::logic_error("Registro " + r.Codigo + " com " + std::to_string(campos.size()) + " campos; o PGVAT tem " +
+                                   std::to_string(r.NumeroCampos()) + ".");
+        f_.WriteLn(MontaLinhaBarra(campos, false));
+        conferencia_.Linha(r.Codigo, r.NumeroCampos());
         ++bloco_;
         ++r_.Linhas;
     }
@@ -416,39 +443,41 @@ private:
 
     void Movimento(const std::string& registro, int temMovimento)
     {
+        const TRegistroPGVAT& r = RegistroPGVAT(registro);
         TQuery q;
-        q.SQL().SetText(kSqlMovimento);
+        q.SQL().SetText(r.Sql);
         q.ParamByName("registro").SetString(registro);
         q.ParamByName("tem_movimento").SetInteger(temMovimento);
         q.Open();
-        Linha(q, 2, registro);
+        Linha(q, r);
         Conta(registro);
     }
 
-    void Registros(const std::string& sql, int colunas, const std::string& registro)
+    void Registros(const std::string& registro)
     {
+        const TRegistroPGVAT& r = RegistroPGVAT(registro);
         TQuery q;
         q.UniDirectional = true;
-        Abre(q, sql);
-        for (; !q.Eof(); q.Next()) Linha(q, colunas, registro);
+        Abre(q, r.Sql);
+        for (; !q.Eof(); q.Next()) Linha(q, r);
         Conta(registro);
     }
 
     // The documents of a direction, each followed by its items: two streams
     // of the month in the same order, merged by document.
-    void Documentos(bool entrada, int colunas, const std::string& registro, int colunasItens,
-                    const std::string& registroItens)
+    void Documentos(const std::string& registro, const std::string& registroItens)
     {
+        const TRegistroPGVAT& r = RegistroPGVAT(registro);
+        const TRegistroPGVAT& ri = RegistroPGVAT(registroItens);
         TQuery documentos, itens;
         documentos.UniDirectional = true;
         itens.UniDirectional = true;
-        Abre(documentos, SqlDocumentos(entrada));
-        Abre(itens, SqlItens(entrada));
+        Abre(documentos, r.Sql);
+        Abre(itens, ri.Sql);
         for (; !documentos.Eof(); documentos.Next()) {
-            Linha(documentos, colunas, registro);
+            Linha(documentos, r);
             const int64_t id = documentos.FieldByName("ID_NOTA_FISCAL").AsLargeInt();
-            for (; !itens.Eof() && itens.FieldByName("ID_NOTA_FISCAL").AsLargeInt() == id; itens.Next())
-                Linha(itens, colunasItens, registroItens);
+            for (; !itens.Eof() && itens.FieldByName("ID_NOTA_FISCAL").AsLargeInt() == id; itens.Next()) Linha(itens, ri);
         }
         Conta(registro);
         Conta(registroItens);
@@ -456,7 +485,7 @@ private:
 
     void Fecha(const std::string& registro)
     {
-        Texto(registro + "|" + std::to_string(bloco_ + 1));
+        Composta({registro, std::to_string(bloco_ + 1)});
         r_.Registros[registro] = 1;
         Conta(registro);
         bloco_ = 0;

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace korvo {
 
@@ -18,6 +19,24 @@ struct TOpcoesPGVAT {
     int Finalidade = 1;  // 1 original, 2 substitute
     TRegistroArquivo RegistrarArquivo;  // kept with the file when it is placed; none by default
 };
+
+// A record of the PGVAT file, declared once: its fields in file order (REG
+// first), each by the name its query gives the column, and that query. The
+// lines the generator composes (a block's closing, 9990, 9999 and the 9900
+// lines of block 9 itself) take no query of their own; the 9900 query gives
+// the other records' counts.
+struct TRegistroPGVAT {
+    std::string Codigo;
+    std::vector<std::string> Campos;
+    std::string Sql;  // empty for a composed line
+
+    int NumeroCampos() const { return static_cast<int>(Campos.size()); }
+};
+
+// The records, in file order.
+const std::vector<TRegistroPGVAT>& RegistrosPGVAT();
+// The record of a code; std::logic_error for a code the file has not.
+const TRegistroPGVAT& RegistroPGVAT(const std::string& codigo);
 
 struct TResultadoPGVAT : TResultadoDeclaracao {
     std::map<std::string, int> Registros;  // lines per record code

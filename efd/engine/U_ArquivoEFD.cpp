@@ -198,12 +198,7 @@ void TArquivoEFD::GravarLinha(const std::vector<std::string>& campos)
                                      " campos; o leiaute " + Leiaute().Codigo + " tem " + std::to_string(esperados));
         }
     }
-    std::string linha = "|";
-    for (const std::string& c : campos) {
-        AcrescentaCampo(linha, c, true);
-        linha += '|';
-    }
-    Saida(linha, campos.empty() ? std::string() : campos.front());
+    Saida(MontaLinhaBarra(campos, true), campos.empty() ? std::string() : campos.front());
 }
 
 void TArquivoEFD::AbrirBloco(char bloco, bool temMovimento)

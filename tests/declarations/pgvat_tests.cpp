@@ -2,6 +2,7 @@
 #include "declarations/windows/U_ExportacaoPGVAT.h"
 #include "core/DateTime.h"
 #include "core/Exceptions.h"
+#include "core/Strings.h"
 #include "core/TextFile.h"
 #include "db/Query.h"
 #include "support/Files.h"
@@ -13,8 +14,10 @@
 
 #include <QToolButton>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 using namespace korvo;
@@ -417,4 +420,53 @@ TEST_F(PgvatDemo, NovemberParticipantsCarryTheirEntitiesNumbers)
         "      AND registro_efd IN ('C100', 'C500', 'D100', 'D500') AND cod_sit NOT IN ('02', '03', '04', '05'))");
     EXPECT_FALSE(fontes.empty());
     EXPECT_EQ(escritos, fontes);
+}
+
+// Each record's query gives first the record's fields, in order and by their
+// names (as the server describes the query without running it), so the
+// number of fields each line takes from its row is the table's; the records
+// without a query are the lines the generator composes. The demo's November
+// has each line of those fields.
+TEST_F(PgvatDemo, EachRecordQueryGivesTheTablesFieldsFirst)
+{
+    std::vector<std::string> compostas;
+    int descritas = 0;
+    for (const TRegistroPGVAT& r : RegistrosPGVAT()) {
+        SCOPED_TRACE(r.Codigo);
+        ASSERT_GE(r.NumeroCampos(), 2);
+        EXPECT_EQ(r.Campos.front(), "REG");
+        EXPECT_EQ(&RegistroPGVAT(r.Codigo), &r);
+        if (r.Sql.empty()) {
+            compostas.push_back(r.Codigo);
+            continue;
+        }
+        std::vector<std::string> colunas;
+        std::string erro;
+        ASSERT_TRUE(test::ResultColumns(Conn(), r.Sql, colunas, erro)) << erro;
+        ASSERT_GE(colunas.size(), r.Campos.size());
+        for (size_t i = 0; i < r.Campos.size(); ++i) EXPECT_EQ(UpperCaseAscii(colunas[i]), r.Campos[i]) << "field " << i + 1;
+        ++descritas;
+    }
+    EXPECT_EQ(compostas, (std::vector<std::string>{"0990", "5990", "9990", "9999"}));
+    EXPECT_EQ(descritas, 12);
+    EXPECT_THROW(RegistroPGVAT("0200"), std::logic_error);
+
+    const fs::path arquivo = fs::path(::testing::TempDir()) / ("pgvat_campos_" + DbName() + ".txt");
+    TOpcoesPGVAT o;
+    o.Empresa = 1;
+    o.IdApuracaoIcms = 2;
+    o.DataInicial = EncodeDate(2025, 11, 1);
+    o.DataFinal = EncodeDate(2025, 11, 30);
+    o.Arquivo = arquivo.string();
+    Gera(o);
+    const std::vector<std::string> l = Linhas(o.Arquivo);
+    fs::remove(arquivo);
+    ASSERT_FALSE(l.empty());
+    std::set<std::string> registros;
+    for (const std::string& x : l) {
+        const std::string codigo = x.substr(0, x.find('|'));
+        registros.insert(codigo);
+        EXPECT_EQ(static_cast<int>(std::count(x.begin(), x.end(), '|')) + 1, RegistroPGVAT(codigo).NumeroCampos()) << x;
+    }
+    EXPECT_EQ(registros.size(), RegistrosPGVAT().size());  // the demo's month has a line of every record
 }
