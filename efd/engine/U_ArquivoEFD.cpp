@@ -25,15 +25,9 @@ void ConfereArquivoEFD(std::string_view conteudo, const TLeiauteEFD& leiaute, in
         const int numero = static_cast<int>(i) + 1;
         CamposDaLinha(linhas[i], true, campos);
         const std::string registro = campos.empty() ? std::string() : std::string(campos.front());
-        auto falha = [&](const std::string& motivo) {
-            throw EConferenciaArquivo("O arquivo gravado não confere com o que foi gerado: registro " +
-                                      (registro.empty() ? std::string("?") : registro) + ", linha " +
-                                      std::to_string(numero) + ": " + motivo);
-        };
+        auto falha = [&](const std::string& motivo) { FalhaConferencia(registro, numero, motivo); };
         if (campos.empty()) falha("a linha não começa e termina com \"|\".");
-        for (char c : linhas[i])
-            if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) == 0x7F)
-                falha("a linha tem um caractere de controle.");
+        if (TemControle(linhas[i])) falha("a linha tem um caractere de controle.");
         const TRegistroEFD* r = RegistroEFD(registro);
         const int esperados = r ? r->NumeroCampos(leiaute) : 0;
         if (esperados == 0) falha("o registro não existe no leiaute " + leiaute.Codigo + ".");
