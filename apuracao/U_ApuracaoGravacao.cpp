@@ -3,6 +3,8 @@
 #include "db/Database.h"
 #include "db/Query.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 namespace korvo {
@@ -145,14 +147,24 @@ void RecarregaLinhaApuracao(TQuery& linha)
     linha.RefreshRow(atual);
 }
 
-void RegistraArquivoEFD(const Variant& idApuracao, const std::string& conteudo)
+void RegistraArquivoApuracao(const Variant& idApuracao, const std::string& tipo, const std::string& conteudo)
 {
+    // The stamp's pair (usuario_geracao_…, data_geracao_…) and the copy's column of each kind.
+    static const struct { const char* tipo; const char* carimbo; const char* coluna; } kArquivos[] = {
+        {"EFD", "efd", "arquivo_efd_fiscal"}, {"GIA", "gia", "arquivo_gia"},
+        {"SINTEGRA", "sintegra", "arquivo_sintegra"}, {"DMA", "dma", "arquivo_dma"},
+        {"DIME", "dime", "arquivo_dime"}, {"PGVAT", "pgvat", "arquivo_pgvat"},
+    };
+    const auto* arquivo = std::find_if(std::begin(kArquivos), std::end(kArquivos),
+                                       [&](const auto& a) { return tipo == a.tipo; });
+    if (arquivo == std::end(kArquivos))
+        throw EDatabaseError("O período de apuração não guarda arquivos do tipo " + tipo + ".");
     TQuery q("Data_Base");
-    q.SQL().SetText("UPDATE /*PRG# 26216*/ korvo_fis.apuracao_icms SET usuario_geracao_efd = :usuario_geracao_efd,\n"
-                    "       data_geracao_efd = :data_geracao_efd, arquivo_efd_fiscal = :arquivo\n"
-                    " WHERE id_apuracao_icms = :id_apuracao_icms");
-    q.ParamByName("usuario_geracao_efd").SetString(UsuarioBanco());
-    q.ParamByName("data_geracao_efd").SetDateTime(DataHoraServidor());
+    q.SQL().SetText(std::string("UPDATE /*PRG# 26216*/ korvo_fis.apuracao_icms SET usuario_geracao_") + arquivo->carimbo +
+                    " = :usuario,\n       data_geracao_" + arquivo->carimbo + " = :data, " + arquivo->coluna +
+                    " = :arquivo\n WHERE id_apuracao_icms = :id_apuracao_icms");
+    q.ParamByName("usuario").SetString(UsuarioBanco());
+    q.ParamByName("data").SetDateTime(DataHoraServidor());
     q.ParamByName("arquivo").SetBlob(Bytes(conteudo.begin(), conteudo.end()));
     q.ParamByName("id_apuracao_icms").SetValue(idApuracao);
     q.ExecSQL();

@@ -43,8 +43,10 @@ public:
 // The period row or partial (linha) as stored now, without pending changes.
 void RecarregaLinhaApuracao(TQuery& linha);
 
-// Stamps the period with the user and time of its EFD file and keeps the
-// file's bytes; the caller commits it together with the file's placing.
-void RegistraArquivoEFD(const Variant& idApuracao, const std::string& conteudo);
+// Stamps the period with the user and time of a generated file of a kind
+// ("EFD", "GIA", "SINTEGRA", "DMA", "DIME" or "PGVAT") and keeps the file's
+// bytes in the kind's column; the caller commits it together with the file's
+// placing.
+void RegistraArquivoApuracao(const Variant& idApuracao, const std::string& tipo, const std::string& conteudo);
 
 } // namespace korvo

@@ -246,7 +246,11 @@ public:
                                 TDateTime dataFinal, const std::string& versaoEFD, const std::string& caminhoArquivo);
     bool ExisteInconsistenciaFiscal(const std::string& tipo);
     bool ExisteNotaContingencia();
-    void GravarArquivoApuracao(const Variant& idApuracao, const std::string& caminho, const std::string& tipo);
+    // What keeps a generated file of a kind ("EFD", "GIA", "SINTEGRA", "DMA",
+    // "DIME", "PGVAT") in the period row, its bytes with its stamp: the
+    // generator's run writes it with the file's placing, and only with it.
+    static std::function<void(const std::string& conteudo)> GravarArquivoApuracao(const Variant& idApuracao,
+                                                                                  const std::string& tipo);
 
     // Partial assessments: the one editor window of this period window, the
     // statements of Q_ApuracaoParcial and its handlers.

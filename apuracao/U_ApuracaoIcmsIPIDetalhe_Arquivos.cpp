@@ -2,13 +2,13 @@
 #include "apuracao/U_ApuracaoIcmsIPIDetalhe.h"
 #include "apuracao/U_ApuracaoGravacao.h"
 #include "apuracao/U_ApuracaoIcmsIPI.h"
-#include "declarations/U_ExportacaoDIEF.h"
-#include "declarations/U_ExportacaoDIME.h"
-#include "declarations/U_ExportacaoDMA.h"
-#include "declarations/U_ExportacaoNovaGIA.h"
-#include "declarations/U_ExportacaoNovaGIA0210.h"
-#include "declarations/U_ExportacaoPGVAT.h"
-#include "declarations/U_ExportacaoSintegra.h"
+#include "declarations/windows/U_ExportacaoDIEF.h"
+#include "declarations/windows/U_ExportacaoDIME.h"
+#include "declarations/windows/U_ExportacaoDMA.h"
+#include "declarations/windows/U_ExportacaoNovaGIA.h"
+#include "declarations/windows/U_ExportacaoNovaGIA0210.h"
+#include "declarations/windows/U_ExportacaoPGVAT.h"
+#include "declarations/windows/U_ExportacaoSintegra.h"
 #include "efd/windows/U_DespachoEFD.h"
 #include "frame/U_RotinasBanco.h"
 #include "core/DateTime.h"
@@ -116,17 +116,13 @@ void TF_ApuracaoIcmsIPIDetalhe::SpeedButton12Click()
         janela->v_arquivo = caminho;
         TField* uf = Lista->QryEmpresa.Active() ? Lista->QryEmpresa.FindField("UF") : nullptr;
         janela->v_uf_empresa = uf ? uf->AsString() : std::string();
+        janela->RegistrarArquivo = GravarArquivoApuracao(m.FieldByName("ID_APURACAO_ICMS").Value(), "SINTEGRA");
         janela->ShowModal();
         gerado = janela->ArquivoGerado();
     }
     if (!m.Editing()) m.Edit();
-    // The stamp tells that a file was written: nothing when the window wrote none.
-    if (!gerado) return;
-    m.FieldByName("USUARIO_GERACAO_SINTEGRA").SetValue(Variant(UsuarioBanco()));
-    m.FieldByName("DATA_GERACAO_SINTEGRA").SetValue(Variant(DataHoraServidor()));
-    GravarArquivoApuracao(m.FieldByName("ID_APURACAO_ICMS").Value(), caminho, "SINTEGRA");
-    Grava();
-    m.Edit();
+    // The run stored the stamp and the copy with the file itself: show them.
+    if (gerado) RecarregaLinhaApuracao(m);
 }
 
 void TF_ApuracaoIcmsIPIDetalhe::b_GerarArquivoGIAClick()
@@ -151,19 +147,15 @@ void TF_ApuracaoIcmsIPIDetalhe::b_GerarArquivoGIAClick()
     janela->v_data_inicial = m.FieldByName("DATA_INICIAL").AsDateTime();
     janela->v_data_final = m.FieldByName("DATA_FINAL").AsDateTime();
     janela->v_arquivo = Trim(EdtSalvarEmGIA->text().toStdString());
+    janela->Gerador.RegistrarArquivo = GravarArquivoApuracao(m.FieldByName("ID_APURACAO_ICMS").Value(), "GIA");
     // MS and MT need the window's options; the other states generate at once.
     if (uf == "MS" || uf == "MT") janela->ShowModal();
     else janela->B_VisualizaClick(b_GerarArquivoGIA);
     const bool gerado = janela->ArquivoGerado();
     janela.reset();
     if (!m.Editing()) m.Edit();
-    // The stamp tells that a file was written: nothing after a refusal, a failure or a closed window.
-    if (!gerado) return;
-    m.FieldByName("USUARIO_GERACAO_GIA").SetValue(Variant(UsuarioBanco()));
-    m.FieldByName("DATA_GERACAO_GIA").SetValue(Variant(DataHoraServidor()));
-    GravarArquivoApuracao(m.FieldByName("ID_APURACAO_ICMS").Value(), EdtSalvarEmGIA->text().toStdString(), "GIA");
-    Grava();
-    m.Edit();
+    // The run stored the stamp and the copy with the file itself: show them.
+    if (gerado) RecarregaLinhaApuracao(m);
 }
 
 void TF_ApuracaoIcmsIPIDetalhe::b_GerarArquivoDMAClick()
@@ -177,14 +169,13 @@ void TF_ApuracaoIcmsIPIDetalhe::b_GerarArquivoDMAClick()
                                                      m.FieldByName("DATA_INICIAL").AsDateTime(),
                                                      m.FieldByName("DATA_FINAL").AsDateTime(),
                                                      EdtSalvarEmDma->text().toStdString());
+    janela->Gerador.RegistrarArquivo = GravarArquivoApuracao(m.FieldByName("ID_APURACAO_ICMS").Value(), "DMA");
     janela->GerarArquivo();  // a failure reaches the error window; nothing is stamped
+    const bool gerado = janela->ArquivoGerado();
     janela.reset();
     if (!m.Editing()) m.Edit();
-    m.FieldByName("USUARIO_GERACAO_DMA").SetValue(Variant(UsuarioBanco()));
-    m.FieldByName("DATA_GERACAO_DMA").SetValue(Variant(DataHoraServidor()));
-    GravarArquivoApuracao(m.FieldByName("ID_APURACAO_ICMS").Value(), EdtSalvarEmDma->text().toStdString(), "DMA");
-    Grava();
-    m.Edit();
+    // The run stored the stamp and the copy with the file itself: show them.
+    if (gerado) RecarregaLinhaApuracao(m);
 }
 
 void TF_ApuracaoIcmsIPIDetalhe::b_GerarArquivoDIMEClick()
@@ -198,17 +189,13 @@ void TF_ApuracaoIcmsIPIDetalhe::b_GerarArquivoDIMEClick()
                                                       m.FieldByName("DATA_INICIAL").AsDateTime(),
                                                       m.FieldByName("DATA_FINAL").AsDateTime(),
                                                       EdtSalvarEmDIME->text().toStdString());
+    janela->Gerador.RegistrarArquivo = GravarArquivoApuracao(m.FieldByName("ID_APURACAO_ICMS").Value(), "DIME");
     janela->ShowModal();
     const bool gerado = janela->ArquivoGerado();
     janela.reset();
     if (!m.Editing()) m.Edit();
-    // The stamp tells that a file was written: nothing after a refusal, a failure or a closed window.
-    if (!gerado) return;
-    m.FieldByName("USUARIO_GERACAO_DIME").SetValue(Variant(UsuarioBanco()));
-    m.FieldByName("DATA_GERACAO_DIME").SetValue(Variant(DataHoraServidor()));
-    GravarArquivoApuracao(m.FieldByName("ID_APURACAO_ICMS").Value(), EdtSalvarEmDIME->text().toStdString(), "DIME");
-    Grava();
-    m.Edit();
+    // The run stored the stamp and the copy with the file itself: show them.
+    if (gerado) RecarregaLinhaApuracao(m);
 }
 
 void TF_ApuracaoIcmsIPIDetalhe::b_GerarArquivoDIEFClick()
@@ -246,13 +233,8 @@ void TF_ApuracaoIcmsIPIDetalhe::b_GerarArquivoPGVATClick()
         m.FieldByName("DATA_INICIAL").AsDateTime(), m.FieldByName("DATA_FINAL").AsDateTime(),
         m.FieldByName("VERSAO_PGVAT").AsString(), EdtSalvarEmPGVAT->text().toStdString());
     if (!m.Editing()) m.Edit();
-    // The stamp tells that a file was written: nothing after a refusal or a window that wrote none.
-    if (!gerado) return;
-    m.FieldByName("USUARIO_GERACAO_PGVAT").SetValue(Variant(UsuarioBanco()));
-    m.FieldByName("DATA_GERACAO_PGVAT").SetValue(Variant(DataHoraServidor()));
-    GravarArquivoApuracao(m.FieldByName("ID_APURACAO_ICMS").Value(), EdtSalvarEmPGVAT->text().toStdString(), "PGVAT");
-    Grava();
-    m.Edit();
+    // The run stored the stamp and the copy with the file itself: show them.
+    if (gerado) RecarregaLinhaApuracao(m);
 }
 
 bool TF_ApuracaoIcmsIPIDetalhe::GerenciarExportacaoPGVAT(int idApuracaoIcms, int codigoEmpresa, TDateTime dataInicial,
@@ -270,6 +252,7 @@ bool TF_ApuracaoIcmsIPIDetalhe::GerenciarExportacaoPGVAT(int idApuracaoIcms, int
     if (versaoEFD != "01") return false;
     auto janela = std::make_unique<TF_ExportacaoPGVAT>(nullptr, codigoEmpresa, idApuracaoIcms, dataInicial, dataFinal,
                                                        caminhoArquivo);
+    janela->RegistrarArquivo = GravarArquivoApuracao(Variant(idApuracaoIcms), "PGVAT");
     janela->ShowModal();
     return janela->ArquivoGerado();
 }
@@ -392,20 +375,14 @@ bool TF_ApuracaoIcmsIPIDetalhe::GerenciarExportacaoEFD(int idApuracaoIcms, int c
     entrada.DataFinal = dataFinal;
     entrada.CaminhoArquivo = caminhoArquivo;
     entrada.ContaContabil = Campo("CODIGO_CONTA_CONTABIL").Value();
-    entrada.RegistrarArquivo = [idApuracaoIcms](const std::string& conteudo) {
-        RegistraArquivoEFD(Variant(idApuracaoIcms), conteudo);
-    };
+    entrada.RegistrarArquivo = GravarArquivoApuracao(Variant(idApuracaoIcms), "EFD");
     return (*abre)(this, entrada);
 }
 
-void TF_ApuracaoIcmsIPIDetalhe::GravarArquivoApuracao(const Variant& idApuracao, const std::string& caminho,
-                                                      const std::string& tipo)
+std::function<void(const std::string& conteudo)> TF_ApuracaoIcmsIPIDetalhe::GravarArquivoApuracao(
+    const Variant& idApuracao, const std::string& tipo)
 {
-    // Only the EFD file is kept in the period row, and it is stored with the
-    // file itself when the run puts it in place (RegistraArquivoEFD).
-    (void)idApuracao;
-    (void)caminho;
-    (void)tipo;
+    return [idApuracao, tipo](const std::string& conteudo) { RegistraArquivoApuracao(idApuracao, tipo, conteudo); };
 }
 
 } // namespace korvo

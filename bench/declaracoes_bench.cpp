@@ -13,13 +13,13 @@
 #include "core/Exceptions.h"
 #include "db/Database.h"
 #include "db/Query.h"
-#include "declarations/U_ConsultasGIA.h"
-#include "declarations/U_ExportacaoDMA.h"
-#include "declarations/U_ExportacaoPGVAT.h"
-#include "declarations/U_ExportacaoSintegra.h"
-#include "declarations/U_GeradorDIEF.h"
-#include "declarations/U_GeradorDIME.h"
-#include "declarations/U_GeradorGIA.h"
+#include "declarations/engine/U_ConsultasGIA.h"
+#include "declarations/engine/U_GeradorDIEF.h"
+#include "declarations/engine/U_GeradorDIME.h"
+#include "declarations/engine/U_GeradorDMA.h"
+#include "declarations/engine/U_GeradorGIA.h"
+#include "declarations/engine/U_GeradorPGVAT.h"
+#include "declarations/engine/U_GeradorSintegra.h"
 
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
@@ -52,6 +52,12 @@ TDateTime Fim() { return EncodeDate(kAno, kMesLargo.mes, UltimoDia(kMesLargo)); 
 
 using TGera = std::function<void(const std::string& arquivo)>;
 
+// A refused run has no file to measure.
+void Gerado(const TResultadoDeclaracao& r)
+{
+    if (!r.ArquivoGerado) throw Exception(r.Recusa);
+}
+
 void GiaMes(const std::string& arquivo)
 {
     TGeradorGIA g(ConsultasGIA0210());
@@ -60,7 +66,7 @@ void GiaMes(const std::string& arquivo)
     g.Entrada.DataFinal = Fim();
     g.Entrada.IdApuracao = kMesLargo.apuracao;
     g.Entrada.Arquivo = arquivo;
-    g.Gerar();
+    Gerado(g.Executar());
 }
 
 TGera SintegraMes(bool itens)
@@ -73,7 +79,7 @@ TGera SintegraMes(bool itens)
         o.Arquivo = arquivo;
         o.UfEmpresa = "SP";
         o.Registros54e75 = itens;
-        GeraSintegra(o);
+        Gerado(TGeradorSintegra(o).Executar());
     };
 }
 
@@ -85,7 +91,7 @@ void PgvatMes(const std::string& arquivo)
     o.DataInicial = Inicio();
     o.DataFinal = Fim();
     o.Arquivo = arquivo;
-    GeraPGVAT(o);
+    Gerado(TGeradorPGVAT(o).Executar());
 }
 
 void DimeMes(const std::string& arquivo)
@@ -96,9 +102,7 @@ void DimeMes(const std::string& arquivo)
     g.v_Ano = kAno;
     g.v_Mes = kMesLargo.mes;
     g.v_caminhoArquivo = arquivo;
-    std::string aviso;
-    g.Informa = [&aviso](const std::string& t, bool) { aviso = t; };
-    if (!g.Gerar()) throw Exception(aviso);
+    Gerado(g.Executar());
 }
 
 void DmaMes(const std::string& arquivo)
@@ -109,7 +113,7 @@ void DmaMes(const std::string& arquivo)
     g.v_Ano = kAno;
     g.v_Mes = kMesLargo.mes;
     g.v_caminhoArquivo = arquivo;
-    g.Gerar();
+    Gerado(g.Executar());
 }
 
 void DiefMes(const std::string& arquivo)
@@ -142,9 +146,7 @@ void DiefMes(const std::string& arquivo)
     g.Parametros.CpfContador = "111.444.777-35";
     g.Parametros.CrcContador = "SP12345";
     g.Parametros.UfContador = "SP";
-    std::string aviso;
-    g.Informa = [&aviso](const std::string& t, bool) { aviso = t; };
-    if (!g.Gerar()) throw Exception(aviso);
+    Gerado(g.Executar());
 }
 
 void Declaracao(benchmark::State& state, const char* nome, const TGera& gera)
@@ -244,12 +246,15 @@ void BM_DeclaracoesDoDemo(benchmark::State& state)
         {"gia", [&](const std::string& a) {
              TGeradorGIA g(ConsultasGIA0210());
              g.Entrada = {1, out1, out2, a, 1};
-             g.Gerar();
+             Gerado(g.Executar());
          }},
-        {"sintegra", [&](const std::string& a) { GeraSintegra(SintegraDemo(a, nov1, nov2, "SP", false, false)); }},
+        {"sintegra",
+         [&](const std::string& a) { Gerado(TGeradorSintegra(SintegraDemo(a, nov1, nov2, "SP", false, false)).Executar()); }},
         // Mato Grosso do Sul's register 88 and the inventory of register 74 read by every register's queries.
-        {"sintegra_ms_74", [&](const std::string& a) { GeraSintegra(SintegraDemo(a, nov1, nov2, "MS", true, false)); }},
-        {"sintegra_grf", [&](const std::string& a) { GeraSintegra(SintegraDemo(a, nov1, nov2, "SP", false, true)); }},
+        {"sintegra_ms_74",
+         [&](const std::string& a) { Gerado(TGeradorSintegra(SintegraDemo(a, nov1, nov2, "MS", true, false)).Executar()); }},
+        {"sintegra_grf",
+         [&](const std::string& a) { Gerado(TGeradorSintegra(SintegraDemo(a, nov1, nov2, "SP", false, true)).Executar()); }},
         {"pgvat", [&](const std::string& a) {
              TOpcoesPGVAT o;
              o.Empresa = 1;
@@ -257,7 +262,7 @@ void BM_DeclaracoesDoDemo(benchmark::State& state)
              o.DataInicial = nov1;
              o.DataFinal = nov2;
              o.Arquivo = a;
-             GeraPGVAT(o);
+             Gerado(TGeradorPGVAT(o).Executar());
          }},
         {"dma", [&](const std::string& a) {
              TGeradorDMA g;
@@ -266,7 +271,7 @@ void BM_DeclaracoesDoDemo(benchmark::State& state)
              g.v_Ano = 2025;
              g.v_Mes = 10;
              g.v_caminhoArquivo = a;
-             g.Gerar();
+             Gerado(g.Executar());
          }},
         {"dime", [&](const std::string& a) {
              TGeradorDIME g;
@@ -275,7 +280,7 @@ void BM_DeclaracoesDoDemo(benchmark::State& state)
              g.v_Ano = 2025;
              g.v_Mes = 10;
              g.v_caminhoArquivo = a;
-             if (!g.Gerar()) throw Exception("DIME refused");
+             Gerado(g.Executar());
          }},
     };
     for (auto _ : state) {

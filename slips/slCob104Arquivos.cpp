@@ -18,13 +18,15 @@ TTipoInscricao LerInscricao(const std::string& s, const char* pf, const char* pj
 
 std::string DigitoConta(const TslContaBancaria& c)
 {
-    return CalcularModulo11(Z(c.CodigoAgencia, 5, "agência") + Z(c.NumeroConta, 12, "conta"), 9, false);
+    return CalcularModulo11(Numerico(c.CodigoAgencia, 5, "agência") + Numerico(c.NumeroConta, 12, "conta"), 9, false);
 }
 
 std::string ContaCompleta(const TslContaBancaria& c)
 {
-    return Z(c.CodigoAgencia, 5, "agência") + Z(c.DigitoAgencia, 1, "dígito da agência") +
-           Z(c.NumeroConta, 12, "conta") + Z(c.DigitoConta, 1, "dígito da conta") + DigitoConta(c);
+    // The check digit reads agency and account as digits: they are checked first.
+    const std::string dv = DigitoConta(c);
+    return Numerico(c.CodigoAgencia, 5, "agência") + Z(c.DigitoAgencia, 1, "dígito da agência") +
+           Numerico(c.NumeroConta, 12, "conta") + Z(c.DigitoConta, 1, "dígito da conta") + dv;
 }
 
 std::string Movimento(const TslTitulo& t)
@@ -87,11 +89,15 @@ std::string Especie240(TEspecieDocumento e)
     }
 }
 
-std::string Endereco(const TslEndereco& e) { return BR(e.Rua + " " + e.Numero + " " + e.Complemento, 40); }
-
-std::string Dias(TDateTime de, TDateTime ate, int width)
+std::string Endereco(const TslEndereco& e)
 {
-    return Z(std::to_string(static_cast<long long>(ate - de)), width);
+    return Texto(e.Rua + " " + e.Numero + " " + e.Complemento, 40, "endereço do pagador");
+}
+
+// Days from the due date: a number wider than the field would tell the bank another term.
+std::string Dias(TDateTime de, TDateTime ate, int width, const char* campo)
+{
+    return Z(std::to_string(static_cast<long long>(ate - de)), width, campo);
 }
 
 bool GerarRemessaCNAB240(TslCobranca& ACobranca, TStrings& Remessa)
@@ -111,11 +117,12 @@ bool GerarRemessaCNAB240(TslCobranca& ACobranca, TStrings& Remessa)
         Remessa.Add("104"
                     "0000"
                     "0" +
-                    Brancos(9) + insc + Z(p.Cedente.NumeroCPFCGC, 14, "CNPJ/CPF do beneficiário") +
-                    Z(p.Cedente.CodigoCedente, 16, "código do beneficiário") + Brancos(4) + ContaCompleta(pc) +
-                    BR(p.Cedente.Nome, 30) + BR("CAIXA ECONOMICA FEDERAL", 30) + Brancos(10) + "1" +
-                    Data8(ACobranca.DataArquivo) + Hora6(ACobranca.DataArquivo) +
-                    Z(std::to_string(ACobranca.NumeroArquivo), 6) + "030" + Zeros(5) + Brancos(20) +
+                    Brancos(9) + insc + Numerico(p.Cedente.NumeroCPFCGC, 14, "CNPJ/CPF do beneficiário") +
+                    Numerico(p.Cedente.CodigoCedente, 16, "código do beneficiário") + Brancos(4) + ContaCompleta(pc) +
+                    Texto(p.Cedente.Nome, 30, "nome do beneficiário") + BR("CAIXA ECONOMICA FEDERAL", 30) +
+                    Brancos(10) + "1" + Data8(ACobranca.DataArquivo) + Hora6(ACobranca.DataArquivo) +
+                    Numerico(std::to_string(ACobranca.NumeroArquivo), 6, "número do arquivo") + "030" + Zeros(5) +
+                    Brancos(20) +
                     BR(ACobranca.TipoMovimento == tmRemessaTeste ? "REMESSA-TESTE" : "", 20) + Brancos(29));
         Remessa.Add("104"
                     "0001"
@@ -125,9 +132,10 @@ bool GerarRemessaCNAB240(TslCobranca& ACobranca, TStrings& Remessa)
                     "00"
                     "020"
                     " " +
-                    insc + Z(p.Cedente.NumeroCPFCGC, 15, "CNPJ/CPF do beneficiário") +
-                    Z(p.Cedente.CodigoCedente, 16, "código do beneficiário") + Brancos(4) + ContaCompleta(pc) +
-                    BR(p.Cedente.Nome, 30) + Brancos(40) + Brancos(40) + Z(std::to_string(ACobranca.NumeroArquivo), 8) +
+                    insc + Numerico(p.Cedente.NumeroCPFCGC, 15, "CNPJ/CPF do beneficiário") +
+                    Numerico(p.Cedente.CodigoCedente, 16, "código do beneficiário") + Brancos(4) + ContaCompleta(pc) +
+                    Texto(p.Cedente.Nome, 30, "nome do beneficiário") + Brancos(40) + Brancos(40) +
+                    Numerico(std::to_string(ACobranca.NumeroArquivo), 8, "número do arquivo") +
                     Data8(ACobranca.DataArquivo) + Brancos(8) + Brancos(33));
     });
     for (int i = 0; i < ACobranca.Titulos.Count(); ++i) {
@@ -147,7 +155,7 @@ bool GerarRemessaCNAB240(TslCobranca& ACobranca, TStrings& Remessa)
                         Z(std::to_string(2 * i + 1), 5) +
                         "P"
                         " " +
-                        mov + ContaCompleta(c) + Brancos(9) + Z(t.NossoNumero, 11, "nosso número") + "111" +
+                        mov + ContaCompleta(c) + Brancos(9) + Numerico(t.NossoNumero, 11, "nosso número") + "111" +
                         Emissao(t) + Z(t.SeuNumero, 11, "seu número") + Brancos(4) + Data8(t.DataVencimento) +
                         Valor(t.ValorDocumento, 15, t, "valor do documento") + Zeros(5) + " " +
                         Especie240(t.EspecieDocumento) + (t.AceiteDocumento == adSim ? "A" : "N") +
@@ -157,9 +165,12 @@ bool GerarRemessaCNAB240(TslCobranca& ACobranca, TStrings& Remessa)
                         (desconto ? "1" + Data8(t.DataDesconto) + Valor(t.ValorDesconto, 15, t, "valor de desconto")
                                   : "0" + Zeros(8) + Zeros(15)) +
                         Valor(t.ValorIOF, 15, t, "valor de IOF") +
-                        Valor(t.ValorAbatimento, 15, t, "valor de abatimento") + BR(t.SeuNumero, 25) +
-                        (protesto ? "1" + Dias(t.DataVencimento, t.DataProtesto, 2) : std::string("300")) +
-                        (baixa ? "1" + Dias(t.DataVencimento, t.DataBaixa, 3) : std::string("2000")) + "09" +
+                        Valor(t.ValorAbatimento, 15, t, "valor de abatimento") + Texto(t.SeuNumero, 25, "seu número") +
+                        (protesto ? "1" + Dias(t.DataVencimento, t.DataProtesto, 2, "dias para protesto")
+                                  : std::string("300")) +
+                        (baixa ? "1" + Dias(t.DataVencimento, t.DataBaixa, 3, "dias para baixa")
+                               : std::string("2000")) +
+                        "09" +
                         Brancos(10) + " ");
             const auto& s = t.Sacado;
             const auto& e = s.Endereco;
@@ -172,8 +183,10 @@ bool GerarRemessaCNAB240(TslCobranca& ACobranca, TStrings& Remessa)
                         Z(std::to_string(2 * i + 2), 5) +
                         "Q"
                         " " +
-                        mov + inscQ + Z(s.NumeroCPFCGC, 15, "CNPJ/CPF do pagador") + BR(s.Nome, 40) + Endereco(e) +
-                        BR(e.Bairro, 15) + ZR(e.CEP, 8) + BR(e.Cidade, 15) + B(e.Estado, 2) + "0" + Zeros(15) +
+                        mov + inscQ + Numerico(s.NumeroCPFCGC, 15, "CNPJ/CPF do pagador") +
+                        Texto(s.Nome, 40, "nome do pagador") + Endereco(e) + Texto(e.Bairro, 15, "bairro do pagador") +
+                        Numerico(e.CEP, 8, "CEP do pagador", true) + Texto(e.Cidade, 15, "cidade do pagador") +
+                        B(e.Estado, 2) + "0" + Zeros(15) +
                         Brancos(40) + Brancos(3) + Brancos(20) + Brancos(8));
         });
     }
@@ -191,10 +204,11 @@ bool GerarRemessaCNAB400(const TslBanco104& banco, TslCobranca& ACobranca, TStri
     const TslTitulo& p = ACobranca.Titulos[0];
     const auto& pc = p.Cedente.ContaBancaria;
     NoTitulo(p, [&] {
-        Remessa.Add("01REMESSA01" + BR("COBRANCA", 15) + Z(pc.CodigoAgencia, 4, "agência") +
-                    Z(pc.NumeroConta, 11, "conta") + BR(pc.DigitoConta, 1) + Brancos(4) + BR(p.Cedente.Nome, 30) +
-                    CodigoBanco(p) + BR("C ECON FEDERAL", 15) + Data6(ACobranca.DataArquivo) + Brancos(289) +
-                    Z(std::to_string(ACobranca.NumeroArquivo), 5) + "000001");
+        Remessa.Add("01REMESSA01" + BR("COBRANCA", 15) + Numerico(pc.CodigoAgencia, 4, "agência") +
+                    Numerico(pc.NumeroConta, 11, "conta") + Texto(pc.DigitoConta, 1, "dígito da conta") + Brancos(4) +
+                    Texto(p.Cedente.Nome, 30, "nome do beneficiário") + CodigoBanco(p) + BR("C ECON FEDERAL", 15) +
+                    Data6(ACobranca.DataArquivo) + Brancos(289) +
+                    Numerico(std::to_string(ACobranca.NumeroArquivo), 5, "número do arquivo") + "000001");
     });
     for (int i = 0; i < ACobranca.Titulos.Count(); ++i) {
         const TslTitulo& t = ACobranca.Titulos[i];
@@ -206,18 +220,24 @@ bool GerarRemessaCNAB400(const TslBanco104& banco, TslCobranca& ACobranca, TStri
         NoTitulo(t, [&] {
             std::string instrucoes;
             for (const auto& l : t.Instrucoes.Lines()) instrucoes += l + "\r\n";
+            // The own number's check digit reads it as digits: it is checked first.
+            const std::string nn = Numerico(t.NossoNumero, 10, "nosso número");
             Remessa.Add("1" + Inscricao2(t.Cedente.TipoInscricao) +
-                        Z(t.Cedente.NumeroCPFCGC, 14, "CNPJ/CPF do beneficiário") + Z(c.CodigoAgencia, 4, "agência") +
-                        Z(c.NumeroConta, 11, "conta") + BR(c.DigitoConta, 1) + Brancos(2) + "00" + BR(t.SeuNumero, 25) +
-                        Z(t.NossoNumero, 10, "nosso número") + Z(banco.CalcularDigitoNossoNumero(t), 1) + Brancos(3) +
-                        BR(instrucoes, 30) + Z(t.Carteira, 2, "carteira") + "01" + BR(t.SeuNumero, 10) +
-                        Data6(t.DataVencimento) + Valor(t.ValorDocumento, 13, t, "valor do documento") +
+                        Numerico(t.Cedente.NumeroCPFCGC, 14, "CNPJ/CPF do beneficiário") +
+                        Numerico(c.CodigoAgencia, 4, "agência") + Numerico(c.NumeroConta, 11, "conta") +
+                        Texto(c.DigitoConta, 1, "dígito da conta") + Brancos(2) + "00" +
+                        Texto(t.SeuNumero, 25, "seu número") + nn + Z(banco.CalcularDigitoNossoNumero(t), 1) +
+                        Brancos(3) + Texto(instrucoes, 30, "instruções") + Numerico(t.Carteira, 2, "carteira") + "01" +
+                        Texto(t.SeuNumero, 10, "seu número") + Data6(t.DataVencimento) +
+                        Valor(t.ValorDocumento, 13, t, "valor do documento") +
                         CodigoBanco(t) + Zeros(5) +
                         "09"
                         "N" +
                         Data6(t.DataDocumento) + Brancos(4) + Zeros(13) + Zeros(6) + Zeros(13) + Zeros(13) + Zeros(13) +
-                        Inscricao2(s.TipoInscricao) + Z(s.NumeroCPFCGC, 14, "CNPJ/CPF do pagador") + BR(s.Nome, 40) +
-                        Endereco(e) + BR(e.Bairro, 12) + ZR(e.CEP, 8) + BR(e.Cidade, 15) + B(e.Estado, 2) + Zeros(6) +
+                        Inscricao2(s.TipoInscricao) + Numerico(s.NumeroCPFCGC, 14, "CNPJ/CPF do pagador") +
+                        Texto(s.Nome, 40, "nome do pagador") + Endereco(e) + Texto(e.Bairro, 12, "bairro do pagador") +
+                        Numerico(e.CEP, 8, "CEP do pagador", true) + Texto(e.Cidade, 15, "cidade do pagador") +
+                        B(e.Estado, 2) + Zeros(6) +
                         Zeros(10) + Brancos(22) +
                         "0000"
                         "1" +

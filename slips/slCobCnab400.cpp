@@ -91,7 +91,7 @@ TEspecieDocumento EspecieRetorno(const std::string& linha, int pos)
 
 std::string EnderecoSacado(const TslEndereco& e, int width)
 {
-    return BR(e.Rua + " " + e.Numero + " " + e.Complemento, width);
+    return Texto(e.Rua + " " + e.Numero + " " + e.Complemento, width, "endereço do pagador");
 }
 
 } // namespace
@@ -102,10 +102,10 @@ bool GerarRemessaCnab400(const TslBancoBase& Banco, TslCobranca& ACobranca, TStr
     const TslTitulo& p = ACobranca.Titulos[0];
     const auto& pc = p.Cedente.ContaBancaria;
     NoTitulo(p, [&] {
-        Remessa.Add("01REMESSA01" + BR("COBRANCA", 15) + Z(pc.CodigoAgencia, 4, "agência") + "00" +
-                    Z(pc.NumeroConta, 5, "conta") + BR(pc.DigitoConta, 1) + Brancos(8) + BR(p.Cedente.Nome, 30) +
-                    CodigoBanco(p) + BR(Banco.GetNomeBanco(), 15) + Data6(ACobranca.DataArquivo) + Brancos(294) +
-                    "000001");
+        Remessa.Add("01REMESSA01" + BR("COBRANCA", 15) + Numerico(pc.CodigoAgencia, 4, "agência") + "00" +
+                    Numerico(pc.NumeroConta, 5, "conta") + Texto(pc.DigitoConta, 1, "dígito da conta") + Brancos(8) +
+                    Texto(p.Cedente.Nome, 30, "nome do beneficiário") + CodigoBanco(p) +
+                    BR(Banco.GetNomeBanco(), 15) + Data6(ACobranca.DataArquivo) + Brancos(294) + "000001");
     });
     for (int i = 0; i < ACobranca.Titulos.Count(); ++i) {
         const TslTitulo& t = ACobranca.Titulos[i];
@@ -115,18 +115,21 @@ bool GerarRemessaCnab400(const TslBancoBase& Banco, TslCobranca& ACobranca, TStr
         const auto& e = t.Sacado.Endereco;
         std::string l;
         NoTitulo(t, [&] {
-            l = "1" + Inscricao(t.Cedente.TipoInscricao) + Z(t.Cedente.NumeroCPFCGC, 14, "CNPJ/CPF do beneficiário") +
-                Z(c.CodigoAgencia, 4, "agência") + "00" + Z(c.NumeroConta, 5, "conta") + BR(c.DigitoConta, 1) +
-                Brancos(8) + BR(t.SeuNumero, 25) + Z(t.NossoNumero, 8, "nosso número") + Zeros(13) +
-                Z(t.Carteira, 3, "carteira") + Brancos(21) + "I" + Ocorrencia(t) + BR(t.NumeroDocumento, 10) +
+            l = "1" + Inscricao(t.Cedente.TipoInscricao) +
+                Numerico(t.Cedente.NumeroCPFCGC, 14, "CNPJ/CPF do beneficiário") +
+                Numerico(c.CodigoAgencia, 4, "agência") + "00" + Numerico(c.NumeroConta, 5, "conta") +
+                Texto(c.DigitoConta, 1, "dígito da conta") + Brancos(8) + Texto(t.SeuNumero, 25, "seu número") +
+                Numerico(t.NossoNumero, 8, "nosso número") + Zeros(13) + Numerico(t.Carteira, 3, "carteira") +
+                Brancos(21) + "I" + Ocorrencia(t) + Texto(t.NumeroDocumento, 10, "número do documento") +
                 Data6(t.DataVencimento) + Valor(t.ValorDocumento, 13, t, "valor do documento") + CodigoBanco(t) +
                 Zeros(5) + Especie(t.EspecieDocumento) + (t.AceiteDocumento == adSim ? "A" : "N") +
                 Data6(t.DataDocumento) + Brancos(4) + Valor(t.ValorMoraJuros, 13, t, "valor de mora/juros") +
                 Data6(t.DataDesconto) + Valor(t.ValorDesconto, 13, t, "valor de desconto") +
                 Valor(t.ValorIOF, 13, t, "valor de IOF") + Valor(t.ValorAbatimento, 13, t, "valor de abatimento") +
-                Inscricao(t.Sacado.TipoInscricao) + Z(t.Sacado.NumeroCPFCGC, 14, "CNPJ/CPF do pagador") +
-                BR(t.Sacado.Nome, 30) + Brancos(10) + EnderecoSacado(e, 40) + BR(e.Bairro, 12) + ZR(e.CEP, 8) +
-                BR(e.Cidade, 15) + B(e.Estado, 2) + Brancos(43) + Z(std::to_string(i + 2), 6);
+                Inscricao(t.Sacado.TipoInscricao) + Numerico(t.Sacado.NumeroCPFCGC, 14, "CNPJ/CPF do pagador") +
+                Texto(t.Sacado.Nome, 30, "nome do pagador") + Brancos(10) + EnderecoSacado(e, 40) +
+                Texto(e.Bairro, 12, "bairro do pagador") + Numerico(e.CEP, 8, "CEP do pagador", true) +
+                Texto(e.Cidade, 15, "cidade do pagador") + B(e.Estado, 2) + Brancos(43) + Z(std::to_string(i + 2), 6);
         });
         Remessa.Add(l);
     }
@@ -171,8 +174,12 @@ bool LerRetornoCnab400(const TslBancoBase& Banco, TslCobranca& ACobranca, const 
             t.NossoNumero = Campo(l, 63, 8, "nosso número");
             t.Carteira = Campo(l, 83, 3, "carteira");
             t.TipoOcorrencia = OcorrenciaRetorno(CampoInteiro(l, 109, 2, "código de ocorrência"));
+            // When the slip was paid (or the occurrence took place), and how much came in.
+            t.DataOcorrencia = CampoData6(l, 111, "data de ocorrência");
+            t.DataVencimento = CampoData6(l, 147, "data de vencimento");
             t.EspecieDocumento = EspecieRetorno(l, 174);
             LerValores400(l, t);
+            t.ValorRecebido = CampoValor(l, 254, 13, "valor recebido");
             t.DataCredito = CampoData6(l, 296, "data de crédito");
             t.Sacado.Nome = CampoTexto(l, 325, 30, "nome do pagador");
             t.Sacado.TipoInscricao = tiOutro;

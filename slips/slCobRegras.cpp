@@ -31,13 +31,22 @@ bool TslBancoBase::LerRetorno(TslCobranca&, const TStrings&) const
     return false;
 }
 
+namespace {
+// The text as a field writes it, before it is cut or filled to the field's width.
+std::string Normalizado(const std::string& s)
+{
+    std::string t = FormatarCampo(s, static_cast<int>(s.size()) + 1, true, ' ');
+    t.erase(t.find_last_not_of(' ') + 1);
+    return t;
+}
+} // namespace
+
 namespace regras {
 
 namespace {
 void Caber(const std::string& s, int n, const char* campo)
 {
-    std::string t = FormatarCampo(s, 1000, true, ' ');
-    t.erase(t.find_last_not_of(' ') + 1);
+    const std::string t = Normalizado(s);
     if (t.size() > static_cast<size_t>(n) && t.find_first_not_of('0') < t.size() - static_cast<size_t>(n))
         throw ECampoBoleto(campo, Trim(s), n);
 }
@@ -180,6 +189,29 @@ std::string Valor(Currency v, int width, const TslTitulo& t, const std::string& 
     if (d.size() > static_cast<size_t>(width))
         recusa("não cabe nas " + std::to_string(width) + " posições do campo");
     return std::string(static_cast<size_t>(width) - d.size(), '0') + d;
+}
+
+std::string Numerico(const std::string& s, int width, const char* campo, bool esquerda)
+{
+    const std::string t = Normalizado(s);
+    if (t.find_first_not_of("0123456789") != std::string::npos)
+        throw ECampoBoleto(FormatMsg("o campo %s (%s) tem caracteres que não são dígitos; o campo é numérico no "
+                                     "layout do banco (9(%s))",
+                                     {campo, Trim(s), std::to_string(width)}));
+    if (!esquerda) return regras::Z(s, width, campo);
+    if (t.size() > static_cast<size_t>(width)) throw ECampoBoleto(campo, Trim(s), width);
+    return regras::ZR(s, width);
+}
+
+std::string Texto(const std::string& s, int width, const char* campo)
+{
+    if (Normalizado(s).size() > static_cast<size_t>(width)) {
+        std::string v = s;
+        for (char& c : v)
+            if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+        throw ECampoBoleto(campo, Trim(v), width);
+    }
+    return regras::BR(s, width);
 }
 
 std::string Data6(TDateTime d) { return d.Value() == 0.0 ? Zeros(6) : FormatDateTime("ddmmyy", d); }

@@ -127,6 +127,12 @@ namespace korvo::arquivo {
 // Remittance fields: amounts in cents zero-filled to the width; a date of 0 as zeros.
 // A negative amount, or one wider than its field, is refused naming the slip and the field.
 std::string Valor(Currency v, int width, const TslTitulo& t, const std::string& campo);
+// A field the bank's layout gives as digits, 9(n): right-aligned with zeros (left-aligned
+// with esquerda, as the postal code). A character that is not a digit, or a value wider
+// than the field, is refused (ECampoBoleto naming the field), never written.
+std::string Numerico(const std::string& s, int width, const char* campo, bool esquerda = false);
+// A text field, left-aligned with blanks: a text longer than the field is refused, never cut.
+std::string Texto(const std::string& s, int width, const char* campo);
 std::string Data6(TDateTime d);   // ddmmyy
 std::string Data8(TDateTime d);   // ddmmyyyy
 std::string Hora6(TDateTime d);   // hhmmss

@@ -226,6 +226,8 @@ public:
     TDateTime DataAbatimento, DataDesconto, DataMoraJuros, DataProtesto, DataBaixa;
     Currency ValorDocumento, ValorDespesaCobranca, ValorAbatimento, ValorDesconto, ValorMoraJuros;
     Currency ValorIOF, ValorOutrasDespesas, ValorOutrosCreditos;
+    // What the bank received for the slip, as a return file gives it.
+    Currency ValorRecebido;
     TStrings Instrucoes;
     TEmissaoBoleto EmissaoBoleto = ebClienteEmite;
     Currency DescontoAbatimento, ValorCobrado;

@@ -23,8 +23,11 @@ UPDATE korvo.config_korvo SET inicio_vigencia_codigo_cest = '2016-01-01';
 INSERT INTO korvo_mat.unidade_medida (codigo_unidade_medida, descricao) VALUES
     ('PCT', 'Pacote'), ('UN', 'Unidade'), ('FD', 'Fardo com 6 pacotes'), ('CX', 'Caixa'), ('KG', 'Quilograma');
 INSERT INTO korvo_mat.conversao_unidade (codigo_material, codigo_unidade_medida, fator_conversao) VALUES (1, 'FD', 6);
--- The rice of purchase 5119 came in bales of six packs.
-UPDATE korvo_nfe.item_nota SET unidade_medida = 'FD', quantidade = 250, valor_unitario = 90.00 WHERE id_item_nota = 22;
+-- The rice of purchase 5119 came in bales of six packs, the bale with its
+-- GTIN-14 on the NF-e; the beans of the same NF-e came without a GTIN.
+UPDATE korvo_nfe.item_nota SET unidade_medida = 'FD', quantidade = 250, valor_unitario = 90.00, gtin = '17891234567892'
+ WHERE id_item_nota = 22;
+UPDATE korvo_nfe.item_nota SET gtin = 'SEM GTIN' WHERE id_item_nota = 23;
 
 INSERT INTO korvo_mat.natureza_operacao (codigo_natureza_operacao, nome) VALUES
     (1102, 'Compra para comercialização'),
@@ -84,6 +87,11 @@ INSERT INTO korvo_fis.conta_corrente_ciap (id_bem, data_referencia, numero_parce
 -- Returns of the month that name the sales they return.
 INSERT INTO korvo_nfe.nota_fiscal_devolucao (id_nota_fiscal_devolucao, id_nota_fiscal) VALUES (22, 4), (23, 5), (24, 7);
 UPDATE korvo_nfe.nota_fiscal SET observacoes = 'Devolução parcial da NF 1004' WHERE id_nota_fiscal = 22;
+-- Documents named on the supplies entry screen, by notes without an observation:
+-- the return 5161 names the sale 1005 it returns, and the rice of purchase 5175
+-- completes the order that purchase 5119 delivered first.
+INSERT INTO korvo_mat.nota_entrada_documentos (sequencial_nota_entrada, nota_saida_relacionada, nota_entrada_relacionada)
+VALUES (23, 5, NULL), (25, NULL, 17);
 
 -- Documents of the other groups of block C, all without own ICMS (beverage
 -- sold under ICMS-ST, electricity without credit): a coupon of the store's

@@ -6,7 +6,7 @@ INSERT INTO korvo_mat.familia (codigo_familia, descricao, imprime_inventario, ap
     (1, 'Mercadorias para revenda', 1, 0),
     (2, 'Material de uso e consumo', 1, 1);
 UPDATE korvo_mat.material SET codigo_familia = 1 WHERE codigo_material IN (1, 2, 3, 4, 6);
-UPDATE korvo_mat.material SET codigo_familia = 1, tipo_material = 'M', custo_mercado = 1.10 WHERE codigo_material = 5;
+UPDATE korvo_mat.material SET codigo_familia = 1, tipo_material = 'P', custo_mercado = 1.10 WHERE codigo_material = 5;
 UPDATE korvo_ven.produto p SET sequencial_produto = p.codigo_material;
 
 INSERT INTO korvo_mat.almoxarifado (codigo_almoxarifado, codigo_empresa, descricao, terceiros, id_entidade_relacionada) VALUES
@@ -33,19 +33,23 @@ INSERT INTO korvo_mat.movimento_estoque (codigo_material, codigo_almoxarifado, d
     (5, 1, '2025-11-26', 'S', 100, 120.00);
 INSERT INTO korvo_pcp.custo_produto (sequencial_produto, data_custo, codigo_almoxarifado, custo_unitario) VALUES
     (1, '2025-11-01', NULL, 14.00), (4, '2025-11-01', NULL, 20.50);
+INSERT INTO korvo_pcp.custo_produto (sequencial_produto, data_custo, codigo_almoxarifado, custo_unitario) VALUES
+    (2, '2025-11-01', NULL, 5.60), (5, '2025-11-01', NULL, 1.20);
 INSERT INTO korvo_ven.tabela_preco (sequencial_tabela_preco, descricao, percentual_ajuste) VALUES
     (1, 'Tabela atacado', 10);
 INSERT INTO korvo_ven.tabela_preco_item (sequencial_tabela_preco, sequencial_produto, data_vigencia, preco) VALUES
     (1, 1, '2025-10-01', 20.00), (1, 2, '2025-10-01', 8.00), (1, 4, '2025-10-01', 28.00);
+INSERT INTO korvo_ven.tabela_preco_item (sequencial_tabela_preco, sequencial_produto, data_vigencia, preco) VALUES
+    (1, 5, '2025-10-01', 2.00);
 
--- CIAP: a forklift bought in June (instalment 6 of 48) and a scale bought in
--- November with the boxes' purchase (instalment 1). With the cold room the
--- month's instalments add up to 43.98, which at the month's share of taxed
--- outputs gives the 40.00 credited in the assessment.
+-- CIAP: a forklift bought in June (instalment 6 of 48) and a truck scale
+-- bought in November with its own purchase, NF-e 5203 (instalment 1). With
+-- the cold room the month's instalments add up to 43.98, which at the month's
+-- share of taxed outputs gives the 40.00 credited in the assessment.
 INSERT INTO korvo_fis.bem (id_bem, codigo_empresa, codigo_bem, descricao, id_categoria, codigo_objeto_custo,
                            observacao_local, vida_util, data_aquisicao, valor_original_ciap, sequencial_item_entrada) VALUES
     (11, 1, 'EMP-001', 'Empilhadeira elétrica', 1, 'ADM01', 'Depósito central', 10, '2025-06-15', 960.00, NULL),
-    (12, 1, 'BAL-002', 'Balança rodoviária', 1, 'ADM01', 'Pátio de carga', 10, '2025-11-10', 671.04, 27);
+    (12, 1, 'BAL-002', 'Balança rodoviária', 1, 'ADM01', 'Pátio de carga', 10, '2025-11-10', 671.04, 9603);
 INSERT INTO korvo_fis.conta_corrente_ciap (id_conta_corrente_ciap, id_bem, data_referencia, numero_parcela,
                                            valor_parcela, ativo) VALUES
     (11, 11, '2025-11-30', 6, 20.00, 1),

@@ -134,6 +134,8 @@ CREATE TABLE korvo_fis.apuracao_icms (
     arquivo_sintegra bytea,
     arquivo_pgvat bytea,
     arquivo_dief bytea,
+    arquivo_dma bytea,
+    arquivo_dime bytea,
     CONSTRAINT apuracao_icms_periodo CHECK (data_final >= data_inicial)
 );
 CREATE INDEX apuracao_icms_empresa ON korvo_fis.apuracao_icms (codigo_empresa, data_inicial);

@@ -197,6 +197,8 @@ CREATE INDEX nota_fiscal_dia_entrada ON korvo_nfe.nota_fiscal
 CREATE INDEX nota_fiscal_dia_saida ON korvo_nfe.nota_fiscal (tipo_nota, data_emissao);
 
 -- Items of a fiscal document with their taxes.
+--   GTIN: the bar code of the item's commercial unit as the NF-e carries it
+--   (cEAN), "SEM GTIN" for goods without one; null when not known.
 --   TRIBUTACAO_MONOFASICA: monophasic fuel taxation (CST 002, 015, 053, 061);
 --   VICMSMONORETEN: monophasic ICMS retained.
 CREATE SEQUENCE korvo_nfe.sq_item_nota;
@@ -210,6 +212,7 @@ CREATE TABLE korvo_nfe.item_nota (
     ncm varchar(8),
     codigo_cest varchar(7),
     unidade_medida varchar(6),
+    gtin varchar(14),
     quantidade numeric(15,4) DEFAULT 0,
     valor_unitario numeric(15,6) DEFAULT 0,
     valor_desconto numeric(15,2) DEFAULT 0,

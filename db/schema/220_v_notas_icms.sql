@@ -79,6 +79,7 @@ SELECT
     i.ncm,
     i.codigo_cest,
     i.unidade_medida,
+    i.gtin,
     i.quantidade,
     i.valor_unitario,
     i.valor_desconto,

@@ -9,6 +9,18 @@ CREATE TABLE korvo_nfe.nota_fiscal_devolucao (
     PRIMARY KEY (id_nota_fiscal_devolucao, id_nota_fiscal)
 );
 
+-- The documents that a supplies entry (sequencial_nota_entrada) refers to on
+-- its entry screen: each row one output note or one other entry note.
+CREATE TABLE korvo_mat.nota_entrada_documentos (
+    sequencial_nota_entrada bigint NOT NULL REFERENCES korvo_mat.nota_entrada ON DELETE CASCADE,
+    nota_saida_relacionada bigint REFERENCES korvo_mat.nota_saida,
+    nota_entrada_relacionada bigint REFERENCES korvo_mat.nota_entrada,
+    CONSTRAINT nota_entrada_documentos_um CHECK ((nota_saida_relacionada IS NULL) <> (nota_entrada_relacionada IS NULL)),
+    CONSTRAINT nota_entrada_documentos_outra CHECK (nota_entrada_relacionada <> sequencial_nota_entrada),
+    UNIQUE (sequencial_nota_entrada, nota_saida_relacionada),
+    UNIQUE (sequencial_nota_entrada, nota_entrada_relacionada)
+);
+
 -- Electricity, water, gas and similar bills: connection and voltage group.
 ALTER TABLE korvo_nfe.nota_fiscal
     ADD COLUMN IF NOT EXISTS codigo_tipo_ligacao numeric(1),

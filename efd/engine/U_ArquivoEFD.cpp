@@ -25,15 +25,9 @@ void ConfereArquivoEFD(std::string_view conteudo, const TLeiauteEFD& leiaute, in
         const int numero = static_cast<int>(i) + 1;
         CamposDaLinha(linhas[i], true, campos);
         const std::string registro = campos.empty() ? std::string() : std::string(campos.front());
-        auto falha = [&](const std::string& motivo) {
-            throw EConferenciaArquivo("O arquivo gravado não confere com o que foi gerado: registro " +
-                                      (registro.empty() ? std::string("?") : registro) + ", linha " +
-                                      std::to_string(numero) + ": " + motivo);
-        };
+        auto falha = [&](const std::string& motivo) { FalhaConferencia(registro, numero, motivo); };
         if (campos.empty()) falha("a linha não começa e termina com \"|\".");
-        for (char c : linhas[i])
-            if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) == 0x7F)
-                falha("a linha tem um caractere de controle.");
+        if (TemControle(linhas[i])) falha("a linha tem um caractere de controle.");
         const TRegistroEFD* r = RegistroEFD(registro);
         const int esperados = r ? r->NumeroCampos(leiaute) : 0;
         if (esperados == 0) falha("o registro não existe no leiaute " + leiaute.Codigo + ".");
@@ -97,8 +91,10 @@ void TArquivoEFD::Criar(const std::string& caminho)
     terminado_ = false;
     linhasBloco_ = 0;
     linhasArquivo_ = 0;
+    avisoSobras_.clear();
     if (saida_) return;
     arquivo_ = std::make_unique<TArquivoDestino>(caminho);
+    avisoSobras_ = arquivo_->AvisoSobras();
 }
 
 void TArquivoEFD::Confirmar(const RegistroArquivo& registrar)
@@ -109,7 +105,7 @@ void TArquivoEFD::Confirmar(const RegistroArquivo& registrar)
     arquivo->Fechar();
     // A finished file is read back from the disk and held to the layout and
     // to its own counts before anything of it is kept.
-    const std::string conteudo = arquivo->Conteudo();
+    const std::string conteudo = terminado_ || registrar ? arquivo->Conteudo() : std::string();
     if (terminado_) ConfereArquivoEFD(conteudo, Leiaute(), LinhasArquivo());
     if (registrar) {
         TDatabase& db = TDatabase::Get("Data_Base");
@@ -196,12 +192,7 @@ void TArquivoEFD::GravarLinha(const std::vector<std::string>& campos)
                                      " campos; o leiaute " + Leiaute().Codigo + " tem " + std::to_string(esperados));
         }
     }
-    std::string linha = "|";
-    for (const std::string& c : campos) {
-        AcrescentaCampo(linha, c, true);
-        linha += '|';
-    }
-    Saida(linha, campos.empty() ? std::string() : campos.front());
+    Saida(MontaLinhaBarra(campos, true), campos.empty() ? std::string() : campos.front());
 }
 
 void TArquivoEFD::AbrirBloco(char bloco, bool temMovimento)

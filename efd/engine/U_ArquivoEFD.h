@@ -62,6 +62,9 @@ public:
     bool Aberto() const { return arquivo_ && arquivo_->Texto().IsOpen(); }
     // The file being written until it is put in place; empty otherwise.
     std::string CaminhoTemporario() const { return arquivo_ ? arquivo_->Temporario() : std::string(); }
+    // What Criar removed of an interrupted earlier run of the target, until
+    // the next Criar (TArquivoDestino::AvisoSobras); empty when there was none.
+    const std::string& AvisoSobras() const { return avisoSobras_; }
 
     // The layout whose record table gives each record's fields ("019" until set).
     void DefinirLeiaute(const TLeiauteEFD& leiaute) { leiaute_ = &leiaute; }
@@ -115,6 +118,7 @@ private:
     GuardaContagem guarda_;
     SaidaLinha saida_;
     std::unique_ptr<TArquivoDestino> arquivo_;
+    std::string avisoSobras_;
     std::map<std::string, double> contadores_;
     int linhasBloco_ = 0;
     int linhasArquivo_ = 0;

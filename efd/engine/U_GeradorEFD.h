@@ -139,6 +139,9 @@ struct TResultadoEFD {
     bool SemRegistro0000 = false;  // the period's 0000 query gives no row: nothing was written
     bool EmpresasDistintas = false;  // the listed companies are not one establishment: nothing was written
     bool Inconsistencias = false;  // Q_Inscricao, left open, has rows
+    // What the file's start removed of an interrupted earlier run of the same
+    // target, for the window to tell after the run's result; empty when none.
+    std::string AvisoSobras;
 };
 
 // Why a list of companies is refused: its companies differ in CNPJ or state registration.

@@ -86,9 +86,14 @@ const std::string kInscricaoEstadual0015 =
     "   WHERE v.lista = 'P' AND v.st"
     " ) c) x WHERE n = 1 ORDER BY uf_st";
 
-const char* const kRegistro0015 =
-    "SELECT DISTINCT '0015' reg, uf_dest uf_st, inscricao_estadual_dest ie_st"
-    "  FROM korvo_nfe.temp_inscricao_estadual_0015 ORDER BY uf_st";
+// The registrations as a substitute in other states: the company's own state
+// stays a candidate (E300 reads it from "012"), but the file's companies'
+// registration there is the one of 0000, not a substitute's.
+const std::string kRegistro0015 =
+    "SELECT DISTINCT '0015' reg, t.uf_dest uf_st, t.inscricao_estadual_dest ie_st"
+    "  FROM korvo_nfe.temp_inscricao_estadual_0015 t"
+    " WHERE NOT EXISTS (SELECT 1 FROM korvo_fis.empresa e WHERE e.uf = t.uf_dest AND " +
+    efd::EmpresasDoArquivo("e.codigo_empresa") + ") ORDER BY uf_st";
 
 const char* const kRegistro0100 =
     "SELECT '0100' reg,"

@@ -28,7 +28,7 @@ const std::string kCriarCodigosMes =
     "CREATE TEMPORARY TABLE" + CodigosMes() + "AS"
     " SELECT CAST(NULL AS char(1)) lista,"
     "        v.codigo_material, v.codigo_material material_rec, v.codigo_produto, v.descricao, v.unidade_medida,"
-    "        v.ncm, v.aliquota_icms, v.codigo_cest,"
+    "        v.ncm, v.aliquota_icms, v.codigo_cest, v.gtin,"
     "        true item_e, true item_s, true ajuste_e, true ajuste_s, true mt, true fe,"
     "        v.cfop, true nat,"
     "        v.codigo_empresa, v.id_entidade, v.cod_part, v.uf, v.tipo_pessoa, v.tipo_nota, v.emitente, v.origem,"
@@ -48,6 +48,15 @@ std::string AjusteEntrada(const TLeiauteEFD& l)
 std::string AjusteSaida(const TLeiauteEFD& l)
 {
     return l.Desde("017") ? AjusteSaidaDoDia() : AjusteSaidaAnteriorDoDia();
+}
+
+// Where the layout reads the documents of a supplies entry, a further branch of
+// the columns of 0450: `valor` for a C100 entry of the period that names some.
+std::string EntradaComDocumentos(const TLeiauteEFD& l, const std::string& valor)
+{
+    if (!l.DocumentosDaEntradaDeSuprimentos) return {};
+    return " WHEN v.registro_efd = 'C100' AND" + DocumentoDoPeriodo(l) + "AND" + DocumentosDaEntrada("v") +
+           SeEscrito(l, {"C110"}) + " THEN " + valor;
 }
 
 // A record's rows name their account only where the layout has its COD_CTA.
@@ -94,7 +103,7 @@ std::string SqlCodigosMes(const TLeiauteEFD& l)
     "            WHEN GROUPING(r.id_entidade) = 0 THEN 'P' WHEN GROUPING(r.id_nota_fiscal) = 0 THEN 'D'"
     "            WHEN GROUPING(r.cod_cta) = 0 THEN 'A' ELSE 'O' END,"
     "       r.codigo_material, r.material_rec, r.codigo_produto, r.descricao, r.unidade_medida, r.ncm,"
-    "       r.aliquota_icms, r.codigo_cest, r.item_e, r.item_s, r.ajuste_e, r.ajuste_s, r.mt, r.fe,"
+    "       r.aliquota_icms, r.codigo_cest, r.gtin, r.item_e, r.item_s, r.ajuste_e, r.ajuste_s, r.mt, r.fe,"
     "       r.cfop, r.nat,"
     "       r.codigo_empresa, r.id_entidade, r.cod_part, r.uf, r.tipo_pessoa, r.tipo_nota, r.emitente, r.origem,"
     "       r.cnpj_cpf_dest, r.inscricao_estadual_dest, r.id_propriedade_rural,"
@@ -103,7 +112,7 @@ std::string SqlCodigosMes(const TLeiauteEFD& l)
     "       r.id_observacao_livro, r.obs, r.obs_c800, r.cod_cta"
     "  FROM (SELECT v.codigo_material,"
     "               CASE WHEN v.entrada THEN " + MaterialRecebimento("v") + " END material_rec,"
-    "               v.codigo_produto, v.descricao, v.unidade_medida, v.ncm, v.aliquota_icms, v.codigo_cest,"
+    "               v.codigo_produto, v.descricao, v.unidade_medida, v.ncm, v.aliquota_icms, v.codigo_cest, v.gtin,"
     // Items of the item records, and rows of the C197 and D197 adjustments.
     "               v.entrada AND v.valido AND v.registro_efd IN (" + RegItensEntrada() + ") AND v.geraregistroitem = 1"
     + ComQuantidade(l) + SeEscrito(l, RegistrosDeItens()) + " item_e,"
@@ -147,13 +156,15 @@ std::string SqlCodigosMes(const TLeiauteEFD& l)
     "               v.saida AND v.valido AND v.registro_efd IN ('C100', 'C500', 'D100', 'D500')" + ForaNfce(l)
     + SeEscrito(l, RegistrosDeDocumentos()) + " part_s,"
     // Documents of the period with an observation (0450), inputs and outputs
-    // not of model 65, and their book observations (C100 and D100, and C800).
+    // not of model 65, where the layout reads them the C100 entries without one
+    // that name documents of their supplies entry (their C110 text), and the
+    // documents' book observations (C100 and D100, and C800).
     "               CASE WHEN NULLIF(btrim(v.observacoes), '') IS NOT NULL AND" + DocumentoDoPeriodo(l)
     + "                    AND v.registro_efd IN ('C100', 'C500', 'D100', 'D500')" + SeEscrito(l, RegistrosDeInformacoes())
-    + " THEN v.id_nota_fiscal END id_nota_fiscal,"
+    + " THEN v.id_nota_fiscal" + EntradaComDocumentos(l, "v.id_nota_fiscal") + " END id_nota_fiscal,"
     "               CASE WHEN NULLIF(btrim(v.observacoes), '') IS NOT NULL AND" + DocumentoDoPeriodo(l)
     + "                    AND v.registro_efd IN ('C100', 'C500', 'D100', 'D500')" + SeEscrito(l, RegistrosDeInformacoes())
-    + " THEN v.observacoes END observacoes,"
+    + " THEN v.observacoes" + EntradaComDocumentos(l, kTextoDocumentosDaEntrada) + " END observacoes,"
     "               v.id_observacao_livro,"
     // A C100 document's observation is named by C195, a D100's by D195: each only where its layout has it.
     "               v.id_observacao_livro IS NOT NULL AND" + DocumentoDoPeriodo(l)
@@ -163,7 +174,7 @@ std::string SqlCodigosMes(const TLeiauteEFD& l)
     "               " + ContaNomeada(l) + " cod_cta"
     // Each row's day in the period (inputs by their entry, outputs by their
     // issue) and validity, told once.
-    "          FROM (SELECT v.codigo_material, v.id_item_nota, v.codigo_produto, v.descricao, v.unidade_medida, v.ncm,"
+    "          FROM (SELECT v.codigo_material, v.id_item_nota, v.codigo_produto, v.descricao, v.unidade_medida, v.gtin, v.ncm,"
     "                       v.aliquota_icms, v.codigo_cest, v.cfop, v.registro_efd, v.geraregistroitem, v.modelo, v.quantidade,"
     "                       v.situacao_nfe, v.id_observacao_livro, v.observacoes, v.aliquota_icms_diferencial,"
     "                       v.aliquota_icms_st, v.categoria, v.sequencial_nota, v.id_nota_fiscal, v.codigo_empresa,"
@@ -177,7 +188,7 @@ std::string SqlCodigosMes(const TLeiauteEFD& l)
     "         WHERE v.entrada OR v.saida) r"
     " GROUP BY GROUPING SETS ("
     "   (r.codigo_material, r.material_rec, r.codigo_produto, r.descricao, r.unidade_medida, r.ncm, r.aliquota_icms,"
-    "    r.codigo_cest, r.item_e, r.item_s, r.ajuste_e, r.ajuste_s, r.mt, r.fe),"
+    "    r.codigo_cest, r.gtin, r.item_e, r.item_s, r.ajuste_e, r.ajuste_s, r.mt, r.fe),"
     "   (r.cfop, r.nat),"
     "   (r.codigo_empresa, r.id_entidade, r.cod_part, r.uf, r.tipo_pessoa, r.tipo_nota, r.emitente, r.origem,"
     "    r.cnpj_cpf_dest, r.inscricao_estadual_dest, r.id_propriedade_rural, r.st, r.part_e, r.part_s),"

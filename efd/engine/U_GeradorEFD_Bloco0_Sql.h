@@ -111,6 +111,15 @@ inline std::string CodInfDocumento(const std::string& v)
 {
     return "CASE WHEN NULLIF(btrim(" + v + ".observacoes), '') IS NOT NULL THEN " + CodInfDoId(v + ".id_nota_fiscal") + " ELSE ' ' END";
 }
+// An entry note nf that names other documents on its supplies entry screen.
+// Where the layout reads them, C113 lists those documents, and C110 and 0450
+// carry the text below for the note when it has no observation of its own.
+inline std::string DocumentosDaEntrada(const std::string& nf)
+{
+    return " " + nf + ".tipo_nota = 'E' AND EXISTS (SELECT 1 FROM korvo_mat.nota_entrada_documentos de_"
+        " WHERE de_.sequencial_nota_entrada = " + nf + ".sequencial_nota) ";
+}
+inline constexpr const char* kTextoDocumentosDaEntrada = "'NOTA SUPRIMENTOS REFERENCIADA'";
 // A document adjustment aj that carries an observation of its own (Portaria
 // CAT 66, electricity bills): C195 writes it, and C197 its lines under it.
 inline std::string AjusteComObservacaoPropria(const std::string& aj)

@@ -196,24 +196,46 @@ std::string SqlRegistro0205(const TLeiauteEFD& l)
         " ORDER BY l.cod_item";
 }
 
+// The bar code of a commercial unit (COD_BARRA of 0220): the GTIN that the
+// note's item carries for it, "SEM GTIN" and any other text that is no GTIN-8,
+// -12, -13 or -14 being none. The layout takes it beside the code that 0200
+// declares for the item (`barra`, its product's, as 0200 writes it): only when
+// the item has one, a GTIN-14 being a pack of that code and any other GTIN
+// another code. The product's own code, 0200's, is never the unit's.
+std::string CodBarraDaUnidade(const std::string& gtin, const std::string& barra)
+{
+    const std::string g = "btrim(" + gtin + ")", b = "substr(korvo.retira_espacos(" + barra + "), 1, 250)";
+    return "CASE WHEN " + g + " ~ '^([0-9]{8}|[0-9]{12,14})$' AND " + b + " IS NOT NULL"
+           " AND CASE WHEN length(" + g + ") = 14 THEN " + b + " ~ '^([0-9]{8}|[0-9]{12,13})$'"
+           "          AND substr(" + g + ", 2, 12) = substr(lpad(" + b + ", 13, '0'), 1, 12)"
+           "          ELSE " + g + " <> " + b + " END"
+           " THEN " + g + " END";
+}
+// The product whose code 0200 gives an input item: its material's main product, else its own.
+std::string ProdutoDoItemEntrada(const std::string& v)
+{
+    return " LEFT JOIN korvo_ven.produto pi ON pi.codigo_produto = COALESCE(pp0.codigo_produto, " + v + ".codigo_produto) ";
+}
+
 const std::string kRegistro0220 =
     "SELECT '0220' \"REG\", x.unid \"UNID_CONV\","
     " " + efd::Arredondado("COALESCE(max(cv.fator_conversao), 1)", 6) + " \"FAT_CONV\","
-    " max(CASE WHEN COALESCE(m.padrao_codigo_barra, ' ') <> 'UI' THEN x.barra END) \"COD_BARRA\""
+    " max(x.barra) \"COD_BARRA\""
     "  FROM ("
-    "    SELECT btrim(v.unidade_medida) unid, pp0.codigo_barra barra"
-    "      FROM korvo_fis.v_nota_entrada_icms v" + ProdutoPrincipal("v", "pp0")
+    "    SELECT btrim(v.unidade_medida) unid, " + CodBarraDaUnidade("v.gtin", "pi.codigo_barra") + " barra"
+    "      FROM korvo_fis.v_nota_entrada_icms v" + ProdutoPrincipal("v", "pp0") + ProdutoDoItemEntrada("v")
     + "     WHERE v.codigo_material = :CODIGO_MATERIAL AND" + ItensEntrada(RegItensEntrada())
     // Cattle items listed under their species' receiving material.
     + "    UNION"
-    "    SELECT btrim(v.unidade_medida), pp0.codigo_barra"
-    "      FROM korvo_pec.especie_abate ea"
+    "    SELECT btrim(v.unidade_medida), " + CodBarraDaUnidade("v.gtin", "pi.codigo_barra")
+    + "      FROM korvo_pec.especie_abate ea"
     "      JOIN korvo_pec.item_especie_nota ien ON ien.codigo_especie = ea.codigo_especie"
     "      JOIN korvo_fis.v_nota_entrada_icms v ON v.id_item_nota = ien.id_item_nota" + ProdutoPrincipal("v", "pp0")
+    + ProdutoDoItemEntrada("v")
     + "     WHERE ea.codigo_material_recebimento = :CODIGO_MATERIAL AND" + ItensEntrada(RegItensEntrada())
     + "    UNION"
-    "    SELECT btrim(v.unidade_medida), p.codigo_barra"
-    "      FROM korvo_fis.v_nota_saida_icms v LEFT JOIN korvo_ven.produto p ON p.codigo_produto = v.codigo_produto"
+    "    SELECT btrim(v.unidade_medida), " + CodBarraDaUnidade("v.gtin", "p.codigo_barra")
+    + "      FROM korvo_fis.v_nota_saida_icms v LEFT JOIN korvo_ven.produto p ON p.codigo_produto = v.codigo_produto"
     "     WHERE v.codigo_material = :CODIGO_MATERIAL AND" + ItensSaida(RegItensSaida())
     + "  ) x"
     "  JOIN korvo_mat.material m ON m.codigo_material = :CODIGO_MATERIAL"
@@ -275,19 +297,19 @@ std::string SqlRegistro0210(const TLeiauteEFD& l)
 const std::string kRegistro0220Mes =
     "SELECT '0220' \"REG\", x.unid \"UNID_CONV\","
     " " + efd::Arredondado("COALESCE(max(cv.fator_conversao), 1)", 6) + " \"FAT_CONV\","
-    " max(CASE WHEN COALESCE(m.padrao_codigo_barra, ' ') <> 'UI' THEN x.barra END) \"COD_BARRA\","
+    " max(x.barra) \"COD_BARRA\","
     " x.material \"CODIGO_MATERIAL_\""
     "  FROM ("
-    "    SELECT f.codigo_material material, btrim(f.unidade_medida) unid, pp0.codigo_barra barra"
-    "      FROM" + CodigosMes() + "f" + ProdutoPrincipal("f", "pp0")
+    "    SELECT f.codigo_material material, btrim(f.unidade_medida) unid, " + CodBarraDaUnidade("f.gtin", "pi.codigo_barra") + " barra"
+    "      FROM" + CodigosMes() + "f" + ProdutoPrincipal("f", "pp0") + ProdutoDoItemEntrada("f")
     + "     WHERE f.lista = 'I' AND f.item_e"
     "    UNION"
-    "    SELECT f.material_rec, btrim(f.unidade_medida), pp0.codigo_barra"
-    "      FROM" + CodigosMes() + "f" + ProdutoPrincipal("f", "pp0")
+    "    SELECT f.material_rec, btrim(f.unidade_medida), " + CodBarraDaUnidade("f.gtin", "pi.codigo_barra")
+    + "      FROM" + CodigosMes() + "f" + ProdutoPrincipal("f", "pp0") + ProdutoDoItemEntrada("f")
     + "     WHERE f.lista = 'I' AND f.item_e AND f.material_rec IS NOT NULL"
     "    UNION"
-    "    SELECT f.codigo_material, btrim(f.unidade_medida), p.codigo_barra"
-    "      FROM" + CodigosMes() + "f LEFT JOIN korvo_ven.produto p ON p.codigo_produto = f.codigo_produto"
+    "    SELECT f.codigo_material, btrim(f.unidade_medida), " + CodBarraDaUnidade("f.gtin", "p.codigo_barra")
+    + "      FROM" + CodigosMes() + "f LEFT JOIN korvo_ven.produto p ON p.codigo_produto = f.codigo_produto"
     "     WHERE f.lista = 'I' AND f.item_s"
     "  ) x"
     "  JOIN korvo_mat.material m ON m.codigo_material = x.material"

@@ -19,13 +19,11 @@ static std::string ModeloC100(bool nfce = true)
 }
 
 // What the layouts of C100 differ in: whether they know the NFC-e (model 65,
-// whose participant and taxes are blank), whether an NFC-e's ICMS is blank
-// too (2.0.13 only), and whether an output's goods total is its document
-// total unless it has a discount (2.0.9B and older).
+// whose participant and taxes are blank) and whether an NFC-e's ICMS is blank
+// too (2.0.13 only).
 struct TFormaC100 {
     bool Nfce = true;
     bool IcmsNfceEmBranco = false;
-    bool MercadoriasPeloDesconto = false;
     bool ChaveDeTerceiros = false;  // the stored key of every NF-e, whatever the period
 };
 static std::string Nfce(const TFormaC100& f)
@@ -72,7 +70,7 @@ static std::string C100Grupo()
 {
     return " GROUP BY v.id_nota_fiscal, v.tipo_documento, v.emitente, v.cod_part, v.modelo, v.cod_sit, v.serie,"
         " v.documento, v.chave_acesso, v.data_emissao, v.data_saida_entrada, v.valor_total, v.forma_pagamento,"
-        " v.origem, v.total_produtos, v.modalidade_frete, v.id_entidade, v.uf, v.observacoes";
+        " v.modalidade_frete, v.id_entidade, v.uf, v.observacoes";
 }
 
 // The ICMS totals of a document. Mono: the single-phase fuel rules ("017"
@@ -168,19 +166,17 @@ const TRegraIcms kRegraPlana{PlanoDocEntrada, PlanoBcIcms, PlanoStEntrada, Plano
 
 // The documents of the period; `fcp_entrada` is the control column of the
 // FCP total of inputs, `situacao` the situations left out, `regra` the single-phase or the plain sums.
+// VL_MERC is the goods' value, the sum of the document's items, in and out.
 static std::string RegistroC100(const std::string& fcp_entrada, const std::string& situacao, const TRegraIcms& regra, const TFormaC100& f = {})
 {
-    const std::string mercSaida = f.MercadoriasPeloDesconto
-        ? "CASE WHEN sum(v.valor_desconto) > 0 THEN sum(v.total_item) ELSE v.valor_total END" : "sum(v.total_item)";
     const std::string frtSaida = f.Nfce ? "CASE WHEN v.modelo = '65' THEN '9' ELSE v.modalidade_frete::text END" : "v.modalidade_frete::text";
-    return C100("GREATEST(v.data_saida_entrada, v.data_emissao)", regra.DocEntrada(), "CASE WHEN v.origem IN ('FE', 'ES', 'DS') AND sum(v.total_item) <> v.valor_total"
-        " THEN v.total_produtos ELSE v.valor_total END", "v.modalidade_frete::text", regra.BcIcms(), "sum(v.valor_icms)", "sum(v.base_calculo_icms_st)", regra.StEntrada(), "sum(round(v.valor_pis, 2))", "sum(round(v.valor_cofins, 2))", fcp_entrada, f)
+    return C100("GREATEST(v.data_saida_entrada, v.data_emissao)", regra.DocEntrada(), "sum(v.total_item)", "v.modalidade_frete::text", regra.BcIcms(), "sum(v.valor_icms)", "sum(v.base_calculo_icms_st)", regra.StEntrada(), "sum(round(v.valor_pis, 2))", "sum(round(v.valor_cofins, 2))", fcp_entrada, f)
         + "  FROM korvo_fis.v_nota_entrada_icms v"
         " WHERE v.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo() + " AND v.registro_efd = 'C100'" + situacao
         + "   AND" + EntradaNoPeriodo("v")
         + C100Grupo()
         + " UNION ALL "
-        + C100("v.data_emissao", "trunc(v.valor_total, 2)", mercSaida, frtSaida, regra.BcIcms(), regra.IcmsSaida(), regra.BcStSaida(), regra.StSaida(), "sum(v.valor_pis)", "sum(v.valor_cofins)", "max(v.vlr_combate_pobreza_tot)", f)
+        + C100("v.data_emissao", "trunc(v.valor_total, 2)", "sum(v.total_item)", frtSaida, regra.BcIcms(), regra.IcmsSaida(), regra.BcStSaida(), regra.StSaida(), "sum(v.valor_pis)", "sum(v.valor_cofins)", "max(v.vlr_combate_pobreza_tot)", f)
         + "  FROM korvo_fis.v_nota_saida_icms v"
         " WHERE v.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo() + " AND v.registro_efd = 'C100'" + situacao
         + "   AND" + SaidaNoPeriodo("v")
@@ -236,13 +232,10 @@ static std::string RegistroC100ComInutilizadas(const TFormaC100& f)
         + C100Ordem() + ", 5, 7, 8";
 }
 const std::string kRegistroC100ComInutilizadas = RegistroC100ComInutilizadas({});
-// 2.0.14; 2.0.13 leaves an NFC-e's ICMS blank; 2.0.11 has no NFC-e; 2.0.9B
-// and 2.0.4B take an output's goods total by its discount.
+// 2.0.14; 2.0.13 leaves an NFC-e's ICMS blank; 2.0.11 and older have no NFC-e.
 const std::string kRegistroC100_008 = RegistroC100ComInutilizadas({.IcmsNfceEmBranco = true});
 const std::string kRegistroC100_007 = RegistroC100ComInutilizadas({.Nfce = false});
-const std::string kRegistroC100_006 = RegistroC100ComInutilizadas({.Nfce = false, .MercadoriasPeloDesconto = true});
-const std::string kRegistroC100_004 =
-    RegistroC100ComInutilizadas({.Nfce = false, .MercadoriasPeloDesconto = true, .ChaveDeTerceiros = true});
+const std::string kRegistroC100_004 = RegistroC100ComInutilizadas({.Nfce = false, .ChaveDeTerceiros = true});
 
 // A text without accents; one of plain ASCII is already so.
 static std::string SemAcento(const std::string& x)
@@ -463,9 +456,8 @@ void DefinirConsultasBlocoC(TCatalogoEFD& c)
                                 : c.Leiaute().Desde("017") ? kRegistroC100SemFcpSt
                                 : c.Leiaute().Desde("009") ? kRegistroC100ComInutilizadas
                                 : c.Leiaute().Desde("008") ? kRegistroC100_008
-                                : c.Leiaute().Desde("007") ? kRegistroC100_007
                                 : c.Leiaute().ChaveDasNFeDeTerceiros ? kRegistroC100_004
-                                                           : kRegistroC100_006);
+                                                           : kRegistroC100_007);
     c.Definir("Q_RegistroC101", SqlRegistroC101(":id_nota_fiscal", c.Leiaute()));
     const TLeiauteEFD& l = c.Leiaute();
     c.Definir("Q_RegistroC170", l.Desde("017")   ? kRegistroC170

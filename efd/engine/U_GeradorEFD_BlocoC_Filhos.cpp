@@ -18,22 +18,28 @@ std::string ForaNfce(const TLeiauteEFD& l, const std::string& condicao)
 
 std::string SqlRegistroC110(const std::string& doc, const TLeiauteEFD& l)
 {
+    const std::string comObservacao = "NULLIF(btrim(nf.observacoes), '') IS NOT NULL";
+    const bool daEntrada = l.DocumentosDaEntradaDeSuprimentos;
+    const std::string texto =
+        daEntrada ? "CASE WHEN " + comObservacao + " THEN nf.observacoes ELSE " + kTextoDocumentosDaEntrada + " END" : "nf.observacoes";
     return std::string() +
     "SELECT DISTINCT 'C110' \"REG\", " + CodInfDoId("nf.id_nota_fiscal") + " \"COD_INF\","
-    " " + TextoEmUmaLinha("nf.observacoes", "247") + " \"TXT_COMPL\", nf.id_nota_fiscal \"ID_NOTA_FISCAL\""
+    " " + TextoEmUmaLinha(texto, "247") + " \"TXT_COMPL\", nf.id_nota_fiscal \"ID_NOTA_FISCAL\""
     "  FROM korvo_nfe.nota_fiscal nf"
     " WHERE nf.id_nota_fiscal = " + doc + " AND" + NaoCanceladoDenegadoNemInutilizado("nf")
-    + ForaNfce(l, "   AND NOT (nf.tipo_nota = 'S' AND nf.modelo = '65')") + " AND NULLIF(btrim(nf.observacoes), '') IS NOT NULL";
+    + ForaNfce(l, "   AND NOT (nf.tipo_nota = 'S' AND nf.modelo = '65')")
+    + " AND " + (daEntrada ? "(" + comObservacao + " OR" + DocumentosDaEntrada("nf") + ")" : comObservacao);
 }
 
 // A referenced document r of participant re, as a C113 line.
-static std::string C113(const std::string& oper, const std::string& chave, const std::string& descricao)
+static std::string C113(const std::string& oper, const std::string& chave, const std::string& descricao,
+                        const std::string& participante = "re.codigo_entidade::text", const std::string& entidade = "re.id_entidade")
 {
     return "SELECT 'C113' \"REG\", " + oper + " \"IND_OPER\","
-        " " + IndEmitOuEmitente("r") + " \"IND_EMIT\", re.codigo_entidade::text \"COD_PART\","
+        " " + IndEmitOuEmitente("r") + " \"IND_EMIT\", " + participante + " \"COD_PART\","
         " COALESCE(NULLIF(btrim(r.modelo), ''), '55') \"COD_MOD\", r.serie \"SER\", ' ' \"SUB\","
         " substr(r.documento::text, 1, 9) \"NUM_DOC\", " + efd::Data("r.data_emissao") + " \"DT_DOC\","
-        " " + chave + " \"CHV_DOCE\", '#FIM#' fim, '" + descricao + "' \"DESCRICAO\", r.id_nota_fiscal, re.id_entidade \"ID_ENTIDADE\"";
+        " " + chave + " \"CHV_DOCE\", '#FIM#' fim, '" + descricao + "' \"DESCRICAO\", r.id_nota_fiscal, " + entidade + " \"ID_ENTIDADE\"";
 }
 
 static std::string OperNota()
@@ -43,6 +49,29 @@ static std::string OperNota()
 static std::string Chave55()
 {
     return "CASE WHEN COALESCE(NULLIF(btrim(r.modelo), ''), '55') = '55' THEN r.chave_acesso ELSE ' ' END";
+}
+
+const char* const kReferenciadaSaida = "REFERENCIADA SAIDA";
+const char* const kReferenciadaEntrada = "REFERENCIADA ENTRADA";
+
+// The output (nota_saida_relacionada, tipo 'S') or entry (nota_entrada_relacionada,
+// tipo 'E') notes that the supplies entry of document nf names. Coupons are
+// no C113 lines (C114 and C116 are theirs), an NFC-e names no participant,
+// and a document is referenced only on or after its own day.
+static std::string DocumentosDaEntradaC113(const std::string& doc, const char* coluna, const char* tipo,
+                                           const std::string& descricao)
+{
+    const std::string nfce = "btrim(r.modelo) = '65'";
+    return C113("COALESCE(r.tipo_documento, " + OperNota() + ")", Chave55(), descricao,
+                "CASE WHEN " + nfce + " THEN ' ' ELSE re.codigo_entidade::text END",
+                "CASE WHEN " + nfce + " THEN NULL ELSE re.id_entidade END")
+        + "  FROM korvo_nfe.nota_fiscal nf"
+        "  JOIN korvo_mat.nota_entrada_documentos de ON de.sequencial_nota_entrada = nf.sequencial_nota"
+        "  JOIN korvo_nfe.nota_fiscal r ON r.sequencial_nota = de." + coluna + " AND r.tipo_nota = '" + tipo + "'"
+        "  JOIN korvo_ven.entidade re ON re.id_entidade = r.id_entidade"
+        " WHERE nf.id_nota_fiscal = " + doc + " AND nf.tipo_nota = 'E'"
+        "   AND COALESCE(NULLIF(btrim(r.modelo), ''), '55') NOT IN ('2D', '02', '2E', '59')"
+        "   AND CAST(r.data_emissao AS date) <= CAST(nf.data_emissao AS date)";
 }
 // A producer note's model without its leading zeros.
 static std::string ModeloProdutor()
@@ -54,6 +83,7 @@ std::string SqlRegistroC113(const std::string& doc, const TLeiauteEFD& l)
 {
     // From "016" a returned document's references are of its own company; 3.0.6 and 3.0.3 take them of any.
     const std::string mesmaEmpresa = l.Desde("016") ? " AND r.codigo_empresa = nf.codigo_empresa" : "";
+    const bool daEntrada = l.DocumentosDaEntradaDeSuprimentos;
     const std::string sql = std::string() +
     C113(OperNota(), Chave55(), "ENTRADA")
     + "  FROM korvo_nfe.nota_fiscal_devolucao d"
@@ -62,6 +92,9 @@ std::string SqlRegistroC113(const std::string& doc, const TLeiauteEFD& l)
     "  JOIN korvo_ven.entidade re ON re.id_entidade = r.id_entidade"
     " WHERE d.id_nota_fiscal_devolucao = " + doc + " AND r.tipo_nota = 'E'"
     " UNION ALL "
+    + (daEntrada ? DocumentosDaEntradaC113(doc, "nota_saida_relacionada", "S", kReferenciadaSaida) + " UNION ALL "
+                   + DocumentosDaEntradaC113(doc, "nota_entrada_relacionada", "E", kReferenciadaEntrada) + " UNION ALL "
+                 : std::string())
     // The notes joined to the livestock settlement that this complement note completes.
     + C113("'0'", Chave55(), "COMPLEMENTO")
     + "  FROM korvo_pec.acerto_nota_fiscal c"
@@ -105,13 +138,25 @@ std::string SqlRegistroC113(const std::string& doc, const TLeiauteEFD& l)
     "  JOIN korvo_mat.nota_saida ns ON ns.sequencial_nota = nf.sequencial_nota"
     "  JOIN korvo_nfe.nota_fiscal r ON r.id_nota_fiscal = ns.id_nota_fiscal_referencia AND r.modelo = '65'"
     " WHERE nf.id_nota_fiscal = " + doc + " AND nf.tipo_nota = 'S' AND ns.origem = 'M'"
-    "   AND ns.sequencial_pdv IS NOT NULL"
-    " ORDER BY 13";
-    if (IndiceCampo("C113", "CHV_DOCe", l) >= 0) return sql;
+    "   AND ns.sequencial_pdv IS NOT NULL";
+    // A document named by two sources (a returned sale typed on the supplies
+    // entry too) is one line, by the layout's key: the first source's.
+    const std::string linhas = !daEntrada ? sql :
+        "SELECT r113_.\"REG\", r113_.\"IND_OPER\", r113_.\"IND_EMIT\", r113_.\"COD_PART\", r113_.\"COD_MOD\","
+        " r113_.\"SER\", r113_.\"SUB\", r113_.\"NUM_DOC\", r113_.\"DT_DOC\", r113_.\"CHV_DOCE\", r113_.fim,"
+        " r113_.\"DESCRICAO\", r113_.id_nota_fiscal, r113_.\"ID_ENTIDADE\""
+        "  FROM (SELECT u_.*, ROW_NUMBER() OVER (PARTITION BY u_.\"IND_EMIT\","
+        "               CASE WHEN u_.\"IND_EMIT\" = '1' THEN u_.\"COD_PART\" END, u_.\"COD_MOD\", u_.\"SER\", u_.\"NUM_DOC\""
+        "               ORDER BY CASE u_.\"DESCRICAO\" WHEN 'ENTRADA' THEN 1 WHEN '" + std::string(kReferenciadaSaida) + "' THEN 2"
+        "                        WHEN '" + kReferenciadaEntrada + "' THEN 3 WHEN 'COMPLEMENTO' THEN 4 WHEN 'PRODUTOR' THEN 5"
+        "                        WHEN 'SAIDAS' THEN 6 ELSE 7 END, u_.id_nota_fiscal) n_"
+        "          FROM (" + sql + ") u_) r113_"
+        " WHERE r113_.n_ = 1";
+    if (IndiceCampo("C113", "CHV_DOCe", l) >= 0) return linhas + " ORDER BY 13";
     // Before 2.0.19 the line ends at DT_DOC: the key follows the marker, read and not written.
     return "SELECT c113_.\"REG\", c113_.\"IND_OPER\", c113_.\"IND_EMIT\", c113_.\"COD_PART\", c113_.\"COD_MOD\","
            " c113_.\"SER\", c113_.\"SUB\", c113_.\"NUM_DOC\", c113_.\"DT_DOC\", c113_.fim, c113_.\"CHV_DOCE\","
-           " c113_.\"DESCRICAO\", c113_.id_nota_fiscal, c113_.\"ID_ENTIDADE\" FROM (" + sql + ") c113_ ORDER BY 13";
+           " c113_.\"DESCRICAO\", c113_.id_nota_fiscal, c113_.\"ID_ENTIDADE\" FROM (" + linhas + " ORDER BY 13) c113_ ORDER BY 13";
 }
 
 // The equipment's serial number in 21 characters, in 20 up to 2.0.9B.
@@ -486,7 +531,10 @@ void DefinirConsultasBlocoCFilhos(TCatalogoEFD& c)
     // The month forms that block C reads alongside its documents; a record
     // that the writer asks for only under some documents reads only those
     // (the conditions follow the C100 columns it tests).
-    const char* const comObservacao = "NULLIF(nf.observacoes, '') IS NOT NULL";
+    // C110 and the records under it: documents with an observation, and where
+    // the layout reads them the entries that name documents of their supplies entry.
+    const std::string comObservacao = "NULLIF(nf.observacoes, '') IS NOT NULL" +
+        (c.Leiaute().DocumentosDaEntradaDeSuprimentos ? " OR" + DocumentosDaEntrada("nf") : std::string());
     const char* const modelo01 = "btrim(nf.modelo) = '01'";
     const char* const modelos01e04 = "btrim(nf.modelo) IN ('01', '04')";
     c.Definir("Q_RegistroC110" + SufixoMes(), SqlFilhoDoMes(SqlRegistroC110(DocumentoDoMes(), c.Leiaute()), comObservacao));

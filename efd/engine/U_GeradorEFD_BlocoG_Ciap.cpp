@@ -41,6 +41,17 @@ std::string Parcelas(const TLeiauteEFD& l)
            efd::EmpresasDoArquivo("b.codigo_empresa");
 }
 
+// The records of the layout that declare the month's output documents.
+std::string RegistrosDeSaida(const TLeiauteEFD& l)
+{
+    std::string r;
+    for (const char* reg : {"C100", "C300", "C400", "C500", "C800", "D100", "D500"})
+        if (RegistroEFD(reg)->Existe(l)) r += std::string(r.empty() ? "'" : ", '") + reg + "'";
+    return r;
+}
+
+// The share of the taxed and exported outputs in every output the file
+// declares, whichever record declares it (a CF-e's C800 as an NF-e's C100).
 std::string SqlG110(const TLeiauteEFD& l)
 {
     const std::string razao = "ROUND(t.trib / NULLIF(t.total, 0), 4)";
@@ -57,7 +68,7 @@ std::string SqlG110(const TLeiauteEFD& l)
            "ROW_NUMBER() OVER (PARTITION BY n.id_nota_fiscal ORDER BY n.numero_item, n.id_item_nota) ordem "
            "FROM korvo_fis.v_nota_saida_icms n LEFT JOIN korvo_ven.categoria_pedido cp ON cp.categoria = n.categoria "
            "WHERE " + NoPeriodo("n.data_emissao") + " AND n.cod_sit NOT IN ('02', '03', '04', '05') "
-           "AND n.registro_efd IN ('C100', 'C400', 'C500', 'D100', 'D500') AND " +
+           "AND n.registro_efd IN (" + RegistrosDeSaida(l) + ") AND " +
            efd::EmpresasDoArquivo("n.codigo_empresa") + ") s) t WHERE p.parcelas IS NOT NULL";
 }
 

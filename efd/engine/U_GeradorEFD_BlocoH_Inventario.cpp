@@ -53,8 +53,12 @@ const char* const kEscolhidos =
     " AND (NOT EXISTS (SELECT 1 FROM korvo.clausula_in k WHERE k.chave = 17) "
     "OR x.cod_item IN (SELECT k.caracter FROM korvo.clausula_in k WHERE k.chave = 17))";
 
+// One line per item, and where the layout has block K's stock (K200) one per
+// item and owner as K200 gives it: the own stock, the own held by each third
+// party, the third parties' held here.
 std::string SqlInventario(const TLeiauteEFD& l)
 {
+    const std::string porPosse = RegistroEFD("K200")->Existe(l) ? ", x.ind_prop, x.cod_part" : "";
     const std::string produto = "TRUNC(SUM(x.qtd) * TRUNC(MAX(x.vl_unit), 6), 2)";
     const std::string valorItem = std::string("CASE WHEN ") + kEditado + " THEN COALESCE(SUM(x.vl_item), " + produto +
                                   ") ELSE " + produto + " END";
@@ -83,7 +87,7 @@ std::string SqlInventario(const TLeiauteEFD& l)
            "AND i.data_final = date_trunc('day', CAST(:data_final AS timestamp)) "
            "AND i.data_base = date_trunc('day', " + kDataBase + ")"
            ") x (cod_item, descricao, unid, qtd, vl_unit, vl_item, ind_prop, cod_part, tipo_material, codigo_material) "
-           "GROUP BY x.cod_item, x.descricao, x.unid, x.tipo_material, x.codigo_material "
+           "GROUP BY x.cod_item, x.descricao, x.unid, x.tipo_material, x.codigo_material" + porPosse + " "
            "HAVING SUM(x.qtd) > 0" + kEscolhidos + " ORDER BY 2, 7, 8";
 }
 

@@ -210,8 +210,9 @@ std::string SqlK220(bool dataDaEmissao)
            "dm.codigo_material, x.prod_dest ORDER BY 2, 3, 4";
 }
 
-// ajustaDatas: an order's dates brought into the period (from "016"; 3.0.6
-// and 3.0.3 keep a start before the period as it is).
+// QTD_ENC is the finished production, the orders' lots less their leftover
+// lots, in every layout. ajustaDatas: an order's dates brought into the
+// period (from "016"; 3.0.6 and 3.0.3 keep a start before the period as it is).
 std::string SqlK230(TDocumentoK d, TConjunta conjunta = TConjunta::Nao, bool ajustaDatas = true)
 {
     return "SELECT 'K230' REG, " + Datas(d) + ", " + kCodDoc + " COD_DOC_OP, x.cod_item COD_ITEM, " +
@@ -220,37 +221,6 @@ std::string SqlK230(TDocumentoK d, TConjunta conjunta = TConjunta::Nao, bool aju
            ", SUM(x.qtde - x.qtde_sobra) QTDE_ENC FROM (" + Producao(conjunta, ajustaDatas, kProprio) + ") x "
            "GROUP BY x.cod_item, x.tipo_processo, x.ordem_custo, x.agrupamento " + GrupoDatas(d) +
            " ORDER BY COD_DOC_OP, DT_INICIO, COD_ITEM";
-}
-
-// K230 groups less the leftover lots of the period's own orders, per item and
-// day of programming: a group gives up the leftover of its item on its own start date.
-// qtdSimples: QTD_ENC as the plain number ("015" and older), without padding
-// decimals, but still with the decimal comma the validator requires.
-std::string SqlK230ComSobras(const std::string& k230, TConjunta conjunta = TConjunta::Nao, bool qtdSimples = false)
-{
-    const std::string ini = "date_trunc('day', CAST(:data_inicial AS timestamp))";
-    const std::string fim = "date_trunc('day', CAST(:data_final AS timestamp)) + INTERVAL '1 day'";
-    const std::string sobras =
-        "SELECT lt.codigo_produto cod_item, date_trunc('day', t.data_programacao) dia, SUM(lt.quantidade) sobra "
-        "FROM korvo_pcp.tabela_pcp t "
-        "JOIN korvo_fis.apuracao_icms a ON a.id_apuracao_icms = t.id_apuracao_icms AND a.data_inicial = " + ini + " "
-        "JOIN korvo_pcp.linha_producao l ON l.id_linha_producao = t.id_linha_producao "
-        "JOIN korvo_pcp.lote_entrada lt ON lt.id_ordem_producao = t.id_ordem_producao AND lt.especie = 'SOB' "
-        "AND lt.data_producao < " + fim + " "
-        "WHERE " + efd::EmpresasDoArquivo("t.codigo_empresa") + " AND " + Conjunta(conjunta, "t.producao_conjunta") + " "
-        "AND COALESCE(t.operacao, ' ') <> 'C' AND l.tipo_processo <> 'B' "
-        "AND t.data_programacao >= " + ini + " AND t.data_programacao < " + fim + " "
-        "GROUP BY lt.codigo_produto, date_trunc('day', t.data_programacao)";
-    const std::string qtd = "k.qtde - COALESCE(s.sobra, 0)";
-    // The group stays when its item has leftovers only on other days.
-    const std::string qtdEnc =
-        qtdSimples ? "REPLACE(CAST(trim_scale(ROUND(CAST(" + qtd + " AS numeric), 6)) AS varchar), '.', ',')"
-                   : efd::QuantidadeOuZero(qtd);
-    return "SELECT k.reg, k.dt_ini_op, k.dt_fin_op, k.cod_doc_op, k.cod_item, " + qtdEnc +
-           " QTD_ENC, k.tipo_processo, k.qtde, COALESCE(s.sobra, 0) QTDE_SOBRA, k.agrupamento, k.dt_inicio, "
-           "k.dt_final, " + qtd + " QTDE_ENC FROM (" + k230 + ") k "
-           "LEFT JOIN (" + sobras + ") s ON s.cod_item = k.cod_item AND s.dia = date_trunc('day', k.dt_inicio) "
-           "ORDER BY k.cod_doc_op, k.dt_inicio, k.cod_item";
 }
 
 // K230 of 2.0.14 over one of the server's sources of the period's orders
@@ -541,8 +511,7 @@ void DefinirConsultasBlocoK_Registros(TCatalogoEFD& c)
     for (TDocumentoK d : {TDocumentoK::PorAgrupamento, TDocumentoK::PorOrdem})
         c.Definir(ConsultaProducaoK("Q_RegistroK230", d),
                   l.OrdensDeMiudosAParte ? SqlK230DasOrdens("pkg_bloco_k.ppl_k230")
-                  : l.Desde("019")       ? SqlK230(d)
-                                         : SqlK230ComSobras(SqlK230(d, proprias, l.Desde("016")), proprias, !l.Desde("016")));
+                                         : SqlK230(d, proprias, l.Desde("016")));
     // A reprocessing order's requisitions are its K265 lines, never K235's.
     c.Definir("Q_RegistroK235_Insumos",
               Requisicoes("K235", true, "o.codigo_produto = CAST(:codigo_produto AS varchar)", true,

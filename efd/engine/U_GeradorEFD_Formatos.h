@@ -1,6 +1,8 @@
 #pragma once
 // The SQL vocabulary of the EFD record queries: each function's name says its
 // rule. Program text only; values reach the SQL as parameters.
+#include "frame/dados/U_FormatosSql.h"
+
 #include <string>
 
 namespace korvo {
@@ -46,24 +48,13 @@ inline std::string QuantidadeOuZero(const std::string& x, int casas = 3) { retur
 // ---- dates -----------------------------------------------------------------
 inline std::string Data(const std::string& x) { return "TO_CHAR(" + x + ", 'DDMMYYYY')"; }
 inline std::string Mes(const std::string& x) { return "TO_CHAR(" + x + ", 'MMYYYY')"; }
-// A date parameter, typed for the functions that take it.
-inline std::string Param(const std::string& nome) { return "CAST(:" + nome + " AS timestamp)"; }
+// The period's rules that the declarations share (frame/dados).
+using sql::NoPeriodoSemiAberto;
+using sql::NosDiasDoPeriodo;
+using sql::Param;
 // A day between the period's first and last day, both included (closed range
 // of dates: the expression before it is a date).
 inline std::string EntreOsDiasDoPeriodo() { return " BETWEEN :data_inicial AND :data_final "; }
-// A timestamp (column or indexed expression) within the period's days, as a
-// range an index on it serves: the same rows as its day BETWEEN the two days.
-inline std::string NosDiasDoPeriodo(const std::string& x)
-{
-    return " " + x + " >= CAST(:data_inicial AS date) AND " + x + " < CAST(:data_final AS date) + 1 ";
-}
-// A timestamp from the first day's start to the end of the last day
-// (half-open range: the day after the last is left out).
-inline std::string NoPeriodoSemiAberto(const std::string& coluna, const std::string& ini = "data_inicial",
-                                       const std::string& fim = "data_final")
-{
-    return coluna + " >= " + Param(ini) + " AND " + coluna + " < " + Param(fim) + " + INTERVAL '1 day'";
-}
 
 // ---- situations --------------------------------------------------------------
 // The situations (COD_SIT) whose documents carry no values: cancelled,

@@ -379,6 +379,7 @@ TResultadoEFD TGeradorEFD::Executar()
     CodModPrimeiroC100.clear();
     try {
         Arquivo().Criar(Entrada.CaminhoArquivo);
+        r.AvisoSobras = Arquivo().AvisoSobras();
         // The month's statements of every block are estimated dear and would
         // spend longer compiling than running.
         TSemCompilacaoJit semJit;

@@ -200,8 +200,8 @@ const std::vector<TLeiauteEFD>& LeiautesEFD()
     // partial block K, key 92 with quantities, offal per K291 row, IND_TP_LEIAUTE,
     // audit of orders without consumption, 0150 name and number cuts, the price
     // table read from its entry, items without NCM in the report, the rules chosen
-    // for the records of the blocks. Layouts 2.0.18 to 3.0.1 (periods of 2016 to
-    // 2019) write every block of their layout; block B from 3.0.1, by its records' range; the other blocks' records come with
+    // for the records of the blocks, the documents named on a supplies entry.
+    // Layouts 2.0.18 to 3.0.1 (periods of 2016 to 2019) write every block of their layout; block B from 3.0.1, by its records' range; the other blocks' records come with
     // their own rows' columns.
     static const std::vector<TLeiauteEFD> t = [] {
         std::vector<TLeiauteEFD> r = {
@@ -227,7 +227,8 @@ const std::vector<TLeiauteEFD>& LeiautesEFD()
             {"016", "Escrituração Fiscal Digital - V. 3.0.8", "F_ExportacaoEFD308", "", "'016'", TEmpresasEFD::Cnpj,
              false, false, true, false, false, 60, 10, true, false, BlocoCAte016()},
             {"017", "Escrituração Fiscal Digital - V. 3.1.2", "F_ExportacaoEFD312", "", "'017'",
-             TEmpresasEFD::CnpjEInscricaoAparados, true, false, true, true, false, 60, 60, true, true, FilhosC100Ate017()},
+             TEmpresasEFD::CnpjEInscricaoAparados, true, false, true, true, false, 60, 60, true, true, FilhosC100Ate017(),
+             true},
             {"018", "Escrituração Fiscal Digital - V. 3.1.6", "F_ExportacaoEFD316", "",
              "CASE WHEN CAST(a.data_inicial AS date) >= DATE '2024-01-01' THEN '018' ELSE '017' END",
              TEmpresasEFD::CnpjEInscricaoAparados, false, false, true},

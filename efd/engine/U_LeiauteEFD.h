@@ -63,6 +63,10 @@ struct TLeiauteEFD {
         auto it = Regras.find(registro);
         return it != Regras.end() && it->second == regra;
     }
+    // Whether an entry note that names other documents on its supplies entry
+    // screen (korvo_mat.nota_entrada_documentos) gets its C110 and 0450 for
+    // them, without an observation of its own too, with a C113 line for each.
+    bool DocumentosDaEntradaDeSuprimentos = false;
 
     // The blocks whose records this row writes; every other block is written
     // as its opening and closing lines alone (IND_MOV 1), and the records of

@@ -464,10 +464,13 @@ void TF_ExportacaoEFD318::Ed_TabelaPrecoExit(QObject*)
         if (Leiaute().TabelaPrecoDaEntrada) nSeq_TabelaPreco = 0;
         return;
     }
-    const Variant descricao =
-        BuscaValor("KORVO_VEN.TABELA_PRECO", "DESCRICAO", "NUMERO_TABELA", "CANCELADO = 0", Variant(texto));
-    const Variant sequencial =
-        BuscaValor("KORVO_VEN.TABELA_PRECO", "SEQUENCIAL_TABELA_PRECO", "NUMERO_TABELA", "CANCELADO = 0", Variant(texto));
+    // A table is named by its number: other text is no table, refused here rather than by the server.
+    Variant descricao, sequencial;
+    if (texto.find_first_not_of("0123456789") == std::string::npos) {
+        descricao = BuscaValor("KORVO_VEN.TABELA_PRECO", "DESCRICAO", "NUMERO_TABELA", "CANCELADO = 0", Variant(texto));
+        sequencial = BuscaValor("KORVO_VEN.TABELA_PRECO", "SEQUENCIAL_TABELA_PRECO", "NUMERO_TABELA", "CANCELADO = 0",
+                                Variant(texto));
+    }
     L_DescricaoTabela->setText(descricao.IsNull() ? QString() : QString::fromStdString(descricao.AsString()));
     nSeq_TabelaPreco = sequencial.IsNull() ? 0 : sequencial.AsDouble();
     if (descricao.IsNull() || descricao.AsString().empty()) {
@@ -476,6 +479,14 @@ void TF_ExportacaoEFD318::Ed_TabelaPrecoExit(QObject*)
         Ed_TabelaPreco->setFocus();
         Abort();
     }
+}
+
+void TF_ExportacaoEFD318::ConfereTabelaPreco()
+{
+    if (!CheckBox2->isChecked() || cxRadioGroup2ValorUnitario->ItemIndex() != 2) return;
+    // Emptied, the entry was refused by its exit step as the click left it, with its message.
+    if (Trim(Ed_TabelaPreco->text().toStdString()).empty()) Abort();
+    Ed_TabelaPrecoExit(Ed_TabelaPreco);
 }
 
 void TF_ExportacaoEFD318::Ed_TabelaPrecoKeyDown(QObject*, int& Key)
@@ -599,6 +610,8 @@ void TF_ExportacaoEFD318::ConferePeriodo(TDateTime inicio, TDateTime fim) const
 void TF_ExportacaoEFD318::B_ImprimeClick(QObject* Sender)
 {
     TF_Print_Form5::B_ImprimeClick(Sender);
+    // The price table typed is checked before the run begins its file.
+    ConfereTabelaPreco();
     b_AdicionaProduto->setEnabled(false);
     b_ExcluiProduto->setEnabled(false);
     ConferePeriodo(v_DataInicial, v_DataFinal);
@@ -644,8 +657,9 @@ void GerarComMensagens(TGeradorEFD& gerador, QWidget* dono)
 
 void GerarComMensagens(TGeradorEFD& gerador, QWidget* dono, std::unique_ptr<TReport>& relatorio)
 {
+    TResultadoEFD r;
     try {
-        const TResultadoEFD r = gerador.Executar();
+        r = gerador.Executar();
         if (r.SemConfiguracao) {
             MessageDlg("Não existe Configuração do Exercício cadastrada para o Ano relativo ao período selecionado! ",
                        TMsgDlgType::Error, mbOK);
@@ -672,8 +686,11 @@ void GerarComMensagens(TGeradorEFD& gerador, QWidget* dono, std::unique_ptr<TRep
         MessageDlg("Processamento Concluído!", TMsgDlgType::Information, mbOK);
     } catch (...) {
         MessageDlg("Erro ao tentar gerar o arquivo!", TMsgDlgType::Information, mbOK);
+        // The file object keeps it when the run itself failed after starting the file.
+        ShowNote(gerador.Arquivo().AvisoSobras());
         throw;
     }
+    ShowNote(r.AvisoSobras);
 }
 
 } // namespace korvo

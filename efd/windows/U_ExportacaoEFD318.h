@@ -26,8 +26,9 @@ std::unique_ptr<TReport> RelatorioInscricao(TGeradorEFD& gerador);
 
 // A generator's run as its window shows it: the run, then the message of a
 // missing configuration or of a failure, the question and preview of the
-// inconsistencies and the completion message; the preview is owned by `dono`.
-// The report, built when first shown, is kept in `relatorio`.
+// inconsistencies and the completion message, and last the note of what the
+// file's start cleared of an interrupted earlier run; the preview is owned by
+// `dono`. The report, built when first shown, is kept in `relatorio`.
 void GerarComMensagens(TGeradorEFD& gerador, QWidget* dono, std::unique_ptr<TReport>& relatorio);
 void GerarComMensagens(TGeradorEFD& gerador, QWidget* dono);
 
@@ -131,6 +132,9 @@ public:
     void Btn_TabelaPrecoClick(QObject* Sender);
     void Ed_TabelaPrecoExit(QObject* Sender);
     void Ed_TabelaPrecoKeyDown(QObject* Sender, int& Key);
+    // Before a run that values block H by a price table: the table typed is
+    // one, or the run stops with the window's message (before its file).
+    void ConfereTabelaPreco();
     void b_conta_contabilClick(QObject* Sender);
     void DBEdtContaExit(QObject* Sender);
     void DBEdtContaKeyDown(QObject* Sender, int& Key);

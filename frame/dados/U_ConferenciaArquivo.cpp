@@ -23,12 +23,6 @@ std::string Motivo(const std::string& registro, int linha, const std::string& mo
            ", linha " + std::to_string(linha) + ": " + motivo;
 }
 
-bool ControleNaLinha(std::string_view linha)
-{
-    return std::any_of(linha.begin(), linha.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) == 0x7F; });
-}
-
 long long Numero(std::string_view v)
 {
     long long n = -1;
@@ -37,6 +31,17 @@ long long Numero(std::string_view v)
 }
 
 } // namespace
+
+void FalhaConferencia(const std::string& registro, int linha, const std::string& motivo)
+{
+    throw EConferenciaArquivo(Motivo(registro, linha, motivo));
+}
+
+bool TemControle(std::string_view linha)
+{
+    return std::any_of(linha.begin(), linha.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) == 0x7F; });
+}
 
 void AcrescentaCampo(std::string& linha, std::string_view valor, bool separadoPorBarra)
 {
@@ -112,7 +117,7 @@ void TConferenciaLinhas::Confere(std::string_view conteudo) const
     for (size_t i = 0; i < comuns; ++i) {
         const std::string& registro = registros_[linhas_[i].first];
         const int numero = static_cast<int>(i) + 1;
-        if (ControleNaLinha(linhas[i]))
+        if (TemControle(linhas[i]))
             throw EConferenciaArquivo(Motivo(registro, numero, "a linha tem um caractere de controle."));
         const int esperado = linhas_[i].second;
         if (medida_ == TConferenciaLinhas::Medida::Largura) {
@@ -139,7 +144,7 @@ void TConferenciaLinhas::Confere(std::string_view conteudo) const
 
 void TTotaisDeclarados::Falha(const std::string& registro, int numero, const std::string& motivo)
 {
-    throw EConferenciaArquivo(Motivo(registro, numero, motivo));
+    FalhaConferencia(registro, numero, motivo);
 }
 
 void TTotaisDeclarados::Linha(const std::vector<std::string_view>& campos, int numero)

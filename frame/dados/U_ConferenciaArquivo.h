@@ -19,6 +19,11 @@ void AcrescentaCampo(std::string& linha, std::string_view valor, bool separadoPo
 // record and line, raised before the file is put in place.
 class EConferenciaArquivo : public Exception { using Exception::Exception; };
 
+// The failure of a file's check, named by record and line.
+[[noreturn]] void FalhaConferencia(const std::string& registro, int linha, const std::string& motivo);
+// Whether a line of a file's bytes holds a control character.
+bool TemControle(std::string_view linha);
+
 // The lines of a file's bytes, each without its CR LF; a last line without
 // one is taken as a line too.
 std::vector<std::string_view> LinhasDoArquivo(std::string_view conteudo);

@@ -72,6 +72,17 @@ std::string MontaLinhaRegistro(TQuery& query, int colunas, const std::string& se
     return line;
 }
 
+std::string MontaLinhaBarra(const std::vector<std::string>& campos, bool barrasNasPontas)
+{
+    std::string linha = barrasNasPontas ? "|" : "";
+    for (size_t i = 0; i < campos.size(); ++i) {
+        if (i > 0 && !barrasNasPontas) linha += '|';
+        AcrescentaCampo(linha, campos[i], true);
+        if (barrasNasPontas) linha += '|';
+    }
+    return linha;
+}
+
 std::string CompletaEspacos(const std::string& texto, int tamanho)
 {
     std::string t = TrimEspacos(texto);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace korvo {
 
@@ -21,6 +22,11 @@ struct TDataHoraDecodificada {
 // characters, and its "|" when that is the separator, are written as blanks.
 void GravaLinhaRegistro(TQuery& query, int colunas, const std::string& separador, TTextFile& arquivo, int modo);
 std::string MontaLinhaRegistro(TQuery& query, int colunas, const std::string& separador, int modo);
+// A "|" line of values the program formats itself (codes, counts): the values
+// between bars and, with barrasNasPontas, a bar before the first and after
+// each (the EFD's form); a value's control characters and "|" are written as
+// blanks, as the rows' values are.
+std::string MontaLinhaBarra(const std::vector<std::string>& campos, bool barrasNasPontas);
 
 std::string CompletaEspacos(const std::string& texto, int tamanho);
 std::string TrimEspacos(const std::string& texto);

@@ -18,6 +18,7 @@ std::string OsErrorText(int err, bool creating)
     case EISDIR: return "o caminho é um diretório";
     case ENOSPC: return "não há espaço livre no disco";
     case EDQUOT: return "cota de disco excedida";
+    case EFBIG: return "o arquivo excede o tamanho permitido";
     case EROFS: return "o disco é somente leitura";
     case ENAMETOOLONG: return "nome de arquivo longo demais";
     case EMFILE:

@@ -106,7 +106,8 @@ TArquivoDestino::TArquivoDestino(const std::string& destino, TTextFile::Encoding
     }
     ::fchmod(fd, modo);
     try {
-        texto_.Adopt(fd, temporario_);
+        // Its errors name the file the user chose, not the hidden one it is written as.
+        texto_.Adopt(fd, destino_);
     } catch (...) {
         ::unlink(temporario_.c_str());
         temporario_.clear();

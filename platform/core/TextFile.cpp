@@ -62,7 +62,7 @@ void TTextFile::Adopt(int fd, const std::string& path)
         ::close(fd);
         errno = e;
     }
-    Check(file_ != nullptr, "Cannot create file");
+    Check(file_ != nullptr, "Não foi possível criar o arquivo", true);
     std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
 }
 
@@ -70,7 +70,7 @@ void TTextFile::Sync()
 {
     if (!file_) return;
     Flush();
-    Check(::fsync(::fileno(file_)) == 0, "Write error on");
+    Check(::fsync(::fileno(file_)) == 0, "Erro ao gravar o arquivo");
 }
 
 void TTextFile::Write(const std::string& text)

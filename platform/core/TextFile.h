@@ -17,7 +17,8 @@ public:
     TTextFile& operator=(const TTextFile&) = delete;
 
     void Rewrite(const std::string& path);  // creates or truncates; EInOutError on failure
-    // Writes into a descriptor already open for writing; the file owns it from then on.
+    // Writes into a descriptor already open for writing; the file owns it from
+    // then on. path is the name its errors give.
     void Adopt(int fd, const std::string& path);
     // Forces the written data to the disk (after Flush).
     void Sync();

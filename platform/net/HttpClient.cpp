@@ -2,6 +2,7 @@
 
 #include <openssl/bio.h>
 #include <openssl/err.h>
+#include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/pkcs12.h>
 #include <openssl/ssl.h>
@@ -31,6 +32,9 @@ namespace korvo::net {
 namespace {
 
 constexpr std::size_t kMaxHeadBytes = 1u << 20;
+
+// A step or the whole exchange ran out of time.
+class EHttpTimeout : public EHttpError { using EHttpError::EHttpError; };
 
 std::string lower(std::string s)
 {
@@ -164,8 +168,10 @@ class Connection {
 public:
     using Clock = std::chrono::steady_clock;
 
-    Connection(const TUrl& url, const THttpClient& cfg)
-        : host_(url.host),
+    // Connects to the host of `url`, or to the proxy it names when `proxy`;
+    // TLS, when wanted, starts with StartTls.
+    Connection(const TUrl& url, const THttpClient& cfg, bool proxy = false)
+        : host_(proxy ? "proxy " + hostPort(url) : url.host),
           stepMs_(std::max(1, cfg.TimeoutSeconds) * 1000),
           deadlineSeconds_(std::max(1, cfg.DeadlineSeconds)),
           deadline_(Clock::now() + std::chrono::seconds(deadlineSeconds_))
@@ -193,12 +199,30 @@ public:
             }
             std::swap(sock_.fd, s.fd);
         }
+        if (sock_.fd < 0 && proxy)
+            throw EHttpError("Não foi possível conectar ao proxy " + hostPort(url) + ": " + lastError);
         if (sock_.fd < 0)
             throw EHttpError("Cannot connect to " + url.host + ":" + std::to_string(url.port) + ": " + lastError);
-        if (url.scheme == "https") startTls(url, cfg);
     }
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
+
+    // host:port, an address of IPv6 in brackets.
+    static std::string hostPort(const TUrl& url)
+    {
+        return (url.host.find(':') != std::string::npos ? "[" + url.host + "]" : url.host) + ":" +
+               std::to_string(url.port);
+    }
+
+    // TLS with the server of `url`, over what is connected (the server or a proxy's tunnel).
+    void StartTls(const TUrl& url, const THttpClient& cfg)
+    {
+        host_ = url.host;
+        startTls(url, cfg);
+    }
+
+    // What was read past the proxy's reply already belongs to the tunnel: it is read first.
+    void Unread(std::string data) { pending_ = std::move(data); }
 
     void WriteAll(const std::string& data)
     {
@@ -234,8 +258,8 @@ public:
 private:
     [[noreturn]] void pastDeadline() const
     {
-        throw EHttpError("The exchange with " + host_ + " took longer than " + std::to_string(deadlineSeconds_) +
-                         " seconds");
+        throw EHttpTimeout("A troca com " + host_ + " excedeu o prazo de " + std::to_string(deadlineSeconds_) +
+                           (deadlineSeconds_ == 1 ? " segundo" : " segundos"));
     }
 
     // The host's addresses. A name is looked up on a thread of its own, so
@@ -285,7 +309,7 @@ private:
         if (!lookup->done.wait_until(g, limit, [&] { return lookup->finished; })) {
             lookup->abandoned = true;
             if (Clock::now() >= deadline_) pastDeadline();
-            throw EHttpError("Cannot resolve host " + url.host + ": no answer in time");
+            throw EHttpTimeout("O nome " + url.host + " não foi resolvido: sem resposta a tempo");
         }
         if (lookup->rc != 0) throw EHttpError("Cannot resolve host " + url.host + ": " + gai_strerror(lookup->rc));
         return lookup->res;
@@ -303,7 +327,7 @@ private:
             if (rc > 0) return;
             if (rc < 0 && errno == EINTR) continue;
             if (rc < 0) throw EHttpError(std::string("poll failed: ") + std::strerror(errno));
-            if (ms == stepMs_) throw EHttpError("The server " + host_ + " did not answer in time");
+            if (ms == stepMs_) throw EHttpTimeout("O servidor " + host_ + " não respondeu a tempo");
         }
     }
 
@@ -326,6 +350,12 @@ private:
 
     size_t recvRaw(char* buf, size_t size)
     {
+        if (!pending_.empty()) {
+            size_t n = std::min(size, pending_.size());
+            std::memcpy(buf, pending_.data(), n);
+            pending_.erase(0, n);
+            return n;
+        }
         for (;;) {
             ssize_t n = ::recv(sock_.fd, buf, size, 0);
             if (n >= 0) return static_cast<size_t>(n);
@@ -440,6 +470,7 @@ private:
     BIO* rbio_ = nullptr;  // owned by ssl_
     BIO* wbio_ = nullptr;
     bool eof_ = false;
+    std::string pending_;
 };
 
 // Control characters and blanks would end or split the request line.
@@ -461,7 +492,7 @@ std::string readLine(Connection& c, std::string& buf, size_t& pos, size_t limit,
 {
     size_t crlf;
     while ((crlf = buf.find("\r\n", pos)) == std::string::npos) {
-        if (buf.size() - pos > limit) throw EHttpError("A line of the reply is too long");
+        if (buf.size() - pos > limit) throw EHttpError("Uma linha da resposta excede o tamanho admitido");
         if (!c.Read(buf)) throw EHttpError(closedMsg);
     }
     std::string line = buf.substr(pos, crlf - pos);
@@ -471,7 +502,118 @@ std::string readLine(Connection& c, std::string& buf, size_t& pos, size_t limit,
 
 std::string tooLarge(size_t limit)
 {
-    return "The reply is larger than the limit of " + std::to_string(limit) + " bytes";
+    return "A resposta excede o limite de " + std::to_string(limit) + " bytes";
+}
+
+// Clears a text that held a secret, however its scope ends.
+struct Wiped {
+    std::string& s;
+    ~Wiped() { OPENSSL_cleanse(s.data(), s.size()); }
+};
+
+// The proxy of the settings, checked as a URL's host and port would be.
+TUrl proxyUrl(const THttpClient& cfg)
+{
+    TUrl p;
+    p.scheme = "http";
+    p.host = cfg.ProxyHost;
+    if (p.host.size() > 2 && p.host.front() == '[' && p.host.back() == ']') p.host = p.host.substr(1, p.host.size() - 2);
+    if (hasControlOrBlank(p.host) || p.host.find_first_of("/?#@[]") != std::string::npos ||
+        (p.host.find(':') != std::string::npos && p.host.find(':') == p.host.rfind(':')))
+        throw EHttpError("O endereço do proxy é inválido: " + cfg.ProxyHost.substr(0, 80));
+    if (cfg.ProxyPort < 1 || cfg.ProxyPort > 65535)
+        throw EHttpError("A porta do proxy é inválida: " + std::to_string(cfg.ProxyPort));
+    // Basic authentication puts a colon between the two: one in the user would move the split.
+    if (cfg.ProxyUser.find(':') != std::string::npos) throw EHttpError("O usuário do proxy não pode conter \":\"");
+    p.port = cfg.ProxyPort;
+    p.path = "/";
+    return p;
+}
+
+// The head of the final reply, read up to its blank line; what follows stays in `rest`.
+// Interim replies (100 Continue and the like) come before the final one and are read past.
+THttpResponse readHead(Connection& c, std::string& rest)
+{
+    THttpResponse r;
+    for (int interim = 0;; ++interim) {
+        if (interim > 100) throw EHttpError("The server sent too many interim replies");
+        size_t headEnd;
+        while ((headEnd = rest.find("\r\n\r\n")) == std::string::npos) {
+            if (rest.size() > kMaxHeadBytes) throw EHttpError("O cabeçalho da resposta excede o tamanho admitido");
+            if (!c.Read(rest)) throw EHttpError("The connection closed before the reply's header");
+        }
+        r = THttpResponse();
+        std::string head = rest.substr(0, headEnd);
+        rest.erase(0, headEnd + 4);
+        size_t le = head.find("\r\n");
+        std::string status = head.substr(0, le);
+        size_t code = 0;
+        if (status.rfind("HTTP/1.", 0) != 0 || status.size() < 12 || status[8] != ' ' ||
+            !parseUnsigned(status.substr(9, 3), 10, code) || (status.size() > 12 && status[12] != ' '))
+            throw EHttpError("Invalid reply: " + status.substr(0, 80));
+        // Only the versions this client speaks, and codes of the five classes: anything else is no reply to it.
+        if (status[7] != '0' && status[7] != '1')
+            throw EHttpError("Resposta HTTP inválida (versão que não é HTTP/1.0 nem HTTP/1.1): " + status.substr(0, 80));
+        if (code < 100 || code > 599)
+            throw EHttpError("Resposta HTTP inválida (código de status fora de 100 a 599): " + status.substr(0, 80));
+        r.status = static_cast<int>(code);
+        r.reason = status.size() > 13 ? status.substr(13) : std::string();
+        for (size_t p = le; p != std::string::npos && p < head.size();) {
+            size_t s = p + 2;
+            size_t e = head.find("\r\n", s);
+            std::string line = head.substr(s, e == std::string::npos ? std::string::npos : e - s);
+            size_t colon = line.find(':');
+            if (colon != std::string::npos) r.headers.emplace_back(line.substr(0, colon), trim(line.substr(colon + 1)));
+            p = e;
+        }
+        if (r.status < 100 || r.status >= 200) break;
+        // No upgrade was asked for: what follows a 101 is not HTTP.
+        if (r.status == 101) throw EHttpError("The server switched protocols unasked");
+    }
+    return r;
+}
+
+// Asks the proxy for a tunnel to the server of `url`. Its refusal, or anything
+// that is not a reply of HTTP/1.x, ends the exchange; what it sends past its
+// reply belongs to the tunnel.
+void openTunnel(Connection& c, const TUrl& proxy, const TUrl& url, const THttpClient& cfg)
+{
+    const std::string target = Connection::hostPort(url);
+    const std::string where = "O proxy " + Connection::hostPort(proxy);
+    std::string req = "CONNECT " + target + " HTTP/1.1\r\nHost: " + target + "\r\n";
+    Wiped wiped{req};
+    const bool credentials = !cfg.ProxyUser.empty() || !cfg.ProxyPass.empty();
+    if (credentials) {
+        // Built in place, each buffer sized once, so that no copy of the secret is left unwiped.
+        std::string pair;
+        Wiped wipedPair{pair};
+        pair.reserve(cfg.ProxyUser.size() + 1 + cfg.ProxyPass.size());
+        pair.append(cfg.ProxyUser).append(1, ':').append(cfg.ProxyPass);
+        std::string basic(4 * ((pair.size() + 2) / 3) + 1, '\0');
+        Wiped wipedBasic{basic};
+        const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(basic.data()),
+                                      reinterpret_cast<const unsigned char*>(pair.data()), static_cast<int>(pair.size()));
+        req.reserve(req.size() + static_cast<size_t>(n) + 64);
+        req.append("Proxy-Authorization: Basic ").append(basic.data(), static_cast<size_t>(n)).append("\r\n\r\n");
+    } else {
+        req += "\r\n";
+    }
+    c.WriteAll(req);
+    std::string rest;
+    THttpResponse r;
+    try {
+        r = readHead(c, rest);
+    } catch (const EHttpTimeout&) {
+        throw;
+    } catch (const EHttpError& e) {
+        throw EHttpError(where + " não deu uma resposta válida ao pedido de túnel: " + e.what());
+    }
+    const std::string status = std::to_string(r.status) + (r.reason.empty() ? "" : " " + r.reason.substr(0, 80));
+    if (r.status == 407)
+        throw EHttpError(where + (credentials ? " recusou o usuário e a senha (" : " exige usuário e senha (") + status + ")");
+    if (r.status < 200 || r.status > 299)
+        throw EHttpError(where + " recusou o túnel para " + target + " (" + status + ")");
+    c.Unread(std::move(rest));
 }
 
 } // namespace
@@ -552,48 +694,16 @@ THttpResponse THttpClient::Request(const std::string& method, const std::string&
     req += "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n";
     req += body;
 
-    Connection c(u, *this);
+    Wiped wiped{req};
+    const bool viaProxy = !ProxyHost.empty();
+    const TUrl proxy = viaProxy ? proxyUrl(*this) : TUrl();
+    Connection c(viaProxy ? proxy : u, *this, viaProxy);
+    if (viaProxy) openTunnel(c, proxy, u, *this);
+    if (u.scheme == "https") c.StartTls(u, *this);
     c.WriteAll(req);
-    OPENSSL_cleanse(req.data(), req.size());
 
-    // Interim replies (100 Continue and the like) come before the final one and are read past.
-    THttpResponse r;
     std::string rest;
-    for (int interim = 0;; ++interim) {
-        if (interim > 100) throw EHttpError("The server sent too many interim replies");
-        size_t headEnd;
-        while ((headEnd = rest.find("\r\n\r\n")) == std::string::npos) {
-            if (rest.size() > kMaxHeadBytes) throw EHttpError("The reply's header is too long");
-            if (!c.Read(rest)) throw EHttpError("The connection closed before the reply's header");
-        }
-        r = THttpResponse();
-        std::string head = rest.substr(0, headEnd);
-        rest.erase(0, headEnd + 4);
-        size_t le = head.find("\r\n");
-        std::string status = head.substr(0, le);
-        size_t code = 0;
-        if (status.rfind("HTTP/1.", 0) != 0 || status.size() < 12 || status[8] != ' ' ||
-            !parseUnsigned(status.substr(9, 3), 10, code) || (status.size() > 12 && status[12] != ' '))
-            throw EHttpError("Invalid reply: " + status.substr(0, 80));
-        // Only the versions this client speaks, and codes of the five classes: anything else is no reply to it.
-        if (status[7] != '0' && status[7] != '1')
-            throw EHttpError("Resposta HTTP inválida (versão que não é HTTP/1.0 nem HTTP/1.1): " + status.substr(0, 80));
-        if (code < 100 || code > 599)
-            throw EHttpError("Resposta HTTP inválida (código de status fora de 100 a 599): " + status.substr(0, 80));
-        r.status = static_cast<int>(code);
-        r.reason = status.size() > 13 ? status.substr(13) : std::string();
-        for (size_t p = le; p != std::string::npos && p < head.size();) {
-            size_t s = p + 2;
-            size_t e = head.find("\r\n", s);
-            std::string line = head.substr(s, e == std::string::npos ? std::string::npos : e - s);
-            size_t colon = line.find(':');
-            if (colon != std::string::npos) r.headers.emplace_back(line.substr(0, colon), trim(line.substr(colon + 1)));
-            p = e;
-        }
-        if (r.status < 100 || r.status >= 200) break;
-        // No upgrade was asked for: what follows a 101 is not HTTP.
-        if (r.status == 101) throw EHttpError("The server switched protocols unasked");
-    }
+    THttpResponse r = readHead(c, rest);
 
     if (method == "HEAD" || r.status == 204 || r.status == 304) return r;
     if (lower(r.Header("Transfer-Encoding")).find("chunked") != std::string::npos) {
@@ -605,7 +715,7 @@ THttpResponse THttpClient::Request(const std::string& method, const std::string&
             std::string sizeText = trim(line.substr(0, line.find(';')));
             size_t len = 0;
             if (!parseUnsigned(sizeText, 16, len)) throw EHttpError("Invalid chunk size in the reply");
-            if (len > MaxBodyBytes || out.size() > MaxBodyBytes - len) throw EHttpError(tooLarge(MaxBodyBytes));
+            if (len > MaxBodyBytes || out.size() > MaxBodyBytes - len) throw EHttpTooLarge(tooLarge(MaxBodyBytes));
             if (len == 0) break;
             while (rest.size() - pos < len + 2)
                 if (!c.Read(rest)) throw EHttpError(closed);
@@ -635,15 +745,15 @@ THttpResponse THttpClient::Request(const std::string& method, const std::string&
             if (lower(h.first) == "content-length" && (!parseUnsigned(h.second, 10, other) || other != len))
                 throw EHttpError("The reply has conflicting Content-Length headers");
         }
-        if (len > MaxBodyBytes) throw EHttpError(tooLarge(MaxBodyBytes));
+        if (len > MaxBodyBytes) throw EHttpTooLarge(tooLarge(MaxBodyBytes));
         while (rest.size() < len)
             if (!c.Read(rest)) throw EHttpError("The connection closed before the end of the reply");
         rest.resize(len);
         r.body = std::move(rest);
     } else {
         while (c.Read(rest))
-            if (rest.size() > MaxBodyBytes) throw EHttpError(tooLarge(MaxBodyBytes));
-        if (rest.size() > MaxBodyBytes) throw EHttpError(tooLarge(MaxBodyBytes));
+            if (rest.size() > MaxBodyBytes) throw EHttpTooLarge(tooLarge(MaxBodyBytes));
+        if (rest.size() > MaxBodyBytes) throw EHttpTooLarge(tooLarge(MaxBodyBytes));
         r.body = std::move(rest);
     }
     return r;

@@ -9,6 +9,8 @@
 namespace korvo::net {
 
 class EHttpError : public Exception { using Exception::Exception; };
+// The reply body passes MaxBodyBytes.
+class EHttpTooLarge : public EHttpError { using EHttpError::EHttpError; };
 
 using THeaders = std::vector<std::pair<std::string, std::string>>;
 
@@ -43,6 +45,13 @@ public:
     std::string Certificate, PrivateKey;
     std::string PFX, PFXFile;    // a PKCS#12 bundle instead of certificate and key
     std::string KeyPassword;     // of the private key or the PFX
+    // An HTTP proxy to go through; an empty host goes to the server directly.
+    // The proxy opens a tunnel (CONNECT) for http and https alike, so the
+    // request reaches the server as it would without it; the user and password
+    // go to the proxy alone, by Basic authentication on the CONNECT request.
+    std::string ProxyHost;
+    int ProxyPort = 0;
+    std::string ProxyUser, ProxyPass;
 
     THttpResponse Request(const std::string& method, const std::string& url, const THeaders& headers,
                           const std::string& body) const;

@@ -3,6 +3,7 @@
 
 #include "net/HttpClient.h"
 
+#include <QBuffer>
 #include <QUrl>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -60,7 +61,18 @@ const THeaderReg* headerOf(const std::vector<THeaderReg>& regs, const TRemotable
     return nullptr;
 }
 
-QByteArray bytes(const std::string& s) { return QByteArray(s.data(), static_cast<qsizetype>(s.size())); }
+// Reads a reply where it lies, a piece at a time, so that the XML reader
+// holds no copy of it whole.
+struct TReplyReader {
+    explicit TReplyReader(const std::string& xml)
+    {
+        buffer.setData(QByteArray::fromRawData(xml.data(), static_cast<qsizetype>(xml.size())));
+        buffer.open(QIODevice::ReadOnly);
+        reader.setDevice(&buffer);
+    }
+    QBuffer buffer;
+    QXmlStreamReader reader;
+};
 } // namespace
 
 THTTPRIO::THTTPRIO(const TIntfInfo& intf, std::string url) : URL(std::move(url)), intf_(intf) {}
@@ -141,7 +153,7 @@ std::string THTTPRIO::BuildForm(const TMethodDesc& m, std::initializer_list<cons
     return form;
 }
 
-std::unique_ptr<TRemotable> THTTPRIO::ParseResponse(const TMethodDesc& m, const std::string& xml) const
+std::unique_ptr<TRemotable> THTTPRIO::ParseResponse(const TMethodDesc& m, const std::string& xml)
 {
     if (m.result.kind != Kind::Record) throw ESOAPError(std::string("Operation ") + m.name + " returns no record");
     ObjectSlot slot;
@@ -149,11 +161,40 @@ std::unique_ptr<TRemotable> THTTPRIO::ParseResponse(const TMethodDesc& m, const 
     return std::unique_ptr<TRemotable>(slot.release());
 }
 
-void THTTPRIO::ParseResponse(const TMethodDesc& m, const std::string& xml, std::initializer_list<const void*> args,
-                             void* result) const
+const TRemotable* THTTPRIO::LastResponseHeader(const TClassInfo& cls) const
 {
+    for (const auto& h : responseHeaders_)
+        for (const TClassInfo* c = h->SoapClass(); c; c = c->parent)
+            if (c == &cls) return h.get();
+    return nullptr;
+}
+
+// Each child of the header that a registered class names is read into a record
+// of it; the others are read past, both within the bounds of the body.
+void THTTPRIO::readHeaders(QXmlStreamReader& r)
+{
+    const auto regs = InvRegistry().HeaderClasses(intf_);
+    while (r.readNextStartElement()) {
+        const auto reg = std::find_if(regs.begin(), regs.end(), [&](const THeaderReg& h) {
+            return r.name() == q(h.name) && r.namespaceUri() == q(h.ns);
+        });
+        if (reg == regs.end()) {
+            SkipFragment(r, deadline_);
+            continue;
+        }
+        const TXmlFragment tokens = ReadFragment(r, deadline_);
+        TXmlCursor c(tokens, 0);
+        if (auto h = ReadRecord(c, *reg->cls)) responseHeaders_.push_back(std::move(h));
+    }
+}
+
+void THTTPRIO::ParseResponse(const TMethodDesc& m, const std::string& xml, std::initializer_list<const void*> args,
+                             void* result)
+{
+    responseHeaders_.clear();
     CheckXmlLimits(xml);
-    QXmlStreamReader r(bytes(xml));
+    TReplyReader in(xml);
+    QXmlStreamReader& r = in.reader;
     auto fail = [&](const std::string& why) -> ESOAPError {
         return ESOAPError("Invalid SOAP reply of " + std::string(m.name) + ": " + why);
     };
@@ -165,7 +206,8 @@ void THTTPRIO::ParseResponse(const TMethodDesc& m, const std::string& xml, std::
             body = true;
             break;
         }
-        r.skipCurrentElement();
+        if (r.name() == QLatin1String("Header") && r.namespaceUri() == kEnv) readHeaders(r);
+        else SkipFragment(r, deadline_);
     }
     if (!body) throw fail(r.hasError() ? r.errorString().toStdString() : "no body");
     // The body is read once; references between its elements point into it.
@@ -211,7 +253,8 @@ void THTTPRIO::ParseResponse(const TMethodDesc& m, const std::string& xml, std::
 void THTTPRIO::parseBare(const TMethodDesc& m, const std::string& xml, void* result) const
 {
     CheckXmlLimits(xml);
-    QXmlStreamReader r(bytes(xml));
+    TReplyReader in(xml);
+    QXmlStreamReader& r = in.reader;
     if (!r.readNextStartElement())
         throw ESOAPError("Invalid reply of " + std::string(m.name) + ": " +
                          (r.hasError() ? r.errorString().toStdString() : "no document"));
@@ -229,8 +272,13 @@ void THTTPRIO::Call(const std::string& name, std::initializer_list<const void*> 
     http.CAFile = CAFile;
     http.CertificateFile = CertificateFile;
     http.PrivateKeyFile = PrivateKeyFile;
+    http.MaxBodyBytes = MaxReplyBytes;
+    auto tooLarge = [&] {
+        return ESOAPError("A resposta de " + name + " passa do limite de " + std::to_string(MaxReplyBytes) + " bytes");
+    };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(http.DeadlineSeconds);
     lastResponse_.clear();
+    responseHeaders_.clear();
     std::string base = URL;
     while (!base.empty() && base.back() == '/') base.pop_back();
     net::THttpResponse resp;
@@ -243,6 +291,8 @@ void THTTPRIO::Call(const std::string& name, std::initializer_list<const void*> 
         const std::string query = "?" + lastRequest_;
         try {
             resp = http.Request("GET", base + "/" + m.name + query, {}, {});
+        } catch (const net::EHttpTooLarge&) {
+            throw tooLarge();
         } catch (const std::exception& e) {
             std::string text = e.what();
             for (size_t p; (p = text.find(query)) != std::string::npos;) text.erase(p, query.size());
@@ -267,16 +317,17 @@ void THTTPRIO::Call(const std::string& name, std::initializer_list<const void*> 
         // The callers of a service know its errors as ESOAPError, whatever the layer.
         try {
             resp = http.Post(url, headers, lastRequest_);
+        } catch (const net::EHttpTooLarge&) {
+            throw tooLarge();
         } catch (const net::EHttpError& e) {
             throw ESOAPError(e.what());
         }
     }
-    lastResponse_ = resp.body;
+    // The reply is held once, as the last response, and read from there.
+    lastResponse_ = std::move(resp.body);
     // A Latin-1 reply without an XML declaration says its encoding in the header only.
-    if (latin1(charsetOf(resp.Header("Content-Type"))) && lastResponse_.rfind("<?xml", 0) != 0) {
+    if (latin1(charsetOf(resp.Header("Content-Type"))) && lastResponse_.rfind("<?xml", 0) != 0)
         lastResponse_ = QString::fromLatin1(lastResponse_.data(), static_cast<qsizetype>(lastResponse_.size())).toStdString();
-        resp.body = lastResponse_;
-    }
     const std::string where = Binding == TBinding::Soap ? URL : base + "/" + m.name;
     struct Bounded {
         std::optional<std::chrono::steady_clock::time_point>& d;
@@ -285,12 +336,12 @@ void THTTPRIO::Call(const std::string& name, std::initializer_list<const void*> 
     deadline_ = deadline;
     if (resp.status != 200) {
         // A fault comes with status 500; anything else that is not a fault is a transport error.
-        if (Binding == TBinding::Soap && resp.body.find("Fault") != std::string::npos)
-            ParseResponse(m, resp.body, args, result);
+        if (Binding == TBinding::Soap && lastResponse_.find("Fault") != std::string::npos)
+            ParseResponse(m, lastResponse_, args, result);
         throw ESOAPError("HTTP " + std::to_string(resp.status) + " " + resp.reason + " from " + where);
     }
-    if (Binding == TBinding::Soap) ParseResponse(m, resp.body, args, result);
-    else parseBare(m, resp.body, result);
+    if (Binding == TBinding::Soap) ParseResponse(m, lastResponse_, args, result);
+    else parseBare(m, lastResponse_, result);
 }
 
 std::unique_ptr<TRemotable> THTTPRIO::Invoke(const std::string& name, std::initializer_list<const void*> args)

@@ -3,11 +3,14 @@
 #include "soap/Remotable.h"
 
 #include <chrono>
+#include <cstddef>
 #include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+class QXmlStreamReader;
 
 namespace korvo::soap {
 
@@ -25,6 +28,9 @@ public:
 // whose reply is the bare result document.
 enum class TBinding { Soap, HttpGet, HttpPost };
 
+// The longest reply body that a client accepts unless told otherwise.
+inline constexpr std::size_t DefaultMaxReplyBytes = 16u << 20;
+
 // SOAP 1.1 client of a registered interface at the caller's endpoint. The
 // style is the interface's: document/literal when registered with
 // ioDocument, otherwise rpc/encoded.
@@ -39,6 +45,8 @@ public:
     // times TimeoutSeconds.
     int DeadlineSeconds = 0;
     std::string CAFile, CertificateFile, PrivateKeyFile;  // for https endpoints
+    // A longer reply body is refused, before it is read whole.
+    std::size_t MaxReplyBytes = DefaultMaxReplyBytes;
     TBinding Binding = TBinding::Soap;
     // Header records sent with every call, in order (not owned); each must be
     // of a header class registered for the interface.
@@ -59,20 +67,28 @@ public:
     std::string BuildRequest(const TMethodDesc& m, std::initializer_list<const void*> args) const;
     // The form fields of an HTTP GET or POST port ("a=1&b=2").
     std::string BuildForm(const TMethodDesc& m, std::initializer_list<const void*> args) const;
-    std::unique_ptr<TRemotable> ParseResponse(const TMethodDesc& m, const std::string& xml) const;
-    // Reads a reply into `result` and the var and out arguments.
+    std::unique_ptr<TRemotable> ParseResponse(const TMethodDesc& m, const std::string& xml);
+    // Reads a reply into `result`, the var and out arguments and the reply's headers.
     void ParseResponse(const TMethodDesc& m, const std::string& xml, std::initializer_list<const void*> args,
-                       void* result) const;
+                       void* result);
 
     const std::string& LastRequest() const { return lastRequest_; }
     const std::string& LastResponse() const { return lastResponse_; }
+    // The records of the last reply's SOAP header, of the header classes
+    // registered for the interface, in the reply's order; other headers are
+    // read past, whatever their mustUnderstand says. Kept until the next call.
+    const std::vector<std::unique_ptr<TRemotable>>& LastResponseHeaders() const { return responseHeaders_; }
+    // The first of them of the class given (or derived from it); null when none came.
+    const TRemotable* LastResponseHeader(const TClassInfo& cls) const;
 
 private:
     const TMethodDesc& method(const std::string& name) const;
     bool documentStyle() const;
     void parseBare(const TMethodDesc& m, const std::string& xml, void* result) const;
+    void readHeaders(QXmlStreamReader& r);
     const TIntfInfo& intf_;
     std::string lastRequest_, lastResponse_;
+    std::vector<std::unique_ptr<TRemotable>> responseHeaders_;
     // Set while Call reads its reply, which shares the exchange's deadline.
     std::optional<std::chrono::steady_clock::time_point> deadline_;
 };

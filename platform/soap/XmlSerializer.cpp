@@ -14,7 +14,7 @@ namespace korvo::soap {
 
 struct TMultiRefs::State {
     const TXmlFragment* body = nullptr;
-    QHash<QString, std::size_t> ids;         // id -> index of the element in body
+    QHash<QStringView, std::size_t> ids;     // id -> index of the element in body
     std::unordered_set<std::size_t> active;  // elements being read through a reference
     std::size_t budget = 0;                  // tokens that references may still read
     TDeadline deadline;
@@ -284,13 +284,13 @@ void writeArray(QXmlStreamWriter& w, const std::string& ns, const std::string& n
 
 bool isNil(const TXmlCursor& r)
 {
-    auto v = r.Attributes().value(QString::fromLatin1(XMLSchemaInstanceNamespace), QStringLiteral("nil"));
+    auto v = r.Attribute(QLatin1String(XMLSchemaInstanceNamespace), QLatin1String("nil"));
     return v == QLatin1String("true") || v == QLatin1String("1");
 }
 
 std::string xsiType(const TXmlCursor& r)
 {
-    return u(r.Attributes().value(QString::fromLatin1(XMLSchemaInstanceNamespace), QStringLiteral("type")));
+    return u(r.Attribute(QLatin1String(XMLSchemaInstanceNamespace), QLatin1String("type")));
 }
 
 std::string elementText(TXmlCursor& r) { return r.ReadElementText(); }
@@ -368,24 +368,29 @@ std::string innerXml(TXmlCursor& r)
         const TXmlToken& t = f[i];
         switch (t.type) {
         case TXmlToken::Start:
-            w.writeStartElement(t.ns, t.name);
-            for (const auto& d : t.namespaces) w.writeNamespace(d.namespaceUri().toString(), d.prefix().toString());
-            w.writeAttributes(t.attributes);
+            w.writeStartElement(f.Text(t.ns).toString(), f.Text(t.text).toString());
+            for (std::size_t k = t.attributes; k < t.attributes + t.attributeCount; ++k) {
+                const TXmlAttribute& a = f.AttributeAt(k);
+                const QString name = f.Text(a.name).toString(), value = f.Text(a.value).toString();
+                if (a.declaration) w.writeNamespace(value, name);
+                else if (a.ns.size == 0) w.writeAttribute(name, value);
+                else w.writeAttribute(f.Text(a.ns).toString(), name, value);
+            }
             break;
         case TXmlToken::End: w.writeEndElement(); break;
-        case TXmlToken::Text: w.writeCharacters(t.text); break;
-        case TXmlToken::CData: w.writeCDATA(t.text); break;
-        case TXmlToken::Comment: w.writeComment(t.text); break;
+        case TXmlToken::Text: w.writeCharacters(f.Text(t.text).toString()); break;
+        case TXmlToken::CData: w.writeCDATA(f.Text(t.text).toString()); break;
+        case TXmlToken::Comment: w.writeComment(f.Text(t.text).toString()); break;
         }
     }
     r.SkipCurrentElement();
     return out.toStdString();
 }
 
-QString hrefOf(const TXmlToken& t)
+QStringView hrefOf(const TXmlFragment& f, const TXmlToken& t)
 {
-    QStringView h = t.attributes.value(QStringLiteral("href"));
-    return h.startsWith(u'#') ? h.mid(1).toString() : QString();
+    QStringView h = f.Attribute(t, {}, QLatin1String("href"));
+    return h.startsWith(u'#') ? h.mid(1) : QStringView();
 }
 
 // The element that the one at the cursor refers to by href="#id", through
@@ -393,19 +398,19 @@ QString hrefOf(const TXmlToken& t)
 std::size_t referencedIndex(const TXmlCursor& r)
 {
     if (!t_refs || !r.IsStart()) return kNone;
-    QString id = hrefOf(r.Token());
+    QStringView id = hrefOf(r.Fragment(), r.Token());
     if (id.isEmpty()) return kNone;
     TMultiRefs::State& st = *t_refs;
     std::unordered_set<std::size_t> chain;
     for (;;) {
         auto it = st.ids.constFind(id);
-        if (it == st.ids.constEnd()) throw ESOAPError("Reference to a missing element: #" + id.toStdString());
+        if (it == st.ids.constEnd()) throw ESOAPError("Reference to a missing element: #" + u(id));
         const std::size_t target = *it;
         if (st.active.count(target) || !chain.insert(target).second)
-            throw ESOAPError("A resposta traz uma referência circular (#" + id.toStdString() + ")");
+            throw ESOAPError("A resposta traz uma referência circular (#" + u(id) + ")");
         checkDeadline(st.deadline);
         const TXmlToken& t = (*st.body)[target];
-        id = hrefOf(t);
+        id = hrefOf(*st.body, t);
         if (!id.isEmpty()) continue;
         const std::size_t size = t.end - target + 1;
         if (size > st.budget)
@@ -706,19 +711,75 @@ void CheckXmlLimits(const std::string& xml)
     }
 }
 
+QStringView TXmlFragment::Attribute(const TXmlToken& t, QLatin1String ns, QLatin1String name) const
+{
+    for (std::size_t k = t.attributes; k < t.attributes + t.attributeCount; ++k) {
+        const TXmlAttribute& a = attributes_[k];
+        if (!a.declaration && Text(a.name) == name && Text(a.ns) == ns) return Text(a.value);
+    }
+    return {};
+}
+
 TXmlFragment ReadFragment(QXmlStreamReader& r, const TDeadline& deadline)
 {
     if (!r.isStartElement()) throw ESOAPError("Malformed XML: no element to read");
     TXmlFragment f;
-    std::vector<std::size_t> open;
+    // Spans and indices are 32 bits: far beyond any reply a client accepts.
+    auto fits = [](std::size_t n) {
+        if (n > UINT32_MAX) throw ESOAPError("O XML passa do tamanho que o leitor comporta");
+        return static_cast<uint32_t>(n);
+    };
+    auto keep = [&](QStringView s) {
+        const auto at = static_cast<std::size_t>(f.text_.size()), size = static_cast<std::size_t>(s.size());
+        const TXmlSpan span{fits(at), fits(size)};
+        fits(at + size);
+        f.text_.append(s);
+        return span;
+    };
+    auto push = [&](TXmlToken t) {
+        fits(f.tokens_.size() + 1);
+        f.tokens_.push_back(t);
+    };
+    // The namespaces in scope, each URI kept once, where it is declared;
+    // `outer` holds those declared around the fragment, kept at first use.
+    struct Declared { TXmlSpan prefix, uri; };
+    std::vector<Declared> scope, outer;
+    auto uriOf = [&](QStringView prefix, QStringView uri) {
+        for (auto d = scope.rbegin(); d != scope.rend(); ++d)
+            if (f.Text(d->prefix) == prefix) return d->uri;
+        for (const Declared& d : outer)
+            if (f.Text(d.prefix) == prefix) return d.uri;
+        if (uri.isEmpty()) return TXmlSpan{};
+        outer.push_back({keep(prefix), keep(uri)});
+        return outer.back().uri;
+    };
+    struct Open { std::size_t token, scope; };
+    std::vector<Open> open;
     auto start = [&] {
+        if (open.size() >= MaxElementDepth)
+            throw ESOAPError("O XML aninha mais de " + std::to_string(MaxElementDepth) + " elementos");
+        open.push_back({f.tokens_.size(), scope.size()});
         TXmlToken t;
-        t.ns = r.namespaceUri().toString();
-        t.name = r.name().toString();
-        t.attributes = r.attributes();
-        t.namespaces = r.namespaceDeclarations();
-        open.push_back(f.size());
-        f.push_back(std::move(t));
+        t.attributes = fits(f.attributes_.size());
+        for (const auto& d : r.namespaceDeclarations()) {
+            TXmlAttribute a;
+            a.declaration = true;
+            a.name = keep(d.prefix());
+            a.value = keep(d.namespaceUri());
+            scope.push_back({a.name, a.value});
+            f.attributes_.push_back(a);
+        }
+        for (const auto& x : r.attributes()) {
+            TXmlAttribute a;
+            if (!x.prefix().isEmpty()) a.ns = uriOf(x.prefix(), x.namespaceUri());
+            a.name = keep(x.name());
+            a.value = keep(x.value());
+            f.attributes_.push_back(a);
+        }
+        t.attributeCount = fits(f.attributes_.size() - t.attributes);
+        t.ns = uriOf(r.prefix(), r.namespaceUri());
+        t.text = keep(r.name());
+        push(t);
     };
     start();
     for (std::size_t n = 1; !open.empty(); ++n) {
@@ -727,17 +788,21 @@ TXmlFragment ReadFragment(QXmlStreamReader& r, const TDeadline& deadline)
         if (r.hasError()) throw ESOAPError("Malformed XML: " + r.errorString().toStdString());
         switch (r.tokenType()) {
         case QXmlStreamReader::StartElement: start(); break;
-        case QXmlStreamReader::EndElement:
-            f[open.back()].end = f.size();
+        case QXmlStreamReader::EndElement: {
+            TXmlToken t;
+            t.type = TXmlToken::End;
+            push(t);
+            f.tokens_[open.back().token].end = static_cast<uint32_t>(f.tokens_.size() - 1);
+            scope.resize(open.back().scope);
             open.pop_back();
-            f.emplace_back().type = TXmlToken::End;
             break;
+        }
         case QXmlStreamReader::Characters:
         case QXmlStreamReader::Comment: {
             TXmlToken t;
             t.type = r.isComment() ? TXmlToken::Comment : r.isCDATA() ? TXmlToken::CData : TXmlToken::Text;
-            t.text = r.text().toString();
-            f.push_back(std::move(t));
+            t.text = keep(r.text());
+            push(t);
             break;
         }
         case QXmlStreamReader::EndDocument:
@@ -746,6 +811,27 @@ TXmlFragment ReadFragment(QXmlStreamReader& r, const TDeadline& deadline)
         }
     }
     return f;
+}
+
+void SkipFragment(QXmlStreamReader& r, const TDeadline& deadline)
+{
+    if (!r.isStartElement()) throw ESOAPError("Malformed XML: no element to read");
+    // The reader keeps every open element: the depth bounds what that costs.
+    for (std::size_t depth = 1, n = 1; depth > 0; ++n) {
+        if ((n & 1023) == 0) checkDeadline(deadline);
+        r.readNext();
+        if (r.hasError()) throw ESOAPError("Malformed XML: " + r.errorString().toStdString());
+        switch (r.tokenType()) {
+        case QXmlStreamReader::StartElement:
+            if (++depth > MaxElementDepth)
+                throw ESOAPError("O XML aninha mais de " + std::to_string(MaxElementDepth) + " elementos");
+            break;
+        case QXmlStreamReader::EndElement: --depth; break;
+        case QXmlStreamReader::EndDocument:
+        case QXmlStreamReader::Invalid: throw ESOAPError("Malformed XML: the document ends inside an element");
+        default: break;
+        }
+    }
 }
 
 bool TXmlCursor::ReadNextStartElement()
@@ -765,7 +851,7 @@ std::string TXmlCursor::ReadElementText(bool nested)
     QString text;
     for (std::size_t i = pos_ + 1; i < end; ++i) {
         const TXmlToken& t = (*f_)[i];
-        if (t.type == TXmlToken::Text || t.type == TXmlToken::CData) text += t.text;
+        if (t.type == TXmlToken::Text || t.type == TXmlToken::CData) text += f_->Text(t.text);
         else if (t.type == TXmlToken::Start && !nested) throw ESOAPError("Malformed XML: Expected character data.");
     }
     pos_ = end;
@@ -784,8 +870,13 @@ TMultiRefs::TMultiRefs(const TXmlFragment& body, const TDeadline& deadline)
             ++i;
             continue;
         }
-        QStringView id = body[i].attributes.value(QStringLiteral("id"));
-        if (!id.isEmpty()) state_->ids.insert(id.toString(), i);
+        QStringView id = body.Attribute(body[i], {}, QLatin1String("id"));
+        if (!id.isEmpty()) {
+            // A second element of the same id would silently take the first one's place.
+            if (state_->ids.contains(id))
+                throw ESOAPError("A resposta traz mais de um elemento com o id \"" + u(id) + "\"");
+            state_->ids.insert(id, i);
+        }
         i = body[i].end + 1;
     }
     t_refs = state_.get();

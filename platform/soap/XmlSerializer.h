@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +45,7 @@ void WriteRecord(QXmlStreamWriter& w, const std::string& ns, const std::string& 
 inline constexpr int MaxAttributesPerElement = 1000;
 inline constexpr std::size_t MaxTextBytes = 16u << 20;  // one text or attribute value
 inline constexpr int MaxNestingDepth = 128;            // records within records
+inline constexpr std::size_t MaxElementDepth = 256;    // elements within the element read
 // Refuses a document whose elements or text values exceed the bounds. It
 // looks at the bytes only, before an XML reader spends time or memory on them.
 void CheckXmlLimits(const std::string& xml);
@@ -50,22 +53,57 @@ void CheckXmlLimits(const std::string& xml);
 // The moment a reading must end by; none when it has no bound of its own.
 using TDeadline = std::optional<std::chrono::steady_clock::time_point>;
 
-// One element with its content, read once from the document and kept as a
-// sequence of tokens; readers walk it with a TXmlCursor.
+// A run of a fragment's text.
+struct TXmlSpan {
+    uint32_t at = 0, size = 0;
+};
+
 struct TXmlToken {
     enum Type : uint8_t { Start, End, Text, CData, Comment };
     Type type = Start;
-    std::size_t end = 0;  // Start: the index of its End token
-    QString ns, name;     // Start
-    QXmlStreamAttributes attributes;
-    QXmlStreamNamespaceDeclarations namespaces;
-    QString text;         // Text, CData and Comment
+    uint32_t end = 0;  // Start: the index of its End token
+    // Start: where its entries begin in the fragment's attributes, and how many
+    uint32_t attributes = 0, attributeCount = 0;
+    TXmlSpan ns;       // Start
+    TXmlSpan text;     // Start: the local name; Text, CData and Comment: the content
 };
-using TXmlFragment = std::vector<TXmlToken>;
+
+// An attribute of an element, or a namespace declaration that it makes
+// (`name` the prefix, `value` the URI); the declarations come first.
+struct TXmlAttribute {
+    TXmlSpan ns, name, value;
+    bool declaration = false;
+};
+
+// One element with its content, read once from the document and kept as a
+// sequence of tokens over one text, each namespace URI once per declaration;
+// readers walk it with a TXmlCursor. Its memory grows with the document
+// only: the sequences grow by pieces, never copied whole.
+class TXmlFragment {
+public:
+    std::size_t size() const { return tokens_.size(); }
+    bool empty() const { return tokens_.empty(); }
+    const TXmlToken& operator[](std::size_t i) const { return tokens_[i]; }
+    QStringView Text(TXmlSpan s) const { return QStringView(text_).mid(s.at, s.size); }
+    // The element's attributes are those from t.attributes, t.attributeCount of them.
+    const TXmlAttribute& AttributeAt(std::size_t i) const { return attributes_[i]; }
+    // The value of the element's attribute `name` in `ns` (empty for an
+    // unprefixed one); empty when it has none.
+    QStringView Attribute(const TXmlToken& t, QLatin1String ns, QLatin1String name) const;
+private:
+    friend TXmlFragment ReadFragment(QXmlStreamReader& r, const TDeadline& deadline);
+    std::deque<TXmlToken> tokens_;
+    std::deque<TXmlAttribute> attributes_;
+    QString text_;
+};
 
 // Reads the element the reader stands on, to its end element; ESOAPError
-// when the XML is malformed or the deadline passes.
+// when the XML is malformed, nests more than MaxElementDepth elements or
+// the deadline passes.
 TXmlFragment ReadFragment(QXmlStreamReader& r, const TDeadline& deadline = {});
+// Reads past the element the reader stands on, to its end element, keeping
+// nothing, with the bounds and errors of ReadFragment.
+void SkipFragment(QXmlStreamReader& r, const TDeadline& deadline = {});
 
 // A position in a fragment, moving like QXmlStreamReader through elements.
 class TXmlCursor {
@@ -75,9 +113,9 @@ public:
     std::size_t Position() const { return pos_; }
     const TXmlToken& Token() const { return (*f_)[pos_]; }
     bool IsStart() const { return Token().type == TXmlToken::Start; }
-    QStringView Name() const { return Token().name; }
-    QStringView NamespaceUri() const { return Token().ns; }
-    const QXmlStreamAttributes& Attributes() const { return Token().attributes; }
+    QStringView Name() const { return f_->Text(Token().text); }
+    QStringView NamespaceUri() const { return f_->Text(Token().ns); }
+    QStringView Attribute(QLatin1String ns, QLatin1String name) const { return f_->Attribute(Token(), ns, name); }
     // The next start element inside the current one; false at its end.
     bool ReadNextStartElement();
     // Moves to the end of the current element.
@@ -99,6 +137,7 @@ std::unique_ptr<TRemotable> ReadRecord(TXmlCursor& r, const TClassInfo& declared
 // the child of `body` with that id. A chain of references is followed
 // without recursion; a reference back to an element being read is refused
 // ("referência circular"), and the reading of references shares the deadline.
+// Two children of `body` with the same id are refused on construction.
 class TMultiRefs {
 public:
     TMultiRefs(const TXmlFragment& body, const TDeadline& deadline = {});

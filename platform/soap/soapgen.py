@@ -22,7 +22,7 @@ Ops file:
     style document | rpc              default document
     binding soap | httpget | httppost default soap (how the client carries calls)
     returns wcf | none                wcf: a return entry per operation, result namespace of the reply
-    header <Class> <Name> <Required 0|1>
+    header <Class> <Name> <Required 0|1>   sent when the caller gives it, read from replies
     doc <text>                        a line of the interface's comment
   op <Name> <Result | -> [ret <Name> <MethodFlags> <ResultFlags> [<ItemElementName>]]
     <Parameter> <Type> <Registration> [<ItemElementName>] [var | out]
@@ -604,7 +604,8 @@ def gen_service(a, d, files, Q, typeref, nsexpr):
         return ', '.join('%s %s' % (ptype(p), p['name']) for p in o['params'])
 
     h = ['// Generated from %s; do not edit.' % os.path.basename(a.ops), '#pragma once',
-         '#include "%sTypes.h"' % P, '#include "soap/Registry.h"', '', '#include <memory>', '#include <string>',
+         '#include "%sTypes.h"' % P, '#include "soap/Registry.h"', '#include "soap/SoapClient.h"', '',
+         '#include <cstddef>', '#include <memory>', '#include <string>',
          '#include <vector>', '', 'namespace %s {' % NS, '', 'extern const char* const ServiceNamespace;', '']
     for sv in services:
         intf = sv['intf']
@@ -614,10 +615,14 @@ def gen_service(a, d, files, Q, typeref, nsexpr):
               'class %s {' % intf, 'public:', '    virtual ~%s() = default;' % intf]
         for o in sv['ops']:
             h.append('    virtual %s %s(%s) = 0;' % (rtype(o), o['name'], sig(o)))
+        for hd in sv['headers']:
+            h.append('    // The %s header of the last reply; null when it had none. Kept until the next call.' % hd['cls'])
+            h.append('    virtual const %s* LastResponse%s() const = 0;' % (hd['cls'], hd['cls']))
         h += ['};', '',
               '// A client of %s at the endpoint given; https endpoints use the certificate settings.' % intf,
               'struct %sEndpoint {' % intf, '    std::string URL;', '    int TimeoutSeconds = 60;',
-              '    std::string CAFile, CertificateFile, PrivateKeyFile;']
+              '    std::string CAFile, CertificateFile, PrivateKeyFile;',
+              '    std::size_t MaxReplyBytes = soap::DefaultMaxReplyBytes;  // a longer reply is refused']
         if sv['headers']:
             h.append('    std::vector<const soap::TRemotable*> Headers;  // sent with every call, not owned')
         h += ['};',
@@ -656,6 +661,7 @@ def gen_service(a, d, files, Q, typeref, nsexpr):
         s.append('        rio_.CAFile = e.CAFile;')
         s.append('        rio_.CertificateFile = e.CertificateFile;')
         s.append('        rio_.PrivateKeyFile = e.PrivateKeyFile;')
+        s.append('        rio_.MaxReplyBytes = e.MaxReplyBytes;')
         s.append('        rio_.Binding = soap::TBinding::%s;' % {'soap': 'Soap', 'httpget': 'HttpGet', 'httppost': 'HttpPost'}[sv['binding']])
         if sv['headers']:
             s.append('        rio_.Headers = e.Headers;')
@@ -674,6 +680,11 @@ def gen_service(a, d, files, Q, typeref, nsexpr):
                 s.append('        %s result{};' % rtype(o))
                 s.append('        rio_.Call("%s", {%s}, &result);' % (o['name'], args))
                 s.append('        return result;')
+            s.append('    }')
+        for hd in sv['headers']:
+            s.append('    const %s* LastResponse%s() const override' % (hd['cls'], hd['cls']))
+            s.append('    {')
+            s.append('        return static_cast<const %s*>(rio_.LastResponseHeader(%s::SoapInfo));' % (hd['cls'], hd['cls']))
             s.append('    }')
         s.append('private:')
         s.append('    soap::THTTPRIO rio_;')

@@ -1,5 +1,6 @@
 #include "ui/Dialogs.h"
 #include "ui/Application.h"
+#include "ui/Translation.h"
 
 #include <QFileDialog>
 #include <QFileSystemModel>
@@ -20,15 +21,29 @@ namespace korvo {
 
 namespace {
 
-// The class library's button texts in Portuguese; Qt's own would follow its translation.
-const struct { int button; int result; QMessageBox::StandardButton qt; const char* text; } kButtons[] = {
-    {mbYes, mrYes, QMessageBox::Yes, "&Sim"},          {mbNo, mrNo, QMessageBox::No, "&Não"},
-    {mbOK, mrOk, QMessageBox::Ok, "OK"},               {mbCancel, mrCancel, QMessageBox::Cancel, "Cancelar"},
-    {mbAbort, mrAbort, QMessageBox::Abort, "&Abortar"}, {mbRetry, mrRetry, QMessageBox::Retry, "&Repetir"},
-    {mbIgnore, mrIgnore, QMessageBox::Ignore, "&Ignorar"}, {mbAll, mrAll, QMessageBox::SaveAll, "&Todos"},
-    {mbNoToAll, mrNoToAll, QMessageBox::NoToAll, "N&ão para todos"},
-    {mbYesToAll, mrYesToAll, QMessageBox::YesToAll, "Sim para &todos"},
+// The class library's button texts in the windows' languages (Portuguese,
+// Spanish, English); Qt's own would follow its translation.
+const struct { int button; int result; QMessageBox::StandardButton qt; const char* text[3]; } kButtons[] = {
+    {mbYes, mrYes, QMessageBox::Yes, {"&Sim", "&Sí", "&Yes"}},
+    {mbNo, mrNo, QMessageBox::No, {"&Não", "&No", "&No"}},
+    {mbOK, mrOk, QMessageBox::Ok, {"OK", "OK", "OK"}},
+    {mbCancel, mrCancel, QMessageBox::Cancel, {"Cancelar", "Cancelar", "Cancel"}},
+    {mbAbort, mrAbort, QMessageBox::Abort, {"&Abortar", "&Abortar", "&Abort"}},
+    {mbRetry, mrRetry, QMessageBox::Retry, {"&Repetir", "&Reintente", "&Retry"}},
+    {mbIgnore, mrIgnore, QMessageBox::Ignore, {"&Ignorar", "&Pasar por alto", "&Ignore"}},
+    {mbAll, mrAll, QMessageBox::SaveAll, {"&Todos", "&Todo", "&All"}},
+    {mbNoToAll, mrNoToAll, QMessageBox::NoToAll, {"N&ão para todos", "N&o a todo", "N&o to All"}},
+    {mbYesToAll, mrYesToAll, QMessageBox::YesToAll, {"Sim para &todos", "Sí &a todo", "Yes to &All"}},
 };
+
+// The language the base windows' tool bars speak (the data module's
+// dispatcher: 1 Portuguese, 2 Spanish, 3 English), as an index of the texts.
+int Idioma()
+{
+    const TLangDispatcher* d = MainLangDispatcher();
+    const int language = d ? d->ActiveLanguage() : 1;
+    return language >= 1 && language <= 3 ? language - 1 : 0;
+}
 
 // Qt's file model names its types and dates by the host's locale and in
 // words its Portuguese translation lacks ("Folder", "txt File"); the clerks
@@ -127,11 +142,17 @@ int DialogService::MessageDlg(const std::string& text, TMsgDlgType type, int but
 
 std::string DialogCaption(TMsgDlgType type)
 {
+    static const char* const captions[][3] = {
+        {"Advertência", "Advertencia", "Warning"},
+        {"Erro", "Error", "Error"},
+        {"Informação", "Información", "Information"},
+        {"Confirmação", "Confirmar", "Confirm"},
+    };
     switch (type) {
-    case TMsgDlgType::Warning: return "Advertência";
-    case TMsgDlgType::Error: return "Erro";
-    case TMsgDlgType::Information: return "Informação";
-    case TMsgDlgType::Confirmation: return "Confirmação";
+    case TMsgDlgType::Warning: return captions[0][Idioma()];
+    case TMsgDlgType::Error: return captions[1][Idioma()];
+    case TMsgDlgType::Information: return captions[2][Idioma()];
+    case TMsgDlgType::Confirmation: return captions[3][Idioma()];
     case TMsgDlgType::Custom: break;
     }
     return Application().Title;
@@ -140,7 +161,7 @@ std::string DialogCaption(TMsgDlgType type)
 std::string DialogButtonText(int button)
 {
     for (const auto& b : kButtons)
-        if (b.button == button) return b.text;
+        if (b.button == button) return b.text[Idioma()];
     return {};
 }
 
@@ -162,9 +183,10 @@ std::unique_ptr<QMessageBox> CreateMessageBox(const std::string& text, TMsgDlgTy
     box->setText(QString::fromStdString(text));
     box->setWindowModality(Qt::ApplicationModal);
     bool any = false;
+    const int idioma = Idioma();
     for (const auto& b : kButtons)
         if ((buttons & b.button) && !box->button(b.qt)) {
-            box->addButton(b.qt)->setText(QString::fromUtf8(b.text));
+            box->addButton(b.qt)->setText(QString::fromUtf8(b.text[idioma]));
             any = true;
         }
     if (!any) box->addButton(QMessageBox::Ok)->setText("OK");
@@ -189,6 +211,11 @@ int MessageBoxDlg(const std::string& text, const std::string& title, TMsgDlgType
 }
 
 void ShowMessage(const std::string& text) { MessageDlg(text, TMsgDlgType::Custom, mbOK); }
+
+void ShowNote(const std::string& text)
+{
+    if (!text.empty()) MessageDlg(text, TMsgDlgType::Information, mbOK);
+}
 
 std::string SaveFileDialog(const std::string& title, const std::string& filter, const std::string& defaultExt,
                            const std::string& initialName)

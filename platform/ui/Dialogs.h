@@ -62,13 +62,17 @@ int MessageDlg(const std::string& text, TMsgDlgType type, int buttons, int defau
 // A message box with its own title.
 int MessageBoxDlg(const std::string& text, const std::string& title, TMsgDlgType type, int buttons);
 void ShowMessage(const std::string& text);
+// An information box with OK for a note that only some runs have (what a
+// file writer cleared of an interrupted run); nothing when the text is empty.
+void ShowNote(const std::string& text);
 
 // The caption of a message of a kind ("Advertência", "Erro", ...; the
-// application's title when it names none) and a button's text.
+// application's title when it names none) and a button's text, in the
+// language the base windows speak (Portuguese, Spanish or English).
 std::string DialogCaption(TMsgDlgType type);
 std::string DialogButtonText(int button);
-// The dialog an interactive message shows: titled, its buttons in Portuguese,
-// modal, over the window the user works in. Not shown yet.
+// The dialog an interactive message shows: titled, its buttons in the
+// windows' language, modal, over the window the user works in. Not shown yet.
 std::unique_ptr<QMessageBox> CreateMessageBox(const std::string& text, TMsgDlgType type, int buttons,
                                               const std::string& title = {}, int defaultButton = 0);
 

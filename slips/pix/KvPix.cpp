@@ -54,15 +54,23 @@ bool cnpjValido(const std::string& d)
 }
 
 // One EMV field: id, two-digit length, value. Its length has two digits: a
-// longer value would shift every field after it, so it is refused by name.
-std::string campo(const std::string& id, const std::string& valor, const char* nome)
+// longer value would shift every field after it, so it is refused by name, as
+// is a value over the field's own size in the standard.
+std::string campo(const std::string& id, const std::string& valor, const char* nome, size_t maximo = 99)
 {
-    if (valor.size() > 99)
+    if (valor.size() > maximo)
         throw EKvPixException("BR Code: o campo " + id + " (" + nome + ") tem " + std::to_string(valor.size()) +
-                              " caracteres; o máximo é 99");
+                              " caracteres; o máximo é " + std::to_string(maximo));
     char len[3];
     std::snprintf(len, sizeof len, "%02d", static_cast<int>(valor.size()));
     return id.substr(id.size() - 2) + len + valor;
+}
+
+// A field the standard requires: an empty one is refused by name.
+std::string obrigatorio(const std::string& id, const std::string& valor, const char* nome, size_t maximo = 99)
+{
+    if (valor.empty()) throw EKvPixException("BR Code: o campo " + id + " (" + nome + ") é obrigatório e está vazio");
+    return campo(id, valor, nome, maximo);
 }
 
 std::string fechar(std::string payload)
@@ -96,10 +104,10 @@ std::string cauda(const std::string& nome, const std::string& cidade, const std:
         std::string v = MoedaParaTexto(valor);
         if (valor < 0 || v == "0.00")
             throw EKvPixException("BR Code: o campo 54 (valor) deve ser maior que zero: " + v);
-        p += campo("54", v, "valor");
+        p += campo("54", v, "valor", 13);
     }
-    p += campo("58", "BR", "país") + campo("59", nome, "nome do recebedor");
-    p += campo("60", cidade, "cidade do recebedor");
+    p += campo("58", "BR", "país") + obrigatorio("59", nome, "nome do recebedor", 25);
+    p += obrigatorio("60", cidade, "cidade do recebedor", 15);
     if (!cep.empty()) p += campo("61", cep, "CEP do recebedor");
     const std::string t = txid.empty() ? "***" : txid;
     conferirTxId(t);
@@ -269,7 +277,7 @@ std::string CRC16BRCode(const std::string& texto)
 
 std::string TKvPIXQRCodeEstatico::AsString() const
 {
-    std::string conta = campo("26.01", ChavePix, "chave PIX");
+    std::string conta = obrigatorio("26.01", ChavePix, "chave PIX");
     if (!InfoAdicional.empty()) conta += campo("26.02", InfoAdicional, "informação adicional");
     return fechar(campo("00", "01", "formato") + contaPix(conta) +
                   cauda(NomeRecebedor, CidadeRecebedor, CEPRecebedor, Valor, TxId));
@@ -281,7 +289,7 @@ std::string TKvPIXQRCodeDinamico::AsString() const
     std::string url = URL;
     if (size_t p = url.find("://"); p != std::string::npos) url.erase(0, p + 3);
     return fechar(campo("00", "01", "formato") + campo("01", "12", "método de iniciação") +
-                  contaPix(campo("26.25", url, "URL")) +
+                  contaPix(obrigatorio("26.25", url, "URL")) +
                   cauda(NomeRecebedor, CidadeRecebedor, CEPRecebedor, Valor, TxId));
 }
 

@@ -48,7 +48,8 @@ std::string GerarGUID();
 // CRC-16/CCITT-FALSE (polynomial 1021, start FFFF) as four upper-case hexadecimal digits.
 std::string CRC16BRCode(const std::string& texto);
 
-// Merchant-presented PIX payloads.
+// Merchant-presented PIX payloads. A field the standard requires left empty, or one over
+// its size there (name 25, city 15, amount 13 characters), is an EKvPixException naming it.
 struct TKvPIXQRCodeEstatico {
     std::string NomeRecebedor, CidadeRecebedor, CEPRecebedor, ChavePix, InfoAdicional, TxId;
     int64_t Valor = 0;  // fixed point; 0 leaves the amount out

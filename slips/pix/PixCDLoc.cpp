@@ -34,8 +34,9 @@ bool comecaCom(const std::string& s, const std::string& p)
     return s.size() >= p.size() && SameText(s.substr(0, p.size()), p);
 }
 
-// A compressed reply whose stream does not reach its end: what arrived is not the reply.
-class ERespostaCortada : public EKvPixHttpException { using EKvPixHttpException::EKvPixHttpException; };
+// A compressed reply whose stream does not reach its end, or that expands past the body
+// limit: what arrived is not a reply the client takes.
+class ERespostaComprimida : public EKvPixHttpException { using EKvPixHttpException::EKvPixHttpException; };
 
 // gzip, zlib or a one-entry zip; the text as it is when it is none of these.
 std::string descomprimir(const std::string& data, size_t limite)
@@ -76,11 +77,12 @@ std::string descomprimir(const std::string& data, size_t limite)
         out.append(buf, sizeof buf - z.avail_out);
         if (out.size() > limite) {
             inflateEnd(&z);
-            throw EKvPixHttpException("A resposta descomprimida excede o limite de " + std::to_string(limite) + " bytes");
+            throw ERespostaComprimida("A resposta comprimida do PSP excede o limite de " + std::to_string(limite) +
+                                      " bytes ao ser descomprimida");
         }
     } while (rc == Z_OK && (z.avail_in > 0 || z.avail_out == 0));
     inflateEnd(&z);
-    if (rc != Z_STREAM_END) throw ERespostaCortada("A resposta comprimida do PSP está incompleta ou corrompida");
+    if (rc != Z_STREAM_END) throw ERespostaComprimida("A resposta comprimida do PSP está incompleta ou corrompida");
     return out;
 }
 
@@ -866,7 +868,7 @@ bool TPixCDPSP::TransmitirHttp(const std::string& Method, const std::string& URL
         log(3, "    Decompress Content");
         try {
             RespostaHttp = descomprimir(fHttpRespStream, http_.MaxBodyBytes);
-        } catch (const ERespostaCortada& e) {
+        } catch (const ERespostaComprimida& e) {
             // A failed exchange, as a cut connection would be: no status, the cause named.
             ok = false;
             ResultCode = http_.ResultCode = 0;

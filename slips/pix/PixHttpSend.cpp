@@ -37,13 +37,22 @@ bool THTTPSend::HTTPMethod(const std::string& Method, const std::string& URL)
     ResultString.clear();
     Sock.LastError.clear();
     if (OutputStream) OutputStream->clear();
-    if (!ProxyHost.empty()) {
-        // The platform's client speaks to the server directly; going around the proxy would be a surprise.
-        Sock.LastError = "HTTP proxies are not supported";
-        Headers.clear();
-        return false;
-    }
     net::THttpClient http;
+    if (!ProxyHost.empty()) {
+        // Going around a proxy that was set would be a surprise: a port that is no port stops the exchange.
+        const bool digits = !ProxyPort.empty() && ProxyPort.size() <= 5 &&
+                            ProxyPort.find_first_not_of("0123456789") == std::string::npos;
+        http.ProxyPort = digits ? std::stoi(ProxyPort) : 0;
+        if (http.ProxyPort < 1 || http.ProxyPort > 65535) {
+            Sock.LastError = ProxyPort.empty() ? "A porta do proxy não foi informada"
+                                               : "A porta do proxy é inválida: " + ProxyPort.substr(0, 20);
+            Headers.clear();
+            return false;
+        }
+        http.ProxyHost = ProxyHost;
+        http.ProxyUser = ProxyUser;
+        http.ProxyPass = ProxyPass;
+    }
     if (Timeout > 0) http.TimeoutSeconds = (Timeout + 999) / 1000;
     http.DeadlineSeconds = DeadlineSeconds;
     http.MaxBodyBytes = MaxBodyBytes;
@@ -80,6 +89,7 @@ bool THTTPSend::HTTPMethod(const std::string& Method, const std::string& URL)
     }
     for (auto& h : headers) wipe(h.second);
     wipe(http.KeyPassword);
+    wipe(http.ProxyPass);
     wipe(http.PrivateKey);
     wipe(http.PFX);
     return ok;

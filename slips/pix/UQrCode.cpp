@@ -229,10 +229,16 @@ TDadosQrCode MontarQrCodeLocationPix(TConfiguracaoPix config, TCobranca cobranca
     r.Location = cobranca.QR_LOCATION;
     r.idLocation = cobranca.QR_IDLOCATION;
     r.IdTX = cobranca.QR_TXID;
+    // The receiver as the component takes it, so that the code of a stored location is
+    // the one its creation gave.
+    TKvPixRecebedor recebedor;
+    recebedor.SetNome(config.RecebedorNome);
+    recebedor.SetCEP(config.RecebedorCEP);
+    recebedor.SetCidade(config.RecebedorCidade);
     TKvPIXQRCodeDinamico qr;
-    qr.NomeRecebedor = config.RecebedorNome;
-    qr.CidadeRecebedor = config.RecebedorCidade;
-    qr.CEPRecebedor = config.RecebedorCEP;
+    qr.NomeRecebedor = recebedor.Nome();
+    qr.CidadeRecebedor = recebedor.Cidade();
+    qr.CEPRecebedor = recebedor.CEP();
     qr.URL = cobranca.QR_LOCATION;
     // The location's txid stays out of the code, as in the code of a new location.
     r.QrCode = qr.AsString();

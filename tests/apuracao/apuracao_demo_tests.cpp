@@ -47,9 +47,9 @@ protected:
 TEST_F(ApuracaoDemo, DocumentsOfTheMonthReachTheViews)
 {
     EXPECT_EQ(Scalar("SELECT count(DISTINCT id_nota_fiscal) || ' ' || count(*) FROM korvo_fis.v_nota_saida_icms "
-                     "WHERE data_emissao >= '01/11/2025' AND data_emissao < '01/12/2025'"), "18 23");
+                     "WHERE data_emissao >= '01/11/2025' AND data_emissao < '01/12/2025'"), "19 24");
     EXPECT_EQ(Scalar("SELECT count(DISTINCT id_nota_fiscal) || ' ' || count(*) FROM korvo_fis.v_nota_entrada_icms "
-                     "WHERE data_emissao >= '01/11/2025' AND data_emissao < '01/12/2025'"), "13 14");
+                     "WHERE data_emissao >= '01/11/2025' AND data_emissao < '01/12/2025'"), "15 16");
     EXPECT_EQ(Scalar("SELECT count(*) FROM korvo_fis.v_nota_entrada_icms WHERE sequencial_item_entrada IS NULL"), "0");
     EXPECT_EQ(Scalar("SELECT substr(pkg_apuracao_icms.BuscaVersaoEFDFiscal(data_inicial), 1, 3) "
                      "FROM korvo_fis.apuracao_icms WHERE id_apuracao_icms = 2"), "019");
@@ -57,19 +57,21 @@ TEST_F(ApuracaoDemo, DocumentsOfTheMonthReachTheViews)
 
 // ICMS debited by the valid sales: 810.00 + 480.60, 669.60, 702.00, 1320.00,
 // 614.40 + 219.60, 24.43, 23.76 + 25.13, 621.00 + 417.60, 705.60, 446.40,
-// 6.97, 1080.00 + 351.00, 295.68 = 8813.77 (the cancelled 1584.00 left out).
-// Credited by the entries of the month: 2700.00 + 1344.00, 1584.00, 52.80,
-// 76.80, 8.38, 1824.00, 531.00 = 8120.98 (the purchase entered on 1 December
-// and the cancelled one left out). Entries: other debits 25, credit reversal
-// 10, other credits (CIAP) 40, deductions 15; October's credit 150.
-// D = 8848.77, C = 8310.98, balance 537.79, to pay 522.79.
+// 6.97, 1080.00 + 351.00, 295.68 (the cancelled 1584.00 left out), and the
+// freight of CT-e 7101, 84.00: 8897.77. Credited by the entries of the month:
+// 2700.00 + 1344.00, 1584.00, 52.80, 76.80, 8.38, 1824.00, 531.00 and the
+// freight taken on CT-e 45021, 84.00: 8204.98 (the purchase entered on 1
+// December, the cancelled one and the scale, credited by the CIAP, left out).
+// Entries: other debits 25, credit reversal 10, other credits (CIAP) 40,
+// deductions 15; October's credit 150. D = 8932.77, C = 8394.98, balance
+// 537.79, to pay 522.79.
 TEST_F(ApuracaoDemo, OwnIcmsOfTheMonth)
 {
     Apurar();
     EXPECT_EQ(Valores("valor_saida, valor_entrada, estorno_credito, estorno_debito, saldo_credor_periodo_anterior, "
                       "deducao, total_debito, total_credito, saldo_devedor, imposto_recolher, saldo_credor_transportar",
                       "FROM korvo_fis.apuracao_icms WHERE id_apuracao_icms = 2"),
-              "8813.77|8120.98|10.00|0.00|150.00|15.00|8848.77|8310.98|537.79|522.79|0.00");
+              "8897.77|8204.98|10.00|0.00|150.00|15.00|8932.77|8394.98|537.79|522.79|0.00");
     // IPI: 450 + 267 + 1100 + 345 + 348 + 588 = 3098 against 1125 + 560 + 44 + 760
     // = 2489, other credits 5 and October's 30: 574 to pay. Extra-assessment 12.
     EXPECT_EQ(Valores("valor_imposto_ipi_debito, valor_imposto_ipi_credito, total_credito_imposto_ipi, "

@@ -46,7 +46,7 @@ TEST_F(ArquivoInterrompido, AKillAfterTheFileIsWrittenLeavesTheEarlierFileAndNoS
             a.Criar(path);
             a.GravarLinha({"0000", "novo"});
             a.Confirmar([](const std::string& conteudo) {
-                RegistraArquivoEFD(Variant(1), conteudo);
+                RegistraArquivoApuracao(Variant(1), "EFD", conteudo);
                 ::kill(::getpid(), SIGKILL);
             });
         } catch (...) {
@@ -65,7 +65,7 @@ TEST_F(ArquivoInterrompido, AKillAfterTheFileIsWrittenLeavesTheEarlierFileAndNoS
     TArquivoEFD a([](const std::string&, double) {});
     a.Criar(path);
     a.GravarLinha({"0000", "novo"});
-    a.Confirmar([](const std::string& conteudo) { RegistraArquivoEFD(Variant(1), conteudo); });
+    a.Confirmar([](const std::string& conteudo) { RegistraArquivoApuracao(Variant(1), "EFD", conteudo); });
     EXPECT_EQ(test::ReadFile(path), "|0000|novo|\r\n");
     EXPECT_EQ(Carimbo(*this, Conn()), "t|t");
     EXPECT_EQ(test::Scalar(Conn(), "SELECT convert_from(arquivo_efd_fiscal, 'LATIN1') FROM korvo_fis.apuracao_icms"

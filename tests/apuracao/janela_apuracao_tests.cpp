@@ -52,8 +52,8 @@ TEST_F(Apuracao, DemoMonthMatchesTheTotalsComputedFromItsDocuments)
         Apura(d);
         ASSERT_TRUE(erros.empty()) << erros.front();
         TQuery& r = d.QryResumo;
-        EXPECT_NEAR(Valor(r, "TOTAL_DEBITO_IMPOSTO_ICMS"), 8848.77, 0.001);
-        EXPECT_NEAR(Valor(r, "TOTAL_CREDITO_IMPOSTO_ICMS"), 8310.98, 0.001);
+        EXPECT_NEAR(Valor(r, "TOTAL_DEBITO_IMPOSTO_ICMS"), 8932.77, 0.001);
+        EXPECT_NEAR(Valor(r, "TOTAL_CREDITO_IMPOSTO_ICMS"), 8394.98, 0.001);
         EXPECT_NEAR(Valor(r, "SALDO_CREDOR_ICMS"), 150.00, 0.001);  // October's credit carried
         EXPECT_NEAR(Valor(r, "DEDUCAO_ICMS"), 15.00, 0.001);
         EXPECT_NEAR(Valor(r, "IMPOSTO_RECOLHER_ICMS"), 522.79, 0.001);
@@ -109,7 +109,7 @@ TEST_F(Apuracao, EachRunReadsTheMonthAgainAndAFailedStepLeavesNothingBehind)
     ASSERT_TRUE(erros.empty()) << erros.front();
     EXPECT_EQ(Scalar("SELECT is_called FROM korvo_fis.sq_execucao_apuracao"), "t");  // a run was opened
     EXPECT_EQ(Scalar(somas), "f");
-    EXPECT_EQ(Scalar(debito), "8813.77|1954.93");
+    EXPECT_EQ(Scalar(debito), "8897.77|1954.93");
 
     // One more sale line, and a DIFAL step that fails.
     Exec("INSERT INTO korvo_nfe.item_nota (id_nota_fiscal, numero_item, cfop, cst_icms, valor_icms, valor_icms_st)"
@@ -126,7 +126,7 @@ TEST_F(Apuracao, EachRunReadsTheMonthAgainAndAFailedStepLeavesNothingBehind)
     EXPECT_NE(erros[0].find("DIFAL recusado"), std::string::npos) << erros[0];
     EXPECT_EQ(Scalar(somas), "f");
     // The ST step before it stored the new line; the own ICMS after it did not run.
-    EXPECT_EQ(Scalar(debito), "8813.77|1964.93");
+    EXPECT_EQ(Scalar(debito), "8897.77|1964.93");
 
     Exec("DROP TRIGGER recusa ON korvo_fis.apuracao_difal");
     Exec("UPDATE korvo_nfe.item_nota SET valor_icms = 200.00 WHERE numero_item = 99");
@@ -134,7 +134,7 @@ TEST_F(Apuracao, EachRunReadsTheMonthAgainAndAFailedStepLeavesNothingBehind)
     NaJanela(2, [this](TF_ApuracaoIcmsIPIDetalhe& d) { Apura(d); });
     EXPECT_TRUE(erros.empty()) << erros.front();
     EXPECT_EQ(Scalar(somas), "f");
-    EXPECT_EQ(Scalar(debito), "9013.77|1964.93");
+    EXPECT_EQ(Scalar(debito), "9097.77|1964.93");
 }
 
 TEST_F(Apuracao, FundersulAndFundeinfraPagesAfterTheRun)
@@ -303,7 +303,7 @@ TEST_F(Apuracao, CloseStampsTheTotalsAndReopenClearsThemWithThePartials)
                      " total_debito, total_credito, saldo_credor_periodo_anterior, deducao, imposto_recolher,"
                      " saldo_credor_transportar, id_tabela_obrigacao_icms, codigo_receita_efd)"
                      " FROM korvo_fis.apuracao_icms WHERE id_apuracao_icms = 2"),
-              "t|t|8848.77|8310.98|150.00|15.00|522.79|0.00|1|101");
+              "t|t|8932.77|8394.98|150.00|15.00|522.79|0.00|1|101");
     EXPECT_EQ(Scalar("SELECT concat_ws('|', imposto_recolher, data_fechamento IS NOT NULL) FROM korvo_fis.apuracao_ipi"
                      " WHERE id_apuracao_ipi = 2"), "574.00|t");
     EXPECT_EQ(Scalar("SELECT string_agg(uf || '=' || imposto_recolher, ',' ORDER BY uf) FROM korvo_fis.apuracao_icms_st"

@@ -43,7 +43,7 @@ TEST_F(Concorrencia, AssessmentStoresTheServerTotalsNotTheOnesTheWindowRead)
         Apura(d);
         ASSERT_TRUE(erros.empty()) << erros.front();
         // The window shows the row as stored, with nothing left to write.
-        EXPECT_NEAR(m.FieldByName("TOTAL_DEBITO").AsFloat(), 8848.77, 0.001);
+        EXPECT_NEAR(m.FieldByName("TOTAL_DEBITO").AsFloat(), 8932.77, 0.001);
         EXPECT_NEAR(m.FieldByName("IMPOSTO_RECOLHER").AsFloat(), 537.79, 0.001);
         EXPECT_NEAR(m.FieldByName("DEDUCAO").AsFloat(), 0.0, 0.001);
         EXPECT_EQ(m.FieldByName("NOME_CONTADOR").AsString(), "Ana Contadora");
@@ -58,7 +58,7 @@ TEST_F(Concorrencia, AssessmentStoresTheServerTotalsNotTheOnesTheWindowRead)
     EXPECT_EQ(Scalar("SELECT concat_ws('|', total_debito, deducao, imposto_recolher, nome_contador,"
                      " usuario_apuracao = upper(session_user::text))"
                      " FROM korvo_fis.apuracao_icms WHERE id_apuracao_icms = 2"),
-              "8848.77|0.00|537.79|Ana Contadora|t");
+              "8932.77|0.00|537.79|Ana Contadora|t");
     // Every total stored is the server's own summary of the period.
     EXPECT_EQ(Scalar("SELECT a.valor_saida = r.valor_imposto_icms_debito AND a.valor_entrada = r.valor_imposto_icms_credito"
                      "   AND a.total_credito = r.total_credito_imposto_icms AND a.saldo_devedor = r.saldo_devedor_icms"

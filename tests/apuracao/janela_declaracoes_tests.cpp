@@ -1,7 +1,7 @@
 #include "JanelaApuracaoFixture.h"
 
-#include "declarations/U_ExportacaoPGVAT.h"
-#include "declarations/U_ExportacaoSintegra.h"
+#include "declarations/windows/U_ExportacaoPGVAT.h"
+#include "declarations/windows/U_ExportacaoSintegra.h"
 #include "core/TextFile.h"
 #include "db/Query.h"
 #include "support/Files.h"

@@ -212,6 +212,82 @@ TEST_F(LancadorEFD, TheStampAndTheStoredCopyGoWithTheFileOnly)
               "7c303030307c3031397c41e7e36f7c0d0a");
 }
 
+// Block K on: the open production orders of the period stop the file, listed
+// by programming date, at most ten and then " e mais ..." (also after exactly
+// ten); cancelled, closed and still-running orders and those of other months
+// are not listed, and without block K the file goes on.
+TEST_F(LancadorEFD, OpenProductionOrdersAreListedUpToTenThenEMais)
+{
+    Exec("UPDATE korvo_fis.apuracao_icms SET data_fechamento = '2025-12-05', usuario_fechamento = 'KORVO'"
+         " WHERE id_apuracao_icms = 2");
+    // A line whose orders still run long after the period.
+    Exec("INSERT INTO korvo_pcp.linha_producao (id_linha_producao, codigo_empresa, descricao, dias_producao)"
+         " VALUES (90, 1, 'Cura longa', 99999)");
+    auto ordem = [this](int id, int linha, const std::string& data, const std::string& extra, const std::string& valores) {
+        const std::string n = std::to_string(id);
+        Exec("INSERT INTO korvo_pcp.ordem_producao (id_ordem_producao, id_linha_producao, codigo_produto, data_abertura)"
+             " VALUES (" + n + ", " + std::to_string(linha) + ", 'P007', '" + data + "')");
+        Exec("INSERT INTO korvo_pcp.tabela_pcp (id_tabela_pcp, id_apuracao_icms, codigo_empresa, id_ordem_producao,"
+             " id_linha_producao, data_programacao" + extra + ") VALUES (" + n + ", 2, 1, " + n + ", " +
+             std::to_string(linha) + ", '" + data + "'" + valores + ")");
+    };
+    // Earlier than every open order, so that any of them listed would come first.
+    ordem(6090, 1, "2025-11-01 06:00", ", situacao", ", 'C'");
+    ordem(6091, 1, "2025-11-01 06:00", ", data_fechamento", ", '2025-11-02'");
+    ordem(6092, 90, "2025-11-01 06:00", "", "");
+    ordem(6093, 1, "2025-10-31 06:00", "", "");
+    const std::string mensagem = "Atenção! Para gerar o Arquivo EFD com a opção \"Gera Bloco K\" ativo é necessário que as "
+                                 "Ordens de Produção do Período da Apuração estejam Fechadas!\r OPs: ";
+    // Order 6100 + i is programmed on day 20 - i, so the list goes by date, not by number:
+    // the first k by date of n orders.
+    auto primeiras = [](int n, int k) {
+        std::string r;
+        for (int i = n; i > n - k; --i) {
+            char op[32];
+            std::snprintf(op, sizeof op, "%d-%02d/11/2025", 6100 + i, 20 - i);
+            r += std::string(r.empty() ? "" : ", ") + op;
+        }
+        return r;
+    };
+    struct Caso { int abertas; std::string lista; } casos[] = {
+        {1, "6101-19/11/2025"},
+        {9, primeiras(9, 9)},
+        {10, primeiras(10, 10) + " e mais ..."},
+        {11, "6111-09/11/2025, 6110-10/11/2025, 6109-11/11/2025, 6108-12/11/2025, 6107-13/11/2025, 6106-14/11/2025, "
+             "6105-15/11/2025, 6104-16/11/2025, 6103-17/11/2025, 6102-18/11/2025 e mais ..."},
+        {13, primeiras(13, 10) + " e mais ..."},
+    };
+    int criadas = 0;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::to_string(c.abertas) + " open orders");
+        for (; criadas < c.abertas; ++criadas) {
+            char data[32];
+            std::snprintf(data, sizeof data, "2025-11-%02d 07:00", 19 - criadas);
+            ordem(6101 + criadas, 1, data, "", "");
+        }
+        DialogService::Instance().Reset();
+        recebido.reset();
+        AbreLista();
+        Gera(2, arquivo);
+        EXPECT_FALSE(recebido.has_value());
+        ASSERT_FALSE(Mensagens().empty());
+        EXPECT_EQ(Mensagens().front(), mensagem + c.lista);
+        EXPECT_EQ(DialogService::Instance().Shown().front().type, TMsgDlgType::Error);
+        EXPECT_EQ(Carimbo(2), "f|f");
+        delete lista;
+        lista = nullptr;
+    }
+
+    // Without block K the orders stop nothing.
+    Exec("UPDATE korvo_fis.apuracao_icms SET gera_bloco_k = 0 WHERE id_apuracao_icms = 2");
+    DialogService::Instance().Reset();
+    AbreLista();
+    Gera(2, arquivo);
+    EXPECT_TRUE(recebido.has_value());
+    EXPECT_EQ(Carimbo(2), "t|t");
+    EXPECT_TRUE(erros.empty()) << erros.front();
+}
+
 TEST_F(LancadorEFD, ContingencyAnsweredYesGoesOn)
 {
     NotaOutubro("forma_emissao, situacao_nfe", "'2', 'P'");

@@ -373,7 +373,7 @@ TEST_F(Parcial, APeriodWithAPartialClosesAndReopensWithIt)
     ASSERT_FALSE(id.empty());
     // The month's totals are those of its documents and entries; the partial carries the principal's stamp.
     EXPECT_EQ(Scalar("SELECT concat_ws('|', total_debito, total_credito, imposto_recolher) FROM korvo_fis.apuracao_icms"
-                     " WHERE id_apuracao_icms = 2"), "8848.77|8310.98|522.79");
+                     " WHERE id_apuracao_icms = 2"), "8932.77|8394.98|522.79");
     EXPECT_EQ(Scalar("SELECT (a.data_fechamento = p.data_fechamento AND a.usuario_fechamento = p.usuario_fechamento"
                      " AND i.data_fechamento = p.data_fechamento AND i.usuario_fechamento = p.usuario_fechamento)::text"
                      " FROM korvo_fis.apuracao_icms a JOIN korvo_fis.apuracao_ipi i ON i.id_apuracao_ipi = a.id_apuracao_icms"

@@ -121,11 +121,11 @@ TEST_F(Livros, IcmsBookOfTheDemoMonthPrintedToPdf)
                           "TALVENRO Software", "15/12/2025", "Página 1 de 4", "Página 4 de 4",
                           // Debits: the valid sales' ICMS, 25.00 of other debits, 10.00 of credit reversal;
                           // the 12.00 collected outside the assessment is no debit of the balance.
-                          "8.813,77", "8.848,77", "25,00", "OUTROS DÉBITOS", "2.99 OUTROS DÉBITOS",
+                          "8.897,77", "8.932,77", "25,00", "OUTROS DÉBITOS", "2.99 OUTROS DÉBITOS",
                           "7.09 Crédito de ativo imobilizado (CIAP)", "3.99 Estorno de créditos",
-                          // Credits: 8,120.98 of entries, 40.00 of CIAP, October's 150.00 carried.
-                          "8.120,98", "8.160,98", "150,00", "8.310,98",
-                          // 8,848.77 - 8,310.98 = 537.79, less 15.00 of deductions.
+                          // Credits: 8,204.98 of entries, 40.00 of CIAP, October's 150.00 carried.
+                          "8.204,98", "8.244,98", "150,00", "8.394,98",
+                          // 8,932.77 - 8,394.98 = 537.79, less 15.00 of deductions.
                           "537,79", "522,79"})
         EXPECT_TRUE(Tem(t, s)) << s << "\n" << t;
     for (const char* s : {"DÉBITO RECOLHIDO EXTRA-APURAÇÃO", "37,00", "534,79"}) EXPECT_FALSE(Tem(t, s)) << s << "\n" << t;
@@ -181,7 +181,7 @@ TEST_F(Livros, CancelledExitsStayOutOfTheSummaryAndTheDebit)
         }
     EXPECT_TRUE(achou);
     EXPECT_TRUE(Tem(pdf[0], "9.720,00")) << pdf[0];
-    EXPECT_NEAR(j.Q_Relatorio.FieldByName("VALOR_IMPOSTO_ICMS_DEBITO").AsFloat(), 8813.77, 0.001);
+    EXPECT_NEAR(j.Q_Relatorio.FieldByName("VALOR_IMPOSTO_ICMS_DEBITO").AsFloat(), 8897.77, 0.001);
     EXPECT_NEAR(j.Q_Relatorio.FieldByName("VALOR_IMPOSTO_ICMS_DEBITO").AsFloat(),
                 s.FieldByName("VALOR_TOTAL").AsFloat(), 0.001);
 }

@@ -2,7 +2,7 @@
 // Small GIA fixtures on a fresh schema database: states with their GIA
 // codes, cities, partners, and helpers for notes, items and periods.
 #include "core/DateTime.h"
-#include "declarations/U_GeracaoGIA.h"
+#include "declarations/windows/U_GeracaoGIA.h"
 #include "support/Files.h"
 #include "support/PgTest.h"
 #include "ui/Dialogs.h"

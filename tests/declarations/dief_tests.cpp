@@ -5,9 +5,9 @@
 // button.
 #include "apuracao/JanelaApuracaoFixture.h"
 
-#include "declarations/U_ExportacaoDIEF.h"
-#include "declarations/U_ExportarDIEFDetImpostosDevidos.h"
-#include "declarations/U_GeradorDIEF.h"
+#include "declarations/windows/U_ExportacaoDIEF.h"
+#include "declarations/windows/U_ExportarDIEFDetImpostosDevidos.h"
+#include "declarations/engine/U_GeradorDIEF.h"
 #include "support/Files.h"
 #include "ui/Application.h"
 
@@ -37,6 +37,12 @@ std::string V(long long centavos)
 }
 std::string Zeros(int n) { return std::string(static_cast<size_t>(n) * 14, '0'); }
 
+// The texts of the identification line: the demo company's and its accountant's.
+struct TTextos10 {
+    std::string Razao = "Comércio Paraense Exemplo Ltda", Fantasia = "Paraense Exemplo", Logradouro = "Nazaré",
+                Bairro = "Nazaré", Email = "fiscal@paraenseexemplo.com.br", Contador = "Daniela Contadora";
+};
+
 class Dief : public test::JanelaApuracaoTest {
 protected:
     void SetUp() override
@@ -59,7 +65,13 @@ protected:
         g.Parametros.EmailContador = "daniela@contabilpara.com.br";
         g.Parametros.TelefoneContador = "(91) 3241-5566";
         g.Parametros.UfContador = "PA";
-        g.Informa = [this](const std::string& t, bool) { informado.push_back(t); };
+    }
+    // Runs the generator; a refusal's text joins those told so far.
+    bool Gera(TGeradorDIEF& g)
+    {
+        const TResultadoDeclaracao r = g.Executar();
+        if (!r.Recusa.empty()) informado.push_back(r.Recusa);
+        return r.ArquivoGerado;
     }
     std::vector<std::string> Linhas() { return test::Linhas(test::ReadFile(arquivo)); }
     // What the period row holds of a run: parameters, stamp and stored copy.
@@ -71,13 +83,13 @@ protected:
                       "  FROM korvo_fis.apuracao_icms WHERE id_apuracao_icms = 4401");
     }
     // The identification line of the demo company, with the annex III flag.
-    static std::string Linha10(const std::string& anexo3)
+    static std::string Linha10(const std::string& anexo3, const TTextos10& t = {})
     {
         return "88" "10" "1" "102025" "01" "0" "151234566" "66777888000181" +
-               R("Comércio Paraense Exemplo Ltda", 130) + R("Paraense Exemplo", 130) + R("AV", 5) + R("Nazaré", 60) +
-               R("1200", 8) + std::string(30, ' ') + R("Nazaré", 30) + "000427" "PA" "66035170" + L("91", 5) +
-               L("32224444", 10) + R("fiscal@paraenseexemplo.com.br", 60) + "0" "1" "0" + anexo3 + "1" +
-               "PA01234" "PA" + R("Daniela Contadora", 60) + R("91", 5) + R("32415566", 10) +
+               R(t.Razao, 130) + R(t.Fantasia, 130) + R("AV", 5) + R(t.Logradouro, 60) +
+               R("1200", 8) + std::string(30, ' ') + R(t.Bairro, 30) + "000427" "PA" "66035170" + L("91", 5) +
+               L("32224444", 10) + R(t.Email, 60) + "0" "1" "0" + anexo3 + "1" +
+               "PA01234" "PA" + R(t.Contador, 60) + R("91", 5) + R("32415566", 10) +
                R("daniela@contabilpara.com.br", 60) + L("12345678909", 14) + "0" "1" "1";
     }
     std::vector<std::string> informado;
@@ -88,7 +100,7 @@ TEST_F(Dief, EveryRecordOfTheDemoMonthMatchesTheLayout)
     if (!Conn()) GTEST_SKIP();
     TGeradorDIEF g;
     Prepara(g);
-    ASSERT_TRUE(g.Gerar());
+    ASSERT_TRUE(Gera(g));
     const std::vector<std::string> esperadas = {
         Linha10("1"),
         // Entries by CFOP (2403), then exits (5102 and 5405).
@@ -116,6 +128,39 @@ TEST_F(Dief, EveryRecordOfTheDemoMonthMatchesTheLayout)
     EXPECT_TRUE(informado.empty());
 }
 
+// Line ends, tabs, DEL and a C1 control in the company's name, trade name,
+// street, district and e-mail and in the typed accountant's name: each is one
+// blank of its field, cut or padded to the field's width (a bar stays; the
+// street's line end is the one blank its parser makes of any run of white
+// space), so the file keeps its lines, the period row holds the same bytes
+// and nothing of theirs starts a line.
+TEST_F(Dief, HostileTextsStayInsideTheirFields)
+{
+    if (!Conn()) GTEST_SKIP();
+    TGeradorDIEF g;
+    Prepara(g);
+    ASSERT_TRUE(Gera(g));
+    const std::vector<std::string> comum = Linhas();
+    ASSERT_EQ(comum.size(), 13u);
+    Exec(R"(UPDATE korvo_fis.empresa SET razao_social = E'Com\u00e9rcio Paraense\r\n8810FORGED\tExemplo\x7FLtda\u0085',
+       nome_fantasia = E'Paraense\u0085Exemplo', endereco = E'Avenida Nazar\u00e9\r\n8811\x7FX, 1200',
+       bairro = E'Nazar\u00e9\r\n8823|FORGED\t00000000000000000000', email = E'fiscal@paraenseexemplo.com.br\r\n'
+ WHERE codigo_empresa = 22)");
+    g.Parametros.NomeContador = "Daniela\tContadora";
+    ASSERT_TRUE(Gera(g)) << (informado.empty() ? "" : informado.back());
+    const std::string bytes = test::ReadFile(arquivo);
+    EXPECT_TRUE(test::SoQuebrasDeLinha(bytes));
+    TTextos10 t;
+    t.Razao = "Comércio Paraense  8810FORGED Exemplo Ltda ";
+    t.Logradouro = "Nazaré 8811 X";
+    t.Bairro = "Nazaré  8823|FORGED 0000000000";  // cut to its 30 characters
+    std::vector<std::string> esperado = comum;
+    esperado[0] = Linha10("1", t);
+    EXPECT_EQ(Linhas(), esperado);
+    EXPECT_EQ(Scalar("SELECT encode(arquivo_dief, 'hex') FROM korvo_fis.apuracao_icms WHERE id_apuracao_icms = 4401"),
+              QByteArray::fromStdString(bytes).toHex().toStdString());
+}
+
 // The registration and the CNPJ take zeros on the left up to their widths.
 TEST_F(Dief, ShortRegistrationAndCnpjTakeZerosOnTheLeft)
 {
@@ -123,7 +168,7 @@ TEST_F(Dief, ShortRegistrationAndCnpjTakeZerosOnTheLeft)
     Exec("UPDATE korvo_fis.empresa SET inscricao_estadual = '1.234.567', cgc = '7.778.880/0001-99' WHERE codigo_empresa = 22");
     TGeradorDIEF g;
     Prepara(g);
-    ASSERT_TRUE(g.Gerar());
+    ASSERT_TRUE(Gera(g));
     const std::vector<std::string> l = Linhas();
     ASSERT_FALSE(l.empty());
     EXPECT_EQ(l[0].substr(14, 9), "001234567");       // positions 15-23
@@ -149,7 +194,7 @@ TEST_F(Dief, AnnexIILinesFollowTheOperationAndTheParticipant)
          " (4414, 1, 5405, '010', 150, 12)");
     TGeradorDIEF g;
     Prepara(g);
-    ASSERT_TRUE(g.Gerar());
+    ASSERT_TRUE(Gera(g));
     std::vector<std::string> anexo;
     for (const std::string& x : Linhas())
         if (x.rfind("8823", 0) == 0) anexo.push_back(x);
@@ -171,7 +216,7 @@ TEST_F(Dief, TheStoredCopyIsTheFileAndTheStampIsTheServersTime)
     if (!Conn()) GTEST_SKIP();
     TGeradorDIEF g;
     Prepara(g);
-    ASSERT_TRUE(g.Gerar());
+    ASSERT_TRUE(Gera(g));
     const std::string bytes = test::ReadFile(arquivo);
     ASSERT_FALSE(bytes.empty());
     EXPECT_EQ(Scalar("SELECT encode(arquivo_dief, 'hex') FROM korvo_fis.apuracao_icms WHERE id_apuracao_icms = 4401"),
@@ -183,7 +228,7 @@ TEST_F(Dief, TheStoredCopyIsTheFileAndTheStampIsTheServersTime)
               "t");
     // A second run replaces the file and the copy.
     Exec("UPDATE korvo_fis.apuracao_icms SET imposto_recolher = 200, saldo_devedor = 200 WHERE id_apuracao_icms = 4401");
-    ASSERT_TRUE(g.Gerar());
+    ASSERT_TRUE(Gera(g));
     const std::string segunda = test::ReadFile(arquivo);
     EXPECT_NE(segunda, bytes);
     EXPECT_EQ(Scalar("SELECT encode(arquivo_dief, 'hex') FROM korvo_fis.apuracao_icms WHERE id_apuracao_icms = 4401"),
@@ -197,7 +242,7 @@ TEST_F(Dief, AnnexIIIRowsFlagTheIdentificationAndComeInTheirOrder)
          " ressarcimento, valor_total) VALUES (7, 4401, 6, 50, 0, 50), (5, 4401, 1, 100, 30, 70), (6, 4401, 3, 12.5, 0, 12.5)");
     TGeradorDIEF g;
     Prepara(g);
-    ASSERT_TRUE(g.Gerar());
+    ASSERT_TRUE(Gera(g));
     const std::vector<std::string> l = Linhas();
     ASSERT_GE(l.size(), 1u);
     EXPECT_EQ(l[0], Linha10("0"));
@@ -230,7 +275,7 @@ TEST_F(Dief, PreviousYearAmountsComeFromTheLinkedAccounts)
     TGeradorDIEF g;
     Prepara(g);
     g.Parametros.GeraDadosAnoAnterior = true;
-    ASSERT_TRUE(g.Gerar());
+    ASSERT_TRUE(Gera(g));
     const std::vector<std::string> l = Linhas();
     ASSERT_GE(l.size(), 8u);
     // Expense 4 closes 2024 at 50 + 1000; stock 3 is declared but left out of the totals.
@@ -246,7 +291,7 @@ TEST_F(Dief, ARefusedAnnexIICheckLeavesThePeriodAsItWas)
     Exec("UPDATE korvo_mat.natureza_operacao SET operacao_st_dief = NULL WHERE codigo_natureza_operacao = 5405");
     TGeradorDIEF g;
     Prepara(g);
-    EXPECT_FALSE(g.Gerar());
+    EXPECT_FALSE(Gera(g));
     ASSERT_EQ(informado.size(), 1u);
     EXPECT_EQ(informado[0], "Atenção! Encontramos CFOPs no registros do tipo 88 - Subtipo 23 - Anexo II com o campo "
                             "\"Operação ST DIEF\" sem preenchimento! Por favor, verifique os códigos (5405)");
@@ -282,7 +327,7 @@ TEST_F(Dief, AFaultyRecordEndsTheRunAndKeepsNothing)
         TGeradorDIEF g;
         Prepara(g);
         try {
-            g.Gerar();
+            Gera(g);
             ADD_FAILURE() << "the run ended without its fault";
         } catch (const std::exception& e) {
             const std::string texto = e.what();
@@ -402,7 +447,7 @@ TEST_F(Dief, AccountantFieldsAndMissingSettingsAreRefusedBeforeAnyFile)
         g.Parametros.CrcContador = c.crc;
         g.Parametros.TelefoneContador = c.telefone;
         informado.clear();
-        EXPECT_FALSE(g.Gerar());
+        EXPECT_FALSE(Gera(g));
         EXPECT_EQ(informado, std::vector<std::string>{c.mensagem});
         EXPECT_EQ(test::ReadFile(arquivo), "anterior");
         EXPECT_TRUE(test::SobrasAoLado(arquivo).empty());

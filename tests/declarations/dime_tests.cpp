@@ -1,6 +1,6 @@
 // The DIME of Santa Catarina: records against lines built by hand from the
 // layout, the refusals before the file, and the window's typed quadros.
-#include "declarations/U_ExportacaoDIME.h"
+#include "declarations/windows/U_ExportacaoDIME.h"
 #include "core/Exceptions.h"
 #include "support/Files.h"
 #include "support/PgTest.h"
@@ -71,7 +71,13 @@ protected:
         g.v_Ano = 2025;
         g.v_Mes = 11;
         g.v_caminhoArquivo = arquivo;
-        g.Informa = [this](const std::string& t, bool) { avisos.push_back(t); };
+    }
+    // Runs the generator; a refusal's text joins those told so far.
+    bool Gera()
+    {
+        const TResultadoDeclaracao r = g.Executar();
+        if (!r.Recusa.empty()) avisos.push_back(r.Recusa);
+        return r.ArquivoGerado;
     }
     void TearDown() override
     {
@@ -118,7 +124,7 @@ TEST_F(DimeTest, MonthWithDocumentsAndTypedQuadrosMatchesTheLayoutLineByLine)
     g.Quadro46 = {{Variant(123), Variant(150.0), Variant(1)}, {Variant(123), Variant(50.0), Variant(1)}};
     g.Quadro47 = {{Variant(8105), Variant(10.0)}};
 
-    ASSERT_TRUE(g.Gerar());
+    ASSERT_TRUE(Gera());
     const std::string ie = "251234567";
     const std::vector<std::string> esperado = {
         "20" "  " "12345678901" + Pad("Ana Contadora", 50),
@@ -151,10 +157,10 @@ TEST_F(DimeTest, MonthWithDocumentsAndTypedQuadrosMatchesTheLayoutLineByLine)
     EXPECT_EQ(Arquivo(), esperado);
 
     // A second run gives the same file; quadro 11 only for a substitute.
-    ASSERT_TRUE(g.Gerar());
+    ASSERT_TRUE(Gera());
     EXPECT_EQ(Arquivo(), esperado);
     g.Opcoes.SubstitutoTributario = 2;
-    ASSERT_TRUE(g.Gerar());
+    ASSERT_TRUE(Gera());
     for (const auto& l : Arquivo()) EXPECT_NE(l.substr(0, 2), "32");
     EXPECT_EQ(Arquivo().back(), "99" "  " "00041" "00001");
 }
@@ -170,7 +176,7 @@ TEST_F(DimeTest, TheMonthsLastSecondCountsAndTheNeighbouringMonthsDoNot)
     Nota(32, 'S', 2, "2025-10-31 23:59:59", "2025-10-31 23:59:59", 5101, saida, ", 777, 777");
     Nota(33, 'E', 1, "2025-10-31 23:59:59", "2025-11-30 23:59:59", 2102, entrada, ", 30, 30");
     Nota(34, 'E', 1, "2025-11-30 23:59:59", "2025-12-01 00:00:00", 2102, entrada, ", 888, 888");
-    ASSERT_TRUE(g.Gerar());
+    ASSERT_TRUE(Gera());
     std::vector<std::string> cfops;
     for (const std::string& l : Arquivo())
         if (l.rfind("22", 0) == 0 || l.rfind("23", 0) == 0) cfops.push_back(l);
@@ -190,7 +196,7 @@ TEST_F(DimeTest, ComplementNoteCountsItsValueOnceInQuadro11)
     Nota(50, 'S', 1, "2025-11-20", "2025-11-20", 6102, ", valor_contabil", ", 0");
     Exec("INSERT INTO korvo_fis.tributacao_saida (id_nota_fiscal, tipo_imposto, codigo_tipo_tributacao, base_calculo,"
          " imposto_debitado) VALUES (50, 1, 1, 1000, 120), (50, 1, 4, 300, 0), (50, 2, 1, 0, 50)");
-    ASSERT_TRUE(g.Gerar());
+    ASSERT_TRUE(Gera());
     std::vector<std::string> q11;
     for (const auto& l : Arquivo())
         if (l.substr(0, 2) == "32") q11.push_back(l);
@@ -228,7 +234,7 @@ TEST_F(DimeTest, ReturnSaleAndLooseLinesEnterQuadro11)
     // Outside register 54, and of another month: not counted.
     Nota(62, 'S', 1, "2025-11-14", "2025-11-14", 5102, ", codigo_material, quantidade, valor_unitario", ", 1, 1, 999");
     Nota(63, 'S', 1, "2025-10-14", "2025-10-14", 5102, ", codigo_material, quantidade, valor_unitario", ", 1, 1, 888");
-    ASSERT_TRUE(g.Gerar());
+    ASSERT_TRUE(Gera());
     std::vector<std::string> q11;
     for (const auto& l : Arquivo())
         if (l.substr(0, 2) == "32") q11.push_back(l);
@@ -254,7 +260,7 @@ TEST_F(DimeTest, Quadro50TakesTheStateOfTheRuralProperty)
     Nota(70, 'S', 1, "2025-11-12", "2025-11-12", 6102, ", valor_contabil, base_calculo_icms", ", 100, 100");
     Nota(71, 'S', 1, "2025-11-13", "2025-11-13", 6102, ", valor_contabil, base_calculo_icms", ", 40, 40");
     Nota(72, 'S', 1, "2025-11-14", "2025-11-14", 6102, ", valor_contabil, base_calculo_icms", ", 25, 25");
-    ASSERT_TRUE(g.Gerar());
+    ASSERT_TRUE(Gera());
     std::vector<std::string> q50;
     for (const auto& l : Arquivo())
         if (l.substr(0, 2) == "50") q50.push_back(l);
@@ -271,7 +277,7 @@ TEST_F(DimeTest, EmptyMonthHoldsTheAccountantAndDeclarantThenTheCounts)
     Exec("UPDATE korvo_fis.apuracao_icms SET valor_saida = 0, total_debito = 0, valor_entrada = 0, total_credito = 0,"
          " imposto_recolher = 0, saldo_devedor = 0");
     Exec("UPDATE korvo_fis.empresa SET razao_social = '" + std::string(60, 'x') + "'");
-    ASSERT_TRUE(g.Gerar()) << (avisos.empty() ? "" : avisos.back());
+    ASSERT_TRUE(Gera()) << (avisos.empty() ? "" : avisos.back());
     EXPECT_EQ(Arquivo(), (std::vector<std::string>{
                              "20" "  " "12345678901" + Pad("Ana Contadora", 50),
                              "21" "00" "251234567" + std::string(50, 'x') + "11" "2025" "12311123311" "00001",
@@ -280,21 +286,44 @@ TEST_F(DimeTest, EmptyMonthHoldsTheAccountantAndDeclarantThenTheCounts)
                          }));
 }
 
+// Line ends, a tab, DEL and a C1 control in the company's and the
+// accountant's names: each is one blank of its field (a bar stays), so the
+// empty month keeps its four lines and nothing of theirs starts a line.
+TEST_F(DimeTest, HostileTextsStayInsideTheirFields)
+{
+    if (!Conn()) GTEST_SKIP();
+    Exec("UPDATE korvo_fis.apuracao_icms SET valor_saida = 0, total_debito = 0, valor_entrada = 0, total_credito = 0,"
+         " imposto_recolher = 0, saldo_devedor = 0");
+    Exec(R"(UPDATE korvo_fis.empresa SET razao_social = E'Supermercado Paulista Ltda h7x|ENT|\r\n|0000|FORGED';
+UPDATE korvo_fis.configuracao_exercicio SET contador_nome = E'Ana\r\n99  00004\tConta\x7Fdora\u0085' WHERE ano = 2025;)");
+    ASSERT_TRUE(Gera()) << (avisos.empty() ? "" : avisos.back());
+    const std::string bytes = ReadFile(arquivo);
+    EXPECT_TRUE(SoQuebrasDeLinha(bytes));
+    EXPECT_EQ(LinhasDe(bytes),
+              (std::vector<std::string>{
+                  "20" "  " "12345678901" + Pad("Ana  99  00004 Conta dora ", 50),
+                  "21" "00" "251234567" + Pad("Supermercado Paulista Ltda h7x|ENT|  |0000|FORGED", 50) +
+                      "11" "2025" "12311123311" "00001",
+                  "98" "  " "00002",
+                  "99" "  " "00004" "00001",
+              }));
+}
+
 TEST_F(DimeTest, RefusalsBeforeTheFileLeaveNoFile)
 {
     if (!Conn()) GTEST_SKIP();
     g.ComplementarAnual = true;
-    EXPECT_FALSE(g.Gerar());
+    EXPECT_FALSE(Gera());
     EXPECT_EQ(avisos.back(), "Por favor Preencher a Declaração Complementar Anual");
     g.ComplementarAnual = false;
     g.Anual[2] = {{Variant(211), Variant(1.0)}};
-    EXPECT_FALSE(g.Gerar());
+    EXPECT_FALSE(Gera());
     EXPECT_EQ(avisos.back(), "Por favor selecionar a Declaração Complementar Anual e Excluir os Lançamentos \n"
                              "Realizados Caso Não Queira Entregar a Declaração Anual.");
     g.Anual[2].clear();
     for (const char* data : {"", "31/02/2025", "1/12/2025"}) {
         g.Quadro12 = {{Variant(1), Variant(1015), data, Variant(1.0), Variant(), Variant()}};
-        EXPECT_FALSE(g.Gerar()) << data;
+        EXPECT_FALSE(Gera()) << data;
         EXPECT_EQ(avisos.back(), "Por favor verifique a data de vencimento informada nos registros do quadro 12!");
     }
     g.Quadro12.clear();
@@ -318,7 +347,7 @@ TEST_F(DimeTest, RefusalsBeforeTheFileLeaveNoFile)
     for (const auto& f : faltas) {
         SCOPED_TRACE(f.aviso);
         Exec(f.tira);
-        EXPECT_FALSE(g.Gerar());
+        EXPECT_FALSE(Gera());
         EXPECT_EQ(avisos.back(), f.aviso);
         EXPECT_EQ(ReadFile(arquivo), "anterior");
         EXPECT_TRUE(test::SobrasAoLado(arquivo).empty());
@@ -335,7 +364,7 @@ TEST_F(DimeTest, AnnualComplementAndOriginZero)
     g.Anual[0] = {{Variant(10), Variant(1234.56)}};
     g.Anual[4] = {{Variant(499), Variant(0.5)}, {Variant(777), Variant()}};
     g.Quadro12 = {{Variant(0), Variant(1015), "05/12/2025", Variant(2.5), Variant(3), Variant(42)}};
-    ASSERT_TRUE(g.Gerar());
+    ASSERT_TRUE(Gera());
     const std::vector<std::string> l = Arquivo();
     ASSERT_GE(l.size(), 6u);
     EXPECT_EQ(l[l.size() - 6], "33" "12" "0" "1015" "05122025" + A(250) + "00003" "000000000000042");
@@ -352,14 +381,14 @@ TEST_F(DimeTest, NegativeOrTooWideTypedValuesAreRefusedByRecordAndField)
     }
     g.Quadro47 = {{Variant(8105), Variant(-1.0)}};
     try {
-        g.Gerar();
+        Gera();
         FAIL() << "a negative purchase was written";
     } catch (const Exception& e) {
         EXPECT_NE(std::string(e.what()).find("Registro 47, campo VALOR_COMPRA"), std::string::npos) << e.what();
     }
     g.Quadro47 = {{Variant(123456), Variant(1.0)}};
     try {
-        g.Gerar();
+        Gera();
         FAIL() << "a six-digit municipality was written";
     } catch (const Exception& e) {
         EXPECT_NE(std::string(e.what()).find("Registro 47, campo COD_MUNICIPIO"), std::string::npos) << e.what();

@@ -2,7 +2,7 @@
 // Bahia (20) and Santa Catarina (21), October 2025 closed.
 #include "apuracao/JanelaApuracaoFixture.h"
 
-#include "declarations/U_ExportacaoDIME.h"
+#include "declarations/windows/U_ExportacaoDIME.h"
 #include "GiaFixture.h"
 #include "ui/Controls.h"
 

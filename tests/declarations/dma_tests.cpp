@@ -1,5 +1,5 @@
 // The DMA file of Bahia: each record against lines built by hand from the layout.
-#include "declarations/U_ExportacaoDMA.h"
+#include "declarations/windows/U_ExportacaoDMA.h"
 #include "core/Exceptions.h"
 #include "support/Files.h"
 #include "support/PgTest.h"
@@ -125,6 +125,33 @@ TEST_F(DmaTest, OneEstablishmentMonthMatchesTheLayoutLineByLine)
     EXPECT_EQ(Arquivo(), esperado);
     ASSERT_FALSE(DialogService::Instance().Shown().empty());
     EXPECT_EQ(DialogService::Instance().Shown().back().text, "Processamento Concluído!");
+}
+
+// Line ends, tabs, DEL and a C1 control in the company's name and in the
+// accountant's name, street and district: each is one blank of its field, cut
+// or padded to the field's width, so the month without documents keeps its
+// eight lines and nothing of theirs starts a line.
+TEST_F(DmaTest, HostileTextsStayInsideTheirFields)
+{
+    if (!Conn()) GTEST_SKIP();
+    Exec(R"(UPDATE korvo_fis.empresa SET razao_social = E'Empresa Baiana\r\n9900001\tLtda\x7F\u0085';
+UPDATE korvo_fis.configuracao_exercicio SET contador_nome = E'Ana\tContadora\r\n21FORGED',
+       end_escritorio_contabil = E'Rua das Flores\r\n22X\u0085', bairro_escritorio_contabil = E'Centro\n99\x7F00001\r\nABC';)");
+    Gera();
+    const std::string bytes = ReadFile(arquivo);
+    EXPECT_TRUE(SoQuebrasDeLinha(bytes));
+    const std::vector<std::string> esperado = {
+        "00" "DMA  " "O" "12345678901" + Pad("Ana Contadora  21FORGED", 35) + "2000",
+        "01" + P + "NNNN" "01112025" + Pad("Empresa Baiana  9900001 Ltda  ", 50) + "27408" "1511301" "51" "N",
+        "14" + P + "000000001200" + Z12 + Z12 + Z12 + Z12 + Z12 + Z12,
+        "15" + P + Z12 + "000000001200" "000000001200" + Z12 + "000000001200" + Z12 + Z12,
+        "17" + P + "000000" "0000000" "00000000000" + Z12 + Z12 + Z12 + Z12 + Z12,
+        "21" + P + "BA12345" "BA" + Pad("Ana Contadora  21FORGED", 35) + "   " + Pad("Rua das Flores  22X ", 30) + "BA",
+        // The district is cut to its 16 characters, the last of them its CR.
+        "22" + P + "Centro 99 00001 " + Pad("100", 9) + Pad("7133334444", 16) + "40000000" "0    " + Pad("Salvador", 30),
+        "99" "00001",
+    };
+    EXPECT_EQ(LinhasDe(bytes), esperado);
 }
 
 // The month runs to the last second of its last day, and not a second into

@@ -1,6 +1,6 @@
 #include "GiaFixture.h"
 
-#include "declarations/U_ExportacaoNovaGIA0210.h"
+#include "declarations/windows/U_ExportacaoNovaGIA0210.h"
 
 #include <cstdio>
 #include <map>

@@ -1,6 +1,6 @@
 #include "apuracao/JanelaApuracaoFixture.h"
 
-#include "declarations/U_GeracaoGIA.h"
+#include "declarations/windows/U_GeracaoGIA.h"
 #include "GiaFixture.h"
 
 #include <QLineEdit>

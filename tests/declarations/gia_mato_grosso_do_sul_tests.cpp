@@ -1,7 +1,7 @@
 #include "GiaFixture.h"
 
-#include "declarations/U_ExportacaoNovaGIA.h"
-#include "declarations/U_RegistrosGIA.h"
+#include "declarations/windows/U_ExportacaoNovaGIA.h"
+#include "declarations/engine/U_RegistrosGIA.h"
 #include "ui/Application.h"
 #include "ui/Forms.h"
 

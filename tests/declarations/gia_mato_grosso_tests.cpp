@@ -1,6 +1,6 @@
 #include "GiaFixture.h"
 
-#include "declarations/U_ExportacaoNovaGIA.h"
+#include "declarations/windows/U_ExportacaoNovaGIA.h"
 #include "ui/Application.h"
 #include "ui/Forms.h"
 

@@ -1,7 +1,7 @@
 #include "GiaFixture.h"
 
-#include "declarations/U_ExportacaoNovaGIA.h"
-#include "declarations/U_RegistrosGIA.h"
+#include "declarations/windows/U_ExportacaoNovaGIA.h"
+#include "declarations/engine/U_RegistrosGIA.h"
 
 #include "ui/Application.h"
 #include "ui/Forms.h"
@@ -103,6 +103,49 @@ TEST_F(GiaSaoPaulo, WritesEveryRecordAtItsPositions)
     // Every line reads back through the same declarations, at its nominal width.
     TLeiauteFixo leiaute = RegistrosGIA().SaoPaulo(false);
     for (const std::string& l : Arquivo()) {
+        const TRegistroFixo* r = leiaute.Registro(l);
+        ASSERT_NE(r, nullptr) << l;
+        EXPECT_NO_THROW(r->Le(l)) << l;
+    }
+}
+
+// Line ends, tabs, DEL and a C1 control in an adjustment's description and
+// legal basis and in a refund's authorisation code: each is one blank of its
+// field, so every line keeps its record's width and reads back through the
+// layout, and nothing of theirs starts a line.
+TEST_F(GiaSaoPaulo, HostileTextsStayInsideTheirFields)
+{
+    TF_ExportacaoNovaGIA comum;
+    Gera(comum, 10);
+    std::vector<std::string> esperado = Arquivo();
+    ASSERT_FALSE(esperado.empty());
+    Exec(R"(UPDATE korvo_fis.historico_icms SET descricao = E'Outros d\u00e9bitos\r\n20002990000\tdiversos\x7F\u0085',
+       descricao_fundamentacao_legal = E'Art. 1\r\n30|23\tRICMS' WHERE id_historico_icms = 1;
+UPDATE korvo_fis.ressarcimento SET codigo_autorizacao = E'AUT\r\n28X\t77' WHERE tipo_tabela = 'Q28';)");
+    TF_ExportacaoNovaGIA w;
+    Gera(w, 10);
+    const std::string bytes = test::ReadFile(arquivo);
+    EXPECT_TRUE(test::SoQuebrasDeLinha(bytes));
+
+    size_t trocadas = 0;
+    for (std::string& l : esperado) {
+        if (l.rfind("2000299", 0) == 0) {
+            l = "20" "00299" "000000000001234" "0" + Brancos("Outros débitos  20002990000 diversos  ", 100) +
+                Brancos("Art. 1  30|23 RICMS", 300) + "0000" "0000" "0000" "0000";
+            ++trocadas;
+        } else if (l.rfind("28", 0) == 0) {
+            l = "28" "AUT  28X 77" "000000000000500";
+            ++trocadas;
+        }
+    }
+    EXPECT_EQ(trocadas, 2u);
+    std::vector<std::string> linhas = test::Linhas(bytes);
+    ASSERT_FALSE(linhas.empty());
+    linhas[0] = SemHora(linhas[0]);
+    esperado[0] = SemHora(esperado[0]);
+    EXPECT_EQ(linhas, esperado);
+    TLeiauteFixo leiaute = RegistrosGIA().SaoPaulo(false);
+    for (const std::string& l : test::Linhas(bytes)) {
         const TRegistroFixo* r = leiaute.Registro(l);
         ASSERT_NE(r, nullptr) << l;
         EXPECT_NO_THROW(r->Le(l)) << l;

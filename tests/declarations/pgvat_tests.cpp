@@ -1,6 +1,8 @@
-#include "declarations/U_ExportacaoPGVAT.h"
+#include "declarations/engine/U_GeradorPGVAT.h"
+#include "declarations/windows/U_ExportacaoPGVAT.h"
 #include "core/DateTime.h"
 #include "core/Exceptions.h"
+#include "core/Strings.h"
 #include "core/TextFile.h"
 #include "db/Query.h"
 #include "support/Files.h"
@@ -12,8 +14,10 @@
 
 #include <QToolButton>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 using namespace korvo;
@@ -23,6 +27,14 @@ namespace {
 namespace fs = std::filesystem;
 
 std::vector<std::string> Linhas(const std::string& caminho) { return test::Linhas(test::ReadFile(caminho)); }
+
+// A run that must write its file: a refusal fails the test with its reason.
+TResultadoPGVAT Gera(const TOpcoesPGVAT& o)
+{
+    const TResultadoPGVAT r = TGeradorPGVAT(o).Executar();
+    EXPECT_TRUE(r.ArquivoGerado) << r.Recusa;
+    return r;
+}
 
 const char* const kBase = R"(
 INSERT INTO korvo_mat.estado (uf, nome) VALUES ('SP', 'São Paulo'), ('RJ', 'Rio de Janeiro'), ('EX', 'Exterior');
@@ -93,7 +105,7 @@ VALUES (1, 10, 1, 40, 'M'), (2, 10, 2, 25, 'M');
 
 TEST_F(PGVAT, PeriodWithoutDocumentsClosesEachBlockAndCountsTheFile)
 {
-    const TResultadoPGVAT r = GeraPGVAT(o);
+    const TResultadoPGVAT r = Gera(o);
     const std::vector<std::string> esperado = {
         "0000|PRODCRED|01|01|112025|Comercial Teste Ltda|11222333000181|110042490114",
         "0001|0",
@@ -124,7 +136,7 @@ TEST_F(PGVAT, DocumentsItemsParticipantsGoodsCreditsAndBlock9)
 {
     Documentos();
     o.Finalidade = 2;
-    GeraPGVAT(o);
+    Gera(o);
     const std::vector<std::string> esperado = {
         "0000|PRODCRED|01|02|112025|Comercial Teste Ltda|11222333000181|110042490114",
         "0001|0",
@@ -164,6 +176,36 @@ TEST_F(PGVAT, DocumentsItemsParticipantsGoodsCreditsAndBlock9)
     EXPECT_EQ(Linhas(o.Arquivo), esperado);
 }
 
+// Line ends, bars, tabs, DEL and a C1 control in the company's name, a
+// participant's name, street and district, a product's description and a
+// credit's legal basis: each is one blank of its field, so every line keeps
+// its fields, block 9 its counts, and nothing of theirs starts a line.
+TEST_F(PGVAT, HostileTextsKeepEachLinesFieldsAndTheCounts)
+{
+    Documentos();
+    Gera(o);
+    const std::vector<std::string> comum = Linhas(o.Arquivo);
+    ASSERT_EQ(comum.size(), 34u);
+    Exec(R"(UPDATE korvo_fis.empresa SET razao_social = E'Supermercado Paulista Ltda h7x|ENT|\r\n|0000|FORGED';
+UPDATE korvo_ven.entidade SET nome = E'Cliente\tCarioca\x7FS.A.\u0085|9999|1', endereco = E'Rua A, 10\r\n0150|99|X',
+       bairro = E'Centro|\n9900|0150|9' WHERE id_entidade = 1;
+UPDATE korvo_ven.produto SET descricao = E'Feij\u00e3o carioca\r\n0300|P9\t1kg\x7F\u0085|' WHERE codigo_produto = 'P002';
+UPDATE korvo_fis.historico_icms SET descricao_fundamentacao_legal = E'Art. 1\r\n5990|1|\r\n9999|3'
+ WHERE id_historico_icms = 1;)");
+    const TResultadoPGVAT r = Gera(o);
+    const std::string bytes = test::ReadFile(o.Arquivo);
+    EXPECT_TRUE(test::SoQuebrasDeLinha(bytes));
+    std::vector<std::string> esperado = comum;
+    esperado[0] = "0000|PRODCRED|01|01|112025|Supermercado Paulista Ltda h7x ENT    0000 FORGED|11222333000181|110042490114";
+    esperado[2] = "0150|10|Cliente Carioca S.A.  9999 1|01058|33214567000110|87654321|RJ||Rua A, 10  0150 99 X|| |"
+                  "Centro  9900 0150 9|3304557|";
+    // The goods' query drops a description's CR, LF and TAB itself.
+    esperado[5] = "0300|P002|I2|Feijao carioca0300 P91kg   |PCT";
+    esperado[13] = "5800|40,00|Art. 1  5990 1   9999 3";
+    EXPECT_EQ(Linhas(o.Arquivo), esperado);
+    EXPECT_EQ(r.Linhas, 34);
+}
+
 // Record 5800 declares credits: the other credits and the reversals of
 // debits; a reversal of a credit (a debit) has no line.
 TEST_F(PGVAT, Record5800HoldsCreditsAndDebitReversalsOnly)
@@ -173,7 +215,7 @@ TEST_F(PGVAT, Record5800HoldsCreditsAndDebitReversalsOnly)
 VALUES (3, 'Estorno de crédito', 'C', 1, 'Art. 3'), (4, 'Estorno de débito', 'D', 1, 'Art. 4');
 INSERT INTO korvo_fis.apuracao_icms_item (id_apuracao_icms_item, id_apuracao_icms, id_historico_icms, valor, origem)
 VALUES (3, 10, 3, 10, 'M'), (4, 10, 4, 7, 'M');)");
-    GeraPGVAT(o);
+    Gera(o);
     std::vector<std::string> r5800;
     for (const std::string& x : Linhas(o.Arquivo))
         if (x.rfind("5800|", 0) == 0 || x.rfind("9900|5800|", 0) == 0) r5800.push_back(x);
@@ -203,12 +245,16 @@ TEST_F(PGVAT, MissingSettingsAndNegativeAmountsAreRefused)
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.mensagem);
         Exec(c.ajuste);
+        std::string recusa, falha;
         try {
-            GeraPGVAT(o);
-            ADD_FAILURE() << "no refusal";
+            recusa = TGeradorPGVAT(o).Executar().Recusa;
         } catch (const std::exception& e) {
-            EXPECT_EQ(std::string(e.what()), c.mensagem);
+            falha = e.what();
         }
+        // A missing setting is a refusal; a value that does not fit, a failure.
+        const bool ajuste = std::string(c.mensagem).rfind("Informe", 0) == 0;
+        EXPECT_EQ(ajuste ? recusa : falha, c.mensagem);
+        EXPECT_EQ(ajuste ? falha : recusa, "");
         EXPECT_EQ(test::ReadFile(o.Arquivo), "anterior");
         EXPECT_EQ(std::distance(fs::directory_iterator(pasta), fs::directory_iterator()), 1);
         Exec(c.volta);
@@ -222,7 +268,7 @@ TEST_F(PGVAT, AParticipantAbroadHasBlanksFromItsCnpjOn)
          " data_saida_entrada, valor_total) VALUES (300, 1, 'S', 3, 9, '2025-11-20', '2025-11-20', 50)");
     Exec("INSERT INTO korvo_nfe.item_nota (id_nota_fiscal, numero_item, codigo_produto, quantidade, total_item, cfop, cst_icms)"
          " VALUES (300, 1, 'P002', 1, 50, 7101, '041')");
-    GeraPGVAT(o);
+    Gera(o);
     const std::vector<std::string> l = Linhas(o.Arquivo);
     ASSERT_GT(l.size(), 2u);
     EXPECT_EQ(l[2], "0150|30|Importadora Externa|01058| | | | | | | | | | ");
@@ -246,7 +292,7 @@ INSERT INTO korvo_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_nota, id
 INSERT INTO korvo_nfe.item_nota (id_nota_fiscal, numero_item, codigo_produto, quantidade, total_item, cfop, cst_icms) VALUES
     (600, 1, 'P001', 1, 10, 1102, '000'), (700, 1, 'P001', 1, 10, 1102, '000'), (800, 1, 'P001', 1, 10, 5102, '000');
 )");
-    GeraPGVAT(o);
+    Gera(o);
     const std::vector<std::string> l = Linhas(o.Arquivo);
     ASSERT_GT(l.size(), 4u);
     EXPECT_EQ(l[2], "0150|60|Indústria Paranaense Ltda|01058|76543210000198|9012345678|SP|||| ||3550308|");
@@ -265,7 +311,7 @@ TEST_F(PGVAT, TheInconsistencyListShowsOnlyThisRunsParticipants)
     TQuery k;
     k.SQL().SetText("INSERT INTO korvo.clausula_in (chave, caracter, numero) VALUES (8, 'M', 1), (12, 'N', 5)");
     k.ExecSQL();
-    const TResultadoPGVAT r = GeraPGVAT(o);
+    const TResultadoPGVAT r = Gera(o);
     EXPECT_TRUE(r.Inconsistencias);
     const std::vector<std::string> l = Linhas(o.Arquivo);
     ASSERT_GT(l.size(), 2u);
@@ -325,7 +371,7 @@ TEST_F(PGVAT, ScratchRowsOfAnotherSessionAreNeitherSeenNorEmptied)
     ASSERT_NE(outro, nullptr);
     test::Exec(outro, "INSERT INTO korvo.clausula_in (chave, caracter, numero) VALUES (7, 'I', 1), (2, '0150', 5)");
     test::Exec(outro, "INSERT INTO korvo_nfe.temp_inscricao_estadual_0150 (id_entidade_dest, nome_dest) VALUES ('10', 'Outro')");
-    GeraPGVAT(o);
+    Gera(o);
     const std::vector<std::string> l = Linhas(o.Arquivo);
     for (const std::string& x : l) EXPECT_NE(x.rfind("0150|", 0), 0u) << x;
     EXPECT_EQ(l.back(), "9999|17");
@@ -354,7 +400,7 @@ TEST_F(PgvatDemo, NovemberParticipantsCarryTheirEntitiesNumbers)
     o.DataInicial = EncodeDate(2025, 11, 1);
     o.DataFinal = EncodeDate(2025, 11, 30);
     o.Arquivo = arquivo.string();
-    GeraPGVAT(o);
+    Gera(o);
     const std::vector<std::string> l = Linhas(o.Arquivo);
     fs::remove(arquivo);
     std::string escritos;
@@ -374,4 +420,53 @@ TEST_F(PgvatDemo, NovemberParticipantsCarryTheirEntitiesNumbers)
         "      AND registro_efd IN ('C100', 'C500', 'D100', 'D500') AND cod_sit NOT IN ('02', '03', '04', '05'))");
     EXPECT_FALSE(fontes.empty());
     EXPECT_EQ(escritos, fontes);
+}
+
+// Each record's query gives first the record's fields, in order and by their
+// names (as the server describes the query without running it), so the
+// number of fields each line takes from its row is the table's; the records
+// without a query are the lines the generator composes. The demo's November
+// has each line of those fields.
+TEST_F(PgvatDemo, EachRecordQueryGivesTheTablesFieldsFirst)
+{
+    std::vector<std::string> compostas;
+    int descritas = 0;
+    for (const TRegistroPGVAT& r : RegistrosPGVAT()) {
+        SCOPED_TRACE(r.Codigo);
+        ASSERT_GE(r.NumeroCampos(), 2);
+        EXPECT_EQ(r.Campos.front(), "REG");
+        EXPECT_EQ(&RegistroPGVAT(r.Codigo), &r);
+        if (r.Sql.empty()) {
+            compostas.push_back(r.Codigo);
+            continue;
+        }
+        std::vector<std::string> colunas;
+        std::string erro;
+        ASSERT_TRUE(test::ResultColumns(Conn(), r.Sql, colunas, erro)) << erro;
+        ASSERT_GE(colunas.size(), r.Campos.size());
+        for (size_t i = 0; i < r.Campos.size(); ++i) EXPECT_EQ(UpperCaseAscii(colunas[i]), r.Campos[i]) << "field " << i + 1;
+        ++descritas;
+    }
+    EXPECT_EQ(compostas, (std::vector<std::string>{"0990", "5990", "9990", "9999"}));
+    EXPECT_EQ(descritas, 12);
+    EXPECT_THROW(RegistroPGVAT("0200"), std::logic_error);
+
+    const fs::path arquivo = fs::path(::testing::TempDir()) / ("pgvat_campos_" + DbName() + ".txt");
+    TOpcoesPGVAT o;
+    o.Empresa = 1;
+    o.IdApuracaoIcms = 2;
+    o.DataInicial = EncodeDate(2025, 11, 1);
+    o.DataFinal = EncodeDate(2025, 11, 30);
+    o.Arquivo = arquivo.string();
+    Gera(o);
+    const std::vector<std::string> l = Linhas(o.Arquivo);
+    fs::remove(arquivo);
+    ASSERT_FALSE(l.empty());
+    std::set<std::string> registros;
+    for (const std::string& x : l) {
+        const std::string codigo = x.substr(0, x.find('|'));
+        registros.insert(codigo);
+        EXPECT_EQ(static_cast<int>(std::count(x.begin(), x.end(), '|')) + 1, RegistroPGVAT(codigo).NumeroCampos()) << x;
+    }
+    EXPECT_EQ(registros.size(), RegistrosPGVAT().size());  // the demo's month has a line of every record
 }

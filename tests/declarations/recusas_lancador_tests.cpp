@@ -91,22 +91,25 @@ TEST_F(RecusaNoLancador, AMissingSettingIsNamedAndNothingIsWrittenOrStamped)
         ASSERT_FALSE(emp.Eof()) << "company " << c.empresa;
         emit lista->cmbEmpresa->activated(i);
         const std::string botao = c.janela;
-        NaJanela(c.periodo, [&](TF_ApuracaoIcmsIPIDetalhe& d) {
-            if (!botao.empty())
-                TForm::QueueModalScript([botao](TForm& f) {
-                    auto* w = dynamic_cast<TF_Print_Form5*>(&f);
-                    if (w) (botao == "B_Imprime" ? w->B_Imprime : w->B_Visualiza)->click();
-                    else ADD_FAILURE() << "not a generator window";
-                    f.close();
-                });
-            d.PageControl1->SetActivePage(d.TabSheet4);
-            QLineEdit* e = d.*(c.caminho);
-            d.PgcArquivos->SetTabVisible(e->parentWidget(), true);
-            d.PgcArquivos->SetActivePage(e->parentWidget());
-            e->setText(QString::fromStdString(arquivo));
-            (d.*(c.botao))->Click();
-        });
-        EXPECT_TRUE(erros.empty()) << erros.front();
+        auto gera = [&] {
+            NaJanela(c.periodo, [&](TF_ApuracaoIcmsIPIDetalhe& d) {
+                if (!botao.empty())
+                    TForm::QueueModalScript([botao](TForm& f) {
+                        auto* w = dynamic_cast<TF_Print_Form5*>(&f);
+                        if (w) (botao == "B_Imprime" ? w->B_Imprime : w->B_Visualiza)->click();
+                        else ADD_FAILURE() << "not a generator window";
+                        f.close();
+                    });
+                d.PageControl1->SetActivePage(d.TabSheet4);
+                QLineEdit* e = d.*(c.caminho);
+                d.PgcArquivos->SetTabVisible(e->parentWidget(), true);
+                d.PgcArquivos->SetActivePage(e->parentWidget());
+                e->setText(QString::fromStdString(arquivo));
+                (d.*(c.botao))->Click();
+            });
+            EXPECT_TRUE(erros.empty()) << erros.front();
+        };
+        gera();
         const std::vector<std::string> m = Mensagens();
         EXPECT_NE(std::find(m.begin(), m.end(), c.mensagem), m.end()) << (m.empty() ? "" : m.front());
         EXPECT_EQ(std::find(m.begin(), m.end(), "Processamento Concluído!"), m.end());
@@ -116,6 +119,19 @@ TEST_F(RecusaNoLancador, AMissingSettingIsNamedAndNothingIsWrittenOrStamped)
                          c.declaracao + " IS NULL) FROM korvo_fis.apuracao_icms WHERE id_apuracao_icms = " +
                          std::to_string(c.periodo)),
                   "t|t");
+
+        // Over what a killed run left, the refusal comes first and then what its start removed.
+        std::filesystem::remove(arquivo);
+        test::DeixaSobrasDeGeracaoMorta(arquivo);
+        if (HasFatalFailure()) return;
+        DialogService::Instance().Reset();
+        gera();
+        const std::vector<std::string> sobras = Mensagens();
+        ASSERT_GE(sobras.size(), 2u);
+        EXPECT_EQ(sobras[sobras.size() - 2], c.mensagem);
+        EXPECT_EQ(sobras.back(), test::AvisoDeSobras(arquivo));
+        EXPECT_TRUE(test::SobrasAoLado(arquivo).empty());
+        EXPECT_FALSE(std::filesystem::exists(pasta / ("." + std::string(c.declaracao) + ".txt.lock")));
         std::filesystem::remove(arquivo);
         Exec(c.volta);
     }

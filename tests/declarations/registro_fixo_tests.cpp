@@ -1,10 +1,13 @@
-#include "declarations/U_RegistroFixo.h"
+#include "declarations/engine/U_RegistroFixo.h"
+#include "core/SafeFile.h"
 #include "core/TextFile.h"
 #include "db/Query.h"
 #include "support/Files.h"
 #include "support/PgTest.h"
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 using namespace korvo;
 
@@ -96,6 +99,65 @@ TEST(RegistroFixo, ReaderCutsLinesByTheSameDeclaration)
     EXPECT_EQ(leiaute.Registro("10000123Café0015020251130"), &Amostra());
     EXPECT_EQ(leiaute.Registro("257007"), &Variavel());
     EXPECT_EQ(leiaute.Registro("99xxxx"), nullptr);
+}
+
+// A value's control characters are blanks of its field: the line keeps its width.
+TEST(RegistroFixo, ControlCharactersOfAValueAreBlanksOfItsField)
+{
+    EXPECT_EQ(Amostra().Monta({"10", "000123", "a\r\nb", "00150", "20251130"}), "10000123a  b0015020251130");
+    EXPECT_EQ(Amostra().Monta({"10", "000123", "\t\x7F\xC2\x85|", "00150", "20251130"}), "10000123   |0015020251130");
+}
+
+// The file's bytes on disk against the lines written: a file that differs
+// is refused by record and line before it is placed, and the earlier file
+// stays as it was.
+TEST(RegistroFixo, AFileThatFailsItsCheckIsNotPlaced)
+{
+    const std::string path = ::testing::TempDir() + "/registro_fixo_conferido.txt";
+    const std::string anterior = "anterior\r\n";
+    const std::string prefixo = "O arquivo gravado não confere com o que foi gerado: ";
+    struct Caso {
+        const char* nome;
+        std::function<void(std::string&)> altera;
+        std::string erro;
+    } casos[] = {
+        {"a line end inside line 2", [](std::string& b) { b.replace(b.find("L\xE3  "), 4, "L\xE3\r\n"); },
+         "registro 10, linha 2: a linha tem 10 caracteres; o registro tem 25."},
+        {"a tab for a blank", [](std::string& b) { b[b.find("L\xE3  ") + 2] = '\t'; },
+         "registro 10, linha 2: a linha tem um caractere de controle."},
+        {"the last line lost", [](std::string& b) { b.resize(b.find("25110042490114007")); },
+         "registro 25, linha 3: o arquivo tem 2 linhas; foram gravadas 3."},
+        {"a line added", [](std::string& b) { b += "10FORGED\r\n"; },
+         "registro ?, linha 4: o arquivo tem 4 linhas; foram gravadas 3."},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        std::ofstream(path, std::ios::binary) << anterior;
+        {
+            TArquivoDestino arquivo(path);
+            TEscritorFixo escritor(arquivo.Texto());
+            escritor.Grava(Amostra(), {"10", "000007", "Pão ", "00150", "20251103"});
+            escritor.Grava(Amostra(), {"10", "000042", "Lã  ", "01234", "20251130"});
+            escritor.Grava(Variavel(), {"25", "110042490114", "007"});
+            arquivo.Fechar();
+            std::string bytes = korvo::test::ReadFile(arquivo.Temporario());
+            ASSERT_EQ(bytes, "10000007P\xE3o 0015020251103\r\n10000042L\xE3  0123420251130\r\n25110042490114007\r\n");
+            EXPECT_NO_THROW(escritor.Confere(bytes));
+            c.altera(bytes);
+            std::ofstream(arquivo.Temporario(), std::ios::binary | std::ios::trunc) << bytes;
+            try {
+                escritor.Confere(arquivo.Conteudo());
+                ADD_FAILURE() << "the altered file passed its check";
+                arquivo.Colocar();  // as a generator would
+                arquivo.Concluir();
+            } catch (const EConferenciaArquivo& e) {
+                EXPECT_EQ(e.Message(), prefixo + c.erro);
+            }
+        }
+        EXPECT_EQ(korvo::test::ReadFile(path), anterior);
+        EXPECT_TRUE(korvo::test::SobrasAoLado(path).empty());
+    }
+    std::filesystem::remove(path);
 }
 
 namespace {

@@ -1,5 +1,6 @@
-#include "declarations/U_ExportacaoSintegra.h"
-#include "declarations/U_RegistroFixo.h"
+#include "declarations/engine/U_GeradorSintegra.h"
+#include "declarations/engine/U_RegistroFixo.h"
+#include "declarations/windows/U_ExportacaoSintegra.h"
 #include "core/DateTime.h"
 #include "core/Exceptions.h"
 #include "core/TextFile.h"
@@ -114,7 +115,8 @@ protected:
     }
     std::vector<std::string> Gera()
     {
-        resultado = GeraSintegra(o);
+        resultado = TGeradorSintegra(o).Executar();
+        EXPECT_TRUE(resultado.ArquivoGerado) << resultado.Recusa;
         return Linhas(o.Arquivo);
     }
 
@@ -262,6 +264,45 @@ TEST_F(SintegraDocumentos, Register54And75WithTheOptionAndTheCfopSideFile)
     EXPECT_TRUE(fs::exists(ArquivoInconsistencia54(o.Arquivo)));
 }
 
+// Line ends, tabs, DEL and a C1 control in the head company's name, street,
+// district and director and in an item's description: each is one blank of
+// its field, cut or padded to the field's width as the register's table says
+// (a bar stays: it separates nothing here), so the file keeps its lines, each
+// of 126 characters, and nothing of theirs starts a line.
+TEST_F(SintegraDocumentos, HostileTextsStayInsideTheirFields)
+{
+    Exec("UPDATE korvo_nfe.item_nota SET descricao = 'Arroz', codigo_produto = 'P009' WHERE id_nota_fiscal = 101");
+    o.Registros54e75 = true;
+    const std::vector<std::string> comum = Gera();
+    Exec(R"(UPDATE korvo_fis.empresa SET razao_social = E'Comercial\r\n90FORGED\tTeste\x7FLtda\u0085',
+       endereco = E'Avenida\r\n11FORGED', bairro = E'Bela\tVista\r\n10X\x7F', diretor = E'Ana\u0085Diretora'
+ WHERE codigo_empresa = 1;
+UPDATE korvo_nfe.item_nota SET descricao = E'Arroz\t|75FORGED\x7F\u0085 tipo 1\r\n75FORGED' WHERE id_nota_fiscal = 101;)");
+    const std::vector<std::string> l = Gera();
+
+    std::vector<std::string> esperado = comum;
+    esperado[0] = L({"10", Txt("11222333000181", 14), Txt("110042490114", 14), Txt("Comercial  90FORGED Teste Ltda", 35),
+                     Txt("São Paulo", 30), "SP", "1133335555", "20251101", "20251130", "3", "3", "1"});
+    // The district is cut to its 15 characters before its DEL; the director's C1 control is its one blank.
+    esperado[1] = L({"11", Txt("Avenida  11FORGED 1000", 34), "00000", Txt("S/N", 22), Txt("Bela Vista  10X", 15),
+                     "01310100", Txt("Ana Diretora", 28), "001133334444"});
+    // Register 75 joins a description's lines with one blank, as before.
+    const std::string r75 = L({"75", "20251101", "20251130", Txt("P009", 14), B(8),
+                               Txt("Arroz |75FORGED   tipo 1 75FORGED", 53), B(6), "00000", "0000", "00000", Z(13)});
+    size_t trocadas = 0;
+    for (std::string& x : esperado)
+        if (x.rfind("75", 0) == 0 && x.substr(18, 14) == Txt("P009", 14)) {
+            x = r75;
+            ++trocadas;
+        }
+    EXPECT_EQ(trocadas, 1u);
+    EXPECT_EQ(l, esperado);
+    for (const std::string& x : l) EXPECT_EQ(Caracteres(x), 126) << x;
+    const std::string bytes = test::ReadFile(o.Arquivo);
+    EXPECT_TRUE(test::SoQuebrasDeLinha(bytes));
+    EXPECT_NE(bytes.back(), '\n');
+}
+
 // A value that does not fit is refused with the register and the field named
 // as the manual names them and the value shown, and the file of an earlier
 // run stays as it was: a negative amount, a negative accounting total (never
@@ -281,7 +322,7 @@ TEST_F(SintegraDocumentos, AValueThatDoesNotFitIsRefusedAndLeavesTheEarlierFile)
         SCOPED_TRACE(c.mensagem);
         Exec(std::string("UPDATE korvo_nfe.item_nota SET ") + c.coluna + " = " + c.valor + " WHERE id_nota_fiscal = 101");
         try {
-            GeraSintegra(o);
+            TGeradorSintegra(o).Executar();
             ADD_FAILURE() << "no refusal";
         } catch (const Exception& e) {
             EXPECT_EQ(std::string(e.what()), c.mensagem);
@@ -350,12 +391,9 @@ TEST_F(Sintegra, AHeadCompanyWithoutItsSettingsIsRefused)
         SCOPED_TRACE(c.ajuste);
         Exec("CREATE TEMP TABLE antes AS SELECT * FROM korvo_fis.empresa WHERE codigo_empresa = 1");
         Exec(std::string("UPDATE korvo_fis.empresa SET ") + c.ajuste + " WHERE codigo_empresa = 1");
-        EXPECT_THROW(
-            try { GeraSintegra(o); } catch (const EDeclaracaoIncompleta& e) {
-                EXPECT_EQ(std::string(e.what()), c.mensagem);
-                throw;
-            },
-            EDeclaracaoIncompleta);
+        const TResultadoSintegra r = TGeradorSintegra(o).Executar();
+        EXPECT_FALSE(r.ArquivoGerado);
+        EXPECT_EQ(r.Recusa, c.mensagem);
         EXPECT_EQ(test::ReadFile(o.Arquivo), "anterior");
         EXPECT_EQ(std::distance(fs::directory_iterator(pasta), fs::directory_iterator()), 1);
         Exec("UPDATE korvo_fis.empresa e SET cep = a.cep, razao_social = a.razao_social, cgc = a.cgc FROM antes a"
@@ -547,7 +585,7 @@ INSERT INTO korvo_ven.parametros (codigo_empresa) VALUES (1);)");
                                                                 "00000", Z(13)})});
     // Without a base date the run is refused.
     o.DataBase = TDateTime();
-    EXPECT_THROW(GeraSintegra(o), Exception);
+    EXPECT_EQ(TGeradorSintegra(o).Executar().Recusa, "Informe a Data Base do inventário para gerar o registro Tipo 74.");
 }
 
 
@@ -639,7 +677,7 @@ TEST_F(SintegraDemo, EveryLineOfAWholeMonthHas126Characters)
     o.Registros54e75 = true;
     o.Registro74 = true;
     o.DataBase = EncodeDate(2025, 11, 30);
-    const TResultadoSintegra r = GeraSintegra(o);
+    const TResultadoSintegra r = TGeradorSintegra(o).Executar();
     const std::vector<std::string> l = Linhas(o.Arquivo);
     ASSERT_GT(l.size(), 4u);
     for (const std::string& x : l) EXPECT_EQ(Caracteres(x), 126) << x;

@@ -16,11 +16,19 @@
 
 namespace korvo::test {
 
-// A month's transport and communication documents: 201 CT-e of a sale to RJ;
-// 202 freight note of model 08 carrying sale 1; 203 cancelled CT-e; 204 CT-e
-// received with DIFAL; 205 and 206 telephone bills.
+// The demo month without its own CT-e (the one issued and the one taken).
+inline void SemTransportesDoDemo(PGconn* conn)
+{
+    Exec(conn, "DELETE FROM korvo_fis.cte");
+    Exec(conn, "DELETE FROM korvo_nfe.nota_fiscal WHERE registro_efd = 'D100'");
+}
+
+// A month's transport and communication documents, in place of the demo's
+// own: 201 CT-e of a sale to RJ; 202 freight note of model 08 carrying sale 1;
+// 203 cancelled CT-e; 204 CT-e received with DIFAL; 205 and 206 telephone bills.
 inline void DocumentosDeTransporte(PGconn* conn)
 {
+    SemTransportesDoDemo(conn);
     Exec(conn, "UPDATE korvo_fis.empresa SET gerar_registro_d197 = 1, cons_dif_aliquota_d197 = 'I' WHERE codigo_empresa = 1");
     // The demo holds the cities (1 São Paulo, 2 Rio de Janeiro, 3 Belo Horizonte) and the
     // postal codes of São Paulo and Rio; the sender (2) keeps its formatted '20040-002'.

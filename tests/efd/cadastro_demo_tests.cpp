@@ -316,6 +316,34 @@ TEST_F(DadosDemo, FixedAssetsAndTheirInstalments)
     EXPECT_EQ(Quebras(Conn(), "SELECT b.codigo_bem FROM korvo_fis.bem b JOIN korvo_fis.conta_corrente_ciap r USING (id_bem) "
                               "WHERE r.valor_parcela <> trunc(b.valor_original_ciap / 48, 2)"),
               std::vector<std::string>{});
+    // An asset bought in the month comes in with the item of its purchase of that day, whose value at the
+    // asset's internal rate is the ICMS the ledger credits, and no credit of the document's own.
+    EXPECT_EQ(Quebras(Conn(), "SELECT b.codigo_bem FROM korvo_fis.bem b "
+                              "LEFT JOIN korvo_fis.v_nota_entrada_icms n ON n.sequencial_item_entrada = b.sequencial_item_entrada "
+                              "LEFT JOIN korvo_mat.material m ON m.codigo_material = n.codigo_material "
+                              "WHERE b.data_aquisicao >= '2025-11-01' AND (n.id_item_nota IS NULL "
+                              "OR n.data_saida_entrada::date <> b.data_aquisicao::date OR n.valor_icms <> 0 "
+                              "OR round(n.valor_contabil * m.aliquota_icms_interno / 100, 2) <> b.valor_original_ciap)"),
+              std::vector<std::string>{});
+}
+
+// What the inventory lists is named as the documents name it, and valued: a
+// material that the documents name by its product is a product, and every
+// product in stock at the month's end has its cost.
+TEST_F(DadosDemo, InventoryItemsAsTheDocumentsNameThemWithTheirCosts)
+{
+    EXPECT_EQ(Quebras(Conn(), "SELECT DISTINCT m.codigo_material FROM korvo_mat.material m "
+                              "JOIN korvo_nfe.item_nota i ON i.codigo_material = m.codigo_material "
+                              "WHERE i.codigo_produto IS NOT NULL AND m.tipo_material = 'M'"),
+              std::vector<std::string>{});
+    EXPECT_EQ(Quebras(Conn(), "SELECT DISTINCT p.codigo_produto FROM korvo_mat.estoque e "
+                              "JOIN korvo_mat.material m ON m.codigo_material = e.codigo_material "
+                              "JOIN korvo_ven.produto p ON p.codigo_material = m.codigo_material AND p.principal = 1 "
+                              "WHERE m.tipo_material = 'P' AND korvo_mat.estoque_atual_almoxarifado(m.codigo_material, "
+                              "e.codigo_almoxarifado, '2025-11-30') > 0 AND NOT EXISTS (SELECT 1 FROM "
+                              "korvo_pcp.custo_produto c WHERE c.sequencial_produto = p.sequencial_produto "
+                              "AND c.data_custo <= '2025-11-30')"),
+              std::vector<std::string>{});
 }
 
 // The orders consume raw materials and packaging, never the goods the company

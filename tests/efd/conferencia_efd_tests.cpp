@@ -91,16 +91,20 @@ std::string ArquivoDeRegras(bool comFaltas)
 {
     std::string a = "|0000|019|0|01112025|30112025|EMPRESA|11222333000181||SP|110042490114|3550308|||A|0|\r\n";
     a += Linha("0001", {{"IND_MOV", "0"}});
+    a += Linha("0015", {{"UF_ST", comFaltas ? "SP" : "MG"}, {"IE_ST", "0019876540009"}});
     a += Linha("0200", {{"COD_ITEM", "P1"}, {"DESCR_ITEM", "Revenda"}, {"UNID_INV", "UN"}, {"TIPO_ITEM", "00"}});
     a += Linha("0200", {{"COD_ITEM", "P2"}, {"DESCR_ITEM", "Acabado"}, {"UNID_INV", "UN"}, {"TIPO_ITEM", "04"}});
     a += Linha("C100", {{"IND_OPER", "0"}, {"IND_EMIT", "1"}, {"COD_MOD", "55"}, {"COD_SIT", "00"}, {"NUM_DOC", "10"},
-                        {"VL_DOC", "110,00"}, {"VL_BC_ICMS", "100,00"}, {"VL_ICMS", "18,00"}, {"VL_IPI", "10,00"}});
-    a += Linha("C170", {{"NUM_ITEM", "1"}, {"COD_ITEM", "P1"}, {"CST_ICMS", "000"}, {"CFOP", "1102"},
+                        {"VL_DOC", "110,00"}, {"VL_MERC", comFaltas ? "110,00" : "100,00"}, {"VL_BC_ICMS", "100,00"},
+                        {"VL_ICMS", "18,00"}, {"VL_IPI", "10,00"}});
+    a += Linha("C170", {{"NUM_ITEM", "1"}, {"COD_ITEM", "P1"}, {"VL_ITEM", "100,00"}, {"CST_ICMS", "000"}, {"CFOP", "1102"},
                         {"ALIQ_ICMS", "18,00"}, {"VL_BC_ICMS", "100,00"}, {"VL_ICMS", "18,00"},
                         {"CST_IPI", comFaltas ? "00" : "49"}, {"VL_IPI", "10,00"}});
     a += Linha("C190", {{"CST_ICMS", "000"}, {"CFOP", "1102"}, {"ALIQ_ICMS", "18,00"}, {"VL_OPR", "110,00"},
                         {"VL_BC_ICMS", "100,00"}, {"VL_ICMS", "18,00"}, {"VL_IPI", "10,00"}});
     a += Linha("C197", {{"COD_AJ", "SP10090001"}, {"VL_ICMS", "5,00"}});
+    a += Linha("C800", {{"COD_MOD", "59"}, {"COD_SIT", "00"}, {"VL_CFE", "75,00"}});
+    a += Linha("C850", {{"CST_ICMS", "060"}, {"CFOP", "5405"}, {"VL_OPR", "75,00"}});
     a += Linha("E110", {{"VL_TOT_CREDITOS", "18,00"}, {"VL_AJ_CREDITOS", comFaltas ? "0,00" : "5,00"},
                         {"DEB_ESP", "0,00"}});
     a += Linha("E200", {{"UF", "SP"}});
@@ -110,7 +114,18 @@ std::string ArquivoDeRegras(bool comFaltas)
     a += Linha("E510", {{"CFOP", "1102"}, {"CST_IPI", "49"}, {"VL_IPI", "10,00"}});
     a += Linha("E520", {{"VL_CRED_IPI", "10,00"}, {"VL_OC_IPI", "5,00"}, {"VL_SC_IPI", "15,00"}});
     a += Linha("E530", {{"IND_AJ", "1"}, {"VL_AJ", comFaltas ? "4,00" : "5,00"}, {"COD_AJ", "199"}});
+    a += Linha("G110", {{"SOM_PARC", "10,00"}, {"VL_TRIB_EXP", "0,00"}, {"VL_TOTAL", comFaltas ? "0,00" : "75,00"},
+                        {"IND_PER_SAI", "0,0000"}, {"ICMS_APROP", "0,00"}});
+    a += Linha("G125", {{"COD_IND_BEM", "B1"}, {"VL_PARC_PASS", "10,00"}});
+    a += Linha("H005", {{"DT_INV", "30112025"}, {"VL_INV", "30,00"}});
+    a += Linha("H010", {{"COD_ITEM", "P1"}, {"QTD", comFaltas ? "3,000" : "2,000"},
+                        {"VL_ITEM", comFaltas ? "30,00" : "20,00"}, {"IND_PROP", "0"}});
+    if (!comFaltas)
+        a += Linha("H010", {{"COD_ITEM", "P1"}, {"QTD", "1,000"}, {"VL_ITEM", "10,00"}, {"IND_PROP", "1"},
+                            {"COD_PART", "6"}});
     a += Linha("K100", {});
+    a += Linha("K200", {{"DT_EST", "30112025"}, {"COD_ITEM", "P1"}, {"QTD", "2,000"}, {"IND_EST", "0"}});
+    a += Linha("K200", {{"DT_EST", "30112025"}, {"COD_ITEM", "P1"}, {"QTD", "1,000"}, {"IND_EST", "1"}, {"COD_PART", "6"}});
     a += Linha("K230", {{"COD_DOC_OP", "1"}, {"COD_ITEM", comFaltas ? "P1" : "P2"}, {"QTD_ENC", "1,000"}});
     return a;
 }
@@ -121,7 +136,10 @@ std::string ArquivoDeRegras(bool comFaltas)
 // adjustments are the documents' adjustments of that kind, E250 takes only
 // the obligations of the tax withheld, E510 lists each operation's CFOP and
 // IPI CST, E530 adds up to E520's other credits, and block K produces only
-// items of types 03 and 04.
+// items of types 03 and 04; and the layout's own rules: 0015 lists other
+// states than the company's own, C100's VL_MERC is the value of its items,
+// G110 takes the share of every output (a CF-e's too), H010 splits an item by
+// owner as K200 does.
 TEST(ConferenciaEFD, AssessmentAndProductionRules)
 {
     struct Caso {
@@ -134,6 +152,10 @@ TEST(ConferenciaEFD, AssessmentAndProductionRules)
         {"(C170): CFOP 1102 and IPI CST 00 without their E510 line", true},
         {"(E520): VL_OC_IPI 5.00 but its E530 credits add up to 4.00", true},
         {"(K230): produces item P1 of type 00", true},
+        {"(0015): the company's own state SP as a substitute's", true},
+        {"(C100): VL_MERC 110.00 but its C170 lines add up to 100.00", true},
+        {"(G110): VL_TOTAL 0.00 but the month's outputs add up to 75.00", true},
+        {"(H010): item P1 by owner 0/:3.00 but K200 of the day 0/:2.00 1/6:1.00", true},
     };
     const test::TConferenciaEFD errado = test::ConfereEFD(ArquivoDeRegras(true), "019");
     const test::TConferenciaEFD certo = test::ConfereEFD(ArquivoDeRegras(false), "019");
@@ -141,6 +163,7 @@ TEST(ConferenciaEFD, AssessmentAndProductionRules)
         EXPECT_TRUE(Tem(errado, k.erro)) << k.erro << errado.Relatorio();
         EXPECT_FALSE(Tem(certo, k.erro)) << k.erro << certo.Relatorio();
     }
-    for (const char* regra : {"the documents'", "no obligation", "E510", "E530", "produces item", "VL_AJ_DEBITOS"})
+    for (const char* regra : {"the documents'", "no obligation", "E510", "E530", "produces item", "VL_AJ_DEBITOS",
+                              "(0015)", "VL_MERC", "(G110)", "by owner"})
         EXPECT_FALSE(Tem(certo, regra)) << regra << certo.Relatorio();
 }

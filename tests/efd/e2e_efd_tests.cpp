@@ -365,8 +365,8 @@ TEST_F(EfdDoDemo, ParticipantsAreNamedByTheCodesBlock0Declares)
               Scalar("SELECT replace(to_char(valor_saida, 'FM9999999999999990.00'), '.', ',') "
                      "FROM korvo_fis.apuracao_ipi WHERE id_apuracao_ipi = 2"));
     EXPECT_NE(c.DoRegistro("E520").front()->Campo(3), "0,00");
-    // The third party's stock (the warehouse of entity 6) and the CIAP supplier (6).
-    for (const char* linha : {"\r\n|0150|9006|", "|1|9006|55|1|5147|", "|1|9006|\r\n|K"})
+    // The third party's stock (the warehouse of entity 6), the CIAP supplier (12) and the carrier (11).
+    for (const char* linha : {"\r\n|0150|9006|", "|1|9012|55|1|5203|", "|1|9006|\r\n|K", "|D100|0|1|9011|57|"})
         EXPECT_NE(bruto.find(linha), std::string::npos) << linha;
 }
 

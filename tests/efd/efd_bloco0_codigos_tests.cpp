@@ -350,23 +350,31 @@ const char* const kOraculo0200Fim =
     " ORDER BY cod_item";
 
 
+// The unit's bar code: the items' GTIN (8, 12, 13 or 14 digits), beside the
+// item's own code in 0200: a GTIN-14 whose 12 digits after the indicator lead
+// that code (as 13 digits), any other GTIN unlike it, none without it.
 const std::string kOraculo0220 =
     "SELECT '0220' \"REG\", x.unid \"UNID_CONV\","
     " " + efd::Arredondado("COALESCE(max(cv.fator_conversao), 1)", 6) + " \"FAT_CONV\","
-    " max(CASE WHEN COALESCE(m.padrao_codigo_barra, ' ') <> 'UI' THEN x.barra END) \"CODIGO_BARRAS\""
+    " max(CASE WHEN x.gtin ~ '^[0-9]+$' AND length(x.gtin) IN (8, 12, 13, 14) AND x.item <> ''"
+    "          AND CASE length(x.gtin) WHEN 14 THEN x.item ~ '^[0-9]+$' AND length(x.item) IN (8, 12, 13)"
+    "                   AND substr(x.gtin, 2, 12) = left(repeat('0', 13 - length(x.item)) || x.item, 12)"
+    "              ELSE x.gtin <> x.item END THEN x.gtin END) \"CODIGO_BARRAS\""
     "  FROM ("
-    "    SELECT btrim(v.unidade_medida) unid, pp0.codigo_barra barra"
+    "    SELECT btrim(v.unidade_medida) unid, btrim(v.gtin) gtin, btrim(pi.codigo_barra) item"
     "      FROM korvo_fis.v_nota_entrada_icms v" + ProdutoPrincipal("v", "pp0")
-    + "     WHERE v.codigo_material = :CODIGO_MATERIAL AND" + ItensEntrada(RegItensEntrada())
+    + "      LEFT JOIN korvo_ven.produto pi ON pi.codigo_produto = COALESCE(pp0.codigo_produto, v.codigo_produto)"
+    "     WHERE v.codigo_material = :CODIGO_MATERIAL AND" + ItensEntrada(RegItensEntrada())
     // Cattle items listed under their species' receiving material.
     + "    UNION"
-    "    SELECT btrim(v.unidade_medida), pp0.codigo_barra"
+    "    SELECT btrim(v.unidade_medida), btrim(v.gtin), btrim(pi.codigo_barra)"
     "      FROM korvo_pec.especie_abate ea"
     "      JOIN korvo_pec.item_especie_nota ien ON ien.codigo_especie = ea.codigo_especie"
     "      JOIN korvo_fis.v_nota_entrada_icms v ON v.id_item_nota = ien.id_item_nota" + ProdutoPrincipal("v", "pp0")
-    + "     WHERE ea.codigo_material_recebimento = :CODIGO_MATERIAL AND" + ItensEntrada(RegItensEntrada())
+    + "      LEFT JOIN korvo_ven.produto pi ON pi.codigo_produto = COALESCE(pp0.codigo_produto, v.codigo_produto)"
+    "     WHERE ea.codigo_material_recebimento = :CODIGO_MATERIAL AND" + ItensEntrada(RegItensEntrada())
     + "    UNION"
-    "    SELECT btrim(v.unidade_medida), p.codigo_barra"
+    "    SELECT btrim(v.unidade_medida), btrim(v.gtin), btrim(p.codigo_barra)"
     "      FROM korvo_fis.v_nota_saida_icms v LEFT JOIN korvo_ven.produto p ON p.codigo_produto = v.codigo_produto"
     "     WHERE v.codigo_material = :CODIGO_MATERIAL AND" + ItensSaida(RegItensSaida())
     + "  ) x"
@@ -594,9 +602,10 @@ protected:
         for (const std::string& l : DoRegistro(linhas, "0190")) unidades_.push_back(Campos(l)[1]);
         lista0450_ = docs.size();
         participantes_ = participantes.size();
+        for (const std::string& l : DoRegistro(linhas, "0220")) barras0220_ += Campos(l).size() > 3 && !Campos(l)[3].empty();
     }
 
-    size_t lista0460_ = 0, lista0450_ = 0, participantes_ = 0;
+    size_t lista0460_ = 0, lista0450_ = 0, participantes_ = 0, barras0220_ = 0;
     std::vector<std::string> unidades_;
 };
 
@@ -683,8 +692,18 @@ UPDATE korvo_nfe.item_nota SET aliquota_icms_diferencial = 6, unidade_medida = '
  WHERE id_nota_fiscal IN (70005, 70015) AND numero_item = 1;
 UPDATE korvo_nfe.nota_fiscal SET cod_ajuste_difal = 'SP70090207', categoria = 2 WHERE id_nota_fiscal = 70005;
 UPDATE korvo_nfe.item_nota SET valor_fundersul = 3, unidade_medida = 'AS' WHERE id_nota_fiscal IN (70010, 70030) AND numero_item = 2;
+-- Bar codes of the products, and the items' GTINs: a GTIN-14 of the product's
+-- code, another GTIN-13, the product's own code, "SEM GTIN" in two cases, none.
+UPDATE korvo_ven.produto SET codigo_barra = '78900000' || (codigo_material + 1000)::text WHERE codigo_produto LIKE 'Q%';
+UPDATE korvo_nfe.item_nota SET gtin = CASE id_item_nota % 6
+       WHEN 0 THEN '1' || left('78900000' || (codigo_material + 1000)::text, 12) || '7'
+       WHEN 1 THEN '78911111' || (codigo_material + 1000)::text WHEN 2 THEN '78900000' || (codigo_material + 1000)::text
+       WHEN 3 THEN 'SEM GTIN' WHEN 4 THEN ' sem gtin ' END
+ WHERE id_nota_fiscal BETWEEN 70001 AND 70040;
 )SQL");
     Confere(GetParam());
+    // Some conversion units with a bar code, where the layout has the field.
+    EXPECT_EQ(barras0220_ > 0, LinhaLeiauteEFD(GetParam()).Desde("016")) << barras0220_;
     // The units that only the transport from Mato Grosso and the adjustment rows name.
     for (const char* unidade : {"PC", "AE", "AS"})
         EXPECT_TRUE(std::count(unidades_.begin(), unidades_.end(), unidade)) << unidade;

@@ -44,9 +44,9 @@ TEST_F(Bloco0, DemoMonthIdentificationAccountantAndParticipants)
     EXPECT_EQ(linhas[2], "|0002|03|");  // the classification the period carries
     EXPECT_EQ(linhas[3], "|0005|Exemplo Alimentos|01310100|Avenida Paulista|1000||Bela Vista|1133334444|1133334445|"
                          "fiscal@exemplo.com.br|");
-    // The substitute registration in MG is kept as stored, even when the check refuses it.
-    EXPECT_EQ(DoRegistro(linhas, "0015"),
-              (std::vector<std::string>{"|0015|MG|0019876540009|", "|0015|SP|110042490114|"}));
+    // The substitute registration in MG is kept as stored, even when the check refuses it; the
+    // company's own state, whose registration 0000 gives, is no substitute's.
+    EXPECT_EQ(DoRegistro(linhas, "0015"), std::vector<std::string>{"|0015|MG|0019876540009|"});
     EXPECT_EQ(DoRegistro(linhas, "0100"),
               std::vector<std::string>{"|0100|Carlos Contador|11144477735|SP123456O1|10203040000194|01001000|"
                                        "Praça da Sé|100|Sala 12|Sé|1132221100||contato@contabilexemplo.com.br|3550308|"});
@@ -55,13 +55,13 @@ TEST_F(Bloco0, DemoMonthIdentificationAccountantAndParticipants)
     auto p0150 = DoRegistro(linhas, "0150");
     std::vector<std::string> codigos;
     for (const auto& l : p0150) codigos.push_back(Campos(l)[1]);
-    EXPECT_EQ(codigos, (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "10"}));
+    EXPECT_EQ(codigos, (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "10", "11", "12"}));
     EXPECT_TRUE(Contem(p0150, "|0150|2|Distribuidora Carioca de Alimentos S.A.|01058|33214567000110||87654320|3304557||"
                               "Rua da Assembleia|10||Centro|"));
     EXPECT_TRUE(Contem(p0150, "|0150|4|Maria Souza|01058||12345678909||2927408||Rua das Flores|25||Centro|"));
 
     EXPECT_EQ(linhas.back(), "|0990|" + std::to_string(linhas.size()) + "|");
-    EXPECT_EQ(Scalar("SELECT numero FROM korvo.clausula_in WHERE chave = 2 AND caracter = '0150'"), "8");
+    EXPECT_EQ(Scalar("SELECT numero FROM korvo.clausula_in WHERE chave = 2 AND caracter = '0150'"), "10");
     EXPECT_EQ(Scalar("SELECT count(*) FROM korvo.clausula_in WHERE chave = 3"), "0");
 }
 
@@ -84,18 +84,20 @@ TEST_F(Bloco0, DemoMonthUnitsItemsNaturesAndInformation)
     // documents.
     // The purchased electricity (M7, in KWH) has no line that names it: a purchased bill has no C510.
     EXPECT_EQ(codigos, (std::vector<std::string>{"M21", "M22", "M24", "M26", "P001", "P002", "P003", "P004", "P005",
-                                                 "P006", "P007", "P018", "P019"}));
+                                                 "P006", "P007", "P008", "P018", "P019"}));
     // P007: material 17, unit UN, type 04, NCM 19059090 (genre its first two digits), no rate stored (0,00),
     // no bar code and no CEST; the description without its accent.
     EXPECT_TRUE(Contem(itens, "|0200|P007|Cesta basica|||UN|04|19059090||19||0,00||"));
     EXPECT_TRUE(Contem(itens, "|0200|P001|Arroz tipo 1 5kg|7891234567895||PCT|00|10063021||10||18,00||"));
     EXPECT_TRUE(Contem(itens, "|0200|P003|Refrigerante cola 2L|||UN|00|22021000||22||18,00|0300700|"));
     EXPECT_TRUE(Contem(itens, "|0200|P005|Caixa de papelao|||UN|07|48191000||48||0,00||"));
+    // The truck scale of the CIAP, type 08, from its purchase's item.
+    EXPECT_TRUE(Contem(itens, "|0200|P008|Balanca rodoviaria|||UN|08|84238900||84||18,00||"));
 
-    // Each item's 0205 and 0220 lines follow its 0200 line.
+    // Each item's 0205 and 0220 lines follow its 0200 line; the bale's bar code is the GTIN-14 its NF-e carries.
     auto at = [&](const std::string& l) { return std::find(linhas.begin(), linhas.end(), l) - linhas.begin(); };
     auto p001 = at("|0200|P001|Arroz tipo 1 5kg|7891234567895||PCT|00|10063021||10||18,00||");
-    EXPECT_EQ(linhas[static_cast<size_t>(p001) + 1], "|0220|FD|6,000000|7891234567895|");
+    EXPECT_EQ(linhas[static_cast<size_t>(p001) + 1], "|0220|FD|6,000000|17891234567892|");
     auto p002 = std::find_if(linhas.begin(), linhas.end(), [](const std::string& l) { return l.rfind("|0200|P002|", 0) == 0; });
     ASSERT_NE(p002, linhas.end());
     EXPECT_EQ(*(p002 + 1), "|0205|Feijao carioca tipo 1 1kg|01032024|10112025||");
@@ -104,7 +106,7 @@ TEST_F(Bloco0, DemoMonthUnitsItemsNaturesAndInformation)
     // Only the natures that a C170 line names: the purchases' (the company's own NF-e have no C170), not the
     // CFOP of an electricity bill's C510 item.
     auto naturezas = DoRegistro(linhas, "0400");
-    EXPECT_EQ(naturezas.size(), 6u);
+    EXPECT_EQ(naturezas.size(), 7u);
     for (const std::string& n : naturezas) EXPECT_TRUE(n[6] == '1' || n[6] == '2') << n;
     for (const std::string& n : naturezas) EXPECT_NE(n.substr(0, 11), "|0400|1253|");
     EXPECT_TRUE(Contem(naturezas, "|0400|1403|Compra para comercialização em operação com mercadoria sujeita ao regime "
@@ -204,6 +206,55 @@ TEST_F(Bloco0, ItemWithoutNcmShowsItsMaterialUnlessItIsNotGoods)
     EXPECT_TRUE(Contem(itens, "|0200|M124|Material de escritorio|||UN|07|||||0,00||"));
 }
 
+// The bar code of the rice's bale (0220 under P001) is the GTIN that its item
+// of purchase 5119 carries, where the layout takes it beside the code that
+// 0200 declares for the item: a GTIN-14 of that code, or another GTIN-8, -12
+// or -13. "SEM GTIN", a text that is no GTIN, the item's own code, a pack of
+// another code and an item without a code of its own leave the field empty;
+// 3.0.6 has no such field.
+TEST_F(Bloco0, BarCodeOfAConversionUnitIsTheGtinOfItsItem)
+{
+    struct Caso {
+        const char* gtin;      // of the bale's item, as SQL
+        const char* produto;   // P001's bar code, as SQL
+        const char* barra;     // COD_BARRA of the bale's 0220 line
+    };
+    const Caso casos[] = {
+        {"'17891234567892'", "'7891234567895'", "17891234567892"},
+        {"' 7891234567901'", "'7891234567895'", "7891234567901"},
+        {"'7891234567901'", "'7891234567895'", "7891234567901"},
+        {"'012345678905'", "'7891234567895'", "012345678905"},
+        {"'96385074'", "'7891234567895'", "96385074"},
+        {"'17891234567892'", "'78912340'", ""},   // not a pack of that GTIN-8
+        {"'10000078912347'", "'78912340'", "10000078912347"},
+        {"'SEM GTIN'", "'7891234567895'", ""},
+        {"'Sem Gtin'", "'7891234567895'", ""},
+        {"NULL", "'7891234567895'", ""},
+        {"'7891234567895'", "'7891234567895'", ""},
+        {"'17890000000012'", "'7891234567895'", ""},
+        {"'789123456789X'", "'7891234567895'", ""},
+        {"'17891234567892'", "NULL", ""},
+        {"'17891234567892'", "'ABC-1'", ""},
+        {"'7891234567901'", "'ABC-1'", "7891234567901"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.gtin) + " / " + c.produto);
+        Exec(std::string("UPDATE korvo_nfe.item_nota SET gtin = ") + c.gtin + " WHERE id_item_nota = 22");
+        Exec(std::string("UPDATE korvo_ven.produto SET codigo_barra = ") + c.produto + " WHERE codigo_produto = 'P001'");
+        LimpaClausulaIN(2);
+        TGeradorEFD g;
+        const auto linhas = Gera(g);
+        // The item's 0200 line gives the product's code as stored, and its bale follows it.
+        auto p001 = std::find_if(linhas.begin(), linhas.end(), [](const std::string& l) { return l.rfind("|0200|P001|", 0) == 0; });
+        ASSERT_NE(p001, linhas.end());
+        EXPECT_EQ(Campos(*p001)[3], Scalar("SELECT COALESCE(codigo_barra, '') FROM korvo_ven.produto WHERE codigo_produto = 'P001'"));
+        EXPECT_EQ(*(p001 + 1), std::string("|0220|FD|6,000000|") + c.barra + "|");
+    }
+    TGeradorEFD g(CatalogoEFD("015"));
+    const auto linhas = Gera(g);
+    EXPECT_EQ(DoRegistro(linhas, "0220"), std::vector<std::string>{"|0220|FD|6,000000|"});
+}
+
 TEST_F(Bloco0, TwoDescriptionChangesGiveOneLineFromTheFirstChange)
 {
     Exec("INSERT INTO korvo.parametro_log (nome_tabela, nome_campo, chave, valor_anterior, valor_novo, data) VALUES"
@@ -251,7 +302,7 @@ TEST_F(Bloco0, EachItemTakesItsOwnChangeOfThePeriodFromOneReadOfTheMonth)
     // The item's conversions still follow its change.
     auto p001 = std::find(linhas.begin(), linhas.end(), "|0205|Arroz 5kg|01032024|01112025||");
     ASSERT_NE(p001, linhas.end());
-    EXPECT_EQ(*(p001 + 1), "|0220|FD|6,000000|7891234567895|");
+    EXPECT_EQ(*(p001 + 1), "|0220|FD|6,000000|17891234567892|");
 }
 
 // An item's description changed, not its code: 0205's COD_ANT_ITEM is the
@@ -336,7 +387,7 @@ TEST_F(Bloco0, StagedParticipantsAreKeptApartPerSession)
     EXPECT_EQ(korvo::test::Scalar(outra, "SELECT count(*) FROM korvo_nfe.temp_inscricao_estadual_0150"), "0");
     EXPECT_EQ(korvo::test::Scalar(outra, "SELECT count(*) FROM korvo_nfe.temp_inscricao_estadual_0015"), "0");
     korvo::test::Exec(outra, "DELETE FROM korvo_nfe.temp_inscricao_estadual_0150");
-    EXPECT_EQ(Scalar("SELECT count(*) FROM korvo_nfe.temp_inscricao_estadual_0150"), "8");
+    EXPECT_EQ(Scalar("SELECT count(*) FROM korvo_nfe.temp_inscricao_estadual_0150"), "10");
 }
 
 // Cost centres (0600): every centre that a 0305 line names, an inactive one

@@ -188,10 +188,9 @@ TEST_F(BlocoC005a009, EachLayoutsMonthPassesTheContentCheck)
 }
 
 // Neighbouring layouts write the same block C but in the records their
-// tables tell apart: up to 2.0.9B the output's
-// goods total by its discount, the serial number of 20 characters, the
-// totalizer's number as a count, the coupon item's goods total and the
-// cancelled documents' volumes; 2.0.13 the operation of an invalidated NF-e
+// tables tell apart: up to 2.0.9B the serial
+// number of 20 characters, the totalizer's number as a count, the coupon
+// item's goods total and the cancelled documents' volumes; 2.0.13 the operation of an invalidated NF-e
 // number; 2.0.18 the interstate shares, the carrier blank and a cancelled
 // bill's items.
 TEST_F(BlocoC005a009, NeighbouringLayoutsDifferOnlyWhereTheTablesSay)
@@ -206,7 +205,7 @@ TEST_F(BlocoC005a009, NeighbouringLayoutsDifferOnlyWhereTheTablesSay)
     };
     const Par pares[] = {
         {"005", "006", {}, {}},
-        {"006", "007", {"C100", "C114", "C160", "C400", "C420", "C470"}, {"C100"}},
+        {"006", "007", {"C114", "C160", "C400", "C420", "C470"}, {}},
         {"007", "008", {"C100"}, {"C100"}},
         {"008", "009", {"C100"}, {}},
         {"009", "010", {"C101", "C160", "C510"}, {"C101", "C160", "C510"}},

@@ -37,8 +37,9 @@ TEST_F(BlocoC, DemoMonthInvoices)
     EXPECT_EQ(linhas.front(), "|C001|0|");
     EXPECT_EQ(linhas.back(), "|C990|" + std::to_string(linhas.size()) + "|");
 
+    // The purchase's total with its IPI (35385.00) and the goods' value, its items' (33700.00).
     const std::string c100_17 = "|C100|0|1|6|55|00|1|5119|41251176543210000198550010000051191209876398|03112025|04112025|"
-                                "35385,00|0|0,00|0,00|35385,00|9|0,00|0,00|0,00|33700,00|4044,00|0,00|0,00|1685,00|0,00|0,00|0,00|0,00|";
+                                "35385,00|0|0,00|0,00|33700,00|9|0,00|0,00|0,00|33700,00|4044,00|0,00|0,00|1685,00|0,00|0,00|0,00|0,00|";
     size_t at = Posicao(linhas, c100_17);
     ASSERT_LT(at + 3, linhas.size());
     EXPECT_EQ(linhas[at + 1], "|C170|1|P001|Arroz tipo 1 5kg|250,00000|FD|22500,00|0,00|0|000|2101|2101|22500,00|12,00|"
@@ -77,8 +78,15 @@ TEST_F(BlocoC, DemoMonthInvoices)
     EXPECT_EQ(linhas[at + 1],
               "|C197|SP70090207|Dif. Aliquota no vr de R$ 36,00 sobre material de uso e consumo|P005|600,00|6,00|36,00|0,00|");
 
-    EXPECT_EQ(DoRegistro(linhas, "C100").size(), 27u);
-    EXPECT_EQ(Scalar("SELECT numero FROM korvo.clausula_in WHERE chave = 2 AND caracter = 'C100'"), "27");
+    // The truck scale bought for the CIAP: its ICMS is credited by the ledger, not by the entry.
+    at = Posicao(linhas, "|C100|0|1|12|55|00|1|5203|35251134567812000135550010000052031052031007|10112025|10112025|"
+                         "3728,00|0|0,00|0,00|3728,00|9|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|");
+    ASSERT_LT(at + 2, linhas.size());
+    EXPECT_EQ(linhas[at + 1].substr(0, 50), "|C170|1|P008|Balanca rodoviaria|1,00000|UN|3728,00");
+    EXPECT_EQ(linhas[at + 2], "|C190|090|1551|0,00|3728,00|0,00|0,00|0,00|0,00|0,00|0,00||");
+
+    EXPECT_EQ(DoRegistro(linhas, "C100").size(), 28u);
+    EXPECT_EQ(Scalar("SELECT numero FROM korvo.clausula_in WHERE chave = 2 AND caracter = 'C100'"), "28");
 }
 
 TEST_F(BlocoC, DemoMonthCouponsBillsAndCfe)

@@ -24,9 +24,27 @@ protected:
 
 TEST_F(EfdBlocoD, MonthWithoutDocumentsHasOnlyTheFrame)
 {
+    korvo::test::SemTransportesDoDemo(Conn());
     EXPECT_EQ(BlocoD(), (std::vector<std::string>{"|D001|1|", "|D990|2|"}));
     EXPECT_EQ(Contagem("D001"), "1");
     EXPECT_EQ(Contagem("D100"), "0");
+}
+
+// The demo's own CT-e: the freight taken from Curitiba (its carrier's key) and
+// the one the company issued to Rio de Janeiro (the key of its CT-e record,
+// the cities of the service), each with its summary of the ICMS it carries.
+TEST_F(EfdBlocoD, DemoMonthTransportDocuments)
+{
+    EXPECT_EQ(BlocoD(), (std::vector<std::string>{
+                            "|D001|0|",
+                            "|D100|0|1|11|57|00|1||45021|41251123456789000195570010000450211045021006|25112025|25112025|0||"
+                            "700,00|0,00|2|700,00|700,00|84,00|0,00|||4106902|3550308|",
+                            "|D190|000|2353|12,00|700,00|700,00|84,00|0,00||",
+                            "|D100|1|0|2|57|00|1||7101|35251111222333000181570010000071011007101005|18112025|18112025|0||"
+                            "700,00|0,00|1|700,00|700,00|84,00|0,00|||3550308|3304557|",
+                            "|D190|000|6353|12,00|700,00|700,00|84,00|0,00||",
+                            "|D990|6|"}));
+    EXPECT_EQ(Contagem("D100"), "2");
 }
 
 // The children of each document follow its model: the CT-e (57) takes D101

@@ -31,8 +31,8 @@ protected:
 
 } // namespace
 
-// Own ICMS: debits 8813.77, other debits 25 (code SP000207, third and fourth
-// digits 0), credit reversal 10, credits 8120.98, CIAP credit 40 (SP020708),
+// Own ICMS: debits 8897.77, other debits 25 (code SP000207, third and fourth
+// digits 0), credit reversal 10, credits 8204.98, CIAP credit 40 (SP020708),
 // October's 150, balance 537.79, deduction 15, to pay 522.79.
 TEST_F(EfdBlocoE, DemoMonthOwnIcms)
 {
@@ -41,7 +41,7 @@ TEST_F(EfdBlocoE, DemoMonthOwnIcms)
     EXPECT_EQ(linhas[0], "|E001|0|");
     EXPECT_EQ(linhas[1], "|E100|01112025|30112025|");
     // the rate difference of the purchase for use (36.00) is a special debit, paid apart
-    EXPECT_EQ(linhas[2], "|E110|8813,77|0,00|25,00|10,00|8120,98|0,00|40,00|0,00|150,00|537,79|15,00|522,79|0,00|36,00|");
+    EXPECT_EQ(linhas[2], "|E110|8897,77|0,00|25,00|10,00|8204,98|0,00|40,00|0,00|150,00|537,79|15,00|522,79|0,00|36,00|");
     // the typed entries with their codes; the extra-assessment debit without a
     // code is no line the authority takes, and E110 does not count it
     auto e111 = DoRegistro(linhas, "E111");
@@ -85,12 +85,12 @@ TEST_F(EfdBlocoE, DemoMonthStDifalAndIpi)
     // IPI per CFOP and CST, every operation of the month, with IPI or without:
     // 2101 = notes 17 (23625 + 11760) and 25 (15960), the purchase entered on 1
     // December left out; 5101 = notes 1 and 10; 6101 = 4 and 11; 1403 = the
-    // soft drinks and beer of notes 19 and 20; 5102 = notes 2 and 14, the
-    // cancelled note 8 left out.
+    // soft drinks and beer of notes 19 and 20; 1551 = the truck scale; 5102 =
+    // notes 2 and 14, the cancelled note 8 left out.
     EXPECT_EQ(DoRegistro(linhas, "E510"),
               (std::vector<std::string>{
                   "|E510|1102|49|11750,00|0,00|0,00|", "|E510|1403|49|13900,00|0,00|0,00|",
-                  "|E510|2101|00|51345,00|48900,00|2445,00|", "|E510|2202|00|484,00|440,00|44,00|",
+                  "|E510|1551|49|3728,00|0,00|0,00|", "|E510|2101|00|51345,00|48900,00|2445,00|", "|E510|2202|00|484,00|440,00|44,00|",
                   "|E510|2202|49|69,80|0,00|0,00|", "|E510|2411|49|745,19|0,00|0,00|", "|E510|2556|49|600,00|0,00|0,00|",
                   "|E510|5101|50|15510,00|14100,00|1410,00|", "|E510|5102|53|9720,00|0,00|0,00|",
                   "|E510|5401|53|6271,20|0,00|0,00|", "|E510|5405|53|768,00|0,00|0,00|", "|E510|5910|53|100,00|0,00|0,00|",
@@ -265,8 +265,8 @@ TEST_F(EfdBlocoE, IpiEdgeCases)
     Exec("INSERT INTO korvo_fis.apuracao_ipi_item (id_apuracao_ipi_item, id_apuracao_ipi, id_historico_ipi, valor, "
          "observacao) VALUES (2, 2, 2, 1, repeat('abc' || chr(13) || chr(10) || chr(9), 100))");
     auto linhas = BlocoE();
-    ASSERT_EQ(DoRegistro(linhas, "E510").size(), 16u);
-    EXPECT_EQ(DoRegistro(linhas, "E510")[12], "|E510|6101|50|25036,00|22760,00|2276,00|");
+    ASSERT_EQ(DoRegistro(linhas, "E510").size(), 17u);
+    EXPECT_EQ(DoRegistro(linhas, "E510")[13], "|E510|6101|50|25036,00|22760,00|2276,00|");
     auto e530 = DoRegistro(linhas, "E530");
     ASSERT_EQ(e530.size(), 2u);
     std::string esperado;

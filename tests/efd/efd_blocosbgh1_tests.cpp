@@ -36,8 +36,9 @@ protected:
 } // namespace
 
 // Stock at 30 November valued at the weighted average cost: rice 2000 at
-// 15.00, beans 1300 at 5.60, olive oil 320 + 100 in two warehouses at 21.80,
-// boxes (a material) 400 at 1.20; soft drinks all sold.
+// 15.00, beans 1300 at 5.60, olive oil 320 at 21.80 and 100 more held by the
+// general warehouse of entity 6 (a line of its own, as K200 has it), boxes 400
+// at 1.20; soft drinks all sold.
 TEST_F(EfdBlocosBGH1, InventoryAtAverageCost)
 {
     TGeradorEFD g;
@@ -46,18 +47,21 @@ TEST_F(EfdBlocosBGH1, InventoryAtAverageCost)
     EXPECT_EQ(linhas, (std::vector<std::string>{
                           "|H001|0|",
                           "|H005|30112025|46916,00|01|",
-                          "|H010|M5|UN|400,000|1,200000|480,00|0||||480,00|",
                           "|H010|P001|PCT|2000,000|15,000000|30000,00|0||||30000,00|",
                           "|H010|P002|PCT|1300,000|5,600000|7280,00|0||||7280,00|",
-                          "|H010|P004|UN|420,000|21,800000|9156,00|0||||9156,00|",
-                          "|H990|7|"}));
+                          "|H010|P004|UN|320,000|21,800000|6976,00|0||||6976,00|",
+                          "|H010|P004|UN|100,000|21,800000|2180,00|1|6|||2180,00|",
+                          "|H010|P005|UN|400,000|1,200000|480,00|0||||480,00|",
+                          "|H990|8|"}));
     EXPECT_DOUBLE_EQ(g.TotalInventario, 46916.00);
-    EXPECT_EQ(Contagem("H010"), "4");
+    EXPECT_EQ(Contagem("H010"), "5");
     // the codes block 0 lists: materials by number, items and units by text
-    EXPECT_EQ(Scalar("SELECT string_agg(numero::text, ',') FROM korvo.clausula_in WHERE chave = 6"), "5");
-    EXPECT_EQ(Scalar("SELECT string_agg(caracter, ',' ORDER BY caracter) FROM korvo.clausula_in WHERE chave = 10"),
-              "P001,P002,P004");
+    EXPECT_EQ(Scalar("SELECT string_agg(numero::text, ',') FROM korvo.clausula_in WHERE chave = 6"), "");
+    EXPECT_EQ(Scalar("SELECT string_agg(DISTINCT caracter, ',' ORDER BY caracter) FROM korvo.clausula_in WHERE chave = 10"),
+              "P001,P002,P004,P005");
     EXPECT_EQ(Scalar("SELECT string_agg(DISTINCT caracter, ',') FROM korvo.clausula_in WHERE chave = 11"), "PCT,UN");
+    // the third party that holds the olive oil, for 0150
+    EXPECT_EQ(Scalar("SELECT string_agg(numero::text, ',') FROM korvo.clausula_in WHERE chave = 13"), "6");
     ConfereFormato(linhas, {"H005", 4, {3}, {2}, {}});
     ConfereFormato(linhas, {"H010", 11, {6, 11}, {}, {4}});
 }
@@ -66,12 +70,12 @@ TEST_F(EfdBlocosBGH1, InventoryAtAverageCost)
 // table (with its 10 % adjustment), last entry; materials keep their average cost.
 TEST_F(EfdBlocosBGH1, UnitValueBasis)
 {
-    struct Caso { int custo; const char* p001; const char* p002; const char* p004; double total; };
+    struct Caso { int custo; const char* p001; const char* p002; const char* p004; const char* p005; double total; };
     const Caso casos[] = {
-        {0, "14,000000|28000,00", "0,000000|0,00", "20,500000|8610,00", 37090.00},
-        {1, "15,000000|30000,00", "5,600000|7280,00", "21,800000|9156,00", 46916.00},
-        {2, "22,000000|44000,00", "8,800000|11440,00", "30,800000|12936,00", 68856.00},
-        {3, "15,000000|30000,00", "5,600000|7280,00", "21,000000|8820,00", 46580.00},
+        {0, "14,000000|28000,00", "5,600000|7280,00", "20,500000|6560,00", "1,200000|480,00", 44370.00},
+        {1, "15,000000|30000,00", "5,600000|7280,00", "21,800000|6976,00", "1,200000|480,00", 46916.00},
+        {2, "22,000000|44000,00", "8,800000|11440,00", "30,800000|9856,00", "2,200000|880,00", 69256.00},
+        {3, "15,000000|30000,00", "5,600000|7280,00", "21,000000|6720,00", "1,200000|480,00", 46580.00},
     };
     for (const Caso& c : casos) {
         LimpaClausulaIN(2);
@@ -79,10 +83,11 @@ TEST_F(EfdBlocosBGH1, UnitValueBasis)
         g.Opcoes.ValorUnitario = c.custo;
         g.Opcoes.SeqTabelaPreco = 1;
         auto h010 = DoRegistro(Inventario(g), "H010");
-        ASSERT_EQ(h010.size(), 4u) << c.custo;
-        EXPECT_NE(h010[1].find(c.p001), std::string::npos) << c.custo << " " << h010[1];
-        EXPECT_NE(h010[2].find(c.p002), std::string::npos) << c.custo << " " << h010[2];
-        EXPECT_NE(h010[3].find(c.p004), std::string::npos) << c.custo << " " << h010[3];
+        ASSERT_EQ(h010.size(), 5u) << c.custo;  // the olive oil held by the third party on a line of its own
+        EXPECT_NE(h010[0].find(c.p001), std::string::npos) << c.custo << " " << h010[0];
+        EXPECT_NE(h010[1].find(c.p002), std::string::npos) << c.custo << " " << h010[1];
+        EXPECT_NE(h010[2].find(c.p004), std::string::npos) << c.custo << " " << h010[2];
+        EXPECT_NE(h010[4].find(c.p005), std::string::npos) << c.custo << " " << h010[4];
         EXPECT_NEAR(g.TotalInventario, c.total, 0.001) << c.custo;
     }
 }
@@ -107,7 +112,7 @@ TEST_F(EfdBlocosBGH1, InactiveItemsAndEmptyInventory)
         g.Opcoes.ValorUnitario = 1;
         g.Opcoes.NaoIncluirInativos = naoIncluir;
         auto h010 = DoRegistro(Inventario(g), "H010");
-        EXPECT_EQ(h010.size(), naoIncluir ? 3u : 4u);
+        EXPECT_EQ(h010.size(), naoIncluir ? 4u : 5u);
     }
     LimpaClausulaIN(2);
     TGeradorEFD semOpcao;
@@ -128,7 +133,7 @@ TEST_F(EfdBlocosBGH1, InventoryAccountOnlyWhenChosen)
         g.Opcoes.CodigoContaContabil = conta;
         LimpaClausulaIN(2);
         const auto h010 = DoRegistro(Inventario(g), "H010");
-        ASSERT_EQ(h010.size(), 4u);
+        ASSERT_EQ(h010.size(), 5u);
         for (const std::string& l : h010) {
             const std::string cta = Campos(l)[9];
             if (conta.IsNull()) EXPECT_EQ(cta, "") << l;
@@ -170,11 +175,12 @@ TEST_F(EfdBlocosBGH1, BlockBIsAlwaysEmpty)
 // CIAP, three assets with November instalments: the cold room BEM0001
 // (instalment 18 of 480.00 / 48 = 10.00), the forklift EMP-001 (instalment 6 of
 // 960.00 / 48 = 20.00) and the scale BAL-002 (instalment 1 of 671.04 / 48 =
-// 13.98, an acquisition of the month with its purchase). Balance 480.00 +
-// 960.00 = 1440.00; instalments 10 + 20 + 13.98 = 43.98. Outputs: the NF-e
-// total 66460.93 plus the ECF coupon (C400) of 96.00 sold under ICMS-ST =
-// 66556.93, of which 60540.00 taxed (the coupon has no ICMS); ratio 60540.00 /
-// 66556.93 = 0.90960 -> 0.9096; appropriated 43.98 x 0.9096 = 40.004 -> 40.00,
+// 13.98, an acquisition of the month with its purchase, NF-e 5203). Balance
+// 480.00 + 960.00 = 1440.00; instalments 10 + 20 + 13.98 = 43.98. Outputs: the
+// NF-e total 66460.93, the CT-e 7101 of 700.00, the ECF coupon (C400) of 96.00
+// and the CF-e (C800) of 75.00, both sold under ICMS-ST = 67331.93, of which
+// 61240.00 taxed (60540.00 of the NF-e and the CT-e's 700.00); ratio 61240.00 /
+// 67331.93 = 0.90952 -> 0.9095; appropriated 43.98 x 0.9095 = 39.9998 -> 40.00,
 // the credit of the assessment's CIAP entry. Ordered by code: BAL-002, BEM0001, EMP-001.
 TEST_F(EfdBlocosBGH1, CiapOfTheMonth)
 {
@@ -182,10 +188,10 @@ TEST_F(EfdBlocosBGH1, CiapOfTheMonth)
     auto linhas = Gerar(g, [](TGeradorEFD& x) { x.BlocoG(); });
     EXPECT_EQ(linhas, (std::vector<std::string>{
                           "|G001|0|",
-                          "|G110|01112025|30112025|1440,00|43,98|60540,00|66556,93|0,9096|40,00|0,00|",
+                          "|G110|01112025|30112025|1440,00|43,98|61240,00|67331,93|0,9095|40,00|0,00|",
                           "|G125|BAL-002|10112025|IM|671,04|0,00|0,00|0,00|001|13,98|",
-                          "|G130|1|6|55|1|5147|41251176543210000198550010000051471259259079|10112025||",
-                          "|G140|1|P005|500,00000|UN|671,04|0,00|0,00|0,00|",
+                          "|G130|1|12|55|1|5203|35251134567812000135550010000052031052031007|10112025||",
+                          "|G140|1|P008|1,00000|UN|671,04|0,00|0,00|0,00|",
                           "|G125|BEM0001|01112025|SI|480,00|0,00|0,00|0,00|018|10,00|",
                           "|G125|EMP-001|01112025|SI|960,00|0,00|0,00|0,00|006|20,00|",
                           "|G990|8|"}));

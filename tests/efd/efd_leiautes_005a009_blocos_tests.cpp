@@ -190,14 +190,16 @@ TEST_F(Leiautes005a009, NeighbouringLayoutsDifferOnlyWhereTheTablesSay)
                                           "9900:D195", "9900:D197", "9990", "9999", "D195", "D197", "D990", "H005"}));
     EXPECT_EQ(diferentes("005", "006"), (S{"0000", "0990", "1990", "9900:0460", "9900:9900", "9990", "9999", "D990",
                                           "H005"}));
-    // 2.0.11: C100's VL_MERC of an output, the summed items (the unit value basis is the run's average cost in both).
-    EXPECT_EQ(diferentes("007", "006"), (S{"0000", "C100"}));
-    EXPECT_EQ(diferentes("006", "007"), (S{"0000", "C100"}));
+    // 2.0.11: the version alone (C100's VL_MERC is the summed items in both; the unit value basis is the run's
+    // average cost in both).
+    EXPECT_EQ(diferentes("007", "006"), (S{"0000"}));
+    EXPECT_EQ(diferentes("006", "007"), (S{"0000"}));
     // 2.0.13: E111's own codes; 0205's COD_ANT_ITEM optional from 2.0.14.
     EXPECT_EQ(diferentes("008", "007"), (S{"0000", "0205", "E111"}));
     EXPECT_EQ(diferentes("007", "008"), (S{"0000", "0205", "E111"}));
-    // 2.0.14: H010's VL_ITEM_IR (block K only for a period that asks for it).
-    EXPECT_EQ(diferentes("009", "008"), (S{"0000", "H010"}));
+    // 2.0.14: H010's VL_ITEM_IR and, the layout having block K's stock, a line per owner as K200's (block K
+    // only for a period that asks for it).
+    EXPECT_EQ(diferentes("009", "008"), (S{"0000", "9900:H010", "9999", "H010", "H990"}));
     // 2.0.18, in the blocks built here: the CT-e's interstate line, the DIFAL.
     const auto dos = [&](const std::set<std::string>& s) {
         std::set<std::string> r;
@@ -263,16 +265,16 @@ TEST_F(Leiautes005a009, IpiAssessmentOfAnotherActivityByLayout)
 // both items; from 2.0.11 each its own.
 TEST_F(Leiautes005a009, ItemsOfADocumentOfTwoAssetsByLayout)
 {
-    // The scale's purchase (note 21) with a second item, the second scale.
-    Exec("CREATE TEMP TABLE segundo AS SELECT * FROM korvo_nfe.item_nota WHERE id_item_nota = 27; "
+    // The scale's purchase (NF-e 5203) with a second item, the second scale.
+    Exec("CREATE TEMP TABLE segundo AS SELECT * FROM korvo_nfe.item_nota WHERE id_item_nota = 9603; "
          "UPDATE segundo SET id_item_nota = 9027, numero_item = 2; "
          "INSERT INTO korvo_nfe.item_nota SELECT * FROM segundo; "
          "INSERT INTO korvo_mat.item_entrada (sequencial_item_entrada, sequencial_nota, codigo_material, id_item_nota) "
-         "VALUES (9027, 21, 5, 9027)");
+         "VALUES (9027, 9603, 8, 9027)");
     Exec("UPDATE korvo_nfe.nota_fiscal SET valor_total = valor_total + (SELECT valor_contabil FROM korvo_nfe.item_nota "
          "WHERE id_item_nota = 9027) WHERE id_nota_fiscal = (SELECT id_nota_fiscal FROM korvo_nfe.item_nota "
          "WHERE id_item_nota = 9027)");
-    const std::string nota = "(SELECT id_nota_fiscal FROM korvo_nfe.item_nota WHERE id_item_nota = 27)";
+    const std::string nota = "(SELECT id_nota_fiscal FROM korvo_nfe.item_nota WHERE id_item_nota = 9603)";
     const std::string outro = "9027";
     Exec("INSERT INTO korvo_fis.bem (id_bem, codigo_empresa, codigo_bem, descricao, id_categoria, codigo_objeto_custo, "
          "observacao_local, vida_util, data_aquisicao, valor_original_ciap, sequencial_item_entrada) VALUES "

@@ -7,6 +7,7 @@
 #include "efd/engine/U_GeradorEFD.h"
 #include "efd/engine/U_LeiauteEFD.h"
 #include "efd/engine/U_RegistrosEFD.h"
+#include "core/Strings.h"
 #include "frame/U_RotinasBanco.h"
 #include "support/Files.h"
 #include "support/PgTest.h"
@@ -633,6 +634,146 @@ TEST_F(LeiautesAnteriores, ReferencedDocumentsOfAnotherCompany)
     for (const char* leiaute : {"015", "014"}) EXPECT_EQ(Conferido(leiaute).DoRegistro("C113").size(), antes) << leiaute;
 }
 
+namespace {
+
+// The C113 lines of the documents that a supplies entry names, from their
+// fiscal notes: operation, issuer, participant, model, series, number, day and key.
+const char* const kC113DaEntrada =
+    "SELECT '|C113|' || COALESCE(r.tipo_documento, CASE r.tipo_nota WHEN 'E' THEN '0' ELSE '1' END)"
+    "       || '|' || CASE r.emitente WHEN 'P' THEN '0' ELSE '1' END || '|' || e.codigo_entidade || '|' || r.modelo"
+    "       || '|' || r.serie || '||' || r.documento || '|' || to_char(r.data_emissao, 'DDMMYYYY') || '|'"
+    "       || r.chave_acesso || '|'"
+    "  FROM korvo_mat.nota_entrada_documentos d"
+    "  JOIN korvo_nfe.nota_fiscal r ON (r.tipo_nota = 'S' AND r.sequencial_nota = d.nota_saida_relacionada)"
+    "                               OR (r.tipo_nota = 'E' AND r.sequencial_nota = d.nota_entrada_relacionada)"
+    "  JOIN korvo_ven.entidade e ON e.id_entidade = r.id_entidade"
+    " WHERE d.sequencial_nota_entrada = :entrada ORDER BY r.id_nota_fiscal";
+
+std::vector<std::string> C113DaEntrada(int entrada)
+{
+    TQuery q;
+    q.SQL().SetText(kC113DaEntrada);
+    q.ParamByName("entrada").SetInteger(entrada);
+    std::vector<std::string> r;
+    for (q.Open(); !q.Eof(); q.Next()) r.push_back(q.Fields(0).AsString());
+    return r;
+}
+
+// The lines of the file under the C110 line of a document, up to the next
+// line of another record than C113.
+std::vector<std::string> C113Sob(const std::vector<std::string>& linhas, const std::string& c110)
+{
+    std::vector<std::string> r;
+    auto it = std::find(linhas.begin(), linhas.end(), c110);
+    if (it == linhas.end()) return {"no " + c110};
+    for (++it; it != linhas.end() && it->rfind("|C113|", 0) == 0; ++it) r.push_back(*it);
+    return r;
+}
+
+} // namespace
+
+// "017": the entries 5161 and 5175 of the demo, without an observation, name
+// documents on their supplies entry screen: each gets C110 and 0450 "NOTA
+// SUPRIMENTOS REFERENCIADA" and a C113 line per named document as its fiscal
+// note gives it (sale 1005, which the return also names as returned, once).
+// An entry with an observation that names a sale keeps its text and lists the
+// sale. Both forms of the queries, the month's and the document's, give the
+// file's lines; the neighbours, whose layouts read no such documents, have none.
+TEST_F(LeiautesAnteriores, DocumentsNamedOnASuppliesEntryIn017)
+{
+    Exec("UPDATE korvo_nfe.nota_fiscal SET observacoes = 'Primeira entrega do pedido 77' WHERE id_nota_fiscal = 17");
+    Exec("INSERT INTO korvo_mat.nota_entrada_documentos (sequencial_nota_entrada, nota_saida_relacionada) VALUES (17, 1)");
+    const test::TConferenciaEFD c = Conferido("017");
+    const auto linhas = test::Textos(c);
+    struct Caso {
+        int nota;
+        const char* texto;
+        std::vector<std::string> c113;  // as the fiscal notes give them
+    };
+    const Caso casos[] = {
+        {17, "Primeira entrega do pedido 77", C113DaEntrada(17)},
+        {23, "NOTA SUPRIMENTOS REFERENCIADA", C113DaEntrada(23)},
+        {25, "NOTA SUPRIMENTOS REFERENCIADA", C113DaEntrada(25)},
+    };
+    EXPECT_EQ(casos[1].c113, std::vector<std::string>{"|C113|1|0|3|55|1||1005|10112025|"
+                                                      "35251111222333000181550010000010051061728354|"});
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nota);
+        const std::string codigo = "0000" + std::to_string(k.nota);
+        EXPECT_NE(std::find(linhas.begin(), linhas.end(), "|0450|" + codigo + "|" + k.texto + "|"), linhas.end());
+        const std::string c110 = "|C110|" + codigo + "|" + k.texto + "|";
+        EXPECT_EQ(C113Sob(linhas, c110), k.c113);
+        // The document's own queries give the same lines.
+        for (const auto& [consulta, n] : {std::pair{"Q_RegistroC110", 3}, {"Q_RegistroC113", 10}}) {
+            TQuery q;
+            q.SQL().SetText(CatalogoEFD("017").Sql(consulta));
+            q.ParamByName("ID_NOTA_FISCAL").SetValue(Variant(static_cast<double>(k.nota)));
+            std::vector<std::string> doDocumento;
+            for (q.Open(); !q.Eof(); q.Next()) {
+                std::string l = "|";
+                for (int i = 0; i < n; ++i) l += Trim(q.Fields(i).AsString()) + "|";
+                doDocumento.push_back(l);
+            }
+            EXPECT_EQ(doDocumento, consulta == std::string("Q_RegistroC110") ? std::vector<std::string>{c110} : k.c113)
+                << consulta;
+        }
+    }
+    for (const char* vizinho : {"016", "018"}) {
+        const auto v = test::Textos(Conferido(vizinho));
+        for (const char* codigo : {"000023", "000025"})
+            for (const char* reg : {"0450", "C110"})
+                EXPECT_EQ(std::find(v.begin(), v.end(), std::string("|") + reg + "|" + codigo + "|NOTA SUPRIMENTOS REFERENCIADA|"),
+                          v.end()) << vizinho << " " << reg << " " << codigo;
+    }
+}
+
+// The documents of a supplies entry that are no C113 lines in "017": an ECF
+// coupon's and a CF-e's sale notes (C114 and C116 are theirs) and a sale
+// issued after the entry; an NFC-e is a line without participant and key. A
+// cancelled entry and an electricity bill (no C110 record) get no line for
+// theirs, and no 0450 either. A row of the table names one document, never
+// the entry itself.
+TEST_F(LeiautesAnteriores, DocumentsOfASuppliesEntryThatTheFileLeavesOut)
+{
+    Exec("INSERT INTO korvo_mat.nota_saida (sequencial_nota, codigo_empresa, serie, numero, data_emissao, categoria) "
+         "VALUES (90, 1, '2', 7001, '2025-10-20', 1)");
+    Exec("INSERT INTO korvo_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_nota, sequencial_nota, id_entidade, "
+         "modelo, serie, documento, data_emissao, data_saida_entrada, chave_acesso, emitente, tipo_documento) VALUES "
+         "(90, 1, 'S', 90, 9, '65', '2', 7001, '2025-10-20 18:00', '2025-10-20 18:00', "
+         "'35251011222333000181650020000070011000000900', 'P', '1')");
+    Exec("INSERT INTO korvo_mat.nota_entrada_documentos (sequencial_nota_entrada, nota_saida_relacionada) VALUES "
+         "(25, 40), (25, 42), (25, 16), (25, 90)");
+    Exec("INSERT INTO korvo_mat.nota_entrada_documentos (sequencial_nota_entrada, nota_entrada_relacionada) VALUES "
+         "(28, 17), (41, 17)");
+    const test::TConferenciaEFD c = Conferido("017");
+    const auto linhas = test::Textos(c);
+    EXPECT_EQ(C113Sob(linhas, "|C110|000025|NOTA SUPRIMENTOS REFERENCIADA|"),
+              (std::vector<std::string>{"|C113|0|1|6|55|1||5119|03112025|41251176543210000198550010000051191209876398|",
+                                        "|C113|1|0||65|2||7001|20102025||"}));
+    for (const char* codigo : {"000028", "000041"})
+        for (const char* reg : {"|0450|", "|C110|"})
+            EXPECT_TRUE(std::none_of(linhas.begin(), linhas.end(), [&](const std::string& l) {
+                return l.rfind(std::string(reg) + codigo + "|", 0) == 0;
+            })) << reg << codigo;
+
+    auto estado = [&](const std::string& valores) {
+        TQuery q("Data_Base");
+        q.SQL().SetText("INSERT INTO korvo_mat.nota_entrada_documentos (sequencial_nota_entrada, nota_saida_relacionada, "
+                        "nota_entrada_relacionada) VALUES " + valores);
+        try {
+            q.ExecSQL();
+        } catch (const EDBEngineError& e) {
+            return e.SqlState();
+        }
+        return std::string("none");
+    };
+    EXPECT_EQ(estado("(26, NULL, NULL)"), "23514");  // no document
+    EXPECT_EQ(estado("(26, 5, 17)"), "23514");       // two at once
+    EXPECT_EQ(estado("(26, NULL, 26)"), "23514");    // the entry itself
+    EXPECT_EQ(estado("(25, NULL, 17)"), "23505");    // named twice
+    EXPECT_EQ(estado("(26, NULL, 18)"), "none");
+}
+
 // A coupon of situation 04 under its reduction Z: listed by 3.0.8 and older, left out by the current layouts.
 TEST_F(LeiautesAnteriores, CouponsOfEverySituationBefore017)
 {
@@ -877,8 +1018,8 @@ TEST_F(LeiautesAnteriores, CompositeEntryMovesOnItsDateByLayout)
     }
 }
 
-// QTD_ENC of K230: three decimals up to "016", the plain number with a
-// decimal comma in "015" and "014".
+// QTD_ENC of K230 with its three decimals in every layout, a fraction and a
+// whole quantity alike.
 TEST_F(LeiautesAnteriores, FinishedQuantityOfK230ByLayout)
 {
     Exec("INSERT INTO korvo_pcp.ordem_producao (id_ordem_producao, id_linha_producao, codigo_produto, data_abertura, "
@@ -889,7 +1030,7 @@ TEST_F(LeiautesAnteriores, FinishedQuantityOfK230ByLayout)
     Exec("UPDATE korvo_fis.apuracao_icms SET tipo_doc_bloco_k = 2 WHERE id_apuracao_icms = 2");
     Exec("SELECT pkg_bloco_k.grava_tabela_pcp('2025-11-01', '2025-11-30', 1, 2, 1)");
     for (const auto& [leiaute, fracao, inteira] :
-         {std::tuple{"016", "6,250", "7,000"}, {"015", "6,25", "7"}, {"014", "6,25", "7"}}) {
+         {std::tuple{"016", "6,250", "7,000"}, {"015", "6,250", "7,000"}, {"014", "6,250", "7,000"}}) {
         SCOPED_TRACE(leiaute);
         std::map<std::string, std::string> porInicio;  // DT_INI_OP -> COD_ITEM|QTD_ENC
         const test::TConferenciaEFD c = Conferido(leiaute);  // the lines point into it
@@ -1078,7 +1219,10 @@ TEST_F(LeiautesAnteriores, InvalidatedTransportNumbersOfThePeriodsCompanyAlone)
     for (const auto& [leiaute, empresas] : {std::pair{"016", "1,91"}, {"015", "1"}, {"014", "1"}}) {
         SCOPED_TRACE(leiaute);
         const test::TConferenciaEFD c = Conferido(leiaute);
-        EXPECT_EQ(Textos(c.DoRegistro("D100")), esperadas);
+        std::vector<std::string> inutilizadas;
+        for (const test::TLinhaEFD* l : c.DoRegistro("D100"))
+            if (l->Campo(6) == "05") inutilizadas.push_back(l->Texto());
+        EXPECT_EQ(inutilizadas, esperadas);
         EXPECT_EQ(Scalar("SELECT string_agg(numero::text, ',' ORDER BY numero) FROM korvo.clausula_in WHERE chave = 20"),
                   empresas);
     }
@@ -1501,9 +1645,10 @@ TEST_F(Leiautes010a013, NeighbouringLayoutsDifferOnlyWhereTheTablesSay)
         const std::string sem = x.substr(0, x.rfind('|', x.size() - 2) + 1);
         EXPECT_NE(std::find(arquivo["010"].begin(), arquivo["010"].end(), sem), arquivo["010"].end()) << x;
     }
-    // 2.0.19 and 2.0.21: the version, K220's QTD_DEST (both list the states of the substitute registrations).
-    EXPECT_EQ(diferentes("011", "012"), (std::set<std::string>{"0000", "K220"}));
-    EXPECT_EQ(diferentes("012", "011"), (std::set<std::string>{"0000", "K220"}));
+    // 2.0.19 and 2.0.21: the version, K220's QTD_DEST, D100's municipalities (both list the states of the
+    // substitute registrations).
+    EXPECT_EQ(diferentes("011", "012"), (std::set<std::string>{"0000", "D100", "K220"}));
+    EXPECT_EQ(diferentes("012", "011"), (std::set<std::string>{"0000", "D100", "K220"}));
     // 2.0.21 and 3.0.1: the version, C170's VL_ABAT_NT, 1010's GIAF indicators, block B with its 9900 lines
     // and the counts of block 9, and the joint production (K290 to K302), whose orders and returns 2.0.21
     // writes as K230 and K250.

@@ -162,11 +162,11 @@ TEST_F(BlocosIniciais, EachLayoutsMonthPassesTheContentCheck)
         for (const char* r : {"E300", "E310", "E316", "D101"}) EXPECT_TRUE(c.DoRegistro(r).empty()) << r;
         // Block H: the stock at the period's end, one line per item.
         EXPECT_EQ(c.DoRegistro("H005").size(), 1u);
-        // A material with a principal product is listed once, by its product;
-        // the boxes, a material without one, by the material.
+        // A material with a principal product is listed once, by its product,
+        // the code that block C names it by.
         std::vector<std::string> itens;
         for (const test::TLinhaEFD* l : c.DoRegistro("H010")) itens.push_back(l->Campo(2));
-        EXPECT_EQ(itens, (std::vector<std::string>{"M5", "P001", "P002", "P004"}));
+        EXPECT_EQ(itens, (std::vector<std::string>{"P001", "P002", "P004", "P005"}));
         // Block 1: the export and its documents.
         ASSERT_EQ(c.DoRegistro("1100").size(), 1u);
         EXPECT_FALSE(c.DoRegistro("1105").empty());
@@ -270,7 +270,8 @@ TEST_F(ReparosIniciais, E510AddsUpEveryItemOfItsCfop)
     EXPECT_EQ(e510, (std::vector<std::string>{"99|220,00|200,00|20,00"}));
 }
 
-// G110 of 2.0.3 takes each output document's total once, however many items it has.
+// G110 of 2.0.3 takes each output document's total once, however many items it has, the CF-e that
+// 2011's file declares in C800 among them.
 TEST_F(ReparosIniciais, G110TakesEachDocumentsTotalOnce)
 {
     const test::TConferenciaEFD c = Arquivo("004", 2011);
@@ -281,7 +282,7 @@ TEST_F(ReparosIniciais, G110TakesEachDocumentsTotalOnce)
     const std::string total = Scalar(
         "SELECT replace(to_char(sum(n.valor_total), 'FM9999999990.00'), '.', ',') FROM korvo_nfe.nota_fiscal n "
         "WHERE n.tipo_nota = 'S' AND n.codigo_empresa = 1 AND n.cod_sit NOT IN ('02', '03', '04', '05') "
-        "AND n.registro_efd IN ('C100', 'C400', 'C500', 'D100', 'D500') "
+        "AND n.registro_efd IN ('C100', 'C400', 'C500', 'C800', 'D100', 'D500') "
         "AND n.data_emissao >= '2011-11-01' AND n.data_emissao < '2011-12-01'");
     EXPECT_EQ(c.DoRegistro("G110")[0]->Campo(7), total);
 }

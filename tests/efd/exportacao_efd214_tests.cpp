@@ -123,8 +123,9 @@ TEST_F(JanelasEFD214, TheControlsFollowTheLayoutsRow)
 // The file of each code: its own COD_VER, blocks 0, D, E, G, H, 1 and 9 with
 // the other blocks' frames, H005 without MOT_INV in 2.0.4B, H010 with
 // VL_ITEM_IR in 2.0.14 only, no block K for a period without it, no block B or
-// DIFAL lines, 1010 from 2.0.9B; it passes the content check. The demo is
-// moved into each layout's period first: a window refuses any other.
+// DIFAL lines, 1010 from 2.0.9B (and no reminder to fill it in the
+// validator); it passes the content check. The demo is moved into each
+// layout's period first: a window refuses any other.
 TEST_F(JanelasEFD214, EachCodeWritesItsBlocks)
 {
     // The month's IPI as the period window stores it.
@@ -140,6 +141,11 @@ TEST_F(JanelasEFD214, EachCodeWritesItsBlocks)
         DialogService::Instance().QueueAnswer(mrNo);
         w->B_Imprime->click();
         ASSERT_TRUE(w->ArquivoGerado());
+        // The file writes 1010 itself: no reminder to fill it in the validator, in 2.0.9B either.
+        ASSERT_FALSE(DialogService::Instance().Shown().empty());
+        for (const ShownDialog& d : DialogService::Instance().Shown())
+            EXPECT_EQ(d.text.find("1010"), std::string::npos) << d.text;
+        EXPECT_EQ(DialogService::Instance().Shown().back().text, "Processamento Concluído!");
         const test::TConferenciaEFD c = test::ConfereEFD(korvo::test::ReadFile(caminho), codigo);
         // Without block C block 0 declares the codes of its documents for nothing, and E110 has no documents.
         const bool comC = LinhaLeiauteEFD(codigo).EscreveBloco('C');

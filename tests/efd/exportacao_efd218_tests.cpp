@@ -164,10 +164,11 @@ TEST_F(JanelasEFD218, TheStoredInventoryWithOwnershipIn301)
     struct Caso {
         const char* codigo;
         const char* guardado;
+        std::vector<std::string> arquivo;  // H010's item, ownership and participant
     };
     const Caso casos[] = {
-        {"012", "P003:1:6:-,P004:0:-:-"},
-        {"013", "P003:1:6:2,P004:0:-:-,P004:1:6:2"},
+        {"012", "P003:1:6:-,P004:0:-:-", {"P003:1:6", "P004:0:"}},
+        {"013", "P003:1:6:2,P004:0:-:-,P004:1:6:2", {"P003:1:6", "P004:0:", "P004:1:6"}},
     };
     for (const Caso& k : casos) {
         SCOPED_TRACE(k.codigo);
@@ -196,7 +197,7 @@ TEST_F(JanelasEFD218, TheStoredInventoryWithOwnershipIn301)
             const auto c = Campos(l);
             if (c[1] == "P003" || c[1] == "P004") h010.push_back(c[1] + ":" + c[6] + ":" + c[7]);
         }
-        EXPECT_EQ(h010, (std::vector<std::string>{"P003:1:6", "P004:0:"})) << k.codigo;
+        EXPECT_EQ(h010, k.arquivo) << k.codigo;
     }
     EXPECT_TRUE(erros.empty()) << erros.front();
 }

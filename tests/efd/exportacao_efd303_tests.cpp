@@ -300,8 +300,8 @@ TEST_F(JanelasEFD303, TheOptionsLookupsAndRefusalsAreTheSameInEachWindow)
         EXPECT_EQ(Textos(), std::vector<std::string>{"Tabela de Preço não cadastrada ou está cancelada!"});
         EXPECT_TRUE(w->Ed_TabelaPreco->text().isEmpty());
         EXPECT_DOUBLE_EQ(w->nSeq_TabelaPreco, 0);
-        // Each run reads the table again from its entry: a cancelled one stops the run, although
-        // a table was chosen before.
+        // Each run reads the table again from its entry: a cancelled one stops the run before its
+        // file, although a table was chosen before.
         w->Ed_TabelaPreco->setText("12");
         w->Ed_TabelaPrecoExit(nullptr);
         w->cxRadioGroup1->setFocus();  // the entry was left
@@ -311,11 +311,29 @@ TEST_F(JanelasEFD303, TheOptionsLookupsAndRefusalsAreTheSameInEachWindow)
         DialogService::Instance().Reset();
         std::remove(caminho.c_str());
         w->B_Imprime->click();
-        EXPECT_EQ(Textos(), (std::vector<std::string>{"Tabela de Preço não cadastrada ou está cancelada!",
-                                                      "Erro ao tentar gerar o arquivo!"}));
+        EXPECT_EQ(Textos(), std::vector<std::string>{"Tabela de Preço não cadastrada ou está cancelada!"});
         EXPECT_FALSE(w->ArquivoGerado());
         EXPECT_FALSE(std::filesystem::exists(caminho));
         EXPECT_TRUE(korvo::test::SobrasAoLado(caminho).empty());
+        // Letters are no table's number: the same message, on leaving the entry and at a run
+        // clicked from it, never the server's; the run stops before its file.
+        for (const char* letras : {"abc", "1O"}) {
+            SCOPED_TRACE(letras);
+            w->Ed_TabelaPreco->setText(letras);
+            DialogService::Instance().Reset();
+            EXPECT_THROW(w->Ed_TabelaPrecoExit(nullptr), EAbort);
+            EXPECT_EQ(Textos(), std::vector<std::string>{"Tabela de Preço não cadastrada ou está cancelada!"});
+            EXPECT_EQ(DialogService::Instance().Shown().back().type, TMsgDlgType::Error);
+            EXPECT_TRUE(w->Ed_TabelaPreco->text().isEmpty());
+            w->Ed_TabelaPreco->setText(letras);
+            DialogService::Instance().Reset();
+            w->B_Imprime->click();
+            EXPECT_EQ(Textos(), std::vector<std::string>{"Tabela de Preço não cadastrada ou está cancelada!"});
+            EXPECT_TRUE(w->Ed_TabelaPreco->text().isEmpty());
+            EXPECT_FALSE(w->ArquivoGerado());
+            EXPECT_FALSE(std::filesystem::exists(caminho));
+            EXPECT_TRUE(korvo::test::SobrasAoLado(caminho).empty());
+        }
 
         // The account: an active one of the company is taken, an inactive one refused.
         DialogService::Instance().Reset();

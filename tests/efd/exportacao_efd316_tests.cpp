@@ -115,8 +115,6 @@ TEST_F(EfdLeiaute018, TheQueriesDifferOnlyWhereTheLayoutsDo)
         "Q_REGISTROC100",         // FCP of inputs without FCP-ST
         "Q_REGISTROC191",         // no FCP-ST lines of inputs
         "Q_REGISTROD100",         // no substitute CT-e, no foreign city code
-        "Q_REGISTROK230",         // leftovers of the own start date (in both groupings of documents)
-        "Q_REGISTROK230_PORORDEM",
         "Q_REGISTROK235_DESOSSA", "Q_REGISTROK235_MIUDOS", "Q_REGISTROK235_TENDAL",
         "Q_REGISTROK265_DESOSSA", "Q_REGISTROK265_TENDAL",  // positive consumption only
         "Q_REGISTROK292_MIUDOS",  // the offal per joint item
@@ -411,16 +409,17 @@ TEST_F(EfdBlocoK018, TheSimplifiedLayoutWritesOnlyTheStock)
     EXPECT_EQ(Quantos(l019, "K230"), 1) << "the newer layout writes production with the simplified layout";
 }
 
-// Leftovers are deducted per item and start date: a document of the month
-// starting on another day than the leftover's order keeps its whole quantity.
-TEST_F(EfdBlocoK018, LeftoversOfTheDocumentsOwnStartDate)
+// A leftover lot is no finished production of its order: a document takes its
+// orders' lots less their leftovers, the month's orders merged (order 2's 40
+// less its 2 left over, with order 1's 100) or each order apart, in "018" as in "019".
+TEST_F(EfdBlocoK018, LeftoversAreNoFinishedProduction)
 {
     struct Caso {
         int tipoDoc;
         std::map<std::string, std::string> em018, em019;
     };
     const Caso casos[] = {
-        {0, {{"1-202511", "140,000"}}, {{"1-202511", "138,000"}}},
+        {0, {{"1-202511", "138,000"}}, {{"1-202511", "138,000"}}},
         {1, {{"1-20251103", "100,000"}, {"1-20251120", "38,000"}}, {{"1-20251103", "100,000"}, {"1-20251120", "38,000"}}},
     };
     for (const Caso& c : casos) {

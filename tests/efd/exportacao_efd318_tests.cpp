@@ -374,6 +374,8 @@ TEST_F(ExportacaoEFD318, PriceTableField)
         {"", false, "<Nenhuma>", 71, "0"},
         {"11", true, "", 0, ""},             // cancelled
         {"99", true, "", 0, ""},             // missing
+        {"abc", true, "", 0, ""},            // letters: no table's number, refused before the server reads it
+        {"1O", true, "", 0, ""},
     };
     for (const Caso& k : casos) {
         DialogService::Instance().Reset();

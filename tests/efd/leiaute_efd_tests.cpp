@@ -190,6 +190,9 @@ TEST(LeiautesEFD, TheRowsOfTheCurrentLayouts)
     // its own, in "017" and the first layouts ("002" to "004") so far.
     for (const TLeiauteEFD& l : LeiautesEFD())
         EXPECT_EQ(l.NcmAusenteNoRelatorio, l.Codigo == "017" || l.Codigo <= "004") << l.Codigo;
+    // The documents named on a supplies entry reach C110, C113 and 0450 in "017" alone.
+    for (const TLeiauteEFD& l : LeiautesEFD())
+        EXPECT_EQ(l.DocumentosDaEntradaDeSuprimentos, l.Codigo == "017") << l.Codigo;
     EXPECT_TRUE(l017->Desde("017"));
     EXPECT_FALSE(l017->Desde("018"));
     // The records 3.1.2 adds to the older layouts, and the two it drops.
@@ -296,6 +299,10 @@ TEST(LeiautesEFD, TheQueriesOf017DifferFrom018OnlyWhereTheLayoutsDo)
         // items with C172 and keys with C191, and C113's participants under
         // every C110 line.
         "Q_ITENSCOMC172_MES", "Q_CHAVESCOMC191_MES", "Q_PARTICIPANTESC160",
+        // The documents named on a supplies entry: C110 and the records under
+        // it, and the texts of 0450 among the month's codes.
+        "Q_REGISTROC110", "Q_REGISTROC113", "Q_REGISTROC110_MES", "Q_REGISTROC113_MES", "Q_REGISTROC114_MES",
+        "Q_REGISTROC115_MES", "Q_REGISTROC116_MES", "Q_CODIGOSMES",
     };
     EXPECT_EQ(diferentes, esperadas);
 }

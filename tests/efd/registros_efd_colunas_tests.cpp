@@ -5,7 +5,6 @@
 #include "core/DateTime.h"
 #include "core/Exceptions.h"
 #include "db/Query.h"
-#include "db/SqlText.h"
 #include "efd/engine/U_GeradorEFD.h"
 #include "efd/engine/U_GeradorEFD_Etapas.h"
 #include "efd/engine/U_LeiauteEFD.h"
@@ -27,24 +26,6 @@ using namespace korvo;
 namespace {
 
 class ColunasDosRegistros : public korvo::test::PgTest {};
-
-// The result columns of a statement, from the server's description of it
-// prepared with its parameters untyped; false with the server's message.
-bool Colunas(PGconn* conn, const std::string& sql, std::vector<std::string>& colunas, std::string& erro)
-{
-    std::vector<std::string> parametros;
-    const std::string texto = TranslateParams(sql, parametros);
-    PGresult* p = PQprepare(conn, "", texto.c_str(), 0, nullptr);
-    const bool ok = PQresultStatus(p) == PGRES_COMMAND_OK;
-    if (!ok) erro = PQresultErrorMessage(p);
-    PQclear(p);
-    if (!ok) return false;
-    PGresult* d = PQdescribePrepared(conn, "");
-    colunas.clear();
-    for (int i = 0; i < PQnfields(d); ++i) colunas.emplace_back(PQfname(d, i));
-    PQclear(d);
-    return true;
-}
 
 // A name as a query alias carries it: any case, and without the hyphen of
 // the few official names that have one (TP_CT-e).
@@ -135,7 +116,7 @@ void ConfereCatalogo(PGconn* conn, const TCatalogoEFD& c, TGeradorEFD& g, int& d
             }
             std::vector<std::string> colunas;
             std::string erro;
-            ASSERT_TRUE(Colunas(conn, q.SQL().Text(), colunas, erro)) << erro;
+            ASSERT_TRUE(test::ResultColumns(conn, q.SQL().Text(), colunas, erro)) << erro;
             ++descritas;
             EXPECT_EQ(Diferenca(r, l, colunas), "");
         }
@@ -200,7 +181,7 @@ TEST_F(ColunasDosRegistros, AColumnOutOfPlaceOrMissingIsCaught)
         SCOPED_TRACE(k.sql);
         std::vector<std::string> colunas;
         std::string erro;
-        ASSERT_TRUE(Colunas(Conn(), k.sql, colunas, erro)) << erro;
+        ASSERT_TRUE(test::ResultColumns(Conn(), k.sql, colunas, erro)) << erro;
         EXPECT_EQ(Diferenca(*RegistroEFD(k.registro), LinhaLeiauteEFD(k.leiaute), colunas), k.diferenca);
     }
 }

@@ -2,6 +2,7 @@
 // and Qt texts, amounts through their masks, and date edits that may be empty.
 #include "core/DateTime.h"
 #include "core/Exceptions.h"
+#include "frame/C_Print_Form5.h"
 #include "report/Export.h"
 #include "support/Layout.h"
 #include "support/PgTest.h"
@@ -10,6 +11,7 @@
 #include "ui/Dialogs.h"
 #include "ui/Forms.h"
 #include "ui/Grid.h"
+#include "ui/Translation.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -29,6 +31,8 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
 #include <map>
 #include <memory>
@@ -135,6 +139,84 @@ TEST(Portugues, ADeleteQuestionHasNaoAsItsDefaultButton)
     d.QueueAnswer(mrYes);
     EXPECT_EQ(MessageDlg("Deseja excluir registro?", TMsgDlgType::Confirmation, mbYes | mbNo, mbNo), mrYes);
     d.Reset();
+}
+
+// The message dialogs speak the language the base windows' tool bars speak:
+// the host's choice of Spanish or English, Portuguese otherwise.
+TEST(Idiomas, MessageDialogsSpeakTheLanguageOfTheToolBars)
+{
+    Application().CreateHandle();
+    TLangDispatcher idiomas({"Portuguese", "Spanish", "English"});
+    SetMainLangDispatcher(&idiomas);
+    struct Restaura {
+        ~Restaura()
+        {
+            SetMainLangDispatcher(nullptr);
+            DialogService::Instance().SetScripted(true);
+        }
+    } restaura;
+    const TMsgDlgType tipos[] = {TMsgDlgType::Warning, TMsgDlgType::Error, TMsgDlgType::Information,
+                                 TMsgDlgType::Confirmation};
+    const std::pair<int, QMessageBox::StandardButton> botoes[] = {
+        {mbYes, QMessageBox::Yes},         {mbNo, QMessageBox::No},           {mbOK, QMessageBox::Ok},
+        {mbCancel, QMessageBox::Cancel},   {mbAbort, QMessageBox::Abort},     {mbRetry, QMessageBox::Retry},
+        {mbIgnore, QMessageBox::Ignore},   {mbAll, QMessageBox::SaveAll},     {mbNoToAll, QMessageBox::NoToAll},
+        {mbYesToAll, QMessageBox::YesToAll},
+    };
+    struct Caso {
+        int idioma;
+        const char* sair;  // the tool bar's exit button in the same language
+        std::vector<std::string> titulos;
+        std::vector<std::string> textos;
+    };
+    const std::vector<std::string> portugues = {"&Sim", "&Não", "OK", "Cancelar", "&Abortar", "&Repetir",
+                                                "&Ignorar", "&Todos", "N&ão para todos", "Sim para &todos"};
+    const std::vector<std::string> titulosPortugues = {"Advertência", "Erro", "Informação", "Confirmação"};
+    const Caso casos[] = {
+        {2, "&Salir", {"Advertencia", "Error", "Información", "Confirmar"},
+         {"&Sí", "&No", "OK", "Cancelar", "&Abortar", "&Reintente", "&Pasar por alto", "&Todo", "N&o a todo",
+          "Sí &a todo"}},
+        {3, "E&xit", {"Warning", "Error", "Information", "Confirm"},
+         {"&Yes", "&No", "OK", "Cancel", "&Abort", "&Retry", "&Ignore", "&All", "N&o to All", "Yes to &All"}},
+        {1, "&Sair", titulosPortugues, portugues},
+        {4, "&Sair", titulosPortugues, portugues},  // a language the windows lack: Portuguese, as the tool bars
+    };
+    int todos = 0;
+    for (const auto& b : botoes) todos |= b.first;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE("language " + std::to_string(c.idioma));
+        idiomas.SetActiveLanguage(c.idioma);
+        TF_Print_Form5 janela;
+        EXPECT_EQ(janela.B_Sair->text().toStdString(), c.sair);
+        for (size_t i = 0; i < std::size(tipos); ++i) {
+            EXPECT_EQ(DialogCaption(tipos[i]), c.titulos[i]);
+            auto box = CreateMessageBox("?", tipos[i], mbOK);
+            EXPECT_EQ(box->windowTitle().toStdString(), c.titulos[i]);
+        }
+        EXPECT_EQ(DialogCaption(TMsgDlgType::Custom), Application().Title) << "the application's title in every language";
+        auto box = CreateMessageBox("?", TMsgDlgType::Confirmation, todos);
+        ASSERT_EQ(box->buttons().size(), static_cast<qsizetype>(std::size(botoes)));
+        for (size_t i = 0; i < std::size(botoes); ++i) {
+            EXPECT_EQ(DialogButtonText(botoes[i].first), c.textos[i]);
+            ASSERT_NE(box->button(botoes[i].second), nullptr);
+            EXPECT_EQ(box->button(botoes[i].second)->text().toStdString(), c.textos[i]);
+        }
+    }
+
+    // A translated button answers as its Portuguese one does.
+    idiomas.SetActiveLanguage(2);
+    DialogService::Instance().SetScripted(false);
+    std::string visto;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* m = qobject_cast<QMessageBox*>(w); m && m->isVisible()) {
+                visto = m->windowTitle().toStdString();
+                for (QAbstractButton* b : m->buttons())
+                    if (b->text() == QString::fromUtf8("&Sí")) b->click();
+            }
+    });
+    EXPECT_EQ(MessageDlg("¿Continuar?", TMsgDlgType::Confirmation, mbYes | mbNo), mrYes);
+    EXPECT_EQ(visto, "Confirmar");
 }
 
 // The save dialog as a clerk reads it: "Pasta", not "Folder"; dates as

@@ -395,3 +395,52 @@ TEST(ArquivoDestino, AFileSizeLimitIsAnErrorNotTheEndOfTheProcess)
     EXPECT_FALSE(std::filesystem::exists(path));  // nothing put in place
     EXPECT_TRUE(korvo::test::SobrasAoLado(path).empty());
 }
+
+// A write that fails (here past a file-size limit, as on a full disk) names
+// the file the user chose, never the hidden temporary one it is written as:
+// from a line written once the buffer is full, and from the closing flush.
+TEST(ArquivoDestino, AFailedWriteNamesTheTarget)
+{
+    PastaTemporaria pasta;
+    const std::string alvo = pasta.Arquivo("EFD-10.txt");
+    const struct {
+        size_t linhas;
+        std::string mensagem;
+    } casos[] = {
+        {4000, "Erro ao gravar o arquivo " + alvo + ": o arquivo excede o tamanho permitido"},
+        {1, "Não foi possível gravar o arquivo " + alvo + ": o arquivo excede o tamanho permitido"},
+    };
+    for (const auto& caso : casos) {
+        int tubo[2];
+        ASSERT_EQ(::pipe(tubo), 0);
+        std::fflush(nullptr);
+        const pid_t filho = ::fork();
+        ASSERT_GE(filho, 0);
+        if (filho == 0) {
+            ::close(tubo[0]);
+            struct rlimit limite {1024, 1024};
+            ::setrlimit(RLIMIT_FSIZE, &limite);
+            std::string mensagem = "nenhum erro";
+            try {
+                korvo::TArquivoDestino d(alvo);
+                for (size_t i = 0; i < caso.linhas; ++i) d.Texto().WriteLn(std::string(2000, 'x'));
+                d.Fechar();
+            } catch (const korvo::EInOutError& e) {
+                mensagem = e.what();
+            }
+            const ssize_t n = ::write(tubo[1], mensagem.data(), mensagem.size());
+            ::_exit(n == static_cast<ssize_t>(mensagem.size()) ? 0 : 2);
+        }
+        ::close(tubo[1]);
+        std::string lida;
+        char bloco[512];
+        for (ssize_t n; (n = ::read(tubo[0], bloco, sizeof bloco)) > 0;) lida.append(bloco, static_cast<size_t>(n));
+        ::close(tubo[0]);
+        int estado = 0;
+        ASSERT_EQ(::waitpid(filho, &estado, 0), filho);
+        ASSERT_TRUE(WIFEXITED(estado)) << "ended by signal " << WTERMSIG(estado);
+        EXPECT_EQ(WEXITSTATUS(estado), 0);
+        EXPECT_EQ(lida, caso.mensagem) << caso.linhas << " lines";
+        EXPECT_EQ(pasta.Nomes(), std::vector<std::string>{}) << caso.linhas << " lines";
+    }
+}

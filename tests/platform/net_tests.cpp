@@ -1,4 +1,5 @@
 #include "net/HttpClient.h"
+#include "support/LoopbackProxy.h"
 #include "support/SoapTestSupport.h"
 #include "support/TlsTestSupport.h"
 
@@ -107,20 +108,20 @@ TEST(HttpClient, MalformedLengthsBecomeTheClientsOwnError)
     const std::string ok = "HTTP/1.1 200 OK\r\n";
     struct Case { std::string reply; const char* expected; };
     const Case cases[] = {
-        {ok + "Transfer-Encoding: chunked\r\n\r\nFFFFFFFFFFFFFFFF\r\nabc\r\n", "larger than the limit"},
+        {ok + "Transfer-Encoding: chunked\r\n\r\nFFFFFFFFFFFFFFFF\r\nabc\r\n", "excede o limite de"},
         {ok + "Transfer-Encoding: chunked\r\n\r\n10000000000000000\r\nabc\r\n", "Invalid chunk size"},
         {ok + "Transfer-Encoding: chunked\r\n\r\nzz\r\nabc\r\n", "Invalid chunk size"},
         {ok + "Transfer-Encoding: chunked\r\n\r\n\r\n", "Invalid chunk size"},
         {ok + "Transfer-Encoding: chunked\r\n\r\n3\r\nabcdef\r\n0\r\n\r\n", "Invalid chunk"},
-        {ok + "Transfer-Encoding: chunked\r\n\r\n" + std::string(5000, '1'), "too long"},
+        {ok + "Transfer-Encoding: chunked\r\n\r\n" + std::string(5000, '1'), "excede o tamanho admitido"},
         {ok + "Content-Length: abc\r\n\r\nabc", "Invalid Content-Length"},
         {ok + "Content-Length: -1\r\n\r\nabc", "Invalid Content-Length"},
         {ok + "Content-Length: 99999999999999999999999\r\n\r\nabc", "Invalid Content-Length"},
-        {ok + "Content-Length: 1000001\r\n\r\nabc", "larger than the limit"},
+        {ok + "Content-Length: 1000001\r\n\r\nabc", "excede o limite de"},
         {ok + "Content-Length: 3\r\nContent-Length: 5\r\n\r\nabcde", "conflicting Content-Length"},
         {ok + "Content-Length: 3\r\nContent-Length: x\r\n\r\nabc", "conflicting Content-Length"},
         {"HTTP/1.1 101 Switching Protocols\r\nUpgrade: h2c\r\n\r\n", "switched protocols"},
-        {ok + "\r\n" + std::string(1000001, 'a'), "larger than the limit"},
+        {ok + "\r\n" + std::string(1000001, 'a'), "excede o limite de"},
         {"HTTP/1.1 2x0 OK\r\n\r\n", "Invalid reply"},
         {"SMTP ready\r\n\r\n", "Invalid reply"},
     };
@@ -240,7 +241,7 @@ TEST(HttpClient, TheDeadlineBoundsTheWholeExchange)
     http.TimeoutSeconds = 2;
     http.DeadlineSeconds = 1;
     std::string err = errorOf(http, server.Url());
-    EXPECT_NE(err.find("took longer than 1 seconds"), std::string::npos) << err;
+    EXPECT_NE(err.find("excedeu o prazo de 1 segundo"), std::string::npos) << err;
 }
 
 namespace {
@@ -405,5 +406,142 @@ TEST_F(HttpsTest, PresentsTheClientCertificateWhenTheServerAsksForIt)
         } catch (const EHttpError& e) {
             EXPECT_NE(std::string(e.what()).find("Cannot load the client certificate"), std::string::npos) << e.what();
         }
+    }
+}
+
+namespace {
+
+using korvo::testsupport::LoopbackProxy;
+
+// The port of a loopback URL ("http://127.0.0.1:port/...").
+int portOf(const std::string& url) { return TUrl::Parse(url).port; }
+
+// "proxy-user" with "pr0xy:S&nha", as Basic authentication sends them.
+const std::string kProxyBasic = "Basic cHJveHktdXNlcjpwcjB4eTpTJm5oYQ==";
+
+void viaProxy(THttpClient& http, int port, bool credentials = true)
+{
+    http.ProxyHost = "127.0.0.1";
+    http.ProxyPort = port;
+    if (credentials) {
+        http.ProxyUser = "proxy-user";
+        http.ProxyPass = "pr0xy:S&nha";
+    }
+}
+
+} // namespace
+
+// The request reaches the server through the tunnel as it would directly; the
+// proxy's credentials go on the CONNECT request alone.
+TEST_F(HttpsTest, GoesThroughAProxysTunnelForHttpsAndHttp)
+{
+    TestCert server(dir_.string(), "server");
+    for (bool credentials : {true, false}) {
+        LoopbackProxy proxy(credentials ? kProxyBasic : "");
+        TlsServer tls(server, "");
+        THttpClient http;
+        http.CAFile = server.certFile;
+        viaProxy(http, proxy.Port(), credentials);
+        THttpResponse r = http.Post(tls.Url(), {{"X-Teste", "1"}}, "x");
+        tls.Join();
+        EXPECT_EQ(r.status, 200);
+        EXPECT_EQ(r.body, "ok");
+        const std::string target = "127.0.0.1:" + std::to_string(portOf(tls.Url()));
+        EXPECT_EQ(tls.RequestHead, "POST /pix HTTP/1.1\r\nHost: " + target +
+                                       "\r\nX-Teste: 1\r\nContent-Length: 1\r\nConnection: close");
+        ASSERT_EQ(proxy.Heads().size(), 1u);
+        EXPECT_EQ(proxy.Heads()[0], "CONNECT " + target + " HTTP/1.1\r\nHost: " + target +
+                                        (credentials ? "\r\nProxy-Authorization: " + kProxyBasic : std::string()));
+    }
+    LoopbackProxy proxy(kProxyBasic);
+    korvo::testsupport::LoopbackHttpServer plain(korvo::testsupport::HttpReply(200, "<ok/>"));
+    THttpClient http;
+    viaProxy(http, proxy.Port());
+    EXPECT_EQ(http.Post(plain.Url("/Cargas.svc"), {}, "corpo").body, "<ok/>");
+    plain.Join();
+    const std::string target = "127.0.0.1:" + std::to_string(portOf(plain.Url()));
+    EXPECT_EQ(plain.RequestHead, "POST /Cargas.svc HTTP/1.1\r\nHost: " + target + "\r\nContent-Length: 5\r\nConnection: close");
+    EXPECT_EQ(plain.RequestBody, "corpo");
+    ASSERT_EQ(proxy.Heads().size(), 1u);
+    EXPECT_EQ(proxy.Heads()[0].substr(0, 8 + target.size()), "CONNECT " + target);
+}
+
+// A proxy that refuses, answers with what is no reply, or answers too much or
+// too slowly ends the exchange as the client's own error, before the server is reached.
+TEST(HttpProxy, RefusalsAndBadRepliesOfTheProxyAreTransportErrors)
+{
+    const std::string server = "https://127.0.0.1:9/pix";
+    struct Case { std::vector<std::string> reply; bool credentials; std::string expected; };
+    const Case cases[] = {
+        {{"HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic\r\nContent-Length: 0\r\n\r\n"}, true,
+         "recusou o usuário e a senha (407 Proxy Authentication Required)"},
+        {{"HTTP/1.1 407 Proxy Authentication Required\r\nContent-Length: 0\r\n\r\n"}, false,
+         "exige usuário e senha (407 Proxy Authentication Required)"},
+        {{"HTTP/1.1 403 Forbidden\r\nContent-Length: 3\r\n\r\nnao"}, true, "recusou o túnel para 127.0.0.1:9 (403 Forbidden)"},
+        {{"HTTP/1.0 502\r\n\r\n"}, true, "recusou o túnel para 127.0.0.1:9 (502)"},
+        {{"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 301 Moved\r\nLocation: http://x/\r\n\r\n"}, true,
+         "recusou o túnel para 127.0.0.1:9 (301 Moved)"},
+        {{"SMTP ready\r\n\r\n"}, true, "não deu uma resposta válida ao pedido de túnel: Invalid reply: SMTP ready"},
+        {{"HTTP/2 200\r\n\r\n"}, true, "não deu uma resposta válida ao pedido de túnel: Invalid reply: HTTP/2 200"},
+        {{}, true, "não deu uma resposta válida ao pedido de túnel: The connection closed before the reply's header"},
+        {{"HTTP/1.1 200 OK\r\nX-Grande: " + std::string(1100000, 'a') + "\r\n\r\n"}, true,
+         "não deu uma resposta válida ao pedido de túnel: O cabeçalho da resposta excede o tamanho admitido"},
+    };
+    for (const auto& c : cases) {
+        ScriptedServer proxy(c.reply, 0);
+        THttpClient http;
+        http.TimeoutSeconds = 5;
+        viaProxy(http, portOf(proxy.Url()), c.credentials);
+        const std::string err = errorOf(http, server);
+        EXPECT_EQ(err, "O proxy 127.0.0.1:" + std::to_string(portOf(proxy.Url())) + " " + c.expected)
+            << (c.reply.empty() ? "" : c.reply[0].substr(0, 60));
+        EXPECT_EQ(err.find("pr0xy"), std::string::npos);
+    }
+    // The time limits hold for the proxy's reply as for the server's.
+    {
+        std::vector<std::string> drip = {"HTTP/1.1 200 Connection established\r\n"};
+        for (int i = 0; i < 40; ++i) drip.emplace_back(1, 'x');
+        ScriptedServer proxy(drip, 100);
+        THttpClient http;
+        http.TimeoutSeconds = 2;
+        http.DeadlineSeconds = 1;
+        viaProxy(http, portOf(proxy.Url()));
+        EXPECT_EQ(errorOf(http, server), "A troca com proxy 127.0.0.1:" + std::to_string(portOf(proxy.Url())) +
+                                             " excedeu o prazo de 1 segundo");
+    }
+    {
+        ScriptedServer proxy({std::string()}, 1500);
+        THttpClient http;
+        http.TimeoutSeconds = 1;
+        viaProxy(http, portOf(proxy.Url()));
+        EXPECT_EQ(errorOf(http, server), "O servidor proxy 127.0.0.1:" + std::to_string(portOf(proxy.Url())) +
+                                             " não respondeu a tempo");
+    }
+}
+
+TEST(HttpProxy, SettingsThatNameNoProxyAreRefusedBeforeAnyConnection)
+{
+    struct Case { const char* host; int port; const char* user; const char* expected; };
+    const Case cases[] = {
+        {"127.0.0.1", 0, "", "A porta do proxy é inválida: 0"},
+        {"127.0.0.1", 65536, "", "A porta do proxy é inválida: 65536"},
+        {"proxy:3128", 3128, "", "O endereço do proxy é inválido: proxy:3128"},
+        {"http://proxy", 3128, "", "O endereço do proxy é inválido: http://proxy"},
+        {"proxy interno", 3128, "", "O endereço do proxy é inválido: proxy interno"},
+        {"127.0.0.1", 3128, "dominio:usuario", "O usuário do proxy não pode conter \":\""},
+    };
+    for (const auto& c : cases) {
+        THttpClient http;
+        http.ProxyHost = c.host;
+        http.ProxyPort = c.port;
+        http.ProxyUser = c.user;
+        EXPECT_EQ(errorOf(http, "https://127.0.0.1:9/pix"), c.expected) << c.host;
+    }
+    // An address of IPv6, bare or in brackets, is a host; nothing listens on port 9.
+    for (const char* host : {"::1", "[::1]"}) {
+        THttpClient http;
+        http.ProxyHost = host;
+        http.ProxyPort = 9;
+        EXPECT_EQ(errorOf(http, "https://127.0.0.1:9/pix").rfind("Não foi possível conectar ao proxy [::1]:9: ", 0), 0u) << host;
     }
 }

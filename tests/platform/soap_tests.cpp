@@ -412,6 +412,121 @@ TEST_F(SoapTest, ReplyFaultRaisesAndUnreachableEndpointRaises)
 
 namespace {
 
+const TMethodDesc kCabMethods[] = {{"Consultar", nullptr, 0, {Kind::String}}};
+const TIntfInfo kCabecalhos = {"ICabecalhos", kCabMethods, 1};
+
+// A document reply of Consultar whose envelope holds `header` before its body.
+std::string CabReply(const std::string& header)
+{
+    return "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\" xmlns:i=\"" + kXsi + "\">" + header +
+           "<s:Body><ConsultarResponse xmlns=\"urn:cab/\"><ConsultarResult>texto</ConsultarResult></ConsultarResponse>"
+           "</s:Body></s:Envelope>";
+}
+
+class ReplyHeaderTest : public SoapTest {
+protected:
+    void SetUp() override
+    {
+        SoapTest::SetUp();
+        auto& inv = InvRegistry();
+        inv.RegisterInterface(kCabecalhos, "urn:cab/", "utf-8");
+        inv.RegisterInvokeOptions(kCabecalhos, ioDocument);
+        inv.RegisterHeaderClass(kCabecalhos, Sessao::SoapInfo, "Sessao", "urn:cab/");
+        inv.RegisterHeaderClass(kCabecalhos, Vazio::SoapInfo, "Aviso", "urn:cab/");
+    }
+};
+
+} // namespace
+
+// Each header of a registered class is read into a record of it; any other,
+// also one that says mustUnderstand, is read past, and the body is read as ever.
+TEST_F(ReplyHeaderTest, ReplyHeadersAreReadIntoTheirRegisteredClasses)
+{
+    THTTPRIO rio(kCabecalhos, "http://127.0.0.1:1/");
+    std::string text;
+    rio.ParseResponse(kCabMethods[0], CabReply(
+        "<s:Header><x:Rastreio xmlns:x=\"urn:outro\" s:mustUnderstand=\"1\"><x:a><x:b>1</x:b></x:a></x:Rastreio>"
+        "<c:Sessao xmlns:c=\"urn:cab/\" s:mustUnderstand=\"1\"><c:Token>abc</c:Token><c:Novo>x</c:Novo>"
+        "<c:Validade>30</c:Validade></c:Sessao>"
+        "<o:Sessao xmlns:o=\"urn:outro\"><o:Token>de outro</o:Token></o:Sessao>"
+        "<Aviso xmlns=\"urn:cab/\"><Texto>ok</Texto></Aviso>"
+        "<c:Sessao xmlns:c=\"urn:cab/\"><c:Token>segunda</c:Token></c:Sessao></s:Header>"), {}, &text);
+    EXPECT_EQ(text, "texto");
+    const auto& headers = rio.LastResponseHeaders();
+    ASSERT_EQ(headers.size(), 3u);
+    auto* sessao = dynamic_cast<const Sessao*>(rio.LastResponseHeader(Sessao2::SoapInfo));
+    ASSERT_NE(sessao, nullptr);
+    EXPECT_EQ(sessao, headers[0].get());
+    EXPECT_EQ(sessao->Token(), "abc");
+    EXPECT_EQ(sessao->Validade(), 30);
+    EXPECT_TRUE(sessao->IsValidadeStored());
+    auto* aviso = dynamic_cast<const Vazio*>(rio.LastResponseHeader(Vazio::SoapInfo));
+    ASSERT_NE(aviso, nullptr);
+    EXPECT_EQ(aviso->Texto(), "ok");
+    EXPECT_EQ(static_cast<const Sessao*>(headers[2].get())->Token(), "segunda");
+
+    // A reply without a header, or with a nil one, leaves none; a known header is read within the reader's bounds.
+    struct Case { std::string header; std::string error; };
+    std::string deep;
+    for (int i = 0; i < 300; ++i) deep += "<c:Token>";
+    for (int i = 0; i < 300; ++i) deep += "</c:Token>";
+    const Case cases[] = {
+        {"", ""},
+        {"<s:Header/>", ""},
+        {"<s:Header><c:Sessao xmlns:c=\"urn:cab/\" i:nil=\"true\"/></s:Header>", ""},
+        {"<s:Header><c:Sessao xmlns:c=\"urn:cab/\">" + deep + "</c:Sessao></s:Header>", "O XML aninha mais de 256 elementos"},
+        {"<s:Header><c:Sessao xmlns:c=\"urn:cab/\"><c:Validade>trinta</c:Validade></c:Sessao></s:Header>", "trinta"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        try {
+            rio.ParseResponse(kCabMethods[0], CabReply(c.header), {}, &text);
+        } catch (const ESOAPError& e) {
+            error = e.what();
+        }
+        if (c.error.empty()) EXPECT_EQ(error, "") << c.header;
+        else EXPECT_NE(error.find(c.error), std::string::npos) << c.header << " -> " << error;
+        EXPECT_TRUE(rio.LastResponseHeaders().empty()) << c.header;
+    }
+}
+
+// A call keeps the headers of its own reply, a fault's too, and none after a failed exchange.
+TEST_F(ReplyHeaderTest, ACallKeepsTheHeadersOfItsOwnReply)
+{
+    const std::string fault =
+        "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Header><Sessao xmlns=\"urn:cab/\">"
+        "<Token>falhou</Token></Sessao></s:Header><s:Body><s:Fault><faultcode>s:Server</faultcode>"
+        "<faultstring>Erro</faultstring></s:Fault></s:Body></s:Envelope>";
+    THTTPRIO rio(kCabecalhos, "");
+    rio.TimeoutSeconds = 5;
+    std::string text;
+    {
+        testsupport::LoopbackHttpServer server(testsupport::HttpReply(
+            200, CabReply("<s:Header><Sessao xmlns=\"urn:cab/\"><Token>t1</Token></Sessao></s:Header>")));
+        rio.URL = server.Url();
+        rio.Call("Consultar", {}, &text);
+    }
+    ASSERT_EQ(rio.LastResponseHeaders().size(), 1u);
+    EXPECT_EQ(static_cast<const Sessao*>(rio.LastResponseHeader(Sessao::SoapInfo))->Token(), "t1");
+    {
+        testsupport::LoopbackHttpServer server(testsupport::HttpReply(500, fault));
+        rio.URL = server.Url();
+        EXPECT_THROW(rio.Call("Consultar", {}, &text), ESOAPFault);
+    }
+    ASSERT_EQ(rio.LastResponseHeaders().size(), 1u);
+    EXPECT_EQ(static_cast<const Sessao*>(rio.LastResponseHeaders()[0].get())->Token(), "falhou");
+    int port;
+    {
+        testsupport::LoopbackHttpServer closed("");
+        port = std::stoi(closed.Url().substr(17, 5));
+    }
+    rio.URL = "http://127.0.0.1:" + std::to_string(port) + "/";
+    EXPECT_THROW(rio.Call("Consultar", {}, &text), ESOAPError);
+    EXPECT_TRUE(rio.LastResponseHeaders().empty());
+}
+
+namespace {
+
 const TParamDesc kDonoParams[] = {{"OwnerData", {Kind::Variant}, pmVar}};
 const TMethodDesc kRpcMethods[] = {
     {"Texto", nullptr, 0, {Kind::String}},
@@ -503,6 +618,23 @@ TEST_F(RpcTest, ReferencesAreFollowedAlongLongChainsAndToSharedTargets)
     EXPECT_EQ(p->Principal()->Codigo(), 5);
 }
 
+TEST_F(RpcTest, ElementsThatShareAnIdAreRefused)
+{
+    struct Case { std::string inner, apart; };
+    const Case cases[] = {
+        {"<return href=\"#1\"/>", "<a id=\"1\" xsi:type=\"xsd:string\">primeiro</a><b id=\"1\">segundo</b>"},
+        // refused even when no reference names the id
+        {"<return>texto</return>", "<a id=\"x\">1</a><b id=\"y\">2</b><c id=\"x\">3</c>"},
+    };
+    for (const auto& c : cases) {
+        const std::string err = readError(kRpcMethods[0], RpcReply("Texto", c.inner, c.apart));
+        EXPECT_NE(err.find("A resposta traz mais de um elemento com o id"), std::string::npos) << c.apart << " -> " << err;
+    }
+    // The same id deeper inside an element is no element of the body's and is not looked at.
+    EXPECT_EQ(readError(kRpcMethods[0], RpcReply("Texto", "<return href=\"#1\"/>",
+                                                 "<a id=\"1\">fim</a><b id=\"2\"><c id=\"1\"/></b>")), "");
+}
+
 TEST_F(RpcTest, ReferencesThatExpandTheReplyBeyondTheBoundAreRefused)
 {
     // 10,000 items that all refer to one element of 400 tokens.
@@ -535,6 +667,83 @@ TEST_F(RpcTest, RepliesBeyondTheReadersBoundsAreRefusedNamingTheBound)
         const std::string err = readError(kRpcMethods[0], RpcReply("Texto", c.inner, ""));
         if (*c.error) EXPECT_NE(err.find(c.error), std::string::npos) << c.inner.substr(0, 60) << " -> " << err;
         else EXPECT_EQ(err, "") << c.inner.substr(0, 60);
+    }
+}
+
+TEST_F(RpcTest, RepliesNestedBeyondTheElementBoundAreRefused)
+{
+    // The body, the operation's element, the order and an element it does
+    // not know hold `levels` more: 256 elements deep at most.
+    auto reply = [](int levels) {
+        std::string open, close;
+        for (int i = 0; i < levels; ++i) {
+            open += "<x a=\"" + std::to_string(i) + "\">";
+            close += "</x>";
+        }
+        return RpcReply("Pedido", "<return><Numero>7</Numero><Novo>" + open + close + "</Novo></return>", "");
+    };
+    THTTPRIO rio(kRpc, "http://127.0.0.1:1/");
+    auto obj = rio.ParseResponse(kRpcMethods[1], reply(252));
+    ASSERT_TRUE(obj);
+    EXPECT_EQ(static_cast<Pedido2*>(obj.get())->Numero(), "7");
+    for (int levels : {253, 100000}) {
+        const std::string err = readError(kRpcMethods[1], reply(levels));
+        EXPECT_NE(err.find("O XML aninha mais de 256 elementos"), std::string::npos) << levels << " -> " << err;
+    }
+}
+
+TEST_F(RpcTest, MarkupKeptAsTextHasTheNamespacesOfTheReply)
+{
+    // Prefixes declared around the element read, in it, redeclared and
+    // undeclared within it, the default namespace and the xml prefix.
+    QXmlStreamReader r(QStringLiteral(
+        "<Envelope xmlns:a=\"urn:a\" xmlns=\"urn:d\"><Body><v xmlns:b=\"urn:b\">"
+        "<a:x b:y=\"1\" xml:lang=\"pt\"><d/><e xmlns=\"\" z=\"2\"/><a:w xmlns:a=\"urn:a2\"><a:u a:t=\"3\">t</a:u></a:w>"
+        "<a:s/></a:x><b:c/></v></Body></Envelope>"));
+    ASSERT_TRUE(r.readNextStartElement() && r.readNextStartElement());
+    const TXmlFragment body = ReadFragment(r);
+    TXmlCursor c(body, 0);
+    ASSERT_TRUE(c.ReadNextStartElement());
+    static const TTypeInfo xml = {TTypeInfo::Sort::Alias, "xml"};
+    std::string text;
+    ReadValue(c, {Kind::String, &xml}, &text);
+    EXPECT_EQ(CanonicalXml("<r>" + text + "</r>"),
+              "<{}r\n"
+              "<{urn:a}x {http://www.w3.org/XML/1998/namespace}lang=pt {urn:b}y=1\n"
+              "<{urn:d}d\n>\n"
+              "<{}e {}z=2\n>\n"
+              "<{urn:a2}w\n<{urn:a2}u {urn:a2}t=3\n  t\n>\n>\n"
+              "<{urn:a}s\n>\n"
+              ">\n"
+              "<{urn:b}c\n>\n"
+              ">\n");
+}
+
+TEST_F(RpcTest, RepliesLongerThanTheClientsLimitAreRefusedBeforeTheyAreRead)
+{
+    const std::string ok = RpcReply("Texto", "<return>dentro do limite</return>", "");
+    const std::string beyond = "A resposta de Texto passa do limite de " + std::to_string(ok.size() - 1) + " bytes";
+    struct Case { std::string reply; std::size_t limit; std::string error; };
+    const Case cases[] = {
+        // 16 MiB unless the caller sets another limit; the length alone is refused
+        {"HTTP/1.1 200 OK\r\nContent-Length: 16777217\r\n\r\n", 0, "A resposta de Texto passa do limite de 16777216 bytes"},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 16777216\r\n\r\n", 0, "closed before the end of the reply"},
+        {testsupport::HttpReply(200, ok), ok.size() - 1, beyond},
+        {testsupport::HttpReply(200, ok, true), ok.size() - 1, beyond},
+        {testsupport::HttpReply(200, ok, true), ok.size(), ""},
+    };
+    for (const auto& c : cases) {
+        testsupport::LoopbackHttpServer server(c.reply);
+        THTTPRIO rio(kRpc, server.Url());
+        if (c.limit) rio.MaxReplyBytes = c.limit;
+        std::string text, err;
+        try {
+            rio.Call("Texto", {}, &text);
+        } catch (const ESOAPError& e) {
+            err = e.what();
+        }
+        if (!c.error.empty()) EXPECT_NE(err.find(c.error), std::string::npos) << c.limit << " -> " << err;
+        else EXPECT_EQ(err + text, "dentro do limite");
     }
 }
 
@@ -592,7 +801,7 @@ TEST_F(RpcTest, TransportErrorsOfEveryBindingAreSoapErrorsAndTheExchangeHasADead
             rio.Call("Texto", {}, &text);
             ADD_FAILURE() << "no deadline";
         } catch (const ESOAPError& e) {
-            const std::string expected = deadline ? "took longer than 1 seconds" : "took longer than 3 seconds";
+            const std::string expected = deadline ? "excedeu o prazo de 1 segundo" : "excedeu o prazo de 3 segundos";
             EXPECT_NE(std::string(e.what()).find(expected), std::string::npos) << e.what();
         }
     }

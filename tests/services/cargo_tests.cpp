@@ -401,6 +401,33 @@ TEST_F(CargoTest, InvokeAgainstALoopbackServer)
     EXPECT_TRUE(reply->Status());
 }
 
+TEST_F(CargoTest, TheEndpointSetsTheLongestReplyItsClientAccepts)
+{
+    const std::string body = Reply("AgruparCargas", "<v:CodigoMensagem>200</v:CodigoMensagem><v:Objeto>987</v:Objeto>");
+    struct Case { std::size_t limit; std::string error; };
+    const Case cases[] = {
+        {body.size() - 1, "A resposta de AgruparCargas passa do limite de " + std::to_string(body.size() - 1) + " bytes"},
+        {body.size(), ""},
+    };
+    for (const auto& c : cases) {
+        testsupport::LoopbackHttpServer server(testsupport::HttpReply(200, body));
+        ICargasEndpoint e;
+        e.URL = server.Url();
+        e.MaxReplyBytes = c.limit;
+        ArrayOfint protocolos = {11};
+        std::string error;
+        int objeto = 0;
+        try {
+            auto reply = GetICargas(e)->AgruparCargas(protocolos);
+            if (reply) objeto = reply->Objeto();
+        } catch (const ESOAPError& x) {
+            error = x.what();
+        }
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(objeto, c.error.empty() ? 987 : 0) << c.limit;
+    }
+}
+
 TEST_F(CargoTest, InvokeSendsParametersInOrderAndRaisesFaults)
 {
     const std::string fault = kEnvOpen + "<s:Fault><faultcode>s:Server</faultcode><faultstring>Carga não encontrada"
@@ -584,12 +611,14 @@ TEST_F(CargoTest, RecordsNestedBeyondTheBoundAreRefused)
         for (; p && p->DadosBancarios(); p = p->DadosBancarios()->PortadorConta()) ++levels;
         EXPECT_EQ(levels, 60);
     }
-    for (int levels : {64, 100000}) {
+    // Far deeper, the elements' own bound refuses the document before any record is read.
+    struct Case { int levels; const char* error; };
+    for (const Case& c : {Case{64, "mais de 128 registros"}, Case{100000, "mais de 256 elementos"}}) {
         try {
-            RecordFromXML(nested(levels), Pessoa2::SoapInfo);
-            ADD_FAILURE() << levels << " levels were read";
+            RecordFromXML(nested(c.levels), Pessoa2::SoapInfo);
+            ADD_FAILURE() << c.levels << " levels were read";
         } catch (const ESOAPError& e) {
-            EXPECT_NE(std::string(e.what()).find("mais de 128 registros"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
         }
     }
 }

@@ -662,6 +662,30 @@ TEST_F(DocumentsTest, DocumentCopyCarriesTheLoginHeader)
     EXPECT_EQ(text, "copia-7");
 }
 
+// The login header comes back with the reply too, and is read into its class.
+TEST_F(DocumentsTest, DocumentCopyReadsTheLoginHeaderOfTheReply)
+{
+    const std::string ns = ctf::ServiceNamespace;
+    std::string reply = DocReply(ns, "ListarTemplatesDisponiveis", "modelos");
+    reply.insert(reply.find("<s:Body>"), "<s:Header><r:Rota xmlns:r=\"urn:roteador\" s:mustUnderstand=\"1\">7</r:Rota>"
+                                         "<SoapLogin xmlns=\"" + ns + "\"><login>empresa</login><senha>renovada</senha>"
+                                         "</SoapLogin></s:Header>");
+    LoopbackHttpServer server(HttpReply(200, reply));
+    auto client = ctf::GetWsCopiaSoap(server.Url("/copia.asmx"));
+    EXPECT_EQ(client->LastResponseSoapLogin(), nullptr);
+    EXPECT_EQ(client->ListarTemplatesDisponiveis(), "modelos");
+    const ctf::SoapLogin* login = client->LastResponseSoapLogin();
+    ASSERT_NE(login, nullptr);
+    EXPECT_EQ(login->login(), "empresa");
+    EXPECT_EQ(login->senha(), "renovada");
+    EXPECT_TRUE(login->IssenhaStored());
+
+    LoopbackHttpServer without(HttpReply(200, DocReply(ns, "ListarTemplatesDisponiveis", "modelos")));
+    auto other = ctf::GetWsCopiaSoap(without.Url("/copia.asmx"));
+    EXPECT_EQ(other->ListarTemplatesDisponiveis(), "modelos");
+    EXPECT_EQ(other->LastResponseSoapLogin(), nullptr);
+}
+
 TEST_F(DocumentsTest, TraceabilityFileIsSentWithAnEmptyAction)
 {
     const std::string ns = safetrace::ServiceNamespace;

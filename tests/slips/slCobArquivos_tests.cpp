@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 
 #include "slips/slCobranca.h"
@@ -79,8 +80,8 @@ protected:
         t.Sacado.Endereco.CEP = "01234567";
         t.Sacado.Endereco.Cidade = "São Paulo";
         t.Sacado.Endereco.Estado = "SP";
-        // Bank 104 keeps eleven positions of the issuer's number and two of the wallet.
-        t.SeuNumero = "SEU-" + (banco == "104" ? nn.substr(0, 7) : nn);
+        // Bank 104 keeps ten positions of the issuer's number (eleven in CNAB240) and two of the wallet.
+        t.SeuNumero = "SEU-" + (banco == "104" ? nn.substr(0, 6) : nn);
         t.NossoNumero = nn;
         t.NumeroDocumento = "NF123";
         t.Carteira = banco == "104" ? "09" : "109";
@@ -224,10 +225,10 @@ std::string Detalhe341(const std::string& nn, const std::string& ocorrencia, con
                        const std::string& credito)
 {
     return Registro(400).Put(1, "1").Put(2, "02").Put(4, "12345678000195").Put(18, "0057").Put(24, "12345").Put(29, "6")
-        .Put(38, "SEU" + nn).Put(63, nn).Put(83, "109").Put(109, ocorrencia).Put(153, "0000000123456")
-        .Put(174, especie).Put(176, "0000000000250").Put(215, "0000000000001").Put(228, "0000000000002")
-        .Put(241, "0000000000003").Put(267, "0000000000004").Put(280, "          105").Put(296, credito)
-        .Put(325, "PAGADOR " + nn).s;
+        .Put(38, "SEU" + nn).Put(63, nn).Put(83, "109").Put(109, ocorrencia).Put(111, "140425").Put(147, "150425")
+        .Put(153, "0000000123456").Put(174, especie).Put(176, "0000000000250").Put(215, "0000000000001")
+        .Put(228, "0000000000002").Put(241, "0000000000003").Put(254, "0000000003790").Put(267, "0000000000004")
+        .Put(280, "          105").Put(296, credito).Put(325, "PAGADOR " + nn).s;
 }
 
 } // namespace
@@ -273,6 +274,10 @@ TEST_F(ArquivosTest, Retorno341LeTodosOsDetalhes)
     EXPECT_EQ(a.DataCredito, EncodeDate(2025, 4, 16));
     EXPECT_EQ(a.Sacado.Nome, "PAGADOR 00000001" + std::string(14, ' '));
     EXPECT_EQ(a.Sacado.TipoInscricao, tiOutro);
+    // When it was paid, its due date and what came in.
+    EXPECT_EQ(a.DataOcorrencia, EncodeDate(2025, 4, 14));
+    EXPECT_EQ(a.DataVencimento, EncodeDate(2025, 4, 15));
+    EXPECT_EQ(a.ValorRecebido, Currency::FromDouble(37.90));
     const TslTitulo& b = lote.Titulos[1];
     EXPECT_EQ(b.TipoOcorrencia, toRetornoOutrasOcorrencias);
     EXPECT_EQ(b.EspecieDocumento, edOutros);
@@ -281,6 +286,32 @@ TEST_F(ArquivosTest, Retorno341LeTodosOsDetalhes)
     EXPECT_EQ(c.TipoOcorrencia, toRetornoDebitoTarifas);
     EXPECT_EQ(c.EspecieDocumento, edOutros);
     EXPECT_EQ(c.DataCredito, EncodeDate(1999, 12, 31));
+    // The report shows them; an occurrence without dates or amount reads as none.
+    std::vector<std::string> r = lote.GerarRelatorio().Lines();
+    EXPECT_NE(std::find(r.begin(), r.end(), "Data ocorrência  : 14/04/2025"), r.end());
+    EXPECT_NE(std::find(r.begin(), r.end(), "Data vencimento  : 15/04/2025"), r.end());
+    std::string semData = Detalhe341("00000004", "02", "01", "000000");
+    semData.replace(110, 6, "000000").replace(146, 6, "      ").replace(253, 13, std::string(13, '0'));
+    Grava(lote.NomeArquivo, Retorno400("341", {semData}, true));
+    ASSERT_TRUE(lote.LerRetorno());
+    ASSERT_EQ(lote.Titulos.Count(), 1);
+    EXPECT_EQ(lote.Titulos[0].DataOcorrencia, TDateTime());
+    EXPECT_EQ(lote.Titulos[0].DataVencimento, TDateTime());
+    EXPECT_EQ(lote.Titulos[0].ValorRecebido, Currency());
+    EXPECT_EQ(lote.Titulos[0].ValorDocumento, Currency::FromDouble(1234.56));
+    // Held to the layout as the other fields: a detail that does not read is named.
+    auto com = [](const std::string& nn, int pos, const std::string& v) {
+        return Detalhe341(nn, "06", "01", "160425").replace(static_cast<size_t>(pos - 1), v.size(), v);
+    };
+    Grava(lote.NomeArquivo, Retorno400("341", {com("00000005", 111, "311325"), com("00000006", 147, "15 425"),
+                                               com("00000007", 254, "000000000379O")},
+                                       true));
+    EXPECT_FALSE(lote.LerRetorno());
+    EXPECT_EQ(lote.ErrosRetorno.Lines(),
+              (std::vector<std::string>{
+                  "Linha 2: o campo data de ocorrência (posições 111 a 116) não é uma data válida: '311325'",
+                  "Linha 3: o campo data de vencimento (posições 147 a 152) não contém só dígitos: '15 425'",
+                  "Linha 4: o campo valor recebido (posições 254 a 266) não contém só dígitos: '000000000379O'"}));
 }
 
 TEST_F(ArquivosTest, Retorno341FalhasEArquivoVazio)
@@ -362,7 +393,7 @@ TEST_F(ArquivosTest, Remessa104Cnab240CampoACampo)
     lote.DataArquivo = EncodeDateTime(2025, 3, 10, 14, 5, 9);
     TslTitulo t = Titulo("104", "12345678");
     t.DataMoraJuros = TDateTime();
-    t.DataProtesto = t.DataVencimento + 120;
+    t.DataProtesto = t.DataVencimento + 20;
     t.ValorDesconto = Currency::FromDouble(1.5);
     t.DataDesconto = EncodeDate(2025, 4, 10);
     lote.Titulos.Add(t);
@@ -397,14 +428,14 @@ TEST_F(ArquivosTest, Remessa104Cnab240CampoACampo)
     EXPECT_EQ(C(p, 1, 17), "1040001" "3" "00001" "P" " " "01");
     EXPECT_EQ(C(p, 47, 11), "00012345678");
     EXPECT_EQ(C(p, 58, 5), "111" "22");
-    EXPECT_EQ(C(p, 63, 11), "SEU-1234567");
+    EXPECT_EQ(C(p, 63, 11), "0SEU-123456");
     EXPECT_EQ(C(p, 78, 8), "15042025");
     EXPECT_EQ(C(p, 86, 15), "000000000123456");
     EXPECT_EQ(C(p, 107, 3), "02" "A");
     EXPECT_EQ(C(p, 110, 8), "01032025");
     EXPECT_EQ(C(p, 118, 24), "1" "00000000" "000000000000041");
     EXPECT_EQ(C(p, 142, 24), "1" "10042025" "000000000000150");
-    EXPECT_EQ(C(p, 221, 3), "120");  // 120 days: "1" and its last two digits
+    EXPECT_EQ(C(p, 221, 3), "120");  // 20 days: "1" and the two digits
     EXPECT_EQ(C(p, 224, 4), "2000");
     EXPECT_EQ(C(p, 228, 2), "09");
     const std::string& q = r[3];
@@ -468,6 +499,7 @@ TEST_F(ArquivosTest, Remessa104Cnab400CampoACampo)
     EXPECT_EQ(C(r[0], 390, 11), "00007" "000001");
     const std::string& d = r[1];
     EXPECT_EQ(C(d, 18, 20), "0057" "00000012345" "6" "  " "00");
+    EXPECT_EQ(C(d, 38, 25), "SEU-123456" + std::string(15, ' '));
     EXPECT_EQ(C(d, 63, 10), "0012345678");
     // M11 of 00000000012345678: 156, r 2 -> 9.
     EXPECT_EQ(C(d, 73, 1), "9");
@@ -919,9 +951,9 @@ TEST_F(ArquivosTest, RemessaRecusaCamposQueNaoCabem)
     struct Caso { const char* banco; TLayoutArquivo layout; std::function<void(TslTitulo&)> muda; std::string mensagem; };
     const std::vector<Caso> casos = {
         {"104", laCNAB240, [](TslTitulo& t) { t.ValorMoraJuros = Currency::FromDouble(-0.41); },
-         "Título de Nosso Número 12345678 / Seu Número SEU-1234567: o valor de mora/juros (-0,41) é negativo"},
+         "Título de Nosso Número 12345678 / Seu Número SEU-123456: o valor de mora/juros (-0,41) é negativo"},
         {"104", laCNAB240, [](TslTitulo& t) { t.ValorDesconto = Currency::FromDouble(-1.5); },
-         "Título de Nosso Número 12345678 / Seu Número SEU-1234567: o valor de desconto (-1,50) é negativo"},
+         "Título de Nosso Número 12345678 / Seu Número SEU-123456: o valor de desconto (-1,50) é negativo"},
         {"104", laCNAB240, [](TslTitulo& t) { t.SeuNumero = "SEU-12345678"; },
          "Título de Nosso Número 12345678 / Seu Número SEU-12345678: o campo seu número (SEU-12345678) não cabe nas "
          "11 posições do campo"},
@@ -954,12 +986,12 @@ TEST_F(ArquivosTest, RemessaRecusaValorNegativoOuLargoDemais)
          "Título de Nosso Número 12345678 / Seu Número SEU-12345678: o valor do documento (100.000.000.000,00) "
          "não cabe nas 13 posições do campo"},
         {"104", laCNAB400, 100000000000.00,
-         "Título de Nosso Número 12345678 / Seu Número SEU-1234567: o valor do documento (100.000.000.000,00) "
+         "Título de Nosso Número 12345678 / Seu Número SEU-123456: o valor do documento (100.000.000.000,00) "
          "não cabe nas 13 posições do campo"},
         {"104", laCNAB240, -0.01,
-         "Título de Nosso Número 12345678 / Seu Número SEU-1234567: o valor do documento (-0,01) é negativo"},
+         "Título de Nosso Número 12345678 / Seu Número SEU-123456: o valor do documento (-0,01) é negativo"},
         {"104", laCNAB240, 10000000000000.00,
-         "Título de Nosso Número 12345678 / Seu Número SEU-1234567: o valor do documento (10.000.000.000.000,00) "
+         "Título de Nosso Número 12345678 / Seu Número SEU-123456: o valor do documento (10.000.000.000.000,00) "
          "não cabe nas 15 posições do campo"},
     };
     for (const auto& c : casos) {
@@ -983,4 +1015,156 @@ TEST_F(ArquivosTest, RemessaRecusaValorNegativoOuLargoDemais)
     lote.Titulos.Add(t);
     ASSERT_TRUE(lote.GerarRemessa());
     EXPECT_EQ(C(LeBytes(lote.NomeArquivo).substr(402), 127, 13), "9999999999999");
+}
+
+// A field the bank's layout gives as digits takes no other character: the bank would
+// refuse the file, so the remittance is refused naming the slip and the field.
+TEST_F(ArquivosTest, RemessaRecusaLetraEmCampoNumerico)
+{
+    using Poe = std::function<void(TslCobranca&, TslTitulo&, const std::string&)>;
+    const std::map<std::string, std::pair<std::string, Poe>> campos = {
+        {"CNPJ/CPF do beneficiário", {"1234567800019A", [](auto&, auto& t, auto& v) { t.Cedente.NumeroCPFCGC = v; }}},
+        {"código do beneficiário", {"65432I", [](auto&, auto& t, auto& v) { t.Cedente.CodigoCedente = v; }}},
+        {"agência", {"00A7", [](auto&, auto& t, auto& v) { t.Cedente.ContaBancaria.CodigoAgencia = v; }}},
+        {"conta", {"1234S", [](auto&, auto& t, auto& v) { t.Cedente.ContaBancaria.NumeroConta = v; }}},
+        {"nosso número", {"00012A45", [](auto&, auto& t, auto& v) { t.NossoNumero = v; }}},
+        {"carteira", {"O9", [](auto&, auto& t, auto& v) { t.Carteira = v; }}},
+        {"CNPJ/CPF do pagador", {"123.456.789-09", [](auto&, auto& t, auto& v) { t.Sacado.NumeroCPFCGC = v; }}},
+        {"CEP do pagador", {"0123A567", [](auto&, auto& t, auto& v) { t.Sacado.Endereco.CEP = v; }}},
+        {"número do arquivo", {"-42", [](auto& l, auto&, auto& v) { l.NumeroArquivo = std::stoi(v); }}},
+    };
+    struct Banco { const char* codigo; TLayoutArquivo layout; std::vector<std::pair<std::string, int>> campos; };
+    const std::vector<std::pair<std::string, int>> itau = {
+        {"CNPJ/CPF do beneficiário", 14}, {"agência", 4}, {"conta", 5}, {"nosso número", 8}, {"carteira", 3},
+        {"CNPJ/CPF do pagador", 14}, {"CEP do pagador", 8}};
+    const Banco bancos[] = {
+        {"341", laCNAB400, itau},
+        {"653", laCNAB400, itau},
+        {"104", laCNAB400,
+         {{"CNPJ/CPF do beneficiário", 14}, {"agência", 4}, {"conta", 11}, {"nosso número", 10}, {"carteira", 2},
+          {"CNPJ/CPF do pagador", 14}, {"CEP do pagador", 8}, {"número do arquivo", 5}}},
+        {"104", laCNAB240,
+         {{"CNPJ/CPF do beneficiário", 14}, {"código do beneficiário", 16}, {"agência", 5}, {"conta", 12},
+          {"nosso número", 11}, {"CNPJ/CPF do pagador", 15}, {"CEP do pagador", 8}, {"número do arquivo", 6}}},
+    };
+    for (const Banco& b : bancos) {
+        for (const auto& [campo, largura] : b.campos) {
+            const auto& [valor, poe] = campos.at(campo);
+            SCOPED_TRACE(std::string(b.codigo) + (b.layout == laCNAB240 ? " CNAB240 " : " CNAB400 ") + campo);
+            TslCobranca lote;
+            lote.NomeArquivo = Caminho("rem.txt");
+            lote.LayoutArquivo = b.layout;
+            lote.DataArquivo = EncodeDate(2025, 3, 10);
+            TslTitulo t = Titulo(b.codigo, "12345678");
+            poe(lote, t, valor);
+            lote.Titulos.Add(t);
+            EXPECT_EQ(Mensagem([&] { lote.GerarRemessa(); }),
+                      "Título de Nosso Número " + t.NossoNumero + " / Seu Número " + t.SeuNumero + ": o campo " +
+                          campo + " (" + valor +
+                          ") tem caracteres que não são dígitos; o campo é numérico no layout do banco (9(" +
+                          std::to_string(largura) + "))");
+            EXPECT_FALSE(fs::exists(lote.NomeArquivo));
+        }
+    }
+}
+
+// A text longer than its field is refused, as the amounts and numbers are, rather than cut.
+TEST_F(ArquivosTest, RemessaRecusaTextoLongoEmVezDeCortar)
+{
+    using Poe = std::function<void(TslTitulo&)>;
+    struct Caso {
+        const char* banco;
+        TLayoutArquivo layout;
+        std::string campo;
+        int largura;
+        std::string valor;
+        Poe poe;
+    };
+    const std::string nome31 = "Maria Aparecida da Conceição So";          // 31 characters
+    const std::string nome41 = nome31 + " Oliveira1";                        // 41
+    const std::string empresa = "Korvo Alimentos Indústria e Comércio Ltda";
+    auto rua = [](TslTitulo& t) { t.Sacado.Endereco.Rua = "Avenida Brigadeiro Faria Lima, bloco"; };  // + " 100": 40
+    const std::vector<Caso> casos = {
+        {"341", laCNAB400, "seu número", 25, "PEDIDO-2025-000123-PARC-01",
+         [](auto& t) { t.SeuNumero = "PEDIDO-2025-000123-PARC-01"; }},
+        {"341", laCNAB400, "número do documento", 10, "NF12345678X",
+         [](auto& t) { t.NumeroDocumento = "NF12345678X"; }},
+        {"341", laCNAB400, "nome do pagador", 30, nome31, [&](auto& t) { t.Sacado.Nome = nome31; }},
+        {"341", laCNAB400, "endereço do pagador", 40, "Avenida Brigadeiro Faria Lima, bloco 100 A",
+         [&](auto& t) { rua(t); t.Sacado.Endereco.Complemento = "A"; }},
+        {"341", laCNAB400, "bairro do pagador", 12, "Jardim Paulista",
+         [](auto& t) { t.Sacado.Endereco.Bairro = "Jardim Paulista"; }},
+        {"341", laCNAB400, "cidade do pagador", 15, "São José dos Campos",
+         [](auto& t) { t.Sacado.Endereco.Cidade = "São José dos Campos"; }},
+        {"341", laCNAB400, "nome do beneficiário", 30, empresa, [&](auto& t) { t.Cedente.Nome = empresa; }},
+        {"341", laCNAB400, "dígito da conta", 1, "12", [](auto& t) { t.Cedente.ContaBancaria.DigitoConta = "12"; }},
+        {"653", laCNAB400, "seu número", 25, "PEDIDO-2025-000123-PARC-01",
+         [](auto& t) { t.SeuNumero = "PEDIDO-2025-000123-PARC-01"; }},
+        {"653", laCNAB400, "número do documento", 10, "NF12345678X",
+         [](auto& t) { t.NumeroDocumento = "NF12345678X"; }},
+        {"104", laCNAB400, "seu número", 10, "SEU-1234567", [](auto& t) { t.SeuNumero = "SEU-1234567"; }},
+        {"104", laCNAB400, "instruções", 30, "Não receber após o vencimento  Protestar",
+         [](auto& t) { t.Instrucoes.Add("Não receber após o vencimento"); t.Instrucoes.Add("Protestar"); }},
+        {"104", laCNAB400, "nome do pagador", 40, nome41, [&](auto& t) { t.Sacado.Nome = nome41; }},
+        {"104", laCNAB400, "bairro do pagador", 12, "Jardim Paulista",
+         [](auto& t) { t.Sacado.Endereco.Bairro = "Jardim Paulista"; }},
+        {"104", laCNAB400, "cidade do pagador", 15, "São José dos Campos",
+         [](auto& t) { t.Sacado.Endereco.Cidade = "São José dos Campos"; }},
+        {"104", laCNAB400, "nome do beneficiário", 30, empresa, [&](auto& t) { t.Cedente.Nome = empresa; }},
+        {"104", laCNAB240, "nome do pagador", 40, nome41, [&](auto& t) { t.Sacado.Nome = nome41; }},
+        {"104", laCNAB240, "endereço do pagador", 40, "Avenida Brigadeiro Faria Lima, bloco 100 A",
+         [&](auto& t) { rua(t); t.Sacado.Endereco.Complemento = "A"; }},
+        {"104", laCNAB240, "bairro do pagador", 15, "Jardim Paulista II",
+         [](auto& t) { t.Sacado.Endereco.Bairro = "Jardim Paulista II"; }},
+        {"104", laCNAB240, "cidade do pagador", 15, "São José dos Campos",
+         [](auto& t) { t.Sacado.Endereco.Cidade = "São José dos Campos"; }},
+        {"104", laCNAB240, "nome do beneficiário", 30, empresa, [&](auto& t) { t.Cedente.Nome = empresa; }},
+        // 120 days do not fit two positions: the bank would read 20.
+        {"104", laCNAB240, "dias para protesto", 2, "120", [](auto& t) { t.DataProtesto = t.DataVencimento + 120; }},
+        {"104", laCNAB240, "dias para baixa", 3, "1000", [](auto& t) { t.DataBaixa = t.DataVencimento + 1000; }},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.banco) + (c.layout == laCNAB240 ? " CNAB240 " : " CNAB400 ") + c.campo);
+        TslCobranca lote;
+        lote.NomeArquivo = Caminho("rem.txt");
+        lote.LayoutArquivo = c.layout;
+        lote.DataArquivo = EncodeDate(2025, 3, 10);
+        TslTitulo t = Titulo(c.banco, "12345678");
+        c.poe(t);
+        lote.Titulos.Add(t);
+        EXPECT_EQ(Mensagem([&] { lote.GerarRemessa(); }),
+                  "Título de Nosso Número 12345678 / Seu Número " + t.SeuNumero + ": o campo " + c.campo + " (" +
+                      c.valor + ") não cabe nas " + std::to_string(c.largura) + " posições do campo");
+        EXPECT_FALSE(fs::exists(lote.NomeArquivo));
+    }
+
+    // Texts of the field's own width are written whole.
+    TslCobranca lote;
+    lote.NomeArquivo = Caminho("rem.txt");
+    lote.DataArquivo = EncodeDate(2025, 3, 10);
+    TslTitulo t = Titulo("341", "12345678");
+    t.SeuNumero = "PEDIDO-2025-000123-PARC-1";
+    t.NumeroDocumento = "NF12345678";
+    t.Sacado.Nome = "Maria Aparecida da Conceição S";
+    rua(t);
+    t.Sacado.Endereco.Cidade = "São José do Rio";
+    lote.Titulos.Add(t);
+    ASSERT_TRUE(lote.GerarRemessa());
+    const std::string d = LeBytes(lote.NomeArquivo).substr(402, 400);
+    EXPECT_EQ(C(d, 38, 25), "PEDIDO-2025-000123-PARC-1");
+    EXPECT_EQ(C(d, 111, 10), "NF12345678");
+    EXPECT_EQ(C(d, 235, 30), "MARIA APARECIDA DA CONCEICAO S");
+    EXPECT_EQ(C(d, 275, 40), "AVENIDA BRIGADEIRO FARIA LIMA, BLOCO 100");
+    EXPECT_EQ(C(d, 335, 15), "SAO JOSE DO RIO");
+    TslCobranca cef;
+    cef.NomeArquivo = Caminho("cef.txt");
+    cef.LayoutArquivo = laCNAB240;
+    TslTitulo p = Titulo("104", "12345678");
+    p.DataProtesto = p.DataVencimento + 99;
+    p.DataBaixa = p.DataVencimento + 999;
+    cef.Titulos.Add(p);
+    ASSERT_TRUE(cef.GerarRemessa());
+    TStrings r;
+    r.SetText(LeBytes(cef.NomeArquivo));
+    EXPECT_EQ(C(r[2], 221, 7), "199" "1999");
 }

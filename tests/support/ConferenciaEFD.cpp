@@ -72,6 +72,9 @@ const TCampoCodigo kReferencias[] = {
 
 bool Saida(const std::string& cfop) { return !cfop.empty() && cfop[0] >= '5'; }
 
+// The records that summarise the month's documents by CST, CFOP and rate.
+const char* const kResumos[] = {"C190", "C320", "C390", "C490", "C590", "C850", "C890", "D190", "D590"};
+
 // A situation whose document carries its values (not cancelled, denied or voided).
 bool Regular(const std::string& codSit)
 {
@@ -103,11 +106,13 @@ TConferenciaEFD::TConferenciaEFD(const std::string& bruto, CamposDoRegistro camp
     if (linhas_.empty()) return;
     Contagens();
     Codigos();
+    Substitutos();
     Documentos();
     ApuracaoIcms();
     ApuracaoSt();
     ApuracaoDifal();
     ApuracaoIpi();
+    Ciap();
     Inventario();
     Producao();
 }
@@ -265,6 +270,16 @@ void TConferenciaEFD::Codigos()
             if (!usados[tabela].count(codigo)) Erro(nullptr, std::string(tabela) + " declares '" + codigo + "', which no record names");
 }
 
+void TConferenciaEFD::Substitutos()
+{
+    // 0015 lists the registrations as a substitute in the other states; the company's own is 0000's.
+    const auto r0000 = DoRegistro("0000");
+    if (r0000.empty()) return;
+    const std::string uf = Campo(*r0000.front(), "UF");
+    for (const TLinhaEFD* l : DoRegistro("0015"))
+        if (Campo(*l, "UF_ST") == uf) Erro(l, "the company's own state " + uf + " as a substitute's");
+}
+
 void TConferenciaEFD::Documentos()
 {
     for (const TLinhaEFD* c100 : DoRegistro("C100")) {
@@ -304,6 +319,14 @@ void TConferenciaEFD::Documentos()
             }
         // And each summary to its items, which carry the same fields.
         if (c170.empty()) continue;
+        // The goods' value is its items', where the lines list every item (the
+        // company's own NF-e and NFC-e list only some).
+        if (!(propria && (mod == "55" || mod == "65"))) {
+            double mercadorias = 0;
+            for (const TLinhaEFD* i : c170) mercadorias += Valor(*i, "VL_ITEM");
+            if (!Igual(mercadorias, Valor(*c100, "VL_MERC"), 0.005 + 0.01 * static_cast<double>(c170.size())))
+                Erro(c100, "VL_MERC " + Texto(Valor(*c100, "VL_MERC")) + " but its C170 lines add up to " + Texto(mercadorias));
+        }
         auto doResumo = [&](const TLinhaEFD& i, const TLinhaEFD& s) {
             return Campo(i, "CST_ICMS") == Campo(s, "CST_ICMS") && Campo(i, "CFOP") == Campo(s, "CFOP") &&
                    Igual(Valor(i, "ALIQ_ICMS"), Valor(s, "ALIQ_ICMS"));
@@ -345,9 +368,8 @@ void TConferenciaEFD::ApuracaoIcms()
     auto v = [&](const char* campo) { return Valor(e, campo); };
     // Debits and credits of the documents' summaries, by the CFOP's direction.
     double debitos = 0, creditos = 0;
-    for (const char* reg : {"C190", "C320", "C390", "C590", "C850", "C890", "D190", "D590"})
+    for (const char* reg : kResumos)
         for (const TLinhaEFD* l : DoRegistro(reg)) (Saida(Campo(*l, "CFOP")) ? debitos : creditos) += Valor(*l, "VL_ICMS");
-    for (const TLinhaEFD* l : DoRegistro("C490")) debitos += Valor(*l, "VL_ICMS");
     if (!Igual(v("VL_TOT_DEBITOS"), debitos))
         Erro(&e, "VL_TOT_DEBITOS " + Texto(v("VL_TOT_DEBITOS")) + " but the documents' debits are " + Texto(debitos));
     if (!Igual(v("VL_TOT_CREDITOS"), creditos))
@@ -573,6 +595,39 @@ void TConferenciaEFD::ApuracaoIpi()
             Erro(nullptr, "E510 of CFOP " + cfop + " carries IPI " + Texto(ipiE510[cfop]) + " but its C190 lines " + Texto(ipi));
 }
 
+void TConferenciaEFD::Ciap()
+{
+    for (const TLinhaEFD* g : DoRegistro("G110")) {
+        auto v = [&](const char* campo) { return Valor(*g, campo); };
+        // The taxed share is of every output the month declares, whichever record summarises it.
+        double saidas = 0;
+        size_t resumos = 0;
+        for (const char* reg : kResumos)
+            for (const TLinhaEFD* l : DoRegistro(reg))
+                if (Saida(Campo(*l, "CFOP"))) {
+                    saidas += Valor(*l, "VL_OPR");
+                    ++resumos;
+                }
+        if (!Igual(v("VL_TOTAL"), saidas, 0.005 + 0.01 * static_cast<double>(resumos)))
+            Erro(g, "VL_TOTAL " + Texto(v("VL_TOTAL")) + " but the month's outputs add up to " + Texto(saidas));
+        if (v("VL_TRIB_EXP") > v("VL_TOTAL") + 0.005) Erro(g, "VL_TRIB_EXP above VL_TOTAL");
+        double parcelas = 0;
+        for (const TLinhaEFD* l : Filhos(*g, "G125")) parcelas += Valor(*l, "VL_PARC_PASS");
+        if (!Igual(v("SOM_PARC"), parcelas))
+            Erro(g, "SOM_PARC " + Texto(v("SOM_PARC")) + " but its G125 instalments add up to " + Texto(parcelas));
+        // The share to the decimals it is written with, and the credit it gives.
+        const std::string indice = Campo(*g, "IND_PER_SAI");
+        const size_t virgula = indice.find(',');
+        const size_t decimais = virgula == std::string::npos ? 0 : indice.size() - virgula - 1;
+        const double meiaUnidade = 0.5 * std::pow(10.0, -static_cast<double>(decimais));
+        const double razao = v("VL_TOTAL") > 0 ? v("VL_TRIB_EXP") / v("VL_TOTAL") : 0;
+        if (std::fabs(v("IND_PER_SAI") - razao) > meiaUnidade + 1e-9)
+            Erro(g, "IND_PER_SAI " + indice + " is not VL_TRIB_EXP over VL_TOTAL");
+        if (!Igual(v("ICMS_APROP"), v("SOM_PARC") * v("IND_PER_SAI")))
+            Erro(g, "ICMS_APROP " + Texto(v("ICMS_APROP")) + " is not SOM_PARC times IND_PER_SAI");
+    }
+}
+
 void TConferenciaEFD::Producao()
 {
     // What block K says was produced is a product in process or finished (types 03 and 04 of 0200).
@@ -589,11 +644,49 @@ void TConferenciaEFD::Producao()
 
 void TConferenciaEFD::Inventario()
 {
+    // The quantities of an item by owner: the ownership indicator and the participant.
+    using TPorDono = std::map<std::string, double>;
+    const auto dono = [this](const TLinhaEFD& l, const char* indicador) {
+        std::string part = Campo(l, "COD_PART");
+        part.erase(0, part.find_first_not_of(' '));
+        return Campo(l, indicador) + "/" + part;
+    };
+    const auto texto = [](const TPorDono& d) {
+        std::string t;
+        for (const auto& [quem, qtd] : d) t += " " + quem + ":" + Texto(qtd);
+        return t;
+    };
     for (const TLinhaEFD* h : DoRegistro("H005")) {
         double soma = 0;
-        for (const TLinhaEFD* l : Filhos(*h, "H010")) soma += Valor(*l, "VL_ITEM");
+        std::map<std::string, TPorDono> inventario, estoque;
+        std::map<std::string, const TLinhaEFD*> primeira;
+        for (const TLinhaEFD* l : Filhos(*h, "H010")) {
+            soma += Valor(*l, "VL_ITEM");
+            inventario[Campo(*l, "COD_ITEM")][dono(*l, "IND_PROP")] += Valor(*l, "QTD");
+            primeira.emplace(Campo(*l, "COD_ITEM"), l);
+        }
         if (!Igual(soma, Valor(*h, "VL_INV")))
             Erro(h, "VL_INV " + Texto(Valor(*h, "VL_INV")) + " but its H010 lines add up to " + Texto(soma));
+        // An item whose inventory is the stock that block K books for the same day
+        // (a count typed apart from it is the user's) has the same owners in both.
+        for (const TLinhaEFD* k : DoRegistro("K200"))
+            if (Campo(*k, "DT_EST") == Campo(*h, "DT_INV"))
+                estoque[Campo(*k, "COD_ITEM")][dono(*k, "IND_EST")] += Valor(*k, "QTD");
+        const auto total = [](const TPorDono& d) {
+            double t = 0;
+            for (const auto& [quem, qtd] : d) t += qtd;
+            return t;
+        };
+        for (const auto& [item, porDono] : inventario) {
+            auto it = estoque.find(item);
+            if (it == estoque.end() || std::fabs(total(porDono) - total(it->second)) >= 0.0005) continue;
+            bool iguais = porDono.size() == it->second.size();
+            for (const auto& [quem, qtd] : porDono)
+                iguais = iguais && it->second.count(quem) && std::fabs(it->second.at(quem) - qtd) < 0.0005;
+            if (!iguais)
+                Erro(primeira.at(item), "item " + item + " by owner" + texto(porDono) + " but K200 of the day" +
+                                            texto(it->second));
+        }
     }
 }
 

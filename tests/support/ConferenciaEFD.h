@@ -4,8 +4,10 @@
 // summaries and items, summaries against items and document totals, the
 // assessment records against their sources (E110 against the documents'
 // adjustments, E520 against E530, E510 against the operations, E250's
-// obligation codes), the inventory total, the items block K produces, the codes
-// of block 0 declared once and used, and the counts of each block and of
+// obligation codes), the CIAP's share of every output of the month, the
+// inventory total and its owners against block K's stock, the items block K
+// produces, the codes of block 0 declared once and used, the substitute
+// registrations of other states alone, and the counts of each block and of
 // block 9. It knows nothing of the generator: only the fields of each record,
 // which the caller gives.
 #include <functional>
@@ -59,11 +61,13 @@ private:
     void Forma(const std::string& bruto);
     void Contagens();
     void Codigos();
+    void Substitutos();
     void Documentos();
     void ApuracaoIcms();
     void ApuracaoSt();
     void ApuracaoDifal();
     void ApuracaoIpi();
+    void Ciap();
     void Inventario();
     void Producao();
     void Erro(const TLinhaEFD* l, const std::string& texto);

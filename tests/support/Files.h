@@ -3,12 +3,21 @@
 #include <QString>
 
 #include "core/CodePage.h"
+#include "core/SafeFile.h"
 
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace korvo::test {
 
@@ -36,6 +45,40 @@ inline std::vector<std::string> SobrasAoLado(const std::string& path)
     return r;
 }
 
+// What a generation killed between putting its file in place and committing
+// what goes with it leaves at a target: its own file in place, its lock and
+// the earlier file (a day older) under a reserve name. A child process writes
+// and dies, as another program run would.
+inline void DeixaSobrasDeGeracaoMorta(const std::string& alvo)
+{
+    std::ofstream(alvo, std::ios::binary) << "anterior";
+    std::filesystem::last_write_time(alvo, std::filesystem::last_write_time(alvo) - std::chrono::hours(24));
+    std::fflush(nullptr);
+    const pid_t filho = ::fork();
+    ASSERT_GE(filho, 0);
+    if (filho == 0) {
+        TArquivoDestino arquivo(alvo);
+        arquivo.Texto().WriteLn("morto");
+        arquivo.Colocar();
+        ::kill(::getpid(), SIGKILL);
+        ::_exit(1);
+    }
+    int estado = 0;
+    ASSERT_EQ(::waitpid(filho, &estado, 0), filho);
+    ASSERT_TRUE(WIFSIGNALED(estado));
+    ASSERT_EQ(SobrasAoLado(alvo).size(), 1u);  // the reserve
+    ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(alvo).parent_path() /
+                                        ("." + std::filesystem::path(alvo).filename().string() + ".lock")));
+}
+
+// The note of the next run of that target over those leftovers.
+inline std::string AvisoDeSobras(const std::string& alvo)
+{
+    return "Uma geração anterior de " + alvo +
+           " foi interrompida: foram removidos a trava que ela deixou e 1 cópia do arquivo anterior; nenhum arquivo "
+           "foi restaurado.";
+}
+
 // The text of a PDF file, through pdftotext.
 inline std::string PdfText(const std::string& path)
 {
@@ -43,6 +86,18 @@ inline std::string PdfText(const std::string& path)
     p.start("pdftotext", {QString::fromStdString(path), "-"});
     p.waitForFinished(30000);
     return QString::fromUtf8(p.readAllStandardOutput()).toStdString();
+}
+
+// Whether every control byte of a file is the CR LF that ends one of its
+// lines: no value brought a line end, a tab or a DEL of its own.
+inline bool SoQuebrasDeLinha(const std::string& bytes)
+{
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+        else if (c < 0x20 || c == 0x7F) return false;
+    }
+    return true;
 }
 
 // The lines of a file written in Windows-1252 with CR LF, in UTF-8 and without

@@ -1,5 +1,6 @@
 #include "support/PgTest.h"
 #include "db/Database.h"
+#include "db/SqlText.h"
 
 #include <libpq-fe.h>
 
@@ -56,6 +57,22 @@ std::string Scalar(PGconn* conn, const std::string& sql)
     else if (PQresultStatus(r) != PGRES_TUPLES_OK) ADD_FAILURE() << sql << "\n" << PQresultErrorMessage(r);
     PQclear(r);
     return out;
+}
+
+bool ResultColumns(PGconn* conn, const std::string& sql, std::vector<std::string>& columns, std::string& error)
+{
+    std::vector<std::string> parameters;
+    const std::string text = TranslateParams(sql, parameters);
+    PGresult* p = PQprepare(conn, "", text.c_str(), 0, nullptr);
+    const bool ok = PQresultStatus(p) == PGRES_COMMAND_OK;
+    if (!ok) error = PQresultErrorMessage(p);
+    PQclear(p);
+    if (!ok) return false;
+    PGresult* d = PQdescribePrepared(conn, "");
+    columns.clear();
+    for (int i = 0; i < PQnfields(d); ++i) columns.emplace_back(PQfname(d, i));
+    PQclear(d);
+    return true;
 }
 
 void PgTest::SetUp()

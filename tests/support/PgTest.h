@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 typedef struct pg_conn PGconn;
 
@@ -19,6 +20,10 @@ bool TestClusterAvailable();
 void Exec(PGconn* conn, const std::string& sql);
 // First column of the first row as text ("" for Null or no row).
 std::string Scalar(PGconn* conn, const std::string& sql);
+// The result columns of a statement of the module (its parameters named as
+// the module names them), from the server's description of it prepared with
+// its parameters untyped; false with the server's message.
+bool ResultColumns(PGconn* conn, const std::string& sql, std::vector<std::string>& columns, std::string& error);
 
 // A test on its own database, cloned from the schema template (or the demo
 // template), with the database "Data_Base" attached to a first connection.

@@ -1,9 +1,7 @@
-// The EFD engine on its own: this program links the engine library alone (no
-// widget library of the module, no Qt Widgets), and every unit of efd/engine
-// is read for what it includes, header by header down to the system's.
-#include "efd/engine/U_GeradorEFD.h"
-#include "efd/engine/U_LeiauteEFD.h"
-
+// An engine on its own: this program links one engine's library alone, every
+// unit of it (no widget library of the module, no Qt at all), and every unit
+// of the engine's folder is read for what it includes, header by header down
+// to the system's. One program per row of the engines' table (tests/CMakeLists.txt).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -21,6 +19,7 @@ namespace {
 
 const fs::path kFonte = KORVO_SOURCE_DIR_TESTE;
 const fs::path kQtWidgets = KORVO_QT_WIDGETS_DIR;
+const std::string kPasta = KORVO_ENGINE_PASTA;
 
 // The includes of a text: (name, true when in quotes).
 std::vector<std::pair<std::string, bool>> Includes(const std::string& texto)
@@ -35,12 +34,13 @@ std::vector<std::pair<std::string, bool>> Includes(const std::string& texto)
     return r;
 }
 
-// Why an include is not the engine's to make; empty when it is.
+// Why an include is not an engine's to make; empty when it is.
 std::string Proibido(const std::string& nome, bool aspas)
 {
     if (!aspas) return fs::exists(kQtWidgets / nome) ? "a Qt Widgets header" : "";
-    for (const char* p : {"efd/windows/", "ui/", "apuracao/", "report/"})
+    for (const char* p : {"ui/", "apuracao/", "report/"})
         if (nome.rfind(p, 0) == 0) return std::string("a header of ") + p;
+    if (nome.find("/windows/") != std::string::npos) return "a header of the windows";
     if (nome.rfind("frame/", 0) == 0 && nome.rfind("frame/dados/", 0) != 0) return "a header of the frame's widgets";
     return "";
 }
@@ -92,12 +92,22 @@ TEST(EngineIsolada, TheRuleFlagsEveryForbiddenHeader)
         bool proibido;
     };
     const Caso casos[] = {
-        {"efd/windows/U_ExportacaoEFD318.h", true, true}, {"frame/U_RotinasBanco.h", true, true},
-        {"frame/C_Print_Form5.h", true, true},             {"ui/Controls.h", true, true},
-        {"apuracao/U_Apuracao_icms_ipi.h", true, true},    {"report/Report.h", true, true},
-        {"QWidget", false, true},                          {"QCheckBox", false, true},
-        {"frame/dados/U_RotinasBanco.h", true, false},     {"db/Query.h", true, false},
-        {"efd/engine/U_GeradorEFD.h", true, false},        {"string", false, false},
+        {"efd/windows/U_ExportacaoEFD318.h", true, true},
+        {"declarations/windows/U_ExportacaoPGVAT.h", true, true},
+        {"declarations/windows/U_RecusaDeclaracao.h", true, true},
+        {"frame/U_RotinasBanco.h", true, true},
+        {"frame/C_Print_Form5.h", true, true},
+        {"ui/Controls.h", true, true},
+        {"apuracao/U_Apuracao_icms_ipi.h", true, true},
+        {"report/Report.h", true, true},
+        {"QWidget", false, true},
+        {"QCheckBox", false, true},
+        {"frame/dados/U_RotinasBanco.h", true, false},
+        {"frame/dados/U_FormatosSql.h", true, false},
+        {"db/Query.h", true, false},
+        {"efd/engine/U_GeradorEFD.h", true, false},
+        {"declarations/engine/U_GeradorPGVAT.h", true, false},
+        {"string", false, false},
     };
     for (const Caso& c : casos) EXPECT_EQ(!Proibido(c.nome, c.aspas).empty(), c.proibido) << c.nome;
     EXPECT_EQ(Includes("#include \"ui/Grid.h\"\n  # include <QLabel>\n// #include x\n"),
@@ -108,21 +118,21 @@ TEST(EngineIsolada, NoUnitOfTheEngineReachesWidgetsOrWindows)
 {
     ASSERT_TRUE(fs::exists(kQtWidgets / "QWidget")) << kQtWidgets;
     int unidades = 0;
-    for (const auto& e : fs::directory_iterator(kFonte / "efd" / "engine")) {
+    for (const auto& e : fs::directory_iterator(kFonte / kPasta)) {
         const std::string ext = e.path().extension().string();
         if (ext != ".cpp" && ext != ".h") continue;
         ++unidades;
         for (const std::string& v : Violacoes(e.path())) ADD_FAILURE() << v;
     }
-    EXPECT_GT(unidades, 0);
+    EXPECT_GT(unidades, 0) << kPasta;
 }
 
-// Linked without the module's widget libraries: the catalogues of every layout
-// and a generator are built here.
+// Every unit of the library is linked in (the whole archive, so that a unit
+// that needs a widget library would not link), and the running program has
+// no Qt library of any kind loaded.
 TEST(EngineIsolada, TheEngineLinksAlone)
 {
-    for (const korvo::TLeiauteEFD& l : korvo::LeiautesEFD())
-        EXPECT_TRUE(korvo::CatalogoEFD(l.Codigo).Contem("Q_Registro0000")) << l.Codigo;
-    korvo::TGeradorEFD g(korvo::CatalogoEFD("019"));
-    EXPECT_EQ(g.Leiaute().Codigo, "019");
+    const std::string mapas = Ler("/proc/self/maps");
+    ASSERT_NE(mapas.find("libpq"), std::string::npos);  // the maps name the shared libraries loaded
+    EXPECT_EQ(mapas.find("libQt"), std::string::npos) << kPasta;
 }

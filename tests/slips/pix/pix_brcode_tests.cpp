@@ -111,6 +111,16 @@ TEST(PixBRCode, FieldsThatDoNotFitAreRefusedByName)
     EXPECT_EQ(c["62.05"], noLimite.TxId);
     EXPECT_EQ(c["54"], "0.01");
     EXPECT_EQ(c["59"], "Fulano de Tal");
+    // Each field at the standard's size is written whole.
+    TKvPIXQRCodeEstatico cheio = base;
+    cheio.NomeRecebedor = std::string(25, 'N');
+    cheio.CidadeRecebedor = std::string(15, 'C');
+    cheio.Valor = 99999999999900;  // 9999999999.99
+    c = DecodificarBRCode(cheio.AsString());
+    ASSERT_FALSE(c.empty()) << cheio.AsString();
+    EXPECT_EQ(c["54"], "9999999999.99");
+    EXPECT_EQ(c["59"], cheio.NomeRecebedor);
+    EXPECT_EQ(c["60"], cheio.CidadeRecebedor);
 
     struct Caso { const char* nome; std::function<void(TKvPIXQRCodeEstatico&)> muda; std::string erro; };
     const std::vector<Caso> casos = {
@@ -127,7 +137,20 @@ TEST(PixBRCode, FieldsThatDoNotFitAreRefusedByName)
         {"valor negativo", [](auto& q) { q.Valor = -10000; }, "BR Code: o campo 54 (valor) deve ser maior que zero: -1.00"},
         {"valor que dá zero", [](auto& q) { q.Valor = 49; }, "BR Code: o campo 54 (valor) deve ser maior que zero: 0.00"},
         {"cidade com 100", [](auto& q) { q.CidadeRecebedor = std::string(100, 'C'); },
-         "BR Code: o campo 60 (cidade do recebedor) tem 100 caracteres; o máximo é 99"},
+         "BR Code: o campo 60 (cidade do recebedor) tem 100 caracteres; o máximo é 15"},
+        // The standard's own sizes: amount 13, name 25, city 15; name, city and key required.
+        {"valor com 14", [](auto& q) { q.Valor = 100000000000000; },
+         "BR Code: o campo 54 (valor) tem 14 caracteres; o máximo é 13"},
+        {"nome com 26", [](auto& q) { q.NomeRecebedor = std::string(26, 'N'); },
+         "BR Code: o campo 59 (nome do recebedor) tem 26 caracteres; o máximo é 25"},
+        {"cidade com 16", [](auto& q) { q.CidadeRecebedor = "SAO JOSE DOS CAM"; },
+         "BR Code: o campo 60 (cidade do recebedor) tem 16 caracteres; o máximo é 15"},
+        {"nome vazio", [](auto& q) { q.NomeRecebedor.clear(); },
+         "BR Code: o campo 59 (nome do recebedor) é obrigatório e está vazio"},
+        {"cidade vazia", [](auto& q) { q.CidadeRecebedor.clear(); },
+         "BR Code: o campo 60 (cidade do recebedor) é obrigatório e está vazio"},
+        {"chave vazia", [](auto& q) { q.ChavePix.clear(); },
+         "BR Code: o campo 26.01 (chave PIX) é obrigatório e está vazio"},
     };
     for (const auto& k : casos) {
         TKvPIXQRCodeEstatico q = base;
@@ -147,6 +170,17 @@ TEST(PixBRCode, FieldsThatDoNotFitAreRefusedByName)
     EXPECT_EQ(c["01"], "12");
     d.URL += "u";
     EXPECT_EQ(Erro([&] { return d.AsString(); }), "BR Code: o campo 26 (conta PIX) tem 100 caracteres; o máximo é 99");
+    // A dynamic code without a location takes the payer nowhere.
+    for (const char* vazia : {"", "https://"}) {
+        d.URL = vazia;
+        EXPECT_EQ(Erro([&] { return d.AsString(); }), "BR Code: o campo 26.25 (URL) é obrigatório e está vazio")
+            << vazia;
+    }
+    d.URL = "psp.local/loc/1";
+    d.NomeRecebedor = "Fulano de Tal da Silva Sauro";
+    EXPECT_EQ(Erro([&] { return d.AsString(); }),
+              "BR Code: o campo 59 (nome do recebedor) tem 28 caracteres; o máximo é 25");
+    d.NomeRecebedor = "Fulano de Tal";
     d.URL = "psp.local/loc/1";
     d.TxId = "a0000000000000000000000000000001";
     EXPECT_EQ(Erro([&] { return d.AsString(); }),
@@ -164,6 +198,21 @@ TEST(PixBRCode, FieldsThatDoNotFitAreRefusedByName)
     EXPECT_EQ(log.back(), "EKvPixException: BR Code: o campo 54 (valor) deve ser maior que zero: -1.00");
     EXPECT_EQ(Erro([&] { return pix.GerarQRCodeDinamico("psp.local/loc/1", "TX-1", 0); }),
               "BR Code: o campo 62.05 (txid) \"TX-1\" não segue o padrão: até 25 letras e dígitos, ou ***");
+    EXPECT_EQ(Erro([&] { return pix.GerarQRCodeDinamico("", "", 0); }),
+              "BR Code: o campo 26.25 (URL) é obrigatório e está vazio");
+    EXPECT_EQ(log.back(), "EKvPixException: BR Code: o campo 26.25 (URL) é obrigatório e está vazio");
+    for (bool dinamico : {false, true})
+        EXPECT_EQ(Erro([&] {
+                      return dinamico ? pix.GerarQRCodeDinamico("psp.local/loc/1", "", 100000000000000)
+                                      : pix.GerarQRCodeEstatico("fulano@exemplo.com", 100000000000000, "", "");
+                  }),
+                  "BR Code: o campo 54 (valor) tem 14 caracteres; o máximo é 13");
+    // The component's receiver cuts and folds what it is given, so its codes stay within the sizes.
+    pix.Recebedor.SetNome("  Korvo Alimentos Indústria e Comércio Ltda");
+    pix.Recebedor.SetCidade("São José dos Campos");
+    c = DecodificarBRCode(pix.GerarQRCodeDinamico("psp.local/loc/1", "", 0));
+    EXPECT_EQ(c["59"], "Korvo Alimentos Industria");
+    EXPECT_EQ(c["60"], "Sao Jose dos Ca");
 }
 
 TEST(PixBRCode, RepliesWithAmountsOutsideTheStandardAreErrors)

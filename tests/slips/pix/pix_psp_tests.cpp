@@ -1,6 +1,7 @@
 // The Itaú PSP against a PSP on the loopback address with its own CA.
 #include "PspLocal.h"
 #include "pix/PixCDPSPItau.h"
+#include "support/LoopbackProxy.h"
 
 #include <gtest/gtest.h>
 
@@ -131,6 +132,48 @@ TEST_F(PixPspTest, RefusesAServerOfAnotherHostOrAnotherCA)
         EXPECT_EQ(server.Count(), 0u);  // no request, so no secret, reached it
         EXPECT_FALSE(psp.Autenticado());
     }
+}
+
+// Behind a proxy every request goes through its tunnel; the proxy's password
+// reaches the proxy alone and no log line.
+TEST_F(PixPspTest, GoesThroughTheComponentsProxy)
+{
+    PspLocal server(serverCert_, "", [](const PspRequest& r) {
+        if (isToken(r)) return TokenReply(r);
+        return Json(r.method == "POST" ? 201 : 200, "{\"id\":7,\"location\":\"psp.local/loc/7\",\"tipoCob\":\"cob\"}");
+    });
+    const std::string basic = "Basic cHJveHktdXNlcjpwcjB4eTpTJm5oYQ==";  // proxy-user, pr0xy:S&nha
+    LoopbackProxy proxy(basic);
+    TPixCDLoc pix;
+    TPixCDPSPItau psp;
+    ligar(pix, psp, server);
+    pix.Proxy = {"127.0.0.1", std::to_string(proxy.Port()), "proxy-user", "pr0xy:S&nha"};
+    ASSERT_TRUE(psp.epLoc().CriarLocation("")) << psp.epLoc().Problema().detail;
+    EXPECT_EQ(psp.epLoc().LocCompleta.id, 7);
+    const std::string target = server.Origin().substr(8);
+    const auto heads = proxy.Heads();
+    ASSERT_EQ(heads.size(), 2u);  // the token and the location
+    for (const auto& h : heads)
+        EXPECT_EQ(h, "CONNECT " + target + " HTTP/1.1\r\nHost: " + target + "\r\nProxy-Authorization: " + basic);
+    auto reqs = server.Requests();
+    ASSERT_EQ(reqs.size(), 2u);
+    for (const auto& r : reqs) EXPECT_EQ(r.header("proxy-authorization"), "") << r.path();
+
+    // What the proxy refuses, or a port that is none, is a failed call that says why; the PSP sees nothing.
+    struct Case { std::string port, pass, detail; };
+    const std::string where = "O proxy 127.0.0.1:" + std::to_string(proxy.Port());
+    for (const Case& c : {Case{std::to_string(proxy.Port()), "errada", where + " recusou o usuário e a senha (407 Proxy Authentication Required)"},
+                          Case{"abc", "pr0xy:S&nha", "A porta do proxy é inválida: abc"},
+                          Case{"", "pr0xy:S&nha", "A porta do proxy não foi informada"}}) {
+        pix.Proxy.Port = c.port;
+        pix.Proxy.Pass = c.pass;
+        EXPECT_FALSE(psp.epLoc().ConsultarLocation("7"));
+        EXPECT_EQ(psp.epLoc().Problema().detail, c.detail);
+    }
+    EXPECT_EQ(server.Count(), 2u);
+    for (const std::string& secret : {std::string("pr0xy"), std::string("cHJveHkt"), std::string("errada")})
+        EXPECT_EQ(log_.find(secret), std::string::npos) << secret << "\n" << log_;
+    EXPECT_NE(log_.find("ConfigurarProxy"), std::string::npos) << log_;
 }
 
 TEST_F(PixPspTest, AnExpiredTokenIsRenewedOnTheNextCall)
@@ -333,6 +376,34 @@ TEST_F(PixPspTest, ALocationReplyWithoutAUsableIdAndLocationIsAFailedCall)
     EXPECT_EQ(psp.epLoc().Problema().status, 0);
     EXPECT_EQ(psp.epLoc().Problema().detail, "A resposta comprimida do PSP está incompleta ou corrompida");
     EXPECT_EQ(psp.epLoc().CopiaECola, "");
+
+    // A few hundred bytes that expand past the body limit are a failed exchange as well, not an exception.
+    const std::string zeros(200000, '0');
+    std::string bomba(4096, '\0');
+    z = z_stream{};
+    deflateInit2(&z, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+    z.avail_in = static_cast<uInt>(zeros.size());
+    z.next_out = reinterpret_cast<Bytef*>(bomba.data());
+    z.avail_out = static_cast<uInt>(bomba.size());
+    ASSERT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    bomba.resize(bomba.size() - z.avail_out);
+    deflateEnd(&z);
+    psp.Http().MaxBodyBytes = 100000;
+    body = bomba;
+    bool ok = true;
+    EXPECT_NO_THROW(ok = psp.epLoc().CriarLocation(""));
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(psp.epLoc().Problema().status, 0);
+    EXPECT_EQ(psp.epLoc().Problema().detail,
+              "A resposta comprimida do PSP excede o limite de 100000 bytes ao ser descomprimida");
+    EXPECT_EQ(psp.epLoc().LocCompleta.location, "");
+    // A reply over the limit as it arrives is named in Portuguese, as every other failure.
+    headers.clear();
+    body = std::string(100001, ' ');
+    EXPECT_FALSE(psp.epLoc().CriarLocation(""));
+    EXPECT_EQ(psp.epLoc().Problema().status, 0);
+    EXPECT_EQ(psp.epLoc().Problema().detail, "A resposta excede o limite de 100000 bytes");
 }
 
 // A created charge is printed through its location, as a created location is: a 201

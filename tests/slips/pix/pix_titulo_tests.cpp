@@ -308,6 +308,21 @@ TEST_F(PixTituloTest, RefusalsOtherBanksAndStoredLocations)
     EXPECT_EQ(calls().back().path(), kBase + "/loc");
     EXPECT_EQ(t_.QRCodePix.idLocation, "7");
     EXPECT_EQ(t_.QRCodePix.IdTX, "TXLOC7");
+    // The stored location's code is the one its creation gave, the receiver cut and folded alike.
+    e.RecebedorNome = "  Korvo Alimentos Indústria e Comércio Ltda";
+    e.RecebedorCidade = "São José dos Campos";
+    e.RecebedorCEP = "12245-000";
+    const std::string criado = t_.GerarLocationPix().QrCode;
+    EXPECT_NE(criado.find("5925Korvo Alimentos Industria6015Sao Jose dos Ca610812245000"), std::string::npos) << criado;
+    e.idLocation = t_.QRCodePix.idLocation;
+    e.Location = t_.QRCodePix.Location;
+    before = server_->Count();
+    EXPECT_EQ(t_.GerarLocationPix().QrCode, criado);
+    EXPECT_EQ(server_->Count(), before);
+    e.RecebedorNome = "KORVO ALIMENTOS LTDA";
+    e.RecebedorCidade = "SAO PAULO";
+    e.RecebedorCEP = "01310100";
+    e.idLocation = "";
 
     // An empty id reads nothing and only empties the code.
     before = server_->Count();

@@ -1,0 +1,35 @@
+#pragma once
+#include <functional>
+#include <string>
+
+namespace korvo {
+
+class TArquivoDestino;
+
+// What the database keeps of a finished declaration file (the period's stamp
+// and its stored copy): it gets the file's bytes.
+using TRegistroArquivo = std::function<void(const std::string& conteudo)>;
+
+// Puts the closed file in place together with what registrar writes: in the
+// run's transaction when one is open (the run commits it, and a failed commit
+// takes the file back out), else in one of its own, committed once the file
+// is in place. When either fails, neither stays. Without registrar the file
+// is only put in place.
+void ColocaArquivo(TArquivoDestino& arquivo, const TRegistroArquivo& registrar);
+
+// What a declaration's run tells the window that shows it, once it ends; a
+// failure is raised instead, with no file placed.
+struct TResultadoDeclaracao {
+    bool ArquivoGerado = false;  // the file was put in place
+    // Why nothing was written: a setting to fill in ("Informe ...") or typed
+    // values to correct, for the window to show (as an error when
+    // RecusaErro); empty when the run was not refused.
+    std::string Recusa;
+    bool RecusaErro = false;
+    // What the file's start removed of an interrupted earlier run of its
+    // target, for the window to tell after the run's result (a refusal's
+    // too); empty when none.
+    std::string AvisoSobras;
+};
+
+} // namespace korvo

@@ -1,0 +1,63 @@
+#pragma once
+#include "core/DateTime.h"
+#include "declarations/engine/U_ArquivoDeclaracao.h"
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace korvo {
+
+// What one PGVAT generation is asked to write.
+struct TOpcoesPGVAT {
+    int Empresa = 0;
+    int IdApuracaoIcms = 0;
+    TDateTime DataInicial;
+    TDateTime DataFinal;
+    std::string Arquivo;
+    int Finalidade = 1;  // 1 original, 2 substitute
+    TRegistroArquivo RegistrarArquivo;  // kept with the file when it is placed; none by default
+};
+
+// A record of the PGVAT file, declared once: its fields in file order (REG
+// first), each by the name its query gives the column, and that query. The
+// lines the generator composes (a block's closing, 9990, 9999 and the 9900
+// lines of block 9 itself) take no query of their own; the 9900 query gives
+// the other records' counts.
+struct TRegistroPGVAT {
+    std::string Codigo;
+    std::vector<std::string> Campos;
+    std::string Sql;  // empty for a composed line
+
+    int NumeroCampos() const { return static_cast<int>(Campos.size()); }
+};
+
+// The records, in file order.
+const std::vector<TRegistroPGVAT>& RegistrosPGVAT();
+// The record of a code; std::logic_error for a code the file has not.
+const TRegistroPGVAT& RegistroPGVAT(const std::string& codigo);
+
+struct TResultadoPGVAT : TResultadoDeclaracao {
+    std::map<std::string, int> Registros;  // lines per record code
+    int Linhas = 0;                        // lines of the file
+    bool Inconsistencias = false;          // participants whose registration failed the check
+};
+
+// Writes the PGVAT file; it takes its place only when complete, and a refusal
+// or a failure leaves an earlier file as it was. Knows no window.
+class TGeradorPGVAT {
+public:
+    explicit TGeradorPGVAT(TOpcoesPGVAT opcoes = {}) : Opcoes(std::move(opcoes)) {}
+
+    TOpcoesPGVAT Opcoes;
+
+    // Writes and places the file, or tells why it was refused; raises on a failure.
+    TResultadoPGVAT Executar();
+};
+
+// The inconsistency list of the last generation of this database session
+// (the participants under scratch key 7), as the report reads it.
+const std::string& SqlInconsistenciasPGVAT();
+
+} // namespace korvo

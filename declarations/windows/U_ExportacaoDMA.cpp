@@ -1,0 +1,35 @@
+#include "declarations/windows/U_ExportacaoDMA.h"
+#include "declarations/windows/U_RecusaDeclaracao.h"
+
+#include "core/Strings.h"
+#include "ui/Dialogs.h"
+
+#include <QToolButton>
+
+namespace korvo {
+
+TF_ExportacaoDMA::TF_ExportacaoDMA(QWidget* AOwner, int CodigoEmpresa, int IdApuracao, TDateTime dataInicial,
+                                   TDateTime /*dataFinal*/, const std::string& caminhoArquivo)
+    : TF_Print_Form5(AOwner, "F_ExportacaoDMA")
+{
+    setWindowTitle("DMA");
+    B_Imprime->hide();
+    const TDateParts d = DecodeDate(dataInicial);
+    v_CodigoEmpresa = CodigoEmpresa;
+    v_idApuracaoIcms = IdApuracao;
+    v_Ano = d.year;
+    v_Mes = d.month;
+    v_caminhoArquivo = Trim(caminhoArquivo);
+}
+
+void TF_ExportacaoDMA::GerarArquivo()
+{
+    arquivoGerado_ = false;
+    const TResultadoDeclaracao r = Gerador.Executar();
+    if (MostraRecusa(r)) Abort();
+    arquivoGerado_ = true;
+    MessageDlg("Processamento Concluído!", TMsgDlgType::Information, mbOK);
+    ShowNote(r.AvisoSobras);
+}
+
+} // namespace korvo
