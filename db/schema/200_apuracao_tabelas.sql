@@ -300,8 +300,17 @@ CREATE TABLE korvo_fis.parametro_livros (
     id_tabela_obrigacao_fundersul bigint REFERENCES korvo_fis.tabela_obrigacao_icms,
     codigo_receita_fundersul varchar(20),
     id_tabela_obrigacao_feef bigint REFERENCES korvo_fis.tabela_obrigacao_icms,
-    codigo_receita_feef varchar(20)
+    codigo_receita_feef varchar(20),
+    -- The account of the inventory's lines where the layout requires one and the run names none.
+    conta_inventario varchar(60)
 );
+
+-- The company's inventory account, "246" where it has set none.
+CREATE FUNCTION korvo_fis.conta_inventario(p_codigo_empresa numeric) RETURNS varchar
+LANGUAGE sql STABLE AS $$
+    SELECT COALESCE((SELECT NULLIF(btrim(p.conta_inventario), '') FROM korvo_fis.parametro_livros p
+                      WHERE p.codigo_empresa = p_codigo_empresa), '246')
+$$;
 
 -- Industrial establishment classifications of the EFD (table 4.5.5).
 CREATE TABLE korvo_fis.efd_clas_estabelecimento (

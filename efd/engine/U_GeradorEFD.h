@@ -200,6 +200,7 @@ public:
     // Working state of a run (reset at its start).
     std::string v_inscricao_estadual;
     double TotalInventario = 0;
+    std::string ContaInventario;      // the account the inventory's lines name, for 0500
     double UltimoDocumentoC197 = 0;
     std::string CodModPrimeiroC100;   // cod_mod of the first C100 row
 

@@ -342,7 +342,7 @@ const TArvoreEFD& ArvoreBloco0()
             {.Registro = "0450", .Vinculo = "periodo", .Regra = "com_0100"},
             {.Registro = "0460", .Vinculo = "periodo", .Regra = "com_0100"},
             // The accounts of the CIAP assets and those the month's lines name.
-            {.Registro = "0500", .Vinculo = "periodo ciap=:ciap:n", .Regra = "com_0100"},
+            {.Registro = "0500", .Vinculo = "periodo ciap=:ciap:n ?conta_inventario=:conta_inventario:s", .Regra = "com_0100"},
             {.Registro = "0600", .Vinculo = "periodo", .Regra = "ciap_com_0305"},
         },
         .AberturaPorRegistro = true,
@@ -388,6 +388,7 @@ TRegrasEFD RegrasBloco0()
         if (TField* f = q0200.FindField("descricao_sem_ncm"); f && !f->IsNull()) InsereClausulaIN(9, Variant(f->AsString()));
     };
 
+    r.Valores["conta_inventario"] = [](TPasseioEFD& p) { return Variant(p.Gerador().ContaInventario); };
     r.Valores["finalidade"] = [](TPasseioEFD& p) { return Variant(p.Gerador().Opcoes.Finalidade); };
     r.Valores["gera_bloco_1400"] = [](TPasseioEFD& p) {
         const Variant v = p.Valor("0000", "gera_bloco_1400");

@@ -89,6 +89,12 @@ std::string ContaNomeada(const TLeiauteEFD& l)
 // source apart. A column stays empty where its kind's sources would not take
 // the row (documents without observations), and the per-row lookups run only
 // for the rows that use them.
+// The first layouts write no C170 line of an item of quantity 0: it names no item there.
+std::string ComQuantidade(const TLeiauteEFD& l)
+{
+    return l.Desde("005") ? "" : " AND (v.registro_efd <> 'C100' OR v.quantidade <> 0)";
+}
+
 std::string SqlCodigosMes(const TLeiauteEFD& l)
 {
     return std::string() +
@@ -109,9 +115,9 @@ std::string SqlCodigosMes(const TLeiauteEFD& l)
     "               v.codigo_produto, v.descricao, v.unidade_medida, v.ncm, v.aliquota_icms, v.codigo_cest, v.gtin,"
     // Items of the item records, and rows of the C197 and D197 adjustments.
     "               v.entrada AND v.valido AND v.registro_efd IN (" + RegItensEntrada() + ") AND v.geraregistroitem = 1"
-    + SeEscrito(l, RegistrosDeItens()) + " item_e,"
+    + ComQuantidade(l) + SeEscrito(l, RegistrosDeItens()) + " item_e,"
     "               v.saida AND v.valido AND v.registro_efd IN (" + RegItensSaida() + ") AND v.geraregistroitem = 1"
-    + SeEscrito(l, RegistrosDeItens()) + " item_s,"
+    + ComQuantidade(l) + SeEscrito(l, RegistrosDeItens()) + " item_s,"
     "               v.entrada AND v.valido AND" + AjusteEntrada(l) + SeEscrito(l, RegistrosDeAjustes()) + " ajuste_e,"
     "               v.saida AND v.valido AND" + AjusteSaida(l) + SeEscrito(l, RegistrosDeAjustes()) + " ajuste_s,"
     // Outputs carried by a transport document that starts in Mato Grosso.
@@ -169,7 +175,7 @@ std::string SqlCodigosMes(const TLeiauteEFD& l)
     // Each row's day in the period (inputs by their entry, outputs by their
     // issue) and validity, told once.
     "          FROM (SELECT v.codigo_material, v.id_item_nota, v.codigo_produto, v.descricao, v.unidade_medida, v.gtin, v.ncm,"
-    "                       v.aliquota_icms, v.codigo_cest, v.cfop, v.registro_efd, v.geraregistroitem, v.modelo,"
+    "                       v.aliquota_icms, v.codigo_cest, v.cfop, v.registro_efd, v.geraregistroitem, v.modelo, v.quantidade,"
     "                       v.situacao_nfe, v.id_observacao_livro, v.observacoes, v.aliquota_icms_diferencial,"
     "                       v.aliquota_icms_st, v.categoria, v.sequencial_nota, v.id_nota_fiscal, v.codigo_empresa,"
     "                       v.id_entidade, v.cod_part, v.uf, v.tipo_pessoa, v.tipo_nota, v.emitente, v.origem,"

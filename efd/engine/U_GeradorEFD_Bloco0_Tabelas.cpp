@@ -407,7 +407,9 @@ std::string SqlRegistro0500(const TLeiauteEFD& l)
     "   SELECT ca.codigo_conta_aquisicao FROM korvo_fis.bem b JOIN korvo_fis.categoria ca ON ca.id_categoria = b.id_categoria"
     "    WHERE" + BemCiap("b", l) + "))"
     // The accounts that the month's document and item lines name.
-    "    OR cc.classificacao IN (SELECT f.cod_cta FROM" + CodigosMes() + "f WHERE f.lista = 'A' AND f.cod_cta IS NOT NULL)"
+    "    OR cc.classificacao IN (SELECT f.cod_cta FROM" + CodigosMes() + "f WHERE f.lista = 'A' AND f.cod_cta IS NOT NULL)" +
+    // The account the inventory's lines name where the layout requires one there.
+    std::string(l.Desde("007") ? "" : "    OR cc.classificacao = CAST(:conta_inventario AS varchar)") +
     " ORDER BY cc.classificacao";
 }
 

@@ -302,20 +302,22 @@ static std::string PlanoItem(const std::string& x)
 
 // The items of the documents of a scope (one document, or the month's) on
 // the inputs' side and on the outputs'; `regra` the single-phase or the
-// plain sums, A, A4 the amounts' form (see C170).
-static std::string RegistroC170(const std::string& escopo, const std::string& escopoSaida, const std::string& ordem, const TRegraIcms& regra, TFormaSqlEFD A, TFormaSqlEFD A4)
+// plain sums, A, A4 the amounts' form (see C170). The first layouts leave out
+// an item of quantity 0, which takes no number either.
+static std::string RegistroC170(const std::string& escopo, const std::string& escopoSaida, const std::string& ordem, const TRegraIcms& regra, TFormaSqlEFD A, TFormaSqlEFD A4, bool semQuantidadeZero = false)
 {
+    const std::string quantidade = semQuantidadeZero ? " AND v.quantidade <> 0" : "";
     return "SELECT * FROM ("
         + C170(CodItemEntrada("v", "pp0"), "COALESCE(pp0.descricao, m.nome, v.descricao)", "v.total_item", regra.Item("v.base_calculo_icms"), regra.Item("v.valor_icms"), regra.Item("v.base_calculo_icms_st"), "CASE WHEN v.base_calculo_icms_st = 0 THEN 0 ELSE v.valor_icms_st END", A, A4, Arredondado2)
         + "  FROM korvo_fis.v_nota_entrada_icms v" + ProdutoPrincipal("v", "pp0")
         + "  LEFT JOIN korvo_mat.material m ON m.codigo_material = v.codigo_material"
-        " WHERE v.id_nota_fiscal" + escopo + " AND v.geraregistroitem = 1 AND" + NaoCanceladoDenegadoNemInutilizado("v")
+        " WHERE v.id_nota_fiscal" + escopo + " AND v.geraregistroitem = 1 AND" + NaoCanceladoDenegadoNemInutilizado("v") + quantidade
         + " UNION ALL "
         + C170(CodItemSaida("v"), "COALESCE(p.descricao, m.nome, v.descricao)", "v.total_item", regra.Item("v.base_calculo_icms"), "v.valor_icms", regra.Item("v.base_calculo_icms_st"), regra.Item("CASE WHEN v.base_calculo_icms_st = 0 THEN 0 ELSE v.valor_icms_st END"), A, A4, A)
         + "  FROM korvo_fis.v_nota_saida_icms v"
         "  LEFT JOIN korvo_ven.produto p ON p.codigo_produto = v.codigo_produto"
         "  LEFT JOIN korvo_mat.material m ON m.codigo_material = v.codigo_material"
-        " WHERE v.id_nota_fiscal" + escopoSaida + " AND v.geraregistroitem = 1 AND" + NaoCanceladoDenegadoNemInutilizado("v") + ") i"
+        " WHERE v.id_nota_fiscal" + escopoSaida + " AND v.geraregistroitem = 1 AND" + NaoCanceladoDenegadoNemInutilizado("v") + quantidade + ") i"
         " ORDER BY " + ordem;
 }
 
@@ -331,9 +333,12 @@ const std::string kRegistroC170_016 = RegistroC170(kItemDoDocumento, kItemDoDocu
 const std::string kRegistroC170Mes_016 = RegistroC170(EntradasDoMes(), SaidasDoMes(), kOrdemDoMesC170, kRegraPlana, Arredondado2, Arredondado4);
 const std::string kRegistroC170_015 = RegistroC170(kItemDoDocumento, kItemDoDocumento, kOrdemDoDocumento, kRegraPlana, Truncado2, Truncado4);
 const std::string kRegistroC170Mes_015 = RegistroC170(EntradasDoMes(), SaidasDoMes(), kOrdemDoMesC170, kRegraPlana, Truncado2, Truncado4);
-// Up to "003" the PIS and COFINS rates have two decimals (Guia 2.0.0 to 2.0.5).
-const std::string kRegistroC170_003 = RegistroC170(kItemDoDocumento, kItemDoDocumento, kOrdemDoDocumento, kRegraPlana, Truncado2, Truncado2);
-const std::string kRegistroC170Mes_003 = RegistroC170(EntradasDoMes(), SaidasDoMes(), kOrdemDoMesC170, kRegraPlana, Truncado2, Truncado2);
+// The first layouts without the items of quantity 0; up to "003" the PIS and
+// COFINS rates have two decimals (Guia 2.0.0 to 2.0.5).
+const std::string kRegistroC170_004 = RegistroC170(kItemDoDocumento, kItemDoDocumento, kOrdemDoDocumento, kRegraPlana, Truncado2, Truncado4, true);
+const std::string kRegistroC170Mes_004 = RegistroC170(EntradasDoMes(), SaidasDoMes(), kOrdemDoMesC170, kRegraPlana, Truncado2, Truncado4, true);
+const std::string kRegistroC170_003 = RegistroC170(kItemDoDocumento, kItemDoDocumento, kOrdemDoDocumento, kRegraPlana, Truncado2, Truncado2, true);
+const std::string kRegistroC170Mes_003 = RegistroC170(EntradasDoMes(), SaidasDoMes(), kOrdemDoMesC170, kRegraPlana, Truncado2, Truncado2, true);
 
 // The analytical summary per CST, CFOP and rate.
 static std::string C190(const std::string& vl_bc, const std::string& vl_icms, const std::string& vl_bc_st, const std::string& vl_st, const std::string& vl_red, const std::string& mono)
@@ -420,14 +425,14 @@ const std::string kRegistroC190Mes_016 = RegistroC190(EntradasDoMes(), SaidasDoM
 // DIFAL and FCP of a document to another state; inputs swap the two totals.
 // Up to 3.0.1 each state's share goes to its own field also for entries; from
 // 3.0.3 an entry's two shares change places.
-std::string SqlRegistroC101(const std::string& doc, const TLeiauteEFD& l)
+std::string SqlRegistroC101(const std::string& doc, const TLeiauteEFD&)
 {
-    const std::string destino = l.Desde("014")
-        ? "CASE WHEN nf.tipo_nota = 'E' THEN nf.vr_icms_inter_uf_rem_tot ELSE nf.vlr_icms_inter_uf_destino_tot END"
-        : "nf.vlr_icms_inter_uf_destino_tot";
-    const std::string remetente = l.Desde("014")
-        ? "CASE WHEN nf.tipo_nota = 'E' THEN nf.vlr_icms_inter_uf_destino_tot ELSE nf.vr_icms_inter_uf_rem_tot END"
-        : "nf.vr_icms_inter_uf_rem_tot";
+    // A return (an entry) gives each state its share back: the consumer's state
+    // is the sender's (VL_ICMS_UF_REM), as the Guias from 2.0.19 print the example.
+    const std::string destino =
+        "CASE WHEN nf.tipo_nota = 'E' THEN nf.vr_icms_inter_uf_rem_tot ELSE nf.vlr_icms_inter_uf_destino_tot END";
+    const std::string remetente =
+        "CASE WHEN nf.tipo_nota = 'E' THEN nf.vlr_icms_inter_uf_destino_tot ELSE nf.vr_icms_inter_uf_rem_tot END";
     return std::string() +
     "SELECT DISTINCT 'C101' reg, " + efd::Arredondado("nf.vlr_combate_pobreza_tot", 2) + " vl_fcp_uf_dest,"
     " " + efd::Arredondado(destino, 2) + " vl_icms_uf_dest,"
@@ -457,14 +462,16 @@ void DefinirConsultasBlocoC(TCatalogoEFD& c)
     const TLeiauteEFD& l = c.Leiaute();
     c.Definir("Q_RegistroC170", l.Desde("017")   ? kRegistroC170
                                 : l.Desde("016") ? kRegistroC170_016
-                                : l.Desde("004") ? kRegistroC170_015
+                                : l.Desde("005") ? kRegistroC170_015
+                                : l.Desde("004") ? kRegistroC170_004
                                                  : kRegistroC170_003);
     c.Definir("Q_RegistroC190", l.Desde("017") ? kRegistroC190 : kRegistroC190_016);
     // The month forms that the block reads alongside its documents.
     c.Definir("Q_RegistroC170" + SufixoMes(),
               l.Desde("017")   ? kRegistroC170Mes
               : l.Desde("016") ? kRegistroC170Mes_016
-              : l.Desde("004") ? kRegistroC170Mes_015
+              : l.Desde("005") ? kRegistroC170Mes_015
+              : l.Desde("004") ? kRegistroC170Mes_004
                                : kRegistroC170Mes_003);
     c.Definir("Q_RegistroC190" + SufixoMes(), l.Desde("017") ? kRegistroC190Mes : kRegistroC190Mes_016);
     // Only the documents with the DIFAL total that its query needs.

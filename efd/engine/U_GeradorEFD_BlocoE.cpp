@@ -30,8 +30,7 @@ Variant ColunaAberta(TGeradorEFD& g, const char* consulta, const char* coluna)
 
 const std::string kEstadoDoMes = " ?uf=E200.UF:s ?id_apuracao_icms=:id_apuracao_icms:n periodo";
 
-const char* const kDifalDaLinha =
-    "?id_apuracao_icms=:id_apuracao_icms:n ?uf=E310.uf:s ?id_apuracao_difal=E310.id_apuracao_difal:n";
+const char* const kDifalDaLinha = "?id_apuracao_icms=:id_apuracao_icms:n ?uf=E310.uf:s";
 
 // The assessments of the period: own operations (E100), ICMS-ST per state
 // (E200), DIFAL and FCP per state (E300) and IPI (E500).
@@ -53,11 +52,9 @@ const TArvoreEFD& ArvoreBlocoE()
         {.Registro = "E220", .Vinculo = "?id_apuracao_icms_st=E210.id_apuracao_icms_st:n" + kEstadoDoMes},
         {.Registro = "E250", .Vinculo = "?id_apuracao_icms_st=E200.id_apuracao_icms_st:n" + kEstadoDoMes},
         {.Registro = "E300", .Vinculo = "p_id_apuracao_icms=:id_apuracao_icms:n"},
-        // A state without an assessment of its own takes the row of zeros. The
-        // period's assessments of the state, or ("010") the one assessment of its E300 line.
-        {.Registro = "E310", .Vinculo = "?id_apuracao_icms=:id_apuracao_icms:n ?uf=E300.UF:s "
-                                                       "?id_apuracao_difal=E300.id_apuracao_difal:n",
-         .VinculoSeVazia = "?id_apuracao_icms=:sem_apuracao:n ?uf=E300.UF:s ?id_apuracao_difal=:sem_apuracao:n"},
+        // The period's assessments of the state; a state without one of its own takes the row of zeros.
+        {.Registro = "E310", .Vinculo = "?id_apuracao_icms=:id_apuracao_icms:n ?uf=E300.UF:s",
+         .VinculoSeVazia = "?id_apuracao_icms=:sem_apuracao:n ?uf=E300.UF:s"},
         {.Registro = "E311", .Vinculo = kDifalDaLinha},
         {.Registro = "E316", .Vinculo = kDifalDaLinha},
         // The IPI's lines: one reading for every E500 row, one assessment per period.

@@ -198,11 +198,11 @@ std::string SqlE310()
            "WHERE COALESCE(CAST(:id_apuracao_icms AS bigint), 0) = 0";
 }
 
-// E310 of 2.0.18: one DIFAL assessment (either origin) with its FCP totals
-// among the DIFAL fields; with no assessment id the row of zeros.
+// E310 of 2.0.18: one line per state holding its DIFAL (D) and FCP (F) rows
+// together, the FCP totals among the DIFAL fields and one balance, due and
+// credit to carry for both (VL_RECOL is what E316 pays); with no period id the row of zeros.
 std::string SqlE310Por010()
 {
-    const std::string id = "COALESCE(CAST(:id_apuracao_difal AS bigint), 0)";
     std::string zeros;
     for (int k = 0; k < 11; ++k) zeros += "'0,00', ";
     return "SELECT 'E310' REG, 1 IND_MOV_DIFAL, " + ValorTruncadoOuZero("SUM(r.saldo_credor_periodo_anterior)") +
@@ -221,9 +221,11 @@ std::string SqlE310Por010()
            ValorTruncadoOuZero("SUM(r.deducao)") + " VL_DEDUCOES_DIFAL, " +
            ValorTruncadoOuZero("SUM(r.imposto_recolher)") + " VL_RECOL, " +
            ValorTruncadoOuZero("SUM(r.saldo_credor_transportar)") + " VL_SLD_CRED_TRANSPORTAR, 0 DEB_ESP_DIFAL, "
-           "r.id_apuracao_difal, CAST(r.uf AS varchar) uf "
-           "FROM korvo_fis.apuracao_difal r WHERE r.id_apuracao_difal = " + id + " GROUP BY r.id_apuracao_difal, r.uf "
-           "UNION ALL SELECT 'E310', 0, " + zeros + "0, CAST(NULL AS bigint), CAST(NULL AS varchar) WHERE " + id + " = 0";
+           "r.id_apuracao_icms, CAST(r.uf AS varchar) uf "
+           "FROM korvo_fis.apuracao_difal r WHERE r.id_apuracao_icms = :id_apuracao_icms AND r.uf = CAST(:uf AS varchar) "
+           "GROUP BY r.id_apuracao_icms, r.uf "
+           "UNION ALL SELECT 'E310', 0, " + zeros + "0, CAST(NULL AS bigint), CAST(:uf AS varchar) "
+           "WHERE COALESCE(CAST(:id_apuracao_icms AS bigint), 0) = 0";
 }
 
 // E510 per CFOP and IPI CST: the sums of every item's amounts, every operation
@@ -295,52 +297,36 @@ void DefinirConsultasBlocoE_StDifalIpi(TCatalogoEFD& c)
                   "LEFT JOIN korvo_fis.tabela_obrigacao_icms t ON t.id_tabela_obrigacao_icms = s.id_tabela_obrigacao_icms "
                   "WHERE s.id_apuracao_icms_st = :id_apuracao_icms_st "
                   "GROUP BY t.codigo_obrigacao, s.data_vencimento_recolher, s.codigo_receita_efd, a.data_final");
-    // The states of the DIFAL: "010" one line per assessment (its id binds E310),
-    // later layouts one per state; from "012" also the states of the
-    // company's substitute registrations.
+    // The states of the DIFAL, one line each (2.0.18's E310 holds the DIFAL
+    // and the FCP together): those of the period's DIFAL and FCP rows, else
+    // the company's own, and those of the company's substitute registrations
+    // (0015), for which Guias 2.0.19 on make E300 obligatory.
     const TLeiauteEFD& l = c.Leiaute();
     const std::string semApuracao = "WHERE NOT EXISTS (SELECT 1 FROM korvo_fis.apuracao_difal d "
                                     "WHERE d.id_apuracao_icms = a.id_apuracao_icms)";
     const std::string estados =
-        l.Desde("011")
-            ? "SELECT CAST(d.uf AS varchar) uf FROM korvo_fis.apuracao_difal d WHERE d.id_apuracao_icms = a.id_apuracao_icms "
-              "UNION SELECT CAST(e.uf AS varchar) " + semApuracao +
-                  (l.Desde("012") ? " UNION SELECT CAST(t.uf_dest AS varchar) FROM korvo_nfe.temp_inscricao_estadual_0015 t "
-                                    "WHERE t.uf_dest IS NOT NULL AND NOT EXISTS (SELECT 1 FROM korvo_fis.apuracao_difal d "
-                                    "WHERE d.id_apuracao_icms = a.id_apuracao_icms AND d.uf = t.uf_dest)"
-                                  : "")
-            : "SELECT CAST(d.uf AS varchar) uf, d.id_apuracao_difal FROM korvo_fis.apuracao_difal d "
-              "WHERE d.id_apuracao_icms = a.id_apuracao_icms "
-              "UNION ALL SELECT CAST(e.uf AS varchar), CAST(NULL AS bigint) " + semApuracao;
+        "SELECT CAST(d.uf AS varchar) uf FROM korvo_fis.apuracao_difal d WHERE d.id_apuracao_icms = a.id_apuracao_icms "
+        "UNION SELECT CAST(e.uf AS varchar) " + semApuracao +
+        " UNION SELECT CAST(t.uf_dest AS varchar) FROM korvo_nfe.temp_inscricao_estadual_0015 t "
+        "WHERE t.uf_dest IS NOT NULL AND NOT EXISTS (SELECT 1 FROM korvo_fis.apuracao_difal d "
+        "WHERE d.id_apuracao_icms = a.id_apuracao_icms AND d.uf = t.uf_dest)";
     c.Definir("Q_RegistroE300",
               "SELECT 'E300' REG, u.uf UF, " + efd::Data("a.data_inicial") + " DT_INI, " + efd::Data("a.data_final") +
-                  " DT_FIN, a.id_apuracao_icms" + (l.Desde("011") ? "" : ", u.id_apuracao_difal") + " "
+                  " DT_FIN, a.id_apuracao_icms "
                   "FROM korvo_fis.apuracao_icms a JOIN korvo_fis.empresa e ON e.codigo_empresa = a.codigo_empresa "
                   "CROSS JOIN LATERAL (" + estados + ") u "
-                  "WHERE a.id_apuracao_icms = :p_id_apuracao_icms ORDER BY u.uf" +
-                  (l.Desde("011") ? "" : ", u.id_apuracao_difal"));
+                  "WHERE a.id_apuracao_icms = :p_id_apuracao_icms ORDER BY u.uf");
     c.Definir("Q_RegistroE310", l.Desde("011") ? SqlE310() : SqlE310Por010());
-    // "010" reads the entries and the amount due of the one assessment of its E310 line.
-    if (!l.Desde("011")) {
-        c.Definir("Q_RegistroE311",
-                  "SELECT 'E311' REG, it.codigo_ajuste COD_AJ_APUR, TRIM(h.descricao) DESCR_COMPL_AJ, " +
-                      ValorTruncadoOuZero("it.valor") + " VL_AJ_APUR "
-                      "FROM korvo_fis.apuracao_difal_item it "
-                      "JOIN korvo_fis.historico_icms h ON h.id_historico_icms = it.id_historico_icms "
-                      "WHERE it.id_apuracao_difal = :id_apuracao_difal ORDER BY it.id_apuracao_difal_item");
-    } else {
-        c.Definir("Q_RegistroE311",
-                  "SELECT 'E311' REG, it.codigo_ajuste COD_AJ_APUR, TRIM(h.descricao) DESCR_COMPL_AJ, " +
-                      ValorTruncadoOuZero("SUM(it.valor)") + " VL_AJ_APUR "
-                      "FROM korvo_fis.apuracao_difal d "
-                      "JOIN korvo_fis.apuracao_difal_item it ON it.id_apuracao_difal = d.id_apuracao_difal "
-                      "JOIN korvo_fis.historico_icms h ON h.id_historico_icms = it.id_historico_icms "
-                      "WHERE d.id_apuracao_icms = :id_apuracao_icms AND d.uf = CAST(:uf AS varchar) "
-                      "GROUP BY it.codigo_ajuste, TRIM(h.descricao) ORDER BY it.codigo_ajuste");
-    }
-    // E316: the amount due of the line's DIFAL assessment ("010": the one of its E310 line; later: the state's).
-    const std::string apuracaoE316 = l.Desde("011") ? "d.id_apuracao_icms = :id_apuracao_icms AND d.uf = CAST(:uf AS varchar) "
-                                                      : "d.id_apuracao_difal = :id_apuracao_difal ";
+    c.Definir("Q_RegistroE311",
+              "SELECT 'E311' REG, it.codigo_ajuste COD_AJ_APUR, TRIM(h.descricao) DESCR_COMPL_AJ, " +
+                  ValorTruncadoOuZero("SUM(it.valor)") + " VL_AJ_APUR "
+                  "FROM korvo_fis.apuracao_difal d "
+                  "JOIN korvo_fis.apuracao_difal_item it ON it.id_apuracao_difal = d.id_apuracao_difal "
+                  "JOIN korvo_fis.historico_icms h ON h.id_historico_icms = it.id_historico_icms "
+                  "WHERE d.id_apuracao_icms = :id_apuracao_icms AND d.uf = CAST(:uf AS varchar) "
+                  "GROUP BY it.codigo_ajuste, TRIM(h.descricao) ORDER BY it.codigo_ajuste");
+    // E316: the amounts due of the state's DIFAL and FCP rows, by due date and revenue code.
+    const std::string apuracaoE316 = "d.id_apuracao_icms = :id_apuracao_icms AND d.uf = CAST(:uf AS varchar) ";
     c.Definir("Q_RegistroE316",
               "SELECT 'E316' REG, '003' COD_OR, " + ValorTruncadoOuZero("SUM(d.imposto_recolher)") + " VL_OR, " +
                   efd::Data("d.data_vencimento_recolher") + " DT_VCTO, d.codigo_receita_efd COD_REC, " + kCincoBrancos +

@@ -63,6 +63,8 @@ std::string SqlInventario(const TLeiauteEFD& l)
     const std::string valorItem = std::string("CASE WHEN ") + kEditado + " THEN COALESCE(SUM(x.vl_item), " + produto +
                                   ") ELSE " + produto + " END";
     const std::string valor = "REPLACE(TO_CHAR(" + valorItem + ", 'FM9999999999999990.00'), '.', ',')";
+    // Guias 2.0.0 to 2.0.10 require the account: the company's inventory account where the run names none.
+    const std::string semConta = l.Desde("007") ? "' '" : "korvo_fis.conta_inventario(CAST(:empresa AS numeric))";
     return "SELECT /*PRG# 8819*/ 'H010' REG, x.cod_item COD_ITEM, TRIM(x.unid) UNID, "
            "REPLACE(TO_CHAR(TRUNC(SUM(x.qtd), 3), 'FM9999999999999990.000'), '.', ',') QTD, "
            "REPLACE(TO_CHAR(TRUNC(MAX(x.vl_unit), 6), 'FM9999999999999990.000000'), '.', ',') VL_UNIT, " +
@@ -70,7 +72,7 @@ std::string SqlInventario(const TLeiauteEFD& l)
            // The participant by its entity code, as block 0 lists it; the id goes to the participant key.
            "CASE WHEN MIN(x.ind_prop) = 0 THEN ' ' ELSE COALESCE(CAST((SELECT en.codigo_entidade FROM korvo_ven.entidade en "
            "WHERE en.id_entidade = MIN(x.cod_part)) AS varchar), CAST(MIN(x.cod_part) AS varchar)) END COD_PART, "
-           "' ' TXT_COMPL, COALESCE(CAST(:codigo_conta_contabil AS varchar), ' ') COD_CTA, " + valor + " VL_ITEM_IR, " +
+           "' ' TXT_COMPL, COALESCE(CAST(:codigo_conta_contabil AS varchar), " + semConta + ") COD_CTA, " + valor + " VL_ITEM_IR, " +
            // H005 adds up the lines as written: each to the cent, as its VL_ITEM field.
            "ROUND(" + valorItem + ", 2) valor_item, SUM(x.qtd) quantidade, x.descricao, x.tipo_material, x.codigo_material, "
            "REPLACE(TO_CHAR(ROUND(SUM(" + valorItem + ") OVER (), 2), 'FM9999999999999990.00'), '.', ',') vl_inv, " +

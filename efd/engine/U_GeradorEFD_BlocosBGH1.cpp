@@ -1,4 +1,5 @@
 #include "efd/engine/U_GeradorEFD.h"
+#include "core/Strings.h"
 #include "core/Variant.h"
 #include "db/Query.h"
 #include "efd/engine/U_PasseioEFD.h"
@@ -51,6 +52,7 @@ void TGeradorEFD::RegistrarCodigosInventario()
     q.Open();
     // The total is the pass's own sum: a second pass of the run must not add the items again.
     TotalInventario = 0;
+    ContaInventario.clear();
     if (q.IsEmpty() || q.FieldByName("valor_total").AsFloat() <= 0) return;
     while (!q.Eof()) {
         // The line names a third party's stock by its entity code; the key takes its id.
@@ -62,6 +64,7 @@ void TGeradorEFD::RegistrarCodigosInventario()
             RegistrarCodigo(TCodigoEFD::Produto, Variant(q.FieldByName("COD_ITEM").AsString()));
         RegistrarCodigo(TCodigoEFD::Unidade, Variant(q.FieldByName("UNID").AsString()));
         TotalInventario += q.FieldByName("valor_item").AsFloat();
+        ContaInventario = Trim(q.FieldByName("COD_CTA").AsString());
         q.Next();
     }
     q.First();

@@ -197,6 +197,13 @@ std::string SqlInscricao(const TCatalogoEFD& c)
         "JOIN KORVO_NFE.NOTA_FISCAL NF ON NF.ID_NOTA_FISCAL = D.ID_ "
         "LEFT JOIN KORVO_VEN.ENTIDADE E ON E.ID_ENTIDADE = NF.ID_ENTIDADE "
         "WHERE NF.MODELO = '55' AND COALESCE(NF.EMITENTE, ' ') <> 'P' AND NULLIF(BTRIM(NF.CHAVE_ACESSO), '') IS NULL"
+        : std::string()) +
+        (RegistroEFD("0500")->Existe(l) && !l.Desde("007") ? " UNION ALL "
+        // The inventory's account, which these layouts require, is declared in 0500 from the account plan.
+        "SELECT 'Conta do Inventário fora do Plano de Contas', 'Conta', NULL, NULL, NULL, "
+        "CAST(:conta_inventario AS varchar), NULL, NULL, NULL "
+        "WHERE NULLIF(BTRIM(CAST(:conta_inventario AS varchar)), '') IS NOT NULL AND NOT EXISTS "
+        "(SELECT 1 FROM KORVO_FIS.CONTA_CONTABIL CC WHERE CC.CLASSIFICACAO = CAST(:conta_inventario AS varchar))"
         : std::string());
     return "SELECT /*PRG# 8819*/ RELATORIO, COLUNA_CODIGO, COLUNA_NOME, COLUNA_DETALHE, COLUNA_UF, CODIGO, NOME, "
            "RG_INSCRICAO, UF, COUNT(*) CONTADOR FROM (" +
@@ -375,6 +382,7 @@ TResultadoEFD TGeradorEFD::Executar()
     Opcoes.SeqTabelaPreco = 0;
     UltimoDocumentoC197 = 0;
     TotalInventario = 0;
+    ContaInventario.clear();
     v_inscricao_estadual.clear();
     CodModPrimeiroC100.clear();
     try {
@@ -465,6 +473,7 @@ TResultadoEFD TGeradorEFD::Executar()
         TQuery& inscricao = Q("Q_Inscricao");
         inscricao.Close();
         Periodo(inscricao, Entrada);
+        if (TParam* conta = inscricao.Params().FindParam("conta_inventario")) conta->SetString(ContaInventario);
         inscricao.Open();
         Arquivo().Confirmar(Entrada.RegistrarArquivo);
         ArquivoGerado = r.ArquivoGerado = true;

@@ -188,7 +188,7 @@ TEST_F(BlocoC005a009, EachLayoutsMonthPassesTheContentCheck)
 }
 
 // Neighbouring layouts write the same block C but in the records their
-// tables tell apart: the CF-e records from 2.0.9B; up to 2.0.9B the serial
+// tables tell apart: up to 2.0.9B the serial
 // number of 20 characters, the totalizer's number as a count, the coupon
 // item's goods total and the cancelled documents' volumes; 2.0.13 the operation of an invalidated NF-e
 // number; 2.0.18 the interstate shares, the carrier blank and a cancelled
@@ -204,7 +204,7 @@ TEST_F(BlocoC005a009, NeighbouringLayoutsDifferOnlyWhereTheTablesSay)
         std::set<std::string> devem;  // those that the month makes differ
     };
     const Par pares[] = {
-        {"005", "006", {"C800", "C850", "C860", "C890"}, {"C800", "C850"}},
+        {"005", "006", {}, {}},
         {"006", "007", {"C114", "C160", "C400", "C420", "C470"}, {}},
         {"007", "008", {"C100"}, {"C100"}},
         {"008", "009", {"C100"}, {}},
@@ -227,8 +227,8 @@ TEST_F(BlocoC005a009, NeighbouringLayoutsDifferOnlyWhereTheTablesSay)
         for (const std::string& r : diferem) EXPECT_TRUE(p.podem.count(r)) << r << " differs";
         for (const std::string& r : p.devem) EXPECT_TRUE(diferem.count(r)) << r << " does not differ";
     }
-    // The CF-e of profile A from 2.0.9B; the equipment's serial number of 21 characters from 2.0.11.
-    EXPECT_TRUE(DoRegistro(blocos["005"], "C800").empty());
+    // The CF-e in every one (the Guia has it from 2.0.4); the equipment's serial number of 21 characters from 2.0.11.
+    EXPECT_EQ(DoRegistro(blocos["005"], "C800").size(), 1u);
     EXPECT_EQ(DoRegistro(blocos["006"], "C800").size(), 1u);
     EXPECT_EQ(DoRegistro(blocos["006"], "C400"), std::vector<std::string>{"|C400|2D|ECF-IF MP-4200 TH FI|BE091910100011223344|001|"});
     EXPECT_EQ(DoRegistro(blocos["007"], "C400"), DoRegistro(blocos["006"], "C400"));

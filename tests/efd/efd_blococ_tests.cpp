@@ -630,8 +630,9 @@ TEST_F(BlocoC, ALayoutRowChoosesTheRulesOfTheDocumentsChildren)
 // Block C of the layouts 2.0.18 to 3.0.1 over a month with invoices, coupons
 // of two Z reductions of a day, utility bills and CF-e: the lines of "014"
 // but where the tables differ (C113's key and C116 from 2.0.19, C191 and
-// C170's VL_ABAT_NT in 3.0.1), and the forms decided for them: C101 of an
-// entry with each state's share in its own field; C141 after
+// C170's VL_ABAT_NT in 3.0.1), and the forms decided for them: C101 of a
+// return with the consumer's state's share as the sender's, as the Guias of
+// 2.0.19 to 3.0.3 print their example and "014" writes it; C141 after
 // the document's one C140 line lists the instalments of every title; the
 // C197 lines of a document follow its C195 once; C191 takes the poverty fund
 // of its own summary line; each coupon in one reduction.
@@ -708,13 +709,9 @@ TEST_F(BlocoC, TheLayouts010To013WriteTheirRecordsInTheDecidedForms)
         for (const std::string& l : DoRegistro(linhas, "C113"))
             EXPECT_EQ(Campos(l).size(), std::string(leiaute) == "010" ? 9u : 10u) << l;
 
-        // C101 of the sales as in "014"; the purchase from another state keeps the destination's
-        // share in VL_ICMS_UF_DEST and the sender's in VL_ICMS_UF_REM.
-        std::vector<std::string> c101 = DoRegistro(linhas014, "C101");
-        for (std::string& x : c101)
-            if (x == "|C101|1,40|0,00|5,58|") x = "|C101|1,40|5,58|0,00|";
-        EXPECT_EQ(DoRegistro(linhas, "C101"), c101);
-        EXPECT_EQ(seguintes(linhas, "|C100|0|0|5|55|00|2|5168|", 1), std::vector<std::string>{"|C101|1,40|5,58|0,00|"});
+        // C101 as in "014": the return from the consumer in Rio de Janeiro gives RJ's share back as the sender's.
+        EXPECT_EQ(DoRegistro(linhas, "C101"), DoRegistro(linhas014, "C101"));
+        EXPECT_EQ(seguintes(linhas, "|C100|0|0|5|55|00|2|5168|", 1), std::vector<std::string>{"|C101|1,40|0,00|5,58|"});
 
         // One C140 line, then the instalments of both titles, numbered.
         EXPECT_EQ(seguintes(linhas, "|C140|", 2),

@@ -185,16 +185,16 @@ TEST_F(Leiautes005a009, NeighbouringLayoutsDifferOnlyWhereTheTablesSay)
     const auto diferentes = [&](const char* a, const char* b) { return test::RegistrosQueFaltam(arquivo[a], arquivo[b]); };
     using S = std::set<std::string>;
     // 2.0.9B: MOT_INV of H005, 1010, D195 and D197 with the observations 0460 adds
-    // to those of C195, the CF-e (C800, C850) and G110's share of the outputs, which counts it.
+    // to those of C195 (the CF-e, C800 and C850, is in both, as in the Guia from 2.0.4).
     EXPECT_EQ(diferentes("006", "005"), (S{"0000", "0460", "0990", "1010", "1990", "9900:0460", "9900:1010", "9900:9900",
-                                          "9900:C800", "9900:C850", "9900:D195", "9900:D197", "9990", "9999", "C800",
-                                          "C850", "C990", "D195", "D197", "D990", "G110", "H005"}));
-    EXPECT_EQ(diferentes("005", "006"), (S{"0000", "0990", "1990", "9900:0460", "9900:9900", "9990", "9999", "C990", "D990",
-                                          "G110", "H005"}));
-    // 2.0.11: the version alone (C100's VL_MERC is the summed items in both; the unit value basis is the run's
-    // average cost in both).
-    EXPECT_EQ(diferentes("007", "006"), (S{"0000"}));
-    EXPECT_EQ(diferentes("006", "007"), (S{"0000"}));
+                                          "9900:D195", "9900:D197", "9990", "9999", "D195", "D197", "D990", "H005"}));
+    EXPECT_EQ(diferentes("005", "006"), (S{"0000", "0990", "1990", "9900:0460", "9900:9900", "9990", "9999", "D990",
+                                          "H005"}));
+    // 2.0.11: the version and H010's account, which 2.0.10 requires: "006" names the company's inventory
+    // account and declares it in 0500 (C100's VL_MERC is the summed items in both; the unit value basis is
+    // the run's average cost in both).
+    EXPECT_EQ(diferentes("007", "006"), (S{"0000", "0990", "9900:0500", "9999", "H010"}));
+    EXPECT_EQ(diferentes("006", "007"), (S{"0000", "0500", "0990", "9900:0500", "9999", "H010"}));
     // 2.0.13: E111's own codes; 0205's COD_ANT_ITEM optional from 2.0.14.
     EXPECT_EQ(diferentes("008", "007"), (S{"0000", "0205", "E111"}));
     EXPECT_EQ(diferentes("007", "008"), (S{"0000", "0205", "E111"}));

@@ -1645,12 +1645,10 @@ TEST_F(Leiautes010a013, NeighbouringLayoutsDifferOnlyWhereTheTablesSay)
         const std::string sem = x.substr(0, x.rfind('|', x.size() - 2) + 1);
         EXPECT_NE(std::find(arquivo["010"].begin(), arquivo["010"].end(), sem), arquivo["010"].end()) << x;
     }
-    // 2.0.19 and 2.0.21: the version, the states of the substitute registrations without DIFAL, K220's QTD_DEST,
-    // D100's municipalities.
-    EXPECT_EQ(diferentes("011", "012"),
-              (std::set<std::string>{"0000", "D100", "E990", "9900:E300", "9900:E310", "9999", "K220"}));
-    EXPECT_EQ(diferentes("012", "011"),
-              (std::set<std::string>{"0000", "D100", "E300", "E310", "E990", "9900:E300", "9900:E310", "9999", "K220"}));
+    // 2.0.19 and 2.0.21: the version, K220's QTD_DEST, D100's municipalities (both list the states of the
+    // substitute registrations).
+    EXPECT_EQ(diferentes("011", "012"), (std::set<std::string>{"0000", "D100", "K220"}));
+    EXPECT_EQ(diferentes("012", "011"), (std::set<std::string>{"0000", "D100", "K220"}));
     // 2.0.21 and 3.0.1: the version, C170's VL_ABAT_NT, 1010's GIAF indicators, block B with its 9900 lines
     // and the counts of block 9, and the joint production (K290 to K302), whose orders and returns 2.0.21
     // writes as K230 and K250.
@@ -1791,60 +1789,66 @@ TEST_F(Leiautes010a013, BlocksEGKAnd1InEachLayout)
     }
 }
 
-// 2.0.18 writes one E300 and E310 per DIFAL assessment, bound by its id; from
-// 2.0.19 one per state sums the state's assessments: the same totals.
-TEST_F(Leiautes010a013, DifalPerAssessmentIn010AndPerStateLater)
+// Guia 2.0.19 gives 2016 one E300 and E310 per state holding its DIFAL and
+// its FCP together (the FCP's totals among the DIFAL fields, one balance),
+// as 2.0.19's layout of 2017 has one per state: each state's amount due is
+// the sum of its assessments', the same as in "011", and so is its E316.
+TEST_F(Leiautes010a013, DifalAndFcpOfAStateInOneLineIn010)
 {
     const test::TConferenciaEFD c010 = DoMes("010"), c011 = DoMes("011");
-    EXPECT_EQ(std::to_string(c010.DoRegistro("E310").size()),
-              Scalar("SELECT COUNT(*) FROM korvo_fis.apuracao_difal WHERE id_apuracao_icms = 2"));
-    // Each assessment's amount due is its E310's VL_RECOL and its E316.
-    std::multiset<std::string> recolher, e316;
-    for (const test::TLinhaEFD* l : c010.DoRegistro("E310")) recolher.insert(l->Campo(12));
-    for (const test::TLinhaEFD* l : c010.DoRegistro("E316")) e316.insert(l->Campo(3));
-    std::multiset<std::string> fonte, fonteE316;
+    // The states of the assessments and of the substitute registrations (0015), each once.
+    std::vector<std::string> estados;
+    for (const test::TLinhaEFD* l : c010.DoRegistro("E300")) estados.push_back(l->Campo(2));
+    EXPECT_EQ(estados, (std::vector<std::string>{"BA", "MG", "RJ", "SP"}));
+    std::map<std::string, std::string> fonte;  // per state, the sum of its assessments' amounts due
     TQuery q("Data_Base");
-    q.SQL().SetText("SELECT REPLACE(TO_CHAR(TRUNC(imposto_recolher, 2), 'FM9999999990.00'), '.', ',') v "
-                    "FROM korvo_fis.apuracao_difal WHERE id_apuracao_icms = 2");
-    for (q.Open(); !q.Eof(); q.Next()) {
-        fonte.insert(q.Fields(0).AsString());
-        if (q.Fields(0).AsString() != "0,00") fonteE316.insert(q.Fields(0).AsString());
-    }
-    EXPECT_EQ(recolher, fonte);
-    EXPECT_EQ(e316, fonteE316);
-    // Per state, the totals of its assessments in 2.0.18 are those of its one line in 2.0.19.
-    auto porEstado = [](const test::TConferenciaEFD& c, size_t debitosFcp) {
+    q.SQL().SetText("SELECT uf, REPLACE(TO_CHAR(SUM(TRUNC(imposto_recolher, 2)), 'FM9999999990.00'), '.', ',') v "
+                    "FROM korvo_fis.apuracao_difal WHERE id_apuracao_icms = 2 GROUP BY uf");
+    for (q.Open(); !q.Eof(); q.Next()) fonte[q.Fields(0).AsString()] = q.Fields(1).AsString();
+    // Per state: its debits (DIFAL, FCP), its amount due and its E316 in cents, in both layouts.
+    auto porEstado = [](const test::TConferenciaEFD& c, const std::vector<std::vector<size_t>>& campos) {
         std::map<std::string, std::vector<long long>> r;
         std::string uf;
         for (const test::TLinhaEFD& l : c.Linhas()) {
             if (l.Reg() == "E300") uf = l.Campo(2);
             if (l.Reg() != "E310" && l.Reg() != "E316") continue;
             auto& t = r[uf];
-            t.resize(3);
-            // in cents
-            if (l.Reg() == "E316") t[2] += std::llround(l.Valor(3) * 100);
-            else {
-                t[0] += std::llround(l.Valor(4) * 100);
-                t[1] += std::llround(l.Valor(debitosFcp) * 100);
-            }
+            t.resize(4);
+            if (l.Reg() == "E316") t[3] += std::llround(l.Valor(3) * 100);
+            else
+                for (size_t i = 0; i < campos.size(); ++i)
+                    for (size_t n : campos[i]) t[i] += std::llround(l.Valor(n) * 100);
         }
         return r;
     };
-    const auto a = porEstado(c010, 6), b = porEstado(c011, 14);
+    // "010": 04 debits, 06 FCP debits, 12 due; "011": 04, 14, 10 + 20.
+    const auto a = porEstado(c010, {{4}, {6}, {12}}), b = porEstado(c011, {{4}, {14}, {10, 20}});
     EXPECT_EQ(a, b);
     EXPECT_GE(a.size(), 2u);
+    for (const auto& [uf, t] : a) {
+        const std::string devido = fonte.count(uf) ? fonte.at(uf) : "0,00";
+        EXPECT_EQ(t[2], std::llround(test::TLinhaEFD{0, {"", devido}}.Valor(2) * 100)) << uf;
+        EXPECT_EQ(t[3], t[2]) << uf;  // E316 pays VL_RECOL
+    }
+    // The demo's Bahia: the previous credit, its DIFAL and FCP debits, one balance due.
+    std::vector<std::string> ba;
+    for (const test::TLinhaEFD* l : c010.DoRegistro("E310"))
+        if (l->Campo(4) == "53,83") ba.push_back(l->Texto());
+    EXPECT_EQ(ba, std::vector<std::string>{"|E310|1|5,00|53,83|0,00|8,97|0,00|0,00|0,00|57,80|0,00|57,80|0,00|0|"});
 }
 
-// A period without DIFAL: the company's state with the row of zeros, in the
-// fields of 2.0.18.
+// A period without DIFAL: the company's state (SP) and the states of its
+// substitute registrations (0015: MG, SP), each with the row of zeros in the
+// fields of 2.0.18, as Guia 2.0.19 makes E300 obligatory for a state of 0015.
 TEST_F(Leiautes010a013, NoDifalGivesTheCompanysStateWithZeros)
 {
     Exec("DELETE FROM korvo_fis.apuracao_difal WHERE id_apuracao_icms = 2");
     const test::TConferenciaEFD c = DoMes("010");
-    const std::string uf = Scalar("SELECT uf FROM korvo_fis.empresa WHERE codigo_empresa = 1");
-    EXPECT_EQ(Textos(c.DoRegistro("E300")), std::vector<std::string>{"|E300|" + uf + "|01112025|30112025|"});
+    ASSERT_EQ(Scalar("SELECT uf FROM korvo_fis.empresa WHERE codigo_empresa = 1"), "SP");
+    EXPECT_EQ(Textos(c.DoRegistro("E300")),
+              (std::vector<std::string>{"|E300|MG|01112025|30112025|", "|E300|SP|01112025|30112025|"}));
     EXPECT_EQ(Textos(c.DoRegistro("E310")),
-              std::vector<std::string>{"|E310|0|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0|"});
+              std::vector<std::string>(2, "|E310|0|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0|"));
     EXPECT_TRUE(c.DoRegistro("E316").empty());
 }
 

@@ -153,8 +153,8 @@ std::vector<std::string> Codigos(const std::vector<test::TLinhaEFD>& linhas)
 }
 
 // Each code writes its whole block C, which passes the content check: the
-// invoices, the consumer notes, the bills and ("004") the coupons, in the
-// order of the block's families.
+// invoices, the consumer notes, the fiscal printer's coupons (Guias 2.0.0
+// and 2.0.3 have them too) and the bills, in the order of the block's families.
 TEST_F(BlocoCInicial, EachCodeWritesItsBlockC)
 {
     for (const auto& [codigo, ano] : kAnos) {
@@ -167,14 +167,15 @@ TEST_F(BlocoCInicial, EachCodeWritesItsBlockC)
         EXPECT_EQ(linhas.front().Campo(2), "0");
         EXPECT_EQ(linhas.back().Reg(), "C990");
         EXPECT_EQ(linhas.back().Campo(2), std::to_string(linhas.size()));
-        // The families in their order: C100, C300, C350, C400 ("004"), C500.
+        // The families in their order: C100, C300, C350, C400, C500.
         std::string familias;
         for (const std::string& r : Codigos(linhas))
             for (const char* f : {"C100", "C300", "C350", "C400", "C500"})
                 if (r == f && familias.find(r) == std::string::npos) familias += r;
-        EXPECT_EQ(familias, codigo == "004" ? "C100C300C350C400C500" : "C100C300C350C500");
-        // Records of later layouts stay out.
-        for (const char* r : {"C101", "C116", "C191", "C800", "C860"}) EXPECT_TRUE(De(linhas, r).empty()) << r;
+        EXPECT_EQ(familias, "C100C300C350C400C500");
+        // Records of later layouts stay out; the CF-e from 2011 (Guia 2.0.4).
+        for (const char* r : {"C101", "C116", "C191"}) EXPECT_TRUE(De(linhas, r).empty()) << r;
+        for (const char* r : {"C800", "C850"}) EXPECT_EQ(De(linhas, r).size(), codigo == "004" ? 1u : 0u) << r;
         EXPECT_TRUE(De(linhas, "C176").empty());  // no category asks for it here
         // The bill: 25 fields up to "002", 27 from "003".
         const auto c500 = De(linhas, "C500");
@@ -234,30 +235,35 @@ TEST_F(BlocoCInicial, SingleConsumerNotesWithTheirItems)
     EXPECT_EQ(texto, esperado);
 }
 
-// "004": the coupons of the reduction; C410 leaves the cancelled coupon out
-// of its totals, C460 lists it without values and without items.
-TEST_F(BlocoCInicial, FiscalPrinterCouponsOf004)
+// The coupons of the reduction, in every first layout; C410 leaves the
+// cancelled coupon out of its totals, C460 lists it without values and without items.
+TEST_F(BlocoCInicial, FiscalPrinterCouponsOfTheFirstLayouts)
 {
-    const auto linhas = Gera("004");
-    const std::vector<std::string> familia = {"C400", "C405", "C410", "C420", "C460", "C460", "C470", "C490"};
-    std::vector<std::string> regs;
-    for (const std::string& r : Codigos(linhas))
-        if (r.compare(0, 2, "C4") == 0) regs.push_back(r);
-    EXPECT_EQ(regs, familia);
-    const auto c410 = De(linhas, "C410");
-    ASSERT_EQ(c410.size(), 1u);
-    EXPECT_EQ(c410[0]->Campo(2), "1,58");
-    EXPECT_EQ(c410[0]->Campo(3), "7,30");
-    const auto c460 = De(linhas, "C460");
-    ASSERT_EQ(c460.size(), 2u);
-    EXPECT_EQ(c460[0]->Campo(3), "02");
-    EXPECT_EQ(c460[0]->Campo(4), "1499");
-    EXPECT_EQ(c460[0]->Campo(6), "");
-    EXPECT_EQ(c460[1]->Campo(4), "1501");
-    EXPECT_EQ(c460[1]->Campo(6), "96,00");
-    const auto c490 = De(linhas, "C490");
-    ASSERT_EQ(c490.size(), 1u);
-    EXPECT_EQ(c490[0]->Campo(5), "96,00");
+    for (const auto& [codigo, ano] : kAnos) {
+        SCOPED_TRACE(codigo);
+        TearDown();
+        SetUp();
+        const auto linhas = Gera(codigo);
+        const std::vector<std::string> familia = {"C400", "C405", "C410", "C420", "C460", "C460", "C470", "C490"};
+        std::vector<std::string> regs;
+        for (const std::string& r : Codigos(linhas))
+            if (r.compare(0, 2, "C4") == 0) regs.push_back(r);
+        EXPECT_EQ(regs, familia);
+        const auto c410 = De(linhas, "C410");
+        ASSERT_EQ(c410.size(), 1u);
+        EXPECT_EQ(c410[0]->Campo(2), "1,58");
+        EXPECT_EQ(c410[0]->Campo(3), "7,30");
+        const auto c460 = De(linhas, "C460");
+        ASSERT_EQ(c460.size(), 2u);
+        EXPECT_EQ(c460[0]->Campo(3), "02");
+        EXPECT_EQ(c460[0]->Campo(4), "1499");
+        EXPECT_EQ(c460[0]->Campo(6), "");
+        EXPECT_EQ(c460[1]->Campo(4), "1501");
+        EXPECT_EQ(c460[1]->Campo(6), "96,00");
+        const auto c490 = De(linhas, "C490");
+        ASSERT_EQ(c490.size(), 1u);
+        EXPECT_EQ(c490[0]->Campo(5), "96,00");
+    }
 }
 
 // "002": each item of a note whose category asks for C176 and that has ICMS-ST
@@ -372,10 +378,38 @@ TEST_F(BlocoCInicial, In2011EveryNFeCarriesItsStoredKey)
     }
 }
 
+// In the first layouts an item of quantity 0 has no C170 line and takes no
+// number: the purchase 5119 keeps its two items as 1 and 2, and 0200 does not
+// declare the item that only that line would name.
+TEST_F(BlocoCInicial, AnItemOfQuantityZeroHasNoC170Line)
+{
+    for (const char* codigo : {"002", "004"}) {
+        SCOPED_TRACE(codigo);
+        TearDown();
+        SetUp();
+        Exec("INSERT INTO korvo_mat.material (codigo_material, nome, unidade_medida, ncm, tipo_item_efd, tipo_material) "
+             "VALUES (95, 'Brinde', 'UN', '48191000', '00', 'P')");
+        Exec("INSERT INTO korvo_ven.produto (codigo_produto, codigo_material, descricao, principal) VALUES ('P095', 95, "
+             "'Brinde', 1)");
+        Exec("INSERT INTO korvo_nfe.item_nota (id_item_nota, id_nota_fiscal, numero_item, codigo_material, codigo_produto, "
+             "descricao, unidade_medida, quantidade, valor_unitario, total_item, valor_contabil, cfop, cst_icms, "
+             "cst_pis, cst_cofins, aliquota_icms) VALUES (9017, 17, 0, 95, 'P095', 'Brinde', 'UN', 0, 0, 0, 0, 2101, '000', "
+             "'01', '01', 12)");
+        const std::vector<test::TLinhaEFD> linhas = Gera(codigo);
+        std::vector<std::string> itens;
+        size_t i = 0;
+        while (i < linhas.size() && !(linhas[i].Reg() == "C100" && linhas[i].Campo(8) == "5119")) ++i;
+        for (++i; i < linhas.size() && linhas[i].Reg() != "C100"; ++i)
+            if (linhas[i].Reg() == "C170") itens.push_back(linhas[i].Campo(2) + ":" + linhas[i].Campo(3));
+        EXPECT_EQ(itens, (std::vector<std::string>{"1:P001", "2:P002"}));
+        EXPECT_EQ(Scalar("SELECT count(*) FROM korvo_nfe.item_nota WHERE id_nota_fiscal = 17"), "3");
+    }
+}
+
 // The neighbouring layouts' block C differ only where the tables say: C176
 // only in "002", the fields "002" lacks (the bill's last two, C190's COD_OBS)
-// from "003", the coupons, the PIS and COFINS rates' four decimals and the
-// third parties' NF-e keys from "004".
+// from "003", the CF-e, the PIS and COFINS rates' four decimals and the third
+// parties' NF-e keys from "004".
 TEST_F(BlocoCInicial, NeighbouringLayoutsDifferOnlyWhereTheTablesSay)
 {
     std::map<std::string, std::vector<std::string>> linhas;
@@ -383,7 +417,7 @@ TEST_F(BlocoCInicial, NeighbouringLayoutsDifferOnlyWhereTheTablesSay)
         TearDown();
         SetUp();
         for (const test::TLinhaEFD& l : Gera(codigo)) {
-            if (l.Reg().compare(0, 2, "C4") == 0) continue;
+            if (l.Reg().compare(0, 2, "C8") == 0) continue;
             const TRegistroEFD* r = RegistroEFD(l.Reg());
             const std::vector<std::string> nomes = r->NomesCampos(LinhaLeiauteEFD(codigo));
             const std::vector<std::string> de002 = r->NomesCampos(LinhaLeiauteEFD("002"));

@@ -270,7 +270,8 @@ TEST_F(ReparosIniciais, E510AddsUpEveryItemOfItsCfop)
     EXPECT_EQ(e510, (std::vector<std::string>{"99|220,00|200,00|20,00"}));
 }
 
-// G110 of 2.0.3 takes each output document's total once, however many items it has.
+// G110 of 2.0.3 takes each output document's total once, however many items it has, the CF-e that
+// 2011's file declares in C800 among them.
 TEST_F(ReparosIniciais, G110TakesEachDocumentsTotalOnce)
 {
     const test::TConferenciaEFD c = Arquivo("004", 2011);
@@ -281,7 +282,7 @@ TEST_F(ReparosIniciais, G110TakesEachDocumentsTotalOnce)
     const std::string total = Scalar(
         "SELECT replace(to_char(sum(n.valor_total), 'FM9999999990.00'), '.', ',') FROM korvo_nfe.nota_fiscal n "
         "WHERE n.tipo_nota = 'S' AND n.codigo_empresa = 1 AND n.cod_sit NOT IN ('02', '03', '04', '05') "
-        "AND n.registro_efd IN ('C100', 'C400', 'C500', 'D100', 'D500') "
+        "AND n.registro_efd IN ('C100', 'C400', 'C500', 'C800', 'D100', 'D500') "
         "AND n.data_emissao >= '2011-11-01' AND n.data_emissao < '2011-12-01'");
     EXPECT_EQ(c.DoRegistro("G110")[0]->Campo(7), total);
 }
@@ -306,3 +307,49 @@ TEST_F(ReparosIniciais, AnEntryWithoutItsCodeTakesTheGenericCodeOfItsKind)
 }
 
 } // namespace
+
+// Guias 2.0.0 to 2.0.10 require H010's account: the company's inventory
+// account where the run names none ("246" unless the company sets another),
+// declared in 0500 where the layout has it; from 2.0.13 the field stays blank.
+TEST_F(ReparosIniciais, TheInventorysAccountWhereTheLayoutRequiresOne)
+{
+    const auto contas = [](const test::TConferenciaEFD& c, const char* reg, int campo) {
+        std::set<std::string> r;
+        for (const test::TLinhaEFD* l : c.DoRegistro(reg)) r.insert(l->Campo(campo));
+        return r;
+    };
+    struct Caso {
+        const char* leiaute;
+        int ano;
+        const char* conta;  // of the H010 lines with the company's account set
+    };
+    const Caso casos[] = {{"002", 2009, "1.1.3.01"}, {"004", 2011, "1.1.3.01"}, {"006", 2012, "1.1.3.01"}, {"007", 2013, ""}};
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.leiaute);
+        Exec("DELETE FROM korvo_fis.conta_contabil WHERE codigo_conta_contabil = 9113");
+        Exec("UPDATE korvo_fis.parametro_livros SET conta_inventario = NULL WHERE codigo_empresa = 1");
+        const test::TConferenciaEFD padrao = Arquivo(k.leiaute, k.ano);
+        EXPECT_EQ(contas(padrao, "H010", 10), (std::set<std::string>{*k.conta ? "246" : ""}));
+        Exec("INSERT INTO korvo_fis.conta_contabil (codigo_conta_contabil, classificacao, descricao, grupo_contas, data_criacao) "
+             "VALUES (9113, '1.1.3.01', 'Estoques', '01', '2009-01-01')");
+        Exec("UPDATE korvo_fis.parametro_livros SET conta_inventario = '1.1.3.01' WHERE codigo_empresa = 1");
+        const test::TConferenciaEFD proprio = Arquivo(k.leiaute, k.ano);
+        EXPECT_EQ(contas(proprio, "H010", 10), (std::set<std::string>{k.conta}));
+        // The month is not assessed here: only the accounts' references count.
+        for (const std::string& erro : proprio.Erros()) EXPECT_EQ(erro.find("COD_CTA"), std::string::npos) << erro;
+        // 0500 from 2.0.3 (2011) declares it, in the layouts that fill it.
+        const bool declara = std::string(k.leiaute) == "004" || std::string(k.leiaute) == "006";
+        EXPECT_EQ(contas(proprio, "0500", 6).count("1.1.3.01"), declara ? 1u : 0u);
+    }
+    // An account outside the plan cannot be declared: the inconsistency report names it.
+    Exec("UPDATE korvo_fis.parametro_livros SET conta_inventario = NULL WHERE codigo_empresa = 1");
+    MoverPara(2011);
+    TGeradorEFD g(CatalogoEFD("004"));
+    Preparar(g);
+    EXPECT_TRUE(g.Executar().Inconsistencias);
+    TQuery& relatorio = g.Q("Q_Inscricao");
+    std::set<std::string> linhas;
+    for (relatorio.First(); !relatorio.Eof(); relatorio.Next())
+        linhas.insert(relatorio.FieldByName("RELATORIO").AsString() + ":" + relatorio.FieldByName("CODIGO").AsString());
+    EXPECT_EQ(linhas.count("Conta do Inventário fora do Plano de Contas:246"), 1u);
+}

@@ -152,8 +152,6 @@ const TPartida kPartidas[] = {
      "2.0.14 writes block K for a 2015 period that asks for it: the layout of 2015 defines its records"},
     {"C176", "002", "002", "the ST refund of the last entry is written by the first layout alone"},
     {"C300 C310 C320 C321 C350 C370 C390", "002", "004", "the consumer notes of model 02 are written up to 2011 only"},
-    {"C400 C405 C410 C420 C460 C470 C490", "004", "019", "the fiscal printer's records of 2009 and 2010 are not written yet"},
-    {"C800 C850 C860 C890", "006", "019", "the CF-e of 2011 and of the first half of 2012 is not written yet"},
 };
 
 std::vector<std::string> Palavras(const std::string& texto)

@@ -509,7 +509,7 @@ TEST(LeiautesEFD, TheRowsOfTheLayouts005To009)
 // have them: H005 without MOT_INV in 2.0.4B, H010 with VL_ITEM_IR from
 // 2.0.14, 1010, D195 and D197 from 2.0.9B (July 2012), 0220 in every one and 0210
 // (2016) in none, block K from 2.0.14, no block B; G130 of 8 and G140 of 3 fields;
-// the CF-e records (C800 to C890) from 2.0.9B, C116 (2011) in every one, and none of
+// the CF-e records (C800 to C890) and C116 (2011) in every one, and none of
 // C101 (2016) or C191 (2019).
 TEST(RegistrosEFD, RecordsOfTheLayouts005To009)
 {
@@ -528,8 +528,8 @@ TEST(RegistrosEFD, RecordsOfTheLayouts005To009)
         {"G140", 3, 3, 3, 3, 3},    {"K001", 0, 0, 0, 0, 2},      {"B001", 0, 0, 0, 0, 0},
         {"0002", 0, 0, 0, 0, 0},    {"D195", 0, 3, 3, 3, 3},      {"D197", 0, 8, 8, 8, 8},
         {"C101", 0, 0, 0, 0, 0},    {"C116", 6, 6, 6, 6, 6},      {"C191", 0, 0, 0, 0, 0},
-        {"C800", 0, 17, 17, 17, 17}, {"C850", 0, 8, 8, 8, 8},     {"C860", 0, 6, 6, 6, 6},
-        {"C890", 0, 8, 8, 8, 8},    {"C113", 9, 9, 9, 9, 9},      {"C100", 29, 29, 29, 29, 29},
+        {"C800", 17, 17, 17, 17, 17}, {"C850", 8, 8, 8, 8, 8},    {"C860", 6, 6, 6, 6, 6},
+        {"C890", 8, 8, 8, 8, 8},    {"C113", 9, 9, 9, 9, 9},      {"C100", 29, 29, 29, 29, 29},
         {"D101", 0, 0, 0, 0, 0},    {"E300", 0, 0, 0, 0, 0},      {"E310", 0, 0, 0, 0, 0},
         {"E316", 0, 0, 0, 0, 0},
     };

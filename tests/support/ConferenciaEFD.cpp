@@ -472,6 +472,56 @@ void TConferenciaEFD::ApuracaoDifal()
     const TParte juntos = {"DIFAL", "VL_SLD_CRED_ANT_DIFAL", "VL_TOT_DEBITOS_DIFAL", "VL_OUT_DEB_DIFAL",
                            "VL_TOT_CREDITOS_DIFAL", "VL_OUT_CRED_DIFAL", "VL_SLD_DEV_ANT_DIFAL", "VL_DEDUCOES_DIFAL",
                            "VL_RECOL", "VL_SLD_CRED_TRANSPORTAR", "DEB_ESP_DIFAL"};
+    // The C101 sums each state's E310 holds: of an output, the destination's
+    // share and fund to the buyer's state and the sender's share to the
+    // company's; of an entry (a return), the company's share back to the
+    // company's state and the sender's share and fund to the sender's state.
+    // Documents of situation 01 or 07 count as special debits instead. (The
+    // transport documents' D101 are not part of the period's assessment.)
+    static const std::map<std::string, std::string> kUfs = {
+        {"11", "RO"}, {"12", "AC"}, {"13", "AM"}, {"14", "RR"}, {"15", "PA"}, {"16", "AP"}, {"17", "TO"},
+        {"21", "MA"}, {"22", "PI"}, {"23", "CE"}, {"24", "RN"}, {"25", "PB"}, {"26", "PE"}, {"27", "AL"},
+        {"28", "SE"}, {"29", "BA"}, {"31", "MG"}, {"32", "ES"}, {"33", "RJ"}, {"35", "SP"}, {"41", "PR"},
+        {"42", "SC"}, {"43", "RS"}, {"50", "MS"}, {"51", "MT"}, {"52", "GO"}, {"53", "DF"}};
+    std::map<std::string, std::string> ufDoParticipante;
+    for (const TLinhaEFD* p : DoRegistro("0150")) {
+        const std::string mun = Campo(*p, "COD_MUN");
+        if (mun.size() == 7 && kUfs.count(mun.substr(0, 2))) ufDoParticipante[Campo(*p, "COD_PART")] = kUfs.at(mun.substr(0, 2));
+    }
+    const std::string ufEmpresa = DoRegistro("0000").empty() ? std::string() : Campo(*DoRegistro("0000").front(), "UF");
+    struct TSomas {
+        double debitos = 0, debitosFcp = 0, creditos = 0, creditosFcp = 0;
+    };
+    std::map<std::string, TSomas> somas;
+    for (const TLinhaEFD* d : DoRegistro("C100")) {
+        const std::string sit = Campo(*d, "COD_SIT");
+        if (!Regular(sit) || sit == "01" || sit == "07") continue;
+        const std::string uf = ufDoParticipante.count(Campo(*d, "COD_PART")) ? ufDoParticipante.at(Campo(*d, "COD_PART")) : "";
+        const bool saida = Campo(*d, "IND_OPER") == "1";
+        for (const TLinhaEFD* x : Filhos(*d, "C101")) {
+            if (saida) {
+                somas[uf].debitos += Valor(*x, "VL_ICMS_UF_DEST");
+                somas[uf].debitosFcp += Valor(*x, "VL_FCP_UF_DEST");
+                somas[ufEmpresa].debitos += Valor(*x, "VL_ICMS_UF_REM");
+            } else {
+                somas[ufEmpresa].creditos += Valor(*x, "VL_ICMS_UF_DEST");
+                somas[uf].creditos += Valor(*x, "VL_ICMS_UF_REM");
+                somas[uf].creditosFcp += Valor(*x, "VL_FCP_UF_DEST");
+            }
+        }
+    }
+    std::string estado;
+    for (const TLinhaEFD& l : linhas_) {
+        if (l.Reg() == "E300") estado = Campo(l, "UF");
+        if (l.Reg() != "E310") continue;
+        const TSomas s = somas.count(estado) ? somas.at(estado) : TSomas{};
+        const std::pair<const char*, double> campos[] = {{"VL_TOT_DEBITOS_DIFAL", s.debitos}, {"VL_TOT_DEB_FCP", s.debitosFcp},
+                                                         {"VL_TOT_CREDITOS_DIFAL", s.creditos}, {"VL_TOT_CRED_FCP", s.creditosFcp}};
+        for (const auto& [campo, soma] : campos)
+            if (!Igual(Valor(l, campo), soma, 0.01))
+                Erro(&l, std::string(campo) + " of " + estado + " " + Texto(Valor(l, campo)) + ", its C101 add up to " +
+                             Texto(soma));
+    }
     for (const TLinhaEFD* e : DoRegistro("E310")) {
         auto v = [&](const char* campo) { return Valor(*e, campo); };
         const std::vector<std::string>& nomes = Nomes("E310");
