@@ -41,6 +41,13 @@ TCampoFixo DZ(int n)
     c.DataZerada = true;
     return c;
 }
+// The date of a register that may lack it (export data): blanks then.
+TCampoFixo DB(int n)
+{
+    TCampoFixo c = C(n, CampoData("", "YYYYMMDD"));
+    c.DataEmBranco = true;
+    return c;
+}
 TCampoFixo T(int n, int largura) { return C(n, CampoTexto("", largura)); }
 TCampoFixo N(int n, int largura) { return C(n, CampoNumero("", largura)); }
 TCampoFixo V(int n, int largura) { return C(n, CampoValor("", largura)); }
@@ -190,15 +197,15 @@ const TRegistroFixo r77 = Reg("77", {F(1, "77"), N(2, 14), N(3, 2), T(4, 2), T(5
                                 "Número do item", "Código do serviço", "Quantidade", "Valor do serviço",
                                 "Valor do desconto / despesa acessória", "Base de cálculo do ICMS", "Alíquota do ICMS",
                                 "CNPJ/MF", "Código do número do terminal"});
-const TRegistroFixo r85 = Reg("85", {F(1, "85"), N(2, 11), T(3, 8), N(4, 1), N(5, 12), T(6, 8), T(7, 16), T(8, 8),
-                                     F(9, "99"), N(10, 4), F(11, "00000000"), T(12, 8), N(13, 6), D(14), N(15, 2),
+const TRegistroFixo r85 = Reg("85", {F(1, "85"), N(2, 11), DB(3), N(4, 1), N(5, 12), DB(6), T(7, 16), DB(8),
+                                     F(9, "99"), N(10, 4), F(11, "00000000"), DB(12), N(13, 6), D(14), N(15, 2),
                                      T(16, 3), T(17, 19)},
                                {"Tipo", "Declaração de exportação", "Data da declaração", "Natureza da exportação",
                                 "Registro de exportação", "Data do registro", "Conhecimento de embarque",
                                 "Data do conhecimento", "Tipo do conhecimento", "País", "Reservado",
                                 "Data da averbação da declaração de exportação", "Número da nota fiscal de exportação",
                                 "Data da emissão", "Modelo", "Série", "Brancos"});
-const TRegistroFixo r86 = Reg("86", {F(1, "86"), N(2, 12), T(3, 8), N(4, 14), T(5, 14), T(6, 2), N(7, 6), T(8, 8),
+const TRegistroFixo r86 = Reg("86", {F(1, "86"), N(2, 12), DB(3), N(4, 14), T(5, 14), T(6, 2), N(7, 6), DB(8),
                                      N(9, 2), T(10, 3), T(11, 14), V(12, 11), V(13, 12), V(14, 12), F(15, "1"), T(16, 5)},
                                {"Tipo", "Registro de exportação", "Data do registro", "CNPJ do remetente",
                                 "Inscrição Estadual do remetente", "Unidade da Federação", "Número da nota fiscal",

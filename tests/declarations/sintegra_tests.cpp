@@ -506,6 +506,21 @@ INSERT INTO korvo_ven.container (id_container, id_invoice, numero_pedido, export
                                                             "1  ", Txt("P001", 14), "00000100000", "000000002500",
                                                             "000000025000", "1", B(5)})});
     EXPECT_EQ(l[l.size() - 2] + "\n" + l.back(), R90({{"50", 1}, {"85", 1}, {"86", 1}}, 7));
+
+    // A date the invoice lacks is blanks; one its form cannot hold stops the
+    // run, and the earlier file stays.
+    Exec("UPDATE korvo_ven.invoice SET data_bl = NULL");
+    EXPECT_EQ(DoTipo(Gera(), "85").at(0).substr(58, 8), B(8));
+    std::ofstream(o.Arquivo, std::ios::binary) << "anterior";
+    Exec("UPDATE korvo_ven.invoice SET data_declaracao_exp = '10000-11-17'");
+    try {
+        TGeradorSintegra(o).Executar();
+        ADD_FAILURE() << "no refusal";
+    } catch (const Exception& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Registro 85, campo 03 (Data da declaração): \"100001117\" não é uma data na forma YYYYMMDD.");
+    }
+    EXPECT_EQ(test::ReadFile(o.Arquivo), "anterior");
 }
 
 // A company of Mato Grosso do Sul: its register 88 records, the accountant
