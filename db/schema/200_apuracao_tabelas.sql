@@ -123,7 +123,7 @@ CREATE TABLE korvo_fis.apuracao_icms (
     forma_tributacao_imposto_dief varchar(2),
     troca_municipio_dief numeric(1),
     nome_contador_dief varchar(100),
-    cpf_contador_dief varchar(14),
+    cpf_contador_dief varchar(20),
     crc_contador_dief varchar(20),
     email_contador_dief varchar(100),
     telefone_contador_dief varchar(20),

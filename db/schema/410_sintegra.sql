@@ -155,7 +155,7 @@ SELECT nf.id_nota_fiscal, nf.tipo_nota, nf.sequencial_nota, nf.codigo_empresa, e
        COALESCE(nf.nota_complemento, 0) AS nota_complemento,
        CASE WHEN m.registro_61 = 1 THEN 'V' END AS operacao_categoria,
        COALESCE(c.registro_88_grf, 0) AS registro_88_grf,
-       COALESCE(i.aliquota_reducao_icms, 0) AS aliquota_reducao_icms
+       COALESCE(i.aliquota_reducao_icms, 0) AS aliquota_reducao_icms, e.tipo_pessoa
   FROM korvo_nfe.nota_fiscal nf
   JOIN korvo_nfe.item_nota i ON i.id_nota_fiscal = nf.id_nota_fiscal
   JOIN korvo_ven.entidade e ON e.id_entidade = nf.id_entidade
@@ -232,9 +232,9 @@ $$;
 
 -- The partner's state registration: "ISENTO" abroad and for natural persons,
 -- otherwise without punctuation and the issuers' texts.
-CREATE OR REPLACE FUNCTION pkg_sintegra.ie14(p_uf text, p_tipo_entidade text, p_rg text) RETURNS text
+CREATE OR REPLACE FUNCTION pkg_sintegra.ie14(p_uf text, p_pessoa_fisica boolean, p_rg text) RETURNS text
 LANGUAGE sql IMMUTABLE AS $$
-    SELECT rpad(CASE WHEN p_uf = 'EX' OR p_tipo_entidade = 'F' THEN 'ISENTO'
+    SELECT rpad(CASE WHEN p_uf = 'EX' OR p_pessoa_fisica THEN 'ISENTO'
                      ELSE replace(replace(replace(replace(replace(replace(replace(replace(replace(replace(
                               btrim(COALESCE(p_rg, '')), 'SSP/MS', ''), '.', ''), '-', ''), 'RG', ''), 'SSP/MT', ''),
                               'SSPMS', ''), 'SSP/PR', ''), 'SSP/SP', ''), 'SSP/RN', ''), 'I S E N T O', 'ISENTO        ')

@@ -42,6 +42,14 @@ inline std::string Inscricao(const std::string& coluna, int largura)
     return "korvo_fis.declaracao_inscricao(" + coluna + ", " + std::to_string(largura) + ")";
 }
 
+// ---- participants ----------------------------------------------------------------
+// A participant who is a person (a CPF, no state registration): its entity
+// kind or its person type says "F".
+inline std::string PessoaFisica(const std::string& tipoEntidade, const std::string& tipoPessoa)
+{
+    return "(" + tipoEntidade + " = 'F' OR " + tipoPessoa + " = 'F')";
+}
+
 // ---- documents -------------------------------------------------------------------
 // A document of the fiscal views (alias v) neither cancelled nor denied, and
 // one whose accounting value counts.

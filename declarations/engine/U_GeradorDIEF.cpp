@@ -258,7 +258,8 @@ const std::string kTipo21 =
 // The participant's number: an individual's with three blanks in front.
 std::string CpfCnpj()
 {
-    return "CASE WHEN n.tipo_entidade = 'F' OR n.tipo_pessoa = 'F' THEN '   ' || translate(COALESCE(n.cpf_cnpj, ''), '.-', '')\n"
+    return "CASE WHEN " + PessoaFisica("n.tipo_entidade", "n.tipo_pessoa") +
+           " THEN '   ' || translate(COALESCE(n.cpf_cnpj, ''), '.-', '')\n"
            "     ELSE translate(COALESCE(n.cpf_cnpj, ''), './-', '') END";
 }
 

@@ -38,7 +38,10 @@ struct TLinhaXml {
     char Tipo;  // '<' opens, '>' closes, 'e' element with the value of Coluna
     const char* Nome;
     const char* Coluna = nullptr;
+    const char* FormaData = nullptr;  // a date's form; its value empty or a date of that form
 };
+
+const char* const kDataXml = "DD/MM/YYYY";
 
 using TSecaoXml = std::vector<TLinhaXml>;
 
@@ -48,8 +51,8 @@ TSecaoXml SecaoGeral()
             {1, '<', "GERAL"},
             {2, '<', "IDENTIFICACAO"},
             {3, 'e', "ie", "CAMPO_03"},
-            {3, 'e', "perIni", "CAMPO_04"},
-            {3, 'e', "perFin", "CAMPO_05"},
+            {3, 'e', "perIni", "CAMPO_04", kDataXml},
+            {3, 'e', "perFin", "CAMPO_05", kDataXml},
             {3, 'e', "tipo", "CAMPO_06"},
             {3, 'e', "motivo", "CAMPO_07"},
             {2, '>', "IDENTIFICACAO"},
@@ -58,8 +61,8 @@ TSecaoXml SecaoGeral()
             {3, 'e', "razaosocial", "CAMPO_11"},
             {3, 'e', "fone", "CAMPO_12"},
             {3, 'e', "escrtcontabil", "CAMPO_13"},
-            {3, 'e', "datajucemat", "CAMPO_14"},
-            {3, 'e', "datasefaz", "CAMPO_15"},
+            {3, 'e', "datajucemat", "CAMPO_14", kDataXml},
+            {3, 'e', "datasefaz", "CAMPO_15", kDataXml},
             {2, '>', "CONTRIBUINTE"},
             {2, '<', "OUTRASINFORMACOES"},
             {3, 'e', "periodicidade", "CAMPO_18"},
@@ -71,7 +74,7 @@ TSecaoXml SecaoGeral()
             {3, 'e', "funcionariosFinal", "CAMPO_23"},
             {3, 'e', "tipoContabilista", "CAMPO_24"},
             {3, 'e', "crcContabilista", "CAMPO_25"},
-            {3, 'e', "dataGeracaoArquivo", "CAMPO_26"},
+            {3, 'e', "dataGeracaoArquivo", "CAMPO_26", kDataXml},
             {3, 'e', "movimentacaoPeriodo", "CAMPO_27"},
             {3, 'e', "movimentacaoExercicio", "CAMPO_28"},
             {3, 'e', "versaoprog", "CAMPO_29"},
@@ -201,12 +204,15 @@ TSecaoXml SecaoAnexoVI()
 }
 
 // Writes one section from the current row (or with empty values when there is none).
+// A date its form cannot hold stops the run, named by its group and element.
 void GravaSecao(TTextFile& arquivo, const TSecaoXml& secao, TQuery* linha)
 {
+    const char* grupo = "";
     for (const TLinhaXml& l : secao) {
         std::string texto(static_cast<size_t>(l.Recuo), ' ');
         if (l.Tipo == '<') {
             texto += std::string("<") + l.Nome + ">";
+            grupo = l.Nome;
         } else if (l.Tipo == '>') {
             texto += std::string("</") + l.Nome + ">";
         } else {
@@ -216,6 +222,9 @@ void GravaSecao(TTextFile& arquivo, const TSecaoXml& secao, TQuery* linha)
                 if (!f) throw Exception(std::string("A consulta do GIA não traz a coluna ") + l.Coluna + ".");
                 valor = f->AsString();
             }
+            if (l.FormaData && !valor.empty() && !DataValida(valor, l.FormaData))
+                throw ERegistroFixo(std::string("Registro ") + grupo + ", campo " + l.Nome + ": " +
+                                    NaoEData(valor, l.FormaData));
             texto += std::string("<") + l.Nome + ">" + TextoXml(valor) + "</" + l.Nome + ">";
         }
         arquivo.WriteLn(texto);

@@ -394,17 +394,21 @@ private:
         q.Open();
     }
 
-    // Amounts, quantities and rates are never negative in the file: a
-    // negative one stops the run, named by record and field.
+    // Amounts, quantities and rates are never negative in the file, and a
+    // date is one its form holds (a cancelled document's is blank): any
+    // other stops the run, named by record and field.
     static void ConfereValores(TQuery& q, const TRegistroPGVAT& r)
     {
         for (int i = 0; i < r.NumeroCampos(); ++i) {
             const std::string& nome = r.Campos[static_cast<size_t>(i)];
             const bool numero = nome.rfind("VL_", 0) == 0 || nome.rfind("QTDE_", 0) == 0 || nome.rfind("ALIQ_", 0) == 0;
+            const char* data = nome.rfind("DT_", 0) == 0 ? "DDMMYYYY" : nome == "PERIODO" ? "MMYYYY" : nullptr;
             const std::string v = q.Fields(i).AsString();
             if (numero && !v.empty() && v[0] == '-')
                 throw ERegistroFixo("Registro " + r.Codigo + ", campo " + nome + ": valor negativo (\"" + v +
                                     "\") não cabe no campo.");
+            if (data && !Trim(v).empty() && !DataValida(v, data))
+                throw ERegistroFixo("Registro " + r.Codigo + ", campo " + nome + ": " + NaoEData(v, data));
         }
     }
 

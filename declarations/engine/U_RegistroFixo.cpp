@@ -36,9 +36,15 @@ std::string TrechoUtf8(const std::string& s, int inicio, int quantidade)
     return s.substr(a, b - a);
 }
 
+} // namespace
+
 bool DataValida(const std::string& valor, const std::string& forma)
 {
-    if (valor.size() != forma.size() || !SoDigitos(valor)) return false;
+    if (valor.size() != forma.size()) return false;
+    for (size_t i = 0; i < forma.size(); ++i) {
+        const bool letra = forma[i] == 'Y' || forma[i] == 'M' || forma[i] == 'D';
+        if (letra ? !std::isdigit(static_cast<unsigned char>(valor[i])) : valor[i] != forma[i]) return false;
+    }
     int ano = -1, mes = -1, dia = -1;
     auto parte = [&](char letra) {
         std::string d;
@@ -59,7 +65,10 @@ bool DataValida(const std::string& valor, const std::string& forma)
     return true;
 }
 
-} // namespace
+std::string NaoEData(const std::string& valor, const std::string& forma)
+{
+    return "\"" + valor + "\" não é uma data na forma " + forma + ".";
+}
 
 int CaracteresUtf8(const std::string& texto)
 {
@@ -147,7 +156,8 @@ void TRegistroFixo::Confere(const TCampoFixo& campo, const std::string& valor) c
     if (!campo.Exigido.empty() && SemConteudo(valor)) throw EDeclaracaoIncompleta(campo.Exigido);
     if (campo.Tipo == TTipoCampo::Valor && !valor.empty() && valor[0] == '-')
         Falha(campo, "valor negativo (\"" + valor + "\") não cabe no campo.");
-    if (campo.Largura > 0 && n != campo.Largura)
+    // A date's width is its form's, judged with the date itself.
+    if (campo.Largura > 0 && n != campo.Largura && campo.Tipo != TTipoCampo::Data)
         Falha(campo, "o valor \"" + valor + "\" tem " + std::to_string(n) + " caracteres; o campo tem " +
                          std::to_string(campo.Largura) + ".");
     if (campo.Largura == 0 && n == 0) Falha(campo, "o valor está vazio.");
@@ -158,11 +168,13 @@ void TRegistroFixo::Confere(const TCampoFixo& campo, const std::string& valor) c
     case TTipoCampo::Valor:
         if (!SoDigitos(valor)) Falha(campo, "o valor \"" + valor + "\" deve ter só dígitos.");
         break;
-    case TTipoCampo::Data:
-        if (!(campo.DataZerada && SemConteudo(valor) && valor.find(' ') == std::string::npos) &&
+    case TTipoCampo::Data: {
+        const char vazio = campo.DataZerada ? '0' : campo.DataEmBranco ? ' ' : '\0';
+        if (!(vazio && n == campo.Largura && valor.find_first_not_of(vazio) == std::string::npos) &&
             !DataValida(valor, campo.FormaData))
-            Falha(campo, "\"" + valor + "\" não é uma data na forma " + campo.FormaData + ".");
+            Falha(campo, NaoEData(valor, campo.FormaData));
         break;
+    }
     }
 }
 

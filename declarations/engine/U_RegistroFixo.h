@@ -34,6 +34,7 @@ struct TCampoFixo {
     // that refuses a value of only zeros and blanks.
     std::string Exigido;
     bool DataZerada = false;  // for Data: all zeros also stands (the lines of cancelled documents)
+    bool DataEmBranco = false;  // for Data: all blanks also stands (a date the data lack)
 };
 
 TCampoFixo CampoTexto(std::string nome, int largura);
@@ -55,6 +56,13 @@ class EDeclaracaoIncompleta : public Exception { using Exception::Exception; };
 void ExigeLinha(TQuery& consulta, const std::string& informe);
 // Whether a value is only zeros and blanks (or empty): what a missing setting gives.
 bool SemConteudo(const std::string& valor);
+
+// Whether a value is a valid date of the form: "YYYYMMDD", "DDMMYYYY",
+// "YYYYMM", "DD/MM/YYYY" and the like, the letters digits, any other
+// character as the form has it.
+bool DataValida(const std::string& valor, const std::string& forma);
+// Why a value is refused as a date of the form, for the message that names record and field.
+std::string NaoEData(const std::string& valor, const std::string& forma);
 
 // One record type of a fixed-width file: its fields declared once, in order.
 class TRegistroFixo {

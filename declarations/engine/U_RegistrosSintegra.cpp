@@ -2,12 +2,15 @@
 // formats them. Every field is a column CAMPOnn of its query.
 #include "declarations/engine/U_RegistrosSintegra.h"
 #include "core/Exceptions.h"
+#include "declarations/engine/U_FormatosDeclaracao.h"
 
 #include <map>
 
 namespace korvo {
 
 namespace {
+
+using declaracao::PessoaFisica;
 
 // The messages name a field by its number in the register; Reg adds the
 // manual's name of it.
@@ -38,6 +41,13 @@ TCampoFixo DZ(int n)
     c.DataZerada = true;
     return c;
 }
+// The date of a register that may lack it (export data): blanks then.
+TCampoFixo DB(int n)
+{
+    TCampoFixo c = C(n, CampoData("", "YYYYMMDD"));
+    c.DataEmBranco = true;
+    return c;
+}
 TCampoFixo T(int n, int largura) { return C(n, CampoTexto("", largura)); }
 TCampoFixo N(int n, int largura) { return C(n, CampoNumero("", largura)); }
 TCampoFixo V(int n, int largura) { return C(n, CampoValor("", largura)); }
@@ -47,7 +57,8 @@ TCampoFixo F(int n, const std::string& constante) { return C(n, CampoFixo("", co
 // The item rows of the period's documents of the company group with their
 // Sintegra flags: outputs by emission date, entries by entry date, each
 // branch under its movement flag, with the partner-state filter.
-const char* const kColunas = R"(v.id_nota_fiscal, v.sequencial_nota, v.codigo_empresa, v.id_entidade, v.tipo_entidade,
+const std::string kColunas = R"(v.id_nota_fiscal, v.sequencial_nota, v.codigo_empresa, v.id_entidade, v.tipo_entidade,
+        )" + PessoaFisica("v.tipo_entidade", "v.tipo_pessoa") + R"( AS pessoa_fisica,
         v.cpf_cnpj, v.rg_inscricao, v.uf, v.especie, v.modelo, v.serie, CAST(v.documento AS text) AS documento,
         CAST(trunc(v.cfop) AS integer) AS cfop, COALESCE(v.aliquota_icms, 0) AS aliquota, COALESCE(v.aliquota_ipi, 0) AS aliquota_ipi,
         v.situacao_nfe, v.data_emissao, v.codigo_material, v.codigo_produto, v.descricao, v.ncm, v.unidade_medida,
@@ -186,15 +197,15 @@ const TRegistroFixo r77 = Reg("77", {F(1, "77"), N(2, 14), N(3, 2), T(4, 2), T(5
                                 "Número do item", "Código do serviço", "Quantidade", "Valor do serviço",
                                 "Valor do desconto / despesa acessória", "Base de cálculo do ICMS", "Alíquota do ICMS",
                                 "CNPJ/MF", "Código do número do terminal"});
-const TRegistroFixo r85 = Reg("85", {F(1, "85"), N(2, 11), T(3, 8), N(4, 1), N(5, 12), T(6, 8), T(7, 16), T(8, 8),
-                                     F(9, "99"), N(10, 4), F(11, "00000000"), T(12, 8), N(13, 6), D(14), N(15, 2),
+const TRegistroFixo r85 = Reg("85", {F(1, "85"), N(2, 11), DB(3), N(4, 1), N(5, 12), DB(6), T(7, 16), DB(8),
+                                     F(9, "99"), N(10, 4), F(11, "00000000"), DB(12), N(13, 6), D(14), N(15, 2),
                                      T(16, 3), T(17, 19)},
                                {"Tipo", "Declaração de exportação", "Data da declaração", "Natureza da exportação",
                                 "Registro de exportação", "Data do registro", "Conhecimento de embarque",
                                 "Data do conhecimento", "Tipo do conhecimento", "País", "Reservado",
                                 "Data da averbação da declaração de exportação", "Número da nota fiscal de exportação",
                                 "Data da emissão", "Modelo", "Série", "Brancos"});
-const TRegistroFixo r86 = Reg("86", {F(1, "86"), N(2, 12), T(3, 8), N(4, 14), T(5, 14), T(6, 2), N(7, 6), T(8, 8),
+const TRegistroFixo r86 = Reg("86", {F(1, "86"), N(2, 12), DB(3), N(4, 14), T(5, 14), T(6, 2), N(7, 6), DB(8),
                                      N(9, 2), T(10, 3), T(11, 14), V(12, 11), V(13, 12), V(14, 12), F(15, "1"), T(16, 5)},
                                {"Tipo", "Registro de exportação", "Data do registro", "CNPJ do remetente",
                                 "Inscrição Estadual do remetente", "Unidade da Federação", "Número da nota fiscal",
@@ -337,7 +348,7 @@ const char* const kDia = "pkg_sintegra.data8(d.data) AS DIA";
 std::string Sql50()
 {
     return Documentos(true) + "SELECT '50' AS CAMPO01, " +
-           Parceiro("pkg_sintegra.texto(btrim(korvo.retira_espacos_enter(pkg_sintegra.ie14(d.uf, d.tipo_entidade, d.rg_inscricao))), 14)") +
+           Parceiro("pkg_sintegra.texto(btrim(korvo.retira_espacos_enter(pkg_sintegra.ie14(d.uf, d.pessoa_fisica, d.rg_inscricao))), 14)") +
            R"(,
        pkg_sintegra.modelo2(d.especie) AS CAMPO06, pkg_sintegra.serie3(d.serie) AS CAMPO07,
        pkg_sintegra.numero6(d.documento) AS CAMPO08, )" + kCfop + " AS CAMPO09, " + kEmitente + R"( AS CAMPO10,
@@ -351,7 +362,7 @@ std::string Sql50()
        COUNT(*) OVER () AS REGISTRO50
   FROM d
  WHERE d.registro_50 = 1
- GROUP BY d.id_nota_fiscal, d.cancelada, d.tipo_entidade, d.cpf_cnpj, d.rg_inscricao, d.data, d.uf, d.especie, d.serie,
+ GROUP BY d.id_nota_fiscal, d.cancelada, d.pessoa_fisica, d.cpf_cnpj, d.rg_inscricao, d.data, d.uf, d.especie, d.serie,
           d.modelo, d.documento, d.emitente, )" + Chave("d.cfop") + ", " + Chave("d.aliquota") + R"(, d.situacao_nfe
  ORDER BY DIA, CAMPO07, CAMPO08, CAMPO09, CAMPO16)";
 }
@@ -361,7 +372,7 @@ std::string Sql50()
 std::string Sql51()
 {
     return Documentos(true) + "SELECT '51' AS CAMPO01, " +
-           Parceiro("pkg_sintegra.texto(korvo.retira_espacos_enter(pkg_sintegra.ie14(d.uf, d.tipo_entidade, d.rg_inscricao)), 14)") +
+           Parceiro("pkg_sintegra.texto(korvo.retira_espacos_enter(pkg_sintegra.ie14(d.uf, d.pessoa_fisica, d.rg_inscricao)), 14)") +
            R"(,
        pkg_sintegra.serie3(d.serie) AS CAMPO06, pkg_sintegra.numero6(d.documento) AS CAMPO07,
        )" + kCfop + R"( AS CAMPO08,
@@ -372,15 +383,15 @@ std::string Sql51()
        repeat(' ', 20) AS CAMPO13,
        pkg_sintegra.situacao(d.situacao_nfe) AS CAMPO14, )" + kDia + R"(,
        COUNT(*) OVER () AS REGISTRO51
-  FROM (SELECT d.cancelada, d.tipo_entidade, d.cpf_cnpj, d.rg_inscricao, d.data, d.uf, d.serie, d.documento, d.cfop,
+  FROM (SELECT d.cancelada, d.pessoa_fisica, d.cpf_cnpj, d.rg_inscricao, d.data, d.uf, d.serie, d.documento, d.cfop,
                d.situacao_nfe, SUM(COALESCE(d.valor_contabil, 0)) AS valor_contabil,
                SUM(COALESCE(d.vlr_ipi_item, 0)) AS vlr_ipi_item, SUM(COALESCE(d.valor_ipi_isentas, 0)) AS valor_ipi_isentas,
                SUM(COALESCE(d.valor_ipi_outras, 0)) AS valor_ipi_outras
           FROM d
          WHERE d.registro_51 = 1 AND d.incide_ipi = 1 AND (d.origem = 'E' OR d.isenta_valor_contabil <> 1)
-         GROUP BY d.id_nota_fiscal, d.cancelada, d.tipo_entidade, d.cpf_cnpj, d.rg_inscricao, d.data, d.uf, d.serie,
+         GROUP BY d.id_nota_fiscal, d.cancelada, d.pessoa_fisica, d.cpf_cnpj, d.rg_inscricao, d.data, d.uf, d.serie,
                   d.documento, d.cfop, d.situacao_nfe) d
- GROUP BY d.cancelada, d.tipo_entidade, d.cpf_cnpj, d.rg_inscricao, d.data, d.uf, d.serie, d.documento, )" +
+ GROUP BY d.cancelada, d.pessoa_fisica, d.cpf_cnpj, d.rg_inscricao, d.data, d.uf, d.serie, d.documento, )" +
            Chave("d.cfop") + R"(, d.situacao_nfe
  ORDER BY DIA, CAMPO08)";
 }
@@ -388,7 +399,7 @@ std::string Sql51()
 std::string Sql53()
 {
     return Documentos(false) + "SELECT '53' AS CAMPO01, " +
-           Parceiro("pkg_sintegra.ie14(d.uf, d.tipo_entidade, d.rg_inscricao)") + R"(,
+           Parceiro("pkg_sintegra.ie14(d.uf, d.pessoa_fisica, d.rg_inscricao)") + R"(,
        pkg_sintegra.modelo2(d.especie) AS CAMPO06, pkg_sintegra.serie3(d.serie) AS CAMPO07,
        pkg_sintegra.numero6(d.documento) AS CAMPO08, )" + kCfop + " AS CAMPO09, " + kEmitente + R"( AS CAMPO10,
        )" + Soma("d.base_calculo_icms_st", 13) + R"( AS CAMPO11,
@@ -399,7 +410,7 @@ std::string Sql53()
        COUNT(*) OVER () AS REGISTRO53
   FROM d
  WHERE d.registro_53 = 1 AND d.base_calculo_icms_st > 0 AND )" + kSemGrf + R"(
- GROUP BY d.cancelada, d.tipo_entidade, d.cpf_cnpj, d.rg_inscricao, d.data, d.uf, d.especie, d.serie, d.documento,
+ GROUP BY d.cancelada, d.pessoa_fisica, d.cpf_cnpj, d.rg_inscricao, d.data, d.uf, d.especie, d.serie, d.documento,
           d.emitente, )" + Chave("d.cfop") + R"(, d.situacao_nfe
  ORDER BY DIA, CAMPO08)";
 }
@@ -496,22 +507,22 @@ std::string Sql70()
 {
     return Documentos(false) + R"(SELECT u.*, COUNT(*) OVER () AS REGISTRO70 FROM (
 SELECT '70' AS CAMPO01, pkg_sintegra.cnpj14(d.uf, d.cpf_cnpj) AS CAMPO02,
-       pkg_sintegra.ie14(d.uf, d.tipo_entidade, d.rg_inscricao) AS CAMPO03,
+       pkg_sintegra.ie14(d.uf, d.pessoa_fisica, d.rg_inscricao) AS CAMPO03,
        pkg_sintegra.data8(d.data) AS CAMPO04, pkg_sintegra.texto(d.uf, 2) AS CAMPO05,
        lpad(COALESCE(korvo.so_numero(d.modelo), '0'), 2, '0') AS CAMPO06,
        )" + Serie70("d.serie") + R"(,
        pkg_sintegra.numero6(d.documento) AS CAMPO09, lpad(CAST(d.cfop AS text), 4, '0') AS CAMPO10,
-       pkg_sintegra.numero(SUM(COALESCE(d.valor_contabil, 0)), 13, 2) AS CAMPO11,
-       pkg_sintegra.numero(SUM(COALESCE(d.base_calculo_icms, 0)), 14, 2) AS CAMPO12,
-       pkg_sintegra.numero(SUM(COALESCE(d.valor_icms, 0)), 14, 2) AS CAMPO13,
-       pkg_sintegra.numero(SUM(COALESCE(d.valor_icms_isentas, 0)), 14, 2) AS CAMPO14,
-       pkg_sintegra.numero(SUM(COALESCE(d.valor_icms_outras, 0)), 14, 2) AS CAMPO15,
+       )" + Soma("d.valor_contabil", 13) + R"( AS CAMPO11,
+       )" + Soma("d.base_calculo_icms", 14) + R"( AS CAMPO12,
+       )" + Soma("d.valor_icms", 14) + R"( AS CAMPO13,
+       )" + Soma("d.valor_icms_isentas", 14) + R"( AS CAMPO14,
+       )" + Soma("d.valor_icms_outras", 14) + R"( AS CAMPO15,
        CASE d.origem WHEN 'E' THEN '1' ELSE '2' END AS CAMPO16,
        pkg_sintegra.situacao(d.situacao_nfe) AS CAMPO17
   FROM d
  WHERE d.registro_70 = 1 AND (d.origem = 'E' OR d.isenta_valor_contabil <> 1) AND )" + kSemGrf + R"(
- GROUP BY d.id_nota_fiscal, d.origem, d.tipo_entidade, d.cpf_cnpj, d.rg_inscricao, d.data, d.uf, d.serie, d.modelo,
-          d.documento, d.cfop, d.situacao_nfe
+ GROUP BY d.id_nota_fiscal, d.origem, d.cancelada, d.pessoa_fisica, d.cpf_cnpj, d.rg_inscricao, d.data, d.uf,
+          d.serie, d.modelo, d.documento, d.cfop, d.situacao_nfe
 UNION ALL
 SELECT '70', '00000000000000', repeat(' ', 14), pkg_sintegra.data8(i.data_criacao), '  ', '08',
        )" + Serie70("i.serie") + R"(,
@@ -526,7 +537,8 @@ SELECT '70', '00000000000000', repeat(' ', 14), pkg_sintegra.data8(i.data_criaca
 std::string Sql71()
 {
     return Documentos(false) + R"(, c AS (
- SELECT d.id_nota_fiscal, MIN(d.sequencial_nota) AS sequencial_nota, d.tipo_entidade, d.cpf_cnpj, d.rg_inscricao,
+ SELECT d.id_nota_fiscal, MIN(d.sequencial_nota) AS sequencial_nota, d.tipo_entidade, d.pessoa_fisica, d.cpf_cnpj,
+        d.rg_inscricao,
         d.data_emissao, d.uf, d.serie, d.documento, d.modelo, d.situacao_nfe,
         MIN(ns.sequencial_nota) AS coberta, MAX(d.valor_total) AS valor_total, SUM(COALESCE(d.valor_contabil, 0)) AS contabil
    FROM d
@@ -534,18 +546,18 @@ std::string Sql71()
    LEFT JOIN korvo_mat.nota_saida ns ON ns.sequencial_nota = t.sequencial_nota_saida
                                     AND EXISTS (SELECT 1 FROM korvo_ven.categoria_pedido cp WHERE cp.categoria = ns.categoria)
   WHERE d.origem = 'S' AND d.registro_70 = 1 AND d.registro_71 = 1 AND )" + kSemGrf + R"(
-  GROUP BY d.id_nota_fiscal, d.tipo_entidade, d.cpf_cnpj, d.rg_inscricao, d.data_emissao, d.uf, d.serie, d.documento,
-           d.modelo, d.situacao_nfe
+  GROUP BY d.id_nota_fiscal, d.tipo_entidade, d.pessoa_fisica, d.cpf_cnpj, d.rg_inscricao, d.data_emissao, d.uf,
+           d.serie, d.documento, d.modelo, d.situacao_nfe
 )
 SELECT '71' AS CAMPO01, pkg_sintegra.cnpj14(c.uf, c.cpf_cnpj) AS CAMPO02,
-       pkg_sintegra.ie14(c.uf, c.tipo_entidade, korvo.so_numero(c.rg_inscricao)) AS CAMPO03,
+       pkg_sintegra.ie14(c.uf, c.pessoa_fisica, korvo.so_numero(c.rg_inscricao)) AS CAMPO03,
        pkg_sintegra.data8(c.data_emissao) AS CAMPO04, pkg_sintegra.texto(c.uf, 2) AS CAMPO05, '08' AS CAMPO06,
        rpad(substr(replace(COALESCE(c.serie, ''), 'D', ''), 1, 1), 1) AS CAMPO07,
        pkg_sintegra.texto(btrim(substr(replace(COALESCE(c.serie, ''), 'D', ''), 2, 2)), 2) AS CAMPO08,
        lpad(COALESCE(ltrim(korvo.so_numero(substr(c.documento, 1, 6)), '0'), ''), 6, '0') AS CAMPO09,
        pkg_sintegra.texto(c.uf, 2) AS CAMPO10,
        pkg_sintegra.digitos(c.cpf_cnpj, 14) AS CAMPO11,
-       pkg_sintegra.ie14(c.uf, COALESCE(c.tipo_entidade, 'F'), COALESCE(NULLIF(c.rg_inscricao, ''), '0')) AS CAMPO12,
+       pkg_sintegra.ie14(c.uf, c.tipo_entidade IS NULL OR c.pessoa_fisica, COALESCE(NULLIF(c.rg_inscricao, ''), '0')) AS CAMPO12,
        pkg_sintegra.data8(c.data_emissao) AS CAMPO13,
        lpad(COALESCE(korvo.so_numero(c.modelo), '1'), 2, '0') AS CAMPO14,
        pkg_sintegra.texto(substr(translate(COALESCE(c.serie, ' '), '-U', '  '), 1, 3), 3) AS CAMPO15,
@@ -633,25 +645,25 @@ SELECT '75' AS CAMPO01, pkg_sintegra.data8(CAST(:DATA_INICIAL AS timestamp)) AS 
 std::string Sql76()
 {
     return Documentos(false) + R"(SELECT '76' AS CAMPO01, pkg_sintegra.cnpj14(d.uf, d.cpf_cnpj) AS CAMPO02,
-       pkg_sintegra.ie14(d.uf, d.tipo_entidade, d.rg_inscricao) AS CAMPO03,
+       pkg_sintegra.ie14(d.uf, d.pessoa_fisica, d.rg_inscricao) AS CAMPO03,
        CASE WHEN d.tipo_registro_76 = 1 THEN '22' ELSE '21' END AS CAMPO04,
        pkg_sintegra.texto(substr(korvo.so_numero(d.serie), 1, 1), 2) AS CAMPO05,
        pkg_sintegra.texto(btrim(substr(korvo.so_numero(d.serie), 2, 2)), 2) AS CAMPO06,
        lpad(pkg_sintegra.numero6(d.documento), 10, '0') AS CAMPO07,
        lpad(CAST(d.cfop AS text), 4, '0') AS CAMPO08, '1' AS CAMPO09,
        pkg_sintegra.data8(d.data) AS CAMPO10, pkg_sintegra.texto(d.uf, 2) AS CAMPO11,
-       pkg_sintegra.numero(SUM(COALESCE(d.valor_contabil, 0)), 13, 2) AS CAMPO12,
-       pkg_sintegra.numero(SUM(COALESCE(d.base_calculo_icms, 0)), 13, 2) AS CAMPO13,
-       pkg_sintegra.numero(SUM(COALESCE(d.valor_icms, 0)), 12, 2) AS CAMPO14,
-       pkg_sintegra.numero(SUM(COALESCE(d.valor_icms_isentas, 0)), 12, 2) AS CAMPO15,
-       pkg_sintegra.numero(SUM(COALESCE(d.valor_icms_outras, 0)), 12, 2) AS CAMPO16,
+       )" + Soma("d.valor_contabil", 13) + R"( AS CAMPO12,
+       )" + Soma("d.base_calculo_icms", 13) + R"( AS CAMPO13,
+       )" + Soma("d.valor_icms", 12) + R"( AS CAMPO14,
+       )" + Soma("d.valor_icms_isentas", 12) + R"( AS CAMPO15,
+       )" + Soma("d.valor_icms_outras", 12) + R"( AS CAMPO16,
        lpad(CAST(round(d.aliquota) AS text), 2, '0') AS CAMPO17,
        pkg_sintegra.situacao(d.situacao_nfe) AS CAMPO18,
        COUNT(*) OVER () AS REGISTRO76
   FROM d
  WHERE d.registro_76 = 1 AND (d.origem = 'E' OR d.isenta_valor_contabil <> 1) AND )" + kSemGrf + R"(
- GROUP BY d.tipo_entidade, d.cpf_cnpj, d.rg_inscricao, d.data, d.uf, d.tipo_registro_76, d.serie, d.documento, d.cfop,
-          d.aliquota, d.situacao_nfe
+ GROUP BY d.cancelada, d.pessoa_fisica, d.cpf_cnpj, d.rg_inscricao, d.data, d.uf, d.tipo_registro_76, d.serie,
+          d.documento, d.cfop, d.aliquota, d.situacao_nfe
  ORDER BY CAMPO01, CAMPO10, CAMPO07)";
 }
 
@@ -736,7 +748,7 @@ std::string Sql86()
        pkg_sintegra.digitos(substr(COALESCE(korvo.so_numero(x.numero_re), '0'), 1, 12), 12) AS CAMPO02,
        pkg_sintegra.data8(x.data_aprovacao_documento) AS CAMPO03,
        pkg_sintegra.cnpj14(x.uf_empresa, em.cgc) AS CAMPO04,
-       pkg_sintegra.ie14(x.uf_empresa, em.tipo_pessoa, korvo.so_numero(em.inscricao_estadual)) AS CAMPO05,
+       pkg_sintegra.ie14(x.uf_empresa, em.tipo_pessoa = 'F', korvo.so_numero(em.inscricao_estadual)) AS CAMPO05,
        pkg_sintegra.texto(x.uf_empresa, 2) AS CAMPO06,
        pkg_sintegra.numero6(x.documento) AS CAMPO07,
        pkg_sintegra.data8(x.data_emissao) AS CAMPO08,

@@ -159,7 +159,9 @@ TF_ExportacaoDIEF::TF_ExportacaoDIEF(QWidget* AOwner, TContextoDIEF contexto)
     grpResponsavel->setObjectName("grpResponsavel");
     auto* gr = new QGridLayout(grpResponsavel);
     dbeContador = Edit(grpResponsavel, "dbeContador", 100);
-    dbeCpf = Edit(grpResponsavel, "dbeCpf", 14);
+    // Room for a punctuated CNPJ and beyond, as the telephone has: a number
+    // longer than its field is refused by the generator, never cut here.
+    dbeCpf = Edit(grpResponsavel, "dbeCpf", 20);
     dbeCRC = Edit(grpResponsavel, "dbeCRC", 20);
     dbeEmail = Edit(grpResponsavel, "dbeEmail", 100);
     dbeTelefone = Edit(grpResponsavel, "dbeTelefone", 20);

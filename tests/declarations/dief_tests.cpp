@@ -509,6 +509,51 @@ TEST_F(DiefJanela, AccountantNumberEditsRefuseLetters)
     EXPECT_TRUE(visto);
 }
 
+// The CPF edit keeps what is typed whole, as the telephone does: a number of
+// more digits than record 88-10 holds is refused by its field, nothing
+// written or stamped; an office's punctuated CNPJ is written and kept whole.
+TEST_F(DiefJanela, TheAccountantsNumberIsRefusedWhenLongerThanItsFieldNeverCut)
+{
+    if (!Conn()) GTEST_SKIP();
+    AbreEmpresa(22);
+    const struct {
+        const char* digitado;
+        const char* recusa;    // "" when the file is written
+        const char* campo;     // CPF_CNPJ_CONTADOR as written
+    } casos[] = {
+        {"123456789012345",
+         "Registro 88-10, campo CPF_CNPJ_CONTADOR (CPF): o valor \"123456789012345\" tem 15 caracteres; o campo tem 14.",
+         ""},
+        {"11.222.333/0001-811",
+         "Registro 88-10, campo CPF_CNPJ_CONTADOR (CPF): o valor \"112223330001811\" tem 15 caracteres; o campo tem 14.",
+         ""},
+        {"11.222.333/0001-81", "", "11222333000181"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.digitado);
+        std::remove(arquivo.c_str());
+        DialogService::Instance().Reset();
+        NoDief([&](TF_ExportacaoDIEF& j) {
+            j.dbeCpf->setText(QString::fromUtf8(c.digitado));
+            EXPECT_EQ(j.dbeCpf->text().toStdString(), c.digitado);
+            j.B_Visualiza->click();
+            EXPECT_EQ(j.ArquivoGerado(), *c.recusa == '\0');
+        });
+        EXPECT_TRUE(erros.empty()) << erros.front();
+        if (*c.recusa) {
+            EXPECT_EQ(Mensagens(), std::vector<std::string>{c.recusa});
+            EXPECT_FALSE(std::ifstream(arquivo).good());
+            EXPECT_EQ(Periodo(), "||f|f|f");
+        } else {
+            const std::vector<std::string> l = Linhas();
+            ASSERT_FALSE(l.empty());
+            EXPECT_EQ(QString::fromStdString(l[0]).mid(670, 14).toStdString(), c.campo);
+            EXPECT_EQ(Scalar("SELECT cpf_contador_dief FROM korvo_fis.apuracao_icms WHERE id_apuracao_icms = 4401"),
+                      c.digitado);
+        }
+    }
+}
+
 TEST_F(DiefJanela, TheButtonOpensTheWindowThatWritesStoresAndStamps)
 {
     if (!Conn()) GTEST_SKIP();

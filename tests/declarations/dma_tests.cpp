@@ -241,6 +241,22 @@ TEST_F(DmaTest, MissingSettingsAreNamedAndKeepTheEarlierFile)
     }
 }
 
+// The office's address, telephone, postal code and city are not asked for:
+// records 21 and 22 carry blanks for what the fiscal-year setting lacks (and
+// "0" for the city's GIA code), the accountant's CRC and name still required.
+TEST_F(DmaTest, TheOfficesDataMissingFromTheSettingAreWrittenBlank)
+{
+    if (!Conn()) GTEST_SKIP();
+    Exec("UPDATE korvo_fis.configuracao_exercicio SET end_escritorio_contabil = NULL, num_escritorio_contabil = NULL,"
+         " bairro_escritorio_contabil = NULL, cep_escritorio_contabil = NULL, fone_escritorio_contabil = NULL");
+    Gera();
+    const std::vector<std::string> l = Arquivo();
+    ASSERT_GE(l.size(), 3u);
+    EXPECT_EQ(l[l.size() - 3], "21" + P + "BA12345" "  " + Pad("Ana Contadora", 35) + "   " + Pad("", 30) + "  ");
+    EXPECT_EQ(l[l.size() - 2], "22" + P + Pad("", 16) + Pad("", 9) + Pad("", 16) + Pad("", 8) + "0    " + Pad("", 30));
+    EXPECT_EQ(DialogService::Instance().Shown().back().text, "Processamento Concluído!");
+}
+
 TEST_F(DmaTest, NegativeAmountIsRefusedByRecordAndFieldAndKeepsTheEarlierFile)
 {
     if (!Conn()) GTEST_SKIP();

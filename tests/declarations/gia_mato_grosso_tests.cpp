@@ -258,6 +258,32 @@ TEST_F(GiaMatoGrosso, MissingRegistrationOrFrontEndVersionIsAskedFor)
     }
 }
 
+// A company date of a five-digit year has no place in a DD/MM/YYYY element:
+// the run stops naming group and element, and the earlier file stays.
+TEST_F(GiaMatoGrosso, ADateItsFormCannotHoldStopsTheRun)
+{
+    const struct {
+        const char* coluna;
+        const char* mensagem;
+    } casos[] = {
+        {"data_jucemat", "Registro CONTRIBUINTE, campo datajucemat: \"03/11/10000\" não é uma data na forma DD/MM/YYYY."},
+        {"data_sefaz", "Registro CONTRIBUINTE, campo datasefaz: \"03/11/10000\" não é uma data na forma DD/MM/YYYY."},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.coluna);
+        Exec(std::string("UPDATE korvo_fis.empresa SET ") + c.coluna + " = '10000-11-03' WHERE codigo_empresa = 30");
+        std::ofstream(arquivo, std::ios::binary) << "anterior";
+        erros.clear();
+        DialogService::Instance().Reset();
+        TF_ExportacaoNovaGIA w;
+        GeraNaJanela(w, [](TF_GeracaoGIA&) {});
+        EXPECT_EQ(erros, std::vector<std::string>{c.mensagem});
+        EXPECT_FALSE(w.ArquivoGerado());
+        EXPECT_EQ(test::ReadFile(arquivo), "anterior");
+        Exec(std::string("UPDATE korvo_fis.empresa SET ") + c.coluna + " = NULL WHERE codigo_empresa = 30");
+    }
+}
+
 TEST(TextoXml, ReservedAndForeignCharacters)
 {
     EXPECT_EQ(TextoXml("A&B <c> \"d\" 'e'"), "A&amp;B &lt;c&gt; &quot;d&quot; &apos;e&apos;");

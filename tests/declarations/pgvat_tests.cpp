@@ -222,9 +222,10 @@ VALUES (3, 10, 3, 10, 'M'), (4, 10, 4, 7, 'M');)");
     EXPECT_EQ(r5800, (std::vector<std::string>{"5800|40,00|Art. 1 do RICMS", "5800|7,00|Art. 4", "9900|5800|2"}));
 }
 
-// What the file cannot go without, and a negative amount: refused with what to
-// fill in or the record and field named; an earlier file stays as it was.
-TEST_F(PGVAT, MissingSettingsAndNegativeAmountsAreRefused)
+// What the file cannot go without, a negative amount and a date its form
+// cannot hold (a year of five digits): refused with what to fill in or the
+// record and field named; an earlier file stays as it was.
+TEST_F(PGVAT, MissingSettingsNegativeAmountsAndImpossibleDatesAreRefused)
 {
     Documentos();
     struct Caso { const char* ajuste; const char* volta; const char* mensagem; } casos[] = {
@@ -240,8 +241,13 @@ TEST_F(PGVAT, MissingSettingsAndNegativeAmountsAreRefused)
         {"UPDATE korvo_nfe.item_nota SET base_calculo_icms = -5 WHERE id_nota_fiscal = 101 AND numero_item = 1",
          "UPDATE korvo_nfe.item_nota SET base_calculo_icms = 12.35 WHERE id_nota_fiscal = 101 AND numero_item = 1",
          "Registro 5200, campo VL_BC_ICMS: valor negativo (\"-5,00\") não cabe no campo."},
+        {"UPDATE korvo_nfe.nota_fiscal SET data_emissao = '10000-11-03' WHERE id_nota_fiscal = 101",
+         "UPDATE korvo_nfe.nota_fiscal SET data_emissao = '2025-11-08' WHERE id_nota_fiscal = 101",
+         "Registro 5200, campo DT_EMISSAO: \"031110000\" não é uma data na forma DDMMYYYY."},
     };
     std::ofstream(o.Arquivo, std::ios::binary) << "anterior";
+    bool carimbado = false;
+    o.RegistrarArquivo = [&carimbado](const std::string&) { carimbado = true; };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.mensagem);
         Exec(c.ajuste);
@@ -257,6 +263,7 @@ TEST_F(PGVAT, MissingSettingsAndNegativeAmountsAreRefused)
         EXPECT_EQ(ajuste ? falha : recusa, "");
         EXPECT_EQ(test::ReadFile(o.Arquivo), "anterior");
         EXPECT_EQ(std::distance(fs::directory_iterator(pasta), fs::directory_iterator()), 1);
+        EXPECT_FALSE(carimbado);
         Exec(c.volta);
     }
 }

@@ -67,6 +67,11 @@ TEST(RegistroFixo, RefusesEachMalformedFieldNamingRecordAndField)
          "Registro 10, campo DATA: \"20250229\" não é uma data na forma YYYYMMDD."},
         {{"10", "000123", "Café", "00150", "30112025"},
          "Registro 10, campo DATA: \"30112025\" não é uma data na forma YYYYMMDD."},
+        // a year the form cannot hold, and a date cut short
+        {{"10", "000123", "Café", "00150", "100001130"},
+         "Registro 10, campo DATA: \"100001130\" não é uma data na forma YYYYMMDD."},
+        {{"10", "000123", "Café", "00150", "2025113"},
+         "Registro 10, campo DATA: \"2025113\" não é uma data na forma YYYYMMDD."},
         {{"10", "000123", "Café", "00150"}, "Registro 10: 4 valores para 5 campos."},
     };
     for (const Caso& c : casos) {
@@ -79,6 +84,30 @@ TEST(RegistroFixo, RefusesEachMalformedFieldNamingRecordAndField)
     }
     EXPECT_THROW(Variavel().Monta({"25", "", "007"}), ERegistroFixo);
     EXPECT_NO_THROW(Amostra().Monta({"10", "000123", "Café", "00150", "20240229"}));
+}
+
+// A date holds what its form holds: the letters digits of a real day, any
+// other character as the form has it, no year beyond four digits.
+TEST(RegistroFixo, ADateHoldsOnlyWhatItsFormHolds)
+{
+    const struct {
+        const char* valor;
+        const char* forma;
+        bool valida;
+    } casos[] = {
+        {"03/11/2025", "DD/MM/YYYY", true},   {"03/11/10000", "DD/MM/YYYY", false},
+        {"03-11-2025", "DD/MM/YYYY", false},  {"03112025", "DD/MM/YYYY", false},
+        {"29022024", "DDMMYYYY", true},       {"031110000", "DDMMYYYY", false},
+        {"112025", "MMYYYY", true},           {"1110000", "MMYYYY", false},
+        {"132025", "MMYYYY", false},          {"00000000", "YYYYMMDD", false},
+    };
+    for (const auto& c : casos) EXPECT_EQ(DataValida(c.valor, c.forma), c.valida) << c.valor << " " << c.forma;
+    // The zeros of a cancelled line's date stand only at the field's width.
+    TCampoFixo zerada = CampoData("DATA", "YYYYMMDD");
+    zerada.DataZerada = true;
+    const TRegistroFixo r("50", {CampoFixo("CR", "50"), zerada});
+    EXPECT_EQ(r.Monta({"50", "00000000"}), "5000000000");
+    EXPECT_THROW(r.Monta({"50", "000000000"}), ERegistroFixo);
 }
 
 TEST(RegistroFixo, DeclarationWithTwoVaryingFieldsIsRefused)

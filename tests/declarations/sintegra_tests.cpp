@@ -375,6 +375,61 @@ TEST_F(SintegraDocumentos, ACancelledDocumentIsZeroedInEveryRegisterItReaches)
                                                Z(12), Z(12), Z(12), Z(12), "0000"})});
 }
 
+// A cancelled transport document (register 70) and a cancelled
+// telecommunication bill (register 76) keep none of their amounts, as the
+// document registers; their situation says "S".
+TEST_F(Sintegra, CancelledTransportAndServiceDocumentsHaveTheirAmountsZeroed)
+{
+    const std::string c = ", cfop, valor_contabil, base_calculo_icms, valor_icms, valor_icms_isentas, valor_icms_outras,"
+                          " aliquota_icms, isenta_valor_contabil";
+    Nota(200, 'S', 1, 555, "2025-11-14", c, ", 6353, 300, 300, 36, 0, 0, 12, 0");
+    Nota(201, 'S', 2, 888, "2025-11-18", c, ", 5303, 150, 100, 18, 20, 30, 18, 0");
+    Exec("UPDATE korvo_nfe.nota_fiscal SET modelo = '57', especie = 'CTE' WHERE id_nota_fiscal = 200;"
+         "UPDATE korvo_nfe.nota_fiscal SET modelo = '22', especie = 'NFST' WHERE id_nota_fiscal = 201;"
+         "UPDATE korvo_nfe.nota_fiscal SET situacao_nfe = 'C'");
+    const std::vector<std::string> l = Gera();
+    EXPECT_EQ(DoTipo(l, "70"), std::vector<std::string>{L({"70", "33214567000110", Txt("87654321", 14), "20251114", "RJ",
+                                                            "57", "1", "  ", "000555", "6353", Z(13), Z(14), Z(14), Z(14),
+                                                            Z(14), "2", "S"})});
+    EXPECT_EQ(DoTipo(l, "76"), std::vector<std::string>{L({"76", "00012345678909", Txt("ISENTO", 14), "22", "1 ", "  ",
+                                                            "0000000888", "5303", "1", "20251118", "SP", Z(13), Z(13),
+                                                            Z(12), Z(12), Z(12), "18", "S"})});
+}
+
+// A partner is a person, declared "ISENTO", when its entity kind or its
+// person type says "F" (the DIEF's rule); a customer or a company keeps its
+// registration.
+TEST_F(Sintegra, APartnerWhoseKindOrPersonTypeIsFIsDeclaredExempt)
+{
+    const struct {
+        const char* tipoEntidade;
+        const char* tipoPessoa;
+        std::string inscricao;
+    } casos[] = {
+        {"F", "F", Txt("ISENTO", 14)},
+        {"C", "F", Txt("ISENTO", 14)},
+        {"F", "J", Txt("ISENTO", 14)},
+        {"C", "J", Txt("998877665", 14)},
+        {"J", "J", Txt("998877665", 14)},
+    };
+    int n = 0;
+    for (const auto& c : casos) {
+        const std::string id = std::to_string(50 + n);
+        Exec("INSERT INTO korvo_ven.entidade (id_entidade, codigo_entidade, nome, tipo_pessoa, tipo_entidade, cpf_cnpj,"
+             " rg_inscricao, uf) VALUES (" + id + ", " + id + ", 'Parceiro', '" + c.tipoPessoa + "', '" + c.tipoEntidade +
+             "', '98765432000198', '99.887.766-5', 'RJ')");
+        Nota(300 + n, 'S', 50 + n, 900 + n, "2025-11-05", ", cfop, valor_contabil", ", 6102, 10");
+        ++n;
+    }
+    const std::vector<std::string> r50 = DoTipo(Gera(), "50");
+    ASSERT_EQ(r50.size(), std::size(casos));
+    for (size_t i = 0; i < r50.size(); ++i) {
+        SCOPED_TRACE(std::string(casos[i].tipoEntidade) + casos[i].tipoPessoa);
+        EXPECT_EQ(r50[i].substr(45, 6), "000" + std::to_string(900 + i));
+        EXPECT_EQ(r50[i].substr(16, 14), casos[i].inscricao);
+    }
+}
+
 // The head company's registers need its identification: a missing CEP or name is refused.
 TEST_F(Sintegra, AHeadCompanyWithoutItsSettingsIsRefused)
 {
@@ -451,6 +506,21 @@ INSERT INTO korvo_ven.container (id_container, id_invoice, numero_pedido, export
                                                             "1  ", Txt("P001", 14), "00000100000", "000000002500",
                                                             "000000025000", "1", B(5)})});
     EXPECT_EQ(l[l.size() - 2] + "\n" + l.back(), R90({{"50", 1}, {"85", 1}, {"86", 1}}, 7));
+
+    // A date the invoice lacks is blanks; one its form cannot hold stops the
+    // run, and the earlier file stays.
+    Exec("UPDATE korvo_ven.invoice SET data_bl = NULL");
+    EXPECT_EQ(DoTipo(Gera(), "85").at(0).substr(58, 8), B(8));
+    std::ofstream(o.Arquivo, std::ios::binary) << "anterior";
+    Exec("UPDATE korvo_ven.invoice SET data_declaracao_exp = '10000-11-17'");
+    try {
+        TGeradorSintegra(o).Executar();
+        ADD_FAILURE() << "no refusal";
+    } catch (const Exception& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Registro 85, campo 03 (Data da declaração): \"100001117\" não é uma data na forma YYYYMMDD.");
+    }
+    EXPECT_EQ(test::ReadFile(o.Arquivo), "anterior");
 }
 
 // A company of Mato Grosso do Sul: its register 88 records, the accountant
