@@ -4,6 +4,7 @@
 #include "core/SafeFile.h"
 #include "core/Strings.h"
 #include "db/Query.h"
+#include "declarations/engine/U_Declarante.h"
 #include "declarations/engine/U_RegistroFixo.h"
 #include "declarations/engine/U_TransacaoDeclaracao.h"
 #include "frame/dados/U_ConferenciaArquivo.h"
@@ -553,6 +554,7 @@ TResultadoPGVAT TGeradorPGVAT::Executar()
         TTransacaoDeclaracao transacao;
         TArquivoDestino destino(Opcoes.Arquivo);
         r.AvisoSobras = destino.AvisoSobras();
+        ConfereDeclarante(Opcoes.Empresa, "pkg_sintegra.grupo");
         TGeracao geracao(Opcoes, destino.Texto(), r);
         geracao.Executa();
         destino.Fechar();

@@ -325,6 +325,45 @@ TEST_F(PGVAT, TheInconsistencyListShowsOnlyThisRunsParticipants)
     EXPECT_EQ(q.FieldByName("INSCRICAO").AsString(), "ABC");
 }
 
+// The declarant's CNPJ and registration find the company group the month's
+// documents are read from: without either, or with wrong check digits, the
+// run is refused before a line, the earlier file byte for byte and nothing
+// kept of it.
+TEST_F(PGVAT, TheDeclarantsRegistrationsAreHeldBeforeTheMonth)
+{
+    Documentos();
+    int carimbos = 0;
+    o.RegistrarArquivo = [&carimbos](const std::string&) { ++carimbos; };
+    const struct {
+        const char* ajuste;
+        const char* aviso;
+    } casos[] = {
+        {"cgc = NULL", "Informe o CNPJ da empresa no seu cadastro."},
+        {"inscricao_estadual = 'ISENTO'", "Informe a inscrição estadual da empresa no seu cadastro."},
+        {"cgc = '11.222.333/0001-82'",
+         "Corrija o CNPJ da empresa no seu cadastro: 11.222.333/0001-82 não tem os dígitos verificadores de um CNPJ."},
+        {"inscricao_estadual = '110.042.490.115'",
+         "Corrija a inscrição estadual da empresa no seu cadastro: 110.042.490.115 não tem os dígitos verificadores de "
+         "uma inscrição de SP."},
+    };
+    { std::ofstream(o.Arquivo, std::ios::binary) << "anterior"; }
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.ajuste);
+        Exec(std::string("UPDATE korvo_fis.empresa SET ") + c.ajuste);
+        const TResultadoPGVAT r = TGeradorPGVAT(o).Executar();
+        EXPECT_FALSE(r.ArquivoGerado);
+        EXPECT_EQ(r.Recusa, c.aviso);
+        EXPECT_EQ(test::ReadFile(o.Arquivo), "anterior");
+        EXPECT_EQ(std::distance(fs::directory_iterator(pasta), fs::directory_iterator()), 1);
+        Exec("UPDATE korvo_fis.empresa SET cgc = '11.222.333/0001-81', inscricao_estadual = '110.042.490.114'");
+    }
+    EXPECT_EQ(carimbos, 0);
+    const TResultadoPGVAT r = Gera(o);
+    EXPECT_EQ(carimbos, 1);
+    EXPECT_EQ(r.Registros.at("5200"), 1);
+    EXPECT_EQ(r.Registros.at("5400"), 1);
+}
+
 // The window: its purpose option, the question about the inconsistencies, the
 // closing message; a failure says so, keeps no file and raises on.
 TEST_F(PGVAT, WindowGeneratesAsksAboutInconsistenciesAndReportsFailures)

@@ -375,16 +375,25 @@ TEST_F(SintegraDocumentos, ACancelledDocumentIsZeroedInEveryRegisterItReaches)
                                                Z(12), Z(12), Z(12), Z(12), "0000"})});
 }
 
-// The head company's registers need its identification: a missing CEP or name is refused.
+// The head company's registers need its identification: a missing CEP or
+// name is refused, and so are a CNPJ and a registration (registers 10 and 90
+// carry the declarant's, whose check digits the validator computes) that are
+// missing or have wrong digits.
 TEST_F(Sintegra, AHeadCompanyWithoutItsSettingsIsRefused)
 {
     struct Caso { const char* ajuste; const char* mensagem; } casos[] = {
         {"cep = NULL", "Informe o CEP da empresa no seu cadastro."},
         {"razao_social = ''", "Informe a razão social da empresa no seu cadastro."},
         {"cgc = ''", "Informe o CNPJ da empresa no seu cadastro."},
-        // Without a CNPJ the company has no group, so no head company either.
-        {"cgc = NULL", "Informe o CNPJ da empresa no seu cadastro e, no cadastro de filiais, a matriz do seu grupo (uma "
-                       "empresa do grupo que não seja filial de outra)."},
+        // Without a CNPJ the company has no group: the CNPJ is asked for before a document is read.
+        {"cgc = NULL", "Informe o CNPJ da empresa no seu cadastro."},
+        {"inscricao_estadual = NULL", "Informe a inscrição estadual da empresa no seu cadastro."},
+        {"inscricao_estadual = ' '", "Informe a inscrição estadual da empresa no seu cadastro."},
+        {"cgc = '11.222.333/0001-82'",
+         "Corrija o CNPJ da empresa no seu cadastro: 11.222.333/0001-82 não tem os dígitos verificadores de um CNPJ."},
+        {"inscricao_estadual = '110.042.490.115'",
+         "Corrija a inscrição estadual da empresa no seu cadastro: 110.042.490.115 não tem os dígitos verificadores de "
+         "uma inscrição de SP."},
     };
     std::ofstream(o.Arquivo, std::ios::binary) << "anterior";
     for (const Caso& c : casos) {
@@ -396,8 +405,8 @@ TEST_F(Sintegra, AHeadCompanyWithoutItsSettingsIsRefused)
         EXPECT_EQ(r.Recusa, c.mensagem);
         EXPECT_EQ(test::ReadFile(o.Arquivo), "anterior");
         EXPECT_EQ(std::distance(fs::directory_iterator(pasta), fs::directory_iterator()), 1);
-        Exec("UPDATE korvo_fis.empresa e SET cep = a.cep, razao_social = a.razao_social, cgc = a.cgc FROM antes a"
-             " WHERE e.codigo_empresa = 1; DROP TABLE antes");
+        Exec("UPDATE korvo_fis.empresa e SET cep = a.cep, razao_social = a.razao_social, cgc = a.cgc,"
+             " inscricao_estadual = a.inscricao_estadual FROM antes a WHERE e.codigo_empresa = 1; DROP TABLE antes");
     }
 }
 

@@ -1,0 +1,56 @@
+#include "declarations/engine/U_Declarante.h"
+
+#include "core/Strings.h"
+#include "db/Query.h"
+#include "declarations/engine/U_RegistroFixo.h"
+#include "frame/dados/U_Cadastro.h"
+
+namespace korvo {
+
+namespace {
+
+std::string ComZeros(const std::string& digitos, size_t largura)
+{
+    return digitos.size() < largura ? std::string(largura - digitos.size(), '0') + digitos : digitos;
+}
+
+} // namespace
+
+void ConfereDeclarante(int codigoEmpresa, const char* grupo)
+{
+    TQuery q;
+    q.SQL().SetText(std::string("SELECT e.cgc, e.inscricao_estadual, e.uf, e.tipo_pessoa, ") +
+                    (grupo ? std::string("(SELECT count(*) FROM ") + grupo + "(e.codigo_empresa))" : std::string("1")) +
+                    " AS grupo\n  FROM korvo_fis.empresa e\n WHERE e.codigo_empresa = :codigo_empresa");
+    q.ParamByName("codigo_empresa").SetInteger(codigoEmpresa);
+    q.Open();
+    ExigeLinha(q, "Informe a empresa da declaração: ela não está no cadastro de empresas.");
+    const std::string cnpj = Trim(q.FieldByName("cgc").AsString());
+    const std::string inscricao = Trim(q.FieldByName("inscricao_estadual").AsString());
+    const std::string uf = Trim(q.FieldByName("uf").AsString());
+    const bool pessoa = Trim(q.FieldByName("tipo_pessoa").AsString()) == "F";
+    if (cnpj.empty()) throw EDeclaracaoIncompleta("Informe o CNPJ da empresa no seu cadastro.");
+    // An exempt company has no registration for the state's declaration.
+    if (inscricao.empty() || UpperCaseAscii(inscricao) == "ISENTO")
+        throw EDeclaracaoIncompleta("Informe a inscrição estadual da empresa no seu cadastro.");
+    if (q.FieldByName("grupo").AsInteger() == 0)
+        throw EDeclaracaoIncompleta("Informe o CNPJ e a inscrição estadual da empresa no seu cadastro: o grupo da "
+                                    "empresa não tem nenhuma empresa.");
+    // The files write the number's digits with zeros on the left.
+    if (pessoa ? !CpfValido(ComZeros(SoDigitosDe(cnpj), 11)) : !CnpjValido(ComZeros(SoDigitosDe(cnpj), 14)))
+        throw EDeclaracaoIncompleta(std::string("Corrija o ") + (pessoa ? "CPF" : "CNPJ") +
+                                    " da empresa no seu cadastro: " + cnpj + " não tem os dígitos verificadores de um " +
+                                    (pessoa ? "CPF." : "CNPJ."));
+    if (!InscricaoEstadualValida(uf, inscricao))
+        throw EDeclaracaoIncompleta("Corrija a inscrição estadual da empresa no seu cadastro: " + inscricao +
+                                    " não tem os dígitos verificadores de uma inscrição de " + uf + ".");
+}
+
+void ConfereCpfContador(const std::string& cpf)
+{
+    if (SemConteudo(cpf) || CpfValido(cpf)) return;
+    throw EDeclaracaoIncompleta("Corrija o CPF do contabilista na configuração do exercício da empresa: " + Trim(cpf) +
+                                " não tem os dígitos verificadores de um CPF.");
+}
+
+} // namespace korvo
