@@ -127,7 +127,7 @@ public:
             throw EDeclaracaoIncompleta("Informe a Data Base do inventário para gerar o registro Tipo 74.");
         TArquivoDestino destino(o_.Arquivo);
         Sobras(destino);
-        ConfereDeclarante(o_.Empresa, "pkg_sintegra.grupo");
+        ConfereDeclarante(o_.Empresa, "pkg_sintegra.grupo", "pkg_sintegra.matriz");
         // The file is kept in the database in the run's transaction, which
         // commits only once the file is in place.
         TTransacaoDeclaracao transacao;

@@ -463,12 +463,14 @@ INSERT INTO korvo_ven.container (id_container, id_invoice, numero_pedido, export
 }
 
 // A company of Mato Grosso do Sul: its register 88 records, the accountant
-// with a punctuated telephone and the software vendor.
+// with a punctuated telephone and the software vendor. The group's head
+// company declares, with a registration of its state.
 TEST_F(Sintegra, MatoGrossoDoSulRecordsOfRegister88)
 {
-    Exec(R"(INSERT INTO korvo_fis.empresa (codigo_empresa, razao_social, cgc, tipo_pessoa, inscricao_estadual, uf, cidade,
+    Exec(R"(UPDATE korvo_fis.empresa SET uf = 'MS', inscricao_estadual = '28.345.678-7' WHERE codigo_empresa = 1;
+INSERT INTO korvo_fis.empresa (codigo_empresa, razao_social, cgc, tipo_pessoa, inscricao_estadual, uf, cidade,
        endereco, cep)
-VALUES (2, 'Matriz Teste S.A.', '11.222.333/0001-81', 'J', '110.042.490.114', 'MS', 'Campo Grande', 'Rua Um', '79002-000');
+VALUES (2, 'Matriz Teste S.A.', '11.222.333/0001-81', 'J', '28.345.678-7', 'MS', 'Campo Grande', 'Rua Um', '79002-000');
 INSERT INTO korvo_fis.filial (codigo_empresa, codigo_empresa_filial) VALUES (2, 1);
 INSERT INTO korvo_fis.configuracao_exercicio (codigo_empresa, ano, data_inicio, data_final, contador_nome, contador_crc)
 VALUES (2, 2025, '2025-01-01', '2025-12-31', 'Carlos Contador', 'SP123456'),
@@ -510,7 +512,7 @@ VALUES (910, 1, 7654321, 'F', 1, 1);)");
     EXPECT_EQ(r88[2], L({"88", "ST", "654321", "20251107", "0004455", "28.123.45", "BOI01", Txt("Boi gordo", 25), "00000010",
                          "002500000", "CB", "0000010000", "0000000", "000000000", "000000000", "00000000"}));
     r88.erase(r88.begin(), r88.begin() + 2);
-    EXPECT_EQ(r88[1], L({"88", "SMS", Txt("11222333000181", 14), Txt("110042490114", 14), Txt("Sem movimento de saidas", 34),
+    EXPECT_EQ(r88[1], L({"88", "SMS", Txt("11222333000181", 14), Txt("283456787", 14), Txt("Sem movimento de saidas", 34),
                          B(59)}));
     EXPECT_EQ(r88[2], L({"88", "EC", Txt("Carlos Contador", 39), "11144477735", Txt("SP123456", 10), "01198765432",
                          Txt("carlos@contab.com.br", 50), "1"}));
@@ -522,6 +524,24 @@ VALUES (910, 1, 7654321, 'F', 1, 1);)");
     // Lower case "ms" is not the state.
     o.UfEmpresa = "ms";
     EXPECT_TRUE(DoTipo(Gera(), "88").empty());
+}
+
+// Registers 10 and 90 carry the head company's numbers, and its state's
+// validator computes the registration's digits: a registration of São Paulo
+// on a head company of Mato Grosso do Sul is refused.
+TEST_F(Sintegra, TheHeadCompanysRegistrationFollowsItsStatesRule)
+{
+    Exec(R"(INSERT INTO korvo_fis.empresa (codigo_empresa, razao_social, cgc, tipo_pessoa, inscricao_estadual, uf, cidade,
+       endereco, cep)
+VALUES (2, 'Matriz Teste S.A.', '11.222.333/0001-81', 'J', '110.042.490.114', 'MS', 'Campo Grande', 'Rua Um', '79002-000');
+INSERT INTO korvo_fis.filial (codigo_empresa, codigo_empresa_filial) VALUES (2, 1);)");
+    std::ofstream(o.Arquivo, std::ios::binary) << "anterior";
+    const TResultadoSintegra r = TGeradorSintegra(o).Executar();
+    EXPECT_FALSE(r.ArquivoGerado);
+    EXPECT_EQ(r.Recusa, "Corrija a inscrição estadual da matriz do grupo (empresa 2) no seu cadastro: 110.042.490.114 "
+                        "não tem os dígitos verificadores de uma inscrição de MS.");
+    EXPECT_EQ(test::ReadFile(o.Arquivo), "anterior");
+    EXPECT_EQ(std::distance(fs::directory_iterator(pasta), fs::directory_iterator()), 1);
 }
 
 // GRF option with the period's GRF entries all cancelled: one no-movement line, of 126 characters.
