@@ -131,9 +131,10 @@ bool Go(const std::string& ie)
     return D(ie[8]) == dv;
 }
 
+// Numbers begin with 15, and those issued from October 2024 with 75.
 bool Pa(const std::string& ie)
 {
-    if (ie.size() != 9 || ie.substr(0, 2) != "15") return false;
+    if (ie.size() != 9 || (ie.substr(0, 2) != "15" && ie.substr(0, 2) != "75")) return false;
     return D(ie[8]) == Mod11(Soma(ie, Decrescentes(9, 8)));
 }
 

@@ -52,11 +52,14 @@ const TCaso kInscricoes[] = {
     {"GO", "10.987.654-7", true}, {"GO", "109876548", false}, {"GO", "309876547", false},
     // PA, by SEFA-PA's rule as the Sintegra's registration check publishes it
     // (sintegra.gov.br, Cad_Estados/cad_PA.html): 9 digits beginning with 15, weights
-    // 9..2 over the first 8, modulus 11, remainders 0 and 1 give 0.
-    // 15.000001-4: 1*9+5*8+0+0+0+0+0+1*2 = 51, 51%11 = 7 -> 4;
-    // 15-999999-5: 1*9+5*8+9*(7+6+5+4+3+2) = 292, 292%11 = 6 -> 5
+    // 9..2 over the first 8, modulus 11, remainders 0 and 1 give 0; SEFA-PA issues
+    // the numbers of new registrations from 7 October 2024 beginning with 75, by
+    // the same digit. 15.000001-4: 1*9+5*8+0+0+0+0+0+1*2 = 51, 51%11 = 7 -> 4;
+    // 15-999999-5: 1*9+5*8+9*(7+6+5+4+3+2) = 292, 292%11 = 6 -> 5;
+    // 75-999999-6: 7*9+5*8+243 = 346, 346%11 = 5 -> 6
     {"PA", "15.000001-4", true}, {"PA", "150000015", false}, {"PA", "250000014", false},
-    {"PA", "15-999999-5", true}, {"PA", "15000001", false},
+    {"PA", "15-999999-5", true}, {"PA", "15000001", false}, {"PA", "75.999.999-6", true}, {"PA", "759999995", false},
+    {"PA", "769999999", false},
     // A state without a rule here is held to the module's table: AM 99.999.999-0
     // sums 9*(9+8+...+2) = 396, 396%11 = 0 -> 0.
     {"AM", "99.999.999-0", true}, {"AM", "999999991", false},
