@@ -5,8 +5,10 @@
 #include "core/Strings.h"
 #include "core/TextFile.h"
 #include "db/Database.h"
+#include "declarations/engine/U_Declarante.h"
 #include "declarations/engine/U_FormatosDeclaracao.h"
 #include "declarations/engine/U_RegistroFixo.h"
+#include "frame/dados/U_Cadastro.h"
 #include "frame/dados/U_RotinasBanco.h"
 
 #include <algorithm>
@@ -565,6 +567,11 @@ std::string TGeradorDIEF::ConfereContador() const
         if (n > c.Largura)
             return nome + " tem " + std::to_string(n) + " caracteres; o campo tem " + std::to_string(c.Largura) + ".";
     }
+    // The field takes a CPF or a CNPJ; the validator computes either's check digits.
+    const std::string cpf = sem(p.CpfContador, ".-/");
+    if (!cpf.empty() && !(cpf.size() == 14 ? CnpjValido(cpf) : CpfValido(cpf)))
+        return "Registro 88-10, campo CPF_CNPJ_CONTADOR (CPF): o valor \"" + cpf +
+               "\" não tem os dígitos verificadores de um " + (cpf.size() == 14 ? "CNPJ." : "CPF.");
     return {};
 }
 
@@ -599,6 +606,7 @@ TResultadoDeclaracao TGeradorDIEF::Executar()
         try {
             arquivo = std::make_unique<TArquivoDestino>(v_caminhoArquivo);
             r.AvisoSobras = arquivo->AvisoSobras();
+            ConfereDeclarante(v_CodigoEmpresa, "korvo_fis.empresas_grupo");
             TEscritorFixo escritor(arquivo->Texto());
             Grava(escritor);
             arquivo->Fechar();

@@ -5,6 +5,7 @@
 #include "core/Strings.h"
 #include "core/TextFile.h"
 #include "db/ReadTransaction.h"
+#include "declarations/engine/U_Declarante.h"
 #include "declarations/engine/U_FormatosDeclaracao.h"
 #include "declarations/engine/U_MesDeclaracao.h"
 #include "declarations/engine/U_RegistroFixo.h"
@@ -510,6 +511,8 @@ void TGeradorDIME::Grava(TEscritorFixo& escritor)
         Abre(Q_Tipo20, kTipo20);
         ExigeLinha(Q_Tipo20, "Informe o contabilista (CPF e nome) na configuração do exercício da empresa que vale "
                              "no mês de referência.");
+        for (Q_Tipo20.First(); !Q_Tipo20.Eof(); Q_Tipo20.Next())
+            ConfereCpfContador(Q_Tipo20.FieldByName("CPF").AsString());
         todas(Q_Tipo20, kTipo20, r.R20);
         todas(Q_Tipo21, kTipo21, r.R21);
         todas(Q_Tipo22, kTipo22, r.R22);
@@ -604,6 +607,7 @@ TResultadoDeclaracao TGeradorDIME::Executar()
     TEscritorFixo escritor(arquivo.Texto());
     TLeiturasAleatoriasBaratas porIndice;  // the month's documents by their date index
     try {
+        ConfereDeclarante(v_CodigoEmpresa, "korvo_fis.empresas_grupo");
         Grava(escritor);
     } catch (const EDeclaracaoIncompleta& e) {
         return recusa(e.what(), false);

@@ -4,6 +4,7 @@
 #include "core/SafeFile.h"
 #include "core/Strings.h"
 #include "db/ReadTransaction.h"
+#include "declarations/engine/U_Declarante.h"
 #include "declarations/engine/U_FormatosDeclaracao.h"
 #include "declarations/engine/U_MesDeclaracao.h"
 #include "declarations/engine/U_RegistroFixo.h"
@@ -401,6 +402,7 @@ void TGeradorDMA::Grava(TEscritorFixo& escritor)
     // The records the declaration cannot go without, before any line.
     ExigeLinha(Q_Tipo01, "Informe o CEP da empresa no seu cadastro (um CEP cadastrado, com a sua cidade).");
     ExigeLinha(Q_Tipo00, "Informe o contabilista (CPF e nome) na configuração do exercício da empresa.");
+    ConfereCpfContador(Q_Tipo00.FieldByName("CPF_RESPONSAVEL").AsString());
     ExigeLinha(Q_Tipo21, kExercicio);
     ExigeLinha(Q_Tipo22, kExercicio);
     for (const TPasso& p : passos)
@@ -416,6 +418,7 @@ TResultadoDeclaracao TGeradorDMA::Executar()
     try {
         TArquivoDestino arquivo(v_caminhoArquivo);
         r.AvisoSobras = arquivo.AvisoSobras();
+        ConfereDeclarante(v_CodigoEmpresa, "korvo_fis.empresas_grupo");
         TEscritorFixo escritor(arquivo.Texto());
         {
             TLeiturasAleatoriasBaratas porIndice;  // the month's documents by their date index

@@ -5,6 +5,7 @@
 #include "core/Strings.h"
 #include "core/TextFile.h"
 #include "declarations/engine/U_ConsultasGIA.h"
+#include "declarations/engine/U_Declarante.h"
 #include "declarations/engine/U_RegistrosGIA.h"
 
 #include <cstdio>
@@ -341,6 +342,7 @@ TResultadoDeclaracao TGeradorGIA::Executar()
         const std::string uf = AbreEmpresa();
         TArquivoDestino arquivo(Entrada.Arquivo);
         r.AvisoSobras = arquivo.AvisoSobras();
+        ConfereDeclarante(Entrada.Empresa, nullptr);
         if (uf == "MT") {
             // The XML document's errors reach the caller as they are.
             GravaMatoGrosso(arquivo.Texto());

@@ -4,8 +4,10 @@
 #include "core/SafeFile.h"
 #include "core/Strings.h"
 #include "db/Query.h"
+#include "declarations/engine/U_Declarante.h"
 #include "declarations/engine/U_RegistroFixo.h"
 #include "declarations/engine/U_TransacaoDeclaracao.h"
+#include "frame/dados/U_Cadastro.h"
 #include "frame/dados/U_ConferenciaArquivo.h"
 #include "frame/dados/U_FormatosSql.h"
 #include "frame/dados/U_FuncoesExportacao.h"
@@ -518,7 +520,13 @@ private:
             // has no other to fall back on: an invalid one is an inconsistency.
             const bool juridica = q.FieldByName("tipo").AsString() == "J" && q.FieldByName("origem").AsString() != "FE";
             if (juridica && validar && ValidaInscricaoEstadual(ie, uf) != 0)
-                InsereChave7(q.FieldByName("id_entidade").Value());
+                InsereChave7("I", q.FieldByName("id_entidade").Value());
+            // The validator computes a CNPJ's and a CPF's check digits: a wrong
+            // one is written as it is and listed.
+            const std::string cnpj = Trim(q.FieldByName("cnpj").AsString());
+            const std::string cpf = Trim(q.FieldByName("cpf").AsString());
+            if (uf != "EX" && ((!cnpj.empty() && !CnpjValido(cnpj)) || (!cpf.empty() && !CpfValido(cpf))))
+                InsereChave7("D", q.FieldByName("id_entidade").Value());
             // the staged columns after the registration, in the insert's order
             static const char* const campos[] = {"tipo",    "cod_part",   "nome", "cod_pais", "cnpj",
                                                  "cpf",     "cod_mun",    "suframa", "END",   "num",
@@ -533,10 +541,12 @@ private:
         linhas.Incluir(inclui);
     }
 
-    void InsereChave7(const Variant& idEntidade)
+    // A participant to list: "I" its registration, "D" its CNPJ or CPF.
+    void InsereChave7(const char* motivo, const Variant& idEntidade)
     {
         TQuery q;
-        q.SQL().SetText("INSERT INTO korvo.clausula_in (chave, caracter, numero) VALUES (7, 'I', :numero)");
+        q.SQL().SetText("INSERT INTO korvo.clausula_in (chave, caracter, numero) VALUES (7, :caracter, :numero)");
+        q.ParamByName("caracter").SetString(motivo);
         q.ParamByName("numero").SetValue(idEntidade);
         q.ExecSQL();
     }
@@ -557,6 +567,7 @@ TResultadoPGVAT TGeradorPGVAT::Executar()
         TTransacaoDeclaracao transacao;
         TArquivoDestino destino(Opcoes.Arquivo);
         r.AvisoSobras = destino.AvisoSobras();
+        ConfereDeclarante(Opcoes.Empresa, "pkg_sintegra.grupo");
         TGeracao geracao(Opcoes, destino.Texto(), r);
         geracao.Executa();
         destino.Fechar();
@@ -574,12 +585,19 @@ TResultadoPGVAT TGeradorPGVAT::Executar()
 
 const std::string& SqlInconsistenciasPGVAT()
 {
-    static const std::string sql = R"(SELECT 'Inconsistências Inscrição Estadual' AS titulo, 'Código' AS titulo_codigo,
+    static const std::string sql = R"(SELECT x.* FROM (
+SELECT 'Inconsistências Inscrição Estadual' AS titulo, 'Código' AS titulo_codigo,
        'Nome' AS titulo_nome, 'Inscrição' AS titulo_inscricao, 'UF' AS titulo_uf,
-       CAST(e.codigo_entidade AS text) AS codigo, e.nome, e.rg_inscricao AS inscricao, e.uf, 1 AS quantidade
+       CAST(e.codigo_entidade AS text) AS codigo, e.nome, e.rg_inscricao AS inscricao, e.uf, 1 AS quantidade,
+       e.codigo_entidade AS ordem
   FROM korvo_ven.entidade e
  WHERE e.id_entidade IN (SELECT k.numero FROM korvo.clausula_in k WHERE k.chave = 7 AND k.caracter = 'I')
- ORDER BY titulo, e.codigo_entidade)";
+UNION ALL
+SELECT 'Inconsistências CNPJ/CPF', 'Código', 'Nome', 'CNPJ/CPF', 'UF',
+       CAST(e.codigo_entidade AS text), e.nome, e.cpf_cnpj, e.uf, 1, e.codigo_entidade
+  FROM korvo_ven.entidade e
+ WHERE e.id_entidade IN (SELECT k.numero FROM korvo.clausula_in k WHERE k.chave = 7 AND k.caracter = 'D')) x
+ ORDER BY x.titulo, x.ordem)";
     return sql;
 }
 

@@ -4,6 +4,7 @@
 #include "core/SafeFile.h"
 #include "core/Strings.h"
 #include "db/Query.h"
+#include "declarations/engine/U_Declarante.h"
 #include "declarations/engine/U_RegistroFixo.h"
 #include "declarations/engine/U_RegistrosSintegra.h"
 #include "declarations/engine/U_TransacaoDeclaracao.h"
@@ -126,6 +127,7 @@ public:
             throw EDeclaracaoIncompleta("Informe a Data Base do inventário para gerar o registro Tipo 74.");
         TArquivoDestino destino(o_.Arquivo);
         Sobras(destino);
+        ConfereDeclarante(o_.Empresa, "pkg_sintegra.grupo", "pkg_sintegra.matriz");
         // The file is kept in the database in the run's transaction, which
         // commits only once the file is in place.
         TTransacaoDeclaracao transacao;

@@ -111,8 +111,13 @@ const char* const kSemGrf = "CAST(:REGISTRO_88_GRF AS integer) = 1";
 
 // ---- declared fields -------------------------------------------------------
 
-const TRegistroFixo r10 = Reg("10", {F(1, "10"), Exige(T(2, 14), "Informe o CNPJ da empresa no seu cadastro."),
-                                     T(3, 14), Exige(T(4, 35), "Informe a razão social da empresa no seu cadastro."),
+// Registers 10 and 90 carry the declarant's CNPJ and registration, whose
+// check digits the state's validator computes.
+const char* const kInformeCnpj = "Informe o CNPJ da empresa no seu cadastro.";
+const char* const kInformeInscricao = "Informe a inscrição estadual da empresa no seu cadastro.";
+
+const TRegistroFixo r10 = Reg("10", {F(1, "10"), Exige(T(2, 14), kInformeCnpj), Exige(T(3, 14), kInformeInscricao),
+                                     Exige(T(4, 35), "Informe a razão social da empresa no seu cadastro."),
                                      Exige(T(5, 30), "Informe a cidade da empresa no seu cadastro."),
                                      Exige(T(6, 2), "Informe a UF da empresa no seu cadastro."), N(7, 10), D(8), D(9),
                                      F(10, "3"), N(11, 1), N(12, 1)},
@@ -255,14 +260,16 @@ const TRegistroFixo r88m("88 M", {CampoFixo("TIPO", "88"), CampoFixo("SUBTIPO", 
                                   CampoFixo("MENSAGEM", "Sem Movimento de Entradas/Saídas"),
                                   CampoTexto("BRANCOS", 77)});
 
-const TRegistroFixo r90a("90", {F(1, "90"), T(2, 14), T(3, 14), CampoFixo("TIPO50", "50"), CampoNumero("TOTAL50", 8),
+const TRegistroFixo r90a("90", {F(1, "90"), Exige(T(2, 14), kInformeCnpj), Exige(T(3, 14), kInformeInscricao),
+                                CampoFixo("TIPO50", "50"), CampoNumero("TOTAL50", 8),
                                 CampoFixo("TIPO51", "51"), CampoNumero("TOTAL51", 8), CampoFixo("TIPO53", "53"),
                                 CampoNumero("TOTAL53", 8), CampoFixo("TIPO54", "54"), CampoNumero("TOTAL54", 8),
                                 CampoFixo("TIPO60", "60"), CampoNumero("TOTAL60", 8), CampoFixo("TIPO61", "61"),
                                 CampoNumero("TOTAL61", 8), CampoFixo("TIPO70", "70"), CampoNumero("TOTAL70", 8),
                                 CampoFixo("TIPO71", "71"), CampoNumero("TOTAL71", 8), CampoFixo("TIPO74", "74"),
                                 CampoNumero("TOTAL74", 8), CampoFixo("BRANCOS", "     "), F(5, "2")});
-const TRegistroFixo r90b("90", {F(1, "90"), T(2, 14), T(3, 14), CampoFixo("TIPO75", "75"), CampoNumero("TOTAL75", 8),
+const TRegistroFixo r90b("90", {F(1, "90"), Exige(T(2, 14), kInformeCnpj), Exige(T(3, 14), kInformeInscricao),
+                                CampoFixo("TIPO75", "75"), CampoNumero("TOTAL75", 8),
                                 CampoFixo("TIPO76", "76"), CampoNumero("TOTAL76", 8), CampoFixo("TIPO77", "77"),
                                 CampoNumero("TOTAL77", 8), CampoFixo("TIPO85", "85"), CampoNumero("TOTAL85", 8),
                                 CampoFixo("TIPO86", "86"), CampoNumero("TOTAL86", 8), CampoFixo("TIPO88", "88"),

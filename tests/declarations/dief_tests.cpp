@@ -161,18 +161,28 @@ TEST_F(Dief, HostileTextsStayInsideTheirFields)
               QByteArray::fromStdString(bytes).toHex().toStdString());
 }
 
-// The registration and the CNPJ take zeros on the left up to their widths.
-TEST_F(Dief, ShortRegistrationAndCnpjTakeZerosOnTheLeft)
+// The CNPJ takes zeros on the left up to its width, and its check digits are
+// those of the number so written; a registration of Pará is never short: one
+// is refused by its digits.
+TEST_F(Dief, ShortCnpjTakesZerosOnTheLeftAndAShortRegistrationIsRefused)
 {
     if (!Conn()) GTEST_SKIP();
-    Exec("UPDATE korvo_fis.empresa SET inscricao_estadual = '1.234.567', cgc = '7.778.880/0001-99' WHERE codigo_empresa = 22");
+    Exec("UPDATE korvo_fis.empresa SET cgc = '7.778.880/0001-70' WHERE codigo_empresa = 22");
     TGeradorDIEF g;
     Prepara(g);
-    ASSERT_TRUE(Gera(g));
+    ASSERT_TRUE(Gera(g)) << (informado.empty() ? "" : informado.back());
     const std::vector<std::string> l = Linhas();
     ASSERT_FALSE(l.empty());
-    EXPECT_EQ(l[0].substr(14, 9), "001234567");       // positions 15-23
-    EXPECT_EQ(l[0].substr(23, 14), "07778880000199");  // positions 24-37
+    EXPECT_EQ(l[0].substr(14, 9), "151234566");       // positions 15-23
+    EXPECT_EQ(l[0].substr(23, 14), "07778880000170");  // positions 24-37
+    const std::string antes = test::ReadFile(arquivo);
+    Exec("UPDATE korvo_fis.empresa SET inscricao_estadual = '1.234.567' WHERE codigo_empresa = 22");
+    TGeradorDIEF h;
+    Prepara(h);
+    EXPECT_FALSE(Gera(h));
+    EXPECT_EQ(informado, std::vector<std::string>{"Corrija a inscrição estadual da empresa no seu cadastro: 1.234.567 não "
+                                                  "tem os dígitos verificadores de uma inscrição de PA."});
+    EXPECT_EQ(test::ReadFile(arquivo), antes);
 }
 
 // Annex II: which ST operations count, the individual's number, the municipality of an exit.
@@ -310,12 +320,8 @@ TEST_F(Dief, AFaultyRecordEndsTheRunAndKeepsNothing)
         const char* motivo;
     };
     const Caso casos[] = {
-        {"registration too wide", "UPDATE korvo_fis.empresa SET inscricao_estadual = '1512345678' WHERE codigo_empresa = 22",
-         "Registro 8810, campo INSCRICAO_ESTADUAL"},
         {"negative subtotal", "UPDATE korvo_fis.apuracao_icms SET deducao = 300 WHERE id_apuracao_icms = 4401",
          "Registro 8820, campo V_SUBTOTAL"},
-        {"CNPJ too wide", "UPDATE korvo_fis.empresa SET cgc = '667778880001990' WHERE codigo_empresa = 22",
-         "Registro 8810, campo CNPJ"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -412,8 +418,10 @@ TEST_F(Dief, FebruaryShowsThePreviousYearPage)
 // The period window's DIEF button over the demo company, as a clerk works.
 // The accountant's typed values reach record 88-10 only as its fields take
 // them: a number with other characters than digits and its punctuation, or a
-// text longer than its field, is refused naming the field; a registration
-// the company lacks is asked for. Nothing is written or stamped.
+// text longer than its field, or a CPF or CNPJ with wrong check digits, is
+// refused naming the field; a registration the company lacks is asked for,
+// and the company's registration and CNPJ, too wide or with wrong digits,
+// are to be corrected. Nothing is written or stamped.
 TEST_F(Dief, AccountantFieldsAndMissingSettingsAreRefusedBeforeAnyFile)
 {
     if (!Conn()) GTEST_SKIP();
@@ -432,9 +440,25 @@ TEST_F(Dief, AccountantFieldsAndMissingSettingsAreRefusedBeforeAnyFile)
          "Registro 88-10, campo CRC_CONTADOR (CRC): o valor \"PA-0001234\" tem 10 caracteres; o campo tem 7."},
         {"123.456.789-09", "Daniela Contadora", "PA01234", "(91) 3241-55XX", nullptr,
          "Registro 88-10, campo DDD_FONE_CONTADOR e FONE_CONTADOR (Telefone): o valor \"91324155XX\" deve ter só dígitos."},
+        {"123.456.789-01", "Daniela Contadora", "PA01234", "(91) 3241-5566", nullptr,
+         "Registro 88-10, campo CPF_CNPJ_CONTADOR (CPF): o valor \"12345678901\" não tem os dígitos verificadores de um "
+         "CPF."},
+        {"11.222.333/0001-82", "Daniela Contadora", "PA01234", "(91) 3241-5566", nullptr,
+         "Registro 88-10, campo CPF_CNPJ_CONTADOR (CPF): o valor \"11222333000182\" não tem os dígitos verificadores de "
+         "um CNPJ."},
         {"123.456.789-09", "Daniela Contadora", "PA01234", "(91) 3241-5566",
          "UPDATE korvo_fis.empresa SET inscricao_estadual = NULL WHERE codigo_empresa = 22",
          "Informe a inscrição estadual da empresa no seu cadastro."},
+        {"123.456.789-09", "Daniela Contadora", "PA01234", "(91) 3241-5566",
+         "UPDATE korvo_fis.empresa SET inscricao_estadual = '1512345678' WHERE codigo_empresa = 22",
+         "Corrija a inscrição estadual da empresa no seu cadastro: 1512345678 não tem os dígitos verificadores de uma "
+         "inscrição de PA."},
+        {"123.456.789-09", "Daniela Contadora", "PA01234", "(91) 3241-5566",
+         "UPDATE korvo_fis.empresa SET cgc = '667778880001990' WHERE codigo_empresa = 22",
+         "Corrija o CNPJ da empresa no seu cadastro: 667778880001990 não tem os dígitos verificadores de um CNPJ."},
+        {"123.456.789-09", "Daniela Contadora", "PA01234", "(91) 3241-5566",
+         "UPDATE korvo_fis.empresa SET cgc = NULL WHERE codigo_empresa = 22",
+         "Informe o CNPJ da empresa no seu cadastro."},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.mensagem);
@@ -452,7 +476,8 @@ TEST_F(Dief, AccountantFieldsAndMissingSettingsAreRefusedBeforeAnyFile)
         EXPECT_EQ(test::ReadFile(arquivo), "anterior");
         EXPECT_TRUE(test::SobrasAoLado(arquivo).empty());
         EXPECT_EQ(Periodo(), "||f|f|f");
-        Exec("UPDATE korvo_fis.empresa SET inscricao_estadual = '151234566' WHERE codigo_empresa = 22");
+        Exec("UPDATE korvo_fis.empresa SET inscricao_estadual = '151234566', cgc = '66777888000181'"
+             " WHERE codigo_empresa = 22");
     }
 }
 

@@ -58,10 +58,10 @@ protected:
         Exec("INSERT INTO korvo_ven.entidade (id_entidade, codigo_entidade, nome, uf, tipo_entidade) VALUES"
              " (1, 1, 'Cliente Paulista', 'SP', NULL), (2, 2, 'Consumidor Catarinense', 'SC', 'F')");
         Exec("INSERT INTO korvo_fis.empresa (codigo_empresa, razao_social, cgc, inscricao_estadual, uf) VALUES"
-             " (1, 'Empresa Catarinense Ltda', '22.333.444/0001-55', '251.234.567', 'SC')");
+             " (1, 'Empresa Catarinense Ltda', '22.333.444/0001-81', '251.234.568', 'SC')");
         Exec("INSERT INTO korvo_fis.configuracao_exercicio (codigo_empresa, ano, contador_nome, contador_cpf, data_inicio,"
-             " data_final) VALUES (1, 2025, 'Ana Contadora', '123.456.789-01', '2025-01-01', '2025-12-31'),"
-             " (1, 2024, 'Contador Antigo', '999.999.999-99', '2024-01-01', '2024-12-31')");
+             " data_final) VALUES (1, 2025, 'Ana Contadora', '123.456.789-09', '2025-01-01', '2025-12-31'),"
+             " (1, 2024, 'Contador Antigo', '987.654.321-00', '2024-01-01', '2024-12-31')");
         Exec("INSERT INTO korvo_fis.apuracao_icms (id_apuracao_icms, codigo_empresa, tipo, data_inicial, data_final, ano,"
              " mes, data_fechamento, valor_saida, total_debito, valor_entrada, total_credito, imposto_recolher,"
              " saldo_devedor) VALUES (1, 1, 'P', '2025-11-01', '2025-11-30', 2025, 11, '2025-12-05', 900, 900, 300, 300,"
@@ -125,9 +125,9 @@ TEST_F(DimeTest, MonthWithDocumentsAndTypedQuadrosMatchesTheLayoutLineByLine)
     g.Quadro47 = {{Variant(8105), Variant(10.0)}};
 
     ASSERT_TRUE(Gera());
-    const std::string ie = "251234567";
+    const std::string ie = "251234568";
     const std::vector<std::string> esperado = {
-        "20" "  " "12345678901" + Pad("Ana Contadora", 50),
+        "20" "  " "12345678909" + Pad("Ana Contadora", 50),
         "21" "00" + ie + Pad("Empresa Catarinense Ltda", 50) + "11" "2025" "1" "2" "3" "1" "1" "1" "2" "3" "3" "1" "1" "00001",
         "22" "01" "02102" + A(8000) + A(8000) + A(960) + Z17 + Z17,
         "22" "01" "02252" + A(3000) + Z17 + Z17 + Z17 + A(3000),
@@ -279,8 +279,8 @@ TEST_F(DimeTest, EmptyMonthHoldsTheAccountantAndDeclarantThenTheCounts)
     Exec("UPDATE korvo_fis.empresa SET razao_social = '" + std::string(60, 'x') + "'");
     ASSERT_TRUE(Gera()) << (avisos.empty() ? "" : avisos.back());
     EXPECT_EQ(Arquivo(), (std::vector<std::string>{
-                             "20" "  " "12345678901" + Pad("Ana Contadora", 50),
-                             "21" "00" "251234567" + std::string(50, 'x') + "11" "2025" "12311123311" "00001",
+                             "20" "  " "12345678909" + Pad("Ana Contadora", 50),
+                             "21" "00" "251234568" + std::string(50, 'x') + "11" "2025" "12311123311" "00001",
                              "98" "  " "00002",
                              "99" "  " "00004" "00001",
                          }));
@@ -301,8 +301,8 @@ UPDATE korvo_fis.configuracao_exercicio SET contador_nome = E'Ana\r\n99  00004\t
     EXPECT_TRUE(SoQuebrasDeLinha(bytes));
     EXPECT_EQ(LinhasDe(bytes),
               (std::vector<std::string>{
-                  "20" "  " "12345678901" + Pad("Ana  99  00004 Conta dora ", 50),
-                  "21" "00" "251234567" + Pad("Supermercado Paulista Ltda h7x|ENT|  |0000|FORGED", 50) +
+                  "20" "  " "12345678909" + Pad("Ana  99  00004 Conta dora ", 50),
+                  "21" "00" "251234568" + Pad("Supermercado Paulista Ltda h7x|ENT|  |0000|FORGED", 50) +
                       "11" "2025" "12311123311" "00001",
                   "98" "  " "00002",
                   "99" "  " "00004" "00001",
@@ -337,10 +337,10 @@ TEST_F(DimeTest, RefusalsBeforeTheFileLeaveNoFile)
          "UPDATE korvo_fis.configuracao_exercicio SET data_final = '2025-12-31' WHERE ano = 2025",
          "Informe o contabilista (CPF e nome) na configuração do exercício da empresa que vale no mês de referência."},
         {"UPDATE korvo_fis.configuracao_exercicio SET contador_cpf = NULL",
-         "UPDATE korvo_fis.configuracao_exercicio SET contador_cpf = '123.456.789-01'",
+         "UPDATE korvo_fis.configuracao_exercicio SET contador_cpf = '123.456.789-09'",
          "Informe o CPF do contabilista na configuração do exercício da empresa."},
         {"UPDATE korvo_fis.empresa SET inscricao_estadual = 'ISENTO'",
-         "UPDATE korvo_fis.empresa SET inscricao_estadual = '251.234.567'",
+         "UPDATE korvo_fis.empresa SET inscricao_estadual = '251.234.568'",
          "Informe a inscrição estadual da empresa no seu cadastro."},
     };
     std::ofstream(arquivo, std::ios::binary) << "anterior";
@@ -355,6 +355,63 @@ TEST_F(DimeTest, RefusalsBeforeTheFileLeaveNoFile)
     }
     std::remove(arquivo.c_str());
     EXPECT_FALSE(ExisteArquivo());
+}
+
+// The declarant's CNPJ and registration find the company group whose
+// documents the month reads: without either, or with wrong check digits
+// (which the validator computes), and with the accountant's CPF wrong, the run
+// is refused before a line, naming what to fill in or correct, over a month
+// with documents; the earlier file stays byte for byte and nothing is stamped.
+TEST_F(DimeTest, TheDeclarantsRegistrationsAndTheAccountantsCpfAreHeldBeforeTheMonth)
+{
+    if (!Conn()) GTEST_SKIP();
+    Nota(40, 'S', 2, "2025-11-10", "2025-11-10", 5101, ", valor_contabil, valor_icms_isentas", ", 50, 50");
+    int carimbos = 0;
+    g.RegistrarArquivo = [&carimbos](const std::string&) { ++carimbos; };
+    const struct {
+        const char* tira;
+        const char* aviso;
+    } casos[] = {
+        {"UPDATE korvo_fis.empresa SET cgc = NULL", "Informe o CNPJ da empresa no seu cadastro."},
+        {"UPDATE korvo_fis.empresa SET cgc = '   '", "Informe o CNPJ da empresa no seu cadastro."},
+        {"UPDATE korvo_fis.empresa SET inscricao_estadual = ''", "Informe a inscrição estadual da empresa no seu cadastro."},
+        {"UPDATE korvo_fis.empresa SET cgc = '22.333.444/0001-55'",
+         "Corrija o CNPJ da empresa no seu cadastro: 22.333.444/0001-55 não tem os dígitos verificadores de um CNPJ."},
+        {"UPDATE korvo_fis.empresa SET inscricao_estadual = '251.234.567'",
+         "Corrija a inscrição estadual da empresa no seu cadastro: 251.234.567 não tem os dígitos verificadores de uma "
+         "inscrição de SC."},
+        {"UPDATE korvo_fis.configuracao_exercicio SET contador_cpf = '123.456.789-01' WHERE ano = 2025",
+         "Corrija o CPF do contabilista na configuração do exercício da empresa: 12345678901 não tem os dígitos "
+         "verificadores de um CPF."},
+    };
+    std::ofstream(arquivo, std::ios::binary) << "anterior";
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.tira);
+        Exec("CREATE TEMP TABLE e_antes AS SELECT * FROM korvo_fis.empresa;"
+             "CREATE TEMP TABLE c_antes AS SELECT * FROM korvo_fis.configuracao_exercicio");
+        Exec(c.tira);
+        EXPECT_FALSE(Gera());
+        EXPECT_EQ(avisos.back(), c.aviso);
+        EXPECT_EQ(ReadFile(arquivo), "anterior");
+        EXPECT_TRUE(test::SobrasAoLado(arquivo).empty());
+        Exec("UPDATE korvo_fis.empresa e SET cgc = a.cgc, inscricao_estadual = a.inscricao_estadual FROM e_antes a"
+             " WHERE a.codigo_empresa = e.codigo_empresa; DROP TABLE e_antes;"
+             "UPDATE korvo_fis.configuracao_exercicio e SET contador_cpf = a.contador_cpf FROM c_antes a"
+             " WHERE a.ano = e.ano; DROP TABLE c_antes");
+    }
+    // A company that is not in the register has no group at all.
+    g.v_CodigoEmpresa = 99;
+    EXPECT_FALSE(Gera());
+    EXPECT_EQ(avisos.back(), "Informe a empresa da declaração: ela não está no cadastro de empresas.");
+    EXPECT_EQ(ReadFile(arquivo), "anterior");
+    EXPECT_EQ(carimbos, 0);
+    // Put back, the same month is written whole.
+    g.v_CodigoEmpresa = 1;
+    ASSERT_TRUE(Gera()) << avisos.back();
+    EXPECT_EQ(carimbos, 1);
+    const std::vector<std::string> l = Arquivo();
+    ASSERT_GE(l.size(), 3u);
+    EXPECT_EQ(l[2].substr(0, 9), "23" "02" "05101");
 }
 
 TEST_F(DimeTest, AnnualComplementAndOriginZero)

@@ -45,7 +45,7 @@ protected:
         Exec("INSERT INTO korvo_fis.configuracao_exercicio (codigo_empresa, ano, contador_nome, contador_crc, contador_cpf,"
              " data_inicio, data_final, end_escritorio_contabil, num_escritorio_contabil, bairro_escritorio_contabil,"
              " cep_escritorio_contabil, fone_escritorio_contabil) VALUES (1, 2025, 'Ana Contadora', 'BA12345',"
-             " '123.456.789-01', '2025-01-01', '2025-12-31', 'Rua das Flores', '100', 'Centro', '40000-000',"
+             " '123.456.789-09', '2025-01-01', '2025-12-31', 'Rua das Flores', '100', 'Centro', '40000-000',"
              " '(71) 3333-4444')");
         Exec("INSERT INTO korvo_fis.apuracao_icms (id_apuracao_icms, codigo_empresa, tipo, data_inicial, data_final, ano,"
              " mes, data_fechamento, valor_saida, total_debito, imposto_recolher, saldo_devedor) VALUES"
@@ -60,7 +60,7 @@ protected:
     void Empresa(int codigo, const std::string& nome, const std::string& cep)
     {
         Exec("INSERT INTO korvo_fis.empresa (codigo_empresa, razao_social, cgc, inscricao_estadual, uf, cep) VALUES (" +
-             std::to_string(codigo) + ", '" + nome + "', '11.222.333/0001-81', '12.345.678-9', 'BA', '" + cep + "')");
+             std::to_string(codigo) + ", '" + nome + "', '11.222.333/0001-81', '123456-63', 'BA', '" + cep + "')");
     }
     // One note of one item.
     void Nota(int id, int empresa, char tipo, int entidade, const std::string& emissao, const std::string& entrada,
@@ -83,7 +83,7 @@ protected:
     std::string arquivo;
 };
 
-const std::string P = "2025" "11" "12345678";  // year, month and registration of every record but 00 and 99
+const std::string P = "2025" "11" "12345663";  // year, month and registration of every record but 00 and 99
 
 TEST_F(DmaTest, OneEstablishmentMonthMatchesTheLayoutLineByLine)
 {
@@ -103,7 +103,7 @@ TEST_F(DmaTest, OneEstablishmentMonthMatchesTheLayoutLineByLine)
 
     Gera();
     const std::vector<std::string> esperado = {
-        "00" "DMA  " "O" "12345678901" + Pad("Ana Contadora", 35) + "2000",
+        "00" "DMA  " "O" "12345678909" + Pad("Ana Contadora", 35) + "2000",
         "01" + P + "NNNN" "01112025" + Pad("Empresa Baiana Ltda", 50) + "27408" "1511301" "51" "N",
         "08" + P + "SP" "000000011000" "000000008000" "000000003000" + Z12 + "000000000300",
         "09" + P + "BA" + Z12 + "000000005000" + Z12 + Z12 + Z12 + Z12,
@@ -141,7 +141,7 @@ UPDATE korvo_fis.configuracao_exercicio SET contador_nome = E'Ana\tContadora\r\n
     const std::string bytes = ReadFile(arquivo);
     EXPECT_TRUE(SoQuebrasDeLinha(bytes));
     const std::vector<std::string> esperado = {
-        "00" "DMA  " "O" "12345678901" + Pad("Ana Contadora  21FORGED", 35) + "2000",
+        "00" "DMA  " "O" "12345678909" + Pad("Ana Contadora  21FORGED", 35) + "2000",
         "01" + P + "NNNN" "01112025" + Pad("Empresa Baiana  9900001 Ltda  ", 50) + "27408" "1511301" "51" "N",
         "14" + P + "000000001200" + Z12 + Z12 + Z12 + Z12 + Z12 + Z12,
         "15" + P + Z12 + "000000001200" "000000001200" + Z12 + "000000001200" + Z12 + Z12,
@@ -198,8 +198,10 @@ TEST_F(DmaTest, CompanyOutsideThePostalTableAndTheHeadOfficeIbgeCode)
 }
 
 // What records 00, 01, 21 and 22 cannot go without: the company's postal code,
-// the accountant and the office of the fiscal year valid in the month. Each
-// missing setting is named; no file takes the earlier one's place.
+// the accountant and the office of the fiscal year valid in the month, the
+// company's CNPJ and registration (which find the group the month reads) with
+// sound check digits, the accountant's CPF too. Each missing setting is named;
+// no file takes the earlier one's place.
 TEST_F(DmaTest, MissingSettingsAreNamedAndKeepTheEarlierFile)
 {
     if (!Conn()) GTEST_SKIP();
@@ -211,7 +213,7 @@ TEST_F(DmaTest, MissingSettingsAreNamedAndKeepTheEarlierFile)
         {"UPDATE korvo_fis.empresa SET cep = '99999-999'", "UPDATE korvo_fis.empresa SET cep = '40000-000'",
          "Informe o CEP da empresa no seu cadastro (um CEP cadastrado, com a sua cidade)."},
         {"UPDATE korvo_fis.configuracao_exercicio SET contador_cpf = NULL",
-         "UPDATE korvo_fis.configuracao_exercicio SET contador_cpf = '123.456.789-01'",
+         "UPDATE korvo_fis.configuracao_exercicio SET contador_cpf = '123.456.789-09'",
          "Informe o CPF do contabilista na configuração do exercício da empresa."},
         {"UPDATE korvo_fis.configuracao_exercicio SET data_inicio = '2025-12-01'",
          "UPDATE korvo_fis.configuracao_exercicio SET data_inicio = '2025-01-01'",
@@ -221,8 +223,22 @@ TEST_F(DmaTest, MissingSettingsAreNamedAndKeepTheEarlierFile)
          "UPDATE korvo_fis.configuracao_exercicio SET contador_crc = 'BA12345'",
          "Informe o CRC do contabilista na configuração do exercício da empresa."},
         {"UPDATE korvo_fis.empresa SET inscricao_estadual = NULL",
-         "UPDATE korvo_fis.empresa SET inscricao_estadual = '12.345.678-9'",
+         "UPDATE korvo_fis.empresa SET inscricao_estadual = '123456-63'",
          "Informe a inscrição estadual da empresa no seu cadastro."},
+        // The declarant's keys and the accountant's CPF, whose check digits the validator computes.
+        {"UPDATE korvo_fis.empresa SET cgc = NULL", "UPDATE korvo_fis.empresa SET cgc = '11.222.333/0001-81'",
+         "Informe o CNPJ da empresa no seu cadastro."},
+        {"UPDATE korvo_fis.empresa SET cgc = '11.222.333/0001-82'",
+         "UPDATE korvo_fis.empresa SET cgc = '11.222.333/0001-81'",
+         "Corrija o CNPJ da empresa no seu cadastro: 11.222.333/0001-82 não tem os dígitos verificadores de um CNPJ."},
+        {"UPDATE korvo_fis.empresa SET inscricao_estadual = '12345664'",
+         "UPDATE korvo_fis.empresa SET inscricao_estadual = '123456-63'",
+         "Corrija a inscrição estadual da empresa no seu cadastro: 12345664 não tem os dígitos verificadores de uma "
+         "inscrição de BA."},
+        {"UPDATE korvo_fis.configuracao_exercicio SET contador_cpf = '123.456.789-01'",
+         "UPDATE korvo_fis.configuracao_exercicio SET contador_cpf = '123.456.789-09'",
+         "Corrija o CPF do contabilista na configuração do exercício da empresa: 12345678901 não tem os dígitos "
+         "verificadores de um CPF."},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.mensagem);

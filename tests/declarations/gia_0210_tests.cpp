@@ -17,7 +17,7 @@ protected:
         if (!Conn()) return;
         Empresa(40, "SP", "110.042.490.114", ", versao_pref, versao_front_end", ", '0210', '4.01'");
         Empresa(41, "SP", "110.042.490.114", ", versao_pref, versao_front_end", ", '0210', '4.01'");
-        Empresa(42, "SP", "110.042.490.999", ", versao_pref, versao_front_end", ", '0210', '4.01'");
+        Empresa(42, "SP", "110.042.490.990", ", versao_pref, versao_front_end", ", '0210', '4.01'");
         Periodo(400, 40, ", saldo_credor_periodo_anterior", ", 123.46");
         Exec("INSERT INTO korvo_fis.apuracao_icms (id_apuracao_icms, codigo_empresa, tipo, data_inicial, data_final,"
              " saldo_credor_periodo_anterior) VALUES (401, 40, 'S', '2025-11-01', '2025-11-15', 10.00),"

@@ -90,7 +90,8 @@ TEST_F(LancadorGIA, RefusalsAndFailuresStampNothing)
 
 TEST_F(LancadorGIA, WindowsOfMsAndMtStampOnlyAfterAFileWasWritten)
 {
-    Exec("UPDATE korvo_fis.empresa SET uf = 'MS', versao_pref = '0100' WHERE codigo_empresa = 1");
+    Exec("UPDATE korvo_fis.empresa SET uf = 'MS', inscricao_estadual = '28.345.678-7', versao_pref = '0100' "
+         "WHERE codigo_empresa = 1");
     AbreLista();
     // Opened and closed without generating.
     bool mostrada = false;
@@ -110,5 +111,5 @@ TEST_F(LancadorGIA, WindowsOfMsAndMtStampOnlyAfterAFileWasWritten)
     EXPECT_EQ(Carimbo(1), "t|t");
     const std::vector<std::string> linhas = test::Linhas(test::ReadFile(arquivo));
     ASSERT_FALSE(linhas.empty());
-    EXPECT_EQ(linhas[0], "110042490" "2025" "00" "10" "1" "00" "0" "    " "  " "  " "0" "1" "    " "  " "0");
+    EXPECT_EQ(linhas[0], "283456787" "2025" "00" "10" "1" "00" "0" "    " "  " "  " "0" "1" "    " "  " "0");
 }

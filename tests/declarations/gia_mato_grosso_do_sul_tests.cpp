@@ -28,7 +28,7 @@ protected:
         if (!Conn()) return;
         Application().SetOnException([this](const std::exception& e) { erros.push_back(e.what()); });
         TForm::ClearModalScripts();
-        Empresa(20, "MS", "28.345.678-9");
+        Empresa(20, "MS", "28.345.678-7");
         const std::string itens = ", aliquota_icms, valor_contabil, base_calculo_icms, valor_icms";
         const std::string difal = itens + ", base_calculo_icms_diferencial, aliquota_icms_diferencial, valor_icms_diferencial";
         Nota(1, 20, 'S', 6, "2025-11-03 10:00:00", 5102, itens, ", 17, 1000.00, 1000.00, 170.00");
@@ -58,7 +58,7 @@ protected:
     std::vector<std::string> erros;
 };
 
-const std::string kPrefixo = "283456789" "2025" "00" "11" "1";
+const std::string kPrefixo = "283456787" "2025" "00" "11" "1";
 
 } // namespace
 
@@ -114,7 +114,7 @@ TEST_F(GiaMatoGrossoDoSul, RectificationCarriesTheReplacedDeclaration)
     const std::vector<std::string> linhas = Arquivo();
     ASSERT_EQ(linhas.size(), 11u);
     // Annual delivery: the first month of reference is the period's.
-    const std::string prefixo = "283456789" "2025" "11" "11" "3";
+    const std::string prefixo = "283456787" "2025" "11" "11" "3";
     EXPECT_EQ(linhas[0], prefixo + "00" "1" "2024" "03" "05" "1" "2" "2025" "06" "3");
     for (const std::string& l : linhas) EXPECT_EQ(l.substr(0, 18), prefixo) << l;
 }

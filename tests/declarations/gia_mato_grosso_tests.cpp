@@ -41,7 +41,7 @@ protected:
         if (!Conn()) return;
         Application().SetOnException([this](const std::exception& e) { erros.push_back(e.what()); });
         TForm::ClearModalScripts();
-        Empresa(30, "MT", "13.123.456-7", ", cep, fone, versao_front_end, tipo_contribuinte, escrita_contabil_regular",
+        Empresa(30, "MT", "13.123.456-0", ", cep, fone, versao_front_end, tipo_contribuinte, escrita_contabil_regular",
                 ", '78000-000', '(65) 3333-4444', '1.0.3', '1', 'S'");
         Exec("UPDATE korvo_fis.empresa SET razao_social = 'Comércio & Filhos <MT> \"Ltda\"' WHERE codigo_empresa = 30");
         Exec("INSERT INTO korvo_fis.configuracao_exercicio (codigo_empresa, ano, contador_crc) VALUES"
@@ -115,7 +115,7 @@ TEST_F(GiaMatoGrosso, DocumentLinesAndValues)
         "<GIA>",
         Abre(1, "GERAL"),
         Abre(2, "IDENTIFICACAO"),
-        Elem(3, "ie", "131234567"),
+        Elem(3, "ie", "131234560"),
         Elem(3, "perIni", "01/11/2025"),
         Elem(3, "perFin", "30/11/2025"),
         Elem(3, "tipo", "2"),
@@ -229,6 +229,8 @@ TEST_F(GiaMatoGrosso, WithoutActivityInTheYearNoAnnexes)
 
 // The document's identification cannot go without the company's registration
 // and GIA front-end version: each is asked for, and the earlier file stays.
+// The CNPJ and the registration with wrong check digits (Mato Grosso's rule)
+// are to be corrected.
 TEST_F(GiaMatoGrosso, MissingRegistrationOrFrontEndVersionIsAskedFor)
 {
     const struct {
@@ -236,10 +238,16 @@ TEST_F(GiaMatoGrosso, MissingRegistrationOrFrontEndVersionIsAskedFor)
         const char* volta;
         const char* mensagem;
     } casos[] = {
-        {"inscricao_estadual = NULL", "inscricao_estadual = '13.123.456-7'",
+        {"inscricao_estadual = NULL", "inscricao_estadual = '13.123.456-0'",
          "Informe a inscrição estadual da empresa no seu cadastro."},
         {"versao_front_end = ''", "versao_front_end = '1.0.3'",
          "Informe a versão do front-end da GIA no cadastro da empresa."},
+        {"inscricao_estadual = '13.123.456-7'", "inscricao_estadual = '13.123.456-0'",
+         "Corrija a inscrição estadual da empresa no seu cadastro: 13.123.456-7 não tem os dígitos verificadores de uma "
+         "inscrição de MT."},
+        {"cgc = '11.222.333/0001-82'", "cgc = '11.222.333/0001-81'",
+         "Corrija o CNPJ da empresa no seu cadastro: 11.222.333/0001-82 não tem os dígitos verificadores de um CNPJ."},
+        {"cgc = NULL", "cgc = '11.222.333/0001-81'", "Informe o CNPJ da empresa no seu cadastro."},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.mensagem);

@@ -332,6 +332,81 @@ TEST_F(PGVAT, TheInconsistencyListShowsOnlyThisRunsParticipants)
     EXPECT_EQ(q.FieldByName("INSCRICAO").AsString(), "ABC");
 }
 
+// A participant's CNPJ or CPF with wrong check digits is written as it is and
+// listed, apart from the registrations, whatever the registration check's
+// setting; one abroad carries neither.
+TEST_F(PGVAT, AParticipantsWrongCnpjOrCpfIsListed)
+{
+    Exec(R"(
+INSERT INTO korvo_ven.entidade (id_entidade, codigo_entidade, nome, tipo_pessoa, tipo_entidade, cpf_cnpj, rg_inscricao, uf,
+       codigo_municipio) VALUES
+    (6, 60, 'Fornecedor Errado Ltda', 'J', 'F', '11.222.333/0001-82', '110.042.490.114', 'SP', 3550308),
+    (7, 70, 'Maria Errada', 'F', 'F', '123.456.789-01', NULL, 'SP', 3550308),
+    (8, 80, 'João Lima', 'F', 'C', '98765432100', NULL, 'SP', 3550308);
+INSERT INTO korvo_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_nota, id_entidade, documento, data_emissao,
+       data_saida_entrada, valor_total) VALUES
+    (600, 1, 'E', 6, 61, '2025-11-04', '2025-11-04', 10), (700, 1, 'E', 7, 71, '2025-11-05', '2025-11-05', 10),
+    (800, 1, 'S', 8, 81, '2025-11-06', '2025-11-06', 10), (300, 1, 'S', 3, 31, '2025-11-07', '2025-11-07', 10);
+INSERT INTO korvo_nfe.item_nota (id_nota_fiscal, numero_item, codigo_produto, quantidade, total_item, cfop, cst_icms) VALUES
+    (600, 1, 'P001', 1, 10, 1102, '000'), (700, 1, 'P001', 1, 10, 1102, '000'), (800, 1, 'P001', 1, 10, 5102, '000'),
+    (300, 1, 'P001', 1, 10, 7102, '000');
+)");
+    const TResultadoPGVAT r = Gera(o);
+    EXPECT_TRUE(r.Inconsistencias);
+    const std::vector<std::string> l = Linhas(o.Arquivo);
+    ASSERT_GT(l.size(), 4u);
+    EXPECT_EQ(l[3], "0150|60|Fornecedor Errado Ltda|01058|11222333000182|110042490114|SP|||| ||3550308|");
+    EXPECT_EQ(l[4], "0150|70|Maria Errada|01058|12345678901| |SP|||| ||3550308|");
+    TQuery q;
+    q.SQL().SetText(SqlInconsistenciasPGVAT());
+    q.Open();
+    std::vector<std::string> listados;
+    for (; !q.Eof(); q.Next())
+        listados.push_back(q.FieldByName("TITULO").AsString() + "|" + q.FieldByName("TITULO_INSCRICAO").AsString() + "|" +
+                           q.FieldByName("CODIGO").AsString() + "|" + q.FieldByName("INSCRICAO").AsString());
+    EXPECT_EQ(listados, (std::vector<std::string>{"Inconsistências CNPJ/CPF|CNPJ/CPF|60|11.222.333/0001-82",
+                                                  "Inconsistências CNPJ/CPF|CNPJ/CPF|70|123.456.789-01"}));
+}
+
+// The declarant's CNPJ and registration find the company group the month's
+// documents are read from: without either, or with wrong check digits, the
+// run is refused before a line, the earlier file byte for byte and nothing
+// kept of it.
+TEST_F(PGVAT, TheDeclarantsRegistrationsAreHeldBeforeTheMonth)
+{
+    Documentos();
+    int carimbos = 0;
+    o.RegistrarArquivo = [&carimbos](const std::string&) { ++carimbos; };
+    const struct {
+        const char* ajuste;
+        const char* aviso;
+    } casos[] = {
+        {"cgc = NULL", "Informe o CNPJ da empresa no seu cadastro."},
+        {"inscricao_estadual = 'ISENTO'", "Informe a inscrição estadual da empresa no seu cadastro."},
+        {"cgc = '11.222.333/0001-82'",
+         "Corrija o CNPJ da empresa no seu cadastro: 11.222.333/0001-82 não tem os dígitos verificadores de um CNPJ."},
+        {"inscricao_estadual = '110.042.490.115'",
+         "Corrija a inscrição estadual da empresa no seu cadastro: 110.042.490.115 não tem os dígitos verificadores de "
+         "uma inscrição de SP."},
+    };
+    { std::ofstream(o.Arquivo, std::ios::binary) << "anterior"; }
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.ajuste);
+        Exec(std::string("UPDATE korvo_fis.empresa SET ") + c.ajuste);
+        const TResultadoPGVAT r = TGeradorPGVAT(o).Executar();
+        EXPECT_FALSE(r.ArquivoGerado);
+        EXPECT_EQ(r.Recusa, c.aviso);
+        EXPECT_EQ(test::ReadFile(o.Arquivo), "anterior");
+        EXPECT_EQ(std::distance(fs::directory_iterator(pasta), fs::directory_iterator()), 1);
+        Exec("UPDATE korvo_fis.empresa SET cgc = '11.222.333/0001-81', inscricao_estadual = '110.042.490.114'");
+    }
+    EXPECT_EQ(carimbos, 0);
+    const TResultadoPGVAT r = Gera(o);
+    EXPECT_EQ(carimbos, 1);
+    EXPECT_EQ(r.Registros.at("5200"), 1);
+    EXPECT_EQ(r.Registros.at("5400"), 1);
+}
+
 // The window: its purpose option, the question about the inconsistencies, the
 // closing message; a failure says so, keeps no file and raises on.
 TEST_F(PGVAT, WindowGeneratesAsksAboutInconsistenciesAndReportsFailures)

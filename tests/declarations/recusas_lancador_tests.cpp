@@ -71,13 +71,49 @@ TEST_F(RecusaNoLancador, AMissingSettingIsNamedAndNothingIsWrittenOrStamped)
          " WHERE codigo_empresa = 22; DROP TABLE ie_antes",
          "B_Visualiza",
          "Informe a inscrição estadual da empresa no seu cadastro."},
+        // The declarant's keys, which find the company group the month reads, and their check digits.
+        {"sintegra", 1, 1, &D::EdtSalvarEmSintegra, &D::SpeedButton12,
+         "UPDATE korvo_fis.empresa SET inscricao_estadual = '   ' WHERE codigo_empresa = 1",
+         "UPDATE korvo_fis.empresa SET inscricao_estadual = '110042490114' WHERE codigo_empresa = 1", "B_Visualiza",
+         "Informe a inscrição estadual da empresa no seu cadastro."},
+        {"gia", 1, 1, &D::EdtSalvarEmGIA, &D::b_GerarArquivoGIA,
+         "UPDATE korvo_fis.empresa SET cgc = '11222333000182' WHERE codigo_empresa = 1",
+         "UPDATE korvo_fis.empresa SET cgc = '11222333000181' WHERE codigo_empresa = 1", "",
+         "Corrija o CNPJ da empresa no seu cadastro: 11222333000182 não tem os dígitos verificadores de um CNPJ."},
+        {"pgvat", 1, 1, &D::EdtSalvarEmPGVAT, &D::b_GerarArquivoPGVAT,
+         "UPDATE korvo_fis.empresa SET cgc = NULL WHERE codigo_empresa = 1",
+         "UPDATE korvo_fis.empresa SET cgc = '11222333000181' WHERE codigo_empresa = 1", "B_Imprime",
+         "Informe o CNPJ da empresa no seu cadastro."},
+        {"dma", 20, 4301, &D::EdtSalvarEmDma, &D::b_GerarArquivoDMA,
+         "UPDATE korvo_fis.empresa SET cgc = '' WHERE codigo_empresa = 20",
+         "UPDATE korvo_fis.empresa SET cgc = '44555666000181' WHERE codigo_empresa = 20", "",
+         "Informe o CNPJ da empresa no seu cadastro."},
+        {"dma", 20, 4301, &D::EdtSalvarEmDma, &D::b_GerarArquivoDMA,
+         "UPDATE korvo_fis.empresa SET inscricao_estadual = '12345664' WHERE codigo_empresa = 20",
+         "UPDATE korvo_fis.empresa SET inscricao_estadual = '12345663' WHERE codigo_empresa = 20", "",
+         "Corrija a inscrição estadual da empresa no seu cadastro: 12345664 não tem os dígitos verificadores de uma "
+         "inscrição de BA."},
+        {"dime", 21, 4302, &D::EdtSalvarEmDIME, &D::b_GerarArquivoDIME,
+         "UPDATE korvo_fis.empresa SET cgc = NULL WHERE codigo_empresa = 21",
+         "UPDATE korvo_fis.empresa SET cgc = '55666777000181' WHERE codigo_empresa = 21", "B_Visualiza",
+         "Informe o CNPJ da empresa no seu cadastro."},
+        {"dime", 21, 4302, &D::EdtSalvarEmDIME, &D::b_GerarArquivoDIME,
+         "UPDATE korvo_fis.empresa SET inscricao_estadual = '255123451' WHERE codigo_empresa = 21",
+         "UPDATE korvo_fis.empresa SET inscricao_estadual = '255123450' WHERE codigo_empresa = 21",
+         "B_Visualiza",
+         "Corrija a inscrição estadual da empresa no seu cadastro: 255123451 não tem os dígitos verificadores de uma "
+         "inscrição de SC."},
+        {"dief", 22, 4401, &D::edtSalvarEmDIEF, &D::b_GerarArquivoDIEF,
+         "UPDATE korvo_fis.empresa SET cgc = '66777888000182' WHERE codigo_empresa = 22",
+         "UPDATE korvo_fis.empresa SET cgc = '66777888000181' WHERE codigo_empresa = 22", "B_Visualiza",
+         "Corrija o CNPJ da empresa no seu cadastro: 66777888000182 não tem os dígitos verificadores de um CNPJ."},
     };
     const std::filesystem::path pasta = std::filesystem::path(::testing::TempDir()) / ("recusas_" + DbName());
     std::filesystem::remove_all(pasta);
     std::filesystem::create_directories(pasta);
     AbreLista();
     for (const TCaso& c : casos) {
-        SCOPED_TRACE(c.declaracao);
+        SCOPED_TRACE(std::string(c.declaracao) + ": " + c.tira);
         Exec(c.tira);
         const std::string arquivo = (pasta / (std::string(c.declaracao) + ".txt")).string();
         std::ofstream(arquivo, std::ios::binary) << "anterior";

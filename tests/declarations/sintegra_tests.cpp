@@ -430,16 +430,25 @@ TEST_F(Sintegra, APartnerWhoseKindOrPersonTypeIsFIsDeclaredExempt)
     }
 }
 
-// The head company's registers need its identification: a missing CEP or name is refused.
+// The head company's registers need its identification: a missing CEP or
+// name is refused, and so are a CNPJ and a registration (registers 10 and 90
+// carry the declarant's, whose check digits the validator computes) that are
+// missing or have wrong digits.
 TEST_F(Sintegra, AHeadCompanyWithoutItsSettingsIsRefused)
 {
     struct Caso { const char* ajuste; const char* mensagem; } casos[] = {
         {"cep = NULL", "Informe o CEP da empresa no seu cadastro."},
         {"razao_social = ''", "Informe a razão social da empresa no seu cadastro."},
         {"cgc = ''", "Informe o CNPJ da empresa no seu cadastro."},
-        // Without a CNPJ the company has no group, so no head company either.
-        {"cgc = NULL", "Informe o CNPJ da empresa no seu cadastro e, no cadastro de filiais, a matriz do seu grupo (uma "
-                       "empresa do grupo que não seja filial de outra)."},
+        // Without a CNPJ the company has no group: the CNPJ is asked for before a document is read.
+        {"cgc = NULL", "Informe o CNPJ da empresa no seu cadastro."},
+        {"inscricao_estadual = NULL", "Informe a inscrição estadual da empresa no seu cadastro."},
+        {"inscricao_estadual = ' '", "Informe a inscrição estadual da empresa no seu cadastro."},
+        {"cgc = '11.222.333/0001-82'",
+         "Corrija o CNPJ da empresa no seu cadastro: 11.222.333/0001-82 não tem os dígitos verificadores de um CNPJ."},
+        {"inscricao_estadual = '110.042.490.115'",
+         "Corrija a inscrição estadual da empresa no seu cadastro: 110.042.490.115 não tem os dígitos verificadores de "
+         "uma inscrição de SP."},
     };
     std::ofstream(o.Arquivo, std::ios::binary) << "anterior";
     for (const Caso& c : casos) {
@@ -451,8 +460,8 @@ TEST_F(Sintegra, AHeadCompanyWithoutItsSettingsIsRefused)
         EXPECT_EQ(r.Recusa, c.mensagem);
         EXPECT_EQ(test::ReadFile(o.Arquivo), "anterior");
         EXPECT_EQ(std::distance(fs::directory_iterator(pasta), fs::directory_iterator()), 1);
-        Exec("UPDATE korvo_fis.empresa e SET cep = a.cep, razao_social = a.razao_social, cgc = a.cgc FROM antes a"
-             " WHERE e.codigo_empresa = 1; DROP TABLE antes");
+        Exec("UPDATE korvo_fis.empresa e SET cep = a.cep, razao_social = a.razao_social, cgc = a.cgc,"
+             " inscricao_estadual = a.inscricao_estadual FROM antes a WHERE e.codigo_empresa = 1; DROP TABLE antes");
     }
 }
 
@@ -524,12 +533,14 @@ INSERT INTO korvo_ven.container (id_container, id_invoice, numero_pedido, export
 }
 
 // A company of Mato Grosso do Sul: its register 88 records, the accountant
-// with a punctuated telephone and the software vendor.
+// with a punctuated telephone and the software vendor. The group's head
+// company declares, with a registration of its state.
 TEST_F(Sintegra, MatoGrossoDoSulRecordsOfRegister88)
 {
-    Exec(R"(INSERT INTO korvo_fis.empresa (codigo_empresa, razao_social, cgc, tipo_pessoa, inscricao_estadual, uf, cidade,
+    Exec(R"(UPDATE korvo_fis.empresa SET uf = 'MS', inscricao_estadual = '28.345.678-7' WHERE codigo_empresa = 1;
+INSERT INTO korvo_fis.empresa (codigo_empresa, razao_social, cgc, tipo_pessoa, inscricao_estadual, uf, cidade,
        endereco, cep)
-VALUES (2, 'Matriz Teste S.A.', '11.222.333/0001-81', 'J', '110.042.490.114', 'MS', 'Campo Grande', 'Rua Um', '79002-000');
+VALUES (2, 'Matriz Teste S.A.', '11.222.333/0001-81', 'J', '28.345.678-7', 'MS', 'Campo Grande', 'Rua Um', '79002-000');
 INSERT INTO korvo_fis.filial (codigo_empresa, codigo_empresa_filial) VALUES (2, 1);
 INSERT INTO korvo_fis.configuracao_exercicio (codigo_empresa, ano, data_inicio, data_final, contador_nome, contador_crc)
 VALUES (2, 2025, '2025-01-01', '2025-12-31', 'Carlos Contador', 'SP123456'),
@@ -571,7 +582,7 @@ VALUES (910, 1, 7654321, 'F', 1, 1);)");
     EXPECT_EQ(r88[2], L({"88", "ST", "654321", "20251107", "0004455", "28.123.45", "BOI01", Txt("Boi gordo", 25), "00000010",
                          "002500000", "CB", "0000010000", "0000000", "000000000", "000000000", "00000000"}));
     r88.erase(r88.begin(), r88.begin() + 2);
-    EXPECT_EQ(r88[1], L({"88", "SMS", Txt("11222333000181", 14), Txt("110042490114", 14), Txt("Sem movimento de saidas", 34),
+    EXPECT_EQ(r88[1], L({"88", "SMS", Txt("11222333000181", 14), Txt("283456787", 14), Txt("Sem movimento de saidas", 34),
                          B(59)}));
     EXPECT_EQ(r88[2], L({"88", "EC", Txt("Carlos Contador", 39), "11144477735", Txt("SP123456", 10), "01198765432",
                          Txt("carlos@contab.com.br", 50), "1"}));
@@ -583,6 +594,24 @@ VALUES (910, 1, 7654321, 'F', 1, 1);)");
     // Lower case "ms" is not the state.
     o.UfEmpresa = "ms";
     EXPECT_TRUE(DoTipo(Gera(), "88").empty());
+}
+
+// Registers 10 and 90 carry the head company's numbers, and its state's
+// validator computes the registration's digits: a registration of São Paulo
+// on a head company of Mato Grosso do Sul is refused.
+TEST_F(Sintegra, TheHeadCompanysRegistrationFollowsItsStatesRule)
+{
+    Exec(R"(INSERT INTO korvo_fis.empresa (codigo_empresa, razao_social, cgc, tipo_pessoa, inscricao_estadual, uf, cidade,
+       endereco, cep)
+VALUES (2, 'Matriz Teste S.A.', '11.222.333/0001-81', 'J', '110.042.490.114', 'MS', 'Campo Grande', 'Rua Um', '79002-000');
+INSERT INTO korvo_fis.filial (codigo_empresa, codigo_empresa_filial) VALUES (2, 1);)");
+    std::ofstream(o.Arquivo, std::ios::binary) << "anterior";
+    const TResultadoSintegra r = TGeradorSintegra(o).Executar();
+    EXPECT_FALSE(r.ArquivoGerado);
+    EXPECT_EQ(r.Recusa, "Corrija a inscrição estadual da matriz do grupo (empresa 2) no seu cadastro: 110.042.490.114 "
+                        "não tem os dígitos verificadores de uma inscrição de MS.");
+    EXPECT_EQ(test::ReadFile(o.Arquivo), "anterior");
+    EXPECT_EQ(std::distance(fs::directory_iterator(pasta), fs::directory_iterator()), 1);
 }
 
 // GRF option with the period's GRF entries all cancelled: one no-movement line, of 126 characters.

@@ -47,12 +47,16 @@ TEST_F(SobrasNoLancador, EachDeclarationTellsWhatAKilledRunLeftAfterItsResult)
          "UPDATE korvo_fis.empresa SET versao_pref = '0100' WHERE codigo_empresa = 1",
          "UPDATE korvo_fis.empresa SET versao_pref = '0210' WHERE codigo_empresa = 1", "", "", concluido},
         {"gia MS", 1, 1, &D::EdtSalvarEmGIA, &D::b_GerarArquivoGIA,
-         "UPDATE korvo_fis.empresa SET uf = 'MS', versao_pref = '0100' WHERE codigo_empresa = 1",
-         "UPDATE korvo_fis.empresa SET uf = 'SP', versao_pref = '0210' WHERE codigo_empresa = 1",
+         "UPDATE korvo_fis.empresa SET uf = 'MS', inscricao_estadual = '28.345.678-7', versao_pref = '0100' "
+         "WHERE codigo_empresa = 1",
+         "UPDATE korvo_fis.empresa SET uf = 'SP', inscricao_estadual = '110042490114', versao_pref = '0210' "
+         "WHERE codigo_empresa = 1",
          "F_ExportacaoNovaGIA", "B_Imprime", concluido},
         {"gia MT", 1, 1, &D::EdtSalvarEmGIA, &D::b_GerarArquivoGIA,
-         "UPDATE korvo_fis.empresa SET uf = 'MT', versao_pref = '0100' WHERE codigo_empresa = 1",
-         "UPDATE korvo_fis.empresa SET uf = 'SP', versao_pref = '0210' WHERE codigo_empresa = 1",
+         "UPDATE korvo_fis.empresa SET uf = 'MT', inscricao_estadual = '13.123.456-0', versao_pref = '0100' "
+         "WHERE codigo_empresa = 1",
+         "UPDATE korvo_fis.empresa SET uf = 'SP', inscricao_estadual = '110042490114', versao_pref = '0210' "
+         "WHERE codigo_empresa = 1",
          "F_ExportacaoNovaGIA", "B_Imprime", concluido},
         {"pgvat", 1, 1, &D::EdtSalvarEmPGVAT, &D::b_GerarArquivoPGVAT, "", "", "F_ExportacaoPGVAT", "B_Imprime",
          concluido},

@@ -1,23 +1,13 @@
 #pragma once
-// Check digits of the registrations and document keys a tax authority
-// validates: CNPJ, CPF, state registrations and the 44-digit access keys of
-// NF-e, NFC-e, CT-e and CF-e SAT. Written apart from the module, so a test can
-// hold the module's data against the published arithmetic.
+// Check digits of the 44-digit access keys of NF-e, NFC-e, CT-e and CF-e
+// SAT, written apart from the module, so a test can hold the module's
+// documents against the published arithmetic; the registrations' own check
+// digits are the module's (frame/dados/U_Cadastro.h).
+#include "frame/dados/U_Cadastro.h"
+
 #include <string>
 
 namespace korvo::test {
-
-// The digits of a text, without punctuation.
-std::string SoDigitosDe(const std::string& texto);
-
-bool CnpjValido(const std::string& cnpj);
-bool CpfValido(const std::string& cpf);
-
-// State registration of a state (two-letter code). A state without rules here
-// reports false, so an unchecked state never passes silently; "ISENTO" is
-// not a number and reports false too.
-bool InscricaoEstadualValida(const std::string& uf, const std::string& inscricao);
-bool EstadoConhecido(const std::string& uf);
 
 // What an access key carries.
 struct TChaveAcesso {
