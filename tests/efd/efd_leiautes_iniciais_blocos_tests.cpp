@@ -239,6 +239,42 @@ TEST_F(BlocosIniciais, D110ListsTheItemsOfOutputsAndInputs)
     }
 }
 
+// 1400 of the first layouts names items of 0200 (Guias 2.0.0 to 2.0.7): a
+// producer's item (a purchase from one without a registration, of the
+// company's state) by its code with an "E" before it unless it has one, the
+// CT-e and the freight note that start in the state as the transport
+// service; not the categories' DIPAM codes of the later layouts. 0200
+// declares each of them.
+TEST_F(BlocosIniciais, Dipam1400NamesTheItemsOf0200)
+{
+    Mes([this] {
+        Exec("UPDATE korvo_fis.apuracao_icms SET gera_bloco_1400 = 1 WHERE id_apuracao_icms = 2");
+        Exec("INSERT INTO korvo_fis.parametro_livros (codigo_empresa) SELECT 1 WHERE NOT EXISTS "
+             "(SELECT 1 FROM korvo_fis.parametro_livros WHERE codigo_empresa = 1)");
+        Exec("INSERT INTO korvo_fis.parametro_dipam (id_parametro_dipam, id_parametro_livro, tipo_categoria, categoria, "
+             "codigo_ipm) SELECT k.id, id_parametro_livro, k.tipo, 1, k.ipm FROM korvo_fis.parametro_livros, "
+             "(VALUES (1, 'E', 'SPDIPAM01'), (2, 'S', 'SPFRETE01')) k (id, tipo, ipm) WHERE codigo_empresa = 1");
+        // 18 and 26 from a producer of São Paulo, 17 from one of Paraná.
+        Exec("UPDATE korvo_nfe.nota_fiscal SET origem = 'FE', inscricao_estadual_dest = 'ISENTO' "
+             "WHERE id_nota_fiscal IN (17, 18, 26)");
+        Exec("UPDATE korvo_nfe.item_nota SET codigo_produto = 'EP002' WHERE id_item_nota = 32");
+    });
+    for (const auto& [codigo, ano] : kAnos) {
+        SCOPED_TRACE(codigo);
+        MoverPara(ano);
+        const test::TConferenciaEFD c = Conferido(codigo);
+        EXPECT_EQ(test::Textos(c.DoRegistro("1400")),
+                  (std::vector<std::string>{"|1400|EP002|3550308|2950,00|", "|1400|EP004|3550308|8800,00|",
+                                            "|1400|SERVICO TRANSPORTE|3550308|1300,00|"}));
+        std::map<std::string, std::string> itens;
+        for (const test::TLinhaEFD* l : c.DoRegistro("0200")) itens[l->Campo(2)] = l->Texto();
+        EXPECT_EQ(itens["EP002"], "|0200|EP002|Feijao carioca 1kg|||PCT|00|07133319||07||18,00|");
+        EXPECT_EQ(itens["EP004"], "|0200|EP004|Azeite extra virgem 500ml|||UN|00|15091000||15||18,00|");
+        EXPECT_EQ(itens["SERVICO TRANSPORTE"], "|0200|SERVICO TRANSPORTE|SERVICO TRANSPORTE|||UN|09|||00||0,00|");
+        EXPECT_EQ(itens.count("SPDIPAM01") + itens.count("SPFRETE01"), 0u);
+    }
+}
+
 // The month's figures behind the Decided mends, each in the layout whose
 // program got it wrong.
 class ReparosIniciais : public BlocosIniciais {
