@@ -188,26 +188,29 @@ TEST_F(BlocosIniciais, EachLayoutsMonthPassesTheContentCheck)
 // an output and of an input by the codes 0200 declares them under, numbered
 // by their own number up to "003" and in order in "004"; an input whose items
 // are not listed has the transport service as its one item, of its total,
-// which 0200 declares as a service.
+// which 0200 declares as a service; a cancelled one has none.
 TEST_F(BlocosIniciais, D110ListsTheItemsOfOutputsAndInputs)
 {
     Mes([this] {
         Exec("INSERT INTO korvo_mat.material (codigo_material, nome, unidade_medida, tipo_item_efd) VALUES "
-             "(96, 'Frete rodoviário', 'UN', '09')");
-        // 211 an output with two items, 212 an input with items 1 and 3, 213 an input whose items are not listed.
+             "(96, 'Frete rodoviário', 'UN', '09'), (97, 'Frete fluvial', 'UN', '09')");
+        // 211 an output with two items, 212 an input with items 1 and 3, 213 an input whose items are not
+        // listed, 214 a cancelled output.
         Exec("INSERT INTO korvo_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_nota, sequencial_nota, id_entidade, "
              "modelo, serie, documento, data_emissao, data_saida_entrada, situacao_nfe, cod_sit, emitente, tipo_documento, "
              "registro_efd, gerar_registro_item, categoria, modalidade_frete, valor_total) VALUES "
              "(211, 1, 'S', 211, 2, '07', '1', 7011, '2025-11-14 08:00', '2025-11-14 09:00', 'A', '00', 'P', '1', 'D100', 1, 1, 0, 200),"
              "(212, 1, 'E', 212, 7, '07', '1', 8011, '2025-11-15 08:00', '2025-11-16 09:00', 'A', '00', 'T', '0', 'D100', 1, 2, 1, 100),"
-             "(213, 1, 'E', 213, 7, '07', '1', 8012, '2025-11-17 08:00', '2025-11-18 09:00', 'A', '00', 'T', '0', 'D100', 0, 2, 1, 120)");
+             "(213, 1, 'E', 213, 7, '07', '1', 8012, '2025-11-17 08:00', '2025-11-18 09:00', 'A', '00', 'T', '0', 'D100', 0, 2, 1, 120),"
+             "(214, 1, 'S', 214, 2, '07', '1', 7012, '2025-11-19 08:00', '2025-11-19 09:00', 'C', '02', 'P', '1', 'D100', 1, 1, 0, 90)");
         Exec("INSERT INTO korvo_nfe.item_nota (id_item_nota, id_nota_fiscal, numero_item, codigo_material, codigo_produto, "
              "descricao, unidade_medida, quantidade, valor_unitario, total_item, valor_contabil, cfop, cst_icms) VALUES "
              "(2111, 211, 1, 96, NULL, 'Frete', 'UN', 1, 150, 150, 150, 5353, '040'),"
              "(2112, 211, 2, 1, 'P001', 'Frete do arroz', 'UN', 1, 50, 50, 50, 5353, '040'),"
              "(2121, 212, 1, 96, NULL, 'Frete', 'UN', 1, 80, 80, 80, 1353, '040'),"
              "(2123, 212, 3, 2, NULL, 'Frete do feijão', 'UN', 1, 20, 20, 20, 1353, '040'),"
-             "(2131, 213, 1, 96, NULL, 'Frete', 'UN', 1, 120, 120, 120, 1353, '040')");
+             "(2131, 213, 1, 96, NULL, 'Frete', 'UN', 1, 120, 120, 120, 1353, '040'),"
+             "(2141, 214, 1, 97, NULL, 'Frete', 'UN', 1, 90, 90, 90, 5353, '040')");
     });
     const std::vector<std::string> saida = {"|D110|1|M96|150,00|0|", "|D110|2|P001|50,00|0|"};
     const std::vector<std::string> servico = {"|D110|1|SERVICO TRANSPORTE|120,00|0|"};
@@ -236,6 +239,8 @@ TEST_F(BlocosIniciais, D110ListsTheItemsOfOutputsAndInputs)
         for (const test::TLinhaEFD* l : c.DoRegistro("0200")) itens[l->Campo(2)] = l->Texto();
         EXPECT_EQ(itens["M96"], "|0200|M96|Frete rodoviario|||UN|09|||||0,00|");
         EXPECT_EQ(itens["SERVICO TRANSPORTE"], "|0200|SERVICO TRANSPORTE|SERVICO TRANSPORTE|||UN|09|||00||0,00|");
+        // The cancelled output has no D110 line: its item is not declared.
+        EXPECT_EQ(itens.count("M97"), 0u);
     }
 }
 
