@@ -97,10 +97,11 @@ std::string ComQuantidade(const TLeiauteEFD& l)
 
 // The first layouts' D110 lists the items of the model 07 documents, inputs
 // and outputs, and the transport service for one whose items are not listed.
+const char* const kTransporteD110 = "v.registro_efd = 'D100' AND v.modelo = '07'";
 std::string ComTransporte(const TLeiauteEFD& l, const std::string& registros)
 {
     const std::string itens = "v.registro_efd IN (" + registros + ") AND v.geraregistroitem = 1";
-    return l.Desde("005") ? " " + itens : " (" + itens + " OR (v.registro_efd = 'D100' AND v.modelo = '07'))";
+    return l.Desde("005") ? " " + itens : " (" + itens + " OR (" + kTransporteD110 + "))";
 }
 
 // The item columns of a month's row: in the first layouts the transport
@@ -111,7 +112,7 @@ std::string ColunasDoItem(const TLeiauteEFD& l)
     if (l.Desde("005"))
         return "v.codigo_material, " + material + " material_rec,"
                " v.codigo_produto, v.descricao, v.unidade_medida, v.ncm, v.aliquota_icms, v.codigo_cest, v.gtin,";
-    const std::string servico = "v.registro_efd = 'D100' AND v.modelo = '07' AND v.geraregistroitem = 0";
+    const std::string servico = std::string(kTransporteD110) + " AND v.geraregistroitem = 0";
     auto coluna = [&](const std::string& valor, const std::string& item) {
         return "CASE WHEN " + servico + " THEN " + valor + " ELSE " + item + " END";
     };

@@ -23,6 +23,7 @@ std::string Comum()
            " AND COALESCE(n.situacao_nfe, ' ') NOT IN ('C', 'G')";
 }
 
+// The item's own columns, which 0200 lists.
 const char* const kDoItem = ", n.codigo_material, n.descricao, TRIM(n.unidade_medida) unid_item, n.ncm, "
                             "n.aliquota_icms aliquota, n.codigo_cest cest ";
 
@@ -82,9 +83,8 @@ std::string SqlFontesDipam(const std::string& unidade, const TLeiauteEFD& l)
     const std::string item = "COALESCE(NULLIF(pd.codigo_ipm, ''), n.codigo_produto)";
     // The rural producers' entries of origin "ES" count from "017" on.
     const std::string origens = l.Desde("017") ? "('FE', 'ES')" : "('FE')";
-    const std::string doItem = kDoItem;
     return // producers' inputs of the company's state
-           "SELECT " + item + " cod_item, n.codigo_municipio mun, n.total_item valor, " + unidade + " unidade" + doItem +
+           "SELECT " + item + " cod_item, n.codigo_municipio mun, n.total_item valor, " + unidade + " unidade" + kDoItem +
            "FROM korvo_fis.v_nota_entrada_icms n " + Parametro("E") +
            "WHERE " + Comum() + " AND n.origem IN " + origens + " AND " + efd::NoPeriodoSemiAberto("n.data_saida_entrada") +
            " AND NOT EXISTS (SELECT 1 FROM korvo_pec.produtor_rural pr WHERE pr.id_entidade = n.id_entidade "
@@ -97,14 +97,14 @@ std::string SqlFontesDipam(const std::string& unidade, const TLeiauteEFD& l)
            "AND cm.uf = e.uf) "
            "UNION ALL "
            // own transport documents starting in the company's state, each document once
-           "SELECT DISTINCT ON (n.id_nota_fiscal) " + item + ", ci.codigo_municipio_ibge, n.valor_total, " + unidade + doItem +
+           "SELECT DISTINCT ON (n.id_nota_fiscal) " + item + ", ci.codigo_municipio_ibge, n.valor_total, " + unidade + kDoItem +
            "FROM korvo_fis.v_nota_saida_icms n " + Parametro("S") +
            "JOIN korvo_fis.cte t ON t.sequencial_nota_saida = n.sequencial_nota AND t.codigo_empresa = n.codigo_empresa "
            "JOIN korvo_fin.cidade ci ON ci.id_cidade = t.id_cidade_inicio_prestacao AND ci.uf = e.uf "
            "WHERE " + Comum() + " AND n.registro_efd = 'D100' AND " + categoria + efd::NoPeriodoSemiAberto("n.data_emissao") +
            " UNION ALL "
            // freight notes collected in the company's state
-           "SELECT DISTINCT ON (n.id_nota_fiscal) " + item + ", cc.codigo_municipio_ibge, n.valor_total, " + unidade + doItem +
+           "SELECT DISTINCT ON (n.id_nota_fiscal) " + item + ", cc.codigo_municipio_ibge, n.valor_total, " + unidade + kDoItem +
            "FROM korvo_fis.v_nota_saida_icms n " + Parametro("S") +
            "JOIN korvo_pec.frete_ctrc f ON f.sequencial_nota_saida_frete = n.sequencial_nota "
            "JOIN korvo_fin.cidade cc ON cc.id_cidade = f.id_cidade_coleta AND cc.uf = e.uf "
