@@ -95,6 +95,35 @@ std::string ComQuantidade(const TLeiauteEFD& l)
     return l.Desde("005") ? "" : " AND (v.registro_efd <> 'C100' OR v.quantidade <> 0)";
 }
 
+// The first layouts' D110 lists the items of the model 07 documents, inputs
+// and outputs, and the transport service for one whose items are not listed.
+const char* const kTransporteD110 = "v.registro_efd = 'D100' AND v.modelo = '07'";
+std::string ComTransporte(const TLeiauteEFD& l, const std::string& registros)
+{
+    const std::string itens = "v.registro_efd IN (" + registros + ") AND v.geraregistroitem = 1";
+    return l.Desde("005") ? " " + itens : " (" + itens + " OR (" + kTransporteD110 + "))";
+}
+
+// The item columns of a month's row: in the first layouts the transport
+// service's for a model 07 document whose items are not listed.
+std::string ColunasDoItem(const TLeiauteEFD& l)
+{
+    const std::string material = "CASE WHEN v.entrada THEN " + MaterialRecebimento("v") + " END";
+    if (l.Desde("005"))
+        return "v.codigo_material, " + material + " material_rec,"
+               " v.codigo_produto, v.descricao, v.unidade_medida, v.ncm, v.aliquota_icms, v.codigo_cest, v.gtin,";
+    const std::string servico = std::string(kTransporteD110) + " AND v.geraregistroitem = 0";
+    auto coluna = [&](const std::string& valor, const std::string& item) {
+        return "CASE WHEN " + servico + " THEN " + valor + " ELSE " + item + " END";
+    };
+    const std::string nome = std::string("CAST(") + efd::kServicoTransporte + " AS varchar)";
+    return coluna("NULL", "v.codigo_material") + " codigo_material, " + coluna("NULL", material) + " material_rec, " +
+           coluna(nome, "v.codigo_produto") + " codigo_produto, " + coluna(nome, "v.descricao") + " descricao, " +
+           coluna("'UN'", "v.unidade_medida") + " unidade_medida, " + coluna("NULL", "v.ncm") + " ncm, " +
+           coluna("0", "v.aliquota_icms") + " aliquota_icms, " + coluna("NULL", "v.codigo_cest") + " codigo_cest, " +
+           coluna("NULL", "v.gtin") + " gtin,";
+}
+
 std::string SqlCodigosMes(const TLeiauteEFD& l)
 {
     return std::string() +
@@ -110,13 +139,11 @@ std::string SqlCodigosMes(const TLeiauteEFD& l)
     "       r.st, r.part_e, r.part_s,"
     "       r.id_nota_fiscal, r.observacoes,"
     "       r.id_observacao_livro, r.obs, r.obs_c800, r.cod_cta"
-    "  FROM (SELECT v.codigo_material,"
-    "               CASE WHEN v.entrada THEN " + MaterialRecebimento("v") + " END material_rec,"
-    "               v.codigo_produto, v.descricao, v.unidade_medida, v.ncm, v.aliquota_icms, v.codigo_cest, v.gtin,"
+    "  FROM (SELECT " + ColunasDoItem(l) +
     // Items of the item records, and rows of the C197 and D197 adjustments.
-    "               v.entrada AND v.valido AND v.registro_efd IN (" + RegItensEntrada() + ") AND v.geraregistroitem = 1"
+    "               v.entrada AND v.valido AND" + ComTransporte(l, RegItensEntrada())
     + ComQuantidade(l) + SeEscrito(l, RegistrosDeItens()) + " item_e,"
-    "               v.saida AND v.valido AND v.registro_efd IN (" + RegItensSaida() + ") AND v.geraregistroitem = 1"
+    "               v.saida AND v.valido AND" + ComTransporte(l, RegItensSaida())
     + ComQuantidade(l) + SeEscrito(l, RegistrosDeItens()) + " item_s,"
     "               v.entrada AND v.valido AND" + AjusteEntrada(l) + SeEscrito(l, RegistrosDeAjustes()) + " ajuste_e,"
     "               v.saida AND v.valido AND" + AjusteSaida(l) + SeEscrito(l, RegistrosDeAjustes()) + " ajuste_s,"

@@ -202,6 +202,28 @@ std::string SqlD197(const TLeiauteEFD& l)
            "ORDER BY 2, 4";
 }
 
+// D110 of the first layouts: the items of a model 07 document, output or
+// input, by the codes of 0200; a document whose items are not listed has the
+// transport service as its one item, of the document's total. Items are
+// numbered by their own number up to "003", by their order in "004".
+std::string SqlD110Inicial(const TLeiauteEFD& l)
+{
+    const std::string valido = " AND n.modelo = '07' AND n.cod_sit NOT IN (" + std::string(efd::kSituacoesSemValores) + ")";
+    return std::string("SELECT 'D110' REG, ") +
+           (l.Desde("004") ? "ROW_NUMBER() OVER (ORDER BY x.numero_item, x.id_item_nota)" : "x.numero_item") +
+           " NUM_ITEM, x.cod_item COD_ITEM, " + ValorTruncadoOuZero("x.valor") + " VL_SERV, '0' VL_OUT FROM ("
+           "SELECT n.numero_item, n.id_item_nota, " + CodItemSaida("n") + " cod_item, n.total_item valor "
+           "FROM korvo_fis.v_nota_saida_icms n WHERE n.id_nota_fiscal = :id_nota_fiscal AND n.geraregistroitem = 1" + valido +
+           " UNION ALL "
+           "SELECT n.numero_item, n.id_item_nota, " + CodItemEntrada("n", "pp0") + ", n.total_item "
+           "FROM korvo_fis.v_nota_entrada_icms n" + ProdutoPrincipal("n", "pp0") +
+           "WHERE n.id_nota_fiscal = :id_nota_fiscal AND n.geraregistroitem = 1" + valido +
+           " UNION ALL "
+           "SELECT DISTINCT 1, 0, " + efd::kServicoTransporte + ", n.valor_total FROM korvo_fis.v_nota_fiscal_icms n "
+           "WHERE n.id_nota_fiscal = :id_nota_fiscal AND n.geraregistroitem = 0" + valido +
+           ") x ORDER BY 2";
+}
+
 } // namespace
 
 void DefinirConsultasBlocoD_Transporte(TCatalogoEFD& c)
@@ -228,7 +250,7 @@ void DefinirConsultasBlocoD_Transporte(TCatalogoEFD& c)
                   ") x ORDER BY x.NUM_DOC, x.id_nota_fiscal",
               empresa);
     c.Definir("Q_RegistroD101", SqlD101(c.Leiaute()));
-    c.Definir("Q_RegistroD110",
+    c.Definir("Q_RegistroD110", !c.Leiaute().Desde("005") ? SqlD110Inicial(c.Leiaute()) :
               "SELECT 'D110' REG, ROW_NUMBER() OVER (ORDER BY n.numero_item, n.id_item_nota) NUM_ITEM, "
               "n.codigo_produto COD_ITEM, " + ValorTruncadoOuZero("n.valor_contabil") + " VL_SERV, '0' VL_OUT "
               "FROM korvo_fis.v_nota_saida_icms n WHERE n.id_nota_fiscal = :id_nota_fiscal AND n.modelo = '07' AND " +

@@ -71,6 +71,11 @@ inline std::string BrancoNaSituacao(const std::string& situacoes, const std::str
            " THEN ' ' ELSE " + x + " END";
 }
 
+// ---- items -------------------------------------------------------------------
+// The transport service as the first layouts name it (D110, 1400 and 0200):
+// the item of a model 07 document whose items are not listed, and of a freight.
+inline constexpr const char* kServicoTransporte = "'SERVICO TRANSPORTE'";
+
 // ---- companies ---------------------------------------------------------------
 // The companies of the file (key 20 of the scratch table), after a column.
 inline std::string NaListaDasEmpresasDoArquivo() { return " IN (SELECT numero FROM korvo.clausula_in WHERE chave = 20) "; }

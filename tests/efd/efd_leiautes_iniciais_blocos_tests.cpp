@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <set>
@@ -71,10 +72,12 @@ protected:
 
     // November of the demo with its transport and communication documents and
     // an export, assessed by the server as the period window does, with its IPI
-    // and ST payment fields as "Fechar" stores them.
-    void Mes()
+    // and ST payment fields as "Fechar" stores them; `outros` adds documents
+    // before the assessment.
+    void Mes(const std::function<void()>& outros = {})
     {
         test::DocumentosDeTransporte(Conn());
+        if (outros) outros();
         // No account plan for the documents' accounts, no D197 (a record of later layouts) in this month.
         Exec("UPDATE korvo_nfe.item_nota SET cod_cta_item = NULL WHERE id_nota_fiscal BETWEEN 201 AND 206");
         Exec("UPDATE korvo_fis.empresa SET gerar_registro_d197 = 0 WHERE codigo_empresa = 1");
@@ -179,6 +182,102 @@ TEST_F(BlocosIniciais, EachLayoutsMonthPassesTheContentCheck)
     ASSERT_EQ(c004.DoRegistro("G110").size(), 1u);
     EXPECT_EQ(c004.DoRegistro("G110")[0]->Campo(5), "43,98");
     EXPECT_EQ(c004.DoRegistro("G125").size(), 3u);
+}
+
+// Model 07 freight documents of the first layouts: D110 lists the items of
+// an output and of an input by the codes 0200 declares them under, numbered
+// by their own number up to "003" and in order in "004"; an input whose items
+// are not listed has the transport service as its one item, of its total,
+// which 0200 declares as a service; a cancelled one has none.
+TEST_F(BlocosIniciais, D110ListsTheItemsOfOutputsAndInputs)
+{
+    Mes([this] {
+        Exec("INSERT INTO korvo_mat.material (codigo_material, nome, unidade_medida, tipo_item_efd) VALUES "
+             "(96, 'Frete rodoviário', 'UN', '09'), (97, 'Frete fluvial', 'UN', '09')");
+        // 211 an output with two items, 212 an input with items 1 and 3, 213 an input whose items are not
+        // listed, 214 a cancelled output.
+        Exec("INSERT INTO korvo_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_nota, sequencial_nota, id_entidade, "
+             "modelo, serie, documento, data_emissao, data_saida_entrada, situacao_nfe, cod_sit, emitente, tipo_documento, "
+             "registro_efd, gerar_registro_item, categoria, modalidade_frete, valor_total) VALUES "
+             "(211, 1, 'S', 211, 2, '07', '1', 7011, '2025-11-14 08:00', '2025-11-14 09:00', 'A', '00', 'P', '1', 'D100', 1, 1, 0, 200),"
+             "(212, 1, 'E', 212, 7, '07', '1', 8011, '2025-11-15 08:00', '2025-11-16 09:00', 'A', '00', 'T', '0', 'D100', 1, 2, 1, 100),"
+             "(213, 1, 'E', 213, 7, '07', '1', 8012, '2025-11-17 08:00', '2025-11-18 09:00', 'A', '00', 'T', '0', 'D100', 0, 2, 1, 120),"
+             "(214, 1, 'S', 214, 2, '07', '1', 7012, '2025-11-19 08:00', '2025-11-19 09:00', 'C', '02', 'P', '1', 'D100', 1, 1, 0, 90)");
+        Exec("INSERT INTO korvo_nfe.item_nota (id_item_nota, id_nota_fiscal, numero_item, codigo_material, codigo_produto, "
+             "descricao, unidade_medida, quantidade, valor_unitario, total_item, valor_contabil, cfop, cst_icms) VALUES "
+             "(2111, 211, 1, 96, NULL, 'Frete', 'UN', 1, 150, 150, 150, 5353, '040'),"
+             "(2112, 211, 2, 1, 'P001', 'Frete do arroz', 'UN', 1, 50, 50, 50, 5353, '040'),"
+             "(2121, 212, 1, 96, NULL, 'Frete', 'UN', 1, 80, 80, 80, 1353, '040'),"
+             "(2123, 212, 3, 2, NULL, 'Frete do feijão', 'UN', 1, 20, 20, 20, 1353, '040'),"
+             "(2131, 213, 1, 96, NULL, 'Frete', 'UN', 1, 120, 120, 120, 1353, '040'),"
+             "(2141, 214, 1, 97, NULL, 'Frete', 'UN', 1, 90, 90, 90, 5353, '040')");
+    });
+    const std::vector<std::string> saida = {"|D110|1|M96|150,00|0|", "|D110|2|P001|50,00|0|"};
+    const std::vector<std::string> servico = {"|D110|1|SERVICO TRANSPORTE|120,00|0|"};
+    struct Caso {
+        const char* leiaute;
+        std::vector<std::string> entrada;  // the D110 lines of 212
+    };
+    const Caso casos[] = {
+        {"002", {"|D110|1|M96|80,00|0|", "|D110|3|P002|20,00|0|"}},
+        {"003", {"|D110|1|M96|80,00|0|", "|D110|3|P002|20,00|0|"}},
+        {"004", {"|D110|1|M96|80,00|0|", "|D110|2|P002|20,00|0|"}},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.leiaute);
+        MoverPara(kAnos.at(k.leiaute));
+        const test::TConferenciaEFD c = Conferido(k.leiaute);
+        std::map<std::string, std::vector<std::string>> d110;
+        std::string documento;
+        for (const test::TLinhaEFD& l : c.Linhas()) {
+            if (l.Reg() == "D100") documento = l.Campo(9);
+            if (l.Reg() == "D110") d110[documento].push_back(l.Texto());
+        }
+        EXPECT_EQ(d110, (std::map<std::string, std::vector<std::string>>{
+                            {"7011", saida}, {"8011", k.entrada}, {"8012", servico}}));
+        std::map<std::string, std::string> itens;
+        for (const test::TLinhaEFD* l : c.DoRegistro("0200")) itens[l->Campo(2)] = l->Texto();
+        EXPECT_EQ(itens["M96"], "|0200|M96|Frete rodoviario|||UN|09|||||0,00|");
+        EXPECT_EQ(itens["SERVICO TRANSPORTE"], "|0200|SERVICO TRANSPORTE|SERVICO TRANSPORTE|||UN|09|||00||0,00|");
+        // The cancelled output has no D110 line: its item is not declared.
+        EXPECT_EQ(itens.count("M97"), 0u);
+    }
+}
+
+// 1400 of the first layouts names items of 0200 (Guias 2.0.0 to 2.0.7): a
+// producer's item (a purchase from one without a registration, of the
+// company's state) by its code with an "E" before it unless it has one, the
+// CT-e and the freight note that start in the state as the transport
+// service; not the categories' DIPAM codes of the later layouts. 0200
+// declares each of them.
+TEST_F(BlocosIniciais, Dipam1400NamesTheItemsOf0200)
+{
+    Mes([this] {
+        Exec("UPDATE korvo_fis.apuracao_icms SET gera_bloco_1400 = 1 WHERE id_apuracao_icms = 2");
+        Exec("INSERT INTO korvo_fis.parametro_livros (codigo_empresa) SELECT 1 WHERE NOT EXISTS "
+             "(SELECT 1 FROM korvo_fis.parametro_livros WHERE codigo_empresa = 1)");
+        Exec("INSERT INTO korvo_fis.parametro_dipam (id_parametro_dipam, id_parametro_livro, tipo_categoria, categoria, "
+             "codigo_ipm) SELECT k.id, id_parametro_livro, k.tipo, 1, k.ipm FROM korvo_fis.parametro_livros, "
+             "(VALUES (1, 'E', 'SPDIPAM01'), (2, 'S', 'SPFRETE01')) k (id, tipo, ipm) WHERE codigo_empresa = 1");
+        // 18 and 26 from a producer of São Paulo, 17 from one of Paraná.
+        Exec("UPDATE korvo_nfe.nota_fiscal SET origem = 'FE', inscricao_estadual_dest = 'ISENTO' "
+             "WHERE id_nota_fiscal IN (17, 18, 26)");
+        Exec("UPDATE korvo_nfe.item_nota SET codigo_produto = 'EP002' WHERE id_item_nota = 32");
+    });
+    for (const auto& [codigo, ano] : kAnos) {
+        SCOPED_TRACE(codigo);
+        MoverPara(ano);
+        const test::TConferenciaEFD c = Conferido(codigo);
+        EXPECT_EQ(test::Textos(c.DoRegistro("1400")),
+                  (std::vector<std::string>{"|1400|EP002|3550308|2950,00|", "|1400|EP004|3550308|8800,00|",
+                                            "|1400|SERVICO TRANSPORTE|3550308|1300,00|"}));
+        std::map<std::string, std::string> itens;
+        for (const test::TLinhaEFD* l : c.DoRegistro("0200")) itens[l->Campo(2)] = l->Texto();
+        EXPECT_EQ(itens["EP002"], "|0200|EP002|Feijao carioca 1kg|||PCT|00|07133319||07||18,00|");
+        EXPECT_EQ(itens["EP004"], "|0200|EP004|Azeite extra virgem 500ml|||UN|00|15091000||15||18,00|");
+        EXPECT_EQ(itens["SERVICO TRANSPORTE"], "|0200|SERVICO TRANSPORTE|SERVICO TRANSPORTE|||UN|09|||00||0,00|");
+        EXPECT_EQ(itens.count("SPDIPAM01") + itens.count("SPFRETE01"), 0u);
+    }
 }
 
 // The month's figures behind the Decided mends, each in the layout whose

@@ -50,6 +50,7 @@ const TCampoCodigo kReferencias[] = {
     {"C390", "COD_OBS", "0460"},
     {"C590", "COD_OBS", "0460"},       {"C850", "COD_OBS", "0460"},     {"C890", "COD_OBS", "0460"},
     {"C855", "COD_OBS", "0460"},       {"C895", "COD_OBS", "0460"},     {"D100", "COD_PART", "0150"},
+    {"D110", "COD_ITEM", "0200"},
     {"D190", "COD_OBS", "0460"},       {"D195", "COD_OBS", "0460"},     {"D197", "COD_ITEM", "0200"},
     {"D500", "COD_PART", "0150"},      {"D500", "COD_INF", "0450"},     {"D500", "COD_CTA", "0500"},
     {"D510", "COD_ITEM", "0200"},
