@@ -309,6 +309,7 @@ bool TDateEdit::eventFilter(QObject* watched, QEvent* event)
 
 void TDateEdit::keyPressEvent(QKeyEvent* e)
 {
+    if (isReadOnly()) return QDateEdit::keyPressEvent(e);
     const QString typed = e->text();
     const bool plain = !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
     if (plain && typed.size() == 1 && typed[0].isDigit()) return TypeDigit(typed[0]);

@@ -561,6 +561,16 @@ TEST_F(Interface, ADateEditHoldingADateIsRetypedFromItsDayAndRefusesAnImpossible
         EXPECT_EQ(DateToStr(q.FieldByName("vencimento").AsDateTime()), c.esperado);
         q.Cancel();
     }
+    // a locked date takes no digit
+    q.Edit();
+    q.FieldByName("vencimento").SetValue(Variant(StrToDate("28/02/2025")));
+    data->setReadOnly(true);
+    data->setFocus();
+    QTest::keyClicks(data, "10122025");
+    QTest::keyClick(data, Qt::Key_Tab);
+    EXPECT_EQ(texto->text().toStdString(), "28/02/2025");
+    EXPECT_EQ(DateToStr(q.FieldByName("vencimento").AsDateTime()), "28/02/2025");
+    q.Cancel();
 }
 
 } // namespace
