@@ -96,7 +96,9 @@ void TF_ApuracaoIcmsIPIDetalhe::FormShow()
     PgcArquivos->SetActivePage(TbsEFD);
     pgDebitos->setCurrentIndex(0);
     PageControlEntradas->setCurrentIndex(0);
-    for (QLineEdit* e : {EdtSalvarEmEFD, EdtSalvarEmGIA, EdtSalvarEmSintegra, EdtSalvarEmDIME, EdtSalvarEmDma}) e->clear();
+    for (QLineEdit* e : {EdtSalvarEmEFD, EdtSalvarEmGIA, EdtSalvarEmSintegra, EdtSalvarEmDIME, EdtSalvarEmDma, EdtSalvarEmPGVAT,
+                         edtSalvarEmDIEF})
+        e->clear();
 
     NewDataInicial = OldDataInicial = Campo("DATA_INICIAL").AsString();
     Variant id = Campo("ID_APURACAO_ICMS").Value();
