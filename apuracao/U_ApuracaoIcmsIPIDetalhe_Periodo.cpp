@@ -320,6 +320,10 @@ void TF_ApuracaoIcmsIPIDetalhe::dtpDataInicialExit()
     TQuery& m = Lista->MainTable;
     TField& inicio = m.FieldByName("DATA_INICIAL");
     if (inicio.IsNull()) return;
+    if (m.Editing()) {
+        Lista->LeVersoesLeiaute();  // the month's layout decides what the window asks for
+        rgpAtividadeClick();
+    }
     TDateParts p = DecodeDate(inicio.AsDateTime());
     TDateTime ultimo = EncodeDate(p.year, p.month, DaysInMonth(p.year, p.month));
     if (m.FieldByName("DATA_FINAL").IsNull() || !(DateOf(m.FieldByName("DATA_FINAL").AsDateTime()) == ultimo)) {
