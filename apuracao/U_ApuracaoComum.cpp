@@ -6,6 +6,8 @@
 #include <QPalette>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace korvo {
 
 const char* const kPesquisaHistoricoIcmsSql =
@@ -47,6 +49,29 @@ std::string ResumoDifalSql(const char* linhas, const char* saldos)
     sql += "\n  FROM t\n"
            " ORDER BY t.uf";
     return sql;
+}
+
+namespace {
+
+// The declarations of a single state; the others are filed in every state.
+const struct {
+    const char* declaracao;
+    std::vector<std::string> estados;
+} kEstadosDasDeclaracoes[] = {{"DIME", {"SC"}}, {"DMA", {"BA"}}, {"DIEF", {"PA"}}};
+
+} // namespace
+
+std::vector<std::string> EstadosDaDeclaracao(const std::string& declaracao)
+{
+    for (const auto& d : kEstadosDasDeclaracoes)
+        if (declaracao == d.declaracao) return d.estados;
+    return {};
+}
+
+bool EntregaDeclaracao(const std::string& declaracao, const std::string& uf)
+{
+    const std::vector<std::string> estados = EstadosDaDeclaracao(declaracao);
+    return estados.empty() || std::find(estados.begin(), estados.end(), Trim(uf)) != estados.end();
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include "core/Exceptions.h"
 
 #include <string>
+#include <vector>
 
 class QColor;
 class QWidget;
@@ -24,6 +25,11 @@ extern const char* const kPesquisaHistoricoIcmsSql;
 // figures (v: "SELECT ... FROM korvo_fis.apuracao_difal d JOIN i ..."), their
 // debit, credit and subtotal, then the balance columns given, by UF.
 std::string ResumoDifalSql(const char* linhas, const char* saldos);
+
+// The states whose companies file the declaration ("DIME", "DMA", "DIEF", ...);
+// empty for one filed in every state.
+std::vector<std::string> EstadosDaDeclaracao(const std::string& declaracao);
+bool EntregaDeclaracao(const std::string& declaracao, const std::string& uf);
 
 // The three payment fields of a tax due: obligation, revenue code, due date;
 // a tax is not due before the period it pays has ended (fimPeriodo, its last day).

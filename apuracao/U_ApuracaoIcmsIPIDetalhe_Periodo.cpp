@@ -113,8 +113,9 @@ void TF_ApuracaoIcmsIPIDetalhe::FormShow()
 
     std::string uf = Lista->QryEmpresa.Active() && !Lista->QryEmpresa.IsEmpty()
                          ? Lista->QryEmpresa.FieldByName("UF").AsString() : std::string();
-    PgcArquivos->SetTabVisible(tbsDIME, uf == "SC");
-    PgcArquivos->SetTabVisible(tbsDMA, uf == "BA");
+    for (auto [pagina, declaracao] : {std::pair{TbsEFD, "EFD"}, {TbsSintegra, "SINTEGRA"}, {TbsGIA, "GIA"}, {tbsDMA, "DMA"},
+                                      {tbsDIME, "DIME"}, {TbsPGVAT, "PGVAT"}, {tbsDIEF, "DIEF"}})
+        PgcArquivos->SetTabVisible(pagina, EntregaDeclaracao(declaracao, uf));
 
     bool aberto = ApuracaoFechada(id);
     for (QObject* o : {static_cast<QObject*>(B_IncluiApuracaoParcial), static_cast<QObject*>(B_ExcluiApuracaoParcial),
