@@ -71,6 +71,7 @@ void TF_ExportacaoEFD::CriaEntrada()
     MemoEmpresa = Nomeado(new QPlainTextEdit(pnlEntrada), "MemoEmpresa");
     MemoEmpresa->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     MemoEmpresa->setMaximumHeight(60);
+    MemoEmpresa->setTabChangesFocus(true);  // one code a line: a tab is never part of it
     b_empresa = Nomeado(new QToolButton(pnlEntrada), "b_empresa");
     b_empresa->setText("...");
     b_empresa->setAutoRaise(true);

@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QToolButton>
 
 #include <cstdio>
@@ -202,6 +203,23 @@ TEST_F(JanelasIniciais, TheListOfCompaniesAndThePathAreCheckedBeforeTheFile)
         EXPECT_FALSE(std::filesystem::exists(caminho));
     }
     EXPECT_TRUE(erros.empty()) << erros.front();
+}
+
+// Tab in the companies' list goes on to the next input; it is never typed
+// into a code.
+TEST_F(JanelasIniciais, TabLeavesTheCompaniesListWithoutTypingIntoIt)
+{
+    auto w = Janela("003");
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    w->MemoEmpresa->clear();
+    w->MemoEmpresa->setFocus();
+    QTest::keyClicks(w->MemoEmpresa, "1");
+    QTest::keyClick(w->MemoEmpresa, Qt::Key_Tab);
+    EXPECT_EQ(w->MemoEmpresa->toPlainText().toStdString(), "1");
+    EXPECT_FALSE(w->MemoEmpresa->hasFocus());
+    EXPECT_EQ(w->EmpresasDaLista(), std::vector<int>{1});
 }
 
 // The company search appends the chosen code as a line, also a code already
