@@ -2,6 +2,7 @@
 #include "core/Exceptions.h"
 #include "core/Strings.h"
 #include "frame/C_PesquisaGlobal5.h"
+#include "ui/DataControls.h"
 #include "frame/U_RotinasBanco.h"
 #include "ui/Application.h"
 #include "ui/Controls.h"
@@ -32,13 +33,8 @@ T* Nomeado(T* w, const char* nome)
     return w;
 }
 
-QDateEdit* EditData(QWidget* pai, const char* nome)
-{
-    auto* e = Nomeado(new QDateEdit(pai), nome);
-    e->setDisplayFormat("dd/MM/yyyy");
-    e->setCalendarPopup(true);
-    return e;
-}
+// typed and picked as every date edit
+QDateEdit* EditData(QWidget* pai, const char* nome) { return new TDateEdit(pai, nome); }
 
 TDateTime DataDe(const QDateEdit* e)
 {

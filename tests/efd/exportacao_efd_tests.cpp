@@ -206,8 +206,8 @@ TEST_F(JanelasIniciais, TheListOfCompaniesAndThePathAreCheckedBeforeTheFile)
 }
 
 // Tab in the companies' list goes on to the next input; it is never typed
-// into a code.
-TEST_F(JanelasIniciais, TabLeavesTheCompaniesListWithoutTypingIntoIt)
+// into a code. The period's dates are typed as every date edit.
+TEST_F(JanelasIniciais, TabLeavesTheCompaniesListWithoutTypingIntoItAndThePeriodIsRetyped)
 {
     auto w = Janela("003");
     w->show();
@@ -220,6 +220,14 @@ TEST_F(JanelasIniciais, TabLeavesTheCompaniesListWithoutTypingIntoIt)
     EXPECT_EQ(w->MemoEmpresa->toPlainText().toStdString(), "1");
     EXPECT_FALSE(w->MemoEmpresa->hasFocus());
     EXPECT_EQ(w->EmpresasDaLista(), std::vector<int>{1});
+    // the period holding dates is retyped as every date edit, from the day
+    for (QDateEdit* e : {w->Edit_Data_Inicial, w->Edit_Data_Final}) {
+        e->setDate(QDate(2025, 11, 1));
+        e->setFocus();
+        QTest::keyClicks(e, "10122025");
+        QTest::keyClick(e, Qt::Key_Tab);
+        EXPECT_EQ(e->date(), QDate(2025, 12, 10)) << e->objectName().toStdString();
+    }
 }
 
 // The company search appends the chosen code as a line, also a code already
