@@ -317,7 +317,7 @@ void TDateEdit::keyPressEvent(QKeyEvent* e)
     if (plain && typing_ && (typed == "/" || typed == "." || typed == "-")) return TypeSeparator();
     if (typing_ && e->key() == Qt::Key_Backspace) {
         refused_ = false;
-        typed_.pop_back();
+        if (!typed_.empty()) typed_.pop_back();
         if (typed_.empty()) EndTyping();
         else ShowTyped();
         return;

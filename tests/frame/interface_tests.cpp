@@ -534,6 +534,7 @@ TEST_F(Interface, ADateEditHoldingADateIsRetypedFromItsDayAndRefusesAnImpossible
         {Foco, "10132025", "28/02/2025", 5},              // no month 13
         {Foco, "00122025", "28/02/2025", 7},              // no day 0
         {Foco, "5/3/2025", "05/03/2025", 0},              // a day from 4 and a month from 2 have one digit
+        {Foco, "3102\b032025", "31/03/2025", 1},          // a backspace erases the last digit taken, and typing goes on
         {Tab, "29022024", "29/02/2024", 0},
         {Foco, "1012", "28/02/2025", 0},                  // half typed: the date shown before stays
     };
