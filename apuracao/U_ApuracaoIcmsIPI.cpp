@@ -400,15 +400,15 @@ void TF_ApuracaoIcmsIPI::LeVersoesLeiaute()
 {
     TField& inicio = MainTable.FieldByName("DATA_INICIAL");
     TQuery q("Data_Base");
-    std::string sql = "SELECT ";
+    std::string colunas;
     for (const auto& v : kVersoesLeiaute)
-        sql += (sql.size() > 7 ? ", " : "") + VersaoLeiaute(v[1], "CAST(:data_inicial AS timestamp)") + " AS " + v[0];
-    q.SQL().SetText(sql);
+        colunas += (colunas.empty() ? "" : ", ") + VersaoLeiaute(v[1], "CAST(:data_inicial AS timestamp)") + " AS " + v[0];
+    q.SQL().SetText("SELECT " + colunas);
     q.ParamByName("data_inicial").SetValue(inicio.Value());
-    q.Open();
+    if (!inicio.IsNull()) q.Open();
     for (const auto& v : kVersoesLeiaute) {
         TField& f = MainTable.FieldByName(v[0]);
-        const Variant lido = inicio.IsNull() ? Variant() : q.FieldByName(v[0]).Value();
+        const Variant lido = q.Active() ? q.FieldByName(v[0]).Value() : Variant();
         if (!(f.Value() == lido)) f.SetValue(lido);
     }
 }
