@@ -6,6 +6,8 @@
 #include <QPalette>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace korvo {
 
 const char* const kPesquisaHistoricoIcmsSql =
@@ -51,12 +53,36 @@ std::string ResumoDifalSql(const char* linhas, const char* saldos)
 
 namespace {
 
+// The declarations of a single state; the others are filed in every state.
+const struct {
+    const char* declaracao;
+    std::vector<std::string> estados;
+} kEstadosDasDeclaracoes[] = {{"DIME", {"SC"}}, {"DMA", {"BA"}}, {"DIEF", {"PA"}}};
+
+} // namespace
+
+std::vector<std::string> EstadosDaDeclaracao(const std::string& declaracao)
+{
+    for (const auto& d : kEstadosDasDeclaracoes)
+        if (declaracao == d.declaracao) return d.estados;
+    return {};
+}
+
+bool EntregaDeclaracao(const std::string& declaracao, const std::string& uf)
+{
+    const std::vector<std::string> estados = EstadosDaDeclaracao(declaracao);
+    return estados.empty() || std::find(estados.begin(), estados.end(), Trim(uf)) != estados.end();
+}
+
+namespace {
+
 bool Vazio(const TField& f) { return f.IsNull() || Trim(f.AsString()).empty(); }
 bool ZeroOuNulo(const TField& f) { return f.IsNull() || f.AsFloat() == 0; }
 
 } // namespace
 
-void ExigePagamento(TField& obrigacao, TField& receita, TField& vencimento, const std::string& imposto)
+void ExigePagamento(TField& obrigacao, TField& receita, TField& vencimento, const std::string& imposto,
+                    TDateTime fimPeriodo)
 {
     if (ZeroOuNulo(obrigacao))
         throw Exception("Operação não permitida! Por favor informe o Código Obrigação para o " + imposto + ".");
@@ -64,9 +90,13 @@ void ExigePagamento(TField& obrigacao, TField& receita, TField& vencimento, cons
         throw Exception("Operação não permitida! Por favor informe o Código Receita para o " + imposto + ".");
     if (ZeroOuNulo(vencimento))
         throw Exception("Operação não permitida! Por favor informe a Data do Vencimento do recolhimento para o " + imposto + ".");
+    if (DateOf(vencimento.AsDateTime()) < DateOf(fimPeriodo))
+        throw Exception("Operação não permitida! A Data do Vencimento do recolhimento para o " + imposto + " (" +
+                        DateToStr(vencimento.AsDateTime()) + ") é anterior ao fim do período (" + DateToStr(fimPeriodo) +
+                        ").");
 }
 
-void ExigePagamentoPorUF(TQuery& q, const char* coluna, const std::string& imposto, QWidget* grade)
+void ExigePagamentoPorUF(TQuery& q, const char* coluna, const std::string& imposto, QWidget* grade, TDateTime fimPeriodo)
 {
     if (!q.Active()) return;
     grade->setUpdatesEnabled(false);
@@ -81,7 +111,8 @@ void ExigePagamentoPorUF(TQuery& q, const char* coluna, const std::string& impos
     for (q.First(); !q.Eof(); q.Next())
         if (q.FieldByName(coluna).AsFloat() > 0)
             ExigePagamento(q.FieldByName("ID_TABELA_OBRIGACAO_ICMS"), q.FieldByName("CODIGO_RECEITA_EFD"),
-                           q.FieldByName("DATA_VENCIMENTO_RECOLHER"), imposto + " (" + q.FieldByName("UF").AsString() + ")");
+                           q.FieldByName("DATA_VENCIMENTO_RECOLHER"), imposto + " (" + q.FieldByName("UF").AsString() + ")",
+                           fimPeriodo);
 }
 
 void CorTexto(QWidget* w, const QColor& cor)

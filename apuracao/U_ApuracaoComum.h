@@ -2,9 +2,11 @@
 // What the period window, the partial-assessment window and their dialogs
 // share: the history search, the payment checks of a tax due and the
 // memory-only summaries.
+#include "core/DateTime.h"
 #include "core/Exceptions.h"
 
 #include <string>
+#include <vector>
 
 class QColor;
 class QWidget;
@@ -24,12 +26,19 @@ extern const char* const kPesquisaHistoricoIcmsSql;
 // debit, credit and subtotal, then the balance columns given, by UF.
 std::string ResumoDifalSql(const char* linhas, const char* saldos);
 
-// The three payment fields of a tax due: obligation, revenue code, due date.
-void ExigePagamento(TField& obrigacao, TField& receita, TField& vencimento, const std::string& imposto);
+// The states whose companies file the declaration ("DIME", "DMA", "DIEF", ...);
+// empty for one filed in every state.
+std::vector<std::string> EstadosDaDeclaracao(const std::string& declaracao);
+bool EntregaDeclaracao(const std::string& declaracao, const std::string& uf);
+
+// The three payment fields of a tax due: obligation, revenue code, due date;
+// a tax is not due before the period it pays has ended (fimPeriodo, its last day).
+void ExigePagamento(TField& obrigacao, TField& receita, TField& vencimento, const std::string& imposto,
+                    TDateTime fimPeriodo);
 
 // Every UF row of a summary with tax to pay in the column; the cursor goes back
 // to the first row and the grid repaints, also when a check fails.
-void ExigePagamentoPorUF(TQuery& q, const char* coluna, const std::string& imposto, QWidget* grade);
+void ExigePagamentoPorUF(TQuery& q, const char* coluna, const std::string& imposto, QWidget* grade, TDateTime fimPeriodo);
 
 // The text colour of a payment field while it can be typed in; a disabled
 // field keeps the platform's greyed look, so that it reads as locked.

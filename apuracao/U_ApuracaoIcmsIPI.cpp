@@ -45,6 +45,19 @@ const char* const kColunasDief[] = {
     "crc_contador_dief", "email_contador_dief", "telefone_contador_dief", "uf_contador_dief",
     "gera_dados_ano_anterior"};
 
+// The layout codes of a period, by its start date (%s), as the server keeps them.
+const char* const kVersoesLeiaute[][2] = {
+    {"versao_efd", "substr(pkg_apuracao_icms.buscaversaoefdfiscal(%s), 1, 3)"},
+    {"versao_pgvat", "substr(pkg_apuracao_icms.buscaversaopgvat(%s), 1, 3)"},
+    {"versao_dief", "substr(pkg_apuracao_icms.buscaversaodief(date_trunc('day', %s)), 1, 8)"}};
+
+std::string VersaoLeiaute(const char* expressao, const std::string& inicio)
+{
+    std::string s = expressao;
+    const size_t at = s.find("%s");
+    return s.replace(at, 2, inicio);
+}
+
 std::string MainTableSql()
 {
     std::string s = "SELECT /*PRG# 8794*/\n";
@@ -53,11 +66,9 @@ std::string MainTableSql()
     s += "       ent.nome,\n"
          "       t.codigo_obrigacao, t.descricao AS descricao_obrigacao_icms,\n"
          "       e.perfil_efd, e.gera_bloco_1010_efd_fiscal,\n"
-         "       CASE WHEN e.gera_bloco_1010_efd_fiscal = 1 THEN 'Sim' ELSE 'Não' END AS gera_bloco_1010,\n"
-         "       substr(pkg_apuracao_icms.buscaversaoefdfiscal(a.data_inicial), 1, 3) AS versao_efd,\n"
-         "       substr(pkg_apuracao_icms.buscaversaopgvat(a.data_inicial), 1, 3) AS versao_pgvat,\n"
-         "       substr(pkg_apuracao_icms.buscaversaodief(date_trunc('day', a.data_inicial)), 1, 8) AS versao_dief,\n"
-         "       h.descricao AS descricao_historico_icms,\n"
+         "       CASE WHEN e.gera_bloco_1010_efd_fiscal = 1 THEN 'Sim' ELSE 'Não' END AS gera_bloco_1010,\n";
+    for (const auto& v : kVersoesLeiaute) s += "       " + VersaoLeiaute(v[1], "a.data_inicial") + " AS " + v[0] + ",\n";
+    s += "       h.descricao AS descricao_historico_icms,\n"
          "       COALESCE(e.gera_registro_c197_pcat66, 0) AS gera_registro_c197_pcat66,\n"
          "       COALESCE(e.gera_registro_d197_pcat66, 0) AS gera_registro_d197_pcat66\n"
          "  FROM korvo_fis.apuracao_icms a\n"
@@ -385,6 +396,23 @@ void TF_ApuracaoIcmsIPI::MainTableAfterInsert()
     }
 }
 
+void TF_ApuracaoIcmsIPI::LeVersoesLeiaute()
+{
+    TField& inicio = MainTable.FieldByName("DATA_INICIAL");
+    TQuery q("Data_Base");
+    std::string colunas;
+    for (const auto& v : kVersoesLeiaute)
+        colunas += (colunas.empty() ? "" : ", ") + VersaoLeiaute(v[1], "CAST(:data_inicial AS timestamp)") + " AS " + v[0];
+    q.SQL().SetText("SELECT " + colunas);
+    q.ParamByName("data_inicial").SetValue(inicio.Value());
+    if (!inicio.IsNull()) q.Open();
+    for (const auto& v : kVersoesLeiaute) {
+        TField& f = MainTable.FieldByName(v[0]);
+        const Variant lido = q.Active() ? q.FieldByName(v[0]).Value() : Variant();
+        if (!(f.Value() == lido)) f.SetValue(lido);
+    }
+}
+
 void TF_ApuracaoIcmsIPI::MainTableBeforePost()
 {
     TField& inicio = MainTable.FieldByName("DATA_INICIAL");
@@ -393,7 +421,10 @@ void TF_ApuracaoIcmsIPI::MainTableBeforePost()
         MainTable.FieldByName("ANO").SetValue(Variant(p.year));
         MainTable.FieldByName("MES").SetValue(Variant(p.month));
     }
+    // a new period, or one whose start moved, has the codes of its month before its rules read them
+    LeVersoesLeiaute();
     TF_ApuracaoIcmsIPIDetalhe* d = Detalhe;
+    d->rgpAtividadeClick();
     TField& classificacao = MainTable.FieldByName("EFD_CLAS_ESTAB_IND");
     TField& atividade = MainTable.FieldByName("ATIVIDADE_PREPONDERANTE");
     if (!classificacao.IsNull() && atividade.AsInteger() != 0) {

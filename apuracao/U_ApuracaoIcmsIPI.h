@@ -34,6 +34,8 @@ public:
     void MainTableNewRecord();
     void MainTableAfterInsert();
     void MainTableBeforePost();
+    // The row's layout codes (VERSAO_EFD, VERSAO_PGVAT, VERSAO_DIEF) for its start date, read from the server.
+    void LeVersoesLeiaute();
     void MainTableAfterPost();
     void MainTableBeforeDelete();
 

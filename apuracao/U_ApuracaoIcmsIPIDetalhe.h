@@ -360,6 +360,7 @@ private:
     void LigaTeclasDePesquisa();
     void EscolheArquivo(QLineEdit* edit, const std::string& nome);
     void ExigeFechado(const std::string& arquivo);
+    void ExigeDoEstado(const std::string& arquivo);  // the declaration of the company's state, or refused
     void GravaPeriodoAntesDeGerar();
     bool CaminhoInformado(QLineEdit* edit, const std::string& mensagem);
     void BuildRevisao();

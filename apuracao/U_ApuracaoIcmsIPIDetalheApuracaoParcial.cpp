@@ -515,9 +515,9 @@ void TF_ApuracaoIcmsIPIDetalheApuracaoParcial::btnApurarClick()
                         "fechados após a apuração atual.");
     if (QryResumo.Active() && !QryResumo.IsEmpty() && QryResumo.FieldByName("IMPOSTO_RECOLHER_ICMS").AsFloat() > 0)
         ExigePagamento(Campo("ID_TABELA_OBRIGACAO_ICMS"), Campo("CODIGO_RECEITA_EFD"), Campo("DATA_VENCIMENTO_RECOLHER"),
-                       "ICMS Próprio");
-    ExigePagamentoPorUF(Q_ResumoIcmsST, "IMPOSTO_RECOLHER_ICMS", "ICMS ST", dcgICMSST);
-    ExigePagamentoPorUF(Q_ResumoDIFAL, "IMPOSTO_RECOLHER_DIFAL", "DIFAL", dcgDIFAL);
+                       "ICMS Próprio", Campo("DATA_FINAL").AsDateTime());
+    ExigePagamentoPorUF(Q_ResumoIcmsST, "IMPOSTO_RECOLHER_ICMS", "ICMS ST", dcgICMSST, Campo("DATA_FINAL").AsDateTime());
+    ExigePagamentoPorUF(Q_ResumoDIFAL, "IMPOSTO_RECOLHER_DIFAL", "DIFAL", dcgDIFAL, Campo("DATA_FINAL").AsDateTime());
     if (p.Editing()) {
         AnoMes();
         if (Campo("ID_APURACAO_ICMS").AsLargeInt() != 0) {

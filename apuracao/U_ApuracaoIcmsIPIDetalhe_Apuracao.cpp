@@ -403,13 +403,14 @@ void TF_ApuracaoIcmsIPIDetalhe::FechaOuReabre(const std::string& visto)
             throw Exception("Operação não permitida! Existem períodos anteriores em aberto.");
         if (ExisteApuracaoAnteriorDataFechamento())
             throw Exception("Operação não permitida! Por favor apure novamente o período pois existem lançamentos anteriores fechados após a apuração atual.");
+        const TDateTime fim = Campo("DATA_FINAL").AsDateTime();
         if (QryResumo.Active() && QryResumo.FieldByName("IMPOSTO_RECOLHER_ICMS").AsFloat() > 0) {
             ExigePagamento(Campo("ID_TABELA_OBRIGACAO_ICMS"), Campo("CODIGO_RECEITA_EFD"), Campo("DATA_VENCIMENTO_RECOLHER"),
-                           "ICMS Próprio");
+                           "ICMS Próprio", fim);
         }
-        ExigePagamentoPorUF(Q_ResumoIcmsST, "IMPOSTO_RECOLHER_ICMS", "ICMS ST", dcgICMSST);
-        ExigePagamentoPorUF(Q_ResumoDIFAL, "IMPOSTO_RECOLHER", "DIFAL", DBCtrlGrid1);
-        ExigePagamentoPorUF(Q_ResumoFCP, "IMPOSTO_RECOLHER", "FCP", grdFCP);
+        ExigePagamentoPorUF(Q_ResumoIcmsST, "IMPOSTO_RECOLHER_ICMS", "ICMS ST", dcgICMSST, fim);
+        ExigePagamentoPorUF(Q_ResumoDIFAL, "IMPOSTO_RECOLHER", "DIFAL", DBCtrlGrid1, fim);
+        ExigePagamentoPorUF(Q_ResumoFCP, "IMPOSTO_RECOLHER", "FCP", grdFCP, fim);
         if (m.Editing()) {
             TDateParts p = DecodeDate(Campo("DATA_INICIAL").AsDateTime());
             Campo("ANO").SetValue(Variant(p.year));

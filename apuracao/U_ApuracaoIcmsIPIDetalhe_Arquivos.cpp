@@ -1,5 +1,6 @@
 // The period window: the EFD file launcher and its checks.
 #include "apuracao/U_ApuracaoIcmsIPIDetalhe.h"
+#include "apuracao/U_ApuracaoComum.h"
 #include "apuracao/U_ApuracaoGravacao.h"
 #include "apuracao/U_ApuracaoIcmsIPI.h"
 #include "declarations/windows/U_ExportacaoDIEF.h"
@@ -82,6 +83,18 @@ void TF_ApuracaoIcmsIPIDetalhe::ExigeFechado(const std::string& arquivo)
     Abort();
 }
 
+void TF_ApuracaoIcmsIPIDetalhe::ExigeDoEstado(const std::string& arquivo)
+{
+    TQuery& emp = Lista->QryEmpresa;
+    const std::string uf = emp.Active() && !emp.IsEmpty() ? emp.FieldByName("UF").AsString() : std::string();
+    if (EntregaDeclaracao(arquivo, uf)) return;
+    std::string estados;
+    for (const std::string& e : EstadosDaDeclaracao(arquivo)) estados += (estados.empty() ? "" : ", ") + e;
+    MessageDlg("Atenção! O Arquivo " + arquivo + " é entregue somente por empresas de " + estados + ". Por favor, verifique!",
+               TMsgDlgType::Warning, mbOK);
+    Abort();
+}
+
 void TF_ApuracaoIcmsIPIDetalhe::GravaPeriodoAntesDeGerar()
 {
     TQuery& m = Lista->MainTable;
@@ -104,6 +117,7 @@ void TF_ApuracaoIcmsIPIDetalhe::SpeedButton12Click()
 {
     ExigeFechado("SINTEGRA");
     if (!CaminhoInformado(EdtSalvarEmSintegra, "Por favor especifique o caminho do arquivo antes de continuar.")) Abort();
+    ExigeDoEstado("SINTEGRA");
     GravaPeriodoAntesDeGerar();
     TQuery& m = Lista->MainTable;
     const std::string caminho = Trim(EdtSalvarEmSintegra->text().toStdString());
@@ -129,6 +143,7 @@ void TF_ApuracaoIcmsIPIDetalhe::b_GerarArquivoGIAClick()
 {
     ExigeFechado("GIA");
     if (!CaminhoInformado(EdtSalvarEmGIA, "Por favor especifique o caminho do arquivo antes de continuar.")) Abort();
+    ExigeDoEstado("GIA");
     GravaPeriodoAntesDeGerar();
     TQuery& m = Lista->MainTable;
     TQuery& emp = Lista->QryEmpresa;
@@ -163,6 +178,7 @@ void TF_ApuracaoIcmsIPIDetalhe::b_GerarArquivoDMAClick()
     ExigeFechado("DMA");
     GravaPeriodoAntesDeGerar();
     if (!CaminhoInformado(EdtSalvarEmDma, "Por favor especifique o arquivo antes de continuar.")) return;
+    ExigeDoEstado("DMA");
     TQuery& m = Lista->MainTable;
     auto janela = std::make_unique<TF_ExportacaoDMA>(this, m.FieldByName("CODIGO_EMPRESA").AsInteger(),
                                                      m.FieldByName("ID_APURACAO_ICMS").AsInteger(),
@@ -183,6 +199,7 @@ void TF_ApuracaoIcmsIPIDetalhe::b_GerarArquivoDIMEClick()
     ExigeFechado("DIME");
     GravaPeriodoAntesDeGerar();
     if (!CaminhoInformado(EdtSalvarEmDIME, "Por favor especifique o arquivo antes de continuar.")) return;
+    ExigeDoEstado("DIME");
     TQuery& m = Lista->MainTable;
     auto janela = std::make_unique<TF_ExportacaoDIME>(this, m.FieldByName("CODIGO_EMPRESA").AsInteger(),
                                                       m.FieldByName("ID_APURACAO_ICMS").AsInteger(),
@@ -203,6 +220,7 @@ void TF_ApuracaoIcmsIPIDetalhe::b_GerarArquivoDIEFClick()
     ExigeFechado("DIEF");
     GravaPeriodoAntesDeGerar();
     if (!CaminhoInformado(edtSalvarEmDIEF, "Por favor especifique o arquivo antes de continuar.")) return;
+    ExigeDoEstado("DIEF");
     TQuery& m = Lista->MainTable;
     TContextoDIEF contexto;
     contexto.Periodo = &m;
@@ -226,6 +244,7 @@ void TF_ApuracaoIcmsIPIDetalhe::b_GerarArquivoDIEFClick()
 void TF_ApuracaoIcmsIPIDetalhe::b_GerarArquivoPGVATClick()
 {
     ExigeFechado("PGVAT");
+    ExigeDoEstado("PGVAT");
     GravaPeriodoAntesDeGerar();
     TQuery& m = Lista->MainTable;
     const bool gerado = GerenciarExportacaoPGVAT(

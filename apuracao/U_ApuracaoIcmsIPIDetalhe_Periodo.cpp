@@ -96,7 +96,9 @@ void TF_ApuracaoIcmsIPIDetalhe::FormShow()
     PgcArquivos->SetActivePage(TbsEFD);
     pgDebitos->setCurrentIndex(0);
     PageControlEntradas->setCurrentIndex(0);
-    for (QLineEdit* e : {EdtSalvarEmEFD, EdtSalvarEmGIA, EdtSalvarEmSintegra, EdtSalvarEmDIME, EdtSalvarEmDma}) e->clear();
+    for (QLineEdit* e : {EdtSalvarEmEFD, EdtSalvarEmGIA, EdtSalvarEmSintegra, EdtSalvarEmDIME, EdtSalvarEmDma, EdtSalvarEmPGVAT,
+                         edtSalvarEmDIEF})
+        e->clear();
 
     NewDataInicial = OldDataInicial = Campo("DATA_INICIAL").AsString();
     Variant id = Campo("ID_APURACAO_ICMS").Value();
@@ -111,8 +113,9 @@ void TF_ApuracaoIcmsIPIDetalhe::FormShow()
 
     std::string uf = Lista->QryEmpresa.Active() && !Lista->QryEmpresa.IsEmpty()
                          ? Lista->QryEmpresa.FieldByName("UF").AsString() : std::string();
-    PgcArquivos->SetTabVisible(tbsDIME, uf == "SC");
-    PgcArquivos->SetTabVisible(tbsDMA, uf == "BA");
+    for (auto [pagina, declaracao] : {std::pair{TbsEFD, "EFD"}, {TbsSintegra, "SINTEGRA"}, {TbsGIA, "GIA"}, {tbsDMA, "DMA"},
+                                      {tbsDIME, "DIME"}, {TbsPGVAT, "PGVAT"}, {tbsDIEF, "DIEF"}})
+        PgcArquivos->SetTabVisible(pagina, EntregaDeclaracao(declaracao, uf));
 
     bool aberto = ApuracaoFechada(id);
     for (QObject* o : {static_cast<QObject*>(B_IncluiApuracaoParcial), static_cast<QObject*>(B_ExcluiApuracaoParcial),
@@ -318,6 +321,10 @@ void TF_ApuracaoIcmsIPIDetalhe::dtpDataInicialExit()
     TQuery& m = Lista->MainTable;
     TField& inicio = m.FieldByName("DATA_INICIAL");
     if (inicio.IsNull()) return;
+    if (m.Editing()) {
+        Lista->LeVersoesLeiaute();  // the month's layout decides what the window asks for
+        rgpAtividadeClick();
+    }
     TDateParts p = DecodeDate(inicio.AsDateTime());
     TDateTime ultimo = EncodeDate(p.year, p.month, DaysInMonth(p.year, p.month));
     if (m.FieldByName("DATA_FINAL").IsNull() || !(DateOf(m.FieldByName("DATA_FINAL").AsDateTime()) == ultimo)) {

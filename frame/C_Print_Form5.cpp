@@ -207,12 +207,21 @@ bool TF_Print_Form5::FormKeyPress(QKeyEvent* key)
 {
     if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
     QWidget* active = focusWidget();
-    if (auto* grid = qobject_cast<QAbstractItemView*>(active)) {
+    QAbstractItemView* grid = nullptr;
+    for (QWidget* w = active; w && w != this && !grid; w = w->parentWidget()) grid = qobject_cast<QAbstractItemView*>(w);
+    if (grid) {
         // Enter in a data grid moves to the next column, from the last back to the first.
         QModelIndex cur = grid->currentIndex();
         if (cur.isValid() && grid->model()) {
             int cols = grid->model()->columnCount(cur.parent());
-            grid->setCurrentIndex(grid->model()->index(cur.row(), (cur.column() + 1) % std::max(1, cols), cur.parent()));
+            const QModelIndex next = grid->model()->index(cur.row(), (cur.column() + 1) % std::max(1, cols), cur.parent());
+            grid->setCurrentIndex(next);
+            // In a cell's editor the move has taken the typed value; the key must
+            // not reach the editor it closed, and the next keys go to the next cell.
+            if (active != grid && next != cur) {
+                grid->setFocus();
+                return true;
+            }
         }
         return false;
     }

@@ -2,6 +2,7 @@
 #include "core/Exceptions.h"
 #include "core/Strings.h"
 #include "frame/C_PesquisaGlobal5.h"
+#include "ui/DataControls.h"
 #include "frame/U_RotinasBanco.h"
 #include "ui/Application.h"
 #include "ui/Controls.h"
@@ -32,13 +33,8 @@ T* Nomeado(T* w, const char* nome)
     return w;
 }
 
-QDateEdit* EditData(QWidget* pai, const char* nome)
-{
-    auto* e = Nomeado(new QDateEdit(pai), nome);
-    e->setDisplayFormat("dd/MM/yyyy");
-    e->setCalendarPopup(true);
-    return e;
-}
+// typed and picked as every date edit
+QDateEdit* EditData(QWidget* pai, const char* nome) { return new TDateEdit(pai, nome); }
 
 TDateTime DataDe(const QDateEdit* e)
 {
@@ -71,6 +67,7 @@ void TF_ExportacaoEFD::CriaEntrada()
     MemoEmpresa = Nomeado(new QPlainTextEdit(pnlEntrada), "MemoEmpresa");
     MemoEmpresa->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     MemoEmpresa->setMaximumHeight(60);
+    MemoEmpresa->setTabChangesFocus(true);  // one code a line: a tab is never part of it
     b_empresa = Nomeado(new QToolButton(pnlEntrada), "b_empresa");
     b_empresa->setText("...");
     b_empresa->setAutoRaise(true);

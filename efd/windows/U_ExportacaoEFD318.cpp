@@ -148,8 +148,8 @@ void TF_ExportacaoEFD318::CriaOpcoes()
     cxRadioGroup1->SetItemIndex(0);
     CheckBox2 = Nomeado(new QCheckBox(QString::fromUtf8("Gerar Bloco H - Inventário Físico"), pnlTop), "CheckBox2");
     Label4 = Rotulo(pnlTop, "Label4", "Data Base");
-    cxdDataBase = Nomeado(new QDateEdit(pnlTop), "cxdDataBase");
-    cxdDataBase->setDisplayFormat("dd/MM/yyyy");
+    cxdDataBase = new TDateEdit(pnlTop, "cxdDataBase");  // typed as every date edit
+    cxdDataBase->setCalendarPopup(false);
     cxdDataBase->setMinimumDate(kSemData);
     cxdDataBase->setSpecialValueText(" ");  // the empty date
     cxdDataBase->setDate(kSemData);

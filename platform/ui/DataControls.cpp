@@ -9,6 +9,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QSignalBlocker>
 #include <QAbstractItemView>
 #include <QTimer>
 
@@ -283,6 +284,7 @@ Variant TDateEdit::Value() const
 void TDateEdit::SetValue(const Variant& value)
 {
     loading_ = true;
+    EndTyping();
     if (value.IsNull()) {
         setDate(minimumDate());
     } else {
@@ -294,40 +296,145 @@ void TDateEdit::SetValue(const Variant& value)
 
 bool TDateEdit::eventFilter(QObject* watched, QEvent* event)
 {
-    // An empty field opens its calendar on today's month, not on its stand-in date.
-    if (watched == calendarWidget() && event->type() == QEvent::Show && date() == minimumDate()) {
-        QDate today = QDate::currentDate();
-        calendarWidget()->setCurrentPage(today.year(), today.month());
+    if (watched == calendarWidget() && event->type() == QEvent::Show) {
+        EndTyping();
+        // An empty field opens its calendar on today's month, not on its stand-in date.
+        if (date() == minimumDate()) {
+            QDate today = QDate::currentDate();
+            calendarWidget()->setCurrentPage(today.year(), today.month());
+        }
     }
     return QDateEdit::eventFilter(watched, event);
 }
 
 void TDateEdit::keyPressEvent(QKeyEvent* e)
 {
-    // A clerk may type the slashes too: one right after a section that filled
-    // and moved on by itself is already done.
+    if (isReadOnly()) return QDateEdit::keyPressEvent(e);
     const QString typed = e->text();
-    if (advanced_ && (typed == "/" || typed == "." || typed == "-")) {
-        advanced_ = false;
+    const bool plain = !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    if (plain && typed.size() == 1 && typed[0].isDigit()) return TypeDigit(typed[0]);
+    // a clerk may type the slashes too
+    if (plain && typing_ && (typed == "/" || typed == "." || typed == "-")) return TypeSeparator();
+    if (typing_ && e->key() == Qt::Key_Backspace) {
+        refused_ = false;
+        if (!typed_.empty()) typed_.pop_back();
+        if (typed_.empty()) EndTyping();
+        else ShowTyped();
         return;
     }
-    advanced_ = false;
-    const bool digit = !typed.isEmpty() && typed[0].isDigit();
-    bool blank = date() == minimumDate();
-    if (blank && !e->text().isEmpty() && e->text()[0].isDigit()) {
-        // Typing into an empty field starts a date of its own, day first.
-        loading_ = true;
-        setDate(QDate::currentDate());
-        loading_ = false;
-        setSelectedSection(QDateTimeEdit::DaySection);
-    } else if (!blank && (e->key() == Qt::Key_Delete || e->key() == Qt::Key_Backspace) &&
-               lineEdit()->selectedText() == lineEdit()->text()) {
+    EndTyping();
+    if (date() != minimumDate() && (e->key() == Qt::Key_Delete || e->key() == Qt::Key_Backspace) &&
+        lineEdit()->selectedText() == lineEdit()->text()) {
         setDate(minimumDate());  // clearing the whole text clears the date
         return;
     }
-    const int before = currentSectionIndex();
     QDateEdit::keyPressEvent(e);
-    advanced_ = digit && currentSectionIndex() != before;
+}
+
+void TDateEdit::focusInEvent(QFocusEvent* e)
+{
+    EndTyping();
+    QDateEdit::focusInEvent(e);
+}
+
+void TDateEdit::focusOutEvent(QFocusEvent* e)
+{
+    EndTyping();
+    QDateEdit::focusOutEvent(e);
+}
+
+bool TDateEdit::focusNextPrevChild(bool next)
+{
+    // Tab leaves the date, as it leaves every field, rather than walking its sections
+    EndTyping();
+    return QWidget::focusNextPrevChild(next);
+}
+
+void TDateEdit::mousePressEvent(QMouseEvent* e)
+{
+    EndTyping();
+    QDateEdit::mousePressEvent(e);
+}
+
+void TDateEdit::TypeDigit(QChar digit)
+{
+    if (!typing_) {
+        typing_ = true;
+        refused_ = false;
+        typed_.clear();
+    }
+    std::string next = typed_ + static_cast<char>(digit.toLatin1());
+    // a day from 4 or a month from 2 has only the one digit
+    if ((next.size() == 1 && next[0] > '3') || (next.size() == 3 && next[2] > '1')) next.insert(next.size() - 1, "0");
+    // after a refused digit the ones typed next are out of place: none is taken until one is erased
+    if (refused_ || !CanBeDate(next)) {
+        refused_ = true;
+        ++refusedKeys;
+        QApplication::beep();
+        return;
+    }
+    typed_ = next;
+    if (typed_.size() < 8) return ShowTyped();
+    typing_ = false;  // the next digit starts another date
+    const int d = std::stoi(typed_.substr(0, 2)), m = std::stoi(typed_.substr(2, 2)), y = std::stoi(typed_.substr(4));
+    setDate(QDate(y, m, d));
+    lineEdit()->setText(textFromDateTime(dateTime()));  // the same date typed again shows it whole again
+}
+
+void TDateEdit::TypeSeparator()
+{
+    // after one digit of the day or the month the section is done: "1/" is "01/";
+    // right after a section that filled by itself it is already done
+    if (typed_.size() != 1 && typed_.size() != 3) return;
+    std::string padded = typed_;
+    padded.insert(padded.size() - 1, "0");
+    if (!CanBeDate(padded)) {
+        ++refusedKeys;
+        QApplication::beep();
+        return;
+    }
+    typed_ = padded;
+    ShowTyped();
+}
+
+// Whether the digits typed so far (ddmmyyyy, from the left) can still end in a date.
+bool TDateEdit::CanBeDate(const std::string& s) const
+{
+    const auto number = [&s](size_t from, size_t count) { return std::stoi(s.substr(from, count)); };
+    if (s[0] > '3') return false;
+    if (s.size() >= 2 && (number(0, 2) < 1 || number(0, 2) > 31)) return false;
+    if (s.size() >= 3 && s[2] > '1') return false;
+    if (s.size() >= 4) {
+        const int m = number(2, 2);
+        if (m < 1 || m > 12 || number(0, 2) > QDate(2000, m, 1).daysInMonth()) return false;  // a leap year: 29/02 may still be
+    }
+    if (s.size() >= 5 && s[4] == '0') return false;
+    if (s.size() == 8) {
+        const QDate d(number(4, 4), number(2, 2), number(0, 2));
+        return d.isValid() && d > minimumDate() && d <= maximumDate();
+    }
+    return true;
+}
+
+void TDateEdit::ShowTyped()
+{
+    QString text;
+    for (size_t i = 0; i < typed_.size(); ++i) {
+        if (i == 2 || i == 4) text += '/';
+        text += QChar(typed_[i]);
+    }
+    if (typed_.size() == 2 || typed_.size() == 4) text += '/';
+    const QSignalBlocker quiet(lineEdit());  // a half typed date is no date for the spin box yet
+    lineEdit()->setText(text);
+}
+
+void TDateEdit::EndTyping()
+{
+    if (!typing_) return;
+    typing_ = false;
+    typed_.clear();
+    const QSignalBlocker quiet(lineEdit());
+    lineEdit()->setText(date() == minimumDate() ? specialValueText() : textFromDateTime(dateTime()));
 }
 
 TDBDateEdit::TDBDateEdit(QWidget* parent, const char* name, TDataSource* source, const std::string& field)

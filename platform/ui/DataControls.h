@@ -123,7 +123,10 @@ private:
 
 // A date typed as clerks type it: digits through the dd/mm/yyyy mask, or
 // picked in the calendar. The lowest date stands for "no date" and shows as
-// an empty field; typing into an empty field starts a date, day first.
+// an empty field. The first digit typed starts a new date, day first, over
+// whatever the field held; a digit that cannot make a date (31/02, 29/02/2025)
+// is refused with a beep, and a date left half typed keeps the one shown before.
+// Tab leaves the field.
 class TDateEdit : public QDateEdit {
     Q_OBJECT
 public:
@@ -134,10 +137,21 @@ public:
     void SetValue(const Variant& value);
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    bool focusNextPrevChild(bool next) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool loading_ = false;
 private:
-    bool advanced_ = false;  // the last digit filled its section and moved on
+    void TypeDigit(QChar digit);
+    void TypeSeparator();
+    bool CanBeDate(const std::string& digits) const;
+    void ShowTyped();
+    void EndTyping();  // a half typed date gives way to the date held
+    bool typing_ = false;
+    bool refused_ = false;  // a digit was refused: none is taken until one is erased
+    std::string typed_;  // the digits typed since the date was started anew, ddmmyyyy
 };
 
 // A date edit on a date or date-time field; an empty field shows no date.

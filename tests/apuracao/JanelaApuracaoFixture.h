@@ -10,6 +10,8 @@
 #include "ui/Dialogs.h"
 #include "ui/Forms.h"
 
+#include <QComboBox>
+
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -54,6 +56,18 @@ protected:
         Application().ProcessMessages();
     }
     TF_ApuracaoIcmsIPIDetalhe& Detalhe() { return *lista->Detalhe; }
+    // Picks the company in the list, as the user does.
+    void EscolheEmpresa(int codigo)
+    {
+        TQuery& q = lista->QryEmpresa;
+        int i = 0;
+        for (q.First(); !q.Eof(); q.Next(), ++i)
+            if (q.FieldByName("CODIGO_EMPRESA").AsInteger() == codigo) {
+                emit lista->cmbEmpresa->activated(i);
+                return;
+            }
+        FAIL() << "company " << codigo << " not in the list";
+    }
     TQuery& Periodo() { return lista->MainTable; }
     // Payment fields of every row of a summary, typed as the user would (posted per row).
     static void Pagamento(TQuery& q, int obrigacao, const char* receita, const char* vencimento)

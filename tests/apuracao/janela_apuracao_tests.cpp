@@ -235,6 +235,7 @@ TEST_F(Apuracao, CloseChecksThePaymentFieldsOfEveryTaxToPay)
     NaJanela(2, [this](TF_ApuracaoIcmsIPIDetalhe& d) {
         Apura(d);
         ASSERT_TRUE(erros.empty()) << erros.front();
+        TQuery& st = d.Q_ResumoIcmsST;
         struct Caso { std::function<void()> prepara; std::string erro; } casos[] = {
             {[&] { PagamentoIcms(d, Variant(), Variant(), Variant()); },
              "Operação não permitida! Por favor informe o Código Obrigação para o ICMS Próprio."},
@@ -244,6 +245,20 @@ TEST_F(Apuracao, CloseChecksThePaymentFieldsOfEveryTaxToPay)
              "Operação não permitida! Por favor informe o Código Receita para o ICMS Próprio."},
             {[&] { PagamentoIcms(d, Variant(1), Variant("101"), Variant()); },
              "Operação não permitida! Por favor informe a Data do Vencimento do recolhimento para o ICMS Próprio."},
+            // a tax of November is not due before the month has ended
+            {[&] { PagamentoIcms(d, Variant(1), Variant("101"), Variant(StrToDate("29/11/2025"))); },
+             "Operação não permitida! A Data do Vencimento do recolhimento para o ICMS Próprio (29/11/2025) é anterior "
+             "ao fim do período (30/11/2025)."},
+            {[&] {
+                 PagamentoIcms(d, Variant(1), Variant("101"), Variant(StrToDate("30/11/2025")));
+                 PagamentoSt(d.Q_ResumoIcmsST, "100099", "10/12/2025");
+                 st.Last();
+                 st.Edit();
+                 st.FieldByName("DATA_VENCIMENTO_RECOLHER").SetValue(Variant(StrToDate("28/02/2025")));
+                 st.Post();
+             },
+             "Operação não permitida! A Data do Vencimento do recolhimento para o ICMS ST (SP) (28/02/2025) é anterior "
+             "ao fim do período (30/11/2025)."},
             {[&] {
                  PagamentoIcms(d, Variant(1), Variant("101"), Variant(StrToDate("10/12/2025")));
                  Pagamento(d.Q_ResumoIcmsST, 0, "", "10/12/2025");
@@ -265,7 +280,6 @@ TEST_F(Apuracao, CloseChecksThePaymentFieldsOfEveryTaxToPay)
         }
         // A due date of a state row of ST missing.
         erros.clear();
-        TQuery& st = d.Q_ResumoIcmsST;
         st.Last();
         st.Edit();
         st.FieldByName("DATA_VENCIMENTO_RECOLHER").Clear();

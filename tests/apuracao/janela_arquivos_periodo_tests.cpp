@@ -78,17 +78,6 @@ protected:
         for (const std::string& s : test::SobrasAoLado(arquivo)) std::remove(s.c_str());
         JanelaApuracaoTest::TearDown();
     }
-    void Escolhe(int codigo)
-    {
-        TQuery& q = lista->QryEmpresa;
-        int i = 0;
-        for (q.First(); !q.Eof(); q.Next(), ++i)
-            if (q.FieldByName("CODIGO_EMPRESA").AsInteger() == codigo) {
-                emit lista->cmbEmpresa->activated(i);
-                return;
-            }
-        FAIL() << "company " << codigo << " not in the list";
-    }
     // The declaration's button with a path typed; in its window the user generates, then closes it.
     void Gera(const std::string& caminho, const std::function<void(TF_ApuracaoIcmsIPIDetalhe&)>& depois = nullptr)
     {
@@ -157,7 +146,7 @@ TEST_P(ArquivoNoPeriodo, TheCopyAndTheStampGoWithTheFileOnly)
     Exec(std::string("CREATE CONSTRAINT TRIGGER recusa AFTER UPDATE OF ") + d.coluna +
          " ON korvo_fis.apuracao_icms DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION recusa_no_commit()");
     AbreLista();
-    Escolhe(d.empresa);
+    EscolheEmpresa(d.empresa);
 
     Gera(arquivo);
     EXPECT_NE(Relatado().find("recusado no commit"), std::string::npos) << Relatado();
@@ -192,7 +181,7 @@ TEST_P(ArquivoNoPeriodo, ARunThatPlacesNoFileKeepsNothing)
 {
     if (!Conn()) GTEST_SKIP();
     AbreLista();
-    Escolhe(GetParam().empresa);
+    EscolheEmpresa(GetParam().empresa);
     Gera("/tmp/korvo-sem-pasta-" + DbName() + "/declaracao.txt");
     EXPECT_NE(Relatado().find("diretório inexistente"), std::string::npos) << Relatado();
     EXPECT_EQ(Guardado(), "f|f|f");
@@ -232,6 +221,33 @@ TEST_P(ArquivoNoPeriodo, AFailedPlacingLeavesNoCopyAndNoStamp)
     EXPECT_EQ(test::ReadFile(arquivo), "A\xE7\xE3o\r\n");  // the authorities' code page
     EXPECT_EQ(Copia(), Hex("A\xE7\xE3o\r\n"));
     EXPECT_EQ(Guardado(), "t|t|t");
+}
+
+// A path typed for one period's declaration is not offered for another
+// period or company: one click would write over that other declaration.
+using CaminhosDoPeriodo = test::JanelaApuracaoTest;
+
+TEST_F(CaminhosDoPeriodo, NoPathOfAFileIsLeftForAnotherPeriodOrCompany)
+{
+    if (!Conn()) GTEST_SKIP();
+    AbreLista();
+    const auto caminhos = [](TF_ApuracaoIcmsIPIDetalhe& j) {
+        std::vector<QLineEdit*> r;
+        for (QLineEdit* e : j.PgcArquivos->findChildren<QLineEdit*>())
+            if (e->objectName().startsWith("EdtSalvarEm", Qt::CaseInsensitive)) r.push_back(e);
+        return r;
+    };
+    NaJanela(2, [&](TF_ApuracaoIcmsIPIDetalhe& j) {
+        EXPECT_EQ(caminhos(j).size(), 7u) << "EFD, Sintegra, GIA, DMA, DIME, PGVAT and DIEF";
+        for (QLineEdit* e : caminhos(j)) e->setText("/tmp/" + e->objectName() + "-11-2025.txt");
+    });
+    const auto vazios = [&](TF_ApuracaoIcmsIPIDetalhe& j) {
+        for (QLineEdit* e : caminhos(j)) EXPECT_EQ(e->text().toStdString(), "") << e->objectName().toStdString();
+    };
+    NaJanela(1, vazios);
+    EscolheEmpresa(21);
+    NaJanela(4302, vazios);
+    EXPECT_TRUE(erros.empty()) << erros.front();
 }
 
 TEST(ArquivoNoPeriodoTipos, AKindThePeriodDoesNotKeepIsRefused)

@@ -336,6 +336,12 @@ TEST_F(LancadorEFD, DeclarationLaunchersRefuseAnOpenPeriodAndAPathMissing)
         EXPECT_EQ(gera(2, "x"), "Atenção! Para gerar o Arquivo " + kind +
                                     " é necessário que a Apuração ICMS para este período esteja Fechada! Por favor, verifique! ");
         EXPECT_EQ(gera(1, " "), c.vazio);
+        // a declaration of a single state is refused for a company of São Paulo
+        const std::string outroEstado = kind == "DMA" ? "BA" : kind == "DIME" ? "SC" : kind == "DIEF" ? "PA" : "";
+        if (!outroEstado.empty()) {
+            EXPECT_EQ(gera(1, "/nao/gerado.txt"), "Atenção! O Arquivo " + kind + " é entregue somente por empresas de " +
+                                                     outroEstado + ". Por favor, verifique!");
+        }
         // No file was written, so no stamp.
         EXPECT_EQ(carimbo(), "f");
     }

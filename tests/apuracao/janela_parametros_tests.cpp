@@ -18,7 +18,8 @@ protected:
 
 TEST_F(Parametros, FilePagesFollowTheCompanysState)
 {
-    struct Caso { const char* uf; bool dime, dma; } casos[] = {{"SP", false, false}, {"SC", true, false}, {"BA", false, true}};
+    struct Caso { const char* uf; bool dime, dma, dief; } casos[] = {
+        {"SP", false, false, false}, {"SC", true, false, false}, {"BA", false, true, false}, {"PA", false, false, true}};
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.uf);
         Exec(std::string("UPDATE korvo_fis.empresa SET uf = '") + c.uf + "' WHERE codigo_empresa = 1");
@@ -26,7 +27,8 @@ TEST_F(Parametros, FilePagesFollowTheCompanysState)
         NaJanela(2, [&](TF_ApuracaoIcmsIPIDetalhe& d) {
             EXPECT_EQ(Aba(d.PgcArquivos, d.tbsDIME), c.dime);
             EXPECT_EQ(Aba(d.PgcArquivos, d.tbsDMA), c.dma);
-            EXPECT_TRUE(Aba(d.PgcArquivos, d.TbsEFD));
+            EXPECT_EQ(Aba(d.PgcArquivos, d.tbsDIEF), c.dief);
+            for (QWidget* todos : {d.TbsEFD, d.TbsSintegra, d.TbsGIA, d.TbsPGVAT}) EXPECT_TRUE(Aba(d.PgcArquivos, todos));
             EXPECT_FALSE(d.GpB_ApuracaoConsolidada->isVisible());
         });
         delete lista;

@@ -4,6 +4,8 @@
 #include "ui/Grid.h"
 
 #include <QComboBox>
+#include <QApplication>
+#include <QTest>
 
 #include <algorithm>
 
@@ -198,6 +200,56 @@ TEST_F(Periodos, SavingRefusesWhatTheChecksRefuse)
         ASSERT_FALSE(Mensagens().empty());
         EXPECT_EQ(Mensagens().front(), c.mensagem);
         EXPECT_EQ(Scalar("SELECT count(*) FROM korvo_fis.apuracao_icms WHERE codigo_empresa = 1"), "3");  // the demo's periods only
+    }
+    EXPECT_TRUE(erros.empty()) << erros.front();
+}
+
+// A period made with "Novo" has its month's layout codes as soon as its start
+// is typed and when it is saved, and the rules that read them hold as for a
+// period loaded from the list.
+TEST_F(Periodos, ANewPeriodHasItsLayoutCodesAtOnceAndTheirRulesHold)
+{
+    AbreLista();
+    TForm::QueueModalScript([this](TForm&) {
+        TF_ApuracaoIcmsIPIDetalhe& d = Detalhe();
+        Periodo().FieldByName("ATIVIDADE_PREPONDERANTE").SetValue(Variant(0));
+        Periodo().FieldByName("EFD_CLAS_ESTAB_IND").Clear();
+        d.rgpAtividadeClick();
+        d.activateWindow();
+        QApplication::setActiveWindow(&d);
+        d.dtpDataInicial->setFocus();
+        EXPECT_TRUE(d.dtpDataInicial->hasFocus());
+        QTest::keyClicks(d.dtpDataInicial, "01032020");
+        QTest::keyClick(d.dtpDataInicial, Qt::Key_Tab);
+        EXPECT_TRUE(erros.empty()) << erros.front();
+        EXPECT_EQ(DateToStr(Periodo().FieldByName("DATA_INICIAL").AsDateTime()), "01/03/2020");
+        EXPECT_EQ(d.DBTextVersaoEFD->text().toStdString(), "014");
+        EXPECT_TRUE(d.pnlClassificacaoEstabelecimento->isVisibleTo(&d)) << "layout 014 asks for the classification";
+        // the 014 rule: a manufacturer's classification is required
+        DialogService::Instance().QueueAnswer(mrOk);
+        d.B_Grava->Click();
+        EXPECT_TRUE(d.isVisible()) << "saved without the classification";
+        DialogService::Instance().QueueAnswer(mrNo);
+        d.B_Sair->Click();
+    });
+    lista->B_Novo->Click();
+    ASSERT_FALSE(Mensagens().empty());
+    EXPECT_EQ(Mensagens().front(), "A Classificação Estabecimento não foi informada. Por favor verifique!");
+    EXPECT_EQ(Scalar("SELECT count(*) FROM korvo_fis.apuracao_icms WHERE codigo_empresa = 1"), "3");
+
+    // saved in the month proposed: the row shows before any reload the codes a reload reads
+    const std::string inicio = NovoPeriodo();
+    ASSERT_EQ(DateToStr(Periodo().FieldByName("DATA_INICIAL").AsDateTime()),
+              DateToStr(EncodeDate(std::stoi(inicio.substr(0, 4)), std::stoi(inicio.substr(5, 2)), 1)));
+    const int id = Periodo().FieldByName("ID_APURACAO_ICMS").AsInteger();
+    const char* const versoes[] = {"VERSAO_EFD", "VERSAO_PGVAT", "VERSAO_DIEF"};
+    std::vector<std::string> novo;
+    for (const char* v : versoes) novo.push_back(Periodo().FieldByName(v).AsString());
+    lista->B_Localiza->click();
+    VaiPara(id);
+    for (size_t i = 0; i < novo.size(); ++i) {
+        EXPECT_FALSE(novo[i].empty()) << versoes[i];
+        EXPECT_EQ(novo[i], Periodo().FieldByName(versoes[i]).AsString()) << versoes[i];
     }
     EXPECT_TRUE(erros.empty()) << erros.front();
 }

@@ -518,6 +518,36 @@ TEST_F(DimeTest, Quadro12DueDateTypedAsDigitsKeepsItsSlashes)
               l.end());
 }
 
+// Enter in a quadro's cell takes what was typed and moves along the row, as in
+// the period window's grids: the row is typed straight through, nothing lost.
+TEST_F(DimeTest, EnterMovesAlongAQuadroRowAndTheNextKeysFillTheNextCell)
+{
+    if (!Conn()) GTEST_SKIP();
+    TF_ExportacaoDIME w(nullptr, 1, 1, EncodeDate(2025, 11, 1), EncodeDate(2025, 11, 30), arquivo);
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QTableWidget* g = w.Q_Tipo33;
+    w.findChild<QToolButton*>("Q_Tipo33_Insert")->click();
+    g->setFocus();
+    Application().ProcessMessages();
+    ASSERT_EQ(g->currentIndex(), g->model()->index(0, 0));
+    const char* linha[] = {"1", "1015", "10112025", "99,00", "1", "7"};
+    for (const char* valor : linha) {
+        for (const char* k = valor; *k; ++k) QTest::keyClick(QApplication::focusWidget(), *k);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        Application().ProcessMessages();
+    }
+    const char* esperado[] = {"1", "1015", "10/11/2025", "99,00", "1", "7"};
+    for (int c = 0; c < 6; ++c) {
+        SCOPED_TRACE(c);
+        ASSERT_NE(g->item(0, c), nullptr);
+        EXPECT_EQ(g->item(0, c)->text().toStdString(), esperado[c]);
+    }
+    EXPECT_EQ(g->currentIndex(), g->model()->index(0, 0)) << "from the last column back to the first";
+    EXPECT_TRUE(g->hasFocus() || g->isAncestorOf(QApplication::focusWidget()));
+}
+
 // At 1366 x 768 every option of the declaration shows without scrolling sideways.
 TEST_F(DimeTest, OptionsShowWithoutScrollingSideways)
 {

@@ -132,9 +132,9 @@ TEST_F(LancadorDmaDime, DimeWindowStampsOnlyAfterAFileWasWritten)
 TEST_F(LancadorDmaDime, DeclarationPagesFollowTheStateOfEachCompanyChosen)
 {
     if (!Conn()) GTEST_SKIP();
-    struct Caso { int empresa; int periodo; bool dime; bool dma; };
-    const Caso casos[] = {{21, 4302, true, false}, {22, 4401, false, false}, {20, 4301, false, true},
-                          {21, 4302, true, false}};
+    struct Caso { int empresa; int periodo; bool dime; bool dma; bool dief; };
+    const Caso casos[] = {{21, 4302, true, false, false}, {22, 4401, false, false, true}, {20, 4301, false, true, false},
+                          {21, 4302, true, false, false}, {1, 1, false, false, false}};
     AbreLista();
     for (const Caso& c : casos) {
         SCOPED_TRACE("company " + std::to_string(c.empresa));
@@ -145,6 +145,7 @@ TEST_F(LancadorDmaDime, DeclarationPagesFollowTheStateOfEachCompanyChosen)
             TPageControl* p = d.PgcArquivos;
             EXPECT_EQ(p->isTabVisible(p->indexOf(d.tbsDIME)), c.dime);
             EXPECT_EQ(p->isTabVisible(p->indexOf(d.tbsDMA)), c.dma);
+            EXPECT_EQ(p->isTabVisible(p->indexOf(d.tbsDIEF)), c.dief);
             // Each tab shown starts where the one before it ends and answers a click.
             int fim = -1;
             for (int i = 0; i < p->count(); ++i) {

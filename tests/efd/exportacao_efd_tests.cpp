@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QToolButton>
 
 #include <cstdio>
@@ -202,6 +203,31 @@ TEST_F(JanelasIniciais, TheListOfCompaniesAndThePathAreCheckedBeforeTheFile)
         EXPECT_FALSE(std::filesystem::exists(caminho));
     }
     EXPECT_TRUE(erros.empty()) << erros.front();
+}
+
+// Tab in the companies' list goes on to the next input; it is never typed
+// into a code. The period's dates are typed as every date edit.
+TEST_F(JanelasIniciais, TabLeavesTheCompaniesListWithoutTypingIntoItAndThePeriodIsRetyped)
+{
+    auto w = Janela("003");
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    w->MemoEmpresa->clear();
+    w->MemoEmpresa->setFocus();
+    QTest::keyClicks(w->MemoEmpresa, "1");
+    QTest::keyClick(w->MemoEmpresa, Qt::Key_Tab);
+    EXPECT_EQ(w->MemoEmpresa->toPlainText().toStdString(), "1");
+    EXPECT_FALSE(w->MemoEmpresa->hasFocus());
+    EXPECT_EQ(w->EmpresasDaLista(), std::vector<int>{1});
+    // the period holding dates is retyped as every date edit, from the day
+    for (QDateEdit* e : {w->Edit_Data_Inicial, w->Edit_Data_Final}) {
+        e->setDate(QDate(2025, 11, 1));
+        e->setFocus();
+        QTest::keyClicks(e, "10122025");
+        QTest::keyClick(e, Qt::Key_Tab);
+        EXPECT_EQ(e->date(), QDate(2025, 12, 10)) << e->objectName().toStdString();
+    }
 }
 
 // The company search appends the chosen code as a line, also a code already

@@ -402,6 +402,49 @@ TEST_F(Grade, ADateCellTakesDigitsThroughTheMaskAndTheCalendarAsTheDateEdits)
     q.Cancel();
 }
 
+// A clerk retypes a date cell that holds one as it was first typed, however the
+// cell was entered; a date that cannot be is refused key by key, not made another.
+TEST_F(Grade, ADateCellHoldingADateIsRetypedFromItsDayAndAnImpossibleDateIsRefused)
+{
+    const QModelIndex celula = grade->Model()->index(0, 2);
+    const auto entra = [&](int como) {
+        grade->View()->setFocus();
+        grade->View()->setCurrentIndex(celula);
+        Application().ProcessMessages();
+        if (como == 1) {
+            QTest::mouseDClick(grade->View()->viewport(), Qt::LeftButton, {}, grade->View()->visualRect(celula).center());
+        } else if (como == 2) {
+            QTest::keyClick(grade->View(), Qt::Key_F2);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+        }
+        Application().ProcessMessages();
+    };
+    struct Caso { int como; const char* teclas; const char* esperado; int recusadas; } casos[] = {
+        {0, "10122025", "10/12/2025", 0},  // typed over the cell
+        {1, "10122025", "10/12/2025", 0},  // opened by a double click
+        {2, "10122025", "10/12/2025", 0},  // opened with F2, the cursor at the end
+        {0, "31022025", "28/02/2025", 5},  // no 31/02: the month's "2" and every digit after it
+        {1, "29022025", "28/02/2025", 1},  // 2025 has no 29/02
+        {0, "29022024", "29/02/2024", 0},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.teclas);
+        q.Edit();
+        q.FieldByName("vencimento").SetValue(Variant(StrToDate("28/02/2025")));
+        q.Post();
+        entra(c.como);
+        const int antes = RefusedKeys();
+        for (char k : std::string(c.teclas)) QTest::keyClick(QApplication::focusWidget(), k);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        Application().ProcessMessages();
+        EXPECT_TRUE(erros.empty()) << erros.front();
+        EXPECT_EQ(RefusedKeys() - antes, c.recusadas);
+        EXPECT_EQ(Vencimento(), c.esperado);
+        EXPECT_EQ(celula.data().toString().toStdString(), c.esperado);
+        if (q.Editing()) q.Post();
+    }
+}
+
 TEST_F(Grade, AnAmountCellRefusesALetterAsTyped)
 {
     const int recusadas = RefusedKeys();
@@ -459,6 +502,75 @@ TEST_F(Interface, AnEmptyDateShowsNothingTakesATypedDateAndOpensOnToday)
     emit data.editingFinished();
     EXPECT_TRUE(data.ShowsNoDate());
     EXPECT_TRUE(q.FieldByName("vencimento").IsNull());
+    q.Cancel();
+}
+
+// Digits typed into a date edit that holds a date start a new date from the
+// day, whichever way the clerk came into it; an impossible date is refused as
+// typed and the field keeps its date.
+TEST_F(Interface, ADateEditHoldingADateIsRetypedFromItsDayAndRefusesAnImpossibleDate)
+{
+    QWidget host;
+    auto* l = new QVBoxLayout(&host);
+    TDataSource ds(&host, "DS", &q);
+    auto* antes = new QLineEdit(&host);
+    auto* data = new TDBDateEdit(&host, "ddeVencimento", &ds, "vencimento");
+    auto* depois = new QLineEdit(&host);
+    for (QWidget* w : {static_cast<QWidget*>(antes), static_cast<QWidget*>(data), static_cast<QWidget*>(depois)}) l->addWidget(w);
+    q.Open();
+    host.show();
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    QLineEdit* texto = data->findChild<QLineEdit*>();
+    enum Como { Foco, Tab, CliqueNoFim, CliqueNoInicio, TudoSelecionado };
+    struct Caso { Como como; const char* teclas; const char* esperado; int recusadas; } casos[] = {
+        {Foco, "10122025", "10/12/2025", 0},
+        {Tab, "10122025", "10/12/2025", 0},
+        {CliqueNoFim, "10122025", "10/12/2025", 0},
+        {CliqueNoInicio, "10/12/2025", "10/12/2025", 0},  // typed slashes change nothing
+        {TudoSelecionado, "1/3/2025", "01/03/2025", 0},   // a slash closes a one-digit day or month
+        {CliqueNoFim, "31022025", "28/02/2025", 5},       // no 31/02: the month's "2" and every digit after it
+        {Tab, "29022025", "28/02/2025", 1},               // 2025 has no 29/02
+        {Foco, "10132025", "28/02/2025", 5},              // no month 13
+        {Foco, "00122025", "28/02/2025", 7},              // no day 0
+        {Foco, "5/3/2025", "05/03/2025", 0},              // a day from 4 and a month from 2 have one digit
+        {Foco, "3102\b032025", "31/03/2025", 1},          // a backspace erases the last digit taken, and typing goes on
+        {Tab, "29022024", "29/02/2024", 0},
+        {Foco, "1012", "28/02/2025", 0},                  // half typed: the date shown before stays
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.teclas);
+        q.Edit();
+        q.FieldByName("vencimento").SetValue(Variant(StrToDate("28/02/2025")));
+        ASSERT_EQ(texto->text().toStdString(), "28/02/2025");
+        antes->setFocus();
+        switch (c.como) {
+        case Foco: data->setFocus(); break;
+        case Tab: QTest::keyClick(antes, Qt::Key_Tab); break;
+        case CliqueNoFim: QTest::mouseClick(texto, Qt::LeftButton, {}, QPoint(texto->width() - 4, texto->height() / 2)); break;
+        case CliqueNoInicio: QTest::mouseClick(texto, Qt::LeftButton, {}, QPoint(3, texto->height() / 2)); break;
+        case TudoSelecionado: data->setFocus(); texto->selectAll(); break;
+        }
+        ASSERT_TRUE(data->hasFocus());
+        const int recusadas = RefusedKeys();
+        QTest::keyClicks(data, c.teclas);
+        QTest::keyClick(data, Qt::Key_Tab);
+        EXPECT_FALSE(data->hasFocus());
+        EXPECT_EQ(RefusedKeys() - recusadas, c.recusadas);
+        EXPECT_EQ(texto->text().toStdString(), c.esperado);
+        ASSERT_FALSE(q.FieldByName("vencimento").IsNull());
+        EXPECT_EQ(DateToStr(q.FieldByName("vencimento").AsDateTime()), c.esperado);
+        q.Cancel();
+    }
+    // a locked date takes no digit
+    q.Edit();
+    q.FieldByName("vencimento").SetValue(Variant(StrToDate("28/02/2025")));
+    data->setReadOnly(true);
+    data->setFocus();
+    QTest::keyClicks(data, "10122025");
+    QTest::keyClick(data, Qt::Key_Tab);
+    EXPECT_EQ(texto->text().toStdString(), "28/02/2025");
+    EXPECT_EQ(DateToStr(q.FieldByName("vencimento").AsDateTime()), "28/02/2025");
     q.Cancel();
 }
 
