@@ -2,6 +2,7 @@
 #include "ui/Application.h"
 
 #include <QAbstractButton>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMouseEvent>
@@ -131,6 +132,14 @@ TRadioGroup::TRadioGroup(QWidget* parent, const char* name, const std::string& c
         buttons_.push_back(b);
     }
     connect(group_, &QButtonGroup::idClicked, this, [this](int) { if (OnClick) Application().Guard(OnClick); });
+}
+
+void TRadioGroup::SetColumns(int n)
+{
+    delete layout();
+    auto* g = new QGridLayout(this);
+    for (size_t i = 0; i < buttons_.size(); ++i)
+        g->addWidget(buttons_[i], static_cast<int>(i) / n, static_cast<int>(i) % n);
 }
 
 int TRadioGroup::ItemIndex() const { return group_->checkedId(); }

@@ -70,6 +70,8 @@ public:
     void SetItemIndex(int index);
     int Count() const { return static_cast<int>(buttons_.size()); }
     QRadioButton* Button(int i) const { return buttons_.at(static_cast<size_t>(i)); }
+    // The items in rows of n, left to right (one column at first).
+    void SetColumns(int n);
     std::function<void()> OnClick;
 private:
     std::vector<QRadioButton*> buttons_;

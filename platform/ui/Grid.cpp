@@ -191,6 +191,8 @@ QVariant TDataSetModel::headerData(int section, Qt::Orientation o, int role) con
     const auto& cols = Effective();
     if (section < 0 || section >= static_cast<int>(cols.size())) return {};
     const TColumn& c = cols[static_cast<size_t>(section)];
+    // A column of ticks without a caption has no heading: its field's name means nothing to a clerk.
+    if (c.Caption.empty() && c.Kind == TColumnKind::CheckBox) return QString();
     return QString::fromStdString(c.Caption.empty() ? c.FieldName : c.Caption);
 }
 
