@@ -301,7 +301,7 @@ bool TF_ApuracaoICMSCadHistorico::ApuracaoAberta(int idApuracao, int codigoEmpre
 bool TF_ApuracaoICMSCadHistorico::RecusaFechada()
 {
     if (ApuracaoAberta(vIdApuracao, vCodigoEmpresa)) return false;
-    MessageBoxDlg("Apuração já está fechada.", "Informação", TMsgDlgType::Warning, mbOK);
+    MessageDlg("Apuração já está fechada.", TMsgDlgType::Warning, mbOK);
     return true;
 }
 
@@ -364,7 +364,7 @@ void TF_ApuracaoICMSCadHistorico::MainTableBeforePost()
         if (ed && w && w->isEnabled() && w->isVisibleTo(ed)) ed->SetActiveControl(w);
     };
     if (MainTable.FieldByName("Código").IsNull()) {
-        MessageBoxDlg("Código é obrigatório.", "Advertência", TMsgDlgType::Warning, mbOK);
+        MessageDlg("Código é obrigatório.", TMsgDlgType::Warning, mbOK);
         foca(ed ? ed->edt_Codigo : nullptr);
         Abort();
     }

@@ -588,7 +588,7 @@ void TF_ApuracaoICMSInserirCadHistorico::edt_CodigoExit()
     Q_Historico.ParamByName("ID_HISTORICO").SetValue(codigo.Value());
     Q_Historico.Open();
     if (Q_Historico.IsEmpty()) {
-        MessageBoxDlg("Histórico não cadastrado.", "Advertência", TMsgDlgType::Warning, mbOK);
+        MessageDlg("Histórico não cadastrado.", TMsgDlgType::Warning, mbOK);
         if (edt_Codigo->isEnabled() && edt_Codigo->isVisibleTo(this)) SetActiveControl(edt_Codigo);
     }
 }
@@ -597,7 +597,8 @@ void TF_ApuracaoICMSInserirCadHistorico::b_HistoricoClick()
 {
     SetActiveControl(edt_Codigo);
     TF_PesquisaGlobal5 pesquisa(this);
-    Variant v = pesquisa.Open(SQLConsulta, 1, 3, 2, pgStyle::pgWordSearch, "");
+    // A clerk looks a history up by words of its description, anywhere in it.
+    Variant v = pesquisa.Open(SQLConsulta, 1, 2, 3, pgStyle::pgWordSearch, "");
     if (v.IsNull()) return;
     TQuery& m = Lista->MainTable;
     if (!m.Editing()) m.Edit();

@@ -122,17 +122,16 @@ bool DialogService::TakeTextAnswer(std::string& out)
     return true;
 }
 
-int DialogService::MessageDlg(const std::string& text, TMsgDlgType type, int buttons, const std::string& title,
-                              int defaultButton)
+int DialogService::MessageDlg(const std::string& text, TMsgDlgType type, int buttons, int defaultButton)
 {
     if (scripted_) {
         bool had = !answers_.empty();
         int answer = had ? answers_.front() : (buttons & defaultButton) ? ButtonResult(defaultButton) : FirstButtonResult(buttons);
         if (had) answers_.pop_front();
-        shown_.push_back({type, text, buttons, answer, had, title, defaultButton});
+        shown_.push_back({type, text, buttons, answer, had, DialogCaption(type), defaultButton});
         return answer;
     }
-    std::unique_ptr<QMessageBox> box = CreateMessageBox(text, type, buttons, title, defaultButton);
+    std::unique_ptr<QMessageBox> box = CreateMessageBox(text, type, buttons, defaultButton);
     box->exec();
     QAbstractButton* clicked = box->clickedButton();
     for (const auto& b : kButtons)
@@ -166,7 +165,7 @@ std::string DialogButtonText(int button)
 }
 
 std::unique_ptr<QMessageBox> CreateMessageBox(const std::string& text, TMsgDlgType type, int buttons,
-                                              const std::string& title, int defaultButton)
+                                              int defaultButton)
 {
     Application().CreateHandle();
     // Over the window the user works in, so that it opens centred on it and blocks it.
@@ -179,7 +178,7 @@ std::unique_ptr<QMessageBox> CreateMessageBox(const std::string& text, TMsgDlgTy
     case TMsgDlgType::Confirmation: box->setIcon(QMessageBox::Question); break;
     case TMsgDlgType::Custom: break;
     }
-    box->setWindowTitle(QString::fromStdString(title.empty() ? DialogCaption(type) : title));
+    box->setWindowTitle(QString::fromStdString(DialogCaption(type)));
     box->setText(QString::fromStdString(text));
     box->setWindowModality(Qt::ApplicationModal);
     bool any = false;
@@ -202,12 +201,7 @@ int MessageDlg(const std::string& text, TMsgDlgType type, int buttons)
 
 int MessageDlg(const std::string& text, TMsgDlgType type, int buttons, int defaultButton)
 {
-    return DialogService::Instance().MessageDlg(text, type, buttons, {}, defaultButton);
-}
-
-int MessageBoxDlg(const std::string& text, const std::string& title, TMsgDlgType type, int buttons)
-{
-    return DialogService::Instance().MessageDlg(text, type, buttons, title);
+    return DialogService::Instance().MessageDlg(text, type, buttons, defaultButton);
 }
 
 void ShowMessage(const std::string& text) { MessageDlg(text, TMsgDlgType::Custom, mbOK); }

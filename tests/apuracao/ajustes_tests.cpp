@@ -286,7 +286,7 @@ TEST_F(Ajustes, AClosedAssessmentRefusesNewChangedAndDeletedEntries)
             ASSERT_EQ(Mensagens().size(), 3u);
             for (const auto& d : DialogService::Instance().Shown()) {
                 EXPECT_EQ(d.text, "Apuração já está fechada.");
-                EXPECT_EQ(d.title, "Informação");
+                EXPECT_EQ(d.title, "Advertência");  // a warning is never titled "Informação"
                 EXPECT_EQ(d.type, TMsgDlgType::Warning);  // a refusal warns
             }
             EXPECT_EQ(l.MainTable.RecordCount(), 1);
@@ -687,6 +687,10 @@ TEST_F(Ajustes, TheHistorySearchOffersTheHistoriesOfTheAmount)
             TForm::QueueModalScript([&](TForm& f) {
                 auto& p = static_cast<TF_PesquisaGlobal5&>(f);
                 EXPECT_EQ(p.Query.Fields(2).FieldName(), "Descrição Fundamentação Legal");
+                // Looked up by words of the description, anywhere in it; a caption with no trailing blank.
+                EXPECT_EQ(p.ComboBox1->currentText().toStdString(), "Descrição");
+                EXPECT_EQ(p.ComboBox2->currentText().toStdString(), "Contendo");
+                EXPECT_EQ(p.Caption(), "Pesquisa");
                 for (p.Query.First(); !p.Query.Eof(); p.Query.Next()) codigos.push_back(p.Query.Fields(0).AsInteger());
                 p.Query.Last();
                 escolhido = p.Query.Fields(0).AsString();

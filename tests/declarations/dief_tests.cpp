@@ -532,6 +532,9 @@ TEST_F(DiefJanela, TheButtonOpensTheWindowThatWritesStoresAndStamps)
     EXPECT_TRUE(visto);
     EXPECT_TRUE(erros.empty()) << erros.front();
     EXPECT_EQ(Mensagens(), std::vector<std::string>{"Arquivo DIEF gerado com sucesso!"});
+    // titled as every other declaration's completion
+    EXPECT_EQ(DialogService::Instance().Shown().back().type, TMsgDlgType::Information);
+    EXPECT_EQ(DialogService::Instance().Shown().back().title, "Informação");
     const std::vector<std::string> l = Linhas();
     ASSERT_FALSE(l.empty());
     EXPECT_EQ(l[0], Linha10("1"));

@@ -123,7 +123,7 @@ TEST(Portugues, ExportsToAMissingFolderGiveTheReason)
 TEST(Portugues, ADeleteQuestionHasNaoAsItsDefaultButton)
 {
     Application().CreateHandle();
-    auto box = CreateMessageBox("Deseja excluir registro?", TMsgDlgType::Confirmation, mbYes | mbNo, {}, mbNo);
+    auto box = CreateMessageBox("Deseja excluir registro?", TMsgDlgType::Confirmation, mbYes | mbNo, mbNo);
     ASSERT_NE(box->defaultButton(), nullptr);
     EXPECT_EQ(box->defaultButton()->text().toStdString(), "&Não");
     auto comum = CreateMessageBox("Deseja continuar?", TMsgDlgType::Confirmation, mbYes | mbNo);
