@@ -96,26 +96,30 @@ const char* const kExtra = "Valores recolhidos ou a recolher extra-apuração";
 
 const char* kHistoricoIcms =
     "SELECT /*PRG# 8798*/ h.id_historico_icms AS id_historico, h.descricao AS \"Descrição\",\n"
-    "       h.codigo_subitem AS \"Código SubItem\", h.descricao_fundamentacao_legal AS \"Descrição Fundamentação Legal\",\n"
+    "       h.codigo_subitem AS \"Código SubItem\", korvo_fis.gia_subitem(h.codigo_subitem) AS subitem_gia,\n"
+    "       h.descricao_fundamentacao_legal AS \"Descrição Fundamentação Legal\",\n"
     "       h.efd_gia, h.dief\n"
     "  FROM korvo_fis.historico_icms h\n"
     " WHERE h.tipo = :TIPO AND h.estorno = :ESTORNO AND h.id_historico_icms = :ID_HISTORICO\n"
     "   AND h.efd_gia = 1";
 const char* kHistoricoExtra =
     "SELECT /*PRG# 8798*/ h.id_historico_icms AS id_historico, h.descricao AS \"Descrição\",\n"
-    "       h.codigo_subitem AS \"Código SubItem\", h.descricao_fundamentacao_legal AS \"Descrição Fundamentação Legal\",\n"
+    "       h.codigo_subitem AS \"Código SubItem\", korvo_fis.gia_subitem(h.codigo_subitem) AS subitem_gia,\n"
+    "       h.descricao_fundamentacao_legal AS \"Descrição Fundamentação Legal\",\n"
     "       h.efd_gia, h.dief\n"
     "  FROM korvo_fis.historico_icms h\n"
     " WHERE h.tipo = :TIPO AND h.estorno = :ESTORNO AND h.id_historico_icms = :ID_HISTORICO\n"
     "   AND h.efd_gia = 1 AND h.tipo IN ('D', 'E') AND COALESCE(h.extra_apuracao, 0) = 1";
 const char* kHistoricoIpi =
     "SELECT /*PRG# 8798*/ h.id_historico_ipi AS id_historico, h.descricao AS \"Descrição\",\n"
-    "       h.codigo_subitem AS \"Código SubItem\", h.descricao_fundamentacao_legal AS \"Descrição Fundamentação Legal\"\n"
+    "       h.codigo_subitem AS \"Código SubItem\", korvo_fis.gia_subitem(h.codigo_subitem) AS subitem_gia,\n"
+    "       h.descricao_fundamentacao_legal AS \"Descrição Fundamentação Legal\"\n"
     "  FROM korvo_fis.historico_ipi h\n"
     " WHERE h.tipo = :TIPO AND h.estorno = :ESTORNO AND h.id_historico_ipi = :ID_HISTORICO";
 const char* kHistoricoStDifal =
     "SELECT /*PRG# 8798*/ h.id_historico_icms AS id_historico, h.descricao AS \"Descrição\",\n"
-    "       h.codigo_subitem AS \"Código SubItem\", h.descricao_fundamentacao_legal AS \"Descrição Fundamentação Legal\"\n"
+    "       h.codigo_subitem AS \"Código SubItem\", korvo_fis.gia_subitem(h.codigo_subitem) AS subitem_gia,\n"
+    "       h.descricao_fundamentacao_legal AS \"Descrição Fundamentação Legal\"\n"
     "  FROM korvo_fis.historico_icms h\n"
     " WHERE h.tipo = :TIPO AND h.estorno = :ESTORNO AND h.id_historico_icms = :ID_HISTORICO\n"
     "   AND h.efd_gia = 1";
@@ -234,7 +238,8 @@ TF_ApuracaoICMSInserirCadHistorico::TF_ApuracaoICMSInserirCadHistorico(TF_Apurac
     edtCodAjuste->setToolTip(QString::fromUtf8("Código do ajuste da apuração e dedução, conforme a tabela 5.1.1 de "
                                                "Códigos de Ajustes da Apuração do ICMS"));
     lblSubItem = Rotulo(c, "SubItem", "lblSubItem", 420, 140);
-    txtSubItem = new TDBText(c, "txtSubItem", DS_Historico, "Código SubItem");
+    // A code, as the GIA names it ("00299"), not an amount ("2,99").
+    txtSubItem = new TDBText(c, "txtSubItem", DS_Historico, "subitem_gia");
     txtSubItem->setGeometry(480, 140, 80, 18);
 
     PGC_Informacoes = new TPageControl(c, "PGC_Informacoes");

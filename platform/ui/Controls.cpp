@@ -2,6 +2,10 @@
 #include "ui/Application.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QProxyStyle>
+#include <QStyleFactory>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -262,6 +266,26 @@ QIcon Glyph(TGlyph glyph)
     }
     return icon;
 }
+
+namespace {
+
+class TListaAbaixo : public QProxyStyle {
+public:
+    explicit TListaAbaixo(QObject* dono) : QProxyStyle(QStyleFactory::create(QApplication::style()->name()))
+    {
+        setParent(dono);
+    }
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == QStyle::SH_ComboBox_Popup) return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+} // namespace
+
+void OpensBelow(QComboBox* box) { box->setStyle(new TListaAbaixo(box)); }
 
 void MakeLink(QLabel* label, std::function<void()> click, bool whenDisabled)
 {

@@ -2,7 +2,10 @@
 #include "ui/Application.h"
 #include "ui/Translation.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
@@ -211,6 +214,23 @@ void ShowNote(const std::string& text)
     if (!text.empty()) MessageDlg(text, TMsgDlgType::Information, mbOK);
 }
 
+namespace {
+
+// The folder of the last file chosen in a save dialog; empty before the first.
+QString& UltimaPasta()
+{
+    static QString pasta;
+    return pasta;
+}
+
+std::string Escolhido(const std::string& caminho)
+{
+    if (!caminho.empty()) UltimaPasta() = QFileInfo(QString::fromStdString(caminho)).absolutePath();
+    return caminho;
+}
+
+} // namespace
+
 std::string SaveFileDialog(const std::string& title, const std::string& filter, const std::string& defaultExt,
                            const std::string& initialName)
 {
@@ -218,11 +238,18 @@ std::string SaveFileDialog(const std::string& title, const std::string& filter, 
     if (ds.Scripted()) {
         std::string answer;
         if (!ds.TakeTextAnswer(answer)) return "";
-        return answer;
+        return Escolhido(answer);
     }
     std::unique_ptr<QFileDialog> dlg = CreateSaveFileDialog(title, filter, defaultExt, initialName);
     if (dlg->exec() != QDialog::Accepted || dlg->selectedFiles().isEmpty()) return "";
-    return dlg->selectedFiles().front().toStdString();
+    return Escolhido(dlg->selectedFiles().front().toStdString());
+}
+
+std::string SaveFolder()
+{
+    if (!UltimaPasta().isEmpty()) return UltimaPasta().toStdString();
+    const QString documentos = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return (documentos.isEmpty() || !QDir(documentos).exists() ? QDir::homePath() : documentos).toStdString();
 }
 
 std::unique_ptr<QFileDialog> CreateSaveFileDialog(const std::string& title, const std::string& filter,
@@ -237,8 +264,11 @@ std::unique_ptr<QFileDialog> CreateSaveFileDialog(const std::string& title, cons
         filters << desc;
     }
     Application().CreateHandle();
-    auto dlg = std::make_unique<QFileDialog>(Application().ActiveWindow(), QString::fromStdString(title),
-                                             QString::fromStdString(initialName));
+    // A bare name opens in the folder last used (else the documents), never in the program's own.
+    QString inicial = QString::fromStdString(initialName);
+    if (inicial.isEmpty() || QFileInfo(inicial).isRelative())
+        inicial = QDir(QString::fromStdString(SaveFolder())).filePath(inicial);
+    auto dlg = std::make_unique<QFileDialog>(Application().ActiveWindow(), QString::fromStdString(title), inicial);
     dlg->setAcceptMode(QFileDialog::AcceptSave);
     dlg->setNameFilters(filters);
     dlg->setDefaultSuffix(QString::fromStdString(defaultExt));

@@ -79,6 +79,9 @@ std::unique_ptr<QMessageBox> CreateMessageBox(const std::string& text, TMsgDlgTy
 // name, an empty answer or none cancels. Returns "" when cancelled.
 std::string SaveFileDialog(const std::string& title, const std::string& filter, const std::string& defaultExt,
                            const std::string& initialName = "");
+// The folder a save dialog opens in: the one of the last file chosen in a
+// save dialog, else the user's documents folder (else, when there is none, the home folder).
+std::string SaveFolder();
 // The dialog an interactive save shows: Qt's own, its words, types and dates
 // in Portuguese and its headings whole. Not shown yet.
 std::unique_ptr<QFileDialog> CreateSaveFileDialog(const std::string& title, const std::string& filter,

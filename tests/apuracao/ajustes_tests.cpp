@@ -189,7 +189,7 @@ TEST_F(Ajustes, AnIcmsEntryIsRefusedUntilCodeAndAdjustmentCodeAreGivenThenStored
         EXPECT_EQ(Ultima(), "Histórico não cadastrado.");
         Campo(l, "Código", Variant(1));
         e.edt_CodigoExit();
-        EXPECT_EQ(e.txtSubItem->text().toStdString(), "2,99");
+        EXPECT_EQ(e.txtSubItem->text().toStdString(), "00299");  // a code as the GIA names it, not an amount
         Campo(l, "Valor", Variant(7.5));
         Campo(l, "Observação", Variant("Ajuste de teste"));
         e.B_Grava->click();
@@ -280,6 +280,9 @@ TEST_F(Ajustes, AClosedAssessmentRefusesNewChangedAndDeletedEntries)
         auto& l = Abre(c.tipo, "Outros Débitos", c.id, 0, c.principal);
         ASSERT_EQ(l.MainTable.RecordCount(), 1);
         if (c.fechada) {
+            // no button offers what a closed period refuses
+            for (QWidget* b : std::initializer_list<QWidget*>{l.B_Novo, l.B_Altera, l.B_Exclui})
+                EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
             l.B_NovoClick();
             l.B_AlteraClick();
             l.B_ExcluiClick();

@@ -48,6 +48,8 @@
 #include "support/Layout.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QScreen>
@@ -423,6 +425,22 @@ TEST_F(Layout, TheGeneratorWindowsStayPutWhenBlockHIsTicked)
         w->close();
     }
     EXPECT_TRUE(erros.empty()) << erros.front();
+}
+
+// The company list opens below its box whatever company is chosen: a
+// second click where the first was never picks another company.
+TEST_F(Layout, TheCompanyListOpensBelowItsBox)
+{
+    AbreLista();
+    QComboBox* c = lista->cmbEmpresa;
+    ASSERT_GE(c->count(), 3);
+    c->setCurrentIndex(c->count() - 1);
+    c->showPopup();
+    Application().ProcessMessages();
+    QWidget* popup = c->view()->window();
+    ASSERT_TRUE(popup->isVisible());
+    EXPECT_GE(popup->geometry().top(), c->mapToGlobal(QPoint(0, c->height())).y() - 1) << "opens over its box";
+    c->hidePopup();
 }
 
 // Every date cell of every grid, typed as the date edits take it.
