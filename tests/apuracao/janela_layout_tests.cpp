@@ -651,8 +651,11 @@ TEST_F(Layout, TheDimeQuadrosHaveGlyphButtonsWithPortugueseHints)
     };
     EXPECT_EQ(digita(2, "10122025"), "10/12/2025");
     const int recusadas = RefusedKeys();
-    EXPECT_EQ(digita(3, "15a0.5"), "150,5");
+    EXPECT_EQ(digita(3, "15a0.5"), "150,50");  // shown as every amount, to the right
     EXPECT_EQ(RefusedKeys(), recusadas + 1);
+    EXPECT_EQ(digita(3, "1000"), "1.000,00");
+    EXPECT_EQ(g->item(0, 3)->textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter));
+    EXPECT_EQ(digita(1, "100"), "100");  // a code stays as typed
     w.close();
 }
 
