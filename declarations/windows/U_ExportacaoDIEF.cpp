@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -246,6 +247,8 @@ TF_ExportacaoDIEF::TF_ExportacaoDIEF(QWidget* AOwner, TContextoDIEF contexto)
         *grade = Grade(g, nome, ds,
                        {Coluna("DISCRIMINACAO", "Discriminação", {}, false, 250),
                         Coluna("VALOR", "Valor", "#,0.00", false, 100)});
+        // the description takes the room its box has: no text cut beside empty space
+        (*grade)->View()->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
         gl->addWidget(*grade);
         hi->addWidget(g, 1);
     }

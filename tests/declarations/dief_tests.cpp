@@ -10,8 +10,10 @@
 #include "declarations/engine/U_GeradorDIEF.h"
 #include "support/Files.h"
 #include "ui/Application.h"
+#include "ui/Grid.h"
 
 #include <QCheckBox>
+#include <QTableView>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QValidator>
@@ -526,6 +528,13 @@ TEST_F(DiefJanela, TheButtonOpensTheWindowThatWritesStoresAndStamps)
         j.Q_88_Subtipo20_B.MoveTo(8);
         EXPECT_EQ(j.Q_88_Subtipo20_B.FieldByName("DISCRIMINACAO").AsString(), "ICMS a Recolher");
         EXPECT_DOUBLE_EQ(j.Q_88_Subtipo20_B.FieldByName("VALOR").AsFloat(), 189.0);
+        // each description whole while its box has room: the two columns fill the grid
+        j.pgcImpostos->SetActivePage(j.tbsApuracaoICMS);
+        Application().ProcessMessages();
+        for (TDBGrid* g : {j.grdDebitos, j.grdCreditos, j.grdApuracao}) {
+            QTableView* v = g->View();
+            EXPECT_NEAR(v->columnWidth(0) + v->columnWidth(1), v->viewport()->width(), 1) << g->objectName().toStdString();
+        }
         j.B_Visualiza->click();
         EXPECT_TRUE(j.ArquivoGerado());
     });
