@@ -301,7 +301,7 @@ bool TF_ApuracaoICMSCadHistorico::ApuracaoAberta(int idApuracao, int codigoEmpre
 bool TF_ApuracaoICMSCadHistorico::RecusaFechada()
 {
     if (ApuracaoAberta(vIdApuracao, vCodigoEmpresa)) return false;
-    MessageBoxDlg("Apuração já está fechada.", "Informação", TMsgDlgType::Warning, mbOK);
+    MessageDlg("Apuração já está fechada.", TMsgDlgType::Warning, mbOK);
     return true;
 }
 
@@ -364,7 +364,7 @@ void TF_ApuracaoICMSCadHistorico::MainTableBeforePost()
         if (ed && w && w->isEnabled() && w->isVisibleTo(ed)) ed->SetActiveControl(w);
     };
     if (MainTable.FieldByName("Código").IsNull()) {
-        MessageBoxDlg("Código é obrigatório.", "Advertência", TMsgDlgType::Warning, mbOK);
+        MessageDlg("Código é obrigatório.", TMsgDlgType::Warning, mbOK);
         foca(ed ? ed->edt_Codigo : nullptr);
         Abort();
     }
@@ -410,7 +410,16 @@ void TF_ApuracaoICMSCadHistorico::MainTableBeforeDelete()
 
 void TF_ApuracaoICMSCadHistorico::AtualizaBotoesItemParcial()
 {
-    if (tipo_ != TTipoAjuste::ICMS) return;
+    if (tipo_ == TTipoAjuste::ICMS) AtualizaBotoesIcms();
+    // A closed period's entries are shown, not changed: no button offers what would be refused.
+    if (!ApuracaoAberta(vIdApuracao, vCodigoEmpresa))
+        for (QWidget* b : std::initializer_list<QWidget*>{B_Novo, B_Altera, B_Exclui}) b->setEnabled(false);
+    for (auto [acao, botao] : {std::pair{Novo1, B_Novo}, std::pair{Altera1, B_Altera}, std::pair{Exclui1, B_Exclui}})
+        if (!botao->isEnabled()) acao->setEnabled(false);
+}
+
+void TF_ApuracaoICMSCadHistorico::AtualizaBotoesIcms()
+{
     const bool copia = vParcial == 0 && MainTable.Active() && !MainTable.IsEmpty() &&
                        !MainTable.FieldByName("ID_APURACAO_ICMS_ITEM_PARCIAL").IsNull();
     if (copia) {

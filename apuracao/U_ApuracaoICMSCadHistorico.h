@@ -54,6 +54,7 @@ protected:
 private:
     bool ApuracaoAberta(int idApuracao, int codigoEmpresa);
     void AtualizaBotoesItemParcial();
+    void AtualizaBotoesIcms();  // the buttons of an entry copied from a partial period
     bool RecusaFechada();
 
     std::string vTipo, vDetalhe;

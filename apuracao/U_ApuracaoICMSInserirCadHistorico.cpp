@@ -96,26 +96,30 @@ const char* const kExtra = "Valores recolhidos ou a recolher extra-apuração";
 
 const char* kHistoricoIcms =
     "SELECT /*PRG# 8798*/ h.id_historico_icms AS id_historico, h.descricao AS \"Descrição\",\n"
-    "       h.codigo_subitem AS \"Código SubItem\", h.descricao_fundamentacao_legal AS \"Descrição Fundamentação Legal\",\n"
+    "       h.codigo_subitem AS \"Código SubItem\", korvo_fis.gia_subitem(h.codigo_subitem) AS subitem_gia,\n"
+    "       h.descricao_fundamentacao_legal AS \"Descrição Fundamentação Legal\",\n"
     "       h.efd_gia, h.dief\n"
     "  FROM korvo_fis.historico_icms h\n"
     " WHERE h.tipo = :TIPO AND h.estorno = :ESTORNO AND h.id_historico_icms = :ID_HISTORICO\n"
     "   AND h.efd_gia = 1";
 const char* kHistoricoExtra =
     "SELECT /*PRG# 8798*/ h.id_historico_icms AS id_historico, h.descricao AS \"Descrição\",\n"
-    "       h.codigo_subitem AS \"Código SubItem\", h.descricao_fundamentacao_legal AS \"Descrição Fundamentação Legal\",\n"
+    "       h.codigo_subitem AS \"Código SubItem\", korvo_fis.gia_subitem(h.codigo_subitem) AS subitem_gia,\n"
+    "       h.descricao_fundamentacao_legal AS \"Descrição Fundamentação Legal\",\n"
     "       h.efd_gia, h.dief\n"
     "  FROM korvo_fis.historico_icms h\n"
     " WHERE h.tipo = :TIPO AND h.estorno = :ESTORNO AND h.id_historico_icms = :ID_HISTORICO\n"
     "   AND h.efd_gia = 1 AND h.tipo IN ('D', 'E') AND COALESCE(h.extra_apuracao, 0) = 1";
 const char* kHistoricoIpi =
     "SELECT /*PRG# 8798*/ h.id_historico_ipi AS id_historico, h.descricao AS \"Descrição\",\n"
-    "       h.codigo_subitem AS \"Código SubItem\", h.descricao_fundamentacao_legal AS \"Descrição Fundamentação Legal\"\n"
+    "       h.codigo_subitem AS \"Código SubItem\", korvo_fis.gia_subitem(h.codigo_subitem) AS subitem_gia,\n"
+    "       h.descricao_fundamentacao_legal AS \"Descrição Fundamentação Legal\"\n"
     "  FROM korvo_fis.historico_ipi h\n"
     " WHERE h.tipo = :TIPO AND h.estorno = :ESTORNO AND h.id_historico_ipi = :ID_HISTORICO";
 const char* kHistoricoStDifal =
     "SELECT /*PRG# 8798*/ h.id_historico_icms AS id_historico, h.descricao AS \"Descrição\",\n"
-    "       h.codigo_subitem AS \"Código SubItem\", h.descricao_fundamentacao_legal AS \"Descrição Fundamentação Legal\"\n"
+    "       h.codigo_subitem AS \"Código SubItem\", korvo_fis.gia_subitem(h.codigo_subitem) AS subitem_gia,\n"
+    "       h.descricao_fundamentacao_legal AS \"Descrição Fundamentação Legal\"\n"
     "  FROM korvo_fis.historico_icms h\n"
     " WHERE h.tipo = :TIPO AND h.estorno = :ESTORNO AND h.id_historico_icms = :ID_HISTORICO\n"
     "   AND h.efd_gia = 1";
@@ -234,7 +238,8 @@ TF_ApuracaoICMSInserirCadHistorico::TF_ApuracaoICMSInserirCadHistorico(TF_Apurac
     edtCodAjuste->setToolTip(QString::fromUtf8("Código do ajuste da apuração e dedução, conforme a tabela 5.1.1 de "
                                                "Códigos de Ajustes da Apuração do ICMS"));
     lblSubItem = Rotulo(c, "SubItem", "lblSubItem", 420, 140);
-    txtSubItem = new TDBText(c, "txtSubItem", DS_Historico, "Código SubItem");
+    // A code, as the GIA names it ("00299"), not an amount ("2,99").
+    txtSubItem = new TDBText(c, "txtSubItem", DS_Historico, "subitem_gia");
     txtSubItem->setGeometry(480, 140, 80, 18);
 
     PGC_Informacoes = new TPageControl(c, "PGC_Informacoes");
@@ -588,7 +593,7 @@ void TF_ApuracaoICMSInserirCadHistorico::edt_CodigoExit()
     Q_Historico.ParamByName("ID_HISTORICO").SetValue(codigo.Value());
     Q_Historico.Open();
     if (Q_Historico.IsEmpty()) {
-        MessageBoxDlg("Histórico não cadastrado.", "Advertência", TMsgDlgType::Warning, mbOK);
+        MessageDlg("Histórico não cadastrado.", TMsgDlgType::Warning, mbOK);
         if (edt_Codigo->isEnabled() && edt_Codigo->isVisibleTo(this)) SetActiveControl(edt_Codigo);
     }
 }
@@ -597,7 +602,8 @@ void TF_ApuracaoICMSInserirCadHistorico::b_HistoricoClick()
 {
     SetActiveControl(edt_Codigo);
     TF_PesquisaGlobal5 pesquisa(this);
-    Variant v = pesquisa.Open(SQLConsulta, 1, 3, 2, pgStyle::pgWordSearch, "");
+    // A clerk looks a history up by words of its description, anywhere in it.
+    Variant v = pesquisa.Open(SQLConsulta, 1, 2, 3, pgStyle::pgWordSearch, "");
     if (v.IsNull()) return;
     TQuery& m = Lista->MainTable;
     if (!m.Editing()) m.Edit();

@@ -5,6 +5,7 @@
 #include "core/DateTime.h"
 #include "core/Exceptions.h"
 #include "ui/Application.h"
+#include "ui/Controls.h"
 #include "ui/Dialogs.h"
 #include "apuracao/U_ApuracaoColunas.h"
 #include "ui/Grid.h"
@@ -168,6 +169,7 @@ TF_ApuracaoIcmsIPI::TF_ApuracaoIcmsIPI(QWidget* owner) : TF_EntryGrid5(owner, "F
     auto* rotulo = new QLabel(QString::fromUtf8("Empresa"), Client());
     cmbEmpresa = new QComboBox(Client());
     cmbEmpresa->setObjectName("cmbEmpresa");
+    OpensBelow(cmbEmpresa);
     linha->addWidget(rotulo);
     linha->addWidget(cmbEmpresa, 1);
     layout->addLayout(linha);

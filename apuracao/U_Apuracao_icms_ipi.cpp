@@ -361,7 +361,7 @@ void TF_Apuracao_icms_ipi::Imprimir_Relatorio(QObject* Sender)
     dtedtImpressaoExit();
 
     if (!chkICMS->isChecked() && !chkIPI->isChecked() && !chkST->isChecked() && !chkDifal->isChecked()) {
-        MessageBoxDlg("Informe um relatório para imprimir.", ".:: Advertência ::.", TMsgDlgType::Warning, mbOK);
+        MessageDlg("Informe um relatório para imprimir.", TMsgDlgType::Warning, mbOK);
         chkICMS->setFocus();
         Abort();
     }
@@ -394,7 +394,7 @@ void TF_Apuracao_icms_ipi::Imprimir_Relatorio(QObject* Sender)
     const bool st = chkST->isChecked() && !Q_RelatorioIcmsST.IsEmpty();
     const bool difal = chkDifal->isChecked() && !Q_RelatorioDifal.IsEmpty();
     if (!icmsIpi && !st && !difal) {
-        MessageBoxDlg("Nenhum registro para o período.", ".:: Informação ::.", TMsgDlgType::Information, mbOK);
+        MessageDlg("Nenhum registro para o período.", TMsgDlgType::Information, mbOK);
         NumLivro->setFocus();
         Abort();
     }

@@ -73,7 +73,7 @@ QFrame* TToolBarStrip::AddDivider(const char* name)
 QVBoxLayout* BuildSearchFrame(TForm& window, TToolBarStrip& tool, TSpeedButton*& ok, TSpeedButton*& cancela,
                               TSpeedButton*& tabela)
 {
-    window.SetCaption("Pesquisa ");
+    window.SetCaption("Pesquisa");
     window.resize(560, 380);
     window.KeyPreview = true;
     auto* outer = new QVBoxLayout(&window);

@@ -21,14 +21,17 @@ TF_PesquisaBase::TF_PesquisaBase(QWidget* owner, const char* name, Estilo estilo
 
     Panel1 = new QWidget(this);
     Panel1->setObjectName("Panel1");
-    auto* pl = new QHBoxLayout(Panel1);
+    auto* pv = new QVBoxLayout(Panel1);
     ComboBox1 = new QComboBox(Panel1);
     ComboBox1->setObjectName("ComboBox1");
+    // Column names are long ("Descrição Fundamentação Legal"): the box shows them whole.
+    ComboBox1->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     ComboBox2 = new QComboBox(Panel1);
     ComboBox2->setObjectName("ComboBox2");
     for (const std::string& o : estilo_.operadores) ComboBox2->addItem(QString::fromStdString(o));
     Word_Search = new QLineEdit(Panel1);
     Word_Search->setObjectName("Word_Search");
+    Word_Search->setMinimumWidth(25 * Word_Search->fontMetrics().averageCharWidth());
     RadioMaiuscula = new QRadioButton("&Maiúsculas", Panel1);
     RadioMaiuscula->setObjectName("RadioMaiuscula");
     RadioMaiuscula->setChecked(true);
@@ -36,12 +39,19 @@ TF_PesquisaBase::TF_PesquisaBase(QWidget* owner, const char* name, Estilo estilo
     RadioMinuscula->setObjectName("RadioMinuscula");
     RadioIdentico = new QRadioButton("&Idêntico", Panel1);
     RadioIdentico->setObjectName("RadioIdentico");
-    pl->addWidget(ComboBox1);
-    pl->addWidget(ComboBox2);
-    pl->addWidget(Word_Search, 1);
-    pl->addWidget(RadioMaiuscula);
-    pl->addWidget(RadioMinuscula);
-    pl->addWidget(RadioIdentico);
+    // The column, the operator and the text on one row, the case rule under
+    // them: on one row the text box had no room left.
+    LinhaBusca = new QHBoxLayout;
+    LinhaBusca->addWidget(ComboBox1);
+    LinhaBusca->addWidget(ComboBox2);
+    LinhaBusca->addWidget(Word_Search, 1);
+    auto* caixa = new QHBoxLayout;
+    caixa->addWidget(RadioMaiuscula);
+    caixa->addWidget(RadioMinuscula);
+    caixa->addWidget(RadioIdentico);
+    caixa->addStretch(1);
+    pv->addLayout(LinhaBusca);
+    pv->addLayout(caixa);
     painelBusca_ = Panel1;
     outer->addWidget(Panel1);
 

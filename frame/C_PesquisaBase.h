@@ -4,6 +4,7 @@
 #include "ui/DataControls.h"
 
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QRadioButton>
 
@@ -50,6 +51,7 @@ public:
     TMenuItem* Cancela1;
     QMenu* PopupMenu2;
     TMenuItem* Localizar1;
+    QHBoxLayout* LinhaBusca;  // the search panel's row of the column, operator and text
 
     // The comparison of the condition line for an operator of the list; the
     // value goes into the search parameter.

@@ -50,7 +50,7 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* owner, const char* name) : TForm(o
     auto* outer = BuildSearchFrame(*this, Tool, B_OK, B_Cancela, B_Tabela);
     Panel1 = new QWidget(this);
     Panel1->setObjectName("Panel1");
-    auto* pl = new QHBoxLayout(Panel1);
+    auto* pl = new QVBoxLayout(Panel1);
     auto* modo = new QLabel("Modo de Pesquisa:", Panel1);
     modo->setObjectName("Label1");
     Word_Search = new QLineEdit(Panel1);
@@ -66,12 +66,18 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* owner, const char* name) : TForm(o
     RadioButton3 = new QRadioButton("Finalizado por", Panel1);
     RadioButton3->setObjectName("RadioButton3");
     RadioButton3->setToolTip("Considera o final do campo para executar a pesquisa");
-    pl->addWidget(modo);
-    pl->addWidget(RadioButton1);
-    pl->addWidget(RadioButton2);
-    pl->addWidget(RadioButton3);
-    pl->addWidget(Word_Search, 1);
-    pl->addWidget(B_Pesquisa);
+    // The mode on one row, the text and its button under it, with room to type.
+    auto* modos = new QHBoxLayout;
+    modos->addWidget(modo);
+    modos->addWidget(RadioButton1);
+    modos->addWidget(RadioButton2);
+    modos->addWidget(RadioButton3);
+    modos->addStretch(1);
+    auto* texto = new QHBoxLayout;
+    texto->addWidget(Word_Search, 1);
+    texto->addWidget(B_Pesquisa);
+    pl->addLayout(modos);
+    pl->addLayout(texto);
     outer->addWidget(Panel1);
     DataSource1 = new TDataSource(this, "DataSource1", &Query);
     DBGrid1 = new TDBGrid(this, "DBGrid1", DataSource1);

@@ -10,7 +10,7 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* owner, const char* name)
     : TF_PesquisaBase(owner, name, {{"Contendo", "Iniciado", "Finalizado", "=", "<", "<=", ">", ">=", "<>"}, false, false})
 {
     B_Pesquisa = new TSpeedButton(Panel1, "B_Pesquisa", "&Pesquisar");
-    static_cast<QHBoxLayout*>(Panel1->layout())->addWidget(B_Pesquisa);
+    LinhaBusca->addWidget(B_Pesquisa);
     Pesquisar1->setText("&Pesquisar");
     Localizar1->setText("&Localizar");
     OnClick(B_Pesquisa, [this] { B_PesquisaClick(); });

@@ -262,9 +262,9 @@ void TF_Print_Form5::Preview(QObject*, TReport& report)
 void TF_Print_Form5::AbrePlanilha(const std::string& fileName, const std::string&)
 {
     if (OpenInSpreadsheetProgram(fileName) == TOpenResult::Started) return;
-    MessageBoxDlg("Não foi possível iniciar o Microsoft Excel ou o OpenOffice.\n"
-                  "Verifique se algum destes softwares estão instalado!",
-                  ".:: Advertência ::.", TMsgDlgType::Warning, mbOK);
+    MessageDlg("Não foi possível iniciar o Microsoft Excel ou o OpenOffice.\n"
+               "Verifique se algum destes softwares estão instalado!",
+               TMsgDlgType::Warning, mbOK);
 }
 
 bool TF_Print_Form5::ConfirmOverwrite(const std::string& path)
@@ -321,11 +321,11 @@ void ExportQuery(TF_Print_Form5& form, TQuery& q, const std::vector<int>* column
         table.sheetName = "Relatório";
         WriteXlsx(table, path);
     } catch (const std::exception& e) {
-        MessageDlg(std::string("Erro ao Gerar Arquivo!\n") + e.what(), TMsgDlgType::Information, mbOK);
+        MessageDlg(std::string("Erro ao Gerar Arquivo!\n") + e.what(), TMsgDlgType::Warning, mbOK);
         return;
     }
-    if (MessageBoxDlg("Exportação concluída! \nDeseja visualizar a planilha?", ".:: Processo Concluído ::.",
-                      TMsgDlgType::Confirmation, mbYes | mbNo) == mrYes)
+    if (MessageDlg("Exportação concluída! \nDeseja visualizar a planilha?", TMsgDlgType::Confirmation, mbYes | mbNo) ==
+        mrYes)
         form.AbrePlanilha(path);
 }
 

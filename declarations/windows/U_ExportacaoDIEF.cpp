@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -248,6 +249,8 @@ TF_ExportacaoDIEF::TF_ExportacaoDIEF(QWidget* AOwner, TContextoDIEF contexto)
         *grade = Grade(g, nome, ds,
                        {Coluna("DISCRIMINACAO", "Discriminação", {}, false, 250),
                         Coluna("VALOR", "Valor", "#,0.00", false, 100)});
+        // the description takes the room its box has: no text cut beside empty space
+        (*grade)->View()->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
         gl->addWidget(*grade);
         hi->addWidget(g, 1);
     }
@@ -447,7 +450,7 @@ void TF_ExportacaoDIEF::B_VisualizaClick(QObject* Sender)
     const TResultadoDeclaracao r = Gerador.Executar();
     if (MostraRecusa(r)) return;
     arquivoGerado_ = true;
-    MessageBoxDlg("Arquivo DIEF gerado com sucesso!", "Exportação DIEF", TMsgDlgType::Information, mbOK);
+    MessageDlg("Arquivo DIEF gerado com sucesso!", TMsgDlgType::Information, mbOK);
     ShowNote(r.AvisoSobras);
 }
 

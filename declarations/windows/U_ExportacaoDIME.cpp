@@ -251,6 +251,9 @@ TF_ExportacaoDIME::TF_ExportacaoDIME(QWidget* AOwner, int CodigoEmpresa, int IdA
                      {QString::fromUtf8("Identificação Regime Especial"), "Valor", "Origem"}, dicas46);
     Q_Tipo47 = Grade(quadros->AddPage("TabQuadro47", "Quadro 47"), "Q_Tipo47", {"Código Municipio", "Valor Compra"},
                      dicas);
+    // the amounts shown as every amount is
+    for (auto [g, c] : {std::pair{Q_Tipo33, 3}, std::pair{Q_Tipo46, 1}, std::pair{Q_Tipo47, 1}})
+        g->setItemDelegateForColumn(c, new TAmountTextDelegate(g));
 
     QWidget* anual = PageControl1->AddPage("TabSheet2", "Declaração Complementar Anual");
     auto* va = new QVBoxLayout(anual);
@@ -262,6 +265,7 @@ TF_ExportacaoDIME::TF_ExportacaoDIME(QWidget* AOwner, int CodigoEmpresa, int IdA
         Q_Tipo8x[q] = Grade(PageControl3->AddPage(("TabQuadro" + n).c_str(), "Quadro " + n), objeto.c_str(),
                             {"Item", "Descricao", QString::fromUtf8("Contéudo")}, dicas);
         QTableWidget* g = Q_Tipo8x[q];
+        g->setItemDelegateForColumn(2, new TAmountTextDelegate(g));
         // The description is looked up from the typed item, never typed.
         QObject::connect(g, &QTableWidget::cellChanged, g, [g, q](int l, int c) {
             if (c != 0) return;

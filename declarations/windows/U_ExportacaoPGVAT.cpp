@@ -86,7 +86,7 @@ void TF_ExportacaoPGVAT::B_ImprimeClick(QObject* Sender)
     try {
         r = TGeradorPGVAT(o).Executar();
     } catch (...) {
-        MessageDlg("Erro ao tentar gerar o arquivo!", TMsgDlgType::Information, mbOK);
+        MessageDlg("Erro ao tentar gerar o arquivo!", TMsgDlgType::Warning, mbOK);
         throw;
     }
     if (MostraRecusa(r)) Abort();

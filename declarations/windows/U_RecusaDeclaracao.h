@@ -10,7 +10,8 @@ namespace korvo {
 inline bool MostraRecusa(const TResultadoDeclaracao& r)
 {
     if (r.Recusa.empty()) return false;
-    MessageDlg(r.Recusa, r.RecusaErro ? TMsgDlgType::Error : TMsgDlgType::Information, mbOK);
+    // A refusal warns; values to correct are an error.
+    MessageDlg(r.Recusa, r.RecusaErro ? TMsgDlgType::Error : TMsgDlgType::Warning, mbOK);
     ShowNote(r.AvisoSobras);
     return true;
 }

@@ -75,9 +75,8 @@ TLeiauteEFD Primeiro(const char* codigo, const char* legenda, const char* janela
     l.ContaDoInventarioPelaChave = conta;
     l.BlocoHOlhaBlocoK = std::string(codigo) >= "009";
     l.EditarAbreGrade = editarAbreGrade;
-    if (std::string(codigo) < "009") {  // 835 wide before 2.0.14, taller while the inventory grid shows
+    if (std::string(codigo) < "009") {  // 835 wide before 2.0.14
         l.LarguraJanela = 835;
-        l.AlturaJanela = 350;
         l.AlturaComGrade = 621;
     }
     l.BlocosComRegistros = "0CDEGH19";

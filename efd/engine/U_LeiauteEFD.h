@@ -113,10 +113,9 @@ struct TLeiauteEFD {
     // offal and input consumption alone; the other orders then have no offal.
     bool OrdensDeMiudosAParte = false;
 
-    // The generator window's sizes: its width, its height without the
-    // inventory grid (the unit-value options add theirs) and with it.
+    // The generator window's size, the same in every state: its width and
+    // its height, with the room of the inventory grid.
     int LarguraJanela = 957;
-    int AlturaJanela = 335;
     int AlturaComGrade = 657;
     // The periods a run takes: both dates on or after PeriodoDesde and on or
     // before PeriodoAte (YYYYMMDD; 0 leaves that side open), each side refused

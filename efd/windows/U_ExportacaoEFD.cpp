@@ -56,7 +56,6 @@ TF_ExportacaoEFD::TF_ExportacaoEFD(QWidget* AOwner, const TLeiauteEFD& leiaute)
 {
     cxdDataBase->setObjectName("cxDateEdit1");
     CriaEntrada();
-    resize(Leiaute().LarguraJanela, Leiaute().AlturaJanela);
 }
 
 void TF_ExportacaoEFD::CriaEntrada()
@@ -182,7 +181,6 @@ void TF_ExportacaoEFD::FormShow(QObject* Sender)
         PoeData(Edit_Data_Final, Date());
     }
     TF_ExportacaoEFD318::FormShow(Sender);
-    resize(Leiaute().LarguraJanela, Leiaute().AlturaJanela);
     MemoEmpresa->setFocus();
 }
 

@@ -52,8 +52,10 @@ TF_ExportacaoEFD202::TF_ExportacaoEFD202(QWidget* AOwner, const TLeiauteEFD& lei
 
     cxRadioGroup2 = new TRadioGroup(pnlTop, "cxRadioGroup2", "", {"Marcar Todos", "Desmarcar Todos"});
     cxRadioGroup2->SetItemIndex(0);
+    cxRadioGroup2->SetColumns(2);
     cxRadioGroup2->hide();
-    static_cast<QGridLayout*>(pnlTop->layout())->addWidget(cxRadioGroup2, 6, 1, 1, 2);
+    GuardaLugar(cxRadioGroup2);
+    static_cast<QGridLayout*>(pnlTop->layout())->addWidget(cxRadioGroup2, 8, 1, 1, 2);
 
     Q_RegistroH005_H010.SQL().SetText(Gerador().Catalogo().Sql("Q_SelecaoInventario"));
     Q_RegistroH005_H010.CachedUpdates = true;  // the marks never reach the database

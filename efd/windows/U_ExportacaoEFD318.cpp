@@ -17,11 +17,13 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSizePolicy>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -59,6 +61,19 @@ const char* const kContasDaEmpresa =
     "(SELECT CODIGO_EMPRESA FROM KORVO_FIS.FILIAL WHERE CODIGO_EMPRESA_FILIAL = :codigo_empresa))";
 
 } // namespace
+
+void TF_ExportacaoEFD318::GuardaLugar(QWidget* w)
+{
+    QSizePolicy p = w->sizePolicy();
+    p.setRetainSizeWhenHidden(true);
+    w->setSizePolicy(p);
+}
+
+void TF_ExportacaoEFD318::MostraOpcaoInclusao(bool mostrar)
+{
+    // The button acts on the option: it shows with it, never alone.
+    for (QWidget* w : std::initializer_list<QWidget*>{Label5, cxRadioGroup3, SpeedButton1}) w->setVisible(mostrar);
+}
 
 void TF_ExportacaoEFD318::Cor(QWidget* w, bool janela)
 {
@@ -113,7 +128,9 @@ TF_ExportacaoEFD318::TF_ExportacaoEFD318(QWidget* AOwner, int CodigoEmpresa, int
     cxdDataBase->setEnabled(true);
     Cor(cxdDataBase, true);
     SetDataBase(dataFinal);
-    resize(Leiaute().LarguraJanela, Leiaute().Desde("009") ? 340 : Leiaute().AlturaJanela);
+    // One size for every state of block H and of the inventory: the window
+    // never moves nor grows under the clerk's pointer.
+    resize(Leiaute().LarguraJanela, Leiaute().AlturaComGrade);
 
     if (!contaContabil.IsNull()) {
         vconta_contabil = contaContabil;
@@ -146,6 +163,7 @@ void TF_ExportacaoEFD318::CriaOpcoes()
     cxRadioGroup1 = new TRadioGroup(pnlTop, "cxRadioGroup1", "Finalidade do Arquivo",
                                     {"Remessa do Arquivo Original", "Remessa do Arquivo Substituto"});
     cxRadioGroup1->SetItemIndex(0);
+    cxRadioGroup1->SetColumns(2);
     CheckBox2 = Nomeado(new QCheckBox(QString::fromUtf8("Gerar Bloco H - Inventário Físico"), pnlTop), "CheckBox2");
     Label4 = Rotulo(pnlTop, "Label4", "Data Base");
     cxdDataBase = new TDateEdit(pnlTop, "cxdDataBase");  // typed as every date edit
@@ -160,6 +178,7 @@ void TF_ExportacaoEFD318::CriaOpcoes()
         new TRadioGroup(pnlTop, "cxRadioGroup2ValorUnitario", "",
                         {"Custo do Produto", "Custo Médio Ponderado", "Tabela Preço Estoque", "Última Entrada"});
     cxRadioGroup2ValorUnitario->SetItemIndex(0);
+    cxRadioGroup2ValorUnitario->SetColumns(4);
     L_TabelaPreco = Rotulo(pnlTop, "L_TabelaPreco", "Tabela Preço");
     Ed_TabelaPreco = Nomeado(new QLineEdit("0", pnlTop), "Ed_TabelaPreco");
     Btn_TabelaPreco = Botao(pnlTop, "Btn_TabelaPreco");
@@ -177,6 +196,7 @@ void TF_ExportacaoEFD318::CriaOpcoes()
     cxRadioGroup3 = new TRadioGroup(pnlTop, "cxRadioGroup3", "",
                                     {"Valores do Sistema", "Último Processamento", "Vazio"});
     cxRadioGroup3->SetItemIndex(0);
+    cxRadioGroup3->SetColumns(3);
     SpeedButton1 = Botao(pnlTop, "SpeedButton1");
     lblValoresBlocoH = Rotulo(pnlTop, "lblValoresBlocoH", "");
     lblValoresBlocoH->setWordWrap(true);
@@ -184,24 +204,35 @@ void TF_ExportacaoEFD318::CriaOpcoes()
 
     g->addWidget(cxRadioGroup1, 0, 0, 1, 4);
     g->addWidget(CheckBox2, 1, 0);
-    g->addWidget(Label4, 1, 1);
-    g->addWidget(cxdDataBase, 1, 2);
-    g->addWidget(chkRegistroH010, 1, 3);
-    g->addWidget(lblValorUnitarioBaseado, 2, 0);
-    g->addWidget(cxRadioGroup2ValorUnitario, 2, 1, 1, 3);
-    g->addWidget(L_TabelaPreco, 3, 0);
-    g->addWidget(Ed_TabelaPreco, 3, 1);
-    g->addWidget(Btn_TabelaPreco, 3, 2);
-    g->addWidget(L_DescricaoTabela, 3, 3);
-    g->addWidget(chkItensInativos, 4, 0);
-    g->addWidget(Label1, 5, 0);
-    g->addWidget(DBEdtConta, 5, 1);
-    g->addWidget(b_conta_contabil, 5, 2);
-    g->addWidget(lblContaContabil, 5, 3);
-    g->addWidget(Label5, 6, 0);
-    g->addWidget(cxRadioGroup3, 6, 1, 1, 2);
-    g->addWidget(SpeedButton1, 6, 3);
-    g->addWidget(lblValoresBlocoH, 7, 0, 1, 4);
+    auto* data = new QHBoxLayout;  // the date next to its label
+    data->addWidget(Label4);
+    data->addWidget(cxdDataBase);
+    data->addStretch(1);
+    g->addLayout(data, 1, 1, 1, 3);
+    // Rows of their own: the box's caption and the four bases stay whole in the narrowest window.
+    g->addWidget(chkRegistroH010, 2, 0, 1, 4);
+    g->addWidget(lblValorUnitarioBaseado, 3, 0, 1, 4);
+    g->addWidget(cxRadioGroup2ValorUnitario, 4, 0, 1, 4);
+    g->addWidget(L_TabelaPreco, 5, 0);
+    g->addWidget(Ed_TabelaPreco, 5, 1);
+    g->addWidget(Btn_TabelaPreco, 5, 2);
+    g->addWidget(L_DescricaoTabela, 5, 3);
+    g->addWidget(chkItensInativos, 6, 0);
+    g->addWidget(Label1, 7, 0);
+    g->addWidget(DBEdtConta, 7, 1);
+    g->addWidget(b_conta_contabil, 7, 2);
+    g->addWidget(lblContaContabil, 7, 3);
+    g->addWidget(Label5, 8, 0);
+    g->addWidget(cxRadioGroup3, 8, 1, 1, 2);
+    g->addWidget(SpeedButton1, 8, 3);
+    g->addWidget(lblValoresBlocoH, 9, 0, 1, 4);
+    // What block H and the inventory show keeps its place while hidden, so
+    // that the other rows stay where they are in every state.
+    lblValoresBlocoH->setMinimumHeight(2 * lblValoresBlocoH->fontMetrics().lineSpacing());
+    for (QWidget* w : std::initializer_list<QWidget*>{lblValorUnitarioBaseado, cxRadioGroup2ValorUnitario, L_TabelaPreco,
+                                                      Ed_TabelaPreco, Btn_TabelaPreco, L_DescricaoTabela, Label5,
+                                                      cxRadioGroup3, SpeedButton1, lblValoresBlocoH})
+        GuardaLugar(w);
     auto* pl = new QVBoxLayout(Panel1);
     pl->setContentsMargins(0, 0, 0, 0);
     pl->addWidget(pnlTop);
@@ -295,9 +326,9 @@ bool TF_ExportacaoEFD318::eventFilter(QObject* watched, QEvent* event)
 void TF_ExportacaoEFD318::FormShow(QObject* Sender)
 {
     TF_Print_Form5::FormShow(Sender);
-    for (QWidget* w : std::initializer_list<QWidget*>{GroupBox1, Label5, cxRadioGroup3, cxRadioGroup2ValorUnitario,
-                                                      lblValorUnitarioBaseado})
+    for (QWidget* w : std::initializer_list<QWidget*>{GroupBox1, cxRadioGroup2ValorUnitario, lblValorUnitarioBaseado})
         w->hide();
+    MostraOpcaoInclusao(false);
     const bool h = CheckBox2->isChecked();
     cxdDataBase->setEnabled(h);
     chkRegistroH010->setEnabled(h);
@@ -318,8 +349,7 @@ void TF_ExportacaoEFD318::CheckBox2Click(QObject*)
         chkRegistroH010->setEnabled(false);
         SetDataBase(TDateTime());
         SpeedButton1->setEnabled(false);
-        Label5->hide();
-        cxRadioGroup3->hide();
+        MostraOpcaoInclusao(false);
         cxRadioGroup2ValorUnitario->hide();
         lblValorUnitarioBaseado->hide();
         chkItensInativos->setEnabled(false);
@@ -384,8 +414,7 @@ void TF_ExportacaoEFD318::CheckBox2Click(QObject*)
         SetPopupAutomatico(false);
         AbreInventarioEFD();
         ajustaTela(true);
-        Label5->show();
-        cxRadioGroup3->show();
+        MostraOpcaoInclusao(true);
         SpeedButton1->setEnabled(true);
         return;
     }
@@ -405,8 +434,7 @@ void TF_ExportacaoEFD318::chkRegistroH010Click(QObject*)
     const bool editar = chkRegistroH010->isChecked();
     if (editar && Leiaute().EditarAbreGrade) AbreInventarioEFD();
     ajustaTela(editar);
-    Label5->setVisible(editar);
-    cxRadioGroup3->setVisible(editar);
+    MostraOpcaoInclusao(editar);
     SpeedButton1->setEnabled(editar);
     // Before block K, no file while the grid is out: the inventory is generated first.
     if (!Leiaute().BlocoHOlhaBlocoK) B_Imprime->setEnabled(!editar);
@@ -419,12 +447,7 @@ void TF_ExportacaoEFD318::chkRegistroH010Click(QObject*)
 
 void TF_ExportacaoEFD318::ajustaTela(bool expandir)
 {
-    move(x(), expandir ? 50 : 172);
-    // Without the grid the window still shows the unit-value options when block H is on.
-    const int altura = Leiaute().AlturaJanela;
-    const int semGrade =
-        cxRadioGroup2ValorUnitario->isVisibleTo(this) ? altura + cxRadioGroup2ValorUnitario->height() : altura;
-    resize(Leiaute().LarguraJanela, expandir ? Leiaute().AlturaComGrade : semGrade);
+    // The grid's room is the window's from the start: nothing moves or resizes.
     GroupBox1->setVisible(expandir);
 }
 
@@ -545,7 +568,11 @@ void TF_ExportacaoEFD318::MostraValoresBlocoH()
         lblValoresBlocoH->clear();
         return;
     }
-    if (o.InventarioSalvoNoBlocoH())
+    if (Leiaute().SelecionaItens)  // 2.0.2 chooses among the system's items, it edits none
+        lblValoresBlocoH->setText(QString::fromUtf8(o.EditarItensH010
+                                                        ? "Bloco H: o arquivo levará só os itens marcados na grade."
+                                                        : "Bloco H: o arquivo levará os Valores do Sistema."));
+    else if (o.InventarioSalvoNoBlocoH())
         lblValoresBlocoH->setText(QString::fromUtf8("Bloco H: o arquivo levará os itens do inventário gravados para a "
                                                     "Data Base, com as alterações feitas na grade."));
     else if (o.EditarItensH010)
@@ -685,7 +712,7 @@ void GerarComMensagens(TGeradorEFD& gerador, QWidget* dono, std::unique_ptr<TRep
         }
         MessageDlg("Processamento Concluído!", TMsgDlgType::Information, mbOK);
     } catch (...) {
-        MessageDlg("Erro ao tentar gerar o arquivo!", TMsgDlgType::Information, mbOK);
+        MessageDlg("Erro ao tentar gerar o arquivo!", TMsgDlgType::Warning, mbOK);
         // The file object keeps it when the run itself failed after starting the file.
         ShowNote(gerador.Arquivo().AvisoSobras());
         throw;

@@ -163,6 +163,10 @@ protected:
 
     // The window colour of an open input, the menu colour of a locked one.
     static void Cor(QWidget* w, bool janela);
+    // A control that keeps its room in the layout while hidden.
+    static void GuardaLugar(QWidget* w);
+    // Shows or hides the inclusion option's row: its label, its choice and its button.
+    void MostraOpcaoInclusao(bool mostrar);
     // A period outside the layout row's dates stops the run with the row's warning.
     void ConferePeriodo(TDateTime inicio, TDateTime fim) const;
 

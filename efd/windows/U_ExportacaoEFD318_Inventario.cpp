@@ -82,6 +82,7 @@ void TF_ExportacaoEFD318::CriaInventario()
     GroupBox1 = new QGroupBox(QString::fromUtf8("Registro H010 - Itens do Inventário"), this);
     GroupBox1->setObjectName("GroupBox1");
     GroupBox1->hide();
+    GuardaLugar(GroupBox1);
     auto* h = new QHBoxLayout(GroupBox1);
 
     Q_InventarioEFD.SQL().SetText(

@@ -2,6 +2,11 @@
 #include "ui/Application.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMouseEvent>
@@ -133,6 +138,14 @@ TRadioGroup::TRadioGroup(QWidget* parent, const char* name, const std::string& c
     connect(group_, &QButtonGroup::idClicked, this, [this](int) { if (OnClick) Application().Guard(OnClick); });
 }
 
+void TRadioGroup::SetColumns(int n)
+{
+    delete layout();
+    auto* g = new QGridLayout(this);
+    for (size_t i = 0; i < buttons_.size(); ++i)
+        g->addWidget(buttons_[i], static_cast<int>(i) / n, static_cast<int>(i) % n);
+}
+
 int TRadioGroup::ItemIndex() const { return group_->checkedId(); }
 
 void TRadioGroup::SetItemIndex(int index)
@@ -253,6 +266,26 @@ QIcon Glyph(TGlyph glyph)
     }
     return icon;
 }
+
+namespace {
+
+class TListaAbaixo : public QProxyStyle {
+public:
+    explicit TListaAbaixo(QObject* dono) : QProxyStyle(QStyleFactory::create(QApplication::style()->name()))
+    {
+        setParent(dono);
+    }
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == QStyle::SH_ComboBox_Popup) return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+} // namespace
+
+void OpensBelow(QComboBox* box) { box->setStyle(new TListaAbaixo(box)); }
 
 void MakeLink(QLabel* label, std::function<void()> click, bool whenDisabled)
 {

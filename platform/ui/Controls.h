@@ -17,6 +17,8 @@ class QAbstractButton;
 class QLabel;
 class QWidget;
 
+class QComboBox;
+
 namespace korvo {
 
 // A flat tool bar button with its caption under the glyph.
@@ -70,6 +72,8 @@ public:
     void SetItemIndex(int index);
     int Count() const { return static_cast<int>(buttons_.size()); }
     QRadioButton* Button(int i) const { return buttons_.at(static_cast<size_t>(i)); }
+    // The items in rows of n, left to right (one column at first).
+    void SetColumns(int n);
     std::function<void()> OnClick;
 private:
     std::vector<QRadioButton*> buttons_;
@@ -84,6 +88,10 @@ void OnClick(QAction* action, std::function<void()> fn);
 // A tool bar button 26 high and at least 70 wide, wider when its caption
 // needs it (captions change after creation, so it follows them).
 void FitToolBarButton(QToolButton* button);
+
+// A drop-down list that opens below its box, as a list does, and not
+// centred on the current item, where the same click would pick another.
+void OpensBelow(QComboBox* box);
 
 // A label that looks and acts as a link: the link colour and an underline,
 // the hand cursor, and its action on a left click. With whenDisabled it also

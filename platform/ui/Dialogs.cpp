@@ -2,7 +2,10 @@
 #include "ui/Application.h"
 #include "ui/Translation.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
@@ -122,17 +125,16 @@ bool DialogService::TakeTextAnswer(std::string& out)
     return true;
 }
 
-int DialogService::MessageDlg(const std::string& text, TMsgDlgType type, int buttons, const std::string& title,
-                              int defaultButton)
+int DialogService::MessageDlg(const std::string& text, TMsgDlgType type, int buttons, int defaultButton)
 {
     if (scripted_) {
         bool had = !answers_.empty();
         int answer = had ? answers_.front() : (buttons & defaultButton) ? ButtonResult(defaultButton) : FirstButtonResult(buttons);
         if (had) answers_.pop_front();
-        shown_.push_back({type, text, buttons, answer, had, title, defaultButton});
+        shown_.push_back({type, text, buttons, answer, had, DialogCaption(type), defaultButton});
         return answer;
     }
-    std::unique_ptr<QMessageBox> box = CreateMessageBox(text, type, buttons, title, defaultButton);
+    std::unique_ptr<QMessageBox> box = CreateMessageBox(text, type, buttons, defaultButton);
     box->exec();
     QAbstractButton* clicked = box->clickedButton();
     for (const auto& b : kButtons)
@@ -166,7 +168,7 @@ std::string DialogButtonText(int button)
 }
 
 std::unique_ptr<QMessageBox> CreateMessageBox(const std::string& text, TMsgDlgType type, int buttons,
-                                              const std::string& title, int defaultButton)
+                                              int defaultButton)
 {
     Application().CreateHandle();
     // Over the window the user works in, so that it opens centred on it and blocks it.
@@ -179,7 +181,7 @@ std::unique_ptr<QMessageBox> CreateMessageBox(const std::string& text, TMsgDlgTy
     case TMsgDlgType::Confirmation: box->setIcon(QMessageBox::Question); break;
     case TMsgDlgType::Custom: break;
     }
-    box->setWindowTitle(QString::fromStdString(title.empty() ? DialogCaption(type) : title));
+    box->setWindowTitle(QString::fromStdString(DialogCaption(type)));
     box->setText(QString::fromStdString(text));
     box->setWindowModality(Qt::ApplicationModal);
     bool any = false;
@@ -202,12 +204,7 @@ int MessageDlg(const std::string& text, TMsgDlgType type, int buttons)
 
 int MessageDlg(const std::string& text, TMsgDlgType type, int buttons, int defaultButton)
 {
-    return DialogService::Instance().MessageDlg(text, type, buttons, {}, defaultButton);
-}
-
-int MessageBoxDlg(const std::string& text, const std::string& title, TMsgDlgType type, int buttons)
-{
-    return DialogService::Instance().MessageDlg(text, type, buttons, title);
+    return DialogService::Instance().MessageDlg(text, type, buttons, defaultButton);
 }
 
 void ShowMessage(const std::string& text) { MessageDlg(text, TMsgDlgType::Custom, mbOK); }
@@ -217,6 +214,23 @@ void ShowNote(const std::string& text)
     if (!text.empty()) MessageDlg(text, TMsgDlgType::Information, mbOK);
 }
 
+namespace {
+
+// The folder of the last file chosen in a save dialog; empty before the first.
+QString& UltimaPasta()
+{
+    static QString pasta;
+    return pasta;
+}
+
+std::string Escolhido(const std::string& caminho)
+{
+    if (!caminho.empty()) UltimaPasta() = QFileInfo(QString::fromStdString(caminho)).absolutePath();
+    return caminho;
+}
+
+} // namespace
+
 std::string SaveFileDialog(const std::string& title, const std::string& filter, const std::string& defaultExt,
                            const std::string& initialName)
 {
@@ -224,11 +238,18 @@ std::string SaveFileDialog(const std::string& title, const std::string& filter, 
     if (ds.Scripted()) {
         std::string answer;
         if (!ds.TakeTextAnswer(answer)) return "";
-        return answer;
+        return Escolhido(answer);
     }
     std::unique_ptr<QFileDialog> dlg = CreateSaveFileDialog(title, filter, defaultExt, initialName);
     if (dlg->exec() != QDialog::Accepted || dlg->selectedFiles().isEmpty()) return "";
-    return dlg->selectedFiles().front().toStdString();
+    return Escolhido(dlg->selectedFiles().front().toStdString());
+}
+
+std::string SaveFolder()
+{
+    if (!UltimaPasta().isEmpty()) return UltimaPasta().toStdString();
+    const QString documentos = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return (documentos.isEmpty() || !QDir(documentos).exists() ? QDir::homePath() : documentos).toStdString();
 }
 
 std::unique_ptr<QFileDialog> CreateSaveFileDialog(const std::string& title, const std::string& filter,
@@ -243,8 +264,11 @@ std::unique_ptr<QFileDialog> CreateSaveFileDialog(const std::string& title, cons
         filters << desc;
     }
     Application().CreateHandle();
-    auto dlg = std::make_unique<QFileDialog>(Application().ActiveWindow(), QString::fromStdString(title),
-                                             QString::fromStdString(initialName));
+    // A bare name opens in the folder last used (else the documents), never in the program's own.
+    QString inicial = QString::fromStdString(initialName);
+    if (inicial.isEmpty() || QFileInfo(inicial).isRelative())
+        inicial = QDir(QString::fromStdString(SaveFolder())).filePath(inicial);
+    auto dlg = std::make_unique<QFileDialog>(Application().ActiveWindow(), QString::fromStdString(title), inicial);
     dlg->setAcceptMode(QFileDialog::AcceptSave);
     dlg->setNameFilters(filters);
     dlg->setDefaultSuffix(QString::fromStdString(defaultExt));

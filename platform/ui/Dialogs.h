@@ -24,7 +24,7 @@ struct ShownDialog {
     int buttons;
     int answer;
     bool scripted;      // false when no scripted answer was waiting
-    std::string title;  // empty: the kind's own title
+    std::string title;  // the title shown: its kind's
     int defaultButton = 0;  // the button Enter presses; 0: the first
 };
 
@@ -36,8 +36,8 @@ class DialogService {
 public:
     static DialogService& Instance();
 
-    int MessageDlg(const std::string& text, TMsgDlgType type, int buttons, const std::string& title = {},
-                   int defaultButton = 0);
+    // The kind alone decides the icon and the title (DialogCaption).
+    int MessageDlg(const std::string& text, TMsgDlgType type, int buttons, int defaultButton = 0);
 
     void SetScripted(bool on) { scripted_ = on; }
     bool Scripted() const { return scripted_; }
@@ -59,8 +59,6 @@ int MessageDlg(const std::string& text, TMsgDlgType type, int buttons);
 // With the button that Enter presses: a question whose yes undoes work ("Deseja
 // excluir registro?") has "Não" as its default.
 int MessageDlg(const std::string& text, TMsgDlgType type, int buttons, int defaultButton);
-// A message box with its own title.
-int MessageBoxDlg(const std::string& text, const std::string& title, TMsgDlgType type, int buttons);
 void ShowMessage(const std::string& text);
 // An information box with OK for a note that only some runs have (what a
 // file writer cleared of an interrupted run); nothing when the text is empty.
@@ -74,13 +72,16 @@ std::string DialogButtonText(int button);
 // The dialog an interactive message shows: titled, its buttons in the
 // windows' language, modal, over the window the user works in. Not shown yet.
 std::unique_ptr<QMessageBox> CreateMessageBox(const std::string& text, TMsgDlgType type, int buttons,
-                                              const std::string& title = {}, int defaultButton = 0);
+                                              int defaultButton = 0);
 
 // The save-file dialog. The filter is written "Description|pattern|
 // Description|pattern". Scripted: the next queued text answer is the chosen
 // name, an empty answer or none cancels. Returns "" when cancelled.
 std::string SaveFileDialog(const std::string& title, const std::string& filter, const std::string& defaultExt,
                            const std::string& initialName = "");
+// The folder a save dialog opens in: the one of the last file chosen in a
+// save dialog, else the user's documents folder (else, when there is none, the home folder).
+std::string SaveFolder();
 // The dialog an interactive save shows: Qt's own, its words, types and dates
 // in Portuguese and its headings whole. Not shown yet.
 std::unique_ptr<QFileDialog> CreateSaveFileDialog(const std::string& title, const std::string& filter,

@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
@@ -191,6 +192,8 @@ QVariant TDataSetModel::headerData(int section, Qt::Orientation o, int role) con
     const auto& cols = Effective();
     if (section < 0 || section >= static_cast<int>(cols.size())) return {};
     const TColumn& c = cols[static_cast<size_t>(section)];
+    // A column of ticks without a caption has no heading: its field's name means nothing to a clerk.
+    if (c.Caption.empty() && c.Kind == TColumnKind::CheckBox) return QString();
     return QString::fromStdString(c.Caption.empty() ? c.FieldName : c.Caption);
 }
 
@@ -762,6 +765,21 @@ QWidget* TNumericTextDelegate::createEditor(QWidget* parent, const QStyleOptionV
     QWidget* w = QStyledItemDelegate::createEditor(parent, option, index);
     if (auto* edit = qobject_cast<QLineEdit*>(w)) new TNumericCellKeys(edit, true);
     return w;
+}
+
+void TAmountTextDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
+{
+    auto* edit = qobject_cast<QLineEdit*>(editor);
+    QString n = edit ? edit->text().trimmed() : QString();
+    if (n.contains(',')) n = n.remove('.').replace(',', '.');
+    bool ok = false;
+    const double v = n.toDouble(&ok);
+    if (!ok) {  // empty, or left as typed for the run to name
+        QStyledItemDelegate::setModelData(editor, model, index);
+        return;
+    }
+    model->setData(index, QLocale(QLocale::Portuguese, QLocale::Brazil).toString(v, 'f', 2));
+    model->setData(index, int(Qt::AlignRight | Qt::AlignVCenter), Qt::TextAlignmentRole);
 }
 
 } // namespace korvo

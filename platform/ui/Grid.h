@@ -170,4 +170,12 @@ public:
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 
+// An amount cell of a plain table: typed as the numeric cells are, shown
+// as every amount is ("100" becomes "100,00", to the right).
+class TAmountTextDelegate : public TNumericTextDelegate {
+public:
+    using TNumericTextDelegate::TNumericTextDelegate;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+};
+
 } // namespace korvo

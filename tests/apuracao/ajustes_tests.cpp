@@ -189,7 +189,7 @@ TEST_F(Ajustes, AnIcmsEntryIsRefusedUntilCodeAndAdjustmentCodeAreGivenThenStored
         EXPECT_EQ(Ultima(), "Histórico não cadastrado.");
         Campo(l, "Código", Variant(1));
         e.edt_CodigoExit();
-        EXPECT_EQ(e.txtSubItem->text().toStdString(), "2,99");
+        EXPECT_EQ(e.txtSubItem->text().toStdString(), "00299");  // a code as the GIA names it, not an amount
         Campo(l, "Valor", Variant(7.5));
         Campo(l, "Observação", Variant("Ajuste de teste"));
         e.B_Grava->click();
@@ -280,13 +280,16 @@ TEST_F(Ajustes, AClosedAssessmentRefusesNewChangedAndDeletedEntries)
         auto& l = Abre(c.tipo, "Outros Débitos", c.id, 0, c.principal);
         ASSERT_EQ(l.MainTable.RecordCount(), 1);
         if (c.fechada) {
+            // no button offers what a closed period refuses
+            for (QWidget* b : std::initializer_list<QWidget*>{l.B_Novo, l.B_Altera, l.B_Exclui})
+                EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
             l.B_NovoClick();
             l.B_AlteraClick();
             l.B_ExcluiClick();
             ASSERT_EQ(Mensagens().size(), 3u);
             for (const auto& d : DialogService::Instance().Shown()) {
                 EXPECT_EQ(d.text, "Apuração já está fechada.");
-                EXPECT_EQ(d.title, "Informação");
+                EXPECT_EQ(d.title, "Advertência");  // a warning is never titled "Informação"
                 EXPECT_EQ(d.type, TMsgDlgType::Warning);  // a refusal warns
             }
             EXPECT_EQ(l.MainTable.RecordCount(), 1);
@@ -687,6 +690,10 @@ TEST_F(Ajustes, TheHistorySearchOffersTheHistoriesOfTheAmount)
             TForm::QueueModalScript([&](TForm& f) {
                 auto& p = static_cast<TF_PesquisaGlobal5&>(f);
                 EXPECT_EQ(p.Query.Fields(2).FieldName(), "Descrição Fundamentação Legal");
+                // Looked up by words of the description, anywhere in it; a caption with no trailing blank.
+                EXPECT_EQ(p.ComboBox1->currentText().toStdString(), "Descrição");
+                EXPECT_EQ(p.ComboBox2->currentText().toStdString(), "Contendo");
+                EXPECT_EQ(p.Caption(), "Pesquisa");
                 for (p.Query.First(); !p.Query.Eof(); p.Query.Next()) codigos.push_back(p.Query.Fields(0).AsInteger());
                 p.Query.Last();
                 escolhido = p.Query.Fields(0).AsString();

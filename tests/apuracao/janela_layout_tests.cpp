@@ -17,6 +17,18 @@
 #include "declarations/windows/U_ExportacaoNovaGIA0210.h"
 #include "declarations/windows/U_ExportacaoPGVAT.h"
 #include "declarations/windows/U_ExportacaoSintegra.h"
+#include "efd/windows/U_ExportacaoEFD202.h"
+#include "efd/windows/U_ExportacaoEFD203.h"
+#include "efd/windows/U_ExportacaoEFD204B.h"
+#include "efd/windows/U_ExportacaoEFD209B.h"
+#include "efd/windows/U_ExportacaoEFD211.h"
+#include "efd/windows/U_ExportacaoEFD213.h"
+#include "efd/windows/U_ExportacaoEFD214.h"
+#include "efd/windows/U_ExportacaoEFD218.h"
+#include "efd/windows/U_ExportacaoEFD219.h"
+#include "efd/windows/U_ExportacaoEFD221.h"
+#include "efd/windows/U_ExportacaoEFD301.h"
+#include "efd/windows/U_ExportacaoEFD312.h"
 #include "efd/windows/U_ExportacaoEFD316.h"
 #include "efd/windows/U_ExportacaoEFD318.h"
 #include "efd/windows/U_ExportacaoEFD318_V2.h"
@@ -25,7 +37,10 @@
 #include "efd/windows/U_ExportacaoEFD306.h"
 #include "efd/windows/U_ExportacaoEFD308.h"
 #include "frame/C_FiltroGlobal2.h"
+#include "frame/C_PesquisaGlobal.h"
+#include "frame/C_PesquisaGlobal2.h"
 #include "frame/C_PesquisaGlobal5.h"
+#include "frame/C_PesquisaGlobal5Report.h"
 #include "frame/U_Preview.h"
 #include "host/U_Erro.h"
 #include "host/U_ProcessarContabilizacaoInconsistencia.h"
@@ -33,13 +48,17 @@
 #include "support/Layout.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QMouseEvent>
+#include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
 
+#include <map>
 #include <set>
 
 #include <memory>
@@ -86,6 +105,12 @@ void Ajuste(const Checa& checa)
     TForm::QueueModalScript([l, checa](TForm&) {
         auto* e = l->F_ApuracaoICMSInserirCadHistorico;
         checa(e, "F_ApuracaoICMSInserirCadHistorico");
+        // the history search, with the histories of the amount
+        TForm::QueueModalScript([checa](TForm& f) {
+            checa(&f, "F_PesquisaGlobal5_Historico");
+            f.close();
+        });
+        e->b_Historico->click();
         for (auto [pagina, botao, nome, q] :
              {std::tuple{e->TBS_Documentos, e->B_AddDoc, "F_ApuracaoICMSInserirDocumentos", &e->Q_Documentos},
               std::tuple{e->TBS_InfoAdicional, e->B_AddInfo, "F_ApuracaoICMSInserirInfoAdicional", &e->Q_Adicional}}) {
@@ -120,16 +145,93 @@ TContextoDIEF ContextoDIEF(TPeriodo& d)
     return c;
 }
 
+// The generator window of each layout code as the period window opens it,
+// over the demo's November; "019V2" is 019's staged window.
+const TDateTime kIni = StrToDate("01/11/2025"), kFim = StrToDate("30/11/2025");
+
+template <class T>
+std::unique_ptr<TF_ExportacaoEFD318> ComConta(QWidget* dono, const TLeiauteEFD& l)
+{
+    return std::make_unique<T>(dono, 1, 2, 0, kIni, kFim, testing::TempDir() + "efd.txt", Variant(), l);
+}
+
+std::unique_ptr<TF_ExportacaoEFD318> Gerador(const std::string& codigo, QWidget* dono)
+{
+    const std::string arq = testing::TempDir() + "efd.txt";
+    if (codigo == "019V2") return std::make_unique<TF_ExportacaoEFD318_V2>(dono, 1, 2, 0, kIni, kFim, arq, Variant());
+    if (codigo == "019") return std::make_unique<TF_ExportacaoEFD318>(dono, 1, 2, 0, kIni, kFim, arq, Variant());
+    const TLeiauteEFD& l = LinhaLeiauteEFD(codigo);
+    if (codigo == "002") return std::make_unique<TF_ExportacaoEFD202>(dono, l);
+    if (codigo == "003") return std::make_unique<TF_ExportacaoEFD>(dono, l);
+    if (codigo == "004") return std::make_unique<TF_ExportacaoEFD203>(dono, l);
+    if (codigo == "005") return std::make_unique<TF_ExportacaoEFD204B>(dono, 1, 2, kIni, kFim, arq, l);
+    if (codigo == "006") return std::make_unique<TF_ExportacaoEFD209B>(dono, 1, 2, kIni, kFim, arq, l);
+    if (codigo == "007") return std::make_unique<TF_ExportacaoEFD211>(dono, 1, 2, 0, kIni, kFim, arq, l);
+    static const std::map<std::string, std::unique_ptr<TF_ExportacaoEFD318> (*)(QWidget*, const TLeiauteEFD&)> outros = {
+        {"008", ComConta<TF_ExportacaoEFD213>}, {"009", ComConta<TF_ExportacaoEFD214>},
+        {"010", ComConta<TF_ExportacaoEFD218>}, {"011", ComConta<TF_ExportacaoEFD219>},
+        {"012", ComConta<TF_ExportacaoEFD221>}, {"013", ComConta<TF_ExportacaoEFD301>},
+        {"014", ComConta<TF_ExportacaoEFD303>}, {"015", ComConta<TF_ExportacaoEFD306>},
+        {"016", ComConta<TF_ExportacaoEFD308>}, {"017", ComConta<TF_ExportacaoEFD312>},
+        {"018", ComConta<TF_ExportacaoEFD316>},
+    };
+    return outros.at(codigo)(dono, l);
+}
+
+// Every generator window: the codes of the layout table and 019's staged window.
+std::vector<std::string> CodigosDosGeradores()
+{
+    std::vector<std::string> r;
+    for (const TLeiauteEFD& l : LeiautesEFD()) r.push_back(l.Codigo);
+    r.push_back("019V2");
+    return r;
+}
+
 // The module's windows, one line each; a new window joins by a line here.
 // Each opens over the period window of the demo month (period 2).
 struct TJanela {
-    const char* nome;
+    std::string nome;
     std::function<void(TPeriodo&, const Checa&)> abre;
 };
 
+// A generator window in its fullest state: block H on, the items' box
+// ticked, the price table's entry shown, "002"'s items in its grid.
+void ComBlocoH(TF_ExportacaoEFD318& w)
+{
+    w.CheckBox2->click();
+    Application().ProcessMessages();
+    if (w.chkRegistroH010->isEnabled() && !w.chkRegistroH010->isChecked()) w.chkRegistroH010->click();
+    if (w.cxRadioGroup2ValorUnitario->isVisibleTo(&w)) {
+        w.cxRadioGroup2ValorUnitario->SetItemIndex(2);
+        w.cxRadioGroup2ValorUnitarioClick(nullptr);
+    }
+    if (auto* selecao = dynamic_cast<TF_ExportacaoEFD202*>(&w)) selecao->SpeedButton1->click();
+    Application().ProcessMessages();
+}
+
+std::vector<TJanela> ComGeradores(std::vector<TJanela> janelas)
+{
+    for (const std::string& codigo : CodigosDosGeradores()) {
+        const TLeiauteEFD& l = LinhaLeiauteEFD(codigo.substr(0, 3));
+        const std::string nome = codigo == "019V2" ? l.NomeJanelaEtapas : l.NomeJanela;
+        janelas.push_back({nome, [codigo, nome](TPeriodo& d, const Checa& c) {
+                               Propria(Gerador(codigo, &d), nome, c);
+                           }});
+        janelas.push_back({nome + " com Bloco H", [codigo, nome](TPeriodo& d, const Checa& c) {
+                               auto w = Gerador(codigo, &d);
+                               w->Show();
+                               Application().ProcessMessages();
+                               ComBlocoH(*w);
+                               c(w.get(), nome + " com Bloco H");
+                               w->close();
+                           }});
+    }
+    return janelas;
+}
+
 const std::vector<TJanela>& Janelas()
 {
-    static const std::vector<TJanela> janelas = {
+    static const std::vector<TJanela> janelas = ComGeradores({
         {"F_ApuracaoIcmsIPIDetalhe_Parametros", [](TPeriodo& d, const Checa& c) { Pagina(d, d.PageControl1, d.TbsParametros, "F_ApuracaoIcmsIPIDetalhe_Parametros", c); }},
         {"F_ApuracaoIcmsIPIDetalhe_NotasSaidas", [](TPeriodo& d, const Checa& c) {
              d.PageControl1->SetActivePage(d.TabSheet2);
@@ -188,54 +290,39 @@ const std::vector<TJanela>& Janelas()
         {"F_Apuracao_icms_ipi", [](TPeriodo& d, const Checa& c) { Propria(std::make_unique<TF_Apuracao_icms_ipi>(&d), "F_Apuracao_icms_ipi", c); }},
         {"F_Preview", [](TPeriodo& d, const Checa& c) { Propria(std::make_unique<TF_Preview>(&d), "F_Preview", c); }},
         {"F_PesquisaGlobal5", [](TPeriodo& d, const Checa& c) { Propria(std::make_unique<TF_PesquisaGlobal5>(&d), "F_PesquisaGlobal5", c); }},
+        {"F_PesquisaGlobal", [](TPeriodo& d, const Checa& c) {
+             auto w = std::make_unique<TF_PesquisaGlobal>(&d);
+             w->Query.SQL().SetText("SELECT codigo_empresa AS \"Empresa\", razao_social AS \"Razão Social\" "
+                                    "FROM korvo_fis.empresa WHERE upper(razao_social) LIKE :WordSearch");
+             w->WordSearch = true;
+             Propria(std::move(w), "F_PesquisaGlobal", c);
+         }},
+        {"F_PesquisaGlobal2", [](TPeriodo& d, const Checa& c) {
+             TForm::QueueModalScript([c](TForm& f) {
+                 c(&f, "F_PesquisaGlobal2");
+                 f.close();
+             });
+             TF_PesquisaGlobal2(&d).Open("SELECT codigo_empresa AS \"Empresa\", razao_social AS \"Razão Social\" "
+                                         "FROM korvo_fis.empresa",
+                                         1, 2, 1, TF_PesquisaGlobal2::pgStyle::pgWordSearch);
+         }},
+        {"F_PesquisaGlobal5Report", [](TPeriodo& d, const Checa& c) {
+             TForm::QueueModalScript([c](TForm& f) {
+                 c(&f, "F_PesquisaGlobal5Report");
+                 f.close();
+             });
+             TF_PesquisaGlobal5Report w(&d);
+             w.parametrosPesquisa.Sql = "SELECT codigo_empresa AS \"Empresa\", razao_social AS \"Razão Social\" "
+                                        "FROM korvo_fis.empresa";
+             w.parametrosPesquisa.utilizaMultiplasSelecao = true;
+             w.Open();
+         }},
         {"F_FiltroGlobal2", [](TPeriodo& d, const Checa& c) { Propria(std::make_unique<TF_FiltroGlobal2>(&d), "F_FiltroGlobal2", c); }},
         {"F_Erro", [](TPeriodo& d, const Checa& c) { Propria(std::make_unique<TF_Erro>(&d), "F_Erro", c); }},
         {"F_ProcessarContabilizacaoInconsistencia", [](TPeriodo& d, const Checa& c) {
              Propria(std::make_unique<TF_ProcessarContabilizacaoInconsistencia>(&d), "F_ProcessarContabilizacaoInconsistencia", c);
          }},
         {"F_RelatorioExportar", [](TPeriodo& d, const Checa& c) { Propria(std::make_unique<TF_RelatorioExportar>(&d), "F_RelatorioExportar", c); }},
-        {"F_ExportacaoEFD318", [](TPeriodo& d, const Checa& c) {
-             Propria(std::make_unique<TF_ExportacaoEFD318>(&d, 1, 2, 0, StrToDate("01/11/2025"), StrToDate("30/11/2025"),
-                                                           testing::TempDir() + "efd.txt", Variant()),
-                     "F_ExportacaoEFD318", c);
-         }},
-        {"F_ExportacaoEFD318_V2", [](TPeriodo& d, const Checa& c) {
-             Propria(std::make_unique<TF_ExportacaoEFD318_V2>(&d, 1, 2, 0, StrToDate("01/11/2025"), StrToDate("30/11/2025"),
-                                                              testing::TempDir() + "efd.txt", Variant()),
-                     "F_ExportacaoEFD318_V2", c);
-         }},
-        {"F_ExportacaoEFD316", [](TPeriodo& d, const Checa& c) {
-             Propria(std::make_unique<TF_ExportacaoEFD316>(&d, 1, 2, 0, StrToDate("01/11/2025"), StrToDate("30/11/2025"),
-                                                           testing::TempDir() + "efd.txt", Variant(), LinhaLeiauteEFD("018")),
-                     "F_ExportacaoEFD316", c);
-         }},
-        {"F_ExportacaoEFD303", [](TPeriodo& d, const Checa& c) {
-             Propria(std::make_unique<TF_ExportacaoEFD303>(&d, 1, 2, 0, StrToDate("01/11/2025"), StrToDate("30/11/2025"),
-                                                           testing::TempDir() + "efd.txt", Variant(), LinhaLeiauteEFD("014")),
-                     "F_ExportacaoEFD303", c);
-         }},
-        {"F_ExportacaoEFD306", [](TPeriodo& d, const Checa& c) {
-             Propria(std::make_unique<TF_ExportacaoEFD306>(&d, 1, 2, 0, StrToDate("01/11/2025"), StrToDate("30/11/2025"),
-                                                           testing::TempDir() + "efd.txt", Variant(), LinhaLeiauteEFD("015")),
-                     "F_ExportacaoEFD306", c);
-         }},
-        {"F_ExportacaoEFD308", [](TPeriodo& d, const Checa& c) {
-             Propria(std::make_unique<TF_ExportacaoEFD308>(&d, 1, 2, 0, StrToDate("01/11/2025"), StrToDate("30/11/2025"),
-                                                           testing::TempDir() + "efd.txt", Variant(), LinhaLeiauteEFD("016")),
-                     "F_ExportacaoEFD308", c);
-         }},
-        // block H on: the editor open, the value basis and where H010 comes from shown
-        {"F_ExportacaoEFD308 com Bloco H", [](TPeriodo& d, const Checa& c) {
-             auto w = std::make_unique<TF_ExportacaoEFD308>(&d, 1, 2, 0, StrToDate("01/11/2025"),
-                                                            StrToDate("30/11/2025"), testing::TempDir() + "efd.txt",
-                                                            Variant(), LinhaLeiauteEFD("016"));
-             w->Show();
-             Application().ProcessMessages();
-             w->CheckBox2->click();
-             Application().ProcessMessages();
-             c(w.get(), "F_ExportacaoEFD308 com Bloco H");
-             w->close();
-         }},
         {"F_ExportacaoNovaGIA", [](TPeriodo& d, const Checa& c) {
              Propria(std::make_unique<TF_ExportacaoNovaGIA>(&d), "F_ExportacaoNovaGIA", c);
          }},
@@ -265,7 +352,7 @@ const std::vector<TJanela>& Janelas()
                                                           testing::TempDir() + "pgvat.txt"),
                      "F_ExportacaoPGVAT", c);
          }},
-    };
+    });
     return janelas;
 }
 
@@ -285,6 +372,75 @@ TEST_F(Layout, EveryWindowFitsTheClerksScreenWithItsCaptionsWhole)
         }
     });
     EXPECT_TRUE(erros.empty()) << erros.front();
+}
+
+// Ticking "Gerar Bloco H", and then the items' box, moves nothing: the
+// window keeps its place and size, "Gerar Arquivo" and every option stay
+// where they were, no radio row is squeezed, and the inclusion option's
+// button shows only with its option.
+TEST_F(Layout, TheGeneratorWindowsStayPutWhenBlockHIsTicked)
+{
+    for (const std::string& codigo : CodigosDosGeradores()) {
+        SCOPED_TRACE(codigo);
+        auto w = Gerador(codigo, nullptr);
+        w->Show();
+        Application().ProcessMessages();
+        QWidget* janela = w.get();
+        const auto mede = [&] {
+            std::map<std::string, QRect> r;
+            r["janela"] = janela->geometry();
+            r["B_Imprime"] = QRect(w->B_Imprime->mapTo(janela, QPoint(0, 0)), w->B_Imprime->size());
+            for (QWidget* c : w->Panel1->findChildren<QWidget*>())
+                if (c->isVisibleTo(janela) && !test::InsideView(c, janela))
+                    r[test::WidgetPath(c, janela)] = QRect(c->mapTo(janela, QPoint(0, 0)), c->size());
+            return r;
+        };
+        const std::map<std::string, QRect> antes = mede();
+        const auto confere = [&](const char* estado) {
+            Application().ProcessMessages();
+            for (const auto& [nome, agora] : mede()) {
+                if (antes.count(nome)) {
+                    EXPECT_EQ(agora, antes.at(nome)) << nome << " moved " << estado;
+                }
+            }
+            for (QRadioButton* b : w->Panel1->findChildren<QRadioButton*>()) {
+                if (b->isVisibleTo(janela)) {
+                    EXPECT_GE(b->height(), b->sizeHint().height()) << b->objectName().toStdString() << " squeezed " << estado;
+                }
+            }
+            EXPECT_GE(janela->height(), janela->layout()->minimumSize().height()) << estado;
+            EXPECT_EQ(w->SpeedButton1->isVisibleTo(janela), w->Label5->isVisibleTo(janela)) << "the lone button " << estado;
+        };
+        confere("as shown");
+        w->CheckBox2->click();
+        confere("with block H");
+        if (w->chkRegistroH010->isEnabled() && !w->chkRegistroH010->isChecked()) {
+            w->chkRegistroH010->click();
+            confere("with the items' box");
+            EXPECT_TRUE(w->GroupBox1->isVisibleTo(janela));
+        }
+        w->CheckBox2->click();
+        confere("with block H off again");
+        EXPECT_EQ(mede(), antes) << "block H off shows the window as it was";
+        w->close();
+    }
+    EXPECT_TRUE(erros.empty()) << erros.front();
+}
+
+// The company list opens below its box whatever company is chosen: a
+// second click where the first was never picks another company.
+TEST_F(Layout, TheCompanyListOpensBelowItsBox)
+{
+    AbreLista();
+    QComboBox* c = lista->cmbEmpresa;
+    ASSERT_GE(c->count(), 3);
+    c->setCurrentIndex(c->count() - 1);
+    c->showPopup();
+    Application().ProcessMessages();
+    QWidget* popup = c->view()->window();
+    ASSERT_TRUE(popup->isVisible());
+    EXPECT_GE(popup->geometry().top(), c->mapToGlobal(QPoint(0, c->height())).y() - 1) << "opens over its box";
+    c->hidePopup();
 }
 
 // Every date cell of every grid, typed as the date edits take it.
@@ -495,8 +651,11 @@ TEST_F(Layout, TheDimeQuadrosHaveGlyphButtonsWithPortugueseHints)
     };
     EXPECT_EQ(digita(2, "10122025"), "10/12/2025");
     const int recusadas = RefusedKeys();
-    EXPECT_EQ(digita(3, "15a0.5"), "150,5");
+    EXPECT_EQ(digita(3, "15a0.5"), "150,50");  // shown as every amount, to the right
     EXPECT_EQ(RefusedKeys(), recusadas + 1);
+    EXPECT_EQ(digita(3, "1000"), "1.000,00");
+    EXPECT_EQ(g->item(0, 3)->textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter));
+    EXPECT_EQ(digita(1, "100"), "100");  // a code stays as typed
     w.close();
 }
 

@@ -10,8 +10,10 @@
 #include "declarations/engine/U_GeradorDIEF.h"
 #include "support/Files.h"
 #include "ui/Application.h"
+#include "ui/Grid.h"
 
 #include <QCheckBox>
+#include <QTableView>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QValidator>
@@ -596,12 +598,22 @@ TEST_F(DiefJanela, TheButtonOpensTheWindowThatWritesStoresAndStamps)
         j.Q_88_Subtipo20_B.MoveTo(8);
         EXPECT_EQ(j.Q_88_Subtipo20_B.FieldByName("DISCRIMINACAO").AsString(), "ICMS a Recolher");
         EXPECT_DOUBLE_EQ(j.Q_88_Subtipo20_B.FieldByName("VALOR").AsFloat(), 189.0);
+        // each description whole while its box has room: the two columns fill the grid
+        j.pgcImpostos->SetActivePage(j.tbsApuracaoICMS);
+        Application().ProcessMessages();
+        for (TDBGrid* g : {j.grdDebitos, j.grdCreditos, j.grdApuracao}) {
+            QTableView* v = g->View();
+            EXPECT_NEAR(v->columnWidth(0) + v->columnWidth(1), v->viewport()->width(), 1) << g->objectName().toStdString();
+        }
         j.B_Visualiza->click();
         EXPECT_TRUE(j.ArquivoGerado());
     });
     EXPECT_TRUE(visto);
     EXPECT_TRUE(erros.empty()) << erros.front();
     EXPECT_EQ(Mensagens(), std::vector<std::string>{"Arquivo DIEF gerado com sucesso!"});
+    // titled as every other declaration's completion
+    EXPECT_EQ(DialogService::Instance().Shown().back().type, TMsgDlgType::Information);
+    EXPECT_EQ(DialogService::Instance().Shown().back().title, "Informação");
     const std::vector<std::string> l = Linhas();
     ASSERT_FALSE(l.empty());
     EXPECT_EQ(l[0], Linha10("1"));

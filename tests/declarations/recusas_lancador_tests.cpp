@@ -148,6 +148,12 @@ TEST_F(RecusaNoLancador, AMissingSettingIsNamedAndNothingIsWrittenOrStamped)
         gera();
         const std::vector<std::string> m = Mensagens();
         EXPECT_NE(std::find(m.begin(), m.end(), c.mensagem), m.end()) << (m.empty() ? "" : m.front());
+        // A refusal warns, and is titled as every warning is.
+        for (const ShownDialog& d : DialogService::Instance().Shown())
+            if (d.text == c.mensagem) {
+                EXPECT_EQ(d.type, TMsgDlgType::Warning);
+                EXPECT_EQ(d.title, "Advertência");
+            }
         EXPECT_EQ(std::find(m.begin(), m.end(), "Processamento Concluído!"), m.end());
         EXPECT_EQ(test::ReadFile(arquivo), "anterior");
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(pasta), std::filesystem::directory_iterator()), 1);

@@ -53,7 +53,6 @@ TEST(LeiautesEFD, TheRowsOfTheFirstLayouts)
         // The window's own statements, its sizes and the inventory's audit by the file's company.
         EXPECT_EQ(l->EtiquetaPrograma, std::string(k.codigo) == "004" ? "/*PRG# 8819*/" : "/*PRG# 8424*/");
         EXPECT_EQ(l->LarguraJanela, std::string(k.codigo) == "002" ? 681 : 835);
-        EXPECT_EQ(l->AlturaJanela, 350);
         EXPECT_EQ(l->AlturaComGrade, std::string(k.codigo) == "002" ? 596 : 621);
         EXPECT_TRUE(l->AuditaEmpresaDoArquivo);
         EXPECT_EQ(l->SelecionaItens, std::string(k.codigo) == "002");

@@ -89,9 +89,9 @@ TEST_F(JanelasEFD214, TheControlsFollowTheLayoutsRow)
         SCOPED_TRACE(k.codigo);
         auto w = Janela(k.codigo, caminho);
         EXPECT_EQ(w->windowTitle().toStdString(), k.legenda);
-        // 835 by 350 before 2.0.14, 957 by 340 in it.
+        // 835 by 621 before 2.0.14, 957 by 657 in it: the grid's room from the start.
         EXPECT_EQ(w->width(), k.olhaBlocoK ? 957 : 835);
-        EXPECT_EQ(w->height(), k.olhaBlocoK ? 340 : 350);
+        EXPECT_EQ(w->height(), k.olhaBlocoK ? 657 : 621);
         EXPECT_EQ(w->findChild<QCheckBox*>(k.caixa), w->chkRegistroH010);
         EXPECT_EQ(w->findChild<QCheckBox*>(std::string(k.caixa) == "CheckBox1" ? "chkRegistroH010" : "CheckBox1"),
                   nullptr);

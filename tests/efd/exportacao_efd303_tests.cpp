@@ -260,7 +260,7 @@ TEST_F(JanelasEFD303, TheOptionsLookupsAndRefusalsAreTheSameInEachWindow)
         const TDateTime fim = test::UltimoDia(mes);
         auto w = j.cria(caminho, Variant(), mes);
         EXPECT_EQ(w->width(), 957);
-        EXPECT_EQ(w->height(), 340);
+        EXPECT_EQ(w->height(), 657);
         EXPECT_EQ(w->DataBase(), fim);  // the constructor's date, emptied by the first show
         w->Show();
         Processa();
@@ -360,7 +360,7 @@ TEST_F(JanelasEFD303, TheOptionsLookupsAndRefusalsAreTheSameInEachWindow)
         EXPECT_FALSE(w->DBEdtConta->isEnabled());
         EXPECT_TRUE(w->DBEdtConta->text().isEmpty());
         EXPECT_TRUE(w->vconta_contabil.IsNull());
-        EXPECT_EQ(w->height(), 335);
+        EXPECT_EQ(w->height(), 657);  // the window's one size
     }
     EXPECT_TRUE(erros.empty()) << erros.front();
 }

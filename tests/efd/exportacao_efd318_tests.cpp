@@ -199,7 +199,7 @@ TEST_F(ExportacaoEFD318, ConstructionAndFirstShow)
     EXPECT_EQ(w.DataBase(), kFim);
     EXPECT_TRUE(w.cxdDataBase->isEnabled());
     EXPECT_EQ(w.width(), 957);
-    EXPECT_EQ(w.height(), 340);
+    EXPECT_EQ(w.height(), 657);
     EXPECT_EQ(w.cxRadioGroup1->ItemIndex(), 0);
     EXPECT_EQ(Caption(w.cxRadioGroup1), "Finalidade do Arquivo");
     EXPECT_EQ(w.cxRadioGroup1->Button(1)->text().toStdString(), "Remessa do Arquivo Substituto");
@@ -297,7 +297,7 @@ TEST_F(ExportacaoEFD318, BlockHOptionOpensTheEditorAndClosesItAgain)
     EXPECT_FALSE(w.cxdDataBase->isEnabled());
     EXPECT_FALSE(w.chkRegistroH010->isChecked());
     EXPECT_TRUE(w.GroupBox1->isHidden());
-    EXPECT_EQ(w.height(), 335);
+    EXPECT_EQ(w.height(), 657);  // the window's one size
     EXPECT_TRUE(w.DBEdtConta->text().isEmpty());
     EXPECT_FALSE(w.DBEdtConta->isEnabled());
     EXPECT_FALSE(w.b_conta_contabil->isEnabled());

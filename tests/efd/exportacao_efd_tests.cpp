@@ -82,14 +82,14 @@ TEST_F(JanelasIniciais, ShownOnItsOwnEachWindowStartsWithTheSessionsCompanyAndTo
         const char* codigo;
         const char* nome;
         const char* legenda;
-        int largura;
+        int largura, altura;
         const char* caixa;
     };
     const Caso casos[] = {
-        {"002", "F_ExportacaoEFD202", "Escrituração Fiscal Digital  - V. 2.0.2", 681,
+        {"002", "F_ExportacaoEFD202", "Escrituração Fiscal Digital  - V. 2.0.2", 681, 596,
          "Selecionar Itens do Inventário - RegistroH010"},
-        {"003", "F_ExportacaoEFD", "Escrituração Fiscal Digital", 835, "Editar Itens do Inventário - RegistroH010"},
-        {"004", "F_ExportacaoEFD203", "Escrituração Fiscal Digital - V. 2.0.3", 835,
+        {"003", "F_ExportacaoEFD", "Escrituração Fiscal Digital", 835, 621, "Editar Itens do Inventário - RegistroH010"},
+        {"004", "F_ExportacaoEFD203", "Escrituração Fiscal Digital - V. 2.0.3", 835, 621,
          "Editar Itens do Inventário - RegistroH010"},
     };
     const QDate hoje = QDate::currentDate();
@@ -104,7 +104,7 @@ TEST_F(JanelasIniciais, ShownOnItsOwnEachWindowStartsWithTheSessionsCompanyAndTo
         EXPECT_EQ(w->B_Imprime->text().toStdString(), "&Gerar Arquivo");
         EXPECT_FALSE(w->B_Visualiza->isVisible());
         EXPECT_EQ(w->width(), k.largura);
-        EXPECT_EQ(w->height(), 350);
+        EXPECT_EQ(w->height(), k.altura);  // with the grid's room from the start
         EXPECT_EQ(w->CheckBox1->objectName().toStdString(), "CheckBox1");
         EXPECT_EQ(w->CheckBox1->text().toStdString(), k.caixa);
         EXPECT_EQ(w->cxDateEdit1->objectName().toStdString(), "cxDateEdit1");
@@ -508,7 +508,7 @@ TEST_F(JanelasIniciais, In002TheBoxChoosesTheInventorysItems)
     EXPECT_FALSE(w.CheckBox1->isChecked());
     EXPECT_FALSE(w.cxRadioGroup2->isVisible());
     EXPECT_EQ(w.width(), 681);
-    EXPECT_EQ(w.height(), 350);
+    EXPECT_EQ(w.height(), 596);  // the window's one size
 }
 
 } // namespace

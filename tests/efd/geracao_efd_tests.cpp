@@ -220,7 +220,7 @@ TEST_F(GeracaoEFD, WithoutPeriodConfigurationAnEarlierFileStaysAndTheRunEndsSile
     EXPECT_EQ(shown[0].type, TMsgDlgType::Error);
     EXPECT_EQ(shown[0].buttons, mbOK);
     EXPECT_EQ(shown[1].text, "Erro ao tentar gerar o arquivo!");
-    EXPECT_EQ(shown[1].type, TMsgDlgType::Information);
+    EXPECT_EQ(shown[1].type, TMsgDlgType::Warning);
     EXPECT_EQ(shown[1].buttons, mbOK);
     EXPECT_EQ(Chave(20), "1");  // keys written before the check stay
 }

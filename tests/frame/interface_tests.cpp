@@ -21,6 +21,7 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QTemporaryDir>
+#include <QStandardPaths>
 #include <QTreeView>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -123,7 +124,7 @@ TEST(Portugues, ExportsToAMissingFolderGiveTheReason)
 TEST(Portugues, ADeleteQuestionHasNaoAsItsDefaultButton)
 {
     Application().CreateHandle();
-    auto box = CreateMessageBox("Deseja excluir registro?", TMsgDlgType::Confirmation, mbYes | mbNo, {}, mbNo);
+    auto box = CreateMessageBox("Deseja excluir registro?", TMsgDlgType::Confirmation, mbYes | mbNo, mbNo);
     ASSERT_NE(box->defaultButton(), nullptr);
     EXPECT_EQ(box->defaultButton()->text().toStdString(), "&Não");
     auto comum = CreateMessageBox("Deseja continuar?", TMsgDlgType::Confirmation, mbYes | mbNo);
@@ -260,6 +261,34 @@ TEST(Portugues, TheSaveDialogNamesTypesAndDatesInPortugueseWithItsHeadingsWhole)
     Application().ProcessMessages();
     EXPECT_LE(h->sectionPosition(3) + h->sectionSize(3), arvore->viewport()->width() + 1);
     dlg->reject();
+}
+
+// A save dialog proposing a bare name opens in the user's documents folder
+// at first, never in the program's working folder, and then in the folder of
+// the file last chosen; a name with its folder opens there.
+TEST(Portugues, TheSaveDialogOpensInTheFolderLastUsedElseTheDocuments)
+{
+    Application().CreateHandle();
+    QString documentos = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (documentos.isEmpty() || !QDir(documentos).exists()) documentos = QDir::homePath();
+    EXPECT_EQ(SaveFolder(), documentos.toStdString());
+    auto primeiro = CreateSaveFileDialog("Salvar", "Arquivo Texto|*.txt", "txt", "EFD-11.txt");
+    EXPECT_EQ(primeiro->directory().absolutePath(), QDir(documentos).absolutePath());
+    EXPECT_NE(primeiro->directory().absolutePath(), QDir::currentPath());
+
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    DialogService::Instance().SetScripted(true);
+    DialogService::Instance().QueueTextAnswer(pasta.filePath("GIA-11.txt").toStdString());
+    EXPECT_EQ(SaveFileDialog("Salvar", "Arquivo Texto|*.txt", "txt", "GIA-11.txt"), pasta.filePath("GIA-11.txt").toStdString());
+    DialogService::Instance().SetScripted(false);
+    for (const char* nome : {"EFD-12.txt", ""}) {
+        auto depois = CreateSaveFileDialog("Salvar", "Arquivo Texto|*.txt", "txt", nome);
+        EXPECT_EQ(depois->directory().absolutePath(), QDir(pasta.path()).absolutePath()) << nome;
+    }
+    QTemporaryDir outra;
+    auto dada = CreateSaveFileDialog("Salvar", "Arquivo Texto|*.txt", "txt", QDir(outra.path()).filePath("x.txt").toStdString());
+    EXPECT_EQ(dada->directory().absolutePath(), QDir(outra.path()).absolutePath());
 }
 
 class Interface : public test::PgTest {

@@ -14,6 +14,9 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QComboBox>
+#include <QAbstractSpinBox>
 #include <QLayout>
 #include <QPixmap>
 #include <QPushButton>
@@ -179,6 +182,12 @@ inline void CheckLayout(QWidget* window, const std::string& name)
             if (qobject_cast<QCheckBox*>(b) || qobject_cast<QRadioButton*>(b)) need = b->sizeHint().width() - 1;
             EXPECT_LE(need, b->width()) << where << " cuts \"" << b->text().toStdString() << "\"";
         }
+        // a box the clerk types into shows a few characters of what is typed
+        if (auto* e = qobject_cast<QLineEdit*>(w); e && !e->isReadOnly() && e->isEnabled() &&
+                                                  !qobject_cast<QAbstractSpinBox*>(e->parentWidget()) &&
+                                                  !qobject_cast<QComboBox*>(e->parentWidget())) {
+            EXPECT_GE(e->width(), 6 * e->fontMetrics().averageCharWidth()) << where << " is too narrow to type into";
+        }
         if (auto* g = qobject_cast<QGroupBox*>(w); g && !g->title().isEmpty()) {
             EXPECT_LE(g->fontMetrics().horizontalAdvance(PlainCaption(g->title())), g->width()) << where << " cuts its title";
         }
@@ -192,6 +201,12 @@ inline void CheckLayout(QWidget* window, const std::string& name)
         if (auto* grid = qobject_cast<TDBGrid*>(w)) {
             for (int c = 0; c < grid->ColumnCount(); ++c) {
                 if (grid->View()->isColumnHidden(c)) continue;
+                // a heading a clerk reads: a column without a caption shows no raw field name (in capitals) instead
+                const TColumn& col = grid->Columns()[static_cast<size_t>(c)];
+                const QString heading = grid->View()->model()->headerData(c, Qt::Horizontal).toString();
+                EXPECT_FALSE(col.Caption.empty() && !heading.isEmpty() && heading == heading.toUpper() &&
+                             heading == QString::fromStdString(col.FieldName))
+                    << where << " shows the field name " << heading.toStdString() << " as a heading";
                 EXPECT_GE(grid->View()->columnWidth(c), grid->HeadingWidth(c) - 1)
                     << where << " cuts the heading \"" << grid->View()->model()->headerData(c, Qt::Horizontal).toString().toStdString()
                     << "\"";
