@@ -503,10 +503,10 @@ private:
         q.UniDirectional = true;
         Abre(q, SqlInscricao0150());
         inclui.SQL().SetText(kSqlIncluir0150);
-        TLinhasEmArranjos linhas({"inscricao_estadual_dest", "tipo_dest", "id_entidade_dest", "nome_dest",
-                                  "codigo_pais_dest", "cnpj_dest", "cpf_dest", "codigo_municipio_dest", "suframa_dest",
-                                  "logradouro_dest", "numero_dest", "bairro_dest", "codigo_cliente", "uf_dest", "cep",
-                                  "fone"});
+        TLinhasEmArranjos linhas(inclui, {"inscricao_estadual_dest", "tipo_dest", "id_entidade_dest", "nome_dest",
+                                          "codigo_pais_dest", "cnpj_dest", "cpf_dest", "codigo_municipio_dest",
+                                          "suframa_dest", "logradouro_dest", "numero_dest", "bairro_dest",
+                                          "codigo_cliente", "uf_dest", "cep", "fone"});
         for (; !q.Eof(); q.Next()) {
             const std::string ie = q.FieldByName("ie").AsString();
             const std::string uf = q.FieldByName("uf").AsString();
@@ -526,7 +526,7 @@ private:
             }
             linhas.Linha(valores);
         }
-        linhas.Incluir(inclui);
+        linhas.Incluir();
     }
 
     void InsereChave7(const Variant& idEntidade)
