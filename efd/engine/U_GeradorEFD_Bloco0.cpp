@@ -322,14 +322,14 @@ const TArvoreEFD& ArvoreBloco0()
             {.Registro = "0005", .Vinculo = "id_apuracao_icms=:id_apuracao_icms:n", .Primeira = true},
             {.Registro = "0015", .Regra = "com_0100", .Passo = "codigos_do_mes inscricoes_0015"},
             {.Registro = "0100", .Vinculo = "id_apuracao_icms=:id_apuracao_icms:n", .Regra = "com_0100", .Primeira = true},
-            {.Registro = "0150", .Regra = "com_0100",
+            {.Registro = "0150", .Regra = "com_0100", .Leitura = TLeituraEFD::Corrente,
              .Passo = "limpar_0150 codigos_bloco_k codigos_1601 codigos_exportacao codigos_c160 codigos_e113 inscricoes_0150"},
             {.Registro = "0190",
              .Vinculo = "periodo enviar_inventario=:enviar_inventario:s ultimo_processamento=:ultimo_processamento:s"
                         " situacao=:situacao:s",
              .Regra = "com_0100", .Passo = "componentes"},
             {.Registro = "0200", .Vinculo = "periodo id_apuracao_icms=:id_apuracao_icms:n gera_bloco_1400=:gera_bloco_1400:n",
-             .Regra = "com_0100", .PassoPorLinha = "ncm_ausente"},
+             .Regra = "com_0100", .Leitura = TLeituraEFD::Corrente, .PassoPorLinha = "ncm_ausente"},
             // The month's description changes read once, each item's latest under it.
             {.Registro = "0205", .Vinculo = "periodo", .Leitura = TLeituraEFD::Aberta, .Primeira = true,
              .Grupo = "COD_ITEM_=0200.cod_item:t"},
