@@ -364,16 +364,17 @@ public:
 
     // The closed file's bytes against the lines written (their number, each
     // one's fields) and against the counts its block 9 declares.
-    void Confere(const std::string& conteudo) const
+    // Read from the disk a line at a time, never whole.
+    void Confere(const TArquivoDestino& arquivo) const
     {
-        conferencia_.Confere(conteudo);
+        conferencia_.Confere(arquivo);
         TTotaisDeclarados totais(false);
         std::vector<std::string_view> campos;
         int numero = 0;
-        for (std::string_view linha : LinhasDoArquivo(conteudo)) {
+        arquivo.PorLinha([&](std::string_view linha) {
             CamposDaLinha(linha, false, campos);
             totais.Linha(campos, ++numero);
-        }
+        });
         totais.Confere();
     }
 
@@ -556,7 +557,7 @@ TResultadoPGVAT TGeradorPGVAT::Executar()
         TGeracao geracao(Opcoes, destino.Texto(), r);
         geracao.Executa();
         destino.Fechar();
-        geracao.Confere(destino.Conteudo());
+        geracao.Confere(destino);
         // Kept in the database in the run's transaction, committed once the file is in place.
         ColocaArquivo(destino, Opcoes.RegistrarArquivo);
         transacao.Concluir();
