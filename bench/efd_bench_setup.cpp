@@ -232,6 +232,42 @@ bool ConstroiMes(PGconn* conn, const TMes& m, std::string& erro)
            Executa(conn, "COMMIT", erro);
 }
 
+// An export of the month: its first document is the sale note of a finished
+// order shipped in a container of an invoice of the month (its bill of lading
+// and clearance on the 15th), so that the file's export records and the items
+// of their 1105 lines are read. Rebuilt on every run, as the month may be.
+bool PreparaExportacao(PGconn* conn, const TMes& m, std::string& erro)
+{
+    const std::string id = std::to_string(m.primeiroId + 1), empresa = std::to_string(kEmpresa);
+    const std::string dia = "TIMESTAMP '" + Inicio(m) + " 09:00' + INTERVAL '14 days'";
+    return Executa(conn,
+                   "INSERT INTO korvo_ven.pedido (numero_pedido, codigo_empresa, situacao) VALUES (" + id + ", " +
+                       empresa + ", 'F') ON CONFLICT DO NOTHING",
+                   erro) &&
+           Executa(conn,
+                   "INSERT INTO korvo_mat.nota_saida (sequencial_nota, codigo_empresa, serie, numero, data_emissao,"
+                   " numero_pedido) SELECT " + id + ", nf.codigo_empresa, nf.serie, nf.documento, nf.data_emissao, " + id +
+                       " FROM korvo_nfe.nota_fiscal nf WHERE nf.id_nota_fiscal = " + id +
+                       " ON CONFLICT (sequencial_nota) DO UPDATE SET data_emissao = EXCLUDED.data_emissao",
+                   erro) &&
+           Executa(conn, "UPDATE korvo_nfe.nota_fiscal SET sequencial_nota = " + id + " WHERE id_nota_fiscal = " + id +
+                             " AND sequencial_nota IS DISTINCT FROM " + id,
+                   erro) &&
+           Executa(conn,
+                   "INSERT INTO korvo_ven.invoice (id_invoice, codigo_empresa, tipo_declaracao_exp, numero_declaracao_exp,"
+                   " data_declaracao_exp, numero_re, numero_bl, data_bl, data_averbacao_sd) VALUES (" + id + ", " + empresa +
+                       ", 0, 'DE' || " + id + ", " + dia + ", '31/0000001-001', 'BL-' || " + id + ", " + dia + ", " + dia +
+                       ") ON CONFLICT DO NOTHING",
+                   erro) &&
+           Executa(conn,
+                   "INSERT INTO korvo_ven.container (id_container, id_invoice, numero_pedido) VALUES (" + id + ", " + id +
+                       ", " + id + ") ON CONFLICT DO NOTHING",
+                   erro) &&
+           // A few rows, fewer than the server's automatic analysis waits for:
+           // without statistics the planner took them for many.
+           Executa(conn, "ANALYZE korvo_ven.pedido, korvo_mat.nota_saida, korvo_ven.invoice, korvo_ven.container", erro);
+}
+
 bool PreparaHistorico(PGconn* conn, bool& construiu, std::string& erro)
 {
     const TTamanho& t = Tamanho();
@@ -279,7 +315,7 @@ bool PreparaMes(PGconn* conn, const TMesBench& m, std::string& erro)
         if (!PreparaCadastros(conn, erro) || !ConstroiMes(conn, MesDe(m), erro)) return false;
         construiu = true;
     }
-    if (!PreparaHistorico(conn, construiu, erro)) return false;
+    if (!PreparaHistorico(conn, construiu, erro) || !PreparaExportacao(conn, MesDe(m), erro)) return false;
     if (!construiu) return true;
     return Executa(conn, "ANALYZE korvo_nfe.nota_fiscal", erro) && Executa(conn, "ANALYZE korvo_nfe.item_nota", erro) &&
            Executa(conn, "ANALYZE korvo_ven.entidade", erro) && Executa(conn, "ANALYZE korvo_mat.material", erro) &&

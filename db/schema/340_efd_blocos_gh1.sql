@@ -281,6 +281,11 @@ CREATE TABLE korvo_ven.container (
     exportacao_indireta numeric(1) DEFAULT 0,
     codigo_fornecedor_ind bigint REFERENCES korvo_ven.entidade
 );
+-- An export's documents are found from its orders (the sale notes of an
+-- order, the fiscal document of a sale note), so that the month's exports
+-- read their own documents rather than every document of the table.
+CREATE INDEX nota_saida_pedido ON korvo_mat.nota_saida (numero_pedido);
+CREATE INDEX nota_fiscal_sequencial ON korvo_nfe.nota_fiscal (sequencial_nota);
 CREATE TABLE korvo_ven.container_export_indireta (
     id_container_export_indireta bigint PRIMARY KEY,
     id_container bigint NOT NULL REFERENCES korvo_ven.container ON DELETE CASCADE,

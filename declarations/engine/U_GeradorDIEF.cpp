@@ -610,7 +610,7 @@ TResultadoDeclaracao TGeradorDIEF::Executar()
             TEscritorFixo escritor(arquivo->Texto());
             Grava(escritor);
             arquivo->Fechar();
-            escritor.Confere(arquivo->Conteudo());
+            escritor.Confere(*arquivo);
         } catch (const EAbort&) {
             throw;
         } catch (const EDeclaracaoIncompleta&) {

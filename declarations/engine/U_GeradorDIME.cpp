@@ -619,7 +619,7 @@ TResultadoDeclaracao TGeradorDIME::Executar()
     std::snprintf(n, sizeof n, "%05d", escritor.Linhas() + 1);
     escritor.Grava(d.R99, {"99", "  ", n, "00001"});
     arquivo.Fechar();
-    escritor.Confere(arquivo.Conteudo());
+    escritor.Confere(arquivo);
     ColocaArquivo(arquivo, RegistrarArquivo);
     arquivo.Concluir();
     r.ArquivoGerado = true;

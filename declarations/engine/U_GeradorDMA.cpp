@@ -425,7 +425,7 @@ TResultadoDeclaracao TGeradorDMA::Executar()
             Grava(escritor);
         }
         arquivo.Fechar();
-        escritor.Confere(arquivo.Conteudo());
+        escritor.Confere(arquivo);
         ColocaArquivo(arquivo, RegistrarArquivo);
         arquivo.Concluir();
         r.ArquivoGerado = true;

@@ -353,7 +353,7 @@ TResultadoDeclaracao TGeradorGIA::Executar()
                 if (uf == "MS") GravaMatoGrossoDoSul(escritor);
                 else GravaSaoPaulo(escritor);
                 arquivo.Fechar();
-                escritor.Confere(arquivo.Conteudo());
+                escritor.Confere(arquivo);
             } catch (const EDeclaracaoIncompleta&) {
                 throw;
             } catch (const std::exception& e) {

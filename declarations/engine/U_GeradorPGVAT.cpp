@@ -366,16 +366,17 @@ public:
 
     // The closed file's bytes against the lines written (their number, each
     // one's fields) and against the counts its block 9 declares.
-    void Confere(const std::string& conteudo) const
+    // Read from the disk a line at a time, never whole.
+    void Confere(const TArquivoDestino& arquivo) const
     {
-        conferencia_.Confere(conteudo);
+        conferencia_.Confere(arquivo);
         TTotaisDeclarados totais(false);
         std::vector<std::string_view> campos;
         int numero = 0;
-        for (std::string_view linha : LinhasDoArquivo(conteudo)) {
+        arquivo.PorLinha([&](std::string_view linha) {
             CamposDaLinha(linha, false, campos);
             totais.Linha(campos, ++numero);
-        }
+        });
         totais.Confere();
     }
 
@@ -509,10 +510,10 @@ private:
         q.UniDirectional = true;
         Abre(q, SqlInscricao0150());
         inclui.SQL().SetText(kSqlIncluir0150);
-        TLinhasEmArranjos linhas({"inscricao_estadual_dest", "tipo_dest", "id_entidade_dest", "nome_dest",
-                                  "codigo_pais_dest", "cnpj_dest", "cpf_dest", "codigo_municipio_dest", "suframa_dest",
-                                  "logradouro_dest", "numero_dest", "bairro_dest", "codigo_cliente", "uf_dest", "cep",
-                                  "fone"});
+        TLinhasEmArranjos linhas(inclui, {"inscricao_estadual_dest", "tipo_dest", "id_entidade_dest", "nome_dest",
+                                          "codigo_pais_dest", "cnpj_dest", "cpf_dest", "codigo_municipio_dest",
+                                          "suframa_dest", "logradouro_dest", "numero_dest", "bairro_dest",
+                                          "codigo_cliente", "uf_dest", "cep", "fone"});
         for (; !q.Eof(); q.Next()) {
             const std::string ie = q.FieldByName("ie").AsString();
             const std::string uf = q.FieldByName("uf").AsString();
@@ -538,7 +539,7 @@ private:
             }
             linhas.Linha(valores);
         }
-        linhas.Incluir(inclui);
+        linhas.Incluir();
     }
 
     // A participant to list: "I" its registration, "D" its CNPJ or CPF.
@@ -571,7 +572,7 @@ TResultadoPGVAT TGeradorPGVAT::Executar()
         TGeracao geracao(Opcoes, destino.Texto(), r);
         geracao.Executa();
         destino.Fechar();
-        geracao.Confere(destino.Conteudo());
+        geracao.Confere(destino);
         // Kept in the database in the run's transaction, committed once the file is in place.
         ColocaArquivo(destino, Opcoes.RegistrarArquivo);
         transacao.Concluir();

@@ -40,7 +40,7 @@ public:
         pendente_ = true;
     }
     // The closed file's bytes against the lines written.
-    void Confere(const std::string& conteudo) const { conferencia_.Confere(conteudo); }
+    void Confere(const TArquivoDestino& arquivo) const { conferencia_.Confere(arquivo); }
     void Termina()
     {
         if (pendente_) arquivo_.Write(linha_);
@@ -212,7 +212,7 @@ private:
         Registro90();
         linhas.Termina();
         destino.Fechar();
-        linhas.Confere(destino.Conteudo());
+        linhas.Confere(destino);
         linhas_ = nullptr;
         leitores_.reset();  // before the transaction that they read in ends
         antecipadas_.clear();

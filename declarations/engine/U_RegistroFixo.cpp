@@ -264,7 +264,7 @@ void TEscritorFixo::Grava(const TRegistroFixo& registro, const std::vector<std::
     conferencia_.Linha(registro.Nome(), CaracteresUtf8(linha));
 }
 
-void TEscritorFixo::Confere(const std::string& conteudo) const { conferencia_.Confere(conteudo); }
+void TEscritorFixo::Confere(const TArquivoDestino& arquivo) const { conferencia_.Confere(arquivo); }
 
 void TEscritorFixo::Grava(const TRegistroFixo& registro, TQuery& consulta, const std::map<std::string, std::string>& dados)
 {

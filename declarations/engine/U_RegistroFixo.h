@@ -117,8 +117,8 @@ public:
     void Grava(const TRegistroFixo& registro, TQuery& consulta, const std::map<std::string, std::string>& dados = {});
     int Linhas() const { return conferencia_.Linhas(); }
     // Holds the closed file's bytes to the lines written (their number, each
-    // one's width); EConferenciaArquivo names record and line.
-    void Confere(const std::string& conteudo) const;
+    // one's width), read a line at a time; EConferenciaArquivo names record and line.
+    void Confere(const TArquivoDestino& arquivo) const;
 private:
     TTextFile& arquivo_;
     TConferenciaLinhas conferencia_{TConferenciaLinhas::Medida::Largura};

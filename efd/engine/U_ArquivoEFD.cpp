@@ -16,18 +16,19 @@ std::string Inteiro(double v) { return std::to_string(static_cast<long long>(v))
 
 } // namespace
 
-void ConfereArquivoEFD(std::string_view conteudo, const TLeiauteEFD& leiaute, int linhasGravadas)
+void ConfereArquivoEFD(const TArquivoDestino& arquivo, const TLeiauteEFD& leiaute, int linhasGravadas)
 {
-    const std::vector<std::string_view> linhas = LinhasDoArquivo(conteudo);
     TTotaisDeclarados totais(true);
     std::vector<std::string_view> campos;
-    for (size_t i = 0; i < linhas.size(); ++i) {
-        const int numero = static_cast<int>(i) + 1;
-        CamposDaLinha(linhas[i], true, campos);
+    int numero = 0;
+    // Line by line from the disk: a large month's file is hundreds of MB.
+    arquivo.PorLinha([&](std::string_view linha) {
+        ++numero;
+        CamposDaLinha(linha, true, campos);
         const std::string registro = campos.empty() ? std::string() : std::string(campos.front());
         auto falha = [&](const std::string& motivo) { FalhaConferencia(registro, numero, motivo); };
         if (campos.empty()) falha("a linha não começa e termina com \"|\".");
-        if (TemControle(linhas[i])) falha("a linha tem um caractere de controle.");
+        if (TemControle(linha)) falha("a linha tem um caractere de controle.");
         const TRegistroEFD* r = RegistroEFD(registro);
         const int esperados = r ? r->NumeroCampos(leiaute) : 0;
         if (esperados == 0) falha("o registro não existe no leiaute " + leiaute.Codigo + ".");
@@ -35,11 +36,11 @@ void ConfereArquivoEFD(std::string_view conteudo, const TLeiauteEFD& leiaute, in
             falha("a linha tem " + std::to_string(campos.size()) + " campos; o leiaute " + leiaute.Codigo + " tem " +
                   std::to_string(esperados) + ".");
         totais.Linha(campos, numero);
-    }
+    });
     totais.Confere();
-    if (static_cast<int>(linhas.size()) != linhasGravadas)
+    if (numero != linhasGravadas)
         throw EConferenciaArquivo("O arquivo gravado não confere com o que foi gerado: o arquivo tem " +
-                                  std::to_string(linhas.size()) + " linhas; foram gravadas " +
+                                  std::to_string(numero) + " linhas; foram gravadas " +
                                   std::to_string(linhasGravadas) + ".");
 }
 
@@ -105,8 +106,8 @@ void TArquivoEFD::Confirmar(const RegistroArquivo& registrar)
     arquivo->Fechar();
     // A finished file is read back from the disk and held to the layout and
     // to its own counts before anything of it is kept.
-    const std::string conteudo = terminado_ || registrar ? arquivo->Conteudo() : std::string();
-    if (terminado_) ConfereArquivoEFD(conteudo, Leiaute(), LinhasArquivo());
+    if (terminado_) ConfereArquivoEFD(*arquivo, Leiaute(), LinhasArquivo());
+    const std::string conteudo = registrar ? arquivo->Conteudo() : std::string();
     if (registrar) {
         TDatabase& db = TDatabase::Get("Data_Base");
         if (!db.InTransaction()) db.StartTransaction();

@@ -131,7 +131,7 @@ private:
 // Holds a finished file's bytes to the layout (each line's record and number
 // of fields) and to its own counts (x990, 9900, 9990, 9999), and its lines to
 // those the writer wrote; EConferenciaArquivo names record and line.
-void ConfereArquivoEFD(std::string_view conteudo, const TLeiauteEFD& leiaute, int linhasGravadas);
+void ConfereArquivoEFD(const TArquivoDestino& arquivo, const TLeiauteEFD& leiaute, int linhasGravadas);
 
 // Inserts one row (key, text, number) into the scratch table.
 void IncluirClausulaIN(int chave, const std::string& caracter, double numero,

@@ -264,7 +264,7 @@ void Inscricoes0015(TGeradorEFD& g)
     cand.Close();
     Periodo(cand, g.Entrada);
     cand.Open();
-    TLinhasEmArranjos linhas({"UF_DEST", "INSCRICAO_ESTADUAL_DEST"});
+    TLinhasEmArranjos linhas(g.Q("Q_Incluir_inscricao_estadual_0015"), {"UF_DEST", "INSCRICAO_ESTADUAL_DEST"});
     for (; !cand.Eof(); cand.Next()) {
         // The company's own substitute registration: a trading partner's
         // registration must never take its place.
@@ -272,7 +272,7 @@ void Inscricoes0015(TGeradorEFD& g)
         linhas.Linha({Texto(cand, "uf_st"), g.v_inscricao_estadual});
     }
     cand.Close();
-    linhas.Incluir(g.Q("Q_Incluir_inscricao_estadual_0015"));
+    linhas.Incluir();
 }
 
 // 0150: one staged row per participant with its chosen registration.
@@ -281,9 +281,11 @@ void Inscricoes0150(TGeradorEFD& g)
     g.v_inscricao_estadual.clear();
     TQuery& part = g.Q("Q_Inscricao_0150");
     part.Close();
+    part.UniDirectional = true;  // a participant a row, read once: never held whole
     Periodo(part, g.Entrada);
     part.Open();
-    TLinhasEmArranjos linhas({"INSCRICAO_ESTADUAL_DEST", "TIPO_DEST", "ID_ENTIDADE_DEST", "NOME_DEST",
+    TLinhasEmArranjos linhas(g.Q("Q_Incluir_Inscricao_0150"),
+                             {"INSCRICAO_ESTADUAL_DEST", "TIPO_DEST", "ID_ENTIDADE_DEST", "NOME_DEST",
                               "CODIGO_PAIS_DEST", "CNPJ_DEST", "CPF_DEST", "CODIGO_MUNICIPIO_DEST", "SUFRAMA_DEST",
                               "LOGRADOURO_DEST", "NUMERO_DEST", "BAIRRO_DEST", "CODIGO_CLIENTE"});
     const bool validar = TGeradorEFD::ValidaInscricoes();  // once for the run's participants
@@ -302,7 +304,7 @@ void Inscricoes0150(TGeradorEFD& g)
                       Texto(part, "cpf"), Texto(part, "cod_mun"), Texto(part, "suframa"), corta("END"),
                       cortaEm("num", g.Leiaute().CorteNumero0150), corta("bairro"), Texto(part, "codigo_cliente")});
     }
-    linhas.Incluir(g.Q("Q_Incluir_Inscricao_0150"));
+    linhas.Incluir();
 }
 
 // The file's identification and tables. The identification (0000) stays open:
@@ -320,14 +322,14 @@ const TArvoreEFD& ArvoreBloco0()
             {.Registro = "0005", .Vinculo = "id_apuracao_icms=:id_apuracao_icms:n", .Primeira = true},
             {.Registro = "0015", .Regra = "com_0100", .Passo = "codigos_do_mes inscricoes_0015"},
             {.Registro = "0100", .Vinculo = "id_apuracao_icms=:id_apuracao_icms:n", .Regra = "com_0100", .Primeira = true},
-            {.Registro = "0150", .Regra = "com_0100",
+            {.Registro = "0150", .Regra = "com_0100", .Leitura = TLeituraEFD::Corrente,
              .Passo = "limpar_0150 codigos_bloco_k codigos_1601 codigos_exportacao codigos_c160 codigos_e113 inscricoes_0150"},
             {.Registro = "0190",
              .Vinculo = "periodo enviar_inventario=:enviar_inventario:s ultimo_processamento=:ultimo_processamento:s"
                         " situacao=:situacao:s",
              .Regra = "com_0100", .Passo = "componentes"},
             {.Registro = "0200", .Vinculo = "periodo id_apuracao_icms=:id_apuracao_icms:n gera_bloco_1400=:gera_bloco_1400:n",
-             .Regra = "com_0100", .PassoPorLinha = "ncm_ausente"},
+             .Regra = "com_0100", .Leitura = TLeituraEFD::Corrente, .PassoPorLinha = "ncm_ausente"},
             // The month's description changes read once, each item's latest under it.
             {.Registro = "0205", .Vinculo = "periodo", .Leitura = TLeituraEFD::Aberta, .Primeira = true,
              .Grupo = "COD_ITEM_=0200.cod_item:t"},

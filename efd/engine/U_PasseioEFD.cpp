@@ -269,6 +269,7 @@ TQuery& TPasseioEFD::Abrir(const TNoEFD& no, const std::string& vinculo)
     // One sent ahead on a parallel connection is collected as it is.
     if (!q.Opening()) {
         q.Close();
+        if (no.Leitura == TLeituraEFD::Corrente) q.UniDirectional = true;
         Vincular(q, vinculo);
     }
     if (Sob(no).empty()) q.Open();

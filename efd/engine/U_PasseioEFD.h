@@ -36,6 +36,9 @@ enum class TLeituraEFD {
     // Left open by an earlier step of the run (a codes' registration read it): read
     // from its first row where it is; opened by its binding only when it is not open.
     Recebida,
+    // As PorLinha, its rows streamed and read once to their end, never held whole:
+    // a list as long as the month's participants or items.
+    Corrente,
 };
 
 // One row of a block's tree table.

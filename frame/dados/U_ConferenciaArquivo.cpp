@@ -113,33 +113,47 @@ void TConferenciaLinhas::Linha(const std::string& registro, int tamanho)
 void TConferenciaLinhas::Confere(std::string_view conteudo) const
 {
     const std::vector<std::string_view> linhas = LinhasDoArquivo(conteudo);
-    const size_t comuns = std::min(linhas.size(), linhas_.size());
-    for (size_t i = 0; i < comuns; ++i) {
-        const std::string& registro = registros_[linhas_[i].first];
-        const int numero = static_cast<int>(i) + 1;
-        if (TemControle(linhas[i]))
-            throw EConferenciaArquivo(Motivo(registro, numero, "a linha tem um caractere de controle."));
-        const int esperado = linhas_[i].second;
-        if (medida_ == TConferenciaLinhas::Medida::Largura) {
-            const int largura = static_cast<int>(linhas[i].size());
-            if (largura != esperado)
-                throw EConferenciaArquivo(Motivo(registro, numero, "a linha tem " + std::to_string(largura) +
-                                                                       " caracteres; o registro tem " +
-                                                                       std::to_string(esperado) + "."));
-        } else {
-            const int campos = static_cast<int>(std::count(linhas[i].begin(), linhas[i].end(), '|')) + 1;
-            if (campos != esperado)
-                throw EConferenciaArquivo(Motivo(registro, numero, "a linha tem " + std::to_string(campos) +
-                                                                       " campos; foram gravados " +
-                                                                       std::to_string(esperado) + "."));
-        }
+    for (size_t i = 0; i < linhas.size(); ++i) ConfereLinha(i, linhas[i]);
+    ConfereNumeroDeLinhas(linhas.size());
+}
+
+void TConferenciaLinhas::Confere(const TArquivoDestino& arquivo) const
+{
+    size_t i = 0;
+    arquivo.PorLinha([&](std::string_view linha) { ConfereLinha(i++, linha); });
+    ConfereNumeroDeLinhas(i);
+}
+
+void TConferenciaLinhas::ConfereLinha(size_t i, std::string_view linha) const
+{
+    if (i >= linhas_.size()) return;  // the count says it
+    const std::string& registro = registros_[linhas_[i].first];
+    const int numero = static_cast<int>(i) + 1;
+    if (TemControle(linha)) throw EConferenciaArquivo(Motivo(registro, numero, "a linha tem um caractere de controle."));
+    const int esperado = linhas_[i].second;
+    if (medida_ == TConferenciaLinhas::Medida::Largura) {
+        const int largura = static_cast<int>(linha.size());
+        if (largura != esperado)
+            throw EConferenciaArquivo(Motivo(registro, numero, "a linha tem " + std::to_string(largura) +
+                                                                   " caracteres; o registro tem " +
+                                                                   std::to_string(esperado) + "."));
+    } else {
+        const int campos = static_cast<int>(std::count(linha.begin(), linha.end(), '|')) + 1;
+        if (campos != esperado)
+            throw EConferenciaArquivo(Motivo(registro, numero, "a linha tem " + std::to_string(campos) +
+                                                                   " campos; foram gravados " +
+                                                                   std::to_string(esperado) + "."));
     }
-    if (linhas.size() != linhas_.size()) {
-        const std::string registro = comuns < linhas_.size() ? registros_[linhas_[comuns].first] : std::string();
-        throw EConferenciaArquivo(Motivo(registro, static_cast<int>(comuns) + 1,
-                                         "o arquivo tem " + std::to_string(linhas.size()) + " linhas; foram gravadas " +
-                                             std::to_string(linhas_.size()) + "."));
-    }
+}
+
+void TConferenciaLinhas::ConfereNumeroDeLinhas(size_t linhas) const
+{
+    if (linhas == linhas_.size()) return;
+    const size_t comuns = std::min(linhas, linhas_.size());
+    const std::string registro = comuns < linhas_.size() ? registros_[linhas_[comuns].first] : std::string();
+    throw EConferenciaArquivo(Motivo(registro, static_cast<int>(comuns) + 1,
+                                     "o arquivo tem " + std::to_string(linhas) + " linhas; foram gravadas " +
+                                         std::to_string(linhas_.size()) + "."));
 }
 
 void TTotaisDeclarados::Falha(const std::string& registro, int numero, const std::string& motivo)

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/Exceptions.h"
+#include "core/SafeFile.h"
 
 #include <cstdint>
 #include <map>
@@ -44,8 +45,14 @@ public:
     // EConferenciaArquivo on the first line that differs, or when the file
     // has more or fewer lines. Fixed-width files are one byte a character.
     void Confere(std::string_view conteudo) const;
+    // The same, a line at a time from the closed file: a large file is never held whole.
+    void Confere(const TArquivoDestino& arquivo) const;
 
 private:
+    // Line i (0-based) against the i-th line written, while there is one.
+    void ConfereLinha(size_t i, std::string_view linha) const;
+    void ConfereNumeroDeLinhas(size_t linhas) const;
+
     Medida medida_;
     std::vector<std::string> registros_;
     std::map<std::string, uint32_t> indices_;

@@ -213,8 +213,8 @@ void AcrescentaAoArranjo(std::string& arranjo, const std::string& texto)
     arranjo += '"';
 }
 
-TLinhasEmArranjos::TLinhasEmArranjos(std::vector<const char*> colunas)
-    : nomes_(std::move(colunas)), arranjos_(nomes_.size(), "{")
+TLinhasEmArranjos::TLinhasEmArranjos(TQuery& inc, std::vector<const char*> colunas, size_t lote)
+    : inc_(inc), nomes_(std::move(colunas)), arranjos_(nomes_.size(), "{"), lote_(lote == 0 ? 1 : lote)
 {
 }
 
@@ -230,14 +230,20 @@ void TLinhasEmArranjos::Linha(const std::vector<std::optional<std::string>>& val
             arranjos_[i] += "NULL";
         }
     }
-    ++linhas_;
+    if (++linhas_ == lote_) Incluir();
 }
 
-void TLinhasEmArranjos::Incluir(TQuery& inc)
+void TLinhasEmArranjos::Incluir()
 {
     if (linhas_ == 0) return;
-    for (size_t i = 0; i < nomes_.size(); ++i) inc.ParamByName(nomes_[i]).SetString(arranjos_[i] + '}');
-    inc.ExecSQL();
+    for (size_t i = 0; i < nomes_.size(); ++i) {
+        arranjos_[i] += '}';
+        inc_.ParamByName(nomes_[i]).SetString(arranjos_[i]);
+        // the next batch reuses the text's storage
+        arranjos_[i].assign(1, '{');
+    }
+    linhas_ = 0;
+    inc_.ExecSQL();
 }
 
 void TLoteClausulaIN::Incluir(int chave, const Variant& valor)

@@ -37,20 +37,25 @@ void InsereClausulaIN(int chave, const Variant& valor);
 // escaped, so that a list of values travels as one bound parameter.
 void AcrescentaAoArranjo(std::string& arranjo, const std::string& texto);
 
-// Rows staged in one statement: each column travels as one bound text array
-// (a parameter named as its column), unnested by the caller's insert; a
-// value left out (nullopt) is a null element. A round trip per row was most
-// of a long list's time.
+// Rows staged a batch per statement: each column travels as one bound text
+// array (a parameter named as its column), unnested by the caller's insert;
+// a value left out (nullopt) is a null element. A round trip per row was most
+// of a long list's time; a batch of bounded size keeps the arrays' memory
+// the same however long the list (a month's participants grew it by tens of MB).
 class TLinhasEmArranjos {
 public:
-    explicit TLinhasEmArranjos(std::vector<const char*> colunas);
+    static constexpr size_t kLote = 2000;
+    TLinhasEmArranjos(TQuery& inc, std::vector<const char*> colunas, size_t lote = kLote);
+    // Runs the insert when the batch is full.
     void Linha(const std::vector<std::optional<std::string>>& valores);
-    // Runs the insert with the rows gathered, when there are any.
-    void Incluir(TQuery& inc);
+    // Runs the insert with the rows left, when there are any.
+    void Incluir();
 
 private:
+    TQuery& inc_;
     std::vector<const char*> nomes_;
     std::vector<std::string> arranjos_;
+    size_t lote_;
     size_t linhas_ = 0;
 };
 

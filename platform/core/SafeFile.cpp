@@ -266,6 +266,31 @@ std::string TArquivoDestino::Conteudo() const
     return ss.str();
 }
 
+void TArquivoDestino::PorLinha(const std::function<void(std::string_view)>& linha) const
+{
+    std::ifstream in(colocado_ ? destino_ : temporario_, std::ios::binary);
+    if (!in) Falha("ler", errno ? errno : EIO);
+    // A "\n" without its "\r" stays inside the line, and so does a "\r" at the end.
+    std::string atual, pedaco;
+    bool aberta = false;
+    while (std::getline(in, pedaco)) {
+        const bool achouFim = !in.eof();
+        if (achouFim && !pedaco.empty() && pedaco.back() == '\r') {
+            pedaco.pop_back();
+            atual += pedaco;
+            linha(atual);
+            atual.clear();
+            aberta = false;
+        } else {
+            atual += pedaco;
+            if (achouFim) atual += '\n';
+            aberta = true;
+        }
+    }
+    if (in.bad()) Falha("ler", errno ? errno : EIO);
+    if (aberta) linha(atual);
+}
+
 void TArquivoDestino::Colocar()
 {
     if (colocado_) return;

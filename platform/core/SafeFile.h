@@ -1,7 +1,9 @@
 #pragma once
 #include "core/TextFile.h"
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace korvo {
 
@@ -33,6 +35,9 @@ public:
     void Fechar();
     // The bytes written (after Fechar).
     std::string Conteudo() const;
+    // The same bytes a line at a time ("\r\n" ends one, without it), for a
+    // reader that must not hold a large file whole.
+    void PorLinha(const std::function<void(std::string_view)>& linha) const;
     // Puts the closed file in place; the earlier one is kept aside.
     void Colocar();
     // Drops the earlier file: the replacement is final.

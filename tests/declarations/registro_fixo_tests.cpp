@@ -171,11 +171,11 @@ TEST(RegistroFixo, AFileThatFailsItsCheckIsNotPlaced)
             arquivo.Fechar();
             std::string bytes = korvo::test::ReadFile(arquivo.Temporario());
             ASSERT_EQ(bytes, "10000007P\xE3o 0015020251103\r\n10000042L\xE3  0123420251130\r\n25110042490114007\r\n");
-            EXPECT_NO_THROW(escritor.Confere(bytes));
+            EXPECT_NO_THROW(escritor.Confere(arquivo));
             c.altera(bytes);
             std::ofstream(arquivo.Temporario(), std::ios::binary | std::ios::trunc) << bytes;
             try {
-                escritor.Confere(arquivo.Conteudo());
+                escritor.Confere(arquivo);
                 ADD_FAILURE() << "the altered file passed its check";
                 arquivo.Colocar();  // as a generator would
                 arquivo.Concluir();

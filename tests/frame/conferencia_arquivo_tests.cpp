@@ -2,21 +2,45 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include <stdlib.h>
 
 using namespace korvo;
 
 namespace {
 
-std::string Erro(const TConferenciaLinhas& c, const std::string& conteudo)
+template <class Fonte>
+std::string ErroDe(const TConferenciaLinhas& c, const Fonte& fonte)
 {
     try {
-        c.Confere(conteudo);
+        c.Confere(fonte);
     } catch (const EConferenciaArquivo& e) {
         return e.what();
     }
     return {};
+}
+
+// The bytes checked as they are and as a file read back a line at a time:
+// both give the same verdict.
+std::string Erro(const TConferenciaLinhas& c, const std::string& conteudo)
+{
+    std::string pasta = (std::filesystem::temp_directory_path() / "korvo_conferencia_XXXXXX").string();
+    if (!mkdtemp(pasta.data())) return "mkdtemp";
+    std::string doArquivo;
+    {
+        TArquivoDestino arquivo(pasta + "/arquivo.txt");
+        arquivo.Fechar();
+        std::ofstream(arquivo.Temporario(), std::ios::binary) << conteudo;
+        doArquivo = ErroDe(c, arquivo);
+    }
+    std::filesystem::remove_all(pasta);
+    const std::string doTexto = ErroDe(c, std::string_view(conteudo));
+    EXPECT_EQ(doArquivo, doTexto) << conteudo;
+    return doTexto;
 }
 
 std::string ErroTotais(const std::vector<std::string>& linhas, bool bloco9ContaFim)

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <libpq-fe.h>
+#include <stdexcept>
 #include <unistd.h>
 
 using namespace korvo;
@@ -229,6 +230,30 @@ TEST_F(ClausulaIn, ABatchWritesItsRowsAsSingleInsertsWouldInTheirOrder)
     EXPECT_EQ(Scalar(linhas + "8"), "-/[a\"b\\c,{d} e]/- -/[NULL]/- -/[]/-");
     LimpaClausulaIN(7);
     LimpaClausulaIN(8);
+}
+
+// Rows staged in arrays go in batches of the size given: a full batch is in
+// the table before the list ends, every row in its order and columns.
+TEST_F(ClausulaIn, RowsInArraysGoInBatchesInTheirOrder)
+{
+    Exec("CREATE TABLE lote_teste (n serial, a text, b text)");
+    TQuery inc;
+    inc.SQL().SetText("INSERT INTO lote_teste (a, b) SELECT * FROM unnest(CAST(:A AS text[]), CAST(:B AS text[]))");
+    TLinhasEmArranjos linhas(inc, {"A", "B"}, 2);
+    const std::string tabela = "SELECT coalesce(string_agg(coalesce('[' || a || ']', '-') || '/' || coalesce('[' || b || ']', '-'), ' ' "
+                               "ORDER BY n), '') FROM lote_teste";
+    linhas.Linha({"a\"b\\c,{d} e", std::nullopt});
+    EXPECT_EQ(Scalar(tabela), "");
+    linhas.Linha({"NULL", ""});
+    EXPECT_EQ(Scalar(tabela), "[a\"b\\c,{d} e]/- [NULL]/[]");  // a full batch goes at once
+    linhas.Linha({"x", "y"});
+    linhas.Linha({std::nullopt, "z"});
+    linhas.Linha({"w", "v"});
+    EXPECT_EQ(Scalar("SELECT count(*) FROM lote_teste"), "4");
+    EXPECT_THROW(linhas.Linha({"um"}), std::logic_error);
+    linhas.Incluir();
+    linhas.Incluir();  // nothing left
+    EXPECT_EQ(Scalar(tabela), "[a\"b\\c,{d} e]/- [NULL]/[] [x]/[y] -/[z] [w]/[v]");
 }
 
 TEST_F(ClausulaIn, EachDatabaseSessionSeesOnlyItsOwnKeys)

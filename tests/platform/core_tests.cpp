@@ -221,6 +221,37 @@ TEST(ArquivoDestino, PutsTheFileInPlaceOnlyWhenConcludedAndKeepsTheEarlierPermis
     EXPECT_EQ(pasta.Nomes(), std::vector<std::string>{"EFD-112025.txt"});
 }
 
+// A file read back a line at a time splits where "\r\n" ends a line, as the
+// whole file's reader does: a lone "\n" or "\r" stays in its line.
+TEST(ArquivoDestino, ReadsTheFileBackALineAtATime)
+{
+    struct Caso {
+        std::string bytes;
+        std::vector<std::string> linhas;
+    };
+    const std::string longa(100000, 'x');
+    const Caso casos[] = {
+        {"", {}},
+        {"|0000|\r\n|9999|1|\r\n", {"|0000|", "|9999|1|"}},
+        {"a\r\nsem fim", {"a", "sem fim"}},
+        {"a\nb\r\n", {"a\nb"}},
+        {"a\n", {"a\n"}},
+        {"a\r", {"a\r"}},
+        {"a\r\r\n\r\n", {"a\r", ""}},
+        {"a\n\r\n", {"a\n"}},
+        {longa + "\r\n" + longa, {longa, longa}},
+    };
+    PastaTemporaria pasta;
+    for (const Caso& c : casos) {
+        TArquivoDestino arquivo(pasta.Arquivo("linhas.txt"));
+        arquivo.Fechar();
+        Gravar(arquivo.Temporario(), c.bytes);
+        std::vector<std::string> lidas;
+        arquivo.PorLinha([&](std::string_view l) { lidas.emplace_back(l); });
+        EXPECT_EQ(lidas, c.linhas) << c.bytes.substr(0, 20);
+    }
+}
+
 TEST(ArquivoDestino, AFailureAtAnyStepLeavesTheEarlierFileAndNoTemporaryFile)
 {
     PastaTemporaria pasta;
