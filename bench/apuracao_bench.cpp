@@ -95,7 +95,7 @@ void BM_ApuracaoMes(benchmark::State& state)
         state.SkipWithError(erro.c_str());
         return;
     }
-    double segAgregado = 0, segCopy = 0, segPasso[kPassos] = {};
+    double segAgregado = 0, segCopy = 0, segCrua = 0, segPasso[kPassos] = {};
     TPicoMemoria pico;
     pico.Inicia();
     for (auto _ : state) {
@@ -106,12 +106,11 @@ void BM_ApuracaoMes(benchmark::State& state)
             break;
         }
         auto t2 = std::chrono::steady_clock::now();
-        if (CopiaItens(conn, erro, m) < 0) {
+        if (CopiasCronometradas(conn, erro, segCopy, segCrua, m) < 0) {
             state.SkipWithError(erro.c_str());
             break;
         }
         segAgregado += std::chrono::duration<double>(t2 - t1).count();
-        segCopy += std::chrono::duration<double>(std::chrono::steady_clock::now() - t2).count();
     }
     pico.Para();
     const double it = static_cast<double>(state.iterations());
@@ -130,6 +129,7 @@ void BM_ApuracaoMes(benchmark::State& state)
         state.counters["assessment_over_aggregate"] = passos / segAgregado;
         state.counters["copy_s"] = segCopy / it;
         state.counters["assessment_over_copy"] = passos / segCopy;
+        ContaCopiaCrua(state, segCopy, segCrua);
         ContaMemoriaETamanho(state, pico);
     }
     PQfinish(conn);

@@ -165,7 +165,7 @@ void Declaracao(benchmark::State& state, const char* nome, const TGera& gera)
                                       : CaminhoTemporario(std::string(nome) + ".txt");
     TPicoMemoria pico;
     pico.Inicia();
-    double segGeracao = 0, segCopy = 0;
+    double segGeracao = 0, segCopy = 0, segCrua = 0;
     int64_t bytes = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
@@ -177,14 +177,12 @@ void Declaracao(benchmark::State& state, const char* nome, const TGera& gera)
             break;
         }
         const auto t1 = std::chrono::steady_clock::now();
-        bytes = CopiaItens(conn, erro);
-        const auto t2 = std::chrono::steady_clock::now();
+        bytes = CopiasCronometradas(conn, erro, segCopy, segCrua);
         if (bytes < 0) {
             state.SkipWithError(erro.c_str());
             break;
         }
         segGeracao += std::chrono::duration<double>(t1 - t0).count();
-        segCopy += std::chrono::duration<double>(t2 - t1).count();
     }
     pico.Para();
     const double it = static_cast<double>(state.iterations());
@@ -193,6 +191,7 @@ void Declaracao(benchmark::State& state, const char* nome, const TGera& gera)
         state.counters["copy_s"] = segCopy / it;
         state.counters["copy_bytes"] = static_cast<double>(bytes);
         state.counters["generation_over_copy"] = segGeracao / segCopy;
+        ContaCopiaCrua(state, segCopy, segCrua);
         ContaMemoriaETamanho(state, pico);
     }
     db.SetHandle(nullptr);

@@ -336,10 +336,20 @@ bool PreparaPeriodo(PGconn* conn, const TMesBench& m, std::string& erro)
                    erro);
 }
 
-int64_t CopiaItens(PGconn* conn, std::string& erro, const TMesBench& m)
+namespace {
+
+// The month's sales by the index of their issue date, fenced off so that the
+// planner cannot fold the month into a scan of the whole table (and price it
+// by what the history holds); the yardsticks join it by document.
+std::string DocumentosDoMes(const TMesBench& m)
 {
-    const std::string sql = "COPY (SELECT * FROM korvo_fis.v_nota_saida_icms v WHERE " + FiltroMes(m) +
-                            " ORDER BY v.id_nota_fiscal, v.numero_item) TO STDOUT";
+    return "WITH mes AS MATERIALIZED (SELECT n.id_nota_fiscal FROM korvo_nfe.nota_fiscal n WHERE n.tipo_nota = 'S' AND " +
+           Filtro(MesDe(m), "n") + ") ";
+}
+
+// Runs one COPY ... TO STDOUT and drains it: bytes read, or -1 with erro.
+int64_t Copia(PGconn* conn, const std::string& sql, std::string& erro)
+{
     PGresult* r = PQexec(conn, sql.c_str());
     if (PQresultStatus(r) != PGRES_COPY_OUT) {
         erro = PQerrorMessage(conn);
@@ -360,6 +370,44 @@ int64_t CopiaItens(PGconn* conn, std::string& erro, const TMesBench& m)
         PQclear(r);
     }
     return erro.empty() ? bytes : -1;
+}
+
+} // namespace
+
+int64_t CopiaItens(PGconn* conn, std::string& erro, const TMesBench& m)
+{
+    return Copia(conn,
+                 "COPY (" + DocumentosDoMes(m) + "SELECT v.* FROM mes JOIN korvo_fis.v_nota_saida_icms v"
+                 " ON v.id_nota_fiscal = mes.id_nota_fiscal WHERE " + FiltroMes(m) +
+                 " ORDER BY v.id_nota_fiscal, v.numero_item) TO STDOUT",
+                 erro);
+}
+
+int64_t CopiaItensCrus(PGconn* conn, std::string& erro, const TMesBench& m)
+{
+    return Copia(conn,
+                 "COPY (" + DocumentosDoMes(m) + "SELECT i.* FROM mes JOIN korvo_nfe.item_nota i"
+                 " ON i.id_nota_fiscal = mes.id_nota_fiscal ORDER BY i.id_nota_fiscal, i.numero_item) TO STDOUT",
+                 erro);
+}
+
+int64_t CopiasCronometradas(PGconn* conn, std::string& erro, double& segCopy, double& segCrua, const TMesBench& m)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    const int64_t bytes = CopiaItens(conn, erro, m);
+    const auto t1 = std::chrono::steady_clock::now();
+    if (bytes < 0 || CopiaItensCrus(conn, erro, m) < 0) return -1;
+    segCopy += std::chrono::duration<double>(t1 - t0).count();
+    segCrua += std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count();
+    return bytes;
+}
+
+void ContaCopiaCrua(benchmark::State& state, double segCopy, double segCrua)
+{
+    const double it = static_cast<double>(state.iterations());
+    if (it <= 0 || segCrua <= 0) return;
+    state.counters["raw_copy_s"] = segCrua / it;
+    state.counters["copy_over_raw_copy"] = segCopy / segCrua;
 }
 
 namespace {

@@ -55,8 +55,17 @@ std::string InicioMes(const TMesBench& m);
 std::string FimMes(const TMesBench& m);
 
 // One COPY of the month's item rows, in the generators' order, to stdout of
-// the client: the yardstick of every generator. Bytes read, or -1 with erro.
+// the client: the yardstick of every generator. The month's documents are
+// found first, so that it costs what the month holds, whatever the history.
+// Bytes read, or -1 with erro.
 int64_t CopiaItens(PGconn* conn, std::string& erro, const TMesBench& m = kMesLargo);
+// The same month's raw item rows (the table's own, no view or join), in the same order.
+int64_t CopiaItensCrus(PGconn* conn, std::string& erro, const TMesBench& m = kMesLargo);
+// Both, one after the other, adding each one's time: the yardstick's bytes, or -1 with erro.
+int64_t CopiasCronometradas(PGconn* conn, std::string& erro, double& segCopy, double& segCrua,
+                            const TMesBench& m = kMesLargo);
+// Prints beside the yardstick the raw COPY's time and the yardstick's ratio to it.
+void ContaCopiaCrua(benchmark::State& state, double segCopy, double segCrua);
 int UltimoDia(const TMesBench& m);
 
 // Runs one statement with its parameters; false with the server's message in erro.

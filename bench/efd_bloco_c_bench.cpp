@@ -24,21 +24,20 @@
 namespace korvo::bench {
 namespace {
 
-// Ends a timed generation begun at t0 with one COPY of the same item rows:
-// adds both times; false, with the run marked failed, when the COPY fails.
+// Ends a timed generation begun at t0 with one COPY of the same item rows
+// and one of their raw rows: adds the times; false, with the run marked
+// failed, when a COPY fails.
 bool CopiaDepoisDaGeracao(PGconn* conn, benchmark::State& state, std::chrono::steady_clock::time_point t0,
-                          double& segGeracao, double& segCopy, int64_t& bytes)
+                          double& segGeracao, double& segCopy, double& segCrua, int64_t& bytes)
 {
     std::string erro;
     const auto t1 = std::chrono::steady_clock::now();
-    bytes = CopiaItens(conn, erro);
-    const auto t2 = std::chrono::steady_clock::now();
+    bytes = CopiasCronometradas(conn, erro, segCopy, segCrua);
     if (bytes < 0) {
         state.SkipWithError(erro.c_str());
         return false;
     }
     segGeracao += std::chrono::duration<double>(t1 - t0).count();
-    segCopy += std::chrono::duration<double>(t2 - t1).count();
     return true;
 }
 
@@ -55,7 +54,7 @@ void BM_EfdBlocoCMes(benchmark::State& state)
     const std::string path = CaminhoTemporario("bloco_c.txt");
     TPicoMemoria pico;
     pico.Inicia();
-    double segGeracao = 0, segCopy = 0;
+    double segGeracao = 0, segCopy = 0, segCrua = 0;
     int64_t linhas = 0, bytes = 0;
     for (auto _ : state) {
         LimpaClausulaIN(20);
@@ -72,7 +71,7 @@ void BM_EfdBlocoCMes(benchmark::State& state)
             linhas = g.Arquivo().LinhasArquivo();
             g.Arquivo().Fechar();
         }
-        if (!CopiaDepoisDaGeracao(conn, state, t0, segGeracao, segCopy, bytes)) break;
+        if (!CopiaDepoisDaGeracao(conn, state, t0, segGeracao, segCopy, segCrua, bytes)) break;
     }
     pico.Para();
     const double it = static_cast<double>(state.iterations());
@@ -83,6 +82,7 @@ void BM_EfdBlocoCMes(benchmark::State& state)
         state.counters["lines_per_second"] = static_cast<double>(linhas) * it / segGeracao;
         state.counters["copy_bytes"] = static_cast<double>(bytes);
         state.counters["generation_over_copy"] = segGeracao / segCopy;
+        ContaCopiaCrua(state, segCopy, segCrua);
         ContaMemoriaETamanho(state, pico);
     }
     db.SetHandle(nullptr);
@@ -137,7 +137,7 @@ void BM_EfdArquivoMes(benchmark::State& state)
     const std::string path = CaminhoTemporario("arquivo_" + leiaute + ".txt");
     TPicoMemoria pico;
     pico.Inicia();
-    double segGeracao = 0, segCopy = 0, segBloco[TGeradorCronometrado::kBlocos] = {};
+    double segGeracao = 0, segCopy = 0, segCrua = 0, segBloco[TGeradorCronometrado::kBlocos] = {};
     int64_t linhas = 0, bytes = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
@@ -155,7 +155,7 @@ void BM_EfdArquivoMes(benchmark::State& state)
             linhas = g.Arquivo().LinhasArquivo();
             for (int i = 0; i < TGeradorCronometrado::kBlocos; ++i) segBloco[i] += g.seg[i];
         }
-        if (!CopiaDepoisDaGeracao(conn, state, t0, segGeracao, segCopy, bytes)) break;
+        if (!CopiaDepoisDaGeracao(conn, state, t0, segGeracao, segCopy, segCrua, bytes)) break;
     }
     pico.Para();
     const double it = static_cast<double>(state.iterations());
@@ -171,6 +171,7 @@ void BM_EfdArquivoMes(benchmark::State& state)
         state.counters["lines"] = static_cast<double>(linhas);
         state.counters["lines_per_second"] = static_cast<double>(linhas) * it / segGeracao;
         state.counters["generation_over_copy"] = segGeracao / segCopy;
+        ContaCopiaCrua(state, segCopy, segCrua);
         ContaMemoriaETamanho(state, pico);
     }
     db.SetHandle(nullptr);
