@@ -194,9 +194,4 @@ void SomenteMemoria(TQuery& q, TUpdateSQL& upd)
     q.UpdateObject = &upd;
 }
 
-std::string LegendaComEmpresa(const std::string& base, const std::string& empresa)
-{
-    return empresa.empty() ? base : base + " - " + empresa;
-}
-
 } // namespace korvo

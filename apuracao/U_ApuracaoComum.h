@@ -59,10 +59,6 @@ enum class TPagamentoUF { IcmsST, Difal };
 // and the UF, nothing written). A posted row becomes the new point of comparison.
 void GravaPagamentoAoPostar(TQuery& q, TPagamentoUF tabela, const std::string& imposto);
 
-// A period window's caption with the company it works on, so that a clerk
-// with several companies sees whose period is open: "base - company".
-std::string LegendaComEmpresa(const std::string& base, const std::string& empresa);
-
 // A summary whose rows are edited but never written through the cached updates.
 void SomenteMemoria(TQuery& q, TUpdateSQL& upd);
 

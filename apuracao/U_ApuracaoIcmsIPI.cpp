@@ -268,14 +268,6 @@ void TF_ApuracaoIcmsIPI::MainTableBeforeOpen(TQuery& q)
     q.ParamByName("codigo_empresa").SetValue(EmpresaSelecionada());
 }
 
-std::string TF_ApuracaoIcmsIPI::EmpresaNaLegenda() const
-{
-    if (EmpresaSelecionada().IsNull()) return {};
-    TQuery& q = const_cast<TQuery&>(QryEmpresa);
-    const std::string documento = q.FieldByName("TIPO_PESSOA").AsString() == "F" ? "CPF" : "CNPJ";
-    return q.FieldByName("RAZAO").AsString() + " - " + documento + ": " + q.FieldByName("CGC").AsString();
-}
-
 void TF_ApuracaoIcmsIPI::QryEmpresaAfterScroll()
 {
     if (MainTable.Active() && !MainTable.IsEmpty() &&

@@ -46,9 +46,6 @@ public:
 
     // The company current in the selector; Null when the user may see none.
     Variant EmpresaSelecionada() const;
-    // That company as the period windows name it in their captions:
-    // "(01) RAZÃO SOCIAL - CNPJ: 12.345.678/0001-90"; empty with none.
-    std::string EmpresaNaLegenda() const;
 
 protected:
     void FormShow() override;

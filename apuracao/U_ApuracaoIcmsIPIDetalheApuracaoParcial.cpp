@@ -366,7 +366,7 @@ void TF_ApuracaoIcmsIPIDetalheApuracaoParcial::ReabreResumo(TQuery& q)
 void TF_ApuracaoIcmsIPIDetalheApuracaoParcial::FormShow()
 {
     TF_DetailGrid5::FormShow();
-    SetCaption(LegendaComEmpresa("Apuração ICMS e IPI Detalhe - Apuração Parcial", Periodo->Lista->EmpresaNaLegenda()));
+    SetCaption(LegendaComEmpresa("Apuração ICMS e IPI Detalhe - Apuração Parcial", Periodo->Lista->EmpresaSelecionada()));
     setWindowState(windowState() | Qt::WindowMaximized);
     if (Campo("ID_APURACAO_ICMS").AsLargeInt() != 0) {
         btnApurar->setEnabled(Periodo->ApuracaoFechada(Campo("ID_APURACAO_ICMS").Value()));

@@ -89,7 +89,7 @@ bool TF_ApuracaoIcmsIPIDetalhe::PeriodoFechadoNaTabela()
 void TF_ApuracaoIcmsIPIDetalhe::FormShow()
 {
     TF_DetailGrid5::FormShow();
-    SetCaption(LegendaComEmpresa("Apuração ICMS e IPI - Detalhe", Lista->EmpresaNaLegenda()));
+    SetCaption(LegendaComEmpresa("Apuração ICMS e IPI - Detalhe", Lista->EmpresaSelecionada()));
     setWindowState(windowState() | Qt::WindowMaximized);
     pnlAguarde->hide();
     PageControl1->setCurrentIndex(0);

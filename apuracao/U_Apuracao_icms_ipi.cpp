@@ -184,11 +184,13 @@ void Legenda(TReport& report, const char* item, const std::string& texto)
     if (TReportItem* it = report.FindItem(item)) it->Caption = texto;
 }
 
+const char* const kLegenda = "Apuração ICMS/IPI";
+
 } // namespace
 
 TF_Apuracao_icms_ipi::TF_Apuracao_icms_ipi(QWidget* owner) : TF_Print_Form5(owner, "F_Apuracao_icms_ipi")
 {
-    SetCaption("Apuração ICMS/IPI");
+    SetCaption(kLegenda);
     resize(420, 260);
 
     auto* corpo = new QWidget(this);
@@ -267,6 +269,8 @@ void TF_Apuracao_icms_ipi::FormCreate()
 void TF_Apuracao_icms_ipi::FormShow(QObject* Sender)
 {
     TF_Print_Form5::FormShow(Sender);
+    // the company is given after construction
+    SetCaption(LegendaComEmpresa(kLegenda, Variant(static_cast<int>(FCodigoEmpresa))));
     NumLivro->setFocus();
 }
 

@@ -118,7 +118,8 @@ const char* const kSemResponsavel = "É necessário informar o responsável. Por
 TF_ExportacaoDIEF::TF_ExportacaoDIEF(QWidget* AOwner, TContextoDIEF contexto)
     : TF_Print_Form5(AOwner, "F_ExportacaoDIEF"), Contexto(std::move(contexto))
 {
-    setWindowTitle(QString::fromUtf8("DIEF - Declaração de Informações Econômico Fiscais"));
+    SetCaption(LegendaComEmpresa("DIEF - Declaração de Informações Econômico Fiscais",
+                                 Contexto.EmpresaEscolhida ? Variant(Contexto.EmpresaEscolhida()) : Variant()));
     B_Visualiza->setText("&Gerar Arquivo");
     B_Visualiza->setToolTip("Gerar arquivo DIEF");
     B_Visualiza->setFixedWidth(110);

@@ -3,6 +3,7 @@
 
 #include "core/Exceptions.h"
 #include "core/Strings.h"
+#include "frame/dados/U_RotinasBanco.h"
 #include "ui/Controls.h"
 #include "ui/Dialogs.h"
 #include "ui/Grid.h"
@@ -181,7 +182,7 @@ TF_ExportacaoDIME::TF_ExportacaoDIME(QWidget* AOwner, int CodigoEmpresa, int IdA
                                      TDateTime /*dataFinal*/, const std::string& caminhoArquivo)
     : TF_Print_Form5(AOwner, "F_ExportacaoDIME")
 {
-    setWindowTitle(QString::fromUtf8("Declaração de Informações do ICMS e Movimento Econômico"));
+    SetCaption(LegendaComEmpresa("Declaração de Informações do ICMS e Movimento Econômico", Variant(CodigoEmpresa)));
     B_Visualiza->setText("&Gerar Arquivo");
     B_Visualiza->setFixedWidth(110);  // the whole caption shows
     B_Imprime->hide();

@@ -2,6 +2,7 @@
 #include "declarations/windows/U_RecusaDeclaracao.h"
 
 #include "core/Strings.h"
+#include "frame/dados/U_RotinasBanco.h"
 #include "ui/Dialogs.h"
 
 #include <QToolButton>
@@ -12,7 +13,7 @@ TF_ExportacaoDMA::TF_ExportacaoDMA(QWidget* AOwner, int CodigoEmpresa, int IdApu
                                    TDateTime /*dataFinal*/, const std::string& caminhoArquivo)
     : TF_Print_Form5(AOwner, "F_ExportacaoDMA")
 {
-    setWindowTitle("DMA");
+    SetCaption(LegendaComEmpresa("DMA", Variant(CodigoEmpresa)));
     B_Imprime->hide();
     const TDateParts d = DecodeDate(dataInicial);
     v_CodigoEmpresa = CodigoEmpresa;

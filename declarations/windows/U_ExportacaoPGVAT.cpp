@@ -4,6 +4,7 @@
 #include "core/Exceptions.h"
 #include "core/Strings.h"
 #include "db/Query.h"
+#include "frame/dados/U_RotinasBanco.h"
 #include "frame/U_Preview.h"
 #include "report/Report.h"
 #include "ui/Controls.h"
@@ -21,7 +22,7 @@ TF_ExportacaoPGVAT::TF_ExportacaoPGVAT(QWidget* AOwner, int CodigoEmpresa, int I
                                        TDateTime dataFinal, const std::string& caminhoArquivo)
     : TF_Print_Form5(AOwner, "F_ExportacaoPGVAT")
 {
-    SetCaption("PGVAT Versão 1.0.0.2");
+    SetCaption(LegendaComEmpresa("PGVAT Versão 1.0.0.2", Variant(CodigoEmpresa)));
     B_Imprime->setText(QString::fromUtf8("&Gerar Arquivo"));
     B_Imprime->setFixedWidth(110);  // the caption is wider than the base window's buttons
     B_Visualiza->hide();

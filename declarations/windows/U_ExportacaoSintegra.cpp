@@ -4,6 +4,7 @@
 #include "core/Exceptions.h"
 #include "core/Strings.h"
 #include "db/Query.h"
+#include "frame/dados/U_RotinasBanco.h"
 #include "declarations/engine/U_RegistrosSintegra.h"
 #include "report/Export.h"
 #include "ui/Application.h"
@@ -37,11 +38,13 @@ T* Nomeado(T* w, const char* nome)
     return w;
 }
 
+const char* const kLegenda = "Sintegra";
+
 } // namespace
 
 TF_ExportacaoSintegra::TF_ExportacaoSintegra(QWidget* AOwner) : TF_Print_Form5(AOwner, "F_ExportacaoSintegra")
 {
-    SetCaption("Sintegra");
+    SetCaption(kLegenda);
     B_Visualiza->setText(QString::fromUtf8("&Gerar Arquivo"));
     B_Visualiza->setToolTip(QString::fromUtf8("Gera o arquivo"));
     B_Visualiza->setFixedWidth(110);  // the caption is wider than the base window's buttons
@@ -134,6 +137,7 @@ void TF_ExportacaoSintegra::FormCreate(QObject*)
 void TF_ExportacaoSintegra::FormShow(QObject* Sender)
 {
     TF_Print_Form5::FormShow(Sender);
+    SetCaption(LegendaComEmpresa(kLegenda, Variant(v_empresa)));  // the company is given after construction
     ComboBox1->setCurrentIndex(0);
     b_Inconsistencia->hide();
     CheckBox2->setChecked(false);

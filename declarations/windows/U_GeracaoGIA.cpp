@@ -4,6 +4,7 @@
 #include "core/DateTime.h"
 #include "core/Exceptions.h"
 #include "frame/NumEdit.h"
+#include "frame/dados/U_RotinasBanco.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
 
@@ -62,13 +63,15 @@ Variant ValorDe(const TNumEdit* e)
 
 std::string Hoje(const char* forma) { return QDate::currentDate().toString(forma).toStdString(); }
 
+const char* const kLegenda = "Gera arquivo GIA";
+
 } // namespace
 
 TF_GeracaoGIA::TF_GeracaoGIA(QWidget* owner, const TConsultasGIA& consultas, const char* nome)
     : TF_Print_Form5(owner, nome), Gerador(consultas)
 {
     Gerador.Janela = this;
-    SetCaption("Gera arquivo GIA");
+    SetCaption(kLegenda);
     B_Imprime->setText(QString::fromUtf8("&Gerar Arquivo"));
     B_Imprime->setToolTip(QString::fromUtf8("Gerar o arquivo GIA"));
     B_Visualiza->hide();
@@ -187,6 +190,7 @@ TF_GeracaoGIA::TF_GeracaoGIA(QWidget* owner, const TConsultasGIA& consultas, con
 void TF_GeracaoGIA::FormShow(QObject* Sender)
 {
     TF_Print_Form5::FormShow(Sender);
+    SetCaption(LegendaComEmpresa(kLegenda, Variant(v_empresa)));  // the company is given after construction
     alturaBase_ = height() - Panel4->height();
     edtAnoSubstituida->setText(QString::fromStdString(Hoje("yyyy")));
     cxSEAnoMudanca->setText(QString::fromStdString(Hoje("yyyy")));

@@ -97,6 +97,7 @@ void TF_ExportacaoEFD::CriaEntrada()
     connect(MemoEmpresa, &QPlainTextEdit::textChanged, this, [this] {
         const std::vector<int> lista = EmpresasDaLista();
         v_CodigoEmpresa = lista.empty() || lista.front() < 0 ? 0 : lista.front();
+        MostraEmpresaNaLegenda();
     });
     connect(Edit_Data_Inicial, &QDateEdit::dateChanged, this, [this] { v_DataInicial = DataDe(Edit_Data_Inicial); });
     connect(Edit_Data_Final, &QDateEdit::dateChanged, this, [this] { v_DataFinal = DataDe(Edit_Data_Final); });

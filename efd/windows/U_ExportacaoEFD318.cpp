@@ -75,6 +75,11 @@ void TF_ExportacaoEFD318::MostraOpcaoInclusao(bool mostrar)
     for (QWidget* w : std::initializer_list<QWidget*>{Label5, cxRadioGroup3, SpeedButton1}) w->setVisible(mostrar);
 }
 
+void TF_ExportacaoEFD318::MostraEmpresaNaLegenda()
+{
+    SetCaption(LegendaComEmpresa(Leiaute().Legenda, Variant(v_CodigoEmpresa)));
+}
+
 void TF_ExportacaoEFD318::Cor(QWidget* w, bool janela)
 {
     QPalette p = w->palette();
@@ -108,7 +113,6 @@ TF_ExportacaoEFD318::TF_ExportacaoEFD318(QWidget* AOwner, int CodigoEmpresa, int
 {
     gerador_->Janela = this;
     vconta_contabil = Variant();
-    SetCaption(Leiaute().Legenda);
     B_Imprime->setText(QString::fromUtf8("&Gerar Arquivo"));
     B_Imprime->setToolTip(QString::fromUtf8("Gerar arquivo"));
     B_Visualiza->hide();  // no layout gives its window a preview
@@ -124,6 +128,7 @@ TF_ExportacaoEFD318::TF_ExportacaoEFD318(QWidget* AOwner, int CodigoEmpresa, int
     v_idApuracaoIcms = IdApuracao;
     v_caminhoArquivo = Trim(caminhoArquivo);
     v_geraBloco1010 = geraBloco1010;
+    MostraEmpresaNaLegenda();
 
     cxdDataBase->setEnabled(true);
     Cor(cxdDataBase, true);

@@ -117,6 +117,8 @@ public:
     bool PopupAutomatico() const;
     // Shows in lblValoresBlocoH where the file's H010 lines come from.
     void MostraValoresBlocoH();
+    // The layout's caption with the company of the file (v_CodigoEmpresa).
+    void MostraEmpresaNaLegenda();
 
     void B_ImprimeClick(QObject* Sender) override;
     void FormShow(QObject* Sender) override;

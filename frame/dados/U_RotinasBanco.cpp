@@ -67,6 +67,21 @@ std::string NomeEmpresa(double empresa)
     return UpperCaseAscii(nome);
 }
 
+std::string LegendaComEmpresa(const std::string& base, const Variant& codigoEmpresa)
+{
+    if (codigoEmpresa.IsNull() || codigoEmpresa.AsDouble() <= 0) return base;
+    TQuery q(kDb);
+    q.SQL().SetText("SELECT '(' || to_char(codigo_empresa, 'FM09') || ') ' || razao_social AS razao,\n"
+                    "       CASE WHEN tipo_pessoa = 'F' THEN 'CPF' ELSE 'CNPJ' END AS documento,\n"
+                    "       substr(korvo.formata_cnpj(cgc), 1, 22) AS cgc\n"
+                    "  FROM korvo_fis.empresa WHERE codigo_empresa = :empresa");
+    q.ParamByName("empresa").SetValue(codigoEmpresa);
+    q.Open();
+    if (q.Eof()) return base;
+    return base + " - " + q.FieldByName("RAZAO").AsString() + " - " + q.FieldByName("DOCUMENTO").AsString() + ": " +
+           q.FieldByName("CGC").AsString();
+}
+
 std::string UsuarioBanco()
 {
     // The login user, in capitals as the original server reported it; a role

@@ -20,6 +20,10 @@ Variant ValorConfig(SqlConst coluna);
 void GravaLogAuditoria(const std::string& observacao, const std::string& acao, const std::string& form);
 Variant EmpresaAtual();
 std::string NomeEmpresa(double empresa);
+// A window's caption with the company it works on, so that a clerk with
+// several companies sees whose data are open:
+// "base - (01) RAZÃO SOCIAL - CNPJ: 12.345.678/0001-90"; base alone with no company.
+std::string LegendaComEmpresa(const std::string& base, const Variant& codigoEmpresa);
 std::string UsuarioBanco();
 TDateTime DataHoraServidor();
 // One value by key; the table, column, key column and condition are program text.

@@ -12,11 +12,13 @@
 #include "apuracao/U_Documentos_Inconsistentes.h"
 #include "declarations/windows/U_ExportacaoDIEF.h"
 #include "declarations/windows/U_ExportacaoDIME.h"
+#include "declarations/windows/U_ExportacaoDMA.h"
 #include "declarations/windows/U_ExportarDIEFDetImpostosDevidos.h"
 #include "declarations/windows/U_ExportacaoNovaGIA.h"
 #include "declarations/windows/U_ExportacaoNovaGIA0210.h"
 #include "declarations/windows/U_ExportacaoPGVAT.h"
 #include "declarations/windows/U_ExportacaoSintegra.h"
+#include "efd/windows/U_ExportacaoEFD.h"
 #include "efd/windows/U_ExportacaoEFD202.h"
 #include "efd/windows/U_ExportacaoEFD203.h"
 #include "efd/windows/U_ExportacaoEFD204B.h"
@@ -150,24 +152,28 @@ TContextoDIEF ContextoDIEF(TPeriodo& d)
 const TDateTime kIni = StrToDate("01/11/2025"), kFim = StrToDate("30/11/2025");
 
 template <class T>
-std::unique_ptr<TF_ExportacaoEFD318> ComConta(QWidget* dono, const TLeiauteEFD& l)
+std::unique_ptr<TF_ExportacaoEFD318> ComConta(QWidget* dono, const TLeiauteEFD& l, int empresa)
 {
-    return std::make_unique<T>(dono, 1, 2, 0, kIni, kFim, testing::TempDir() + "efd.txt", Variant(), l);
+    return std::make_unique<T>(dono, empresa, 2, 0, kIni, kFim, testing::TempDir() + "efd.txt", Variant(), l);
 }
 
-std::unique_ptr<TF_ExportacaoEFD318> Gerador(const std::string& codigo, QWidget* dono)
+// The windows of the first layouts take their company from their own list,
+// shown on their own the session's one.
+std::unique_ptr<TF_ExportacaoEFD318> Gerador(const std::string& codigo, QWidget* dono, int empresa = 1)
 {
     const std::string arq = testing::TempDir() + "efd.txt";
-    if (codigo == "019V2") return std::make_unique<TF_ExportacaoEFD318_V2>(dono, 1, 2, 0, kIni, kFim, arq, Variant());
-    if (codigo == "019") return std::make_unique<TF_ExportacaoEFD318>(dono, 1, 2, 0, kIni, kFim, arq, Variant());
+    if (codigo == "019V2")
+        return std::make_unique<TF_ExportacaoEFD318_V2>(dono, empresa, 2, 0, kIni, kFim, arq, Variant());
+    if (codigo == "019") return std::make_unique<TF_ExportacaoEFD318>(dono, empresa, 2, 0, kIni, kFim, arq, Variant());
     const TLeiauteEFD& l = LinhaLeiauteEFD(codigo);
     if (codigo == "002") return std::make_unique<TF_ExportacaoEFD202>(dono, l);
     if (codigo == "003") return std::make_unique<TF_ExportacaoEFD>(dono, l);
     if (codigo == "004") return std::make_unique<TF_ExportacaoEFD203>(dono, l);
-    if (codigo == "005") return std::make_unique<TF_ExportacaoEFD204B>(dono, 1, 2, kIni, kFim, arq, l);
-    if (codigo == "006") return std::make_unique<TF_ExportacaoEFD209B>(dono, 1, 2, kIni, kFim, arq, l);
-    if (codigo == "007") return std::make_unique<TF_ExportacaoEFD211>(dono, 1, 2, 0, kIni, kFim, arq, l);
-    static const std::map<std::string, std::unique_ptr<TF_ExportacaoEFD318> (*)(QWidget*, const TLeiauteEFD&)> outros = {
+    if (codigo == "005") return std::make_unique<TF_ExportacaoEFD204B>(dono, empresa, 2, kIni, kFim, arq, l);
+    if (codigo == "006") return std::make_unique<TF_ExportacaoEFD209B>(dono, empresa, 2, kIni, kFim, arq, l);
+    if (codigo == "007") return std::make_unique<TF_ExportacaoEFD211>(dono, empresa, 2, 0, kIni, kFim, arq, l);
+    static const std::map<std::string, std::unique_ptr<TF_ExportacaoEFD318> (*)(QWidget*, const TLeiauteEFD&, int)>
+        outros = {
         {"008", ComConta<TF_ExportacaoEFD213>}, {"009", ComConta<TF_ExportacaoEFD214>},
         {"010", ComConta<TF_ExportacaoEFD218>}, {"011", ComConta<TF_ExportacaoEFD219>},
         {"012", ComConta<TF_ExportacaoEFD221>}, {"013", ComConta<TF_ExportacaoEFD301>},
@@ -175,7 +181,7 @@ std::unique_ptr<TF_ExportacaoEFD318> Gerador(const std::string& codigo, QWidget*
         {"016", ComConta<TF_ExportacaoEFD308>}, {"017", ComConta<TF_ExportacaoEFD312>},
         {"018", ComConta<TF_ExportacaoEFD316>},
     };
-    return outros.at(codigo)(dono, l);
+    return outros.at(codigo)(dono, l, empresa);
 }
 
 // Every generator window: the codes of the layout table and 019's staged window.
@@ -287,7 +293,11 @@ const std::vector<TJanela>& Janelas()
         {"F_Documentos_Inconsistentes", [](TPeriodo& d, const Checa& c) {
              Propria(std::make_unique<TF_Documentos_Inconsistentes>(&d), "F_Documentos_Inconsistentes", c);
          }},
-        {"F_Apuracao_icms_ipi", [](TPeriodo& d, const Checa& c) { Propria(std::make_unique<TF_Apuracao_icms_ipi>(&d), "F_Apuracao_icms_ipi", c); }},
+        {"F_Apuracao_icms_ipi", [](TPeriodo& d, const Checa& c) {
+             auto w = std::make_unique<TF_Apuracao_icms_ipi>(&d);
+             w->SetCodigoEmpresa(1);
+             Propria(std::move(w), "F_Apuracao_icms_ipi", c);
+         }},
         {"F_Preview", [](TPeriodo& d, const Checa& c) { Propria(std::make_unique<TF_Preview>(&d), "F_Preview", c); }},
         {"F_PesquisaGlobal5", [](TPeriodo& d, const Checa& c) { Propria(std::make_unique<TF_PesquisaGlobal5>(&d), "F_PesquisaGlobal5", c); }},
         {"F_PesquisaGlobal", [](TPeriodo& d, const Checa& c) {
@@ -324,13 +334,19 @@ const std::vector<TJanela>& Janelas()
          }},
         {"F_RelatorioExportar", [](TPeriodo& d, const Checa& c) { Propria(std::make_unique<TF_RelatorioExportar>(&d), "F_RelatorioExportar", c); }},
         {"F_ExportacaoNovaGIA", [](TPeriodo& d, const Checa& c) {
-             Propria(std::make_unique<TF_ExportacaoNovaGIA>(&d), "F_ExportacaoNovaGIA", c);
+             auto w = std::make_unique<TF_ExportacaoNovaGIA>(&d);
+             w->v_empresa = 1;
+             Propria(std::move(w), "F_ExportacaoNovaGIA", c);
          }},
         {"F_ExportacaoNovaGIA0210", [](TPeriodo& d, const Checa& c) {
-             Propria(std::make_unique<TF_ExportacaoNovaGIA0210>(&d), "F_ExportacaoNovaGIA0210", c);
+             auto w = std::make_unique<TF_ExportacaoNovaGIA0210>(&d);
+             w->v_empresa = 1;
+             Propria(std::move(w), "F_ExportacaoNovaGIA0210", c);
          }},
         {"F_ExportacaoSintegra", [](TPeriodo& d, const Checa& c) {
-             Propria(std::make_unique<TF_ExportacaoSintegra>(&d), "F_ExportacaoSintegra", c);
+             auto w = std::make_unique<TF_ExportacaoSintegra>(&d);
+             w->v_empresa = 1;
+             Propria(std::move(w), "F_ExportacaoSintegra", c);
          }},
         {"F_ExportacaoDIME", [](TPeriodo& d, const Checa& c) {
              Propria(std::make_unique<TF_ExportacaoDIME>(&d, 1, 2, StrToDate("01/11/2025"), StrToDate("30/11/2025"),
@@ -529,6 +545,57 @@ TEST_F(Layout, ThePeriodWindowsNameTheirCompanyAndKeepTheirBoxesInPlace)
         d.PageControl1->SetActivePage(d.TabApuracaoParcial);
         d.B_IncluiApuracaoParcial->click();
         EXPECT_EQ(TForm::PendingModalScripts(), 0u);
+    });
+    EXPECT_TRUE(erros.empty()) << erros.front();
+}
+
+// Every generator, declaration and book window names after its own caption
+// the company it was opened for (here another than the session's); the first
+// layouts' window the company typed first in its list.
+TEST_F(Layout, TheGeneratorDeclarationAndBookWindowsNameTheirCompany)
+{
+    const std::string empresa = " - (21) Comércio Catarinense Exemplo Ltda - CNPJ: 55.666.777/0001-81";
+    const auto confere = [&](TF_Print_Form5& w, const std::string& legenda) {
+        w.Show();
+        Application().ProcessMessages();
+        EXPECT_EQ(w.windowTitle().toStdString(), legenda + empresa) << w.objectName().toStdString();
+        w.close();
+    };
+    for (const std::string& codigo : CodigosDosGeradores()) {
+        SCOPED_TRACE(codigo);
+        auto w = Gerador(codigo, nullptr, 21);
+        if (auto* inicial = dynamic_cast<TF_ExportacaoEFD*>(w.get())) {
+            inicial->Show();
+            Application().ProcessMessages();
+            inicial->MemoEmpresa->setPlainText("21\n1");
+        }
+        confere(*w, w->Leiaute().Legenda);
+    }
+    const TDateTime ini = StrToDate("01/10/2025"), fim = StrToDate("31/10/2025");
+    const std::string arq = testing::TempDir() + "declaracao.txt";
+    {
+        auto gia = std::make_unique<TF_ExportacaoNovaGIA>(nullptr);
+        gia->v_empresa = 21;
+        confere(*gia, "Gera arquivo GIA");
+        auto gia0210 = std::make_unique<TF_ExportacaoNovaGIA0210>(nullptr);
+        gia0210->v_empresa = 21;
+        confere(*gia0210, "Gera arquivo GIA");
+        auto sintegra = std::make_unique<TF_ExportacaoSintegra>(nullptr);
+        sintegra->v_empresa = 21;
+        confere(*sintegra, "Sintegra");
+        auto livros = std::make_unique<TF_Apuracao_icms_ipi>(nullptr);
+        livros->SetCodigoEmpresa(21);
+        confere(*livros, "Apuração ICMS/IPI");
+    }
+    confere(*std::make_unique<TF_ExportacaoDIME>(nullptr, 21, 2, ini, fim, arq),
+            "Declaração de Informações do ICMS e Movimento Econômico");
+    confere(*std::make_unique<TF_ExportacaoDMA>(nullptr, 21, 2, ini, fim, arq), "DMA");
+    confere(*std::make_unique<TF_ExportacaoPGVAT>(nullptr, 21, 2, ini, fim, arq), "PGVAT Versão 1.0.0.2");
+    AbreLista();
+    NaJanela(2, [&](TPeriodo& d) {
+        TContextoDIEF c = ContextoDIEF(d);
+        c.EmpresaEscolhida = [] { return 21; };
+        confere(*std::make_unique<TF_ExportacaoDIEF>(&d, c), "DIEF - Declaração de Informações Econômico Fiscais");
     });
     EXPECT_TRUE(erros.empty()) << erros.front();
 }

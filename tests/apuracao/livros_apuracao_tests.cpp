@@ -533,7 +533,7 @@ TEST_F(Livros, PrintedFromThePeriodWindow)
             auto* j = dynamic_cast<TF_Apuracao_icms_ipi*>(&f);
             ASSERT_NE(j, nullptr);
             aberta = true;
-            EXPECT_EQ(j->Caption(), "Apuração ICMS/IPI");
+            EXPECT_EQ(j->Caption(), "Apuração ICMS/IPI - (01) Comercial Exemplo de Alimentos Ltda - CNPJ: 11.222.333/0001-81");
             EXPECT_EQ(j->CodigoApuracao(), 2);
             EXPECT_EQ(j->CodigoEmpresa(), 1);
             EXPECT_EQ(FormatDateTime("dd/mm/yyyy", TDateTime(j->DataInicial())), "01/11/2025");

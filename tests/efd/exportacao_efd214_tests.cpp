@@ -35,6 +35,9 @@ using namespace korvo;
 
 namespace {
 
+// The demo's company as the windows name it after their own captions.
+const std::string kEmpresa = " - (01) Comercial Exemplo de Alimentos Ltda - CNPJ: 11.222.333/0001-81";
+
 const TDateTime kInicio = EncodeDate(2025, 11, 1);
 const TDateTime kFim = EncodeDate(2025, 11, 30);
 
@@ -88,7 +91,7 @@ TEST_F(JanelasEFD214, TheControlsFollowTheLayoutsRow)
     for (const Caso& k : casos) {
         SCOPED_TRACE(k.codigo);
         auto w = Janela(k.codigo, caminho);
-        EXPECT_EQ(w->windowTitle().toStdString(), k.legenda);
+        EXPECT_EQ(w->windowTitle().toStdString(), k.legenda + kEmpresa);
         // 835 by 621 before 2.0.14, 957 by 657 in it: the grid's room from the start.
         EXPECT_EQ(w->width(), k.olhaBlocoK ? 957 : 835);
         EXPECT_EQ(w->height(), k.olhaBlocoK ? 657 : 621);

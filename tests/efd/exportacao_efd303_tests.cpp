@@ -48,6 +48,9 @@ using namespace korvo;
 
 namespace {
 
+// The demo's company as the windows name it after their own captions.
+const std::string kEmpresa = " - (01) Comercial Exemplo de Alimentos Ltda - CNPJ: 11.222.333/0001-81";
+
 const TDateTime kInicio = EncodeDate(2025, 11, 1);
 const TDateTime kFim = EncodeDate(2025, 11, 30);
 
@@ -176,7 +179,7 @@ TEST_F(JanelasEFD303, EachLayoutCodeOpensItsOwnWindowWithThePeriodsInputs)
             auto* w = dynamic_cast<TF_ExportacaoEFD318*>(&f);
             ASSERT_NE(w, nullptr);
             EXPECT_EQ(f.objectName().toStdString(), j.nome);
-            EXPECT_EQ(f.windowTitle().toStdString(), j.legenda);
+            EXPECT_EQ(f.windowTitle().toStdString(), j.legenda + kEmpresa);
             EXPECT_EQ(w->Leiaute().Codigo, j.codigo);
             EXPECT_EQ(&w->Gerador().Catalogo(), &CatalogoEFD(j.codigo));
             EXPECT_EQ(w->v_CodigoEmpresa, 1);

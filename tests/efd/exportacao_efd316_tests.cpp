@@ -20,6 +20,9 @@ using namespace korvo;
 
 namespace {
 
+// The demo's company as the windows name it after their own captions.
+const std::string kEmpresa = " - (01) Comercial Exemplo de Alimentos Ltda - CNPJ: 11.222.333/0001-81";
+
 const TDateTime kMarco = EncodeDate(2024, 3, 1);
 const TDateTime kFimMarco = EncodeDate(2024, 3, 31);
 
@@ -197,7 +200,7 @@ TEST_F(EfdLeiaute018, TheLayoutCodeOpensItsOwnWindow)
     e.CaminhoArquivo = caminho_;
     EXPECT_TRUE((*abre)(nullptr, e));
     EXPECT_EQ(nome, "F_ExportacaoEFD316");
-    EXPECT_EQ(titulo, "Escrituração Fiscal Digital - V. 3.1.6");
+    EXPECT_EQ(titulo, "Escrituração Fiscal Digital - V. 3.1.6" + kEmpresa);
     const auto linhas = LeArquivo();
     ASSERT_FALSE(linhas.empty());
     EXPECT_EQ(Campos(linhas.front())[1], "018");

@@ -32,6 +32,9 @@ using namespace korvo;
 
 namespace {
 
+// The demo's company as the windows name it after their own captions.
+const std::string kEmpresa = " - (01) Comercial Exemplo de Alimentos Ltda - CNPJ: 11.222.333/0001-81";
+
 const TDateTime kInicio = EncodeDate(2025, 11, 1);
 const TDateTime kFim = EncodeDate(2025, 11, 30);
 
@@ -189,7 +192,7 @@ TEST_F(ExportacaoEFD318, ConstructionAndFirstShow)
 {
     Janela w;
     EXPECT_EQ(w.objectName(), "F_ExportacaoEFD318");
-    EXPECT_EQ(w.Caption(), "Escrituração Fiscal Digital - V. 3.1.6");
+    EXPECT_EQ(w.Caption(), "Escrituração Fiscal Digital - V. 3.1.6" + kEmpresa);
     EXPECT_EQ(w.B_Imprime->text().toStdString(), "&Gerar Arquivo");
     EXPECT_EQ(w.B_Imprime->toolTip().toStdString(), "Gerar arquivo");
     EXPECT_EQ(w.v_CodigoEmpresa, 1);

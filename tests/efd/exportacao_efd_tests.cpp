@@ -32,6 +32,9 @@ using namespace korvo;
 
 namespace {
 
+// The demo's company as the windows name it after their own captions.
+const std::string kEmpresa = " - (01) Comercial Exemplo de Alimentos Ltda - CNPJ: 11.222.333/0001-81";
+
 std::unique_ptr<TF_ExportacaoEFD> Janela(const std::string& codigo)
 {
     if (codigo == "002") return std::make_unique<TF_ExportacaoEFD202>(nullptr, LinhaLeiauteEFD("002"));
@@ -99,7 +102,7 @@ TEST_F(JanelasIniciais, ShownOnItsOwnEachWindowStartsWithTheSessionsCompanyAndTo
         w->Show();
         Processa();
         EXPECT_EQ(w->objectName().toStdString(), k.nome);
-        EXPECT_EQ(w->windowTitle().toStdString(), k.legenda);
+        EXPECT_EQ(w->windowTitle().toStdString(), k.legenda + kEmpresa);  // the session's company
         EXPECT_EQ(w->Leiaute().Codigo, k.codigo);
         EXPECT_EQ(w->B_Imprime->text().toStdString(), "&Gerar Arquivo");
         EXPECT_FALSE(w->B_Visualiza->isVisible());
