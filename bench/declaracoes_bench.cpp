@@ -52,6 +52,21 @@ TDateTime Fim() { return EncodeDate(kAno, kMesLargo.mes, UltimoDia(kMesLargo)); 
 
 using TGera = std::function<void(const std::string& arquivo)>;
 
+// Item rows read by sequential scans so far, as the server's statistics count
+// them (the session's own counts flushed first); -1 when the server cannot
+// tell. A declaration that reads the month by its documents reads none, how
+// many other months the table holds.
+long long ItensLidosEmSequencia(PGconn* conn)
+{
+    PQclear(PQexec(conn, "SELECT pg_stat_force_next_flush()"));
+    PGresult* r = PQexec(conn, "SELECT pg_stat_clear_snapshot(), COALESCE(seq_tup_read, 0) FROM pg_stat_user_tables"
+                               " WHERE relid = 'korvo_nfe.item_nota'::regclass");
+    long long n = -1;
+    if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1) n = std::stoll(PQgetvalue(r, 0, 1));
+    PQclear(r);
+    return n;
+}
+
 // A refused run has no file to measure.
 void Gerado(const TResultadoDeclaracao& r)
 {
@@ -167,7 +182,9 @@ void Declaracao(benchmark::State& state, const char* nome, const TGera& gera)
     pico.Inicia();
     double segGeracao = 0, segCopy = 0, segCrua = 0;
     int64_t bytes = 0;
+    long long itensEmSequencia = 0;
     for (auto _ : state) {
+        const long long lidosAntes = ItensLidosEmSequencia(conn);
         const auto t0 = std::chrono::steady_clock::now();
         try {
             gera(arquivo);
@@ -177,6 +194,9 @@ void Declaracao(benchmark::State& state, const char* nome, const TGera& gera)
             break;
         }
         const auto t1 = std::chrono::steady_clock::now();
+        const long long lidosDepois = ItensLidosEmSequencia(conn);
+        if (lidosAntes < 0 || lidosDepois < 0 || itensEmSequencia < 0) itensEmSequencia = -1;
+        else itensEmSequencia += lidosDepois - lidosAntes;
         bytes = CopiasCronometradas(conn, erro, segCopy, segCrua);
         if (bytes < 0) {
             state.SkipWithError(erro.c_str());
@@ -192,6 +212,7 @@ void Declaracao(benchmark::State& state, const char* nome, const TGera& gera)
         state.counters["copy_bytes"] = static_cast<double>(bytes);
         state.counters["generation_over_copy"] = segGeracao / segCopy;
         ContaCopiaCrua(state, segCopy, segCrua);
+        if (itensEmSequencia >= 0) state.counters["item_rows_read_in_sequence"] = static_cast<double>(itensEmSequencia) / it;
         ContaMemoriaETamanho(state, pico);
     }
     db.SetHandle(nullptr);

@@ -42,6 +42,18 @@ inline std::string Inscricao(const std::string& coluna, int largura)
     return "korvo_fis.declaracao_inscricao(" + coluna + ", " + std::to_string(largura) + ")";
 }
 
+// ---- the period's documents --------------------------------------------------------
+// A document view's id column among the documents that condicao picks (written
+// on the documents' alias nf_mes: a side's company, its dates in the period), as
+// a list: a superset of what the query's own rules keep, so the rows are the
+// same, each document's items read by their index. Joined to the month's
+// documents by their dates, the planner hashed every item row of the table once
+// the table held a few other months.
+inline std::string NosDocumentos(const std::string& id, const std::string& condicao)
+{
+    return id + " = ANY (ARRAY(SELECT nf_mes.id_nota_fiscal FROM korvo_nfe.nota_fiscal nf_mes WHERE " + condicao + "))";
+}
+
 // ---- participants ----------------------------------------------------------------
 // A participant who is a person (a CPF, no state registration): its entity
 // kind or its person type says "F".

@@ -8,12 +8,14 @@
 #include "declarations/engine/U_Declarante.h"
 #include "declarations/engine/U_FormatosDeclaracao.h"
 #include "declarations/engine/U_RegistroFixo.h"
+#include "declarations/engine/U_TransacaoDeclaracao.h"
 #include "frame/dados/U_Cadastro.h"
 #include "frame/dados/U_RotinasBanco.h"
 
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace korvo {
@@ -104,6 +106,14 @@ const TRegistrosDIEF& Registros()
 // The record queries' rules: the company group with the company itself, the
 // period's days, amounts of 14 digits.
 std::string DoGrupo() { return NoGrupoComAEmpresa("n.codigo_empresa"); }
+// The rows of the period's documents of the group (of a direction, when
+// given) read by the list of those documents; data is their date column.
+std::string DoMes(const std::string& data, const std::string& direcao = {})
+{
+    std::string documentos = NoGrupoComAEmpresa("nf_mes.codigo_empresa") + " AND" + NosDiasDoPeriodo("nf_mes." + data);
+    if (!direcao.empty()) documentos = "nf_mes.tipo_nota = '" + direcao + "' AND " + documentos;
+    return "AND " + NosDocumentos("n.id_nota_fiscal", documentos);
+}
 std::string Valor(const std::string& x) { return Centavos(x, 14); }
 std::string Zero() { return ZeroEmCentavos(14); }
 // The GIA code of the company's own city, found through its postal code.
@@ -172,15 +182,15 @@ std::string ItensPorCfop(const std::string& direcao, const std::string& data)
            "       " + Valor("sum(n.valor_icms_outras)") + " AS v_outras\n"
            "  FROM korvo_fis.v_item_nota_dief n\n"
            " WHERE n.direcao = '" + direcao + "' AND n.cfop IS NOT NULL AND " + DoGrupo() + " AND" +
-           NosDiasDoPeriodo(data) + "\n"
+           NosDiasDoPeriodo("n." + data) + DoMes(data, direcao) + "\n"
            " GROUP BY trunc(n.cfop)\n";
 }
 
 const std::string kTipo11 =
     "SELECT tipo, subtipo, v_cfop, v_contabil, v_base_calculo, v_imposto, v_isentas, v_outras FROM (\n" +
-    ItensPorCfop("E", "n.data_saida_entrada") +
+    ItensPorCfop("E", "data_saida_entrada") +
     "UNION ALL\n" +
-    ItensPorCfop("S", "n.data_emissao") +
+    ItensPorCfop("S", "data_emissao") +
     ") c ORDER BY c.direcao, c.v_cfop";
 
 const std::string kTipo13 =
@@ -278,7 +288,8 @@ const std::string kTipo23 =
     "                    THEN n.valor_icms_st_total ELSE 0 END AS valor_st,\n"
     "               '000000' AS v_cod_municipio\n"
     "          FROM korvo_fis.v_item_nota_dief n\n"
-    "         WHERE n.direcao = 'E' AND " + DoGrupo() + " AND" + NosDiasDoPeriodo("n.data_saida_entrada") + "\n"
+    "         WHERE n.direcao = 'E' AND " + DoGrupo() + " AND" + NosDiasDoPeriodo("n.data_saida_entrada") +
+    DoMes("data_saida_entrada", "E") + "\n"
     "           AND n.operacao_st_dief IS NOT NULL\n"
     "           AND NOT (n.tipo_natureza = 'DE' AND n.operacao_st_dief = 2)\n"
     "        UNION ALL\n"
@@ -290,7 +301,8 @@ const std::string kTipo23 =
     "                    ELSE lpad(COALESCE(NULLIF(btrim(" + CidadeDaEmpresa("emp") + "), ''), '0'), 6, '0') END\n"
     "          FROM korvo_fis.v_item_nota_dief n\n"
     "          JOIN korvo_fis.empresa emp ON emp.codigo_empresa = CAST(:codigo_empresa_gia AS numeric)\n"
-    "         WHERE n.direcao = 'S' AND " + DoGrupo() + " AND" + NosDiasDoPeriodo("n.data_emissao") + "\n"
+    "         WHERE n.direcao = 'S' AND " + DoGrupo() + " AND" + NosDiasDoPeriodo("n.data_emissao") +
+    DoMes("data_emissao", "S") + "\n"
     "           AND n.operacao_st_dief IS NOT NULL AND n.tipo_natureza = 'DE') g\n"
     " GROUP BY g.parte, g.v_natureza, g.v_tipo_operacao, g.v_n_operacao, g.v_cpfcnpj, g.v_uf, g.v_cod_municipio\n"
     " ORDER BY g.parte, g.v_tipo_operacao, g.v_n_operacao, g.v_cpfcnpj, g.v_uf, g.v_cod_municipio";
@@ -301,7 +313,8 @@ const std::string kValida88A2 =
     "WITH itens AS (\n"
     "    SELECT DISTINCT n.id_item_nota, n.cfop, n.cpf_cnpj, n.operacao_st_dief, n.valor_icms_st_total\n"
     "      FROM korvo_fis.v_item_nota_dief n\n"
-    "     WHERE " + DoGrupo() + " AND" + NosDiasDoPeriodo("n.data_emissao") + "AND n.cfop IS NOT NULL)\n"
+    "     WHERE " + DoGrupo() + " AND" + NosDiasDoPeriodo("n.data_emissao") + DoMes("data_emissao") +
+    " AND n.cfop IS NOT NULL)\n"
     // Each participant's ST total once for all its items (a null number is one participant).
     "SELECT DISTINCT btrim(to_char(trunc(i.cfop), 'FM0000')) AS cfop\n"
     "  FROM (SELECT i.cfop, i.operacao_st_dief, sum(i.valor_icms_st_total) OVER (PARTITION BY i.cpf_cnpj) AS st\n"
@@ -590,6 +603,8 @@ TResultadoDeclaracao TGeradorDIEF::Executar()
     if (propria) db.StartTransaction();
     std::unique_ptr<TArquivoDestino> arquivo;
     try {
+        // Its reads plan as every declaration's do, in its transaction or the caller's.
+        std::optional<TPlanoDeclaracao> plano(std::in_place);
         // The record queries read the parameters from the period row; they
         // stay there only when the file is written.
         AtualizaDIEF();
@@ -629,6 +644,7 @@ TResultadoDeclaracao TGeradorDIEF::Executar()
         q.ParamByName("id_apuracao_icms").SetInteger(v_idApuracaoIcms);
         q.ExecSQL();
         arquivo->Colocar();
+        plano.reset();  // the session's settings back inside the transaction
         if (propria) db.Commit();
     } catch (const EDeclaracaoIncompleta& e) {
         // A missing setting: nothing of the run is kept, and the clerk is told what to fill in.

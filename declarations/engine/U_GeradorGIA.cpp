@@ -7,6 +7,7 @@
 #include "declarations/engine/U_ConsultasGIA.h"
 #include "declarations/engine/U_Declarante.h"
 #include "declarations/engine/U_RegistrosGIA.h"
+#include "declarations/engine/U_TransacaoDeclaracao.h"
 
 #include <cstdio>
 #include <set>
@@ -339,6 +340,8 @@ TResultadoDeclaracao TGeradorGIA::Executar()
 {
     TResultadoDeclaracao r;
     try {
+        // Read and kept in one transaction, committed once the file is in place.
+        TTransacaoDeclaracao transacao;
         const std::string uf = AbreEmpresa();
         TArquivoDestino arquivo(Entrada.Arquivo);
         r.AvisoSobras = arquivo.AvisoSobras();
@@ -361,6 +364,7 @@ TResultadoDeclaracao TGeradorGIA::Executar()
             }
         }
         ColocaArquivo(arquivo, RegistrarArquivo);
+        transacao.Concluir();
         arquivo.Concluir();
         r.ArquivoGerado = true;
     } catch (const EDeclaracaoIncompleta& e) {

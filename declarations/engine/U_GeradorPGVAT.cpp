@@ -5,6 +5,7 @@
 #include "core/Strings.h"
 #include "db/Query.h"
 #include "declarations/engine/U_Declarante.h"
+#include "declarations/engine/U_FormatosDeclaracao.h"
 #include "declarations/engine/U_RegistroFixo.h"
 #include "declarations/engine/U_TransacaoDeclaracao.h"
 #include "frame/dados/U_Cadastro.h"
@@ -132,11 +133,20 @@ std::string Item0300(const char* visao, const char* filtro, bool fallback)
   WHERE )" + kGrupo + " AND " + filtro;
 }
 
+// A side's items read by the list of its period's documents of the group.
+std::string DocumentosDoPeriodo(const char* tipo, const char* data)
+{
+    return declaracao::NosDocumentos("v.id_nota_fiscal", std::string("nf_mes.tipo_nota = '") + tipo +
+                                                             "' AND nf_mes.codigo_empresa IN (SELECT pkg_sintegra.grupo(:CODIGO_EMPRESA)) AND " +
+                                                             sql::NoPeriodoSemiAberto(std::string("nf_mes.") + data));
+}
+
 std::string Sql0300()
 {
-    const std::string saidas = std::string(kSaidasPeriodo) +
+    const std::string saidas = std::string(kSaidasPeriodo) + " AND " + DocumentosDoPeriodo("S", "data_emissao") +
                                " AND v.registro_efd IN ('C100', 'C400', 'C500', 'D100', 'D500') AND v.cod_sit <> '02'";
-    const std::string entradas = std::string(kEntradasPeriodo) + " AND v.cod_sit <> '02'";
+    const std::string entradas = std::string(kEntradasPeriodo) + " AND " + DocumentosDoPeriodo("E", "data_saida_entrada") +
+                                 " AND v.cod_sit <> '02'";
     return "WITH i AS (\n" + Item0300("korvo_fis.v_nota_entrada_icms", entradas.c_str(), true) + "\n UNION ALL\n" +
            Item0300("korvo_fis.v_nota_saida_icms", saidas.c_str(), false) + R"(
 ), f AS (
@@ -204,6 +214,8 @@ std::string SqlDocumentos(bool entrada)
 std::string SqlItens(bool entrada)
 {
     const std::string documentos = std::string(kGrupo) + " AND " + (entrada ? kEntradasPeriodo : kSaidasPeriodo) +
+                                   "\n   AND " + (entrada ? DocumentosDoPeriodo("E", "data_saida_entrada")
+                                                         : DocumentosDoPeriodo("S", "data_emissao")) +
                                    (entrada ? "" : "\n   AND v.registro_efd IN ('C100', 'C500', 'D100', 'D500')") +
                                    "\n   AND v.cod_sit <> '02'";
     if (entrada)

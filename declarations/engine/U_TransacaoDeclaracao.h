@@ -5,6 +5,13 @@
 
 namespace korvo {
 
+// How a declaration's queries plan while it reads (see TTransacaoDeclaracao).
+struct TPlanoDeclaracao {
+    TSemCompilacaoJit semJit;
+    TLeiturasAleatoriasBaratas porIndice;
+    TCursoresLidosInteiros inteiros;
+};
+
 // A declaration's run in one transaction of its own, when none is open yet:
 // its streams hand their rows over while the server produces them, and the
 // run's scratch rows go with it. Inside it, its queries plan without
@@ -31,13 +38,8 @@ public:
     }
 
 private:
-    struct TPlano {
-        TSemCompilacaoJit semJit;
-        TLeiturasAleatoriasBaratas porIndice;
-        TCursoresLidosInteiros inteiros;
-    };
     TLeituraEmTransacao leitura_;
-    std::optional<TPlano> plano_;  // ends before the transaction does
+    std::optional<TPlanoDeclaracao> plano_;  // ends before the transaction does
 };
 
 } // namespace korvo

@@ -1,6 +1,7 @@
 #include "GiaFixture.h"
 
 #include "declarations/windows/U_ExportacaoNovaGIA.h"
+#include "declarations/engine/U_ConsultasGIA.h"
 #include "declarations/engine/U_RegistrosGIA.h"
 
 #include "ui/Application.h"
@@ -296,4 +297,32 @@ TEST_F(GiaSaoPaulo, TheShownWindowWritesTheSameFileAsTheDirectRun)
     semJanela[0] = SemHora(semJanela[0]);
     naJanela[0] = SemHora(naJanela[0]);
     EXPECT_EQ(naJanela, semJanela);
+}
+
+// The run reads in one transaction of its own, planned for a month among many
+// others (reads by index, no JIT, cursors read whole), and keeps the file in
+// it; the session's own settings come back after it.
+TEST_F(GiaSaoPaulo, TheRunReadsInOneTransactionPlannedForAMonthAmongOthers)
+{
+    const std::string ajustes = "SELECT concat_ws('|', current_setting('random_page_cost'), current_setting('jit'),"
+                                " current_setting('cursor_tuple_fraction'))";
+    Exec("SET random_page_cost = 3");
+    Exec("SET jit = on");
+    Exec("SET cursor_tuple_fraction = 0.25");
+    TGeradorGIA g(ConsultasGIA());
+    g.Entrada = {10, EncodeDate(2025, 11, 1), EncodeDate(2025, 11, 30), arquivo, 100};
+    std::string durante;
+    bool emTransacao = false;
+    g.RegistrarArquivo = [&](const std::string&) {
+        durante = Scalar(ajustes);
+        emTransacao = Db().InTransaction();
+    };
+    ASSERT_TRUE(g.Executar().ArquivoGerado);
+    EXPECT_EQ(durante, "1.1|off|1");
+    EXPECT_TRUE(emTransacao);
+    EXPECT_EQ(Scalar(ajustes), "3|on|0.25");
+    EXPECT_FALSE(Db().InTransaction());
+    const std::vector<std::string> linhas = Arquivo();
+    ASSERT_FALSE(linhas.empty());
+    EXPECT_EQ(SemHora(linhas[0]), "01" "01" "20251101" "HHMMSS" "0401" "0100" "0001");
 }
