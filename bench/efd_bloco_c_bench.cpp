@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -134,7 +135,9 @@ void BM_EfdArquivoMes(benchmark::State& state)
     }
     TDatabase db("Data_Base");
     db.SetHandle(conn);
-    const std::string path = CaminhoTemporario("arquivo_" + leiaute + ".txt");
+    const char* pasta = std::getenv("KORVO_BENCH_ARQUIVOS");
+    const std::string path = pasta ? std::string(pasta) + "/korvo_bench_efd_" + leiaute + ".txt"
+                                   : CaminhoTemporario("arquivo_" + leiaute + ".txt");
     TPicoMemoria pico;
     pico.Inicia();
     double segGeracao = 0, segCopy = 0, segCrua = 0, segBloco[TGeradorCronometrado::kBlocos] = {};
@@ -176,7 +179,7 @@ void BM_EfdArquivoMes(benchmark::State& state)
     }
     db.SetHandle(nullptr);
     PQfinish(conn);
-    std::remove(path.c_str());
+    if (!pasta) std::remove(path.c_str());
 }
 
 } // namespace
