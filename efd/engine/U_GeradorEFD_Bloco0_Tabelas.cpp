@@ -414,7 +414,7 @@ std::string SqlRegistro0500(const TLeiauteEFD& l)
     // The accounts that the month's document and item lines name.
     "    OR cc.classificacao IN (SELECT f.cod_cta FROM" + CodigosMes() + "f WHERE f.lista = 'A' AND f.cod_cta IS NOT NULL)" +
     // The account the inventory's lines name where the layout requires one there.
-    std::string(l.Desde("007") ? "" : "    OR cc.classificacao = CAST(:conta_inventario AS varchar)") +
+    std::string(l.ContaObrigatoriaNoInventario() ? "    OR cc.classificacao = CAST(:conta_inventario AS varchar)" : "") +
     " ORDER BY cc.classificacao";
 }
 

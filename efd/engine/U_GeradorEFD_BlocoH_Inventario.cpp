@@ -63,8 +63,8 @@ std::string SqlInventario(const TLeiauteEFD& l)
     const std::string valorItem = std::string("CASE WHEN ") + kEditado + " THEN COALESCE(SUM(x.vl_item), " + produto +
                                   ") ELSE " + produto + " END";
     const std::string valor = "REPLACE(TO_CHAR(" + valorItem + ", 'FM9999999999999990.00'), '.', ',')";
-    // Guias 2.0.0 to 2.0.10 require the account: the company's inventory account where the run names none.
-    const std::string semConta = l.Desde("007") ? "' '" : "korvo_fis.conta_inventario(CAST(:empresa AS numeric))";
+    const std::string semConta =
+        l.ContaObrigatoriaNoInventario() ? "korvo_fis.conta_inventario(CAST(:empresa AS numeric))" : "' '";
     return "SELECT /*PRG# 8819*/ 'H010' REG, x.cod_item COD_ITEM, TRIM(x.unid) UNID, "
            "REPLACE(TO_CHAR(TRUNC(SUM(x.qtd), 3), 'FM9999999999999990.000'), '.', ',') QTD, "
            "REPLACE(TO_CHAR(TRUNC(MAX(x.vl_unit), 6), 'FM9999999999999990.000000'), '.', ',') VL_UNIT, " +

@@ -198,7 +198,7 @@ std::string SqlInscricao(const TCatalogoEFD& c)
         "LEFT JOIN KORVO_VEN.ENTIDADE E ON E.ID_ENTIDADE = NF.ID_ENTIDADE "
         "WHERE NF.MODELO = '55' AND COALESCE(NF.EMITENTE, ' ') <> 'P' AND NULLIF(BTRIM(NF.CHAVE_ACESSO), '') IS NULL"
         : std::string()) +
-        (RegistroEFD("0500")->Existe(l) && !l.Desde("007") ? " UNION ALL "
+        (RegistroEFD("0500")->Existe(l) && l.ContaObrigatoriaNoInventario() ? " UNION ALL "
         // The inventory's account, which these layouts require, is declared in 0500 from the account plan.
         "SELECT 'Conta do Inventário fora do Plano de Contas', 'Conta', NULL, NULL, NULL, "
         "CAST(:conta_inventario AS varchar), NULL, NULL, NULL "

@@ -157,6 +157,8 @@ struct TLeiauteEFD {
 
     // Whether this layout is `codigo` or a later one.
     bool Desde(const char* codigo) const { return Codigo >= codigo; }
+    // Guias 2.0.0 to 2.0.10 require H010's account: the company's inventory account where the run names none.
+    bool ContaObrigatoriaNoInventario() const { return !Desde("007"); }
 };
 
 // The row of a layout code; null when the code has none.
