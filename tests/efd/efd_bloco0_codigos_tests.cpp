@@ -806,10 +806,10 @@ TEST_F(CodigosDoMes, MonthReadTakesTheFilesCompaniesOnThePeriodsDays)
         {"Y3", 1, "S", "2025-10-31 23:59", "2025-11-01 08:00", false},  // an output's day is its issue
         {"Y4", 1, "E", "2025-10-28 10:00", "2025-11-03 10:00", true},   // an input issued before, entered in the month
         {"Y5", 1, "E", "2025-11-28 10:00", "2025-12-02 10:00", false},  // an input entered after the period
-        {"Y9", 1, "E", "2025-11-05 10:00", nullptr, true},              // an input without its entry: by its issue
-        {"Y6", 1, "S", "2024-11-12 10:00", "2024-11-12 10:00", false},  // the same month a year before
-        {"Y7", 71, "S", "2025-11-10 10:00", "2025-11-10 10:00", true},  // another company of the establishment
-        {"Y8", 72, "S", "2025-11-10 10:00", "2025-11-10 10:00", false}, // a company of another registration
+        {"Y6", 1, "E", "2025-11-05 10:00", nullptr, true},              // an input without its entry: by its issue
+        {"Y7", 1, "S", "2024-11-12 10:00", "2024-11-12 10:00", false},  // the same month a year before
+        {"Y8", 71, "S", "2025-11-10 10:00", "2025-11-10 10:00", true},  // another company of the establishment
+        {"Y9", 72, "S", "2025-11-10 10:00", "2025-11-10 10:00", false}, // a company of another registration
     };
     Exec("INSERT INTO korvo_fis.empresa (codigo_empresa, razao_social, cgc, inscricao_estadual, uf, cep, tipo_pessoa)"
          " SELECT 71, 'Filial do mesmo estabelecimento', cgc, inscricao_estadual, uf, cep, tipo_pessoa"
