@@ -235,11 +235,17 @@ inline std::string ItensAjusteSaidaAnterior()
     return AjusteSaidaNoPeriodo(AjusteSaidaAnteriorDoDia());
 }
 // The month's item rows, inputs and outputs, read once for a list that takes
-// codes from both: inputs by their day of entry, outputs by their issue.
+// codes from both: inputs by their day of entry, outputs by their issue. The
+// month's documents are found by the date indexes alone and the company tested
+// on that list (the company list, which the planner cannot see through, would
+// otherwise be ANDed in through an index over every document of the company),
+// and their rows are read by document id.
 inline std::string MesItens(const std::string& v)
 {
-    return " " + v + ".codigo_empresa" + efd::NaListaDasEmpresasDoArquivo() + " AND ((" + v + ".tipo_nota = 'E' AND" + EntradaNoPeriodo(v) + ")"
-        " OR (" + v + ".tipo_nota = 'S' AND" + SaidaNoPeriodo(v) + ")) ";
+    return " " + v + ".id_nota_fiscal = ANY (ARRAY(SELECT m.id_nota_fiscal"
+        " FROM (SELECT nf.id_nota_fiscal, nf.codigo_empresa FROM korvo_nfe.nota_fiscal nf"
+        " WHERE (nf.tipo_nota = 'E' AND" + EntradaNoPeriodo("nf") + ") OR (nf.tipo_nota = 'S' AND" + SaidaNoPeriodo("nf") + ")"
+        " OFFSET 0) m WHERE m.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo() + ")) ";
 }
 // A row of a document of the period of the given records: inputs by the day
 // of entry, outputs by the day of issue and not of model 65.

@@ -785,3 +785,54 @@ TEST_F(CodigosDoMes, MonthTuplesAreTheSessionsOwn)
     EXPECT_EQ(korvo::test::Scalar(outra, "SELECT to_regclass('pg_temp.efd_codigos_mes') IS NULL"), "t");
     EXPECT_FALSE(unidades.empty());
 }
+
+// The month's read takes the documents of the file's companies on the
+// period's days, inputs by the later of entry and issue and outputs by their
+// issue, whatever the company's other months: each case's item brings in a
+// unit of its own.
+TEST_F(CodigosDoMes, MonthReadTakesTheFilesCompaniesOnThePeriodsDays)
+{
+    struct Caso {
+        const char* unidade;
+        int empresa;
+        const char* tipo;
+        const char* emissao;
+        const char* entrada;
+        bool listada;
+    };
+    const Caso casos[] = {
+        {"Y1", 1, "S", "2025-11-30 23:30", "2025-11-30 23:30", true},   // the last day, to its end
+        {"Y2", 1, "S", "2025-12-01 00:00", "2025-12-01 00:00", false},  // the day after
+        {"Y3", 1, "S", "2025-10-31 23:59", "2025-11-01 08:00", false},  // an output's day is its issue
+        {"Y4", 1, "E", "2025-10-28 10:00", "2025-11-03 10:00", true},   // an input issued before, entered in the month
+        {"Y5", 1, "E", "2025-11-28 10:00", "2025-12-02 10:00", false},  // an input entered after the period
+        {"Y6", 1, "E", "2025-11-05 10:00", nullptr, true},              // an input without its entry: by its issue
+        {"Y7", 1, "S", "2024-11-12 10:00", "2024-11-12 10:00", false},  // the same month a year before
+        {"Y8", 71, "S", "2025-11-10 10:00", "2025-11-10 10:00", true},  // another company of the establishment
+        {"Y9", 72, "S", "2025-11-10 10:00", "2025-11-10 10:00", false}, // a company of another registration
+    };
+    Exec("INSERT INTO korvo_fis.empresa (codigo_empresa, razao_social, cgc, inscricao_estadual, uf, cep, tipo_pessoa)"
+         " SELECT 71, 'Filial do mesmo estabelecimento', cgc, inscricao_estadual, uf, cep, tipo_pessoa"
+         "   FROM korvo_fis.empresa WHERE codigo_empresa = 1"
+         " UNION ALL SELECT 72, 'Outra inscrição', cgc, '999999999999', uf, cep, tipo_pessoa"
+         "   FROM korvo_fis.empresa WHERE codigo_empresa = 1");
+    int id = 79100;
+    for (const Caso& c : casos) {
+        ++id;
+        const std::string s = std::to_string(id), saida = std::string(c.tipo) == "S" ? "true" : "false";
+        const std::string entrada = c.entrada ? "TIMESTAMP '" + std::string(c.entrada) + "'" : "NULL";
+        Exec("INSERT INTO korvo_mat.unidade_medida (codigo_unidade_medida, descricao) VALUES ('" + std::string(c.unidade) + "', 'Unidade do caso');"
+             "INSERT INTO korvo_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_nota, id_entidade, modelo, serie, documento,"
+             "    data_emissao, data_saida_entrada, cod_sit, situacao_nfe, emitente, tipo_documento, categoria, registro_efd,"
+             "    gerar_registro_item, origem, valor_total)"
+             " VALUES (" + s + ", " + std::to_string(c.empresa) + ", '" + c.tipo + "', 2, '55', '3', " + s + ", TIMESTAMP '" + c.emissao +
+             "', " + entrada + ", '00', 'A', CASE WHEN " + saida + " THEN 'P' ELSE 'T' END,"
+             " CASE WHEN " + saida + " THEN '1' ELSE '0' END, 1, 'C100', 1, 'NFE', 50);"
+             "INSERT INTO korvo_nfe.item_nota (id_item_nota, id_nota_fiscal, numero_item, codigo_material, descricao, unidade_medida,"
+             "    quantidade, valor_unitario, total_item, valor_contabil, cfop, cst_icms, base_calculo_icms, aliquota_icms, valor_icms)"
+             " SELECT " + s + "1, " + s + ", 1, min(codigo_material), 'Item do caso', '" + c.unidade + "', 1, 50, 50, 50,"
+             " CASE WHEN " + saida + " THEN 5102 ELSE 1102 END, '000', 50, 18, 9 FROM korvo_mat.material");
+    }
+    const auto unidades = Gera0190();
+    for (const Caso& c : casos) EXPECT_EQ(Tem(unidades, c.unidade), c.listada) << c.unidade;
+}
