@@ -281,7 +281,7 @@ bool PreparaHistorico(PGconn* conn, bool& construiu, std::string& erro)
     for (int k = 1; k <= t.historico; ++k) {
         const TMes m = MesDoHistorico(k);
         if (MesPronto(conn, m)) continue;
-        if (!ConstroiMes(conn, m, erro)) return false;
+        if ((!construiu && !PreparaCadastros(conn, erro)) || !ConstroiMes(conn, m, erro)) return false;
         construiu = true;
     }
     return true;
@@ -310,14 +310,21 @@ bool PreparaMes(PGconn* conn, const TMesBench& m, std::string& erro)
         erro = "demo document 1 not found: run against the demo database (db/demo loaded)";
         return false;
     }
+    // The history first: its checks read every other month through the
+    // server's buffers, and the month's own check, last, leaves the month
+    // there as a run without history does, so that both start alike.
     bool construiu = false;
+    if (!PreparaHistorico(conn, construiu, erro)) return false;
     if (!MesPronto(conn, MesDe(m))) {
         if (!PreparaCadastros(conn, erro) || !ConstroiMes(conn, MesDe(m), erro)) return false;
         construiu = true;
     }
-    if (!PreparaHistorico(conn, construiu, erro) || !PreparaExportacao(conn, MesDe(m), erro)) return false;
+    if (!PreparaExportacao(conn, MesDe(m), erro)) return false;
     if (!construiu) return true;
-    return Executa(conn, "ANALYZE korvo_nfe.nota_fiscal", erro) && Executa(conn, "ANALYZE korvo_nfe.item_nota", erro) &&
+    // Vacuumed too, as the server's automatic vacuum does after so many
+    // inserts (and would otherwise do during a timed run): the visibility
+    // map spares index-only reads their visits to the table.
+    return Executa(conn, "VACUUM (ANALYZE) korvo_nfe.nota_fiscal, korvo_nfe.item_nota", erro) &&
            Executa(conn, "ANALYZE korvo_ven.entidade", erro) && Executa(conn, "ANALYZE korvo_mat.material", erro) &&
            Executa(conn, "ANALYZE korvo_ven.produto", erro);
 }

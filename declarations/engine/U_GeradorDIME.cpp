@@ -4,11 +4,11 @@
 #include "core/SafeFile.h"
 #include "core/Strings.h"
 #include "core/TextFile.h"
-#include "db/ReadTransaction.h"
 #include "declarations/engine/U_Declarante.h"
 #include "declarations/engine/U_FormatosDeclaracao.h"
 #include "declarations/engine/U_MesDeclaracao.h"
 #include "declarations/engine/U_RegistroFixo.h"
+#include "declarations/engine/U_TransacaoDeclaracao.h"
 #include "frame/dados/U_RotinasBanco.h"
 
 #include <cmath>
@@ -614,7 +614,9 @@ TResultadoDeclaracao TGeradorDIME::Executar()
     TArquivoDestino arquivo(v_caminhoArquivo);
     r.AvisoSobras = arquivo.AvisoSobras();
     TEscritorFixo escritor(arquivo.Texto());
-    TLeiturasAleatoriasBaratas porIndice;  // the month's documents by their date index
+    // Its reads plan as every declaration's do: with history, the month read by index
+    // was estimated dear enough that compiling the expressions took seconds.
+    TPlanoDeclaracao plano;
     try {
         ConfereDeclarante(v_CodigoEmpresa, "korvo_fis.empresas_grupo");
         Grava(escritor);

@@ -3,11 +3,11 @@
 #include "core/Exceptions.h"
 #include "core/SafeFile.h"
 #include "core/Strings.h"
-#include "db/ReadTransaction.h"
 #include "declarations/engine/U_Declarante.h"
 #include "declarations/engine/U_FormatosDeclaracao.h"
 #include "declarations/engine/U_MesDeclaracao.h"
 #include "declarations/engine/U_RegistroFixo.h"
+#include "declarations/engine/U_TransacaoDeclaracao.h"
 
 namespace korvo {
 
@@ -418,12 +418,10 @@ TResultadoDeclaracao TGeradorDMA::Executar()
     try {
         TArquivoDestino arquivo(v_caminhoArquivo);
         r.AvisoSobras = arquivo.AvisoSobras();
+        TPlanoDeclaracao plano;  // as every declaration's reads, in the caller's transaction or none
         ConfereDeclarante(v_CodigoEmpresa, "korvo_fis.empresas_grupo");
         TEscritorFixo escritor(arquivo.Texto());
-        {
-            TLeiturasAleatoriasBaratas porIndice;  // the month's documents by their date index
-            Grava(escritor);
-        }
+        Grava(escritor);
         arquivo.Fechar();
         escritor.Confere(arquivo);
         ColocaArquivo(arquivo, RegistrarArquivo);

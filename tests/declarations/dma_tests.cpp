@@ -176,6 +176,39 @@ TEST_F(DmaTest, TheMonthsLastSecondCountsAndTheNeighbouringMonthsDoNot)
                        }));
 }
 
+// The run's reads plan for a month among many others (reads by index, no JIT,
+// cursors read whole), with no transaction open and in the caller's; the
+// session's own settings come back after it.
+TEST_F(DmaTest, TheRunPlansItsReadsForAMonthAmongOthers)
+{
+    if (!Conn()) GTEST_SKIP();
+    const std::string ajustes = "SELECT concat_ws('|', current_setting('random_page_cost'), current_setting('jit'),"
+                                " current_setting('cursor_tuple_fraction'))";
+    Exec("SET random_page_cost = 3");
+    Exec("SET jit = on");
+    Exec("SET cursor_tuple_fraction = 0.25");
+    Nota(30, 1, 'S', 2, "2025-11-10", "2025-11-10", 5101, ", valor_contabil, valor_icms_isentas", ", 50, 50");
+    for (const bool doChamador : {false, true}) {
+        SCOPED_TRACE(doChamador ? "the caller's transaction" : "no transaction");
+        if (doChamador) Db().StartTransaction();
+        TGeradorDMA g;
+        g.v_CodigoEmpresa = 1;
+        g.v_idApuracaoIcms = 1;
+        g.v_Ano = 2025;
+        g.v_Mes = 11;
+        g.v_caminhoArquivo = arquivo;
+        std::string durante;
+        g.RegistrarArquivo = [&](const std::string&) { durante = Scalar(ajustes); };
+        const TResultadoDeclaracao r = g.Executar();
+        EXPECT_EQ(r.Recusa, "");
+        ASSERT_TRUE(r.ArquivoGerado);
+        EXPECT_EQ(durante, "1.1|off|1");
+        EXPECT_EQ(Db().InTransaction(), doChamador);
+        if (doChamador) Db().Commit();
+        EXPECT_EQ(Scalar(ajustes), "3|on|0.25");
+    }
+}
+
 TEST_F(DmaTest, TwoDeclarantsOfOneRegistrationAndAMonthWithoutDocuments)
 {
     if (!Conn()) GTEST_SKIP();
