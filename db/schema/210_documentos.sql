@@ -58,6 +58,10 @@ CREATE TABLE korvo_ven.produto (
     descricao varchar(120) NOT NULL,
     principal numeric(1) DEFAULT 1
 );
+-- A material's principal product (the least code among them) names an input
+-- item in the EFD: looked up for each item of the month, it read every
+-- product of the table without this index.
+CREATE INDEX produto_principal ON korvo_ven.produto (codigo_material, codigo_produto) WHERE principal = 1;
 
 -- Order categories of sales and entry categories of purchases.
 CREATE TABLE korvo_ven.categoria_pedido (

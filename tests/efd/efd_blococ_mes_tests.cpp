@@ -265,3 +265,42 @@ TEST_P(BlocoCMes, DocumentsItemsAndSummariesOfAMonthOfManyDocuments)
 }
 
 INSTANTIATE_TEST_SUITE_P(Leiautes, BlocoCMes, ::testing::Values("019", "018", "016", "015"));
+
+namespace {
+
+// The month's input items among many products of the table.
+class BlocoCProdutoPrincipal : public test::GeradorEFDDemo {};
+
+} // namespace
+
+TEST_F(BlocoCProdutoPrincipal, InputItemsDoNotReadTheProductTableOncePerItem)
+{
+    // An input item is named by its material's principal product (the least
+    // code among them), which block C looks up for each input item.
+    Exec(kMes);
+    Exec("INSERT INTO korvo_mat.material (codigo_material, nome, unidade_medida)"
+         " SELECT 900000 + g, 'Material ' || g, 'UN' FROM generate_series(1, 3000) g;"
+         "INSERT INTO korvo_ven.produto (codigo_produto, codigo_material, descricao, principal)"
+         " SELECT 'P' || g, 900000 + g, 'Produto ' || g, 1 FROM generate_series(1, 3000) g;"
+         "ANALYZE korvo_ven.produto");
+    const int produtos = std::stoi(Scalar("SELECT count(*) FROM korvo_ven.produto"));
+    // Inside the caller's transaction every stream is read on this connection,
+    // whose reads of the transaction the server counts.
+    Db().StartTransaction();
+    TGeradorEFD g(CatalogoEFD("019"));
+    Prepara(g);
+    g.BlocoC();
+    const int lidos = std::stoi(Scalar("SELECT seq_tup_read FROM pg_stat_xact_user_tables"
+                                       " WHERE relid = 'korvo_ven.produto'::regclass"));
+    const std::vector<std::string> linhas = Linhas(g);
+    Db().Rollback();
+    int entradas = 0;
+    bool doMes = false;
+    for (const std::string& l : linhas) {
+        if (l.rfind("|C100|", 0) == 0) doMes = Campos(l)[1] == "0";
+        if (doMes && l.rfind("|C170|", 0) == 0) ++entradas;
+    }
+    ASSERT_GT(entradas, 50);
+    // The table read whole a few times for the block, not once per input item.
+    EXPECT_LT(lidos, 10 * produtos) << entradas << " input items";
+}
