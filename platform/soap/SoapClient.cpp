@@ -15,7 +15,7 @@
 namespace korvo::soap {
 
 namespace {
-QString q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+QString qstr(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 const QString kEnv = QString::fromLatin1(SOAPEnvelopeNamespace);
 const QString kEnc = QStringLiteral("http://schemas.xmlsoap.org/soap/encoding/");
 const QString kXsi = QString::fromLatin1(XMLSchemaInstanceNamespace);
@@ -116,8 +116,8 @@ std::string THTTPRIO::BuildRequest(const TMethodDesc& m, std::initializer_list<c
     }
     w.writeStartElement(kEnv, QStringLiteral("Body"));
     if (!document) w.writeAttribute(kEnv, QStringLiteral("encodingStyle"), kEnc);
-    w.writeNamespace(q(ns), QStringLiteral("ns0"));
-    w.writeStartElement(q(ns), QString::fromLatin1(m.name));
+    w.writeNamespace(qstr(ns), QStringLiteral("ns0"));
+    w.writeStartElement(qstr(ns), QString::fromLatin1(m.name));
     int i = 0;
     for (const void* v : args) {
         const TParamDesc& p = m.params[i++];
@@ -148,7 +148,7 @@ std::string THTTPRIO::BuildForm(const TMethodDesc& m, std::initializer_list<cons
         if (p.type.kind != Kind::String) throw ESOAPError(std::string("The HTTP ports take text only: ") + p.name);
         if (!form.empty()) form += '&';
         form += QUrl::toPercentEncoding(QString::fromLatin1(p.name)).toStdString() + "=" +
-                QUrl::toPercentEncoding(q(*static_cast<const std::string*>(v))).toStdString();
+                QUrl::toPercentEncoding(qstr(*static_cast<const std::string*>(v))).toStdString();
     }
     return form;
 }
@@ -176,7 +176,7 @@ void THTTPRIO::readHeaders(QXmlStreamReader& r)
     const auto regs = InvRegistry().HeaderClasses(intf_);
     while (r.readNextStartElement()) {
         const auto reg = std::find_if(regs.begin(), regs.end(), [&](const THeaderReg& h) {
-            return r.name() == q(h.name) && r.namespaceUri() == q(h.ns);
+            return r.name() == qstr(h.name) && r.namespaceUri() == qstr(h.ns);
         });
         if (reg == regs.end()) {
             SkipFragment(r, deadline_);

@@ -118,7 +118,13 @@ void PgTest::TearDown()
     conn_ = nullptr;
     if (dbname_.empty() || !TestClusterAvailable()) return;
     PGconn* admin = PQconnectdb(TestConninfo("postgres").c_str());
-    if (PQstatus(admin) == CONNECTION_OK) PQclear(PQexec(admin, ("DROP DATABASE IF EXISTS " + dbname_ + " WITH (FORCE)").c_str()));
+    if (PQstatus(admin) == CONNECTION_OK) {
+        // A closed connection's backend may still be leaving; DROP DATABASE
+        // would then wait for it in steps of 100 ms, so it is awaited here.
+        PQclear(PQexec(admin, ("SET client_min_messages = error; SELECT pg_terminate_backend(pid, 5000) FROM "
+                               "pg_stat_activity WHERE datname = '" + dbname_ + "'").c_str()));
+        PQclear(PQexec(admin, ("DROP DATABASE IF EXISTS " + dbname_ + " WITH (FORCE)").c_str()));
+    }
     PQfinish(admin);
 }
 
