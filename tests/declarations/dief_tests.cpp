@@ -11,6 +11,7 @@
 #include "support/Files.h"
 #include "ui/Application.h"
 #include "ui/Grid.h"
+#include "PlanoDeclaracaoTeste.h"
 
 #include <QCheckBox>
 #include <QTableView>
@@ -317,16 +318,12 @@ TEST_F(Dief, ARefusedAnnexIICheckLeavesThePeriodAsItWas)
 TEST_F(Dief, TheRunPlansItsReadsForAMonthAmongOthersInEitherTransaction)
 {
     if (!Conn()) GTEST_SKIP();
-    const std::string ajustes = "concat_ws('|', current_setting('random_page_cost'), current_setting('jit'),"
-                                " current_setting('cursor_tuple_fraction'))";
     Exec("CREATE TABLE ajustes_da_copia (ajustes text)");
     Exec("CREATE FUNCTION anota_ajustes() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
-         " INSERT INTO ajustes_da_copia VALUES (" + ajustes + "); RETURN NEW; END $$");
+         " INSERT INTO ajustes_da_copia VALUES (" + test::kAjustesDoPlano + "); RETURN NEW; END $$");
     Exec("CREATE TRIGGER anota_ajustes BEFORE UPDATE OF arquivo_dief ON korvo_fis.apuracao_icms"
          " FOR EACH ROW EXECUTE FUNCTION anota_ajustes()");
-    Exec("SET random_page_cost = 3");
-    Exec("SET jit = on");
-    Exec("SET cursor_tuple_fraction = 0.25");
+    Exec(test::kAjustaSessao);
     for (const bool doChamador : {false, true}) {
         SCOPED_TRACE(doChamador ? "the caller's transaction" : "its own transaction");
         Exec("DELETE FROM ajustes_da_copia");
@@ -334,10 +331,10 @@ TEST_F(Dief, TheRunPlansItsReadsForAMonthAmongOthersInEitherTransaction)
         TGeradorDIEF g;
         Prepara(g);
         ASSERT_TRUE(Gera(g));
-        EXPECT_EQ(Scalar("SELECT string_agg(ajustes, ',') FROM ajustes_da_copia"), "1.1|off|1");
+        EXPECT_EQ(Scalar("SELECT string_agg(ajustes, ',') FROM ajustes_da_copia"), test::kAjustesDaRun);
         EXPECT_EQ(Db().InTransaction(), doChamador);
         if (doChamador) Db().Commit();
-        EXPECT_EQ(Scalar("SELECT " + ajustes), "3|on|0.25");
+        EXPECT_EQ(Scalar("SELECT " + test::kAjustesDoPlano), test::kAjustesDaSessao);
         EXPECT_EQ(Periodo(), "01|Daniela Contadora|t|t|t");
     }
 }

@@ -7,6 +7,7 @@
 #include "ui/Application.h"
 #include "ui/DataControls.h"
 #include "ui/Dialogs.h"
+#include "PlanoDeclaracaoTeste.h"
 
 #include <QAbstractItemDelegate>
 #include <QCheckBox>
@@ -192,11 +193,8 @@ TEST_F(DimeTest, TheMonthsLastSecondCountsAndTheNeighbouringMonthsDoNot)
 TEST_F(DimeTest, TheRunPlansItsReadsForAMonthAmongOthers)
 {
     if (!Conn()) GTEST_SKIP();
-    const std::string ajustes = "SELECT concat_ws('|', current_setting('random_page_cost'), current_setting('jit'),"
-                                " current_setting('cursor_tuple_fraction'))";
-    Exec("SET random_page_cost = 3");
-    Exec("SET jit = on");
-    Exec("SET cursor_tuple_fraction = 0.25");
+    const std::string ajustes = "SELECT " + kAjustesDoPlano;
+    Exec(kAjustaSessao);
     Nota(30, 'S', 2, "2025-11-10", "2025-11-10", 5101, ", valor_contabil, valor_icms_isentas", ", 50, 50");
     for (const bool doChamador : {false, true}) {
         SCOPED_TRACE(doChamador ? "the caller's transaction" : "no transaction");
@@ -204,10 +202,10 @@ TEST_F(DimeTest, TheRunPlansItsReadsForAMonthAmongOthers)
         std::string durante;
         g.RegistrarArquivo = [&](const std::string&) { durante = Scalar(ajustes); };
         ASSERT_TRUE(Gera());
-        EXPECT_EQ(durante, "1.1|off|1");
+        EXPECT_EQ(durante, kAjustesDaRun);
         EXPECT_EQ(Db().InTransaction(), doChamador);
         if (doChamador) Db().Commit();
-        EXPECT_EQ(Scalar(ajustes), "3|on|0.25");
+        EXPECT_EQ(Scalar(ajustes), kAjustesDaSessao);
     }
 }
 

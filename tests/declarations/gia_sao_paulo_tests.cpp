@@ -6,6 +6,7 @@
 
 #include "ui/Application.h"
 #include "ui/Forms.h"
+#include "PlanoDeclaracaoTeste.h"
 
 #include <QGroupBox>
 #include <QToolButton>
@@ -304,11 +305,8 @@ TEST_F(GiaSaoPaulo, TheShownWindowWritesTheSameFileAsTheDirectRun)
 // it; the session's own settings come back after it.
 TEST_F(GiaSaoPaulo, TheRunReadsInOneTransactionPlannedForAMonthAmongOthers)
 {
-    const std::string ajustes = "SELECT concat_ws('|', current_setting('random_page_cost'), current_setting('jit'),"
-                                " current_setting('cursor_tuple_fraction'))";
-    Exec("SET random_page_cost = 3");
-    Exec("SET jit = on");
-    Exec("SET cursor_tuple_fraction = 0.25");
+    const std::string ajustes = "SELECT " + test::kAjustesDoPlano;
+    Exec(test::kAjustaSessao);
     TGeradorGIA g(ConsultasGIA());
     g.Entrada = {10, EncodeDate(2025, 11, 1), EncodeDate(2025, 11, 30), arquivo, 100};
     std::string durante;
@@ -318,9 +316,9 @@ TEST_F(GiaSaoPaulo, TheRunReadsInOneTransactionPlannedForAMonthAmongOthers)
         emTransacao = Db().InTransaction();
     };
     ASSERT_TRUE(g.Executar().ArquivoGerado);
-    EXPECT_EQ(durante, "1.1|off|1");
+    EXPECT_EQ(durante, test::kAjustesDaRun);
     EXPECT_TRUE(emTransacao);
-    EXPECT_EQ(Scalar(ajustes), "3|on|0.25");
+    EXPECT_EQ(Scalar(ajustes), test::kAjustesDaSessao);
     EXPECT_FALSE(Db().InTransaction());
     const std::vector<std::string> linhas = Arquivo();
     ASSERT_FALSE(linhas.empty());
