@@ -172,7 +172,8 @@ bool PreparaCadastros(PGconn* conn, std::string& erro)
                    erro);
 }
 
-// Whether the month holds the run's size: its documents, items and participants.
+// Whether the month holds the run's size (its documents, items and
+// participants) in issue order.
 bool MesPronto(PGconn* conn, const TMes& m)
 {
     const TTamanho& t = Tamanho();
@@ -185,12 +186,17 @@ bool MesPronto(PGconn* conn, const TMes& m)
                participantes &&
            Conta(conn, "SELECT count(*) FROM korvo_nfe.item_nota i JOIN korvo_nfe.nota_fiscal nf"
                        " ON nf.id_nota_fiscal = i.id_nota_fiscal WHERE " + nf + faixa) ==
-               static_cast<long long>(t.documentos) * kItensPorDocumento;
+               static_cast<long long>(t.documentos) * kItensPorDocumento &&
+           Conta(conn, "SELECT count(*) FROM (SELECT nf.data_emissao < lag(nf.data_emissao) OVER (ORDER BY"
+                       " nf.id_nota_fiscal) AS antes FROM korvo_nfe.nota_fiscal nf WHERE " + nf + faixa + ") x"
+                       " WHERE x.antes") == 0;
 }
 
 // Sales spread over the month's days and participants, each a copy of demo
 // document 1 with its own number and key, its items copies of its first item
-// spread over the items.
+// spread over the items. Numbered and stored in issue order, as a company's
+// database fills: a day holds as many documents as numbers s with that
+// s % days, and its documents follow the day before's.
 bool ConstroiMes(PGconn* conn, const TMes& m, std::string& erro)
 {
     const TTamanho& t = Tamanho();
@@ -208,12 +214,14 @@ bool ConstroiMes(PGconn* conn, const TMes& m, std::string& erro)
                    " valor_total, vr_icms_inter_uf_rem_tot, vlr_icms_inter_uf_destino_tot, vlr_combate_pobreza_tot)"
                    " SELECT " + primeiro + " + g, d.codigo_empresa, d.tipo_nota, NULL,"
                    " " + cadastro + " + 1 + g % " + std::to_string(t.participantes) + ", d.modelo, d.serie, g,"
-                   " TIMESTAMP '" + inicio + " 10:00' + (g % " + dias + ") * INTERVAL '1 day',"
-                   " TIMESTAMP '" + inicio + " 14:00' + (g % " + dias + ") * INTERVAL '1 day',"
+                   " TIMESTAMP '" + inicio + " 10:00' + o.dia * INTERVAL '1 day',"
+                   " TIMESTAMP '" + inicio + " 14:00' + o.dia * INTERVAL '1 day',"
                    " '35" + aamm + "1122233300018155001' || lpad(g::text, 9, '0') || lpad((g % 10000000000)::text, 10, '0'),"
                    " d.situacao_nfe, d.cod_sit, d.emitente, d.tipo_documento, d.categoria, d.consumidor_final,"
                    " d.modalidade_frete, " + k + " * 4500.00, 0, 0, 0"
-                   "  FROM korvo_nfe.nota_fiscal d, generate_series(1, " + n + ") g WHERE d.id_nota_fiscal = 1",
+                   "  FROM korvo_nfe.nota_fiscal d, (SELECT row_number() OVER (ORDER BY s % " + dias + ", s) AS g,"
+                   " s % " + dias + " AS dia FROM generate_series(1, " + n + ") s) o WHERE d.id_nota_fiscal = 1"
+                   " ORDER BY o.g",
                    erro) &&
            Executa(conn,
                    "INSERT INTO korvo_nfe.item_nota (id_item_nota, id_nota_fiscal, numero_item, codigo_material,"
