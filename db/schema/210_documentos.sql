@@ -296,6 +296,12 @@ CREATE TABLE korvo_nfe.item_nota (
     data_conferido timestamp(0),
     UNIQUE (id_nota_fiscal, numero_item)
 );
+-- A document's items lie together in the table's pages, and ANALYZE's sample,
+-- finding them so, counts far fewer documents than the table holds (65 items
+-- a document instead of 5 with two years of months): the planner then prices
+-- a month's items by document above a scan of every item. A document holds a
+-- handful of items.
+ALTER TABLE korvo_nfe.item_nota ALTER COLUMN id_nota_fiscal SET (n_distinct = -0.2);
 -- The items the assessment's ICMS-ST, DIFAL/FCP and presumed credit sums
 -- depend on (the others add nothing to them), so that each reads only its own.
 -- Plain comparisons, which the planner estimates from the columns' statistics.
