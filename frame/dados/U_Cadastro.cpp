@@ -28,13 +28,6 @@ int Soma(const std::string& s, const std::vector<int>& pesos)
     return soma;
 }
 
-// The usual modulus-11 digit: remainders 0 and 1 give 0.
-int Mod11(int soma)
-{
-    int r = soma % 11;
-    return r < 2 ? 0 : 11 - r;
-}
-
 std::vector<int> Decrescentes(int de, int quantos)
 {
     std::vector<int> p;
@@ -53,7 +46,7 @@ bool Sp(const std::string& ie)
 
 bool Rj(const std::string& ie)
 {
-    return ie.size() == 8 && D(ie[7]) == Mod11(Soma(ie, {2, 7, 6, 5, 4, 3, 2}));
+    return ie.size() == 8 && D(ie[7]) == DigitoModulo11(Soma(ie, {2, 7, 6, 5, 4, 3, 2}));
 }
 
 bool Mg(const std::string& ie)
@@ -69,14 +62,14 @@ bool Mg(const std::string& ie)
     }
     int d1 = (10 - soma % 10) % 10;
     if (D(ie[11]) != d1) return false;
-    return D(ie[12]) == Mod11(Soma(ie, {3, 2, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2}));
+    return D(ie[12]) == DigitoModulo11(Soma(ie, {3, 2, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2}));
 }
 
 bool Pr(const std::string& ie)
 {
     if (ie.size() != 10) return false;
-    if (D(ie[8]) != Mod11(Soma(ie, {3, 2, 7, 6, 5, 4, 3, 2}))) return false;
-    return D(ie[9]) == Mod11(Soma(ie, {4, 3, 2, 7, 6, 5, 4, 3, 2}));
+    if (D(ie[8]) != DigitoModulo11(Soma(ie, {3, 2, 7, 6, 5, 4, 3, 2}))) return false;
+    return D(ie[9]) == DigitoModulo11(Soma(ie, {4, 3, 2, 7, 6, 5, 4, 3, 2}));
 }
 
 bool Ba(const std::string& ie)
@@ -88,7 +81,7 @@ bool Ba(const std::string& ie)
     const char escolha = ie.size() == 8 ? ie[0] : ie[1];
     const bool m11 = escolha == '6' || escolha == '7' || escolha == '9';
     auto dv = [&](int soma) {
-        if (m11) return Mod11(soma);
+        if (m11) return DigitoModulo11(soma);
         int r = soma % 10;
         return r == 0 ? 0 : 10 - r;
     };
@@ -100,20 +93,20 @@ bool Ba(const std::string& ie)
 
 bool Sc(const std::string& ie)
 {
-    return ie.size() == 9 && D(ie[8]) == Mod11(Soma(ie, Decrescentes(9, 8)));
+    return ie.size() == 9 && D(ie[8]) == DigitoModulo11(Soma(ie, Decrescentes(9, 8)));
 }
 
 bool Ms(const std::string& ie)
 {
     if (ie.size() != 9 || (ie.substr(0, 2) != "28" && ie.substr(0, 2) != "50")) return false;
-    return D(ie[8]) == Mod11(Soma(ie, Decrescentes(9, 8)));
+    return D(ie[8]) == DigitoModulo11(Soma(ie, Decrescentes(9, 8)));
 }
 
 bool Mt(const std::string& numero)
 {
     if (numero.size() > 11) return false;
     std::string ie = std::string(11 - numero.size(), '0') + numero;
-    return D(ie[10]) == Mod11(Soma(ie, {3, 2, 9, 8, 7, 6, 5, 4, 3, 2}));
+    return D(ie[10]) == DigitoModulo11(Soma(ie, {3, 2, 9, 8, 7, 6, 5, 4, 3, 2}));
 }
 
 bool Go(const std::string& ie)
@@ -135,7 +128,7 @@ bool Go(const std::string& ie)
 bool Pa(const std::string& ie)
 {
     if (ie.size() != 9 || (ie.substr(0, 2) != "15" && ie.substr(0, 2) != "75")) return false;
-    return D(ie[8]) == Mod11(Soma(ie, Decrescentes(9, 8)));
+    return D(ie[8]) == DigitoModulo11(Soma(ie, Decrescentes(9, 8)));
 }
 
 struct TRegra {
@@ -147,6 +140,12 @@ const TRegra kRegras[] = {{"SP", Sp}, {"RJ", Rj}, {"MG", Mg}, {"PR", Pr}, {"BA",
                           {"SC", Sc}, {"MS", Ms}, {"MT", Mt}, {"GO", Go}, {"PA", Pa}};
 
 } // namespace
+
+int DigitoModulo11(int soma)
+{
+    int r = soma % 11;
+    return r < 2 ? 0 : 11 - r;
+}
 
 std::string SoDigitosDe(const std::string& texto)
 {
@@ -160,16 +159,16 @@ bool CnpjValido(const std::string& texto)
 {
     const std::string c = SoDigitosDe(texto);
     if (c.size() != 14 || c.find_first_not_of(c[0]) == std::string::npos) return false;
-    if (D(c[12]) != Mod11(Soma(c, {5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2}))) return false;
-    return D(c[13]) == Mod11(Soma(c, {6, 5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2}));
+    if (D(c[12]) != DigitoModulo11(Soma(c, {5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2}))) return false;
+    return D(c[13]) == DigitoModulo11(Soma(c, {6, 5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2}));
 }
 
 bool CpfValido(const std::string& texto)
 {
     const std::string c = SoDigitosDe(texto);
     if (c.size() != 11 || c.find_first_not_of(c[0]) == std::string::npos) return false;
-    if (D(c[9]) != Mod11(Soma(c, Decrescentes(10, 9)))) return false;
-    return D(c[10]) == Mod11(Soma(c, Decrescentes(11, 10)));
+    if (D(c[9]) != DigitoModulo11(Soma(c, Decrescentes(10, 9)))) return false;
+    return D(c[10]) == DigitoModulo11(Soma(c, Decrescentes(11, 10)));
 }
 
 bool InscricaoEstadualValida(const std::string& uf, const std::string& inscricao)

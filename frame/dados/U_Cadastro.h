@@ -5,6 +5,9 @@
 
 namespace korvo {
 
+// The usual modulus-11 check digit of a weighted sum: remainders 0 and 1 give 0.
+int DigitoModulo11(int soma);
+
 // The digits of a text, without punctuation.
 std::string SoDigitosDe(const std::string& texto);
 

@@ -1,4 +1,5 @@
 #include "frame/dados/U_RotinasBanco.h"
+#include "frame/dados/U_Cadastro.h"
 #include "db/Query.h"
 
 #include <initializer_list>
@@ -317,21 +318,15 @@ private:
     std::string s_;
 };
 
-int Modulo11(int sum)
-{
-    int r = sum % 11;
-    return r < 2 ? 0 : 11 - r;
-}
-
 int Result(bool ok) { return ok ? 0 : 1; }
 
 // 9 weights 9..2 over positions 1-8 with the mod-11 rule, against position 9.
-int Rule98(const Ie& s) { return Result(Modulo11(s.Sum(1, {9, 8, 7, 6, 5, 4, 3, 2})) == s.D(9)); }
+int Rule98(const Ie& s) { return Result(DigitoModulo11(s.Sum(1, {9, 8, 7, 6, 5, 4, 3, 2})) == s.D(9)); }
 
 int RuleAcDf(const Ie& s)
 {
-    if (Modulo11(s.Sum(1, {4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2})) != s.D(12)) return 1;
-    return Result(Modulo11(s.Sum(1, {5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2})) == s.D(13));
+    if (DigitoModulo11(s.Sum(1, {4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2})) != s.D(12)) return 1;
+    return Result(DigitoModulo11(s.Sum(1, {5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2})) == s.D(13));
 }
 
 int RuleBa(const Ie& s)
@@ -340,7 +335,7 @@ int RuleBa(const Ie& s)
     const bool g10 = first <= 5 || first == 8;
     if (s.Len() == 8) {
         int sum = s.Sum(1, {7, 6, 5, 4, 3, 2});
-        int second = g10 ? (sum % 10 == 0 ? 0 : 10 - sum % 10) : Modulo11(sum);
+        int second = g10 ? (sum % 10 == 0 ? 0 : 10 - sum % 10) : DigitoModulo11(sum);
         if (second != s.D(8)) return 1;
         Ie t(s.Text().substr(0, 6) + static_cast<char>('0' + second));
         int sum2 = t.Sum(1, {8, 7, 6, 5, 4, 3, 2});
@@ -353,7 +348,7 @@ int RuleBa(const Ie& s)
         if (second != s.D(9)) return 1;
         Ie t(s.Text().substr(0, 7) + static_cast<char>('0' + second));
         int sum2 = t.Sum(1, {9, 8, 7, 6, 5, 4, 3, 2});
-        int firstDigit = g10 ? (sum2 % 10 <= 1 ? 0 : 10 - sum2 % 10) : Modulo11(sum2);
+        int firstDigit = g10 ? (sum2 % 10 <= 1 ? 0 : 10 - sum2 % 10) : DigitoModulo11(sum2);
         return Result(firstDigit == s.D(8));
     }
     return 0;
@@ -371,13 +366,13 @@ int RuleMg(const Ie& s)
     for (char c : products) sum += c - '0';
     int first = (sum + 9) / 10 * 10 - sum;
     if (first != s.D(12)) return 1;
-    return Result(Modulo11(s.Sum(1, {3, 2, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2})) == s.D(13));
+    return Result(DigitoModulo11(s.Sum(1, {3, 2, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2})) == s.D(13));
 }
 
 int RulePe(const Ie& s)
 {
     if (s.Len() == 9) {
-        if (Modulo11(s.Sum(1, {8, 7, 6, 5, 4, 3, 2})) != s.D(8)) return 1;
+        if (DigitoModulo11(s.Sum(1, {8, 7, 6, 5, 4, 3, 2})) != s.D(8)) return 1;
         return Rule98(s);
     }
     if (s.Len() == 14) {
@@ -457,7 +452,7 @@ int CheckState(const Ie& s, const std::string& uf)
     if (uf == "MA") return s.Prefix() != "12" ? 1 : Rule98(s);
     if (uf == "MT") {
         Ie p = s.Padded(11);
-        return Result(Modulo11(p.Sum(1, {3, 2, 9, 8, 7, 6, 5, 4, 3, 2})) == p.D(11));
+        return Result(DigitoModulo11(p.Sum(1, {3, 2, 9, 8, 7, 6, 5, 4, 3, 2})) == p.D(11));
     }
     if (uf == "MS") {
         int f = s.FirstTwo();
@@ -474,19 +469,19 @@ int CheckState(const Ie& s, const std::string& uf)
         return Rule98(s);
     }
     if (uf == "PR") {
-        if (Modulo11(s.Sum(1, {3, 2, 7, 6, 5, 4, 3, 2})) != s.D(9)) return 1;
-        return Result(Modulo11(s.Sum(1, {4, 3, 2, 7, 6, 5, 4, 3, 2})) == s.D(10));
+        if (DigitoModulo11(s.Sum(1, {3, 2, 7, 6, 5, 4, 3, 2})) != s.D(9)) return 1;
+        return Result(DigitoModulo11(s.Sum(1, {4, 3, 2, 7, 6, 5, 4, 3, 2})) == s.D(10));
     }
     if (uf == "PE") return RulePe(s);
     if (uf == "PI") return Rule98(s.Padded(9));
     if (uf == "RJ") {
         Ie p = s.Padded(8);
-        return Result(Modulo11(p.Sum(1, {2, 7, 6, 5, 4, 3, 2})) == p.D(8));
+        return Result(DigitoModulo11(p.Sum(1, {2, 7, 6, 5, 4, 3, 2})) == p.D(8));
     }
     if (uf == "RN") return RuleRn(s);
     if (uf == "RS") {
         Ie p = s.Padded(10);
-        return Result(Modulo11(p.Sum(1, {2, 9, 8, 7, 6, 5, 4, 3, 2})) == p.D(10));
+        return Result(DigitoModulo11(p.Sum(1, {2, 9, 8, 7, 6, 5, 4, 3, 2})) == p.D(10));
     }
     if (uf == "RO") return RuleRo(s);
     if (uf == "RR") {
@@ -496,7 +491,7 @@ int CheckState(const Ie& s, const std::string& uf)
     if (uf == "SP") return RuleSp(s);
     if (uf == "TO") {
         int sum = s.D(1) * 9 + s.D(2) * 8 + s.Sum(5, {7, 6, 5, 4, 3, 2});
-        return Result(Modulo11(sum) == s.D(11));
+        return Result(DigitoModulo11(sum) == s.D(11));
     }
     return 0;
 }
