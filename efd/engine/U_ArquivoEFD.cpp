@@ -20,6 +20,7 @@ void ConfereArquivoEFD(const TArquivoDestino& arquivo, const TLeiauteEFD& leiaut
 {
     TTotaisDeclarados totais(true);
     std::vector<std::string_view> campos;
+    TCamposPorRegistro camposPorRegistro;
     int numero = 0;
     // Line by line from the disk: a large month's file is hundreds of MB.
     arquivo.PorLinha([&](std::string_view linha) {
@@ -30,7 +31,7 @@ void ConfereArquivoEFD(const TArquivoDestino& arquivo, const TLeiauteEFD& leiaut
         if (campos.empty()) falha("a linha não começa e termina com \"|\".");
         if (TemControle(linha)) falha("a linha tem um caractere de controle.");
         const TRegistroEFD* r = RegistroEFD(registro);
-        const int esperados = r ? r->NumeroCampos(leiaute) : 0;
+        const int esperados = camposPorRegistro.De(r, leiaute);
         if (esperados == 0) falha("o registro não existe no leiaute " + leiaute.Codigo + ".");
         if (static_cast<int>(campos.size()) != esperados)
             falha("a linha tem " + std::to_string(campos.size()) + " campos; o leiaute " + leiaute.Codigo + " tem " +
@@ -150,7 +151,7 @@ void TArquivoEFD::GravarRegistro(TQuery& query)
 {
     const std::string reg = Trim(query.Fields(0).AsString());
     const TRegistroEFD* r = RegistroEFD(reg);
-    const int campos = r ? r->NumeroCampos(Leiaute()) : 0;
+    const int campos = camposPorRegistro_.De(r, Leiaute());
     if (campos == 0) throw EDatabaseError("Registro " + reg + " não existe no leiaute " + Leiaute().Codigo);
     if (r->AteMarcador) {
         // The row's fields end at its "#FIM#" column: a marker elsewhere would

@@ -108,6 +108,18 @@ int TRegistroEFD::NumeroCampos(const TLeiauteEFD& l) const
     return static_cast<int>(std::count_if(Campos.begin(), Campos.end(), [&l](const TCampoEFD& c) { return c.Existe(l); }));
 }
 
+int TCamposPorRegistro::De(const TRegistroEFD* r, const TLeiauteEFD& l)
+{
+    if (!r) return 0;
+    if (leiaute_ != &l) {
+        campos_.clear();
+        leiaute_ = &l;
+    }
+    auto it = campos_.find(r);
+    if (it == campos_.end()) it = campos_.emplace(r, r->NumeroCampos(l)).first;
+    return it->second;
+}
+
 int TRegistroEFD::IndiceCampo(const std::string& nome, const TLeiauteEFD& l) const
 {
     if (!Existe(l)) return -1;

@@ -6,6 +6,7 @@
 // record and its descendants from here, and the tests read their expected
 // fields from here.
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace korvo {
@@ -65,6 +66,18 @@ struct TRegistroEFD {
     int NumeroCampos(const TLeiauteEFD& l) const;  // 0 when it does not exist there
     // Position (REG is 0) of a field in a layout's line, by name in any case; -1 when not there.
     int IndiceCampo(const std::string& nome, const TLeiauteEFD& l) const;
+};
+
+// The field counts of one layout's records, each worked out once: a file
+// asks for one per line.
+class TCamposPorRegistro {
+public:
+    // 0 when the record does not exist in the layout (a null record included).
+    int De(const TRegistroEFD* r, const TLeiauteEFD& l);
+
+private:
+    const TLeiauteEFD* leiaute_ = nullptr;
+    std::unordered_map<const TRegistroEFD*, int> campos_;
 };
 
 const std::vector<TRegistroEFD>& RegistrosEFD();
