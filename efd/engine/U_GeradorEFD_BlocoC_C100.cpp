@@ -250,21 +250,28 @@ static std::string DescricaoSemAcento(const std::string& descr)
 // The item columns of one document; the caller gives the differences: the
 // bases, the form of the amounts (A), of the PIS/COFINS rates (A4) and of
 // the PIS/COFINS values (PC), rounded or, in "015" and older, truncated.
+// The amounts and the quantity leave the server as the numbers' own text:
+// the file's writer puts the comma in a field of an amount or a quantity,
+// which spares the server a replace of twenty columns on every item row.
+static std::string TextoDoNumero(const std::string& x)
+{
+    return "CAST(" + x + " AS varchar)";
+}
 static std::string Arredondado2(const std::string& x)
 {
-    return efd::NumeroComVirgula("round(" + x + ", 2)");
+    return TextoDoNumero("round(" + x + ", 2)");
 }
 static std::string Arredondado4(const std::string& x)
 {
-    return efd::NumeroComVirgula("round(" + x + ", 4)");
+    return TextoDoNumero("round(" + x + ", 4)");
 }
 static std::string Truncado2(const std::string& x)
 {
-    return efd::NumeroComVirgula("trunc(" + x + ", 2)");
+    return TextoDoNumero("trunc(" + x + ", 2)");
 }
 static std::string Truncado4(const std::string& x)
 {
-    return efd::NumeroComVirgula("trunc(" + x + ", 4)");
+    return TextoDoNumero("trunc(" + x + ", 4)");
 }
 static std::string C170(const std::string& cod_item, const std::string& descr, const std::string& vl_item, const std::string& vl_bc, const std::string& vl_icms, const std::string& vl_bc_st, const std::string& vl_st, TFormaSqlEFD A, TFormaSqlEFD A4, TFormaSqlEFD PC)
 {
@@ -273,8 +280,8 @@ static std::string C170(const std::string& cod_item, const std::string& descr, c
         " \"NUM_ITEM\","
         " " + cod_item + " \"COD_ITEM\","
         " btrim(" + DescricaoSemAcento(descr) + ") \"DESCR_COMPL\","
-        " " + efd::NumeroComVirgula("round(trunc(v.quantidade, 3), 5)") + " \"QTD\", btrim(v.unidade_medida) \"UNID\","
-        " " + efd::NumeroComVirgula("trunc(" + vl_item + ", 2)") + " \"VL_ITEM\", " + A("v.valor_desconto") + " \"VL_DESC\","
+        " " + TextoDoNumero("round(trunc(v.quantidade, 3), 5)") + " \"QTD\", btrim(v.unidade_medida) \"UNID\","
+        " " + TextoDoNumero("trunc(" + vl_item + ", 2)") + " \"VL_ITEM\", " + A("v.valor_desconto") + " \"VL_DESC\","
         " COALESCE(v.ind_mov, 1) \"IND_MOV\", lpad(btrim(v.cst_icms), 3, '0') \"CST_ICMS\","
         " to_char(v.cfop, 'FM0000') \"CFOP\", to_char(v.cfop, 'FM0000') \"COD_NAT\","
         " " + A(vl_bc) + " \"VL_BC_ICMS\","

@@ -68,16 +68,23 @@ struct TRegistroEFD {
     int IndiceCampo(const std::string& nome, const TLeiauteEFD& l) const;
 };
 
-// The field counts of one layout's records, each worked out once: a file
-// asks for one per line.
+// What the writer needs of a record's fields in one layout.
+struct TCamposDoRegistro {
+    int Numero = 0;               // 0 when the record does not exist in the layout
+    std::vector<bool> Decimais;   // by position (REG 0): an amount or a quantity
+    bool ComDecimais = false;
+};
+
+// A layout's records' fields, each record's worked out once: a file asks for
+// them on every line.
 class TCamposPorRegistro {
 public:
-    // 0 when the record does not exist in the layout (a null record included).
-    int De(const TRegistroEFD* r, const TLeiauteEFD& l);
+    // A null record has none.
+    const TCamposDoRegistro& De(const TRegistroEFD* r, const TLeiauteEFD& l);
 
 private:
     const TLeiauteEFD* leiaute_ = nullptr;
-    std::unordered_map<const TRegistroEFD*, int> campos_;
+    std::unordered_map<const TRegistroEFD*, TCamposDoRegistro> campos_;
 };
 
 const std::vector<TRegistroEFD>& RegistrosEFD();
