@@ -14,12 +14,24 @@ namespace {
 
 std::string Inteiro(double v) { return std::to_string(static_cast<long long>(v)); }
 
+// An amount's or a quantity's decimal point made the file's comma: a query
+// may give such a field as the number's own text.
+void VirgulaDecimal(std::string& linha, const std::vector<bool>& decimais)
+{
+    size_t campo = 0;  // the line opens with a bar: REG is field 1 here
+    for (char& c : linha) {
+        if (c == '|') ++campo;
+        else if (c == '.' && campo >= 1 && campo - 1 < decimais.size() && decimais[campo - 1]) c = ',';
+    }
+}
+
 } // namespace
 
 void ConfereArquivoEFD(const TArquivoDestino& arquivo, const TLeiauteEFD& leiaute, int linhasGravadas)
 {
     TTotaisDeclarados totais(true);
     std::vector<std::string_view> campos;
+    TCamposPorRegistro camposPorRegistro;
     int numero = 0;
     // Line by line from the disk: a large month's file is hundreds of MB.
     arquivo.PorLinha([&](std::string_view linha) {
@@ -30,7 +42,7 @@ void ConfereArquivoEFD(const TArquivoDestino& arquivo, const TLeiauteEFD& leiaut
         if (campos.empty()) falha("a linha não começa e termina com \"|\".");
         if (TemControle(linha)) falha("a linha tem um caractere de controle.");
         const TRegistroEFD* r = RegistroEFD(registro);
-        const int esperados = r ? r->NumeroCampos(leiaute) : 0;
+        const int esperados = camposPorRegistro.De(r, leiaute).Numero;
         if (esperados == 0) falha("o registro não existe no leiaute " + leiaute.Codigo + ".");
         if (static_cast<int>(campos.size()) != esperados)
             falha("a linha tem " + std::to_string(campos.size()) + " campos; o leiaute " + leiaute.Codigo + " tem " +
@@ -150,7 +162,8 @@ void TArquivoEFD::GravarRegistro(TQuery& query)
 {
     const std::string reg = Trim(query.Fields(0).AsString());
     const TRegistroEFD* r = RegistroEFD(reg);
-    const int campos = r ? r->NumeroCampos(Leiaute()) : 0;
+    const TCamposDoRegistro& forma = camposPorRegistro_.De(r, Leiaute());
+    const int campos = forma.Numero;
     if (campos == 0) throw EDatabaseError("Registro " + reg + " não existe no leiaute " + Leiaute().Codigo);
     if (r->AteMarcador) {
         // The row's fields end at its "#FIM#" column: a marker elsewhere would
@@ -163,6 +176,7 @@ void TArquivoEFD::GravarRegistro(TQuery& query)
                                  Leiaute().Codigo + " tem " + std::to_string(campos));
     }
     std::string linha = MontaLinhaRegistro(query, campos, "|", 1);
+    if (forma.ComDecimais) VirgulaDecimal(linha, forma.Decimais);
     Saida(linha, reg, &query);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/SafeFile.h"
 #include "core/TextFile.h"
+#include "efd/engine/U_RegistrosEFD.h"
 
 #include <functional>
 #include <map>
@@ -126,6 +127,7 @@ private:
     char blocoAtual_ = 0;
     bool terminado_ = false;  // block 9 written
     const TLeiauteEFD* leiaute_ = nullptr;
+    TCamposPorRegistro camposPorRegistro_;
 };
 
 // Holds a finished file's bytes to the layout (each line's record and number

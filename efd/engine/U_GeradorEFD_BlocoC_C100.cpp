@@ -237,30 +237,41 @@ const std::string kRegistroC100_008 = RegistroC100ComInutilizadas({.IcmsNfceEmBr
 const std::string kRegistroC100_007 = RegistroC100ComInutilizadas({.Nfce = false});
 const std::string kRegistroC100_004 = RegistroC100ComInutilizadas({.Nfce = false, .ChaveDeTerceiros = true});
 
-// A text without accents; one of plain ASCII is already so.
-static std::string SemAcento(const std::string& x)
+// A description without the line breaks and tabs that a line cannot hold,
+// and without accents: one of plain ASCII is already so. Those are ASCII, so
+// the description itself tells, and the text is cut once on that path.
+static std::string DescricaoSemAcento(const std::string& descr)
 {
-    return "CASE WHEN octet_length(" + x + ") = char_length(" + x + ") THEN " + x + " ELSE korvo.tira_acento(" + x + ") END";
+    const std::string limpa = "translate(" + descr + ", E'\\r\\n\\t', '')";
+    return "CASE WHEN octet_length(" + descr + ") = char_length(" + descr + ") THEN " + limpa +
+           " ELSE korvo.tira_acento(" + limpa + ") END";
 }
 
 // The item columns of one document; the caller gives the differences: the
 // bases, the form of the amounts (A), of the PIS/COFINS rates (A4) and of
 // the PIS/COFINS values (PC), rounded or, in "015" and older, truncated.
+// The amounts and the quantity leave the server as the numbers' own text:
+// the file's writer puts the comma in a field of an amount or a quantity,
+// which spares the server a replace of twenty columns on every item row.
+static std::string TextoDoNumero(const std::string& x)
+{
+    return "CAST(" + x + " AS varchar)";
+}
 static std::string Arredondado2(const std::string& x)
 {
-    return efd::NumeroComVirgula("round(" + x + ", 2)");
+    return TextoDoNumero("round(" + x + ", 2)");
 }
 static std::string Arredondado4(const std::string& x)
 {
-    return efd::NumeroComVirgula("round(" + x + ", 4)");
+    return TextoDoNumero("round(" + x + ", 4)");
 }
 static std::string Truncado2(const std::string& x)
 {
-    return efd::NumeroComVirgula("trunc(" + x + ", 2)");
+    return TextoDoNumero("trunc(" + x + ", 2)");
 }
 static std::string Truncado4(const std::string& x)
 {
-    return efd::NumeroComVirgula("trunc(" + x + ", 4)");
+    return TextoDoNumero("trunc(" + x + ", 4)");
 }
 static std::string C170(const std::string& cod_item, const std::string& descr, const std::string& vl_item, const std::string& vl_bc, const std::string& vl_icms, const std::string& vl_bc_st, const std::string& vl_st, TFormaSqlEFD A, TFormaSqlEFD A4, TFormaSqlEFD PC)
 {
@@ -268,9 +279,9 @@ static std::string C170(const std::string& cod_item, const std::string& descr, c
         " ROW_NUMBER() OVER (PARTITION BY v.tipo_documento, v.id_nota_fiscal ORDER BY v.numero_item, v.id_item_nota)"
         " \"NUM_ITEM\","
         " " + cod_item + " \"COD_ITEM\","
-        " btrim(" + SemAcento("translate(" + descr + ", E'\\r\\n\\t', '')") + ") \"DESCR_COMPL\","
-        " " + efd::NumeroComVirgula("round(trunc(v.quantidade, 3), 5)") + " \"QTD\", btrim(v.unidade_medida) \"UNID\","
-        " " + efd::NumeroComVirgula("trunc(" + vl_item + ", 2)") + " \"VL_ITEM\", " + A("v.valor_desconto") + " \"VL_DESC\","
+        " btrim(" + DescricaoSemAcento(descr) + ") \"DESCR_COMPL\","
+        " " + TextoDoNumero("round(trunc(v.quantidade, 3), 5)") + " \"QTD\", btrim(v.unidade_medida) \"UNID\","
+        " " + TextoDoNumero("trunc(" + vl_item + ", 2)") + " \"VL_ITEM\", " + A("v.valor_desconto") + " \"VL_DESC\","
         " COALESCE(v.ind_mov, 1) \"IND_MOV\", lpad(btrim(v.cst_icms), 3, '0') \"CST_ICMS\","
         " to_char(v.cfop, 'FM0000') \"CFOP\", to_char(v.cfop, 'FM0000') \"COD_NAT\","
         " " + A(vl_bc) + " \"VL_BC_ICMS\","

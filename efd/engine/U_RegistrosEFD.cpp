@@ -108,6 +108,26 @@ int TRegistroEFD::NumeroCampos(const TLeiauteEFD& l) const
     return static_cast<int>(std::count_if(Campos.begin(), Campos.end(), [&l](const TCampoEFD& c) { return c.Existe(l); }));
 }
 
+const TCamposDoRegistro& TCamposPorRegistro::De(const TRegistroEFD* r, const TLeiauteEFD& l)
+{
+    if (leiaute_ != &l) {
+        campos_.clear();
+        leiaute_ = &l;
+    }
+    auto it = campos_.find(r);
+    if (it != campos_.end()) return it->second;
+    TCamposDoRegistro c;
+    if (r && r->Existe(l))
+        for (const TCampoEFD& f : r->Campos) {
+            if (!f.Existe(l)) continue;
+            const TFormaEFD forma = f.Escrita(l).Forma;
+            c.Decimais.push_back(forma == TFormaEFD::Valor || forma == TFormaEFD::Quantidade);
+            c.ComDecimais = c.ComDecimais || c.Decimais.back();
+        }
+    c.Numero = static_cast<int>(c.Decimais.size());
+    return campos_.emplace(r, std::move(c)).first->second;
+}
+
 int TRegistroEFD::IndiceCampo(const std::string& nome, const TLeiauteEFD& l) const
 {
     if (!Existe(l)) return -1;

@@ -6,6 +6,7 @@
 // record and its descendants from here, and the tests read their expected
 // fields from here.
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace korvo {
@@ -65,6 +66,25 @@ struct TRegistroEFD {
     int NumeroCampos(const TLeiauteEFD& l) const;  // 0 when it does not exist there
     // Position (REG is 0) of a field in a layout's line, by name in any case; -1 when not there.
     int IndiceCampo(const std::string& nome, const TLeiauteEFD& l) const;
+};
+
+// What the writer needs of a record's fields in one layout.
+struct TCamposDoRegistro {
+    int Numero = 0;               // 0 when the record does not exist in the layout
+    std::vector<bool> Decimais;   // by position (REG 0): an amount or a quantity
+    bool ComDecimais = false;
+};
+
+// A layout's records' fields, each record's worked out once: a file asks for
+// them on every line.
+class TCamposPorRegistro {
+public:
+    // A null record has none.
+    const TCamposDoRegistro& De(const TRegistroEFD* r, const TLeiauteEFD& l);
+
+private:
+    const TLeiauteEFD* leiaute_ = nullptr;
+    std::unordered_map<const TRegistroEFD*, TCamposDoRegistro> campos_;
 };
 
 const std::vector<TRegistroEFD>& RegistrosEFD();

@@ -246,3 +246,19 @@ TEST_F(ArquivoEFD, AMarkerRecordIsWrittenOnlyWithItsMarkerAfterItsFields)
     }
     EXPECT_EQ(linhas, std::vector<std::string>{"|C195|000001|Texto|"});
 }
+
+// An amount's or a quantity's field takes the file's decimal comma when its
+// column gives the number's own text; the other fields keep their points.
+TEST_F(ArquivoEFD, AnAmountsDecimalPointIsWrittenAsAComma)
+{
+    std::vector<std::string> linhas;
+    TArquivoEFD arq([](const std::string&, double) {}, [&](const std::string& l) { linhas.push_back(l); });
+    arq.Criar("");
+    TQuery q;
+    // C197: the adjustment's code and texts, then four amounts.
+    q.SQL().SetText("SELECT 'C197', 'SP.0001', 'Nota 1.2', 'P.1', CAST(1234.5 AS varchar), '0,00',"
+                    " CAST(-0.25 AS varchar), NULL");
+    q.Open();
+    arq.GravarRegistro(q);
+    EXPECT_EQ(linhas, std::vector<std::string>{"|C197|SP.0001|Nota 1.2|P.1|1234,5|0,00|-0,25||"});
+}

@@ -10,7 +10,6 @@
 
 #include "efd/engine/U_LeiauteEFD.h"
 #include "efd/engine/U_RegistrosEFD.h"
-#include "frame/dados/U_FuncoesExportacao.h"
 
 #include <cstdlib>
 #include <map>
@@ -100,9 +99,15 @@ protected:
         q.SQL().SetText(c.Sql(consulta));
         q.Params()[0].SetLargeInt(doc);
         q.Open();
-        const int campos = RegistroEFD(reg)->NumeroCampos(c.Leiaute());
+        // Written as the file's writer writes a row of the record.
         std::vector<std::string> r;
-        for (; !q.Eof(); q.Next()) r.push_back(MontaLinhaRegistro(q, campos, "|", 1));
+        TArquivoEFD arquivo([](const std::string&, double) {}, [&](const std::string& l) { r.push_back(l); });
+        arquivo.DefinirLeiaute(c.Leiaute());
+        arquivo.Criar("");
+        for (; !q.Eof(); q.Next()) {
+            EXPECT_EQ(Trim(q.Fields(0).AsString()), reg);
+            arquivo.GravarRegistro(q);
+        }
         return r;
     }
 

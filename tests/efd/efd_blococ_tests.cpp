@@ -89,6 +89,28 @@ TEST_F(BlocoC, DemoMonthInvoices)
     EXPECT_EQ(Scalar("SELECT numero FROM korvo.clausula_in WHERE chave = 2 AND caracter = 'C100'"), "28");
 }
 
+// An item's description is written without line breaks and tabs (taken out,
+// not made blanks), without accents, and without the blanks at its ends.
+TEST_F(BlocoC, TheItemsDescriptionLosesItsControlsAndAccents)
+{
+    const std::vector<std::pair<std::string, std::string>> casos = {
+        {"E'Arroz\\ttipo 1\\r\\n5kg'", "Arroztipo 15kg"},
+        {"E'A\u00e7\u00facar\\tcristal'", "Acucarcristal"},
+        {"'  Feij\u00e3o preto  '", "Feijao preto"},
+        {"'Arroz tipo 1 5kg'", "Arroz tipo 1 5kg"},
+    };
+    for (const auto& [descricao, esperada] : casos) {
+        SCOPED_TRACE(descricao);
+        Exec("UPDATE korvo_ven.produto SET descricao = " + descricao + " WHERE codigo_produto = 'P001'");
+        TGeradorEFD g;
+        std::vector<std::string> escritas;
+        for (const std::string& l : DoRegistro(Gera(g), "C170"))
+            if (l.rfind("|C170|1|P001|", 0) == 0) escritas.push_back(l.substr(13, l.find('|', 13) - 13));
+        ASSERT_FALSE(escritas.empty());
+        for (const std::string& d : escritas) EXPECT_EQ(d, esperada);
+    }
+}
+
 TEST_F(BlocoC, DemoMonthCouponsBillsAndCfe)
 {
     TGeradorEFD g;
