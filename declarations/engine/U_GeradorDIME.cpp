@@ -96,15 +96,6 @@ const TRegistrosDIME& Registros()
 // company itself, the month of :ano and :mes as the period's days
 // (:data_inicial, :data_final), amounts of 17 digits.
 std::string DoGrupo() { return NoGrupoDaEmpresa("n.codigo_empresa"); }
-// The rows of a side's documents of the group issued in the period, read by
-// the list of those documents.
-std::string EmitidasNoPeriodo(const std::string& tipo)
-{
-    return NosDiasDoPeriodo("n.data_emissao") + "AND " +
-           NosDocumentos("n.id_nota_fiscal", "nf_mes.tipo_nota = '" + tipo + "' AND " +
-                                                 NoGrupoDaEmpresa("nf_mes.codigo_empresa") + " AND" +
-                                                 NosDiasDoPeriodo("nf_mes.data_emissao"));
-}
 std::string Valor(const std::string& x) { return Centavos(x, 17); }
 // The producer-entry rule: a producer entry's taxes count only when the books carry them or it is a return.
 std::string SeEntradaDeProdutorConta(const std::string& origem, const std::string& x)
@@ -351,6 +342,10 @@ std::string CfopDeEnergia()
            "                  1663, 1664, 2651, 2652, 2653, 2658, 2659, 2660, 2661, 2662, 2663, 2664)";
 }
 
+// The states records read a side's month by its dates, as records 22 to 24 do:
+// bounded besides by a list of the month's documents, which the planner takes
+// for a few rows, they joined each document's place by nested loops (record
+// 50 took 5.3 s instead of 3.1 with two years of history).
 const std::string kTipo49 =
     "SELECT d.uf, " + Valor("d.vc") + " AS valor_contabil, " + Valor("d.bc") + " AS base_calculo, " + Valor("d.ou") +
     " AS outras,\n"
@@ -365,7 +360,7 @@ const std::string kTipo49 =
     "          JOIN korvo_mat.nota_entrada ne ON ne.sequencial_nota = n.sequencial_nota\n"
     "          LEFT JOIN korvo_pec.propriedade_rural pr ON pr.id_propriedade_rural = ne.id_propriedade_rural\n"
     "          LEFT JOIN korvo_fin.cidade cpr ON cpr.id_cidade = pr.id_cidade\n"
-    "         WHERE " + DoGrupo() + " AND " + NotaValidaNaoIsenta("n") + " AND" + EmitidasNoPeriodo("E") + "\n"
+    "         WHERE " + DoGrupo() + " AND " + NotaValidaNaoIsenta("n") + " AND" + NosDiasDoPeriodo("n.data_emissao") + "\n"
     "         GROUP BY rpad(COALESCE(cpr.uf, n.uf), 2)) d\n"
     " ORDER BY d.uf";
 
@@ -392,7 +387,7 @@ const std::string kTipo50 =
     "                              ORDER BY vp.id_venda_pdv LIMIT 1) pdv ON true\n"
     "         CROSS JOIN LATERAL (SELECT COALESCE(n.tipo_entidade IN ('F', 'E'), false)\n"
     "                                    OR upper(COALESCE(n.rg_inscricao, '')) LIKE 'I%' AS nao) x\n"
-    "         WHERE " + DoGrupo() + " AND " + NotaValidaNaoIsenta("n") + " AND" + EmitidasNoPeriodo("S") + "\n"
+    "         WHERE " + DoGrupo() + " AND " + NotaValidaNaoIsenta("n") + " AND" + NosDiasDoPeriodo("n.data_emissao") + "\n"
     "         GROUP BY rpad(COALESCE(prn.uf, pdv.uf, n.uf), 2)) d\n"
     " ORDER BY d.uf";
 
