@@ -15,11 +15,13 @@
 
 namespace fs = std::filesystem;
 
+extern const char* const kEnginePasta;  // the program's own unit names its engine
+
 namespace {
 
 const fs::path kFonte = KORVO_SOURCE_DIR_TESTE;
 const fs::path kQtWidgets = KORVO_QT_WIDGETS_DIR;
-const std::string kPasta = KORVO_ENGINE_PASTA;
+const std::string kPasta = kEnginePasta;
 
 // The includes of a text: (name, true when in quotes).
 std::vector<std::pair<std::string, bool>> Includes(const std::string& texto)
