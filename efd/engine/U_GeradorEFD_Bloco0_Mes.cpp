@@ -69,26 +69,23 @@ std::string SeNomeiaConta(const TLeiauteEFD& l, const char* registro)
 // C100 documents of the models whose items are written) and the D500 lines
 // (cancelled ones too; denied and invalidated ones only before "017") name,
 // and the one each D100 document of a regular situation names (the greatest
-// of its items').
-std::string ContaNomeada(const TLeiauteEFD& l)
+// of its items'). Both conditions are the document's: the first tells that
+// its items name their own account, the second gives the document's one.
+std::string ContaDosItens(const TLeiauteEFD& l)
 {
-    return "CASE WHEN (v.valido AND v.registro_efd = 'C100' AND v.geraregistroitem = 1"
+    return "(v.valido AND v.registro_efd = 'C100' AND v.geraregistroitem = 1"
            " AND btrim(v.modelo) IN ('01', '1B', '04', '55'" + std::string(l.Desde("008") ? "" : ", '65'") + ")" +
            SeNomeiaConta(l, "C170") + ")"
            " OR (v.registro_efd = 'D500'" + std::string(l.Desde("017") ? " AND v.cod_sit NOT IN ('04', '05')" : "") +
-           SeNomeiaConta(l, "D500") + ") THEN NULLIF(btrim(v.cod_cta_item), '')"
-           " WHEN v.registro_efd = 'D100' AND v.cod_sit NOT IN ('02', '03', '04', '05')" + SeNomeiaConta(l, "D100") +
+           SeNomeiaConta(l, "D500") + ")";
+}
+std::string ContaDoDocumento(const TLeiauteEFD& l)
+{
+    return "CASE WHEN v.registro_efd = 'D100' AND v.cod_sit NOT IN ('02', '03', '04', '05')" + SeNomeiaConta(l, "D100") +
            " THEN (SELECT NULLIF(btrim(max(i.cod_cta_item)), '') FROM korvo_nfe.item_nota i"
            "        WHERE i.id_nota_fiscal = v.id_nota_fiscal) END";
 }
 
-// The month's rows, each with the conditions of the sources of block 0 that
-// take it, reduced in one pass to each kind's distinct tuples. The rows read
-// are the file's companies' (MesItens), and each row's period and void
-// tests are made once, so each condition below keeps only what sets its
-// source apart. A column stays empty where its kind's sources would not take
-// the row (documents without observations), and the per-row lookups run only
-// for the rows that use them.
 // The first layouts write no C170 line of an item of quantity 0: it names no item there.
 std::string ComQuantidade(const TLeiauteEFD& l)
 {
@@ -124,6 +121,86 @@ std::string ColunasDoItem(const TLeiauteEFD& l)
            coluna("NULL", "v.gtin") + " gtin,";
 }
 
+// The month's documents of the file's companies (MesItens), each with its
+// period and void tests and the conditions of block 0's sources that are the
+// document's own, told once per document instead of once for each of its item
+// rows. The columns are the item view's, read from its tables; as in the view,
+// a document names codes only through its item rows. A column stays empty
+// where its kind's sources would not take the document (documents without
+// observations), and the per-document lookups run only where they are used.
+std::string DocumentosDoMes(const TLeiauteEFD& l)
+{
+    return std::string() +
+    "SELECT v.*,"
+    // Documents whose items the item records list.
+    "       v.entrada AND v.valido AND" + ComTransporte(l, RegItensEntrada()) + SeEscrito(l, RegistrosDeItens()) + " item_e,"
+    "       v.saida AND v.valido AND" + ComTransporte(l, RegItensSaida()) + SeEscrito(l, RegistrosDeItens()) + " item_s,"
+    // Outputs carried by a transport document that starts in Mato Grosso.
+    "       v.saida AND COALESCE(v.situacao_nfe, ' ') NOT IN ('C', 'G')"
+    "       AND v.sequencial_nota IN (SELECT t.sequencial_nota_saida FROM korvo_fis.cte t"
+    "                                  JOIN korvo_fin.cidade ci ON ci.id_cidade = t.id_cidade_inicio_prestacao"
+    "                                 WHERE ci.uf = 'MT')" + SeEscrito(l, {"C170", "D100"}) + " mt,"
+    // Purchases from other parties' stock records under categories without a
+    // DIPAM code (0200 takes those of the items that inventory or block K name).
+    "       v.entrada AND btrim(v.origem) = 'FE' AND COALESCE(v.situacao_nfe, ' ') NOT IN ('C', 'G')"
+    "       AND (EXISTS (SELECT 1 FROM korvo_nfe.nota_fiscal nf WHERE nf.id_nota_fiscal = v.id_nota_fiscal"
+    "                    AND NULLIF(btrim(nf.codigo_gia_dest), '') IS NOT NULL)"
+    "            OR EXISTS (SELECT 1 FROM korvo_pec.propriedade_rural pr"
+    "                         JOIN korvo_fin.cidade cp ON cp.id_cidade = pr.id_cidade"
+    "                        WHERE pr.id_entidade = v.id_entidade AND NULLIF(btrim(cp.codigo_gia), '') IS NOT NULL))"
+    "       AND NOT EXISTS (SELECT 1 FROM korvo_pec.produtor_rural pf WHERE pf.id_entidade = v.id_entidade"
+    "                       AND pf.tipo_pessoa = 'A')"
+    "       AND NOT EXISTS (SELECT 1 FROM korvo_fis.parametro_livros pl"
+    "                       JOIN korvo_fis.parametro_dipam pd ON pd.id_parametro_livro = pl.id_parametro_livro"
+    "                      WHERE pl.codigo_empresa = v.codigo_empresa AND pd.tipo_categoria = 'E'"
+    "                        AND pd.categoria = v.categoria AND NULLIF(btrim(pd.codigo_ipm), '') IS NOT NULL) fe,"
+    // The documents whose items' CFOPs C170 lines name: C100 documents of the models whose items are written.
+    "       (v.entrada OR v.saida) AND v.valido AND v.registro_efd = 'C100' AND v.geraregistroitem = 1"
+    "       AND btrim(v.modelo) IN ('01', '1B', '04', '55'" + (l.Desde("008") ? "" : ", '65'") + ")" + SeEscrito(l, {"C170"}) + " nat,"
+    // The participants of the received and of the issued documents; of the
+    // received ones, the property that the document names.
+    "       v.entrada AND v.valido AND v.registro_efd IN ('C100', 'C500', 'D100', 'D500')"
+    + SeEscrito(l, RegistrosDeDocumentos()) + " part_e,"
+    "       CASE WHEN v.entrada AND v.valido AND v.registro_efd IN ('C100', 'C500', 'D100', 'D500')"
+    "            THEN (SELECT nf.id_propriedade_rural FROM korvo_nfe.nota_fiscal nf"
+    "                   WHERE nf.id_nota_fiscal = v.id_nota_fiscal) END id_propriedade_rural,"
+    "       v.saida AND v.valido AND v.registro_efd IN ('C100', 'C500', 'D100', 'D500')" + ForaNfce(l)
+    + SeEscrito(l, RegistrosDeDocumentos()) + " part_s,"
+    // Documents of the period with an observation (0450), inputs and outputs
+    // not of model 65, where the layout reads them the C100 entries without one
+    // that name documents of their supplies entry (their C110 text), and the
+    // documents' book observations (C100 and D100, and C800).
+    "       CASE WHEN NULLIF(btrim(v.observacoes), '') IS NOT NULL AND" + DocumentoDoPeriodo(l)
+    + "            AND v.registro_efd IN ('C100', 'C500', 'D100', 'D500')" + SeEscrito(l, RegistrosDeInformacoes())
+    + " THEN v.id_nota_fiscal" + EntradaComDocumentos(l, "v.id_nota_fiscal") + " END id_informado,"
+    "       CASE WHEN NULLIF(btrim(v.observacoes), '') IS NOT NULL AND" + DocumentoDoPeriodo(l)
+    + "            AND v.registro_efd IN ('C100', 'C500', 'D100', 'D500')" + SeEscrito(l, RegistrosDeInformacoes())
+    + " THEN v.observacoes" + EntradaComDocumentos(l, kTextoDocumentosDaEntrada) + " END informacao,"
+    // A C100 document's observation is named by C195, a D100's by D195: each only where its layout has it.
+    "       v.id_observacao_livro IS NOT NULL AND" + DocumentoDoPeriodo(l)
+    + "AND ((v.registro_efd = 'C100'" + SeEscrito(l, {"C195"}) + ") OR (v.registro_efd = 'D100'" + SeEscrito(l, {"D195"}) + ")) obs,"
+    "       v.id_observacao_livro IS NOT NULL AND" + DocumentoDoPeriodo(l) + "AND v.registro_efd = 'C800'"
+    + SeEscrito(l, {"C855"}) + " obs_c800,"
+    "       " + ContaDosItens(l) + " conta_dos_itens,"
+    "       " + ContaDoDocumento(l) + " conta_do_documento"
+    "  FROM (SELECT nf.id_nota_fiscal, nf.sequencial_nota, nf.codigo_empresa, nf.tipo_nota, nf.modelo, nf.data_emissao,"
+    "               nf.situacao_nfe, nf.cod_sit, nf.emitente, nf.registro_efd, nf.gerar_registro_item geraregistroitem,"
+    "               nf.origem, nf.categoria, nf.cod_ajuste_difal, nf.cnpj_cpf_dest, nf.inscricao_estadual_dest,"
+    "               nf.id_observacao_livro, nf.observacoes,"
+    "               e.id_entidade, e.codigo_entidade::text cod_part, e.uf, e.tipo_pessoa,"
+    "               nf.tipo_nota = 'E' AND" + EntradaNoPeriodo("nf") + "entrada,"
+    "               nf.tipo_nota = 'S' AND" + SaidaNoPeriodo("nf") + "saida,"
+    "               " + NaoCanceladoDenegadoNemInutilizado("nf") + " valido"
+    "          FROM korvo_nfe.nota_fiscal nf"
+    "          JOIN korvo_ven.entidade e ON e.id_entidade = nf.id_entidade"
+    "          JOIN korvo_fis.empresa emp ON emp.codigo_empresa = nf.codigo_empresa"
+    "         WHERE" + MesItens("nf") + " OFFSET 0) v"
+    " WHERE v.entrada OR v.saida OFFSET 0";
+}
+
+// The month's item rows, each with its document's conditions and those of
+// the sources that depend on the item, reduced in one pass to each kind's
+// distinct tuples.
 std::string SqlCodigosMes(const TLeiauteEFD& l)
 {
     return std::string() +
@@ -141,78 +218,24 @@ std::string SqlCodigosMes(const TLeiauteEFD& l)
     "       r.id_observacao_livro, r.obs, r.obs_c800, r.cod_cta"
     "  FROM (SELECT " + ColunasDoItem(l) +
     // Items of the item records, and rows of the C197 and D197 adjustments.
-    "               v.entrada AND v.valido AND" + ComTransporte(l, RegItensEntrada())
-    + ComQuantidade(l) + SeEscrito(l, RegistrosDeItens()) + " item_e,"
-    "               v.saida AND v.valido AND" + ComTransporte(l, RegItensSaida())
-    + ComQuantidade(l) + SeEscrito(l, RegistrosDeItens()) + " item_s,"
+    "               v.item_e" + ComQuantidade(l) + " item_e,"
+    "               v.item_s" + ComQuantidade(l) + " item_s,"
     "               v.entrada AND v.valido AND" + AjusteEntrada(l) + SeEscrito(l, RegistrosDeAjustes()) + " ajuste_e,"
     "               v.saida AND v.valido AND" + AjusteSaida(l) + SeEscrito(l, RegistrosDeAjustes()) + " ajuste_s,"
-    // Outputs carried by a transport document that starts in Mato Grosso.
-    "               v.saida AND COALESCE(v.situacao_nfe, ' ') NOT IN ('C', 'G')"
-    "               AND v.sequencial_nota IN (SELECT t.sequencial_nota_saida FROM korvo_fis.cte t"
-    "                                          JOIN korvo_fin.cidade ci ON ci.id_cidade = t.id_cidade_inicio_prestacao"
-    "                                         WHERE ci.uf = 'MT')" + SeEscrito(l, {"C170", "D100"}) + " mt,"
-    // Purchases from other parties' stock records under categories without a
-    // DIPAM code (0200 takes those of the items that inventory or block K name).
-    "               v.entrada AND btrim(v.origem) = 'FE' AND COALESCE(v.situacao_nfe, ' ') NOT IN ('C', 'G')"
-    "               AND (EXISTS (SELECT 1 FROM korvo_nfe.nota_fiscal nf WHERE nf.id_nota_fiscal = v.id_nota_fiscal"
-    "                            AND NULLIF(btrim(nf.codigo_gia_dest), '') IS NOT NULL)"
-    "                    OR EXISTS (SELECT 1 FROM korvo_pec.propriedade_rural pr"
-    "                                 JOIN korvo_fin.cidade cp ON cp.id_cidade = pr.id_cidade"
-    "                                WHERE pr.id_entidade = v.id_entidade AND NULLIF(btrim(cp.codigo_gia), '') IS NOT NULL))"
-    "               AND NOT EXISTS (SELECT 1 FROM korvo_pec.produtor_rural pf WHERE pf.id_entidade = v.id_entidade"
-    "                               AND pf.tipo_pessoa = 'A')"
-    "               AND NOT EXISTS (SELECT 1 FROM korvo_fis.parametro_livros pl"
-    "                               JOIN korvo_fis.parametro_dipam pd ON pd.id_parametro_livro = pl.id_parametro_livro"
-    "                              WHERE pl.codigo_empresa = v.codigo_empresa AND pd.tipo_categoria = 'E'"
-    "                                AND pd.categoria = v.categoria AND NULLIF(btrim(pd.codigo_ipm), '') IS NOT NULL) fe,"
-    // The CFOPs that C170 lines name: items of C100 documents of the models whose items are written.
-    "               v.cfop, (v.entrada OR v.saida) AND v.valido AND v.registro_efd = 'C100' AND v.geraregistroitem = 1"
-    "               AND btrim(v.modelo) IN ('01', '1B', '04', '55'" + (l.Desde("008") ? "" : ", '65'") + ")" + SeEscrito(l, {"C170"}) + " nat,"
+    "               v.mt, v.fe, v.cfop, v.nat,"
     "               v.codigo_empresa, v.id_entidade, v.cod_part, v.uf, v.tipo_pessoa, v.tipo_nota, v.emitente, v.origem,"
     "               v.cnpj_cpf_dest, v.inscricao_estadual_dest,"
     // ICMS-ST rows of the period, whatever their record.
     "               (v.entrada OR v.saida) AND v.aliquota_icms_st > 0 st,"
-    // The participants of the received and of the issued documents; of the
-    // received ones, the property that the document names.
-    "               v.entrada AND v.valido AND v.registro_efd IN ('C100', 'C500', 'D100', 'D500')"
-    + SeEscrito(l, RegistrosDeDocumentos()) + " part_e,"
-    "               CASE WHEN v.entrada AND v.valido AND v.registro_efd IN ('C100', 'C500', 'D100', 'D500')"
-    "                    THEN (SELECT nf.id_propriedade_rural FROM korvo_nfe.nota_fiscal nf"
-    "                           WHERE nf.id_nota_fiscal = v.id_nota_fiscal) END id_propriedade_rural,"
-    "               v.saida AND v.valido AND v.registro_efd IN ('C100', 'C500', 'D100', 'D500')" + ForaNfce(l)
-    + SeEscrito(l, RegistrosDeDocumentos()) + " part_s,"
-    // Documents of the period with an observation (0450), inputs and outputs
-    // not of model 65, where the layout reads them the C100 entries without one
-    // that name documents of their supplies entry (their C110 text), and the
-    // documents' book observations (C100 and D100, and C800).
-    "               CASE WHEN NULLIF(btrim(v.observacoes), '') IS NOT NULL AND" + DocumentoDoPeriodo(l)
-    + "                    AND v.registro_efd IN ('C100', 'C500', 'D100', 'D500')" + SeEscrito(l, RegistrosDeInformacoes())
-    + " THEN v.id_nota_fiscal" + EntradaComDocumentos(l, "v.id_nota_fiscal") + " END id_nota_fiscal,"
-    "               CASE WHEN NULLIF(btrim(v.observacoes), '') IS NOT NULL AND" + DocumentoDoPeriodo(l)
-    + "                    AND v.registro_efd IN ('C100', 'C500', 'D100', 'D500')" + SeEscrito(l, RegistrosDeInformacoes())
-    + " THEN v.observacoes" + EntradaComDocumentos(l, kTextoDocumentosDaEntrada) + " END observacoes,"
-    "               v.id_observacao_livro,"
-    // A C100 document's observation is named by C195, a D100's by D195: each only where its layout has it.
-    "               v.id_observacao_livro IS NOT NULL AND" + DocumentoDoPeriodo(l)
-    + "AND ((v.registro_efd = 'C100'" + SeEscrito(l, {"C195"}) + ") OR (v.registro_efd = 'D100'" + SeEscrito(l, {"D195"}) + ")) obs,"
-    "               v.id_observacao_livro IS NOT NULL AND" + DocumentoDoPeriodo(l) + "AND v.registro_efd = 'C800'"
-    + SeEscrito(l, {"C855"}) + " obs_c800,"
-    "               " + ContaNomeada(l) + " cod_cta"
-    // Each row's day in the period (inputs by their entry, outputs by their
-    // issue) and validity, told once.
-    "          FROM (SELECT v.codigo_material, v.id_item_nota, v.codigo_produto, v.descricao, v.unidade_medida, v.gtin, v.ncm,"
-    "                       v.aliquota_icms, v.codigo_cest, v.cfop, v.registro_efd, v.geraregistroitem, v.modelo, v.quantidade,"
-    "                       v.situacao_nfe, v.id_observacao_livro, v.observacoes, v.aliquota_icms_diferencial,"
-    "                       v.aliquota_icms_st, v.categoria, v.sequencial_nota, v.id_nota_fiscal, v.codigo_empresa,"
-    "                       v.id_entidade, v.cod_part, v.uf, v.tipo_pessoa, v.tipo_nota, v.emitente, v.origem,"
-    "                       v.cnpj_cpf_dest, v.inscricao_estadual_dest, v.cod_ajuste_difal, v.data_emissao, v.cod_cta_item, v.cod_sit,"
-    "                       v.tipo_nota = 'E' AND" + EntradaNoPeriodo("v") + "entrada,"
-    "                       v.tipo_nota = 'S' AND" + SaidaNoPeriodo("v") + "saida,"
-    "                       " + NaoCanceladoDenegadoNemInutilizado("v") + " valido"
-    "                  FROM korvo_fis.v_nota_fiscal_icms v"
-    "                 WHERE" + MesItens("v") + " OFFSET 0) v"
-    "         WHERE v.entrada OR v.saida) r"
+    "               v.part_e, v.id_propriedade_rural, v.part_s,"
+    "               v.id_informado id_nota_fiscal, v.informacao observacoes,"
+    "               v.id_observacao_livro, v.obs, v.obs_c800,"
+    "               CASE WHEN v.conta_dos_itens THEN NULLIF(btrim(v.cod_cta_item), '') ELSE v.conta_do_documento END cod_cta"
+    "          FROM (SELECT d.*, i.id_item_nota, i.codigo_material, i.codigo_produto, i.descricao, i.unidade_medida,"
+    "                       i.gtin, i.ncm, i.aliquota_icms, i.codigo_cest, i.cfop, i.quantidade,"
+    "                       i.aliquota_icms_diferencial, i.aliquota_icms_st, i.cod_cta_item"
+    "                  FROM (" + DocumentosDoMes(l) + ") d"
+    "                  JOIN korvo_nfe.item_nota i ON i.id_nota_fiscal = d.id_nota_fiscal) v) r"
     " GROUP BY GROUPING SETS ("
     "   (r.codigo_material, r.material_rec, r.codigo_produto, r.descricao, r.unidade_medida, r.ncm, r.aliquota_icms,"
     "    r.codigo_cest, r.gtin, r.item_e, r.item_s, r.ajuste_e, r.ajuste_s, r.mt, r.fe),"
