@@ -322,19 +322,19 @@ static std::string RegistroC170(const std::string& escopo, const std::string& es
         + C170(CodItemEntrada("v", "pp0"), "COALESCE(pp0.descricao, m.nome, v.descricao)", "v.total_item", regra.Item("v.base_calculo_icms"), regra.Item("v.valor_icms"), regra.Item("v.base_calculo_icms_st"), "CASE WHEN v.base_calculo_icms_st = 0 THEN 0 ELSE v.valor_icms_st END", A, A4, Arredondado2)
         + "  FROM korvo_fis.v_nota_entrada_icms v" + ProdutoPrincipal("v", "pp0")
         + "  LEFT JOIN korvo_mat.material m ON m.codigo_material = v.codigo_material"
-        " WHERE v.id_nota_fiscal" + escopo + " AND v.geraregistroitem = 1 AND" + NaoCanceladoDenegadoNemInutilizado("v") + quantidade
+        " WHERE" + escopo + " AND v.geraregistroitem = 1 AND" + NaoCanceladoDenegadoNemInutilizado("v") + quantidade
         + " UNION ALL "
         + C170(CodItemSaida("v"), "COALESCE(p.descricao, m.nome, v.descricao)", "v.total_item", regra.Item("v.base_calculo_icms"), "v.valor_icms", regra.Item("v.base_calculo_icms_st"), regra.Item("CASE WHEN v.base_calculo_icms_st = 0 THEN 0 ELSE v.valor_icms_st END"), A, A4, A)
         + "  FROM korvo_fis.v_nota_saida_icms v"
         "  LEFT JOIN korvo_ven.produto p ON p.codigo_produto = v.codigo_produto"
         "  LEFT JOIN korvo_mat.material m ON m.codigo_material = v.codigo_material"
-        " WHERE v.id_nota_fiscal" + escopoSaida + " AND v.geraregistroitem = 1 AND" + NaoCanceladoDenegadoNemInutilizado("v") + quantidade + ") i"
+        " WHERE" + escopoSaida + " AND v.geraregistroitem = 1 AND" + NaoCanceladoDenegadoNemInutilizado("v") + quantidade + ") i"
         " ORDER BY " + ordem;
 }
 
 // One document's items, and the month's in the numbering's own order, so
 // that they need no further sort.
-const char* const kItemDoDocumento = " = :ID_NOTA_FISCAL";
+const char* const kItemDoDocumento = " v.id_nota_fiscal = :ID_NOTA_FISCAL";
 const char* const kOrdemDoDocumento = "\"NUM_ITEM\"";
 const std::string kOrdemDoMesC170 = OrdemDoMes() + "\"NUMERO_ITEM_\", \"ID_ITEM_NOTA\"";
 const std::string kRegistroC170 = RegistroC170(kItemDoDocumento, kItemDoDocumento, kOrdemDoDocumento, kRegraMonofasica, Arredondado2, Arredondado4);
@@ -417,20 +417,20 @@ static std::string RegistroC190(const std::string& escopo, const std::string& es
     return "SELECT * FROM ("
         + C190(regra.BcIcms(), "sum(v.valor_icms)", "sum(v.base_calculo_icms_st)", "sum(CASE WHEN v.base_calculo_icms_st = 0 THEN 0 ELSE v.valor_icms_st END)", regra.C190RedEntrada(), "0")
         + "  FROM korvo_fis.v_nota_entrada_icms v"
-        " WHERE v.id_nota_fiscal" + escopo + " AND" + NaoCanceladoDenegadoNemInutilizado("v")
+        " WHERE" + escopo + " AND" + NaoCanceladoDenegadoNemInutilizado("v")
         + " GROUP BY v.id_nota_fiscal, v.tipo_documento, v.cst_icms, v.cfop, trunc(COALESCE(v.aliquota_icms, 0), 2)"
         " UNION ALL "
         + C190(regra.BcIcms(), regra.C190IcmsSaida(), regra.BcStSaida(), regra.C190StSaida(), "sum(v.valor_reducao_base_calculo)", regra.C190Linha())
         + "  FROM korvo_fis.v_nota_saida_icms v"
-        " WHERE v.id_nota_fiscal" + escopoSaida + " AND" + NaoCanceladoDenegadoNemInutilizado("v")
+        " WHERE" + escopoSaida + " AND" + NaoCanceladoDenegadoNemInutilizado("v")
         + " GROUP BY v.id_nota_fiscal, v.tipo_documento, v.cst_icms, v.cfop, trunc(COALESCE(v.aliquota_icms, 0), 2)"
         + regra.C190Grupo() +
         ") r ORDER BY " + ordem + "cst_icms, cfop, aliq_icms, monofasica";
 }
 
-const std::string kRegistroC190 = RegistroC190(" = :id_nota_fiscal", " = :id_nota_fiscal", "", kRegraMonofasica);
+const std::string kRegistroC190 = RegistroC190(" v.id_nota_fiscal = :id_nota_fiscal", " v.id_nota_fiscal = :id_nota_fiscal", "", kRegraMonofasica);
 const std::string kRegistroC190Mes = RegistroC190(EntradasDoMes(), SaidasDoMes(), OrdemDoMes(), kRegraMonofasica);
-const std::string kRegistroC190_016 = RegistroC190(" = :id_nota_fiscal", " = :id_nota_fiscal", "", kRegraPlana);
+const std::string kRegistroC190_016 = RegistroC190(" v.id_nota_fiscal = :id_nota_fiscal", " v.id_nota_fiscal = :id_nota_fiscal", "", kRegraPlana);
 const std::string kRegistroC190Mes_016 = RegistroC190(EntradasDoMes(), SaidasDoMes(), OrdemDoMes(), kRegraPlana);
 
 // DIFAL and FCP of a document to another state; inputs swap the two totals.

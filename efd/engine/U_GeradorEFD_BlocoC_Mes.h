@@ -15,6 +15,14 @@
 
 namespace korvo {
 
+// What a C100 document of the period is besides its side's range of the
+// period (v a view or korvo_nfe.nota_fiscal).
+inline std::string DocumentoC100(const std::string& v)
+{
+    return " " + v + ".codigo_empresa" + efd::NaListaDasEmpresasDoArquivo() + " AND " + v + ".registro_efd = 'C100'"
+        " AND " + v + ".cod_sit NOT IN ('04', '05') AND";
+}
+
 // The documents of Q_RegistroC100's period, in its order; a document
 // without item rows is among them and simply meets no C100 line.
 inline std::string DocumentosC100DoMes()
@@ -22,25 +30,19 @@ inline std::string DocumentosC100DoMes()
     return "SELECT COALESCE(nf.tipo_documento, CASE nf.tipo_nota WHEN 'E' THEN '0' ELSE '1' END) oper_,"
         " nf.id_nota_fiscal id_"
         "  FROM korvo_nfe.nota_fiscal nf"
-        " WHERE nf.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo() + " AND nf.registro_efd = 'C100' AND nf.cod_sit NOT IN ('04', '05')"
-        "   AND ((nf.tipo_nota = 'E' AND" + EntradaNoPeriodo("nf") + ")"
+        " WHERE" + DocumentoC100("nf") +
+        " ((nf.tipo_nota = 'E' AND" + EntradaNoPeriodo("nf") + ")"
         "     OR (nf.tipo_nota = 'S' AND" + SaidaNoPeriodo("nf") + "))";
 }
 
 // A child query written for a set of documents (its rows tagged with their
-// document's keys) takes the month as the scope of its document column, as
-// a list: each document's rows are then read by its id, where a semi-join
-// with the month's documents had the planner scan every item row of the
-// table once the table held a few other months.
-inline std::string DocumentosDoMes()
-{
-    return " = ANY (ARRAY(SELECT doc_mes_.id_ FROM (" + DocumentosC100DoMes() + ") doc_mes_))";
-}
-// With each side's own range of the period, which the month's documents
-// imply, a side reads its rows by their dates rather than joining every
-// row of the table to the month's documents.
-inline std::string EntradasDoMes() { return DocumentosDoMes() + " AND" + EntradaNoPeriodo("v"); }
-inline std::string SaidasDoMes() { return DocumentosDoMes() + " AND" + SaidaNoPeriodo("v"); }
+// document's keys) takes as its scope each side's share of those documents,
+// stated on the view's own columns with the side's own range of the period,
+// so that the planner estimates the month by its dates: given the documents'
+// ids as a list, it took the month for a few documents and looked every
+// item's product and material up by index...
+inline std::string EntradasDoMes() { return DocumentoC100("v") + EntradaNoPeriodo("v"); }
+inline std::string SaidasDoMes() { return DocumentoC100("v") + SaidaNoPeriodo("v"); }
 // ...orders its rows by document first...
 inline std::string OrdemDoMes()
 {

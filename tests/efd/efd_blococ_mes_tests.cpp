@@ -8,6 +8,7 @@
 // documents' own items added up here.
 #include "GeradorEFDFixture.h"
 
+#include "efd/engine/U_GeradorEFD_BlocoC_Mes.h"
 #include "efd/engine/U_LeiauteEFD.h"
 #include "efd/engine/U_RegistrosEFD.h"
 
@@ -308,4 +309,68 @@ TEST_F(BlocoCProdutoPrincipal, InputItemsDoNotReadTheProductTableOncePerItem)
     ASSERT_GT(entradas, 50);
     // The table read whole a few times for the block, not once per input item.
     EXPECT_LT(lidos, 10 * produtos) << entradas << " input items";
+}
+
+namespace {
+
+// Documents of one item each at the edges of November 2025: in the month an
+// input issued in October and entered in November (72001), an output of the
+// last day's night (72003) and one of the first day's start (72010); outside
+// it an input entered in December (72002), an output of December's first
+// moment (72004), of October's last (72009), of another company (72005), of
+// another record (72006), and an invalidated and a denied number (72007, 72008).
+const char* const kBordasDoMes = R"SQL(
+INSERT INTO korvo_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_nota, id_entidade, modelo, serie, documento,
+    data_emissao, data_saida_entrada, cod_sit, situacao_nfe, emitente, tipo_documento, categoria, registro_efd,
+    gerar_registro_item, origem, valor_total, total_produtos)
+SELECT 72000 + d.g, d.empresa, d.tipo, 1, '55', '3', 72000 + d.g, d.emissao, d.entrada, d.cod_sit, 'A',
+       CASE d.tipo WHEN 'S' THEN 'P' ELSE 'T' END, CASE d.tipo WHEN 'S' THEN '1' ELSE '0' END, 1, d.registro,
+       1, 'NFE', 100, 100
+  FROM (VALUES (1, 1, 'E', TIMESTAMP '2025-10-28 10:00', TIMESTAMP '2025-11-03 08:00', '00', 'C100'),
+               (2, 1, 'E', TIMESTAMP '2025-11-27 10:00', TIMESTAMP '2025-12-02 08:00', '00', 'C100'),
+               (3, 1, 'S', TIMESTAMP '2025-11-30 23:30', TIMESTAMP '2025-11-30 23:30', '00', 'C100'),
+               (4, 1, 'S', TIMESTAMP '2025-12-01 00:00', TIMESTAMP '2025-12-01 00:00', '00', 'C100'),
+               (5, 20, 'S', TIMESTAMP '2025-11-10 10:00', TIMESTAMP '2025-11-10 10:00', '00', 'C100'),
+               (6, 1, 'S', TIMESTAMP '2025-11-10 10:00', TIMESTAMP '2025-11-10 10:00', '00', 'C500'),
+               (7, 1, 'S', TIMESTAMP '2025-11-10 10:00', TIMESTAMP '2025-11-10 10:00', '05', 'C100'),
+               (8, 1, 'S', TIMESTAMP '2025-11-10 10:00', TIMESTAMP '2025-11-10 10:00', '04', 'C100'),
+               (9, 1, 'S', TIMESTAMP '2025-10-31 23:59', TIMESTAMP '2025-11-01 08:00', '00', 'C100'),
+               (10, 1, 'S', TIMESTAMP '2025-11-01 00:00', TIMESTAMP '2025-11-01 00:00', '00', 'C100'))
+       d (g, empresa, tipo, emissao, entrada, cod_sit, registro);
+INSERT INTO korvo_nfe.item_nota (id_item_nota, id_nota_fiscal, numero_item, codigo_material, descricao, unidade_medida,
+    quantidade, valor_unitario, total_item, valor_contabil, cfop, cst_icms, cst_ipi, cst_pis, cst_cofins,
+    base_calculo_icms, aliquota_icms, valor_icms)
+SELECT 720000 + g, 72000 + g, 1, 1, 'Item ' || g, 'UN', 1, 100, 100, 100,
+       CASE WHEN g IN (1, 2) THEN 1102 ELSE 5102 END, '000', '50', '01', '01', 100, 18, 18
+  FROM generate_series(1, 10) g;
+)SQL";
+
+class BlocoCDocumentosDoMes : public test::GeradorEFDDemo {
+protected:
+    // The documents of the test whose rows a month stream gives.
+    std::set<int64_t> Documentos(const TCatalogoEFD& c, const std::string& consulta)
+    {
+        TQuery q;
+        q.SQL().SetText(c.Sql(consulta + SufixoMes()));
+        q.ParamByName("data_inicial").SetDate(EncodeDate(2025, 11, 1));
+        q.ParamByName("data_final").SetDate(EncodeDate(2025, 11, 30));
+        q.Open();
+        std::set<int64_t> r;
+        for (; !q.Eof(); q.Next())
+            if (const int64_t id = q.FieldByName("DOC_ID_").AsLargeInt(); id > 72000 && id <= 72010) r.insert(id);
+        return r;
+    }
+};
+
+} // namespace
+
+TEST_F(BlocoCDocumentosDoMes, ItemAndSummaryStreamsReadTheMonthsDocumentsAndNoOther)
+{
+    Exec(kBordasDoMes);
+    const std::set<int64_t> doMes{72001, 72003, 72010};
+    for (const char* leiaute : {"019", "016", "004"}) {
+        const TCatalogoEFD& c = CatalogoEFD(leiaute);
+        EXPECT_EQ(Documentos(c, "Q_RegistroC170"), doMes) << leiaute;
+        EXPECT_EQ(Documentos(c, "Q_RegistroC190"), doMes) << leiaute;
+    }
 }
