@@ -90,44 +90,107 @@ constexpr const char* kSavepoint = "korvo_prefetch";
 
 bool TDatabase::SendAhead(TQuery* q, const std::string& fetch)
 {
-    Settle();
-    if (!handle_) return false;
-    // In a transaction a failing FETCH would abort it, and with it whatever
-    // other statement runs before the query asks for those rows: the savepoint
-    // lets the error stay with its query.
-    const PGTransactionStatusType st = PQtransactionStatus(handle_);
-    std::string sql;
-    if (st == PQTRANS_IDLE) sql = fetch;
-    else if (st == PQTRANS_INTRANS)
-        sql = std::string("SAVEPOINT ") + kSavepoint + "; " + fetch + "; RELEASE SAVEPOINT " + kSavepoint;
-    else return false;
-    if (!PQsendQuery(handle_, sql.c_str())) return false;  // the rows are then fetched when asked for
-    pending_ = q;
-    pendingSavepoint_ = st == PQTRANS_INTRANS;
+    if (!handle_ || Sent(q)) return false;
+    if (pending_.empty()) {
+        // In a transaction a failing FETCH would abort it, and with it whatever
+        // other statement runs before the query asks for those rows: the
+        // savepoint lets the error stay with its query.
+        const PGTransactionStatusType st = PQtransactionStatus(handle_);
+        if (st != PQTRANS_IDLE && st != PQTRANS_INTRANS) return false;
+        if (!PQenterPipelineMode(handle_)) return false;
+        pendingSavepoint_ = st == PQTRANS_INTRANS;
+    }
+    auto send = [this](const std::string& sql) {
+        return PQsendQueryParams(handle_, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+    };
+    const std::string savepoint(kSavepoint);
+    if (!send(pendingSavepoint_ ? "SAVEPOINT " + savepoint : fetch)) {
+        if (pending_.empty()) EndPipeline();
+        return false;  // the rows are then fetched when asked for
+    }
+    // Once anything is on its way its results are collected for the query
+    // (a connection lost meanwhile is that query's error).
+    if (!pendingSavepoint_ || (send(fetch) && send("RELEASE SAVEPOINT " + savepoint))) PQpipelineSync(handle_);
+    pending_.push_back(q);
     return true;
+}
+
+bool TDatabase::Sent(const TQuery* q) const
+{
+    return std::find(pending_.begin(), pending_.end(), q) != pending_.end();
+}
+
+void TDatabase::EndPipeline()
+{
+    if (!handle_ || PQpipelineStatus(handle_) == PQ_PIPELINE_OFF) return;
+    while (!PQexitPipelineMode(handle_)) {
+        PGresult* r = PQgetResult(handle_);
+        if (!r) {
+            PQexitPipelineMode(handle_);
+            return;
+        }
+        PQclear(r);
+    }
+}
+
+PGresult* TDatabase::NextSent()
+{
+    pending_.pop_front();
+    PGresult* rows = nullptr;
+    PGresult* failed = nullptr;
+    int nulls = 0;
+    for (;;) {
+        PGresult* r = PQgetResult(handle_);
+        if (!r) {
+            // One null ends each command's results; two in a row, nothing more is on the way.
+            if (PQstatus(handle_) != CONNECTION_OK || ++nulls > 1) break;
+            continue;
+        }
+        nulls = 0;
+        const ExecStatusType st = PQresultStatus(r);
+        if (st == PGRES_PIPELINE_SYNC) {
+            PQclear(r);
+            break;
+        }
+        if (st == PGRES_TUPLES_OK && !rows && !failed) rows = r;
+        else if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_PIPELINE_ABORTED && !failed) failed = r;
+        else PQclear(r);
+    }
+    if (!failed) return rows;
+    if (rows) PQclear(rows);
+    return failed;
+}
+
+void TDatabase::CollectFirst()
+{
+    TQuery* q = pending_.front();
+    PGresult* res = NextSent();
+    if (res && PQresultStatus(res) != PGRES_TUPLES_OK && pendingSavepoint_) {
+        // The fetches sent after it met the aborted transaction and did
+        // nothing: their queries fetch those rows again when they ask.
+        while (!pending_.empty()) PQclear(NextSent());
+        EndPipeline();
+        if (PQtransactionStatus(handle_) == PQTRANS_INERROR)
+            PQclear(PQexec(handle_, (std::string("ROLLBACK TO SAVEPOINT ") + kSavepoint + "; RELEASE SAVEPOINT " +
+                                     kSavepoint).c_str()));
+    }
+    q->TakeAhead(res);
+}
+
+void TDatabase::Collect(const TQuery* q)
+{
+    while (!pending_.empty() && (!q || Sent(q))) CollectFirst();
+    if (pending_.empty()) EndPipeline();
 }
 
 void TDatabase::Settle()
 {
-    if (!pending_) return;
-    TQuery* q = pending_;
-    pending_ = nullptr;
-    PGresult* rows = nullptr;
-    PGresult* failed = nullptr;
-    while (PGresult* r = PQgetResult(handle_)) {
-        const ExecStatusType st = PQresultStatus(r);
-        if (st == PGRES_TUPLES_OK && !rows && !failed) rows = r;
-        else if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && !failed) failed = r;
-        else PQclear(r);
-    }
-    if (failed) {
-        if (rows) PQclear(rows);
-        rows = failed;
-        if (pendingSavepoint_ && PQtransactionStatus(handle_) == PQTRANS_INERROR)
-            PQclear(PQexec(handle_, (std::string("ROLLBACK TO SAVEPOINT ") + kSavepoint + "; RELEASE SAVEPOINT " +
-                                     kSavepoint).c_str()));
-    }
-    q->TakeAhead(rows);
+    Collect(nullptr);
+}
+
+void TDatabase::Receive()
+{
+    if (!pending_.empty()) PQconsumeInput(handle_);
 }
 
 void TDatabase::ExecuteQuietly(const std::string& sql)

@@ -2,6 +2,7 @@
 #include "core/Exceptions.h"
 #include "core/Strings.h"
 
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -73,9 +74,11 @@ public:
     std::string NextName(const char* prefix);
 
     // A streaming query sends its next FETCH ahead, so the server works on it
-    // while the client goes through the rows before; the connection carries one
-    // command at a time, so every other command first collects it (Settle) and
-    // keeps the result, or its error, for that query.
+    // while the client goes through the rows before. Each stream of the
+    // connection has its own on the way, queued in order (a pipeline), so the
+    // server goes from one to the next without waiting for the client; every
+    // other command first collects them all (Settle), each result, or its
+    // error, kept for its own query.
     void Settle();
     // Runs a statement whose failure is of no interest and must not abort the
     // transaction under way (closing a cursor that may be gone).
@@ -84,6 +87,15 @@ public:
 private:
     friend class TQuery;
     bool SendAhead(TQuery* q, const std::string& fetch);
+    // Collects the fetches on the way up to and including q's (all when q is null).
+    void Collect(const TQuery* q);
+    void CollectFirst();
+    PGresult* NextSent();  // the first fetch on the way: its rows, its error, or null (connection lost)
+    void EndPipeline();
+    bool Sent(const TQuery* q) const;
+    // Takes in what the server has sent so far, so that it never stops a
+    // fetch on the way for want of room on the socket.
+    void Receive();
     void Attach(TQuery* q) { datasets_.push_back(q); }
     void Detach(TQuery* q);
 
@@ -93,8 +105,8 @@ private:
     bool owns_ = false;
     std::vector<TQuery*> datasets_;
     unsigned long counter_ = 0;
-    TQuery* pending_ = nullptr;       // the query whose fetch is in flight
-    bool pendingSavepoint_ = false;   // sent inside a savepoint (in a transaction)
+    std::deque<TQuery*> pending_;     // the queries whose fetches are on the way, in the order sent
+    bool pendingSavepoint_ = false;   // sent inside savepoints (in a transaction)
 };
 
 } // namespace korvo

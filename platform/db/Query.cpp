@@ -399,7 +399,7 @@ void TQuery::FetchBatch()
 {
     TDatabase& db = Database();
     FreeResult();
-    db.Settle();  // a fetch of ours in flight lands in ahead_
+    db.Collect(this);  // a fetch of ours on the way lands in ahead_; the others' stay on theirs
     const std::string fetch = FetchSql();
     PGresult* res;
     if (aheadReady_) {
@@ -407,12 +407,14 @@ void TQuery::FetchBatch()
         ahead_ = nullptr;
         aheadReady_ = false;
     } else {
+        db.Settle();
         res = PQexec(db.handle_, fetch.c_str());
     }
     result_ = db.Check(res);
     rowCount_ = PQntuples(result_);
     if (rowCount_ < kBatchRows) {
         cursorDone_ = true;
+        db.Settle();
         PQclear(PQexec(db.handle_, ("CLOSE " + cursor_).c_str()));
     } else {
         db.SendAhead(this, fetch);
@@ -607,6 +609,9 @@ void TQuery::Next()
     }
     if (recNo_ + 1 - batchBase_ < rowCount_) {
         ++recNo_;
+        // What the server has sent of the fetches on the way is taken in now
+        // and then: with the socket full it would stop computing them.
+        if ((recNo_ & 127) == 0) Database().Receive();
         LoadRow();
     } else if (!cursorDone_) {
         FetchBatch();

@@ -366,6 +366,91 @@ TEST_F(QueryTest, AnErrorInALaterBatchSurfacesOnItsOwnQuery)
     }
 }
 
+// Several streams of one connection have their next batches on the way at
+// once, one after another. When the first of them fails (row 5000 divides by
+// zero, in the batch of rows 4001 to 6000), its error comes on its own Next;
+// the fetches sent after it met the aborted transaction, so their streams
+// fetch those batches again and give every row, in order; the transaction
+// goes on and commits what ran meanwhile.
+TEST_F(QueryTest, AFailingFetchAheadOfOthersStaysWithItsQuery)
+{
+    Exec("CREATE TABLE anotado (n integer)");
+    Db().StartTransaction();
+    TQuery falha;
+    falha.UniDirectional = true;
+    falha.SQL().SetText("SELECT g AS n, 10 / (5000 - g) AS r FROM generate_series(1, 10000) g");
+    falha.Open();
+    auto b = Stream(9000);
+    auto c = Stream(7001);
+    TQuery insert;
+    insert.SQL().SetText("INSERT INTO anotado VALUES (:n)");
+    auto anota = [&](int n) {
+        insert.ParamByName("n").SetInteger(n);
+        insert.ExecSQL();
+    };
+    auto avanca = [](TQuery& q, int64_t& lidas, int quantas) {
+        for (int i = 0; i < quantas && !q.Eof(); ++i) {
+            ++lidas;
+            ASSERT_EQ(RowOf(q), Expected(lidas));
+            q.Next();
+        }
+    };
+    int64_t nb = 0, nc = 0, nf = 0;
+    // Each stream's second batch is taken, so the failing third of the first
+    // stream goes out before the third of the second, and both before either is asked for.
+    for (int i = 0; i < 2000; ++i, ++nf) falha.Next();
+    avanca(*b, nb, 2000);
+    avanca(*c, nc, 100);
+    anota(1);
+    bool raised = false;
+    try {
+        for (; !falha.Eof(); ++nf) falha.Next();
+    } catch (const EDBEngineError& e) {
+        raised = true;
+        EXPECT_EQ(e.SqlState(), "22012");
+    }
+    EXPECT_TRUE(raised);
+    EXPECT_EQ(nf, 3999);  // on the last row of the batches before the failing one
+    EXPECT_EQ(falha.FieldByName("n").AsLargeInt(), 4000);
+    falha.Close();
+    anota(2);
+    while (!b->Eof() || !c->Eof()) {
+        avanca(*b, nb, 300);
+        avanca(*c, nc, 700);
+    }
+    EXPECT_EQ(nb, 9000);
+    EXPECT_EQ(nc, 7001);
+    anota(3);
+    EXPECT_TRUE(Db().InTransaction());
+    Db().Commit();
+    EXPECT_EQ(Scalar("SELECT string_agg(n::text, ',' ORDER BY n) FROM anotado"), "1,2,3");
+}
+
+// Closing one stream collects every fetch on the way on the connection: the
+// others keep theirs and go on to their last rows, and no cursor is left.
+TEST_F(QueryTest, ClosingOneStreamKeepsTheOthersBatches)
+{
+    for (bool inTransaction : {false, true}) {
+        SCOPED_TRACE(inTransaction ? "in a transaction" : "outside a transaction");
+        if (inTransaction) Db().StartTransaction();
+        auto a = Stream(6000);
+        auto b = Stream(5000);
+        int64_t nb = 0;
+        for (int i = 0; i < 2500; ++i) a->Next();
+        for (; nb < 2500; b->Next()) ASSERT_EQ(RowOf(*b), Expected(++nb));
+        a->Close();
+        while (!b->Eof()) {
+            ASSERT_EQ(RowOf(*b), Expected(++nb));
+            b->Next();
+        }
+        EXPECT_EQ(nb, 5000);
+        b.reset();
+        if (inTransaction) Db().Commit();
+        EXPECT_EQ(Scalar("SELECT count(*) FROM pg_cursors"), "0");
+        EXPECT_EQ(Scalar("SELECT 40 + 2"), "42");
+    }
+}
+
 // Closing or destroying a stream with a fetch on its way, or closing the
 // database, leaves the connection free for the next statement.
 TEST_F(QueryTest, ClosingMidStreamLeavesTheConnectionFree)
