@@ -29,7 +29,7 @@ void GuardaAviso(QtMsgType tipo, const QMessageLogContext&, const QString& texto
     Avisos().push_back(texto.toStdString());
 }
 
-class Grades : public test::JanelaApuracaoTest {
+class GradesSemAvisos : public test::JanelaApuracaoTest {
 protected:
     void SetUp() override
     {
@@ -71,7 +71,7 @@ void Digita(QTableView* v, const QModelIndex& i, const char* texto)
     Application().ProcessMessages();
 }
 
-TEST_F(Grades, PaymentRowsTakeTheirObligationFromTheListKeepTheCellInSightAndWarnNothing)
+TEST_F(GradesSemAvisos, PaymentRowsTakeTheirObligationFromTheListKeepTheCellInSightAndWarnNothing)
 {
     // The ICMS ST page offers the obligations E250 admits; DIFAL and FCP the whole table.
     const std::string doSt = " WHERE codigo_obrigacao IN ('001', '002', '006', '999')";
