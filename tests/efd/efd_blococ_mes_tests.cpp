@@ -119,6 +119,8 @@ protected:
         std::string oper, codSit;
         int gera = 0;
         std::string desc, outDa, ipi, bcIcms, pis, cofins;
+        std::string doc, merc, frete;
+        bool doLivro = false;  // VL_DOC is the items' book value, not the document's total
         int64_t contabil = 0;
     };
     std::map<std::string, TDocumento> Documentos(bool mono)
@@ -134,7 +136,13 @@ protected:
             "   ELSE i.base_calculo_icms END), 2)::text, '.', ',') vl_bc_icms,"
             " replace(round(sum(round(i.valor_pis, 2)), 2)::text, '.', ',') vl_pis,"
             " replace(round(sum(round(i.valor_cofins, 2)), 2)::text, '.', ',') vl_cofins,"
-            " (sum(i.valor_contabil) * 100)::bigint contabil"
+            " (sum(i.valor_contabil) * 100)::bigint contabil,"
+            " :mono = 1 AND nf.tipo_nota = 'E' AND nf.possui_regime_especial = 1"
+            "   AND count(*) FILTER (WHERE i.cst_icms = '090' AND i.valor_desoneracao_icms > 0) > 0 do_livro,"
+            " replace(round(sum(i.valor_contabil), 2)::text, '.', ',') vl_livro,"
+            " replace(round(trunc(nf.valor_total, 2), 2)::text, '.', ',') vl_total,"
+            " replace(round(sum(i.total_item), 2)::text, '.', ',') vl_merc,"
+            " replace(round(nf.valor_frete, 2)::text, '.', ',') vl_frt"
             "  FROM korvo_nfe.nota_fiscal nf JOIN korvo_nfe.item_nota i ON i.id_nota_fiscal = nf.id_nota_fiscal"
             " WHERE nf.id_nota_fiscal BETWEEN 71001 AND 71060"
             " GROUP BY nf.id_nota_fiscal"));
@@ -153,6 +161,10 @@ protected:
             d.pis = q.FieldByName("vl_pis").AsString();
             d.cofins = q.FieldByName("vl_cofins").AsString();
             d.contabil = q.FieldByName("contabil").AsLargeInt();
+            d.doLivro = q.FieldByName("do_livro").AsBoolean();
+            d.doc = q.FieldByName(d.doLivro ? "vl_livro" : "vl_total").AsString();
+            d.merc = q.FieldByName("vl_merc").AsString();
+            d.frete = q.FieldByName("vl_frt").AsString();
             r[q.FieldByName("num").AsString()] = d;
         }
         return r;
@@ -223,7 +235,7 @@ TEST_P(BlocoCMes, DocumentsItemsAndSummariesOfAMonthOfManyDocuments)
         EXPECT_FALSE(x.rfind("|C100|", 0) == 0 && Campos(x)[7] == "71060") << x;
 
     std::set<std::string> modelos;
-    int comSt = 0, vazias = 0;
+    int comSt = 0, vazias = 0, doLivro = 0;
     std::string atual;
     int numItem = 0;
     for (const std::string& linha : linhas) {
@@ -246,7 +258,11 @@ TEST_P(BlocoCMes, DocumentsItemsAndSummariesOfAMonthOfManyDocuments)
             ++vazias;
             continue;
         }
+        EXPECT_EQ(f[11], d.doc) << linha;     // VL_DOC
+        if (d.doLivro) ++doLivro;
         EXPECT_EQ(f[13], d.desc) << linha;    // VL_DESC
+        EXPECT_EQ(f[15], d.merc) << linha;    // VL_MERC
+        EXPECT_EQ(f[17], d.frete) << linha;   // VL_FRT
         EXPECT_EQ(f[19], d.outDa) << linha;   // VL_OUT_DA
         EXPECT_EQ(f[20], d.bcIcms) << linha;  // VL_BC_ICMS
         if (f[4] != "65") {
@@ -266,6 +282,8 @@ TEST_P(BlocoCMes, DocumentsItemsAndSummariesOfAMonthOfManyDocuments)
     EXPECT_EQ(modelos, (std::set<std::string>{"01", "04", "1B", "55", "65"})) << leiaute;
     EXPECT_GT(comSt, 0) << leiaute;
     EXPECT_GT(vazias, 0) << leiaute;
+    // From "017" an input of the special regime with a desonerated 090 item.
+    EXPECT_EQ(doLivro > 0, l.Desde("017")) << leiaute;
     EXPECT_FALSE(c170PorDocumento.empty());
     EXPECT_GT(oprPorDocumento.size(), c170PorDocumento.size()) << "documents with summaries but no items";
 }
