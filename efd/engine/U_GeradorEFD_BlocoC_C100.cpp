@@ -35,9 +35,10 @@ static std::string Monofasico()
     return "COALESCE(v.tributacao_monofasica, 0) <> 0";
 }
 
-// The columns of one document, the same for inputs and outputs up to the
-// values that the caller gives.
-static std::string C100(const std::string& dt_e_s, const std::string& vl_doc, const std::string& vl_merc, const std::string& ind_frt, const std::string& vl_bc, const std::string& vl_icms, const std::string& vl_bc_st, const std::string& vl_st, const std::string& vl_pis, const std::string& vl_cofins, const std::string& fcp, const TFormaC100& f)
+// The columns of one document (v the document with its items' sums, see
+// DocumentosComSomas), the same for inputs and outputs up to the values that
+// the caller gives.
+static std::string C100(const std::string& dt_e_s, const std::string& vl_doc, const std::string& ind_frt, const std::string& fcp, const TFormaC100& f)
 {
     const std::string nfce = Nfce(f);
     const std::string nfceIcms = f.IcmsNfceEmBranco ? nfce : "";
@@ -49,36 +50,62 @@ static std::string C100(const std::string& dt_e_s, const std::string& vl_doc, co
         " THEN v.chave_acesso ELSE ' ' END \"CHV_NFE\","
         " " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Data("v.data_emissao")) + " \"DT_DOC\", " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Data(dt_e_s)) + " \"DT_E_S\","
         " " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Arredondado(vl_doc, 2)) + " \"VL_DOC\", " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, "v.forma_pagamento::text") + " \"IND_PGTO\","
-        " " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Arredondado("sum(v.valor_desconto)", 2)) + " \"VL_DESC\", " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, "'0,00'") + " \"VL_ABAT_NT\","
-        " " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Arredondado(vl_merc, 2)) + " \"VL_MERC\", " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, ind_frt) + " \"IND_FRT\","
-        " " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Arredondado("max(v.valor_frete)", 2)) + " \"VL_FRT\", " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, "'0,00'") + " \"VL_SEG\","
-        " " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Arredondado("sum(v.despesas_acessorias)", 2)) + " \"VL_OUT_DA\","
-        " " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Arredondado(vl_bc, 2), nfceIcms) + " \"VL_BC_ICMS\", " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Arredondado(vl_icms, 2), nfceIcms) + " \"VL_ICMS\","
-        " " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Arredondado(vl_bc_st, 2), nfce) + " \"VL_BC_ICMS_ST\", " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Arredondado(vl_st, 2), nfce) + " \"VL_ICMS_ST\","
-        " " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Arredondado("sum(v.vlr_ipi_item)", 2), nfce) + " \"VL_IPI\", " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Arredondado(vl_pis, 2), nfce) + " \"VL_PIS\","
-        " " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Arredondado(vl_cofins, 2), nfce) + " \"VL_COFINS\", " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, "'0,00'", nfce) + " \"VL_PIS_ST\","
+        " " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Arredondado("v.vl_desc_", 2)) + " \"VL_DESC\", " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, "'0,00'") + " \"VL_ABAT_NT\","
+        " " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Arredondado("v.vl_merc_", 2)) + " \"VL_MERC\", " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, ind_frt) + " \"IND_FRT\","
+        " " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Arredondado("v.valor_frete", 2)) + " \"VL_FRT\", " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, "'0,00'") + " \"VL_SEG\","
+        " " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Arredondado("v.vl_out_da_", 2)) + " \"VL_OUT_DA\","
+        " " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Arredondado("v.vl_bc_", 2), nfceIcms) + " \"VL_BC_ICMS\", " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Arredondado("v.vl_icms_", 2), nfceIcms) + " \"VL_ICMS\","
+        " " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Arredondado("v.vl_bc_st_", 2), nfce) + " \"VL_BC_ICMS_ST\", " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Arredondado("v.vl_st_", 2), nfce) + " \"VL_ICMS_ST\","
+        " " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Arredondado("v.vl_ipi_", 2), nfce) + " \"VL_IPI\", " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Arredondado("v.vl_pis_", 2), nfce) + " \"VL_PIS\","
+        " " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Arredondado("v.vl_cofins_", 2), nfce) + " \"VL_COFINS\", " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, "'0,00'", nfce) + " \"VL_PIS_ST\","
         " " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, "'0,00'", nfce) + " \"VL_COFINS_ST\","
-        " v.valor_total \"VALOR_TOTAL\", sum(v.total_item) \"TOTAL_ITEM\", v.id_nota_fiscal \"ID_NOTA_FISCAL\","
+        " v.valor_total \"VALOR_TOTAL\", v.vl_merc_ \"TOTAL_ITEM\", v.id_nota_fiscal \"ID_NOTA_FISCAL\","
         " v.id_entidade \"ID_ENTIDADE\", v.uf \"UF\","
         " CASE WHEN v.cod_sit IN ('02', '03', '04', '05') THEN NULL ELSE v.data_emissao END data_documento,"
-        " max(v.tributacao_monofasica) \"TRIBUTACAO_MONOFASICA\","
+        " v.monofasica_ \"TRIBUTACAO_MONOFASICA\","
         " substr(replace(v.observacoes, E'\\r', ' '), 1, 247) \"OBSERVACOES\","
-        " max(v.geraregistroitem) \"GERAREGISTROITEM\", " + fcp + " total_fundo_combate_pobreza";
+        " v.geraregistroitem \"GERAREGISTROITEM\", " + fcp + " total_fundo_combate_pobreza";
 }
 
-static std::string C100Grupo()
+// A side's documents of C100 (tipo_nota) with the columns that C100 reads,
+// as the document views give them, and beside them `somas`, the sums of each
+// document's items (v the item row), one row per document with items. Summed
+// document by document while the documents are read, the month's items need
+// no sort of their wide view rows by every document column, nor a lookup of
+// the view per document.
+static std::string DocumentosComSomas(const std::string& tipoNota, const std::string& somas)
 {
-    return " GROUP BY v.id_nota_fiscal, v.tipo_documento, v.emitente, v.cod_part, v.modelo, v.cod_sit, v.serie,"
-        " v.documento, v.chave_acesso, v.data_emissao, v.data_saida_entrada, v.valor_total, v.forma_pagamento,"
-        " v.modalidade_frete, v.id_entidade, v.uf, v.observacoes";
+    return " FROM (SELECT nf.id_nota_fiscal, nf.codigo_empresa, nf.registro_efd,"
+        " COALESCE(nf.tipo_documento, CASE nf.tipo_nota WHEN 'E' THEN '0' ELSE '1' END) tipo_documento,"
+        " nf.emitente, e.codigo_entidade::text cod_part, nf.modelo, nf.cod_sit, nf.serie, nf.documento, nf.chave_acesso,"
+        " nf.data_emissao, nf.data_saida_entrada, nf.valor_total, nf.forma_pagamento, nf.modalidade_frete,"
+        " nf.valor_frete, nf.vlr_combate_pobreza_tot, nf.possui_regime_especial, nf.gerar_registro_item geraregistroitem,"
+        " nf.observacoes, e.id_entidade, e.uf, s.*"
+        "  FROM korvo_nfe.nota_fiscal nf"
+        "  JOIN korvo_ven.entidade e ON e.id_entidade = nf.id_entidade"
+        "  JOIN korvo_fis.empresa emp ON emp.codigo_empresa = nf.codigo_empresa"
+        "  CROSS JOIN LATERAL (SELECT sum(v.valor_desconto) vl_desc_, sum(v.total_item) vl_merc_,"
+        " sum(v.despesas_acessorias) vl_out_da_, sum(v.vlr_ipi_item) vl_ipi_, max(v.tributacao_monofasica) monofasica_, " + somas +
+        "  FROM korvo_nfe.item_nota v WHERE v.id_nota_fiscal = nf.id_nota_fiscal GROUP BY v.id_nota_fiscal) s"
+        " WHERE nf.tipo_nota = '" + tipoNota + "') v";
+}
+static std::string SomasIcms(const std::string& vl_bc, const std::string& vl_icms, const std::string& vl_bc_st, const std::string& vl_st, const std::string& vl_pis, const std::string& vl_cofins)
+{
+    return vl_bc + " vl_bc_, " + vl_icms + " vl_icms_, " + vl_bc_st + " vl_bc_st_, " + vl_st + " vl_st_, " + vl_pis +
+           " vl_pis_, " + vl_cofins + " vl_cofins_";
 }
 
 // The ICMS totals of a document. Mono: the single-phase fuel rules ("017"
 // on); Plano: the plain sums of the items, with the document's own total.
+// An input's total is its items' book value when the document has the
+// special regime and one of its items is a desonerated 090.
 static std::string MonoDocEntrada()
 {
-    return "CASE WHEN bool_or(v.cst_icms = '090' AND v.possui_regime_especial = 1 AND v.valor_desoneracao_icms > 0)"
-        " THEN sum(v.valor_contabil) ELSE trunc(v.valor_total, 2) END";
+    return "CASE WHEN v.possui_regime_especial = 1 AND v.desonerado_ THEN v.vl_contabil_ ELSE trunc(v.valor_total, 2) END";
+}
+static std::string MonoSomasDocEntrada()
+{
+    return ", bool_or(v.cst_icms = '090' AND v.valor_desoneracao_icms > 0) desonerado_, sum(v.valor_contabil) vl_contabil_";
 }
 static std::string MonoBcIcms()
 {
@@ -108,6 +135,10 @@ static std::string PlanoDocEntrada()
 {
     return "trunc(v.valor_total, 2)";
 }
+static std::string PlanoSomasDocEntrada()
+{
+    return "";
+}
 static std::string PlanoBcIcms()
 {
     return "sum(v.base_calculo_icms)";
@@ -133,6 +164,7 @@ static std::string PlanoStSaida()
 // single-phase fuel rules ("017" on) or the plain sums.
 struct TRegraIcms {
     std::string (*DocEntrada)();
+    std::string (*SomasDocEntrada)();  // the item sums DocEntrada reads
     std::string (*BcIcms)();
     std::string (*StEntrada)();
     std::string (*IcmsSaida)();
@@ -157,30 +189,29 @@ static std::string PlanoC190StSaida();
 static std::string PlanoC190RedEntrada();
 static std::string PlanoC190Linha();
 static std::string PlanoC190Grupo();
-const TRegraIcms kRegraMonofasica{MonoDocEntrada, MonoBcIcms, MonoStEntrada, MonoIcmsSaida, MonoBcStSaida, MonoStSaida,
+const TRegraIcms kRegraMonofasica{MonoDocEntrada, MonoSomasDocEntrada, MonoBcIcms, MonoStEntrada, MonoIcmsSaida, MonoBcStSaida, MonoStSaida,
                                   MonoItem, MonoC190IcmsSaida, MonoC190StSaida, MonoC190RedEntrada, MonoC190Linha,
                                   MonoC190Grupo};
-const TRegraIcms kRegraPlana{PlanoDocEntrada, PlanoBcIcms, PlanoStEntrada, PlanoIcmsSaida, PlanoBcStSaida, PlanoStSaida,
+const TRegraIcms kRegraPlana{PlanoDocEntrada, PlanoSomasDocEntrada, PlanoBcIcms, PlanoStEntrada, PlanoIcmsSaida, PlanoBcStSaida, PlanoStSaida,
                              PlanoItem, PlanoC190IcmsSaida, PlanoC190StSaida, PlanoC190RedEntrada, PlanoC190Linha,
                              PlanoC190Grupo};
 
 // The documents of the period; `fcp_entrada` is the control column of the
-// FCP total of inputs, `situacao` the situations left out, `regra` the single-phase or the plain sums.
+// FCP total of inputs and `somas_entrada` the item sums it reads, `situacao`
+// the situations left out, `regra` the single-phase or the plain sums.
 // VL_MERC is the goods' value, the sum of the document's items, in and out.
-static std::string RegistroC100(const std::string& fcp_entrada, const std::string& situacao, const TRegraIcms& regra, const TFormaC100& f = {})
+static std::string RegistroC100(const std::string& fcp_entrada, const std::string& somas_entrada, const std::string& situacao, const TRegraIcms& regra, const TFormaC100& f = {})
 {
     const std::string frtSaida = f.Nfce ? "CASE WHEN v.modelo = '65' THEN '9' ELSE v.modalidade_frete::text END" : "v.modalidade_frete::text";
-    return C100("GREATEST(v.data_saida_entrada, v.data_emissao)", regra.DocEntrada(), "sum(v.total_item)", "v.modalidade_frete::text", regra.BcIcms(), "sum(v.valor_icms)", "sum(v.base_calculo_icms_st)", regra.StEntrada(), "sum(round(v.valor_pis, 2))", "sum(round(v.valor_cofins, 2))", fcp_entrada, f)
-        + "  FROM korvo_fis.v_nota_entrada_icms v"
-        " WHERE v.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo() + " AND v.registro_efd = 'C100'" + situacao
+    return C100("GREATEST(v.data_saida_entrada, v.data_emissao)", regra.DocEntrada(), "v.modalidade_frete::text", fcp_entrada, f)
+        + DocumentosComSomas("E", SomasIcms(regra.BcIcms(), "sum(v.valor_icms)", "sum(v.base_calculo_icms_st)", regra.StEntrada(), "sum(round(v.valor_pis, 2))", "sum(round(v.valor_cofins, 2))") + regra.SomasDocEntrada() + somas_entrada)
+        + " WHERE v.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo() + " AND v.registro_efd = 'C100'" + situacao
         + "   AND" + EntradaNoPeriodo("v")
-        + C100Grupo()
         + " UNION ALL "
-        + C100("v.data_emissao", "trunc(v.valor_total, 2)", "sum(v.total_item)", frtSaida, regra.BcIcms(), regra.IcmsSaida(), regra.BcStSaida(), regra.StSaida(), "sum(v.valor_pis)", "sum(v.valor_cofins)", "max(v.vlr_combate_pobreza_tot)", f)
-        + "  FROM korvo_fis.v_nota_saida_icms v"
-        " WHERE v.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo() + " AND v.registro_efd = 'C100'" + situacao
-        + "   AND" + SaidaNoPeriodo("v")
-        + C100Grupo();
+        + C100("v.data_emissao", "trunc(v.valor_total, 2)", frtSaida, "v.vlr_combate_pobreza_tot", f)
+        + DocumentosComSomas("S", SomasIcms(regra.BcIcms(), regra.IcmsSaida(), regra.BcStSaida(), regra.StSaida(), "sum(v.valor_pis)", "sum(v.valor_cofins)"))
+        + " WHERE v.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo() + " AND v.registro_efd = 'C100'" + situacao
+        + "   AND" + SaidaNoPeriodo("v");
 }
 static std::string C100Ordem()
 {
@@ -193,8 +224,8 @@ static std::string SemDenegadosNemInutilizados()
 
 // "019" adds the FCP-ST of the items to the FCP total of inputs.
 const std::string kRegistroC100 =
-    RegistroC100("max(v.vlr_combate_pobreza_tot) + sum(v.valor_fcp_st)", SemDenegadosNemInutilizados(), kRegraMonofasica) + C100Ordem();
-const std::string kRegistroC100SemFcpSt = RegistroC100("max(v.vlr_combate_pobreza_tot)", SemDenegadosNemInutilizados(), kRegraMonofasica) + C100Ordem();
+    RegistroC100("v.vlr_combate_pobreza_tot + v.vl_fcp_st_", ", sum(v.valor_fcp_st) vl_fcp_st_", SemDenegadosNemInutilizados(), kRegraMonofasica) + C100Ordem();
+const std::string kRegistroC100SemFcpSt = RegistroC100("v.vlr_combate_pobreza_tot", "", SemDenegadosNemInutilizados(), kRegraMonofasica) + C100Ordem();
 
 // Layouts before "017" list the denied documents (04) and the invalidated
 // NF-e and NFC-e numbers (05) too: an invalidated number's line carries its
@@ -224,7 +255,7 @@ static std::string IndOperInutilizado()
 // output's, and the points of sale's invalidated numbers are not listed.
 static std::string RegistroC100ComInutilizadas(const TFormaC100& f)
 {
-    return RegistroC100("max(v.vlr_combate_pobreza_tot)", "", kRegraPlana, f)
+    return RegistroC100("v.vlr_combate_pobreza_tot", "", "", kRegraPlana, f)
         + " UNION ALL "
         + C100Inutilizado(f.Nfce ? IndOperInutilizado() : "'1'", "55", "korvo_mat.inutilizacao_nfe")
         + (f.Nfce ? " UNION ALL " + C100Inutilizado("'1'", "65", "korvo_pdv.inutilizacao_nfce") : "")
