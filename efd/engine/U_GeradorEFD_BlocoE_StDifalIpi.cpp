@@ -230,7 +230,7 @@ std::string SqlE310Por010()
 
 // E510 per CFOP and IPI CST: the sums of every item's amounts, every operation
 // of the period, with IPI or without. The month's C100 documents, inputs by
-// their later date and outputs by issue, joined to their items once and read
+// their later date and outputs by issue, and their items read by document id
 // from the tables: the document view's joins add no rows (entity and company
 // are required keys) and no column of theirs is summed. The CFOP is grouped as
 // stored and written after the sums, one conversion per line, not per item.
@@ -244,10 +244,9 @@ std::string SqlE510()
     return "SELECT 'E510' REG, TO_CHAR(x.cfop, 'FM0000') CFOP, x.cst_ipi CST_IPI, " + ValorTruncadoOuZero("x.vl_cont") +
            " VL_CONT_IPI, " + ValorTruncadoOuZero("x.vl_bc") + " VL_BC_IPI, " + ValorTruncadoOuZero("x.vl_ipi") +
            " VL_IPI FROM (SELECT i.cfop, i.cst_ipi, SUM(i.valor_contabil) vl_cont, SUM(i.base_calculo_ipi) vl_bc, "
-           "SUM(i.vlr_ipi_item) vl_ipi FROM (" +
+           "SUM(i.vlr_ipi_item) vl_ipi FROM korvo_nfe.item_nota i WHERE i.id_nota_fiscal = ANY (ARRAY(" +
            lado("E", "GREATEST(n.data_saida_entrada, n.data_emissao)") + " UNION ALL " + lado("S", "n.data_emissao") +
-           ") n JOIN korvo_nfe.item_nota i ON i.id_nota_fiscal = n.id_nota_fiscal GROUP BY i.cfop, i.cst_ipi) x "
-           "ORDER BY 2, 3";
+           ")) GROUP BY i.cfop, i.cst_ipi) x ORDER BY 2, 3";
 }
 
 // Reversed credits are other debits, reversed debits other credits.
