@@ -229,19 +229,24 @@ std::string SqlE310Por010()
 }
 
 // E510 per CFOP and IPI CST: the sums of every item's amounts, every operation
-// of the period, with IPI or without.
+// of the period, with IPI or without. The month's C100 documents, inputs by
+// their later date and outputs by issue, and their items read by document id
+// from the tables: the document view's joins add no rows (entity and company
+// are required keys) and no column of theirs is summed. The CFOP is grouped as
+// stored and written after the sums, one conversion per line, not per item.
 std::string SqlE510()
 {
-    auto lado = [](const std::string& visao, const std::string& data) {
-        return "SELECT TO_CHAR(n.cfop, 'FM0000') cfop, n.cst_ipi, n.valor_contabil vl_cont, n.base_calculo_ipi vl_bc, "
-               "n.vlr_ipi_item vl_ipi FROM korvo_fis." + visao + " n WHERE " + efd::NoPeriodoSemiAberto(data) +
-               " AND n.registro_efd = 'C100' AND " + efd::EmpresasDoArquivo("n.codigo_empresa") +
-               " AND COALESCE(n.situacao_nfe, ' ') NOT IN ('C', 'G')";
+    auto lado = [](const char* tipo, const std::string& data) {
+        return std::string("SELECT n.id_nota_fiscal FROM korvo_nfe.nota_fiscal n WHERE n.tipo_nota = '") + tipo + "' AND " +
+               efd::NoPeriodoSemiAberto(data) + " AND n.registro_efd = 'C100' AND " +
+               efd::EmpresasDoArquivo("n.codigo_empresa") + " AND COALESCE(n.situacao_nfe, ' ') NOT IN ('C', 'G')";
     };
-    return "SELECT 'E510' REG, x.cfop CFOP, x.cst_ipi CST_IPI, " + ValorTruncadoOuZero("SUM(x.vl_cont)") + " VL_CONT_IPI, " +
-           ValorTruncadoOuZero("SUM(x.vl_bc)") + " VL_BC_IPI, " + ValorTruncadoOuZero("SUM(x.vl_ipi)") + " VL_IPI FROM (" +
-           lado("v_nota_entrada_icms", "GREATEST(n.data_saida_entrada, n.data_emissao)") + " UNION ALL " +
-           lado("v_nota_saida_icms", "n.data_emissao") + ") x GROUP BY x.cfop, x.cst_ipi ORDER BY x.cfop, x.cst_ipi";
+    return "SELECT 'E510' REG, TO_CHAR(x.cfop, 'FM0000') CFOP, x.cst_ipi CST_IPI, " + ValorTruncadoOuZero("x.vl_cont") +
+           " VL_CONT_IPI, " + ValorTruncadoOuZero("x.vl_bc") + " VL_BC_IPI, " + ValorTruncadoOuZero("x.vl_ipi") +
+           " VL_IPI FROM (SELECT i.cfop, i.cst_ipi, SUM(i.valor_contabil) vl_cont, SUM(i.base_calculo_ipi) vl_bc, "
+           "SUM(i.vlr_ipi_item) vl_ipi FROM korvo_nfe.item_nota i WHERE i.id_nota_fiscal = ANY (ARRAY(" +
+           lado("E", "GREATEST(n.data_saida_entrada, n.data_emissao)") + " UNION ALL " + lado("S", "n.data_emissao") +
+           ")) GROUP BY i.cfop, i.cst_ipi) x ORDER BY 2, 3";
 }
 
 // Reversed credits are other debits, reversed debits other credits.

@@ -363,6 +363,36 @@ TEST_F(BlocoC, OutputVolumesRegisterTheirParticipant)
     EXPECT_EQ(DoRegistro(linhas, "C160"), std::vector<std::string>{"|C160|2|ABC1D23|12|250,50|240,00|SP|"});
 }
 
+// COD_MOD of the first document in C100's order (inputs first, by id) that
+// has view rows; each step applies on top of those before it. Note 17 leads,
+// and once its items are gone note 18 does; a month without documents has none.
+TEST_F(BlocoC, ModelOfTheFirstDocumentWithViewRows)
+{
+    struct Caso {
+        const char* sql;
+        bool semDocumentos;
+        const char* modelo;
+    };
+    const Caso casos[] = {
+        {nullptr, false, "55"},
+        {"UPDATE korvo_nfe.nota_fiscal SET modelo = '01' WHERE id_nota_fiscal = 17", false, "01"},
+        {"UPDATE korvo_nfe.nota_fiscal SET modelo = '04' WHERE id_nota_fiscal = 18", false, "01"},
+        {"DELETE FROM korvo_nfe.item_nota WHERE id_nota_fiscal = 17", false, "04"},
+        {nullptr, true, ""},
+    };
+    for (const auto& c : casos) {
+        if (c.sql) Exec(c.sql);
+        TGeradorEFD g;
+        Prepara(g);
+        if (c.semDocumentos) {
+            g.Entrada.DataInicial = EncodeDate(2024, 1, 1);
+            g.Entrada.DataFinal = EncodeDate(2024, 1, 31);
+        }
+        g.RegistrarCodigosC160();
+        EXPECT_EQ(g.CodModPrimeiroC100, c.modelo) << (c.sql ? c.sql : "without documents");
+    }
+}
+
 TEST_F(BlocoC, ModelOneDocumentsWithTitlesServicesDeliveryReferencesAndImports)
 {
     // The last sale as a model 01 invoice issued at the ECF, delivered to a
