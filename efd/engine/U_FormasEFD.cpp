@@ -1,5 +1,6 @@
 #include "efd/engine/U_FormasEFD.h"
 
+#include <algorithm>
 #include <array>
 
 namespace korvo {
@@ -11,7 +12,7 @@ struct TNumeroTexto {
     bool negativo = false;
     std::string_view inteiro, decimais;
 };
-bool LeNumero(std::string_view v, TNumeroTexto& n)
+bool LeNumeroTexto(std::string_view v, TNumeroTexto& n)
 {
     size_t i = 0;
     n.negativo = !v.empty() && v[0] == '-';
@@ -20,6 +21,7 @@ bool LeNumero(std::string_view v, TNumeroTexto& n)
     while (i < v.size() && v[i] >= '0' && v[i] <= '9') ++i;
     n.inteiro = v.substr(inicio, i - inicio);
     if (n.inteiro.empty()) return false;  // NaN, Infinity
+    while (n.inteiro.size() > 1 && n.inteiro[0] == '0') n.inteiro.remove_prefix(1);
     n.decimais = {};
     if (i < v.size()) {
         if (v[i] != '.') return false;
@@ -31,68 +33,78 @@ bool LeNumero(std::string_view v, TNumeroTexto& n)
     return true;
 }
 
-// The digits of the number cut to `casas` decimals (rounded half away from
-// zero when asked), the integer part first; false when it is zero.
-bool Digitos(const TNumeroTexto& n, int casas, bool arredonda, std::string& d)
+// Whether cutting to `casas` decimals rounds the last one up (half away from
+// zero), and whether what is left is zero: then it has no sign.
+bool Sobe(const TNumeroTexto& n, size_t casas) { return n.decimais.size() > casas && n.decimais[casas] >= '5'; }
+bool Zero(const TNumeroTexto& n, size_t casas, bool sobe)
 {
-    d.assign(n.inteiro);
-    const size_t k = static_cast<size_t>(casas);
-    d.append(n.decimais.substr(0, std::min(k, n.decimais.size())));
-    if (n.decimais.size() < k) d.append(k - n.decimais.size(), '0');
-    if (arredonda && n.decimais.size() > k && n.decimais[k] >= '5') {
-        size_t i = d.size();
-        while (i > 0 && d[i - 1] == '9') d[--i] = '0';
-        if (i == 0) d.insert(d.begin(), '1');
-        else ++d[i - 1];
-    }
-    return d.find_first_not_of('0') != std::string::npos;
+    return !sobe && n.inteiro.find_first_not_of('0') == std::string_view::npos &&
+           n.decimais.substr(0, casas).find_first_not_of('0') == std::string_view::npos;
 }
 
-void Numero(const TFormaCampoEFD& f, std::string_view v, std::string& saida)
+// Appends the number's digits cut to `casas` decimals, a comma before the
+// decimals, one added to the last digit kept when it rounds up; no sign.
+void AcrescentaCortado(const TNumeroTexto& n, size_t casas, bool sobe, std::string& saida)
+{
+    const size_t inicio = saida.size();
+    saida.append(n.inteiro);
+    if (casas > 0) {
+        saida += ',';
+        const size_t k = std::min(casas, n.decimais.size());
+        saida.append(n.decimais.substr(0, k));
+        saida.append(casas - k, '0');
+    }
+    if (!sobe) return;
+    for (size_t i = saida.size(); i-- > inicio;) {
+        char& c = saida[i];
+        if (c == ',') continue;
+        if (c != '9') {
+            ++c;
+            return;
+        }
+        c = '0';
+    }
+    saida.insert(inicio, 1, '1');
+}
+
+void FormaNumero(const TFormaCampoEFD& f, std::string_view v, std::string& saida)
 {
     TNumeroTexto n;
-    if (!LeNumero(v, n)) {
+    if (!LeNumeroTexto(v, n)) {
         saida.append(v);  // round and trunc keep NaN and the infinities
         return;
     }
-    std::string d;
-    const bool naoZero = Digitos(n, f.Casas, f.Forma == TFormaProgramaEFD::Arredondado, d);
-    if (n.negativo && naoZero) saida += '-';
-    const size_t inteiros = d.size() - f.Casas;
-    // The integer part keeps numeric_out's single leading zero only.
-    size_t z = 0;
-    while (z + 1 < inteiros && d[z] == '0') ++z;
-    saida.append(d, z, inteiros - z);
-    if (f.Escritas == 0) return;
-    saida += ',';
-    saida.append(d, inteiros, f.Casas);
-    saida.append(static_cast<size_t>(f.Escritas - f.Casas), '0');
+    const size_t casas = f.Casas;
+    const bool sobe = f.Forma == TFormaProgramaEFD::Arredondado && Sobe(n, casas);
+    if (n.negativo && !Zero(n, casas, sobe)) saida += '-';
+    AcrescentaCortado(n, casas, sobe, saida);
+    if (f.Escritas > f.Casas) {
+        if (casas == 0) saida += ',';
+        saida.append(static_cast<size_t>(f.Escritas - f.Casas), '0');
+    }
 }
 
-void Natureza(std::string_view v, std::string& saida)
+void FormaNatureza(std::string_view v, std::string& saida)
 {
     TNumeroTexto n;
-    if (!LeNumero(v, n)) {
+    if (!LeNumeroTexto(v, n)) {
         // to_char's own texts for NaN and the infinities
         if (v == "NaN") saida += "0NaN";
-        else saida += v[0] == '-' ? "-####" : "####";
+        else saida += !v.empty() && v[0] == '-' ? "-####" : "####";
         return;
     }
-    std::string d;
-    const bool naoZero = Digitos(n, 0, true, d);
-    size_t z = 0;
-    while (z + 1 < d.size() && d[z] == '0') ++z;
-    if (n.negativo && naoZero) saida += '-';
-    const size_t digitos = d.size() - z;
+    const bool sobe = Sobe(n, 0);
+    const size_t digitos = n.inteiro.size() + (sobe && n.inteiro.find_first_not_of('9') == std::string_view::npos);
+    if (n.negativo && !Zero(n, 0, sobe)) saida += '-';
     if (digitos > 4) {
         saida += "####";
         return;
     }
     saida.append(4 - digitos, '0');
-    saida.append(d, z, digitos);
+    AcrescentaCortado(n, 0, sobe, saida);
 }
 
-void ZerosAEsquerda(int tamanho, std::string_view v, std::string& saida)
+void FormaZerosAEsquerda(int tamanho, std::string_view v, std::string& saida)
 {
     size_t b = 0, e = v.size();
     while (b < e && v[b] == ' ') ++b;
@@ -115,7 +127,7 @@ void ZerosAEsquerda(int tamanho, std::string_view v, std::string& saida)
 // korvo.tira_acento's list (db/schema/100_funcoes_korvo.sql): every letter
 // of it is a two-byte character C3 xx, so a table by its second byte.
 using TTabelaAcentos = std::array<char, 64>;
-const TTabelaAcentos& Acentos()
+const TTabelaAcentos& AcentosDaTabela()
 {
     static const TTabelaAcentos tabela = [] {
         const std::string_view de = "ÁÀÂÃÄÅáàâãäåÉÈÊËéèêëÍÌÎÏíìîïÓÒÔÕÖóòôõöÚÙÛÜúùûüÇçÑñÝýÿ";
@@ -128,23 +140,26 @@ const TTabelaAcentos& Acentos()
     return tabela;
 }
 
-void Descricao(std::string_view v, std::string& saida)
+void FormaDescricao(std::string_view v, std::string& saida)
 {
-    const TTabelaAcentos& acentos = Acentos();
+    const TTabelaAcentos& acentos = AcentosDaTabela();
     const size_t inicio = saida.size();
+    size_t trecho = 0;  // the bytes since the last one changed go in one piece
     for (size_t i = 0; i < v.size(); ++i) {
-        const char c = v[i];
-        if (c == '\r' || c == '\n' || c == '\t') continue;
-        if (static_cast<unsigned char>(c) == 0xC3 && i + 1 < v.size()) {
+        const unsigned char c = static_cast<unsigned char>(v[i]);
+        if (c == '\r' || c == '\n' || c == '\t') {
+            saida.append(v.substr(trecho, i - trecho));
+            trecho = i + 1;
+        } else if (c == 0xC3 && i + 1 < v.size()) {
             const unsigned char s = static_cast<unsigned char>(v[i + 1]);
             if (s >= 0x80 && s <= 0xBF && acentos[s - 0x80]) {
+                saida.append(v.substr(trecho, i - trecho));
                 saida += acentos[s - 0x80];
-                ++i;
-                continue;
+                trecho = ++i + 1;
             }
         }
-        saida += c;
     }
+    saida.append(v.substr(trecho));
     size_t b = inicio;
     while (b < saida.size() && saida[b] == ' ') ++b;
     saida.erase(inicio, b - inicio);
@@ -158,10 +173,10 @@ void FormaCampoEFD(const TFormaCampoEFD& forma, std::string_view valor, std::str
     switch (forma.Forma) {
     case TFormaProgramaEFD::Nenhuma: saida.append(valor); break;
     case TFormaProgramaEFD::Arredondado:
-    case TFormaProgramaEFD::Truncado: Numero(forma, valor, saida); break;
-    case TFormaProgramaEFD::ZerosAEsquerda: ZerosAEsquerda(forma.Casas, valor, saida); break;
-    case TFormaProgramaEFD::Natureza: Natureza(valor, saida); break;
-    case TFormaProgramaEFD::Descricao: Descricao(valor, saida); break;
+    case TFormaProgramaEFD::Truncado: FormaNumero(forma, valor, saida); break;
+    case TFormaProgramaEFD::ZerosAEsquerda: FormaZerosAEsquerda(forma.Casas, valor, saida); break;
+    case TFormaProgramaEFD::Natureza: FormaNatureza(valor, saida); break;
+    case TFormaProgramaEFD::Descricao: FormaDescricao(valor, saida); break;
     }
 }
 

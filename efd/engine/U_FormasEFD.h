@@ -1,7 +1,8 @@
 #pragma once
 // Fields that a record query gives as raw values and the file's writer forms,
 // each exactly as the server's expression that the query wrote before:
-// forming them on the server cost the month's item stream a fifth of its time.
+// forming them on the server took a quarter of the month's item stream, on
+// the run's critical path, while the program has time to spare.
 #include <cstdint>
 #include <string>
 #include <string_view>

@@ -243,7 +243,7 @@ const std::string kRegistroC100_004 = RegistroC100ComInutilizadas({.Nfce = false
 // The item columns of one document; the caller gives the differences: the
 // bases and the side. The text fields and the numbers leave the server as
 // they are stored: the file's writer forms them (FormasC170), exactly as the
-// expressions this query held did, which spares the server a fifth of the
+// expressions this query held did, which spares the server a quarter of the
 // month's item stream.
 static std::string C170(const std::string& cod_item, const std::string& descr, const std::string& vl_item, const std::string& vl_bc, const std::string& vl_icms, const std::string& vl_bc_st, const std::string& vl_st, bool saida)
 {
@@ -309,9 +309,11 @@ static const TFormasDoRegistro& FormasC170(const TLeiauteEFD& l)
     return formas[i];
 }
 
-// The numbers that the writer forms are read as the server's text.
+// The numbers that the writer forms are read as the server's text (named
+// on the query's first opening).
 static void NumerosEmTexto(TQuery& q, TGeradorEFD& g)
 {
+    if (q.KeepsNumericText()) return;
     for (const auto& [campo, forma] : FormasC170(g.Catalogo().Leiaute()).Entrada) q.KeepNumericText(campo);
 }
 

@@ -195,6 +195,7 @@ public:
     // ("12.50", a String field), not as a double: for writers that round or
     // cut its decimals exactly. Outlives closing and opening.
     void KeepNumericText(const std::string& fieldName);
+    bool KeepsNumericText() const { return !numericTexts_.empty(); }
 
     // Editing and cached updates.
     bool CachedUpdates = false;
