@@ -8,6 +8,8 @@
 #include "frame/dados/U_ConferenciaArquivo.h"
 #include "frame/dados/U_FuncoesExportacao.h"
 
+#include <charconv>
+
 namespace korvo {
 
 namespace {
@@ -175,9 +177,37 @@ void TArquivoEFD::GravarRegistro(TQuery& query)
             throw EDatabaseError("Registro " + reg + " com " + std::to_string(fim) + " campos antes de #FIM#; o leiaute " +
                                  Leiaute().Codigo + " tem " + std::to_string(campos));
     }
-    std::string linha = MontaLinhaRegistro(query, campos, "|", 1);
+    std::string linha = forma.Entrada.empty() ? MontaLinhaRegistro(query, campos, "|", 1) : LinhaFormada(query, forma);
     if (forma.ComDecimais) VirgulaDecimal(linha, forma.Decimais);
     Saida(linha, reg, &query);
+}
+
+std::string TArquivoEFD::LinhaFormada(TQuery& query, const TCamposDoRegistro& forma)
+{
+    // The side's column, found again only when the query's columns change.
+    if (colunaSaida_ < 0 || colunaSaida_ >= query.FieldCount() || query.Fields(colunaSaida_).FieldName() != kColunaSaida) {
+        TField* f = query.FindField(kColunaSaida);
+        if (!f) throw EDatabaseError("Registro " + query.Fields(0).AsString() + " sem a coluna " + kColunaSaida);
+        colunaSaida_ = f->Index();
+    }
+    const std::vector<TFormaCampoEFD>& formas = query.Fields(colunaSaida_).AsBoolean() ? forma.Saida : forma.Entrada;
+    return MontaLinhaRegistro(query, forma.Numero, "|", 1, [this, &formas](int i, const Variant& v) -> const std::string* {
+        const TFormaCampoEFD& f = formas[static_cast<size_t>(i)];
+        if (f.Forma == TFormaProgramaEFD::Nenhuma || v.IsNull()) return nullptr;
+        formado_.clear();
+        if (const std::string* texto = v.TextPtr()) {
+            FormaCampoEFD(f, *texto, formado_);
+        } else if (v.IsFloat()) {
+            // A number read as a double (a query without KeepNumericText): its
+            // shortest text, the numeric's own up to fifteen digits.
+            char buf[400];
+            const auto r = std::to_chars(buf, buf + sizeof buf, v.AsDouble(), std::chars_format::fixed);
+            FormaCampoEFD(f, std::string_view(buf, static_cast<size_t>(r.ptr - buf)), formado_);
+        } else {
+            FormaCampoEFD(f, v.AsString(), formado_);
+        }
+        return &formado_;
+    });
 }
 
 void TArquivoEFD::GravarRegistros(TQuery& query, const std::function<void()>& filhos)

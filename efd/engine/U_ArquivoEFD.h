@@ -114,6 +114,8 @@ public:
 
 private:
     void Saida(const std::string& linha, const std::string& registro, TQuery* origem = nullptr);
+    // The line of a row whose query leaves some fields to the writer.
+    std::string LinhaFormada(TQuery& query, const TCamposDoRegistro& forma);
     void Guardar(const std::string& registro, double linhas);
 
     GuardaContagem guarda_;
@@ -128,6 +130,8 @@ private:
     bool terminado_ = false;  // block 9 written
     const TLeiauteEFD* leiaute_ = nullptr;
     TCamposPorRegistro camposPorRegistro_;
+    int colunaSaida_ = -1;
+    std::string formado_;
 };
 
 // Holds a finished file's bytes to the layout (each line's record and number

@@ -2,6 +2,9 @@
 #include "efd/engine/U_GeradorEFD.h"
 #include "efd/engine/U_GeradorEFD_Bloco0_Sql.h"
 #include "efd/engine/U_GeradorEFD_BlocoC_Mes.h"
+#include "efd/engine/U_FormasEFD.h"
+#include "efd/engine/U_LeiauteEFD.h"
+#include "db/Query.h"
 
 namespace korvo {
 
@@ -268,68 +271,81 @@ const std::string kRegistroC100_008 = RegistroC100ComInutilizadas({.IcmsNfceEmBr
 const std::string kRegistroC100_007 = RegistroC100ComInutilizadas({.Nfce = false});
 const std::string kRegistroC100_004 = RegistroC100ComInutilizadas({.Nfce = false, .ChaveDeTerceiros = true});
 
-// A description without the line breaks and tabs that a line cannot hold,
-// and without accents: one of plain ASCII is already so. Those are ASCII, so
-// the description itself tells, and the text is cut once on that path.
-static std::string DescricaoSemAcento(const std::string& descr)
-{
-    const std::string limpa = "translate(" + descr + ", E'\\r\\n\\t', '')";
-    return "CASE WHEN octet_length(" + descr + ") = char_length(" + descr + ") THEN " + limpa +
-           " ELSE korvo.tira_acento(" + limpa + ") END";
-}
-
 // The item columns of one document; the caller gives the differences: the
-// bases, the form of the amounts (A), of the PIS/COFINS rates (A4) and of
-// the PIS/COFINS values (PC), rounded or, in "015" and older, truncated.
-// The amounts and the quantity leave the server as the numbers' own text:
-// the file's writer puts the comma in a field of an amount or a quantity,
-// which spares the server a replace of twenty columns on every item row.
-static std::string TextoDoNumero(const std::string& x)
-{
-    return "CAST(" + x + " AS varchar)";
-}
-static std::string Arredondado2(const std::string& x)
-{
-    return TextoDoNumero("round(" + x + ", 2)");
-}
-static std::string Arredondado4(const std::string& x)
-{
-    return TextoDoNumero("round(" + x + ", 4)");
-}
-static std::string Truncado2(const std::string& x)
-{
-    return TextoDoNumero("trunc(" + x + ", 2)");
-}
-static std::string Truncado4(const std::string& x)
-{
-    return TextoDoNumero("trunc(" + x + ", 4)");
-}
-static std::string C170(const std::string& cod_item, const std::string& descr, const std::string& vl_item, const std::string& vl_bc, const std::string& vl_icms, const std::string& vl_bc_st, const std::string& vl_st, TFormaSqlEFD A, TFormaSqlEFD A4, TFormaSqlEFD PC)
+// bases and the side. The text fields and the numbers leave the server as
+// they are stored: the file's writer forms them (FormasC170), exactly as the
+// expressions this query held did, which spares the server a quarter of the
+// month's item stream.
+static std::string C170(const std::string& cod_item, const std::string& descr, const std::string& vl_item, const std::string& vl_bc, const std::string& vl_icms, const std::string& vl_bc_st, const std::string& vl_st, bool saida)
 {
     return "SELECT 'C170' \"REG\","
         " ROW_NUMBER() OVER (PARTITION BY v.tipo_documento, v.id_nota_fiscal ORDER BY v.numero_item, v.id_item_nota)"
         " \"NUM_ITEM\","
-        " " + cod_item + " \"COD_ITEM\","
-        " btrim(" + DescricaoSemAcento(descr) + ") \"DESCR_COMPL\","
-        " " + TextoDoNumero("round(trunc(v.quantidade, 3), 5)") + " \"QTD\", btrim(v.unidade_medida) \"UNID\","
-        " " + TextoDoNumero("trunc(" + vl_item + ", 2)") + " \"VL_ITEM\", " + A("v.valor_desconto") + " \"VL_DESC\","
-        " COALESCE(v.ind_mov, 1) \"IND_MOV\", lpad(btrim(v.cst_icms), 3, '0') \"CST_ICMS\","
-        " to_char(v.cfop, 'FM0000') \"CFOP\", to_char(v.cfop, 'FM0000') \"COD_NAT\","
-        " " + A(vl_bc) + " \"VL_BC_ICMS\","
-        " " + A("v.aliquota_icms") + " \"ALIQ_ICMS\", " + A(vl_icms) + " \"VL_ICMS\","
-        " " + A(vl_bc_st) + " \"VL_BC_ICMS_ST\","
-        " " + A("v.aliquota_icms_st") + " \"ALIQ_ST\", " + A(vl_st) + " \"VL_ICMS_ST\","
-        " '0' \"IND_APUR\", lpad(btrim(v.cst_ipi), 2, '0') \"CST_IPI\", ' ' \"COD_ENQ\","
-        " " + A("v.base_calculo_ipi") + " \"VL_BC_IPI\", " + A("v.aliquota_ipi") + " \"ALIQ_IPI\","
-        " " + A("v.vlr_ipi_item") + " \"VL_IPI\", lpad(btrim(v.cst_pis), 2, '0') \"CST_PIS\","
-        " " + A("v.base_calculo_pis") + " \"VL_BC_PIS\", " + A4("v.aliquota_pis") + " \"ALIQ_PIS\","
-        " ' ' \"QUANT_BC_PIS\", ' ' \"ALIQ_PIS_QUANT\", " + PC("v.valor_pis") + " \"VL_PIS\","
-        " lpad(btrim(v.cst_cofins), 2, '0') \"CST_COFINS\", " + A("v.base_calculo_cofins") + " \"VL_BC_COFINS\","
-        " " + A4("v.aliquota_cofins") + " \"ALIQ_COFINS\", ' ' \"QUANT_BC_COFINS\","
-        " ' ' \"ALIQ_COFINS_QUANT\", " + PC("v.valor_cofins") + " \"VL_COFINS\","
+        " " + cod_item + " \"COD_ITEM\", " + descr + " \"DESCR_COMPL\","
+        " v.quantidade \"QTD\", btrim(v.unidade_medida) \"UNID\","
+        " " + vl_item + " \"VL_ITEM\", v.valor_desconto \"VL_DESC\","
+        " COALESCE(v.ind_mov, 1) \"IND_MOV\", v.cst_icms \"CST_ICMS\", v.cfop \"CFOP\", v.cfop \"COD_NAT\","
+        " " + vl_bc + " \"VL_BC_ICMS\", v.aliquota_icms \"ALIQ_ICMS\", " + vl_icms + " \"VL_ICMS\","
+        " " + vl_bc_st + " \"VL_BC_ICMS_ST\", v.aliquota_icms_st \"ALIQ_ST\", " + vl_st + " \"VL_ICMS_ST\","
+        " '0' \"IND_APUR\", v.cst_ipi \"CST_IPI\", ' ' \"COD_ENQ\","
+        " v.base_calculo_ipi \"VL_BC_IPI\", v.aliquota_ipi \"ALIQ_IPI\", v.vlr_ipi_item \"VL_IPI\","
+        " v.cst_pis \"CST_PIS\", v.base_calculo_pis \"VL_BC_PIS\", v.aliquota_pis \"ALIQ_PIS\","
+        " ' ' \"QUANT_BC_PIS\", ' ' \"ALIQ_PIS_QUANT\", v.valor_pis \"VL_PIS\","
+        " v.cst_cofins \"CST_COFINS\", v.base_calculo_cofins \"VL_BC_COFINS\", v.aliquota_cofins \"ALIQ_COFINS\","
+        " ' ' \"QUANT_BC_COFINS\", ' ' \"ALIQ_COFINS_QUANT\", v.valor_cofins \"VL_COFINS\","
         " COALESCE(NULLIF(btrim(v.cod_cta_item), ''), ' ') \"COD_CTA\", '0,00' \"VL_ABAT_NT\","
+        " " + std::string(saida ? "true" : "false") + " \"" + kColunaSaida + "\","
         " trunc(v.quantidade, 3) \"QUANTIDADE\", v.id_item_nota \"ID_ITEM_NOTA\", v.numero_item \"NUMERO_ITEM_\","
         + ChavesDocumento();
+}
+
+// The forms of the C170 fields by layout: A of the amounts and rates, A4 of
+// the PIS and COFINS rates, rounded or, in "015" and older, truncated; up to
+// "003" those rates have two decimals (Guia 2.0.0 to 2.0.5). The PIS and
+// COFINS values of entries are rounded in every layout, those of outputs
+// take A; the item's value is truncated and the quantity cut to three
+// decimals and written with five. Not the record table's forms: those are
+// the Guia's.
+struct TFormasC170 {
+    const char* Desde;
+    TFormaCampoEFD A, A4;
+};
+constexpr TFormasC170 kFormasC170[] = {
+    {"016", Arredondado(2), Arredondado(4)},
+    {"004", Truncado(2), Truncado(4)},
+    {"002", Truncado(2), Truncado(2)},
+};
+static TFormasDoRegistro FormasC170(const TFormasC170& a)
+{
+    auto lado = [&a](TFormaCampoEFD pc) {
+        return std::vector<std::pair<std::string, TFormaCampoEFD>>{
+            {"DESCR_COMPL", Descricao()}, {"QTD", Truncado(3, 5)}, {"VL_ITEM", Truncado(2)}, {"VL_DESC", a.A},
+            {"CST_ICMS", ZerosAEsquerda(3)}, {"CFOP", Natureza()}, {"COD_NAT", Natureza()}, {"VL_BC_ICMS", a.A},
+            {"ALIQ_ICMS", a.A}, {"VL_ICMS", a.A}, {"VL_BC_ICMS_ST", a.A}, {"ALIQ_ST", a.A}, {"VL_ICMS_ST", a.A},
+            {"CST_IPI", ZerosAEsquerda(2)}, {"VL_BC_IPI", a.A}, {"ALIQ_IPI", a.A}, {"VL_IPI", a.A},
+            {"CST_PIS", ZerosAEsquerda(2)}, {"VL_BC_PIS", a.A}, {"ALIQ_PIS", a.A4}, {"VL_PIS", pc},
+            {"CST_COFINS", ZerosAEsquerda(2)}, {"VL_BC_COFINS", a.A}, {"ALIQ_COFINS", a.A4}, {"VL_COFINS", pc}};
+    };
+    return {lado(Arredondado(2)), lado(a.A)};
+}
+static const TFormasDoRegistro& FormasC170(const TLeiauteEFD& l)
+{
+    static const std::vector<TFormasDoRegistro> formas = [] {
+        std::vector<TFormasDoRegistro> f;
+        for (const TFormasC170& a : kFormasC170) f.push_back(FormasC170(a));
+        return f;
+    }();
+    size_t i = 0;
+    while (i + 1 < std::size(kFormasC170) && !l.Desde(kFormasC170[i].Desde)) ++i;
+    return formas[i];
+}
+
+// The numbers that the writer forms are read as the server's text (named
+// on the query's first opening).
+static void NumerosEmTexto(TQuery& q, TGeradorEFD& g)
+{
+    if (q.KeepsNumericText()) return;
+    for (const auto& [campo, forma] : FormasC170(g.Catalogo().Leiaute()).Entrada) q.KeepNumericText(campo);
 }
 
 // The single-phase rules of the items ("017" on) zero their ICMS and ST.
@@ -344,18 +360,18 @@ static std::string PlanoItem(const std::string& x)
 
 // The items of the documents of a scope (one document, or the month's) on
 // the inputs' side and on the outputs'; `regra` the single-phase or the
-// plain sums, A, A4 the amounts' form (see C170). The first layouts leave out
-// an item of quantity 0, which takes no number either.
-static std::string RegistroC170(const std::string& escopo, const std::string& escopoSaida, const std::string& ordem, const TRegraIcms& regra, TFormaSqlEFD A, TFormaSqlEFD A4, bool semQuantidadeZero = false)
+// plain sums. The first layouts leave out an item of quantity 0, which takes
+// no number either.
+static std::string RegistroC170(const std::string& escopo, const std::string& escopoSaida, const std::string& ordem, const TRegraIcms& regra, bool semQuantidadeZero = false)
 {
     const std::string quantidade = semQuantidadeZero ? " AND v.quantidade <> 0" : "";
     return "SELECT * FROM ("
-        + C170(CodItemEntrada("v", "pp0"), "COALESCE(pp0.descricao, m.nome, v.descricao)", "v.total_item", regra.Item("v.base_calculo_icms"), regra.Item("v.valor_icms"), regra.Item("v.base_calculo_icms_st"), "CASE WHEN v.base_calculo_icms_st = 0 THEN 0 ELSE v.valor_icms_st END", A, A4, Arredondado2)
+        + C170(CodItemEntrada("v", "pp0"), "COALESCE(pp0.descricao, m.nome, v.descricao)", "v.total_item", regra.Item("v.base_calculo_icms"), regra.Item("v.valor_icms"), regra.Item("v.base_calculo_icms_st"), "CASE WHEN v.base_calculo_icms_st = 0 THEN 0 ELSE v.valor_icms_st END", false)
         + "  FROM korvo_fis.v_nota_entrada_icms v" + ProdutoPrincipal("v", "pp0")
         + "  LEFT JOIN korvo_mat.material m ON m.codigo_material = v.codigo_material"
         " WHERE" + escopo + " AND v.geraregistroitem = 1 AND" + NaoCanceladoDenegadoNemInutilizado("v") + quantidade
         + " UNION ALL "
-        + C170(CodItemSaida("v"), "COALESCE(p.descricao, m.nome, v.descricao)", "v.total_item", regra.Item("v.base_calculo_icms"), "v.valor_icms", regra.Item("v.base_calculo_icms_st"), regra.Item("CASE WHEN v.base_calculo_icms_st = 0 THEN 0 ELSE v.valor_icms_st END"), A, A4, A)
+        + C170(CodItemSaida("v"), "COALESCE(p.descricao, m.nome, v.descricao)", "v.total_item", regra.Item("v.base_calculo_icms"), "v.valor_icms", regra.Item("v.base_calculo_icms_st"), regra.Item("CASE WHEN v.base_calculo_icms_st = 0 THEN 0 ELSE v.valor_icms_st END"), true)
         + "  FROM korvo_fis.v_nota_saida_icms v"
         "  LEFT JOIN korvo_ven.produto p ON p.codigo_produto = v.codigo_produto"
         "  LEFT JOIN korvo_mat.material m ON m.codigo_material = v.codigo_material"
@@ -368,19 +384,14 @@ static std::string RegistroC170(const std::string& escopo, const std::string& es
 const char* const kItemDoDocumento = " v.id_nota_fiscal = :ID_NOTA_FISCAL";
 const char* const kOrdemDoDocumento = "\"NUM_ITEM\"";
 const std::string kOrdemDoMesC170 = OrdemDoMes() + "\"NUMERO_ITEM_\", \"ID_ITEM_NOTA\"";
-const std::string kRegistroC170 = RegistroC170(kItemDoDocumento, kItemDoDocumento, kOrdemDoDocumento, kRegraMonofasica, Arredondado2, Arredondado4);
-const std::string kRegistroC170Mes = RegistroC170(EntradasDoMes(), SaidasDoMes(), kOrdemDoMesC170, kRegraMonofasica, Arredondado2, Arredondado4);
-// "016" has no single-phase rules; "015" and older also truncate the amounts.
-const std::string kRegistroC170_016 = RegistroC170(kItemDoDocumento, kItemDoDocumento, kOrdemDoDocumento, kRegraPlana, Arredondado2, Arredondado4);
-const std::string kRegistroC170Mes_016 = RegistroC170(EntradasDoMes(), SaidasDoMes(), kOrdemDoMesC170, kRegraPlana, Arredondado2, Arredondado4);
-const std::string kRegistroC170_015 = RegistroC170(kItemDoDocumento, kItemDoDocumento, kOrdemDoDocumento, kRegraPlana, Truncado2, Truncado4);
-const std::string kRegistroC170Mes_015 = RegistroC170(EntradasDoMes(), SaidasDoMes(), kOrdemDoMesC170, kRegraPlana, Truncado2, Truncado4);
-// The first layouts without the items of quantity 0; up to "003" the PIS and
-// COFINS rates have two decimals (Guia 2.0.0 to 2.0.5).
-const std::string kRegistroC170_004 = RegistroC170(kItemDoDocumento, kItemDoDocumento, kOrdemDoDocumento, kRegraPlana, Truncado2, Truncado4, true);
-const std::string kRegistroC170Mes_004 = RegistroC170(EntradasDoMes(), SaidasDoMes(), kOrdemDoMesC170, kRegraPlana, Truncado2, Truncado4, true);
-const std::string kRegistroC170_003 = RegistroC170(kItemDoDocumento, kItemDoDocumento, kOrdemDoDocumento, kRegraPlana, Truncado2, Truncado2, true);
-const std::string kRegistroC170Mes_003 = RegistroC170(EntradasDoMes(), SaidasDoMes(), kOrdemDoMesC170, kRegraPlana, Truncado2, Truncado2, true);
+const std::string kRegistroC170 = RegistroC170(kItemDoDocumento, kItemDoDocumento, kOrdemDoDocumento, kRegraMonofasica);
+const std::string kRegistroC170Mes = RegistroC170(EntradasDoMes(), SaidasDoMes(), kOrdemDoMesC170, kRegraMonofasica);
+// "016" and older have no single-phase rules.
+const std::string kRegistroC170_016 = RegistroC170(kItemDoDocumento, kItemDoDocumento, kOrdemDoDocumento, kRegraPlana);
+const std::string kRegistroC170Mes_016 = RegistroC170(EntradasDoMes(), SaidasDoMes(), kOrdemDoMesC170, kRegraPlana);
+// The first layouts without the items of quantity 0.
+const std::string kRegistroC170_004 = RegistroC170(kItemDoDocumento, kItemDoDocumento, kOrdemDoDocumento, kRegraPlana, true);
+const std::string kRegistroC170Mes_004 = RegistroC170(EntradasDoMes(), SaidasDoMes(), kOrdemDoMesC170, kRegraPlana, true);
 
 // The analytical summary per CST, CFOP and rate.
 static std::string C190(const std::string& vl_bc, const std::string& vl_icms, const std::string& vl_bc_st, const std::string& vl_st, const std::string& vl_red, const std::string& mono)
@@ -492,6 +503,11 @@ std::string SqlRegistroC101(const std::string& doc, const TLeiauteEFD&)
 
 } // namespace
 
+const TFormasDoRegistro* FormasDoRegistro(const std::string& registro, const TLeiauteEFD& l)
+{
+    return registro == "C170" ? &FormasC170(l) : nullptr;
+}
+
 void DefinirConsultasBlocoC(TCatalogoEFD& c)
 {
     c.Definir("Q_RegistroC100", c.Leiaute().Desde("019")   ? kRegistroC100
@@ -503,18 +519,16 @@ void DefinirConsultasBlocoC(TCatalogoEFD& c)
     c.Definir("Q_RegistroC101", SqlRegistroC101(":id_nota_fiscal", c.Leiaute()));
     const TLeiauteEFD& l = c.Leiaute();
     c.Definir("Q_RegistroC170", l.Desde("017")   ? kRegistroC170
-                                : l.Desde("016") ? kRegistroC170_016
-                                : l.Desde("005") ? kRegistroC170_015
-                                : l.Desde("004") ? kRegistroC170_004
-                                                 : kRegistroC170_003);
+                                : l.Desde("005") ? kRegistroC170_016
+                                                 : kRegistroC170_004,
+              NumerosEmTexto);
     c.Definir("Q_RegistroC190", l.Desde("017") ? kRegistroC190 : kRegistroC190_016);
     // The month forms that the block reads alongside its documents.
     c.Definir("Q_RegistroC170" + SufixoMes(),
               l.Desde("017")   ? kRegistroC170Mes
-              : l.Desde("016") ? kRegistroC170Mes_016
-              : l.Desde("005") ? kRegistroC170Mes_015
-              : l.Desde("004") ? kRegistroC170Mes_004
-                               : kRegistroC170Mes_003);
+              : l.Desde("005") ? kRegistroC170Mes_016
+                               : kRegistroC170Mes_004,
+              NumerosEmTexto);
     c.Definir("Q_RegistroC190" + SufixoMes(), l.Desde("017") ? kRegistroC190Mes : kRegistroC190Mes_016);
     // Only the documents with the DIFAL total that its query needs.
     c.Definir("Q_RegistroC101" + SufixoMes(),

@@ -125,6 +125,15 @@ const TCamposDoRegistro& TCamposPorRegistro::De(const TRegistroEFD* r, const TLe
             c.ComDecimais = c.ComDecimais || c.Decimais.back();
         }
     c.Numero = static_cast<int>(c.Decimais.size());
+    if (const TFormasDoRegistro* f = r && c.Numero ? FormasDoRegistro(r->Codigo, l) : nullptr) {
+        auto porPosicao = [&](const auto& formas, std::vector<TFormaCampoEFD>& v) {
+            v.assign(static_cast<size_t>(c.Numero), TFormaCampoEFD{});
+            for (const auto& [nome, forma] : formas)
+                if (const int i = r->IndiceCampo(nome, l); i >= 0) v[static_cast<size_t>(i)] = forma;
+        };
+        porPosicao(f->Entrada, c.Entrada);
+        porPosicao(f->Saida, c.Saida);
+    }
     return campos_.emplace(r, std::move(c)).first->second;
 }
 

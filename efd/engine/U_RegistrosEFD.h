@@ -5,6 +5,8 @@
 // line from its row here, the closing of a loop stores the counts of a
 // record and its descendants from here, and the tests read their expected
 // fields from here.
+#include "efd/engine/U_FormasEFD.h"
+
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -73,6 +75,9 @@ struct TCamposDoRegistro {
     int Numero = 0;               // 0 when the record does not exist in the layout
     std::vector<bool> Decimais;   // by position (REG 0): an amount or a quantity
     bool ComDecimais = false;
+    // The fields that the writer forms (FormasDoRegistro), by position, on
+    // an entry's row and on an output's; empty when the query forms them all.
+    std::vector<TFormaCampoEFD> Entrada, Saida;
 };
 
 // A layout's records' fields, each record's worked out once: a file asks for

@@ -10,20 +10,20 @@ namespace {
 
 // Appends a column's text, trimmed when asked, without copying a text column
 // first; it never brings a line end or, in a "|" file, a separator of its own.
+void AppendText(std::string& line, std::string_view text, bool trim, bool bar)
+{
+    size_t b = 0, e = text.size();
+    if (trim) {
+        while (b < e && static_cast<unsigned char>(text[b]) <= ' ') ++b;
+        while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ') --e;
+    }
+    AcrescentaCampo(line, text.substr(b, e - b), bar);
+}
+
 void AppendColumn(std::string& line, const Variant& value, bool trim, bool bar)
 {
-    std::string converted;
-    const std::string* text = value.TextPtr();
-    if (!text) {
-        converted = value.AsString();
-        text = &converted;
-    }
-    size_t b = 0, e = text->size();
-    if (trim) {
-        while (b < e && static_cast<unsigned char>((*text)[b]) <= ' ') ++b;
-        while (e > b && static_cast<unsigned char>((*text)[e - 1]) <= ' ') --e;
-    }
-    AcrescentaCampo(line, std::string_view(*text).substr(b, e - b), bar);
+    if (const std::string* text = value.TextPtr()) AppendText(line, *text, trim, bar);
+    else AppendText(line, value.AsString(), trim, bar);
 }
 
 bool IsEndMarker(const Variant& value)
@@ -32,7 +32,8 @@ bool IsEndMarker(const Variant& value)
     return text ? *text == "#FIM#" : value.AsString() == "#FIM#";
 }
 
-std::string BuildLine(TQuery& query, int colunas, const std::string& separador, int modo)
+std::string BuildLine(TQuery& query, int colunas, const std::string& separador, int modo,
+                      const TFormaColuna* forma = nullptr)
 {
     const bool trim = !TrimEspacos(separador).empty() && (modo == 1 || modo == 9);
     const bool bar = separador == "|";
@@ -41,7 +42,10 @@ std::string BuildLine(TQuery& query, int colunas, const std::string& separador, 
     if (modo == 1) line += separador;
     if (colunas > 0) {
         for (int i = 0; i < colunas; ++i) {
-            AppendColumn(line, query.Fields(i).Value(), trim, bar);
+            const Variant& v = query.Fields(i).Value();
+            const std::string* formado = forma ? (*forma)(i, v) : nullptr;
+            if (formado) AppendText(line, *formado, trim, bar);
+            else AppendColumn(line, v, trim, bar);
             if (!(modo == 0 && i == colunas - 1)) line += separador;
         }
     } else {
@@ -65,7 +69,13 @@ void GravaLinhaRegistro(TQuery& query, int colunas, const std::string& separador
 
 std::string MontaLinhaRegistro(TQuery& query, int colunas, const std::string& separador, int modo)
 {
-    std::string line = BuildLine(query, colunas, separador, modo);
+    return MontaLinhaRegistro(query, colunas, separador, modo, TFormaColuna());
+}
+
+std::string MontaLinhaRegistro(TQuery& query, int colunas, const std::string& separador, int modo,
+                               const TFormaColuna& forma)
+{
+    std::string line = BuildLine(query, colunas, separador, modo, forma ? &forma : nullptr);
     size_t e = line.size();
     while (e > 0 && static_cast<unsigned char>(line[e - 1]) <= ' ') --e;
     line.resize(e);

@@ -3,6 +3,7 @@
 #include "core/Variant.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,12 @@ struct TDataHoraDecodificada {
 // characters, and its "|" when that is the separator, are written as blanks.
 void GravaLinhaRegistro(TQuery& query, int colunas, const std::string& separador, TTextFile& arquivo, int modo);
 std::string MontaLinhaRegistro(TQuery& query, int colunas, const std::string& separador, int modo);
+// The same with the text of some of the first N columns formed by the caller:
+// `forma` gives a column's text, written as a value's would be, or null to
+// write the value as read.
+using TFormaColuna = std::function<const std::string*(int coluna, const Variant& valor)>;
+std::string MontaLinhaRegistro(TQuery& query, int colunas, const std::string& separador, int modo,
+                               const TFormaColuna& forma);
 // A "|" line of values the program formats itself (codes, counts): the values
 // between bars and, with barrasNasPontas, a bar before the first and after
 // each (the EFD's form); a value's control characters and "|" are written as

@@ -319,7 +319,12 @@ void TQuery::BuildFields(PGresult* res)
     const int n = PQnfields(res);
     for (int i = 0; i < n; ++i) {
         unsigned oid = PQftype(res, i);
-        fields_.push_back(std::make_unique<TField>(this, i, PQfname(res, i), TypeOfOid(oid), oid));
+        const char* name = PQfname(res, i);
+        TFieldType type = TypeOfOid(oid);
+        if (oid == kNumeric && !numericTexts_.empty())
+            for (const std::string& n : numericTexts_)
+                if (SameText(n, name)) type = TFieldType::String;
+        fields_.push_back(std::make_unique<TField>(this, i, name, type, oid));
     }
 }
 
@@ -334,6 +339,8 @@ void TQuery::Materialize()
         row.cur.reserve(static_cast<size_t>(nf));
         for (int c = 0; c < nf; ++c) {
             if (PQgetisnull(result_, r, c)) row.cur.emplace_back();
+            else if (fields_[static_cast<size_t>(c)]->DataType() == TFieldType::String)
+                row.cur.emplace_back(std::string(PQgetvalue(result_, r, c), static_cast<size_t>(PQgetlength(result_, r, c))));
             else row.cur.push_back(ConvertValue(PQgetvalue(result_, r, c), PQgetlength(result_, r, c),
                                                 fields_[static_cast<size_t>(c)]->TypeOid()));
         }
@@ -733,6 +740,13 @@ void TQuery::SetDisplayFormat(const std::string& fieldName, const std::string& m
     for (auto& f : displayFormats_)
         if (SameText(f.first, fieldName)) { f.second = mask; return; }
     displayFormats_.emplace_back(fieldName, mask);
+}
+
+void TQuery::KeepNumericText(const std::string& fieldName)
+{
+    for (const std::string& n : numericTexts_)
+        if (SameText(n, fieldName)) return;
+    numericTexts_.push_back(fieldName);
 }
 
 std::string TQuery::DisplayFormat(const std::string& fieldName) const

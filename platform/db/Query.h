@@ -191,6 +191,11 @@ public:
     std::string DisplayFormat(const std::string& fieldName) const;
     // The mask of every floating-point field that has none of its own.
     std::string FloatDisplayFormat;
+    // A numeric column of that name is read as the server's own text
+    // ("12.50", a String field), not as a double: for writers that round or
+    // cut its decimals exactly. Outlives closing and opening.
+    void KeepNumericText(const std::string& fieldName);
+    bool KeepsNumericText() const { return !numericTexts_.empty(); }
 
     // Editing and cached updates.
     bool CachedUpdates = false;
@@ -235,6 +240,7 @@ public:
 private:
     friend class TField;
     std::vector<std::pair<std::string, std::string>> displayFormats_;
+    std::vector<std::string> numericTexts_;
     struct Row {
         std::vector<Variant> cur;
         std::vector<Variant> old;

@@ -172,6 +172,41 @@ TEST_F(QueryTest, NullParametersAndFields)
     EXPECT_EQ(q.FieldByName("t").AsString(), "");
 }
 
+TEST_F(QueryTest, ANumericColumnKeepsTheServersTextOnlyWhenAsked)
+{
+    // Read whole and streamed: the named numeric columns as the server wrote
+    // them, the others (and a text column of the name) as before.
+    for (const bool streamed : {false, true}) {
+        SCOPED_TRACE(streamed ? "streamed" : "read whole");
+        TQuery q;
+        q.UniDirectional = streamed;
+        q.KeepNumericText("a");
+        q.KeepNumericText("C");
+        q.SQL().SetText("SELECT x.v::numeric(20,4) a, x.v::numeric(20,4) b, '7.50' c, NULL::numeric d"
+                        " FROM (VALUES ('12.5'), ('-0.0001'), ('123456789012345.6789')) x (v) ORDER BY 1 DESC");
+        q.KeepNumericText("d");
+        q.Open();
+        const std::vector<std::pair<std::string, double>> esperadas = {
+            {"123456789012345.6789", 123456789012345.6789}, {"12.5000", 12.5}, {"-0.0001", -0.0001}};
+        for (const auto& [texto, numero] : esperadas) {
+            ASSERT_FALSE(q.Eof());
+            EXPECT_EQ(q.FieldByName("a").Value().Type(), VarType::String);
+            EXPECT_EQ(q.FieldByName("a").DataType(), TFieldType::String);
+            EXPECT_EQ(q.FieldByName("a").AsString(), texto);
+            EXPECT_EQ(q.FieldByName("b").Value().Type(), VarType::Double);
+            EXPECT_DOUBLE_EQ(q.FieldByName("b").AsFloat(), numero);
+            EXPECT_EQ(q.FieldByName("c").AsString(), "7.50");
+            EXPECT_TRUE(q.FieldByName("d").IsNull());
+            q.Next();
+        }
+        EXPECT_TRUE(q.Eof());
+        // It outlives closing and opening again.
+        q.Close();
+        q.Open();
+        EXPECT_EQ(q.FieldByName("a").AsString(), "123456789012345.6789");
+    }
+}
+
 TEST_F(QueryTest, UniDirectionalStreamsWhileOtherStatementsRun)
 {
     Exec("CREATE TABLE big AS SELECT g AS n FROM generate_series(1, 5000) g");
