@@ -16,14 +16,20 @@
 
 namespace {
 
-void BM_EfdLines(benchmark::State& state)
+// The bench's database from the PG* variables; null (the benchmark skipped) when it cannot be reached.
+PGconn* Conectar(benchmark::State& state)
 {
     PGconn* conn = PQconnectdb("");
-    if (PQstatus(conn) != CONNECTION_OK) {
-        state.SkipWithError(PQerrorMessage(conn));
-        PQfinish(conn);
-        return;
-    }
+    if (PQstatus(conn) == CONNECTION_OK) return conn;
+    state.SkipWithError(PQerrorMessage(conn));
+    PQfinish(conn);
+    return nullptr;
+}
+
+void BM_EfdLines(benchmark::State& state)
+{
+    PGconn* conn = Conectar(state);
+    if (!conn) return;
     korvo::TDatabase db("Data_Base");
     db.SetHandle(conn);
     const int rows = static_cast<int>(state.range(0));
@@ -55,12 +61,8 @@ void BM_EfdLines(benchmark::State& state)
 // that the writer forms (U_FormasEFD). The time is the program's alone.
 void BM_EfdC170(benchmark::State& state)
 {
-    PGconn* conn = PQconnectdb("");
-    if (PQstatus(conn) != CONNECTION_OK) {
-        state.SkipWithError(PQerrorMessage(conn));
-        PQfinish(conn);
-        return;
-    }
+    PGconn* conn = Conectar(state);
+    if (!conn) return;
     korvo::TDatabase db("Data_Base");
     db.SetHandle(conn);
     const bool peloPrograma = state.range(0) == 1;
