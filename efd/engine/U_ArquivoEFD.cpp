@@ -185,12 +185,15 @@ void TArquivoEFD::GravarRegistro(TQuery& query)
 std::string TArquivoEFD::LinhaFormada(TQuery& query, const TCamposDoRegistro& forma)
 {
     // The side's column, found again only when the query's columns change.
-    if (colunaSaida_ < 0 || colunaSaida_ >= query.FieldCount() || query.Fields(colunaSaida_).FieldName() != kColunaSaida) {
+    const bool porLado = !forma.Saida.empty();
+    if (porLado && (colunaSaida_ < 0 || colunaSaida_ >= query.FieldCount() ||
+                    query.Fields(colunaSaida_).FieldName() != kColunaSaida)) {
         TField* f = query.FindField(kColunaSaida);
         if (!f) throw EDatabaseError("Registro " + query.Fields(0).AsString() + " sem a coluna " + kColunaSaida);
         colunaSaida_ = f->Index();
     }
-    const std::vector<TFormaCampoEFD>& formas = query.Fields(colunaSaida_).AsBoolean() ? forma.Saida : forma.Entrada;
+    const std::vector<TFormaCampoEFD>& formas =
+        porLado && query.Fields(colunaSaida_).AsBoolean() ? forma.Saida : forma.Entrada;
     return MontaLinhaRegistro(query, forma.Numero, "|", 1, [this, &formas](int i, const Variant& v) -> const std::string* {
         const TFormaCampoEFD& f = formas[static_cast<size_t>(i)];
         if (f.Forma == TFormaProgramaEFD::Nenhuma || v.IsNull()) return nullptr;
