@@ -57,7 +57,7 @@ struct TFormasDoRegistro {
 };
 inline constexpr const char* kColunaSaida = "SAIDA_";
 // Null for a record whose query forms all of its fields (defined beside the
-// queries that do not: C100's and C170's).
+// queries that do not: C100's, C170's and C190's).
 const TFormasDoRegistro* FormasDoRegistro(const std::string& registro, const TLeiauteEFD& l);
 
 } // namespace korvo

@@ -419,17 +419,27 @@ const std::string kRegistroC170Mes_016 = RegistroC170(EntradasDoMes(), SaidasDoM
 const std::string kRegistroC170_004 = RegistroC170(kItemDoDocumento, kItemDoDocumento, kOrdemDoDocumento, kRegraPlana, true);
 const std::string kRegistroC170Mes_004 = RegistroC170(EntradasDoMes(), SaidasDoMes(), kOrdemDoMesC170, kRegraPlana, true);
 
-// The analytical summary per CST, CFOP and rate.
+// The analytical summary per CST, CFOP and rate; its amounts leave the
+// server as summed and the file's writer forms them (FormasC190).
 static std::string C190(const std::string& vl_bc, const std::string& vl_icms, const std::string& vl_bc_st, const std::string& vl_st, const std::string& vl_red, const std::string& mono)
 {
     return "SELECT 'C190' reg, lpad(btrim(v.cst_icms), 3, '0') cst_icms, to_char(v.cfop, 'FM0000') cfop,"
         " " + efd::NumeroComVirgula("trunc(COALESCE(v.aliquota_icms, 0), 2)") + " aliq_icms,"
-        " " + efd::NumeroComVirgula("round(sum(v.valor_contabil), 2)") + " vl_opr,"
-        " " + efd::NumeroComVirgula("trunc(" + vl_bc + ", 2)") + " vl_bc_icms,"
-        " " + efd::NumeroComVirgula("trunc(" + vl_icms + ", 2)") + " vl_icms, " + efd::NumeroComVirgula("trunc(" + vl_bc_st + ", 2)") + " vl_bc_icms_st,"
-        " " + efd::NumeroComVirgula("trunc(" + vl_st + ", 2)") + " vl_icms_st, " + efd::NumeroComVirgula("round(" + vl_red + ", 2)") + " vl_red_bc,"
-        " " + efd::NumeroComVirgula("trunc(sum(CASE WHEN v.aliquota_ipi > 0 THEN v.vlr_ipi_item ELSE 0 END), 2)") + " vl_ipi,"
+        " sum(v.valor_contabil) vl_opr, " + vl_bc + " vl_bc_icms, " + vl_icms + " vl_icms, " + vl_bc_st + " vl_bc_icms_st,"
+        " " + vl_st + " vl_icms_st, " + vl_red + " vl_red_bc, sum(CASE WHEN v.aliquota_ipi > 0 THEN v.vlr_ipi_item ELSE 0 END) vl_ipi,"
         " ' ' cod_obs, " + mono + " monofasica," + ChavesDocumento();
+}
+
+// The amounts of C190 in every layout: the operations' value and the
+// reduction rounded, the others truncated.
+static const TFormasDoRegistro& FormasC190()
+{
+    static const TFormasDoRegistro formas{{{"VL_OPR", Arredondado(2)}, {"VL_BC_ICMS", Truncado(2)},
+                                           {"VL_ICMS", Truncado(2)}, {"VL_BC_ICMS_ST", Truncado(2)},
+                                           {"VL_ICMS_ST", Truncado(2)}, {"VL_RED_BC", Arredondado(2)},
+                                           {"VL_IPI", Truncado(2)}},
+                                          {}};
+    return formas;
 }
 
 // The single-phase rules of the summaries ("017" on): the fuel's own ICMS
@@ -532,6 +542,7 @@ std::string SqlRegistroC101(const std::string& doc, const TLeiauteEFD&)
 const TFormasDoRegistro* FormasDoRegistro(const std::string& registro, const TLeiauteEFD& l)
 {
     if (registro == "C100") return &FormasC100();
+    if (registro == "C190") return &FormasC190();
     return registro == "C170" ? &FormasC170(l) : nullptr;
 }
 
@@ -550,14 +561,15 @@ void DefinirConsultasBlocoC(TCatalogoEFD& c)
                                 : l.Desde("005") ? kRegistroC170_016
                                                  : kRegistroC170_004,
               NumerosEmTexto("C170"));
-    c.Definir("Q_RegistroC190", l.Desde("017") ? kRegistroC190 : kRegistroC190_016);
+    c.Definir("Q_RegistroC190", l.Desde("017") ? kRegistroC190 : kRegistroC190_016, NumerosEmTexto("C190"));
     // The month forms that the block reads alongside its documents.
     c.Definir("Q_RegistroC170" + SufixoMes(),
               l.Desde("017")   ? kRegistroC170Mes
               : l.Desde("005") ? kRegistroC170Mes_016
                                : kRegistroC170Mes_004,
               NumerosEmTexto("C170"));
-    c.Definir("Q_RegistroC190" + SufixoMes(), l.Desde("017") ? kRegistroC190Mes : kRegistroC190Mes_016);
+    c.Definir("Q_RegistroC190" + SufixoMes(), l.Desde("017") ? kRegistroC190Mes : kRegistroC190Mes_016,
+              NumerosEmTexto("C190"));
     // Only the documents with the DIFAL total that its query needs.
     c.Definir("Q_RegistroC101" + SufixoMes(),
               SqlFilhoDoMes(SqlRegistroC101(DocumentoDoMes(), c.Leiaute()), "nf.vlr_icms_inter_uf_destino_tot > 0"));
