@@ -35,16 +35,20 @@ void ConfereArquivoEFD(const TArquivoDestino& arquivo, const TLeiauteEFD& leiaut
     std::vector<std::string_view> campos;
     TCamposPorRegistro camposPorRegistro;
     int numero = 0;
+    // The record of the line before: the lines of a record mostly come in runs.
+    std::string registro;
+    int esperados = 0;
     // Line by line from the disk: a large month's file is hundreds of MB.
     arquivo.PorLinha([&](std::string_view linha) {
         ++numero;
         CamposDaLinha(linha, true, campos);
-        const std::string registro = campos.empty() ? std::string() : std::string(campos.front());
+        const std::string_view deste = campos.empty() ? std::string_view() : campos.front();
+        const bool outro = numero == 1 || deste != registro;
+        if (outro) registro.assign(deste);
         auto falha = [&](const std::string& motivo) { FalhaConferencia(registro, numero, motivo); };
         if (campos.empty()) falha("a linha não começa e termina com \"|\".");
         if (TemControle(linha)) falha("a linha tem um caractere de controle.");
-        const TRegistroEFD* r = RegistroEFD(registro);
-        const int esperados = camposPorRegistro.De(r, leiaute).Numero;
+        if (outro) esperados = camposPorRegistro.De(RegistroEFD(registro), leiaute).Numero;
         if (esperados == 0) falha("o registro não existe no leiaute " + leiaute.Codigo + ".");
         if (static_cast<int>(campos.size()) != esperados)
             falha("a linha tem " + std::to_string(campos.size()) + " campos; o leiaute " + leiaute.Codigo + " tem " +
@@ -185,12 +189,15 @@ void TArquivoEFD::GravarRegistro(TQuery& query)
 std::string TArquivoEFD::LinhaFormada(TQuery& query, const TCamposDoRegistro& forma)
 {
     // The side's column, found again only when the query's columns change.
-    if (colunaSaida_ < 0 || colunaSaida_ >= query.FieldCount() || query.Fields(colunaSaida_).FieldName() != kColunaSaida) {
+    const bool porLado = !forma.Saida.empty();
+    if (porLado && (colunaSaida_ < 0 || colunaSaida_ >= query.FieldCount() ||
+                    query.Fields(colunaSaida_).FieldName() != kColunaSaida)) {
         TField* f = query.FindField(kColunaSaida);
         if (!f) throw EDatabaseError("Registro " + query.Fields(0).AsString() + " sem a coluna " + kColunaSaida);
         colunaSaida_ = f->Index();
     }
-    const std::vector<TFormaCampoEFD>& formas = query.Fields(colunaSaida_).AsBoolean() ? forma.Saida : forma.Entrada;
+    const std::vector<TFormaCampoEFD>& formas =
+        porLado && query.Fields(colunaSaida_).AsBoolean() ? forma.Saida : forma.Entrada;
     return MontaLinhaRegistro(query, forma.Numero, "|", 1, [this, &formas](int i, const Variant& v) -> const std::string* {
         const TFormaCampoEFD& f = formas[static_cast<size_t>(i)];
         if (f.Forma == TFormaProgramaEFD::Nenhuma || v.IsNull()) return nullptr;

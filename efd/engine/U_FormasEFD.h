@@ -50,13 +50,14 @@ constexpr TFormaCampoEFD Descricao() { return {TFormaProgramaEFD::Descricao, 0, 
 void FormaCampoEFD(const TFormaCampoEFD& forma, std::string_view valor, std::string& saida);
 
 // The formed fields of a record in a layout, by name, for each side of the
-// query's rows; SAIDA_, a boolean column of the row, tells an output's.
+// query's rows; SAIDA_, a boolean column of the row, tells an output's. A
+// record whose sides take the same forms names no output's.
 struct TFormasDoRegistro {
     std::vector<std::pair<std::string, TFormaCampoEFD>> Entrada, Saida;
 };
 inline constexpr const char* kColunaSaida = "SAIDA_";
 // Null for a record whose query forms all of its fields (defined beside the
-// queries that do not: C170's).
+// queries that do not: C100's, C170's and C190's).
 const TFormasDoRegistro* FormasDoRegistro(const std::string& registro, const TLeiauteEFD& l);
 
 } // namespace korvo

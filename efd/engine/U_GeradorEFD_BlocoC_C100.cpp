@@ -38,6 +38,15 @@ static std::string Monofasico()
     return "COALESCE(v.tributacao_monofasica, 0) <> 0";
 }
 
+// An amount of C100 as it is stored, formed by the file's writer (FormasC100);
+// none where the field is blank: on the situations without values, or when
+// `ouQuando` holds.
+static std::string Valor(const std::string& x, const std::string& ouQuando = {})
+{
+    return "CASE WHEN v.cod_sit IN (" + std::string(efd::kSituacoesSemValores) + ")" +
+           (ouQuando.empty() ? "" : " OR " + ouQuando) + " THEN NULL ELSE CAST(" + x + " AS numeric) END";
+}
+
 // The columns of one document (v the document with its items' sums, see
 // DocumentosComSomas), the same for inputs and outputs up to the values that
 // the caller gives.
@@ -52,15 +61,15 @@ static std::string C100(const std::string& dt_e_s, const std::string& vl_doc, co
         (f.ChaveDeTerceiros ? "" : " AND (CAST(:data_inicial AS date) >= DATE '2012-04-01' OR v.emitente = 'P')") +
         " THEN v.chave_acesso ELSE ' ' END \"CHV_NFE\","
         " " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Data("v.data_emissao")) + " \"DT_DOC\", " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Data(dt_e_s)) + " \"DT_E_S\","
-        " " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Arredondado(vl_doc, 2)) + " \"VL_DOC\", " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, "v.forma_pagamento::text") + " \"IND_PGTO\","
-        " " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Arredondado("v.vl_desc_", 2)) + " \"VL_DESC\", " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, "'0,00'") + " \"VL_ABAT_NT\","
-        " " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Arredondado("v.vl_merc_", 2)) + " \"VL_MERC\", " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, ind_frt) + " \"IND_FRT\","
-        " " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Arredondado("v.valor_frete", 2)) + " \"VL_FRT\", " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, "'0,00'") + " \"VL_SEG\","
-        " " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Arredondado("v.vl_out_da_", 2)) + " \"VL_OUT_DA\","
-        " " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Arredondado("v.vl_bc_", 2), nfceIcms) + " \"VL_BC_ICMS\", " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Arredondado("v.vl_icms_", 2), nfceIcms) + " \"VL_ICMS\","
-        " " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Arredondado("v.vl_bc_st_", 2), nfce) + " \"VL_BC_ICMS_ST\", " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Arredondado("v.vl_st_", 2), nfce) + " \"VL_ICMS_ST\","
-        " " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Arredondado("v.vl_ipi_", 2), nfce) + " \"VL_IPI\", " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Arredondado("v.vl_pis_", 2), nfce) + " \"VL_PIS\","
-        " " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Arredondado("v.vl_cofins_", 2), nfce) + " \"VL_COFINS\", " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, "'0,00'", nfce) + " \"VL_PIS_ST\","
+        " " + Valor(vl_doc) + " \"VL_DOC\", " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, "v.forma_pagamento::text") + " \"IND_PGTO\","
+        " " + Valor("v.vl_desc_") + " \"VL_DESC\", " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, "'0,00'") + " \"VL_ABAT_NT\","
+        " " + Valor("v.vl_merc_") + " \"VL_MERC\", " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, ind_frt) + " \"IND_FRT\","
+        " " + Valor("v.valor_frete") + " \"VL_FRT\", " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, "'0,00'") + " \"VL_SEG\","
+        " " + Valor("v.vl_out_da_") + " \"VL_OUT_DA\","
+        " " + Valor("v.vl_bc_", nfceIcms) + " \"VL_BC_ICMS\", " + Valor("v.vl_icms_", nfceIcms) + " \"VL_ICMS\","
+        " " + Valor("v.vl_bc_st_", nfce) + " \"VL_BC_ICMS_ST\", " + Valor("v.vl_st_", nfce) + " \"VL_ICMS_ST\","
+        " " + Valor("v.vl_ipi_", nfce) + " \"VL_IPI\", " + Valor("v.vl_pis_", nfce) + " \"VL_PIS\","
+        " " + Valor("v.vl_cofins_", nfce) + " \"VL_COFINS\", " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, "'0,00'", nfce) + " \"VL_PIS_ST\","
         " " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, "'0,00'", nfce) + " \"VL_COFINS_ST\","
         " v.valor_total \"VALOR_TOTAL\", v.vl_merc_ \"TOTAL_ITEM\", v.id_nota_fiscal \"ID_NOTA_FISCAL\","
         " v.id_entidade \"ID_ENTIDADE\", v.uf \"UF\","
@@ -68,6 +77,19 @@ static std::string C100(const std::string& dt_e_s, const std::string& vl_doc, co
         " v.monofasica_ \"TRIBUTACAO_MONOFASICA\","
         " substr(replace(v.observacoes, E'\\r', ' '), 1, 247) \"OBSERVACOES\","
         " v.geraregistroitem \"GERAREGISTROITEM\", " + fcp + " total_fundo_combate_pobreza";
+}
+
+// The amounts of C100, rounded to two decimals in every layout.
+static const TFormasDoRegistro& FormasC100()
+{
+    static const TFormasDoRegistro formas{{{"VL_DOC", Arredondado(2)}, {"VL_DESC", Arredondado(2)},
+                                           {"VL_MERC", Arredondado(2)}, {"VL_FRT", Arredondado(2)},
+                                           {"VL_OUT_DA", Arredondado(2)}, {"VL_BC_ICMS", Arredondado(2)},
+                                           {"VL_ICMS", Arredondado(2)}, {"VL_BC_ICMS_ST", Arredondado(2)},
+                                           {"VL_ICMS_ST", Arredondado(2)}, {"VL_IPI", Arredondado(2)},
+                                           {"VL_PIS", Arredondado(2)}, {"VL_COFINS", Arredondado(2)}},
+                                          {}};
+    return formas;
 }
 
 // A side's documents of C100 (tipo_nota) with the columns that C100 reads,
@@ -238,7 +260,8 @@ static std::string C100Inutilizado(const std::string& ind_oper, const std::strin
 {
     return "SELECT 'C100', " + ind_oper + ", '0', ' ', '" + mod + "', '05', substr(korvo.retira_espacos(u.serie), 1, 3),"
         " substr(n.numero::text, 1, 9),"
-        " ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',"
+        // blanks, and no amounts
+        " ' ', ' ', ' ', NULL, ' ', NULL, ' ', NULL, ' ', NULL, ' ', NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, ' ', ' ',"
         " NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL"
         "  FROM " + tabela + " u"
         "  CROSS JOIN LATERAL generate_series(u.numero_inicial, u.numero_final) n (numero)"
@@ -295,7 +318,7 @@ static std::string C170(const std::string& cod_item, const std::string& descr, c
         " ' ' \"QUANT_BC_COFINS\", ' ' \"ALIQ_COFINS_QUANT\", v.valor_cofins \"VL_COFINS\","
         " COALESCE(NULLIF(btrim(v.cod_cta_item), ''), ' ') \"COD_CTA\", '0,00' \"VL_ABAT_NT\","
         " " + std::string(saida ? "true" : "false") + " \"" + kColunaSaida + "\","
-        " trunc(v.quantidade, 3) \"QUANTIDADE\", v.id_item_nota \"ID_ITEM_NOTA\", v.numero_item \"NUMERO_ITEM_\","
+        " v.id_item_nota \"ID_ITEM_NOTA\", v.numero_item \"NUMERO_ITEM_\","
         + ChavesDocumento();
 }
 
@@ -341,11 +364,14 @@ static const TFormasDoRegistro& FormasC170(const TLeiauteEFD& l)
 }
 
 // The numbers that the writer forms are read as the server's text (named
-// on the query's first opening).
-static void NumerosEmTexto(TQuery& q, TGeradorEFD& g)
+// on the query's first opening); both sides' fields have the same names.
+static TCatalogoEFD::AntesDeAbrir NumerosEmTexto(const char* registro)
 {
-    if (q.KeepsNumericText()) return;
-    for (const auto& [campo, forma] : FormasC170(g.Catalogo().Leiaute()).Entrada) q.KeepNumericText(campo);
+    return [registro](TQuery& q, TGeradorEFD& g) {
+        if (q.KeepsNumericText()) return;
+        for (const auto& [campo, forma] : FormasDoRegistro(registro, g.Catalogo().Leiaute())->Entrada)
+            q.KeepNumericText(campo);
+    };
 }
 
 // The single-phase rules of the items ("017" on) zero their ICMS and ST.
@@ -393,17 +419,27 @@ const std::string kRegistroC170Mes_016 = RegistroC170(EntradasDoMes(), SaidasDoM
 const std::string kRegistroC170_004 = RegistroC170(kItemDoDocumento, kItemDoDocumento, kOrdemDoDocumento, kRegraPlana, true);
 const std::string kRegistroC170Mes_004 = RegistroC170(EntradasDoMes(), SaidasDoMes(), kOrdemDoMesC170, kRegraPlana, true);
 
-// The analytical summary per CST, CFOP and rate.
+// The analytical summary per CST, CFOP and rate; its amounts leave the
+// server as summed and the file's writer forms them (FormasC190).
 static std::string C190(const std::string& vl_bc, const std::string& vl_icms, const std::string& vl_bc_st, const std::string& vl_st, const std::string& vl_red, const std::string& mono)
 {
     return "SELECT 'C190' reg, lpad(btrim(v.cst_icms), 3, '0') cst_icms, to_char(v.cfop, 'FM0000') cfop,"
         " " + efd::NumeroComVirgula("trunc(COALESCE(v.aliquota_icms, 0), 2)") + " aliq_icms,"
-        " " + efd::NumeroComVirgula("round(sum(v.valor_contabil), 2)") + " vl_opr,"
-        " " + efd::NumeroComVirgula("trunc(" + vl_bc + ", 2)") + " vl_bc_icms,"
-        " " + efd::NumeroComVirgula("trunc(" + vl_icms + ", 2)") + " vl_icms, " + efd::NumeroComVirgula("trunc(" + vl_bc_st + ", 2)") + " vl_bc_icms_st,"
-        " " + efd::NumeroComVirgula("trunc(" + vl_st + ", 2)") + " vl_icms_st, " + efd::NumeroComVirgula("round(" + vl_red + ", 2)") + " vl_red_bc,"
-        " " + efd::NumeroComVirgula("trunc(sum(CASE WHEN v.aliquota_ipi > 0 THEN v.vlr_ipi_item ELSE 0 END), 2)") + " vl_ipi,"
+        " sum(v.valor_contabil) vl_opr, " + vl_bc + " vl_bc_icms, " + vl_icms + " vl_icms, " + vl_bc_st + " vl_bc_icms_st,"
+        " " + vl_st + " vl_icms_st, " + vl_red + " vl_red_bc, sum(CASE WHEN v.aliquota_ipi > 0 THEN v.vlr_ipi_item ELSE 0 END) vl_ipi,"
         " ' ' cod_obs, " + mono + " monofasica," + ChavesDocumento();
+}
+
+// The amounts of C190 in every layout: the operations' value and the
+// reduction rounded, the others truncated.
+static const TFormasDoRegistro& FormasC190()
+{
+    static const TFormasDoRegistro formas{{{"VL_OPR", Arredondado(2)}, {"VL_BC_ICMS", Truncado(2)},
+                                           {"VL_ICMS", Truncado(2)}, {"VL_BC_ICMS_ST", Truncado(2)},
+                                           {"VL_ICMS_ST", Truncado(2)}, {"VL_RED_BC", Arredondado(2)},
+                                           {"VL_IPI", Truncado(2)}},
+                                          {}};
+    return formas;
 }
 
 // The single-phase rules of the summaries ("017" on): the fuel's own ICMS
@@ -505,6 +541,8 @@ std::string SqlRegistroC101(const std::string& doc, const TLeiauteEFD&)
 
 const TFormasDoRegistro* FormasDoRegistro(const std::string& registro, const TLeiauteEFD& l)
 {
+    if (registro == "C100") return &FormasC100();
+    if (registro == "C190") return &FormasC190();
     return registro == "C170" ? &FormasC170(l) : nullptr;
 }
 
@@ -515,21 +553,23 @@ void DefinirConsultasBlocoC(TCatalogoEFD& c)
                                 : c.Leiaute().Desde("009") ? kRegistroC100ComInutilizadas
                                 : c.Leiaute().Desde("008") ? kRegistroC100_008
                                 : c.Leiaute().ChaveDasNFeDeTerceiros ? kRegistroC100_004
-                                                           : kRegistroC100_007);
+                                                           : kRegistroC100_007,
+              NumerosEmTexto("C100"));
     c.Definir("Q_RegistroC101", SqlRegistroC101(":id_nota_fiscal", c.Leiaute()));
     const TLeiauteEFD& l = c.Leiaute();
     c.Definir("Q_RegistroC170", l.Desde("017")   ? kRegistroC170
                                 : l.Desde("005") ? kRegistroC170_016
                                                  : kRegistroC170_004,
-              NumerosEmTexto);
-    c.Definir("Q_RegistroC190", l.Desde("017") ? kRegistroC190 : kRegistroC190_016);
+              NumerosEmTexto("C170"));
+    c.Definir("Q_RegistroC190", l.Desde("017") ? kRegistroC190 : kRegistroC190_016, NumerosEmTexto("C190"));
     // The month forms that the block reads alongside its documents.
     c.Definir("Q_RegistroC170" + SufixoMes(),
               l.Desde("017")   ? kRegistroC170Mes
               : l.Desde("005") ? kRegistroC170Mes_016
                                : kRegistroC170Mes_004,
-              NumerosEmTexto);
-    c.Definir("Q_RegistroC190" + SufixoMes(), l.Desde("017") ? kRegistroC190Mes : kRegistroC190Mes_016);
+              NumerosEmTexto("C170"));
+    c.Definir("Q_RegistroC190" + SufixoMes(), l.Desde("017") ? kRegistroC190Mes : kRegistroC190Mes_016,
+              NumerosEmTexto("C190"));
     // Only the documents with the DIFAL total that its query needs.
     c.Definir("Q_RegistroC101" + SufixoMes(),
               SqlFilhoDoMes(SqlRegistroC101(DocumentoDoMes(), c.Leiaute()), "nf.vlr_icms_inter_uf_destino_tot > 0"));

@@ -132,7 +132,7 @@ const TCamposDoRegistro& TCamposPorRegistro::De(const TRegistroEFD* r, const TLe
                 if (const int i = r->IndiceCampo(nome, l); i >= 0) v[static_cast<size_t>(i)] = forma;
         };
         porPosicao(f->Entrada, c.Entrada);
-        porPosicao(f->Saida, c.Saida);
+        if (!f->Saida.empty()) porPosicao(f->Saida, c.Saida);
     }
     return campos_.emplace(r, std::move(c)).first->second;
 }

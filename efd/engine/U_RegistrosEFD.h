@@ -76,7 +76,8 @@ struct TCamposDoRegistro {
     std::vector<bool> Decimais;   // by position (REG 0): an amount or a quantity
     bool ComDecimais = false;
     // The fields that the writer forms (FormasDoRegistro), by position, on
-    // an entry's row and on an output's; empty when the query forms them all.
+    // an entry's row and on an output's (none when both sides take the
+    // entry's); empty when the query forms them all.
     std::vector<TFormaCampoEFD> Entrada, Saida;
 };
 

@@ -163,13 +163,20 @@ void TTotaisDeclarados::Falha(const std::string& registro, int numero, const std
 
 void TTotaisDeclarados::Linha(const std::vector<std::string_view>& campos, int numero)
 {
-    const std::string registro = campos.empty() ? std::string() : std::string(campos.front());
+    const std::string_view deste = campos.empty() ? std::string_view() : campos.front();
+    // The record's count, found again only when the record changes.
+    if (!contagem_ || deste != ultimo_) {
+        ultimo_.assign(deste);
+        contagem_ = nullptr;
+    }
+    const std::string& registro = ultimo_;
     if (linha9999_) Falha(registro, numero, "linha depois do registro 9999.");
     ++linhas_;
     if (registro.size() != 4) Falha(registro, numero, "código de registro inválido.");
-    ++porRegistro_[registro];
+    if (!contagem_) contagem_ = &porRegistro_[registro];
+    ++*contagem_;
     const char bloco = registro.front();
-    const long long noBloco = ++porBloco_[bloco];
+    const long long noBloco = ++porBloco_[static_cast<unsigned char>(bloco)];
     auto valor = [&](size_t i) {
         const long long n = i < campos.size() ? Numero(campos[i]) : -1;
         if (n < 0) Falha(registro, numero, "a quantidade declarada não é um número.");

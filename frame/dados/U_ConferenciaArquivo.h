@@ -3,6 +3,7 @@
 #include "core/SafeFile.h"
 
 #include <cstdint>
+#include <array>
 #include <map>
 #include <string>
 #include <string_view>
@@ -74,7 +75,9 @@ private:
     bool bloco9ContaFim_;
     std::map<std::string, long long, std::less<>> porRegistro_;
     std::map<std::string, std::pair<long long, int>, std::less<>> declarados_;  // 9900: count, line
-    std::map<char, long long> porBloco_;
+    std::array<long long, 256> porBloco_{};
+    std::string ultimo_;             // the record of the line before
+    long long* contagem_ = nullptr;  // and its count
     int linhas_ = 0;
     int linha9999_ = 0;
     long long total9999_ = -1;

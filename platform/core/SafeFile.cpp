@@ -270,25 +270,40 @@ void TArquivoDestino::PorLinha(const std::function<void(std::string_view)>& linh
 {
     std::ifstream in(colocado_ ? destino_ : temporario_, std::ios::binary);
     if (!in) Falha("ler", errno ? errno : EIO);
-    // A "\n" without its "\r" stays inside the line, and so does a "\r" at the end.
-    std::string atual, pedaco;
-    bool aberta = false;
-    while (std::getline(in, pedaco)) {
-        const bool achouFim = !in.eof();
-        if (achouFim && !pedaco.empty() && pedaco.back() == '\r') {
-            pedaco.pop_back();
-            atual += pedaco;
-            linha(atual);
-            atual.clear();
-            aberta = false;
-        } else {
-            atual += pedaco;
-            if (achouFim) atual += '\n';
-            aberta = true;
+    // Read in large pieces: a large month's file is hundreds of MB. A "\n"
+    // without its "\r" stays inside the line, and so does a "\r" at the end.
+    std::vector<char> buffer(1 << 20);
+    std::string atual;
+    for (;;) {
+        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        const size_t lidos = static_cast<size_t>(in.gcount());
+        if (lidos == 0) break;
+        const char* p = buffer.data();
+        const char* const fim = p + lidos;
+        while (p < fim) {
+            const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(fim - p)));
+            if (!nl) {
+                atual.append(p, static_cast<size_t>(fim - p));
+                break;
+            }
+            const bool crlf = nl > p ? nl[-1] == '\r' : !atual.empty() && atual.back() == '\r';
+            if (crlf) {
+                if (atual.empty()) {
+                    linha(std::string_view(p, static_cast<size_t>(nl - 1 - p)));
+                } else {
+                    atual.append(p, static_cast<size_t>(nl - p));
+                    atual.pop_back();
+                    linha(atual);
+                    atual.clear();
+                }
+            } else {
+                atual.append(p, static_cast<size_t>(nl + 1 - p));
+            }
+            p = nl + 1;
         }
     }
     if (in.bad()) Falha("ler", errno ? errno : EIO);
-    if (aberta) linha(atual);
+    if (!atual.empty()) linha(atual);
 }
 
 void TArquivoDestino::Colocar()

@@ -230,6 +230,8 @@ TEST(ArquivoDestino, ReadsTheFileBackALineAtATime)
         std::vector<std::string> linhas;
     };
     const std::string longa(100000, 'x');
+    // Read in pieces of 1 MiB: a line and its end across a piece's edge.
+    const std::string ate((1 << 20) - 1, 'y'), maior(3 << 20, 'w');
     const Caso casos[] = {
         {"", {}},
         {"|0000|\r\n|9999|1|\r\n", {"|0000|", "|9999|1|"}},
@@ -240,6 +242,10 @@ TEST(ArquivoDestino, ReadsTheFileBackALineAtATime)
         {"a\r\r\n\r\n", {"a\r", ""}},
         {"a\n\r\n", {"a\n"}},
         {longa + "\r\n" + longa, {longa, longa}},
+        {ate + "\r\nz\r\n", {ate, "z"}},
+        {ate + "\n\r\n", {ate + "\n"}},
+        {ate + "y\r\n", {ate + "y"}},
+        {maior + "\r\nfim", {maior, "fim"}},
     };
     PastaTemporaria pasta;
     for (const Caso& c : casos) {
