@@ -9,6 +9,8 @@
 
 #include <csignal>
 
+#include <fcntl.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 namespace korvo {
@@ -28,6 +30,9 @@ void SemMorteNoLimiteDeTamanho()
         ::sigaction(SIGXFSZ, &ignora, nullptr);
     }
 }
+
+// Each time this much more has been written, its write-out to the disk starts.
+constexpr size_t kEnvioAoDisco = 8u << 20;
 
 } // namespace
 
@@ -49,6 +54,8 @@ void TTextFile::Rewrite(const std::string& path)
     file_ = std::fopen(path.c_str(), "wb");
     Check(file_ != nullptr, "Não foi possível criar o arquivo", true);
     std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
+    escritos_ = 0;
+    enviados_ = 0;
 }
 
 void TTextFile::Adopt(int fd, const std::string& path)
@@ -64,6 +71,27 @@ void TTextFile::Adopt(int fd, const std::string& path)
     }
     Check(file_ != nullptr, "Não foi possível criar o arquivo", true);
     std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
+    escritos_ = 0;
+    const off_t inicio = ::lseek(fd, 0, SEEK_CUR);
+    enviados_ = inicio > 0 ? inicio : 0;
+}
+
+// Starts, without waiting for it, the write-out of what the system holds of
+// the file since the last one; Sync still forces all of it. Only an advice:
+// a failure here is left to the writes and to Sync to report.
+void TTextFile::Escrito(size_t bytes)
+{
+    escritos_ += bytes;
+    if (escritos_ < kEnvioAoDisco) return;
+    escritos_ = 0;
+#ifdef __linux__
+    const int fd = ::fileno(file_);
+    const off_t fim = ::lseek(fd, 0, SEEK_CUR);
+    if (fim > enviados_) {
+        (void)::sync_file_range(fd, enviados_, fim - enviados_, SYNC_FILE_RANGE_WRITE);
+        enviados_ = fim;
+    }
+#endif
 }
 
 void TTextFile::Sync()
@@ -78,16 +106,19 @@ void TTextFile::Write(const std::string& text)
     if (!file_) throw EInOutError("O arquivo não está aberto");
     if (encoding_ != Encoding::Cp1252) {
         Check(std::fwrite(text.data(), 1, text.size(), file_) == text.size(), "Erro ao gravar o arquivo");
+        Escrito(text.size());
         return;
     }
     const std::string out = Utf8ToCp1252(text);
     Check(std::fwrite(out.data(), 1, out.size(), file_) == out.size(), "Erro ao gravar o arquivo");
+    Escrito(out.size());
 }
 
 void TTextFile::WriteLn(const std::string& text)
 {
     Write(text);
     Check(std::fwrite("\r\n", 1, 2, file_) == 2, "Erro ao gravar o arquivo");
+    Escrito(2);
 }
 
 void TTextFile::Flush()

@@ -31,9 +31,15 @@ public:
 
 private:
     void Check(bool ok, const char* what, bool creating = false);
+    void Escrito(size_t bytes);
     Encoding encoding_ = Encoding::Cp1252;
     std::FILE* file_ = nullptr;
     std::string path_;
+    // What has reached the system since its write-out was last started, and
+    // where that write-out ended: a large file goes to the disk while it is
+    // written, so that Sync waits only for its last part.
+    size_t escritos_ = 0;
+    long long enviados_ = 0;
 };
 
 // Reads a whole text file in a code page into UTF-8 lines (CR LF or LF).

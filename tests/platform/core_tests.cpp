@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -166,6 +167,30 @@ TEST(TextFile, WritesCodePageWithCrLf)
     std::remove(path.c_str());
     TTextFile bad;
     EXPECT_THROW(bad.Rewrite("/nonexistent-dir/x.txt"), EInOutError);
+}
+
+// A large file goes to the disk while it is written: the bytes are still
+// all there, in order, also in a descriptor adopted past its start.
+TEST(TextFile, ALargeFileKeepsEveryByteWhileItGoesToTheDisk)
+{
+    const std::string path = ::testing::TempDir() + "/korvo_textfile_grande.txt";
+    std::string esperado = "inicio\n";
+    {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "inicio\n", 7), 7);
+        TTextFile f(TTextFile::Encoding::Utf8);
+        f.Adopt(fd, path);
+        for (int i = 0; esperado.size() < (26u << 20); ++i) {
+            const std::string linha = "|C170|" + std::to_string(i) + "|" + std::string(static_cast<size_t>(i % 97), 'x') + "|";
+            f.WriteLn(linha);
+            esperado += linha + "\r\n";
+        }
+        f.Sync();
+        f.Close();
+    }
+    EXPECT_TRUE(korvo::test::ReadFile(path) == esperado);
+    std::remove(path.c_str());
 }
 
 namespace {
