@@ -66,6 +66,9 @@ class TTotaisDeclarados {
 public:
     // Whether 9990 counts the 9999 line after it.
     explicit TTotaisDeclarados(bool bloco9ContaFim) : bloco9ContaFim_(bloco9ContaFim) {}
+    // It points into its own counts.
+    TTotaisDeclarados(const TTotaisDeclarados&) = delete;
+    TTotaisDeclarados& operator=(const TTotaisDeclarados&) = delete;
     void Linha(const std::vector<std::string_view>& campos, int numero);
     void Confere() const;
 
