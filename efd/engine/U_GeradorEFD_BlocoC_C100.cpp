@@ -43,8 +43,7 @@ static std::string Monofasico()
 // `ouQuando` holds.
 static std::string Valor(const std::string& x, const std::string& ouQuando = {})
 {
-    return "CASE WHEN v.cod_sit IN (" + std::string(efd::kSituacoesSemValores) + ")" +
-           (ouQuando.empty() ? "" : " OR " + ouQuando) + " THEN NULL ELSE CAST(" + x + " AS numeric) END";
+    return efd::NaSituacao(efd::kSituacoesSemValores, "NULL", "CAST(" + x + " AS numeric)", ouQuando);
 }
 
 // The columns of one document (v the document with its items' sums, see

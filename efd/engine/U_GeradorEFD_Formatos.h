@@ -63,12 +63,18 @@ inline constexpr const char* kSituacoesSemValores = "'02', '03', '04', '05'";
 inline constexpr const char* kSituacoesCanceladas = "'02', '03'";
 inline constexpr const char* kSituacaoCancelada = "'02'";
 inline constexpr const char* kSituacoesCanceladasCfe = "'02', '03', '08'";
-// Blank when the document's situation (v.cod_sit) is one of `situacoes`, or
-// when `ouQuando` holds; the value otherwise.
-inline std::string BrancoNaSituacao(const std::string& situacoes, const std::string& x, const std::string& ouQuando = {})
+// `branco` when the document's situation (v.cod_sit) is one of `situacoes`,
+// or when `ouQuando` holds; the value otherwise.
+inline std::string NaSituacao(const std::string& situacoes, const std::string& branco, const std::string& x,
+                              const std::string& ouQuando = {})
 {
     return "CASE WHEN v.cod_sit IN (" + situacoes + ")" + (ouQuando.empty() ? "" : " OR " + ouQuando) +
-           " THEN ' ' ELSE " + x + " END";
+           " THEN " + branco + " ELSE " + x + " END";
+}
+// A blank text there.
+inline std::string BrancoNaSituacao(const std::string& situacoes, const std::string& x, const std::string& ouQuando = {})
+{
+    return NaSituacao(situacoes, "' '", x, ouQuando);
 }
 
 // ---- items -------------------------------------------------------------------
