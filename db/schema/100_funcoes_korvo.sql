@@ -95,6 +95,16 @@ LANGUAGE sql IMMUTABLE AS $$
     SELECT NULLIF(regexp_replace(p_texto, '[^0-9]', '', 'g'), '')
 $$;
 
+-- The characters of a CNPJ of the alphanumeric form (twelve of 0-9 and A-Z,
+-- a letter among them, and two digits) without its punctuation; null for any
+-- other text. Its digits alone would be another number: a numeric field of a
+-- file takes it whole, to refuse it by name.
+CREATE FUNCTION korvo.cnpj_alfanumerico(p_texto text) RETURNS text
+LANGUAGE sql IMMUTABLE AS $$
+    SELECT c FROM (SELECT translate(p_texto, './- ', '') AS c) x
+     WHERE c ~ '^[0-9A-Z]{12}[0-9]{2}$' AND c ~ '[A-Z]'
+$$;
+
 -- CNPJ as 99.999.999/9999-99 and CPF as 999.999.999-99; anything else as it is.
 CREATE FUNCTION korvo.formata_cnpj(p_cnpj text) RETURNS text
 LANGUAGE plpgsql IMMUTABLE AS $$

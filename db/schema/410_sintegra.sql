@@ -227,7 +227,8 @@ LANGUAGE sql STABLE AS $$ SELECT COALESCE(to_char(p_data, 'YYYYMMDD'), '        
 -- The partner's CPF or CNPJ: zeros abroad, otherwise its digits.
 CREATE OR REPLACE FUNCTION pkg_sintegra.cnpj14(p_uf text, p_cpf_cnpj text) RETURNS text
 LANGUAGE sql IMMUTABLE AS $$
-    SELECT CASE WHEN p_uf = 'EX' THEN '00000000000000' ELSE pkg_sintegra.digitos(p_cpf_cnpj, 14) END
+    SELECT CASE WHEN p_uf = 'EX' THEN '00000000000000'
+                ELSE COALESCE(korvo.cnpj_alfanumerico(p_cpf_cnpj), pkg_sintegra.digitos(p_cpf_cnpj, 14)) END
 $$;
 
 -- The partner's state registration: "ISENTO" abroad and for natural persons,

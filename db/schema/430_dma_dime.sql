@@ -21,10 +21,14 @@ ALTER TABLE korvo_fis.configuracao_exercicio
     ADD COLUMN IF NOT EXISTS cep_escritorio_contabil varchar(9),
     ADD COLUMN IF NOT EXISTS fone_escritorio_contabil varchar(20);
 
--- The digits of a state registration, the first n, zeros on the left.
+-- The digits of a state registration, zeros on the left up to the field's
+-- width. A registration of more significant digits is never cut (its first digits are
+-- another taxpayer's number): it comes out whole, and the record's field
+-- refuses it by name.
 CREATE OR REPLACE FUNCTION korvo_fis.declaracao_inscricao(p_inscricao text, p_largura integer) RETURNS text
 LANGUAGE sql IMMUTABLE AS $$
-    SELECT lpad(left(COALESCE(korvo.so_numero(p_inscricao), ''), p_largura), p_largura, '0')
+    SELECT CASE WHEN length(d) > p_largura THEN d ELSE lpad(d, p_largura, '0') END
+      FROM (SELECT ltrim(COALESCE(korvo.so_numero(p_inscricao), ''), '0') AS d) x
 $$;
 
 -- The companies of a company's group that are nobody's branch, with the company itself.

@@ -45,8 +45,11 @@ void ConfereDeclarante(int codigoEmpresa, const char* grupo, const char* declara
     if (q.FieldByName("grupo").AsInteger() == 0)
         throw EDeclaracaoIncompleta("Informe o CNPJ e a inscrição estadual da empresa no seu cadastro: com eles não se "
                                     "encontra empresa alguma do grupo.");
-    // The files write the number's digits with zeros on the left.
-    if (pessoa ? !CpfValido(ComZeros(SoDigitosDe(cnpj), 11)) : !CnpjValido(ComZeros(SoDigitosDe(cnpj), 14)))
+    // The files write the number's digits with zeros on the left; an
+    // alphanumeric CNPJ is held to its own rule (a numeric field of a layout
+    // refuses it by name).
+    if (pessoa ? !CpfValido(ComZeros(SoDigitosDe(cnpj), 11))
+               : !CnpjAlfanumerico(cnpj) && !CnpjValido(ComZeros(SoDigitosDe(cnpj), 14)))
         throw EDeclaracaoIncompleta(std::string("Corrija o ") + (pessoa ? "CPF " : "CNPJ ") + quem + " no seu cadastro: " +
                                     cnpj + " não tem os dígitos verificadores de um " + (pessoa ? "CPF." : "CNPJ."));
     if (!InscricaoEstadualValida(uf, inscricao))

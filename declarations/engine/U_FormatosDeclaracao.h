@@ -36,7 +36,7 @@ inline std::string NoGrupoComAEmpresa(const std::string& coluna)
     return coluna + " IN (SELECT korvo_fis.empresas_grupo(:codigo_empresa) UNION SELECT CAST(:codigo_empresa AS numeric))";
 }
 // A state registration as a declaration writes it: its digits, zeros on the
-// left up to the width.
+// left up to the width; one of more digits comes whole, for its field to refuse.
 inline std::string Inscricao(const std::string& coluna, int largura)
 {
     return "korvo_fis.declaracao_inscricao(" + coluna + ", " + std::to_string(largura) + ")";

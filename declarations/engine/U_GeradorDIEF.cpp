@@ -165,7 +165,7 @@ const std::string kTipo10 =
     "  FROM korvo_fis.apuracao_icms a\n"
     "  JOIN korvo_fis.empresa e ON e.codigo_empresa = a.codigo_empresa\n"
     " CROSS JOIN LATERAL (SELECT COALESCE(korvo.so_numero(e.inscricao_estadual), '') AS d) ie\n"
-    " CROSS JOIN LATERAL (SELECT COALESCE(korvo.so_numero(e.cgc), '') AS d) cnpj\n"
+    " CROSS JOIN LATERAL (SELECT COALESCE(korvo.cnpj_alfanumerico(e.cgc), korvo.so_numero(e.cgc), '') AS d) cnpj\n"
     " CROSS JOIN LATERAL (SELECT " + Fone("e.fone") + " AS d) fe\n"
     " CROSS JOIN LATERAL (SELECT " + Fone("a.telefone_contador_dief") + " AS d) fc\n"
     " CROSS JOIN LATERAL (SELECT translate(COALESCE(a.cpf_contador_dief, ''), '-./', '') AS d) cpf\n"

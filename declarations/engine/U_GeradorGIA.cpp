@@ -18,6 +18,18 @@ namespace {
 
 std::string PrimeiroCaractere(const std::string& s) { return s.empty() ? std::string() : s.substr(0, 1); }
 
+// A year or month typed in the window for the substituted GIA (MS): its
+// record field is text, so only this check keeps letters out of the file.
+void ConfereAnoOuMes(const std::string& valor, const char* campo, bool mes)
+{
+    const size_t largura = mes ? 2 : 4;
+    bool digitos = valor.size() == largura;
+    for (char c : valor) digitos = digitos && c >= '0' && c <= '9';
+    if (digitos && (!mes || (valor >= "01" && valor <= "12"))) return;
+    throw EDeclaracaoIncompleta(std::string("Corrija o campo \"") + campo + "\" da GIA retificadora: \"" + valor +
+                                "\" não é " + (mes ? "um mês de dois dígitos (01 a 12)." : "um ano de quatro dígitos."));
+}
+
 std::string Conta4(int n)
 {
     char buf[16];
@@ -450,6 +462,14 @@ void TGeradorGIA::GravaSaoPaulo(TEscritorFixo& escritor)
 void TGeradorGIA::GravaMatoGrossoDoSul(TEscritorFixo& escritor)
 {
     const TRegistrosGIA& r = RegistrosGIA();
+    // The file takes the substituted GIA's fields only in a rectifying one.
+    if (PrimeiroCaractere(Opcoes.Tipo) == "3") {
+        ConfereAnoOuMes(Opcoes.MesISubstituida, "Mês Inicial (Substituida)", true);
+        ConfereAnoOuMes(Opcoes.MesFSubstituida, "Mês Final (Substituida)", true);
+        ConfereAnoOuMes(Opcoes.AnoSubstituida, "Ano (Substituida)", false);
+        ConfereAnoOuMes(Opcoes.MesMudanca, "Mês (Mudança)", true);
+        ConfereAnoOuMes(Opcoes.AnoMudanca, "Ano (Mudança)", false);
+    }
     Abre(Q_CabecalhoGia, consultas_.Q_CabecalhoGia);
     Abre(Q_Operacoes, consultas_.Q_Operacoes);
     Abre(Q_ApuracaoICMS, consultas_.Q_ApuracaoICMS);

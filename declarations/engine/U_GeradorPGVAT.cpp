@@ -42,48 +42,62 @@ const char* const kSql0000 = R"(SELECT /*PRG# PGVAT*/ '0000' AS reg, 'PRODCRED' 
 
 // The participant columns of one document row. The entity kind also marks
 // customers and suppliers, so the person type alone says CNPJ or CPF, as it
-// does for the registration and the record's type.
-const char* const kParticipante = R"(e.codigo_entidade AS cod_part_num, CAST(e.codigo_entidade AS text) AS cod_part,
+// does for the registration and the record's type. branco is the text of a
+// blank value (the fixed assets' participants have empty ones).
+std::string ColunasParticipante(const std::string& branco)
+{
+    return R"(e.codigo_entidade AS cod_part_num, CAST(e.codigo_entidade AS text) AS cod_part,
         e.id_entidade,
         substr(btrim(e.nome), 1, 100) AS nome,
         lpad(CAST(COALESCE(e.codigo_pais, 1058) AS text), 5, '0') AS cod_pais,
         CASE WHEN COALESCE(e.tipo_entidade, '') <> 'E' AND e.tipo_pessoa = 'J'
-             THEN COALESCE(translate(e.cpf_cnpj, '.-/', ''), ' ') ELSE ' ' END AS cnpj,
+             THEN COALESCE(translate(e.cpf_cnpj, '.-/', ''), )" + branco + R"() ELSE )" + branco + R"( END AS cnpj,
         CASE WHEN COALESCE(e.tipo_entidade, '') <> 'E' AND e.tipo_pessoa <> 'J'
-             THEN COALESCE(translate(e.cpf_cnpj, '.-/', ''), ' ') ELSE ' ' END AS cpf,
+             THEN COALESCE(translate(e.cpf_cnpj, '.-/', ''), )" + branco + R"() ELSE )" + branco + R"( END AS cpf,
         CASE WHEN e.tipo_pessoa = 'J' AND upper(btrim(COALESCE(e.rg_inscricao, ''))) NOT IN ('ISENTO', '')
-             THEN translate(e.rg_inscricao, '.-/', '') ELSE ' ' END AS ie,
-        CASE WHEN e.tipo_entidade = 'E' OR e.uf = 'EX' THEN ' ' ELSE lpad(CAST(e.codigo_municipio AS text), 7, '0') END AS cod_mun,
-        ' ' AS suframa, btrim(e.endereco) AS "END", substr(btrim(e.numero), 1, 10) AS num,
-        e.tipo_pessoa AS tipo, ' ' AS compl, e.uf, v.origem, btrim(e.bairro) AS bairro,
-        CAST(cl.codigo_cliente AS text) AS codigo_cliente, e.cep AS cep_dest, e.fone
-   FROM (SELECT DISTINCT v.id_entidade, v.origem FROM %s v
-          WHERE %s) v
-   JOIN korvo_ven.entidade e ON e.id_entidade = v.id_entidade
-   LEFT JOIN korvo_fin.cliente cl ON cl.id_entidade = e.id_entidade)";
+             THEN translate(e.rg_inscricao, '.-/', '') ELSE )" + branco + R"( END AS ie,
+        CASE WHEN e.tipo_entidade = 'E' OR e.uf = 'EX' THEN )" + branco + R"( ELSE lpad(CAST(e.codigo_municipio AS text), 7, '0') END AS cod_mun,
+        )" + branco + R"( AS suframa, btrim(e.endereco) AS "END", substr(btrim(e.numero), 1, 10) AS num,
+        e.tipo_pessoa AS tipo, )" + branco + R"( AS compl, e.uf, v.origem, btrim(e.bairro) AS bairro,
+        CAST(cl.codigo_cliente AS text) AS codigo_cliente, e.cep AS cep_dest, e.fone)";
+}
 
 // A participant's columns come from its documents' partner and origin: those
-// pairs are taken once each, not once for every item of the month.
-std::string Participantes(const char* visao, const std::string& filtro)
+// pairs are taken once each, not once for every item of the month. fonte
+// orders the sources of one participant: the documents' rows before the
+// fixed assets'.
+std::string Participantes(const std::string& origem, const std::string& filtro, int fonte, const std::string& branco)
 {
-    std::string s = kParticipante;
-    s.replace(s.find("%s"), 2, visao);
-    s.replace(s.find("%s"), 2, filtro);
-    return s;
+    return ColunasParticipante(branco) + ", " + std::to_string(fonte) + R"( AS fonte
+   FROM (SELECT DISTINCT v.id_entidade, v.origem FROM )" + origem + R"(
+          WHERE )" + filtro + R"() v
+   JOIN korvo_ven.entidade e ON e.id_entidade = v.id_entidade
+   LEFT JOIN korvo_fin.cliente cl ON cl.id_entidade = e.id_entidade)";
 }
+
+// The fixed assets (b) of the group with a CIAP ledger row dated in the
+// period and not written off in it, with their entry items (v).
+const std::string kAtivos = "korvo_fis.bem b JOIN korvo_mat.item_entrada ie ON ie.sequencial_item_entrada = "
+                            "b.sequencial_item_entrada JOIN korvo_fis.v_nota_entrada_icms v ON v.id_item_nota = ie.id_item_nota";
+const std::string kAtivosDoPeriodo =
+    "b.codigo_empresa IN (SELECT pkg_sintegra.grupo(:CODIGO_EMPRESA))"
+    " AND (b.data_baixa IS NULL OR NOT (" + sql::NoPeriodoSemiAberto("b.data_baixa") + "))"
+    " AND EXISTS (SELECT 1 FROM korvo_fis.conta_corrente_ciap cc WHERE cc.id_bem = b.id_bem AND " +
+    sql::NoPeriodoSemiAberto("cc.data_referencia") + ")";
 
 std::string SqlInscricao0150()
 {
     return "SELECT DISTINCT ON (p.cod_part_num) '0150' AS reg, p.* FROM (\n SELECT " +
-           Participantes("korvo_fis.v_nota_entrada_icms",
-                         std::string(kGrupo) + " AND " + kEntradasPeriodo + " AND v.cod_sit <> '02'") +
+           Participantes("korvo_fis.v_nota_entrada_icms v",
+                         std::string(kGrupo) + " AND " + kEntradasPeriodo + " AND v.cod_sit <> '02'", 0, "' '") +
            "\n UNION ALL\n SELECT " +
-           Participantes("korvo_fis.v_nota_saida_icms", std::string(kGrupo) + " AND " + kSaidasPeriodo +
-                                                            R"( AND v.registro_efd IN ('C100', 'C500', 'D100', 'D500')
-    AND v.cod_sit NOT IN ('02', '03', '04', '05'))") +
+           Participantes("korvo_fis.v_nota_saida_icms v", std::string(kGrupo) + " AND " + kSaidasPeriodo +
+                                                              R"( AND v.registro_efd IN ('C100', 'C500', 'D100', 'D500')
+    AND v.cod_sit NOT IN ('02', '03', '04', '05'))", 0, "' '") +
+           "\n UNION ALL\n SELECT " + Participantes(kAtivos, kAtivosDoPeriodo, 1, "''") +
            R"(
 ) p
- ORDER BY p.cod_part_num)";
+ ORDER BY p.cod_part_num, p.fonte)";
 }
 
 const char* const kSqlDeleteTable0150 = "DELETE FROM korvo_nfe.temp_inscricao_estadual_0150";
@@ -118,19 +132,25 @@ const char* const kSql0150 = R"(SELECT DISTINCT '0150' AS reg, t.id_entidade_des
 // Transport and communication services are declared without goods.
 const char* const kCfopsServico = "('2356', '1356', '3356', '1306', '2306')";
 
-std::string Item0300(const char* visao, const char* filtro, bool fallback)
+// The item code by the item code rule, with or without the material fallback.
+std::string CodMerc(bool fallback)
 {
-    return std::string(R"( SELECT pkg_pgvat.cod_merc(v.codigo_produto, v.codigo_material, )") + (fallback ? "true" : "false") +
-           R"() AS cod_merc, lpad(CAST(trunc(v.cfop) AS text), 4, '0') AS cfop,
+    return std::string("pkg_pgvat.cod_merc(v.codigo_produto, v.codigo_material, ") + (fallback ? "true" : "false") + ")";
+}
+
+// The goods of one source: its items (alias v, of a document view) and their code.
+std::string Item0300(const std::string& codMerc, const std::string& origem, const std::string& filtro)
+{
+    return " SELECT " + codMerc + R"( AS cod_merc, lpad(CAST(trunc(v.cfop) AS text), 4, '0') AS cfop,
         v.codigo_material, v.ncm, v.descricao, v.unidade_medida, m.nome AS nome_material,
         m.unidade_medida AS unidade_material, m.tipo_item_efd, p.descricao AS descricao_produto,
         p.codigo_produto AS produto_principal, cp.ncm AS ncm_produto, cm.ncm AS ncm_material
-   FROM )" + visao + R"( v
+   FROM )" + origem + R"(
    LEFT JOIN korvo_mat.material m ON m.codigo_material = v.codigo_material
    LEFT JOIN korvo_ven.produto p ON p.codigo_material = m.codigo_material AND p.principal = 1
    LEFT JOIN korvo_fis.classificacao_fiscal cp ON cp.id_classificacao_fiscal = p.id_classificacao_fiscal
    LEFT JOIN korvo_fis.classificacao_fiscal cm ON cm.id_classificacao_fiscal = m.id_classificacao_fiscal
-  WHERE )" + kGrupo + " AND " + filtro;
+  WHERE )" + filtro;
 }
 
 // A side's items read by the list of its period's documents of the group.
@@ -147,8 +167,18 @@ std::string Sql0300()
                                " AND v.registro_efd IN ('C100', 'C400', 'C500', 'D100', 'D500') AND v.cod_sit <> '02'";
     const std::string entradas = std::string(kEntradasPeriodo) + " AND " + DocumentosDoPeriodo("E", "data_saida_entrada") +
                                  " AND v.cod_sit <> '02'";
-    return "WITH i AS (\n" + Item0300("korvo_fis.v_nota_entrada_icms", entradas.c_str(), true) + "\n UNION ALL\n" +
-           Item0300("korvo_fis.v_nota_saida_icms", saidas.c_str(), false) + R"(
+    // Exports: the exit items of the period's documents loaded for an invoice
+    // whose bill of lading is dated in the period, their code as stored.
+    const std::string exportacoes = std::string(kGrupo) + " AND " + kSaidasPeriodo +
+                                    " AND v.cod_sit NOT IN ('02', '03', '04', '05') AND" + sql::DocumentoDeContainer("v") +
+                                    "AND " + sql::NoPeriodoSemiAberto("i.data_bl");
+    return "WITH i AS (\n" +
+           Item0300(CodMerc(true), "korvo_fis.v_nota_entrada_icms v", std::string(kGrupo) + " AND " + entradas) +
+           "\n UNION ALL\n" +
+           Item0300(CodMerc(false), "korvo_fis.v_nota_saida_icms v", std::string(kGrupo) + " AND " + saidas) +
+           "\n UNION ALL\n" +
+           Item0300("v.codigo_produto", "korvo_ven.invoice i" + sql::ItensDaExportacao("v"), exportacoes) +
+           "\n UNION ALL\n" + Item0300(CodMerc(true), kAtivos, kAtivosDoPeriodo) + R"(
 ), f AS (
  SELECT DISTINCT ON (i.cod_merc) i.*,
         COALESCE(NULLIF(i.ncm, ''), NULLIF(i.ncm_produto, ''), NULLIF(i.ncm_material, '')) AS ncm_item,

@@ -3,6 +3,7 @@
 #include "core/Strings.h"
 #include "core/TextFile.h"
 #include "db/Query.h"
+#include "frame/dados/U_Cadastro.h"
 #include "frame/dados/U_ConferenciaArquivo.h"
 
 #include <cctype>
@@ -165,6 +166,11 @@ void TRegistroFixo::Confere(const TCampoFixo& campo, const std::string& valor) c
     case TTipoCampo::Texto:
         break;
     case TTipoCampo::Numero:
+        // A sound CNPJ of the alphanumeric form is no error of its digits:
+        // the layout's field is numeric and cannot hold it.
+        if (!SoDigitos(valor) && CnpjAlfanumerico(valor))
+            Falha(campo, "o CNPJ alfanumérico " + valor + " não cabe no campo numérico do leiaute.");
+        [[fallthrough]];
     case TTipoCampo::Valor:
         if (!SoDigitos(valor)) Falha(campo, "o valor \"" + valor + "\" deve ter só dígitos.");
         break;

@@ -112,11 +112,12 @@ const char* const kSemGrf = "CAST(:REGISTRO_88_GRF AS integer) = 1";
 // ---- declared fields -------------------------------------------------------
 
 // Registers 10 and 90 carry the declarant's CNPJ and registration, whose
-// check digits the state's validator computes.
+// check digits the state's validator computes; the manual's CNPJ is numeric
+// (an alphanumeric one is refused by the field).
 const char* const kInformeCnpj = "Informe o CNPJ da empresa no seu cadastro.";
 const char* const kInformeInscricao = "Informe a inscrição estadual da empresa no seu cadastro.";
 
-const TRegistroFixo r10 = Reg("10", {F(1, "10"), Exige(T(2, 14), kInformeCnpj), Exige(T(3, 14), kInformeInscricao),
+const TRegistroFixo r10 = Reg("10", {F(1, "10"), Exige(N(2, 14), kInformeCnpj), Exige(T(3, 14), kInformeInscricao),
                                      Exige(T(4, 35), "Informe a razão social da empresa no seu cadastro."),
                                      Exige(T(5, 30), "Informe a cidade da empresa no seu cadastro."),
                                      Exige(T(6, 2), "Informe a UF da empresa no seu cadastro."), N(7, 10), D(8), D(9),
@@ -260,7 +261,7 @@ const TRegistroFixo r88m("88 M", {CampoFixo("TIPO", "88"), CampoFixo("SUBTIPO", 
                                   CampoFixo("MENSAGEM", "Sem Movimento de Entradas/Saídas"),
                                   CampoTexto("BRANCOS", 77)});
 
-const TRegistroFixo r90a("90", {F(1, "90"), Exige(T(2, 14), kInformeCnpj), Exige(T(3, 14), kInformeInscricao),
+const TRegistroFixo r90a("90", {F(1, "90"), Exige(N(2, 14), kInformeCnpj), Exige(T(3, 14), kInformeInscricao),
                                 CampoFixo("TIPO50", "50"), CampoNumero("TOTAL50", 8),
                                 CampoFixo("TIPO51", "51"), CampoNumero("TOTAL51", 8), CampoFixo("TIPO53", "53"),
                                 CampoNumero("TOTAL53", 8), CampoFixo("TIPO54", "54"), CampoNumero("TOTAL54", 8),
@@ -268,7 +269,7 @@ const TRegistroFixo r90a("90", {F(1, "90"), Exige(T(2, 14), kInformeCnpj), Exige
                                 CampoNumero("TOTAL61", 8), CampoFixo("TIPO70", "70"), CampoNumero("TOTAL70", 8),
                                 CampoFixo("TIPO71", "71"), CampoNumero("TOTAL71", 8), CampoFixo("TIPO74", "74"),
                                 CampoNumero("TOTAL74", 8), CampoFixo("BRANCOS", "     "), F(5, "2")});
-const TRegistroFixo r90b("90", {F(1, "90"), Exige(T(2, 14), kInformeCnpj), Exige(T(3, 14), kInformeInscricao),
+const TRegistroFixo r90b("90", {F(1, "90"), Exige(N(2, 14), kInformeCnpj), Exige(T(3, 14), kInformeInscricao),
                                 CampoFixo("TIPO75", "75"), CampoNumero("TOTAL75", 8),
                                 CampoFixo("TIPO76", "76"), CampoNumero("TOTAL76", 8), CampoFixo("TIPO77", "77"),
                                 CampoNumero("TOTAL77", 8), CampoFixo("TIPO85", "85"), CampoNumero("TOTAL85", 8),
@@ -563,7 +564,7 @@ SELECT '71' AS CAMPO01, pkg_sintegra.cnpj14(c.uf, c.cpf_cnpj) AS CAMPO02,
        pkg_sintegra.texto(btrim(substr(replace(COALESCE(c.serie, ''), 'D', ''), 2, 2)), 2) AS CAMPO08,
        lpad(COALESCE(ltrim(korvo.so_numero(substr(c.documento, 1, 6)), '0'), ''), 6, '0') AS CAMPO09,
        pkg_sintegra.texto(c.uf, 2) AS CAMPO10,
-       pkg_sintegra.digitos(c.cpf_cnpj, 14) AS CAMPO11,
+       COALESCE(korvo.cnpj_alfanumerico(c.cpf_cnpj), pkg_sintegra.digitos(c.cpf_cnpj, 14)) AS CAMPO11,
        pkg_sintegra.ie14(c.uf, c.tipo_entidade IS NULL OR c.pessoa_fisica, COALESCE(NULLIF(c.rg_inscricao, ''), '0')) AS CAMPO12,
        pkg_sintegra.data8(c.data_emissao) AS CAMPO13,
        lpad(COALESCE(korvo.so_numero(c.modelo), '1'), 2, '0') AS CAMPO14,
@@ -674,17 +675,22 @@ std::string Sql76()
  ORDER BY CAMPO01, CAMPO10, CAMPO07)";
 }
 
+// The items of a service document (register 77); a cancelled one keeps its
+// identification and none of its quantities and amounts, as registers 70 and 76.
 std::string Sql77()
 {
     return Documentos(false) + R"(, l AS (
  SELECT d.uf, d.cpf_cnpj, d.tipo_registro_77, d.serie, d.documento, d.cfop,
         row_number() OVER (PARTITION BY d.id_nota_fiscal ORDER BY d.codigo_produto, d.id_item_nota) AS item,
-        d.codigo_produto, d.quantidade, d.total_item, d.valor_desconto, d.base_calculo_icms, d.aliquota
+        d.codigo_produto, )" + SeValido("d.quantidade", "0") + " AS quantidade, " + SeValido("d.total_item", "0") +
+           " AS total_item, " + SeValido("d.valor_desconto", "0") + " AS valor_desconto, " +
+           SeValido("d.base_calculo_icms", "0") + R"( AS base_calculo_icms,
+        d.aliquota
    FROM d
   WHERE d.registro_77 = 1 AND (d.origem = 'E' OR d.nota_complemento = 0)
  UNION ALL
- SELECT d.uf, d.cpf_cnpj, d.tipo_registro_77, d.serie, d.documento, d.cfop, 997, ' ', d.quantidade, d.total_item, 0,
-        d.base_calculo_icms, d.aliquota
+ SELECT d.uf, d.cpf_cnpj, d.tipo_registro_77, d.serie, d.documento, d.cfop, 997, ' ', )" + SeValido("d.quantidade", "0") +
+           ", " + SeValido("d.total_item", "0") + ", 0, " + SeValido("d.base_calculo_icms", "0") + R"(, d.aliquota
    FROM d
   WHERE d.origem = 'S' AND d.registro_77 = 1 AND d.nota_complemento = 1
 )

@@ -146,18 +146,10 @@ std::string SqlRegistro0200Inicio(const TCatalogoEFD& c)
     "             btrim(v.unidade_medida), v.ncm, v.aliquota_icms, v.codigo_cest"
     "        FROM korvo_ven.invoice i"
     "        JOIN korvo_fis.apuracao_icms a ON a.id_apuracao_icms = :id_apuracao_icms"
-    "        JOIN korvo_ven.container k ON k.id_invoice = i.id_invoice"
-    "        JOIN korvo_ven.pedido pd ON pd.numero_pedido = k.numero_pedido AND pd.situacao = 'F'"
-    "        JOIN korvo_mat.nota_saida ns ON ns.numero_pedido = k.numero_pedido"
-    "        JOIN korvo_fis.v_nota_saida_icms v ON v.sequencial_nota = ns.sequencial_nota"
-    "       WHERE v.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo()
-    // The documents of the containers' sale notes, read by id: joined through
-    // the view alone, the planner hashed every item row and output of the
-    // table with the few sale notes once they held other months.
-    + "         AND v.id_nota_fiscal = ANY (ARRAY(SELECT nfk.id_nota_fiscal FROM korvo_ven.container kk"
-    "               JOIN korvo_mat.nota_saida nsk ON nsk.numero_pedido = kk.numero_pedido"
-    "               JOIN korvo_nfe.nota_fiscal nfk ON nfk.sequencial_nota = nsk.sequencial_nota))"
-    "         AND CAST(CASE WHEN COALESCE(a.utiliza_data_averbacao_1100, 0) = 1 THEN i.data_averbacao_sd"
+    + sql::ItensDaExportacao("v")
+    + "       WHERE v.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo()
+    + "         AND" + sql::DocumentoDeContainer("v")
+    + "         AND CAST(CASE WHEN COALESCE(a.utiliza_data_averbacao_1100, 0) = 1 THEN i.data_averbacao_sd"
     "                  ELSE i.data_bl END AS date)" + efd::EntreOsDiasDoPeriodo()
     + "         AND (" + NaoCanceladoDenegadoNemInutilizado("v") + " OR COALESCE(a.considera_nota_cancelada_1100, 0) = 1)"
     + SeEscrito(c.Leiaute(), {"1105"});

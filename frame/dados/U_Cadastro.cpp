@@ -44,6 +44,14 @@ bool Sp(const std::string& ie)
     return D(ie[11]) == d2;
 }
 
+// The rural producer's form, "P" and 0MMMSSSS D 000 (sintegra.gov.br,
+// Cad_Estados/cad_SP.html): the digit after the first eight digits is the
+// industrial form's first digit of those eight.
+bool SpProdutor(const std::string& ie)
+{
+    return ie.size() == 12 && D(ie[8]) == Soma(ie, {1, 3, 4, 5, 6, 7, 8, 10}) % 11 % 10;
+}
+
 bool Rj(const std::string& ie)
 {
     return ie.size() == 8 && D(ie[7]) == DigitoModulo11(Soma(ie, {2, 7, 6, 5, 4, 3, 2}));
@@ -155,12 +163,50 @@ std::string SoDigitosDe(const std::string& texto)
     return out;
 }
 
-bool CnpjValido(const std::string& texto)
+namespace {
+
+// The characters of an alphanumeric CNPJ without its punctuation, or "" when
+// it is not of that form (twelve of 0-9 and A-Z, at least one a letter, and
+// two digits).
+std::string CaracteresAlfanumericos(const std::string& texto)
 {
-    const std::string c = SoDigitosDe(texto);
-    if (c.size() != 14 || c.find_first_not_of(c[0]) == std::string::npos) return false;
+    std::string c;
+    bool letra = false;
+    for (char x : texto) {
+        if (x == '.' || x == '-' || x == '/' || x == ' ') continue;
+        const bool digito = x >= '0' && x <= '9', maiuscula = x >= 'A' && x <= 'Z';
+        if (!digito && !maiuscula) return {};
+        letra = letra || maiuscula;
+        c += x;
+    }
+    if (!letra || c.size() != 14 || !std::isdigit(static_cast<unsigned char>(c[12])) ||
+        !std::isdigit(static_cast<unsigned char>(c[13])))
+        return {};
+    return c;
+}
+
+// The CNPJ's two check digits over characters valued by D (a digit its
+// value; a letter, in the alphanumeric form, its ASCII code minus 48).
+bool DigitosCnpj(const std::string& c)
+{
     if (D(c[12]) != DigitoModulo11(Soma(c, {5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2}))) return false;
     return D(c[13]) == DigitoModulo11(Soma(c, {6, 5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2}));
+}
+
+} // namespace
+
+bool CnpjValido(const std::string& texto)
+{
+    if (CnpjAlfanumerico(texto)) return true;
+    const std::string c = SoDigitosDe(texto);
+    if (c.size() != 14 || c.find_first_not_of(c[0]) == std::string::npos) return false;
+    return DigitosCnpj(c);
+}
+
+bool CnpjAlfanumerico(const std::string& texto)
+{
+    const std::string c = CaracteresAlfanumericos(texto);
+    return !c.empty() && DigitosCnpj(c);
 }
 
 bool CpfValido(const std::string& texto)
@@ -173,6 +219,13 @@ bool CpfValido(const std::string& texto)
 
 bool InscricaoEstadualValida(const std::string& uf, const std::string& inscricao)
 {
+    const size_t p = inscricao.find_first_not_of(' ');
+    if (uf == "SP" && p != std::string::npos && inscricao[p] == 'P') {
+        const std::string resto = inscricao.substr(p + 1);
+        for (char c : resto)
+            if (!std::isdigit(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != '/' && c != ' ') return false;
+        return SpProdutor(SoDigitosDe(resto));
+    }
     // Punctuation is allowed; any other character is not.
     for (char c : inscricao)
         if (!std::isdigit(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != '/' && c != ' ') return false;

@@ -23,4 +23,23 @@ inline std::string NoPeriodoSemiAberto(const std::string& coluna, const std::str
     return coluna + " >= " + Param(ini) + " AND " + coluna + " < " + Param(fim) + " + INTERVAL '1 day'";
 }
 
+// ---- exports --------------------------------------------------------------------
+// The exit items (alias v, korvo_fis.v_nota_saida_icms) of an export invoice
+// i: the sale notes of its containers' (k) finished orders (pd), each note's
+// document read by its id among the notes of some container (joined through
+// the view alone, the planner hashed every item row of the table).
+inline std::string ItensDaExportacao(const std::string& v)
+{
+    return " JOIN korvo_ven.container k ON k.id_invoice = i.id_invoice"
+           " JOIN korvo_ven.pedido pd ON pd.numero_pedido = k.numero_pedido AND pd.situacao = 'F'"
+           " JOIN korvo_mat.nota_saida ns ON ns.numero_pedido = k.numero_pedido"
+           " JOIN korvo_fis.v_nota_saida_icms " + v + " ON " + v + ".sequencial_nota = ns.sequencial_nota ";
+}
+inline std::string DocumentoDeContainer(const std::string& v)
+{
+    return " " + v + ".id_nota_fiscal = ANY (ARRAY(SELECT nfk.id_nota_fiscal FROM korvo_ven.container kk"
+           " JOIN korvo_mat.nota_saida nsk ON nsk.numero_pedido = kk.numero_pedido"
+           " JOIN korvo_nfe.nota_fiscal nfk ON nfk.sequencial_nota = nsk.sequencial_nota)) ";
+}
+
 } // namespace korvo::sql

@@ -304,6 +304,36 @@ TEST_F(DmaTest, TheOfficesDataMissingFromTheSettingAreWrittenBlank)
     EXPECT_EQ(DialogService::Instance().Shown().back().text, "Processamento Concluído!");
 }
 
+// A registration is never cut to its field: Bahia's nine-digit number, whose
+// first eight digits are another taxpayer's, stops the run naming the field
+// and the number, and the earlier file stays. The shared form gives the
+// digits with zeros on the left up to the width, and a longer number whole.
+TEST_F(DmaTest, ARegistrationWiderThanItsFieldIsRefusedNeverCut)
+{
+    if (!Conn()) GTEST_SKIP();
+    EXPECT_EQ(Scalar("SELECT korvo_fis.declaracao_inscricao('123456-63', 8)"), "12345663");
+    EXPECT_EQ(Scalar("SELECT korvo_fis.declaracao_inscricao('1234.5-6', 9)"), "000123456");
+    EXPECT_EQ(Scalar("SELECT korvo_fis.declaracao_inscricao('0012.3456-3', 8)"), "01234563");
+    EXPECT_EQ(Scalar("SELECT korvo_fis.declaracao_inscricao('1000003-06', 8)"), "100000306");
+    EXPECT_EQ(Scalar("SELECT korvo_fis.declaracao_inscricao(NULL, 8)"), "00000000");
+    {
+        std::FILE* f = std::fopen(arquivo.c_str(), "wb");
+        std::fputs("anterior\r\n", f);
+        std::fclose(f);
+    }
+    Exec("UPDATE korvo_fis.empresa SET inscricao_estadual = '1000003-06'");
+    try {
+        Gera();
+        FAIL() << "a nine-digit registration was written";
+    } catch (const Exception& e) {
+        EXPECT_NE(std::string(e.what()).find("campo INSCRICAO_ESTADUAL: o valor \"100000306\" tem 9 caracteres; o campo tem 8."),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(ReadFile(arquivo), "anterior\r\n");
+    for (const auto& d : DialogService::Instance().Shown()) EXPECT_NE(d.text, "Processamento Concluído!");
+}
+
 TEST_F(DmaTest, NegativeAmountIsRefusedByRecordAndFieldAndKeepsTheEarlierFile)
 {
     if (!Conn()) GTEST_SKIP();

@@ -157,6 +157,55 @@ TEST_F(GiaMatoGrossoDoSul, SubstitutedMonthsInTheWrongOrderStopBeforeTheFile)
     EXPECT_TRUE(mt.ArquivoGerado());
 }
 
+
+// The substituted GIA's year and months are typed into edits of text: any
+// value other than the digits of a month or a year stops the rectifying
+// declaration naming the edit, and the earlier file stays.
+TEST_F(GiaMatoGrossoDoSul, TypedYearsAndMonthsOfTheSubstitutedGiaAreDigits)
+{
+    const struct {
+        QLineEdit* TF_GeracaoGIA::*edit;
+        const char* digitado;
+        const char* mensagem;
+    } casos[] = {
+        {&TF_GeracaoGIA::edtAnoSubstituida, "20A4",
+         "Corrija o campo \"Ano (Substituida)\" da GIA retificadora: \"20A4\" não é um ano de quatro dígitos."},
+        {&TF_GeracaoGIA::cxSEMesISubstituida, "0B",
+         "Corrija o campo \"Mês Inicial (Substituida)\" da GIA retificadora: \"0B\" não é um mês de dois dígitos (01 a 12)."},
+        {&TF_GeracaoGIA::cxSEMesFSubstituida, "13",
+         "Corrija o campo \"Mês Final (Substituida)\" da GIA retificadora: \"13\" não é um mês de dois dígitos (01 a 12)."},
+        {&TF_GeracaoGIA::cxSEMesMudanca, "6",
+         "Corrija o campo \"Mês (Mudança)\" da GIA retificadora: \"6\" não é um mês de dois dígitos (01 a 12)."},
+        {&TF_GeracaoGIA::cxSEAnoMudanca, "2O25",
+         "Corrija o campo \"Ano (Mudança)\" da GIA retificadora: \"2O25\" não é um ano de quatro dígitos."},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.digitado);
+        DialogService::Instance().Reset();
+        std::ofstream(arquivo, std::ios::binary) << "anterior\r\n";
+        TF_ExportacaoNovaGIA w;
+        GeraNaJanela(w, [&c](TF_GeracaoGIA& j) {
+            j.ComboBox_tipo->setCurrentIndex(1);
+            j.cxSEMesISubstituida->setText("01");
+            j.cxSEMesFSubstituida->setText("12");
+            j.edtAnoSubstituida->setText("2024");
+            j.cxSEMesMudanca->setText("06");
+            j.cxSEAnoMudanca->setText("2025");
+            (j.*c.edit)->setText(c.digitado);
+        });
+        EXPECT_TRUE(erros.empty()) << erros.front();
+        EXPECT_EQ(Mensagens(), std::vector<std::string>{c.mensagem});
+        EXPECT_EQ(test::ReadFile(arquivo), "anterior\r\n");
+        EXPECT_FALSE(w.ArquivoGerado());
+    }
+    // A normal declaration writes none of them, whatever the edits hold.
+    DialogService::Instance().Reset();
+    TF_ExportacaoNovaGIA w;
+    GeraNaJanela(w, [](TF_GeracaoGIA& j) { j.edtAnoSubstituida->setText("20A4"); });
+    EXPECT_TRUE(w.ArquivoGerado());
+    EXPECT_EQ(Arquivo().front(), kPrefixo + "00" "0" "    " "  " "  " "0" "1" "    " "  " "0");
+}
+
 TEST_F(GiaMatoGrossoDoSul, WindowFormFollowsTheTypeAndCompletesYears)
 {
     TF_ExportacaoNovaGIA w;

@@ -176,6 +176,102 @@ TEST_F(PGVAT, DocumentsItemsParticipantsGoodsCreditsAndBlock9)
     EXPECT_EQ(Linhas(o.Arquivo), esperado);
 }
 
+
+// An export and fixed assets of the month, beside what must stay out: the
+// goods of an export loaded for an invoice whose bill of lading is dated in
+// the month (its order finished), whose document is of a record the exit
+// records do not read, so that its goods come from the export alone; the
+// goods and supplier of an asset bought in June with its CIAP installment in
+// the month. An order still open, a bill of lading of December, an asset
+// written off in the month and one whose last installment was October's
+// bring nothing. The asset's supplier comes from the assets alone, its blank
+// values empty.
+TEST_F(PGVAT, ExportsAndFixedAssetsOfTheMonthGiveTheirGoodsAndSuppliers)
+{
+    Exec(R"(
+INSERT INTO korvo_ven.entidade (id_entidade, codigo_entidade, nome, tipo_pessoa, tipo_entidade, cpf_cnpj, rg_inscricao, uf,
+       codigo_municipio, endereco, numero, bairro, cep, fone) VALUES
+    (6, 60, 'Maquinas Paulistas Ltda', 'J', 'J', '11.444.777/0001-61', 'ISENTO', 'SP', 3550308, 'Rua das Maquinas', '45',
+     'Bras', '03001-000', '(11) 2222-3333');
+INSERT INTO korvo_mat.material (codigo_material, nome, unidade_medida, ncm) VALUES
+    (3, 'Café torrado 500g', 'PCT', '09012100'), (4, 'Empilhadeira elétrica', 'UN', '84272010');
+INSERT INTO korvo_ven.produto (codigo_produto, codigo_material, descricao, principal) VALUES ('P003', 3, 'Café torrado 500g', 1);
+INSERT INTO korvo_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_nota, id_entidade, modelo, serie, documento,
+       data_emissao, data_saida_entrada, valor_total, sequencial_nota, registro_efd) VALUES
+    (150, 1, 'E', 6, '55', '1', 901, '2025-06-10', '2025-06-10', 48000, 150, 'C100'),
+    (151, 1, 'E', 4, '55', '1', 902, '2025-05-05', '2025-05-05', 1000, 151, 'C100'),
+    (152, 1, 'E', 1, '55', '1', 903, '2025-04-04', '2025-04-04', 2000, 152, 'C100'),
+    (300, 1, 'S', 3, '55', '1', 700, '2025-11-20', '2025-11-20', 5000, 300, 'C800'),
+    (301, 1, 'S', 3, '55', '1', 701, '2025-11-21', '2025-11-21', 800, 301, 'C800'),
+    (302, 1, 'S', 3, '55', '1', 702, '2025-11-22', '2025-11-22', 900, 302, 'C800');
+INSERT INTO korvo_nfe.item_nota (id_item_nota, id_nota_fiscal, numero_item, codigo_material, codigo_produto, ncm, quantidade,
+       total_item, base_calculo_icms, aliquota_icms, valor_icms, cfop, cst_icms) VALUES
+    (1501, 150, 1, 4, NULL, '84272010', 1, 48000, 48000, 18, 8640, 1551, '000'),
+    (1511, 151, 1, 1, NULL, NULL, 1, 1000, 1000, 18, 180, 1551, '000'),
+    (1521, 152, 1, 2, NULL, NULL, 1, 2000, 2000, 18, 360, 1551, '000'),
+    (3001, 300, 1, 3, 'P003', '09012100', 100, 5000, 0, 0, 0, 7101, '041'),
+    (3011, 301, 1, 1, 'P001', '10063021', 10, 800, 0, 0, 0, 7101, '041'),
+    (3021, 302, 1, 2, 'P002', NULL, 10, 900, 0, 0, 0, 7101, '041');
+INSERT INTO korvo_mat.nota_entrada (sequencial_nota, codigo_empresa) VALUES (150, 1), (151, 1), (152, 1);
+INSERT INTO korvo_mat.item_entrada (sequencial_item_entrada, sequencial_nota, codigo_material, id_item_nota) VALUES
+    (1501, 150, 4, 1501), (1511, 151, 1, 1511), (1521, 152, 2, 1521);
+INSERT INTO korvo_fis.bem (id_bem, codigo_empresa, codigo_bem, descricao, data_aquisicao, data_baixa, sequencial_item_entrada)
+VALUES (1, 1, 'EMP-01', 'Empilhadeira', '2025-06-10', NULL, 1501),
+       (2, 1, 'MAQ-02', 'Maquina baixada', '2025-05-05', '2025-11-15', 1511),
+       (3, 1, 'MAQ-03', 'Maquina de outubro', '2025-04-04', NULL, 1521);
+INSERT INTO korvo_fis.conta_corrente_ciap (id_bem, data_referencia, numero_parcela, valor_icms, valor_parcela) VALUES
+    (1, '2025-11-30', 6, 8640, 180), (2, '2025-11-30', 7, 180, 3.75), (3, '2025-10-31', 7, 360, 7.5);
+INSERT INTO korvo_ven.pedido (numero_pedido, codigo_empresa, situacao) VALUES (900, 1, 'F'), (901, 1, 'A'), (902, 1, 'F');
+INSERT INTO korvo_mat.nota_saida (sequencial_nota, codigo_empresa, numero_pedido) VALUES (300, 1, 900), (301, 1, 901),
+       (302, 1, 902);
+INSERT INTO korvo_ven.invoice (id_invoice, codigo_empresa, numero_bl, data_bl) VALUES
+    (900, 1, 'BL-900', '2025-11-25'), (901, 1, 'BL-901', '2025-11-26'), (902, 1, 'BL-902', '2025-12-03');
+INSERT INTO korvo_ven.container (id_container, id_invoice, numero_pedido) VALUES (900, 900, 900), (901, 901, 901),
+       (902, 902, 902);
+)");
+    Gera(o);
+    // 0150 of entity 60 as its register holds it; 0300 of the asset's
+    // material 4 (no product: "99" and the material), of product P003 as the
+    // export's item stores it, each described by its main product or material.
+    const std::vector<std::string> esperado = {
+        "0000|PRODCRED|01|01|112025|Comercial Teste Ltda|11222333000181|110042490114",
+        "0001|0",
+        "0150|60|Maquinas Paulistas Ltda|01058|11444777000161||SP|03001-000|Rua das Maquinas|45| |Bras|3550308|(11) 2222-3333",
+        "0300|994|84272010|Empilhadeira eletrica|UN",
+        "0300|P003|09012100|Cafe torrado 500g|PCT",
+        "0990|6",
+        "5001|1",
+        "5990|2",
+        "9001|0",
+        "9900|0000|1",
+        "9900|0001|1",
+        "9900|0150|1",
+        "9900|0300|2",
+        "9900|0990|1",
+        "9900|5001|1",
+        "9900|5990|1",
+        "9900|9001|1",
+        "9900|9900|11",
+        "9900|9990|1",
+        "9900|9999|1",
+        "9990|13",
+        "9999|22",
+    };
+    EXPECT_EQ(Linhas(o.Arquivo), esperado);
+
+    // Bought in the month, the asset's supplier is a participant of its entry
+    // too, with the entries' blanks; the goods line is the same.
+    Exec("UPDATE korvo_nfe.nota_fiscal SET data_emissao = '2025-11-05', data_saida_entrada = '2025-11-05' "
+         "WHERE id_nota_fiscal = 150");
+    Gera(o);
+    const std::vector<std::string> l = Linhas(o.Arquivo);
+    EXPECT_EQ(std::count(l.begin(), l.end(),
+                         "0150|60|Maquinas Paulistas Ltda|01058|11444777000161| |SP|03001-000|Rua das Maquinas|45| |Bras|"
+                         "3550308|(11) 2222-3333"),
+              1);
+    EXPECT_EQ(std::count(l.begin(), l.end(), "0300|994|84272010|Empilhadeira eletrica|UN"), 1);
+}
+
 // Line ends, bars, tabs, DEL and a C1 control in the company's name, a
 // participant's name, street and district, a product's description and a
 // credit's legal basis: each is one blank of its field, so every line keeps
@@ -388,6 +484,11 @@ TEST_F(PGVAT, TheDeclarantsRegistrationsAreHeldBeforeTheMonth)
         {"inscricao_estadual = '110.042.490.115'",
          "Corrija a inscrição estadual da empresa no seu cadastro: 110.042.490.115 não tem os dígitos verificadores de "
          "uma inscrição de SP."},
+        {"cgc = '12.ABC.345/01DE-36'",
+         "Corrija o CNPJ da empresa no seu cadastro: 12.ABC.345/01DE-36 não tem os dígitos verificadores de um CNPJ."},
+        {"inscricao_estadual = 'P-01100424.4/002'",
+         "Corrija a inscrição estadual da empresa no seu cadastro: P-01100424.4/002 não tem os dígitos verificadores de "
+         "uma inscrição de SP."},
     };
     { std::ofstream(o.Arquivo, std::ios::binary) << "anterior"; }
     for (const auto& c : casos) {
@@ -405,6 +506,23 @@ TEST_F(PGVAT, TheDeclarantsRegistrationsAreHeldBeforeTheMonth)
     EXPECT_EQ(carimbos, 1);
     EXPECT_EQ(r.Registros.at("5200"), 1);
     EXPECT_EQ(r.Registros.at("5400"), 1);
+}
+
+// An alphanumeric CNPJ with sound check digits (the Receita Federal's rule)
+// and São Paulo's rural producer registration by its own form are the
+// declarant's numbers, written as registered; a participant's alphanumeric
+// CNPJ is no inconsistency. PGVAT's fields are texts: they hold them.
+TEST_F(PGVAT, AnAlphanumericCnpjAndAProducersRegistrationAreDeclared)
+{
+    Documentos();
+    Exec("UPDATE korvo_fis.empresa SET cgc = '12.ABC.345/01DE-35', inscricao_estadual = 'P-01100424.3/002';"
+         "UPDATE korvo_ven.entidade SET cpf_cnpj = '12.ABC.345/01DE-35' WHERE id_entidade = 4");
+    const TResultadoPGVAT r = Gera(o);
+    const std::vector<std::string> l = Linhas(o.Arquivo);
+    ASSERT_GE(l.size(), 4u);
+    EXPECT_EQ(l[0], "0000|PRODCRED|01|01|112025|Comercial Teste Ltda|12ABC34501DE35|P011004243002");
+    EXPECT_EQ(l[3], "0150|40|Fornecedor Paulista Ltda|01058|12ABC34501DE35|112233445119|SP|||| ||3550308|");
+    EXPECT_FALSE(r.Inconsistencias);
 }
 
 // The window: its purpose option, the question about the inconsistencies, the
@@ -472,7 +590,8 @@ class PgvatDemo : public test::PgDemoTest {};
 } // namespace
 
 // The demo's November, whose suppliers are companies: the file is written and
-// each participant carries the number of its entity.
+// each participant (of the month's documents and of the assets with a CIAP
+// installment in it) carries the number of its entity.
 TEST_F(PgvatDemo, NovemberParticipantsCarryTheirEntitiesNumbers)
 {
     const fs::path arquivo = fs::path(::testing::TempDir()) / ("pgvat_demo_" + DbName() + ".txt");
@@ -499,7 +618,13 @@ TEST_F(PgvatDemo, NovemberParticipantsCarryTheirEntitiesNumbers)
         "      AND registro_efd IN ('C100', 'C500', 'D100', 'D500') AND cod_sit <> '02'"
         "   UNION SELECT id_entidade FROM korvo_fis.v_nota_saida_icms WHERE codigo_empresa = 1"
         "      AND data_emissao >= '2025-11-01' AND data_emissao < '2025-12-01'"
-        "      AND registro_efd IN ('C100', 'C500', 'D100', 'D500') AND cod_sit NOT IN ('02', '03', '04', '05'))");
+        "      AND registro_efd IN ('C100', 'C500', 'D100', 'D500') AND cod_sit NOT IN ('02', '03', '04', '05')"
+        "   UNION SELECT v.id_entidade FROM korvo_fis.bem b"
+        "     JOIN korvo_mat.item_entrada ie ON ie.sequencial_item_entrada = b.sequencial_item_entrada"
+        "     JOIN korvo_fis.v_nota_entrada_icms v ON v.id_item_nota = ie.id_item_nota"
+        "    WHERE b.codigo_empresa = 1 AND NOT COALESCE(b.data_baixa >= '2025-11-01' AND b.data_baixa < '2025-12-01', false)"
+        "      AND EXISTS (SELECT 1 FROM korvo_fis.conta_corrente_ciap c WHERE c.id_bem = b.id_bem"
+        "                     AND c.data_referencia >= '2025-11-01' AND c.data_referencia < '2025-12-01'))");
     EXPECT_FALSE(fontes.empty());
     EXPECT_EQ(escritos, fontes);
 }

@@ -88,6 +88,29 @@ TEST(RegistroFixo, RefusesEachMalformedFieldNamingRecordAndField)
 
 // A date holds what its form holds: the letters digits of a real day, any
 // other character as the form has it, no year beyond four digits.
+// An alphanumeric CNPJ with sound check digits is refused by a numeric field
+// as what it is, not as a wrong number; a text field holds it.
+TEST(RegistroFixo, AnAlphanumericCnpjDoesNotFitANumericField)
+{
+    const TRegistroFixo r("10", {CampoFixo("CR", "10"), CampoNumero("CNPJ", 14), CampoTexto("CNPJ_TEXTO", 14)});
+    EXPECT_EQ(r.Monta({"10", "11222333000181", "12ABC34501DE35"}), "101122233300018112ABC34501DE35");
+    const struct {
+        const char* cnpj;
+        const char* mensagem;
+    } casos[] = {
+        {"12ABC34501DE35", "Registro 10, campo CNPJ: o CNPJ alfanumérico 12ABC34501DE35 não cabe no campo numérico do leiaute."},
+        {"12ABC34501DE36", "Registro 10, campo CNPJ: o valor \"12ABC34501DE36\" deve ter só dígitos."},
+    };
+    for (const auto& c : casos) {
+        try {
+            r.Monta({"10", c.cnpj, "11222333000181"});
+            ADD_FAILURE() << "accepted: " << c.cnpj;
+        } catch (const ERegistroFixo& e) {
+            EXPECT_EQ(std::string(e.what()), c.mensagem);
+        }
+    }
+}
+
 TEST(RegistroFixo, ADateHoldsOnlyWhatItsFormHolds)
 {
     const struct {

@@ -386,7 +386,9 @@ TEST_F(Sintegra, CancelledTransportAndServiceDocumentsHaveTheirAmountsZeroed)
     Nota(201, 'S', 2, 888, "2025-11-18", c, ", 5303, 150, 100, 18, 20, 30, 18, 0");
     Exec("UPDATE korvo_nfe.nota_fiscal SET modelo = '57', especie = 'CTE' WHERE id_nota_fiscal = 200;"
          "UPDATE korvo_nfe.nota_fiscal SET modelo = '22', especie = 'NFST' WHERE id_nota_fiscal = 201;"
-         "UPDATE korvo_nfe.nota_fiscal SET situacao_nfe = 'C'");
+         "UPDATE korvo_nfe.nota_fiscal SET situacao_nfe = 'C';"
+         "UPDATE korvo_nfe.item_nota SET codigo_produto = 'SRV1', quantidade = 3, total_item = 150, valor_desconto = 5"
+         " WHERE id_nota_fiscal = 201");
     const std::vector<std::string> l = Gera();
     EXPECT_EQ(DoTipo(l, "70"), std::vector<std::string>{L({"70", "33214567000110", Txt("87654321", 14), "20251114", "RJ",
                                                             "57", "1", "  ", "000555", "6353", Z(13), Z(14), Z(14), Z(14),
@@ -394,6 +396,10 @@ TEST_F(Sintegra, CancelledTransportAndServiceDocumentsHaveTheirAmountsZeroed)
     EXPECT_EQ(DoTipo(l, "76"), std::vector<std::string>{L({"76", "00012345678909", Txt("ISENTO", 14), "22", "1 ", "  ",
                                                             "0000000888", "5303", "1", "20251118", "SP", Z(13), Z(13),
                                                             Z(12), Z(12), Z(12), "18", "S"})});
+    // Its item (register 77) keeps its identification and none of its quantity and amounts.
+    EXPECT_EQ(DoTipo(l, "77"), std::vector<std::string>{L({"77", "00012345678909", "22", "1 ", "  ", "0000000888", "5303",
+                                                            "1", "001", Txt("SRV1", 11), Z(13), Z(12), Z(12), Z(12), "18",
+                                                            Z(14), Z(10)})});
 }
 
 // A partner is a person, declared "ISENTO", when its entity kind or its
@@ -594,6 +600,39 @@ VALUES (910, 1, 7654321, 'F', 1, 1);)");
     // Lower case "ms" is not the state.
     o.UfEmpresa = "ms";
     EXPECT_TRUE(DoTipo(Gera(), "88").empty());
+}
+
+// The alphanumeric CNPJ of the Receita Federal has sound check digits, but
+// Sintegra's CNPJ fields are numeric: the declarant's is refused by register
+// 10's field, a partner's by its document's register, each naming the field,
+// and the earlier file stays. Its digits alone would be another number.
+TEST_F(Sintegra, AnAlphanumericCnpjIsRefusedByTheNumericFieldThatCannotHoldIt)
+{
+    const struct {
+        const char* ajuste;
+        const char* mensagem;
+    } casos[] = {
+        {"UPDATE korvo_fis.empresa SET cgc = '12.ABC.345/01DE-35'",
+         "Registro 10, campo 02 (CNPJ/MF): o CNPJ alfanumérico 12ABC34501DE35 não cabe no campo numérico do leiaute."},
+        {"UPDATE korvo_fis.empresa SET cgc = '11.222.333/0001-81';"
+         "UPDATE korvo_ven.entidade SET cpf_cnpj = '12.ABC.345/01DE-35' WHERE id_entidade = 1",
+         "Registro 50, campo 02 (CNPJ): o CNPJ alfanumérico 12ABC34501DE35 não cabe no campo numérico do leiaute."},
+    };
+    Nota(300, 'S', 1, 321, "2025-11-10", ", cfop, valor_contabil, base_calculo_icms, valor_icms, aliquota_icms",
+         ", 6102, 100, 100, 12, 12");
+    std::ofstream(o.Arquivo, std::ios::binary) << "anterior";
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.mensagem);
+        Exec(c.ajuste);
+        try {
+            TGeradorSintegra(o).Executar();
+            ADD_FAILURE() << "no refusal";
+        } catch (const Exception& e) {
+            EXPECT_EQ(std::string(e.what()), c.mensagem);
+        }
+        EXPECT_EQ(test::ReadFile(o.Arquivo), "anterior");
+        EXPECT_EQ(std::distance(fs::directory_iterator(pasta), fs::directory_iterator()), 1);
+    }
 }
 
 // Registers 10 and 90 carry the head company's numbers, and its state's

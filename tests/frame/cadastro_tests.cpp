@@ -21,6 +21,13 @@ const TCaso kInscricoes[] = {
     // 1*3+1*2+0*10+0*9+4*8+2*7+4*6+9*5+0*4+1*3+1*2 = 125, 125%11 = 4
     {"SP", "110.042.490.114", true}, {"SP", "110042490115", false}, {"SP", "110042491114", false},
     {"SP", "11004249011", false},
+    // SP rural producer, by SEFAZ-SP's producer form as the Sintegra's registration check
+    // publishes it (sintegra.gov.br, Cad_Estados/cad_SP.html): "P", eight digits 0MMMSSSS,
+    // their check digit by the industrial form's first weights and three digits.
+    // P-01100424.3/002: 0*1+1*3+1*4+0*5+0*6+4*7+2*8+4*10 = 91, 91%11 = 3 -> 3
+    {"SP", "P-01100424.3/002", true}, {"SP", "P011004243002", true}, {"SP", " P011004243002", true},
+    {"SP", "P-01100424.4/002", false}, {"SP", "P01100424300", false}, {"SP", "011004243002", false},
+    {"SP", "P-0110042X.3/002", false}, {"RJ", "P011004243002", false}, {"SP", "p011004243002", false},
     // RJ 99.999.99-3: 9*(2+7+6+5+4+3+2) = 261, 261%11 = 8 -> 3
     {"RJ", "99.999.99-3", true}, {"RJ", "99999994", false},
     // MG 062.307.904/0081: 062030790400 under weights 1,2,1,2..., digits of the products added:
@@ -81,6 +88,22 @@ TEST(CadastroDigitos, CnpjAndCpf)
     EXPECT_FALSE(CnpjValido("11222333000191"));
     EXPECT_FALSE(CnpjValido("1122233300018"));
     EXPECT_FALSE(CnpjValido("00000000000000"));
+    // The alphanumeric CNPJ, by the Receita Federal's rule (from July 2026): twelve
+    // characters 0-9 and A-Z, each valued by its ASCII code minus 48 (A 17 ... Z 42),
+    // the same weights and modulus. 12.ABC.345/01DE-35:
+    // 1*5+2*4+17*3+18*2+19*9+3*8+4*7+5*6+0*5+1*4+20*3+21*2 = 459, 459%11 = 8 -> 3;
+    // 1*6+2*5+17*4+18*3+19*2+3*9+4*8+5*7+0*6+1*5+20*4+21*3+3*2 = 424, 424%11 = 6 -> 5
+    EXPECT_TRUE(CnpjValido("12.ABC.345/01DE-35"));
+    EXPECT_TRUE(CnpjValido("12ABC34501DE35"));
+    EXPECT_TRUE(CnpjAlfanumerico("12.ABC.345/01DE-35"));
+    EXPECT_FALSE(CnpjValido("12ABC34501DE36"));
+    EXPECT_FALSE(CnpjValido("12ABC34501DF35"));
+    EXPECT_FALSE(CnpjValido("12ABC34501DE3A"));
+    EXPECT_FALSE(CnpjValido("12abc34501de35"));
+    EXPECT_FALSE(CnpjValido("12ABC34501DE3"));
+    EXPECT_FALSE(CnpjAlfanumerico("12ABC34501DE36"));
+    // A numeric CNPJ is no alphanumeric one, sound as it is.
+    EXPECT_FALSE(CnpjAlfanumerico("11.222.333/0001-81"));
     // CPF, by the Receita Federal's rule: weights 10..2 over the first 9 digits,
     // then 11..2 over the first 10, modulus 11, remainders 0 and 1 give 0; a
     // number of one repeated digit is no CPF.
