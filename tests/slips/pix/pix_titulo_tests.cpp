@@ -141,6 +141,52 @@ protected:
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
 
+    // An Itaú slip of bank 341, its bar code worked out by hand in the slip tests.
+    void boletoItau()
+    {
+        RegisterBankAdapters();
+        auto& c = t_.Cedente;
+        c.ContaBancaria.Banco.SetCodigo("341");
+        c.ContaBancaria.CodigoAgencia = "0123";
+        c.ContaBancaria.NumeroConta = "45678";
+        c.CodigoCedente = "12345";
+        c.DigitoCodigoCedente = "6";
+        c.TipoInscricao = tiPessoaJuridica;
+        c.NumeroCPFCGC = "12345678000195";
+        c.Nome = "KORVO ALIMENTOS LTDA";
+        t_.Sacado.TipoInscricao = tiPessoaFisica;
+        t_.Sacado.NumeroCPFCGC = "52998224725";
+        t_.Sacado.Nome = "Maria da Silva";
+        t_.Carteira = "109";
+        t_.NossoNumero = "12345678";
+        t_.NumeroDocumento = "NF123";
+        t_.DataDocumento = EncodeDate(2025, 1, 10);
+        t_.DataVencimento = EncodeDate(2025, 3, 3);
+        t_.ValorDocumento = Currency::FromDouble(1234.56);
+    }
+    // The symbols zbarimg reads on the slip's first page printed to PDF, sorted.
+    QStringList simbolosImpressos()
+    {
+        const char* anterior = std::getenv("TMPDIR");
+        const std::string tmpAnterior = anterior ? anterior : "";
+        ::setenv("TMPDIR", dir_.c_str(), 1);
+        TStrings mensagens;
+        const std::string pdf = t_.GerarPDF("", "A", mensagens);
+        if (anterior) ::setenv("TMPDIR", tmpAnterior.c_str(), 1);
+        else ::unsetenv("TMPDIR");
+        if (!std::filesystem::exists(pdf)) return {"sem PDF"};
+        const std::string base = (dir_ / "pagina").string();
+        QProcess p;
+        p.start("pdftoppm", {"-r", "300", "-png", "-gray", "-f", "1", "-l", "1", "-singlefile",
+                             QString::fromStdString(pdf), QString::fromStdString(base)});
+        p.waitForFinished(60000);
+        p.start("zbarimg", {"-q", QString::fromStdString(base + ".png")});
+        p.waitForFinished(60000);
+        QStringList simbolos = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        simbolos.sort();
+        return simbolos;
+    }
+
     std::filesystem::path dir_;
     std::unique_ptr<TestCA> ca_;
     std::unique_ptr<PspLocal> server_;
@@ -391,49 +437,11 @@ TEST_F(PixTituloTest, AChargeCreatedWithoutALocationIsAnErrorNotACodeWithoutURL)
 // the charge's own code in its QR symbols, beside the bar code.
 TEST_F(PixTituloTest, TheChargeFromThePspIsPrintedOnTheSlip)
 {
-    RegisterBankAdapters();
-    auto& c = t_.Cedente;
-    c.ContaBancaria.Banco.SetCodigo("341");
-    c.ContaBancaria.CodigoAgencia = "0123";
-    c.ContaBancaria.NumeroConta = "45678";
-    c.CodigoCedente = "12345";
-    c.DigitoCodigoCedente = "6";
-    c.TipoInscricao = tiPessoaJuridica;
-    c.NumeroCPFCGC = "12345678000195";
-    c.Nome = "KORVO ALIMENTOS LTDA";
-    t_.Sacado.TipoInscricao = tiPessoaFisica;
-    t_.Sacado.NumeroCPFCGC = "52998224725";
-    t_.Sacado.Nome = "Maria da Silva";
-    t_.Carteira = "109";
-    t_.NossoNumero = "12345678";
-    t_.NumeroDocumento = "NF123";
-    t_.DataDocumento = EncodeDate(2025, 1, 10);
-    t_.DataVencimento = EncodeDate(2025, 3, 3);
-    t_.ValorDocumento = Currency::FromDouble(1234.56);
-
+    boletoItau();
     t_.GerarCobrancaImediataPix();
     ASSERT_EQ(t_.QRCodePix.QrCode, kCopiaECola);
-
-    const char* anterior = std::getenv("TMPDIR");
-    const std::string tmpAnterior = anterior ? anterior : "";
-    ::setenv("TMPDIR", dir_.c_str(), 1);
-    TStrings mensagens;
-    const std::string pdf = t_.GerarPDF("", "A", mensagens);
-    if (anterior) ::setenv("TMPDIR", tmpAnterior.c_str(), 1);
-    else ::unsetenv("TMPDIR");
-    ASSERT_TRUE(std::filesystem::exists(pdf)) << pdf;
-
-    const std::string base = (dir_ / "pagina").string();
-    QProcess p;
-    p.start("pdftoppm", {"-r", "300", "-png", "-gray", "-f", "1", "-l", "1", "-singlefile", QString::fromStdString(pdf),
-                         QString::fromStdString(base)});
-    ASSERT_TRUE(p.waitForFinished(60000));
-    p.start("zbarimg", {"-q", QString::fromStdString(base + ".png")});
-    ASSERT_TRUE(p.waitForFinished(60000));
-    QStringList simbolos = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    simbolos.sort();
     const QString qr = "QR-Code:" + QString::fromStdString(kCopiaECola);
-    EXPECT_EQ(simbolos, (QStringList{"I2/5:34191100900001234561091234567870123456782000", qr, qr}));
+    EXPECT_EQ(simbolosImpressos(), (QStringList{"I2/5:34191100900001234561091234567870123456782000", qr, qr}));
 }
 
 // A code the PSP returns is checked before the slip takes it: one with a wrong CRC, a broken
@@ -441,17 +449,7 @@ TEST_F(PixTituloTest, TheChargeFromThePspIsPrintedOnTheSlip)
 // (txid, location) without a code, and the error names the charge.
 TEST_F(PixTituloTest, ACodeFromThePspThatFailsItsCheckIsNotPrinted)
 {
-    RegisterBankAdapters();
-    auto& c = t_.Cedente;
-    c.ContaBancaria.Banco.SetCodigo("341");
-    c.ContaBancaria.CodigoAgencia = "0123";
-    c.ContaBancaria.NumeroConta = "45678";
-    c.CodigoCedente = "12345";
-    c.DigitoCodigoCedente = "6";
-    t_.Carteira = "109";
-    t_.NossoNumero = "12345678";
-    t_.DataVencimento = EncodeDate(2025, 3, 3);
-    t_.ValorDocumento = Currency::FromDouble(1234.56);
+    boletoItau();
     struct Caso { const char* chave; std::string porque; };
     const Caso casos[] = {
         {"crcerrado@exemplo.com", "o CRC16 do código é D53E, mas o do seu texto é D53D"},
@@ -479,22 +477,7 @@ TEST_F(PixTituloTest, ACodeFromThePspThatFailsItsCheckIsNotPrinted)
         EXPECT_NE(log().find(Utf8ToCp1252("ECodigoPixInvalido: " + erro)), std::string::npos);
     }
     // Printed, the slip has its bar code and no QR symbol.
-    const char* anterior = std::getenv("TMPDIR");
-    const std::string tmpAnterior = anterior ? anterior : "";
-    ::setenv("TMPDIR", dir_.c_str(), 1);
-    TStrings mensagens;
-    const std::string pdf = t_.GerarPDF("", "A", mensagens);
-    if (anterior) ::setenv("TMPDIR", tmpAnterior.c_str(), 1);
-    else ::unsetenv("TMPDIR");
-    const std::string base = (dir_ / "pagina").string();
-    QProcess p;
-    p.start("pdftoppm", {"-r", "300", "-png", "-gray", "-f", "1", "-l", "1", "-singlefile", QString::fromStdString(pdf),
-                         QString::fromStdString(base)});
-    ASSERT_TRUE(p.waitForFinished(60000));
-    p.start("zbarimg", {"-q", QString::fromStdString(base + ".png")});
-    ASSERT_TRUE(p.waitForFinished(60000));
-    EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts),
-              QStringList{"I2/5:34191100900001234561091234567870123456782000"});
+    EXPECT_EQ(simbolosImpressos(), QStringList{"I2/5:34191100900001234561091234567870123456782000"});
 
     // The due-date charge alike; the code of the cancelled charge before it is gone too.
     t_.EmissaoQrCode.ChavePIX = "crcerrado@exemplo.com";
