@@ -279,6 +279,8 @@ void Ficha(Desenho& d, const ModeloLayout& m, int altura)
     // Instructions with the PIX QR code beside them, and the value column.
     d.Rotulo(t.instrucoes, 4, I + 1, 534, "lblInstrucoes" + s);
     TReportItem& memo = d.b.AddMemo("txtInstrucoes" + s, "", PxMm(8), PxMm(140), PxMm(502), PxMm(105));
+    // The form's boxes are fixed: what does not fit is left out, the band never grows.
+    memo.Stretch = false;
     memo.Font.family = "Arial";
     memo.Font.size = 9 * 0.75;
     if (m.qrCode) d.Imagem("ImgQRCode" + s, 381, 140, 123, 97).Visible = false;
@@ -320,6 +322,7 @@ void Ficha(Desenho& d, const ModeloLayout& m, int altura)
         d.Rotulo(t.bancoPagador, 4, y + 20, 500);
         if (m.canais) {
             TReportItem& c = d.b.AddMemo("memoCanais", "", PxMm(120), PxMm(altura - 40), PxMm(478), PxMm(30));
+            c.Stretch = false;
             c.Font.family = "Arial";
             c.Font.size = 7 * 0.75;
             c.Alignment = TAlign::Center;
@@ -355,6 +358,8 @@ TslLayoutBoleto::TslLayoutBoleto(TslModeloLayout modelo)
     MarginRight = 0;
     MarginBottom = 0;
     PrintIfEmpty = true;
+    // A text wider or longer than its box would print over the next field of the form.
+    FitTexts = true;
     Title = "";
     TReportBand* bandas[4] = {&QRBandComprovanteEntrega, &QRSubDetail1, &QRFichaRegistro, &bandDetalhe};
     const char* sufixos[4] = {"Entrega", "", "2", "3"};

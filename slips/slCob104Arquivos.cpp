@@ -89,9 +89,9 @@ std::string Especie240(TEspecieDocumento e)
     }
 }
 
-std::string Endereco(const TslEndereco& e)
+std::string Endereco(const TslEndereco& e, const TslTitulo& t, TslCobranca& lote)
 {
-    return Texto(e.Rua + " " + e.Numero + " " + e.Complemento, 40, "endereço do pagador");
+    return TextoLivre(e.Rua + " " + e.Numero + " " + e.Complemento, 40, "endereço do pagador", t, lote);
 }
 
 // Days from the due date: a number wider than the field would tell the bank another term.
@@ -103,7 +103,10 @@ std::string Dias(TDateTime de, TDateTime ate, int width, const char* campo)
 bool GerarRemessaCNAB240(TslCobranca& ACobranca, TStrings& Remessa)
 {
     Remessa.Clear();
+    ACobranca.TextosCortados.Clear();
     if (ACobranca.Titulos.Count() == 0) throw Exception("Não há títulos para gerar remessa");
+    // Segments P and Q of each slip are numbered in the lot in five positions.
+    ConfereSequencia(ACobranca.Titulos.Count(), 2, 0, 5, "CNAB240");
     const TslTitulo& p = ACobranca.Titulos[0];
     auto confere = [](const TslTitulo& t) {
         if (CodigoBanco(t) != "104")
@@ -119,7 +122,8 @@ bool GerarRemessaCNAB240(TslCobranca& ACobranca, TStrings& Remessa)
                     "0" +
                     Brancos(9) + insc + Numerico(p.Cedente.NumeroCPFCGC, 14, "CNPJ/CPF do beneficiário") +
                     Numerico(p.Cedente.CodigoCedente, 16, "código do beneficiário") + Brancos(4) + ContaCompleta(pc) +
-                    Texto(p.Cedente.Nome, 30, "nome do beneficiário") + BR("CAIXA ECONOMICA FEDERAL", 30) +
+                    TextoLivre(p.Cedente.Nome, 30, "nome do beneficiário", p, ACobranca) +
+                    BR("CAIXA ECONOMICA FEDERAL", 30) +
                     Brancos(10) + "1" + Data8(ACobranca.DataArquivo) + Hora6(ACobranca.DataArquivo) +
                     Numerico(std::to_string(ACobranca.NumeroArquivo), 6, "número do arquivo") + "030" + Zeros(5) +
                     Brancos(20) +
@@ -134,7 +138,7 @@ bool GerarRemessaCNAB240(TslCobranca& ACobranca, TStrings& Remessa)
                     " " +
                     insc + Numerico(p.Cedente.NumeroCPFCGC, 15, "CNPJ/CPF do beneficiário") +
                     Numerico(p.Cedente.CodigoCedente, 16, "código do beneficiário") + Brancos(4) + ContaCompleta(pc) +
-                    Texto(p.Cedente.Nome, 30, "nome do beneficiário") + Brancos(40) + Brancos(40) +
+                    TextoLivre(p.Cedente.Nome, 30, "nome do beneficiário", p, ACobranca) + Brancos(40) + Brancos(40) +
                     Numerico(std::to_string(ACobranca.NumeroArquivo), 8, "número do arquivo") +
                     Data8(ACobranca.DataArquivo) + Brancos(8) + Brancos(33));
     });
@@ -174,6 +178,11 @@ bool GerarRemessaCNAB240(TslCobranca& ACobranca, TStrings& Remessa)
                         Brancos(10) + " ");
             const auto& s = t.Sacado;
             const auto& e = s.Endereco;
+            // The texts first, one after the other: their cuts are listed in the record's order.
+            const std::string nome = TextoLivre(s.Nome, 40, "nome do pagador", t, ACobranca),
+                              endereco = Endereco(e, t, ACobranca),
+                              bairro = TextoLivre(e.Bairro, 15, "bairro do pagador", t, ACobranca),
+                              cidade = TextoLivre(e.Cidade, 15, "cidade do pagador", t, ACobranca);
             std::string inscQ = s.TipoInscricao == tiPessoaFisica     ? "1"
                                 : s.TipoInscricao == tiPessoaJuridica ? "2"
                                                                       : "9";
@@ -184,8 +193,7 @@ bool GerarRemessaCNAB240(TslCobranca& ACobranca, TStrings& Remessa)
                         "Q"
                         " " +
                         mov + inscQ + Numerico(s.NumeroCPFCGC, 15, "CNPJ/CPF do pagador") +
-                        Texto(s.Nome, 40, "nome do pagador") + Endereco(e) + Texto(e.Bairro, 15, "bairro do pagador") +
-                        Numerico(e.CEP, 8, "CEP do pagador", true) + Texto(e.Cidade, 15, "cidade do pagador") +
+                        nome + endereco + bairro + Cep(e.CEP, "CEP do pagador") + cidade +
                         B(e.Estado, 2) + "0" + Zeros(15) +
                         Brancos(40) + Brancos(3) + Brancos(20) + Brancos(8));
         });
@@ -200,13 +208,16 @@ bool GerarRemessaCNAB240(TslCobranca& ACobranca, TStrings& Remessa)
 bool GerarRemessaCNAB400(const TslBanco104& banco, TslCobranca& ACobranca, TStrings& Remessa)
 {
     Remessa.Clear();
+    ACobranca.TextosCortados.Clear();
     if (ACobranca.Titulos.Count() == 0) throw Exception("Não há títulos para gerar remessa");
+    ConfereSequencia(ACobranca.Titulos.Count(), 1, 2, 6, "CNAB400");
     const TslTitulo& p = ACobranca.Titulos[0];
     const auto& pc = p.Cedente.ContaBancaria;
     NoTitulo(p, [&] {
         Remessa.Add("01REMESSA01" + BR("COBRANCA", 15) + Numerico(pc.CodigoAgencia, 4, "agência") +
                     Numerico(pc.NumeroConta, 11, "conta") + Texto(pc.DigitoConta, 1, "dígito da conta") + Brancos(4) +
-                    Texto(p.Cedente.Nome, 30, "nome do beneficiário") + CodigoBanco(p) + BR("C ECON FEDERAL", 15) +
+                    TextoLivre(p.Cedente.Nome, 30, "nome do beneficiário", p, ACobranca) + CodigoBanco(p) +
+                    BR("C ECON FEDERAL", 15) +
                     Data6(ACobranca.DataArquivo) + Brancos(289) +
                     Numerico(std::to_string(ACobranca.NumeroArquivo), 5, "número do arquivo") + "000001");
     });
@@ -222,12 +233,19 @@ bool GerarRemessaCNAB400(const TslBanco104& banco, TslCobranca& ACobranca, TStri
             for (const auto& l : t.Instrucoes.Lines()) instrucoes += l + "\r\n";
             // The own number's check digit reads it as digits: it is checked first.
             const std::string nn = Numerico(t.NossoNumero, 10, "nosso número");
+            // The texts one after the other: their cuts are listed in the record's order.
+            const std::string textoInstrucoes = TextoLivre(instrucoes, 30, "instruções", t, ACobranca),
+                              nome = TextoLivre(s.Nome, 40, "nome do pagador", t, ACobranca),
+                              endereco = Endereco(e, t, ACobranca),
+                              bairro = TextoLivre(e.Bairro, 12, "bairro do pagador", t, ACobranca),
+                              cidade = TextoLivre(e.Cidade, 15, "cidade do pagador", t, ACobranca);
             Remessa.Add("1" + Inscricao2(t.Cedente.TipoInscricao) +
                         Numerico(t.Cedente.NumeroCPFCGC, 14, "CNPJ/CPF do beneficiário") +
                         Numerico(c.CodigoAgencia, 4, "agência") + Numerico(c.NumeroConta, 11, "conta") +
                         Texto(c.DigitoConta, 1, "dígito da conta") + Brancos(2) + "00" +
                         Texto(t.SeuNumero, 25, "seu número") + nn + Z(banco.CalcularDigitoNossoNumero(t), 1) +
-                        Brancos(3) + Texto(instrucoes, 30, "instruções") + Numerico(t.Carteira, 2, "carteira") + "01" +
+                        Brancos(3) + textoInstrucoes +
+                        Numerico(t.Carteira, 2, "carteira") + "01" +
                         Texto(t.SeuNumero, 10, "seu número") + Data6(t.DataVencimento) +
                         Valor(t.ValorDocumento, 13, t, "valor do documento") +
                         CodigoBanco(t) + Zeros(5) +
@@ -235,8 +253,7 @@ bool GerarRemessaCNAB400(const TslBanco104& banco, TslCobranca& ACobranca, TStri
                         "N" +
                         Data6(t.DataDocumento) + Brancos(4) + Zeros(13) + Zeros(6) + Zeros(13) + Zeros(13) + Zeros(13) +
                         Inscricao2(s.TipoInscricao) + Numerico(s.NumeroCPFCGC, 14, "CNPJ/CPF do pagador") +
-                        Texto(s.Nome, 40, "nome do pagador") + Endereco(e) + Texto(e.Bairro, 12, "bairro do pagador") +
-                        Numerico(e.CEP, 8, "CEP do pagador", true) + Texto(e.Cidade, 15, "cidade do pagador") +
+                        nome + endereco + bairro + Cep(e.CEP, "CEP do pagador") + cidade +
                         B(e.Estado, 2) + Zeros(6) +
                         Zeros(10) + Brancos(22) +
                         "0000"

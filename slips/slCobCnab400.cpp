@@ -89,22 +89,21 @@ TEspecieDocumento EspecieRetorno(const std::string& linha, int pos)
     }
 }
 
-std::string EnderecoSacado(const TslEndereco& e, int width)
-{
-    return Texto(e.Rua + " " + e.Numero + " " + e.Complemento, width, "endereço do pagador");
-}
 
 } // namespace
 
 bool GerarRemessaCnab400(const TslBancoBase& Banco, TslCobranca& ACobranca, TStrings& Remessa)
 {
     Remessa.Clear();
+    ACobranca.TextosCortados.Clear();
+    // Header, details and trailer are numbered in six positions.
+    ConfereSequencia(ACobranca.Titulos.Count(), 1, 2, 6, "CNAB400");
     const TslTitulo& p = ACobranca.Titulos[0];
     const auto& pc = p.Cedente.ContaBancaria;
     NoTitulo(p, [&] {
         Remessa.Add("01REMESSA01" + BR("COBRANCA", 15) + Numerico(pc.CodigoAgencia, 4, "agência") + "00" +
                     Numerico(pc.NumeroConta, 5, "conta") + Texto(pc.DigitoConta, 1, "dígito da conta") + Brancos(8) +
-                    Texto(p.Cedente.Nome, 30, "nome do beneficiário") + CodigoBanco(p) +
+                    TextoLivre(p.Cedente.Nome, 30, "nome do beneficiário", p, ACobranca) + CodigoBanco(p) +
                     BR(Banco.GetNomeBanco(), 15) + Data6(ACobranca.DataArquivo) + Brancos(294) + "000001");
     });
     for (int i = 0; i < ACobranca.Titulos.Count(); ++i) {
@@ -114,7 +113,15 @@ bool GerarRemessaCnab400(const TslBancoBase& Banco, TslCobranca& ACobranca, TStr
         const auto& c = t.Cedente.ContaBancaria;
         const auto& e = t.Sacado.Endereco;
         std::string l;
+        auto livre = [&](const std::string& s, int width, const char* campo) {
+            return TextoLivre(s, width, campo, t, ACobranca);
+        };
         NoTitulo(t, [&] {
+            // The texts first, one after the other: their cuts are listed in the record's order.
+            const std::string nome = livre(t.Sacado.Nome, 30, "nome do pagador"),
+                              endereco = livre(e.Rua + " " + e.Numero + " " + e.Complemento, 40, "endereço do pagador"),
+                              bairro = livre(e.Bairro, 12, "bairro do pagador"),
+                              cidade = livre(e.Cidade, 15, "cidade do pagador");
             l = "1" + Inscricao(t.Cedente.TipoInscricao) +
                 Numerico(t.Cedente.NumeroCPFCGC, 14, "CNPJ/CPF do beneficiário") +
                 Numerico(c.CodigoAgencia, 4, "agência") + "00" + Numerico(c.NumeroConta, 5, "conta") +
@@ -127,9 +134,8 @@ bool GerarRemessaCnab400(const TslBancoBase& Banco, TslCobranca& ACobranca, TStr
                 Data6(t.DataDesconto) + Valor(t.ValorDesconto, 13, t, "valor de desconto") +
                 Valor(t.ValorIOF, 13, t, "valor de IOF") + Valor(t.ValorAbatimento, 13, t, "valor de abatimento") +
                 Inscricao(t.Sacado.TipoInscricao) + Numerico(t.Sacado.NumeroCPFCGC, 14, "CNPJ/CPF do pagador") +
-                Texto(t.Sacado.Nome, 30, "nome do pagador") + Brancos(10) + EnderecoSacado(e, 40) +
-                Texto(e.Bairro, 12, "bairro do pagador") + Numerico(e.CEP, 8, "CEP do pagador", true) +
-                Texto(e.Cidade, 15, "cidade do pagador") + B(e.Estado, 2) + Brancos(43) + Z(std::to_string(i + 2), 6);
+                nome + Brancos(10) + endereco + bairro + Cep(e.CEP, "CEP do pagador") + cidade + B(e.Estado, 2) +
+                Brancos(43) + Z(std::to_string(i + 2), 6);
         });
         Remessa.Add(l);
     }
@@ -179,7 +185,7 @@ bool LerRetornoCnab400(const TslBancoBase& Banco, TslCobranca& ACobranca, const 
             t.DataVencimento = CampoData6(l, 147, "data de vencimento");
             t.EspecieDocumento = EspecieRetorno(l, 174);
             LerValores400(l, t);
-            t.ValorRecebido = CampoValor(l, 254, 13, "valor recebido");
+            t.ValorRecebido = CampoValorOpcional(l, 254, 13, "valor recebido");
             t.DataCredito = CampoData6(l, 296, "data de crédito");
             t.Sacado.Nome = CampoTexto(l, 325, 30, "nome do pagador");
             t.Sacado.TipoInscricao = tiOutro;

@@ -203,15 +203,49 @@ std::string Numerico(const std::string& s, int width, const char* campo, bool es
     return regras::ZR(s, width);
 }
 
+std::string Cep(const TCEP& cep, const char* campo) { return Numerico(cep.Dado(), 8, campo, true); }
+
+namespace {
+// The value as a message quotes it: line ends and other controls as blanks.
+std::string Citado(const std::string& s)
+{
+    std::string v = s;
+    for (char& c : v)
+        if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+    return Trim(v);
+}
+} // namespace
+
 std::string Texto(const std::string& s, int width, const char* campo)
 {
+    if (Normalizado(s).size() > static_cast<size_t>(width)) throw ECampoBoleto(campo, Citado(s), width);
+    return regras::BR(s, width);
+}
+
+std::string TextoLivre(const std::string& s, int width, const char* campo, const TslTitulo& t, TslCobranca& lote)
+{
     if (Normalizado(s).size() > static_cast<size_t>(width)) {
-        std::string v = s;
-        for (char& c : v)
-            if (static_cast<unsigned char>(c) < 0x20) c = ' ';
-        throw ECampoBoleto(campo, Trim(v), width);
+        const std::string nota = FormatMsg("Título de Nosso Número %s / Seu Número %s: o campo %s foi cortado nas %s "
+                                           "posições do campo; valor inteiro: %s",
+                                           {t.NossoNumero, t.SeuNumero, campo, std::to_string(width), Citado(s)});
+        // The file header and the lot header name the beneficiary alike: one note.
+        if (lote.TextosCortados.Count() == 0 || lote.TextosCortados[lote.TextosCortados.Count() - 1] != nota)
+            lote.TextosCortados.Add(nota);
     }
     return regras::BR(s, width);
+}
+
+void ConfereSequencia(int titulos, int porTitulo, int extras, int largura, const char* layout)
+{
+    int64_t maior = 1;
+    for (int i = 0; i < largura; ++i) maior *= 10;
+    --maior;
+    const int64_t ultimo = static_cast<int64_t>(titulos) * porTitulo + extras;
+    if (ultimo <= maior) return;
+    throw Exception(FormatMsg("A remessa %s tem %s títulos: o número sequencial do registro chegaria a %s, que não "
+                              "cabe nas %s posições do campo (até %s títulos por arquivo)",
+                              {layout, std::to_string(titulos), std::to_string(ultimo), std::to_string(largura),
+                               std::to_string((maior - extras) / porTitulo)}));
 }
 
 std::string Data6(TDateTime d) { return d.Value() == 0.0 ? Zeros(6) : FormatDateTime("ddmmyy", d); }
@@ -354,6 +388,13 @@ int64_t CampoInteiroAparado(const std::string& linha, int pos, int width, const 
 Currency CampoValorAparado(const std::string& linha, int pos, int width, const std::string& nome)
 {
     return DeCentavos(CampoInteiroAparado(linha, pos, width, nome));
+}
+
+Currency CampoValorOpcional(const std::string& linha, int pos, int width, const std::string& nome)
+{
+    const std::string s = Campo(linha, pos, width, nome);
+    if (s.size() == static_cast<size_t>(width) && s.find_first_not_of(' ') == std::string::npos) return Currency();
+    return CampoValorAparado(linha, pos, width, nome);
 }
 
 void LerValores400(const std::string& linha, TslTitulo& t)

@@ -131,13 +131,24 @@ std::string Valor(Currency v, int width, const TslTitulo& t, const std::string& 
 // with esquerda, as the postal code). A character that is not a digit, or a value wider
 // than the field, is refused (ECampoBoleto naming the field), never written.
 std::string Numerico(const std::string& s, int width, const char* campo, bool esquerda = false);
-// A text field, left-aligned with blanks: a text longer than the field is refused, never cut.
+// The postal code, 9(8) left-aligned, checked as it was typed (the slip keeps its first 8).
+std::string Cep(const TCEP& cep, const char* campo);
+// A text field, left-aligned with blanks: a text longer than the field is refused, never cut
+// (the digits, "seu número" and document numbers the layouts give as text).
 std::string Texto(const std::string& s, int width, const char* campo);
+// A free text (names, address, district, city, instructions, messages), left-aligned with
+// blanks: a longer one keeps its first characters, as FormatarCampo cuts it, and the cut
+// goes into the batch's TextosCortados naming the slip, the field and the whole value.
+std::string TextoLivre(const std::string& s, int width, const char* campo, const TslTitulo& t, TslCobranca& lote);
 std::string Data6(TDateTime d);   // ddmmyy
 std::string Data8(TDateTime d);   // ddmmyyyy
 std::string Hora6(TDateTime d);   // hhmmss
 inline std::string Brancos(int n) { return std::string(static_cast<size_t>(n), ' '); }
 inline std::string Zeros(int n) { return std::string(static_cast<size_t>(n), '0'); }
+// A remittance of that many slips whose record sequence (porTitulo records a slip, extras
+// more up to the last numbered one) would pass the field's width is refused naming the count:
+// the bank would read the sequence cut to its last digits.
+void ConfereSequencia(int titulos, int porTitulo, int extras, int largura, const char* layout);
 // The slip's bank code as three digits.
 std::string CodigoBanco(const TslTitulo& t);
 
@@ -157,6 +168,9 @@ Currency CampoValor(const std::string& linha, int pos, int width, const std::str
 // digits are allowed, nothing else is.
 int64_t CampoInteiroAparado(const std::string& linha, int pos, int width, const std::string& nome);
 Currency CampoValorAparado(const std::string& linha, int pos, int width, const std::string& nome);
+// An amount the bank may leave blank (the amount received of a slip not paid): all blanks
+// is zero, anything else is read as CampoValorAparado reads it.
+Currency CampoValorOpcional(const std::string& linha, int pos, int width, const std::string& nome);
 // ddmmyy (years above 69 are 19yy) or ddmmyyyy; all zeros or all blanks is no date.
 TDateTime CampoData6(const std::string& linha, int pos, const std::string& nome);
 TDateTime CampoData8(const std::string& linha, int pos, const std::string& nome);

@@ -22,19 +22,22 @@ int64_t Centavos(Currency v);
 inline Currency DeCentavos(int64_t cents) { return Currency{cents * 100}; }
 
 // Single-byte text with a fixed capacity: a longer value keeps its first N characters.
+// The value as it was given stays beside it, so that a refusal quotes what was typed.
 template <size_t N>
 class TShortString {
 public:
     TShortString() = default;
-    TShortString(const std::string& s) : s_(s.substr(0, N)) {}  // NOLINT
+    TShortString(const std::string& s) : s_(s.substr(0, N)), dado_(s) {}  // NOLINT
     TShortString(const char* s) : TShortString(std::string(s)) {}  // NOLINT
-    TShortString& operator=(const std::string& s) { s_ = s.substr(0, N); return *this; }
+    TShortString& operator=(const std::string& s) { s_ = s.substr(0, N); dado_ = s; return *this; }
     TShortString& operator=(const char* s) { return *this = std::string(s); }
     operator const std::string&() const { return s_; }  // NOLINT
     const std::string& str() const { return s_; }
+    // The whole value assigned, before the cut.
+    const std::string& Dado() const { return dado_; }
     bool operator==(const std::string& o) const { return s_ == o; }
 private:
-    std::string s_;
+    std::string s_, dado_;
 };
 using TEstado = TShortString<2>;
 using TCEP = TShortString<8>;
@@ -369,6 +372,9 @@ public:
     TslTituloList Titulos;
     // Details of the last return that could not be read, each as "Linha N: cause".
     TStrings ErrosRetorno;
+    // Texts the last remittance cut to their fields' widths, each naming the slip, the
+    // field and the whole value.
+    TStrings TextosCortados;
 
     bool GerarRemessa();
     bool LerRetorno();

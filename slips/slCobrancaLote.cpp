@@ -11,6 +11,7 @@ bool TslCobranca::GerarRemessa()
     if (Titulos.Count() == 0)
         throw Exception("Não há títulos para gerar arquivo remessa. A coleção de títulos está vazia");
     TStrings linhas;
+    TextosCortados.Clear();
     if (TipoMovimento != tmRemessa && TipoMovimento != tmRemessaTeste) TipoMovimento = tmRemessa;
     std::string codigo = FormatarCampo(Titulos[0].Cedente.ContaBancaria.Banco.Codigo(), 3, false, '0');
     auto banco = CreateBankAdapter("TslBanco" + codigo);
@@ -30,6 +31,7 @@ bool TslCobranca::LerRetorno()
 {
     Titulos.Clear();
     ErrosRetorno.Clear();
+    TextosCortados.Clear();
     if (!std::filesystem::exists(NomeArquivo))
         throw Exception(FormatMsg("O arquivo %s não foi localizado", {NomeArquivo}));
     // Lines stay in the file's single-byte code page so that positions count bytes.

@@ -176,6 +176,11 @@ TStrings TslCobranca::GerarRelatorio() const
         for (const auto& e : ErrosRetorno.Lines()) r.Add("  " + e);
         r.Add(std::string(80, '='));
     }
+    if (TextosCortados.Count() > 0) {
+        r.Add("Textos cortados na remessa:");
+        for (const auto& e : TextosCortados.Lines()) r.Add("  " + e);
+        r.Add(std::string(80, '='));
+    }
     for (int i = 0; i < Titulos.Count(); ++i) Titulo(r, Titulos[i]);
     return r;
 }

@@ -100,7 +100,7 @@ std::string trim(const std::string& s)
 // Client certificate and key from files, contents or a PFX.
 void loadClientMaterial(SSL_CTX* ctx, const THttpClient& cfg)
 {
-    auto fail = [] { return EHttpError(sslError("Cannot load the client certificate")); };
+    auto fail = [] { return EHttpError(sslError("Não foi possível carregar o certificado do cliente")); };
     std::string pw = cfg.KeyPassword;
     auto passCb = [](char* buf, int size, int, void* u) -> int {
         const std::string* p = static_cast<const std::string*>(u);
@@ -143,7 +143,7 @@ void loadClientMaterial(SSL_CTX* ctx, const THttpClient& cfg)
         }
         if (!cfg.PrivateKeyFile.empty() || cfg.PrivateKey.empty()) {
             const std::string& file = cfg.PrivateKeyFile.empty() ? cfg.CertificateFile : cfg.PrivateKeyFile;
-            if (file.empty()) throw EHttpError("The client certificate has no private key");
+            if (file.empty()) throw EHttpError("O certificado do cliente não tem chave privada");
             BioPtr bio(BIO_new_file(file.c_str(), "rb"));
             PKeyPtr key(bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, passCb, &pw) : nullptr);
             if (!key || SSL_CTX_use_PrivateKey(ctx, key.get()) != 1) throw fail();
@@ -178,7 +178,7 @@ public:
     {
         addrinfo* res = resolve(url);
         std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> guard(res, freeaddrinfo);
-        std::string lastError = "no address";
+        std::string lastError = "nenhum endereço";
         for (addrinfo* a = res; a && sock_.fd < 0; a = a->ai_next) {
             Socket s;
             s.fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
@@ -202,7 +202,7 @@ public:
         if (sock_.fd < 0 && proxy)
             throw EHttpError("Não foi possível conectar ao proxy " + hostPort(url) + ": " + lastError);
         if (sock_.fd < 0)
-            throw EHttpError("Cannot connect to " + url.host + ":" + std::to_string(url.port) + ": " + lastError);
+            throw EHttpError("Não foi possível conectar a " + url.host + ":" + std::to_string(url.port) + ": " + lastError);
     }
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -233,8 +233,9 @@ public:
         size_t off = 0;
         while (off < data.size()) {
             int chunk = static_cast<int>(std::min<size_t>(data.size() - off, 1u << 20));
-            int n = tlsStep([&] { return SSL_write(ssl_.get(), data.data() + off, chunk); }, "TLS write failed");
-            if (n <= 0) throw EHttpError("The connection closed while sending the request");
+            int n = tlsStep([&] { return SSL_write(ssl_.get(), data.data() + off, chunk); },
+                            "Falha ao enviar pela conexão TLS");
+            if (n <= 0) throw EHttpError("A conexão foi fechada durante o envio do pedido");
             off += static_cast<size_t>(n);
         }
     }
@@ -244,7 +245,7 @@ public:
     {
         char tmp[16384];
         if (ssl_) {
-            int n = tlsStep([&] { return SSL_read(ssl_.get(), tmp, sizeof tmp); }, "TLS read failed");
+            int n = tlsStep([&] { return SSL_read(ssl_.get(), tmp, sizeof tmp); }, "Falha ao receber pela conexão TLS");
             if (n <= 0) return false;
             buf.append(tmp, static_cast<size_t>(n));
             return true;
@@ -311,7 +312,7 @@ private:
             if (Clock::now() >= deadline_) pastDeadline();
             throw EHttpTimeout("O nome " + url.host + " não foi resolvido: sem resposta a tempo");
         }
-        if (lookup->rc != 0) throw EHttpError("Cannot resolve host " + url.host + ": " + gai_strerror(lookup->rc));
+        if (lookup->rc != 0) throw EHttpError("O nome " + url.host + " não foi resolvido: " + gai_strerror(lookup->rc));
         return lookup->res;
     }
 
@@ -326,7 +327,7 @@ private:
             int rc = ::poll(&p, 1, ms);
             if (rc > 0) return;
             if (rc < 0 && errno == EINTR) continue;
-            if (rc < 0) throw EHttpError(std::string("poll failed: ") + std::strerror(errno));
+            if (rc < 0) throw EHttpError(std::string("Falha ao aguardar a conexão (poll): ") + std::strerror(errno));
             if (ms == stepMs_) throw EHttpTimeout("O servidor " + host_ + " não respondeu a tempo");
         }
     }
@@ -342,7 +343,7 @@ private:
                     wait(sock_.fd, POLLOUT);
                     continue;
                 }
-                throw EHttpError(std::string("Send failed: ") + std::strerror(errno));
+                throw EHttpError(std::string("Falha ao enviar: ") + std::strerror(errno));
             }
             off += static_cast<size_t>(n);
         }
@@ -365,8 +366,8 @@ private:
                 continue;
             }
             // A reset cuts the reply wherever it was: never its end.
-            if (errno == ECONNRESET) throw EHttpError("The connection was reset by " + host_);
-            throw EHttpError(std::string("Receive failed: ") + std::strerror(errno));
+            if (errno == ECONNRESET) throw EHttpError("A conexão foi reiniciada por " + host_);
+            throw EHttpError(std::string("Falha ao receber: ") + std::strerror(errno));
         }
     }
 
@@ -413,21 +414,21 @@ private:
     void startTls(const TUrl& url, const THttpClient& cfg)
     {
         ctx_.reset(SSL_CTX_new(TLS_client_method()));
-        if (!ctx_) throw EHttpError(sslError("TLS setup failed"));
+        if (!ctx_) throw EHttpError(sslError("Falha ao preparar a conexão TLS"));
         SSL_CTX_set_min_proto_version(ctx_.get(), TLS1_2_VERSION);
         SSL_CTX_set_verify(ctx_.get(), SSL_VERIFY_PEER, nullptr);
         int ok = cfg.CAFile.empty() ? SSL_CTX_set_default_verify_paths(ctx_.get())
                                     : SSL_CTX_load_verify_locations(ctx_.get(), cfg.CAFile.c_str(), nullptr);
-        if (ok != 1) throw EHttpError(sslError("Cannot load trusted certificates"));
+        if (ok != 1) throw EHttpError(sslError("Não foi possível carregar os certificados confiáveis"));
         loadClientMaterial(ctx_.get(), cfg);
         ssl_.reset(SSL_new(ctx_.get()));
-        if (!ssl_) throw EHttpError(sslError("TLS setup failed"));
+        if (!ssl_) throw EHttpError(sslError("Falha ao preparar a conexão TLS"));
         rbio_ = BIO_new(BIO_s_mem());
         wbio_ = BIO_new(BIO_s_mem());
         if (!rbio_ || !wbio_) {
             BIO_free(rbio_);
             BIO_free(wbio_);
-            throw EHttpError(sslError("TLS setup failed"));
+            throw EHttpError(sslError("Falha ao preparar a conexão TLS"));
         }
         BIO_set_mem_eof_return(rbio_, -1);
         SSL_set_bio(ssl_.get(), rbio_, wbio_);  // the SSL object owns both from here
@@ -436,18 +437,18 @@ private:
         bool literal = inet_pton(AF_INET, url.host.c_str(), addr) == 1 || inet_pton(AF_INET6, url.host.c_str(), addr) == 1;
         int hostOk = literal ? X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl_.get()), url.host.c_str())
                              : SSL_set1_host(ssl_.get(), url.host.c_str());
-        if (hostOk != 1) throw EHttpError(sslError("TLS setup failed"));
+        if (hostOk != 1) throw EHttpError(sslError("Falha ao preparar a conexão TLS"));
         if (!literal) SSL_set_tlsext_host_name(ssl_.get(), url.host.c_str());
         int r;
         try {
-            r = tlsStep([&] { return SSL_connect(ssl_.get()); }, "TLS handshake failed");
+            r = tlsStep([&] { return SSL_connect(ssl_.get()); }, "Falha na negociação TLS");
         } catch (const EHttpError&) {
             checkVerify();
             throw;
         }
         if (r != 1) {
             checkVerify();
-            throw EHttpError("The server " + host_ + " closed the connection during the TLS handshake");
+            throw EHttpError("O servidor " + host_ + " fechou a conexão durante a negociação TLS");
         }
     }
 
@@ -456,7 +457,7 @@ private:
         long v = SSL_get_verify_result(ssl_.get());
         if (v != X509_V_OK) {
             ERR_clear_error();
-            throw EHttpError("The certificate of " + host_ + " was refused: " + X509_verify_cert_error_string(v));
+            throw EHttpError("O certificado de " + host_ + " foi recusado: " + X509_verify_cert_error_string(v));
         }
     }
 
@@ -536,11 +537,11 @@ THttpResponse readHead(Connection& c, std::string& rest)
 {
     THttpResponse r;
     for (int interim = 0;; ++interim) {
-        if (interim > 100) throw EHttpError("The server sent too many interim replies");
+        if (interim > 100) throw EHttpError("O servidor enviou respostas intermediárias demais");
         size_t headEnd;
         while ((headEnd = rest.find("\r\n\r\n")) == std::string::npos) {
             if (rest.size() > kMaxHeadBytes) throw EHttpError("O cabeçalho da resposta excede o tamanho admitido");
-            if (!c.Read(rest)) throw EHttpError("The connection closed before the reply's header");
+            if (!c.Read(rest)) throw EHttpError("A conexão foi fechada antes do cabeçalho da resposta");
         }
         r = THttpResponse();
         std::string head = rest.substr(0, headEnd);
@@ -550,7 +551,7 @@ THttpResponse readHead(Connection& c, std::string& rest)
         size_t code = 0;
         if (status.rfind("HTTP/1.", 0) != 0 || status.size() < 12 || status[8] != ' ' ||
             !parseUnsigned(status.substr(9, 3), 10, code) || (status.size() > 12 && status[12] != ' '))
-            throw EHttpError("Invalid reply: " + status.substr(0, 80));
+            throw EHttpError("Resposta HTTP inválida: " + status.substr(0, 80));
         // Only the versions this client speaks, and codes of the five classes: anything else is no reply to it.
         if (status[7] != '0' && status[7] != '1')
             throw EHttpError("Resposta HTTP inválida (versão que não é HTTP/1.0 nem HTTP/1.1): " + status.substr(0, 80));
@@ -568,7 +569,7 @@ THttpResponse readHead(Connection& c, std::string& rest)
         }
         if (r.status < 100 || r.status >= 200) break;
         // No upgrade was asked for: what follows a 101 is not HTTP.
-        if (r.status == 101) throw EHttpError("The server switched protocols unasked");
+        if (r.status == 101) throw EHttpError("O servidor trocou de protocolo sem que isso fosse pedido");
     }
     return r;
 }
@@ -628,28 +629,28 @@ std::string THttpResponse::Header(const std::string& name) const
 
 TUrl TUrl::Parse(const std::string& url)
 {
-    if (hasControlOrBlank(url)) throw EHttpError("Invalid character in URL");
+    if (hasControlOrBlank(url)) throw EHttpError("Caractere inválido no endereço (URL)");
     TUrl u;
     size_t p = url.find("://");
-    if (p == std::string::npos) throw EHttpError("Invalid URL: " + url);
+    if (p == std::string::npos) throw EHttpError("Endereço (URL) inválido: " + url);
     u.scheme = lower(url.substr(0, p));
-    if (u.scheme != "http" && u.scheme != "https") throw EHttpError("Unsupported URL scheme: " + url);
+    if (u.scheme != "http" && u.scheme != "https") throw EHttpError("Esquema de endereço (URL) não suportado: " + url);
     size_t hs = p + 3;
     size_t pe = url.find_first_of("/?#", hs);
     std::string hostport = url.substr(hs, pe == std::string::npos ? std::string::npos : pe - hs);
     u.path = pe == std::string::npos ? "/" : url.substr(pe);
     if (size_t h = u.path.find('#'); h != std::string::npos) u.path.erase(h);
     if (u.path.empty() || u.path[0] == '?') u.path = "/" + u.path;
-    if (hostport.find('@') != std::string::npos) throw EHttpError("Credentials in URLs are not supported");
+    if (hostport.find('@') != std::string::npos) throw EHttpError("Usuário e senha no endereço (URL) não são aceitos");
     u.port = u.scheme == "https" ? 443 : 80;
     std::string portText;
     bool hasPort = false;
     if (!hostport.empty() && hostport[0] == '[') {
         size_t e = hostport.find(']');
-        if (e == std::string::npos) throw EHttpError("Invalid URL: " + url);
+        if (e == std::string::npos) throw EHttpError("Endereço (URL) inválido: " + url);
         u.host = hostport.substr(1, e - 1);
         if (e + 1 < hostport.size()) {
-            if (hostport[e + 1] != ':') throw EHttpError("Invalid URL: " + url);
+            if (hostport[e + 1] != ':') throw EHttpError("Endereço (URL) inválido: " + url);
             portText = hostport.substr(e + 2);
             hasPort = true;
         }
@@ -663,10 +664,10 @@ TUrl TUrl::Parse(const std::string& url)
     if (hasPort) {
         size_t port = 0;
         if (!parseUnsigned(portText, 10, port) || port == 0 || port > 65535)
-            throw EHttpError("Invalid port in URL: " + url);
+            throw EHttpError("Porta inválida no endereço (URL): " + url);
         u.port = static_cast<int>(port);
     }
-    if (u.host.empty() || u.host.find_first_of("[]") != std::string::npos) throw EHttpError("Invalid URL: " + url);
+    if (u.host.empty() || u.host.find_first_of("[]") != std::string::npos) throw EHttpError("Endereço (URL) inválido: " + url);
     return u;
 }
 
@@ -680,7 +681,7 @@ std::string TUrl::Origin() const
 THttpResponse THttpClient::Request(const std::string& method, const std::string& url, const THeaders& headers,
                                    const std::string& body) const
 {
-    if (!isToken(method)) throw EHttpError("Invalid HTTP method");
+    if (!isToken(method)) throw EHttpError("Método HTTP inválido");
     TUrl u = TUrl::Parse(url);
     std::string req = method + " " + u.path + " HTTP/1.1\r\n";
     bool defaultPort = (u.scheme == "http" && u.port == 80) || (u.scheme == "https" && u.port == 443);
@@ -688,7 +689,7 @@ THttpResponse THttpClient::Request(const std::string& method, const std::string&
     req += "Host: " + host + (defaultPort ? "" : ":" + std::to_string(u.port)) + "\r\n";
     for (const auto& h : headers) {
         if (!isToken(h.first) || h.second.find_first_of("\r\n") != std::string::npos)
-            throw EHttpError("Invalid header " + h.first);
+            throw EHttpError("Cabeçalho inválido: " + h.first);
         req += h.first + ": " + h.second + "\r\n";
     }
     req += "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n";
@@ -709,17 +710,17 @@ THttpResponse THttpClient::Request(const std::string& method, const std::string&
     if (lower(r.Header("Transfer-Encoding")).find("chunked") != std::string::npos) {
         std::string out;
         size_t pos = 0;
-        const char* closed = "The connection closed inside a chunked reply";
+        const char* closed = "A conexão foi fechada no meio de uma resposta em partes (chunked)";
         for (;;) {
             std::string line = readLine(c, rest, pos, 1024, closed);
             std::string sizeText = trim(line.substr(0, line.find(';')));
             size_t len = 0;
-            if (!parseUnsigned(sizeText, 16, len)) throw EHttpError("Invalid chunk size in the reply");
+            if (!parseUnsigned(sizeText, 16, len)) throw EHttpError("Tamanho de parte (chunk) inválido na resposta");
             if (len > MaxBodyBytes || out.size() > MaxBodyBytes - len) throw EHttpTooLarge(tooLarge(MaxBodyBytes));
             if (len == 0) break;
             while (rest.size() - pos < len + 2)
                 if (!c.Read(rest)) throw EHttpError(closed);
-            if (rest.compare(pos + len, 2, "\r\n") != 0) throw EHttpError("Invalid chunk in the reply");
+            if (rest.compare(pos + len, 2, "\r\n") != 0) throw EHttpError("Parte (chunk) inválida na resposta");
             out.append(rest, pos, len);
             pos += len + 2;
             // Keeps the buffer from holding every chunk twice.
@@ -738,16 +739,16 @@ THttpResponse THttpClient::Request(const std::string& method, const std::string&
     } else if (std::any_of(r.headers.begin(), r.headers.end(),
                            [](const auto& h) { return lower(h.first) == "content-length"; })) {
         size_t len = 0;
-        if (!parseUnsigned(r.Header("Content-Length"), 10, len)) throw EHttpError("Invalid Content-Length in the reply");
+        if (!parseUnsigned(r.Header("Content-Length"), 10, len)) throw EHttpError("Content-Length inválido na resposta");
         // Two lengths that differ leave the reply's end unknown.
         for (const auto& h : r.headers) {
             size_t other = 0;
             if (lower(h.first) == "content-length" && (!parseUnsigned(h.second, 10, other) || other != len))
-                throw EHttpError("The reply has conflicting Content-Length headers");
+                throw EHttpError("A resposta tem cabeçalhos Content-Length divergentes");
         }
         if (len > MaxBodyBytes) throw EHttpTooLarge(tooLarge(MaxBodyBytes));
         while (rest.size() < len)
-            if (!c.Read(rest)) throw EHttpError("The connection closed before the end of the reply");
+            if (!c.Read(rest)) throw EHttpError("A conexão foi fechada antes do fim da resposta");
         rest.resize(len);
         r.body = std::move(rest);
     } else {

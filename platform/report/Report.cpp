@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QTextLayout>
 
 #include <cmath>
 
@@ -300,6 +301,84 @@ double TextHeight(const TReportFont& f, const QString& text, double widthMm)
     return r.height() / kUnit;
 }
 
+// The lines of a text laid out in a width (0.1 mm), each paragraph on its own, trailing
+// blanks of a broken line dropped; with its widest line's width.
+std::vector<QString> TextLines(const QFont& font, const QString& text, double width, QTextOption::WrapMode mode,
+                               double* widest = nullptr)
+{
+    std::vector<QString> out;
+    if (widest) *widest = 0;
+    QString all = text;
+    all.replace(QChar::LineSeparator, QChar('\n'));
+    for (const QString& par : all.split(QChar('\n'))) {
+        if (par.isEmpty()) {
+            out.push_back(QString());
+            continue;
+        }
+        QTextLayout layout(par, font);
+        QTextOption opt;
+        opt.setWrapMode(mode);
+        layout.setTextOption(opt);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            QString t = par.mid(line.textStart(), line.textLength());
+            while (!t.isEmpty() && t.back().isSpace()) t.chop(1);
+            if (widest) *widest = std::max(*widest, line.naturalTextWidth());
+            out.push_back(t);
+        }
+        layout.endLayout();
+    }
+    // A last line end adds no line that prints.
+    while (!out.empty() && out.back().isEmpty()) out.pop_back();
+    return out;
+}
+
+// Places a text op inside its box (FitTexts).
+void FitText(std::vector<TPageOp>& ops, TPageOp op)
+{
+    constexpr double eps = 0.01;
+    const QFont font = QtFont(op.font);
+    const QFontMetricsF fm(font);
+    const double pitch = fm.lineSpacing();
+    const bool top = op.wrap;  // memos are laid out from the top, labels centred
+    double widest = 0;
+    bool fits = false;
+    if (!op.wrap) {
+        fits = !op.text.contains(QChar('\n')) && fm.horizontalAdvance(op.text) <= op.w + eps;
+    } else {
+        const std::vector<QString> natural = TextLines(font, op.text, op.w, QTextOption::WordWrap, &widest);
+        fits = widest <= op.w + eps && (natural.size() <= 1 || natural.size() * pitch <= op.h + eps);
+    }
+    if (fits) {
+        ops.push_back(std::move(op));
+        return;
+    }
+    const size_t room = std::max<size_t>(1, static_cast<size_t>(std::floor((op.h + eps) / pitch)));
+    std::vector<QString> lines = room > 1 || op.wrap
+                                     ? TextLines(font, op.text, op.w, QTextOption::WrapAtWordBoundaryOrAnywhere)
+                                     : TextLines(font, op.text, op.w, QTextOption::NoWrap);
+    if (lines.size() > room) lines.resize(room);
+    for (QString& l : lines) {
+        while (!l.isEmpty() && fm.horizontalAdvance(l) > op.w + eps) l.chop(1);
+        while (!l.isEmpty() && l.back().isSpace()) l.chop(1);
+    }
+    if (lines.size() == 1 && !top) {
+        op.text = lines.front();
+        ops.push_back(std::move(op));
+        return;
+    }
+    const double first = top ? 0 : (op.h - static_cast<double>(lines.size()) * pitch) / 2;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        TPageOp l = op;
+        l.text = lines[i];
+        l.wrap = false;
+        l.y = op.y + first + static_cast<double>(i) * pitch;
+        l.h = pitch;
+        ops.push_back(std::move(l));
+    }
+}
+
 } // namespace
 
 QFont ReportQtFont(const TReportFont& f) { return QtFont(f); }
@@ -389,7 +468,12 @@ void TReport::PlaceBand(Layout& lay, TReportBand& band, TQuery* data, double hei
             op.kind = TPageOp::Text;
             op.text = QString::fromStdString(it.TextFor(*this, band));
             op.wrap = it.Stretch || it.Kind() == TItemKind::Memo || it.Kind() == TItemKind::DBMemo;
-            if (it.Stretch) op.h = std::max(op.h, TextHeight(it.Font, op.text, it.Width) * kUnit);
+            if (it.Stretch) {
+                op.h = std::max(op.h, TextHeight(it.Font, op.text, it.Width) * kUnit);
+            } else if (FitTexts) {
+                FitText(lay.page->ops, std::move(op));
+                continue;
+            }
             break;
         }
         }

@@ -178,6 +178,12 @@ public:
     bool PrintIfEmpty = true;
     bool PageFooterOnLastPage = true;
     bool PageHeaderOnFirstPage = true;
+    // Every text stays inside its item's box (items that stretch keep growing): a text that
+    // fits is placed as it is; one that does not is broken into lines at word boundaries (a
+    // word wider than the box anywhere) when the box holds more than one line, and the lines
+    // below the box and the characters beyond its width are left out. Each line so placed is
+    // an op of its own. Forms printed on preprinted or fixed boxes (bank slips) turn it on.
+    bool FitTexts = false;
     std::function<void(TReport&)> BeforePrint;
 
     TReportBand& Band(TBandKind kind);  // title, page header and footer, column header, detail, summary

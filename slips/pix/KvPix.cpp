@@ -7,6 +7,7 @@
 #include <QTimeZone>
 #include <QUuid>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -66,10 +67,10 @@ std::string campo(const std::string& id, const std::string& valor, const char* n
     return id.substr(id.size() - 2) + len + valor;
 }
 
-// A field the standard requires: an empty one is refused by name.
+// A field the standard requires: an empty one, or one of blanks only, is refused by name.
 std::string obrigatorio(const std::string& id, const std::string& valor, const char* nome, size_t maximo = 99)
 {
-    if (valor.empty()) throw EKvPixException("BR Code: o campo " + id + " (" + nome + ") é obrigatório e está vazio");
+    if (valor.find_first_not_of(' ') == std::string::npos) throw EKvPixException("BR Code: o campo " + id + " (" + nome + ") é obrigatório e está vazio");
     return campo(id, valor, nome, maximo);
 }
 
@@ -275,6 +276,90 @@ std::string CRC16BRCode(const std::string& texto)
     return buf;
 }
 
+namespace {
+
+// One field of a BR Code: its id and its value, as characters.
+struct CampoBR {
+    std::string id;
+    std::u32string valor;
+};
+
+std::string utf8(const std::u32string& t) { return s(QString::fromUcs4(t.data(), static_cast<qsizetype>(t.size()))); }
+
+// The fields of a text, or what breaks them ("" when they read whole).
+std::string lerCampos(const std::u32string& t, std::vector<CampoBR>& campos)
+{
+    auto digitos = [&](size_t p) { return t[p] >= U'0' && t[p] <= U'9' && t[p + 1] >= U'0' && t[p + 1] <= U'9'; };
+    for (size_t p = 0; p < t.size();) {
+        if (t.size() - p < 4 || !digitos(p) || !digitos(p + 2))
+            return "o campo na posição " + std::to_string(p + 1) + " não tem id e tamanho de dois dígitos cada: \"" +
+                   utf8(t.substr(p, 8)) + "\"";
+        const std::string id = utf8(t.substr(p, 2));
+        const size_t n = static_cast<size_t>((t[p + 2] - U'0') * 10 + (t[p + 3] - U'0'));
+        if (t.size() - p - 4 < n)
+            return "o campo " + id + " declara " + std::to_string(n) + " caracteres, mas restam " +
+                   std::to_string(t.size() - p - 4);
+        for (const CampoBR& c : campos)
+            if (c.id == id) return "o campo " + id + " aparece mais de uma vez";
+        campos.push_back({id, t.substr(p + 4, n)});
+        p += 4 + n;
+    }
+    return {};
+}
+
+bool modelo(const std::string& id)
+{
+    const int n = std::stoi(id);
+    return (n >= 26 && n <= 51) || n == 62 || n == 64 || n >= 80;
+}
+
+std::string semEsquema(std::string url)
+{
+    if (size_t p = url.find("://"); p != std::string::npos) url.erase(0, p + 3);
+    return url;
+}
+
+} // namespace
+
+std::string ConferirBRCodePSP(const std::string& codigo, const std::string& location)
+{
+    if (codigo.empty()) return "o código está vazio";
+    const QString q8 = QString::fromUtf8(codigo.data(), static_cast<qsizetype>(codigo.size()));
+    const std::u32string t = q8.toStdU32String();
+    std::vector<CampoBR> campos;
+    if (std::string e = lerCampos(t, campos); !e.empty()) return e;
+    if (campos.front().id != "00" || campos.front().valor != U"01")
+        return "o código não começa pelo campo 00 (formato) com 01";
+    const CampoBR& crc = campos.back();
+    if (crc.id != "63" || crc.valor.size() != 4) return "o código não termina pelo campo 63 (CRC16) de 4 caracteres";
+    // The CRC covers every byte up to its own id and length.
+    const std::string calculado = CRC16BRCode(codigo.substr(0, codigo.size() - 4));
+    if (s(QString::fromStdU32String(crc.valor).toUpper()) != calculado)
+        return "o CRC16 do código é " + utf8(crc.valor) + ", mas o do seu texto é " + calculado;
+    std::string conta;
+    for (const CampoBR& c : campos) {
+        if (!modelo(c.id)) continue;
+        std::vector<CampoBR> sub;
+        if (std::string e = lerCampos(c.valor, sub); !e.empty()) return "no campo " + c.id + ", " + e;
+        const bool pix = !sub.empty() && sub.front().id == "00" &&
+                         QString::fromStdU32String(sub.front().valor).compare("br.gov.bcb.pix", Qt::CaseInsensitive) == 0;
+        if (!pix || c.id > "51") continue;
+        conta = c.id;
+        const auto url = std::find_if(sub.begin(), sub.end(), [](const CampoBR& x) { return x.id == "25"; });
+        if (url == sub.end()) return "a conta PIX (campo " + c.id + ") não traz a location (campo 25)";
+        if (semEsquema(utf8(url->valor)) != semEsquema(location))
+            return "a location do código (" + utf8(url->valor) + ") não é a da cobrança (" + location + ")";
+    }
+    if (conta.empty()) return "o código não traz uma conta PIX (campo de 26 a 51 com br.gov.bcb.pix)";
+    static const std::pair<const char*, const char*> exigidos[] = {{"52", "categoria do recebedor"}, {"53", "moeda"},
+                                                                    {"58", "país"}, {"59", "nome do recebedor"},
+                                                                    {"60", "cidade do recebedor"}};
+    for (const auto& [id, nome] : exigidos)
+        if (std::none_of(campos.begin(), campos.end(), [&](const CampoBR& c) { return c.id == id; }))
+            return std::string("falta o campo ") + id + " (" + nome + ")";
+    return {};
+}
+
 std::string TKvPIXQRCodeEstatico::AsString() const
 {
     std::string conta = obrigatorio("26.01", ChavePix, "chave PIX");
@@ -306,7 +391,11 @@ int64_t IdDeLocation(const QJsonValue& id)
     // Compared as a double first: an id out of range is never converted.
     const double v = id.isDouble() ? id.toDouble() : 0;
     if (!std::isfinite(v) || v < 1 || v > 9007199254740992.0 || v != std::floor(v)) return 0;
-    return static_cast<int64_t>(v);
+    // A whole number the reply wrote as such is kept as written: 2^53 + 1 reads as a
+    // double of 2^53, another location's id, and is refused as out of range.
+    const qint64 exato = id.toInteger(-1);
+    if (exato > 9007199254740992LL) return 0;
+    return exato > 0 ? static_cast<int64_t>(exato) : static_cast<int64_t>(v);
 }
 
 std::string DataParaTexto(TDateTime d)

@@ -61,6 +61,13 @@ struct TKvPIXQRCodeDinamico {
     std::string AsString() const;
 };
 
+// What is wrong with a BR Code a PSP returned for a charge, or empty when it may be printed:
+// every field an id of two digits, a length of two and that many characters (the account
+// templates 26 to 51, 62, 64 and 80 to 99 made of such fields too), no id twice, the payload
+// format 01 first and a CRC16 last that matches, the fields 52, 53, 58, 59 and 60 present, and
+// a PIX account (26.00 br.gov.bcb.pix) whose location (26.25) is the charge's, schemes aside.
+std::string ConferirBRCodePSP(const std::string& codigo, const std::string& location);
+
 // ---- Records of the PSP API -------------------------------------------------------
 
 struct TKvPIXProblema {

@@ -37,11 +37,26 @@ TKvPIXDevedor devedor(const TCobranca& c, TPixCDLoc& pix)
 TDadosQrCode resultadoCobranca(const TKvPIXCobCompleta& gerada, const std::string& txid, TPixCDLoc& pix)
 {
     TDadosQrCode r;
-    r.QrCode = Trim(gerada.pixCopiaECola);
-    if (r.QrCode.empty()) r.QrCode = pix.GerarQRCodeDinamico(gerada.loc.location, "", 0);
     r.idLocation = std::to_string(gerada.loc.id);
     r.Location = gerada.loc.location;
     r.IdTX = txid;
+    const std::string copia = Trim(gerada.pixCopiaECola);
+    if (copia.empty()) {
+        r.QrCode = pix.GerarQRCodeDinamico(gerada.loc.location, "", 0);
+        return r;
+    }
+    // The PSP's own code goes to the payer as it came: what would not take the payer to this
+    // charge (a wrong CRC, a broken field, another location) is never printed.
+    const std::string erro = ConferirBRCodePSP(copia, gerada.loc.location);
+    if (!erro.empty()) {
+        const ECodigoPixInvalido e("A cobrança PIX " + txid + " (location " + gerada.loc.location +
+                                       ") foi criada, mas o código PIX que o PSP devolveu para ela não será impresso: " +
+                                       erro,
+                                   r);
+        pix.RegistrarLog("ECodigoPixInvalido: " + e.Message(), 1);
+        throw e;
+    }
+    r.QrCode = copia;
     return r;
 }
 

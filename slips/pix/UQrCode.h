@@ -46,6 +46,15 @@ struct TDadosPagamento {
     std::string Retorno;
 };
 
+// The charge was made, but the code its PSP returned fails its check and is not printed:
+// the charge's id, location and txid come with the error, its code empty.
+class ECodigoPixInvalido : public EKvPixException {
+public:
+    ECodigoPixInvalido(const std::string& mensagem, TDadosQrCode dados)
+        : EKvPixException(mensagem), Dados(std::move(dados)) {}
+    TDadosQrCode Dados;
+};
+
 bool TextoVazio(const std::string& s);
 bool TextoPreenchido(const std::string& s);
 std::string ApenasDigitos(const std::string& s);

@@ -65,6 +65,21 @@ TQrCodePIX& guardar(TslTitulo& t)
     return t.QRCodePix;
 }
 
+// A charge whose PSP code fails its check: the slip keeps the charge (txid, location) to
+// cancel or reuse it, with no code to print, and the error goes on.
+template <class F>
+void criar(TslTitulo& t, F&& f)
+{
+    try {
+        copiar(f(), t.QRCodePix);
+    } catch (const pix::ECodigoPixInvalido& e) {
+        copiar(e.Dados, t.QRCodePix);
+        t.QRCodePix.QrCode.clear();
+        guardar(t);
+        throw;
+    }
+}
+
 bool idPositivo(const std::string& id, bool& convertido)
 {
     try {
@@ -91,7 +106,8 @@ TQrCodePIX& TslTitulo::GerarCobrancaPix()
     // Two payable charges must never exist for one slip: a failed cancellation stops here.
     if (!cob.QR_TXID.empty()) pix::CancelarCobrancaVencimentoPix(conf, cob);
     EmissaoQrCode.TXID.clear();
-    copiar(pix::CriarCobrancaVencimentoPix(conf, cob), QRCodePix);
+    QRCodePix.QrCode.clear();
+    criar(*this, [&] { return pix::CriarCobrancaVencimentoPix(conf, cob); });
     return guardar(*this);
 }
 
@@ -105,7 +121,7 @@ TQrCodePIX& TslTitulo::GerarCobrancaImediataPix()
     auto cob = cobranca(EmissaoQrCode, true);
     QRCodePix.QrCode.clear();
     EmissaoQrCode.TXID.clear();
-    copiar(pix::CriarCobrancaImediataPix(conf, cob), QRCodePix);
+    criar(*this, [&] { return pix::CriarCobrancaImediataPix(conf, cob); });
     return guardar(*this);
 }
 

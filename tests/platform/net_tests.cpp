@@ -109,21 +109,21 @@ TEST(HttpClient, MalformedLengthsBecomeTheClientsOwnError)
     struct Case { std::string reply; const char* expected; };
     const Case cases[] = {
         {ok + "Transfer-Encoding: chunked\r\n\r\nFFFFFFFFFFFFFFFF\r\nabc\r\n", "excede o limite de"},
-        {ok + "Transfer-Encoding: chunked\r\n\r\n10000000000000000\r\nabc\r\n", "Invalid chunk size"},
-        {ok + "Transfer-Encoding: chunked\r\n\r\nzz\r\nabc\r\n", "Invalid chunk size"},
-        {ok + "Transfer-Encoding: chunked\r\n\r\n\r\n", "Invalid chunk size"},
-        {ok + "Transfer-Encoding: chunked\r\n\r\n3\r\nabcdef\r\n0\r\n\r\n", "Invalid chunk"},
+        {ok + "Transfer-Encoding: chunked\r\n\r\n10000000000000000\r\nabc\r\n", "Tamanho de parte (chunk) inválido"},
+        {ok + "Transfer-Encoding: chunked\r\n\r\nzz\r\nabc\r\n", "Tamanho de parte (chunk) inválido"},
+        {ok + "Transfer-Encoding: chunked\r\n\r\n\r\n", "Tamanho de parte (chunk) inválido"},
+        {ok + "Transfer-Encoding: chunked\r\n\r\n3\r\nabcdef\r\n0\r\n\r\n", "Parte (chunk) inválida"},
         {ok + "Transfer-Encoding: chunked\r\n\r\n" + std::string(5000, '1'), "excede o tamanho admitido"},
-        {ok + "Content-Length: abc\r\n\r\nabc", "Invalid Content-Length"},
-        {ok + "Content-Length: -1\r\n\r\nabc", "Invalid Content-Length"},
-        {ok + "Content-Length: 99999999999999999999999\r\n\r\nabc", "Invalid Content-Length"},
+        {ok + "Content-Length: abc\r\n\r\nabc", "Content-Length inválido"},
+        {ok + "Content-Length: -1\r\n\r\nabc", "Content-Length inválido"},
+        {ok + "Content-Length: 99999999999999999999999\r\n\r\nabc", "Content-Length inválido"},
         {ok + "Content-Length: 1000001\r\n\r\nabc", "excede o limite de"},
-        {ok + "Content-Length: 3\r\nContent-Length: 5\r\n\r\nabcde", "conflicting Content-Length"},
-        {ok + "Content-Length: 3\r\nContent-Length: x\r\n\r\nabc", "conflicting Content-Length"},
-        {"HTTP/1.1 101 Switching Protocols\r\nUpgrade: h2c\r\n\r\n", "switched protocols"},
+        {ok + "Content-Length: 3\r\nContent-Length: 5\r\n\r\nabcde", "cabeçalhos Content-Length divergentes"},
+        {ok + "Content-Length: 3\r\nContent-Length: x\r\n\r\nabc", "cabeçalhos Content-Length divergentes"},
+        {"HTTP/1.1 101 Switching Protocols\r\nUpgrade: h2c\r\n\r\n", "trocou de protocolo"},
         {ok + "\r\n" + std::string(1000001, 'a'), "excede o limite de"},
-        {"HTTP/1.1 2x0 OK\r\n\r\n", "Invalid reply"},
-        {"SMTP ready\r\n\r\n", "Invalid reply"},
+        {"HTTP/1.1 2x0 OK\r\n\r\n", "Resposta HTTP inválida"},
+        {"SMTP ready\r\n\r\n", "Resposta HTTP inválida"},
     };
     for (const auto& c : cases) {
         ScriptedServer server({c.reply}, 0);
@@ -206,7 +206,7 @@ TEST(HttpClient, AResetConnectionIsAnErrorNotTheEndOfTheReply)
     THttpClient http;
     http.TimeoutSeconds = 5;
     std::string err = errorOf(http, reset.Url());
-    EXPECT_NE(err.find("reset"), std::string::npos) << err;
+    EXPECT_NE(err.find("A conexão foi reiniciada por 127.0.0.1"), std::string::npos) << err;
 }
 
 TEST(HttpClient, ANameIsResolvedAsAStepOfTheExchange)
@@ -219,7 +219,11 @@ TEST(HttpClient, ANameIsResolvedAsAStepOfTheExchange)
     EXPECT_EQ(http.Request("GET", url, {}, "").body, "nome");
     http.DeadlineSeconds = 5;
     std::string err = errorOf(http, "http://nome-que-nao-existe.invalid:9/");
-    EXPECT_NE(err.find("Cannot resolve host nome-que-nao-existe.invalid"), std::string::npos) << err;
+    EXPECT_NE(err.find("O nome nome-que-nao-existe.invalid não foi resolvido"), std::string::npos) << err;
+    // Nothing listens on the discard port: the refusal is told in Portuguese, as every other.
+    err = errorOf(http, "http://127.0.0.1:9/");
+    EXPECT_EQ(err.rfind("Não foi possível conectar a 127.0.0.1:9: ", 0), 0u) << err;
+    EXPECT_EQ(errorOf(http, "ftp://127.0.0.1/"), "Esquema de endereço (URL) não suportado: ftp://127.0.0.1/");
 }
 
 TEST(HttpClient, ReadsChunksWithExtensionsAndTrailers)
@@ -291,7 +295,7 @@ TEST_F(HttpsTest, VerifiesTheServerAgainstTheTrustedCertificates)
             http.Post(tls.Url(), {}, "x");
             ADD_FAILURE() << "an unknown server was accepted";
         } catch (const EHttpError& e) {
-            EXPECT_NE(std::string(e.what()).find("refused"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("O certificado de 127.0.0.1 foi recusado"), std::string::npos) << e.what();
             EXPECT_NE(std::string(e.what()).find("127.0.0.1"), std::string::npos) << e.what();
         }
     }
@@ -305,7 +309,7 @@ TEST_F(HttpsTest, VerifiesTheServerAgainstTheTrustedCertificates)
             http.Post(tls.Url(), {}, "x");
             ADD_FAILURE() << "a certificate of another host was accepted";
         } catch (const EHttpError& e) {
-            EXPECT_NE(std::string(e.what()).find("refused"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("O certificado de 127.0.0.1 foi recusado"), std::string::npos) << e.what();
         }
     }
 }
@@ -404,7 +408,7 @@ TEST_F(HttpsTest, PresentsTheClientCertificateWhenTheServerAsksForIt)
             wrong.Post(tls.Url(), {}, "x");
             ADD_FAILURE() << "a wrong password opened the bundle";
         } catch (const EHttpError& e) {
-            EXPECT_NE(std::string(e.what()).find("Cannot load the client certificate"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("Não foi possível carregar o certificado do cliente"), std::string::npos) << e.what();
         }
     }
 }
@@ -481,9 +485,9 @@ TEST(HttpProxy, RefusalsAndBadRepliesOfTheProxyAreTransportErrors)
         {{"HTTP/1.0 502\r\n\r\n"}, true, "recusou o túnel para 127.0.0.1:9 (502)"},
         {{"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 301 Moved\r\nLocation: http://x/\r\n\r\n"}, true,
          "recusou o túnel para 127.0.0.1:9 (301 Moved)"},
-        {{"SMTP ready\r\n\r\n"}, true, "não deu uma resposta válida ao pedido de túnel: Invalid reply: SMTP ready"},
-        {{"HTTP/2 200\r\n\r\n"}, true, "não deu uma resposta válida ao pedido de túnel: Invalid reply: HTTP/2 200"},
-        {{}, true, "não deu uma resposta válida ao pedido de túnel: The connection closed before the reply's header"},
+        {{"SMTP ready\r\n\r\n"}, true, "não deu uma resposta válida ao pedido de túnel: Resposta HTTP inválida: SMTP ready"},
+        {{"HTTP/2 200\r\n\r\n"}, true, "não deu uma resposta válida ao pedido de túnel: Resposta HTTP inválida: HTTP/2 200"},
+        {{}, true, "não deu uma resposta válida ao pedido de túnel: A conexão foi fechada antes do cabeçalho da resposta"},
         {{"HTTP/1.1 200 OK\r\nX-Grande: " + std::string(1100000, 'a') + "\r\n\r\n"}, true,
          "não deu uma resposta válida ao pedido de túnel: O cabeçalho da resposta excede o tamanho admitido"},
     };

@@ -10,6 +10,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <map>
+#include <regex>
+
 using namespace korvo;
 using korvo::test::PgTest;
 
@@ -43,6 +46,100 @@ TEST(ReportFormat, MasksOfNumbersDatesAndTexts)
     EXPECT_EQ(ApplyEditMask("99.999.999/9999-99;0;_", "1234"), "12.34");
     EXPECT_EQ(FormatVariant(Variant(EncodeDate(2025, 3, 9)), "dd/mm/yyyy"), "09/03/2025");
     EXPECT_EQ(FormatVariant(Variant(), "#,0.00"), "");
+}
+
+// With FitTexts every text stays inside its item's box: one that fits is placed as it is, a
+// wider one is cut (or wrapped when its box holds more lines), lines below the box are left
+// out. Read back from the PDF, every word lies inside the box of its item.
+TEST(ReportFit, TextsStayInsideTheirBoxes)
+{
+    const std::string nome = "Maria Aparecida da Conceição Souza Oliveira Albuquerque";
+    std::string instrucoes;
+    for (int i = 1; i <= 13; ++i) instrucoes += "Linha" + std::string(i < 10 ? "0" : "") + std::to_string(i) + " de instrução\n";
+    struct Caixa { const char* nome; double l, t, w, h; };
+    const Caixa caixas[] = {{"curto", 0, 0, 60, 5}, {"largo", 0, 10, 30, 5}, {"alto", 100, 10, 30, 14},
+                            {"memo", 0, 30, 80, 20}, {"palavra", 100, 30, 20, 20}};
+    TReport r;
+    r.FitTexts = true;
+    r.MarginLeft = 10;
+    r.MarginTop = 10;
+    TReportBand& b = r.Band(TBandKind::Title);
+    b.Height = 100;
+    b.AddLabel("curto", "Texto curto", 0, 0, 60, 5);
+    b.AddLabel("largo", nome, 0, 10, 30, 5);
+    b.AddLabel("alto", nome, 100, 10, 30, 14);
+    // Boxes of a fixed size: memos that do not stretch.
+    b.AddMemo("memo", instrucoes, 0, 30, 80, 20).Stretch = false;
+    b.AddMemo("palavra", std::string(60, 'W'), 100, 30, 20, 20).Stretch = false;
+    r.Prepare();
+    ASSERT_EQ(r.PageCount(), 1);
+    std::map<std::string, std::vector<const TPageOp*>> ops;
+    for (const TPageOp& op : r.Page(0).ops) ops[op.itemName].push_back(&op);
+    for (const Caixa& c : caixas) {
+        SCOPED_TRACE(c.nome);
+        ASSERT_FALSE(ops[c.nome].empty());
+        for (const TPageOp* op : ops[c.nome]) {
+            EXPECT_GE(op->x, (10 + c.l) * 10 - 1e-6);
+            EXPECT_LE(op->x + op->w, (10 + c.l + c.w) * 10 + 1e-6);
+            EXPECT_GE(op->y, (10 + c.t) * 10 - 1e-6);
+            EXPECT_LE(op->y + op->h, (10 + c.t + c.h) * 10 + 1e-6);
+        }
+    }
+    // A text that fits is the item's box and text as they are.
+    ASSERT_EQ(ops["curto"].size(), 1u);
+    EXPECT_EQ(ops["curto"][0]->text.toStdString(), "Texto curto");
+    EXPECT_EQ(ops["curto"][0]->h, 50);
+    // One line of room: the name's first characters.
+    ASSERT_EQ(ops["largo"].size(), 1u);
+    const QString largo = ops["largo"][0]->text;
+    EXPECT_TRUE(QString::fromStdString(nome).startsWith(largo)) << largo.toStdString();
+    EXPECT_GT(largo.size(), 5);
+    EXPECT_LT(largo.size(), static_cast<qsizetype>(QString::fromStdString(nome).size()));
+    // Room for more: the name's first words, line after line.
+    ASSERT_GE(ops["alto"].size(), 2u);
+    QStringList alto;
+    for (const TPageOp* op : ops["alto"]) alto << op->text;
+    EXPECT_TRUE(QString::fromStdString(nome).startsWith(alto.join(' '))) << alto.join('|').toStdString();
+    // The instructions: their first lines, as many as the box holds.
+    const auto& memo = ops["memo"];
+    ASSERT_GE(memo.size(), 3u);
+    ASSERT_LT(memo.size(), 13u);
+    for (size_t i = 0; i < memo.size(); ++i)
+        EXPECT_EQ(memo[i]->text.toStdString(),
+                  "Linha" + std::string(i < 9 ? "0" : "") + std::to_string(i + 1) + " de instrução");
+    // A word wider than its box is broken inside it.
+    QString ws;
+    for (const TPageOp* op : ops["palavra"]) ws += op->text;
+    EXPECT_GE(ops["palavra"].size(), 2u);
+    EXPECT_TRUE(QString(60, 'W').startsWith(ws));
+
+    // On the page: each word inside the box of its item (points from the top left of the page).
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("caixas.pdf");
+    r.ExportToPdf(pdf.toStdString());
+    QProcess p;
+    p.start("pdftotext", {"-bbox", pdf, "-"});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const std::string bbox = QString::fromUtf8(p.readAllStandardOutput()).toStdString();
+    const std::regex palavra("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">(.*)</word>");
+    const double pt = 72.0 / 25.4, folga = 0.3;
+    int palavras = 0;
+    for (std::sregex_iterator it(bbox.begin(), bbox.end(), palavra), fim; it != fim; ++it, ++palavras) {
+        const double x0 = std::stod((*it)[1]), y0 = std::stod((*it)[2]), x1 = std::stod((*it)[3]), y1 = std::stod((*it)[4]);
+        bool dentro = false;
+        for (const Caixa& c : caixas)
+            dentro = dentro || (x0 >= (10 + c.l) * pt - folga && x1 <= (10 + c.l + c.w) * pt + folga &&
+                                y0 >= (10 + c.t) * pt - folga && y1 <= (10 + c.t + c.h) * pt + folga);
+        EXPECT_TRUE(dentro) << (*it)[5] << " " << x0 << " " << y0 << " " << x1 << " " << y1;
+    }
+    EXPECT_GT(palavras, 10);
+
+    // Without FitTexts a text is placed whole, as ever.
+    TReport livre;
+    livre.Band(TBandKind::Title).AddLabel("largo", nome, 0, 10, 30, 5);
+    livre.Prepare();
+    ASSERT_EQ(livre.Page(0).ops.size(), 1u);
+    EXPECT_EQ(livre.Page(0).ops[0].text.toStdString(), nome);
 }
 
 class ReportTest : public PgTest {

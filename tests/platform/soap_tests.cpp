@@ -727,7 +727,7 @@ TEST_F(RpcTest, RepliesLongerThanTheClientsLimitAreRefusedBeforeTheyAreRead)
     const Case cases[] = {
         // 16 MiB unless the caller sets another limit; the length alone is refused
         {"HTTP/1.1 200 OK\r\nContent-Length: 16777217\r\n\r\n", 0, "A resposta de Texto passa do limite de 16777216 bytes"},
-        {"HTTP/1.1 200 OK\r\nContent-Length: 16777216\r\n\r\n", 0, "closed before the end of the reply"},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 16777216\r\n\r\n", 0, "fechada antes do fim da resposta"},
         {testsupport::HttpReply(200, ok), ok.size() - 1, beyond},
         {testsupport::HttpReply(200, ok, true), ok.size() - 1, beyond},
         {testsupport::HttpReply(200, ok, true), ok.size(), ""},

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <sstream>
 
 #include "frame/U_Preview.h"
 #include "report/ReportViewer.h"
@@ -209,7 +210,97 @@ Info PdfInfo(const std::string& pdf)
     return i;
 }
 
+// A word of a PDF page's text as pdftotext places it (points from the top left).
+struct Palavra {
+    std::string texto;
+    double x0, y0, x1, y1;
+};
+std::vector<std::vector<Palavra>> Palavras(const std::string& pdf)
+{
+    std::vector<std::vector<Palavra>> paginas;
+    std::istringstream in(Rodar("pdftotext", {"-bbox", QString::fromStdString(pdf), "-"}));
+    const std::regex palavra("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">(.*)</word>");
+    std::string l;
+    while (std::getline(in, l)) {
+        if (l.find("<page ") != std::string::npos) paginas.emplace_back();
+        std::smatch m;
+        if (paginas.empty() || !std::regex_search(l, m, palavra)) continue;
+        std::string t = m[5];
+        for (const auto& [e, c] : {std::pair<std::string, std::string>{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""},
+                                   {"&amp;", "&"}})
+            for (size_t i; (i = t.find(e)) != std::string::npos;) t.replace(i, e.size(), c);
+        paginas.back().push_back({t, std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4])});
+    }
+    return paginas;
+}
+
 } // namespace
+
+// No text prints outside its box: instructions of more lines than their box and names wider
+// than theirs are wrapped and cut inside it, on every layout and every part of the page. Read
+// back from the PDF: no word lies over another, every word is inside the form (10 mm from the
+// left edge, 718 design pixels wide), and what is kept is the start of each text.
+TEST_F(BoletoTest, TextoNaoSaiDaSuaCaixa)
+{
+    struct Caso { const char* nome; std::function<TslTitulo()> titulo; };
+    const std::vector<Caso> layouts = {
+        {"TBoleto", [&] { return Itau(); }}, {"TBoleto104", [&] { return Caixa(); }},
+        {"TBoleto021", [&] { return Banestes(); }}, {"TBoletoSemRegistro", [&] { return HsbcSemRegistro(); }}};
+    const std::string pagador = "Maria Aparecida da Conceição Souza Oliveira Albuquerque Cavalcanti de Bragança e "
+                                "Orleans Pereira";
+    for (const auto& l : layouts) {
+        for (bool qr : {false, true}) {
+            if (qr && l.nome != std::string("TBoleto")) continue;  // the PIX QR code is the common layout's
+            SCOPED_TRACE(std::string(l.nome) + (qr ? " com QR" : ""));
+            TslTitulo t = l.titulo();
+            t.ImprimeComprovanteEntrega = aSim;
+            t.ImprimeFichaRegistro = tSim;
+            t.Instrucoes.Clear();
+            for (int i = 1; i <= 13; ++i)
+                t.Instrucoes.Add("Instrução-" + std::string(i < 10 ? "0" : "") + std::to_string(i) +
+                                 " do boleto, cobrar multa e juros conforme o contrato");
+            t.Sacado.Nome = pagador;
+            t.Sacado.Endereco.Rua = "Avenida Presidente Juscelino Kubitschek de Oliveira e Silva Bairro Alto";
+            t.Sacado.Endereco.Bairro = "Jardim Europa e América do Sul";
+            t.Cedente.Nome = "Korvo Comércio Indústria Importação e Exportação de Alimentos e Bebidas Ltda";
+            t.Cedente.EnderecoCedente = std::string(12, ' ') + "Rua das Flores, 100 - Centro - Curitiba/PR - CEP "
+                                        "80010-000 - Telefone (41) 3333-4444 - atendimento@korvo.example.com.br";
+            t.SacadoAvalista.Nome = "Avalista Participações Empreendimentos e Investimentos Imobiliários S.A.";
+            t.SacadoAvalista.TipoInscricao = tiPessoaJuridica;
+            t.SacadoAvalista.NumeroCPFCGC = "12345678000195";
+            if (qr) {
+                t.EmissaoQrCode.Gerar = 1;
+                t.QRCodePix.QrCode = "00020101021226370014br.gov.bcb.pix2515psp.local/cob/15204000053039865802BR5916"
+                                     "ITAU UNIBANCO SA6009SAO PAULO62070503***6304D53D";
+            }
+            const std::vector<std::vector<Palavra>> paginas = Palavras(Pdf(t));
+            ASSERT_EQ(paginas.size(), 2u);
+            std::string texto;
+            for (const auto& pg : paginas) {
+                for (size_t i = 0; i < pg.size(); ++i) {
+                    const Palavra& a = pg[i];
+                    texto += a.texto + " ";
+                    EXPECT_GE(a.x0, 28.0) << a.texto;
+                    EXPECT_LE(a.x1, 28.35 + 718 * 0.75 + 0.3) << a.texto;
+                    for (size_t j = i + 1; j < pg.size(); ++j) {
+                        const Palavra& b = pg[j];
+                        // A word's box is its font's whole height: a caption and the value under it
+                        // touch by less than half a point.
+                        const bool sobre = std::min(a.x1, b.x1) - std::max(a.x0, b.x0) > 1.0 &&
+                                           std::min(a.y1, b.y1) - std::max(a.y0, b.y0) > 1.0;
+                        EXPECT_FALSE(sobre) << "\"" << a.texto << "\" (" << a.x0 << ", " << a.y0 << ") sobre \""
+                                            << b.texto << "\" (" << b.x0 << ", " << b.y0 << ")";
+                    }
+                }
+            }
+            // What fits is kept from the start: the first lines of the instructions and of the names.
+            EXPECT_TRUE(Contem(texto, "Instrução-01 do boleto, cobrar multa e juros")) << texto;
+            EXPECT_FALSE(Contem(texto, "Instrução-13")) << texto;
+            EXPECT_TRUE(Contem(texto, "MARIA APARECIDA DA CONCEIÇÃO")) << texto;
+            EXPECT_TRUE(Contem(texto, "KORVO COMÉRCIO INDÚSTRIA")) << texto;
+        }
+    }
+}
 
 // Bar codes and typeable lines worked out by hand from the banks' free fields:
 // bank, currency 9, check digit (M11 weights 2..9, 0/10/11 -> 1), due-date factor

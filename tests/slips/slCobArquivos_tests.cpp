@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 
+#include "slips/slCobRegras.h"
 #include "slips/slCobranca.h"
 #include "SlipsTestSupport.h"
 
@@ -299,6 +300,20 @@ TEST_F(ArquivosTest, Retorno341LeTodosOsDetalhes)
     EXPECT_EQ(lote.Titulos[0].DataVencimento, TDateTime());
     EXPECT_EQ(lote.Titulos[0].ValorRecebido, Currency());
     EXPECT_EQ(lote.Titulos[0].ValorDocumento, Currency::FromDouble(1234.56));
+    // A slip not paid comes with its amount received blank: zero, as the other credits are read
+    // trimmed; three such details are three slips.
+    std::vector<std::string> brancos;
+    for (const char* nn : {"00000011", "00000012", "00000013"})
+        brancos.push_back(Detalhe341(nn, "02", "01", "000000").replace(253, 13, std::string(13, ' ')));
+    brancos[1].replace(253, 13, "          379");
+    Grava(lote.NomeArquivo, Retorno400("341", brancos, true));
+    ASSERT_TRUE(lote.LerRetorno());
+    EXPECT_EQ(lote.ErrosRetorno.Lines(), std::vector<std::string>{});
+    ASSERT_EQ(lote.Titulos.Count(), 3);
+    EXPECT_EQ(lote.Titulos[0].ValorRecebido, Currency());
+    EXPECT_EQ(lote.Titulos[1].ValorRecebido, Currency::FromDouble(3.79));
+    EXPECT_EQ(lote.Titulos[2].ValorRecebido, Currency());
+    EXPECT_EQ(lote.Titulos[2].NossoNumero, "00000013");
     // Held to the layout as the other fields: a detail that does not read is named.
     auto com = [](const std::string& nn, int pos, const std::string& v) {
         return Detalhe341(nn, "06", "01", "160425").replace(static_cast<size_t>(pos - 1), v.size(), v);
@@ -1066,10 +1081,31 @@ TEST_F(ArquivosTest, RemessaRecusaLetraEmCampoNumerico)
             EXPECT_FALSE(fs::exists(lote.NomeArquivo));
         }
     }
+    // The postal code is held to its field as it was typed, not as the slip keeps its first eight.
+    const std::pair<std::string, std::string> ceps[] = {
+        {"01305-000", "tem caracteres que não são dígitos; o campo é numérico no layout do banco (9(8))"},
+        {"013050001", "não cabe nas 8 posições do campo"}};
+    for (const Banco& b : bancos) {
+        for (const auto& [cep, porque] : ceps) {
+            SCOPED_TRACE(std::string(b.codigo) + (b.layout == laCNAB240 ? " CNAB240 " : " CNAB400 ") + cep);
+            TslCobranca lote;
+            lote.NomeArquivo = Caminho("rem.txt");
+            lote.LayoutArquivo = b.layout;
+            lote.DataArquivo = EncodeDate(2025, 3, 10);
+            TslTitulo t = Titulo(b.codigo, "12345678");
+            t.Sacado.Endereco.CEP = cep;
+            lote.Titulos.Add(t);
+            EXPECT_EQ(Mensagem([&] { lote.GerarRemessa(); }), "Título de Nosso Número 12345678 / Seu Número " +
+                                                                  t.SeuNumero + ": o campo CEP do pagador (" + cep +
+                                                                  ") " + porque);
+            EXPECT_FALSE(fs::exists(lote.NomeArquivo));
+        }
+    }
 }
 
-// A text longer than its field is refused, as the amounts and numbers are, rather than cut.
-TEST_F(ArquivosTest, RemessaRecusaTextoLongoEmVezDeCortar)
+// Numbers the layouts give as text ("seu número", the document number, the account digit)
+// and day counts longer than their fields are refused, as the amounts are, never cut.
+TEST_F(ArquivosTest, RemessaRecusaNumeroOuDocumentoQueNaoCabe)
 {
     using Poe = std::function<void(TslTitulo&)>;
     struct Caso {
@@ -1080,45 +1116,19 @@ TEST_F(ArquivosTest, RemessaRecusaTextoLongoEmVezDeCortar)
         std::string valor;
         Poe poe;
     };
-    const std::string nome31 = "Maria Aparecida da Conceição So";          // 31 characters
-    const std::string nome41 = nome31 + " Oliveira1";                        // 41
-    const std::string empresa = "Korvo Alimentos Indústria e Comércio Ltda";
     auto rua = [](TslTitulo& t) { t.Sacado.Endereco.Rua = "Avenida Brigadeiro Faria Lima, bloco"; };  // + " 100": 40
     const std::vector<Caso> casos = {
         {"341", laCNAB400, "seu número", 25, "PEDIDO-2025-000123-PARC-01",
          [](auto& t) { t.SeuNumero = "PEDIDO-2025-000123-PARC-01"; }},
         {"341", laCNAB400, "número do documento", 10, "NF12345678X",
          [](auto& t) { t.NumeroDocumento = "NF12345678X"; }},
-        {"341", laCNAB400, "nome do pagador", 30, nome31, [&](auto& t) { t.Sacado.Nome = nome31; }},
-        {"341", laCNAB400, "endereço do pagador", 40, "Avenida Brigadeiro Faria Lima, bloco 100 A",
-         [&](auto& t) { rua(t); t.Sacado.Endereco.Complemento = "A"; }},
-        {"341", laCNAB400, "bairro do pagador", 12, "Jardim Paulista",
-         [](auto& t) { t.Sacado.Endereco.Bairro = "Jardim Paulista"; }},
-        {"341", laCNAB400, "cidade do pagador", 15, "São José dos Campos",
-         [](auto& t) { t.Sacado.Endereco.Cidade = "São José dos Campos"; }},
-        {"341", laCNAB400, "nome do beneficiário", 30, empresa, [&](auto& t) { t.Cedente.Nome = empresa; }},
         {"341", laCNAB400, "dígito da conta", 1, "12", [](auto& t) { t.Cedente.ContaBancaria.DigitoConta = "12"; }},
         {"653", laCNAB400, "seu número", 25, "PEDIDO-2025-000123-PARC-01",
          [](auto& t) { t.SeuNumero = "PEDIDO-2025-000123-PARC-01"; }},
         {"653", laCNAB400, "número do documento", 10, "NF12345678X",
          [](auto& t) { t.NumeroDocumento = "NF12345678X"; }},
         {"104", laCNAB400, "seu número", 10, "SEU-1234567", [](auto& t) { t.SeuNumero = "SEU-1234567"; }},
-        {"104", laCNAB400, "instruções", 30, "Não receber após o vencimento  Protestar",
-         [](auto& t) { t.Instrucoes.Add("Não receber após o vencimento"); t.Instrucoes.Add("Protestar"); }},
-        {"104", laCNAB400, "nome do pagador", 40, nome41, [&](auto& t) { t.Sacado.Nome = nome41; }},
-        {"104", laCNAB400, "bairro do pagador", 12, "Jardim Paulista",
-         [](auto& t) { t.Sacado.Endereco.Bairro = "Jardim Paulista"; }},
-        {"104", laCNAB400, "cidade do pagador", 15, "São José dos Campos",
-         [](auto& t) { t.Sacado.Endereco.Cidade = "São José dos Campos"; }},
-        {"104", laCNAB400, "nome do beneficiário", 30, empresa, [&](auto& t) { t.Cedente.Nome = empresa; }},
-        {"104", laCNAB240, "nome do pagador", 40, nome41, [&](auto& t) { t.Sacado.Nome = nome41; }},
-        {"104", laCNAB240, "endereço do pagador", 40, "Avenida Brigadeiro Faria Lima, bloco 100 A",
-         [&](auto& t) { rua(t); t.Sacado.Endereco.Complemento = "A"; }},
-        {"104", laCNAB240, "bairro do pagador", 15, "Jardim Paulista II",
-         [](auto& t) { t.Sacado.Endereco.Bairro = "Jardim Paulista II"; }},
-        {"104", laCNAB240, "cidade do pagador", 15, "São José dos Campos",
-         [](auto& t) { t.Sacado.Endereco.Cidade = "São José dos Campos"; }},
-        {"104", laCNAB240, "nome do beneficiário", 30, empresa, [&](auto& t) { t.Cedente.Nome = empresa; }},
+        {"104", laCNAB400, "dígito da conta", 1, "12", [](auto& t) { t.Cedente.ContaBancaria.DigitoConta = "12"; }},
         // 120 days do not fit two positions: the bank would read 20.
         {"104", laCNAB240, "dias para protesto", 2, "120", [](auto& t) { t.DataProtesto = t.DataVencimento + 120; }},
         {"104", laCNAB240, "dias para baixa", 3, "1000", [](auto& t) { t.DataBaixa = t.DataVencimento + 1000; }},
@@ -1167,4 +1177,138 @@ TEST_F(ArquivosTest, RemessaRecusaTextoLongoEmVezDeCortar)
     TStrings r;
     r.SetText(LeBytes(cef.NomeArquivo));
     EXPECT_EQ(C(r[2], 221, 7), "199" "1999");
+}
+
+// Texts (names, address, district, city, instructions) keep their field's first characters, as
+// the layouts' X(n) fields and FormatarCampo take them: the file is the one the text cut by
+// hand gives, and the run lists each cut text with its slip, its field and the whole value.
+TEST_F(ArquivosTest, RemessaCortaTextoLongoEListaCadaCorte)
+{
+    using Poe = std::function<void(TslTitulo&)>;
+    struct Caso {
+        const char* banco;
+        TLayoutArquivo layout;
+        std::string campo;
+        int largura;
+        std::string valor;
+        Poe longo, cortado;
+    };
+    const std::string nome31 = "Maria Aparecida da Conceição So";  // 31 characters
+    const std::string nome41 = nome31 + " Oliveira1";                // 41
+    const std::string empresa = "Korvo Alimentos Indústria e Comércio Ltda";
+    const std::string endereco = "Avenida Brigadeiro Faria Lima, bloco 100 A";
+    auto rua = [](TslTitulo& t, const std::string& complemento) {
+        t.Sacado.Endereco.Rua = "Avenida Brigadeiro Faria Lima, bloco";
+        t.Sacado.Endereco.Complemento = complemento;
+    };
+    auto nome = [](const std::string& v) { return [v](TslTitulo& t) { t.Sacado.Nome = v; }; };
+    auto bairro = [](const std::string& v) { return [v](TslTitulo& t) { t.Sacado.Endereco.Bairro = v; }; };
+    auto cidade = [](const std::string& v) { return [v](TslTitulo& t) { t.Sacado.Endereco.Cidade = v; }; };
+    auto cedente = [](const std::string& v) { return [v](TslTitulo& t) { t.Cedente.Nome = v; }; };
+    const std::vector<Caso> casos = {
+        {"341", laCNAB400, "nome do pagador", 30, nome31, nome(nome31), nome("Maria Aparecida da Conceição S")},
+        {"341", laCNAB400, "endereço do pagador", 40, endereco, [&](auto& t) { rua(t, "A"); },
+         [&](auto& t) { rua(t, ""); }},
+        {"341", laCNAB400, "bairro do pagador", 12, "Jardim Paulista", bairro("Jardim Paulista"), bairro("Jardim Pauli")},
+        {"341", laCNAB400, "cidade do pagador", 15, "São José dos Campos", cidade("São José dos Campos"),
+         cidade("São José dos Ca")},
+        {"341", laCNAB400, "nome do beneficiário", 30, empresa, cedente(empresa),
+         cedente("Korvo Alimentos Indústria e Co")},
+        {"653", laCNAB400, "nome do pagador", 30, nome31, nome(nome31), nome("Maria Aparecida da Conceição S")},
+        {"653", laCNAB400, "cidade do pagador", 15, "São José dos Campos", cidade("São José dos Campos"),
+         cidade("São José dos Ca")},
+        {"104", laCNAB400, "instruções", 30, "Não receber após o vencimento  Protestar",
+         [](auto& t) { t.Instrucoes.Add("Não receber após o vencimento"); t.Instrucoes.Add("Protestar"); },
+         [](auto& t) { t.Instrucoes.Add("Não receber após o vencimento"); }},
+        {"104", laCNAB400, "nome do pagador", 40, nome41, nome(nome41), nome(nome31 + " Oliveira")},
+        {"104", laCNAB400, "endereço do pagador", 40, endereco, [&](auto& t) { rua(t, "A"); },
+         [&](auto& t) { rua(t, ""); }},
+        {"104", laCNAB400, "bairro do pagador", 12, "Jardim Paulista", bairro("Jardim Paulista"), bairro("Jardim Pauli")},
+        {"104", laCNAB400, "cidade do pagador", 15, "São José dos Campos", cidade("São José dos Campos"),
+         cidade("São José dos Ca")},
+        {"104", laCNAB400, "nome do beneficiário", 30, empresa, cedente(empresa),
+         cedente("Korvo Alimentos Indústria e Co")},
+        {"104", laCNAB240, "nome do pagador", 40, nome41, nome(nome41), nome(nome31 + " Oliveira")},
+        {"104", laCNAB240, "endereço do pagador", 40, endereco, [&](auto& t) { rua(t, "A"); },
+         [&](auto& t) { rua(t, ""); }},
+        {"104", laCNAB240, "bairro do pagador", 15, "Jardim Paulista II", bairro("Jardim Paulista II"),
+         bairro("Jardim Paulista")},
+        {"104", laCNAB240, "cidade do pagador", 15, "São José dos Campos", cidade("São José dos Campos"),
+         cidade("São José dos Ca")},
+        // In the file header and in the lot header: one note.
+        {"104", laCNAB240, "nome do beneficiário", 30, empresa, cedente(empresa),
+         cedente("Korvo Alimentos Indústria e Co")},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.banco) + (c.layout == laCNAB240 ? " CNAB240 " : " CNAB400 ") + c.campo);
+        struct Saida { std::string bytes, seu; std::vector<std::string> cortes, relatorio; };
+        auto remessa = [&](const Poe& poe, const std::string& nome) {
+            TslCobranca lote;
+            lote.NomeArquivo = Caminho(nome);
+            lote.LayoutArquivo = c.layout;
+            lote.DataArquivo = EncodeDateTime(2025, 3, 10, 9, 30, 0, 0);
+            TslTitulo t = Titulo(c.banco, "12345678");
+            poe(t);
+            lote.Titulos.Add(t);
+            EXPECT_TRUE(lote.GerarRemessa());
+            return Saida{LeBytes(lote.NomeArquivo), t.SeuNumero, lote.TextosCortados.Lines(),
+                         lote.GerarRelatorio().Lines()};
+        };
+        const Saida longo = remessa(c.longo, "longo.txt");
+        const Saida mao = remessa(c.cortado, "cortado.txt");
+        EXPECT_EQ(longo.bytes, mao.bytes);
+        EXPECT_TRUE(mao.cortes.empty());
+        const std::string nota = "Título de Nosso Número 12345678 / Seu Número " + longo.seu + ": o campo " + c.campo +
+                                 " foi cortado nas " + std::to_string(c.largura) +
+                                 " posições do campo; valor inteiro: " + c.valor;
+        EXPECT_EQ(longo.cortes, std::vector<std::string>{nota});
+        const std::vector<std::string>& r = longo.relatorio;
+        auto titulo = std::find(r.begin(), r.end(), "Textos cortados na remessa:");
+        ASSERT_NE(titulo, r.end());
+        ASSERT_NE(titulo + 1, r.end());
+        EXPECT_EQ(*(titulo + 1), "  " + nota);
+    }
+
+    // Each cut of a slip, in the order of its fields; a second remittance starts its own list.
+    TslCobranca lote;
+    lote.NomeArquivo = Caminho("dois.txt");
+    lote.DataArquivo = EncodeDate(2025, 3, 10);
+    TslTitulo t = Titulo("341", "12345678");
+    t.Sacado.Nome = nome31;
+    t.Sacado.Endereco.Cidade = "São José dos Campos";
+    lote.Titulos.Add(t);
+    lote.Titulos.Add(Titulo("341", "87654321"));
+    ASSERT_TRUE(lote.GerarRemessa());
+    const std::string prefixo = "Título de Nosso Número 12345678 / Seu Número SEU-12345678: o campo ";
+    EXPECT_EQ(lote.TextosCortados.Lines(),
+              (std::vector<std::string>{prefixo + "nome do pagador foi cortado nas 30 posições do campo; valor inteiro: " +
+                                            nome31,
+                                        prefixo + "cidade do pagador foi cortado nas 15 posições do campo; valor "
+                                                  "inteiro: São José dos Campos"}));
+    lote.Titulos.Delete(0);
+    ASSERT_TRUE(lote.GerarRemessa());
+    EXPECT_EQ(lote.TextosCortados.Count(), 0);
+}
+
+// The record sequence of a file has the width its layout gives it: a remittance whose last
+// number would pass it is refused naming the count, rather than numbering records 00000.
+TEST_F(ArquivosTest, RemessaRecusaSequenciaQuePassaDoCampo)
+{
+    TslCobranca lote;
+    lote.NomeArquivo = Caminho("rem.txt");
+    lote.LayoutArquivo = laCNAB240;
+    TslTitulo t;
+    t.Cedente.ContaBancaria.Banco.SetCodigo("104");
+    for (int i = 0; i < 50000; ++i) lote.Titulos.Add(t);
+    EXPECT_EQ(Mensagem([&] { lote.GerarRemessa(); }),
+              "A remessa CNAB240 tem 50000 títulos: o número sequencial do registro chegaria a 100000, que não cabe "
+              "nas 5 posições do campo (até 49999 títulos por arquivo)");
+    EXPECT_FALSE(fs::exists(lote.NomeArquivo));
+    lote.Titulos.Clear();
+    // The bounds of each layout: segments P and Q in five positions, CNAB 400 records in six.
+    EXPECT_EQ(Mensagem([] { arquivo::ConfereSequencia(49999, 2, 0, 5, "CNAB240"); }), "(no error)");
+    EXPECT_EQ(Mensagem([] { arquivo::ConfereSequencia(999997, 1, 2, 6, "CNAB400"); }), "(no error)");
+    EXPECT_EQ(Mensagem([] { arquivo::ConfereSequencia(999998, 1, 2, 6, "CNAB400"); }),
+              "A remessa CNAB400 tem 999998 títulos: o número sequencial do registro chegaria a 1000000, que não "
+              "cabe nas 6 posições do campo (até 999997 títulos por arquivo)");
 }

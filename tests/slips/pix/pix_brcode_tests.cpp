@@ -151,6 +151,13 @@ TEST(PixBRCode, FieldsThatDoNotFitAreRefusedByName)
          "BR Code: o campo 60 (cidade do recebedor) é obrigatório e está vazio"},
         {"chave vazia", [](auto& q) { q.ChavePix.clear(); },
          "BR Code: o campo 26.01 (chave PIX) é obrigatório e está vazio"},
+        // Blanks only are no value: "5903   " names nobody.
+        {"nome de brancos", [](auto& q) { q.NomeRecebedor = "   "; },
+         "BR Code: o campo 59 (nome do recebedor) é obrigatório e está vazio"},
+        {"cidade de brancos", [](auto& q) { q.CidadeRecebedor = " "; },
+         "BR Code: o campo 60 (cidade do recebedor) é obrigatório e está vazio"},
+        {"chave de brancos", [](auto& q) { q.ChavePix = "     "; },
+         "BR Code: o campo 26.01 (chave PIX) é obrigatório e está vazio"},
     };
     for (const auto& k : casos) {
         TKvPIXQRCodeEstatico q = base;
@@ -171,7 +178,7 @@ TEST(PixBRCode, FieldsThatDoNotFitAreRefusedByName)
     d.URL += "u";
     EXPECT_EQ(Erro([&] { return d.AsString(); }), "BR Code: o campo 26 (conta PIX) tem 100 caracteres; o máximo é 99");
     // A dynamic code without a location takes the payer nowhere.
-    for (const char* vazia : {"", "https://"}) {
+    for (const char* vazia : {"", "https://", "   ", "https://  "}) {
         d.URL = vazia;
         EXPECT_EQ(Erro([&] { return d.AsString(); }), "BR Code: o campo 26.25 (URL) é obrigatório e está vazio")
             << vazia;
@@ -254,13 +261,61 @@ TEST(PixBRCode, RepliesWithAmountsOutsideTheStandardAreErrors)
         EXPECT_EQ(Erro([&] { return ler(k.original, k.pago); }), k.esperado) << k.original << " " << k.pago;
 }
 
+// A code a PSP returns for a charge, held to the BR Code's form field by field; the codes
+// were worked out by hand (each field's id, length and value; CRC-16/CCITT-FALSE).
+TEST(PixBRCode, CodeFromThePspIsCheckedBeforeItIsPrinted)
+{
+    const std::string v = "00020101021226370014br.gov.bcb.pix2515psp.local/cob/15204000053039865802BR5916ITAU UNIBANCO "
+                          "SA6009SAO PAULO62070503***6304D53D";
+    const std::string loc = "psp.local/cob/1";
+    struct Caso { const char* nome; std::string codigo, location, erro; };
+    const Caso casos[] = {
+        {"válido", v, loc, ""},
+        {"location com esquema", v, "https://" + loc, ""},
+        {"CRC em minúsculas", v.substr(0, v.size() - 4) + "d53d", loc, ""},
+        {"vazio", "", loc, "o código está vazio"},
+        {"CRC errado", v.substr(0, v.size() - 4) + "D53E", loc, "o CRC16 do código é D53E, mas o do seu texto é D53D"},
+        {"outra location", v, "psp.local/cob/2", "a location do código (psp.local/cob/1) não é a da cobrança (psp.local/cob/2)"},
+        {"cortado", v.substr(0, v.size() - 2), loc, "o campo 63 declara 4 caracteres, mas restam 2"},
+        {"tamanho errado", "00020101021226370014br.gov.bcb.pix2515psp.local/cob/15204000053039865802BR5917ITAU UNIBANCO "
+                           "SA6009SAO PAULO62070503***6304011E", loc,
+         "o campo na posição 96 não tem id e tamanho de dois dígitos cada: \"009SAO P\""},
+        {"sem CRC", v.substr(0, v.size() - 8), loc, "o código não termina pelo campo 63 (CRC16) de 4 caracteres"},
+        {"formato fora do lugar", "01021200020126370014br.gov.bcb.pix2515psp.local/cob/15204000053039865802BR5916ITAU "
+                                  "UNIBANCO SA6009SAO PAULO62070503***6304D949", loc,
+         "o código não começa pelo campo 00 (formato) com 01"},
+        {"nome duas vezes", "00020101021226370014br.gov.bcb.pix2515psp.local/cob/15204000053039865802BR5916ITAU "
+                            "UNIBANCO SA5909SAO PAULO62070503***630406D7", loc, "o campo 59 aparece mais de uma vez"},
+        {"sem cidade", "00020101021226370014br.gov.bcb.pix2515psp.local/cob/15204000053039865802BR5916ITAU UNIBANCO "
+                       "SA62070503***63042136", loc, "falta o campo 60 (cidade do recebedor)"},
+        {"conta quebrada", "00020101021226370014br.gov.bcb.pix2516psp.local/cob/15204000053039865802BR5916ITAU UNIBANCO "
+                           "SA6009SAO PAULO62070503***6304C22C", loc,
+         "no campo 26, o campo 25 declara 16 caracteres, mas restam 15"},
+        {"sem conta PIX", "00020101021226350012br.com.outro2515psp.local/cob/15204000053039865802BR5916ITAU UNIBANCO "
+                          "SA6009SAO PAULO62070503***6304417B", loc,
+         "o código não traz uma conta PIX (campo de 26 a 51 com br.gov.bcb.pix)"},
+        {"código estático", "00020126400014br.gov.bcb.pix0118fulano@exemplo.com5204000053039865802BR5916ITAU UNIBANCO "
+                            "SA6009SAO PAULO62070503***63042D4E", loc,
+         "a conta PIX (campo 26) não traz a location (campo 25)"},
+    };
+    for (const Caso& c : casos) EXPECT_EQ(ConferirBRCodePSP(c.codigo, c.location), c.erro) << c.nome;
+    // The component's own codes pass the same check.
+    TKvPIXQRCodeDinamico d;
+    d.NomeRecebedor = "KORVO ALIMENTOS LTDA";
+    d.CidadeRecebedor = "SAO PAULO";
+    d.CEPRecebedor = "01310100";
+    d.URL = "https://" + loc;
+    EXPECT_EQ(ConferirBRCodePSP(d.AsString(), loc), "");
+}
+
 // A location id is a whole number from 1 to 2^53; any other reads as 0, never
 // converted out of the range of its integer.
 TEST(PixBRCode, LocationIdsOutsideTheirRangeReadAsZero)
 {
     struct Caso { std::string id; int64_t lido; };
     const Caso casos[] = {{"7", 7}, {"9007199254740992", 9007199254740992LL}, {"1e300", 0}, {"-1e300", 0},
-                          {"9007199254740994", 0}, {"0", 0}, {"-3", 0}, {"2.5", 0}, {"\"7\"", 0}, {"null", 0}};
+                          {"9007199254740994", 0}, {"9007199254740993", 0}, {"0", 0}, {"-3", 0}, {"2.5", 0},
+                          {"\"7\"", 0}, {"null", 0}};
     for (const Caso& c : casos) {
         TKvPIXCobCompleta cob;
         cob.LerJSON("{\"loc\":{\"id\":" + c.id + ",\"location\":\"psp.local/cob/1\"}}");

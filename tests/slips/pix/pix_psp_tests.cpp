@@ -127,7 +127,7 @@ TEST_F(PixPspTest, RefusesAServerOfAnotherHostOrAnotherCA)
         } catch (const EKvPixHttpException& e) {
             std::string m = e.what();
             EXPECT_NE(m.find("Erro HTTP: 0, Metodo: POST, URL: " + server.Origin() + "/api/jwt"), std::string::npos) << m;
-            EXPECT_NE(m.find("certificate of 127.0.0.1 was refused"), std::string::npos) << m;
+            EXPECT_NE(m.find("certificado de 127.0.0.1 foi recusado"), std::string::npos) << m;
         }
         EXPECT_EQ(server.Count(), 0u);  // no request, so no secret, reached it
         EXPECT_FALSE(psp.Autenticado());
@@ -429,6 +429,7 @@ TEST_F(PixPspTest, AChargeReplyWithoutAUsableLocationOrWithANegativeAmountIsAFai
         {"{\"txid\":\"T1\",\"pixCopiaECola\":\"COPIA\"}", semLoc},
         {"{\"loc\":{\"id\":1e300,\"location\":\"psp.local/cob/11\"}}", semLoc},
         {"{\"loc\":{\"id\":9007199254740994,\"location\":\"psp.local/cob/11\"}}", semLoc},
+        {"{\"loc\":{\"id\":9007199254740993,\"location\":\"psp.local/cob/11\"}}", semLoc},
         {"{\"loc\":{\"id\":0,\"location\":\"psp.local/cob/0\"}}", semLoc},
         {"{\"loc\":{\"id\":-4,\"location\":\"psp.local/cob/4\"}}", semLoc},
         {"{\"loc\":{\"id\":2.5,\"location\":\"psp.local/cob/2\"}}", semLoc},

@@ -1,5 +1,6 @@
 // The PIX charges of a slip, end to end against a loopback PSP reached through the settings.
 #include "PspLocal.h"
+#include "core/CodePage.h"
 #include "pix/PixCDLoc.h"
 #include "pix/UQrCode.h"
 #include "slCobranca.h"
@@ -26,6 +27,32 @@ const std::string kBase = "/sandboxapi/pix_recebimentos_ext_v2/v2";
 QJsonObject json(const std::string& s) { return QJsonDocument::fromJson(QByteArray::fromStdString(s)).object(); }
 std::string str(const QJsonValue& v) { return v.toString().toStdString(); }
 
+// BR Codes as a PSP returns them, worked out by hand (CRC-16/CCITT-FALSE over the text up to
+// "6304"): the charge's location psp.local/cob/1, and the faults a code may come with.
+const std::string kCopiaECola =
+    "00020101021226370014br.gov.bcb.pix2515psp.local/cob/15204000053039865802BR5916ITAU UNIBANCO SA6009SAO PAULO"
+    "62070503***6304D53D";
+const std::string kCrcErrado = kCopiaECola.substr(0, kCopiaECola.size() - 4) + "D53E";
+// Another charge's location (psp.local/cob/2), its CRC right.
+const std::string kOutraLocation =
+    "00020101021226370014br.gov.bcb.pix2515psp.local/cob/25204000053039865802BR5916ITAU UNIBANCO SA6009SAO PAULO"
+    "62070503***63044BD7";
+// The name's length says 17 for 16 characters: every field after it shifts.
+const std::string kQuebrado =
+    "00020101021226370014br.gov.bcb.pix2515psp.local/cob/15204000053039865802BR5917ITAU UNIBANCO SA6009SAO PAULO"
+    "62070503***6304011E";
+const std::string kCobV3CrcErrado =
+    "00020101021226380014br.gov.bcb.pix2516psp.local/cobv/35204000053039865802BR5916ITAU UNIBANCO SA6009SAO PAULO"
+    "62070503***6304506B";
+
+std::string copiaECola(const std::string& chave)
+{
+    if (chave == "crcerrado@exemplo.com") return kCrcErrado;
+    if (chave == "outraloc@exemplo.com") return kOutraLocation;
+    if (chave == "quebrado@exemplo.com") return kQuebrado;
+    return kCopiaECola;
+}
+
 // A small Itaú sandbox: token, locations, charges and due-date charges.
 PspReply itau(const PspRequest& r)
 {
@@ -40,7 +67,7 @@ PspReply itau(const PspRequest& r)
                              "recebedor.\"}");
         return Json(201, "{\"txid\":\"" + tail(kBase + "/cob/") +
                              "\",\"loc\":{\"id\":11,\"location\":\"psp.local/cob/1\"},\"status\":\"ATIVA\","
-                             "\"pixCopiaECola\":\"COPIA-E-COLA-1\"}");
+                             "\"pixCopiaECola\":\"" + copiaECola(json(r.body)["chave"].toString().toStdString()) + "\"}");
     }
     if (r.method == "GET" && p == kBase + "/cob/cobativa00000000000000000000000001") return Json(200, "{\"txid\":\"cobativa00000000000000000000000001\",\"status\":\"ATIVA\"}");
     if (r.method == "GET" && p == kBase + "/cob/COBPAGA1")
@@ -51,6 +78,9 @@ PspReply itau(const PspRequest& r)
     if (r.method == "PATCH") return Json(404, "{\"title\":\"Cobrança não encontrada.\",\"status\":404,\"detail\":\"txid inexistente\"}");
     if (r.method == "PUT" && tail(kBase + "/cobv/") != "#" && json(r.body)["chave"].toString() == "semloc@exemplo.com")
         return Json(201, "{\"txid\":\"" + tail(kBase + "/cobv/") + "\",\"loc\":{\"id\":1e300}}");
+    if (r.method == "PUT" && tail(kBase + "/cobv/") != "#" && json(r.body)["chave"].toString() == "crcerrado@exemplo.com")
+        return Json(201, "{\"txid\":\"" + tail(kBase + "/cobv/") + "\",\"loc\":{\"id\":3,\"location\":\"psp.local/cobv/3\"},"
+                         "\"pixCopiaECola\":\"" + kCobV3CrcErrado + "\"}");
     if (r.method == "PUT" && tail(kBase + "/cobv/") != "#")
         return Json(201, "{\"txid\":\"" + tail(kBase + "/cobv/") + "\",\"loc\":{\"id\":3,\"location\":\"psp.local/cobv/3\"}}");
     if (r.method == "POST" && p == kBase + "/loc")
@@ -111,6 +141,52 @@ protected:
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
 
+    // An Itaú slip of bank 341, its bar code worked out by hand in the slip tests.
+    void boletoItau()
+    {
+        RegisterBankAdapters();
+        auto& c = t_.Cedente;
+        c.ContaBancaria.Banco.SetCodigo("341");
+        c.ContaBancaria.CodigoAgencia = "0123";
+        c.ContaBancaria.NumeroConta = "45678";
+        c.CodigoCedente = "12345";
+        c.DigitoCodigoCedente = "6";
+        c.TipoInscricao = tiPessoaJuridica;
+        c.NumeroCPFCGC = "12345678000195";
+        c.Nome = "KORVO ALIMENTOS LTDA";
+        t_.Sacado.TipoInscricao = tiPessoaFisica;
+        t_.Sacado.NumeroCPFCGC = "52998224725";
+        t_.Sacado.Nome = "Maria da Silva";
+        t_.Carteira = "109";
+        t_.NossoNumero = "12345678";
+        t_.NumeroDocumento = "NF123";
+        t_.DataDocumento = EncodeDate(2025, 1, 10);
+        t_.DataVencimento = EncodeDate(2025, 3, 3);
+        t_.ValorDocumento = Currency::FromDouble(1234.56);
+    }
+    // The symbols zbarimg reads on the slip's first page printed to PDF, sorted.
+    QStringList simbolosImpressos()
+    {
+        const char* anterior = std::getenv("TMPDIR");
+        const std::string tmpAnterior = anterior ? anterior : "";
+        ::setenv("TMPDIR", dir_.c_str(), 1);
+        TStrings mensagens;
+        const std::string pdf = t_.GerarPDF("", "A", mensagens);
+        if (anterior) ::setenv("TMPDIR", tmpAnterior.c_str(), 1);
+        else ::unsetenv("TMPDIR");
+        if (!std::filesystem::exists(pdf)) return {"sem PDF"};
+        const std::string base = (dir_ / "pagina").string();
+        QProcess p;
+        p.start("pdftoppm", {"-r", "300", "-png", "-gray", "-f", "1", "-l", "1", "-singlefile",
+                             QString::fromStdString(pdf), QString::fromStdString(base)});
+        p.waitForFinished(60000);
+        p.start("zbarimg", {"-q", QString::fromStdString(base + ".png")});
+        p.waitForFinished(60000);
+        QStringList simbolos = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        simbolos.sort();
+        return simbolos;
+    }
+
     std::filesystem::path dir_;
     std::unique_ptr<TestCA> ca_;
     std::unique_ptr<PspLocal> server_;
@@ -136,12 +212,12 @@ TEST_F(PixTituloTest, ImmediateChargeIsCreatedReusedWhileActiveAndReadWhenPaid)
     EXPECT_FALSE(body["devedor"].toObject().contains("cnpj"));
     EXPECT_EQ(str(body["valor"].toObject()["original"]), "10.01");
     EXPECT_EQ(str(body["chave"]), "fulano@exemplo.com");
-    EXPECT_EQ(qr.QrCode, "COPIA-E-COLA-1");
+    EXPECT_EQ(qr.QrCode, kCopiaECola);
     EXPECT_EQ(qr.idLocation, "11");
     EXPECT_EQ(qr.Location, "psp.local/cob/1");
     EXPECT_EQ(qr.IdTX, txid);
     EXPECT_EQ(t_.EmissaoQrCode.TXID, "");
-    EXPECT_EQ(t_.EmissaoQrCode.QrCodeTexto, "COPIA-E-COLA-1");
+    EXPECT_EQ(t_.EmissaoQrCode.QrCodeTexto, kCopiaECola);
 
     // Still active: the stored charge's code, no new charge; its txid (as long as a real
     // one, 26 to 35 characters) stays out of the code, which carries "***".
@@ -361,47 +437,62 @@ TEST_F(PixTituloTest, AChargeCreatedWithoutALocationIsAnErrorNotACodeWithoutURL)
 // the charge's own code in its QR symbols, beside the bar code.
 TEST_F(PixTituloTest, TheChargeFromThePspIsPrintedOnTheSlip)
 {
-    RegisterBankAdapters();
-    auto& c = t_.Cedente;
-    c.ContaBancaria.Banco.SetCodigo("341");
-    c.ContaBancaria.CodigoAgencia = "0123";
-    c.ContaBancaria.NumeroConta = "45678";
-    c.CodigoCedente = "12345";
-    c.DigitoCodigoCedente = "6";
-    c.TipoInscricao = tiPessoaJuridica;
-    c.NumeroCPFCGC = "12345678000195";
-    c.Nome = "KORVO ALIMENTOS LTDA";
-    t_.Sacado.TipoInscricao = tiPessoaFisica;
-    t_.Sacado.NumeroCPFCGC = "52998224725";
-    t_.Sacado.Nome = "Maria da Silva";
-    t_.Carteira = "109";
-    t_.NossoNumero = "12345678";
-    t_.NumeroDocumento = "NF123";
-    t_.DataDocumento = EncodeDate(2025, 1, 10);
-    t_.DataVencimento = EncodeDate(2025, 3, 3);
-    t_.ValorDocumento = Currency::FromDouble(1234.56);
-
+    boletoItau();
     t_.GerarCobrancaImediataPix();
-    ASSERT_EQ(t_.QRCodePix.QrCode, "COPIA-E-COLA-1");
+    ASSERT_EQ(t_.QRCodePix.QrCode, kCopiaECola);
+    const QString qr = "QR-Code:" + QString::fromStdString(kCopiaECola);
+    EXPECT_EQ(simbolosImpressos(), (QStringList{"I2/5:34191100900001234561091234567870123456782000", qr, qr}));
+}
 
-    const char* anterior = std::getenv("TMPDIR");
-    const std::string tmpAnterior = anterior ? anterior : "";
-    ::setenv("TMPDIR", dir_.c_str(), 1);
-    TStrings mensagens;
-    const std::string pdf = t_.GerarPDF("", "A", mensagens);
-    if (anterior) ::setenv("TMPDIR", tmpAnterior.c_str(), 1);
-    else ::unsetenv("TMPDIR");
-    ASSERT_TRUE(std::filesystem::exists(pdf)) << pdf;
+// A code the PSP returns is checked before the slip takes it: one with a wrong CRC, a broken
+// field or another charge's location never reaches the QR symbol. The slip keeps the charge
+// (txid, location) without a code, and the error names the charge.
+TEST_F(PixTituloTest, ACodeFromThePspThatFailsItsCheckIsNotPrinted)
+{
+    boletoItau();
+    struct Caso { const char* chave; std::string porque; };
+    const Caso casos[] = {
+        {"crcerrado@exemplo.com", "o CRC16 do código é D53E, mas o do seu texto é D53D"},
+        {"outraloc@exemplo.com", "a location do código (psp.local/cob/2) não é a da cobrança (psp.local/cob/1)"},
+        {"quebrado@exemplo.com", "o campo na posição 96 não tem id e tamanho de dois dígitos cada: \"009SAO P\""},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.chave);
+        t_.EmissaoQrCode.ChavePIX = k.chave;
+        t_.QRCodePix = {"1", "psp.local/cob/0", kCopiaECola, "ANTERIOR"};
+        std::string erro;
+        try {
+            t_.GerarCobrancaImediataPix();
+        } catch (const EKvPixException& e) {
+            erro = e.Message();
+        }
+        const std::string txid = calls().back().path().substr((kBase + "/cob/").size());
+        EXPECT_EQ(erro, "A cobrança PIX " + txid + " (location psp.local/cob/1) foi criada, mas o código PIX que o PSP "
+                        "devolveu para ela não será impresso: " + k.porque);
+        EXPECT_EQ(t_.QRCodePix.QrCode, "");
+        EXPECT_EQ(t_.QRCodePix.IdTX, txid);
+        EXPECT_EQ(t_.QRCodePix.idLocation, "11");
+        EXPECT_EQ(t_.QRCodePix.Location, "psp.local/cob/1");
+        EXPECT_EQ(t_.EmissaoQrCode.QrCodeTexto, "");
+        EXPECT_NE(log().find(Utf8ToCp1252("ECodigoPixInvalido: " + erro)), std::string::npos);
+    }
+    // Printed, the slip has its bar code and no QR symbol.
+    EXPECT_EQ(simbolosImpressos(), QStringList{"I2/5:34191100900001234561091234567870123456782000"});
 
-    const std::string base = (dir_ / "pagina").string();
-    QProcess p;
-    p.start("pdftoppm", {"-r", "300", "-png", "-gray", "-f", "1", "-l", "1", "-singlefile", QString::fromStdString(pdf),
-                         QString::fromStdString(base)});
-    ASSERT_TRUE(p.waitForFinished(60000));
-    p.start("zbarimg", {"-q", QString::fromStdString(base + ".png")});
-    ASSERT_TRUE(p.waitForFinished(60000));
-    QStringList simbolos = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    simbolos.sort();
-    EXPECT_EQ(simbolos, (QStringList{"I2/5:34191100900001234561091234567870123456782000", "QR-Code:COPIA-E-COLA-1",
-                                     "QR-Code:COPIA-E-COLA-1"}));
+    // The due-date charge alike; the code of the cancelled charge before it is gone too.
+    t_.EmissaoQrCode.ChavePIX = "crcerrado@exemplo.com";
+    t_.EmissaoQrCode.TXID = "ANTIGA1";
+    t_.QRCodePix = {"1", "psp.local/cobv/1", kCopiaECola, "ANTIGA1"};
+    std::string erro;
+    try {
+        t_.GerarCobrancaPix();
+    } catch (const EKvPixException& e) {
+        erro = e.Message();
+    }
+    const std::string txid = calls().back().path().substr((kBase + "/cobv/").size());
+    EXPECT_EQ(erro, "A cobrança PIX " + txid + " (location psp.local/cobv/3) foi criada, mas o código PIX que o PSP "
+                    "devolveu para ela não será impresso: o CRC16 do código é 506B, mas o do seu texto é 506A");
+    EXPECT_EQ(t_.QRCodePix.QrCode, "");
+    EXPECT_EQ(t_.QRCodePix.IdTX, txid);
+    EXPECT_EQ(t_.QRCodePix.Location, "psp.local/cobv/3");
 }
