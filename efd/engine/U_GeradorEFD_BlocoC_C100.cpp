@@ -32,6 +32,9 @@ struct TFormaC100 {
     bool SerieEmTresPosicoes = true;
     // IND_FRT's code table: 2012's from January 2012, 2018's own transport from January 2018.
     const efd::TTabelaFreteEFD* Frete = &efd::kFreteDe2018;
+    // Whether a void document keeps its key: the own NF-e's joins Exceção 1's
+    // fields from January 2011; before, those fields alone are written.
+    bool ChaveDosAnulados = true;
 };
 static std::string Nfce(const TFormaC100& f)
 {
@@ -71,7 +74,7 @@ static std::string C100(const std::string& dt_e_s, const std::string& vl_doc, co
         " " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, "v.cod_part", nfce) + " \"COD_PART\", " + ModeloC100(f.Nfce) + " \"COD_MOD\", v.cod_sit \"COD_SIT\","
         " " + SerieC100("substr(korvo.retira_espacos(v.serie), 1, 3)", ModeloC100(f.Nfce), IndEmitOuEmitente("v"), f) + " \"SER\","
         " substr(v.documento::text, 1, 9) \"NUM_DOC\","
-        " " + chave + " \"CHV_NFE\","
+        " " + (f.ChaveDosAnulados ? chave : efd::BrancoNaSituacao(efd::kSituacoesSemValores, chave)) + " \"CHV_NFE\","
         " " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Data("v.data_emissao")) + " \"DT_DOC\", " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Data(dt_e_s)) + " \"DT_E_S\","
         " " + Valor(vl_doc) + " \"VL_DOC\", " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, "v.forma_pagamento::text") + " \"IND_PGTO\","
         " " + Valor("v.vl_desc_") + " \"VL_DESC\", " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, "'0,00'") + " \"VL_ABAT_NT\","
@@ -305,7 +308,8 @@ static std::string RegistroC100ComInutilizadas(const TFormaC100& f)
 const std::string kRegistroC100ComInutilizadas = RegistroC100ComInutilizadas({});
 // Before 2018 IND_FRT has no own transport; before 2.0.16 the series stays as
 // stored; 2.0.13 leaves an NFC-e's ICMS blank; 2.0.11 and older have no NFC-e;
-// up to 2011 IND_FRT has the first table.
+// up to 2011 IND_FRT has the first table, and in 2009 and 2010 a void
+// document has no key.
 const std::string kRegistroC100_011 = RegistroC100ComInutilizadas({.Frete = &efd::kFreteDe2012});
 const std::string kRegistroC100_008 =
     RegistroC100ComInutilizadas({.IcmsNfceEmBranco = true, .SerieEmTresPosicoes = false, .Frete = &efd::kFreteDe2012});
@@ -314,7 +318,7 @@ const std::string kRegistroC100_007 =
 const std::string kRegistroC100_004 = RegistroC100ComInutilizadas(
     {.Nfce = false, .ChaveDeTerceiros = true, .SerieEmTresPosicoes = false, .Frete = &efd::kFreteAte2011});
 const std::string kRegistroC100_003 = RegistroC100ComInutilizadas(
-    {.Nfce = false, .SerieEmTresPosicoes = false, .Frete = &efd::kFreteAte2011});
+    {.Nfce = false, .SerieEmTresPosicoes = false, .Frete = &efd::kFreteAte2011, .ChaveDosAnulados = false});
 
 // The item columns of one document; the caller gives the differences: the
 // bases and the side. The text fields and the numbers leave the server as

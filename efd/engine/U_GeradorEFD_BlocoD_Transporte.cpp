@@ -34,16 +34,25 @@ std::string LadoD100(bool saida, const TLeiauteEFD& l)
     const bool cteSubstituto = saida && l.Desde("019");
     // The CT-e key of models 55, 57 and 67 from "017"; before, of models 55 and 57 only.
     const bool cteOs = l.Desde("017");
-    const std::string chave =
-        saida ? std::string(cteOs ? "CASE WHEN n.modelo IN ('55', '57', '67') " : "CASE WHEN n.modelo IN ('55', '57') ") +
-                    "THEN CASE WHEN COALESCE(n.situacao_nfe, ' ') IN ('C', 'G') "
-                    "AND n.modelo NOT IN ('57', '67') THEN ' ' ELSE COALESCE(NULLIF(t.chave_acesso, ''), ' ') END ELSE ' ' END"
-              : std::string(cteOs ? "CASE WHEN n.modelo IN ('57', '67') " : "CASE WHEN n.modelo IN ('57') ") +
-                    "AND COALESCE(n.situacao_nfe, ' ') NOT IN ('C', 'G') "
-                    "THEN COALESCE(NULLIF(n.chave_acesso, ''), ' ') ELSE ' ' END";
+    // The first layouts write no third party's key (Guias 2.0.0 to 2.0.6: "A chave do CT-e de
+    // emissão de terceiros não pode ser informada"; 2.0.7 requires the own CT-e's alone).
+    auto chaveDe = [&](const std::string& soPropria) {
+        return saida ? std::string(cteOs ? "CASE WHEN n.modelo IN ('55', '57', '67') " : "CASE WHEN n.modelo IN ('55', '57') ") +
+                           "THEN CASE WHEN COALESCE(n.situacao_nfe, ' ') IN ('C', 'G') "
+                           "AND n.modelo NOT IN ('57', '67') THEN ' ' ELSE COALESCE(NULLIF(t.chave_acesso, ''), ' ') END ELSE ' ' END"
+                     : std::string(cteOs ? "CASE WHEN n.modelo IN ('57', '67') " : "CASE WHEN n.modelo IN ('57') ") +
+                           "AND COALESCE(n.situacao_nfe, ' ') NOT IN ('C', 'G') " + soPropria +
+                           "THEN COALESCE(NULLIF(n.chave_acesso, ''), ' ') ELSE ' ' END";
+    };
+    // The document's key, which tells its type.
+    const std::string chaveDoDocumento = chaveDe("");
+    const std::string chaveEscrita = l.Desde("005") ? chaveDoDocumento : chaveDe("AND " + efd::IndEmitOuTerceiros("n.emitente") + " = '0' ");
+    // In 2009 and 2010 a void document has Exceção 1's fields alone; the own
+    // CT-e's key joins them from January 2011.
+    const std::string chave = l.Desde("004") ? chaveEscrita : SeValida(chaveEscrita);
     const std::string tipoCte = cteSubstituto
-                                    ? "CASE WHEN t.tipo_cte = 3 THEN '3' WHEN TRIM(" + chave + ") = '' THEN ' ' ELSE '0' END"
-                                    : "CASE WHEN TRIM(" + chave + ") = '' THEN ' ' ELSE '0' END";
+                                    ? "CASE WHEN t.tipo_cte = 3 THEN '3' WHEN TRIM(" + chaveDoDocumento + ") = '' THEN ' ' ELSE '0' END"
+                                    : "CASE WHEN TRIM(" + chaveDoDocumento + ") = '' THEN ' ' ELSE '0' END";
     auto exterior = [&](const std::string& cidade, const std::string& codigo) {
         return cteSubstituto ? "CASE WHEN " + cidade + ".uf = 'EX' THEN '9999999' ELSE " + codigo + " END" : codigo;
     };
@@ -211,16 +220,17 @@ std::string SqlD197(const TLeiauteEFD& l)
            "ORDER BY 2, 4";
 }
 
-// D110 of the first layouts: the items of a model 07 document, output or
-// input, by the codes of 0200; a document whose items are not listed has the
-// transport service as its one item, of the document's total. Items are
-// numbered by their own number up to "003", by their order in "004".
-std::string SqlD110Inicial(const TLeiauteEFD& l)
+// D110 in every layout as the first layouts write it: the items of a model 07
+// document, output or input, by the codes of 0200; a document whose items are
+// not listed has the transport service as its one item, of the document's
+// total; VL_OUT an amount. Items are numbered by their own number up to
+// "003", by their order from "004".
+std::string SqlD110(const TLeiauteEFD& l)
 {
     const std::string valido = " AND n.modelo = '07' AND n.cod_sit NOT IN (" + std::string(efd::kSituacoesSemValores) + ")";
     return std::string("SELECT 'D110' REG, ") +
            (l.Desde("004") ? "ROW_NUMBER() OVER (ORDER BY x.numero_item, x.id_item_nota)" : "x.numero_item") +
-           " NUM_ITEM, x.cod_item COD_ITEM, " + ValorTruncadoOuZero("x.valor") + " VL_SERV, '0' VL_OUT FROM ("
+           " NUM_ITEM, x.cod_item COD_ITEM, " + ValorTruncadoOuZero("x.valor") + " VL_SERV, '0,00' VL_OUT FROM ("
            "SELECT n.numero_item, n.id_item_nota, " + CodItemSaida("n") + " cod_item, n.total_item valor "
            "FROM korvo_fis.v_nota_saida_icms n WHERE n.id_nota_fiscal = :id_nota_fiscal AND n.geraregistroitem = 1" + valido +
            " UNION ALL "
@@ -259,11 +269,7 @@ void DefinirConsultasBlocoD_Transporte(TCatalogoEFD& c)
                   ") x ORDER BY x.NUM_DOC, x.id_nota_fiscal",
               empresa);
     c.Definir("Q_RegistroD101", SqlD101(c.Leiaute()));
-    c.Definir("Q_RegistroD110", !c.Leiaute().Desde("005") ? SqlD110Inicial(c.Leiaute()) :
-              "SELECT 'D110' REG, ROW_NUMBER() OVER (ORDER BY n.numero_item, n.id_item_nota) NUM_ITEM, "
-              "n.codigo_produto COD_ITEM, " + ValorTruncadoOuZero("n.valor_contabil") + " VL_SERV, '0' VL_OUT "
-              "FROM korvo_fis.v_nota_saida_icms n WHERE n.id_nota_fiscal = :id_nota_fiscal AND n.modelo = '07' AND " +
-                  kNaoCancelada + " ORDER BY 2");
+    c.Definir("Q_RegistroD110", SqlD110(c.Leiaute()));
     c.Definir("Q_RegistroD120",
               "SELECT DISTINCT 'D120' REG, COALESCE(" + Ibge("cc") + ", ' ') COD_MUN_ORIG, COALESCE(" + Ibge("ce") +
                   ", ' ') COD_MUN_DEST, SUBSTR(TRIM(f.placa), 1, 7) VEIC_ID, f.uf_placa UF_ID FROM " +

@@ -326,7 +326,7 @@ const TLinhaTabela kTabela[] = {
      "REG IND_OPER IND_EMIT COD_PART COD_MOD COD_SIT SER SUB NUM_DOC CHV_CTE DT_DOC:d DT_A_P:d TP_CT-e CHV_CTE_REF VL_DOC:v2t VL_DESC:v2t "
      "IND_FRT VL_SERV:v2t VL_BC_ICMS:v2t VL_ICMS:v2t VL_NT:v2t COD_INF COD_CTA COD_MUN_ORIG@012 COD_MUN_DEST@012"},
     {"D101", "D100", "Q_RegistroD101", "010", "REG VL_FCP_UF_DEST:v2t VL_ICMS_UF_DEST:v2t VL_ICMS_UF_REM:v2t"},
-    {"D110", "D100", "Q_RegistroD110", "002", "REG NUM_ITEM COD_ITEM VL_SERV:v2t VL_OUT"},
+    {"D110", "D100", "Q_RegistroD110", "002", "REG NUM_ITEM COD_ITEM VL_SERV:v2t VL_OUT:v2t"},
     // D120 is the complement of each item (level 4 in every Guia): the document's routes under each D110.
     {"D120", "D110", "Q_RegistroD120", "002", "REG COD_MUN_ORIG COD_MUN_DEST VEIC_ID UF_ID"},
     {"D130", "D100", "Q_RegistroD130", "002",

@@ -156,7 +156,7 @@ TEST_F(EfdBlocoD, EveryFamilyHasItsLayout)
     }
 }
 
-// Freight notes of model 07: D110 items numbered from 1 in each document;
+// Freight notes of model 07: D110 items numbered from 1 in each document, VL_OUT an amount;
 // the Fundersul of an output counts in D197 from 1 March 2019 on.
 TEST_F(EfdBlocoD, Model07ItemsAndFundersul)
 {
@@ -178,10 +178,10 @@ TEST_F(EfdBlocoD, Model07ItemsAndFundersul)
         x.BlocoD();
     });
     EXPECT_EQ(DoRegistro(linhas, "D110"),
-              (std::vector<std::string>{"|D110|1|P001|10,00|0|", "|D110|2|P002|20,00|0|", "|D110|1|P001|50,00|0|"}));
+              (std::vector<std::string>{"|D110|1|P001|10,00|0,00|", "|D110|2|P002|20,00|0,00|", "|D110|1|P001|50,00|0,00|"}));
     EXPECT_EQ(DoRegistro(linhas, "D197"), std::vector<std::string>{"|D197|SP90090104||P001|0,00|0,00|2,25|0,00|"});
     EXPECT_EQ(DoRegistro(linhas, "D195").size(), 2u);
-    ConfereFormato(linhas, {"D110", 5, {4}, {}, {}});
+    ConfereFormato(linhas, {"D110", 5, {4, 5}, {}, {}});
 }
 
 // D100 by layout: the municipalities of an outgoing freight note of model 08

@@ -1,8 +1,12 @@
 // The rules of C100 and D100 that the Guia Prático of each period prints in
 // a field's paragraph rather than in its tables: IND_FRT by the code table in
 // force on the period's first day, the series of the electronic documents in
-// three positions, and D120 and D162 each under its own parent.
+// three positions, D120 and D162 each under its own parent, the first
+// layouts' keys; and D110 of model 07 as every Guia defines it.
+#include "ConfereEFD.h"
+#include "EfdBlocosTeste.h"
 #include "GeradorEFDFixture.h"
+#include "core/DateTime.h"
 #include "efd/engine/U_LeiauteEFD.h"
 
 #include <array>
@@ -251,5 +255,136 @@ TEST_F(RegrasDoGuia, EachChildUnderItsOwnParent)
         // Each D120 is the route of the note, under each of its items.
         EXPECT_EQ(DoRegistro(linhas, "D120"),
                   (std::vector<std::string>{"|D120|3550308|3106200|ABC1D23|SP|", "|D120|3550308|3106200|ABC1D23|SP|"}));
+    }
+}
+
+// The keys of the first layouts: a third party's CT-e has none in "002" to
+// "004" (Guias 2.0.0 to 2.0.6: "A chave do CT-e de emissão de terceiros não
+// pode ser informada"; 2.0.7 requires the own CT-e's alone), its type stays;
+// a void document has Exceção 1's fields alone in 2009 and 2010, its key
+// joining them for the own NF-e and CT-e from January 2011 ("004").
+TEST_F(RegrasDoGuia, KeysOfTheFirstLayouts)
+{
+    // A cancelled CT-e of the company's own, with the key of its CT-e record.
+    Documento(9731, "D100", true, "57", "1", 0);
+    Exec("UPDATE korvo_nfe.nota_fiscal SET situacao_nfe = 'C', cod_sit = '02' WHERE id_nota_fiscal = 9731");
+    Exec("INSERT INTO korvo_fis.cte (id_cte, codigo_empresa, sequencial_nota_saida, chave_acesso, tipo_cte) VALUES"
+         " (9731, 1, 9731, '35251111222333000181570010000097311000097310', 0)");
+    const std::string nfeCancelada = "35251111222333000181550010000010081098765360";
+    const std::string nfe1001 = "35251111222333000181550010000010011012345677";
+    const std::string cteTomado = "41251123456789000195570010000450211045021006";
+    const std::string cteEmitido = "35251111222333000181570010000071011007101005";
+    const std::string cteCancelado = "35251111222333000181570010000097311000097310";
+    struct Caso {
+        const char* leiaute;
+        std::string c1008, c1001, d45021, d7101, d9731;
+    };
+    const Caso casos[] = {
+        {"002", "", nfe1001, "", cteEmitido, ""},
+        {"003", "", nfe1001, "", cteEmitido, ""},
+        {"004", nfeCancelada, nfe1001, "", cteEmitido, cteCancelado},
+        {"005", nfeCancelada, nfe1001, cteTomado, cteEmitido, cteCancelado},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.leiaute);
+        const auto linhas = Blocos(k.leiaute);
+        const auto c100 = PorNumero(linhas, "C100", 9), d100 = PorNumero(linhas, "D100", 10);
+        EXPECT_EQ(c100.at("1008"), k.c1008);
+        EXPECT_EQ(c100.at("1001"), k.c1001);
+        EXPECT_EQ(d100.at("45021"), k.d45021);
+        EXPECT_EQ(d100.at("7101"), k.d7101);
+        EXPECT_EQ(d100.at("9731"), k.d9731);
+        // The CT-e taken is of type 0 whether or not its key is written; the cancelled one has no type.
+        EXPECT_EQ(PorNumero(linhas, "D100", 13).at("45021"), "0");
+        EXPECT_EQ(PorNumero(linhas, "D100", 13).at("9731"), "");
+    }
+}
+
+namespace {
+
+// The demo's November, assessed and closed, with two freight notes of model
+// 07 of the company's own: 9901 with its two items listed, 9902 without
+// (its one item is the transport service); each file is read back by the
+// content check of its layout.
+class Modelo07NosLeiautes : public test::PgDemoTest {
+protected:
+    void SetUp() override
+    {
+        PgDemoTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        caminho_ = ::testing::TempDir() + "/efd_modelo07_" + DbName() + ".txt";
+        test::ApuracaoDoMes(Conn());
+        test::FechamentoDoMes(Conn());
+        Exec("INSERT INTO korvo_mat.material (codigo_material, nome, unidade_medida, tipo_item_efd) VALUES"
+             " (90, 'Frete rodoviário', 'UN', '09')");
+        Exec("INSERT INTO korvo_ven.produto (codigo_produto, codigo_material, descricao, principal) VALUES"
+             " ('P090', 90, 'Frete rodoviário', 1)");
+        Exec("INSERT INTO korvo_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_nota, sequencial_nota, id_entidade,"
+             " modelo, serie, documento, data_emissao, data_saida_entrada, situacao_nfe, cod_sit, emitente, tipo_documento,"
+             " categoria, registro_efd, modalidade_frete, valor_total, gerar_registro_item) VALUES"
+             " (9901, 1, 'S', 9901, 1, '07', '1', 9901, '2025-11-20 08:00', '2025-11-20 09:00', 'A', '00', 'P', '1', 1,"
+             "  'D100', 9, 150, 1),"
+             " (9902, 1, 'S', 9902, 1, '07', '1', 9902, '2025-11-21 08:00', '2025-11-21 09:00', 'A', '00', 'P', '1', 1,"
+             "  'D100', 9, 80, 0)");
+        Exec("INSERT INTO korvo_nfe.item_nota (id_item_nota, id_nota_fiscal, numero_item, codigo_material, codigo_produto,"
+             " descricao, unidade_medida, quantidade, valor_unitario, total_item, valor_contabil, cfop, cst_icms) VALUES"
+             " (99011, 9901, 1, 90, 'P090', 'Frete rodoviário', 'UN', 1, 100, 100, 100, 5353, '040'),"
+             " (99012, 9901, 2, 90, 'P090', 'Frete rodoviário', 'UN', 1, 50, 50, 50, 5353, '040'),"
+             " (99021, 9902, 1, 90, 'P090', 'Frete rodoviário', 'UN', 1, 80, 80, 80, 5353, '040')");
+    }
+    void TearDown() override
+    {
+        std::remove(caminho_.c_str());
+        PgDemoTest::TearDown();
+    }
+
+    // The layout's file of November of `ano` (the demo moved there), read by the content check.
+    test::TConferenciaEFD Conferido(const std::string& leiaute, int ano)
+    {
+        test::RecuaDemo(Conn(), ano_ - ano);
+        ano_ = ano;
+        TGeradorEFD g(CatalogoEFD(leiaute));
+        g.Entrada.CodigoEmpresa = 1;
+        g.Entrada.Empresas = {1};
+        g.Entrada.IdApuracaoIcms = 2;
+        g.Entrada.DataInicial = EncodeDate(ano, 11, 1);
+        g.Entrada.DataFinal = EncodeDate(ano, 11, 30);
+        g.Entrada.CaminhoArquivo = caminho_;
+        EXPECT_TRUE(g.Executar().ArquivoGerado);
+        test::TConferenciaEFD c = test::ConfereEFD(test::ReadFile(caminho_), leiaute);
+        std::remove(caminho_.c_str());
+        EXPECT_TRUE(c.Erros().empty()) << c.Relatorio();
+        return c;
+    }
+
+    std::string caminho_;
+    int ano_ = 2025;
+};
+
+} // namespace
+
+// D110 as every Guia defines it (COD_ITEM "campo 02 do Registro 0200", VL_OUT
+// N with 2 decimals), in a layout of each family: the listed items by their
+// codes, the transport service for the note whose items are not listed, each
+// declared in 0200 (the service as type 09, genre 00).
+TEST_F(Modelo07NosLeiautes, Model07ItemsDeclaredInEachFamilyOfLayouts)
+{
+    for (const auto& [leiaute, ano] : {std::pair{"019", 2025}, {"012", 2018}, {"007", 2013}, {"003", 2010}}) {
+        SCOPED_TRACE(leiaute);
+        const test::TConferenciaEFD c = Conferido(leiaute, ano);
+        std::vector<std::string> d110;
+        std::string documento;
+        for (const test::TLinhaEFD& l : c.Linhas()) {
+            if (l.Reg() == "D100") documento = l.Campo(9);
+            else if (l.Reg() == "D110") d110.push_back(documento + l.Texto());
+        }
+        EXPECT_EQ(d110, (std::vector<std::string>{"9901|D110|1|P090|100,00|0,00|", "9901|D110|2|P090|50,00|0,00|",
+                                                  "9902|D110|1|SERVICO TRANSPORTE|80,00|0,00|"}));
+        std::map<std::string, std::string> itens;  // TIPO_ITEM and COD_GEN by COD_ITEM
+        for (const test::TLinhaEFD* l : c.DoRegistro("0200")) itens[l->Campo(2)] = l->Campo(7) + "|" + l->Campo(10);
+        ASSERT_EQ(itens.count("P090"), 1u);
+        EXPECT_EQ(itens.at("P090").substr(0, 3), "09|");
+        ASSERT_EQ(itens.count("SERVICO TRANSPORTE"), 1u);
+        EXPECT_EQ(itens.at("SERVICO TRANSPORTE"), "09|00");
     }
 }
