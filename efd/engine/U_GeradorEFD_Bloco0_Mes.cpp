@@ -92,23 +92,20 @@ std::string ComQuantidade(const TLeiauteEFD& l)
     return l.Desde("005") ? "" : " AND (v.registro_efd <> 'C100' OR v.quantidade <> 0)";
 }
 
-// The first layouts' D110 lists the items of the model 07 documents, inputs
-// and outputs, and the transport service for one whose items are not listed.
+// D110 lists the items of the model 07 documents, inputs and outputs, and the
+// transport service for one whose items are not listed.
 const char* const kTransporteD110 = "v.registro_efd = 'D100' AND v.modelo = '07'";
-std::string ComTransporte(const TLeiauteEFD& l, const std::string& registros)
+std::string ComTransporte(const std::string& registros)
 {
     const std::string itens = "v.registro_efd IN (" + registros + ") AND v.geraregistroitem = 1";
-    return l.Desde("005") ? " " + itens : " (" + itens + " OR (" + kTransporteD110 + "))";
+    return " (" + itens + " OR (" + kTransporteD110 + "))";
 }
 
-// The item columns of a month's row: in the first layouts the transport
-// service's for a model 07 document whose items are not listed.
-std::string ColunasDoItem(const TLeiauteEFD& l)
+// The item columns of a month's row: the transport service's for a model 07
+// document whose items are not listed.
+std::string ColunasDoItem()
 {
     const std::string material = "CASE WHEN v.entrada THEN " + MaterialRecebimento("v") + " END";
-    if (l.Desde("005"))
-        return "v.codigo_material, " + material + " material_rec,"
-               " v.codigo_produto, v.descricao, v.unidade_medida, v.ncm, v.aliquota_icms, v.codigo_cest, v.gtin,";
     const std::string servico = std::string(kTransporteD110) + " AND v.geraregistroitem = 0";
     auto coluna = [&](const std::string& valor, const std::string& item) {
         return "CASE WHEN " + servico + " THEN " + valor + " ELSE " + item + " END";
@@ -133,8 +130,8 @@ std::string DocumentosDoMes(const TLeiauteEFD& l)
     return std::string() +
     "SELECT v.*,"
     // Documents whose items the item records list.
-    "       v.entrada AND v.valido AND" + ComTransporte(l, RegItensEntrada()) + SeEscrito(l, RegistrosDeItens()) + " item_e,"
-    "       v.saida AND v.valido AND" + ComTransporte(l, RegItensSaida()) + SeEscrito(l, RegistrosDeItens()) + " item_s,"
+    "       v.entrada AND v.valido AND" + ComTransporte(RegItensEntrada()) + SeEscrito(l, RegistrosDeItens()) + " item_e,"
+    "       v.saida AND v.valido AND" + ComTransporte(RegItensSaida()) + SeEscrito(l, RegistrosDeItens()) + " item_s,"
     // Outputs carried by a transport document that starts in Mato Grosso.
     "       v.saida AND COALESCE(v.situacao_nfe, ' ') NOT IN ('C', 'G')"
     "       AND v.sequencial_nota IN (SELECT t.sequencial_nota_saida FROM korvo_fis.cte t"
@@ -216,7 +213,7 @@ std::string SqlCodigosMes(const TLeiauteEFD& l)
     "       r.st, r.part_e, r.part_s,"
     "       r.id_nota_fiscal, r.observacoes,"
     "       r.id_observacao_livro, r.obs, r.obs_c800, r.cod_cta"
-    "  FROM (SELECT " + ColunasDoItem(l) +
+    "  FROM (SELECT " + ColunasDoItem() +
     // Items of the item records, and rows of the C197 and D197 adjustments.
     "               v.item_e" + ComQuantidade(l) + " item_e,"
     "               v.item_s" + ComQuantidade(l) + " item_s,"

@@ -57,7 +57,7 @@ std::string SqlRegistro0200Inicio(const TCatalogoEFD& c)
     // fields, its material or description for the inconsistency report.
     const bool semNcmNoRelatorio = c.Leiaute().NcmAusenteNoRelatorio;
     const std::string semNcm = " korvo.so_numero(ncm) IS NULL AND tipo_item NOT IN ('07', '08', '09', '10', '99') ";
-    // The first layouts' transport service is a service (type 09) of genre 00.
+    // The transport service of D110 is a service (type 09) of genre 00.
     const std::string servico = std::string("cod_item = ") + efd::kServicoTransporte;
     return std::string() +
     "SELECT '0200' reg, cod_item,"
@@ -73,10 +73,9 @@ std::string SqlRegistro0200Inicio(const TCatalogoEFD& c)
     "        ELSE to_char(CAST(korvo.so_numero(ncm) AS numeric), 'FM00000000') END, '.', '')), 1, 8), '99999999') cod_ncm,"
     " substr(ex_ipi, 1, 3) ex_ipi,"
     // The material's genre from 2.0.19; before, the NCM's chapter.
-    " " + std::string(c.Leiaute().Desde("011") ? "COALESCE(genero, substr(korvo.so_numero(ncm), 1, 2))"
-                      : c.Leiaute().Desde("005") ? "substr(korvo.so_numero(ncm), 1, 2)"
-                                                 : "CASE WHEN " + servico + " THEN '00' ELSE substr(korvo.so_numero(ncm), 1, 2) END") +
-    " cod_gen,"
+    " CASE WHEN " + servico + " THEN '00' ELSE " +
+    std::string(c.Leiaute().Desde("011") ? "COALESCE(genero, substr(korvo.so_numero(ncm), 1, 2))" : "substr(korvo.so_numero(ncm), 1, 2)") +
+    " END cod_gen,"
     " substr(lst, 1, 4) cod_lst,"
     " " + efd::Truncado("COALESCE(aliq, 0)", 2) + " aliq_icms,"
     " CASE WHEN CAST(:data_inicial AS date) >= (SELECT CAST(max(inicio_vigencia_codigo_cest) AS date) FROM korvo.config_korvo)"
@@ -87,7 +86,7 @@ std::string SqlRegistro0200Inicio(const TCatalogoEFD& c)
     (semNcmNoRelatorio ? ", CASE WHEN" + semNcm + "THEN codigo_material END material_sem_ncm,"
                          " CASE WHEN" + semNcm + "AND codigo_material IS NULL THEN btrim(sdesc) END descricao_sem_ncm"
                        : std::string()) +
-    " FROM (SELECT g.*, COALESCE(g.tipo_efd, CASE" + (c.Leiaute().Desde("005") ? "" : " WHEN g." + servico + " THEN '09'") +
+    " FROM (SELECT g.*, COALESCE(g.tipo_efd, CASE WHEN g." + servico + " THEN '09'" +
     " WHEN g.produto IS NULL THEN '07' ELSE '04' END) tipo_item FROM ("
     "  SELECT s.cod_item, max(s.codigo_material) codigo_material, max(p.descricao) pdesc, max(m.nome) mnome,"
     "         max(s.descricao) sdesc, max(p.codigo_barra) barra, max(m.unidade_medida) munid, max(s.unidade) sunid,"

@@ -28,10 +28,24 @@ struct TFormaC100 {
     bool Nfce = true;
     bool IcmsNfceEmBranco = false;
     bool ChaveDeTerceiros = false;  // the stored key of every NF-e, whatever the period
+    // The NF-e's and the own NFC-e's series in three positions (Guia 2.0.16 on).
+    bool SerieEmTresPosicoes = true;
+    // IND_FRT's code table: 2012's from January 2012, 2018's own transport from January 2018.
+    const efd::TTabelaFreteEFD* Frete = &efd::kFreteDe2018;
+    // Whether a void document keeps its key: the own NF-e's joins Exceção 1's
+    // fields from January 2011; before, those fields alone are written.
+    bool ChaveDosAnulados = true;
 };
 static std::string Nfce(const TFormaC100& f)
 {
     return f.Nfce ? "v.modelo = '65'" : "";
+}
+// SER of C100: from Guia 2.0.16 in three positions for the NF-e and the own NFC-e.
+static std::string SerieC100(const std::string& serie, const std::string& mod, const std::string& indEmit, const TFormaC100& f)
+{
+    if (!f.SerieEmTresPosicoes) return serie;
+    return "CASE WHEN " + mod + " = '55' OR (" + mod + " = '65' AND " + indEmit + " = '0') THEN " +
+           efd::SerieEmTresPosicoes(serie) + " ELSE " + serie + " END";
 }
 static std::string Monofasico()
 {
@@ -53,12 +67,14 @@ static std::string C100(const std::string& dt_e_s, const std::string& vl_doc, co
 {
     const std::string nfce = Nfce(f);
     const std::string nfceIcms = f.IcmsNfceEmBranco ? nfce : "";
+    const std::string chave = "CASE WHEN " + ModeloC100(f.Nfce) + " IN ('55', '65')" +
+        (f.ChaveDeTerceiros ? "" : " AND (CAST(:data_inicial AS date) >= DATE '2012-04-01' OR v.emitente = 'P')") +
+        " THEN v.chave_acesso ELSE ' ' END";
     return "SELECT 'C100' \"REG\", v.tipo_documento \"IND_OPER\", " + IndEmitOuEmitente("v") + " \"IND_EMIT\","
         " " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, "v.cod_part", nfce) + " \"COD_PART\", " + ModeloC100(f.Nfce) + " \"COD_MOD\", v.cod_sit \"COD_SIT\","
-        " substr(korvo.retira_espacos(v.serie), 1, 3) \"SER\", substr(v.documento::text, 1, 9) \"NUM_DOC\","
-        " CASE WHEN " + ModeloC100(f.Nfce) + " IN ('55', '65')" +
-        (f.ChaveDeTerceiros ? "" : " AND (CAST(:data_inicial AS date) >= DATE '2012-04-01' OR v.emitente = 'P')") +
-        " THEN v.chave_acesso ELSE ' ' END \"CHV_NFE\","
+        " " + SerieC100("substr(korvo.retira_espacos(v.serie), 1, 3)", ModeloC100(f.Nfce), IndEmitOuEmitente("v"), f) + " \"SER\","
+        " substr(v.documento::text, 1, 9) \"NUM_DOC\","
+        " " + (f.ChaveDosAnulados ? chave : efd::BrancoNaSituacao(efd::kSituacoesSemValores, chave)) + " \"CHV_NFE\","
         " " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Data("v.data_emissao")) + " \"DT_DOC\", " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, efd::Data(dt_e_s)) + " \"DT_E_S\","
         " " + Valor(vl_doc) + " \"VL_DOC\", " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, "v.forma_pagamento::text") + " \"IND_PGTO\","
         " " + Valor("v.vl_desc_") + " \"VL_DESC\", " + efd::BrancoNaSituacao(efd::kSituacoesSemValores, "'0,00'") + " \"VL_ABAT_NT\","
@@ -226,8 +242,9 @@ const TRegraIcms kRegraPlana{PlanoDocEntrada, PlanoSomasDocEntrada, PlanoBcIcms,
 // VL_MERC is the goods' value, the sum of the document's items, in and out.
 static std::string RegistroC100(const std::string& fcp_entrada, const std::string& somas_entrada, const std::string& situacao, const TRegraIcms& regra, const TFormaC100& f = {})
 {
-    const std::string frtSaida = f.Nfce ? "CASE WHEN v.modelo = '65' THEN '9' ELSE v.modalidade_frete::text END" : "v.modalidade_frete::text";
-    return C100("GREATEST(v.data_saida_entrada, v.data_emissao)", regra.DocEntrada(), "v.modalidade_frete::text", fcp_entrada, f)
+    const std::string frt = efd::IndFrt("v.modalidade_frete", *f.Frete);
+    const std::string frtSaida = f.Nfce ? "CASE WHEN v.modelo = '65' THEN '9' ELSE " + frt + " END" : frt;
+    return C100("GREATEST(v.data_saida_entrada, v.data_emissao)", regra.DocEntrada(), frt, fcp_entrada, f)
         + DocumentosComSomas("E", SomasIcms(regra.BcIcms(), "sum(v.valor_icms)", "sum(v.base_calculo_icms_st)", regra.StEntrada(), "sum(round(v.valor_pis, 2))", "sum(round(v.valor_cofins, 2))") + regra.SomasDocEntrada() + somas_entrada)
         + " WHERE v.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo() + " AND v.registro_efd = 'C100'" + situacao
         + "   AND" + EntradaNoPeriodo("v")
@@ -255,9 +272,10 @@ const std::string kRegistroC100SemFcpSt = RegistroC100("v.vlr_combate_pobreza_to
 // NF-e and NFC-e numbers (05) too: an invalidated number's line carries its
 // series and number, blanks elsewhere, and no document, so no child line
 // follows it. They have no single-phase rules either.
-static std::string C100Inutilizado(const std::string& ind_oper, const std::string& mod, const std::string& tabela)
+static std::string C100Inutilizado(const std::string& ind_oper, const std::string& mod, const std::string& tabela, const TFormaC100& f)
 {
-    return "SELECT 'C100', " + ind_oper + ", '0', ' ', '" + mod + "', '05', substr(korvo.retira_espacos(u.serie), 1, 3),"
+    return "SELECT 'C100', " + ind_oper + ", '0', ' ', '" + mod + "', '05', " +
+        SerieC100("substr(korvo.retira_espacos(u.serie), 1, 3)", "'" + mod + "'", "'0'", f) + ","
         " substr(n.numero::text, 1, 9),"
         // blanks, and no amounts
         " ' ', ' ', ' ', NULL, ' ', NULL, ' ', NULL, ' ', NULL, ' ', NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, ' ', ' ',"
@@ -282,16 +300,25 @@ static std::string RegistroC100ComInutilizadas(const TFormaC100& f)
 {
     return RegistroC100("v.vlr_combate_pobreza_tot", "", "", kRegraPlana, f)
         + " UNION ALL "
-        + C100Inutilizado(f.Nfce ? IndOperInutilizado() : "'1'", "55", "korvo_mat.inutilizacao_nfe")
-        + (f.Nfce ? " UNION ALL " + C100Inutilizado("'1'", "65", "korvo_pdv.inutilizacao_nfce") : "")
+        + C100Inutilizado(f.Nfce ? IndOperInutilizado() : "'1'", "55", "korvo_mat.inutilizacao_nfe", f)
+        + (f.Nfce ? " UNION ALL " + C100Inutilizado("'1'", "65", "korvo_pdv.inutilizacao_nfce", f) : "")
         // The invalidated numbers, which have no document, by model, series and number.
         + C100Ordem() + ", 5, 7, 8";
 }
 const std::string kRegistroC100ComInutilizadas = RegistroC100ComInutilizadas({});
-// 2.0.14; 2.0.13 leaves an NFC-e's ICMS blank; 2.0.11 and older have no NFC-e.
-const std::string kRegistroC100_008 = RegistroC100ComInutilizadas({.IcmsNfceEmBranco = true});
-const std::string kRegistroC100_007 = RegistroC100ComInutilizadas({.Nfce = false});
-const std::string kRegistroC100_004 = RegistroC100ComInutilizadas({.Nfce = false, .ChaveDeTerceiros = true});
+// Before 2018 IND_FRT has no own transport; before 2.0.16 the series stays as
+// stored; 2.0.13 leaves an NFC-e's ICMS blank; 2.0.11 and older have no NFC-e;
+// up to 2011 IND_FRT has the first table, and in 2009 and 2010 a void
+// document has no key.
+const std::string kRegistroC100_011 = RegistroC100ComInutilizadas({.Frete = &efd::kFreteDe2012});
+const std::string kRegistroC100_008 =
+    RegistroC100ComInutilizadas({.IcmsNfceEmBranco = true, .SerieEmTresPosicoes = false, .Frete = &efd::kFreteDe2012});
+const std::string kRegistroC100_007 =
+    RegistroC100ComInutilizadas({.Nfce = false, .SerieEmTresPosicoes = false, .Frete = &efd::kFreteDe2012});
+const std::string kRegistroC100_004 = RegistroC100ComInutilizadas(
+    {.Nfce = false, .ChaveDeTerceiros = true, .SerieEmTresPosicoes = false, .Frete = &efd::kFreteAte2011});
+const std::string kRegistroC100_003 = RegistroC100ComInutilizadas(
+    {.Nfce = false, .SerieEmTresPosicoes = false, .Frete = &efd::kFreteAte2011, .ChaveDosAnulados = false});
 
 // The item columns of one document; the caller gives the differences: the
 // bases and the side. The text fields and the numbers leave the server as
@@ -549,10 +576,12 @@ void DefinirConsultasBlocoC(TCatalogoEFD& c)
 {
     c.Definir("Q_RegistroC100", c.Leiaute().Desde("019")   ? kRegistroC100
                                 : c.Leiaute().Desde("017") ? kRegistroC100SemFcpSt
-                                : c.Leiaute().Desde("009") ? kRegistroC100ComInutilizadas
+                                : c.Leiaute().Desde("012") ? kRegistroC100ComInutilizadas
+                                : c.Leiaute().Desde("009") ? kRegistroC100_011
                                 : c.Leiaute().Desde("008") ? kRegistroC100_008
+                                : c.Leiaute().Desde("005") ? kRegistroC100_007
                                 : c.Leiaute().ChaveDasNFeDeTerceiros ? kRegistroC100_004
-                                                           : kRegistroC100_007,
+                                                           : kRegistroC100_003,
               NumerosEmTexto("C100"));
     c.Definir("Q_RegistroC101", SqlRegistroC101(":id_nota_fiscal", c.Leiaute()));
     const TLeiauteEFD& l = c.Leiaute();

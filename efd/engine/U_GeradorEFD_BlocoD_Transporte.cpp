@@ -18,6 +18,15 @@ std::string SeValida(const std::string& e) { return std::string("CASE WHEN ") + 
 
 std::string Ibge(const std::string& alias) { return "TO_CHAR(" + alias + ".codigo_municipio_ibge, 'FM0000000')"; }
 
+// SER of D100: in three positions for the CT-e from Guia 2.0.16, for the
+// CT-e OS too from 2.0.20, the Guias that name them; other models as stored.
+std::string SerieD100(const std::string& serie, const std::string& modelo, const TLeiauteEFD& l)
+{
+    const char* modelos = l.Desde("011") ? "'57', '67'" : l.Desde("009") ? "'57'" : nullptr;
+    if (!modelos) return serie;
+    return "CASE WHEN " + modelo + " IN (" + modelos + ") THEN " + efd::SerieEmTresPosicoes(serie) + " ELSE " + serie + " END";
+}
+
 // One side of D100; the item sums are taken per document.
 std::string LadoD100(bool saida, const TLeiauteEFD& l)
 {
@@ -25,16 +34,25 @@ std::string LadoD100(bool saida, const TLeiauteEFD& l)
     const bool cteSubstituto = saida && l.Desde("019");
     // The CT-e key of models 55, 57 and 67 from "017"; before, of models 55 and 57 only.
     const bool cteOs = l.Desde("017");
-    const std::string chave =
-        saida ? std::string(cteOs ? "CASE WHEN n.modelo IN ('55', '57', '67') " : "CASE WHEN n.modelo IN ('55', '57') ") +
-                    "THEN CASE WHEN COALESCE(n.situacao_nfe, ' ') IN ('C', 'G') "
-                    "AND n.modelo NOT IN ('57', '67') THEN ' ' ELSE COALESCE(NULLIF(t.chave_acesso, ''), ' ') END ELSE ' ' END"
-              : std::string(cteOs ? "CASE WHEN n.modelo IN ('57', '67') " : "CASE WHEN n.modelo IN ('57') ") +
-                    "AND COALESCE(n.situacao_nfe, ' ') NOT IN ('C', 'G') "
-                    "THEN COALESCE(NULLIF(n.chave_acesso, ''), ' ') ELSE ' ' END";
+    // The first layouts write no third party's key (Guias 2.0.0 to 2.0.6: "A chave do CT-e de
+    // emissão de terceiros não pode ser informada"; 2.0.7 requires the own CT-e's alone).
+    auto chaveDe = [&](const std::string& soPropria) {
+        return saida ? std::string(cteOs ? "CASE WHEN n.modelo IN ('55', '57', '67') " : "CASE WHEN n.modelo IN ('55', '57') ") +
+                           "THEN CASE WHEN COALESCE(n.situacao_nfe, ' ') IN ('C', 'G') "
+                           "AND n.modelo NOT IN ('57', '67') THEN ' ' ELSE COALESCE(NULLIF(t.chave_acesso, ''), ' ') END ELSE ' ' END"
+                     : std::string(cteOs ? "CASE WHEN n.modelo IN ('57', '67') " : "CASE WHEN n.modelo IN ('57') ") +
+                           "AND COALESCE(n.situacao_nfe, ' ') NOT IN ('C', 'G') " + soPropria +
+                           "THEN COALESCE(NULLIF(n.chave_acesso, ''), ' ') ELSE ' ' END";
+    };
+    // The document's key, which tells its type.
+    const std::string chaveDoDocumento = chaveDe("");
+    const std::string chaveEscrita = l.Desde("005") ? chaveDoDocumento : chaveDe("AND " + efd::IndEmitOuTerceiros("n.emitente") + " = '0' ");
+    // In 2009 and 2010 a void document has Exceção 1's fields alone; the own
+    // CT-e's key joins them from January 2011.
+    const std::string chave = l.Desde("004") ? chaveEscrita : SeValida(chaveEscrita);
     const std::string tipoCte = cteSubstituto
-                                    ? "CASE WHEN t.tipo_cte = 3 THEN '3' WHEN TRIM(" + chave + ") = '' THEN ' ' ELSE '0' END"
-                                    : "CASE WHEN TRIM(" + chave + ") = '' THEN ' ' ELSE '0' END";
+                                    ? "CASE WHEN t.tipo_cte = 3 THEN '3' WHEN TRIM(" + chaveDoDocumento + ") = '' THEN ' ' ELSE '0' END"
+                                    : "CASE WHEN TRIM(" + chaveDoDocumento + ") = '' THEN ' ' ELSE '0' END";
     auto exterior = [&](const std::string& cidade, const std::string& codigo) {
         return cteSubstituto ? "CASE WHEN " + cidade + ".uf = 'EX' THEN '9999999' ELSE " + codigo + " END" : codigo;
     };
@@ -57,7 +75,7 @@ std::string LadoD100(bool saida, const TLeiauteEFD& l)
     return std::string("SELECT 'D100' REG, ") + (saida ? "'1'" : "'0'") + " IND_OPER, " +
            (saida ? std::string("'0'") : efd::IndEmitOuTerceiros("n.emitente")) + " IND_EMIT, " +
            SeValida("COALESCE(NULLIF(CAST(n.cod_part AS varchar), ''), ' ')") + " COD_PART, "
-           "n.modelo COD_MOD, n.cod_sit COD_SIT, SUBSTR(TRIM(n.serie), 1, 3) SER, ' ' SUB, "
+           "n.modelo COD_MOD, n.cod_sit COD_SIT, " + SerieD100("SUBSTR(TRIM(n.serie), 1, 3)", "n.modelo", l) + " SER, ' ' SUB, "
            "SUBSTR(CAST(n.documento AS varchar), 1, 9) NUM_DOC, " + chave + " CHV_CTE, " +
            SeValida(efd::Data("n.data_emissao")) + " DT_DOC, " + SeValida(efd::Data(saida ? "n.data_saida_entrada" : data)) +
            " DT_A_P, " + SeValida(tipoCte) + " TP_CTE, " +
@@ -65,8 +83,8 @@ std::string LadoD100(bool saida, const TLeiauteEFD& l)
                                      "THEN COALESCE(t.chave_acesso_referenciado, ' ') ELSE ' ' END")
                           : std::string("' '")) + " CHV_CTE_REF, " +
            SeValida(ValorTruncadoOuZero("n.valor_total")) + " VL_DOC, " + SeValida(ValorTruncadoOuZero("SUM(n.valor_desconto)")) + " VL_DESC, " +
-           SeValida("CASE n.modalidade_frete WHEN 0 THEN '1' WHEN 1 THEN '2' WHEN 2 THEN '0' "
-                    "ELSE CAST(n.modalidade_frete AS varchar) END") + " IND_FRT, " +
+           // IND_FRT by the table of July 2012 from "006", the first one before.
+           SeValida(efd::IndFrt("n.modalidade_frete", l.Desde("006") ? efd::kFreteDe2012 : efd::kFreteAte2011)) + " IND_FRT, " +
            SeValida(ValorTruncadoOuZero("n.valor_total")) + " VL_SERV, " + SeValida(ValorTruncadoOuZero("SUM(n.base_calculo_icms)")) + " VL_BC_ICMS, " +
            SeValida(ValorTruncadoOuZero("SUM(n.valor_icms)")) + " VL_ICMS, " +
            // An entry's non-taxed value up to 2.0.14; from 2.0.18 it gives none.
@@ -202,16 +220,17 @@ std::string SqlD197(const TLeiauteEFD& l)
            "ORDER BY 2, 4";
 }
 
-// D110 of the first layouts: the items of a model 07 document, output or
-// input, by the codes of 0200; a document whose items are not listed has the
-// transport service as its one item, of the document's total. Items are
-// numbered by their own number up to "003", by their order in "004".
-std::string SqlD110Inicial(const TLeiauteEFD& l)
+// D110 in every layout as the first layouts write it: the items of a model 07
+// document, output or input, by the codes of 0200; a document whose items are
+// not listed has the transport service as its one item, of the document's
+// total; VL_OUT an amount. Items are numbered by their own number up to
+// "003", by their order from "004".
+std::string SqlD110(const TLeiauteEFD& l)
 {
     const std::string valido = " AND n.modelo = '07' AND n.cod_sit NOT IN (" + std::string(efd::kSituacoesSemValores) + ")";
     return std::string("SELECT 'D110' REG, ") +
            (l.Desde("004") ? "ROW_NUMBER() OVER (ORDER BY x.numero_item, x.id_item_nota)" : "x.numero_item") +
-           " NUM_ITEM, x.cod_item COD_ITEM, " + ValorTruncadoOuZero("x.valor") + " VL_SERV, '0' VL_OUT FROM ("
+           " NUM_ITEM, x.cod_item COD_ITEM, " + ValorTruncadoOuZero("x.valor") + " VL_SERV, '0,00' VL_OUT FROM ("
            "SELECT n.numero_item, n.id_item_nota, " + CodItemSaida("n") + " cod_item, n.total_item valor "
            "FROM korvo_fis.v_nota_saida_icms n WHERE n.id_nota_fiscal = :id_nota_fiscal AND n.geraregistroitem = 1" + valido +
            " UNION ALL "
@@ -237,7 +256,7 @@ void DefinirConsultasBlocoD_Transporte(TCatalogoEFD& c)
     const std::string inutilizados =
         !comInutilizados
             ? std::string()
-            : " UNION ALL SELECT 'D100', '1', '0', ' ', '57', '05', SUBSTR(TRIM(u.serie), 1, 3), ' ', "
+            : " UNION ALL SELECT 'D100', '1', '0', ' ', '57', '05', " + SerieD100("SUBSTR(TRIM(u.serie), 1, 3)", "'57'", c.Leiaute()) + ", ' ', "
               "SUBSTR(u.numero, 1, 9), ' ', ' ', ' ', ' ', ' ', '0,00', '0,00', '9', '0,00', '0,00', "
               "'0,00', '0,00', ' ', ' ', ' ', ' ', NULL "
               "FROM pkg_cte.ppl_inutilizacao_cte(CAST(:codigo_empresa AS numeric), " + efd::Param("data_inicial") + ", " +
@@ -250,11 +269,7 @@ void DefinirConsultasBlocoD_Transporte(TCatalogoEFD& c)
                   ") x ORDER BY x.NUM_DOC, x.id_nota_fiscal",
               empresa);
     c.Definir("Q_RegistroD101", SqlD101(c.Leiaute()));
-    c.Definir("Q_RegistroD110", !c.Leiaute().Desde("005") ? SqlD110Inicial(c.Leiaute()) :
-              "SELECT 'D110' REG, ROW_NUMBER() OVER (ORDER BY n.numero_item, n.id_item_nota) NUM_ITEM, "
-              "n.codigo_produto COD_ITEM, " + ValorTruncadoOuZero("n.valor_contabil") + " VL_SERV, '0' VL_OUT "
-              "FROM korvo_fis.v_nota_saida_icms n WHERE n.id_nota_fiscal = :id_nota_fiscal AND n.modelo = '07' AND " +
-                  kNaoCancelada + " ORDER BY 2");
+    c.Definir("Q_RegistroD110", SqlD110(c.Leiaute()));
     c.Definir("Q_RegistroD120",
               "SELECT DISTINCT 'D120' REG, COALESCE(" + Ibge("cc") + ", ' ') COD_MUN_ORIG, COALESCE(" + Ibge("ce") +
                   ", ' ') COD_MUN_DEST, SUBSTR(TRIM(f.placa), 1, 7) VEIC_ID, f.uf_placa UF_ID FROM " +
@@ -273,16 +288,18 @@ void DefinirConsultasBlocoD_Transporte(TCatalogoEFD& c)
                   "JOIN korvo_pec.frete_ctrc f ON f.sequencial_nota_saida_frete = n.sequencial_nota "
                   "LEFT JOIN korvo_fin.cidade cc ON cc.id_cidade = f.id_cidade_coleta "
                   "LEFT JOIN korvo_fin.cidade ce ON ce.id_cidade = f.id_cidade_entrega ORDER BY 5, 6, 7");
-    // people's postal codes are kept formatted ("20040-002"), the postal code table holds the digits
+    // people's postal codes are kept formatted ("20040-002"), the postal code table holds the digits;
+    // one line per sender and recipient of the document's freights, whose cargo D162 lists under it
     c.Definir("Q_RegistroD160",
               "SELECT DISTINCT 'D160' REG, ' ' DESPACHO, " + Pessoa("REM", "r", "cr") + ", " + Pessoa("DEST", "d", "cd") +
+                  ", f.id_entidade_remetente ID_REMETENTE, f.id_entidade_destinatario ID_DESTINATARIO"
                   " FROM " + Documento("") +
                   "JOIN korvo_pec.frete_ctrc f ON f.sequencial_nota_saida_frete = n.sequencial_nota "
                   "LEFT JOIN korvo_ven.entidade r ON r.id_entidade = f.id_entidade_remetente "
                   "LEFT JOIN korvo_fin.cep pr ON pr.cep = TRANSLATE(r.cep, '.-', '') LEFT JOIN korvo_fin.cidade cr ON cr.id_cidade = pr.id_cidade "
                   "LEFT JOIN korvo_ven.entidade d ON d.id_entidade = f.id_entidade_destinatario "
                   "LEFT JOIN korvo_fin.cep pd ON pd.cep = TRANSLATE(d.cep, '.-', '') LEFT JOIN korvo_fin.cidade cd ON cd.id_cidade = pd.id_cidade "
-                  "ORDER BY 3, 6");
+                  "ORDER BY 3, 6, 9, 10");
     c.Definir("Q_RegistroD162",
               "SELECT DISTINCT 'D162' REG, s.modelo COD_MOD, s.serie SER, s.documento NUM_DOC, " +
                   efd::Data("s.data_emissao") + " DT_DOC, " + ValorTruncadoOuZero("s.valor_total") + " VL_DOC, " +
@@ -291,6 +308,8 @@ void DefinirConsultasBlocoD_Transporte(TCatalogoEFD& c)
                   "s.sequencial_nota FROM " + Documento("") +
                   "JOIN korvo_pec.frete_ctrc f ON f.sequencial_nota_saida_frete = n.sequencial_nota "
                   "JOIN korvo_fis.v_nota_saida_icms s ON s.sequencial_nota = f.sequencial_nota_saida "
+                  "WHERE f.id_entidade_remetente IS NOT DISTINCT FROM CAST(:id_remetente AS bigint) "
+                  "AND f.id_entidade_destinatario IS NOT DISTINCT FROM CAST(:id_destinatario AS bigint) "
                   "ORDER BY s.documento");
     c.Definir("Q_RegistroD190",
               "SELECT 'D190' REG, x.cst CST_ICMS, x.cfop CFOP, " + efd::ValorArredondadoOuZero("x.aliq") + " ALIQ_ICMS, " +

@@ -77,6 +77,35 @@ inline std::string BrancoNaSituacao(const std::string& situacoes, const std::str
     return NaSituacao(situacoes, "' '", x, ouQuando);
 }
 
+// ---- series ------------------------------------------------------------------
+// A series in three positions, "000" when there is none: the form the
+// validator asks of the electronic documents' series (Guia 2.0.16 on).
+inline std::string SerieEmTresPosicoes(const std::string& serie) { return "lpad(COALESCE(" + serie + ", ''), 3, '0')"; }
+
+// ---- freight -----------------------------------------------------------------
+// The documents keep the NF-e's freight modality: 0 by the sender, 1 by the
+// recipient, 2 by a third party, 3 and 4 the sender's and the recipient's own
+// transport, 9 none. IND_FRT writes it by the code table in force on the
+// period's first day; a table gives the code of each of 0 to 4, 9 and any
+// other value are written as stored.
+struct TTabelaFreteEFD {
+    const char* Codigos[5];
+};
+// C100 up to 2011, D100 up to June 2012: 0 a third party's, 1 the issuer's, 2 the recipient's.
+inline constexpr TTabelaFreteEFD kFreteAte2011{{"1", "2", "0", "9", "9"}};
+// C100 from 2012, D100 from July 2012: the NF-e's own codes.
+inline constexpr TTabelaFreteEFD kFreteDe2012{{"0", "1", "2", "9", "9"}};
+// C100 from 2018 also knows own transport.
+inline constexpr TTabelaFreteEFD kFreteDe2018{{"0", "1", "2", "3", "4"}};
+// Own transport has no code of its own before 2018 (C100) or ever (D100): the
+// Guias' "9 - sem frete" for "transporte próprio".
+inline std::string IndFrt(const std::string& modalidade, const TTabelaFreteEFD& t)
+{
+    std::string s = "CASE " + modalidade;
+    for (int i = 0; i < 5; ++i) s += " WHEN " + std::to_string(i) + " THEN '" + t.Codigos[i] + "'";
+    return s + " ELSE CAST(" + modalidade + " AS varchar) END";
+}
+
 // ---- items -------------------------------------------------------------------
 // The transport service as the first layouts name it (D110, 1400 and 0200):
 // the item of a model 07 document whose items are not listed, and of a freight.

@@ -326,15 +326,15 @@ const TLinhaTabela kTabela[] = {
      "REG IND_OPER IND_EMIT COD_PART COD_MOD COD_SIT SER SUB NUM_DOC CHV_CTE DT_DOC:d DT_A_P:d TP_CT-e CHV_CTE_REF VL_DOC:v2t VL_DESC:v2t "
      "IND_FRT VL_SERV:v2t VL_BC_ICMS:v2t VL_ICMS:v2t VL_NT:v2t COD_INF COD_CTA COD_MUN_ORIG@012 COD_MUN_DEST@012"},
     {"D101", "D100", "Q_RegistroD101", "010", "REG VL_FCP_UF_DEST:v2t VL_ICMS_UF_DEST:v2t VL_ICMS_UF_REM:v2t"},
-    {"D110", "D100", "Q_RegistroD110", "002", "REG NUM_ITEM COD_ITEM VL_SERV:v2t VL_OUT"},
-    // D120 and D162 are the document's (its freight's), written once after its D110 and D160
-    // lines: the Guia nests them under each of those.
-    {"D120", "D100", "Q_RegistroD120", "002", "REG COD_MUN_ORIG COD_MUN_DEST VEIC_ID UF_ID"},
+    {"D110", "D100", "Q_RegistroD110", "002", "REG NUM_ITEM COD_ITEM VL_SERV:v2t VL_OUT:v2t"},
+    // D120 is the complement of each item (level 4 in every Guia): the document's routes under each D110.
+    {"D120", "D110", "Q_RegistroD120", "002", "REG COD_MUN_ORIG COD_MUN_DEST VEIC_ID UF_ID"},
     {"D130", "D100", "Q_RegistroD130", "002",
      "REG COD_PART_CONSG COD_PART_RED IND_FRT_RED COD_MUN_ORIG COD_MUN_DEST VEIC_ID VL_LIQ_FRT:v2t VL_SEC_CAT:v2t VL_DESP:v2t VL_PEDG:v2t VL_OUT:v2t "
      "VL_FRT:v2t UF_ID"},
     {"D160", "D100", "Q_RegistroD160", "002", "REG DESPACHO CNPJ_CPF_REM IE_REM COD_MUN_ORI CNPJ_CPF_DEST IE_DEST COD_MUN_DEST"},
-    {"D162", "D100", "Q_RegistroD162", "002", "REG COD_MOD SER NUM_DOC DT_DOC:d VL_DOC:v2t VL_MERC:v2t QTD_VOL PESO_BRT:q2 PESO_LIQ:q2"},
+    // The cargo of the freights of each sender and recipient, under its D160.
+    {"D162", "D160", "Q_RegistroD162", "002", "REG COD_MOD SER NUM_DOC DT_DOC:d VL_DOC:v2t VL_MERC:v2t QTD_VOL PESO_BRT:q2 PESO_LIQ:q2"},
     {"D190", "D100", "Q_RegistroD190", "002", "REG CST_ICMS CFOP ALIQ_ICMS:v2r VL_OPR:v2r VL_BC_ICMS:v2r VL_ICMS:v2r VL_RED_BC:v2r COD_OBS"},
     {"D195", "D100", "Q_RegistroD195", "006", "REG COD_OBS TXT_COMPL"},
     {"D197", "D195", "Q_RegistroD197", "006", "REG COD_AJ DESCR_COMPL_AJ COD_ITEM VL_BC_ICMS:v2t ALIQ_ICMS:v2t VL_ICMS VL_OUTROS"},

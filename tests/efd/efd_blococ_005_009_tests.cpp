@@ -252,12 +252,14 @@ TEST_F(BlocoC005a009, DecidedCases)
                   (std::vector<std::string>{"|C141|1|28122025|1232,00|", "|C141|2|28012026|1232,00|"}));
         // The invalidated NF-e numbers of a company without sales parameters
         // are listed, an output's before 2.0.13, the range's own operation from it.
+        // Their series in three positions from 2.0.16 ("009").
         const std::string oper = std::string(leiaute) >= "008" ? "0" : "1";
+        const std::string serie = std::string(leiaute) >= "009" ? "|05|007|" : "|05|7|";
         std::vector<std::string> inutilizadas;
         for (const std::string& l : DoRegistro(linhas, "C100"))
-            if (l.find("|05|7|") != std::string::npos) inutilizadas.push_back(l);
-        EXPECT_EQ(inutilizadas, (std::vector<std::string>{"|C100|" + oper + "|0||55|05|7|201|" + vazios,
-                                                          "|C100|" + oper + "|0||55|05|7|202|" + vazios}));
+            if (l.find(serie) != std::string::npos) inutilizadas.push_back(l);
+        EXPECT_EQ(inutilizadas, (std::vector<std::string>{"|C100|" + oper + "|0||55" + serie + "201|" + vazios,
+                                                          "|C100|" + oper + "|0||55" + serie + "202|" + vazios}));
         // Each coupon under exactly one reduction: one at a reduction's COO
         // under the next; the cancelled one without values nor PIS/COFINS in C410.
         const std::set<std::string> fim = {"C405", "C400", "C500", "C800", "C860", "C990"};
@@ -322,11 +324,14 @@ TEST_F(BlocoC005a009, AnNfceByLayout)
 {
     Exec("UPDATE korvo_nfe.nota_fiscal SET modelo = '65' WHERE id_nota_fiscal = 1");
     const std::string chave = "35251111222333000181550010000010011012345677";
-    const std::string comum = "|00|1|1001|" + chave + "|03112025|03112025|7887,00|0|0,00|0,00|7170,00|";
+    const auto comum = [&chave](const char* serie) {
+        return "|00|" + std::string(serie) + "|1001|" + chave + "|03112025|03112025|7887,00|0|0,00|0,00|7170,00|";
+    };
+    // 2.0.16 writes the own NFC-e's series in three positions.
     const std::map<std::string, std::string> esperadas = {
-        {"007", "|C100|1|0|1|55" + comum + "0|0,00|0,00|0,00|7170,00|1290,60|0,00|0,00|717,00|0,00|0,00|0,00|0,00|"},
-        {"008", "|C100|1|0||65" + comum + "9|0,00|0,00|0,00|" + std::string(9, '|')},
-        {"009", "|C100|1|0||65" + comum + "9|0,00|0,00|0,00|7170,00|1290,60|" + std::string(7, '|')},
+        {"007", "|C100|1|0|1|55" + comum("1") + "0|0,00|0,00|0,00|7170,00|1290,60|0,00|0,00|717,00|0,00|0,00|0,00|0,00|"},
+        {"008", "|C100|1|0||65" + comum("1") + "9|0,00|0,00|0,00|" + std::string(9, '|')},
+        {"009", "|C100|1|0||65" + comum("001") + "9|0,00|0,00|0,00|7170,00|1290,60|" + std::string(7, '|')},
     };
     for (const auto& [leiaute, esperada] : esperadas) {
         SCOPED_TRACE(leiaute);

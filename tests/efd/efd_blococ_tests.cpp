@@ -37,8 +37,9 @@ TEST_F(BlocoC, DemoMonthInvoices)
     EXPECT_EQ(linhas.front(), "|C001|0|");
     EXPECT_EQ(linhas.back(), "|C990|" + std::to_string(linhas.size()) + "|");
 
-    // The purchase's total with its IPI (35385.00) and the goods' value, its items' (33700.00).
-    const std::string c100_17 = "|C100|0|1|6|55|00|1|5119|41251176543210000198550010000051191209876398|03112025|04112025|"
+    // The purchase's total with its IPI (35385.00) and the goods' value, its items' (33700.00);
+    // an NF-e's series in three positions.
+    const std::string c100_17 = "|C100|0|1|6|55|00|001|5119|41251176543210000198550010000051191209876398|03112025|04112025|"
                                 "35385,00|0|0,00|0,00|33700,00|9|0,00|0,00|0,00|33700,00|4044,00|0,00|0,00|1685,00|0,00|0,00|0,00|0,00|";
     size_t at = Posicao(linhas, c100_17);
     ASSERT_LT(at + 3, linhas.size());
@@ -50,14 +51,14 @@ TEST_F(BlocoC, DemoMonthInvoices)
 
     // The company's own NF-e go by their summaries alone.
     at = static_cast<size_t>(std::find_if(linhas.begin(), linhas.end(), [](const std::string& l) {
-                                 return l.rfind("|C100|1|0|1|55|00|1|1001|", 0) == 0;
+                                 return l.rfind("|C100|1|0|1|55|00|001|1001|", 0) == 0;
                              }) - linhas.begin());
     ASSERT_LT(at + 2, linhas.size());
     EXPECT_EQ(linhas[at + 1], "|C190|000|5101|18,00|7887,00|7170,00|1290,60|0,00|0,00|0,00|717,00||");
     EXPECT_EQ(linhas[at + 2].substr(0, 6), "|C100|");
 
     // A cancelled sale keeps its identification only, without items or summary.
-    const std::string c100_8 = "|C100|1|0||55|02|1|1008|35251111222333000181550010000010081098765360|" + std::string(20, '|');
+    const std::string c100_8 = "|C100|1|0||55|02|001|1008|35251111222333000181550010000010081098765360|" + std::string(20, '|');
     at = Posicao(linhas, c100_8);
     ASSERT_LT(at + 1, linhas.size());
     EXPECT_EQ(linhas[at + 1].substr(0, 6), "|C100|");
@@ -79,7 +80,7 @@ TEST_F(BlocoC, DemoMonthInvoices)
               "|C197|SP70090207|Dif. Aliquota no vr de R$ 36,00 sobre material de uso e consumo|P005|600,00|6,00|36,00|0,00|");
 
     // The truck scale bought for the CIAP: its ICMS is credited by the ledger, not by the entry.
-    at = Posicao(linhas, "|C100|0|1|12|55|00|1|5203|35251134567812000135550010000052031052031007|10112025|10112025|"
+    at = Posicao(linhas, "|C100|0|1|12|55|00|001|5203|35251134567812000135550010000052031052031007|10112025|10112025|"
                          "3728,00|0|0,00|0,00|3728,00|9|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|0,00|");
     ASSERT_LT(at + 2, linhas.size());
     EXPECT_EQ(linhas[at + 1].substr(0, 50), "|C170|1|P008|Balanca rodoviaria|1,00000|UN|3728,00");
@@ -763,7 +764,7 @@ TEST_F(BlocoC, TheLayouts010To013WriteTheirRecordsInTheDecidedForms)
 
         // C101 as in "014": the return from the consumer in Rio de Janeiro gives RJ's share back as the sender's.
         EXPECT_EQ(DoRegistro(linhas, "C101"), DoRegistro(linhas014, "C101"));
-        EXPECT_EQ(seguintes(linhas, "|C100|0|0|5|55|00|2|5168|", 1), std::vector<std::string>{"|C101|1,40|0,00|5,58|"});
+        EXPECT_EQ(seguintes(linhas, "|C100|0|0|5|55|00|002|5168|", 1), std::vector<std::string>{"|C101|1,40|0,00|5,58|"});
 
         // One C140 line, then the instalments of both titles, numbered.
         EXPECT_EQ(seguintes(linhas, "|C140|", 2),

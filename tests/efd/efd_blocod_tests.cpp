@@ -30,18 +30,20 @@ TEST_F(EfdBlocoD, MonthWithoutDocumentsHasOnlyTheFrame)
     EXPECT_EQ(Contagem("D100"), "0");
 }
 
-// The demo's own CT-e: the freight taken from Curitiba (its carrier's key) and
-// the one the company issued to Rio de Janeiro (the key of its CT-e record,
-// the cities of the service), each with its summary of the ICMS it carries.
+// The demo's own CT-e: the freight taken from Curitiba (its carrier's key),
+// paid by the company as recipient, and the one the company issued to Rio de
+// Janeiro (the key of its CT-e record, the cities of the service), paid by it
+// as sender, each with its summary of the ICMS it carries; the CT-e's series
+// in three positions.
 TEST_F(EfdBlocoD, DemoMonthTransportDocuments)
 {
     EXPECT_EQ(BlocoD(), (std::vector<std::string>{
                             "|D001|0|",
-                            "|D100|0|1|11|57|00|1||45021|41251123456789000195570010000450211045021006|25112025|25112025|0||"
-                            "700,00|0,00|2|700,00|700,00|84,00|0,00|||4106902|3550308|",
+                            "|D100|0|1|11|57|00|001||45021|41251123456789000195570010000450211045021006|25112025|25112025|0||"
+                            "700,00|0,00|1|700,00|700,00|84,00|0,00|||4106902|3550308|",
                             "|D190|000|2353|12,00|700,00|700,00|84,00|0,00||",
-                            "|D100|1|0|2|57|00|1||7101|35251111222333000181570010000071011007101005|18112025|18112025|0||"
-                            "700,00|0,00|1|700,00|700,00|84,00|0,00|||3550308|3304557|",
+                            "|D100|1|0|2|57|00|001||7101|35251111222333000181570010000071011007101005|18112025|18112025|0||"
+                            "700,00|0,00|0|700,00|700,00|84,00|0,00|||3550308|3304557|",
                             "|D190|000|6353|12,00|700,00|700,00|84,00|0,00||",
                             "|D990|6|"}));
     EXPECT_EQ(Contagem("D100"), "2");
@@ -56,18 +58,18 @@ TEST_F(EfdBlocoD, TransportDocumentsAndTheirChildren)
     auto linhas = BlocoD();
     const std::vector<std::string> esperado = {
         "|D001|0|",
-        "|D100|1|0|2|57|00|1||7001|35251111222333000181570010000070011000000017|10112025|10112025|0||1000,00|0,00|1|"
+        "|D100|1|0|2|57|00|001||7001|35251111222333000181570010000070011000000017|10112025|10112025|0||1000,00|0,00|0|"
         "1000,00|1000,00|120,00|0,00|000201|1.1.01|3550308|3304557|",
         "|D101|10,00|50,00|0,00|",
         "|D190|000|6353|12,00|1000,00|1000,00|120,00|0,00||",
         "|D195|234567|Frete de venda  interestadual|",
-        "|D100|1|0|3|08|00|1||7002||11112025|11112025|||300,00|0,00|2|300,00|0,00|0,00|300,00|||3550308|3106200|",
+        "|D100|1|0|3|08|00|1||7002||11112025|11112025|||300,00|0,00|1|300,00|0,00|0,00|300,00|||3550308|3106200|",
         "|D130|||1|3550308|3106200|ABC1D23|300,00|0,00|0,00|12,50|0,00|300,00|SP|",
         "|D160||33214567000110|87654320|3304557|19876543000103|0623456780027|3106200|",
         "|D162|55|1|1001|03112025|7887,00|0,00|0|0,00|0,00|",
         "|D190|040|5353|0,00|300,00|0,00|0,00|0,00||",
-        "|D100|1|0||57|02|1||7003|35251111222333000181570010000070031000000039||||||||||||||||",
-        "|D100|0|1|7|57|00|1||8001|35251155667788000186570010000080011000000010|12112025|13112025|0||200,00|0,00|2|"
+        "|D100|1|0||57|02|001||7003|35251111222333000181570010000070031000000039||||||||||||||||",
+        "|D100|0|1|7|57|00|001||8001|35251155667788000186570010000080011000000010|12112025|13112025|0||200,00|0,00|1|"
         "200,00|200,00|24,00|0,00|||4106902|3550308|",
         "|D190|000|2353|12,00|200,00|200,00|24,00|0,00||",
         "|D195|000903|Ajuste da Portaria CAT 66|",
@@ -154,7 +156,7 @@ TEST_F(EfdBlocoD, EveryFamilyHasItsLayout)
     }
 }
 
-// Freight notes of model 07: D110 items numbered from 1 in each document;
+// Freight notes of model 07: D110 items numbered from 1 in each document, VL_OUT an amount;
 // the Fundersul of an output counts in D197 from 1 March 2019 on.
 TEST_F(EfdBlocoD, Model07ItemsAndFundersul)
 {
@@ -176,10 +178,10 @@ TEST_F(EfdBlocoD, Model07ItemsAndFundersul)
         x.BlocoD();
     });
     EXPECT_EQ(DoRegistro(linhas, "D110"),
-              (std::vector<std::string>{"|D110|1|P001|10,00|0|", "|D110|2|P002|20,00|0|", "|D110|1|P001|50,00|0|"}));
+              (std::vector<std::string>{"|D110|1|P001|10,00|0,00|", "|D110|2|P002|20,00|0,00|", "|D110|1|P001|50,00|0,00|"}));
     EXPECT_EQ(DoRegistro(linhas, "D197"), std::vector<std::string>{"|D197|SP90090104||P001|0,00|0,00|2,25|0,00|"});
     EXPECT_EQ(DoRegistro(linhas, "D195").size(), 2u);
-    ConfereFormato(linhas, {"D110", 5, {4}, {}, {}});
+    ConfereFormato(linhas, {"D110", 5, {4, 5}, {}, {}});
 }
 
 // D100 by layout: the municipalities of an outgoing freight note of model 08

@@ -185,11 +185,12 @@ TEST_F(Leiautes005a009, NeighbouringLayoutsDifferOnlyWhereTheTablesSay)
     const auto diferentes = [&](const char* a, const char* b) { return test::RegistrosQueFaltam(arquivo[a], arquivo[b]); };
     using S = std::set<std::string>;
     // 2.0.9B: MOT_INV of H005, 1010, D195 and D197 with the observations 0460 adds
-    // to those of C195 (the CF-e, C800 and C850, is in both, as in the Guia from 2.0.4).
+    // to those of C195 (the CF-e, C800 and C850, is in both, as in the Guia from 2.0.4);
+    // D100's IND_FRT on the table of July 2012.
     EXPECT_EQ(diferentes("006", "005"), (S{"0000", "0460", "0990", "1010", "1990", "9900:0460", "9900:1010", "9900:9900",
-                                          "9900:D195", "9900:D197", "9990", "9999", "D195", "D197", "D990", "H005"}));
-    EXPECT_EQ(diferentes("005", "006"), (S{"0000", "0990", "1990", "9900:0460", "9900:9900", "9990", "9999", "D990",
-                                          "H005"}));
+                                          "9900:D195", "9900:D197", "9990", "9999", "D100", "D195", "D197", "D990", "H005"}));
+    EXPECT_EQ(diferentes("005", "006"), (S{"0000", "0990", "1990", "9900:0460", "9900:9900", "9990", "9999", "D100",
+                                          "D990", "H005"}));
     // 2.0.11: the version and H010's account, which 2.0.10 requires: "006" names the company's inventory
     // account and declares it in 0500 (C100's VL_MERC is the summed items in both; the unit value basis is
     // the run's average cost in both).
@@ -199,8 +200,8 @@ TEST_F(Leiautes005a009, NeighbouringLayoutsDifferOnlyWhereTheTablesSay)
     EXPECT_EQ(diferentes("008", "007"), (S{"0000", "0205", "E111"}));
     EXPECT_EQ(diferentes("007", "008"), (S{"0000", "0205", "E111"}));
     // 2.0.14: H010's VL_ITEM_IR and, the layout having block K's stock, a line per owner as K200's (block K
-    // only for a period that asks for it).
-    EXPECT_EQ(diferentes("009", "008"), (S{"0000", "9900:H010", "9999", "H010", "H990"}));
+    // only for a period that asks for it); from Guia 2.0.16 the NF-e's and CT-e's series in three positions.
+    EXPECT_EQ(diferentes("009", "008"), (S{"0000", "9900:H010", "9999", "C100", "D100", "H010", "H990"}));
     // 2.0.18, in the blocks built here: the CT-e's interstate line, the DIFAL.
     const auto dos = [&](const std::set<std::string>& s) {
         std::set<std::string> r;

@@ -524,7 +524,7 @@ TEST_F(LeiautesAnteriores, StartOfAnOrderOpenedBeforeThePeriod)
 }
 
 // Invalidated NF-e and CT-e numbers: layouts before "017" write a C100 or D100 line for each,
-// COD_SIT "05" with its series and number and blanks elsewhere, no child
+// COD_SIT "05" with its series (three positions) and number and blanks elsewhere, no child
 // line under it, counted in block 9; the current layouts do not.
 TEST_F(LeiautesAnteriores, InvalidatedNumbersAsC100Lines)
 {
@@ -533,11 +533,11 @@ TEST_F(LeiautesAnteriores, InvalidatedNumbersAsC100Lines)
          "(2, 1, '7', 301, 301, '2025-12-01 10:00')");
     Exec("INSERT INTO korvo_fis.cte_inutilizacao (id_cte_inutilizacao, codigo_empresa, serie, numero_inicial, "
          "numero_final, data_inutilizacao) VALUES (1, 1, '1', 51, 52, '2025-11-05 09:00')");
-    const std::vector<std::string> ctes = {"|D100|1|0||57|05|1||51||||||0,00|0,00|9|0,00|0,00|0,00|0,00|||||",
-                                           "|D100|1|0||57|05|1||52||||||0,00|0,00|9|0,00|0,00|0,00|0,00|||||"};
+    const std::vector<std::string> ctes = {"|D100|1|0||57|05|001||51||||||0,00|0,00|9|0,00|0,00|0,00|0,00|||||",
+                                           "|D100|1|0||57|05|001||52||||||0,00|0,00|9|0,00|0,00|0,00|0,00|||||"};
     const std::string vazios(21, '|');
-    const std::vector<std::string> esperadas = {"|C100|1|0||55|05|7|201|" + vazios, "|C100|1|0||55|05|7|202|" + vazios,
-                                                "|C100|1|0||55|05|7|203|" + vazios};
+    const std::vector<std::string> esperadas = {"|C100|1|0||55|05|007|201|" + vazios, "|C100|1|0||55|05|007|202|" + vazios,
+                                                "|C100|1|0||55|05|007|203|" + vazios};
     for (const char* leiaute : {"016", "015", "014", "019"}) {
         SCOPED_TRACE(leiaute);
         const test::TConferenciaEFD c = Conferido(leiaute);
@@ -931,7 +931,7 @@ TEST_F(LeiautesAnteriores, SinglePhaseTaxationOnlyFrom017)
     const test::TConferenciaEFD c = Conferido("019");
     const std::vector<std::string> doc = LinhasDoDocumento(c, "1014");
     EXPECT_TRUE(ComecaCom(doc, "|C190|010|5401|18,00|2090,40|0,00|0,00|0,00|0,00|0,00|0,00||")) << ::testing::PrintToString(doc);
-    EXPECT_TRUE(ComecaCom(doc, "|C100|1|0|1|55|00|1|1014|35251111222333000181550010000010141172839382|24112025|24112025|"
+    EXPECT_TRUE(ComecaCom(doc, "|C100|1|0|1|55|00|001|1014|35251111222333000181550010000010141172839382|24112025|24112025|"
                                "8090,40|0|0,00|0,00|7950,00|0|0,00|0,00|0,00|6000,00|1080,00|0,00|0,00|"));
 }
 
@@ -1160,9 +1160,9 @@ TEST_F(LeiautesAnteriores, OperationAndModelOfInvalidatedNumbers)
          "(2, 1, '2', 63, 63, '2025-12-01 00:00')");
     const std::string vazios(21, '|');
     const std::set<std::string> esperadas = {
-        "|C100|0|0||55|05|9|401|" + vazios, "|C100|0|0||55|05|8|451|" + vazios, "|C100|0|0||55|05|7|501|" + vazios,
-        "|C100|1|0||55|05|9|601|" + vazios, "|C100|1|0||55|05|6|701|" + vazios, "|C100|1|0||65|05|2|61|" + vazios,
-        "|C100|1|0||65|05|2|62|" + vazios};
+        "|C100|0|0||55|05|009|401|" + vazios, "|C100|0|0||55|05|008|451|" + vazios, "|C100|0|0||55|05|007|501|" + vazios,
+        "|C100|1|0||55|05|009|601|" + vazios, "|C100|1|0||55|05|006|701|" + vazios, "|C100|1|0||65|05|002|61|" + vazios,
+        "|C100|1|0||65|05|002|62|" + vazios};
     for (const char* leiaute : {"016", "015", "014", "019"}) {
         SCOPED_TRACE(leiaute);
         const test::TConferenciaEFD c = Conferido(leiaute);
@@ -1214,8 +1214,8 @@ TEST_F(LeiautesAnteriores, InvalidatedTransportNumbersOfThePeriodsCompanyAlone)
     Exec("INSERT INTO korvo_fis.cte_inutilizacao (id_cte_inutilizacao, codigo_empresa, serie, numero_inicial, "
          "numero_final, data_inutilizacao) VALUES (1, 1, '1', 51, 52, '2025-11-05 09:00'), "
          "(2, 91, '1', 71, 71, '2025-11-06 09:00'), (3, 1, '1', 81, 81, '2025-12-01 00:00')");
-    const std::vector<std::string> esperadas = {"|D100|1|0||57|05|1||51||||||0,00|0,00|9|0,00|0,00|0,00|0,00|||||",
-                                                "|D100|1|0||57|05|1||52||||||0,00|0,00|9|0,00|0,00|0,00|0,00|||||"};
+    const std::vector<std::string> esperadas = {"|D100|1|0||57|05|001||51||||||0,00|0,00|9|0,00|0,00|0,00|0,00|||||",
+                                                "|D100|1|0||57|05|001||52||||||0,00|0,00|9|0,00|0,00|0,00|0,00|||||"};
     for (const auto& [leiaute, empresas] : {std::pair{"016", "1,91"}, {"015", "1"}, {"014", "1"}}) {
         SCOPED_TRACE(leiaute);
         const test::TConferenciaEFD c = Conferido(leiaute);

@@ -409,7 +409,8 @@ TEST_F(BlocoCInicial, AnItemOfQuantityZeroHasNoC170Line)
 // The neighbouring layouts' block C differ only where the tables say: C176
 // only in "002", the fields "002" lacks (the bill's last two, C190's COD_OBS)
 // from "003", the CF-e, the PIS and COFINS rates' four decimals and the third
-// parties' NF-e keys from "004".
+// parties' NF-e keys from "004", and the void documents' keys, which Exceção 1
+// of C100 admits for the own NF-e from January 2011.
 TEST_F(BlocoCInicial, NeighbouringLayoutsDifferOnlyWhereTheTablesSay)
 {
     std::map<std::string, std::vector<std::string>> linhas;
@@ -427,7 +428,9 @@ TEST_F(BlocoCInicial, NeighbouringLayoutsDifferOnlyWhereTheTablesSay)
                 // Dates and access keys carry the layout's year (a key its check digit too).
                 if (c.size() == 8 && c.substr(4) == std::to_string(ano)) c = c.substr(0, 4) + "AAAA";
                 if (c.size() == 44 && c.substr(2, 2) == std::to_string(ano).substr(2)) c = c.substr(0, 2) + "AA" + c.substr(4, 39) + "D";
-                if (l.Reg() == "C100" && i == 8 && l.Campo(3) == "1") c.clear();
+                const std::string sit = l.Campo(6);
+                const bool anulado = sit == "02" || sit == "03" || sit == "04" || sit == "05";
+                if (l.Reg() == "C100" && i == 8 && (l.Campo(3) == "1" || anulado)) c.clear();
                 if (i < nomes.size() && std::find(de002.begin(), de002.end(), nomes[i]) == de002.end()) continue;
                 // An amount compared by its value, whatever decimals its layout gives it.
                 if (i < nomes.size() && Campo(*r, nomes[i]).Escrita(LinhaLeiauteEFD(codigo)).Forma == TFormaEFD::Valor)

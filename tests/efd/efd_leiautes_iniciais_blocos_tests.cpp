@@ -212,16 +212,16 @@ TEST_F(BlocosIniciais, D110ListsTheItemsOfOutputsAndInputs)
              "(2131, 213, 1, 96, NULL, 'Frete', 'UN', 1, 120, 120, 120, 1353, '040'),"
              "(2141, 214, 1, 97, NULL, 'Frete', 'UN', 1, 90, 90, 90, 5353, '040')");
     });
-    const std::vector<std::string> saida = {"|D110|1|M96|150,00|0|", "|D110|2|P001|50,00|0|"};
-    const std::vector<std::string> servico = {"|D110|1|SERVICO TRANSPORTE|120,00|0|"};
+    const std::vector<std::string> saida = {"|D110|1|M96|150,00|0,00|", "|D110|2|P001|50,00|0,00|"};
+    const std::vector<std::string> servico = {"|D110|1|SERVICO TRANSPORTE|120,00|0,00|"};
     struct Caso {
         const char* leiaute;
         std::vector<std::string> entrada;  // the D110 lines of 212
     };
     const Caso casos[] = {
-        {"002", {"|D110|1|M96|80,00|0|", "|D110|3|P002|20,00|0|"}},
-        {"003", {"|D110|1|M96|80,00|0|", "|D110|3|P002|20,00|0|"}},
-        {"004", {"|D110|1|M96|80,00|0|", "|D110|2|P002|20,00|0|"}},
+        {"002", {"|D110|1|M96|80,00|0,00|", "|D110|3|P002|20,00|0,00|"}},
+        {"003", {"|D110|1|M96|80,00|0,00|", "|D110|3|P002|20,00|0,00|"}},
+        {"004", {"|D110|1|M96|80,00|0,00|", "|D110|2|P002|20,00|0,00|"}},
     };
     for (const Caso& k : casos) {
         SCOPED_TRACE(k.leiaute);
