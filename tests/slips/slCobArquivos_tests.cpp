@@ -13,6 +13,7 @@
 
 #include "slips/slCobranca.h"
 #include "SlipsTestSupport.h"
+#include "support/Files.h"
 
 using namespace korvo;
 namespace fs = std::filesystem;
@@ -33,14 +34,13 @@ struct Registro {
 
 class ArquivosTest : public ::testing::Test {
 protected:
+    // Its files, in a folder of its own.
+    korvo::test::PastaTemporaria temporaria_;
     void SetUp() override
     {
         RegisterBankAdapters();
-        dir = fs::temp_directory_path() / ("korvo_slips_" + std::to_string(::getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
+        dir = temporaria_.caminho;
     }
-    void TearDown() override { fs::remove_all(dir); }
 
     std::string Caminho(const std::string& nome) const { return (dir / nome).string(); }
 
