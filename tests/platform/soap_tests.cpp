@@ -670,6 +670,8 @@ TEST_F(RpcTest, RepliesBeyondTheReadersBoundsAreRefusedNamingTheBound)
     }
 }
 
+namespace {
+
 // `count` namespace declarations of prefixes named after `tag`.
 std::string Declarations(const std::string& tag, int count)
 {
@@ -677,6 +679,8 @@ std::string Declarations(const std::string& tag, int count)
     for (int i = 0; i < count; ++i) d += " xmlns:" + tag + std::to_string(i) + "=\"urn:" + tag + "\"";
     return d;
 }
+
+} // namespace
 
 TEST_F(RpcTest, NamespaceDeclarationsBeyondTheirBoundsAreRefusedNamingTheBound)
 {
