@@ -661,6 +661,26 @@ void CheckXmlLimits(const std::string& xml)
         const std::size_t k = std::string_view(from, static_cast<std::size_t>(e - from)).find(lit);
         return k == std::string_view::npos ? e : from + k;
     };
+    // Whether the attribute whose value opens at `quote` declares a namespace
+    // (xmlns or xmlns:prefix); `tag` is where its tag opens.
+    auto declaresNamespace = [](const char* tag, const char* quote) {
+        auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+        const char* n = quote;
+        while (n > tag + 1 && space(n[-1])) --n;
+        if (n == tag + 1 || n[-1] != '=') return false;
+        --n;
+        while (n > tag + 1 && space(n[-1])) --n;
+        const char* const end = n;
+        while (n > tag + 1 && !space(n[-1]) && n[-1] != '"' && n[-1] != '\'') --n;
+        const std::string_view name(n, static_cast<std::size_t>(end - n));
+        return name == "xmlns" || name.starts_with("xmlns:");
+    };
+    // The open elements that declare namespaces (at which depth, how many)
+    // and the declarations in scope, those of every open element.
+    struct Declaring { std::size_t depth; int count; };
+    std::vector<Declaring> declaring;
+    std::size_t depth = 0;
+    int inScope = 0;
     std::size_t run = 0;  // the text value being read, across comments and CDATA sections
     while (p < e) {
         if (*p != '<') {
@@ -690,8 +710,10 @@ void CheckXmlLimits(const std::string& xml)
         }
         // A tag: each quoted value in it is one attribute's.
         run = 0;
+        const char* const tag = p;
         const bool declaration = p + 1 < e && p[1] == '!';
-        int values = 0, brackets = 0;
+        const bool endTag = p + 1 < e && p[1] == '/';
+        int values = 0, brackets = 0, namespaces = 0;
         for (++p; p < e; ++p) {
             if (*p == '"' || *p == '\'') {
                 const char* q = static_cast<const char*>(std::memchr(p + 1, *p, static_cast<std::size_t>(e - p - 1)));
@@ -700,12 +722,36 @@ void CheckXmlLimits(const std::string& xml)
                 if (!declaration && ++values > MaxAttributesPerElement)
                     throw ESOAPError("O XML tem um elemento com mais de " + std::to_string(MaxAttributesPerElement) +
                                      " atributos");
+                if (!declaration && declaresNamespace(tag, p)) {
+                    if (++namespaces > MaxNamespacesPerElement)
+                        throw ESOAPError("O XML tem um elemento com mais de " +
+                                         std::to_string(MaxNamespacesPerElement) + " declarações de namespace");
+                    if (inScope + namespaces > MaxNamespacesInScope)
+                        throw ESOAPError("O XML tem mais de " + std::to_string(MaxNamespacesInScope) +
+                                         " declarações de namespace em vigor num elemento");
+                }
                 p = q == e ? e - 1 : q;
                 continue;
             }
             if (declaration && *p == '[') ++brackets;
             else if (declaration && *p == ']') --brackets;
             else if (*p == '>' && brackets <= 0) break;
+        }
+        if (!declaration && p < e) {
+            if (endTag) {
+                if (!declaring.empty() && declaring.back().depth == depth) {
+                    inScope -= declaring.back().count;
+                    declaring.pop_back();
+                }
+                if (depth > 0) --depth;
+            } else if (p[-1] != '/') {
+                // A start tag; an empty element's declarations end with it.
+                ++depth;
+                if (namespaces > 0) {
+                    declaring.push_back({depth, namespaces});
+                    inScope += namespaces;
+                }
+            }
         }
         if (p < e) ++p;
     }
@@ -740,22 +786,43 @@ TXmlFragment ReadFragment(QXmlStreamReader& r, const TDeadline& deadline)
         fits(f.tokens_.size() + 1);
         f.tokens_.push_back(t);
     };
-    // The namespaces in scope, each URI kept once, where it is declared;
-    // `outer` holds those declared around the fragment, kept at first use.
-    struct Declared { TXmlSpan prefix, uri; };
-    std::vector<Declared> scope, outer;
+    // The namespaces in scope, each URI kept once, where it is declared, and
+    // by prefix the innermost declaration of each, so that a prefix resolves
+    // at one look-up however many are in scope; `outer` holds those declared
+    // around the fragment, kept at first use. The prefixes are held apart
+    // from the fragment's text, which moves as it grows.
+    struct Declared { QString prefix; TXmlSpan uri; std::size_t shadowed; };
+    std::deque<Declared> scope;
+    QHash<QStringView, std::size_t> innermost;
+    std::deque<QString> outerPrefixes;
+    QHash<QStringView, TXmlSpan> outer;
     auto uriOf = [&](QStringView prefix, QStringView uri) {
-        for (auto d = scope.rbegin(); d != scope.rend(); ++d)
-            if (f.Text(d->prefix) == prefix) return d->uri;
-        for (const Declared& d : outer)
-            if (f.Text(d.prefix) == prefix) return d.uri;
+        if (auto d = innermost.constFind(prefix); d != innermost.constEnd()) return scope[*d].uri;
+        if (auto d = outer.constFind(prefix); d != outer.constEnd()) return *d;
         if (uri.isEmpty()) return TXmlSpan{};
-        outer.push_back({keep(prefix), keep(uri)});
-        return outer.back().uri;
+        const TXmlSpan kept = keep(uri);
+        outer.insert(outerPrefixes.emplace_back(prefix.toString()), kept);
+        return kept;
+    };
+    auto declare = [&](QStringView prefix, TXmlSpan uri) {
+        Declared& d = scope.emplace_back(Declared{prefix.toString(), uri, kNone});
+        const auto at = innermost.constFind(prefix);
+        if (at != innermost.constEnd()) d.shadowed = *at;
+        // A prefix already in scope keeps its key, the view of an outer declaration's.
+        innermost.insert(at != innermost.constEnd() ? at.key() : QStringView(d.prefix), scope.size() - 1);
+    };
+    auto undeclare = [&](std::size_t mark) {
+        while (scope.size() > mark) {
+            const Declared& d = scope.back();
+            if (d.shadowed != kNone) innermost[d.prefix] = d.shadowed;
+            else innermost.remove(d.prefix);
+            scope.pop_back();
+        }
     };
     struct Open { std::size_t token, scope; };
     std::vector<Open> open;
     auto start = [&] {
+        checkDeadline(deadline);
         if (open.size() >= MaxElementDepth)
             throw ESOAPError("O XML aninha mais de " + std::to_string(MaxElementDepth) + " elementos");
         open.push_back({f.tokens_.size(), scope.size()});
@@ -766,10 +833,11 @@ TXmlFragment ReadFragment(QXmlStreamReader& r, const TDeadline& deadline)
             a.declaration = true;
             a.name = keep(d.prefix());
             a.value = keep(d.namespaceUri());
-            scope.push_back({a.name, a.value});
+            declare(d.prefix(), a.value);
             f.attributes_.push_back(a);
         }
         for (const auto& x : r.attributes()) {
+            checkDeadline(deadline);
             TXmlAttribute a;
             if (!x.prefix().isEmpty()) a.ns = uriOf(x.prefix(), x.namespaceUri());
             a.name = keep(x.name());
@@ -793,7 +861,7 @@ TXmlFragment ReadFragment(QXmlStreamReader& r, const TDeadline& deadline)
             t.type = TXmlToken::End;
             push(t);
             f.tokens_[open.back().token].end = static_cast<uint32_t>(f.tokens_.size() - 1);
-            scope.resize(open.back().scope);
+            undeclare(open.back().scope);
             open.pop_back();
             break;
         }
@@ -823,6 +891,7 @@ void SkipFragment(QXmlStreamReader& r, const TDeadline& deadline)
         if (r.hasError()) throw ESOAPError("Malformed XML: " + r.errorString().toStdString());
         switch (r.tokenType()) {
         case QXmlStreamReader::StartElement:
+            checkDeadline(deadline);
             if (++depth > MaxElementDepth)
                 throw ESOAPError("O XML aninha mais de " + std::to_string(MaxElementDepth) + " elementos");
             break;

@@ -46,8 +46,12 @@ inline constexpr int MaxAttributesPerElement = 1000;
 inline constexpr std::size_t MaxTextBytes = 16u << 20;  // one text or attribute value
 inline constexpr int MaxNestingDepth = 128;            // records within records
 inline constexpr std::size_t MaxElementDepth = 256;    // elements within the element read
-// Refuses a document whose elements or text values exceed the bounds. It
-// looks at the bytes only, before an XML reader spends time or memory on them.
+inline constexpr int MaxNamespacesPerElement = 100;    // namespace declarations of one element
+inline constexpr int MaxNamespacesInScope = 1000;      // those of an element and of the elements around it
+// Refuses a document whose elements, namespace declarations or text values
+// exceed the bounds. It looks at the bytes only, before an XML reader spends
+// time or memory on them (the reader's own look-up of a prefix walks every
+// declaration in scope).
 void CheckXmlLimits(const std::string& xml);
 
 // The moment a reading must end by; none when it has no bound of its own.
@@ -99,7 +103,7 @@ private:
 
 // Reads the element the reader stands on, to its end element; ESOAPError
 // when the XML is malformed, nests more than MaxElementDepth elements or
-// the deadline passes.
+// the deadline passes (looked at on every element and attribute).
 TXmlFragment ReadFragment(QXmlStreamReader& r, const TDeadline& deadline = {});
 // Reads past the element the reader stands on, to its end element, keeping
 // nothing, with the bounds and errors of ReadFragment.

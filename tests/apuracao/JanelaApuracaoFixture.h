@@ -9,6 +9,7 @@
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
 #include "ui/Forms.h"
+#include "support/Files.h"
 
 #include <QComboBox>
 
@@ -21,6 +22,8 @@ namespace korvo::test {
 
 class JanelaApuracaoTest : public PgDemoTest {
 protected:
+    // Its files, in a folder of its own.
+    korvo::test::PastaTemporaria temporaria_;
     void SetUp() override
     {
         PgDemoTest::SetUp();
@@ -44,7 +47,7 @@ protected:
     // after the test's database, absent before the test and removed after it.
     void ArquivoTemporario(const std::string& prefixo)
     {
-        arquivo = ::testing::TempDir() + "/" + prefixo + DbName() + ".txt";
+        arquivo = temporaria_.Arquivo(prefixo + DbName() + ".txt");
         std::remove(arquivo.c_str());
     }
     std::string arquivo;

@@ -30,7 +30,8 @@ std::string Carimbo(test::PgTest&, PGconn* c)
 
 TEST_F(ArquivoInterrompido, AKillAfterTheFileIsWrittenLeavesTheEarlierFileAndNoStamp)
 {
-    const std::string path = ::testing::TempDir() + "/efd_morto_" + DbName() + ".txt";
+    const korvo::test::PastaTemporaria temporaria;
+    const std::string path = temporaria.Arquivo("efd_morto_" + DbName() + ".txt");
     std::ofstream(path, std::ios::binary) << "|0000|anterior|\r\n";
     const std::string conninfo = test::TestConninfo(DbName());
     std::fflush(nullptr);

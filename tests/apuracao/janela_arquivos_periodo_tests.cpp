@@ -182,7 +182,8 @@ TEST_P(ArquivoNoPeriodo, ARunThatPlacesNoFileKeepsNothing)
     if (!Conn()) GTEST_SKIP();
     AbreLista();
     EscolheEmpresa(GetParam().empresa);
-    Gera("/tmp/korvo-sem-pasta-" + DbName() + "/declaracao.txt");
+    const korvo::test::PastaTemporaria temporaria;
+    Gera(temporaria.Arquivo("korvo-sem-pasta/declaracao.txt"));
     EXPECT_NE(Relatado().find("diretório inexistente"), std::string::npos) << Relatado();
     EXPECT_EQ(Guardado(), "f|f|f");
 }

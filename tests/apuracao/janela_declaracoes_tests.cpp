@@ -25,7 +25,7 @@ protected:
     {
         JanelaApuracaoTest::SetUp();
         if (!Conn()) return;
-        pasta = fs::path(::testing::TempDir()) / ("declaracoes_" + DbName());
+        pasta = temporaria_.caminho / ("declaracoes_" + DbName());
         fs::remove_all(pasta);
         fs::create_directories(pasta);
         DialogService::Instance().SetScripted(true);

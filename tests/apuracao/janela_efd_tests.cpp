@@ -25,7 +25,7 @@ protected:
     {
         JanelaApuracaoTest::SetUp();
         if (!Conn()) return;
-        arquivo = "/tmp/korvo_efd_" + DbName() + ".txt";
+        arquivo = temporaria_.Arquivo("korvo_efd_" + DbName() + ".txt");
         std::remove(arquivo.c_str());
         // A generator of the test: records what it received and writes the
         // file, unless its window is to end without a file.

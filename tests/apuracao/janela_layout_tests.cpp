@@ -48,6 +48,7 @@
 #include "host/U_ProcessarContabilizacaoInconsistencia.h"
 #include "frame/U_RelatorioExportar.h"
 #include "support/Layout.h"
+#include "support/Files.h"
 
 #include <QApplication>
 #include <QAbstractItemView>
@@ -69,6 +70,10 @@
 using namespace korvo;
 
 namespace {
+
+// The running test's own folder, where a window given a file writes it.
+std::string pastaDoTeste;
+std::string NaPasta(const std::string& nome) { return pastaDoTeste + "/" + nome; }
 
 using Checa = std::function<void(QWidget* janela, const std::string& nome)>;
 using TPeriodo = TF_ApuracaoIcmsIPIDetalhe;
@@ -143,7 +148,7 @@ TContextoDIEF ContextoDIEF(TPeriodo& d)
     TContextoDIEF c;
     c.Periodo = &d.Lista->MainTable;
     c.EmpresaEscolhida = [] { return 1; };
-    c.Caminho = [] { return testing::TempDir() + "dief.txt"; };
+    c.Caminho = [] { return NaPasta("dief.txt"); };
     return c;
 }
 
@@ -154,14 +159,14 @@ const TDateTime kIni = StrToDate("01/11/2025"), kFim = StrToDate("30/11/2025");
 template <class T>
 std::unique_ptr<TF_ExportacaoEFD318> ComConta(QWidget* dono, const TLeiauteEFD& l, int empresa)
 {
-    return std::make_unique<T>(dono, empresa, 2, 0, kIni, kFim, testing::TempDir() + "efd.txt", Variant(), l);
+    return std::make_unique<T>(dono, empresa, 2, 0, kIni, kFim, NaPasta("efd.txt"), Variant(), l);
 }
 
 // The windows of the first layouts take their company from their own list,
 // shown on their own the session's one.
 std::unique_ptr<TF_ExportacaoEFD318> Gerador(const std::string& codigo, QWidget* dono, int empresa = 1)
 {
-    const std::string arq = testing::TempDir() + "efd.txt";
+    const std::string arq = NaPasta("efd.txt");
     if (codigo == "019V2")
         return std::make_unique<TF_ExportacaoEFD318_V2>(dono, empresa, 2, 0, kIni, kFim, arq, Variant());
     if (codigo == "019") return std::make_unique<TF_ExportacaoEFD318>(dono, empresa, 2, 0, kIni, kFim, arq, Variant());
@@ -350,7 +355,7 @@ const std::vector<TJanela>& Janelas()
          }},
         {"F_ExportacaoDIME", [](TPeriodo& d, const Checa& c) {
              Propria(std::make_unique<TF_ExportacaoDIME>(&d, 1, 2, StrToDate("01/11/2025"), StrToDate("30/11/2025"),
-                                                         testing::TempDir() + "dime.txt"),
+                                                         NaPasta("dime.txt")),
                      "F_ExportacaoDIME", c);
          }},
         {"F_ExportacaoDIEF", [](TPeriodo& d, const Checa& c) {
@@ -365,14 +370,17 @@ const std::vector<TJanela>& Janelas()
          }},
         {"F_ExportacaoPGVAT", [](TPeriodo& d, const Checa& c) {
              Propria(std::make_unique<TF_ExportacaoPGVAT>(&d, 1, 2, StrToDate("01/11/2025"), StrToDate("30/11/2025"),
-                                                          testing::TempDir() + "pgvat.txt"),
+                                                          NaPasta("pgvat.txt")),
                      "F_ExportacaoPGVAT", c);
          }},
     });
     return janelas;
 }
 
-class Layout : public test::JanelaApuracaoTest {};
+class Layout : public test::JanelaApuracaoTest {
+protected:
+    Layout() { pastaDoTeste = temporaria_.caminho.string(); }
+};
 
 TEST_F(Layout, EveryWindowFitsTheClerksScreenWithItsCaptionsWhole)
 {
@@ -572,7 +580,7 @@ TEST_F(Layout, TheGeneratorDeclarationAndBookWindowsNameTheirCompany)
         confere(*w, w->Leiaute().Legenda);
     }
     const TDateTime ini = StrToDate("01/10/2025"), fim = StrToDate("31/10/2025");
-    const std::string arq = testing::TempDir() + "declaracao.txt";
+    const std::string arq = NaPasta("declaracao.txt");
     {
         auto gia = std::make_unique<TF_ExportacaoNovaGIA>(nullptr);
         gia->v_empresa = 21;
@@ -683,7 +691,7 @@ TEST_F(Layout, ARefusedCellOfThePeriodWindowKeepsTheFocus)
 // typed as digits, a letter in an amount refused as typed.
 TEST_F(Layout, TheDimeQuadrosHaveGlyphButtonsWithPortugueseHints)
 {
-    TF_ExportacaoDIME w(nullptr, 1, 2, StrToDate("01/11/2025"), StrToDate("30/11/2025"), testing::TempDir() + "dime.txt");
+    TF_ExportacaoDIME w(nullptr, 1, 2, StrToDate("01/11/2025"), StrToDate("30/11/2025"), NaPasta("dime.txt"));
     w.Show();
     w.activateWindow();
     QApplication::setActiveWindow(&w);

@@ -9,6 +9,7 @@
 #include "frame/NumEdit.h"
 #include "db/Query.h"
 #include "ui/Grid.h"
+#include "support/Files.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -428,7 +429,8 @@ TEST_F(Revisao, ExportButtonsWriteTheirGridWhenItHasRows)
             {d.SpeedButton9, "c197_saidas.xlsx", false}, {d.SpeedButton11, "cat_entradas.xlsx", false},
         };
         for (const Caso& c : casos) {
-            std::string caminho = ::testing::TempDir() + "/" + c.arquivo;
+            const korvo::test::PastaTemporaria temporaria;
+            std::string caminho = temporaria.Arquivo(c.arquivo);
             QFile::remove(QString::fromStdString(caminho));
             DialogService::Instance().QueueTextAnswer(caminho);
             c.botao->click();

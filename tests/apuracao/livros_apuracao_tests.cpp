@@ -65,7 +65,7 @@ protected:
     }
     std::string Arquivo(const std::string& nome)
     {
-        arquivos.push_back("/tmp/korvo_livro_" + DbName() + "_" + nome + ".pdf");
+        arquivos.push_back(temporaria_.Arquivo("korvo_livro_" + DbName() + "_" + nome + ".pdf"));
         std::remove(arquivos.back().c_str());
         return arquivos.back();
     }

@@ -27,12 +27,14 @@ inline std::string Brancos(const std::string& texto, size_t largura)
 
 class GiaTest : public PgTest {
 protected:
+    // Its files, in a folder of its own.
+    korvo::test::PastaTemporaria temporaria_;
     void SetUp() override
     {
         PgTest::SetUp();
         if (!Conn()) return;
         DialogService::Instance().Reset();
-        arquivo = ::testing::TempDir() + "/gia_" + DbName() + ".txt";
+        arquivo = temporaria_.Arquivo("gia_" + DbName() + ".txt");
         std::remove(arquivo.c_str());
         Exec("INSERT INTO korvo_mat.estado (uf, nome, codigo_ibge, codigo_uf_gia, codigo_regiao_uf) VALUES"
              " ('SP', 'São Paulo', 35, '25', NULL), ('RJ', 'Rio de Janeiro', 33, '19', NULL),"

@@ -669,7 +669,8 @@ TEST_F(DiefJanela, NothingIsWrittenWithoutTheAccountantOrWhenTheWindowIsClosed)
     EXPECT_FALSE(std::ifstream(arquivo).good());
     // A file that cannot be written: its error, and no stamp.
     DialogService::Instance().Reset();
-    NoDief([](TF_ExportacaoDIEF& j) { j.B_Visualiza->click(); }, "/tmp/korvo-sem-pasta-" + DbName() + "/DIEF.txt");
+    const korvo::test::PastaTemporaria temporaria;
+    NoDief([](TF_ExportacaoDIEF& j) { j.B_Visualiza->click(); }, temporaria.Arquivo("korvo-sem-pasta/DIEF.txt"));
     ASSERT_EQ(erros.size(), 1u);
     EXPECT_EQ(erros[0].rfind("Houve uma falha na geração do Arquivo DIEF: ", 0), 0u) << erros[0];
     EXPECT_TRUE(Mensagens().empty());

@@ -48,12 +48,14 @@ std::vector<std::string> LinhasDe(const std::string& bytes)
 
 class DimeTest : public PgTest {
 protected:
+    // Its files, in a folder of its own.
+    korvo::test::PastaTemporaria temporaria_;
     void SetUp() override
     {
         PgTest::SetUp();
         if (!Conn()) return;
         DialogService::Instance().Reset();
-        arquivo = ::testing::TempDir() + "/dime_" + DbName() + ".txt";
+        arquivo = temporaria_.Arquivo("dime_" + DbName() + ".txt");
         std::remove(arquivo.c_str());
         Exec("INSERT INTO korvo_mat.estado (uf, nome, codigo_ibge) VALUES ('SC', 'Santa Catarina', 42), ('SP', 'São Paulo', 35)");
         Exec("INSERT INTO korvo_ven.entidade (id_entidade, codigo_entidade, nome, uf, tipo_entidade) VALUES"
@@ -502,8 +504,9 @@ TEST_F(DimeTest, WindowGeneratesFromItsOptionsAndGridsAndShowsTheReasonOfAFailur
     w.CheckBox2->setChecked(false);
     EXPECT_EQ(w.Q_Tipo8x[0]->rowCount(), 0);
 
+    const korvo::test::PastaTemporaria temporaria;
     TF_ExportacaoDIME falha(nullptr, 1, 1, EncodeDate(2025, 11, 1), EncodeDate(2025, 11, 30),
-                            "/tmp/korvo-sem-pasta-" + DbName() + "/DIME.txt");
+                            temporaria.Arquivo("korvo-sem-pasta/DIME.txt"));
     falha.B_Visualiza->click();
     EXPECT_FALSE(falha.ArquivoGerado());
     const std::string msg = DialogService::Instance().Shown().back().text;

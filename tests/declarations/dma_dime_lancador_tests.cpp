@@ -5,6 +5,7 @@
 #include "declarations/windows/U_ExportacaoDIME.h"
 #include "GiaFixture.h"
 #include "ui/Controls.h"
+#include "support/Files.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -94,8 +95,9 @@ TEST_F(LancadorDmaDime, DmaFailureStampsNothing)
 {
     if (!Conn()) GTEST_SKIP();
     AbreEmpresa(20);
+    const korvo::test::PastaTemporaria temporaria;
     Gera(4301, &TF_ApuracaoIcmsIPIDetalhe::EdtSalvarEmDma, &TF_ApuracaoIcmsIPIDetalhe::b_GerarArquivoDMA,
-         "/tmp/korvo-sem-pasta-" + DbName() + "/ADMA.txt");
+         temporaria.Arquivo("korvo-sem-pasta/ADMA.txt"));
     EXPECT_EQ(erros.size(), 1u);
     EXPECT_TRUE(Mensagens().empty());
     EXPECT_EQ(Carimbo(4301, "dma"), "f|f");

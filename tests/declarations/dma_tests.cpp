@@ -28,12 +28,14 @@ std::vector<std::string> LinhasDe(const std::string& bytes)
 
 class DmaTest : public PgTest {
 protected:
+    // Its files, in a folder of its own.
+    korvo::test::PastaTemporaria temporaria_;
     void SetUp() override
     {
         PgTest::SetUp();
         if (!Conn()) return;
         DialogService::Instance().Reset();
-        arquivo = ::testing::TempDir() + "/dma_" + DbName() + ".txt";
+        arquivo = temporaria_.Arquivo("dma_" + DbName() + ".txt");
         std::remove(arquivo.c_str());
         Exec("INSERT INTO korvo_mat.estado (uf, nome, codigo_ibge, codigo_regiao_uf) VALUES"
              " ('BA', 'Bahia', 29, 'NE'), ('SP', 'São Paulo', 35, 'SE'), ('GO', 'Goiás', 52, 'DE')");

@@ -1,6 +1,7 @@
 #include "GiaFixture.h"
 
 #include "declarations/windows/U_ExportacaoNovaGIA0210.h"
+#include "support/Files.h"
 
 #include <cstdio>
 #include <map>
@@ -19,7 +20,8 @@ long long Centavos(const std::string& s) { return std::stoll(s); }
 // of its CFOP, and the occurrences are the month's entries with a GIA sub-item.
 TEST_F(GiaDemo, NovemberRecordsMatchTheirSources)
 {
-    const std::string arquivo = ::testing::TempDir() + "/gia_demo_" + DbName() + ".txt";
+    const korvo::test::PastaTemporaria temporaria;
+    const std::string arquivo = temporaria.Arquivo("gia_demo_" + DbName() + ".txt");
     TF_ExportacaoNovaGIA0210 w;
     w.v_empresa = 1;
     w.v_id_apuracao = 2;

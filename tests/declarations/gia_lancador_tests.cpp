@@ -2,6 +2,7 @@
 
 #include "declarations/windows/U_GeracaoGIA.h"
 #include "GiaFixture.h"
+#include "support/Files.h"
 
 #include <QLineEdit>
 #include <QToolButton>
@@ -82,7 +83,8 @@ TEST_F(LancadorGIA, RefusalsAndFailuresStampNothing)
 
     // A folder that does not exist: the writer's error reaches the user, no stamp.
     DialogService::Instance().Reset();
-    Gera(1, "/tmp/korvo-sem-pasta-" + DbName() + "/NOVAGIA-10.txt");
+    const korvo::test::PastaTemporaria temporaria;
+    Gera(1, temporaria.Arquivo("korvo-sem-pasta/NOVAGIA-10.txt"));
     EXPECT_EQ(erros.size(), 1u);
     EXPECT_TRUE(Mensagens().empty());
     EXPECT_EQ(Carimbo(1), "f|f");

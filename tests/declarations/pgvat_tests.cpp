@@ -58,12 +58,14 @@ INSERT INTO korvo_fis.apuracao_icms (id_apuracao_icms, codigo_empresa, tipo, dat
 
 class PGVAT : public test::PgTest {
 protected:
+    // Its files, in a folder of its own.
+    korvo::test::PastaTemporaria temporaria_;
     void SetUp() override
     {
         PgTest::SetUp();
         if (!Conn()) return;
         Exec(kBase);
-        pasta = fs::path(::testing::TempDir()) / ("pgvat_" + DbName());
+        pasta = temporaria_.caminho / ("pgvat_" + DbName());
         fs::remove_all(pasta);
         fs::create_directories(pasta);
         o.Empresa = 1;
@@ -594,7 +596,8 @@ class PgvatDemo : public test::PgDemoTest {};
 // installment in it) carries the number of its entity.
 TEST_F(PgvatDemo, NovemberParticipantsCarryTheirEntitiesNumbers)
 {
-    const fs::path arquivo = fs::path(::testing::TempDir()) / ("pgvat_demo_" + DbName() + ".txt");
+    const korvo::test::PastaTemporaria temporaria;
+    const fs::path arquivo = temporaria.caminho / ("pgvat_demo_" + DbName() + ".txt");
     TOpcoesPGVAT o;
     o.Empresa = 1;
     o.IdApuracaoIcms = 2;
@@ -658,7 +661,8 @@ TEST_F(PgvatDemo, EachRecordQueryGivesTheTablesFieldsFirst)
     EXPECT_EQ(descritas, 12);
     EXPECT_THROW(RegistroPGVAT("0200"), std::logic_error);
 
-    const fs::path arquivo = fs::path(::testing::TempDir()) / ("pgvat_campos_" + DbName() + ".txt");
+    const korvo::test::PastaTemporaria temporaria;
+    const fs::path arquivo = temporaria.caminho / ("pgvat_campos_" + DbName() + ".txt");
     TOpcoesPGVAT o;
     o.Empresa = 1;
     o.IdApuracaoIcms = 2;

@@ -108,7 +108,8 @@ TEST_F(RecusaNoLancador, AMissingSettingIsNamedAndNothingIsWrittenOrStamped)
          "UPDATE korvo_fis.empresa SET cgc = '66777888000181' WHERE codigo_empresa = 22", "B_Visualiza",
          "Corrija o CNPJ da empresa no seu cadastro: 66777888000182 não tem os dígitos verificadores de um CNPJ."},
     };
-    const std::filesystem::path pasta = std::filesystem::path(::testing::TempDir()) / ("recusas_" + DbName());
+    const korvo::test::PastaTemporaria temporaria;
+    const std::filesystem::path pasta = temporaria.caminho / ("recusas_" + DbName());
     std::filesystem::remove_all(pasta);
     std::filesystem::create_directories(pasta);
     AbreLista();

@@ -165,7 +165,8 @@ TEST(RegistroFixo, ControlCharactersOfAValueAreBlanksOfItsField)
 // stays as it was.
 TEST(RegistroFixo, AFileThatFailsItsCheckIsNotPlaced)
 {
-    const std::string path = ::testing::TempDir() + "/registro_fixo_conferido.txt";
+    const korvo::test::PastaTemporaria temporaria;
+    const std::string path = temporaria.Arquivo("registro_fixo_conferido.txt");
     const std::string anterior = "anterior\r\n";
     const std::string prefixo = "O arquivo gravado não confere com o que foi gerado: ";
     struct Caso {
@@ -218,7 +219,8 @@ class EscritorFixo : public korvo::test::PgTest {};
 
 TEST_F(EscritorFixo, WritesQueryRowsAndCheckedComputedFields)
 {
-    const std::string path = ::testing::TempDir() + "/registro_fixo.txt";
+    const korvo::test::PastaTemporaria temporaria;
+    const std::string path = temporaria.Arquivo("registro_fixo.txt");
     TTextFile arquivo;
     arquivo.Rewrite(path);
     TEscritorFixo escritor(arquivo);
@@ -244,7 +246,8 @@ TEST_F(EscritorFixo, WritesQueryRowsAndCheckedComputedFields)
 
 TEST_F(EscritorFixo, NegativeOrMissingColumnStopsBeforeTheLine)
 {
-    const std::string path = ::testing::TempDir() + "/registro_fixo_neg.txt";
+    const korvo::test::PastaTemporaria temporaria;
+    const std::string path = temporaria.Arquivo("registro_fixo_neg.txt");
     TTextFile arquivo;
     arquivo.Rewrite(path);
     TEscritorFixo escritor(arquivo);

@@ -79,12 +79,14 @@ INSERT INTO korvo_ven.produto (codigo_produto, codigo_material, descricao, princ
 
 class Sintegra : public test::PgTest {
 protected:
+    // Its files, in a folder of its own.
+    korvo::test::PastaTemporaria temporaria_;
     void SetUp() override
     {
         PgTest::SetUp();
         if (!Conn()) return;
         Exec(kBase);
-        pasta = fs::path(::testing::TempDir()) / ("sintegra_" + DbName());
+        pasta = temporaria_.caminho / ("sintegra_" + DbName());
         fs::remove_all(pasta);
         fs::create_directories(pasta);
         o.Empresa = 1;
@@ -803,7 +805,8 @@ class SintegraDemo : public test::PgDemoTest {};
 
 TEST_F(SintegraDemo, EveryLineOfAWholeMonthHas126Characters)
 {
-    const fs::path pasta = fs::path(::testing::TempDir()) / ("sintegra_demo_" + DbName());
+    const korvo::test::PastaTemporaria temporaria;
+    const fs::path pasta = temporaria.caminho / ("sintegra_demo_" + DbName());
     fs::remove_all(pasta);
     fs::create_directories(pasta);
     TOpcoesSintegra o;

@@ -66,7 +66,8 @@ TEST_F(SobrasNoLancador, EachDeclarationTellsWhatAKilledRunLeftAfterItsResult)
         {"dief", 22, 4401, &D::edtSalvarEmDIEF, &D::b_GerarArquivoDIEF, "", "", "F_ExportacaoDIEF", "B_Visualiza",
          "Arquivo DIEF gerado com sucesso!"},
     };
-    const std::filesystem::path pasta = std::filesystem::path(::testing::TempDir()) / ("sobras_" + DbName());
+    const korvo::test::PastaTemporaria temporaria;
+    const std::filesystem::path pasta = temporaria.caminho / ("sobras_" + DbName());
     std::filesystem::remove_all(pasta);
     std::filesystem::create_directories(pasta);
     for (const TCaso& c : casos) {

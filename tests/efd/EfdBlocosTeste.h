@@ -112,14 +112,16 @@ inline void FechamentoDoMes(PGconn* conn)
 
 class EfdBlocosTeste : public PgDemoTest {
 protected:
+    // Its files, in a folder of its own.
+    korvo::test::PastaTemporaria temporaria_;
     void SetUp() override
     {
         PgDemoTest::SetUp();
         if (HasFatalFailure() || IsSkipped()) return;
         // Tests of several suites run at once: each its own file.
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        caminho_ = ::testing::TempDir() + "/efd_" + info->test_suite_name() + "_" + info->name() + "_" +
-                   std::to_string(::getpid()) + ".txt";
+        caminho_ = temporaria_.Arquivo(std::string("efd_") + info->test_suite_name() + "_" + info->name() + "_" +
+                                       std::to_string(::getpid()) + ".txt");
         InsereClausulaIN(20, Variant(1));
     }
     void TearDown() override

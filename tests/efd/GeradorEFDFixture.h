@@ -18,13 +18,15 @@ namespace korvo::test {
 // before its blocks: the companies of the file in key 20, key 2 empty.
 class GeradorEFDDemo : public PgDemoTest {
 protected:
+    // Its files, in a folder of its own.
+    korvo::test::PastaTemporaria temporaria_;
     void SetUp() override
     {
         PgDemoTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         for (int chave : {2, 6, 7, 10, 11, 13, 20}) LimpaClausulaIN(chave);
         InsereClausulaIN(20, Variant(1));
-        caminho_ = ::testing::TempDir() + "/efd_" + DbName() + ".txt";
+        caminho_ = temporaria_.Arquivo("efd_" + DbName() + ".txt");
     }
     void TearDown() override
     {

@@ -9,6 +9,7 @@
 #include "ui/Controls.h"
 #include "ui/Dialogs.h"
 #include "ui/Forms.h"
+#include "support/Files.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -21,6 +22,8 @@ namespace korvo::test {
 
 class JanelaEFDTeste : public PgDemoTest {
 protected:
+    // Its files, in a folder of its own.
+    korvo::test::PastaTemporaria temporaria_;
     explicit JanelaEFDTeste(std::string prefixo) : prefixo_(std::move(prefixo)) {}
     void SetUp() override
     {
@@ -30,7 +33,7 @@ protected:
         DialogService::Instance().Reset();
         TForm::ClearModalScripts();
         Application().SetOnException([this](const std::exception& e) { erros.push_back(e.what()); });
-        caminho = ::testing::TempDir() + "/" + prefixo_ + "_" + DbName() + ".txt";
+        caminho = temporaria_.Arquivo(prefixo_ + "_" + DbName() + ".txt");
     }
     void TearDown() override
     {

@@ -23,7 +23,8 @@ TEST_F(ArquivoEFD, BlockFrameCountsAndBlock9)
     Exec("INSERT INTO doc VALUES (1, '10'), (2, '11')");
     Exec("INSERT INTO item VALUES (1, 1, 'Açúcar  '), (1, 2, NULL), (2, 1, 'Café')");
     LimpaClausulaIN(2);
-    std::string path = ::testing::TempDir() + "/efd_frame.txt";
+    const korvo::test::PastaTemporaria temporaria;
+    std::string path = temporaria.Arquivo("efd_frame.txt");
     TArquivoEFD arq;
     arq.Criar(path);
 
@@ -94,7 +95,8 @@ TEST_F(ArquivoEFD, BlockFrameCountsAndBlock9)
 TEST_F(ArquivoEFD, WrittenUnderATemporaryNameAndPutInPlaceOnlyWhenConfirmed)
 {
     LimpaClausulaIN(2);
-    const std::string path = ::testing::TempDir() + "/efd_troca_" + DbName() + ".txt";
+    const korvo::test::PastaTemporaria temporaria;
+    const std::string path = temporaria.Arquivo("efd_troca_" + DbName() + ".txt");
     std::ofstream(path, std::ios::binary) << "anterior\r\n";
     TQuery r9900;
     r9900.SQL().SetText(TArquivoEFD::SqlRegistro9900());
@@ -140,7 +142,8 @@ TEST_F(ArquivoEFD, WrittenUnderATemporaryNameAndPutInPlaceOnlyWhenConfirmed)
 // A target that is a folder is refused before anything is written.
 TEST_F(ArquivoEFD, AFolderAsTargetIsRefusedAtOnce)
 {
-    const std::string path = ::testing::TempDir() + "/efd_pasta_" + DbName();
+    const korvo::test::PastaTemporaria temporaria;
+    const std::string path = temporaria.Arquivo("efd_pasta_" + DbName());
     std::filesystem::create_directories(path + "/dentro");
     TArquivoEFD arq;
     try {
@@ -175,7 +178,8 @@ void Escreve(TArquivoEFD& arq, const std::string& path, char bloco)
 // file that lands is the first run's whole.
 TEST_F(ArquivoEFD, ASecondRunToTheSamePathIsRefusedWhileTheFirstWrites)
 {
-    const std::string path = ::testing::TempDir() + "/efd_dois_" + DbName() + ".txt";
+    const korvo::test::PastaTemporaria temporaria;
+    const std::string path = temporaria.Arquivo("efd_dois_" + DbName() + ".txt");
     std::remove(path.c_str());
     TArquivoEFD primeiro;
     Escreve(primeiro, path, 'B');
@@ -202,8 +206,9 @@ TEST_F(ArquivoEFD, ASecondRunToTheSamePathIsRefusedWhileTheFirstWrites)
 // file it points to stays as it was.
 TEST_F(ArquivoEFD, ALinkPlantedAtATemporaryNameIsNeverFollowed)
 {
-    const std::string path = ::testing::TempDir() + "/efd_link_" + DbName() + ".txt";
-    const std::string vitima = ::testing::TempDir() + "/efd_vitima_" + DbName() + ".txt";
+    const korvo::test::PastaTemporaria temporaria;
+    const std::string path = temporaria.Arquivo("efd_link_" + DbName() + ".txt");
+    const std::string vitima = temporaria.Arquivo("efd_vitima_" + DbName() + ".txt");
     std::remove(path.c_str());
     std::remove((path + ".tmp").c_str());
     std::ofstream(vitima, std::ios::binary) << "outro arquivo do usuário\n";

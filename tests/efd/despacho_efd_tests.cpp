@@ -7,6 +7,7 @@
 #include "efd/windows/U_DespachoEFD.h"
 #include "efd/windows/U_ExportacaoEFD203.h"
 #include "efd/windows/U_ExportacaoEFD318.h"
+#include "support/Files.h"
 
 #include <QDateEdit>
 #include <QLineEdit>
@@ -42,7 +43,8 @@ TEST_F(DespachoEFD, EveryRowOpensTheWindowItNames)
     e.IdApuracaoIcms = 2;
     e.DataInicial = EncodeDate(2025, 11, 1);
     e.DataFinal = EncodeDate(2025, 11, 30);
-    e.CaminhoArquivo = ::testing::TempDir() + "/despacho_" + DbName() + ".txt";
+    const korvo::test::PastaTemporaria temporaria;
+    e.CaminhoArquivo = temporaria.Arquivo("despacho_" + DbName() + ".txt");
     // Expected by hand: each row's window, and the one opened while the staged generator is on.
     const std::tuple<const char*, const char*, const char*> esperadas[] = {
         {"002", "F_ExportacaoEFD202", "F_ExportacaoEFD202"}, {"003", "F_ExportacaoEFD", "F_ExportacaoEFD"},
@@ -85,7 +87,8 @@ TEST_F(DespachoEFD, EveryRowOpensTheWindowItNames)
 // refuses the run with the row's warning and writes no file.
 TEST_F(DespachoEFD, EveryLayoutsWindowRefusesAPeriodOutsideItsDates)
 {
-    const std::string caminho = ::testing::TempDir() + "/despacho_periodo_" + DbName() + ".txt";
+    const korvo::test::PastaTemporaria temporaria;
+    const std::string caminho = temporaria.Arquivo("despacho_periodo_" + DbName() + ".txt");
     std::remove(caminho.c_str());
     const auto data = [](int aaaammdd) { return EncodeDate(aaaammdd / 10000, aaaammdd / 100 % 100, aaaammdd % 100); };
     for (const TLeiauteEFD& l : LeiautesEFD()) {

@@ -27,11 +27,13 @@ const char* const kLeiautes[] = {"005", "006", "007", "008", "009"};
 
 class BlocoC005a009 : public test::PgDemoTest {
 protected:
+    // Its files, in a folder of its own.
+    korvo::test::PastaTemporaria temporaria_;
     void SetUp() override
     {
         PgDemoTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        caminho_ = ::testing::TempDir() + "/efd_c005_" + DbName() + ".txt";
+        caminho_ = temporaria_.Arquivo("efd_c005_" + DbName() + ".txt");
         // The month assessed as the period window's "Apurar" does, closed as "Fechar" stores it.
         test::ApuracaoDoMes(Conn());
         test::FechamentoDoMes(Conn());

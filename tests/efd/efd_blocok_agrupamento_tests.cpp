@@ -77,7 +77,8 @@ class ProducaoNoArquivo : public test::PgDemoTest {};
 TEST_F(ProducaoNoArquivo, TheRunPicksItsGroupingsQueryAndEditsNoText)
 {
     if (IsSkipped()) return;
-    const std::string caminho = ::testing::TempDir() + "/producao_k_" + DbName() + ".txt";
+    const korvo::test::PastaTemporaria temporaria;
+    const std::string caminho = temporaria.Arquivo("producao_k_" + DbName() + ".txt");
     std::vector<std::string> k230PorTipo[2];
     for (int tipo : {0, 1}) {
         Exec("UPDATE korvo_fis.apuracao_icms SET tipo_doc_bloco_k = " + std::to_string(tipo) + " WHERE id_apuracao_icms = 2");

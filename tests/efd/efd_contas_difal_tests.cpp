@@ -24,11 +24,13 @@ namespace {
 
 class ContasEDifal : public test::PgDemoTest {
 protected:
+    // Its files, in a folder of its own.
+    korvo::test::PastaTemporaria temporaria_;
     void SetUp() override
     {
         PgDemoTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        caminho_ = ::testing::TempDir() + "/efd_contas_difal_" + DbName() + ".txt";
+        caminho_ = temporaria_.Arquivo("efd_contas_difal_" + DbName() + ".txt");
         Exec("SELECT pkg_apuracao_icms.gerar_apuracao_icms(1, '01/11/2025', '30/11/2025', 2, 0, 1)");
     }
     void TearDown() override

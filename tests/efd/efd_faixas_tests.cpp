@@ -35,7 +35,8 @@ protected:
         DefinirConsultasBlocosBGH1(c);
         DefinirConsultasBlocoK(c);
         TGeradorEFD g(c);
-        const std::string caminho = ::testing::TempDir() + "/faixas_" + l.Codigo + "_" + DbName() + ".txt";
+        const korvo::test::PastaTemporaria temporaria;
+        const std::string caminho = temporaria.Arquivo("faixas_" + l.Codigo + "_" + DbName() + ".txt");
         test::NovembroDoDemo(g, caminho);
         EXPECT_TRUE(g.Executar().ArquivoGerado);
         const std::string bruto = test::ReadFile(caminho);

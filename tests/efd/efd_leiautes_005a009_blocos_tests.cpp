@@ -29,12 +29,14 @@ const char* const kLeiautes[] = {"005", "006", "007", "008", "009"};
 
 class Leiautes005a009 : public test::PgDemoTest {
 protected:
+    // Its files, in a folder of its own.
+    korvo::test::PastaTemporaria temporaria_;
     void SetUp() override
     {
         PgDemoTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        caminho_ = ::testing::TempDir() + "/efd_005a009_" + info->name() + "_" + DbName() + ".txt";
+        caminho_ = temporaria_.Arquivo(std::string("efd_005a009_") + info->name() + "_" + DbName() + ".txt");
         // The month assessed as the period window's "Apurar" does, closed as "Fechar" stores it.
         test::ApuracaoDoMes(Conn());
         test::FechamentoDoMes(Conn());

@@ -32,11 +32,13 @@ using Linhas = std::vector<const test::TLinhaEFD*>;
 
 class LeiautesAnteriores : public test::PgDemoTest {
 protected:
+    // Its files, in a folder of its own.
+    korvo::test::PastaTemporaria temporaria_;
     void SetUp() override
     {
         PgDemoTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        caminho_ = ::testing::TempDir() + "/efd_anterior_" + DbName() + ".txt";
+        caminho_ = temporaria_.Arquivo("efd_anterior_" + DbName() + ".txt");
         // The month assessed as the period window's "Apurar" does, closed as "Fechar" stores it.
         test::ApuracaoDoMes(Conn());
         test::FechamentoDoMes(Conn());

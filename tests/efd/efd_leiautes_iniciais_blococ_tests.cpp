@@ -31,11 +31,13 @@ const std::map<std::string, int> kAnos = {{"002", 2009}, {"003", 2010}, {"004", 
 // November of a layout's year.
 class BlocoCInicial : public test::PgDemoTest {
 protected:
+    // Its files, in a folder of its own.
+    korvo::test::PastaTemporaria temporaria_;
     void SetUp() override
     {
         PgDemoTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        caminho_ = ::testing::TempDir() + "/efd_inicial_c_" + DbName() + ".txt";
+        caminho_ = temporaria_.Arquivo("efd_inicial_c_" + DbName() + ".txt");
         Consumidores();
         Cupons();
         test::ApuracaoDoMes(Conn());

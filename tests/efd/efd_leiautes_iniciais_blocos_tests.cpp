@@ -58,11 +58,13 @@ TEST(LeiautesIniciaisRegistros, TheFirstLayoutsRecords)
 
 class BlocosIniciais : public test::PgDemoTest {
 protected:
+    // Its files, in a folder of its own.
+    korvo::test::PastaTemporaria temporaria_;
     void SetUp() override
     {
         PgDemoTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        caminho_ = ::testing::TempDir() + "/efd_inicial_blocos_" + DbName() + ".txt";
+        caminho_ = temporaria_.Arquivo("efd_inicial_blocos_" + DbName() + ".txt");
     }
     void TearDown() override
     {

@@ -81,11 +81,13 @@ TEST(LeiautesEFD, TheRowsOfTheFirstLayouts)
 // period of those years holds it, and the engine's run of it.
 class LeiautesIniciais : public test::PgDemoTest {
 protected:
+    // Its files, in a folder of its own.
+    korvo::test::PastaTemporaria temporaria_;
     void SetUp() override
     {
         PgDemoTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        caminho_ = ::testing::TempDir() + "/efd_inicial_" + DbName() + ".txt";
+        caminho_ = temporaria_.Arquivo("efd_inicial_" + DbName() + ".txt");
     }
     void TearDown() override
     {

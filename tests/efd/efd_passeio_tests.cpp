@@ -9,6 +9,7 @@
 #include "efd/engine/U_LeiauteEFD.h"
 #include "efd/engine/U_PasseioEFD.h"
 #include "support/PgTest.h"
+#include "support/Files.h"
 
 #include <gtest/gtest.h>
 
@@ -138,7 +139,8 @@ TEST_F(PasseioEFD, EachRecordsCountIsStoredOnce)
     TCatalogoEFD c(LinhaLeiauteEFD("019"));
     Definir(c);
     TGeradorEFD g(c);
-    const std::string caminho = ::testing::TempDir() + "/passeio_" + DbName() + ".txt";
+    const korvo::test::PastaTemporaria temporaria;
+    const std::string caminho = temporaria.Arquivo("passeio_" + DbName() + ".txt");
     g.Arquivo().Criar(caminho);
     TPasseioEFD(g, Arvore(), Regras()).Escrever();
     g.Arquivo().Fechar();

@@ -24,11 +24,13 @@ namespace {
 
 class TextosHostis : public test::PgDemoTest {
 protected:
+    // Its files, in a folder of its own.
+    korvo::test::PastaTemporaria temporaria_;
     void SetUp() override
     {
         PgDemoTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        caminho_ = ::testing::TempDir() + "/efd_hostil_" + DbName() + ".txt";
+        caminho_ = temporaria_.Arquivo("efd_hostil_" + DbName() + ".txt");
         test::ApuracaoDoMes(Conn());
         test::FechamentoDoMes(Conn());
     }

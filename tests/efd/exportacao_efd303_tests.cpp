@@ -597,7 +597,7 @@ protected:
         JanelaApuracaoTest::SetUp();
         if (!Conn()) return;
         RegistraGeradoresEFD();
-        caminho = ::testing::TempDir() + "/efd303_periodo_" + DbName() + ".txt";
+        caminho = temporaria_.Arquivo("efd303_periodo_" + DbName() + ".txt");
         std::remove(caminho.c_str());
     }
     void TearDown() override

@@ -117,10 +117,13 @@ private:
     }
 };
 
+// Where a window writes unless told otherwise: in the running test's own folder.
+std::string caminhoPadrao;
+
 // The window over that generator.
 class Janela : public TF_ExportacaoEFD318 {
 public:
-    Janela(const Variant& conta = Variant(), const std::string& caminho = ::testing::TempDir() + "/efd318.txt")
+    Janela(const Variant& conta = Variant(), const std::string& caminho = caminhoPadrao)
         : TF_ExportacaoEFD318(nullptr, 1, 2, 0, kInicio, kFim, "  " + caminho + " ", conta,
                               std::make_unique<Moldura>(CatalogoTeste()), "F_ExportacaoEFD318")
     {
@@ -135,8 +138,11 @@ public:
 
 class ExportacaoEFD318 : public korvo::test::PgDemoTest {
 protected:
+    // Its files, in a folder of its own.
+    korvo::test::PastaTemporaria temporaria_;
     void SetUp() override
     {
+        caminhoPadrao = temporaria_.Arquivo("efd318.txt");
         PgDemoTest::SetUp();
         Application().EnsureQt();
         DialogService::Instance().Reset();
@@ -197,7 +203,7 @@ TEST_F(ExportacaoEFD318, ConstructionAndFirstShow)
     EXPECT_EQ(w.B_Imprime->toolTip().toStdString(), "Gerar arquivo");
     EXPECT_EQ(w.v_CodigoEmpresa, 1);
     EXPECT_EQ(w.v_idApuracaoIcms, 2);
-    EXPECT_EQ(w.v_caminhoArquivo, ::testing::TempDir() + "/efd318.txt");  // trimmed
+    EXPECT_EQ(w.v_caminhoArquivo, caminhoPadrao);  // trimmed
     EXPECT_TRUE(w.vconta_contabil.IsNull());
     EXPECT_EQ(w.DataBase(), kFim);
     EXPECT_TRUE(w.cxdDataBase->isEnabled());
@@ -697,7 +703,7 @@ TEST_F(ExportacaoEFD318, EditorAddsEditsAndRemovesStoredItems)
 
 TEST_F(ExportacaoEFD318, GenerateButtonRunsTheFileAndIsLockedAfterARunWithEditedItems)
 {
-    const std::string caminho = ::testing::TempDir() + "/efd318_" + DbName() + ".txt";
+    const std::string caminho = temporaria_.Arquivo("efd318_" + DbName() + ".txt");
     {
         Janela w(Variant(), caminho);
         w.Show();

@@ -65,6 +65,8 @@ bool GeraNaJanela(const std::string& caminho, bool blocoH)
 
 class ExportacaoEFD318V2 : public korvo::test::PgDemoTest {
 protected:
+    // Its files, in a folder of its own.
+    korvo::test::PastaTemporaria temporaria_;
     void SetUp() override
     {
         PgDemoTest::SetUp();
@@ -74,7 +76,7 @@ protected:
         DialogService::Instance().SetScripted(true);
         TForm::ClearModalScripts();
         Application().SetOnException([this](const std::exception& e) { erros.push_back(e.what()); });
-        pasta = ::testing::TempDir() + "/efd_v2_" + DbName();
+        pasta = temporaria_.Arquivo("efd_v2_" + DbName());
         std::filesystem::create_directories(pasta);
     }
     void TearDown() override

@@ -74,13 +74,15 @@ private:
 
 class GeracaoEFD : public korvo::test::PgDemoTest {
 protected:
+    // Its files, in a folder of its own.
+    korvo::test::PastaTemporaria temporaria_;
     void SetUp() override
     {
         PgDemoTest::SetUp();
         Application().EnsureQt();
         DialogService::Instance().Reset();
         TForm::ClearModalScripts();
-        caminho = ::testing::TempDir() + "/efd_geracao_" + DbName() + ".txt";
+        caminho = temporaria_.Arquivo("efd_geracao_" + DbName() + ".txt");
     }
     void TearDown() override
     {

@@ -24,7 +24,8 @@ TEST_F(GeradorEFD, FileHasEveryBlockInOrderAndEndsWithBlock9)
     g.Entrada.IdApuracaoIcms = 2;
     g.Entrada.DataInicial = EncodeDate(2025, 11, 1);
     g.Entrada.DataFinal = EncodeDate(2025, 11, 30);
-    g.Entrada.CaminhoArquivo = ::testing::TempDir() + "/efd_gerador.txt";
+    const korvo::test::PastaTemporaria temporaria;
+    g.Entrada.CaminhoArquivo = temporaria.Arquivo("efd_gerador.txt");
     Application().EnsureQt();
     EXPECT_TRUE(g.Executar().ArquivoGerado);
     std::string texto = korvo::test::ReadFile(g.Entrada.CaminhoArquivo);

@@ -269,7 +269,8 @@ TEST_F(FormasNoArquivo, EveryFieldOfAWholeFileIsWrittenInItsForm)
                               "pkg_apuracao_icms_st.apurar_icms_st(2)", "pkg_apuracao_difal.apurar_difal(2)",
                               "pkg_apuracao_icms.gerar_apuracao_icms(1, '01/11/2025', '30/11/2025', 2, 0, 1)"})
         Exec(std::string("SELECT ") + passo);
-    const std::string caminho = ::testing::TempDir() + "/formas_" + DbName() + ".txt";
+    const korvo::test::PastaTemporaria temporaria;
+    const std::string caminho = temporaria.Arquivo("formas_" + DbName() + ".txt");
     std::vector<std::pair<std::string, bool>> execucoes;
     for (const TLeiauteEFD& l : LeiautesEFD()) execucoes.emplace_back(l.Codigo, false);
     execucoes.emplace_back("019", true);

@@ -241,6 +241,7 @@ TEST_F(BaseWindowTest, DataControlsShowAndWriteTheirFields)
 } // namespace
 
 #include "ui/Translation.h"
+#include "support/Files.h"
 
 #include <cstdio>
 
@@ -249,7 +250,8 @@ namespace {
 TEST(GridTexts, ComeFromTheGridPacksTranslationFile)
 {
     EXPECT_EQ(GridText("cxSGridNoDataInfoText", "<No data to display>"), "<No data to display>");
-    std::string path = testing::TempDir() + "traducaodevexpress.ini";
+    const korvo::test::PastaTemporaria temporaria;
+    std::string path = temporaria.Arquivo("traducaodevexpress.ini");
     {
         FILE* f = std::fopen(path.c_str(), "wb");
         ASSERT_NE(f, nullptr);

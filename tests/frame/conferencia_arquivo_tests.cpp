@@ -1,4 +1,5 @@
 #include "frame/dados/U_ConferenciaArquivo.h"
+#include "support/Files.h"
 
 #include <gtest/gtest.h>
 
@@ -28,16 +29,14 @@ std::string ErroDe(const TConferenciaLinhas& c, const Fonte& fonte)
 // both give the same verdict.
 std::string Erro(const TConferenciaLinhas& c, const std::string& conteudo)
 {
-    std::string pasta = (std::filesystem::temp_directory_path() / "korvo_conferencia_XXXXXX").string();
-    if (!mkdtemp(pasta.data())) return "mkdtemp";
     std::string doArquivo;
     {
-        TArquivoDestino arquivo(pasta + "/arquivo.txt");
+        const korvo::test::PastaTemporaria pasta;
+        TArquivoDestino arquivo(pasta.Arquivo("arquivo.txt"));
         arquivo.Fechar();
         std::ofstream(arquivo.Temporario(), std::ios::binary) << conteudo;
         doArquivo = ErroDe(c, arquivo);
     }
-    std::filesystem::remove_all(pasta);
     const std::string doTexto = ErroDe(c, std::string_view(conteudo));
     EXPECT_EQ(doArquivo, doTexto) << conteudo;
     return doTexto;

@@ -42,7 +42,8 @@ TEST_F(RowWriter, ModesSeparatorsAndTrimming)
 
 TEST_F(RowWriter, WritesLinesToTheFileAndFailsWithoutEndMarker)
 {
-    std::string path = ::testing::TempDir() + "/korvo_row_writer.txt";
+    const korvo::test::PastaTemporaria temporaria;
+    std::string path = temporaria.Arquivo("korvo_row_writer.txt");
     TTextFile file;
     file.Rewrite(path);
     TQuery q;

@@ -12,6 +12,7 @@
 #include "ui/Forms.h"
 #include "ui/Grid.h"
 #include "ui/Translation.h"
+#include "support/Files.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -103,7 +104,8 @@ TEST(Portugues, MessageDialogsAreTitledPortugueseAndOverTheWindowInUse)
 // An export to a folder that does not exist says so, once, in Portuguese.
 TEST(Portugues, ExportsToAMissingFolderGiveTheReason)
 {
-    const std::string pasta = testing::TempDir() + "korvo_pasta_inexistente/";
+    const korvo::test::PastaTemporaria temporaria;
+    const std::string pasta = temporaria.Arquivo("korvo_pasta_inexistente/");
     struct Case { const char* arquivo; std::function<void(const std::string&)> grava; };
     const Case cases[] = {
         {"linhas.csv", [](const std::string& p) { WriteUtf8Lines({"a;b"}, p); }},

@@ -168,7 +168,8 @@ TEST_F(ErroTest, InconsistencyListPrints)
     Exec("INSERT INTO korvo_fis.contabilizacao_online_erro (codigo_empresa, data, chave, especie, documento, descricao_erro) VALUES"
          " (1, '2025-01-02', 10, 'NF', '123', 'Conta contábil não informada')");
     Exec("SELECT pkg_inconsistencia_contabil.grava_inconsistencia()");
-    const std::string pdf = ::testing::TempDir() + "/inconsistencias.pdf";
+    const korvo::test::PastaTemporaria temporaria;
+    const std::string pdf = temporaria.Arquivo("inconsistencias.pdf");
     TF_ProcessarContabilizacaoInconsistencia w(nullptr);
     w.Show();
     w.Q_Inconsistencia.Open();

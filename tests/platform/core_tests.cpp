@@ -128,7 +128,8 @@ TEST(Variant, FormatFloatSectionsThousandsAndRounding)
 TEST(TextFile, ACreateFailureSaysWhyInPortuguese)
 {
     TTextFile f;
-    std::string path = ::testing::TempDir() + "/korvo_nao_existe/arquivo.txt";
+    const korvo::test::PastaTemporaria pasta;
+    std::string path = pasta.Arquivo("korvo_nao_existe/arquivo.txt");
     try {
         f.Rewrite(path);
         FAIL() << "created a file in a missing folder";
@@ -154,7 +155,8 @@ TEST(CodePage, Windows1252)
 
 TEST(TextFile, WritesCodePageWithCrLf)
 {
-    std::string path = ::testing::TempDir() + "/korvo_textfile.txt";
+    const korvo::test::PastaTemporaria pasta;
+    std::string path = pasta.Arquivo("korvo_textfile.txt");
     {
         TTextFile f;
         f.Rewrite(path);
@@ -173,7 +175,8 @@ TEST(TextFile, WritesCodePageWithCrLf)
 // all there, in order, also in a descriptor adopted past its start.
 TEST(TextFile, ALargeFileKeepsEveryByteWhileItGoesToTheDisk)
 {
-    const std::string path = ::testing::TempDir() + "/korvo_textfile_grande.txt";
+    const korvo::test::PastaTemporaria pasta;
+    const std::string path = pasta.Arquivo("korvo_textfile_grande.txt");
     std::string esperado = "inicio\n";
     {
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -195,27 +198,7 @@ TEST(TextFile, ALargeFileKeepsEveryByteWhileItGoesToTheDisk)
 
 namespace {
 
-// A folder of its own under the test's temporary folder, removed at the end.
-struct PastaTemporaria {
-    std::filesystem::path caminho;
-    PastaTemporaria()
-    {
-        caminho = std::filesystem::path(::testing::TempDir()) /
-                  ("korvo_destino_" + std::to_string(::getpid()) + "_" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(caminho);
-        std::filesystem::create_directories(caminho);
-    }
-    ~PastaTemporaria() { std::filesystem::remove_all(caminho); }
-    std::string Arquivo(const std::string& nome) const { return (caminho / nome).string(); }
-    std::vector<std::string> Nomes() const
-    {
-        std::vector<std::string> r;
-        for (auto& e : std::filesystem::directory_iterator(caminho)) r.push_back(e.path().filename().string());
-        std::sort(r.begin(), r.end());
-        return r;
-    }
-};
+using korvo::test::PastaTemporaria;
 
 void Gravar(const std::string& caminho, const std::string& bytes)
 {
@@ -430,7 +413,8 @@ TEST(ArquivoDestino, TheNextRunRemovesWhatAKilledRunLeft)
 // and signal settings are its own).
 TEST(ArquivoDestino, AFileSizeLimitIsAnErrorNotTheEndOfTheProcess)
 {
-    const std::string path = ::testing::TempDir() + "/limite_" + std::to_string(::getpid()) + ".txt";
+    const PastaTemporaria pasta;
+    const std::string path = pasta.Arquivo("limite.txt");
     std::remove(path.c_str());
     std::fflush(nullptr);
     const pid_t filho = ::fork();

@@ -2,6 +2,7 @@
 #include "support/LoopbackProxy.h"
 #include "support/SoapTestSupport.h"
 #include "support/TlsTestSupport.h"
+#include "support/Files.h"
 
 #include <gtest/gtest.h>
 
@@ -263,13 +264,9 @@ struct TlsServer : korvo::testsupport::LoopbackHttpsServer {
 
 class HttpsTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        dir_ = std::filesystem::temp_directory_path() / ("korvo-net-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-    std::filesystem::path dir_;
+    // Its files, in a folder of its own.
+    korvo::test::PastaTemporaria temporaria_;
+    const std::filesystem::path dir_ = temporaria_.caminho;
 };
 
 } // namespace

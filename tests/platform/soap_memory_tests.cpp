@@ -151,19 +151,21 @@ protected:
 
 TEST_F(SoapMemoryTest, DeeplyNestedRepliesAreRefusedWithinLittleMemory)
 {
-    struct Case { std::string ret; std::size_t atLeast; };
+    struct Case { std::string ret; std::size_t atLeast; std::string error; };
     const Case cases[] = {
         // 20,000 arrays each within the one before: 1.5 MiB
         {"<return>" + Nested(20000, "<item xsi:type=\"SOAP-ENC:Array\" SOAP-ENC:arrayType=\"xsd:anyType[1]\">", "</item>") +
-             "</return>", 1500000},
-        // 20,000 elements each declaring a namespace: 527 KiB
-        {"<return>" + Nested(20000, "<p:x xmlns:p=\"urn:p\">", "</p:x>") + "</return>", 520000},
+             "</return>", 1500000, "O XML aninha mais de 256 elementos"},
+        // 20,000 elements each declaring a namespace: 527 KiB, refused at
+        // the thousandth declaration in scope, before it is read
+        {"<return>" + Nested(20000, "<p:x xmlns:p=\"urn:p\">", "</p:x>") + "</return>", 520000,
+         "O XML tem mais de 1000 declarações de namespace em vigor num elemento"},
     };
     for (const auto& c : cases) {
         const std::string xml = Reply(c.ret);
         ASSERT_GE(xml.size(), c.atLeast);
         const Reading r = read(xml);
-        EXPECT_NE(r.error.find("O XML aninha mais de 256 elementos"), std::string::npos) << r.error;
+        EXPECT_NE(r.error.find(c.error), std::string::npos) << r.error;
         EXPECT_LT(r.peak, 64u << 20) << xml.size() << " bytes";
     }
 }

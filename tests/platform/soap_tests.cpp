@@ -670,6 +670,65 @@ TEST_F(RpcTest, RepliesBeyondTheReadersBoundsAreRefusedNamingTheBound)
     }
 }
 
+namespace {
+
+// `count` namespace declarations of prefixes named after `tag`.
+std::string Declarations(const std::string& tag, int count)
+{
+    std::string d;
+    for (int i = 0; i < count; ++i) d += " xmlns:" + tag + std::to_string(i) + "=\"urn:" + tag + "\"";
+    return d;
+}
+
+} // namespace
+
+TEST_F(RpcTest, NamespaceDeclarationsBeyondTheirBoundsAreRefusedNamingTheBound)
+{
+    // `levels` elements one within the other, each making `each`
+    // declarations, around `innermost`.
+    auto nested = [](int levels, int each, const std::string& innermost = "") {
+        std::string open, close;
+        for (int i = 0; i < levels; ++i) {
+            open += "<x" + Declarations("n" + std::to_string(i) + "_", each) + ">";
+            close += "</x>";
+        }
+        return "<return>ok</return>" + open + innermost + close;
+    };
+    const std::string perElement = "mais de 100 declarações de namespace";
+    const std::string inScope = "mais de 1000 declarações de namespace em vigor";
+    std::string siblings, empties;
+    for (int i = 0; i < 20; ++i) {
+        siblings += "<x" + Declarations("s", 100) + "><y" + Declarations("t", 100) + "/></x>";
+        empties += "<x" + Declarations("e", 100) + "/>";
+    }
+    struct Case { std::string inner; std::string error; };
+    const Case cases[] = {
+        {nested(1, 100), ""},
+        {nested(1, 101), perElement},
+        {"<return xmlns=\"urn:d\"" + Declarations("p", 100) + ">ok</return>", perElement},  // the default namespace too
+        // the reply's envelope and operation make three: 997 more in scope at most
+        {nested(9, 100, "<y" + Declarations("z", 97) + "/>"), ""},
+        {nested(9, 100, "<y" + Declarations("z", 98) + "/>"), inScope},
+        {nested(9, 100, "<y" + Declarations("z", 98) + ">t</y>"), inScope},
+        {nested(11, 100), inScope},
+        // declarations end with their element, empty or not
+        {"<return>ok</return>" + siblings, ""},
+        {"<return>ok</return>" + empties, ""},
+        {"<return>ok</return>" + empties + nested(9, 100, "<y" + Declarations("z", 97) + "/>"), ""},
+        // neither a name that only begins as one nor a value that looks like one is a declaration
+        {"<return" + [] {
+             std::string a;
+             for (int i = 0; i < 200; ++i) a += " xmlnsa" + std::to_string(i) + "=\"xmlns:x\"";
+             return a;
+         }() + ">ok</return>", ""},
+    };
+    for (const auto& c : cases) {
+        const std::string err = readError(kRpcMethods[0], RpcReply("Texto", c.inner, ""));
+        if (!c.error.empty()) EXPECT_NE(err.find(c.error), std::string::npos) << c.inner.substr(0, 60) << " -> " << err;
+        else EXPECT_EQ(err, "") << c.inner.substr(0, 60);
+    }
+}
+
 TEST_F(RpcTest, RepliesNestedBeyondTheElementBoundAreRefused)
 {
     // The body, the operation's element, the order and an element it does
@@ -717,6 +776,31 @@ TEST_F(RpcTest, MarkupKeptAsTextHasTheNamespacesOfTheReply)
               ">\n"
               "<{urn:b}c\n>\n"
               ">\n");
+}
+
+TEST_F(RpcTest, APrefixResolvesToItsInnermostDeclarationAndBackWhenItEnds)
+{
+    QXmlStreamReader r(QStringLiteral(
+        "<Envelope xmlns:a=\"urn:a\"><Body><v a:k=\"0\"><a:x xmlns:a=\"urn:b\" a:k=\"1\">"
+        "<a:y xmlns:a=\"urn:c\" a:k=\"2\"/><a:z a:k=\"3\"/></a:x><a:w a:k=\"4\"/></v></Body></Envelope>"));
+    ASSERT_TRUE(r.readNextStartElement() && r.readNextStartElement());
+    const TXmlFragment body = ReadFragment(r);
+    // Each element's own namespace and that of its attribute k, whose value is its place.
+    struct Expected { const char *name, *ns, *attributeNs; };
+    const Expected expected[] = {
+        {"v", "", "urn:a"}, {"x", "urn:b", "urn:b"}, {"y", "urn:c", "urn:c"}, {"z", "urn:b", "urn:b"}, {"w", "urn:a", "urn:a"}};
+    int n = 0;
+    for (std::size_t i = 1; i < body.size(); ++i) {
+        TXmlCursor at(body, i);
+        if (!at.IsStart()) continue;
+        ASSERT_LT(n, 5);
+        EXPECT_EQ(at.Name().toString().toStdString(), expected[n].name);
+        EXPECT_EQ(at.NamespaceUri().toString().toStdString(), expected[n].ns) << expected[n].name;
+        EXPECT_EQ(at.Attribute(QLatin1String(expected[n].attributeNs), QLatin1String("k")).toString().toStdString(),
+                  std::to_string(n)) << expected[n].name;
+        ++n;
+    }
+    EXPECT_EQ(n, 5);
 }
 
 TEST_F(RpcTest, RepliesLongerThanTheClientsLimitAreRefusedBeforeTheyAreRead)
@@ -770,6 +854,50 @@ TEST_F(RpcTest, ReadingSharesTheExchangesDeadline)
         ADD_FAILURE() << "read past the deadline";
     } catch (const ESOAPError& e) {
         EXPECT_NE(std::string(e.what()).find("prazo"), std::string::npos) << e.what();
+    }
+}
+
+TEST_F(RpcTest, AReplyOfFewElementsWithManyPrefixedAttributesStopsAtTheDeadline)
+{
+    // Within every bound: elements that declare namespaces one within the
+    // other, then siblings with attributes of the outermost prefix. Fewer
+    // elements than any count of tokens between looks at the clock: the
+    // deadline is looked at on each of them.
+    std::string xml = "<Body>", close = "</Body>";
+    for (int i = 0; i < 9; ++i) {
+        xml += "<x" + Declarations("n" + std::to_string(i) + "_", 100) + ">";
+        close = "</x>" + close;
+    }
+    for (int s = 0; s < 5; ++s) {
+        xml += "<y";
+        for (int i = 0; i < 999; ++i) xml += " n0_0:a" + std::to_string(i) + "=\"1\"";
+        xml += "/>";
+    }
+    xml += close;
+    ASSERT_NO_THROW(CheckXmlLimits(xml));
+    const auto past = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+    for (bool skip : {false, true}) {
+        QXmlStreamReader r(QString::fromStdString(xml));
+        ASSERT_TRUE(r.readNextStartElement());
+        try {
+            if (skip) SkipFragment(r, past);
+            else ReadFragment(r, past);
+            ADD_FAILURE() << "read past the deadline" << skip;
+        } catch (const ESOAPError& e) {
+            EXPECT_NE(std::string(e.what()).find("dentro do prazo da troca"), std::string::npos) << e.what();
+        }
+    }
+    // Without a deadline the same reply reads whole, each attribute in the outermost namespace.
+    QXmlStreamReader r(QString::fromStdString(xml));
+    ASSERT_TRUE(r.readNextStartElement());
+    const TXmlFragment f = ReadFragment(r);
+    TXmlCursor c(f, 0);
+    for (int i = 0; i < 9; ++i) ASSERT_TRUE(c.ReadNextStartElement());
+    for (int s = 0; s < 5; ++s) {
+        ASSERT_TRUE(c.ReadNextStartElement());
+        EXPECT_EQ(c.Attribute(QLatin1String("urn:n0_"), QLatin1String("a998")).toString(), "1");
+        EXPECT_EQ(c.Attribute(QLatin1String(""), QLatin1String("a998")).toString(), "");
+        c.SkipCurrentElement();
     }
 }
 

@@ -21,6 +21,7 @@
 #include "soap/XmlSerializer.h"
 #include "support/SoapTestSupport.h"
 #include "support/TlsTestSupport.h"
+#include "support/Files.h"
 
 #include <gtest/gtest.h>
 
@@ -549,8 +550,8 @@ TEST_F(DocumentsTest, TripMonitoringGetPortKeepsCredentialsOffPlainHttp)
 
 TEST_F(DocumentsTest, TripMonitoringGetPortCallsOverTls)
 {
-    const auto dir = std::filesystem::temp_directory_path() / ("korvo-ravex-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const korvo::test::PastaTemporaria temporaria;
+    const std::filesystem::path& dir = temporaria.caminho;
     {
         testsupport::LoopbackCert cert(dir.string(), "servidor");
         const std::string ns = ravex::ServiceNamespace;
@@ -570,7 +571,6 @@ TEST_F(DocumentsTest, TripMonitoringGetPortCallsOverTls)
         EXPECT_EQ(status->Status(), "Livre");
         EXPECT_EQ(status->CodigoStatus(), 1);
     }
-    std::filesystem::remove_all(dir);
 }
 
 TEST_F(DocumentsTest, InvoiceDataReplyIsReturnedWholeAsText)

@@ -57,16 +57,15 @@ std::vector<std::string> Simbolos(const std::string& png)
 
 class BoletoTest : public ::testing::Test {
 protected:
+    // Its files, in a folder of its own.
+    korvo::test::PastaTemporaria temporaria_;
     void SetUp() override
     {
         RegisterBankAdapters();
         const char* anterior = std::getenv("TMPDIR");
         tmpAnterior = anterior ? anterior : "";
         temAnterior = anterior != nullptr;
-        raiz = fs::temp_directory_path() / ("korvo_boletos_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(raiz);
-        fs::create_directories(raiz);
+        raiz = temporaria_.caminho;
         ::setenv("TMPDIR", raiz.c_str(), 1);
         DialogService::Instance().Reset();
     }
@@ -74,7 +73,6 @@ protected:
     {
         if (temAnterior) ::setenv("TMPDIR", tmpAnterior.c_str(), 1);
         else ::unsetenv("TMPDIR");
-        fs::remove_all(raiz);
         DialogService::Instance().Reset();
     }
     fs::path Pasta() const { return raiz / ("korvo-boletos-" + std::to_string(::geteuid())); }

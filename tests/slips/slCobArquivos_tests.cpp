@@ -14,6 +14,7 @@
 #include "slips/slCobRegras.h"
 #include "slips/slCobranca.h"
 #include "SlipsTestSupport.h"
+#include "support/Files.h"
 
 using namespace korvo;
 namespace fs = std::filesystem;
@@ -34,14 +35,13 @@ struct Registro {
 
 class ArquivosTest : public ::testing::Test {
 protected:
+    // Its files, in a folder of its own.
+    korvo::test::PastaTemporaria temporaria_;
     void SetUp() override
     {
         RegisterBankAdapters();
-        dir = fs::temp_directory_path() / ("korvo_slips_" + std::to_string(::getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
+        dir = temporaria_.caminho;
     }
-    void TearDown() override { fs::remove_all(dir); }
 
     std::string Caminho(const std::string& nome) const { return (dir / nome).string(); }
 

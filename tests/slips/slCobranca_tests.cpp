@@ -8,6 +8,7 @@
 
 #include "slips/slCobranca.h"
 #include "SlipsTestSupport.h"
+#include "support/Files.h"
 
 using namespace korvo;
 namespace fs = std::filesystem;
@@ -164,7 +165,8 @@ TEST_F(SlipTest, ImagemDasBarras)
     EXPECT_EQ(img.pixel(16, 10), qRgb(0, 0, 0));
     EXPECT_EQ(img.pixel(414, 10), qRgb(0, 0, 0));    // stop: wide bar, space, bar
     // A reader decodes the bare image as it is.
-    std::string png = (fs::temp_directory_path() / ("korvo_barras_" + std::to_string(::getpid()) + ".png")).string();
+    const korvo::test::PastaTemporaria temporaria;
+    std::string png = temporaria.Arquivo("korvo_barras.png");
     ASSERT_TRUE(img.save(QString::fromStdString(png)));
     QProcess z;
     z.start("zbarimg", {"-q", QString::fromStdString(png)});

@@ -7,12 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -20,6 +25,48 @@
 #include <unistd.h>
 
 namespace korvo::test {
+
+// A folder of the test's own under the temporary folder: its name is the
+// test's with a part mkdtemp makes unique, so that no other run of the suite
+// meets its files, and it is removed with all it holds when it goes out of
+// scope, however the test ends.
+class PastaTemporaria {
+public:
+    PastaTemporaria()
+    {
+        const auto* teste = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string nome = teste ? std::string(teste->name()) : std::string("teste");
+        for (char& c : nome)
+            if (c == '/') c = '_';
+        std::string modelo = (std::filesystem::temp_directory_path() / ("korvo_" + nome + "_XXXXXX")).string();
+        if (!::mkdtemp(modelo.data())) throw std::runtime_error("mkdtemp " + modelo + ": " + std::strerror(errno));
+        caminho = modelo;
+    }
+    ~PastaTemporaria()
+    {
+        std::error_code ec;
+        // What a test left without permissions is given them back to be removed.
+        for (auto i = std::filesystem::recursive_directory_iterator(caminho, ec);
+             !ec && i != std::filesystem::recursive_directory_iterator(); i.increment(ec))
+            if (i->is_directory(ec)) std::filesystem::permissions(i->path(), std::filesystem::perms::owner_all,
+                                                                   std::filesystem::perm_options::add, ec);
+        std::filesystem::permissions(caminho, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+        std::filesystem::remove_all(caminho, ec);
+    }
+    PastaTemporaria(const PastaTemporaria&) = delete;
+    PastaTemporaria& operator=(const PastaTemporaria&) = delete;
+    // The path of `nome` inside it.
+    std::string Arquivo(const std::string& nome) const { return (caminho / nome).string(); }
+    // The names of what it holds, in order.
+    std::vector<std::string> Nomes() const
+    {
+        std::vector<std::string> r;
+        for (auto& e : std::filesystem::directory_iterator(caminho)) r.push_back(e.path().filename().string());
+        std::sort(r.begin(), r.end());
+        return r;
+    }
+    std::filesystem::path caminho;
+};
 
 // The bytes of a file, as written.
 inline std::string ReadFile(const std::string& path)

@@ -2,6 +2,7 @@
 #include "UDeDadosParaJSON.h"
 #include "pix/PixCDPSPItau.h"
 #include "slips/slCobranca.h"
+#include "support/Files.h"
 
 #include <gtest/gtest.h>
 
@@ -353,8 +354,8 @@ TEST(PixBRCode, CodeOfTheBuilderReadFromThePrintedSlip)
     t.EmissaoQrCode.Gerar = 1;
     t.QRCodePix.QrCode = brcode;
 
-    auto dir = std::filesystem::temp_directory_path() / ("korvo-pixslip-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const korvo::test::PastaTemporaria temporaria;
+    const std::filesystem::path& dir = temporaria.caminho;
     const char* antes = std::getenv("TMPDIR");
     const std::string tmpAntes = antes ? antes : "";
     ::setenv("TMPDIR", dir.c_str(), 1);
@@ -371,7 +372,6 @@ TEST(PixBRCode, CodeOfTheBuilderReadFromThePrintedSlip)
     rodar("pdftoppm", {"-r", "300", "-png", "-gray", "-f", "1", "-l", "1", "-singlefile", QString::fromStdString(pdf),
                        QString::fromStdString(base)});
     std::string saida = rodar("zbarimg", {"-q", QString::fromStdString(base + ".png")});
-    std::filesystem::remove_all(dir);
     std::vector<std::string> qrs;
     std::string linha;
     for (char ch : saida) {
@@ -540,8 +540,8 @@ TEST(PixFrame, CredentialsAreScrambledAndReadBackAsWritten)
 
 TEST(PixFrame, TheLogFileHonoursItsLevelAndHidesSecrets)
 {
-    auto dir = std::filesystem::temp_directory_path() / ("korvo-pixlog-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const korvo::test::PastaTemporaria temporaria;
+    const std::filesystem::path& dir = temporaria.caminho;
     TPixCDLoc pix;
     pix.ArqLOG = (dir / "pix.log").string();
     pix.DadosProtegidos = {"Maria da Silva"};
@@ -552,7 +552,6 @@ TEST(PixFrame, TheLogFileHonoursItsLevelAndHidesSecrets)
     pix.RegistrarLog("-----BEGIN PRIVATE KEY-----\nMIIEv\n-----END PRIVATE KEY-----", 1);
     std::ifstream in(pix.ArqLOG, std::ios::binary);
     std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::filesystem::remove_all(dir);
     EXPECT_EQ(log.find("nivel 2"), std::string::npos);
     for (const char* secret : {"52998224725", "Maria da Silva", "abc.def", "segredo", "MIIEv"})
         EXPECT_EQ(log.find(secret), std::string::npos) << secret << "\n" << log;

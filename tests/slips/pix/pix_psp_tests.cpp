@@ -2,6 +2,7 @@
 #include "PspLocal.h"
 #include "pix/PixCDPSPItau.h"
 #include "support/LoopbackProxy.h"
+#include "support/Files.h"
 
 #include <gtest/gtest.h>
 
@@ -20,15 +21,14 @@ bool isToken(const PspRequest& r) { return r.path() == "/api/jwt" || r.path() ==
 
 class PixPspTest : public ::testing::Test {
 protected:
+    // Its files, in a folder of its own.
+    korvo::test::PastaTemporaria temporaria_;
     void SetUp() override
     {
-        dir_ = std::filesystem::temp_directory_path() / ("korvo-psp-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir_);
+        dir_ = temporaria_.caminho;
         ca_ = std::make_unique<TestCA>(dir_.string(), "psp");
         serverCert_ = ca_->Issue("psp-local", "IP:127.0.0.1");
     }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-
     // A component and PSP of the test environment pointed at the server.
     void ligar(TPixCDLoc& pix, TPixCDPSPItau& psp, PspLocal& server)
     {

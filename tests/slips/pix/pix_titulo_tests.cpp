@@ -4,6 +4,7 @@
 #include "pix/PixCDLoc.h"
 #include "pix/UQrCode.h"
 #include "slCobranca.h"
+#include "support/Files.h"
 
 #include <gtest/gtest.h>
 
@@ -92,10 +93,11 @@ PspReply itau(const PspRequest& r)
 
 class PixTituloTest : public ::testing::Test {
 protected:
+    // Its files, in a folder of its own.
+    korvo::test::PastaTemporaria temporaria_;
     void SetUp() override
     {
-        dir_ = std::filesystem::temp_directory_path() / ("korvo-pixtit-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir_);
+        dir_ = temporaria_.caminho;
         ca_ = std::make_unique<TestCA>(dir_.string(), "psp");
         server_ = std::make_unique<PspLocal>(ca_->Issue("psp-local", "IP:127.0.0.1"), "", itau);
         logFile_ = (dir_ / "pix.log").string();
