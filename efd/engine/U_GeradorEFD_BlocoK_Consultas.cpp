@@ -474,7 +474,7 @@ std::string Encerradas(TConjunta conjunta, const std::string& colunas, const std
 const std::string kProcessadasNoPeriodo = std::string("t.data_encerramento >= ") + kIni + " AND t.data_encerramento < " +
                                           kFim + " + INTERVAL '1 day' AND (l.tipo_processo = 'B' OR COALESCE(t.origem, ' ') = 'B')";
 
-// K255 of 2.0.14 to 2.0.19: the items sent to the processor, on output notes
+// K255 of 2.0.14 and 2.0.18: the items sent to the processor, on output notes
 // within the period, under the orders of the K250 line (its closing date and
 // product), that are raw materials of the produced item's group and of its
 // family, each counted at the produced item's yield. The lines, rounded as
@@ -578,7 +578,7 @@ void DefinirConsultasBlocoK_Registros(TCatalogoEFD& c)
     c.Definir("Q_RegistroK235_MIUDOS", SqlMiudos(c, TConsumo::K235, true, soPositivos));
     // The offal of joint production: over key 92 once, or per K291 item with its finished quantity.
     c.Definir("Q_RegistroK292_MIUDOS", SqlMiudos(c, TConsumo::K292, l.MiudosConjuntoPorItem));
-    // Up to 2.0.19 the inputs sent to the processor, later the materials it sent back.
+    // In 2.0.14 and 2.0.18 the inputs sent to the processor, later the materials it sent back.
     c.Definir("Q_RegistroK255", l.Desde("011") ? Retornos("K255", false, proprias) : Remessas(proprias));
     for (TDocumentoK d : {TDocumentoK::PorAgrupamento, TDocumentoK::PorOrdem})
         c.Definir(ConsultaProducaoK("Q_RegistroK260", d), SqlK260(d));
