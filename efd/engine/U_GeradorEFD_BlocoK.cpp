@@ -81,7 +81,9 @@ const char* const kItensConjuntos = "periodo TIPO_AGRUPAMENTO=:tipo_doc:n cod_do
 const char* const kOrdemDeMiudos = "data_inicial=K230.DT_INICIO data_final=:fim_da_ordem "
                                    "codigo_produto=K230.CODIGO_PRODUTO:s ?peso_produzido=K230.QTDE_ENC:f";
 const char* const kMiudosDoItem = "codigo_produto=K291.COD_ITEM:s peso_produzido=K291.QTDE_ENC:f";
-const char* const kRetornosK250 = "data_consumo=K250.DATA_ENCERRAMENTO ?codigo_produto=K250.CODIGO_PRODUTO:s";
+// K255 of 2.0.14 and 2.0.18 also takes the period and the K250 quantity.
+const char* const kRetornosK250 =
+    "periodo data_consumo=K250.DATA_ENCERRAMENTO ?codigo_produto=K250.CODIGO_PRODUTO:s ?quantidade=K250.QTDE:f";
 const char* const kRetornosK300 = "data_consumo=K300.DATA_ENCERRAMENTO ?codigo_produto=''";
 
 // How a node of the tables below is read and what runs on its rows.

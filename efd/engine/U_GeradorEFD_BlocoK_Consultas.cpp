@@ -451,16 +451,69 @@ std::string Retornos(const char* reg, bool conjunta, TConjunta ordens = TConjunt
            " GROUP BY m.codigo_material, m.tipo_material, m.unidade_medida ORDER BY m.codigo_material";
 }
 
-// Orders closed within the period, per closing date and product.
-std::string Encerradas(TConjunta conjunta, const std::string& colunas, const std::string& filtro)
+// The production tables of the period's run with their produced items.
+std::string TabelasEncerradas(TConjunta conjunta, const std::string& filtro)
 {
-    return "SELECT " + colunas + " FROM korvo_pcp.tabela_pcp t "
-           "JOIN korvo_fis.apuracao_icms a ON a.id_apuracao_icms = t.id_apuracao_icms AND a.data_inicial = " + kIni + " "
+    return std::string("FROM korvo_pcp.tabela_pcp t "
+                       "JOIN korvo_fis.apuracao_icms a ON a.id_apuracao_icms = t.id_apuracao_icms AND a.data_inicial = ") +
+           kIni + " "
            "JOIN korvo_pcp.item_tabela_pcp i ON i.id_tabela_pcp = t.id_tabela_pcp "
            "JOIN korvo_pcp.linha_producao l ON l.id_linha_producao = t.id_linha_producao "
            "WHERE " + efd::EmpresasDoArquivo("t.codigo_empresa") + " AND " + Conjunta(conjunta, "t.producao_conjunta") +
-           " AND " + filtro + " "
+           " AND " + filtro + " ";
+}
+
+// Orders closed within the period, per closing date and product.
+std::string Encerradas(TConjunta conjunta, const std::string& colunas, const std::string& filtro)
+{
+    return "SELECT " + colunas + " " + TabelasEncerradas(conjunta, filtro) +
            "GROUP BY date_trunc('day', t.data_encerramento), i.codigo_produto ";
+}
+
+// The third parties' processing closed within the period (K250).
+const std::string kProcessadasNoPeriodo = std::string("t.data_encerramento >= ") + kIni + " AND t.data_encerramento < " +
+                                          kFim + " + INTERVAL '1 day' AND (l.tipo_processo = 'B' OR COALESCE(t.origem, ' ') = 'B')";
+
+// K255 of 2.0.14 and 2.0.18: the items sent to the processor, on output notes
+// within the period, under the orders of the K250 line (its closing date and
+// product), that are raw materials of the produced item's group and of its
+// family, each counted at the produced item's yield. The lines, rounded as
+// written, are brought to the K250 quantity on the first of them, so that
+// the consumption adds up to what was produced however many days it spans.
+std::string Remessas(TConjunta ordens)
+{
+    const std::string tabelas =
+        "SELECT t.id_ordem_producao " +
+        TabelasEncerradas(ordens, kProcessadasNoPeriodo + " AND date_trunc('day', t.data_encerramento) = "
+                                  "CAST(:data_consumo AS timestamp) AND i.codigo_produto = CAST(:codigo_produto AS varchar)");
+    const std::string rendimento = "CASE WHEN COALESCE(pp.rendimento_composto, 0) = 0 THEN COALESCE(pp.rendimento_padrao, 0) "
+                                   "ELSE pp.rendimento_composto END / 100";
+    const std::string itens =
+        "SELECT date_trunc('day', nf.data_saida_entrada) dia, it.codigo_produto cod_item, m.codigo_material, "
+        "m.unidade_medida, it.quantidade * " + rendimento + " qtd "
+        "FROM korvo_mat.nota_saida ns "
+        "JOIN korvo_nfe.nota_fiscal nf ON nf.sequencial_nota = ns.sequencial_nota AND nf.tipo_nota = 'S' "
+        "JOIN korvo_nfe.item_nota it ON it.id_nota_fiscal = nf.id_nota_fiscal "
+        "JOIN korvo_ven.produto pp ON pp.codigo_produto = CAST(:codigo_produto AS varchar) "
+        "JOIN korvo_pcp.grupo g ON g.codigo_grupo = pp.codigo_grupo_pcp "
+        "JOIN korvo_pcp.grupo_materia_prima gm ON gm.codigo_grupo = g.codigo_grupo AND gm.codigo_produto = it.codigo_produto "
+        "JOIN korvo_ven.produto rp ON rp.codigo_produto = it.codigo_produto "
+        "JOIN korvo_mat.material m ON m.codigo_material = rp.codigo_material "
+        "JOIN korvo_pcp.familia_materia_prima fm ON fm.codigo_familia = g.codigo_familia "
+        "AND fm.codigo_material = m.codigo_material "
+        "WHERE EXISTS (SELECT 1 FROM korvo_pcp.tabela_pcp_rem_beneficiamento rb WHERE rb.sequencial_nota = ns.sequencial_nota "
+        "AND rb.id_ordem_producao IN (" + tabelas + ")) AND " + efd::EmpresasDoArquivo("ns.codigo_empresa") +
+        " AND nf.cod_sit NOT IN ('02', '03', '04', '05') AND nf.data_saida_entrada >= " + kIni +
+        " AND nf.data_saida_entrada < " + kFim + " + INTERVAL '1 day' AND m.tipo_item_efd IN " + kTiposInsumo +
+        " AND it.codigo_produto <> CAST(:codigo_produto AS varchar)";
+    return "SELECT 'K255' REG, " + efd::Data("x.dia") + " DT_CONS, x.cod_item COD_ITEM, " +
+           Qtd("x.qtd + CASE WHEN x.ordem = 1 THEN ROUND(CAST(:quantidade AS numeric), 3) - x.total ELSE 0 END") +
+           " QTD, ' ' COD_INS_SUBST, 'P' TIPO_MATERIAL, x.codigo_material CODIGO_MATERIAL, "
+           "x.unidade_medida CODIGO_UNIDADE_MEDIDA FROM ("
+           "SELECT y.dia, y.cod_item, y.codigo_material, y.unidade_medida, ROUND(SUM(y.qtd), 3) qtd, "
+           "SUM(ROUND(SUM(y.qtd), 3)) OVER () total, ROW_NUMBER() OVER (ORDER BY y.dia, y.cod_item) ordem "
+           "FROM (" + itens + ") y GROUP BY y.dia, y.cod_item, y.codigo_material, y.unidade_medida) x "
+           "ORDER BY x.dia, x.cod_item";
 }
 
 } // namespace
@@ -525,7 +578,8 @@ void DefinirConsultasBlocoK_Registros(TCatalogoEFD& c)
     c.Definir("Q_RegistroK235_MIUDOS", SqlMiudos(c, TConsumo::K235, true, soPositivos));
     // The offal of joint production: over key 92 once, or per K291 item with its finished quantity.
     c.Definir("Q_RegistroK292_MIUDOS", SqlMiudos(c, TConsumo::K292, l.MiudosConjuntoPorItem));
-    c.Definir("Q_RegistroK255", Retornos("K255", false, proprias));
+    // In 2.0.14 and 2.0.18 the inputs sent to the processor, later the materials it sent back.
+    c.Definir("Q_RegistroK255", l.Desde("011") ? Retornos("K255", false, proprias) : Remessas(proprias));
     for (TDocumentoK d : {TDocumentoK::PorAgrupamento, TDocumentoK::PorOrdem})
         c.Definir(ConsultaProducaoK("Q_RegistroK260", d), SqlK260(d));
     c.Definir("Q_RegistroK265_Insumos",
@@ -539,9 +593,9 @@ void DefinirConsultasBlocoK_Registros(TCatalogoEFD& c)
               Encerradas(proprias,
                          "'K250' REG, " + efd::Data("date_trunc('day', t.data_encerramento)") + " DT_PROD, i.codigo_produto "
                          "COD_ITEM, " + Qtd("SUM(i.quantidade - i.quantidade_sobra)") + " QTD, "
-                         "date_trunc('day', t.data_encerramento) DATA_ENCERRAMENTO, i.codigo_produto CODIGO_PRODUTO",
-                         std::string("t.data_encerramento >= ") + kIni + " AND t.data_encerramento < " + kFim +
-                             " + INTERVAL '1 day' AND (l.tipo_processo = 'B' OR COALESCE(t.origem, ' ') = 'B')") +
+                         "date_trunc('day', t.data_encerramento) DATA_ENCERRAMENTO, i.codigo_produto CODIGO_PRODUTO, "
+                         "SUM(i.quantidade - i.quantidade_sobra) QTDE",
+                         kProcessadasNoPeriodo) +
                   "ORDER BY 5, 3");
     for (TDocumentoK d : {TDocumentoK::PorAgrupamento, TDocumentoK::PorOrdem}) {
         c.Definir(ConsultaProducaoK("Q_RegistroK290", d), SqlK290(d));

@@ -1464,6 +1464,63 @@ namespace {
 // their records, block B in "013", the other blocks their opening and closing lines.
 class Leiautes010a013 : public LeiautesAnteriores {
 protected:
+    void SetUp() override
+    {
+        LeiautesAnteriores::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        RemessasParaBeneficiamento();
+    }
+    struct TItemRemessa {
+        const char* produto;
+        const char* quantidade;
+    };
+    // An output note (a paper one, ICMS suspended) that sent inputs to the
+    // third party for an order's processing.
+    void Remessa(int nota, int ordem, const char* saida, const std::vector<TItemRemessa>& itens, const char* codSit = "00")
+    {
+        const std::string n = std::to_string(nota), data = std::string("'") + saida + "'";
+        Exec("INSERT INTO korvo_mat.nota_saida (sequencial_nota, codigo_empresa, serie, numero, data_emissao, categoria) "
+             "VALUES (" + n + ", 1, '1', " + n + ", " + data + ", 1)");
+        Exec("INSERT INTO korvo_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_nota, sequencial_nota, id_entidade, "
+             "modelo, serie, documento, data_emissao, data_saida_entrada, situacao_nfe, cod_sit, emitente, tipo_documento, "
+             "categoria, registro_efd, modalidade_frete, valor_total) VALUES (" + n + ", 1, 'S', " + n + ", 6, '01', '1', " +
+             n + ", " + data + ", " + data + ", '" + (std::string(codSit) == "02" ? "C" : "A") + "', '" + codSit +
+             "', 'P', '1', 1, 'C100', 9, " + std::to_string(10 * itens.size()) + ")");
+        int numero = 0;
+        for (const TItemRemessa& i : itens) {
+            const std::string id = std::to_string(nota * 10 + ++numero);
+            Exec("INSERT INTO korvo_nfe.item_nota (id_item_nota, id_nota_fiscal, numero_item, codigo_material, codigo_produto, "
+                 "descricao, ncm, unidade_medida, quantidade, valor_unitario, total_item, valor_contabil, cfop, cst_icms, "
+                 "cst_ipi, cst_pis, cst_cofins, valor_icms_outras) SELECT " + id + ", " + n + ", " + std::to_string(numero) +
+                 ", m.codigo_material, p.codigo_produto, p.descricao, m.ncm, m.unidade_medida, " + i.quantidade +
+                 ", 1, 10, 10, 5901, '050', '53', '01', '01', 10" +
+                 " FROM korvo_ven.produto p JOIN korvo_mat.material m ON m.codigo_material = p.codigo_material "
+                 "WHERE p.codigo_produto = '" + i.produto + "'");
+        }
+        Exec("INSERT INTO korvo_pcp.tabela_pcp_rem_beneficiamento (id_rem_beneficiamento, id_ordem_producao, sequencial_nota) "
+             "VALUES (" + n + ", " + std::to_string(ordem) + ", " + n + ")");
+    }
+    // The month's processing remittances: the baskets' rice, beans and olive
+    // oil sent to the third party's assembly (order 4) on the 13th, beans to
+    // its repacking (order 6) on the 16th. The baskets' group takes rice and
+    // beans, whose materials its family lists (not the olive oil's), at their
+    // standard yield of 50; the repacked beans' group takes beans at their
+    // composite yield of 80.
+    void RemessasParaBeneficiamento()
+    {
+        Exec("INSERT INTO korvo_mat.natureza_operacao (codigo_natureza_operacao, nome) VALUES "
+             "(5901, 'Remessa para industrialização por encomenda')");
+        Exec("INSERT INTO korvo_pcp.grupo (codigo_grupo, descricao, codigo_familia) VALUES (1, 'Cestas', 1), "
+             "(2, 'Reembalados', 1)");
+        Exec("UPDATE korvo_ven.produto SET codigo_grupo_pcp = 1, rendimento_padrao = 50 WHERE codigo_produto = 'P007'");
+        Exec("UPDATE korvo_ven.produto SET codigo_grupo_pcp = 2, rendimento_padrao = 10, rendimento_composto = 80 "
+             "WHERE codigo_produto = 'P019'");
+        Exec("INSERT INTO korvo_pcp.grupo_materia_prima (codigo_grupo, codigo_produto) VALUES (1, 'P001'), (1, 'P002'), "
+             "(1, 'P004'), (2, 'P002')");
+        Exec("INSERT INTO korvo_pcp.familia_materia_prima (codigo_familia, codigo_material) VALUES (1, 1), (1, 2)");
+        Remessa(771, 4, "2025-11-13 09:00", {{"P001", "6.333"}, {"P002", "6.333"}, {"P004", "2"}});
+        Remessa(772, 6, "2025-11-16 09:00", {{"P002", "10"}});
+    }
     // November of company 1 in the layout (or a trial copy of its row), with the inventory of the
     // period's end; the file's bytes, and the generator's report rows when asked.
     std::string GerarComInventario(const TLeiauteEFD& l, int ano = 2025, bool* inconsistencias = nullptr)
@@ -1610,7 +1667,7 @@ TEST_F(Leiautes010a013, TransportDocumentsPassTheContentCheckInEachLayout)
 // from 2.0.21 and the joint production in 3.0.1; the DIFAL per
 // assessment in 2.0.18 and per state after it, the states of the substitute
 // registrations from 2.0.21; block B and C170's VL_ABAT_NT from 3.0.1, with
-// the counts of block 9 that follow.
+// the counts of block 9 that follow; K255's sources in 2.0.18 and from 2.0.19.
 TEST_F(Leiautes010a013, NeighbouringLayoutsDifferOnlyWhereTheTablesSay)
 {
     std::map<std::string, std::vector<std::string>> arquivo;
@@ -1630,10 +1687,13 @@ TEST_F(Leiautes010a013, NeighbouringLayoutsDifferOnlyWhereTheTablesSay)
         a.insert(b.begin(), b.end());
         return a;
     };
-    // 2.0.18 and 2.0.19: the version, 0200's CEST, C113's key, the DIFAL and the reprocessing of block K.
+    // 2.0.18 and 2.0.19: the version, 0200's CEST, C113's key, the DIFAL and the reprocessing of block K,
+    // and K255, the inputs sent to the processor in 2.0.18, the materials it sent back in 2.0.19 (whose
+    // baskets' box block 0 declares for it alone).
     const std::set<std::string> reprocessamento = {"K260", "K265", "K990", "9900:K260", "9900:K265", "9900:9900", "9990"};
-    EXPECT_EQ(contidos(diferentes("010", "011"), com({"0000", "0200", "C113"}, com(difal, reprocessamento))), "");
-    EXPECT_EQ(contidos(diferentes("011", "010"), com({"0000", "0200", "C113"}, com(difal, reprocessamento))), "");
+    const std::set<std::string> k255 = {"K255", "9900:K255", "0990", "9900:0200"};
+    EXPECT_EQ(contidos(diferentes("010", "011"), com({"0000", "0200", "C113"}, com(difal, com(reprocessamento, k255)))), "");
+    EXPECT_EQ(contidos(diferentes("011", "010"), com({"0000", "0200", "C113"}, com(difal, com(reprocessamento, k255)))), "");
     EXPECT_EQ(contidos(reprocessamento, com(diferentes("011", "010"), {"9990"})), "");
     // Each C113 of 2.0.19 is the 2.0.18 one with its key after DT_DOC.
     for (const std::string& x : arquivo["011"]) {
@@ -1641,9 +1701,9 @@ TEST_F(Leiautes010a013, NeighbouringLayoutsDifferOnlyWhereTheTablesSay)
         const std::string sem = x.substr(0, x.rfind('|', x.size() - 2) + 1);
         EXPECT_NE(std::find(arquivo["010"].begin(), arquivo["010"].end(), sem), arquivo["010"].end()) << x;
     }
-    // Each 0200 of 2.0.19 is the 2.0.18 one with its CEST after ALIQ_ICMS.
+    // Each 0200 of 2.0.19 is the 2.0.18 one with its CEST after ALIQ_ICMS (but the box).
     for (const std::string& x : arquivo["011"]) {
-        if (x.rfind("|0200|", 0) != 0) continue;
+        if (x.rfind("|0200|", 0) != 0 || x.rfind("|0200|M26|", 0) == 0) continue;
         const std::string sem = x.substr(0, x.rfind('|', x.size() - 2) + 1);
         EXPECT_NE(std::find(arquivo["010"].begin(), arquivo["010"].end(), sem), arquivo["010"].end()) << x;
     }
@@ -1789,6 +1849,65 @@ TEST_F(Leiautes010a013, BlocksEGKAnd1InEachLayout)
                 << "line " << l.numero << " " << l.Reg();
         }
     }
+}
+
+// K255 of 2.0.14 and 2.0.18 is what was sent to the processor for the K250
+// line's order, each input at the produced item's yield, the lines rounded
+// as written and the first brought up to the K250 quantity: with the month's
+// remittances (the rice and beans of the baskets, 3.1665 each, round to
+// 3.167, and 3.666 make up the 10 baskets; 8 of the 10 kg of beans
+// repacked), then with a second day of beans for the baskets (2 kg), which
+// the first line's top-up takes too, and neither a cancelled note, nor one
+// sent after the month, nor an intermediate product. Each K250's consumption adds up to its quantity. The
+// layouts of 2017 on keep the materials the third party sent back.
+TEST_F(Leiautes010a013, K255OfTheThirdPartysProcessingAddsUpToItsK250)
+{
+    const std::vector<std::string> doMes = {
+        "|K250|15112025|P007|10,000|", "|K255|13112025|P001|6,833||", "|K255|13112025|P002|3,167||",
+        "|K250|17112025|P019|8,000|",  "|K255|16112025|P002|8,000||"};
+    const std::vector<std::string> comOutroDia = {
+        "|K250|15112025|P007|10,000|", "|K255|13112025|P001|4,833||", "|K255|13112025|P002|3,167||",
+        "|K255|14112025|P002|2,000||", "|K250|17112025|P019|8,000|",  "|K255|16112025|P002|8,000||"};
+    // The K250 and K255 lines of a file, and each K250's quantity against its K255's.
+    auto terceiros = [](const test::TConferenciaEFD& c, bool somam = true) {
+        std::vector<std::string> r;
+        std::map<std::string, long long> faltam;  // K250 line -> its quantity less its K255's, in thousandths
+        std::string k250;
+        auto milesimos = [](const test::TLinhaEFD& l) { return std::llround(l.Valor(4) * 1000); };
+        for (const test::TLinhaEFD& l : c.Linhas()) {
+            if (l.Reg() == "K250") faltam[k250 = l.Texto()] = milesimos(l);
+            if (l.Reg() == "K255") faltam[k250] -= milesimos(l);
+            if (l.Reg() == "K250" || l.Reg() == "K255") r.push_back(l.Texto());
+        }
+        for (const auto& [linha, falta] : faltam) {
+            if (somam) {
+                EXPECT_EQ(falta, 0) << linha;
+            }
+        }
+        return r;
+    };
+    for (const char* codigo : {"009", "010"}) {
+        SCOPED_TRACE(codigo);
+        const TLeiauteEFD& l = LinhaLeiauteEFD(codigo);
+        EXPECT_EQ(terceiros(Confere(GerarComInventario(l), l)), doMes);
+    }
+    // The olive oil, now a listed raw material of the family, is an intermediate product (06): the
+    // Guia admits no K255 of one.
+    Exec("INSERT INTO korvo_pcp.familia_materia_prima (codigo_familia, codigo_material) VALUES (1, 4)");
+    Exec("UPDATE korvo_mat.material SET tipo_item_efd = '06' WHERE codigo_material = 4");
+    Remessa(773, 4, "2025-11-14 09:00", {{"P002", "4"}});
+    Remessa(774, 4, "2025-11-14 10:00", {{"P001", "100"}}, "02");
+    Remessa(775, 4, "2025-12-01 09:00", {{"P001", "100"}});
+    for (const char* codigo : {"009", "010"}) {
+        SCOPED_TRACE(codigo);
+        const TLeiauteEFD& l = LinhaLeiauteEFD(codigo);
+        // The notes join the month after its stored assessment: E110 is not theirs.
+        EXPECT_EQ(terceiros(Confere(GerarComInventario(l), l, false)), comOutroDia);
+    }
+    const TLeiauteEFD& l011 = LinhaLeiauteEFD("011");
+    EXPECT_EQ(terceiros(Confere(GerarComInventario(l011), l011, false), false),
+              (std::vector<std::string>{"|K250|15112025|P007|10,000|", "|K255|15112025|M26|24,000||",
+                                        "|K250|17112025|P019|8,000|", "|K255|17112025|M21|9,000||"}));
 }
 
 // Guia 2.0.19 gives 2016 one E300 and E310 per state holding its DIFAL and
@@ -1976,10 +2095,11 @@ protected:
 // each with its deboning, quarters and inputs in that order: the baskets'
 // document of 3 November still open at the end (orders 1, 2 less its 2
 // left over, and the open one), with the rice withdrawn on the 30th; the
-// joint repacking's two items. K250 and K255 of the third parties'
-// processing, each K255 a material sent back as it came (no share of the
-// K250 quantity). Every code block K names is declared by 0200, every
-// unit of those by 0190.
+// joint repacking's two items. K250 of the third parties' processing, each
+// with the inputs sent to it as its K255 (half of the rice and beans of the
+// baskets, topped up on the rice to the 10 baskets; 80 % of the beans of the
+// repacking). Every code block K names is declared by 0200, every unit of
+// those by 0190.
 TEST_F(Leiaute009, BlockKOfTheMonthPassesTheContentCheck)
 {
     const test::TConferenciaEFD c = Confere(Gerar009(), l009);
@@ -2004,10 +2124,10 @@ TEST_F(Leiaute009, BlockKOfTheMonthPassesTheContentCheck)
                            "|K235|10112015|M24|6,000||",
                            "|K230|10112015|12112015|1-201511|P019|20,000|",
                            "|K250|15112015|P007|10,000|",
-                           "|K255|15112015|M24|1,375||",
-                           "|K255|15112015|M26|24,000||",
+                           "|K255|13112015|P001|6,833||",
+                           "|K255|13112015|P002|3,167||",
                            "|K250|17112015|P019|8,000|",
-                           "|K255|17112015|M21|9,000||",
+                           "|K255|16112015|P002|8,000||",
                            "|K990|26|",
                        }));
     // The stock at the month's end, one line per item, ownership and participant.
@@ -2061,22 +2181,6 @@ TEST_F(Leiaute009, NoBlockKWhenThePeriodDoesNotAskForIt)
     const test::TConferenciaEFD c = Confere(Gerar009(), l009);
     EXPECT_EQ(c.DoRegistro("K001").size(), 1u);
     EXPECT_EQ(Scalar(tabelas), "8");
-}
-
-// K255 reads no quantity back from K250's text: the materials a third party
-// sent back, summed per material as numbers (1.375 and 0.625 of olive oil,
-// and a returned quantity of 12,345.678 boxes), neither spread nor topped up
-// towards the K250 quantity, once under their K250 of the closing date.
-TEST_F(Leiaute009, K255IsWhatTheThirdPartySentBack)
-{
-    Exec("INSERT INTO korvo_pcp.tabela_pcp_ret_beneficiamento (id_ret_beneficiamento, id_ordem_producao, "
-         "tipo_retorno, codigo_material, quantidade, data_retorno) VALUES (62, 4, 'A', 24, 0.625, '2015-11-14'), "
-         "(63, 4, 'A', 26, 12321.678, '2015-11-15')");
-    const test::TConferenciaEFD c = Confere(Gerar009(), l009);
-    EXPECT_EQ(DoRegistro(c, "K255"), (std::vector<std::string>{"|K255|15112015|M24|2,000||",
-                                                             "|K255|15112015|M26|12345,678||",
-                                                             "|K255|17112015|M21|9,000||"}));
-    EXPECT_EQ(DoRegistro(c, "K250"), (std::vector<std::string>{"|K250|15112015|P007|10,000|", "|K250|17112015|P019|8,000|"}));
 }
 
 // Each run of 2.0.14 rebuilds the period's production tables, and an order
