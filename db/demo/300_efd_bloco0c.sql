@@ -72,10 +72,12 @@ UPDATE korvo_nfe.nota_fiscal nf SET cnpj_cpf_dest = e.cpf_cnpj
   FROM korvo_ven.entidade e WHERE e.id_entidade = nf.id_entidade AND nf.cnpj_cpf_dest IS NULL;
 
 -- A CIAP asset with its November ledger row: ICMS of 480.00 in 48 instalments of 10.00.
-INSERT INTO korvo_fis.conta_contabil (codigo_conta_contabil, classificacao, descricao, grupo_contas, data_criacao) VALUES
-    (1, '1.2', 'Imobilizado', '01', '2020-01-02'),
-    (2, '1.2.01', 'Máquinas e equipamentos', '01', '2020-01-02'),
-    (3, '1.1.09', 'Estoques', '01', '2020-01-02');
+-- The company's accounts, each with the number the clerk types.
+INSERT INTO korvo_fis.conta_contabil (codigo_conta_contabil, codigo_empresa, conta, classificacao, descricao, grupo_contas,
+                                      data_criacao) VALUES
+    (1, 1, '1.2', '1.2', 'Imobilizado', '01', '2020-01-02'),
+    (2, 1, '1.2.01', '1.2.01', 'Máquinas e equipamentos', '01', '2020-01-02'),
+    (3, 1, '1.1.09', '1.1.09', 'Estoques', '01', '2020-01-02');
 -- The inventory's account of the layouts that require one in H010.
 UPDATE korvo_fis.parametro_livros SET conta_inventario = '1.1.09' WHERE codigo_empresa = 1;
 INSERT INTO korvo_ger.objeto_custo (codigo_objeto_custo, descricao, ativo, data_criacao) VALUES

@@ -34,7 +34,7 @@ const std::string kRegistro0000 =
     " to_char(ci.codigo_municipio_ibge, 'FM0000000') cod_mun,"
     " COALESCE(NULLIF(e.inscricao_municipal, ''), ' ') im,"
     " ' ' suframa,"
-    " COALESCE(NULLIF(btrim(e.perfil_efd), ''), 'B') ind_perfil,"
+    " " + efd::PerfilEfd("e.perfil_efd") + " ind_perfil,"
     " CASE WHEN COALESCE(a.atividade_preponderante, 0) <> 0 THEN 1 ELSE 0 END ind_ativ,"
     " COALESCE(a.gera_bloco_1400, 0) gera_bloco_1400,"
     " COALESCE(a.gera_bloco_k, 0) gera_bloco_k,"

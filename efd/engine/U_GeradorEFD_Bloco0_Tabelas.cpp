@@ -410,8 +410,8 @@ std::string SqlRegistro0500(const TLeiauteEFD& l)
     "    WHERE" + BemCiap("b", l) + "))"
     // The accounts that the month's document and item lines name.
     "    OR cc.classificacao IN (SELECT f.cod_cta FROM" + CodigosMes() + "f WHERE f.lista = 'A' AND f.cod_cta IS NOT NULL)" +
-    // The account the inventory's lines name where the layout requires one there.
-    std::string(l.ContaObrigatoriaNoInventario() ? "    OR cc.classificacao = CAST(:conta_inventario AS varchar)" : "") +
+    // The account the inventory's lines name.
+    "    OR cc.classificacao = CAST(:conta_inventario AS varchar)"
     " ORDER BY cc.classificacao";
 }
 

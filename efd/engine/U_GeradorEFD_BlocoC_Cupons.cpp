@@ -132,11 +132,12 @@ const std::string kRegistroC490 =
 
 // Utility bills; void ones keep only their identification.
 // ligacao: the connection type and voltage group (TP_LIGACAO, COD_GRUPO_TENSAO);
-// situacao: the situations left out.
-static std::string C500(const std::string& dia, const std::string& entrada, const std::string& ligacao, const std::string& situacao)
+// situacao: the situations left out; modelo: COD_MOD.
+static std::string C500(const std::string& dia, const std::string& entrada, const std::string& ligacao, const std::string& situacao,
+                        const std::string& modelo)
 {
     return "SELECT 'C500' reg, v.tipo_documento ind_oper, " + IndEmitOuEmitente("v") + " ind_emit,"
-        " " + efd::BrancoNaSituacao(efd::kSituacoesCanceladas, "v.cod_part") + " cod_part, btrim(v.modelo) cod_mod, v.cod_sit, substr(v.serie, 1, 3) ser,"
+        " " + efd::BrancoNaSituacao(efd::kSituacoesCanceladas, "v.cod_part") + " cod_part, " + modelo + " cod_mod, v.cod_sit, substr(v.serie, 1, 3) ser,"
         " ' ' sub, ' ' cod_cons, substr(v.documento::text, 1, 9) num_doc, " + efd::Data("v.data_emissao") + " dt_doc,"
         " " + efd::BrancoNaSituacao(efd::kSituacoesCanceladas, efd::Data("GREATEST(v.data_saida_entrada, v.data_emissao)")) + " dt_e_s,"
         " " + efd::BrancoNaSituacao(efd::kSituacoesCanceladas, efd::Truncado("v.valor_total", 2)) + " vl_doc, " + efd::BrancoNaSituacao(efd::kSituacoesCanceladas, efd::Arredondado("sum(v.valor_desconto)", 2)) + " vl_desc,"
@@ -184,13 +185,14 @@ static std::string C500Grupo()
 }
 
 // The bills received and issued in the period: each side's connection form,
-// the situations left out and which bills issued are listed.
-static std::string RegistroC500(const std::string& ligacao_e, const std::string& ligacao_s, const std::string& situacao, const std::string& emitidas)
+// the situations left out, which bills issued are listed and the model written.
+static std::string RegistroC500(const std::string& ligacao_e, const std::string& ligacao_s, const std::string& situacao, const std::string& emitidas,
+                                const std::string& modelo = "btrim(v.modelo)")
 {
-    return C500("korvo_fis.v_nota_entrada_icms", "1", ligacao_e, situacao)
+    return C500("korvo_fis.v_nota_entrada_icms", "1", ligacao_e, situacao, modelo)
         + "   AND" + EntradaNoPeriodo("v") + C500Grupo()
         + " UNION ALL "
-        + C500("korvo_fis.v_nota_saida_icms", "0", ligacao_s, situacao)
+        + C500("korvo_fis.v_nota_saida_icms", "0", ligacao_s, situacao, modelo)
         + "   AND" + SaidaNoPeriodo("v") + " AND " + emitidas
         + C500Grupo()
         + " ORDER BY 2, id_nota_fiscal";
@@ -212,8 +214,15 @@ const std::string kRegistroC500_016 =
     RegistroC500(C500LigacaoArmazenada(), C500LigacaoArmazenada(), "", C500EmitidasPerfilA());
 
 // 3.0.6 and 3.0.3: as 3.0.8, with the bills issued listed only when the profile is not "B".
+static std::string C500EmitidasForaDoPerfilB() { return efd::PerfilEfd("v.ind_perfil") + " <> 'B'"; }
 const std::string kRegistroC500_015 =
-    RegistroC500(C500LigacaoArmazenada(), C500LigacaoArmazenada(), "", "COALESCE(NULLIF(btrim(v.ind_perfil), ''), 'B') <> 'B'");
+    RegistroC500(C500LigacaoArmazenada(), C500LigacaoArmazenada(), "", C500EmitidasForaDoPerfilB());
+
+// The first layouts (2009 to 2011), as 3.0.6: the models of their Guias (energy 06,
+// gas 28, water 29) as stored, any other as an electricity bill.
+const std::string kRegistroC500_004 =
+    RegistroC500(C500LigacaoArmazenada(), C500LigacaoArmazenada(), "", C500EmitidasForaDoPerfilB(),
+                 "CASE WHEN btrim(v.modelo) IN ('06', '28', '29') THEN btrim(v.modelo) ELSE '06' END");
 
 static std::string C510()
 {
@@ -353,7 +362,8 @@ void DefinirConsultasBlocoCCupons(TCatalogoEFD& c)
     c.Definir("Q_RegistroC500", c.Leiaute().Desde("018")   ? kRegistroC500
                                 : c.Leiaute().Desde("017") ? kRegistroC500_017
                                 : c.Leiaute().Desde("016") ? kRegistroC500_016
-                                                           : kRegistroC500_015);
+                                : c.Leiaute().Desde("005") ? kRegistroC500_015
+                                                           : kRegistroC500_004);
     c.Definir("Q_RegistroC510", kRegistroC510);
     c.Definir("Q_RegistroC590", kRegistroC590);
     c.Definir("Q_RegistroC800", c.Leiaute().Desde("017") ? kRegistroC800 : kRegistroC800ComComprador);

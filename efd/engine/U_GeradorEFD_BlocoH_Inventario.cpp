@@ -53,18 +53,23 @@ const char* const kEscolhidos =
     " AND (NOT EXISTS (SELECT 1 FROM korvo.clausula_in k WHERE k.chave = 17) "
     "OR x.cod_item IN (SELECT k.caracter FROM korvo.clausula_in k WHERE k.chave = 17))";
 
-// One line per item, and where the layout has block K's stock (K200) one per
-// item and owner as K200 gives it: the own stock, the own held by each third
-// party, the third parties' held here.
+// One line per item and owner, as the Guia of every period codes IND_PROP and
+// COD_PART (and K200 gives the stock where the layout has it): the own stock,
+// the own held by each third party, the third parties' held here.
 std::string SqlInventario(const TLeiauteEFD& l)
 {
-    const std::string porPosse = RegistroEFD("K200")->Existe(l) ? ", x.ind_prop, x.cod_part" : "";
     const std::string produto = "TRUNC(SUM(x.qtd) * TRUNC(MAX(x.vl_unit), 6), 2)";
     const std::string valorItem = std::string("CASE WHEN ") + kEditado + " THEN COALESCE(SUM(x.vl_item), " + produto +
                                   ") ELSE " + produto + " END";
     const std::string valor = "REPLACE(TO_CHAR(" + valorItem + ", 'FM9999999999999990.00'), '.', ',')";
+    // Without the run's account the company's inventory account, where the
+    // layout requires the field of the company's profile; otherwise none.
+    const std::string contaDaEmpresa = "korvo_fis.conta_inventario(CAST(:empresa AS numeric))";
     const std::string semConta =
-        l.ContaObrigatoriaNoInventario() ? "korvo_fis.conta_inventario(CAST(:empresa AS numeric))" : "' '";
+        l.ContaNoInventarioEmTodoPerfil()
+            ? contaDaEmpresa
+            : "CASE WHEN (SELECT " + efd::PerfilEfd("emp.perfil_efd") + " FROM korvo_fis.empresa emp "
+              "WHERE emp.codigo_empresa = CAST(:empresa AS numeric)) IN ('A', 'B') THEN " + contaDaEmpresa + " ELSE ' ' END";
     return "SELECT /*PRG# 8819*/ 'H010' REG, x.cod_item COD_ITEM, TRIM(x.unid) UNID, "
            "REPLACE(TO_CHAR(TRUNC(SUM(x.qtd), 3), 'FM9999999999999990.000'), '.', ',') QTD, "
            "REPLACE(TO_CHAR(TRUNC(MAX(x.vl_unit), 6), 'FM9999999999999990.000000'), '.', ',') VL_UNIT, " +
@@ -89,7 +94,7 @@ std::string SqlInventario(const TLeiauteEFD& l)
            "AND i.data_final = date_trunc('day', CAST(:data_final AS timestamp)) "
            "AND i.data_base = date_trunc('day', " + kDataBase + ")"
            ") x (cod_item, descricao, unid, qtd, vl_unit, vl_item, ind_prop, cod_part, tipo_material, codigo_material) "
-           "GROUP BY x.cod_item, x.descricao, x.unid, x.tipo_material, x.codigo_material" + porPosse + " "
+           "GROUP BY x.cod_item, x.descricao, x.unid, x.tipo_material, x.codigo_material, x.ind_prop, x.cod_part "
            "HAVING SUM(x.qtd) > 0" + kEscolhidos + " ORDER BY 2, 7, 8";
 }
 
@@ -99,9 +104,10 @@ void DefinirConsultasBlocoH(TCatalogoEFD& c)
 {
     c.Definir("Q_RegistroH001", "SELECT 'H001' REG, CASE WHEN CAST(:tem_movimento AS integer) = 1 THEN '0' ELSE '1' END IND_MOV");
     c.Definir("Q_RegistroH005_H010", SqlInventario(c.Leiaute()));
-    // The items the window of 2.0.2 offers to choose from, each with the initial mark.
+    // The items the window of 2.0.2 offers to choose from, each once (whoever holds it) with the initial mark.
     c.Definir("Q_SelecaoInventario", "SELECT h.COD_ITEM, h.descricao DESCRICAO, h.UNID, "
-                                     "CAST(:seleciona AS integer) SELECIONA FROM (" + SqlInventario(c.Leiaute()) + ") h");
+                                     "CAST(:seleciona AS integer) SELECIONA FROM (" + SqlInventario(c.Leiaute()) + ") h "
+                                     "GROUP BY h.COD_ITEM, h.descricao, h.UNID ORDER BY h.COD_ITEM");
 }
 
 namespace {

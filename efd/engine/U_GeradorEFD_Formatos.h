@@ -115,6 +115,8 @@ inline constexpr const char* kServicoTransporte = "'SERVICO TRANSPORTE'";
 // The companies of the file (key 20 of the scratch table), after a column.
 inline std::string NaListaDasEmpresasDoArquivo() { return " IN (SELECT numero FROM korvo.clausula_in WHERE chave = 20) "; }
 inline std::string EmpresasDoArquivo(const std::string& coluna) { return coluna + NaListaDasEmpresasDoArquivo(); }
+// A company's profile (IND_PERFIL of 0000) from its column: "B" where it has none.
+inline std::string PerfilEfd(const std::string& coluna) { return "COALESCE(NULLIF(btrim(" + coluna + "), ''), 'B')"; }
 
 // IND_EMIT of a document: the documents keep their issuer as 'P' (own) or
 // 'T' (third party); the file wants 0 or 1, and 1 (third party) when unknown.

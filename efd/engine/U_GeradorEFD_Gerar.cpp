@@ -198,8 +198,8 @@ std::string SqlInscricao(const TCatalogoEFD& c)
         "LEFT JOIN KORVO_VEN.ENTIDADE E ON E.ID_ENTIDADE = NF.ID_ENTIDADE "
         "WHERE NF.MODELO = '55' AND COALESCE(NF.EMITENTE, ' ') <> 'P' AND NULLIF(BTRIM(NF.CHAVE_ACESSO), '') IS NULL"
         : std::string()) +
-        (RegistroEFD("0500")->Existe(l) && l.ContaObrigatoriaNoInventario() ? " UNION ALL "
-        // The inventory's account, which these layouts require, is declared in 0500 from the account plan.
+        (RegistroEFD("0500")->Existe(l) ? " UNION ALL "
+        // The account the inventory's lines name is declared in 0500 from the account plan.
         "SELECT 'Conta do Inventário fora do Plano de Contas', 'Conta', NULL, NULL, NULL, "
         "CAST(:conta_inventario AS varchar), NULL, NULL, NULL "
         "WHERE NULLIF(BTRIM(CAST(:conta_inventario AS varchar)), '') IS NOT NULL AND NOT EXISTS "

@@ -157,8 +157,9 @@ struct TLeiauteEFD {
 
     // Whether this layout is `codigo` or a later one.
     bool Desde(const char* codigo) const { return Codigo >= codigo; }
-    // Guias 2.0.0 to 2.0.10 require H010's account: the company's inventory account where the run names none.
-    bool ContaObrigatoriaNoInventario() const { return !Desde("007"); }
+    // Guias 2.0.0 to 2.0.10 require H010's account of every profile, from 2.0.13 of profiles A and B
+    // alone: the company's inventory account where the run names none.
+    bool ContaNoInventarioEmTodoPerfil() const { return !Desde("007"); }
 };
 
 // The row of a layout code; null when the code has none.

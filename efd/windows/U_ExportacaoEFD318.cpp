@@ -606,8 +606,8 @@ void TF_ExportacaoEFD318::LerOpcoes()
     Opcoes.NaoIncluirInativos = Leiaute().ComContaContabil && chkItensInativos->isChecked();
     // The account's number as typed, when the period or the edit gave an account.
     Opcoes.CodigoContaContabil = Variant();
-    if (!vconta_contabil.IsNull() && Leiaute().ContaDoInventarioPelaChave) {
-        // The account chosen, by its key and the period's company: its number as stored, whatever it holds.
+    // The account chosen, by its key and the period's company: its number as stored, whatever it holds.
+    const auto pelaChave = [this, &Opcoes] {
         TQuery conta;
         conta.SQL().SetText("SELECT /*PRG# 8819*/ CONTA FROM KORVO_FIS.CONTA_CONTABIL "
                             "WHERE CODIGO_CONTA_CONTABIL = :codigo_conta_contabil AND (CODIGO_EMPRESA = :codigo_empresa "
@@ -618,11 +618,15 @@ void TF_ExportacaoEFD318::LerOpcoes()
         conta.Open();
         if (!conta.IsEmpty() && !Trim(conta.Fields(0).AsString()).empty())
             Opcoes.CodigoContaContabil = Variant(Trim(conta.Fields(0).AsString()));
+    };
+    if (!vconta_contabil.IsNull() && Leiaute().ContaDoInventarioPelaChave) {
+        pelaChave();
     } else if (!vconta_contabil.IsNull()) {
         const std::string conta = Trim(DBEdtConta->text().toStdString());
         double numero = 0;
-        if (!TryStrToFloat(conta, numero)) throw EConvertError("'" + conta + "' is not a valid floating point value");
-        Opcoes.CodigoContaContabil = Variant(numero);
+        // A number with dots ("1.1.09"), which the entry accepts, is no failed run: its number as stored.
+        if (TryStrToFloat(conta, numero)) Opcoes.CodigoContaContabil = Variant(numero);
+        else pelaChave();
     }
 }
 

@@ -38,7 +38,8 @@ protected:
 // Stock at 30 November valued at the weighted average cost: rice 2000 at
 // 15.00, beans 1300 at 5.60, olive oil 320 at 21.80 and 100 more held by the
 // general warehouse of entity 6 (a line of its own, as K200 has it), boxes 400
-// at 1.20; soft drinks all sold.
+// at 1.20; soft drinks all sold. The demo company, of profile A, names its
+// inventory account 1.1.09 in every line.
 TEST_F(EfdBlocosBGH1, InventoryAtAverageCost)
 {
     TGeradorEFD g;
@@ -47,11 +48,11 @@ TEST_F(EfdBlocosBGH1, InventoryAtAverageCost)
     EXPECT_EQ(linhas, (std::vector<std::string>{
                           "|H001|0|",
                           "|H005|30112025|46916,00|01|",
-                          "|H010|P001|PCT|2000,000|15,000000|30000,00|0||||30000,00|",
-                          "|H010|P002|PCT|1300,000|5,600000|7280,00|0||||7280,00|",
-                          "|H010|P004|UN|320,000|21,800000|6976,00|0||||6976,00|",
-                          "|H010|P004|UN|100,000|21,800000|2180,00|1|6|||2180,00|",
-                          "|H010|P005|UN|400,000|1,200000|480,00|0||||480,00|",
+                          "|H010|P001|PCT|2000,000|15,000000|30000,00|0|||1.1.09|30000,00|",
+                          "|H010|P002|PCT|1300,000|5,600000|7280,00|0|||1.1.09|7280,00|",
+                          "|H010|P004|UN|320,000|21,800000|6976,00|0|||1.1.09|6976,00|",
+                          "|H010|P004|UN|100,000|21,800000|2180,00|1|6||1.1.09|2180,00|",
+                          "|H010|P005|UN|400,000|1,200000|480,00|0|||1.1.09|480,00|",
                           "|H990|8|"}));
     EXPECT_DOUBLE_EQ(g.TotalInventario, 46916.00);
     EXPECT_EQ(Contagem("H010"), "5");
@@ -122,23 +123,37 @@ TEST_F(EfdBlocosBGH1, InactiveItemsAndEmptyInventory)
     EXPECT_EQ(Inventario(vazio), (std::vector<std::string>{"|H001|1|", "|H990|2|"}));
 }
 
-// COD_CTA of H010 is the account the user chose, never one of the
-// generator's own: without a chosen account it stays empty.
-TEST_F(EfdBlocosBGH1, InventoryAccountOnlyWhenChosen)
+// COD_CTA of H010: the account the user chose; without one, where the Guia
+// (from 2.0.13) requires the field of the company's profile (A and B), the
+// company's inventory account, "246" where it sets none; for profile C none.
+TEST_F(EfdBlocosBGH1, InventoryAccountByChoiceAndProfile)
 {
-    for (const Variant& conta : {Variant(), Variant(1103001.0)}) {
+    struct Caso {
+        const char* perfil;
+        const char* contaDaEmpresa;  // korvo_fis.parametro_livros.conta_inventario
+        Variant escolhida;           // the run's account
+        const char* codCta;          // COD_CTA of every H010 line
+    };
+    const Caso casos[] = {
+        {"A", "1.1.09", Variant(), "1.1.09"}, {"B", "1.1.09", Variant(), "1.1.09"}, {"A", "", Variant(), "246"},
+        {"C", "1.1.09", Variant(), ""},       {"A", "1.1.09", Variant(1103001.0), "1103001"},
+        {"C", "1.1.09", Variant(1103001.0), "1103001"},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(std::string(k.perfil) + " " + k.contaDaEmpresa + " " + k.codCta);
+        Exec(std::string("UPDATE korvo_fis.empresa SET perfil_efd = '") + k.perfil + "' WHERE codigo_empresa = 1");
+        Exec(std::string("UPDATE korvo_fis.parametro_livros SET conta_inventario = NULLIF('") + k.contaDaEmpresa +
+             "', '') WHERE codigo_empresa = 1");
         TGeradorEFD g;
         g.Opcoes.ValorUnitario = 1;
-        g.Entrada.ContaContabil = conta;
-        g.Opcoes.CodigoContaContabil = conta;
+        g.Entrada.ContaContabil = k.escolhida;
+        g.Opcoes.CodigoContaContabil = k.escolhida;
         LimpaClausulaIN(2);
         const auto h010 = DoRegistro(Inventario(g), "H010");
         ASSERT_EQ(h010.size(), 5u);
-        for (const std::string& l : h010) {
-            const std::string cta = Campos(l)[9];
-            if (conta.IsNull()) EXPECT_EQ(cta, "") << l;
-            else EXPECT_EQ(cta.substr(0, 7), "1103001") << l;
-        }
+        for (const std::string& l : h010) EXPECT_EQ(Campos(l)[9], k.codCta) << l;
+        // The account named goes to 0500.
+        EXPECT_EQ(g.ContaInventario, k.codCta);
     }
 }
 
@@ -158,8 +173,8 @@ TEST_F(EfdBlocosBGH1, EditedInventoryItems)
     Exec("SELECT pkg_korvo.set_empresa(1)");
     auto linhas = Inventario(g);
     EXPECT_EQ(DoRegistro(linhas, "H010"),
-              (std::vector<std::string>{"|H010|M5|UN|3,000|1,333333|3,99|2|6|||3,99|",
-                                        "|H010|P001|PCT|10,000|15,000000|149,99|0||||149,99|"}));
+              (std::vector<std::string>{"|H010|M5|UN|3,000|1,333333|3,99|2|6||1.1.09|3,99|",
+                                        "|H010|P001|PCT|10,000|15,000000|149,99|0|||1.1.09|149,99|"}));
     EXPECT_EQ(DoRegistro(linhas, "H005"), std::vector<std::string>{"|H005|30112025|153,98|01|"});
     EXPECT_EQ(Scalar("SELECT string_agg(numero::text, ',') FROM korvo.clausula_in WHERE chave = 13"), "6");
 }

@@ -193,17 +193,17 @@ TEST_F(Leiautes005a009, NeighbouringLayoutsDifferOnlyWhereTheTablesSay)
                                           "9900:D195", "9900:D197", "9990", "9999", "D100", "D195", "D197", "D990", "H005"}));
     EXPECT_EQ(diferentes("005", "006"), (S{"0000", "0990", "1990", "9900:0460", "9900:9900", "9990", "9999", "D100",
                                           "D990", "H005"}));
-    // 2.0.11: the version and H010's account, which 2.0.10 requires: "006" names the company's inventory
-    // account and declares it in 0500 (C100's VL_MERC is the summed items in both; the unit value basis is
-    // the run's average cost in both).
-    EXPECT_EQ(diferentes("007", "006"), (S{"0000", "0990", "9900:0500", "9999", "H010"}));
-    EXPECT_EQ(diferentes("006", "007"), (S{"0000", "0500", "0990", "9900:0500", "9999", "H010"}));
+    // 2.0.11: the version alone. H010's account, which 2.0.10 requires of every profile and 2.0.13 of
+    // profiles A and B (the demo's is A), is the company's inventory account declared in 0500 in both
+    // (C100's VL_MERC is the summed items in both; the unit value basis is the run's average cost in both).
+    EXPECT_EQ(diferentes("007", "006"), (S{"0000"}));
+    EXPECT_EQ(diferentes("006", "007"), (S{"0000"}));
     // 2.0.13: E111's own codes; 0205's COD_ANT_ITEM optional from 2.0.14.
     EXPECT_EQ(diferentes("008", "007"), (S{"0000", "0205", "E111"}));
     EXPECT_EQ(diferentes("007", "008"), (S{"0000", "0205", "E111"}));
-    // 2.0.14: H010's VL_ITEM_IR and, the layout having block K's stock, a line per owner as K200's (block K
-    // only for a period that asks for it); from Guia 2.0.16 the NF-e's and CT-e's series in three positions.
-    EXPECT_EQ(diferentes("009", "008"), (S{"0000", "9900:H010", "9999", "C100", "D100", "H010", "H990"}));
+    // 2.0.14: H010's VL_ITEM_IR (a line per owner in both; block K only for a period that asks for it);
+    // from Guia 2.0.16 the NF-e's and CT-e's series in three positions.
+    EXPECT_EQ(diferentes("009", "008"), (S{"0000", "C100", "D100", "H010"}));
     // 2.0.18, in the blocks built here: the CT-e's interstate line, the DIFAL.
     const auto dos = [&](const std::set<std::string>& s) {
         std::set<std::string> r;
@@ -457,6 +457,25 @@ TEST_F(Leiautes005a009, InventoryOfEveryWarehouseAndOfMaterialsWithoutStatus)
         for (const test::TLinhaEFD* h : c.DoRegistro("H010")) qtd[h->Campo(2)] = h->Campo(4);
         EXPECT_EQ(qtd["P002"], "2600,000");  // 1300 in each warehouse
         EXPECT_EQ(qtd["P001"], "2000,000");
+    }
+}
+
+// The olive oil the general warehouse of entity 6 holds for the company is a
+// line of its own in every layout, as every Guia codes it: IND_PROP 1 and the
+// holder in COD_PART, declared in 0150; the rest of it the company's own, in
+// its hands (IND_PROP 0, no participant).
+TEST_F(Leiautes005a009, AnItemAThirdPartyHoldsIsAnH010LineOfItsOwn)
+{
+    for (const char* codigo : kLeiautes) {
+        SCOPED_TRACE(codigo);
+        const test::TConferenciaEFD c = Conferido(codigo, true);
+        std::vector<std::string> azeite;
+        for (const test::TLinhaEFD* h : c.DoRegistro("H010"))
+            if (h->Campo(2) == "P004") azeite.push_back(h->Campo(4) + "|" + h->Campo(7) + "|" + h->Campo(8));
+        EXPECT_EQ(azeite, (std::vector<std::string>{"320,000|0|", "100,000|1|6"}));
+        std::set<std::string> participantes;
+        for (const test::TLinhaEFD* p : c.DoRegistro("0150")) participantes.insert(p->Campo(2));
+        EXPECT_EQ(participantes.count("6"), 1u);
     }
 }
 

@@ -103,6 +103,11 @@ protected:
     std::vector<test::TLinhaEFD> Gera(const std::string& codigo)
     {
         MesDe(kAnos.at(codigo));
+        return GeraNoAno(codigo);
+    }
+    // The same, of the month where it is.
+    std::vector<test::TLinhaEFD> GeraNoAno(const std::string& codigo)
+    {
         TGeradorEFD g(CatalogoEFD(codigo));
         test::NovembroDoDemo(g, caminho_, 2, ano_);
         g.Entrada.Empresas = {1};
@@ -183,6 +188,29 @@ TEST_F(BlocoCInicial, EachCodeWritesItsBlockC)
         const auto c500 = De(linhas, "C500");
         ASSERT_EQ(c500.size(), 1u);
         EXPECT_EQ(c500[0]->campos.size(), codigo == "002" ? 25u : 27u);
+    }
+}
+
+// The bill's model: those the Guias of 2009 to 2011 admit (energy 06, gas 28,
+// water 29) as stored, any other as an electricity bill, 06.
+TEST_F(BlocoCInicial, TheBillsModelIsOneTheGuiaAdmits)
+{
+    const struct {
+        const char* guardado;
+        const char* escrito;
+    } casos[] = {{"06", "06"}, {"28", "28"}, {"29", "29"}, {"66", "06"}, {"55", "06"}};
+    for (const auto& [codigo, ano] : kAnos) {
+        TearDown();
+        SetUp();
+        MesDe(ano);
+        for (const auto& k : casos) {
+            SCOPED_TRACE(codigo + " " + k.guardado);
+            Exec(std::string("UPDATE korvo_nfe.nota_fiscal SET modelo = '") + k.guardado + "' WHERE id_nota_fiscal = 41");
+            const auto linhas = GeraNoAno(codigo);
+            const auto c500 = De(linhas, "C500");
+            ASSERT_EQ(c500.size(), 1u);
+            EXPECT_EQ(c500[0]->Campo(5), k.escrito);
+        }
     }
 }
 

@@ -165,13 +165,18 @@ TEST_F(BlocosIniciais, EachLayoutsMonthPassesTheContentCheck)
         for (const char* r : {"E001", "E100", "E110", "E111", "E200", "E210", "E250", "E500", "E510", "E520", "E990"})
             EXPECT_FALSE(c.DoRegistro(r).empty()) << r;
         for (const char* r : {"E300", "E310", "E316", "D101"}) EXPECT_TRUE(c.DoRegistro(r).empty()) << r;
-        // Block H: the stock at the period's end, one line per item.
+        // Block H: the stock at the period's end, one line per item and owner:
+        // the olive oil the general warehouse of entity 6 holds apart, as the
+        // company's own in a third party's hands (IND_PROP 1, the holder in
+        // COD_PART), as every Guia codes it.
         EXPECT_EQ(c.DoRegistro("H005").size(), 1u);
-        // A material with a principal product is listed once, by its product,
-        // the code that block C names it by.
+        // A material with a principal product is listed by its product, the
+        // code that block C names it by.
         std::vector<std::string> itens;
-        for (const test::TLinhaEFD* l : c.DoRegistro("H010")) itens.push_back(l->Campo(2));
-        EXPECT_EQ(itens, (std::vector<std::string>{"P001", "P002", "P004", "P005"}));
+        for (const test::TLinhaEFD* l : c.DoRegistro("H010"))
+            itens.push_back(l->Campo(2) + "|" + l->Campo(4) + "|" + l->Campo(7) + "|" + l->Campo(8));
+        EXPECT_EQ(itens, (std::vector<std::string>{"P001|2000,000|0|", "P002|1300,000|0|", "P004|320,000|0|",
+                                                   "P004|100,000|1|6", "P005|400,000|0|"}));
         // Block 1: the export and its documents.
         ASSERT_EQ(c.DoRegistro("1100").size(), 1u);
         EXPECT_FALSE(c.DoRegistro("1105").empty());
@@ -409,9 +414,11 @@ TEST_F(ReparosIniciais, AnEntryWithoutItsCodeTakesTheGenericCodeOfItsKind)
 
 } // namespace
 
-// Guias 2.0.0 to 2.0.10 require H010's account: the company's inventory
-// account where the run names none ("246" unless the company sets another),
-// declared in 0500 where the layout has it; from 2.0.13 the field stays blank.
+// H010's account: Guias 2.0.0 to 2.0.10 require it of every profile, 2.0.13
+// on of profiles A and B. Where required and the run names none, the
+// company's inventory account ("246" unless the company sets another),
+// declared in 0500 where the layout has it (2011 on); otherwise none. The
+// run's account is written, and declared, for every profile.
 TEST_F(ReparosIniciais, TheInventorysAccountWhereTheLayoutRequiresOne)
 {
     const auto contas = [](const test::TConferenciaEFD& c, const char* reg, int campo) {
@@ -422,26 +429,44 @@ TEST_F(ReparosIniciais, TheInventorysAccountWhereTheLayoutRequiresOne)
     struct Caso {
         const char* leiaute;
         int ano;
-        const char* conta;  // of the H010 lines with the company's account set
+        const char* perfil;
+        bool exigida;  // the field required of the profile in the layout's Guia
     };
-    const Caso casos[] = {{"002", 2009, "1.1.3.01"}, {"004", 2011, "1.1.3.01"}, {"006", 2012, "1.1.3.01"}, {"007", 2013, ""}};
+    const Caso casos[] = {{"002", 2009, "C", true},  {"004", 2011, "A", true},  {"006", 2012, "C", true},
+                          {"007", 2013, "A", true},  {"007", 2013, "C", false}, {"008", 2014, "B", true},
+                          {"010", 2016, "C", false}, {"010", 2016, "A", true}};
     for (const Caso& k : casos) {
-        SCOPED_TRACE(k.leiaute);
+        SCOPED_TRACE(std::string(k.leiaute) + " " + k.perfil);
+        Exec(std::string("UPDATE korvo_fis.empresa SET perfil_efd = '") + k.perfil + "' WHERE codigo_empresa = 1");
         Exec("DELETE FROM korvo_fis.conta_contabil WHERE codigo_conta_contabil = 9113");
         Exec("UPDATE korvo_fis.parametro_livros SET conta_inventario = NULL WHERE codigo_empresa = 1");
         const test::TConferenciaEFD padrao = Arquivo(k.leiaute, k.ano);
-        EXPECT_EQ(contas(padrao, "H010", 10), (std::set<std::string>{*k.conta ? "246" : ""}));
+        EXPECT_EQ(contas(padrao, "H010", 10), (std::set<std::string>{k.exigida ? "246" : ""}));
         Exec("INSERT INTO korvo_fis.conta_contabil (codigo_conta_contabil, classificacao, descricao, grupo_contas, data_criacao) "
              "VALUES (9113, '1.1.3.01', 'Estoques', '01', '2009-01-01')");
         Exec("UPDATE korvo_fis.parametro_livros SET conta_inventario = '1.1.3.01' WHERE codigo_empresa = 1");
         const test::TConferenciaEFD proprio = Arquivo(k.leiaute, k.ano);
-        EXPECT_EQ(contas(proprio, "H010", 10), (std::set<std::string>{k.conta}));
-        // The month is not assessed here: only the accounts' references count.
-        for (const std::string& erro : proprio.Erros()) EXPECT_EQ(erro.find("COD_CTA"), std::string::npos) << erro;
-        // 0500 from 2.0.3 (2011) declares it, in the layouts that fill it.
-        const bool declara = std::string(k.leiaute) == "004" || std::string(k.leiaute) == "006";
+        EXPECT_EQ(contas(proprio, "H010", 10), (std::set<std::string>{k.exigida ? "1.1.3.01" : ""}));
+        // The month is not assessed here: only the accounts' references and the inventory's rules count.
+        for (const std::string& erro : proprio.Erros()) {
+            EXPECT_EQ(erro.find("COD_CTA"), std::string::npos) << erro;
+            EXPECT_EQ(erro.find("(H010)"), std::string::npos) << erro;
+        }
+        // 0500 from 2.0.3 (2011) declares it, where the lines name it.
+        const bool declara = k.exigida && std::string(k.leiaute) >= "004";
         EXPECT_EQ(contas(proprio, "0500", 6).count("1.1.3.01"), declara ? 1u : 0u);
     }
+    // The run's account, in a layout and for a profile that require none: written and declared.
+    MoverPara(2016);
+    TGeradorEFD escolhida(CatalogoEFD("010"));
+    Preparar(escolhida);
+    escolhida.Entrada.ContaContabil = Variant(9113);
+    escolhida.Opcoes.CodigoContaContabil = Variant("1.1.3.01");
+    EXPECT_TRUE(escolhida.Executar().ArquivoGerado);
+    const test::TConferenciaEFD c = test::ConfereEFD(test::ReadFile(caminho_), "010");
+    EXPECT_EQ(contas(c, "H010", 10), (std::set<std::string>{"1.1.3.01"}));
+    EXPECT_EQ(contas(c, "0500", 6).count("1.1.3.01"), 1u);
+    Exec("UPDATE korvo_fis.empresa SET perfil_efd = 'A' WHERE codigo_empresa = 1");
     // An account outside the plan cannot be declared: the inconsistency report names it.
     Exec("UPDATE korvo_fis.parametro_livros SET conta_inventario = NULL WHERE codigo_empresa = 1");
     MoverPara(2011);

@@ -204,13 +204,15 @@ TEST_F(JanelasEFD218, TheStoredInventoryWithOwnershipIn301)
 
 // The account of block H by its key: its number as stored, dots and all, in
 // H010's COD_CTA, never a failed run; an account of another company is
-// refused by the entry and not taken by its key.
+// refused by the entry and not taken by its key, and without an account the
+// lines of the demo company (profile A) name its inventory account 1.1.09,
+// which the clerk may also type: the demo's account is the company's.
 TEST_F(JanelasEFD218, TheAccountOfBlockHIsTakenByItsKey)
 {
     Exec("UPDATE korvo_fis.apuracao_icms SET gera_bloco_k = 0 WHERE id_apuracao_icms = 2");
     Exec("INSERT INTO korvo_fis.conta_contabil (codigo_conta_contabil, codigo_empresa, conta, classificacao, descricao, "
          "ativa) VALUES (246, 1, '1.1.03.01', '1103001', 'Estoque de mercadorias', 1), "
-         "(247, 20, '1.1.09', '1109', 'Estoque de outra empresa', 1)");
+         "(247, 20, '1.1.99', '1199', 'Estoque de outra empresa', 1)");
     struct Caso {
         const char* codigo;
         int conta;            // the period's account
@@ -218,8 +220,8 @@ TEST_F(JanelasEFD218, TheAccountOfBlockHIsTakenByItsKey)
         const char* codCta;   // COD_CTA of the H010 lines
     };
     const Caso casos[] = {
-        {"010", 246, "", "1.1.03.01"}, {"013", 246, "1.1.03.01", "1.1.03.01"}, {"011", 247, "", ""},
-        {"012", 0, "", ""},
+        {"010", 246, "", "1.1.03.01"}, {"013", 246, "1.1.03.01", "1.1.03.01"}, {"011", 247, "", "1.1.09"},
+        {"012", 0, "", "1.1.09"},       {"010", 0, "1.1.09", "1.1.09"},
     };
     for (const Caso& k : casos) {
         SCOPED_TRACE(std::string(k.codigo) + " " + std::to_string(k.conta));
@@ -248,7 +250,7 @@ TEST_F(JanelasEFD218, TheAccountOfBlockHIsTakenByItsKey)
     auto w = Janela("010", caminho);
     ComBlocoH(*w);
     DialogService::Instance().Reset();
-    w->DBEdtConta->setText("1.1.09");
+    w->DBEdtConta->setText("1.1.99");
     EXPECT_THROW(w->DBEdtContaExit(nullptr), EAbort);
     EXPECT_TRUE(w->vconta_contabil.IsNull());
     EXPECT_EQ(Textos(), std::vector<std::string>{"Conta Contábil inexistente, inativa ou não pertence à empresa "

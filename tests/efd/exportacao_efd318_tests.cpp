@@ -251,6 +251,14 @@ TEST_F(ExportacaoEFD318, AnAccountGivenByThePeriodShowsItsNumberAndDescription)
     w.B_Imprime->click();
     EXPECT_EQ(w.execucoes, 1);
     EXPECT_DOUBLE_EQ(w.Opcoes.CodigoContaContabil.AsDouble(), 11030001);
+    // A number with dots, as the entry takes it, is no failed run: the account's number as stored, by its key.
+    for (const char* digitado : {"1.1.03.01", "1.1.9.9"}) {
+        w.DBEdtConta->setText(digitado);
+        w.B_Imprime->click();
+        EXPECT_TRUE(erros.empty()) << digitado;
+        EXPECT_EQ(w.Opcoes.CodigoContaContabil.AsString(), "1.1.03.01") << digitado;
+    }
+    EXPECT_EQ(w.execucoes, 3);
     Janela semConta;
     semConta.DBEdtConta->setText("11030001");
     semConta.B_Imprime->click();
@@ -451,6 +459,7 @@ TEST_F(ExportacaoEFD318, AccountField)
         {"1.1.05", true, 0, ""},  // the refused number is emptied, and its account with it
         {"1.1.03", false, 301, "Estoque próprio"},
         {"1.1.06", true, 0, ""},
+        {"1.1.09", false, 3, "Estoques"},  // the demo company's inventory account
     };
     for (const Caso& k : casos) {
         DialogService::Instance().Reset();
@@ -482,7 +491,7 @@ TEST_F(ExportacaoEFD318, AccountField)
         d.B_OK->Click();
     });
     w.b_conta_contabilClick(nullptr);
-    EXPECT_EQ(contas, (std::vector<std::string>{"1.1.03", "1.1.04"}));
+    EXPECT_EQ(contas, (std::vector<std::string>{"1.1.03", "1.1.04", "1.1.09", "1.2", "1.2.01"}));
     EXPECT_EQ(w.vconta_contabil.AsInteger(), 301);
     EXPECT_EQ(w.DBEdtConta->text().toStdString(), "1.1.03");
 }

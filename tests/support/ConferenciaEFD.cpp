@@ -657,6 +657,19 @@ void TConferenciaEFD::Inventario()
         for (const auto& [quem, qtd] : d) t += " " + quem + ":" + Texto(qtd);
         return t;
     };
+    // Every Guia: IND_PROP 1 or 2 names the other party (COD_PART). COD_CTA is required of every
+    // profile up to the layout of 2012 (Guia 2.0.10), of profiles A and B alone from 2013 (2.0.13).
+    const auto r0000 = DoRegistro("0000");
+    const std::string versao = r0000.empty() ? std::string() : Campo(*r0000.front(), "COD_VER");
+    const std::string perfil = r0000.empty() ? std::string() : Campo(*r0000.front(), "IND_PERFIL");
+    const bool contaExigida = !versao.empty() && (versao < "007" || perfil == "A" || perfil == "B");
+    const auto vazio = [](std::string t) { return t.find_first_not_of(' ') == std::string::npos; };
+    for (const TLinhaEFD* l : DoRegistro("H010")) {
+        const std::string ind = Campo(*l, "IND_PROP");
+        if ((ind == "1" || ind == "2") && vazio(Campo(*l, "COD_PART"))) Erro(l, "IND_PROP " + ind + " without COD_PART");
+        if (contaExigida && vazio(Campo(*l, "COD_CTA")))
+            Erro(l, "no COD_CTA, which layout " + versao + " requires of profile " + perfil);
+    }
     for (const TLinhaEFD* h : DoRegistro("H005")) {
         double soma = 0;
         std::map<std::string, TPorDono> inventario, estoque;

@@ -5,7 +5,9 @@
 // assessment records against their sources (E110 against the documents'
 // adjustments, E520 against E530, E510 against the operations, E250's
 // obligation codes), the CIAP's share of every output of the month, the
-// inventory total and its owners against block K's stock, the items block K
+// inventory total and its owners against block K's stock, the other party of
+// a line not the company's own and the account the Guia of the period
+// requires of the company's profile, the items block K
 // produces, the codes of block 0 declared once and used, the substitute
 // registrations of other states alone, and the counts of each block and of
 // block 9. It knows nothing of the generator: only the fields of each record,
