@@ -124,6 +124,11 @@ TEST_F(JanelasIniciais, ShownOnItsOwnEachWindowStartsWithTheSessionsCompanyAndTo
         EXPECT_FALSE(w->cxDateEdit1->isEnabled());
         EXPECT_FALSE(w->CheckBox1->isEnabled());
         EXPECT_FALSE(w->GroupBox1->isVisible());
+        // the inventory's box is inset as the options above it, never at the window's edge
+        EXPECT_GT(w->GroupBox1->mapTo(w.get(), QPoint(0, 0)).x(), 0);
+        EXPECT_EQ(w->GroupBox1->mapTo(w.get(), QPoint(0, 0)).x(), w->CheckBox1->mapTo(w.get(), QPoint(0, 0)).x());
+        EXPECT_EQ(w->GroupBox1->mapTo(w.get(), QPoint(w->GroupBox1->width(), 0)).x(),
+                  w->SpeedButton2->mapTo(w.get(), QPoint(w->SpeedButton2->width(), 0)).x());
         EXPECT_FALSE(w->Travado());
         // The generator's inputs follow the window's.
         w->MemoEmpresa->setPlainText("\n 3 \n1\n");
