@@ -2,6 +2,10 @@
 #include "core/Exceptions.h"
 #include "core/Strings.h"
 #include "db/Query.h"
+#include "ui/DataControls.h"
+#include "ui/Grid.h"
+
+#include <QTableView>
 
 #include <QPalette>
 #include <QWidget>
@@ -100,19 +104,27 @@ void ExigePagamentoPorUF(TQuery& q, const char* coluna, const std::string& impos
 {
     if (!q.Active()) return;
     grade->setUpdatesEnabled(false);
-    struct Volta {
-        TQuery& q; QWidget* g;
-        ~Volta()
-        {
-            if (!q.IsEmpty()) q.First();
-            g->setUpdatesEnabled(true);
+    try {
+        for (q.First(); !q.Eof(); q.Next())
+            if (q.FieldByName(coluna).AsFloat() > 0)
+                ExigePagamento(q.FieldByName("ID_TABELA_OBRIGACAO_ICMS"), q.FieldByName("CODIGO_RECEITA_EFD"),
+                               q.FieldByName("DATA_VENCIMENTO_RECOLHER"), imposto + " (" + q.FieldByName("UF").AsString() + ")",
+                               fimPeriodo);
+    } catch (...) {
+        // the refusal names this row: it stays current, and in sight on its page
+        grade->setUpdatesEnabled(true);
+        auto* g = qobject_cast<TDBGrid*>(grade);
+        if (g && g->View()->currentIndex().isValid()) {
+            g->View()->scrollTo(g->View()->currentIndex());
+            const QRect linha = g->View()->visualRect(g->View()->currentIndex());
+            BringIntoView(grade, QRect(g->View()->viewport()->mapTo(grade, linha.topLeft()), linha.size()));
+        } else {
+            BringIntoView(grade);
         }
-    } volta{q, grade};
-    for (q.First(); !q.Eof(); q.Next())
-        if (q.FieldByName(coluna).AsFloat() > 0)
-            ExigePagamento(q.FieldByName("ID_TABELA_OBRIGACAO_ICMS"), q.FieldByName("CODIGO_RECEITA_EFD"),
-                           q.FieldByName("DATA_VENCIMENTO_RECOLHER"), imposto + " (" + q.FieldByName("UF").AsString() + ")",
-                           fimPeriodo);
+        throw;
+    }
+    if (!q.IsEmpty()) q.First();
+    grade->setUpdatesEnabled(true);
 }
 
 void CorTexto(QWidget* w, const QColor& cor)

@@ -37,7 +37,8 @@ void ExigePagamento(TField& obrigacao, TField& receita, TField& vencimento, cons
                     TDateTime fimPeriodo);
 
 // Every UF row of a summary with tax to pay in the column; the cursor goes back
-// to the first row and the grid repaints, also when a check fails.
+// to the first row and the grid repaints. When a check fails, the row it names
+// stays current and is brought into sight.
 void ExigePagamentoPorUF(TQuery& q, const char* coluna, const std::string& imposto, QWidget* grade, TDateTime fimPeriodo);
 
 // The text colour of a payment field while it can be typed in; a disabled

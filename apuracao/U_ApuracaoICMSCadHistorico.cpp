@@ -246,6 +246,8 @@ TF_ApuracaoICMSCadHistorico::TF_ApuracaoICMSCadHistorico(QWidget* AOwner, const 
     UPD_MainTable.ModifySQL.SetText(c.modify);
     UPD_MainTable.DeleteSQL.SetText(c.remove);
 
+    // the amount reads "25,00" in the editor as in the list
+    MainTable.SetDisplayFormat("Valor", "#,0.00");
     MainTable.OnNewRecord = [this](TQuery&) { MainTableNewRecord(); };
     MainTable.BeforePost = [this](TQuery&) { MainTableBeforePost(); };
     MainTable.BeforeDelete = [this](TQuery&) { MainTableBeforeDelete(); };

@@ -52,6 +52,20 @@ const char* const kVersoesLeiaute[][2] = {
     {"versao_pgvat", "substr(pkg_apuracao_icms.buscaversaopgvat(%s), 1, 3)"},
     {"versao_dief", "substr(pkg_apuracao_icms.buscaversaodief(date_trunc('day', %s)), 1, 8)"}};
 
+// What the company's settings give every period row, as the files take them:
+// no profile is written "B", no 1010 choice is "Não".
+const char* const kColunasEmpresa[][2] = {
+    {"perfil_efd", "COALESCE(NULLIF(btrim(e.perfil_efd), ''), 'B')"},
+    {"gera_bloco_1010_efd_fiscal", "e.gera_bloco_1010_efd_fiscal"},
+    {"gera_bloco_1010", "CASE WHEN e.gera_bloco_1010_efd_fiscal = 1 THEN 'Sim' ELSE 'Não' END"}};
+
+std::string ColunasEmpresa()
+{
+    std::string s;
+    for (const auto& c : kColunasEmpresa) s += std::string("       ") + c[1] + " AS " + c[0] + ",\n";
+    return s;
+}
+
 std::string VersaoLeiaute(const char* expressao, const std::string& inicio)
 {
     std::string s = expressao;
@@ -65,9 +79,8 @@ std::string MainTableSql()
     for (const char* c : kColunasGravadas) s += std::string("       a.") + c + ",\n";
     for (const char* c : kColunasDief) s += std::string("       a.") + c + ",\n";
     s += "       ent.nome,\n"
-         "       t.codigo_obrigacao, t.descricao AS descricao_obrigacao_icms,\n"
-         "       e.perfil_efd, e.gera_bloco_1010_efd_fiscal,\n"
-         "       CASE WHEN e.gera_bloco_1010_efd_fiscal = 1 THEN 'Sim' ELSE 'Não' END AS gera_bloco_1010,\n";
+         "       t.codigo_obrigacao, t.descricao AS descricao_obrigacao_icms,\n";
+    s += ColunasEmpresa();
     for (const auto& v : kVersoesLeiaute) s += "       " + VersaoLeiaute(v[1], "a.data_inicial") + " AS " + v[0] + ",\n";
     s += "       h.descricao AS descricao_historico_icms,\n"
          "       COALESCE(e.gera_registro_c197_pcat66, 0) AS gera_registro_c197_pcat66,\n"
@@ -372,6 +385,17 @@ void TF_ApuracaoIcmsIPI::MainTableAfterInsert()
                           "DEVOLUCAO_SAIDA_CREDITO_E110", "DEVOLUCAO_SAIDA_E111"})
         set(c, Variant(1));
     set("CODIGO_EMPRESA", empresa);
+    // the new row shows at once what it will hold: its month's layout, the profile and the 1010 choice
+    LeVersoesLeiaute();
+    {
+        TQuery e("Data_Base");
+        std::string colunas = ColunasEmpresa();
+        colunas.erase(colunas.size() - 2);  // the last comma
+        e.SQL().SetText("SELECT /*PRG# 8794*/\n" + colunas + "\n  FROM korvo_fis.empresa e WHERE e.codigo_empresa = :codigo_empresa");
+        e.ParamByName("codigo_empresa").SetValue(empresa);
+        e.Open();
+        for (const auto& c : kColunasEmpresa) set(c[0], e.IsEmpty() ? Variant() : e.FieldByName(c[0]).Value());
+    }
 
     TQuery q("Data_Base");
     q.SQL().SetText(kUltimoPeriodoSql);

@@ -83,7 +83,6 @@ TF_ApuracaoIcmsIPIDetalheApuracaoParcial::TF_ApuracaoIcmsIPIDetalheApuracaoParci
     SetCaption("Apuração ICMS e IPI Detalhe - Apuração Parcial");
     resize(1366, 768);  // as the period window: the payment rows need the screen's width
     TDataSource* ds = Periodo->DS_ApuracaoParcial;
-    TDataSource* principal = Periodo->Lista->DS_MainTable;
 
     QryResumo.SQL().SetText(
         "SELECT r.* FROM pkg_apuracao_icms.resumo_apuracao_parcial(:DATA_INICIAL, :DATA_FINAL, :CODIGO_EMPRESA,\n"
@@ -136,8 +135,9 @@ TF_ApuracaoIcmsIPIDetalheApuracaoParcial::TF_ApuracaoIcmsIPIDetalheApuracaoParci
     botoes->addWidget(btnApurar);
     botoes->addWidget(btnImprimirApuracao);
     botoes->addWidget(Rotulo(Client(), "Última apuração"));
-    dbtxtUltimaApuracao = new TDBText(Client(), "dbtxtUltimaApuracao", principal, "DATA_APURACAO");
-    dbtxtDataUltimaApuracao = new TDBText(Client(), "dbtxtDataUltimaApuracao", principal, "USUARIO_APURACAO");
+    // the partial's own stamp: a new partial has not been assessed, whatever its principal was
+    dbtxtUltimaApuracao = new TDBText(Client(), "dbtxtUltimaApuracao", ds, "DATA_APURACAO");
+    dbtxtDataUltimaApuracao = new TDBText(Client(), "dbtxtDataUltimaApuracao", ds, "USUARIO_APURACAO");
     botoes->addWidget(dbtxtUltimaApuracao);
     botoes->addWidget(dbtxtDataUltimaApuracao);
     botoes->addStretch(1);

@@ -330,6 +330,7 @@ void TF_ApuracaoIcmsIPIDetalhe::btnReabrirClick()
 {
     TQuery& m = Lista->MainTable;
     MainTable = &m;
+    if (korvo::Caption(btnReabrir) == "Fechar") RefuseHalfTypedDates(this);  // closing takes the due dates as shown
     PostaResumos();
     Variant id = Campo("ID_APURACAO_ICMS").Value();
     TDatabase& db = m.Database();

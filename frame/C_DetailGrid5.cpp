@@ -207,6 +207,7 @@ void TF_DetailGrid5::ExcluiRegistro(TQuery& MTable, bool Pergunta, int& Retorno)
 
 void TF_DetailGrid5::Grava()
 {
+    RefuseHalfTypedDates(this);  // a date left half typed is not the one the clerk meant to save
     TDatabase& db = MainTable->Database();
     if (!db.InTransaction()) db.StartTransaction();
     try {

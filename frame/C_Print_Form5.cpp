@@ -1,4 +1,5 @@
 #include "frame/C_Print_Form5.h"
+#include "ui/DataControls.h"
 
 #include "core/Exceptions.h"
 #include "db/Query.h"
@@ -129,10 +130,19 @@ TF_Print_Form5::TF_Print_Form5(QWidget* owner, const char* name) : TForm(owner, 
 
     visualizaClick_ = [this](QObject* s) { B_VisualizaClick(s); };
     imprimeClick_ = [this](QObject* s) { B_ImprimeClick(s); };
-    connect(B_Visualiza, &QToolButton::clicked, this,
-            [this] { Application().Guard([this] { visualizaClick_(B_Visualiza); }); });
-    connect(B_Imprime, &QToolButton::clicked, this,
-            [this] { Application().Guard([this] { imprimeClick_(B_Imprime); }); });
+    // a file is never written from a date left half typed
+    connect(B_Visualiza, &QToolButton::clicked, this, [this] {
+        Application().Guard([this] {
+            RefuseHalfTypedDates(this);
+            visualizaClick_(B_Visualiza);
+        });
+    });
+    connect(B_Imprime, &QToolButton::clicked, this, [this] {
+        Application().Guard([this] {
+            RefuseHalfTypedDates(this);
+            imprimeClick_(B_Imprime);
+        });
+    });
     connect(B_Sair, &QToolButton::clicked, this, [this] { Application().Guard([this] { B_SairClick(B_Sair); }); });
 
     qApp->installEventFilter(this);  // keys are previewed by the window

@@ -252,6 +252,10 @@ TF_ExportacaoDIEF::TF_ExportacaoDIEF(QWidget* AOwner, TContextoDIEF contexto)
                         Coluna("VALOR", "Valor", "#,0.00", false, 100)});
         // the description takes the room its box has: no text cut beside empty space
         (*grade)->View()->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+        // and a description longer than the box wraps onto a taller row: every one shows whole
+        (*grade)->View()->setWordWrap(true);
+        (*grade)->View()->setTextElideMode(Qt::ElideNone);
+        (*grade)->View()->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
         gl->addWidget(*grade);
         hi->addWidget(g, 1);
     }

@@ -134,9 +134,16 @@ QTableWidget* Grade(QWidget* pai, const char* nome, const QStringList& titulos, 
         b->setToolTip(QString::fromUtf8(dicas[i]));
         b->setAccessibleName(QString::fromUtf8(dicas[i]));
         barra->addWidget(b);
+        // the keys typed next fill the new row, from its first cell that takes typing
         if (i == 0) QObject::connect(b, &QToolButton::clicked, g, [g] {
-            g->insertRow(g->rowCount());
-            g->setCurrentCell(g->rowCount() - 1, 0);
+            const int linha = g->rowCount();
+            g->insertRow(linha);
+            int coluna = 0;
+            while (coluna + 1 < g->columnCount() && g->item(linha, coluna) &&
+                   !(g->item(linha, coluna)->flags() & Qt::ItemIsEditable))
+                ++coluna;
+            g->setFocus(Qt::OtherFocusReason);
+            g->setCurrentCell(linha, coluna);
         });
         if (i == 1) QObject::connect(b, &QToolButton::clicked, g, [g] {
             // Ends the cell being typed so the row holds it.

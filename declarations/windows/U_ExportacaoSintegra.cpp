@@ -9,6 +9,7 @@
 #include "report/Export.h"
 #include "ui/Application.h"
 #include "ui/Controls.h"
+#include "ui/DataControls.h"
 #include "ui/Dialogs.h"
 
 #include <QCheckBox>
@@ -79,9 +80,8 @@ TF_ExportacaoSintegra::TF_ExportacaoSintegra(QWidget* AOwner) : TF_Print_Form5(A
     CheckBox1 = Nomeado(new QCheckBox(QString::fromUtf8("Tipo 54, 75"), painel), "CheckBox1");
     CheckBox2 = Nomeado(new QCheckBox(QString::fromUtf8("Tipo 74"), painel), "CheckBox2");
     Label7 = Nomeado(new QLabel("Data Base", painel), "Label7");
-    Edit_Data_Base = Nomeado(new QLineEdit(painel), "Edit_Data_Base");
-    Edit_Data_Base->setInputMask("99/99/9999;_");
-    Edit_Data_Base->setFixedWidth(100);
+    Edit_Data_Base = new TDateEdit(painel, "Edit_Data_Base");
+    Label7->setBuddy(Edit_Data_Base);
     CheckBox3 = Nomeado(new QCheckBox(QString::fromUtf8("Tipo 88 GRF"), painel), "CheckBox3");
     rdgCodigoOperacao = new TRadioGroup(
         painel, "rdgCodigoOperacao", "Código Operação",
@@ -168,9 +168,9 @@ void TF_ExportacaoSintegra::CheckBox3Click(QObject*)
 
 bool TF_ExportacaoSintegra::DataBase(TDateTime& data) const
 {
-    const QDate d = QDate::fromString(Edit_Data_Base->text(), "dd/MM/yyyy");
-    if (!d.isValid()) return false;
-    data = EncodeDate(d.year(), d.month(), d.day());
+    const Variant d = Edit_Data_Base->Value();
+    if (d.IsNull()) return false;
+    data = d.AsDateTime();
     return true;
 }
 
@@ -196,7 +196,7 @@ void TF_ExportacaoSintegra::B_VisualizaClick(QObject* Sender)
     if (o.Registro74) {
         TDateTime base;
         if (!DataBase(base)) {
-            MessageDlg("Informe a Data Base do inventário para gerar o registro Tipo 74.", TMsgDlgType::Information, mbOK);
+            MessageDlg("Informe a Data Base do inventário para gerar o registro Tipo 74.", TMsgDlgType::Warning, mbOK);
             if (Edit_Data_Base->isVisible()) Edit_Data_Base->setFocus();
             Abort();
         }

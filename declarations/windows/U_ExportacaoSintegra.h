@@ -13,6 +13,7 @@ class QLineEdit;
 
 namespace korvo {
 
+class TDateEdit;
 class TRadioGroup;
 
 // The Sintegra window.
@@ -34,7 +35,7 @@ public:
     QCheckBox* CheckBox1;
     QCheckBox* CheckBox2;
     QLabel* Label7;
-    QLineEdit* Edit_Data_Base;
+    TDateEdit* Edit_Data_Base;  // typed as every date edit
     QCheckBox* CheckBox3;
     TRadioGroup* rdgCodigoOperacao;
     QLabel* Label2;

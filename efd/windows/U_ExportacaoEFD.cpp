@@ -70,10 +70,13 @@ void TF_ExportacaoEFD::CriaEntrada()
     b_empresa = Nomeado(new QToolButton(pnlEntrada), "b_empresa");
     b_empresa->setText("...");
     b_empresa->setAutoRaise(true);
+    // Tab goes on from the list to the dates; the button is the mouse's and F3's
+    b_empresa->setFocusPolicy(Qt::NoFocus);
     Label3 = Nomeado(new QLabel(QString::fromUtf8("Período"), pnlEntrada), "Label3");
     Edit_Data_Inicial = EditData(pnlEntrada, "Edit_Data_Inicial");
     Label2 = Nomeado(new QLabel("a", pnlEntrada), "Label2");
     Edit_Data_Final = EditData(pnlEntrada, "Edit_Data_Final");
+    Edit_Data_Final->setAccessibleName(QString::fromUtf8("Período"));  // its label is the period's, not the "a" before it
     Label8 = Nomeado(new QLabel("Salvar em", pnlEntrada), "Label8");
     Edit1 = Nomeado(new QLineEdit(pnlEntrada), "Edit1");
     SpeedButton2 = Nomeado(new QToolButton(pnlEntrada), "SpeedButton2");

@@ -152,7 +152,12 @@ void TF_ExportacaoEFD318::CriaInventario()
     botoes->addStretch();
     h->addWidget(cxGrid1, 1);
     h->addLayout(botoes);
-    static_cast<QVBoxLayout*>(layout())->insertWidget(2, GroupBox1, 1);
+    // inset from the window's edges as the options above it
+    auto* lugar = new QVBoxLayout;
+    const QMargins m = pnlTop->layout()->contentsMargins();
+    lugar->setContentsMargins(m.left(), 0, m.right(), m.bottom());
+    lugar->addWidget(GroupBox1);
+    static_cast<QVBoxLayout*>(layout())->insertLayout(2, lugar, 1);
 
     PopupMenu4 = new QMenu(this);
     PopupMenu4->setObjectName("PopupMenu4");

@@ -1,5 +1,6 @@
 #include "ui/DataControls.h"
 #include "ui/Application.h"
+#include "ui/Dialogs.h"
 #include "core/Exceptions.h"
 #include "core/FormatSettings.h"
 
@@ -7,8 +8,13 @@
 
 #include <QCalendarWidget>
 #include <QFocusEvent>
+#include <QFormLayout>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTabWidget>
 #include <QSignalBlocker>
 #include <QAbstractItemView>
 #include <QTimer>
@@ -273,6 +279,11 @@ TDateEdit::TDateEdit(QWidget* parent, const char* name) : QDateEdit(parent)
     setSpecialValueText(" ");
     setDate(minimumDate());
     calendarWidget()->installEventFilter(this);
+    // a date picked in the calendar is a whole date, the same one included
+    connect(this, &QDateEdit::dateChanged, this, [this] {
+        if (!typing_ && !loading_) MarkHalfTyped(false);
+    });
+    connect(calendarWidget(), &QCalendarWidget::clicked, this, [this] { if (!typing_) MarkHalfTyped(false); });
 }
 
 Variant TDateEdit::Value() const
@@ -284,13 +295,18 @@ Variant TDateEdit::Value() const
 void TDateEdit::SetValue(const Variant& value)
 {
     loading_ = true;
-    EndTyping();
+    // a date set from the record replaces whatever was being typed
+    typing_ = false;
+    typed_.clear();
+    MarkHalfTyped(false);
     if (value.IsNull()) {
         setDate(minimumDate());
     } else {
         TDateParts p = DecodeDate(value.AsDateTime());
         setDate(QDate(p.year, p.month, p.day));
     }
+    const QSignalBlocker quiet(lineEdit());
+    lineEdit()->setText(date() == minimumDate() ? specialValueText() : textFromDateTime(dateTime()));
     loading_ = false;
 }
 
@@ -315,6 +331,13 @@ void TDateEdit::keyPressEvent(QKeyEvent* e)
     if (plain && typed.size() == 1 && typed[0].isDigit()) return TypeDigit(typed[0]);
     // a clerk may type the slashes too
     if (plain && typing_ && (typed == "/" || typed == "." || typed == "-")) return TypeSeparator();
+    // a letter is no part of a date: refused as typed, the digits so far kept
+    if (plain && typed.size() == 1 && typed[0].isPrint() && !typed[0].isDigit() && typed != "/" && typed != "." &&
+        typed != "-") {
+        ++refusedKeys;
+        QApplication::beep();
+        return;
+    }
     if (typing_ && e->key() == Qt::Key_Backspace) {
         refused_ = false;
         if (!typed_.empty()) typed_.pop_back();
@@ -329,18 +352,21 @@ void TDateEdit::keyPressEvent(QKeyEvent* e)
         return;
     }
     QDateEdit::keyPressEvent(e);
+    ShowHalfTyped();  // Enter puts the date held back in the text: the half typed one stays in sight
 }
 
 void TDateEdit::focusInEvent(QFocusEvent* e)
 {
     EndTyping();
     QDateEdit::focusInEvent(e);
+    ShowHalfTyped();
 }
 
 void TDateEdit::focusOutEvent(QFocusEvent* e)
 {
     EndTyping();
     QDateEdit::focusOutEvent(e);
+    ShowHalfTyped();  // the spin box put its date back in the text
 }
 
 bool TDateEdit::focusNextPrevChild(bool next)
@@ -377,6 +403,7 @@ void TDateEdit::TypeDigit(QChar digit)
     if (typed_.size() < 8) return ShowTyped();
     typing_ = false;  // the next digit starts another date
     const int d = std::stoi(typed_.substr(0, 2)), m = std::stoi(typed_.substr(2, 2)), y = std::stoi(typed_.substr(4));
+    MarkHalfTyped(false);
     setDate(QDate(y, m, d));
     lineEdit()->setText(textFromDateTime(dateTime()));  // the same date typed again shows it whole again
 }
@@ -432,9 +459,141 @@ void TDateEdit::EndTyping()
 {
     if (!typing_) return;
     typing_ = false;
+    if (!typed_.empty()) {
+        // never dropped in silence: the date held stays, and the field says it is not the one typed
+        halfText_ = lineEdit()->text();
+        ++refusedKeys;
+        QApplication::beep();
+        MarkHalfTyped(true);
+    } else {
+        MarkHalfTyped(false);  // every digit erased: the date held shows again
+    }
     typed_.clear();
     const QSignalBlocker quiet(lineEdit());
-    lineEdit()->setText(date() == minimumDate() ? specialValueText() : textFromDateTime(dateTime()));
+    lineEdit()->setText(halfTyped_ ? halfText_
+                                   : date() == minimumDate() ? specialValueText() : textFromDateTime(dateTime()));
+}
+
+void TDateEdit::ShowHalfTyped()
+{
+    if (!halfTyped_ || typing_) return;
+    const QSignalBlocker quiet(lineEdit());
+    lineEdit()->setText(halfText_);
+}
+
+void TDateEdit::MarkHalfTyped(bool on)
+{
+    if (halfTyped_ == on) return;
+    halfTyped_ = on;
+    if (on) {
+        setStyleSheet("QDateEdit { background-color: #ffd9d9; color: #9c0006; border: 1px solid #c00000; }");
+        setToolTip(QString::fromUtf8("Data incompleta: vale a data anterior até que a data seja digitada inteira."));
+        return;
+    }
+    halfText_.clear();
+    setStyleSheet(QString());
+    setToolTip(QString());
+    const QSignalBlocker quiet(lineEdit());
+    if (!typing_) lineEdit()->setText(date() == minimumDate() ? specialValueText() : textFromDateTime(dateTime()));
+}
+
+namespace {
+
+QString CaptionText(QString t)
+{
+    t.remove('&');
+    t = t.trimmed();
+    if (t.endsWith(':')) t.chop(1);
+    return t.trimmed();
+}
+
+// The layout (under l) that holds w as one of its items, and the item's index.
+QLayout* HoldingLayout(QLayout* l, const QWidget* w, int& index)
+{
+    for (int i = 0; i < l->count(); ++i) {
+        QLayoutItem* item = l->itemAt(i);
+        if (item->widget() == w) {
+            index = i;
+            return l;
+        }
+        if (QLayout* inner = item->layout())
+            if (QLayout* found = HoldingLayout(inner, w, index)) return found;
+    }
+    return nullptr;
+}
+
+// The label on the control's row, before it; none when another control comes between.
+const QLabel* LabelBefore(const QWidget* w)
+{
+    const QWidget* parent = w->parentWidget();
+    if (!parent || !parent->layout()) return nullptr;
+    int index = -1;
+    QLayout* l = HoldingLayout(parent->layout(), w, index);
+    if (!l) return nullptr;
+    if (auto* form = qobject_cast<QFormLayout*>(l)) return qobject_cast<QLabel*>(form->labelForField(const_cast<QWidget*>(w)));
+    if (auto* grid = qobject_cast<QGridLayout*>(l)) {
+        int row = 0, column = 0, rows = 0, columns = 0;
+        grid->getItemPosition(index, &row, &column, &rows, &columns);
+        for (int c = column - 1; c >= 0; --c) {
+            QLayoutItem* item = grid->itemAtPosition(row, c);
+            if (!item || !item->widget()) continue;
+            return qobject_cast<QLabel*>(item->widget());
+        }
+        return nullptr;
+    }
+    for (int i = index - 1; i >= 0; --i) {
+        QLayoutItem* item = l->itemAt(i);
+        if (!item->widget()) continue;
+        return qobject_cast<QLabel*>(item->widget());
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void BringIntoView(QWidget* w, const QRect& part)
+{
+    for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+        if (auto* pages = qobject_cast<QTabWidget*>(p))
+            for (int i = 0; i < pages->count(); ++i)
+                if (pages->widget(i)->isAncestorOf(w) && pages->currentIndex() != i) pages->setCurrentIndex(i);
+    const QRect r = part.isValid() ? part : w->rect();
+    for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(p); area && area->widget() && area->widget()->isAncestorOf(w)) {
+            const QPoint c = w->mapTo(area->widget(), r.center());
+            area->ensureVisible(c.x(), c.y(), r.width() / 2 + 8, r.height() / 2 + 8);
+        }
+}
+
+std::string ControlCaption(const QWidget* control)
+{
+    if (!control->accessibleName().isEmpty()) return CaptionText(control->accessibleName()).toStdString();
+    if (QWidget* window = control->window())
+        for (const QLabel* l : window->findChildren<QLabel*>())
+            if (l->buddy() == control) return CaptionText(l->text()).toStdString();
+    if (const QLabel* l = LabelBefore(control); l && !CaptionText(l->text()).isEmpty())
+        return CaptionText(l->text()).toStdString();
+    return control->objectName().toStdString();
+}
+
+void RefuseHalfTypedDates(QWidget* window)
+{
+    if (!window) return;
+    // a field the clerk can reach: not hidden (a page behind another is brought to the front), open to typing
+    const auto reachable = [window](TDateEdit* date) {
+        for (QWidget* p = date; p && p != window; p = p->parentWidget())
+            if (p->isHidden() && !qobject_cast<QStackedWidget*>(p->parentWidget())) return false;
+        return date->isEnabled() && !date->isReadOnly();
+    };
+    for (TDateEdit* date : window->findChildren<TDateEdit*>()) {
+        if (!date->HalfTyped() || date->window() != window->window() || !reachable(date)) continue;
+        MessageDlg("Data incompleta em \"" + ControlCaption(date) +
+                       "\": digite a data inteira (dia, mês e ano) ou escolha-a no calendário.",
+                   TMsgDlgType::Warning, mbOK);
+        BringIntoView(date);
+        if (date->isEnabled()) date->setFocus();
+        Abort();
+    }
 }
 
 TDBDateEdit::TDBDateEdit(QWidget* parent, const char* name, TDataSource* source, const std::string& field)

@@ -125,13 +125,16 @@ private:
 // picked in the calendar. The lowest date stands for "no date" and shows as
 // an empty field. The first digit typed starts a new date, day first, over
 // whatever the field held; a digit that cannot make a date (31/02, 29/02/2025)
-// is refused with a beep, and a date left half typed keeps the one shown before.
-// Tab leaves the field.
+// is refused with a beep. A date left half typed keeps the date held before,
+// but says so: the field beeps and shows the digits typed, marked, until it
+// holds a whole date again. Tab leaves the field.
 class TDateEdit : public QDateEdit {
     Q_OBJECT
 public:
     TDateEdit(QWidget* parent, const char* name = nullptr);
     bool ShowsNoDate() const { return date() == minimumDate(); }
+    // Left half typed: the date held is still the one before.
+    bool HalfTyped() const { return halfTyped_; }
     // The shown date, Null when none; and the date to show (Null: none).
     Variant Value() const;
     void SetValue(const Variant& value);
@@ -148,11 +151,26 @@ private:
     void TypeSeparator();
     bool CanBeDate(const std::string& digits) const;
     void ShowTyped();
-    void EndTyping();  // a half typed date gives way to the date held
+    void EndTyping();  // the clerk left the date: a half typed one is marked
+    void MarkHalfTyped(bool on);
+    void ShowHalfTyped();
     bool typing_ = false;
+    bool halfTyped_ = false;
+    QString halfText_;  // the digits left half typed, as shown
     bool refused_ = false;  // a digit was refused: none is taken until one is erased
     std::string typed_;  // the digits typed since the date was started anew, ddmmyyyy
 };
+
+// The label a clerk reads for a control: its accessible name, a label that
+// names it as its buddy, else the label before it on its layout's row.
+std::string ControlCaption(const QWidget* control);
+// Brings a control (or the part of it given, in its own coordinates) into
+// view: the pages that hold it in front, the scroll areas scrolled to it.
+void BringIntoView(QWidget* control, const QRect& part = QRect());
+// An action of the window that would use its dates (save, close the period,
+// write a file) refuses while one is left half typed: a warning naming the
+// field, the field brought into view and focused, then a silent abort.
+void RefuseHalfTypedDates(QWidget* window);
 
 // A date edit on a date or date-time field; an empty field shows no date.
 class TDBDateEdit : public TDateEdit, public TFieldLink {

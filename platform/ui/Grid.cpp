@@ -714,9 +714,11 @@ void TDBGrid::PlaceFooter()
         if (c >= h->count() || h->isSectionHidden(c)) { l->hide(); continue; }
         int x = left + h->sectionViewportPosition(c);
         int w = h->sectionSize(c);
-        // cells scrolled out of sight are cut at the view's edge
+        // cells scrolled out of sight are cut at the view's edge; a total that
+        // no longer fits whole is not shown at all, never a cut number
         int x1 = std::max(x, left), x2 = std::min(x + w, right);
-        if (x2 <= x1) { l->hide(); continue; }
+        const int need = l->text().isEmpty() ? 1 : l->fontMetrics().horizontalAdvance(l->text()) + 2 * l->frameWidth() + 6;
+        if (x2 - x1 < need) { l->hide(); continue; }
         l->setGeometry(x1, 0, x2 - x1, footer_->height());
         l->show();
     }

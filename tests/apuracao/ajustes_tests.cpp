@@ -190,7 +190,11 @@ TEST_F(Ajustes, AnIcmsEntryIsRefusedUntilCodeAndAdjustmentCodeAreGivenThenStored
         Campo(l, "Código", Variant(1));
         e.edt_CodigoExit();
         EXPECT_EQ(e.txtSubItem->text().toStdString(), "00299");  // a code as the GIA names it, not an amount
-        Campo(l, "Valor", Variant(7.5));
+        // the amount shows as every amount: two decimals and thousands
+        for (auto [valor, mostrado] : {std::pair{25.0, "25,00"}, std::pair{1234.5, "1.234,50"}, std::pair{7.5, "7,50"}}) {
+            Campo(l, "Valor", Variant(valor));
+            EXPECT_EQ(e.edt_Valor->text().toStdString(), mostrado);
+        }
         Campo(l, "Observação", Variant("Ajuste de teste"));
         e.B_Grava->click();
         EXPECT_EQ(Ultima(), "O campo Código Ajuste deve ser preenchido!");

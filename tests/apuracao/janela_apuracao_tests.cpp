@@ -1,7 +1,13 @@
 #include "JanelaApuracaoFixture.h"
 
 #include "db/Query.h"
+#include "support/Layout.h"
 #include "ui/Grid.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTest>
 
 #include <cmath>
 #include <map>
@@ -278,16 +284,49 @@ TEST_F(Apuracao, CloseChecksThePaymentFieldsOfEveryTaxToPay)
             EXPECT_EQ(erros[0], c.erro);
             EXPECT_EQ(Scalar("SELECT data_fechamento IS NULL FROM korvo_fis.apuracao_icms WHERE id_apuracao_icms = 2"), "t");
         }
-        // A due date of a state row of ST missing.
+        // A due date of a state row of ST missing: the row named stays current and in sight, the page scrolled to it.
         erros.clear();
         st.Last();
         st.Edit();
         st.FieldByName("DATA_VENCIMENTO_RECOLHER").Clear();
         st.Post();
+        st.First();
+        d.PageControl1->SetActivePage(d.TabSheet4);
+        QScrollArea* pagina = nullptr;
+        for (QWidget* p = d.dcgICMSST->parentWidget(); p && !pagina; p = p->parentWidget()) pagina = qobject_cast<QScrollArea*>(p);
+        ASSERT_NE(pagina, nullptr);
+        pagina->verticalScrollBar()->setValue(0);
+        QTableView* v = d.dcgICMSST->View();
+        v->verticalScrollBar()->setValue(0);
         FechaOuReabre(d);
         ASSERT_EQ(erros.size(), 1u);
         EXPECT_EQ(erros[0], "Operação não permitida! Por favor informe a Data do Vencimento do recolhimento para o ICMS ST (SP).");
-        EXPECT_EQ(st.RecNo(), 1);  // back on the first row after the walk
+        EXPECT_EQ(st.FieldByName("UF").AsString(), "SP");
+        Application().ProcessMessages();
+        ASSERT_EQ(v->currentIndex().row(), st.RecNo() - 1);
+        const QRect linha = v->visualRect(v->currentIndex());
+        EXPECT_TRUE(v->viewport()->rect().contains(linha.center()));
+        const QPoint noPainel = v->viewport()->mapTo(pagina->viewport(), linha.center());
+        EXPECT_TRUE(pagina->viewport()->rect().contains(noPainel)) << noPainel.x() << "," << noPainel.y();
+        test::SaveShot(&d, "F_ApuracaoIcmsIPIDetalhe_FecharRecusado");
+
+        // A due date left half typed: "Fechar" refuses naming it, and closes nothing.
+        st.Edit();
+        st.FieldByName("DATA_VENCIMENTO_RECOLHER").SetValue(Variant(StrToDate("10/12/2025")));
+        st.Post();
+        erros.clear();
+        DialogService::Instance().Reset();
+        d.ddeDataVencimentoIcms->setFocus();
+        QTest::keyClicks(d.ddeDataVencimentoIcms, "101225");
+        QTest::keyClick(d.ddeDataVencimentoIcms, Qt::Key_Tab);
+        ASSERT_TRUE(d.ddeDataVencimentoIcms->HalfTyped());
+        FechaOuReabre(d);
+        EXPECT_TRUE(erros.empty()) << erros.front();
+        ASSERT_FALSE(Mensagens().empty());
+        EXPECT_EQ(Mensagens().back(),
+                  "Data incompleta em \"Data Vencimento\": digite a data inteira (dia, mês e ano) ou escolha-a no calendário.");
+        EXPECT_EQ(Scalar("SELECT data_fechamento IS NULL FROM korvo_fis.apuracao_icms WHERE id_apuracao_icms = 2"), "t");
+        EXPECT_EQ(DateToStr(Periodo().FieldByName("DATA_VENCIMENTO_RECOLHER").AsDateTime()), "10/12/2025");
     });
 }
 

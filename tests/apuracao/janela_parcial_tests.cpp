@@ -3,6 +3,7 @@
 #include "apuracao/U_ApuracaoIcmsIPIDetalheApuracaoParcial.h"
 #include "core/DateTime.h"
 #include "db/Query.h"
+#include "support/Layout.h"
 #include "ui/Grid.h"
 
 #include <libpq-fe.h>
@@ -142,6 +143,38 @@ TEST_F(Parcial, EachRefusalOfTheSaveShowsItsMessageAndWritesNothing)
         EXPECT_NE(periodo, "40");
         EXPECT_NE(periodo, id);
     }
+}
+
+// "Última apuração" of the partial window is the partial's own: none for a new
+// partial, whatever its principal shows; its user and time once it ran.
+TEST_F(Parcial, TheLastAssessmentStampIsThePartialsOwn)
+{
+    Exec("UPDATE korvo_fis.apuracao_icms SET usuario_apuracao = 'CONTADOR', data_apuracao = '2025-12-01 08:30:00'"
+         " WHERE id_apuracao_icms = 2");
+    AbreLista();
+    std::string id;
+    NaJanela(2, [&](TF_ApuracaoIcmsIPIDetalhe& d) {
+        ASSERT_EQ(d.DBTextUsuarioApuracao->text().toStdString(), "CONTADOR");
+        NaParcial(d.B_IncluiApuracaoParcial, [&](Janela& j) {
+            EXPECT_EQ(j.dbtxtUltimaApuracao->text().toStdString(), "");
+            EXPECT_EQ(j.dbtxtDataUltimaApuracao->text().toStdString(), "");
+            Datas("01/11/2025", "15/11/2025");
+            j.B_Grava->Click();
+        });
+        id = Scalar("SELECT max(id_apuracao_icms_parcial) FROM korvo_fis.relacionamento_apuracao_icms"
+                    " WHERE id_apuracao_icms_principal = 2");
+        ASSERT_FALSE(id.empty());
+        NaParcial(d.B_ModificaApuracaoParcial, [&](Janela& j) {
+            EXPECT_EQ(j.dbtxtDataUltimaApuracao->text().toStdString(), "");
+            ApuraComPagamento(j);
+            EXPECT_EQ(j.dbtxtDataUltimaApuracao->text().toStdString(),
+                      Scalar("SELECT usuario_apuracao FROM korvo_fis.apuracao_icms WHERE id_apuracao_icms = " + id));
+            EXPECT_NE(j.dbtxtDataUltimaApuracao->text().toStdString(), "CONTADOR");
+            EXPECT_FALSE(j.dbtxtUltimaApuracao->text().isEmpty());
+            test::SaveShot(&j, "F_ApuracaoIcmsIPIDetalheApuracaoParcial_carimbo");
+        });
+    });
+    EXPECT_TRUE(erros.empty()) << erros.front();
 }
 
 TEST_F(Parcial, APartialIsSavedAssessedAndDeletedWithNothingLeftBehind)

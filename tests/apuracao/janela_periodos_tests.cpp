@@ -204,6 +204,42 @@ TEST_F(Periodos, SavingRefusesWhatTheChecksRefuse)
     EXPECT_TRUE(erros.empty()) << erros.front();
 }
 
+// A period made with "Novo" shows at once what its row will hold: its month's
+// layout, the profile the files will write and the company's 1010 choice.
+TEST_F(Periodos, ANewPeriodShowsItsLayoutProfileAnd1010ChoiceAtOnce)
+{
+    struct Caso { const char* perfil; const char* bloco1010; const char* mostrado; const char* sim; } casos[] = {
+        {"'A'", "0", "A", "Não"}, {"NULL", "1", "B", "Sim"}, {"' '", "NULL", "B", "Não"}, {"'C'", "1", "C", "Sim"}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.perfil) + " " + c.bloco1010);
+        Exec(std::string("UPDATE korvo_fis.empresa SET perfil_efd = ") + c.perfil + ", gera_bloco_1010_efd_fiscal = " +
+             c.bloco1010 + " WHERE codigo_empresa = 1");
+        AbreLista();
+        bool visto = false;
+        TForm::QueueModalScript([&](TForm&) {
+            TF_ApuracaoIcmsIPIDetalhe& d = Detalhe();
+            visto = true;
+            const std::string inicio = FormatDateTime("yyyy-mm-dd", Periodo().FieldByName("DATA_INICIAL").AsDateTime());
+            EXPECT_EQ(d.DBTextVersaoEFD->text().toStdString(),
+                      Scalar("SELECT substr(pkg_apuracao_icms.buscaversaoefdfiscal(date '" + inicio + "'), 1, 3)"));
+            EXPECT_FALSE(d.DBTextVersaoEFD->text().isEmpty());
+            EXPECT_EQ(d.DBTextPerfilEFD->text().toStdString(), c.mostrado);
+            // the profile the file's 0000 is written with
+            EXPECT_EQ(d.DBTextPerfilEFD->text().toStdString(),
+                      Scalar("SELECT COALESCE(NULLIF(btrim(perfil_efd), ''), 'B') FROM korvo_fis.empresa WHERE codigo_empresa = 1"));
+            EXPECT_EQ(d.DBTextGeraBloco1010->text().toStdString(), c.sim);
+            EXPECT_EQ(Periodo().FieldByName("GERA_BLOCO_1010_EFD_FISCAL").AsInteger(), std::string(c.sim) == "Sim" ? 1 : 0);
+            DialogService::Instance().QueueAnswer(mrNo);
+            d.B_Sair->Click();
+        });
+        lista->B_Novo->Click();
+        EXPECT_TRUE(visto);
+        delete lista;
+        lista = nullptr;
+    }
+    EXPECT_TRUE(erros.empty()) << erros.front();
+}
+
 // A period made with "Novo" has its month's layout codes as soon as its start
 // is typed and when it is saved, and the rules that read them hold as for a
 // period loaded from the list.

@@ -9,11 +9,13 @@
 #include "declarations/windows/U_ExportarDIEFDetImpostosDevidos.h"
 #include "declarations/engine/U_GeradorDIEF.h"
 #include "support/Files.h"
+#include "support/Layout.h"
 #include "ui/Application.h"
 #include "ui/Grid.h"
 #include "PlanoDeclaracaoTeste.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QTableView>
 #include <QComboBox>
 #include <QLineEdit>
@@ -632,7 +634,20 @@ TEST_F(DiefJanela, TheButtonOpensTheWindowThatWritesStoresAndStamps)
         for (TDBGrid* g : {j.grdDebitos, j.grdCreditos, j.grdApuracao}) {
             QTableView* v = g->View();
             EXPECT_NEAR(v->columnWidth(0) + v->columnWidth(1), v->viewport()->width(), 1) << g->objectName().toStdString();
+            // and every row's description shows whole: a longer one wraps onto a taller row, none is cut
+            const QFontMetrics fm(v->font());
+            for (int r = 0; r < v->model()->rowCount(); ++r) {
+                const QString texto = v->model()->index(r, 0).data().toString();
+                SCOPED_TRACE(g->objectName().toStdString() + ": " + texto.toStdString());
+                const QRect precisa =
+                    fm.boundingRect(QRect(0, 0, v->columnWidth(0) - 10, 10000), Qt::TextWordWrap, texto.trimmed());
+                EXPECT_LE(precisa.height(), v->rowHeight(r));
+                EXPECT_LE(precisa.width(), v->columnWidth(0));
+            }
+            EXPECT_TRUE(v->wordWrap());
+            EXPECT_EQ(v->textElideMode(), Qt::ElideNone);
         }
+        test::SaveShot(&j, "F_ExportacaoDIEF_ApuracaoICMS");
         j.B_Visualiza->click();
         EXPECT_TRUE(j.ArquivoGerado());
     });

@@ -3,6 +3,7 @@
 #include "declarations/windows/U_ExportacaoDIME.h"
 #include "core/Exceptions.h"
 #include "support/Files.h"
+#include "support/Layout.h"
 #include "support/PgTest.h"
 #include "ui/Application.h"
 #include "ui/DataControls.h"
@@ -15,9 +16,11 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QTest>
 #include <QComboBox>
 #include <QString>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
 
@@ -554,10 +557,10 @@ TEST_F(DimeTest, EnterMovesAlongAQuadroRowAndTheNextKeysFillTheNextCell)
     w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     QTableWidget* g = w.Q_Tipo33;
-    w.findChild<QToolButton*>("Q_Tipo33_Insert")->click();
-    g->setFocus();
+    QTest::mouseClick(w.findChild<QToolButton*>("Q_Tipo33_Insert"), Qt::LeftButton);
     Application().ProcessMessages();
     ASSERT_EQ(g->currentIndex(), g->model()->index(0, 0));
+    ASSERT_EQ(QApplication::focusWidget(), g) << "the keys typed after \"+\" go to the new row";
     const char* linha[] = {"1", "1015", "10112025", "99,00", "1", "7"};
     for (const char* valor : linha) {
         for (const char* k = valor; *k; ++k) QTest::keyClick(QApplication::focusWidget(), *k);
@@ -572,6 +575,44 @@ TEST_F(DimeTest, EnterMovesAlongAQuadroRowAndTheNextKeysFillTheNextCell)
     }
     EXPECT_EQ(g->currentIndex(), g->model()->index(0, 0)) << "from the last column back to the first";
     EXPECT_TRUE(g->hasFocus() || g->isAncestorOf(QApplication::focusWidget()));
+}
+
+// After "+" the keys typed go to the new row's first cell, in every quadro,
+// whichever control the clerk was on before.
+TEST_F(DimeTest, TheKeysTypedAfterPlusFillTheNewRowsFirstCell)
+{
+    if (!Conn()) GTEST_SKIP();
+    TF_ExportacaoDIME w(nullptr, 1, 1, EncodeDate(2025, 11, 1), EncodeDate(2025, 11, 30), arquivo);
+    w.CheckBox2->setChecked(true);
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    for (QTableWidget* g : {w.Q_Tipo33, w.Q_Tipo46, w.Q_Tipo47, w.Q_Tipo8x[0]}) {
+        SCOPED_TRACE(g->objectName().toStdString());
+        // the quadro's page in front, as the clerk opens it
+        for (QWidget* p = g->parentWidget(); p && p != &w; p = p->parentWidget())
+            if (auto* abas = qobject_cast<QTabWidget*>(p))
+                for (int i = 0; i < abas->count(); ++i)
+                    if (abas->widget(i)->isAncestorOf(g)) abas->setCurrentIndex(i);
+        Application().ProcessMessages();
+        auto* mais = w.findChild<QToolButton*>(g->objectName() + "_Insert");
+        ASSERT_NE(mais, nullptr);
+        w.seQuantidadeTrabalhadores->setFocus();  // the clerk was elsewhere
+        for (int linha = 0; linha < 2; ++linha) {
+            QTest::mouseClick(mais, Qt::LeftButton);
+            Application().ProcessMessages();
+            EXPECT_EQ(g->currentIndex(), g->model()->index(linha, 0));
+            QTest::keyClick(QApplication::focusWidget(), '4');
+            QTest::keyClick(QApplication::focusWidget(), '7');
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            Application().ProcessMessages();
+            ASSERT_NE(g->item(linha, 0), nullptr);
+            EXPECT_EQ(g->item(linha, 0)->text().toStdString(), "47");
+        }
+        EXPECT_EQ(g->rowCount(), 2);
+    }
+    test::SaveShot(&w, "F_ExportacaoDIME_quadros");
+    w.close();
 }
 
 // At 1366 x 768 every option of the declaration shows without scrolling sideways.

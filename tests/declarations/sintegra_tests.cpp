@@ -5,19 +5,23 @@
 #include "core/Exceptions.h"
 #include "core/TextFile.h"
 #include "support/Files.h"
+#include "support/Layout.h"
 #include "support/PgTest.h"
 #include "ui/Application.h"
 #include "ui/Controls.h"
+#include "ui/DataControls.h"
 #include "ui/Dialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTest>
 #include <QToolButton>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 using namespace korvo;
 
@@ -771,8 +775,39 @@ TEST_F(Sintegra, WindowOptionsRefusalsAndSideFiles)
     w.B_Visualiza->click();
     ASSERT_EQ(DialogService::Instance().Shown().size(), 1u);
     EXPECT_EQ(DialogService::Instance().Shown()[0].text, "Informe a Data Base do inventário para gerar o registro Tipo 74.");
+    EXPECT_EQ(DialogService::Instance().Shown()[0].type, TMsgDlgType::Warning);  // a refusal, as every refusal
     EXPECT_FALSE(w.ArquivoGerado());
     EXPECT_FALSE(fs::exists(o.Arquivo));
+
+    // The base date is the module's date edit: digits through its mask, an impossible day refused as typed,
+    // a date left half typed refused by name before the run.
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.CheckBox2->setChecked(true);  // shown with "Tipo 74" off
+    QLineEdit* texto = w.Edit_Data_Base->findChild<QLineEdit*>();
+    for (auto [teclas, mostrado, inteira] : {std::tuple{"31022025", "31/0", false}, std::tuple{"021125", "02/11/25", false},
+                                             std::tuple{"30112025", "30/11/2025", true}}) {
+        SCOPED_TRACE(teclas);
+        DialogService::Instance().Reset();
+        w.Edit_Data_Base->setFocus();
+        QTest::keyClicks(w.Edit_Data_Base, teclas);
+        QTest::keyClick(w.Edit_Data_Base, Qt::Key_Tab);
+        EXPECT_EQ(texto->text().toStdString(), mostrado);
+        EXPECT_EQ(w.Edit_Data_Base->HalfTyped(), !inteira);
+        if (inteira) break;
+        EXPECT_TRUE(w.Edit_Data_Base->Value().IsNull()) << "a half typed date is no date";
+        w.B_Visualiza->click();
+        ASSERT_EQ(DialogService::Instance().Shown().size(), 1u);
+        EXPECT_EQ(DialogService::Instance().Shown()[0].text,
+                  "Data incompleta em \"Data Base\": digite a data inteira (dia, mês e ano) ou escolha-a no calendário.");
+        EXPECT_EQ(DialogService::Instance().Shown()[0].type, TMsgDlgType::Warning);
+        EXPECT_EQ(w.focusWidget(), w.Edit_Data_Base) << "the clerk is put back on the field";
+        EXPECT_FALSE(fs::exists(o.Arquivo));
+    }
+    test::SaveShot(&w, "F_ExportacaoSintegra");
+    ASSERT_FALSE(w.Edit_Data_Base->Value().IsNull());
+    EXPECT_EQ(DateToStr(w.Edit_Data_Base->Value().AsDateTime()), "30/11/2025");
 
     // A run with the item options writes the file and its side file, then says so.
     DialogService::Instance().Reset();

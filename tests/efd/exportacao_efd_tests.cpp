@@ -9,6 +9,7 @@
 #include "efd/windows/U_ExportacaoEFD203.h"
 #include "frame/C_PesquisaGlobal5.h"
 #include "support/Files.h"
+#include "support/Layout.h"
 #include "EfdBlocosTeste.h"
 #include "JanelaEFDTeste.h"
 #include "NovembroDoDemo.h"
@@ -123,6 +124,11 @@ TEST_F(JanelasIniciais, ShownOnItsOwnEachWindowStartsWithTheSessionsCompanyAndTo
         EXPECT_FALSE(w->cxDateEdit1->isEnabled());
         EXPECT_FALSE(w->CheckBox1->isEnabled());
         EXPECT_FALSE(w->GroupBox1->isVisible());
+        // the inventory's box is inset as the options above it, never at the window's edge
+        EXPECT_GT(w->GroupBox1->mapTo(w.get(), QPoint(0, 0)).x(), 0);
+        EXPECT_EQ(w->GroupBox1->mapTo(w.get(), QPoint(0, 0)).x(), w->CheckBox1->mapTo(w.get(), QPoint(0, 0)).x());
+        EXPECT_EQ(w->GroupBox1->mapTo(w.get(), QPoint(w->GroupBox1->width(), 0)).x(),
+                  w->SpeedButton2->mapTo(w.get(), QPoint(w->SpeedButton2->width(), 0)).x());
         EXPECT_FALSE(w->Travado());
         // The generator's inputs follow the window's.
         w->MemoEmpresa->setPlainText("\n 3 \n1\n");
@@ -223,6 +229,20 @@ TEST_F(JanelasIniciais, TabLeavesTheCompaniesListWithoutTypingIntoItAndThePeriod
     EXPECT_EQ(w->MemoEmpresa->toPlainText().toStdString(), "1");
     EXPECT_FALSE(w->MemoEmpresa->hasFocus());
     EXPECT_EQ(w->EmpresasDaLista(), std::vector<int>{1});
+    // past the list's button, straight into the first date: the digits typed next are its
+    EXPECT_TRUE(w->Edit_Data_Inicial->hasFocus()) << QApplication::focusWidget()->objectName().toStdString();
+    QTest::keyClicks(QApplication::focusWidget(), "01122010");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(w->Edit_Data_Inicial->date(), QDate(2010, 12, 1));
+    EXPECT_TRUE(w->Edit_Data_Final->hasFocus());
+    // and back again
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_TRUE(w->MemoEmpresa->hasFocus());
+    // the button still opens the search with the mouse
+    TForm::QueueModalScript([](TForm& f) { static_cast<TF_PesquisaGlobal5&>(f).B_Cancela->Click(); });
+    QTest::mouseClick(w->b_empresa, Qt::LeftButton);
+    EXPECT_EQ(TForm::PendingModalScripts(), 0u);
     // the period holding dates is retyped as every date edit, from the day
     for (QDateEdit* e : {w->Edit_Data_Inicial, w->Edit_Data_Final}) {
         e->setDate(QDate(2025, 11, 1));
@@ -231,6 +251,23 @@ TEST_F(JanelasIniciais, TabLeavesTheCompaniesListWithoutTypingIntoItAndThePeriod
         QTest::keyClick(e, Qt::Key_Tab);
         EXPECT_EQ(e->date(), QDate(2025, 12, 10)) << e->objectName().toStdString();
     }
+    // a date of the period left half typed: the run refuses naming the period, and writes nothing
+    for (QDateEdit* e : {w->Edit_Data_Inicial, w->Edit_Data_Final}) {
+        SCOPED_TRACE(e->objectName().toStdString());
+        w->Edit1->setText(QString::fromStdString(caminho));
+        e->setFocus();
+        QTest::keyClicks(e, "011210");
+        QTest::keyClick(e, Qt::Key_Tab);
+        DialogService::Instance().Reset();
+        w->B_Imprime->click();
+        ASSERT_EQ(DialogService::Instance().Shown().size(), 1u);
+        EXPECT_EQ(DialogService::Instance().Shown()[0].text,
+                  "Data incompleta em \"Período\": digite a data inteira (dia, mês e ano) ou escolha-a no calendário.");
+        EXPECT_EQ(w->focusWidget(), e) << "the clerk is put back on the field";
+        EXPECT_FALSE(std::filesystem::exists(caminho));
+        e->setDate(QDate(2010, 12, 1));
+    }
+    test::SaveShot(w.get(), "F_ExportacaoEFD_Tab");
 }
 
 // The company search appends the chosen code as a line, also a code already

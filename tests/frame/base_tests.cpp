@@ -11,12 +11,16 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
 
 using namespace korvo;
 
@@ -90,6 +94,57 @@ TEST_F(BaseWindowTest, ConsultationSortAddsTheMarkersOnce)
     EXPECT_EQ(q.SQL()[3], "ORDER BY \"id\"");
     EXPECT_FALSE(w.b_grafico->isVisibleTo(&w));
     EXPECT_EQ(w.B_Sair->toolTip().toStdString(), "Fechar a janela");
+}
+
+// A total under a column scrolled half out of sight shows whole or not at all:
+// never the last digits of a larger number.
+TEST_F(BaseWindowTest, AFooterTotalShowsWholeOrNotAtAll)
+{
+    Application().EnsureQt();
+    Exec("UPDATE t SET valor = 98765432.10 WHERE id = 1");
+    QWidget host;
+    auto* l = new QVBoxLayout(&host);
+    TDataSource ds(&host, "DS", &q);
+    auto* grid = new TDBGrid(&host, "cxGrid1", &ds);
+    l->addWidget(grid);
+    std::vector<TColumn> cols(4);
+    for (size_t i = 0; i < cols.size(); ++i) cols[i].FieldName = std::vector<std::string>{"id", "nome", "valor", "marcado"}[i];
+    cols[2].DisplayFormat = "#,0.00";
+    cols[2].Footer = TFooterKind::Sum;
+    grid->SetColumns(cols);
+    q.Open();
+    host.resize(260, 220);
+    host.show();
+    Application().ProcessMessages();
+    QLabel* total = grid->findChild<QLabel*>("Footer_valor");
+    ASSERT_NE(total, nullptr);
+    ASSERT_EQ(grid->FooterText(2), "98.765.434,60");
+    QHeaderView* h = grid->View()->horizontalHeader();
+    for (int c : {0, 1, 3}) grid->View()->setColumnWidth(c, 150);
+    grid->View()->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);  // every position a clerk drags to
+    Application().ProcessMessages();
+    QScrollBar* barra = grid->View()->horizontalScrollBar();
+    ASSERT_GT(barra->maximum(), 0);
+    const int largura = total->fontMetrics().horizontalAdvance(total->text());
+    bool inteiro = false, nada = false;
+    for (int x = 0; x <= barra->maximum(); x += 3) {
+        barra->setValue(x);
+        Application().ProcessMessages();
+        const int aVista = std::min(h->sectionViewportPosition(2) + h->sectionSize(2), grid->View()->viewport()->width()) -
+                           std::max(h->sectionViewportPosition(2), 0);
+        SCOPED_TRACE(x);
+        if (total->isVisibleTo(grid)) {
+            EXPECT_GE(total->contentsRect().width(), largura) << "a cut total";
+            inteiro = true;
+        } else {
+            nada = true;
+        }
+        if (aVista >= h->sectionSize(2)) {
+            EXPECT_TRUE(total->isVisibleTo(grid)) << "the whole column shows its total";
+        }
+    }
+    EXPECT_TRUE(inteiro);
+    EXPECT_TRUE(nada);
 }
 
 TEST_F(BaseWindowTest, GridSumsCountsTicksAndButtons)

@@ -20,7 +20,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFormLayout>
+#include <QGridLayout>
 #include <QHeaderView>
+#include <QLabel>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QStandardPaths>
 #include <QTreeView>
@@ -454,8 +458,9 @@ TEST_F(Grade, ADateCellHoldingADateIsRetypedFromItsDayAndAnImpossibleDateIsRefus
         {0, "10122025", "10/12/2025", 0},  // typed over the cell
         {1, "10122025", "10/12/2025", 0},  // opened by a double click
         {2, "10122025", "10/12/2025", 0},  // opened with F2, the cursor at the end
-        {0, "31022025", "28/02/2025", 5},  // no 31/02: the month's "2" and every digit after it
-        {1, "29022025", "28/02/2025", 1},  // 2025 has no 29/02
+        // an impossible date is left half typed: the cell keeps its date, and Enter beeps once more
+        {0, "31022025", "28/02/2025", 6},  // no 31/02: the month's "2" and every digit after it
+        {1, "29022025", "28/02/2025", 2},  // 2025 has no 29/02
         {0, "29022024", "29/02/2024", 0},
     };
     for (const Caso& c : casos) {
@@ -554,26 +559,31 @@ TEST_F(Interface, ADateEditHoldingADateIsRetypedFromItsDayAndRefusesAnImpossible
     ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
     QLineEdit* texto = data->findChild<QLineEdit*>();
     enum Como { Foco, Tab, CliqueNoFim, CliqueNoInicio, TudoSelecionado };
-    struct Caso { Como como; const char* teclas; const char* esperado; int recusadas; } casos[] = {
-        {Foco, "10122025", "10/12/2025", 0},
-        {Tab, "10122025", "10/12/2025", 0},
-        {CliqueNoFim, "10122025", "10/12/2025", 0},
-        {CliqueNoInicio, "10/12/2025", "10/12/2025", 0},  // typed slashes change nothing
-        {TudoSelecionado, "1/3/2025", "01/03/2025", 0},   // a slash closes a one-digit day or month
-        {CliqueNoFim, "31022025", "28/02/2025", 5},       // no 31/02: the month's "2" and every digit after it
-        {Tab, "29022025", "28/02/2025", 1},               // 2025 has no 29/02
-        {Foco, "10132025", "28/02/2025", 5},              // no month 13
-        {Foco, "00122025", "28/02/2025", 7},              // no day 0
-        {Foco, "5/3/2025", "05/03/2025", 0},              // a day from 4 and a month from 2 have one digit
-        {Foco, "3102\b032025", "31/03/2025", 1},          // a backspace erases the last digit taken, and typing goes on
-        {Tab, "29022024", "29/02/2024", 0},
-        {Foco, "1012", "28/02/2025", 0},                  // half typed: the date shown before stays
+    // shown: the field's text after Tab; kept: the date it holds (a date left half typed keeps the one before)
+    struct Caso { Como como; const char* teclas; const char* mostrado; const char* guardado; int recusadas; } casos[] = {
+        {Foco, "10122025", "10/12/2025", "10/12/2025", 0},
+        {Tab, "10122025", "10/12/2025", "10/12/2025", 0},
+        {CliqueNoFim, "10122025", "10/12/2025", "10/12/2025", 0},
+        {CliqueNoInicio, "10/12/2025", "10/12/2025", "10/12/2025", 0},  // typed slashes change nothing
+        {TudoSelecionado, "1/3/2025", "01/03/2025", "01/03/2025", 0},   // a slash closes a one-digit day or month
+        {Foco, "5/3/2025", "05/03/2025", "05/03/2025", 0},              // a day from 4 and a month from 2 have one digit
+        {Foco, "3102\b032025", "31/03/2025", "31/03/2025", 1},          // a backspace erases the last digit taken, and typing goes on
+        {Tab, "29022024", "29/02/2024", "29/02/2024", 0},
+        {Foco, "10a122025", "10/12/2025", "10/12/2025", 1},             // a letter is refused as typed, the date goes on
+        // left half typed: the date held stays, the digits typed show, and Tab beeps once more
+        {CliqueNoFim, "31022025", "31/0", "28/02/2025", 6},             // no 31/02: the month's "2" and every digit after it
+        {Tab, "29022025", "29/02/202", "28/02/2025", 2},                // 2025 has no 29/02
+        {Foco, "10132025", "10/1", "28/02/2025", 6},                    // no month 13
+        {Foco, "00122025", "0", "28/02/2025", 8},                       // no day 0
+        {Foco, "1012", "10/12/", "28/02/2025", 1},
+        {Foco, "021125", "02/11/25", "28/02/2025", 1},                  // a year of two digits
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.teclas);
         q.Edit();
         q.FieldByName("vencimento").SetValue(Variant(StrToDate("28/02/2025")));
         ASSERT_EQ(texto->text().toStdString(), "28/02/2025");
+        ASSERT_FALSE(data->HalfTyped());
         antes->setFocus();
         switch (c.como) {
         case Foco: data->setFocus(); break;
@@ -588,9 +598,11 @@ TEST_F(Interface, ADateEditHoldingADateIsRetypedFromItsDayAndRefusesAnImpossible
         QTest::keyClick(data, Qt::Key_Tab);
         EXPECT_FALSE(data->hasFocus());
         EXPECT_EQ(RefusedKeys() - recusadas, c.recusadas);
-        EXPECT_EQ(texto->text().toStdString(), c.esperado);
+        EXPECT_EQ(texto->text().toStdString(), c.mostrado);
+        EXPECT_EQ(data->HalfTyped(), std::string(c.mostrado) != c.guardado);
+        EXPECT_EQ(data->styleSheet().isEmpty(), !data->HalfTyped()) << "a half typed date is marked";
         ASSERT_FALSE(q.FieldByName("vencimento").IsNull());
-        EXPECT_EQ(DateToStr(q.FieldByName("vencimento").AsDateTime()), c.esperado);
+        EXPECT_EQ(DateToStr(q.FieldByName("vencimento").AsDateTime()), c.guardado);
         q.Cancel();
     }
     // a locked date takes no digit
@@ -606,3 +618,117 @@ TEST_F(Interface, ADateEditHoldingADateIsRetypedFromItsDayAndRefusesAnImpossible
 }
 
 } // namespace
+
+namespace {
+
+// A date left half typed in a window of pages: one in a form row, two on a
+// grid row after their labels, one named by its label's buddy.
+struct JanelaDeDatas {
+    JanelaDeDatas()
+    {
+        auto* l = new QVBoxLayout(&janela);
+        paginas = new QTabWidget(&janela);
+        l->addWidget(paginas);
+        auto* p1 = new QWidget;
+        auto* form = new QFormLayout(p1);
+        vencimento = new TDateEdit(p1, "vencimento");
+        form->addRow(new QLabel("Data Vencimento", p1), vencimento);
+        paginas->addTab(p1, "Um");
+        auto* p2 = new QWidget;
+        auto* grade = new QGridLayout(p2);
+        inicial = new TDateEdit(p2, "inicial");
+        final = new TDateEdit(p2, "final");
+        grade->addWidget(new QLabel("Data Inicial", p2), 0, 0);
+        grade->addWidget(inicial, 0, 1);
+        grade->addWidget(new QLabel("Data Final:", p2), 0, 2);
+        grade->addWidget(final, 0, 3);
+        auto* rotulo = new QLabel("&Data Base", p2);
+        base = new TDateEdit(p2, "base");
+        rotulo->setBuddy(base);
+        grade->addWidget(base, 1, 0);
+        grade->addWidget(rotulo, 1, 1);
+        paginas->addTab(p2, "Dois");
+        for (TDateEdit* d : {vencimento, inicial, final, base}) d->SetValue(Variant(StrToDate("28/02/2025")));
+    }
+    QWidget janela;
+    QTabWidget* paginas;
+    TDateEdit *vencimento, *inicial, *final, *base;
+};
+
+// The refusal of the window's action, or none; the message it showed.
+std::string Recusa(QWidget* janela)
+{
+    DialogService::Instance().Reset();
+    try {
+        RefuseHalfTypedDates(janela);
+    } catch (const EAbort&) {
+        if (DialogService::Instance().Shown().empty()) return "(sem mensagem)";
+        EXPECT_EQ(DialogService::Instance().Shown().back().type, TMsgDlgType::Warning);
+        return DialogService::Instance().Shown().back().text;
+    }
+    return "";
+}
+
+} // namespace
+
+// A date left half typed is never taken in silence: the window's action that
+// would use it refuses naming the field, shows its page and puts the clerk on
+// it; a whole date, typed or picked, ends the refusal.
+TEST(DataIncompleta, TheWindowsActionRefusesNamingTheFieldUntilItHoldsAWholeDate)
+{
+    Application().CreateHandle();
+    DialogService::Instance().SetScripted(true);
+    JanelaDeDatas j;
+    j.janela.show();
+    j.janela.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&j.janela));
+    EXPECT_EQ(Recusa(&j.janela), "");
+    struct Caso { TDateEdit* data; int pagina; const char* rotulo; } casos[] = {
+        {j.vencimento, 0, "Data Vencimento"}, {j.inicial, 1, "Data Inicial"}, {j.final, 1, "Data Final"},
+        {j.base, 1, "Data Base"}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.rotulo);
+        EXPECT_EQ(ControlCaption(c.data), c.rotulo);
+        j.paginas->setCurrentIndex(c.pagina);
+        c.data->setFocus();
+        QTest::keyClicks(c.data, "021125");
+        QTest::keyClick(c.data, Qt::Key_Tab);
+        ASSERT_TRUE(c.data->HalfTyped());
+        EXPECT_EQ(DateToStr(c.data->Value().AsDateTime()), "28/02/2025");  // the date held before
+        j.paginas->setCurrentIndex(1 - c.pagina);  // the clerk went on to the other page
+        j.janela.setFocus();
+        EXPECT_EQ(Recusa(&j.janela), std::string("Data incompleta em \"") + c.rotulo +
+                                         "\": digite a data inteira (dia, mês e ano) ou escolha-a no calendário.");
+        EXPECT_EQ(j.paginas->currentIndex(), c.pagina) << "the field's page comes to the front";
+        EXPECT_EQ(j.janela.focusWidget(), c.data) << "the clerk is put back on the field";
+        // still half typed after the refusal: the next action refuses again
+        EXPECT_NE(Recusa(&j.janela), "");
+        QTest::keyClicks(c.data, "02112025");
+        EXPECT_FALSE(c.data->HalfTyped());
+        EXPECT_TRUE(c.data->styleSheet().isEmpty());
+        EXPECT_EQ(DateToStr(c.data->Value().AsDateTime()), "02/11/2025");
+        EXPECT_EQ(Recusa(&j.janela), "");
+        c.data->SetValue(Variant(StrToDate("28/02/2025")));
+    }
+    // a day picked in the calendar is a whole date, the one held before included
+    j.paginas->setCurrentIndex(0);
+    j.vencimento->setFocus();
+    QTest::keyClicks(j.vencimento, "1012");
+    QTest::keyClick(j.vencimento, Qt::Key_Tab);
+    ASSERT_TRUE(j.vencimento->HalfTyped());
+    test::SaveShot(&j.janela, "TDateEdit_DataIncompleta");
+    emit j.vencimento->calendarWidget()->clicked(QDate(2025, 2, 28));
+    EXPECT_FALSE(j.vencimento->HalfTyped());
+    EXPECT_EQ(j.vencimento->findChild<QLineEdit*>()->text().toStdString(), "28/02/2025");
+    // a date left half typed in a field that is locked or hidden is none of the action's
+    j.vencimento->setFocus();
+    QTest::keyClicks(j.vencimento, "1012");
+    QTest::keyClick(j.vencimento, Qt::Key_Tab);
+    j.vencimento->setReadOnly(true);
+    EXPECT_EQ(Recusa(&j.janela), "");
+    j.vencimento->setReadOnly(false);
+    j.vencimento->hide();
+    EXPECT_EQ(Recusa(&j.janela), "");
+    DialogService::Instance().Reset();
+    DialogService::Instance().SetScripted(false);
+}
