@@ -548,8 +548,10 @@ void TF_ExportacaoEFD318::DBEdtContaExit(QObject*)
         return;
     }
     TQuery q;
-    q.SQL().SetText(std::string("SELECT /*PRG# 8819*/ DESCRICAO, CODIGO_CONTA_CONTABIL ") + kContasDaEmpresa +
-                    " AND CONTA = :conta");
+    std::string sql = "SELECT /*PRG# 8819*/ DESCRICAO, CODIGO_CONTA_CONTABIL ";
+    sql += kContasDaEmpresa;
+    sql += " AND CONTA = :conta";
+    q.SQL().SetText(sql);
     q.ParamByName("conta").SetString(texto);
     q.ParamByName("codigo_empresa").SetFloat(v_CodigoEmpresa);
     q.Open();
