@@ -451,7 +451,7 @@ void TF_ExportacaoDIEF::B_VisualizaClick(QObject* Sender)
     const TResultadoDeclaracao r = Gerador.Executar();
     if (MostraRecusa(r)) return;
     arquivoGerado_ = true;
-    MessageDlg("Arquivo DIEF gerado com sucesso!", TMsgDlgType::Information, mbOK);
+    MessageBoxDlg("Arquivo DIEF gerado com sucesso!", "Exportação DIEF", TMsgDlgType::Information, mbOK);
     ShowNote(r.AvisoSobras);
 }
 
