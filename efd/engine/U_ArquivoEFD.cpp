@@ -39,7 +39,7 @@ void ConfereArquivoEFD(const TArquivoDestino& arquivo, const TLeiauteEFD& leiaut
     std::string registro;
     int esperados = 0;
     // Line by line from the disk: a large month's file is hundreds of MB.
-    const TResumo lido = arquivo.PorLinha([&](std::string_view linha) {
+    const TResumoSha256 lido = arquivo.PorLinha([&](std::string_view linha) {
         ++numero;
         CamposDaLinha(linha, true, campos);
         const std::string_view deste = campos.empty() ? std::string_view() : campos.front();

@@ -100,7 +100,7 @@ void CamposDaLinha(std::string_view linha, bool barrasNasPontas, std::vector<std
     }
 }
 
-void ConfereResumo(const TArquivoDestino& arquivo, const TResumo& lido)
+void ConfereResumo(const TArquivoDestino& arquivo, const TResumoSha256& lido)
 {
     // Widths and counts hold when a letter changed on its way to the disk: the digests do not.
     if (lido != arquivo.ResumoGravado())
@@ -133,7 +133,7 @@ void TConferenciaLinhas::Confere(std::string_view conteudo) const
 void TConferenciaLinhas::Confere(const TArquivoDestino& arquivo) const
 {
     size_t i = 0;
-    const TResumo lido = arquivo.PorLinha([&](std::string_view linha) { ConfereLinha(i++, linha); });
+    const TResumoSha256 lido = arquivo.PorLinha([&](std::string_view linha) { ConfereLinha(i++, linha); });
     ConfereNumeroDeLinhas(i);
     ConfereResumo(arquivo, lido);
 }

@@ -29,7 +29,7 @@ bool TemControle(std::string_view linha);
 // The digest of a closed file's bytes as they were read back from the disk
 // (TArquivoDestino::PorLinha) against that of the bytes its writer handed
 // over: EConferenciaArquivo when they differ, whatever the lines' form.
-void ConfereResumo(const TArquivoDestino& arquivo, const TResumo& lido);
+void ConfereResumo(const TArquivoDestino& arquivo, const TResumoSha256& lido);
 // The bytes alone, for a file whose lines have no form of their own (the XML).
 void ConfereBytes(const TArquivoDestino& arquivo);
 

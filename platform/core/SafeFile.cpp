@@ -380,7 +380,7 @@ std::string TArquivoDestino::Conteudo() const
     return bytes;
 }
 
-TResumo TArquivoDestino::PorLinha(const std::function<void(std::string_view)>& linha) const
+TResumoSha256 TArquivoDestino::PorLinha(const std::function<void(std::string_view)>& linha) const
 {
     TResumidor resumo;
     const TReleitura releia = releitura.load();

@@ -51,9 +51,9 @@ public:
     // The same bytes a line at a time ("\r\n" ends one, without it), for a
     // reader that must not hold a large file whole; returns the digest of
     // all the bytes read, to be held to ResumoGravado.
-    TResumo PorLinha(const std::function<void(std::string_view)>& linha) const;
+    TResumoSha256 PorLinha(const std::function<void(std::string_view)>& linha) const;
     // The digest of the bytes the writer handed over (after Fechar).
-    const TResumo& ResumoGravado() const { return resumoGravado_; }
+    const TResumoSha256& ResumoGravado() const { return resumoGravado_; }
     // Puts the closed file in place; the earlier one is kept aside.
     void Colocar();
     // Drops the earlier file: the replacement is final. What an interrupted
@@ -82,7 +82,7 @@ private:
     std::vector<std::string> temporariosDeixados_;
     std::vector<std::string> reservasDeixadas_;
     bool travaDeixada_ = false;
-    TResumo resumoGravado_{};
+    TResumoSha256 resumoGravado_{};
     int travaFd_ = -1;
     bool havia_ = false;
     bool fechado_ = false;

@@ -57,9 +57,9 @@ void TResumidor::Acrescenta(const void* bytes, size_t n)
     if (n) EVP_DigestUpdate(ctx_, bytes, n);
 }
 
-TResumo TResumidor::Resumo() const
+TResumoSha256 TResumidor::Resumo() const
 {
-    TResumo r{};
+    TResumoSha256 r{};
     EVP_MD_CTX* copia = EVP_MD_CTX_new();
     if (!copia) throw std::bad_alloc();
     unsigned int n = 0;

@@ -8,7 +8,7 @@ struct evp_md_ctx_st;
 namespace korvo {
 
 // A digest of bytes (SHA-256).
-using TResumo = std::array<unsigned char, 32>;
+using TResumoSha256 = std::array<unsigned char, 32>;
 
 // The digest of bytes fed in pieces.
 class TResumidor {
@@ -19,7 +19,7 @@ public:
     TResumidor& operator=(const TResumidor&) = delete;
     void Acrescenta(const void* bytes, size_t n);
     // The digest of what was fed so far; feeding may go on.
-    TResumo Resumo() const;
+    TResumoSha256 Resumo() const;
     // Nothing fed yet.
     void Reinicia();
 
@@ -51,7 +51,7 @@ public:
     void Close();                            // flushes; EInOutError when the data cannot be written
     bool IsOpen() const { return file_ != nullptr; }
     // The digest of every byte handed to the file since it was opened.
-    TResumo Resumo() const { return resumo_.Resumo(); }
+    TResumoSha256 Resumo() const { return resumo_.Resumo(); }
     const std::string& Path() const { return path_; }
 
 private:

@@ -540,7 +540,7 @@ TEST(TextFile, ItsDigestIsThatOfTheBytesWritten)
     f.Rewrite(caminho);
     f.Write("ab");
     f.Write("c");
-    auto hex = [](const TResumo& r) {
+    auto hex = [](const TResumoSha256& r) {
         std::string s;
         for (unsigned char c : r) {
             char b[3];
