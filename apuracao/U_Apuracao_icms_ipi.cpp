@@ -365,7 +365,7 @@ void TF_Apuracao_icms_ipi::Imprimir_Relatorio(QObject* Sender)
     dtedtImpressaoExit();
 
     if (!chkICMS->isChecked() && !chkIPI->isChecked() && !chkST->isChecked() && !chkDifal->isChecked()) {
-        MessageDlg("Informe um relatório para imprimir.", TMsgDlgType::Warning, mbOK);
+        MessageBoxDlg("Informe um relatório para imprimir.", ".:: Advertência ::.", TMsgDlgType::Warning, mbOK);
         chkICMS->setFocus();
         Abort();
     }
@@ -398,7 +398,7 @@ void TF_Apuracao_icms_ipi::Imprimir_Relatorio(QObject* Sender)
     const bool st = chkST->isChecked() && !Q_RelatorioIcmsST.IsEmpty();
     const bool difal = chkDifal->isChecked() && !Q_RelatorioDifal.IsEmpty();
     if (!icmsIpi && !st && !difal) {
-        MessageDlg("Nenhum registro para o período.", TMsgDlgType::Information, mbOK);
+        MessageBoxDlg("Nenhum registro para o período.", ".:: Informação ::.", TMsgDlgType::Information, mbOK);
         NumLivro->setFocus();
         Abort();
     }

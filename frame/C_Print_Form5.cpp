@@ -272,9 +272,9 @@ void TF_Print_Form5::Preview(QObject*, TReport& report)
 void TF_Print_Form5::AbrePlanilha(const std::string& fileName, const std::string&)
 {
     if (OpenInSpreadsheetProgram(fileName) == TOpenResult::Started) return;
-    MessageDlg("Não foi possível iniciar o Microsoft Excel ou o OpenOffice.\n"
-               "Verifique se algum destes softwares estão instalado!",
-               TMsgDlgType::Warning, mbOK);
+    MessageBoxDlg("Não foi possível iniciar o Microsoft Excel ou o OpenOffice.\n"
+                  "Verifique se algum destes softwares estão instalado!",
+                  ".:: Advertência ::.", TMsgDlgType::Warning, mbOK);
 }
 
 bool TF_Print_Form5::ConfirmOverwrite(const std::string& path)
@@ -334,8 +334,8 @@ void ExportQuery(TF_Print_Form5& form, TQuery& q, const std::vector<int>* column
         MessageDlg(std::string("Erro ao Gerar Arquivo!\n") + e.what(), TMsgDlgType::Warning, mbOK);
         return;
     }
-    if (MessageDlg("Exportação concluída! \nDeseja visualizar a planilha?", TMsgDlgType::Confirmation, mbYes | mbNo) ==
-        mrYes)
+    if (MessageBoxDlg("Exportação concluída! \nDeseja visualizar a planilha?", ".:: Processo Concluído ::.",
+                      TMsgDlgType::Confirmation, mbYes | mbNo) == mrYes)
         form.AbrePlanilha(path);
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <exception>
 #include <functional>
 #include <string>
 
@@ -17,6 +18,29 @@ using TRegistroArquivo = std::function<void(const std::string& conteudo)>;
 // is only put in place.
 void ColocaArquivo(TArquivoDestino& arquivo, const TRegistroArquivo& registrar);
 
+// A run's failure after its file's start found what an interrupted earlier
+// run of the target left: raised in place of the failure, whose text it
+// keeps, so that the window tells the note (TArquivoDestino::AvisoSobras)
+// after the failure as after any other ending.
+class EFalhaComAviso : public std::exception {
+public:
+    EFalhaComAviso(std::exception_ptr falha, std::string aviso);
+    const char* what() const noexcept override { return texto_.c_str(); }
+    const std::exception_ptr& Falha() const { return falha_; }
+    const std::string& Aviso() const { return aviso_; }
+
+private:
+    std::exception_ptr falha_;
+    std::string aviso_;
+    std::string texto_;
+};
+
+// In a handler: the failure being handled goes on as it was when aviso is
+// empty, else as EFalhaComAviso.
+[[noreturn]] void RelancaComAviso(const std::string& aviso);
+// The note a failure carries; empty when it carries none.
+std::string AvisoDaFalha(const std::exception& falha);
+
 // What a declaration's run tells the window that shows it, once it ends; a
 // failure is raised instead, with no file placed.
 struct TResultadoDeclaracao {
@@ -26,9 +50,10 @@ struct TResultadoDeclaracao {
     // RecusaErro); empty when the run was not refused.
     std::string Recusa;
     bool RecusaErro = false;
-    // What the file's start removed of an interrupted earlier run of its
-    // target, for the window to tell after the run's result (a refusal's
-    // too); empty when none.
+    // What an interrupted earlier run of its target left (removed when the
+    // file was placed, else still beside it), for the window to tell after
+    // the run's result, a refusal's too (a failure carries it as
+    // EFalhaComAviso); empty when none.
     std::string AvisoSobras;
 };
 

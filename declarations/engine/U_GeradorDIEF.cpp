@@ -664,9 +664,10 @@ TResultadoDeclaracao TGeradorDIEF::Executar()
             } catch (const std::exception&) {
             }
         }
-        throw;
+        RelancaComAviso(r.AvisoSobras);
     }
     arquivo->Concluir();
+    r.AvisoSobras = arquivo->AvisoSobras();
     r.ArquivoGerado = true;
     return r;
 }

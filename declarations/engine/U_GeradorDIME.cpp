@@ -606,30 +606,35 @@ TResultadoDeclaracao TGeradorDIME::Executar()
             return recusa("Por favor verifique a data de vencimento informada nos registros do quadro 12!", true);
     }
 
-    TArquivoDestino arquivo(v_caminhoArquivo);
-    r.AvisoSobras = arquivo.AvisoSobras();
-    TEscritorFixo escritor(arquivo.Texto());
-    // Its reads plan as every declaration's do: with history, the month read by index
-    // was estimated dear enough that compiling the expressions took seconds.
-    TPlanoDeclaracao plano;
     try {
-        ConfereDeclarante(v_CodigoEmpresa, "korvo_fis.empresas_grupo");
-        Grava(escritor);
-    } catch (const EDeclaracaoIncompleta& e) {
-        return recusa(e.what(), false);
+        TArquivoDestino arquivo(v_caminhoArquivo);
+        r.AvisoSobras = arquivo.AvisoSobras();
+        TEscritorFixo escritor(arquivo.Texto());
+        // Its reads plan as every declaration's do: with history, the month read by index
+        // was estimated dear enough that compiling the expressions took seconds.
+        TPlanoDeclaracao plano;
+        try {
+            ConfereDeclarante(v_CodigoEmpresa, "korvo_fis.empresas_grupo");
+            Grava(escritor);
+        } catch (const EDeclaracaoIncompleta& e) {
+            return recusa(e.what(), false);
+        }
+        const TRegistrosDIME& d = Registros();
+        char n[16];
+        std::snprintf(n, sizeof n, "%05d", escritor.Linhas());
+        escritor.Grava(d.R98, {"98", "  ", n});
+        std::snprintf(n, sizeof n, "%05d", escritor.Linhas() + 1);
+        escritor.Grava(d.R99, {"99", "  ", n, "00001"});
+        arquivo.Fechar();
+        escritor.Confere(arquivo);
+        ColocaArquivo(arquivo, RegistrarArquivo);
+        arquivo.Concluir();
+        r.AvisoSobras = arquivo.AvisoSobras();
+        r.ArquivoGerado = true;
+        return r;
+    } catch (...) {
+        RelancaComAviso(r.AvisoSobras);
     }
-    const TRegistrosDIME& d = Registros();
-    char n[16];
-    std::snprintf(n, sizeof n, "%05d", escritor.Linhas());
-    escritor.Grava(d.R98, {"98", "  ", n});
-    std::snprintf(n, sizeof n, "%05d", escritor.Linhas() + 1);
-    escritor.Grava(d.R99, {"99", "  ", n, "00001"});
-    arquivo.Fechar();
-    escritor.Confere(arquivo);
-    ColocaArquivo(arquivo, RegistrarArquivo);
-    arquivo.Concluir();
-    r.ArquivoGerado = true;
-    return r;
 }
 
 } // namespace korvo

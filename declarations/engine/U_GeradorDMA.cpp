@@ -426,9 +426,12 @@ TResultadoDeclaracao TGeradorDMA::Executar()
         escritor.Confere(arquivo);
         ColocaArquivo(arquivo, RegistrarArquivo);
         arquivo.Concluir();
+        r.AvisoSobras = arquivo.AvisoSobras();
         r.ArquivoGerado = true;
     } catch (const EDeclaracaoIncompleta& e) {
         r.Recusa = e.what();
+    } catch (...) {
+        RelancaComAviso(r.AvisoSobras);
     }
     return r;
 }

@@ -8,6 +8,7 @@
 #include "declarations/engine/U_Declarante.h"
 #include "declarations/engine/U_RegistrosGIA.h"
 #include "declarations/engine/U_TransacaoDeclaracao.h"
+#include "frame/dados/U_ConferenciaArquivo.h"
 
 #include <cstdio>
 #include <set>
@@ -362,6 +363,7 @@ TResultadoDeclaracao TGeradorGIA::Executar()
             // The XML document's errors reach the caller as they are.
             GravaMatoGrosso(arquivo.Texto());
             arquivo.Fechar();
+            ConfereBytes(arquivo);
         } else {
             try {
                 TEscritorFixo escritor(arquivo.Texto());
@@ -378,9 +380,12 @@ TResultadoDeclaracao TGeradorGIA::Executar()
         ColocaArquivo(arquivo, RegistrarArquivo);
         transacao.Concluir();
         arquivo.Concluir();
+        r.AvisoSobras = arquivo.AvisoSobras();
         r.ArquivoGerado = true;
     } catch (const EDeclaracaoIncompleta& e) {
         r.Recusa = e.what();
+    } catch (...) {
+        RelancaComAviso(r.AvisoSobras);
     }
     return r;
 }

@@ -619,9 +619,12 @@ TResultadoPGVAT TGeradorPGVAT::Executar()
         ColocaArquivo(destino, Opcoes.RegistrarArquivo);
         transacao.Concluir();
         destino.Concluir();
+        r.AvisoSobras = destino.AvisoSobras();
         r.ArquivoGerado = true;
     } catch (const EDeclaracaoIncompleta& e) {
         r.Recusa = e.what();
+    } catch (...) {
+        RelancaComAviso(r.AvisoSobras);
     }
     return r;
 }

@@ -156,6 +156,10 @@ public:
         transacao.Concluir();
         destino.Concluir();
         for (auto& a : lados) a->Concluir();
+        // What the dead run left is gone now that the files are in place.
+        r_.AvisoSobras.clear();
+        Sobras(destino);
+        for (auto& a : lados) Sobras(*a);
         for (const std::string& c : remover) {
             std::error_code ec;
             std::filesystem::remove(c, ec);
@@ -170,6 +174,7 @@ public:
         r_.Recusa = recusa;
         return r_;
     }
+    const std::string& AvisoSobras() const { return r_.AvisoSobras; }
 
 private:
     void Sobras(const TArquivoDestino& a)
@@ -429,6 +434,8 @@ TResultadoSintegra TGeradorSintegra::Executar()
         return geracao.Executa();
     } catch (const EDeclaracaoIncompleta& e) {
         return geracao.Recusada(e.what());
+    } catch (...) {
+        RelancaComAviso(geracao.AvisoSobras());
     }
 }
 

@@ -452,10 +452,10 @@ void TF_ExportacaoDIEF::B_VisualizaClick(QObject* Sender)
     Gerador.v_caminhoArquivo = caminho;
     Gerador.Parametros = LeParametros();
     // A failure goes to the error window with its reason; nothing is kept of the run.
-    const TResultadoDeclaracao r = Gerador.Executar();
+    const TResultadoDeclaracao r = ExecutaDeclaracao([this] { return Gerador.Executar(); });
     if (MostraRecusa(r)) return;
     arquivoGerado_ = true;
-    MessageDlg("Arquivo DIEF gerado com sucesso!", TMsgDlgType::Information, mbOK);
+    MessageBoxDlg("Arquivo DIEF gerado com sucesso!", "Exportação DIEF", TMsgDlgType::Information, mbOK);
     ShowNote(r.AvisoSobras);
 }
 

@@ -360,6 +360,7 @@ void TF_ExportacaoDIME::B_VisualizaClick(QObject* Sender)
     } catch (const std::exception& e) {
         // The reason goes with the message; an earlier file stays as it was.
         MessageDlg(std::string("Erro no  Processo !\n\n") + e.what(), TMsgDlgType::Information, mbOK);
+        ShowNote(AvisoDaFalha(e));
         return;
     }
     if (MostraRecusa(r)) return;

@@ -26,7 +26,7 @@ TF_ExportacaoDMA::TF_ExportacaoDMA(QWidget* AOwner, int CodigoEmpresa, int IdApu
 void TF_ExportacaoDMA::GerarArquivo()
 {
     arquivoGerado_ = false;
-    const TResultadoDeclaracao r = Gerador.Executar();
+    const TResultadoDeclaracao r = ExecutaDeclaracao([this] { return Gerador.Executar(); });
     if (MostraRecusa(r)) Abort();
     arquivoGerado_ = true;
     MessageDlg("Processamento Concluído!", TMsgDlgType::Information, mbOK);

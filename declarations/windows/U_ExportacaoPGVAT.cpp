@@ -88,7 +88,7 @@ void TF_ExportacaoPGVAT::B_ImprimeClick(QObject* Sender)
         r = TGeradorPGVAT(o).Executar();
     } catch (...) {
         MessageDlg("Erro ao tentar gerar o arquivo!", TMsgDlgType::Warning, mbOK);
-        throw;
+        MostraFalha(std::current_exception());
     }
     if (MostraRecusa(r)) Abort();
     gerado_ = true;

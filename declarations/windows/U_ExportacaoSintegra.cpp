@@ -202,7 +202,7 @@ void TF_ExportacaoSintegra::B_VisualizaClick(QObject* Sender)
         }
         o.DataBase = base;
     }
-    const TResultadoSintegra r = TGeradorSintegra(o).Executar();
+    const TResultadoSintegra r = ExecutaDeclaracao([&o] { return TGeradorSintegra(o).Executar(); });
     if (MostraRecusa(r)) Abort();
     gerado_ = true;
     if (!r.Inconsistencias54.empty() || !r.Inconsistencias71.empty()) b_Inconsistencia->show();

@@ -296,7 +296,7 @@ void TF_GeracaoGIA::B_VisualizaClick(QObject* Sender)
         Abort();
     }
     LeOpcoes();
-    const TResultadoDeclaracao r = Gerador.Executar();
+    const TResultadoDeclaracao r = ExecutaDeclaracao([this] { return Gerador.Executar(); });
     if (MostraRecusa(r)) Abort();
     arquivoGerado_ = true;
     MessageDlg("Processamento Concluído!", TMsgDlgType::Information, mbOK);

@@ -39,7 +39,7 @@ void ConfereArquivoEFD(const TArquivoDestino& arquivo, const TLeiauteEFD& leiaut
     std::string registro;
     int esperados = 0;
     // Line by line from the disk: a large month's file is hundreds of MB.
-    arquivo.PorLinha([&](std::string_view linha) {
+    const TResumoSha256 lido = arquivo.PorLinha([&](std::string_view linha) {
         ++numero;
         CamposDaLinha(linha, true, campos);
         const std::string_view deste = campos.empty() ? std::string_view() : campos.front();
@@ -60,6 +60,7 @@ void ConfereArquivoEFD(const TArquivoDestino& arquivo, const TLeiauteEFD& leiaut
         throw EConferenciaArquivo("O arquivo gravado não confere com o que foi gerado: o arquivo tem " +
                                   std::to_string(numero) + " linhas; foram gravadas " +
                                   std::to_string(linhasGravadas) + ".");
+    ConfereResumo(arquivo, lido);
 }
 
 const char* TArquivoEFD::SqlRegistro9900()
@@ -143,6 +144,7 @@ void TArquivoEFD::Confirmar(const RegistroArquivo& registrar)
         }
     }
     arquivo->Concluir();
+    avisoSobras_ = arquivo->AvisoSobras();
 }
 
 void TArquivoEFD::Fechar()

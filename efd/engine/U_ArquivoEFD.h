@@ -63,8 +63,9 @@ public:
     bool Aberto() const { return arquivo_ && arquivo_->Texto().IsOpen(); }
     // The file being written until it is put in place; empty otherwise.
     std::string CaminhoTemporario() const { return arquivo_ ? arquivo_->Temporario() : std::string(); }
-    // What Criar removed of an interrupted earlier run of the target, until
-    // the next Criar (TArquivoDestino::AvisoSobras); empty when there was none.
+    // What Criar found of an interrupted earlier run of the target, and
+    // whether Confirmar removed it, until the next Criar
+    // (TArquivoDestino::AvisoSobras); empty when there was none.
     const std::string& AvisoSobras() const { return avisoSobras_; }
 
     // The layout whose record table gives each record's fields ("019" until set).

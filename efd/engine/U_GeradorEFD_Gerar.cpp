@@ -476,6 +476,7 @@ TResultadoEFD TGeradorEFD::Executar()
         if (TParam* conta = inscricao.Params().FindParam("conta_inventario")) conta->SetString(ContaInventario);
         inscricao.Open();
         Arquivo().Confirmar(Entrada.RegistrarArquivo);
+        r.AvisoSobras = Arquivo().AvisoSobras();
         ArquivoGerado = r.ArquivoGerado = true;
         r.Inconsistencias = !inscricao.IsEmpty();
         return r;

@@ -100,6 +100,19 @@ void CamposDaLinha(std::string_view linha, bool barrasNasPontas, std::vector<std
     }
 }
 
+void ConfereResumo(const TArquivoDestino& arquivo, const TResumoSha256& lido)
+{
+    // Widths and counts hold when a letter changed on its way to the disk: the digests do not.
+    if (lido != arquivo.ResumoGravado())
+        throw EConferenciaArquivo("O arquivo gravado não confere com o que foi gerado: os bytes lidos do disco não são "
+                                  "os que foram gravados.");
+}
+
+void ConfereBytes(const TArquivoDestino& arquivo)
+{
+    ConfereResumo(arquivo, arquivo.PorLinha([](std::string_view) {}));
+}
+
 void TConferenciaLinhas::Linha(const std::string& registro, int tamanho)
 {
     auto it = indices_.find(registro);
@@ -120,8 +133,9 @@ void TConferenciaLinhas::Confere(std::string_view conteudo) const
 void TConferenciaLinhas::Confere(const TArquivoDestino& arquivo) const
 {
     size_t i = 0;
-    arquivo.PorLinha([&](std::string_view linha) { ConfereLinha(i++, linha); });
+    const TResumoSha256 lido = arquivo.PorLinha([&](std::string_view linha) { ConfereLinha(i++, linha); });
     ConfereNumeroDeLinhas(i);
+    ConfereResumo(arquivo, lido);
 }
 
 void TConferenciaLinhas::ConfereLinha(size_t i, std::string_view linha) const

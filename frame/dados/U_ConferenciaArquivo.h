@@ -26,6 +26,13 @@ class EConferenciaArquivo : public Exception { using Exception::Exception; };
 // Whether a line of a file's bytes holds a control character.
 bool TemControle(std::string_view linha);
 
+// The digest of a closed file's bytes as they were read back from the disk
+// (TArquivoDestino::PorLinha) against that of the bytes its writer handed
+// over: EConferenciaArquivo when they differ, whatever the lines' form.
+void ConfereResumo(const TArquivoDestino& arquivo, const TResumoSha256& lido);
+// The bytes alone, for a file whose lines have no form of their own (the XML).
+void ConfereBytes(const TArquivoDestino& arquivo);
+
 // The lines of a file's bytes, each without its CR LF; a last line without
 // one is taken as a line too.
 std::vector<std::string_view> LinhasDoArquivo(std::string_view conteudo);
@@ -46,7 +53,8 @@ public:
     // EConferenciaArquivo on the first line that differs, or when the file
     // has more or fewer lines. Fixed-width files are one byte a character.
     void Confere(std::string_view conteudo) const;
-    // The same, a line at a time from the closed file: a large file is never held whole.
+    // The same, a line at a time from the closed file (a large file is never
+    // held whole), and then its bytes to those written (ConfereResumo).
     void Confere(const TArquivoDestino& arquivo) const;
 
 private:

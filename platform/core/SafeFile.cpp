@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <atomic>
 #include <random>
 #include <sstream>
 #include <vector>
@@ -47,6 +48,21 @@ std::string Motivo(int erro)
     }
 }
 
+std::atomic<TReleitura> releitura{nullptr};
+
+// "a, b e c".
+std::string Lista(const std::vector<std::string>& itens)
+{
+    std::string lista;
+    for (size_t i = 0; i < itens.size(); ++i) lista += (i == 0 ? "" : i + 1 == itens.size() ? " e " : ", ") + itens[i];
+    return lista;
+}
+
+std::string Quantos(size_t n, const char* um, const char* varios)
+{
+    return std::to_string(n) + " " + (n == 1 ? um : varios);
+}
+
 void SincronizarPasta(const std::string& pasta)
 {
     const int fd = ::open(pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -56,6 +72,8 @@ void SincronizarPasta(const std::string& pasta)
 }
 
 } // namespace
+
+void DefinirReleitura(TReleitura r) { releitura.store(r); }
 
 TArquivoDestino::TArquivoDestino(const std::string& destino, TTextFile::Encoding encoding)
     : destino_(destino), texto_(encoding)
@@ -71,7 +89,7 @@ TArquivoDestino::TArquivoDestino(const std::string& destino, TTextFile::Encoding
     if (!S_ISDIR(st.st_mode)) Falha("criar", ENOTDIR);
 
     Travar();
-    RemoverSobras();
+    AcharSobras();
 
     mode_t modo = 0666;
     if (::lstat(destino_.c_str(), &st) == 0) {
@@ -141,16 +159,19 @@ void TArquivoDestino::Falha(const std::string& acao, int erro) const
 void TArquivoDestino::Travar()
 {
     trava_ = pasta_ + "/." + nome_ + ".lock";
+    const std::string ocupado =
+        "O arquivo " + destino_ + " já está sendo gerado por outro processo. Aguarde o término e tente novamente.";
     for (int tentativa = 0; tentativa < 16; ++tentativa) {
-        bool criada = true;
-        int fd = ::open(trava_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0 && errno == EEXIST) {
-            criada = false;
-            fd = ::open(trava_.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-            if (fd < 0 && errno == ENOENT) continue;  // its holder removed it meanwhile
-        }
+        int fd = ::open(trava_.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) {
             const int e = errno;
+            if (e == ENOENT) {
+                fd = NovaTrava();
+                if (fd < 0) continue;  // another run named its own first
+                travaFd_ = fd;
+                travaDeixada_ = false;
+                return;
+            }
             if (e == ELOOP && TrocarLink()) continue;
             if (e == ELOOP)
                 throw EInOutError("Não foi possível criar a trava " + trava_ + " do arquivo " + destino_ + ": " +
@@ -160,9 +181,7 @@ void TArquivoDestino::Travar()
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const int e = errno;
             ::close(fd);
-            if (e == EWOULDBLOCK)
-                throw EInOutError("O arquivo " + destino_ +
-                                  " já está sendo gerado por outro processo. Aguarde o término e tente novamente.");
+            if (e == EWOULDBLOCK) throw EInOutError(ocupado);
             Falha("criar", e);
         }
         // The holder before us removes the lock file when done: the lock is
@@ -171,14 +190,56 @@ void TArquivoDestino::Travar()
         if (::fstat(fd, &aberto) == 0 && ::lstat(trava_.c_str(), &nomeado) == 0 &&
             aberto.st_dev == nomeado.st_dev && aberto.st_ino == nomeado.st_ino) {
             travaFd_ = fd;
-            // A lock file that nobody holds and nobody removed is a dead run's.
-            travaDeixada_ = !criada;
+            // Every run holds its lock before the lock has the name: one found
+            // there that nobody holds is a dead run's.
+            travaDeixada_ = true;
             return;
         }
         ::close(fd);
     }
-    throw EInOutError("O arquivo " + destino_ +
-                      " já está sendo gerado por outro processo. Aguarde o término e tente novamente.");
+    throw EInOutError(ocupado);
+}
+
+int TArquivoDestino::NovaTrava()
+{
+    // Made and held under a name of its own, then linked into place: the
+    // lock's name never leads to a lock that is not held yet.
+    for (int tentativa = 0; tentativa < 16; ++tentativa) {
+        const std::string nova = pasta_ + "/." + nome_ + "." + Sufixo() + ".lck";
+        const int fd = ::open(nova.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            Falha("criar", errno);
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {  // a sweep looking at it: take another name
+            ::close(fd);
+            ::unlink(nova.c_str());
+            continue;
+        }
+        const int ligada = ::link(nova.c_str(), trava_.c_str());
+        const int e = errno;
+        ::unlink(nova.c_str());
+        if (ligada == 0) return fd;
+        ::close(fd);
+        if (e == EEXIST) return -1;
+        if (e == ENOENT) continue;  // swept before it was linked
+        if (e == EPERM || e == EOPNOTSUPP) {
+            // A file system without links (FAT): the lock is created at its
+            // name and held right after.
+            const int direta = ::open(trava_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (direta < 0) {
+                if (errno == EEXIST) return -1;
+                Falha("criar", errno);
+            }
+            if (::flock(direta, LOCK_EX | LOCK_NB) != 0) {
+                ::close(direta);
+                return -1;
+            }
+            return direta;
+        }
+        Falha("criar", e);
+    }
+    Falha("criar", EEXIST);
 }
 
 bool TArquivoDestino::TrocarLink() noexcept
@@ -188,14 +249,15 @@ bool TArquivoDestino::TrocarLink() noexcept
     return ::lstat(trava_.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ::unlink(trava_.c_str()) == 0;
 }
 
-void TArquivoDestino::RemoverSobras() noexcept
+void TArquivoDestino::AcharSobras() noexcept
 {
     // With the lock held, a temporary or reserve file of this target can only
     // be left by a run that died (killed, power cut). A temporary file was
     // never placed; a reserve is the earlier file of a run that placed its
-    // own, which stays in place: the reserve goes when it is older than that
-    // file (or is that file under a second name), and stays when it is all
-    // there is.
+    // own, which stays in place: the reserve counts when it is older than that
+    // file (or is that file under a second name), and not when it is all
+    // there is. Nothing goes before this run's file is in place: until then
+    // a reserve may be the only copy of the earlier file.
     struct stat alvo {};
     const bool haAlvo = ::lstat(destino_.c_str(), &alvo) == 0 && S_ISREG(alvo.st_mode);
     auto maisAntiga = [&](const struct stat& st) {
@@ -204,32 +266,81 @@ void TArquivoDestino::RemoverSobras() noexcept
                (st.st_mtim.tv_sec == alvo.st_mtim.tv_sec && st.st_mtim.tv_nsec < alvo.st_mtim.tv_nsec);
     };
     const std::string prefixo = "." + nome_ + ".";
-    int temporarios = 0, reservas = 0;
     std::error_code ec;
     for (std::filesystem::directory_iterator it(pasta_, ec), fim; !ec && it != fim; it.increment(ec)) {
         const std::string n = it->path().filename().string();
         if (n.size() != prefixo.size() + 12 + 4 || n.compare(0, prefixo.size(), prefixo) != 0) continue;
         const std::string fimNome = n.substr(n.size() - 4);
-        if (fimNome == ".tmp") {
-            if (::unlink(it->path().c_str()) == 0) ++temporarios;
-        } else if (fimNome == ".bak") {
-            struct stat st {};
-            if (haAlvo && ::lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode) && maisAntiga(st) &&
-                ::unlink(it->path().c_str()) == 0)
-                ++reservas;
-        }
+        struct stat st {};
+        if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (fimNome == ".tmp") temporariosDeixados_.push_back(it->path().string());
+        else if (fimNome == ".bak" && haAlvo && maisAntiga(st)) reservasDeixadas_.push_back(it->path().string());
     }
+    avisoSobras_ = Aviso(false);
+}
+
+std::string TArquivoDestino::Aviso(bool removidas) const
+{
     std::vector<std::string> itens;
-    if (travaDeixada_) itens.push_back("a trava que ela deixou");
-    if (reservas) itens.push_back(std::to_string(reservas) + (reservas == 1 ? " cópia" : " cópias") + " do arquivo anterior");
-    if (temporarios)
-        itens.push_back(std::to_string(temporarios) + (temporarios == 1 ? " arquivo temporário" : " arquivos temporários"));
-    if (itens.empty()) return;
-    std::string lista;
-    for (size_t i = 0; i < itens.size(); ++i)
-        lista += (i == 0 ? "" : i + 1 == itens.size() ? " e " : ", ") + itens[i];
-    avisoSobras_ = "Uma geração anterior de " + destino_ + " foi interrompida: foram removidos " + lista +
-                   "; nenhum arquivo foi restaurado.";
+    if (!reservasDeixadas_.empty())
+        itens.push_back(Quantos(reservasDeixadas_.size(), "cópia", "cópias") + " do arquivo anterior");
+    if (!temporariosDeixados_.empty())
+        itens.push_back(Quantos(temporariosDeixados_.size(), "arquivo temporário", "arquivos temporários"));
+    if (!travaDeixada_ && itens.empty()) return {};
+    const std::string inicio = "Uma geração anterior de " + destino_ + " foi interrompida: ";
+    const std::string fim = "; nenhum arquivo foi restaurado.";
+    if (removidas) {
+        if (travaDeixada_) itens.insert(itens.begin(), "a trava que ela deixou");
+        // One thing removed agrees with its verb; several, as a list.
+        const char* verbo = "foram removidos ";
+        if (itens.size() == 1) {
+            if (travaDeixada_) verbo = "foi removida ";
+            else if (!reservasDeixadas_.empty()) verbo = reservasDeixadas_.size() == 1 ? "foi removida " : "foram removidas ";
+            else verbo = temporariosDeixados_.size() == 1 ? "foi removido " : "foram removidos ";
+        }
+        return inicio + verbo + Lista(itens) + fim;
+    }
+    // Its lock goes with this run's; the rest stays until a file is in place.
+    std::string texto = inicio;
+    if (travaDeixada_) texto += "foi removida a trava que ela deixou";
+    if (!itens.empty()) {
+        if (travaDeixada_) texto += "; ";
+        std::string onde;
+        if (!reservasDeixadas_.empty()) {
+            onde = " (";
+            for (size_t i = 0; i < reservasDeixadas_.size(); ++i) onde += (i ? ", " : "") + reservasDeixadas_[i];
+            onde += ")";
+        }
+        const bool varios = reservasDeixadas_.size() + temporariosDeixados_.size() > 1;
+        texto += std::string(varios ? "ficam " : "fica ") + Lista(itens) + onde +
+                 ", até que um novo arquivo seja colocado";
+    }
+    return texto + fim;
+}
+
+void TArquivoDestino::RemoverSobras() noexcept
+{
+    size_t temporarios = 0, reservas = 0;
+    for (const std::string& t : temporariosDeixados_)
+        if (::unlink(t.c_str()) == 0) ++temporarios;
+    for (const std::string& r : reservasDeixadas_)
+        if (r != reserva_ && ::unlink(r.c_str()) == 0) ++reservas;
+    temporariosDeixados_.resize(temporarios);
+    reservasDeixadas_.resize(reservas);
+    // The lock of a run killed while it made its own: held by nobody.
+    const std::string prefixo = "." + nome_ + ".";
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(pasta_, ec), fim; !ec && it != fim; it.increment(ec)) {
+        const std::string n = it->path().filename().string();
+        if (n.size() != prefixo.size() + 12 + 4 || n.compare(0, prefixo.size(), prefixo) != 0 ||
+            n.compare(n.size() - 4, 4, ".lck") != 0)
+            continue;
+        const int fd = ::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(it->path().c_str());
+        ::close(fd);
+    }
+    avisoSobras_ = Aviso(true);
 }
 
 void TArquivoDestino::Destravar() noexcept
@@ -254,6 +365,7 @@ void TArquivoDestino::Fechar()
         }
         Falha("gravar", e ? e : EIO);
     }
+    resumoGravado_ = texto_.Resumo();
     fechado_ = true;
 }
 
@@ -263,11 +375,16 @@ std::string TArquivoDestino::Conteudo() const
     if (!in) Falha("ler", errno ? errno : EIO);
     std::ostringstream ss;
     ss << in.rdbuf();
-    return ss.str();
+    std::string bytes = ss.str();
+    if (const TReleitura r = releitura.load()) r(bytes.data(), bytes.size(), 0);
+    return bytes;
 }
 
-void TArquivoDestino::PorLinha(const std::function<void(std::string_view)>& linha) const
+TResumoSha256 TArquivoDestino::PorLinha(const std::function<void(std::string_view)>& linha) const
 {
+    TResumidor resumo;
+    const TReleitura releia = releitura.load();
+    uint64_t posicao = 0;
     std::ifstream in(colocado_ ? destino_ : temporario_, std::ios::binary);
     if (!in) Falha("ler", errno ? errno : EIO);
     // Read in large pieces: a large month's file is hundreds of MB. A "\n"
@@ -278,6 +395,9 @@ void TArquivoDestino::PorLinha(const std::function<void(std::string_view)>& linh
         in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
         const size_t lidos = static_cast<size_t>(in.gcount());
         if (lidos == 0) break;
+        if (releia) releia(buffer.data(), lidos, posicao);
+        posicao += lidos;
+        resumo.Acrescenta(buffer.data(), lidos);
         const char* p = buffer.data();
         const char* const fim = p + lidos;
         while (p < fim) {
@@ -304,6 +424,7 @@ void TArquivoDestino::PorLinha(const std::function<void(std::string_view)>& linh
     }
     if (in.bad()) Falha("ler", errno ? errno : EIO);
     if (!atual.empty()) linha(atual);
+    return resumo.Resumo();
 }
 
 void TArquivoDestino::Colocar()
@@ -341,6 +462,8 @@ void TArquivoDestino::Concluir()
     if (!reserva_.empty()) ::unlink(reserva_.c_str());
     reserva_.clear();
     concluido_ = true;
+    // This run's file is in place for good: what a dead run left can go.
+    RemoverSobras();
     Destravar();
 }
 

@@ -5,9 +5,12 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <new>
 #include <sstream>
 
 #include <csignal>
+
+#include <openssl/evp.h>
 
 #include <fcntl.h>
 #include <sys/types.h>
@@ -36,6 +39,36 @@ constexpr size_t kEnvioAoDisco = 8u << 20;
 
 } // namespace
 
+TResumidor::TResumidor() : ctx_(EVP_MD_CTX_new())
+{
+    if (!ctx_) throw std::bad_alloc();
+    Reinicia();
+}
+
+TResumidor::~TResumidor() { EVP_MD_CTX_free(ctx_); }
+
+void TResumidor::Reinicia()
+{
+    if (EVP_DigestInit_ex(ctx_, EVP_sha256(), nullptr) != 1) throw std::bad_alloc();
+}
+
+void TResumidor::Acrescenta(const void* bytes, size_t n)
+{
+    if (n) EVP_DigestUpdate(ctx_, bytes, n);
+}
+
+TResumoSha256 TResumidor::Resumo() const
+{
+    TResumoSha256 r{};
+    EVP_MD_CTX* copia = EVP_MD_CTX_new();
+    if (!copia) throw std::bad_alloc();
+    unsigned int n = 0;
+    const bool ok = EVP_MD_CTX_copy_ex(copia, ctx_) == 1 && EVP_DigestFinal_ex(copia, r.data(), &n) == 1;
+    EVP_MD_CTX_free(copia);
+    if (!ok) throw std::bad_alloc();
+    return r;
+}
+
 TTextFile::~TTextFile()
 {
     if (file_) std::fclose(file_);
@@ -56,6 +89,7 @@ void TTextFile::Rewrite(const std::string& path)
     std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
     escritos_ = 0;
     enviados_ = 0;
+    resumo_.Reinicia();
 }
 
 void TTextFile::Adopt(int fd, const std::string& path)
@@ -72,6 +106,7 @@ void TTextFile::Adopt(int fd, const std::string& path)
     Check(file_ != nullptr, "Não foi possível criar o arquivo", true);
     std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
     escritos_ = 0;
+    resumo_.Reinicia();
     const off_t inicio = ::lseek(fd, 0, SEEK_CUR);
     enviados_ = inicio > 0 ? inicio : 0;
 }
@@ -101,24 +136,28 @@ void TTextFile::Sync()
     Check(::fsync(::fileno(file_)) == 0, "Erro ao gravar o arquivo");
 }
 
+void TTextFile::Grava(const char* bytes, size_t n)
+{
+    Check(std::fwrite(bytes, 1, n, file_) == n, "Erro ao gravar o arquivo");
+    resumo_.Acrescenta(bytes, n);
+    Escrito(n);
+}
+
 void TTextFile::Write(const std::string& text)
 {
     if (!file_) throw EInOutError("O arquivo não está aberto");
     if (encoding_ != Encoding::Cp1252) {
-        Check(std::fwrite(text.data(), 1, text.size(), file_) == text.size(), "Erro ao gravar o arquivo");
-        Escrito(text.size());
+        Grava(text.data(), text.size());
         return;
     }
     const std::string out = Utf8ToCp1252(text);
-    Check(std::fwrite(out.data(), 1, out.size(), file_) == out.size(), "Erro ao gravar o arquivo");
-    Escrito(out.size());
+    Grava(out.data(), out.size());
 }
 
 void TTextFile::WriteLn(const std::string& text)
 {
     Write(text);
-    Check(std::fwrite("\r\n", 1, 2, file_) == 2, "Erro ao gravar o arquivo");
-    Escrito(2);
+    Grava("\r\n", 2);
 }
 
 void TTextFile::Flush()

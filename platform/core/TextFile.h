@@ -1,8 +1,31 @@
 #pragma once
+#include <array>
 #include <cstdio>
 #include <string>
 
+struct evp_md_ctx_st;
+
 namespace korvo {
+
+// A digest of bytes (SHA-256).
+using TResumoSha256 = std::array<unsigned char, 32>;
+
+// The digest of bytes fed in pieces.
+class TResumidor {
+public:
+    TResumidor();
+    ~TResumidor();
+    TResumidor(const TResumidor&) = delete;
+    TResumidor& operator=(const TResumidor&) = delete;
+    void Acrescenta(const void* bytes, size_t n);
+    // The digest of what was fed so far; feeding may go on.
+    TResumoSha256 Resumo() const;
+    // Nothing fed yet.
+    void Reinicia();
+
+private:
+    evp_md_ctx_st* ctx_;
+};
 
 // A buffered text file written in a code page, each line ended by CR LF.
 // Text handed in is UTF-8; it is converted on the way out.
@@ -27,11 +50,14 @@ public:
     void Flush();
     void Close();                            // flushes; EInOutError when the data cannot be written
     bool IsOpen() const { return file_ != nullptr; }
+    // The digest of every byte handed to the file since it was opened.
+    TResumoSha256 Resumo() const { return resumo_.Resumo(); }
     const std::string& Path() const { return path_; }
 
 private:
     void Check(bool ok, const char* what, bool creating = false);
     void Escrito(size_t bytes);
+    void Grava(const char* bytes, size_t n);
     Encoding encoding_ = Encoding::Cp1252;
     std::FILE* file_ = nullptr;
     std::string path_;
@@ -40,6 +66,7 @@ private:
     // written, so that Sync waits only for its last part.
     size_t escritos_ = 0;
     long long enviados_ = 0;
+    TResumidor resumo_;
 };
 
 // Reads a whole text file in a code page into UTF-8 lines (CR LF or LF).

@@ -125,16 +125,17 @@ bool DialogService::TakeTextAnswer(std::string& out)
     return true;
 }
 
-int DialogService::MessageDlg(const std::string& text, TMsgDlgType type, int buttons, int defaultButton)
+int DialogService::MessageDlg(const std::string& text, TMsgDlgType type, int buttons, int defaultButton,
+                              const std::string& title)
 {
     if (scripted_) {
         bool had = !answers_.empty();
         int answer = had ? answers_.front() : (buttons & defaultButton) ? ButtonResult(defaultButton) : FirstButtonResult(buttons);
         if (had) answers_.pop_front();
-        shown_.push_back({type, text, buttons, answer, had, DialogCaption(type), defaultButton});
+        shown_.push_back({type, text, buttons, answer, had, title.empty() ? DialogCaption(type) : title, defaultButton});
         return answer;
     }
-    std::unique_ptr<QMessageBox> box = CreateMessageBox(text, type, buttons, defaultButton);
+    std::unique_ptr<QMessageBox> box = CreateMessageBox(text, type, buttons, defaultButton, title);
     box->exec();
     QAbstractButton* clicked = box->clickedButton();
     for (const auto& b : kButtons)
@@ -168,7 +169,7 @@ std::string DialogButtonText(int button)
 }
 
 std::unique_ptr<QMessageBox> CreateMessageBox(const std::string& text, TMsgDlgType type, int buttons,
-                                              int defaultButton)
+                                              int defaultButton, const std::string& title)
 {
     Application().CreateHandle();
     // Over the window the user works in, so that it opens centred on it and blocks it.
@@ -181,7 +182,10 @@ std::unique_ptr<QMessageBox> CreateMessageBox(const std::string& text, TMsgDlgTy
     case TMsgDlgType::Confirmation: box->setIcon(QMessageBox::Question); break;
     case TMsgDlgType::Custom: break;
     }
-    box->setWindowTitle(QString::fromStdString(DialogCaption(type)));
+    box->setWindowTitle(QString::fromStdString(title.empty() ? DialogCaption(type) : title));
+    // Messages quote names and values from the database: a text that looks
+    // like HTML shows as the characters it is.
+    box->setTextFormat(Qt::PlainText);
     box->setText(QString::fromStdString(text));
     box->setWindowModality(Qt::ApplicationModal);
     bool any = false;
@@ -205,6 +209,11 @@ int MessageDlg(const std::string& text, TMsgDlgType type, int buttons)
 int MessageDlg(const std::string& text, TMsgDlgType type, int buttons, int defaultButton)
 {
     return DialogService::Instance().MessageDlg(text, type, buttons, defaultButton);
+}
+
+int MessageBoxDlg(const std::string& text, const std::string& title, TMsgDlgType type, int buttons)
+{
+    return DialogService::Instance().MessageDlg(text, type, buttons, 0, title);
 }
 
 void ShowMessage(const std::string& text) { MessageDlg(text, TMsgDlgType::Custom, mbOK); }

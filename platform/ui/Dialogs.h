@@ -24,7 +24,7 @@ struct ShownDialog {
     int buttons;
     int answer;
     bool scripted;      // false when no scripted answer was waiting
-    std::string title;  // the title shown: its kind's
+    std::string title;  // the title shown: its kind's unless the message gives its own
     int defaultButton = 0;  // the button Enter presses; 0: the first
 };
 
@@ -36,8 +36,11 @@ class DialogService {
 public:
     static DialogService& Instance();
 
-    // The kind alone decides the icon and the title (DialogCaption).
-    int MessageDlg(const std::string& text, TMsgDlgType type, int buttons, int defaultButton = 0);
+    // The kind decides the icon and, unless title is given, the title
+    // (DialogCaption). The text shows as it is, never as rich text: a
+    // message may quote data ("<b>", "<img ...>" stay characters).
+    int MessageDlg(const std::string& text, TMsgDlgType type, int buttons, int defaultButton = 0,
+                   const std::string& title = {});
 
     void SetScripted(bool on) { scripted_ = on; }
     bool Scripted() const { return scripted_; }
@@ -59,6 +62,9 @@ int MessageDlg(const std::string& text, TMsgDlgType type, int buttons);
 // With the button that Enter presses: a question whose yes undoes work ("Deseja
 // excluir registro?") has "Não" as its default.
 int MessageDlg(const std::string& text, TMsgDlgType type, int buttons, int defaultButton);
+// A message whose window names its own title (".:: Advertência ::."), with
+// its kind's icon and buttons.
+int MessageBoxDlg(const std::string& text, const std::string& title, TMsgDlgType type, int buttons);
 void ShowMessage(const std::string& text);
 // An information box with OK for a note that only some runs have (what a
 // file writer cleared of an interrupted run); nothing when the text is empty.
@@ -72,7 +78,7 @@ std::string DialogButtonText(int button);
 // The dialog an interactive message shows: titled, its buttons in the
 // windows' language, modal, over the window the user works in. Not shown yet.
 std::unique_ptr<QMessageBox> CreateMessageBox(const std::string& text, TMsgDlgType type, int buttons,
-                                              int defaultButton = 0);
+                                              int defaultButton = 0, const std::string& title = {});
 
 // The save-file dialog. The filter is written "Description|pattern|
 // Description|pattern". Scripted: the next queued text answer is the chosen

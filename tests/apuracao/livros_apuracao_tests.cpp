@@ -443,7 +443,8 @@ TEST_F(Livros, RefusalsBeforeAnyQueryOpens)
         EXPECT_FALSE(j.Q_Relatorio.Active()) << c.mensagem;
         EXPECT_FALSE(j.BotaoClicado());
     }
-    EXPECT_EQ(DialogService::Instance().Shown().back().title, "Advertência");
+    EXPECT_EQ(DialogService::Instance().Shown().back().title, ".:: Advertência ::.");
+    EXPECT_EQ(DialogService::Instance().Shown().back().type, TMsgDlgType::Warning);
     EXPECT_TRUE(erros.empty()) << erros.front();
 }
 
@@ -491,7 +492,8 @@ TEST_F(Livros, NoRowsForTheTickedBooksIsRefused)
     j.B_Imprime->click();
     ASSERT_FALSE(Mensagens().empty());
     EXPECT_EQ(Mensagens().back(), "Nenhum registro para o período.");
-    EXPECT_EQ(DialogService::Instance().Shown().back().title, "Informação");
+    EXPECT_EQ(DialogService::Instance().Shown().back().title, ".:: Informação ::.");
+    EXPECT_EQ(DialogService::Instance().Shown().back().type, TMsgDlgType::Information);
 }
 
 TEST_F(Livros, PreviousCreditOfAPartialAddsBothLookups)

@@ -654,9 +654,9 @@ TEST_F(DiefJanela, TheButtonOpensTheWindowThatWritesStoresAndStamps)
     EXPECT_TRUE(visto);
     EXPECT_TRUE(erros.empty()) << erros.front();
     EXPECT_EQ(Mensagens(), std::vector<std::string>{"Arquivo DIEF gerado com sucesso!"});
-    // titled as every other declaration's completion
+    // titled as the declaration's own window titles it, with the information icon
     EXPECT_EQ(DialogService::Instance().Shown().back().type, TMsgDlgType::Information);
-    EXPECT_EQ(DialogService::Instance().Shown().back().title, "Informação");
+    EXPECT_EQ(DialogService::Instance().Shown().back().title, "Exportação DIEF");
     const std::vector<std::string> l = Linhas();
     ASSERT_FALSE(l.empty());
     EXPECT_EQ(l[0], Linha10("1"));

@@ -163,7 +163,8 @@ TEST_F(RecusaNoLancador, AMissingSettingIsNamedAndNothingIsWrittenOrStamped)
                          std::to_string(c.periodo)),
                   "t|t");
 
-        // Over what a killed run left, the refusal comes first and then what its start removed.
+        // Over what a killed run left, the refusal comes first and then what
+        // stays: the earlier file's reserve, until a file is placed.
         std::filesystem::remove(arquivo);
         test::DeixaSobrasDeGeracaoMorta(arquivo);
         if (HasFatalFailure()) return;
@@ -172,10 +173,13 @@ TEST_F(RecusaNoLancador, AMissingSettingIsNamedAndNothingIsWrittenOrStamped)
         const std::vector<std::string> sobras = Mensagens();
         ASSERT_GE(sobras.size(), 2u);
         EXPECT_EQ(sobras[sobras.size() - 2], c.mensagem);
-        EXPECT_EQ(sobras.back(), test::AvisoDeSobras(arquivo));
-        EXPECT_TRUE(test::SobrasAoLado(arquivo).empty());
+        EXPECT_EQ(sobras.back(), test::AvisoDeSobrasGuardadas(arquivo));
+        EXPECT_EQ(test::ReadFile(arquivo), "morto\r\n");
+        ASSERT_EQ(test::SobrasAoLado(arquivo).size(), 1u);
+        EXPECT_EQ(test::ReadFile(test::SobrasAoLado(arquivo).front()), "anterior");
         EXPECT_FALSE(std::filesystem::exists(pasta / ("." + std::string(c.declaracao) + ".txt.lock")));
         std::filesystem::remove(arquivo);
+        for (const std::string& s : test::SobrasAoLado(arquivo)) std::filesystem::remove(s);
         Exec(c.volta);
     }
     std::filesystem::remove_all(pasta);

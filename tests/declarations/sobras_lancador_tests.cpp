@@ -1,9 +1,12 @@
 // A declaration generated over what a killed earlier run of the same target
 // left (its file in place, its lock, the earlier file's reserve): the run
-// removes them, and its window tells so in an information box after the
-// run's own result. Each declaration's window from the period window's button
-// over the demo's closed October of its company; the GIA through each of its
-// windows, São Paulo's generating at once.
+// removes them once its file is in place, and its window tells so in an
+// information box after the run's own result. A run that fails before (its
+// file reads back other than written) keeps the reserve, which may be all
+// that is left of the earlier file, and tells that after its error. Each
+// declaration's window from the period window's button over the demo's
+// closed October of its company; the GIA through each of its windows, São
+// Paulo's generating at once.
 #include "apuracao/JanelaApuracaoFixture.h"
 
 #include "frame/C_Print_Form5.h"
@@ -13,6 +16,7 @@
 #include <QLineEdit>
 #include <QToolButton>
 
+#include <algorithm>
 #include <filesystem>
 
 using namespace korvo;
@@ -85,7 +89,7 @@ TEST_F(SobrasNoLancador, EachDeclarationTellsWhatAKilledRunLeftAfterItsResult)
             if (emp.FieldByName("CODIGO_EMPRESA").AsInteger() == c.empresa) break;
         ASSERT_FALSE(emp.Eof()) << "company " << c.empresa;
         emit lista->cmbEmpresa->activated(i);
-        auto gera = [&] {
+        auto gera = [&](bool falha = false) {
             DialogService::Instance().Reset();
             erros.clear();
             const std::string janela = c.janela, botao = c.gerar;
@@ -106,7 +110,9 @@ TEST_F(SobrasNoLancador, EachDeclarationTellsWhatAKilledRunLeftAfterItsResult)
                 (d.*(c.botao))->Click();
                 EXPECT_EQ(TForm::PendingModalScripts(), 0u);
             });
-            EXPECT_TRUE(erros.empty()) << erros.front();
+            if (!falha) {
+                EXPECT_TRUE(erros.empty()) << erros.front();
+            }
             return Mensagens();
         };
 
@@ -129,6 +135,38 @@ TEST_F(SobrasNoLancador, EachDeclarationTellsWhatAKilledRunLeftAfterItsResult)
         const std::vector<std::string> depois = gera();
         ASSERT_FALSE(depois.empty());
         EXPECT_EQ(depois.back(), c.resultado);
+
+        // A run that fails: its error (in the error window, or in the
+        // window's own message), then what stays.
+        std::filesystem::remove(arquivo);
+        test::DeixaSobrasDeGeracaoMorta(arquivo);
+        if (HasFatalFailure()) return;
+        std::vector<std::string> falhou;
+        {
+            test::TReleituraAlterada disco;
+            falhou = gera(true);
+        }
+        const std::string bytes = "os bytes lidos do disco não são os que foram gravados.";
+        const bool naJanela = std::any_of(falhou.begin(), falhou.end(),
+                                          [&](const std::string& m) { return m.find(bytes) != std::string::npos; });
+        const bool noErro = erros.size() == 1 && erros.front().find(bytes) != std::string::npos;
+        EXPECT_TRUE(naJanela != noErro) << (erros.empty() ? "no error" : erros.front());
+        ASSERT_FALSE(falhou.empty());
+        EXPECT_EQ(falhou.back(), test::AvisoDeSobrasGuardadas(arquivo));
+        EXPECT_EQ(std::find(falhou.begin(), falhou.end(), c.resultado), falhou.end());
+        EXPECT_EQ(test::ReadFile(arquivo), "morto\r\n");
+        const std::vector<std::string> sobras = test::SobrasAoLado(arquivo);
+        ASSERT_EQ(sobras.size(), 1u);
+        EXPECT_EQ(test::ReadFile(sobras.front()), "anterior");
+        EXPECT_FALSE(std::filesystem::exists(pasta / ".declaracao.txt.lock"));
+        // and the run after it, placing its file, removes them.
+        const std::vector<std::string> refeito = gera();
+        ASSERT_GE(refeito.size(), 2u);
+        EXPECT_EQ(refeito[refeito.size() - 2], c.resultado);
+        EXPECT_EQ(refeito.back(), "Uma geração anterior de " + arquivo +
+                                      " foi interrompida: foi removida 1 cópia do arquivo anterior; nenhum arquivo foi "
+                                      "restaurado.");
+        EXPECT_TRUE(test::SobrasAoLado(arquivo).empty());
 
         std::filesystem::remove(arquivo);
         if (*c.desfaz) Exec(c.desfaz);

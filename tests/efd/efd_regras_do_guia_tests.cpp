@@ -7,6 +7,7 @@
 #include "EfdBlocosTeste.h"
 #include "GeradorEFDFixture.h"
 #include "core/DateTime.h"
+#include "support/Files.h"
 #include "efd/engine/U_LeiauteEFD.h"
 
 #include <array>
@@ -312,7 +313,7 @@ protected:
     {
         PgDemoTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        caminho_ = ::testing::TempDir() + "/efd_modelo07_" + DbName() + ".txt";
+        caminho_ = pasta_.Arquivo("efd_modelo07.txt");
         test::ApuracaoDoMes(Conn());
         test::FechamentoDoMes(Conn());
         Exec("INSERT INTO korvo_mat.material (codigo_material, nome, unidade_medida, tipo_item_efd) VALUES"
@@ -332,12 +333,6 @@ protected:
              " (99012, 9901, 2, 90, 'P090', 'Frete rodoviário', 'UN', 1, 50, 50, 50, 5353, '040'),"
              " (99021, 9902, 1, 90, 'P090', 'Frete rodoviário', 'UN', 1, 80, 80, 80, 5353, '040')");
     }
-    void TearDown() override
-    {
-        std::remove(caminho_.c_str());
-        PgDemoTest::TearDown();
-    }
-
     // The layout's file of November of `ano` (the demo moved there), read by the content check.
     test::TConferenciaEFD Conferido(const std::string& leiaute, int ano)
     {
@@ -352,11 +347,11 @@ protected:
         g.Entrada.CaminhoArquivo = caminho_;
         EXPECT_TRUE(g.Executar().ArquivoGerado);
         test::TConferenciaEFD c = test::ConfereEFD(test::ReadFile(caminho_), leiaute);
-        std::remove(caminho_.c_str());
         EXPECT_TRUE(c.Erros().empty()) << c.Relatorio();
         return c;
     }
 
+    test::PastaTemporaria pasta_;
     std::string caminho_;
     int ano_ = 2025;
 };

@@ -1,7 +1,9 @@
 // An EFD file generated over what a killed earlier run of the same target
 // left (its file in place, its lock, the earlier file's reserve): the run
-// removes them, and every generator window tells so in an information box
-// after the run's own result.
+// removes them once its file is in place, and every generator window tells
+// so in an information box after the run's own result. A run that ends
+// without placing its file keeps the reserve, which may be all that is left
+// of the earlier file, and tells that.
 #include "efd/engine/U_LeiauteEFD.h"
 #include "efd/windows/U_DespachoEFD.h"
 #include "efd/windows/U_ExportacaoEFD318.h"
@@ -95,8 +97,8 @@ TEST_F(SobrasEFD, EveryWindowTellsWhatAKilledRunLeftAfterItsResult)
 }
 
 // A run that refuses its file after starting it (0100 finds no setting of the
-// year for a company without its CEP) still removed what the killed run left:
-// the note follows its messages.
+// year for a company without its CEP) keeps the earlier file's reserve: the
+// note says so after its messages.
 TEST_F(SobrasEFD, ARefusedRunTellsItToo)
 {
     Exec("UPDATE korvo_fis.empresa SET cep = NULL WHERE codigo_empresa = 1");
@@ -113,9 +115,11 @@ TEST_F(SobrasEFD, ARefusedRunTellsItToo)
     EXPECT_FALSE(AbreJanelaEFDPorNome("F_ExportacaoEFD318", nullptr, e, LinhaLeiauteEFD("019")));
     EXPECT_EQ(textos, (std::vector<std::string>{"Não existe Configuração do Exercício cadastrada para o Ano relativo ao "
                                                 "período selecionado! ",
-                                                "Erro ao tentar gerar o arquivo!", test::AvisoDeSobras(caminho)}));
+                                                "Erro ao tentar gerar o arquivo!",
+                                                test::AvisoDeSobrasGuardadas(caminho)}));
     EXPECT_EQ(test::ReadFile(caminho), "morto\r\n");  // the file in place stays
-    EXPECT_TRUE(test::SobrasAoLado(caminho).empty());
+    ASSERT_EQ(test::SobrasAoLado(caminho).size(), 1u);
+    EXPECT_EQ(test::ReadFile(test::SobrasAoLado(caminho).front()), "anterior");
     EXPECT_TRUE(erros.empty()) << erros.front();  // the refusal's abort is silent
 }
 
@@ -136,8 +140,46 @@ TEST_F(SobrasEFD, ARunThatFailsTellsItToo)
         f.close();
     });
     AbreJanelaEFDPorNome("F_ExportacaoEFD318", nullptr, e, LinhaLeiauteEFD("019"));
-    EXPECT_EQ(textos, (std::vector<std::string>{"Erro ao tentar gerar o arquivo!", test::AvisoDeSobras(caminho)}));
+    EXPECT_EQ(textos,
+              (std::vector<std::string>{"Erro ao tentar gerar o arquivo!", test::AvisoDeSobrasGuardadas(caminho)}));
     EXPECT_EQ(test::ReadFile(caminho), "morto\r\n");
-    EXPECT_TRUE(test::SobrasAoLado(caminho).empty());
+    ASSERT_EQ(test::SobrasAoLado(caminho).size(), 1u);
+    EXPECT_EQ(test::ReadFile(test::SobrasAoLado(caminho).front()), "anterior");
     EXPECT_FALSE(erros.empty());
+}
+
+// A file whose bytes read back other than written (one letter changed on the
+// disk, widths and counts as written) is not placed, by the direct generator
+// and by the staged one: the earlier file stays, with what a killed run left,
+// and the note says so after the error.
+TEST_F(SobrasEFD, AFileThatReadsBackChangedIsNotPlaced)
+{
+    const TEntradaEFD e = Novembro();
+    for (const char* janela : {"F_ExportacaoEFD318", "F_ExportacaoEFD318_V2"}) {
+        SCOPED_TRACE(janela);
+        erros.clear();
+        test::DeixaSobrasDeGeracaoMorta(caminho);
+        if (HasFatalFailure()) return;
+        std::vector<std::string> textos;
+        TForm::QueueModalScript([&](TForm& f) {
+            DialogService::Instance().Reset();
+            DialogService::Instance().QueueAnswer(mrNo);  // no report of the inconsistencies
+            test::TReleituraAlterada disco;
+            dynamic_cast<TF_ExportacaoEFD318&>(f).B_Imprime->click();
+            textos = Textos();
+            f.close();
+        });
+        AbreJanelaEFDPorNome(janela, nullptr, e, LinhaLeiauteEFD("019"));
+        EXPECT_EQ(textos,
+                  (std::vector<std::string>{"Erro ao tentar gerar o arquivo!", test::AvisoDeSobrasGuardadas(caminho)}));
+        ASSERT_EQ(erros.size(), 1u);
+        EXPECT_EQ(erros.front(), "O arquivo gravado não confere com o que foi gerado: os bytes lidos do disco não são "
+                                 "os que foram gravados.");
+        EXPECT_EQ(test::ReadFile(caminho), "morto\r\n");
+        const std::vector<std::string> sobras = test::SobrasAoLado(caminho);
+        ASSERT_EQ(sobras.size(), 1u);
+        EXPECT_EQ(test::ReadFile(sobras.front()), "anterior");
+        std::filesystem::remove(sobras.front());
+        std::filesystem::remove(caminho);
+    }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -32,9 +33,10 @@ std::string Erro(const TConferenciaLinhas& c, const std::string& conteudo)
     std::string doArquivo;
     {
         const korvo::test::PastaTemporaria pasta;
-        TArquivoDestino arquivo(pasta.Arquivo("arquivo.txt"));
+        // Written as a writer would (the bytes as they are), so that only the lines tell.
+        TArquivoDestino arquivo(pasta.Arquivo("arquivo.txt"), TTextFile::Encoding::Utf8);
+        arquivo.Texto().Write(conteudo);
         arquivo.Fechar();
-        std::ofstream(arquivo.Temporario(), std::ios::binary) << conteudo;
         doArquivo = ErroDe(c, arquivo);
     }
     const std::string doTexto = ErroDe(c, std::string_view(conteudo));
@@ -144,5 +146,65 @@ TEST(TotaisDeclarados, BlockClosingRecordCountsAndTotal)
     for (const Caso& c : casos) {
         const std::string e = ErroTotais(c.linhas, c.contaFim);
         EXPECT_NE(e.find(c.erro), std::string::npos) << e;
+    }
+}
+
+// A file one of whose letters reads back changed keeps its widths, its field
+// counts and its line count: its bytes tell, it is not placed and the earlier
+// file stays. The same file read back as written is placed.
+TEST(ConferenciaArquivo, AFileWhoseBytesReadBackChangedIsNotPlaced)
+{
+    const korvo::test::PastaTemporaria pasta;
+    const std::string alvo = pasta.Arquivo("declaracao.txt");
+    const struct {
+        TConferenciaLinhas::Medida medida;
+        std::vector<std::pair<std::string, int>> linhas;  // the line and its width or fields
+    } casos[] = {
+        {TConferenciaLinhas::Medida::Largura, {{"10SAO PAULO  001", 16}, {"90TOTAL", 7}}},
+        {TConferenciaLinhas::Medida::CamposBarra, {{"0000|EMPRESA LTDA|1", 3}, {"9999|2", 2}}},
+    };
+    const std::string bytes = "O arquivo gravado não confere com o que foi gerado: os bytes lidos do disco não são os "
+                              "que foram gravados.";
+    for (const auto& c : casos) {
+        for (const bool alterada : {true, false}) {
+            SCOPED_TRACE(alterada ? "altered" : "as written");
+            std::ofstream(alvo, std::ios::binary) << "anterior";
+            std::string erro;
+            {
+                TArquivoDestino arquivo(alvo);
+                TConferenciaLinhas conferencia(c.medida);
+                for (const auto& [linha, tamanho] : c.linhas) {
+                    arquivo.Texto().WriteLn(linha);
+                    conferencia.Linha(linha.substr(0, 2), tamanho);
+                }
+                arquivo.Fechar();
+                std::optional<korvo::test::TReleituraAlterada> disco;
+                if (alterada) disco.emplace();
+                try {
+                    conferencia.Confere(arquivo);
+                    ConfereBytes(arquivo);
+                    arquivo.Concluir();  // as a writer does once its check holds
+                } catch (const EConferenciaArquivo& e) {
+                    erro = e.what();
+                }
+            }
+            if (alterada) {
+                EXPECT_EQ(erro, bytes);
+                EXPECT_EQ(korvo::test::ReadFile(alvo), "anterior");
+            } else {
+                EXPECT_EQ(erro, "");
+                EXPECT_EQ(korvo::test::ReadFile(alvo), c.linhas[0].first + "\r\n" + c.linhas[1].first + "\r\n");
+            }
+            EXPECT_TRUE(korvo::test::SobrasAoLado(alvo).empty());
+        }
+    }
+    // The bytes alone (a file whose lines have no form of their own).
+    {
+        TArquivoDestino arquivo(alvo);
+        arquivo.Texto().Write("<GIA><Contribuinte>1</Contribuinte></GIA>");
+        arquivo.Fechar();
+        EXPECT_NO_THROW(ConfereBytes(arquivo));
+        korvo::test::TReleituraAlterada disco;
+        EXPECT_THROW(ConfereBytes(arquivo), EConferenciaArquivo);
     }
 }

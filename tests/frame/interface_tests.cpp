@@ -105,6 +105,47 @@ TEST(Portugues, MessageDialogsAreTitledPortugueseAndOverTheWindowInUse)
     janela.close();
 }
 
+// Messages quote names and values from the database: a text that looks like
+// HTML shows as its characters, never as formatting, a link or an image.
+TEST(Portugues, AMessageShowsItsTextAsItIs)
+{
+    Application().CreateHandle();
+    for (const char* texto : {"Empresa <b>x</b> sem CEP.", "Participante <img src=\"file:///etc/hostname\"> recusado.",
+                              "<a href=\"http://exemplo.invalid\">clique</a> &amp; <br>fim"}) {
+        SCOPED_TRACE(texto);
+        for (TMsgDlgType tipo : {TMsgDlgType::Warning, TMsgDlgType::Error, TMsgDlgType::Information,
+                                 TMsgDlgType::Confirmation, TMsgDlgType::Custom}) {
+            auto box = CreateMessageBox(texto, tipo, mbOK);
+            EXPECT_EQ(box->textFormat(), Qt::PlainText);
+            auto* rotulo = box->findChild<QLabel*>("qt_msgbox_label");
+            ASSERT_NE(rotulo, nullptr);
+            EXPECT_EQ(rotulo->textFormat(), Qt::PlainText);
+            EXPECT_EQ(rotulo->text().toStdString(), texto);
+        }
+    }
+}
+
+// A message that names its own title keeps its kind's icon and buttons; the
+// scripted service records the title shown.
+TEST(Portugues, AMessageWithATitleOfItsOwnKeepsItsKindsIcon)
+{
+    Application().CreateHandle();
+    auto box = CreateMessageBox("Informe um relatório para imprimir.", TMsgDlgType::Warning, mbOK, 0,
+                                ".:: Advertência ::.");
+    EXPECT_EQ(box->windowTitle().toStdString(), ".:: Advertência ::.");
+    EXPECT_EQ(box->icon(), QMessageBox::Warning);
+    DialogService& d = DialogService::Instance();
+    d.Reset();
+    d.SetScripted(true);
+    EXPECT_EQ(MessageBoxDlg("Arquivo DIEF gerado com sucesso!", "Exportação DIEF", TMsgDlgType::Information, mbOK), mrOk);
+    ASSERT_EQ(d.Shown().size(), 1u);
+    EXPECT_EQ(d.Shown()[0].title, "Exportação DIEF");
+    EXPECT_EQ(d.Shown()[0].type, TMsgDlgType::Information);
+    MessageDlg("Processamento Concluído!", TMsgDlgType::Information, mbOK);
+    EXPECT_EQ(d.Shown()[1].title, "Informação");
+    d.Reset();
+}
+
 // An export to a folder that does not exist says so, once, in Portuguese.
 TEST(Portugues, ExportsToAMissingFolderGiveTheReason)
 {

@@ -190,6 +190,8 @@ TEST_F(PrintExportTest, Excel2WritesTypedCellsThenAsks)
     ASSERT_EQ(Shown().size(), 1u);
     EXPECT_EQ(Shown()[0].text, "Exportação concluída! \nDeseja visualizar a planilha?");
     EXPECT_EQ(Shown()[0].buttons, mbYes | mbNo);
+    EXPECT_EQ(Shown()[0].title, ".:: Processo Concluído ::.");
+    EXPECT_EQ(Shown()[0].type, TMsgDlgType::Confirmation);
     std::string wb = Unzip(Path("r.xlsx"), "xl/workbook.xml");
     EXPECT_NE(wb.find("name=\"Relatório\""), std::string::npos) << wb;
     std::string strings = Unzip(Path("r.xlsx"), "xl/sharedStrings.xml");
@@ -362,6 +364,7 @@ TEST(PrintForm5Open, SpreadsheetProgramGetsTheFileAsArgument)
     EXPECT_EQ(Shown()[0].text, "Não foi possível iniciar o Microsoft Excel ou o OpenOffice.\n"
                                "Verifique se algum destes softwares estão instalado!");
     EXPECT_EQ(Shown()[0].type, TMsgDlgType::Warning);
+    EXPECT_EQ(Shown()[0].title, ".:: Advertência ::.");
 
     // A stand-in "libreoffice" records its arguments.
     QString bin = dir.filePath("bin");

@@ -10,9 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 #include <csignal>
@@ -378,15 +380,42 @@ TEST(ArquivoDestino, TheNextRunRemovesWhatAKilledRunLeft)
     EXPECT_EQ(deixados[1], ".dief.txt.lock");
     EXPECT_EQ(deixados[2], "dief.txt");
     EXPECT_EQ(korvo::test::ReadFile(alvo), "novo\r\n");
+    const std::string reservaMorta = pasta.Arquivo(deixados[0]);
+    const std::string guardadas = " foi interrompida: fica 1 cópia do arquivo anterior (" + reservaMorta +
+                                  "), até que um novo arquivo seja colocado; nenhum arquivo foi restaurado.";
+    {
+        // A run that ends without placing its file (refused, failed): the
+        // reserve is all that is left of the earlier file and stays; the lock goes.
+        TArquivoDestino recusado(alvo);
+        EXPECT_EQ(recusado.AvisoSobras(), korvo::test::AvisoDeSobrasGuardadas(alvo));
+        recusado.Texto().WriteLn("recusado");
+    }
+    EXPECT_EQ(pasta.Nomes(), (std::vector<std::string>{deixados[0], "dief.txt"}));
+    EXPECT_EQ(korvo::test::ReadFile(reservaMorta), "antigo");
+    {
+        TArquivoDestino falhou(alvo);
+        EXPECT_EQ(falhou.AvisoSobras(), "Uma geração anterior de " + alvo + guardadas);
+        falhou.Texto().WriteLn("falhou");
+        falhou.Colocar();
+        falhou.Desfazer();  // its stamp could not be committed
+        EXPECT_EQ(falhou.AvisoSobras(), "Uma geração anterior de " + alvo + guardadas);
+    }
+    EXPECT_EQ(korvo::test::ReadFile(alvo), "novo\r\n");
+    EXPECT_EQ(korvo::test::ReadFile(reservaMorta), "antigo");
     {
         TArquivoDestino depois(alvo);
-        EXPECT_EQ(depois.AvisoSobras(), "Uma geração anterior de " + alvo +
-                                            " foi interrompida: foram removidos a trava que ela deixou e 1 cópia do "
-                                            "arquivo anterior; nenhum arquivo foi restaurado.");
+        EXPECT_EQ(depois.AvisoSobras(), "Uma geração anterior de " + alvo + guardadas);
         EXPECT_EQ(korvo::test::ReadFile(alvo), "novo\r\n");  // nothing brought back
-        EXPECT_EQ(korvo::test::SobrasAoLado(alvo).size(), 1u);  // only its own temporary file
+        EXPECT_EQ(korvo::test::SobrasAoLado(alvo).size(), 2u);  // the reserve and its own temporary file
+        depois.Texto().WriteLn("depois");
+        depois.Concluir();
+        // Swept once its file is in place.
+        EXPECT_EQ(depois.AvisoSobras(), "Uma geração anterior de " + alvo +
+                                            " foi interrompida: foi removida 1 cópia do arquivo anterior; nenhum "
+                                            "arquivo foi restaurado.");
     }
     EXPECT_EQ(pasta.Nomes(), std::vector<std::string>{"dief.txt"});
+    EXPECT_EQ(korvo::test::ReadFile(alvo), "depois\r\n");
     {
         TArquivoDestino limpo(alvo);
         EXPECT_EQ(limpo.AvisoSobras(), "");
@@ -406,6 +435,114 @@ TEST(ArquivoDestino, TheNextRunRemovesWhatAKilledRunLeft)
         EXPECT_EQ(arquivo.AvisoSobras(), "");
     }
     EXPECT_EQ(korvo::test::ReadFile(reserva), "reserva");
+}
+
+// Runs of one target started together, each as another program's would be
+// (descriptors of its own): the one that gets the lock never takes another's
+// lock, just made, for a dead run's, and the others are refused as busy.
+// A lock left by a run that died is still reported.
+TEST(ArquivoDestino, RunsStartedTogetherNeverTakeAFreshLockForADeadRuns)
+{
+    PastaTemporaria pasta;
+    const std::string alvo = pasta.Arquivo("corrida.txt");
+    constexpr int kRodadas = 600, kRuns = 4;
+    int avisos = 0, colocados = 0, outros = 0;
+    for (int rodada = 0; rodada < kRodadas; ++rodada) {
+        std::atomic<int> prontos{0}, nestaRodada{0}, colocadosNela{0}, outrosNela{0};
+        std::vector<std::thread> runs;
+        for (int i = 0; i < kRuns; ++i)
+            runs.emplace_back([&] {
+                prontos.fetch_add(1);
+                while (prontos.load() < kRuns) std::this_thread::yield();
+                try {
+                    TArquivoDestino arquivo(alvo);
+                    if (!arquivo.AvisoSobras().empty()) nestaRodada.fetch_add(1);
+                    arquivo.Texto().WriteLn("corrida");
+                    arquivo.Concluir();
+                    colocadosNela.fetch_add(1);
+                } catch (const EInOutError& e) {
+                    if (std::string(e.what()).find("já está sendo gerado por outro processo") == std::string::npos)
+                        outrosNela.fetch_add(1);
+                }
+            });
+        for (std::thread& t : runs) t.join();
+        avisos += nestaRodada.load();
+        colocados += colocadosNela.load();
+        outros += outrosNela.load();
+    }
+    EXPECT_EQ(avisos, 0) << "notices of a dead run in " << kRodadas << " rounds";
+    EXPECT_EQ(outros, 0);
+    EXPECT_GE(colocados, kRodadas);  // at least one run of each round
+    EXPECT_EQ(pasta.Nomes(), std::vector<std::string>{"corrida.txt"});
+
+    // A holder that dies leaves its lock, unheld, and its temporary file: the
+    // next run reports them.
+    std::fflush(nullptr);
+    const pid_t filho = ::fork();
+    ASSERT_GE(filho, 0);
+    if (filho == 0) {
+        TArquivoDestino arquivo(alvo);
+        ::kill(::getpid(), SIGKILL);
+        ::_exit(1);
+    }
+    int estado = 0;
+    ASSERT_EQ(::waitpid(filho, &estado, 0), filho);
+    ASSERT_TRUE(WIFSIGNALED(estado));
+    {
+        TArquivoDestino depois(alvo);
+        EXPECT_EQ(depois.AvisoSobras(), "Uma geração anterior de " + alvo +
+                                            " foi interrompida: foi removida a trava que ela deixou; fica 1 arquivo "
+                                            "temporário, até que um novo arquivo seja colocado; nenhum arquivo foi "
+                                            "restaurado.");
+        depois.Texto().WriteLn("depois");
+        depois.Concluir();
+        EXPECT_EQ(depois.AvisoSobras(), "Uma geração anterior de " + alvo +
+                                            " foi interrompida: foram removidos a trava que ela deixou e 1 arquivo "
+                                            "temporário; nenhum arquivo foi restaurado.");
+    }
+    // A run killed after making its lock and before naming it leaves that
+    // lock under its own name, held by nobody: swept with the next file.
+    const std::string perdida = pasta.Arquivo(".corrida.txt.0123456789ab.lck");
+    Gravar(perdida, "");
+    {
+        TArquivoDestino arquivo(alvo);
+        EXPECT_EQ(arquivo.AvisoSobras(), "");
+        arquivo.Texto().WriteLn("limpo");
+        arquivo.Concluir();
+    }
+    EXPECT_EQ(pasta.Nomes(), std::vector<std::string>{"corrida.txt"});
+}
+
+// What a file writer hands over is digested as it goes: the digest is that
+// of the bytes that reach the file (SHA-256), CR LF and code page included.
+TEST(TextFile, ItsDigestIsThatOfTheBytesWritten)
+{
+    PastaTemporaria pasta;
+    const std::string caminho = pasta.Arquivo("resumo.txt");
+    TTextFile f;
+    f.Rewrite(caminho);
+    f.Write("ab");
+    f.Write("c");
+    auto hex = [](const TResumoSha256& r) {
+        std::string s;
+        for (unsigned char c : r) {
+            char b[3];
+            std::snprintf(b, sizeof b, "%02x", c);
+            s += b;
+        }
+        return s;
+    };
+    EXPECT_EQ(hex(f.Resumo()), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");  // "abc"
+    f.WriteLn("ç");  // 0xE7 0x0D 0x0A in the code page
+    f.Close();
+    EXPECT_EQ(korvo::test::ReadFile(caminho), "abc\xE7\r\n");
+    TResumidor r;
+    r.Acrescenta("abc\xE7\r\n", 6);
+    EXPECT_EQ(f.Resumo(), r.Resumo());
+    f.Rewrite(caminho);  // a new file starts a new digest
+    TResumidor vazio;
+    EXPECT_EQ(f.Resumo(), vazio.Resumo());
+    f.Close();
 }
 
 // A file-size limit of the process: the write that crosses it is reported as

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -118,13 +119,55 @@ inline void DeixaSobrasDeGeracaoMorta(const std::string& alvo)
                                         ("." + std::filesystem::path(alvo).filename().string() + ".lock")));
 }
 
-// The note of the next run of that target over those leftovers.
+// The note of the next run of that target over those leftovers, once it
+// placed its file.
 inline std::string AvisoDeSobras(const std::string& alvo)
 {
     return "Uma geração anterior de " + alvo +
            " foi interrompida: foram removidos a trava que ela deixou e 1 cópia do arquivo anterior; nenhum arquivo "
            "foi restaurado.";
 }
+
+// Its note when it ends without placing a file (refused, failed): the lock
+// goes, the earlier file's copy stays beside the target, named.
+inline std::string AvisoDeSobrasGuardadas(const std::string& alvo)
+{
+    std::vector<std::string> reservas;
+    for (const std::string& s : SobrasAoLado(alvo))
+        if (s.ends_with(".bak")) reservas.push_back(s);
+    return "Uma geração anterior de " + alvo + " foi interrompida: foi removida a trava que ela deixou; fica 1 cópia " +
+           "do arquivo anterior (" + (reservas.size() == 1 ? reservas.front() : std::string("?")) +
+           "), até que um novo arquivo seja colocado; nenhum arquivo foi restaurado.";
+}
+
+// A disk that changes one byte of a file when it is read back, while this
+// lives: a letter inside a word in the second half of the first piece read
+// (else the first half) becomes the next letter, or, in a file of digits, a
+// digit inside a number the next digit; widths, field counts and record codes
+// hold and only the bytes tell.
+class TReleituraAlterada {
+public:
+    TReleituraAlterada() { DefinirReleitura(&Altera); }
+    ~TReleituraAlterada() { DefinirReleitura(nullptr); }
+    TReleituraAlterada(const TReleituraAlterada&) = delete;
+    TReleituraAlterada& operator=(const TReleituraAlterada&) = delete;
+
+private:
+    static bool Letra(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+    static bool Digito(char c) { return c >= '0' && c <= '9'; }
+    static void Altera(char* bytes, size_t n, uint64_t posicao)
+    {
+        if (posicao != 0) return;
+        for (bool (*tipo)(char) : {&Letra, &Digito})
+            for (size_t inicio : {n / 2, size_t(1)})
+                for (size_t i = inicio; i < n; ++i)
+                    if (tipo(bytes[i]) && tipo(bytes[i - 1])) {
+                        char& c = bytes[i];
+                        c = c == 'Z' ? 'Y' : c == 'z' ? 'y' : c == '9' ? '0' : static_cast<char>(c + 1);
+                        return;
+                    }
+    }
+};
 
 // The text of a PDF file, through pdftotext.
 inline std::string PdfText(const std::string& path)
