@@ -92,21 +92,25 @@ std::string ComQuantidade(const TLeiauteEFD& l)
     return l.Desde("005") ? "" : " AND (v.registro_efd <> 'C100' OR v.quantidade <> 0)";
 }
 
-// D110 lists the items of the model 07 documents, inputs and outputs, and the
-// transport service for one whose items are not listed.
+// The documents of the given records whose items are listed; D110 lists the
+// items of the model 07 notes the company issues (no Guia presents it for
+// entries), and the transport service for one whose items are not listed.
 const char* const kTransporteD110 = "v.registro_efd = 'D100' AND v.modelo = '07'";
+std::string ComItens(const std::string& registros)
+{
+    return " v.registro_efd IN (" + registros + ") AND v.geraregistroitem = 1";
+}
 std::string ComTransporte(const std::string& registros)
 {
-    const std::string itens = "v.registro_efd IN (" + registros + ") AND v.geraregistroitem = 1";
-    return " (" + itens + " OR (" + kTransporteD110 + "))";
+    return " (" + ComItens(registros) + " OR (" + kTransporteD110 + "))";
 }
 
 // The item columns of a month's row: the transport service's for a model 07
-// document whose items are not listed.
+// note issued whose items are not listed.
 std::string ColunasDoItem()
 {
     const std::string material = "CASE WHEN v.entrada THEN " + MaterialRecebimento("v") + " END";
-    const std::string servico = std::string(kTransporteD110) + " AND v.geraregistroitem = 0";
+    const std::string servico = std::string("v.saida AND ") + kTransporteD110 + " AND v.geraregistroitem = 0";
     auto coluna = [&](const std::string& valor, const std::string& item) {
         return "CASE WHEN " + servico + " THEN " + valor + " ELSE " + item + " END";
     };
@@ -130,7 +134,7 @@ std::string DocumentosDoMes(const TLeiauteEFD& l)
     return std::string() +
     "SELECT v.*,"
     // Documents whose items the item records list.
-    "       v.entrada AND v.valido AND" + ComTransporte(RegItensEntrada()) + SeEscrito(l, RegistrosDeItens()) + " item_e,"
+    "       v.entrada AND v.valido AND" + ComItens(RegItensEntrada()) + SeEscrito(l, RegistrosDeItens()) + " item_e,"
     "       v.saida AND v.valido AND" + ComTransporte(RegItensSaida()) + SeEscrito(l, RegistrosDeItens()) + " item_s,"
     // Outputs carried by a transport document that starts in Mato Grosso.
     "       v.saida AND COALESCE(v.situacao_nfe, ' ') NOT IN ('C', 'G')"

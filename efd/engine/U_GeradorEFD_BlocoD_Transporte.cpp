@@ -72,6 +72,11 @@ std::string LadoD100(bool saida, const TLeiauteEFD& l)
                " THEN COALESCE(" + e + ", ' ') ELSE ' ' END";
     };
     const std::string data = saida ? "n.data_emissao" : "GREATEST(n.data_saida_entrada, n.data_emissao)";
+    // IND_FRT by the table of July 2012 from "006", the first one before; from
+    // Guia 2.0.22 ("012") none for the BP-e ("O campo não deve ser preenchido
+    // para COD_MOD BP-e (modelo 63)").
+    const std::string frete = efd::IndFrt("n.modalidade_frete", l.Desde("006") ? efd::kFreteDe2012 : efd::kFreteAte2011);
+    const std::string indFrt = l.Desde("012") ? "CASE WHEN n.modelo = '63' THEN ' ' ELSE " + frete + " END" : frete;
     return std::string("SELECT 'D100' REG, ") + (saida ? "'1'" : "'0'") + " IND_OPER, " +
            (saida ? std::string("'0'") : efd::IndEmitOuTerceiros("n.emitente")) + " IND_EMIT, " +
            SeValida("COALESCE(NULLIF(CAST(n.cod_part AS varchar), ''), ' ')") + " COD_PART, "
@@ -83,8 +88,7 @@ std::string LadoD100(bool saida, const TLeiauteEFD& l)
                                      "THEN COALESCE(t.chave_acesso_referenciado, ' ') ELSE ' ' END")
                           : std::string("' '")) + " CHV_CTE_REF, " +
            SeValida(ValorTruncadoOuZero("n.valor_total")) + " VL_DOC, " + SeValida(ValorTruncadoOuZero("SUM(n.valor_desconto)")) + " VL_DESC, " +
-           // IND_FRT by the table of July 2012 from "006", the first one before.
-           SeValida(efd::IndFrt("n.modalidade_frete", l.Desde("006") ? efd::kFreteDe2012 : efd::kFreteAte2011)) + " IND_FRT, " +
+           SeValida(indFrt) + " IND_FRT, " +
            SeValida(ValorTruncadoOuZero("n.valor_total")) + " VL_SERV, " + SeValida(ValorTruncadoOuZero("SUM(n.base_calculo_icms)")) + " VL_BC_ICMS, " +
            SeValida(ValorTruncadoOuZero("SUM(n.valor_icms)")) + " VL_ICMS, " +
            // An entry's non-taxed value up to 2.0.14; from 2.0.18 it gives none.
@@ -220,10 +224,11 @@ std::string SqlD197(const TLeiauteEFD& l)
            "ORDER BY 2, 4";
 }
 
-// D110 in every layout as the first layouts write it: the items of a model 07
-// document, output or input, by the codes of 0200; a document whose items are
-// not listed has the transport service as its one item, of the document's
-// total; VL_OUT an amount. Items are numbered by their own number up to
+// D110 in every layout: the items of a model 07 document issued by the
+// company, by the codes of 0200; a document whose items are not listed has the
+// transport service as its one item, of the document's total; VL_OUT an amount.
+// Every Guia (2.0.0 to 3.1.8) has D110 and D120 "Não apresentar" for entries:
+// a note taken has neither. Items are numbered by their own number up to
 // "003", by their order from "004".
 std::string SqlD110(const TLeiauteEFD& l)
 {
@@ -234,11 +239,7 @@ std::string SqlD110(const TLeiauteEFD& l)
            "SELECT n.numero_item, n.id_item_nota, " + CodItemSaida("n") + " cod_item, n.total_item valor "
            "FROM korvo_fis.v_nota_saida_icms n WHERE n.id_nota_fiscal = :id_nota_fiscal AND n.geraregistroitem = 1" + valido +
            " UNION ALL "
-           "SELECT n.numero_item, n.id_item_nota, " + CodItemEntrada("n", "pp0") + ", n.total_item "
-           "FROM korvo_fis.v_nota_entrada_icms n" + ProdutoPrincipal("n", "pp0") +
-           "WHERE n.id_nota_fiscal = :id_nota_fiscal AND n.geraregistroitem = 1" + valido +
-           " UNION ALL "
-           "SELECT DISTINCT 1, 0, " + efd::kServicoTransporte + ", n.valor_total FROM korvo_fis.v_nota_fiscal_icms n "
+           "SELECT DISTINCT 1, 0, " + efd::kServicoTransporte + ", n.valor_total FROM korvo_fis.v_nota_saida_icms n "
            "WHERE n.id_nota_fiscal = :id_nota_fiscal AND n.geraregistroitem = 0" + valido +
            ") x ORDER BY 2";
 }

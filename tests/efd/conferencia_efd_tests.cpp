@@ -105,6 +105,10 @@ std::string ArquivoDeRegras(bool comFaltas)
     a += Linha("C197", {{"COD_AJ", "SP10090001"}, {"VL_ICMS", "5,00"}});
     a += Linha("C800", {{"COD_MOD", "59"}, {"COD_SIT", "00"}, {"VL_CFE", "75,00"}});
     a += Linha("C850", {{"CST_ICMS", "060"}, {"CFOP", "5405"}, {"VL_OPR", "75,00"}});
+    a += Linha("D100", {{"IND_OPER", "0"}, {"IND_EMIT", "1"}, {"COD_MOD", "07"}, {"COD_SIT", "00"}, {"NUM_DOC", "20"},
+                        {"VL_DOC", "50,00"}, {"VL_SERV", "50,00"}});
+    if (comFaltas) a += Linha("D110", {{"NUM_ITEM", "1"}, {"COD_ITEM", "P1"}, {"VL_SERV", "50,00"}, {"VL_OUT", "0,00"}});
+    a += Linha("D190", {{"CST_ICMS", "090"}, {"CFOP", "1353"}, {"ALIQ_ICMS", "0,00"}, {"VL_OPR", "50,00"}});
     a += Linha("E110", {{"VL_TOT_CREDITOS", "18,00"}, {"VL_AJ_CREDITOS", comFaltas ? "0,00" : "5,00"},
                         {"DEB_ESP", "0,00"}});
     a += Linha("E200", {{"UF", "SP"}});
@@ -139,7 +143,7 @@ std::string ArquivoDeRegras(bool comFaltas)
 // items of types 03 and 04; and the layout's own rules: 0015 lists other
 // states than the company's own, C100's VL_MERC is the value of its items,
 // G110 takes the share of every output (a CF-e's too), H010 splits an item by
-// owner as K200 does.
+// owner as K200 does, a note taken has no D110 (every Guia: "Não apresentar").
 TEST(ConferenciaEFD, AssessmentAndProductionRules)
 {
     struct Caso {
@@ -156,6 +160,7 @@ TEST(ConferenciaEFD, AssessmentAndProductionRules)
         {"(C100): VL_MERC 110.00 but its C170 lines add up to 100.00", true},
         {"(G110): VL_TOTAL 0.00 but the month's outputs add up to 75.00", true},
         {"(H010): item P1 by owner 0/:3.00 but K200 of the day 0/:2.00 1/6:1.00", true},
+        {"(D110): a D110 line under an entry", true},
     };
     const test::TConferenciaEFD errado = test::ConfereEFD(ArquivoDeRegras(true), "019");
     const test::TConferenciaEFD certo = test::ConfereEFD(ArquivoDeRegras(false), "019");
@@ -164,6 +169,6 @@ TEST(ConferenciaEFD, AssessmentAndProductionRules)
         EXPECT_FALSE(Tem(certo, k.erro)) << k.erro << certo.Relatorio();
     }
     for (const char* regra : {"the documents'", "no obligation", "E510", "E530", "produces item", "VL_AJ_DEBITOS",
-                              "(0015)", "VL_MERC", "(G110)", "by owner"})
+                              "(0015)", "VL_MERC", "(G110)", "by owner", "under an entry"})
         EXPECT_FALSE(Tem(certo, regra)) << regra << certo.Relatorio();
 }

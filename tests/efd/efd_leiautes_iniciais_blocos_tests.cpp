@@ -192,16 +192,17 @@ TEST_F(BlocosIniciais, EachLayoutsMonthPassesTheContentCheck)
 }
 
 // Model 07 freight documents of the first layouts: D110 lists the items of
-// an output and of an input by the codes 0200 declares them under, numbered
-// by their own number up to "003" and in order in "004"; an input whose items
-// are not listed has the transport service as its one item, of its total,
-// which 0200 declares as a service; a cancelled one has none.
-TEST_F(BlocosIniciais, D110ListsTheItemsOfOutputsAndInputs)
+// an output by the codes 0200 declares them under, numbered by their own
+// number up to "003" and in order in "004"; the inputs have none (Guias 2.0.0
+// to 2.0.7: D110 "Não apresentar" in the entries' column), so neither the
+// transport service that an input whose items are not listed would name nor
+// an input's own item is declared for them; a cancelled output has none.
+TEST_F(BlocosIniciais, D110ListsTheItemsOfOutputsAlone)
 {
     Mes([this] {
         Exec("INSERT INTO korvo_mat.material (codigo_material, nome, unidade_medida, tipo_item_efd) VALUES "
-             "(96, 'Frete rodoviário', 'UN', '09'), (97, 'Frete fluvial', 'UN', '09')");
-        // 211 an output with two items, 212 an input with items 1 and 3, 213 an input whose items are not
+             "(96, 'Frete rodoviário', 'UN', '09'), (97, 'Frete fluvial', 'UN', '09'), (98, 'Frete aéreo', 'UN', '09')");
+        // 211 an output with items 1 and 3, 212 an input with items 1 and 3, 213 an input whose items are not
         // listed, 214 a cancelled output.
         Exec("INSERT INTO korvo_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_nota, sequencial_nota, id_entidade, "
              "modelo, serie, documento, data_emissao, data_saida_entrada, situacao_nfe, cod_sit, emitente, tipo_documento, "
@@ -213,22 +214,20 @@ TEST_F(BlocosIniciais, D110ListsTheItemsOfOutputsAndInputs)
         Exec("INSERT INTO korvo_nfe.item_nota (id_item_nota, id_nota_fiscal, numero_item, codigo_material, codigo_produto, "
              "descricao, unidade_medida, quantidade, valor_unitario, total_item, valor_contabil, cfop, cst_icms) VALUES "
              "(2111, 211, 1, 96, NULL, 'Frete', 'UN', 1, 150, 150, 150, 5353, '040'),"
-             "(2112, 211, 2, 1, 'P001', 'Frete do arroz', 'UN', 1, 50, 50, 50, 5353, '040'),"
-             "(2121, 212, 1, 96, NULL, 'Frete', 'UN', 1, 80, 80, 80, 1353, '040'),"
-             "(2123, 212, 3, 2, NULL, 'Frete do feijão', 'UN', 1, 20, 20, 20, 1353, '040'),"
+             "(2113, 211, 3, 1, 'P001', 'Frete do arroz', 'UN', 1, 50, 50, 50, 5353, '040'),"
+             "(2121, 212, 1, 98, NULL, 'Frete', 'UN', 1, 80, 80, 80, 1353, '040'),"
+             "(2123, 212, 3, 96, NULL, 'Frete', 'UN', 1, 20, 20, 20, 1353, '040'),"
              "(2131, 213, 1, 96, NULL, 'Frete', 'UN', 1, 120, 120, 120, 1353, '040'),"
              "(2141, 214, 1, 97, NULL, 'Frete', 'UN', 1, 90, 90, 90, 5353, '040')");
     });
-    const std::vector<std::string> saida = {"|D110|1|M96|150,00|0,00|", "|D110|2|P001|50,00|0,00|"};
-    const std::vector<std::string> servico = {"|D110|1|SERVICO TRANSPORTE|120,00|0,00|"};
     struct Caso {
         const char* leiaute;
-        std::vector<std::string> entrada;  // the D110 lines of 212
+        std::vector<std::string> saida;  // the D110 lines of 211
     };
     const Caso casos[] = {
-        {"002", {"|D110|1|M96|80,00|0,00|", "|D110|3|P002|20,00|0,00|"}},
-        {"003", {"|D110|1|M96|80,00|0,00|", "|D110|3|P002|20,00|0,00|"}},
-        {"004", {"|D110|1|M96|80,00|0,00|", "|D110|2|P002|20,00|0,00|"}},
+        {"002", {"|D110|1|M96|150,00|0,00|", "|D110|3|P001|50,00|0,00|"}},
+        {"003", {"|D110|1|M96|150,00|0,00|", "|D110|3|P001|50,00|0,00|"}},
+        {"004", {"|D110|1|M96|150,00|0,00|", "|D110|2|P001|50,00|0,00|"}},
     };
     for (const Caso& k : casos) {
         SCOPED_TRACE(k.leiaute);
@@ -240,12 +239,13 @@ TEST_F(BlocosIniciais, D110ListsTheItemsOfOutputsAndInputs)
             if (l.Reg() == "D100") documento = l.Campo(9);
             if (l.Reg() == "D110") d110[documento].push_back(l.Texto());
         }
-        EXPECT_EQ(d110, (std::map<std::string, std::vector<std::string>>{
-                            {"7011", saida}, {"8011", k.entrada}, {"8012", servico}}));
+        EXPECT_EQ(d110, (std::map<std::string, std::vector<std::string>>{{"7011", k.saida}}));
         std::map<std::string, std::string> itens;
         for (const test::TLinhaEFD* l : c.DoRegistro("0200")) itens[l->Campo(2)] = l->Texto();
         EXPECT_EQ(itens["M96"], "|0200|M96|Frete rodoviario|||UN|09|||||0,00|");
-        EXPECT_EQ(itens["SERVICO TRANSPORTE"], "|0200|SERVICO TRANSPORTE|SERVICO TRANSPORTE|||UN|09|||00||0,00|");
+        // The input's own item (M98) and the service of the input without its items: no record names them.
+        EXPECT_EQ(itens.count("M98"), 0u);
+        EXPECT_EQ(itens.count("SERVICO TRANSPORTE"), 0u);
         // The cancelled output has no D110 line: its item is not declared.
         EXPECT_EQ(itens.count("M97"), 0u);
     }

@@ -1,8 +1,9 @@
 // The rules of C100 and D100 that the Guia Prático of each period prints in
 // a field's paragraph rather than in its tables: IND_FRT by the code table in
-// force on the period's first day, the series of the electronic documents in
-// three positions, D120 and D162 each under its own parent, the first
-// layouts' keys; and D110 of model 07 as every Guia defines it.
+// force on the period's first day (none for the BP-e from 2.0.22), the series
+// of the electronic documents in three positions, D120 and D162 each under its
+// own parent, the first layouts' keys; and D110 of model 07 as every Guia
+// defines it, for the notes issued alone.
 #include "ConfereEFD.h"
 #include "EfdBlocosTeste.h"
 #include "GeradorEFDFixture.h"
@@ -68,7 +69,8 @@ protected:
     }
 
     // For each stored modality: a sale (NF-e 940n) and a purchase (941n) in
-    // C100, a CT-e issued (942n) and one taken (943n) in D100.
+    // C100, a CT-e issued (942n) and one taken (943n) and a BP-e issued (944n)
+    // in D100.
     void UmDocumentoPorModalidade()
     {
         int n = 0;
@@ -77,6 +79,7 @@ protected:
             Documento(9410 + n, "C100", false, "55", "1", m);
             Documento(9420 + n, "D100", true, "57", "1", m);
             Documento(9430 + n, "D100", false, "57", "1", m);
+            Documento(9440 + n, "D100", true, "63", "1", m);
             ++n;
         }
     }
@@ -99,6 +102,8 @@ protected:
             EXPECT_EQ(c100.at(std::to_string(9410 + n)), t.c100[n]) << "C100 of a purchase";
             EXPECT_EQ(d100.at(std::to_string(9420 + n)), t.d100[n]) << "D100 of a CT-e issued";
             EXPECT_EQ(d100.at(std::to_string(9430 + n)), t.d100[n]) << "D100 of a CT-e taken";
+            // From Guia 2.0.22 ("012"): "O campo não deve ser preenchido para COD_MOD BP-e (modelo 63)".
+            EXPECT_EQ(d100.at(std::to_string(9440 + n)), std::string(t.leiaute) >= "012" ? "" : t.d100[n]) << "D100 of a BP-e";
         }
     }
 };
@@ -135,7 +140,8 @@ TEST_F(RegrasDoGuia, FreightCodesOfTheLayouts005To009)
     for (const char* l : {"006", "007", "009"}) ConfereFrete({l, kIndFrtDoGuiaDe2012, kIndFrtDoGuiaDe2012});
 }
 
-// 2.0.19 and 2.0.20 without own transport; 2.0.22 and 3.0.1 with it in C100 alone.
+// 2.0.19 and 2.0.20 without own transport; 2.0.22 and 3.0.1 with it in C100 alone, and
+// D100 without IND_FRT for the BP-e.
 TEST_F(RegrasDoGuia, FreightCodesOfTheLayouts010To013)
 {
     UmDocumentoPorModalidade();
@@ -305,8 +311,9 @@ namespace {
 
 // The demo's November, assessed and closed, with two freight notes of model
 // 07 of the company's own: 9901 with its two items listed, 9902 without
-// (its one item is the transport service); each file is read back by the
-// content check of its layout.
+// (its one item is the transport service); and two taken from a carrier:
+// 9903 with its item listed (P091, which no other document names), 9904
+// without; each file is read back by the content check of its layout.
 class Modelo07NosLeiautes : public test::PgDemoTest {
 protected:
     void SetUp() override
@@ -332,6 +339,21 @@ protected:
              " (99011, 9901, 1, 90, 'P090', 'Frete rodoviário', 'UN', 1, 100, 100, 100, 5353, '040'),"
              " (99012, 9901, 2, 90, 'P090', 'Frete rodoviário', 'UN', 1, 50, 50, 50, 5353, '040'),"
              " (99021, 9902, 1, 90, 'P090', 'Frete rodoviário', 'UN', 1, 80, 80, 80, 5353, '040')");
+        Exec("INSERT INTO korvo_mat.material (codigo_material, nome, unidade_medida, tipo_item_efd) VALUES"
+             " (91, 'Frete contratado', 'UN', '09')");
+        Exec("INSERT INTO korvo_ven.produto (codigo_produto, codigo_material, descricao, principal) VALUES"
+             " ('P091', 91, 'Frete contratado', 1)");
+        Exec("INSERT INTO korvo_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_nota, sequencial_nota, id_entidade,"
+             " modelo, serie, documento, data_emissao, data_saida_entrada, situacao_nfe, cod_sit, emitente, tipo_documento,"
+             " categoria, registro_efd, modalidade_frete, valor_total, gerar_registro_item) VALUES"
+             " (9903, 1, 'E', 9903, 6, '07', '1', 9903, '2025-11-22 08:00', '2025-11-22 09:00', 'A', '00', 'T', '0', 1,"
+             "  'D100', 9, 70, 1),"
+             " (9904, 1, 'E', 9904, 6, '07', '1', 9904, '2025-11-23 08:00', '2025-11-23 09:00', 'A', '00', 'T', '0', 1,"
+             "  'D100', 9, 60, 0)");
+        Exec("INSERT INTO korvo_nfe.item_nota (id_item_nota, id_nota_fiscal, numero_item, codigo_material, codigo_produto,"
+             " descricao, unidade_medida, quantidade, valor_unitario, total_item, valor_contabil, cfop, cst_icms) VALUES"
+             " (99031, 9903, 1, 91, 'P091', 'Frete contratado', 'UN', 1, 70, 70, 70, 1353, '040'),"
+             " (99041, 9904, 1, 91, 'P091', 'Frete contratado', 'UN', 1, 60, 60, 60, 1353, '040')");
     }
     // The layout's file of November of `ano` (the demo moved there), read by the content check.
     test::TConferenciaEFD Conferido(const std::string& leiaute, int ano)
@@ -361,25 +383,40 @@ protected:
 // D110 as every Guia defines it (COD_ITEM "campo 02 do Registro 0200", VL_OUT
 // N with 2 decimals), in a layout of each family: the listed items by their
 // codes, the transport service for the note whose items are not listed, each
-// declared in 0200 (the service as type 09, genre 00).
+// declared in 0200 (the service as type 09, genre 00). Every Guia's table has
+// D110 and D120 "Não apresentar" in the entries' column (2.0.0, 2.0.6, 2.0.10,
+// 2.0.19, 2.0.22, 3.0.8, 3.1.8): the notes taken have their D190 alone, and
+// the item only they name is no item of 0200.
 TEST_F(Modelo07NosLeiautes, Model07ItemsDeclaredInEachFamilyOfLayouts)
 {
     for (const auto& [leiaute, ano] : {std::pair{"019", 2025}, {"012", 2018}, {"007", 2013}, {"003", 2010}}) {
         SCOPED_TRACE(leiaute);
         const test::TConferenciaEFD c = Conferido(leiaute, ano);
-        std::vector<std::string> d110;
+        std::vector<std::string> d110, abaixo;  // abaixo: the records under each of the four notes
         std::string documento;
+        bool nota = false;
         for (const test::TLinhaEFD& l : c.Linhas()) {
-            if (l.Reg() == "D100") documento = l.Campo(9);
-            else if (l.Reg() == "D110") d110.push_back(documento + l.Texto());
+            if (l.Reg() == "D100") {
+                documento = l.Campo(9);
+                nota = documento >= "9901" && documento <= "9904";
+                if (nota) abaixo.push_back(documento + ":" + l.Campo(2) + l.Campo(3));
+                continue;
+            }
+            if (l.Reg()[0] != 'D' || l.Reg() >= "D500") nota = false;
+            if (nota) abaixo.push_back(l.Reg());
+            if (l.Reg() == "D110") d110.push_back(documento + l.Texto());
         }
         EXPECT_EQ(d110, (std::vector<std::string>{"9901|D110|1|P090|100,00|0,00|", "9901|D110|2|P090|50,00|0,00|",
                                                   "9902|D110|1|SERVICO TRANSPORTE|80,00|0,00|"}));
+        // IND_OPER and IND_EMIT of each note, then its records.
+        EXPECT_EQ(abaixo, (std::vector<std::string>{"9901:10", "D110", "D110", "D190", "9902:10", "D110", "D190",
+                                                    "9903:01", "D190", "9904:01", "D190"}));
         std::map<std::string, std::string> itens;  // TIPO_ITEM and COD_GEN by COD_ITEM
         for (const test::TLinhaEFD* l : c.DoRegistro("0200")) itens[l->Campo(2)] = l->Campo(7) + "|" + l->Campo(10);
         ASSERT_EQ(itens.count("P090"), 1u);
         EXPECT_EQ(itens.at("P090").substr(0, 3), "09|");
         ASSERT_EQ(itens.count("SERVICO TRANSPORTE"), 1u);
         EXPECT_EQ(itens.at("SERVICO TRANSPORTE"), "09|00");
+        EXPECT_EQ(itens.count("P091"), 0u) << "an item that only a note taken names";
     }
 }

@@ -358,6 +358,11 @@ void TConferenciaEFD::Documentos()
                 Erro(i, "item of CST " + Campo(*i, "CST_ICMS") + " and CFOP " + Campo(*i, "CFOP") + " without its C190 line");
         }
     }
+    // Every Guia has D110 and D120 "Não apresentar" in the entries' column.
+    for (const TLinhaEFD* d100 : DoRegistro("D100"))
+        if (Campo(*d100, "IND_OPER") == "0")
+            for (const char* reg : {"D110", "D120"})
+                for (const TLinhaEFD* l : Filhos(*d100, reg)) Erro(l, std::string("a ") + reg + " line under an entry");
 }
 
 void TConferenciaEFD::ApuracaoIcms()
