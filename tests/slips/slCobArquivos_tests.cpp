@@ -11,8 +11,8 @@
 #include <map>
 #include <sstream>
 
-#include "slips/slCobRegras.h"
-#include "slips/slCobranca.h"
+#include "slips/engine/slCobRegras.h"
+#include "slips/engine/slCobranca.h"
 #include "SlipsTestSupport.h"
 
 using namespace korvo;

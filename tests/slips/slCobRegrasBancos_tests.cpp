@@ -2,8 +2,8 @@
 // file refusals.
 #include <gtest/gtest.h>
 
-#include "slips/slCob021.h"
-#include "slips/slCobranca.h"
+#include "slips/engine/slCob021.h"
+#include "slips/engine/slCobranca.h"
 #include "SlipsTestSupport.h"
 
 using namespace korvo;
