@@ -1,4 +1,4 @@
-#include "declarations/engine/U_RegistroFixo.h"
+#include "frame/dados/U_RegistroFixo.h"
 
 #include "core/Strings.h"
 #include "core/TextFile.h"
