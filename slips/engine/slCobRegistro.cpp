@@ -1,4 +1,5 @@
-// Fills the adapter registry; the module calls this while it loads.
+// Fills the adapter registry (the banks of their own classes, then the rows of
+// the bank table); the module calls this while it loads.
 #include "slips/engine/slCobranca.h"
 #include "slips/engine/slCob001.h"
 #include "slips/engine/slCob004.h"
@@ -6,13 +7,8 @@
 #include "slips/engine/slCob033.h"
 #include "slips/engine/slCob094.h"
 #include "slips/engine/slCob104.h"
-#include "slips/engine/slCob133.h"
-#include "slips/engine/slCob208.h"
-#include "slips/engine/slCob212.h"
 #include "slips/engine/slCob224.h"
 #include "slips/engine/slCob237.h"
-#include "slips/engine/slCob246.h"
-#include "slips/engine/slCob274.h"
 #include "slips/engine/slCob275.h"
 #include "slips/engine/slCob329.h"
 #include "slips/engine/slCob336.h"
@@ -23,7 +19,6 @@
 #include "slips/engine/slCob409.h"
 #include "slips/engine/slCob422.h"
 #include "slips/engine/slCob453.h"
-#include "slips/engine/slCob457.h"
 #include "slips/engine/slCob479.h"
 #include "slips/engine/slCob594.h"
 #include "slips/engine/slCob604.h"
@@ -53,13 +48,8 @@ void RegisterBankAdapters()
     Registrar<TslBanco033>("TslBanco033");
     Registrar<TslBanco094>("TslBanco094");
     Registrar<TslBanco104>("TslBanco104");
-    Registrar<TslBanco133>("TslBanco133");
-    Registrar<TslBanco208>("TslBanco208");
-    Registrar<TslBanco212>("TslBanco212");
     Registrar<TslBanco224>("TslBanco224");
     Registrar<TslBanco237>("TslBanco237");
-    Registrar<TslBanco246>("TslBanco246");
-    Registrar<TslBanco274>("TslBanco274");
     Registrar<TslBanco275>("TslBanco275");
     Registrar<TslBanco329>("TslBanco329");
     Registrar<TslBanco336>("TslBanco336");
@@ -70,7 +60,6 @@ void RegisterBankAdapters()
     Registrar<TslBanco409>("TslBanco409");
     Registrar<TslBanco422>("TslBanco422");
     Registrar<TslBanco453>("TslBanco453");
-    Registrar<TslBanco457>("TslBanco457");
     Registrar<TslBanco479>("TslBanco479");
     Registrar<TslBanco594>("TslBanco594");
     Registrar<TslBanco604>("TslBanco604");
@@ -81,6 +70,9 @@ void RegisterBankAdapters()
     Registrar<TslBanco745>("TslBanco745");
     Registrar<TslBanco748>("TslBanco748");
     Registrar<TslBanco756>("TslBanco756");
+    for (const TslBancoLinha& linha : BancosDaTabela())
+        RegisterBankAdapter(std::string("TslBanco") + linha.Codigo,
+                            [&linha] { return std::unique_ptr<TslBancoAdapter>(new TslBancoDaTabela(linha)); });
 }
 
 } // namespace korvo

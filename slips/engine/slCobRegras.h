@@ -1,5 +1,6 @@
 #pragma once
 // Rules that several bank adapters share, and the base that every adapter builds on.
+#include <span>
 #include <string>
 
 #include "slips/engine/slCobranca.h"
@@ -120,6 +121,33 @@ std::string DvNossoNumeroAgenciaConta(const TslTitulo& t);
 void UsoBanco7(const TslTitulo& t, TslTextosBoleto& x);
 
 } // namespace regras
+
+// A bank that only chooses among the shared rules (own number's check digit, free
+// field of the bar code, texts of the slip): one row of the bank table.
+struct TslBancoLinha {
+    const char* Codigo;
+    const char* Nome;
+    TslBancoBase::Arquivos Arquivos;
+    std::string (*DigitoNossoNumero)(const TslTitulo&);
+    std::string (*CampoLivre)(const TslTitulo&);
+    void (*Textos)(const TslTitulo&, const std::string& dv, TslTextosBoleto&);
+};
+
+// The adapter of a row of the bank table.
+class TslBancoDaTabela : public TslBancoBase {
+public:
+    explicit TslBancoDaTabela(const TslBancoLinha& linha);
+    std::string CalcularDigitoNossoNumero(const TslTitulo& ATitulo) const override;
+    std::string GetCampoLivreCodigoBarra(const TslTitulo& ATitulo) const override;
+protected:
+    void Formatar(const TslTitulo& ATitulo, TslTextosBoleto& Textos) const override;
+private:
+    const TslBancoLinha& linha_;
+};
+
+// The rows of the bank table (each registered as "TslBanco" and its code).
+std::span<const TslBancoLinha> BancosDaTabela();
+
 } // namespace korvo
 
 namespace korvo::arquivo {
