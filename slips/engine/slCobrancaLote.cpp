@@ -1,10 +1,22 @@
 #include <filesystem>
 
+#include "core/SafeFile.h"
 #include "core/TextFile.h"
+#include "frame/dados/U_ConferenciaArquivo.h"
 #include "slips/engine/slCobRegras.h"
 #include "slips/engine/slCobranca.h"
 
 namespace korvo {
+
+namespace {
+// A remittance line as the check names it: CNAB 240 by its record type (and the
+// segment of a detail), CNAB 400 by its first position.
+std::string RegistroDaLinha(const std::string& l)
+{
+    if (l.size() == 240) return "registro " + l.substr(7, 1) + (l[7] == '3' ? " segmento " + l.substr(13, 1) : "");
+    return "registro " + l.substr(0, 1);
+}
+} // namespace
 
 bool TslCobranca::GerarRemessa()
 {
@@ -19,10 +31,17 @@ bool TslCobranca::GerarRemessa()
         throw Exception(FormatMsg("Processamento de arquivos remessa / retorno para o banco %s não está disponível", {codigo}));
     bool ok = banco->GerarRemessa(*this, linhas);
     if (ok) {
-        TTextFile f(TTextFile::Encoding::Cp1252);
-        f.Rewrite(NomeArquivo);
-        for (const auto& l : linhas.Lines()) f.WriteLn(l);
-        f.Close();
+        // Written beside the target and read back, line by line, before it takes the
+        // earlier file's place: a remittance the bank would read shifted is never placed.
+        TArquivoDestino arquivo(NomeArquivo);
+        TConferenciaLinhas conferencia(TConferenciaLinhas::Medida::Largura);
+        for (const auto& l : linhas.Lines()) {
+            arquivo.Texto().WriteLn(l);
+            conferencia.Linha(RegistroDaLinha(l), static_cast<int>(l.size()));
+        }
+        arquivo.Fechar();
+        conferencia.Confere(arquivo);
+        arquivo.Concluir();
     }
     return ok;
 }
