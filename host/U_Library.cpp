@@ -12,7 +12,7 @@
 #include "frame/U_RotinasBanco.h"
 #include "services/cargo/WSCargas.h"
 #include "services/documents/WSDocuments.h"
-#include "slips/slCobranca.h"
+#include "slips/engine/slCobranca.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
 #include "ui/Translation.h"

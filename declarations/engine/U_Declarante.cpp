@@ -2,7 +2,7 @@
 
 #include "core/Strings.h"
 #include "db/Query.h"
-#include "declarations/engine/U_RegistroFixo.h"
+#include "frame/dados/U_RegistroFixo.h"
 #include "frame/dados/U_Cadastro.h"
 
 namespace korvo {

@@ -7,7 +7,7 @@
 #include "db/Database.h"
 #include "declarations/engine/U_Declarante.h"
 #include "declarations/engine/U_FormatosDeclaracao.h"
-#include "declarations/engine/U_RegistroFixo.h"
+#include "frame/dados/U_RegistroFixo.h"
 #include "declarations/engine/U_TransacaoDeclaracao.h"
 #include "frame/dados/U_Cadastro.h"
 #include "frame/dados/U_RotinasBanco.h"

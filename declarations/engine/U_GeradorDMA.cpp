@@ -6,7 +6,7 @@
 #include "declarations/engine/U_Declarante.h"
 #include "declarations/engine/U_FormatosDeclaracao.h"
 #include "declarations/engine/U_MesDeclaracao.h"
-#include "declarations/engine/U_RegistroFixo.h"
+#include "frame/dados/U_RegistroFixo.h"
 #include "declarations/engine/U_TransacaoDeclaracao.h"
 
 namespace korvo {

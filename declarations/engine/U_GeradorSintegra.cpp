@@ -5,7 +5,7 @@
 #include "core/Strings.h"
 #include "db/Query.h"
 #include "declarations/engine/U_Declarante.h"
-#include "declarations/engine/U_RegistroFixo.h"
+#include "frame/dados/U_RegistroFixo.h"
 #include "declarations/engine/U_RegistrosSintegra.h"
 #include "declarations/engine/U_TransacaoDeclaracao.h"
 #include "frame/dados/U_RotinasBanco.h"

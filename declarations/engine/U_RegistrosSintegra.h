@@ -1,5 +1,5 @@
 #pragma once
-#include "declarations/engine/U_RegistroFixo.h"
+#include "frame/dados/U_RegistroFixo.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "pix/KvOpenSSLUtils.h"
+#include "slips/pix/KvOpenSSLUtils.h"
 
 #include <openssl/bio.h>
 #include <openssl/err.h>

@@ -1,6 +1,6 @@
 #pragma once
 // Private keys and signing requests for the PSP's certificate service.
-#include "pix/KvPix.h"
+#include "slips/pix/KvPix.h"
 
 #include <memory>
 #include <string>

@@ -1,4 +1,4 @@
-#include "pix/KvPix.h"
+#include "slips/pix/KvPix.h"
 
 #include <QDateTime>
 #include <QJsonArray>

@@ -1,4 +1,4 @@
-#include "pix/PixCDLoc.h"
+#include "slips/pix/PixCDLoc.h"
 
 #include "core/CodePage.h"
 #include "core/Strings.h"

@@ -1,8 +1,8 @@
 #pragma once
 // The PIX component (receiver, environment, log, BR Codes), the frame of every
 // PSP client and the PSP's endpoints: payload locations, charges and due-date charges.
-#include "pix/KvPix.h"
-#include "pix/PixHttpSend.h"
+#include "slips/pix/KvPix.h"
+#include "slips/pix/PixHttpSend.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "pix/PixCDPSPItau.h"
+#include "slips/pix/PixCDPSPItau.h"
 
 #include "core/Strings.h"
 

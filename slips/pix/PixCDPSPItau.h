@@ -1,8 +1,8 @@
 #pragma once
 // The PSP client of Itaú's PIX API: OAuth2 client credentials, the bank's headers,
 // the client-certificate rule and the certificate request and renewal.
-#include "pix/KvOpenSSLUtils.h"
-#include "pix/PixCDLoc.h"
+#include "slips/pix/KvOpenSSLUtils.h"
+#include "slips/pix/PixCDLoc.h"
 
 namespace korvo::pix {
 

@@ -1,4 +1,4 @@
-#include "pix/PixHttpSend.h"
+#include "slips/pix/PixHttpSend.h"
 
 #include "net/HttpClient.h"
 

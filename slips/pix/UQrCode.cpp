@@ -1,6 +1,6 @@
-#include "pix/UQrCode.h"
+#include "slips/pix/UQrCode.h"
 
-#include "pix/PixCDPSPItau.h"
+#include "slips/pix/PixCDPSPItau.h"
 
 #include <cstdlib>
 

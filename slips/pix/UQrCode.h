@@ -1,8 +1,8 @@
 #pragma once
 // The PIX routines of a slip: plain records in, plain records out; each routine
 // builds its own component and PSP and frees both before it returns.
-#include "pix/KvPix.h"
-#include "slCobranca.h"
+#include "slips/pix/KvPix.h"
+#include "slips/engine/slCobranca.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 // The PIX methods of a slip, over the routines of UQrCode.
-#include "pix/PixCDLoc.h"
-#include "pix/UQrCode.h"
-#include "slCobranca.h"
+#include "slips/pix/PixCDLoc.h"
+#include "slips/pix/UQrCode.h"
+#include "slips/engine/slCobranca.h"
 
 namespace korvo {
 

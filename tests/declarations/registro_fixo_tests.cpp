@@ -1,4 +1,4 @@
-#include "declarations/engine/U_RegistroFixo.h"
+#include "frame/dados/U_RegistroFixo.h"
 #include "core/SafeFile.h"
 #include "core/TextFile.h"
 #include "db/Query.h"

@@ -1,5 +1,5 @@
 #include "declarations/engine/U_GeradorSintegra.h"
-#include "declarations/engine/U_RegistroFixo.h"
+#include "frame/dados/U_RegistroFixo.h"
 #include "declarations/windows/U_ExportacaoSintegra.h"
 #include "core/DateTime.h"
 #include "core/Exceptions.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "slips/slCobranca.h"
+#include "slips/engine/slCobranca.h"
 
 #include <functional>
 #include <string>

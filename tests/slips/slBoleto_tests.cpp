@@ -18,7 +18,7 @@
 
 #include "frame/U_Preview.h"
 #include "report/ReportViewer.h"
-#include "slips/slCobranca.h"
+#include "slips/engine/slCobranca.h"
 #include "SlipsTestSupport.h"
 #include "support/Files.h"
 #include "ui/Dialogs.h"

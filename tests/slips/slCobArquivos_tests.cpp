@@ -11,8 +11,8 @@
 #include <map>
 #include <sstream>
 
-#include "slips/slCobRegras.h"
-#include "slips/slCobranca.h"
+#include "slips/engine/slCobRegras.h"
+#include "slips/engine/slCobranca.h"
 #include "SlipsTestSupport.h"
 #include "support/Files.h"
 
@@ -394,6 +394,27 @@ TEST_F(ArquivosTest, RemessaDoLote)
     EXPECT_FALSE(lote.GerarRemessa());
     EXPECT_EQ(LeBytes(lote.NomeArquivo), "keep\r\n");
     EXPECT_EQ(lote.TipoMovimento, tmRemessaTeste);
+}
+
+// The remittance is written beside its target and read back before it takes the earlier
+// file's place: what is left is the file alone, with the lines the bank's writer made.
+TEST_F(ArquivosTest, RemessaColocadaDepoisDeConferida)
+{
+    TslCobranca lote;
+    lote.NomeArquivo = Caminho("rem.txt");
+    lote.DataArquivo = EncodeDate(2025, 3, 10);
+    lote.Titulos.Add(Titulo("341", "12345678"));
+    Grava(lote.NomeArquivo, {"anterior"});
+    ASSERT_TRUE(lote.GerarRemessa());
+    std::vector<std::string> nomes;
+    for (const auto& e : fs::directory_iterator(dir)) nomes.push_back(e.path().filename().string());
+    EXPECT_EQ(nomes, std::vector<std::string>{"rem.txt"});
+    const std::string bytes = LeBytes(lote.NomeArquivo);
+    ASSERT_EQ(bytes.size(), 3u * 402u);
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(bytes.substr(i * 402 + 400, 2), "\r\n");
+    EXPECT_EQ(bytes.substr(0, 11), "01REMESSA01");
+    EXPECT_EQ(bytes.substr(402, 1), "1");
+    EXPECT_EQ(bytes.substr(804, 1), "9");
 }
 
 // ---- Bank 104 ------------------------------------------------------------------------------

@@ -2,7 +2,7 @@
 // by hand from each bank's rules (the arithmetic is in the comments).
 #include <gtest/gtest.h>
 
-#include "slips/slCobranca.h"
+#include "slips/engine/slCobranca.h"
 
 using namespace korvo;
 

@@ -2,8 +2,9 @@
 // file refusals.
 #include <gtest/gtest.h>
 
-#include "slips/slCob021.h"
-#include "slips/slCobranca.h"
+#include "slips/engine/slCob021.h"
+#include "slips/engine/slCobRegras.h"
+#include "slips/engine/slCobranca.h"
 #include "SlipsTestSupport.h"
 
 using namespace korvo;
@@ -198,4 +199,38 @@ TEST_F(RegrasTest, CampoLivreForaDoTamanhoRecusado)
     t.Cedente.ContaBancaria.BancoCorrespondente = "637";
     t.Cedente.ContaBancaria.DigitoConta = "123";
     EXPECT_NE(Mensagem([&] { t.CodigoBarra(); }).find("não tem 25 posições"), std::string::npos);
+}
+
+// A bank that only chooses among the shared rules is a row of the bank table: a row
+// of its own, with no class, answers the rules it names.
+TEST_F(RegrasTest, BancoDaTabelaRespondeAsRegrasQueEscolhe)
+{
+    const TslBancoLinha linha{"999", "Banco de Teste", TslBancoBase::Arquivos::Recusa, regras::DvCarteiraNossoNumero11,
+                              regras::CampoLivreAgenciaCarteiraConta, regras::TextosCarteiraNossoNumero11};
+    const TslBancoDaTabela banco(linha);
+    TslTitulo t = Titulo("999");
+    t.Cedente.ContaBancaria.DigitoAgencia = "4";
+    t.Cedente.CodigoCedente = "7654321";
+    t.Cedente.DigitoCodigoCedente = "5";
+    EXPECT_EQ(banco.GetNomeBanco(), "Banco de Teste");
+    // P(0900012345678), weights 2..7 from the right: sum 201, r 3 -> 8.
+    EXPECT_EQ(banco.CalcularDigitoNossoNumero(t), "8");
+    // Agency 0123, portfolio 09, own number in 11, account in 7, 0.
+    EXPECT_EQ(banco.GetCampoLivreCodigoBarra(t), "0123" "09" "00012345678" "0045678" "0");
+    std::string ag, nn, cart, esp, uso;
+    banco.FormatarBoleto(t, ag, nn, cart, esp, uso);
+    EXPECT_EQ(ag, "0123-4/7654321-5");
+    EXPECT_EQ(nn, "09/00012345678-8");
+    EXPECT_EQ(cart, "09");
+    EXPECT_EQ(esp, "DM");
+    TslCobranca lote;
+    TStrings linhas;
+    EXPECT_EQ(Mensagem([&] { banco.GerarRemessa(lote, linhas); }),
+              "Geração de arquivo remessa não está disponível para o banco 999 - Banco de Teste");
+    // Each row of the table is registered under its code, with its name.
+    for (const TslBancoLinha& l : BancosDaTabela()) {
+        auto a = CreateBankAdapter(std::string("TslBanco") + l.Codigo);
+        ASSERT_TRUE(a) << l.Codigo;
+        EXPECT_EQ(a->GetNomeBanco(), l.Nome);
+    }
 }

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "slips/slCobranca.h"
+#include "slips/engine/slCobranca.h"
 #include "SlipsTestSupport.h"
 #include "support/Files.h"
 

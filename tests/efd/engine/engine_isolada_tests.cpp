@@ -1,7 +1,8 @@
 // An engine on its own: this program links one engine's library alone, every
 // unit of it (no widget library of the module, no Qt at all), and every unit
 // of the engine's folder is read for what it includes, header by header down
-// to the system's. One program per row of the engines' table (tests/CMakeLists.txt).
+// to the system's. One program per row of the engines' table (tests/CMakeLists.txt);
+// a row may name the Qt libraries its engine loads (the PSP client's JSON is Qt Core's).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,6 +17,7 @@
 namespace fs = std::filesystem;
 
 extern const char* const kEnginePasta;  // the program's own unit names its engine
+extern const char* const kEngineQt;     // and the Qt libraries it may load ("" none)
 
 namespace {
 
@@ -40,7 +42,7 @@ std::vector<std::pair<std::string, bool>> Includes(const std::string& texto)
 std::string Proibido(const std::string& nome, bool aspas)
 {
     if (!aspas) return fs::exists(kQtWidgets / nome) ? "a Qt Widgets header" : "";
-    for (const char* p : {"ui/", "apuracao/", "report/"})
+    for (const char* p : {"ui/", "apuracao/", "report/", "slips/print/"})
         if (nome.rfind(p, 0) == 0) return std::string("a header of ") + p;
     if (nome.find("/windows/") != std::string::npos) return "a header of the windows";
     if (nome.rfind("frame/", 0) == 0 && nome.rfind("frame/dados/", 0) != 0) return "a header of the frame's widgets";
@@ -109,6 +111,9 @@ TEST(EngineIsolada, TheRuleFlagsEveryForbiddenHeader)
         {"db/Query.h", true, false},
         {"efd/engine/U_GeradorEFD.h", true, false},
         {"declarations/engine/U_GeradorPGVAT.h", true, false},
+        {"slips/print/slBoleto5.h", true, true},
+        {"slips/engine/slCobranca.h", true, false},
+        {"slips/pix/KvPix.h", true, false},
         {"string", false, false},
     };
     for (const Caso& c : casos) EXPECT_EQ(!Proibido(c.nome, c.aspas).empty(), c.proibido) << c.nome;
@@ -129,12 +134,27 @@ TEST(EngineIsolada, NoUnitOfTheEngineReachesWidgetsOrWindows)
     EXPECT_GT(unidades, 0) << kPasta;
 }
 
+// The Qt libraries named in the maps of a process ("Core", "Gui" ...).
+std::set<std::string> BibliotecasQt(const std::string& mapas)
+{
+    static const std::regex re(R"re(libQt6([A-Za-z]+)\.so)re");
+    std::set<std::string> r;
+    for (std::sregex_iterator i(mapas.begin(), mapas.end(), re), fim; i != fim; ++i) r.insert((*i)[1].str());
+    return r;
+}
+
 // Every unit of the library is linked in (the whole archive, so that a unit
 // that needs a widget library would not link), and the running program has
-// no Qt library of any kind loaded.
+// no Qt library loaded but those its row names.
 TEST(EngineIsolada, TheEngineLinksAlone)
 {
     const std::string mapas = Ler("/proc/self/maps");
-    ASSERT_NE(mapas.find("libpq"), std::string::npos);  // the maps name the shared libraries loaded
-    EXPECT_EQ(mapas.find("libQt"), std::string::npos) << kPasta;
+    ASSERT_NE(mapas.find("libstdc++"), std::string::npos);  // the maps name the shared libraries loaded
+    std::set<std::string> permitidas;
+    std::istringstream in(kEngineQt);
+    for (std::string b; in >> b;) permitidas.insert(b);
+    for (const std::string& b : BibliotecasQt(mapas))
+        EXPECT_TRUE(permitidas.count(b)) << kPasta << " loads libQt6" << b;
+    EXPECT_EQ(BibliotecasQt("7f00 r-xp /usr/lib/libQt6Core.so.6\n7f01 r-xp /usr/lib/libQt6Gui.so.6.4.2\n"),
+              (std::set<std::string>{"Core", "Gui"}));
 }

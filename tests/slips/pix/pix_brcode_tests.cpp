@@ -1,7 +1,7 @@
 // BR Codes, the receiver's rules, key kinds, amounts, URLs and scrambled credentials.
-#include "UDeDadosParaJSON.h"
-#include "pix/PixCDPSPItau.h"
-#include "slips/slCobranca.h"
+#include "slips/engine/UDeDadosParaJSON.h"
+#include "slips/pix/PixCDPSPItau.h"
+#include "slips/engine/slCobranca.h"
 #include "support/Files.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The Itaú PSP against a PSP on the loopback address with its own CA.
 #include "PspLocal.h"
-#include "pix/PixCDPSPItau.h"
+#include "slips/pix/PixCDPSPItau.h"
 #include "support/LoopbackProxy.h"
 #include "support/Files.h"
 

@@ -1,9 +1,9 @@
 // The PIX charges of a slip, end to end against a loopback PSP reached through the settings.
 #include "PspLocal.h"
 #include "core/CodePage.h"
-#include "pix/PixCDLoc.h"
-#include "pix/UQrCode.h"
-#include "slCobranca.h"
+#include "slips/pix/PixCDLoc.h"
+#include "slips/pix/UQrCode.h"
+#include "slips/engine/slCobranca.h"
 #include "support/Files.h"
 
 #include <gtest/gtest.h>

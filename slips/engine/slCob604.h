@@ -1,0 +1,8 @@
+#pragma once
+#include "slips/engine/slCobRegras.h"
+
+namespace korvo {
+
+KORVO_SL_BANCO(604)
+
+} // namespace korvo

@@ -1,0 +1,7 @@
+#include "slips/print/slBoleto5SemRegistro.h"
+
+namespace korvo {
+
+TBoletoSemRegistro::TBoletoSemRegistro() : TslLayoutBoleto(TslModeloLayout::SemRegistro) {}
+
+} // namespace korvo

@@ -1,7 +1,0 @@
-#include "slips/slBoleto104.h"
-
-namespace korvo {
-
-TBoleto104::TBoleto104() : TslLayoutBoleto(TslModeloLayout::Boleto104) {}
-
-} // namespace korvo

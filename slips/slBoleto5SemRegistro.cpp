@@ -1,7 +1,0 @@
-#include "slips/slBoleto5SemRegistro.h"
-
-namespace korvo {
-
-TBoletoSemRegistro::TBoletoSemRegistro() : TslLayoutBoleto(TslModeloLayout::SemRegistro) {}
-
-} // namespace korvo

@@ -1,8 +1,0 @@
-#pragma once
-#include "slips/slCobRegras.h"
-
-namespace korvo {
-
-KORVO_SL_BANCO(604)
-
-} // namespace korvo
