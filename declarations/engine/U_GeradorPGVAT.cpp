@@ -343,11 +343,14 @@ const TRegistroPGVAT& RegistroPGVAT(const std::string& codigo)
     throw std::logic_error("O PGVAT não tem o registro " + codigo + ".");
 }
 
-namespace {
-
-class TGeracao {
+// The engine of one PGVAT run: the records in their order, each block's
+// counts, the read-back of the closed file.
+class TGeracaoPGVAT {
 public:
-    TGeracao(const TOpcoesPGVAT& o, TTextFile& f, TResultadoPGVAT& r) : o_(o), f_(f), r_(r) {}
+    TGeracaoPGVAT(const TPedidoDeclaracao& p, const TOpcoesPGVAT& o, TTextFile& f, TResultadoPGVAT& r)
+        : p_(p), o_(o), f_(f), r_(r)
+    {
+    }
 
     void Executa()
     {
@@ -430,10 +433,10 @@ private:
         for (int i = 0; i < p.Count(); ++i) {
             TParam& x = p[i];
             const std::string n = UpperCaseAscii(x.Name());
-            if (n == "CODIGO_EMPRESA") x.SetInteger(o_.Empresa);
-            else if (n == "DATA_INICIAL") x.SetDate(o_.DataInicial);
-            else if (n == "DATA_FINAL") x.SetDate(o_.DataFinal);
-            else if (n == "ID_APURACAO_ICMS" || n == "ID_APURACAO") x.SetInteger(o_.IdApuracaoIcms);
+            if (n == "CODIGO_EMPRESA") x.SetInteger(p_.Empresa);
+            else if (n == "DATA_INICIAL") x.SetDate(p_.DataInicial);
+            else if (n == "DATA_FINAL") x.SetDate(p_.DataFinal);
+            else if (n == "ID_APURACAO_ICMS" || n == "ID_APURACAO") x.SetInteger(p_.IdApuracaoIcms);
             else if (n == "CODIGO_FINALIDADE") x.SetInteger(o_.Finalidade);
         }
         q.Open();
@@ -594,6 +597,7 @@ private:
         q.ExecSQL();
     }
 
+    const TPedidoDeclaracao& p_;
     const TOpcoesPGVAT& o_;
     TTextFile& f_;
     TResultadoPGVAT& r_;
@@ -601,22 +605,21 @@ private:
     TConferenciaLinhas conferencia_{TConferenciaLinhas::Medida::CamposBarra};
 };
 
-} // namespace
-
-TResultadoPGVAT TGeradorPGVAT::Executar()
+const TResultadoPGVAT& TGeradorPGVAT::Executar()
 {
-    TResultadoPGVAT r;
+    resultado_ = {};
+    TResultadoPGVAT& r = resultado_;
     try {
         TTransacaoDeclaracao transacao;
-        TArquivoDestino destino(Opcoes.Arquivo);
+        TArquivoDestino destino(Pedido.Arquivo);
         r.AvisoSobras = destino.AvisoSobras();
-        ConfereDeclarante(Opcoes.Empresa, "pkg_sintegra.grupo");
-        TGeracao geracao(Opcoes, destino.Texto(), r);
+        ConfereDeclarante(Pedido.Empresa, "pkg_sintegra.grupo");
+        TGeracaoPGVAT geracao(Pedido, Opcoes, destino.Texto(), r);
         geracao.Executa();
         destino.Fechar();
         geracao.Confere(destino);
         // Kept in the database in the run's transaction, committed once the file is in place.
-        ColocaArquivo(destino, Opcoes.RegistrarArquivo);
+        ColocaArquivo(destino, Pedido.RegistrarArquivo);
         transacao.Concluir();
         destino.Concluir();
         r.ArquivoGerado = true;
