@@ -170,7 +170,9 @@ std::string Sql0300()
     // Exports: the exit items of the period's documents loaded for an invoice
     // whose bill of lading is dated in the period, their code as stored.
     const std::string exportacoes = std::string(kGrupo) + " AND " + kSaidasPeriodo +
-                                    " AND v.cod_sit NOT IN ('02', '03', '04', '05') AND" + sql::DocumentoDeContainer("v") +
+                                    " AND v.cod_sit NOT IN ('02', '03', '04', '05') AND" +
+                                    sql::DocumentoDeContainer("v", "nfk.codigo_empresa IN (SELECT pkg_sintegra.grupo(:CODIGO_EMPRESA)) AND " +
+                                                                       sql::NoPeriodoSemiAberto("ii.data_bl")) +
                                     "AND " + sql::NoPeriodoSemiAberto("i.data_bl");
     return "WITH i AS (\n" +
            Item0300(CodMerc(true), "korvo_fis.v_nota_entrada_icms v", std::string(kGrupo) + " AND " + entradas) +
