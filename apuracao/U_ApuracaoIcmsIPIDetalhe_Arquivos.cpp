@@ -162,7 +162,7 @@ void TF_ApuracaoIcmsIPIDetalhe::b_GerarArquivoGIAClick()
     janela->v_data_inicial = m.FieldByName("DATA_INICIAL").AsDateTime();
     janela->v_data_final = m.FieldByName("DATA_FINAL").AsDateTime();
     janela->v_arquivo = Trim(EdtSalvarEmGIA->text().toStdString());
-    janela->Gerador.RegistrarArquivo = GravarArquivoApuracao(m.FieldByName("ID_APURACAO_ICMS").Value(), "GIA");
+    janela->Gerador.Pedido.RegistrarArquivo = GravarArquivoApuracao(m.FieldByName("ID_APURACAO_ICMS").Value(), "GIA");
     // MS and MT need the window's options; the other states generate at once.
     if (uf == "MS" || uf == "MT") janela->ShowModal();
     else janela->B_VisualizaClick(b_GerarArquivoGIA);
@@ -185,7 +185,7 @@ void TF_ApuracaoIcmsIPIDetalhe::b_GerarArquivoDMAClick()
                                                      m.FieldByName("DATA_INICIAL").AsDateTime(),
                                                      m.FieldByName("DATA_FINAL").AsDateTime(),
                                                      EdtSalvarEmDma->text().toStdString());
-    janela->Gerador.RegistrarArquivo = GravarArquivoApuracao(m.FieldByName("ID_APURACAO_ICMS").Value(), "DMA");
+    janela->Gerador.Pedido.RegistrarArquivo = GravarArquivoApuracao(m.FieldByName("ID_APURACAO_ICMS").Value(), "DMA");
     janela->GerarArquivo();  // a failure reaches the error window; nothing is stamped
     const bool gerado = janela->ArquivoGerado();
     janela.reset();
@@ -206,7 +206,7 @@ void TF_ApuracaoIcmsIPIDetalhe::b_GerarArquivoDIMEClick()
                                                       m.FieldByName("DATA_INICIAL").AsDateTime(),
                                                       m.FieldByName("DATA_FINAL").AsDateTime(),
                                                       EdtSalvarEmDIME->text().toStdString());
-    janela->Gerador.RegistrarArquivo = GravarArquivoApuracao(m.FieldByName("ID_APURACAO_ICMS").Value(), "DIME");
+    janela->Gerador.Pedido.RegistrarArquivo = GravarArquivoApuracao(m.FieldByName("ID_APURACAO_ICMS").Value(), "DIME");
     janela->ShowModal();
     const bool gerado = janela->ArquivoGerado();
     janela.reset();

@@ -20,6 +20,7 @@
 #include "declarations/engine/U_GeradorGIA.h"
 #include "declarations/engine/U_GeradorPGVAT.h"
 #include "declarations/engine/U_GeradorSintegra.h"
+#include "declarations/engine/U_MesDeclaracao.h"
 
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
@@ -76,58 +77,59 @@ void Gerado(const TResultadoDeclaracao& r)
 void GiaMes(const std::string& arquivo)
 {
     TGeradorGIA g(ConsultasGIA0210());
-    g.Entrada.Empresa = kEmpresa;
-    g.Entrada.DataInicial = Inicio();
-    g.Entrada.DataFinal = Fim();
-    g.Entrada.IdApuracao = kMesLargo.apuracao;
-    g.Entrada.Arquivo = arquivo;
+    g.Pedido.Empresa = kEmpresa;
+    g.Pedido.DataInicial = Inicio();
+    g.Pedido.DataFinal = Fim();
+    g.Pedido.IdApuracaoIcms = kMesLargo.apuracao;
+    g.Pedido.Arquivo = arquivo;
     Gerado(g.Executar());
 }
 
 TGera SintegraMes(bool itens)
 {
     return [itens](const std::string& arquivo) {
-        TOpcoesSintegra o;
-        o.Empresa = kEmpresa;
-        o.DataInicial = Inicio();
-        o.DataFinal = Fim();
-        o.Arquivo = arquivo;
+        TGeradorSintegra g;
+        g.Pedido.Empresa = kEmpresa;
+        g.Pedido.DataInicial = Inicio();
+        g.Pedido.DataFinal = Fim();
+        g.Pedido.Arquivo = arquivo;
+        TOpcoesSintegra& o = g.Opcoes;
         o.UfEmpresa = "SP";
         o.Registros54e75 = itens;
-        Gerado(TGeradorSintegra(o).Executar());
+        Gerado(g.Executar());
     };
 }
 
 void PgvatMes(const std::string& arquivo)
 {
-    TOpcoesPGVAT o;
-    o.Empresa = kEmpresa;
-    o.IdApuracaoIcms = kMesLargo.apuracao;
-    o.DataInicial = Inicio();
-    o.DataFinal = Fim();
-    o.Arquivo = arquivo;
-    Gerado(TGeradorPGVAT(o).Executar());
+    TGeradorPGVAT g;
+    g.Pedido.Empresa = kEmpresa;
+    g.Pedido.IdApuracaoIcms = kMesLargo.apuracao;
+    g.Pedido.DataInicial = Inicio();
+    g.Pedido.DataFinal = Fim();
+    g.Pedido.Arquivo = arquivo;
+    Gerado(g.Executar());
 }
 
 void DimeMes(const std::string& arquivo)
 {
     TGeradorDIME g;
-    g.v_CodigoEmpresa = kEmpresa;
-    g.v_idApuracaoIcms = kMesLargo.apuracao;
-    g.v_Ano = kAno;
-    g.v_Mes = kMesLargo.mes;
-    g.v_caminhoArquivo = arquivo;
+    g.Pedido.Empresa = kEmpresa;
+    g.Pedido.IdApuracaoIcms = kMesLargo.apuracao;
+    g.Pedido.DataInicial = PrimeiroDiaDoMes(kAno, kMesLargo.mes);
+    g.Pedido.DataFinal = UltimoDiaDoMes(kAno, kMesLargo.mes);
+    g.Pedido.Arquivo = arquivo;
     Gerado(g.Executar());
 }
 
 void DmaMes(const std::string& arquivo)
 {
     TGeradorDMA g;
-    g.v_CodigoEmpresa = kEmpresa;
-    g.v_idApuracaoIcms = kMesLargo.apuracao;
-    g.v_Ano = kAno;
-    g.v_Mes = kMesLargo.mes;
-    g.v_caminhoArquivo = arquivo;
+    g.Pedido.Empresa = kEmpresa;
+    g.Pedido.IdApuracaoIcms = kMesLargo.apuracao;
+    g.Pedido.DataInicial = PrimeiroDiaDoMes(kAno, kMesLargo.mes);
+    g.Pedido.DataFinal = UltimoDiaDoMes(kAno, kMesLargo.mes);
+    g.Pedido.Arquivo = arquivo;
     Gerado(g.Executar());
 }
 
@@ -152,15 +154,15 @@ void DiefMes(const std::string& arquivo)
         q.ExecSQL();
     }
     TGeradorDIEF g;
-    g.v_idApuracaoIcms = kMesLargo.apuracao;
-    g.v_CodigoEmpresa = kEmpresa;
-    g.v_DataInicial = Inicio();
-    g.v_DataFinal = Fim();
-    g.v_caminhoArquivo = arquivo;
-    g.Parametros.NomeContador = "Contador do Benchmark";
-    g.Parametros.CpfContador = "111.444.777-35";
-    g.Parametros.CrcContador = "SP12345";
-    g.Parametros.UfContador = "SP";
+    g.Pedido.IdApuracaoIcms = kMesLargo.apuracao;
+    g.Pedido.Empresa = kEmpresa;
+    g.Pedido.DataInicial = Inicio();
+    g.Pedido.DataFinal = Fim();
+    g.Pedido.Arquivo = arquivo;
+    g.Opcoes.NomeContador = "Contador do Benchmark";
+    g.Opcoes.CpfContador = "111.444.777-35";
+    g.Opcoes.CrcContador = "SP12345";
+    g.Opcoes.UfContador = "SP";
     Gerado(g.Executar());
 }
 
@@ -229,20 +231,21 @@ void BM_DeclaracaoDma(benchmark::State& s) { Declaracao(s, "dma", DmaMes); }
 void BM_DeclaracaoDief(benchmark::State& s) { Declaracao(s, "dief", DiefMes); }
 
 // The demo's November of Sintegra with registers 54 and 75 and the options given.
-TOpcoesSintegra SintegraDemo(const std::string& arquivo, TDateTime inicio, TDateTime fim, const char* uf, bool inventario,
-                             bool grf)
+TGeradorSintegra SintegraDemo(const std::string& arquivo, TDateTime inicio, TDateTime fim, const char* uf, bool inventario,
+                              bool grf)
 {
-    TOpcoesSintegra o;
-    o.Empresa = 1;
-    o.DataInicial = inicio;
-    o.DataFinal = fim;
-    o.Arquivo = arquivo;
+    TGeradorSintegra g;
+    g.Pedido.Empresa = 1;
+    g.Pedido.DataInicial = inicio;
+    g.Pedido.DataFinal = fim;
+    g.Pedido.Arquivo = arquivo;
+    TOpcoesSintegra& o = g.Opcoes;
     o.UfEmpresa = uf;
     o.Registros54e75 = true;
     o.Registro74 = inventario;
     if (inventario) o.DataBase = fim;
     o.Registro88Grf = grf;
-    return o;
+    return g;
 }
 
 // The demo's own months of every declaration, written once into the folder
@@ -265,41 +268,45 @@ void BM_DeclaracoesDoDemo(benchmark::State& state)
     const std::pair<const char*, TGera> arquivos[] = {
         {"gia", [&](const std::string& a) {
              TGeradorGIA g(ConsultasGIA0210());
-             g.Entrada = {1, out1, out2, a, 1};
+             g.Pedido.Empresa = 1;
+             g.Pedido.IdApuracaoIcms = 1;
+             g.Pedido.DataInicial = out1;
+             g.Pedido.DataFinal = out2;
+             g.Pedido.Arquivo = a;
              Gerado(g.Executar());
          }},
         {"sintegra",
-         [&](const std::string& a) { Gerado(TGeradorSintegra(SintegraDemo(a, nov1, nov2, "SP", false, false)).Executar()); }},
+         [&](const std::string& a) { Gerado(SintegraDemo(a, nov1, nov2, "SP", false, false).Executar()); }},
         // Mato Grosso do Sul's register 88 and the inventory of register 74 read by every register's queries.
         {"sintegra_ms_74",
-         [&](const std::string& a) { Gerado(TGeradorSintegra(SintegraDemo(a, nov1, nov2, "MS", true, false)).Executar()); }},
+         [&](const std::string& a) { Gerado(SintegraDemo(a, nov1, nov2, "MS", true, false).Executar()); }},
         {"sintegra_grf",
-         [&](const std::string& a) { Gerado(TGeradorSintegra(SintegraDemo(a, nov1, nov2, "SP", false, true)).Executar()); }},
+         [&](const std::string& a) { Gerado(SintegraDemo(a, nov1, nov2, "SP", false, true).Executar()); }},
         {"pgvat", [&](const std::string& a) {
-             TOpcoesPGVAT o;
-             o.Empresa = 1;
-             o.IdApuracaoIcms = 2;
-             o.DataInicial = nov1;
-             o.DataFinal = nov2;
-             o.Arquivo = a;
-             Gerado(TGeradorPGVAT(o).Executar());
+             TGeradorPGVAT g;
+             g.Pedido.Empresa = 1;
+             g.Pedido.IdApuracaoIcms = 2;
+             g.Pedido.DataInicial = nov1;
+             g.Pedido.DataFinal = nov2;
+             g.Pedido.Arquivo = a;
+             Gerado(g.Executar());
          }},
         {"dma", [&](const std::string& a) {
              TGeradorDMA g;
-             g.v_CodigoEmpresa = 20;
-             g.v_idApuracaoIcms = 4301;
-             g.v_Ano = 2025;
-             g.v_Mes = 10;
-             g.v_caminhoArquivo = a;
+             g.Pedido.Empresa = 20;
+             g.Pedido.IdApuracaoIcms = 4301;
+             g.Pedido.DataInicial = PrimeiroDiaDoMes(2025, 10);
+             g.Pedido.DataFinal = UltimoDiaDoMes(2025, 10);
+             g.Pedido.Arquivo = a;
              Gerado(g.Executar());
          }},
         {"dime", [&](const std::string& a) {
              TGeradorDIME g;
-             g.v_CodigoEmpresa = 21;
-             g.v_idApuracaoIcms = 4302;
-             g.v_Ano = 2025;
-             g.v_Mes = 10;
-             g.v_caminhoArquivo = a;
+             g.Pedido.Empresa = 21;
+             g.Pedido.IdApuracaoIcms = 4302;
+             g.Pedido.DataInicial = PrimeiroDiaDoMes(2025, 10);
+             g.Pedido.DataFinal = UltimoDiaDoMes(2025, 10);
+             g.Pedido.Arquivo = a;
              Gerado(g.Executar());
          }},
     };

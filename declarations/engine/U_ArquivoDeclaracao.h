@@ -1,4 +1,6 @@
 #pragma once
+#include "core/DateTime.h"
+
 #include <exception>
 #include <functional>
 #include <string>
@@ -55,6 +57,31 @@ struct TResultadoDeclaracao {
     // the run's result, a refusal's too (a failure carries it as
     // EFalhaComAviso); empty when none.
     std::string AvisoSobras;
+};
+
+// What every declaration run is asked for: the company, the period, the
+// file's path and what the database keeps with the file.
+struct TPedidoDeclaracao {
+    int Empresa = 0;
+    int IdApuracaoIcms = 0;  // the period row; 0 for a declaration that reads none
+    TDateTime DataInicial;
+    TDateTime DataFinal;
+    std::string Arquivo;
+    TRegistroArquivo RegistrarArquivo;  // kept with the file when it is placed; none by default
+};
+
+// The six declarations' generators: each is asked for a run (Pedido), takes
+// its declaration's own options (its Opcoes) and tells its outcome. Knows no
+// window.
+class TGeradorDeclaracao {
+public:
+    virtual ~TGeradorDeclaracao() = default;
+
+    TPedidoDeclaracao Pedido;
+
+    // Writes and places the file, or tells why it was refused; raises on a
+    // failure. The outcome is the generator's own until its next run.
+    virtual const TResultadoDeclaracao& Executar() = 0;
 };
 
 } // namespace korvo

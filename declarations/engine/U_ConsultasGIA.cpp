@@ -11,11 +11,11 @@ using namespace declaracao;
 
 // The rules the queries share. A fragment of a condition comes with a blank
 // on each side, to go between the words it joins. The company is the first
-// window's; its group, version 0210's.
+// window's; its group (NoGrupoDaEmpresa, without the company itself),
+// version 0210's; amounts of the text records are 15 digits wide.
 std::string SaidaNoPeriodo() { return NosDiasDoPeriodo("v.data_emissao"); }
 std::string EntradaNoPeriodo() { return NosDiasDoPeriodo("v.data_saida_entrada"); }
 std::string DaEmpresa() { return " v.codigo_empresa = :CODIGO_EMPRESA "; }
-std::string DoGrupo() { return " " + NoGrupoDaEmpresa("v.codigo_empresa") + " "; }
 std::string Valida() { return " " + NotaValida("v") + " "; }
 std::string SemIsenta() { return " " + ValorContabilNaoIsento("v") + " "; }
 std::string CfopGia() { return " v.cfop IS NOT NULL AND trunc(v.cfop) NOT IN (1602, 5602, 5927) "; }
@@ -32,7 +32,6 @@ std::string Interestadual() { return " ((v.cfop > 2000 AND v.cfop < 3000) OR (v.
 std::string CfopDeFrete() { return " (trunc(v.cfop) BETWEEN 5351 AND 5399 OR trunc(v.cfop) BETWEEN 6351 AND 6399) "; }
 // Amounts of the text records: 15 digits; of the XML document: with two decimals.
 std::string Valor(const std::string& x) { return Centavos(x, 15); }
-std::string Zero() { return ZeroEmCentavos(15); }
 std::string ValorXml(const std::string& x) { return "to_char(COALESCE(" + x + ", 0), 'FM9999999999999990.00')"; }
 // The GIA sub-items whose refunds the records 25 to 28 detail.
 const char* const kSubitensQ25 = "'00218', '00219', '00704', '00705', '00706', '00707', '00729', '00730'";
@@ -73,14 +72,14 @@ std::string Cabecalho05(const std::string& saldoAnterior)
            "       translate(e.cgc, './-', '') AS cgc, '0000000' AS cnae, '01' AS regtrib,\n"
            "       to_char(CAST(:DATA_INICIAL AS date), 'YYYYMM') AS refgia, '000000' AS refinicial,\n"
            "       '01' AS tipo, '1' AS movimento, '0' AS transmitida,\n"
-           "       " + saldoAnterior + " AS saldocredperiodoant, " + Zero() + " AS saldocredperiodoantst,\n"
+           "       " + saldoAnterior + " AS saldocredperiodoant, " + ZeroEmCentavos(15) + " AS saldocredperiodoantst,\n"
            "       translate(e.cgc, './-', '') AS origemsoftware, '0' AS origempredig,\n"
-           "       " + Zero() + " AS icmsfixper, repeat('0', 32) AS chaveinterna\n"
+           "       " + ZeroEmCentavos(15) + " AS icmsfixper, repeat('0', 32) AS chaveinterna\n"
            "  FROM korvo_fis.empresa e\n"
            " WHERE e.codigo_empresa = :CODIGO_EMPRESA";
 }
 
-std::string CabecalhoDocumentoFiscal() { return Cabecalho05(Zero()); }
+std::string CabecalhoDocumentoFiscal() { return Cabecalho05(ZeroEmCentavos(15)); }
 std::string CabecalhoDocumentoFiscal0210()
 {
     return Cabecalho05("(SELECT " + Valor("trunc(sum(a.saldo_credor_periodo_anterior), 2)") +
@@ -95,13 +94,13 @@ std::string Colunas10()
     return "SELECT '10' AS cr_cfop, rpad(t.cfop, 6, '0') AS codigo_natureza_operacao,\n"
            "       " + Valor("sum(t.vc)") + " AS valor_contabil, " + Valor("sum(t.bc)") + " AS base_calculo,\n"
            "       " + Valor("sum(t.icms)") + " AS imposto, " + Valor("sum(t.isentas)") + " AS isenta,\n"
-           "       " + Valor("sum(t.outras)") + " AS outras, " + Zero() + " AS imposto_retido_st,\n"
+           "       " + Valor("sum(t.outras)") + " AS outras, " + ZeroEmCentavos(15) + " AS imposto_retido_st,\n"
            "       " + Valor("sum(t.st)") + " AS imp_ret_substituto_st, ";
 }
 
 std::string CFOP()
 {
-    return Colunas10() + Zero() + " AS imp_ret_substituido, " + Zero() + " AS outros_impostos, t.cfop AS cfop\n"
+    return Colunas10() + ZeroEmCentavos(15) + " AS imp_ret_substituido, " + ZeroEmCentavos(15) + " AS outros_impostos, t.cfop AS cfop\n"
            "  FROM (SELECT CAST(trunc(v.cfop) AS text) AS cfop, v.valor_contabil AS vc, v.base_calculo_icms AS bc,\n"
            "               v.valor_icms AS icms, v.valor_icms_isentas AS isentas, v.valor_icms_outras AS outras, v.valor_icms_st AS st\n"
            "          FROM korvo_fis.v_nota_saida_icms v\n"
@@ -140,7 +139,7 @@ std::string CFOP0210()
            "               v.valor_icms_st AS st, 0 AS st_subst, v.vlr_ipi_item AS ipi\n"
            "          FROM korvo_fis.v_nota_saida_icms v\n"
            "          JOIN korvo_mat.estado es ON es.uf = v.uf\n"
-           "         WHERE" + DoGrupo() + "AND" + SaidaNoPeriodo() + "AND" + Valida() + "AND" + SemIsenta() + "AND" +
+           "         WHERE " + NoGrupoDaEmpresa("v.codigo_empresa") + " AND" + SaidaNoPeriodo() + "AND" + Valida() + "AND" + SemIsenta() + "AND" +
            CfopGiaSaoPaulo() + "\n"
            "           AND (NOT" + Interestadual() + "OR" + UfGiaSaida() + ")\n"
            "           AND " + OuZero("v.valor_contabil") + " + " + OuZero("v.base_calculo_icms") + " + " +
@@ -153,7 +152,7 @@ std::string CFOP0210()
            "               v.valor_icms_st, v.valor_icms_st_substituido, v.valor_ipi_outras_gia\n"
            "          FROM korvo_fis.v_nota_entrada_icms v\n"
            "          JOIN korvo_mat.estado es ON es.uf = v.uf\n"
-           "         WHERE" + DoGrupo() + "AND" + EntradaNoPeriodo() + "AND" + Valida() + "AND" + CfopGiaSaoPaulo() + "\n"
+           "         WHERE " + NoGrupoDaEmpresa("v.codigo_empresa") + " AND" + EntradaNoPeriodo() + "AND" + Valida() + "AND" + CfopGiaSaoPaulo() + "\n"
            "           AND (NOT" + Interestadual() + "OR" + UfGiaEntrada0210() + ")\n"
            "           AND " + OuZero("v.valor_contabil") + " + " + OuZero("v.base_calculo_icms") + " + " +
            OuZero("v.valor_icms") + " + " + OuZero("v.valor_icms_isentas") + " + " + OuZero("v.valor_icms_outras_gia") +
@@ -169,25 +168,25 @@ std::string Detalhes14(const std::string& empresa, const std::string& outrasEntr
            "SELECT '14' AS cr_detalhes_interestaduais, lpad(es.codigo_uf_gia, 2, '0') AS uf,\n"
            "       " + Valor("sum(v.valor_contabil)") + " AS valor_contabil_1, " + Valor("sum(v.base_calculo_icms)") +
            " AS base_calculo_1,\n"
-           "       " + Zero() + " AS valor_contabil_2, " + Zero() + " AS base_calculo_2, " + Valor("sum(v.valor_icms)") +
+           "       " + ZeroEmCentavos(15) + " AS valor_contabil_2, " + ZeroEmCentavos(15) + " AS base_calculo_2, " + Valor("sum(v.valor_icms)") +
            " AS impostos,\n"
-           "       " + Valor(outrasEntrada) + " AS outras, " + Zero() + " AS icms_cobrado_st, " + Zero() +
+           "       " + Valor(outrasEntrada) + " AS outras, " + ZeroEmCentavos(15) + " AS icms_cobrado_st, " + ZeroEmCentavos(15) +
            " AS petroleo_energia,\n"
            "       " + Valor("sum(v.valor_icms_st)") + " AS outros_produtos, '0' AS benef, " + CfopTexto() + " AS cfop\n"
            "  FROM korvo_fis.v_nota_entrada_icms v\n"
            "  JOIN korvo_mat.estado es ON es.uf = v.uf\n"
-           " WHERE" + empresa + "AND" + EntradaNoPeriodo() + "AND" + Valida() + "AND" + Interestadual() + "AND" +
+           " WHERE " + empresa + " AND" + EntradaNoPeriodo() + "AND" + Valida() + "AND" + Interestadual() + "AND" +
            ufEntrada + "\n"
            " GROUP BY" + CfopTexto() + ", es.codigo_uf_gia\n"
            "UNION ALL\n"
            "SELECT '14', lpad(es.codigo_uf_gia, 2, '0'), " + Valor("sum(v.valor_contabil)") + ", " +
            Valor("sum(v.base_calculo_icms)") + ",\n"
-           "       " + Zero() + ", " + Zero() + ", " + Valor("sum(v.valor_icms)") + ", " + Valor("sum(v.valor_icms_outras)") +
+           "       " + ZeroEmCentavos(15) + ", " + ZeroEmCentavos(15) + ", " + Valor("sum(v.valor_icms)") + ", " + Valor("sum(v.valor_icms_outras)") +
            ",\n"
-           "       " + Valor("sum(v.valor_icms_st)") + ", " + Zero() + ", " + Zero() + ", 'BENEF', " + CfopTexto() + "\n"
+           "       " + Valor("sum(v.valor_icms_st)") + ", " + ZeroEmCentavos(15) + ", " + ZeroEmCentavos(15) + ", 'BENEF', " + CfopTexto() + "\n"
            "  FROM korvo_fis.v_nota_saida_icms v\n"
            "  JOIN korvo_mat.estado es ON es.uf = v.uf\n"
-           " WHERE" + empresa + "AND" + SaidaNoPeriodo() + "AND" + Valida() + "AND" + SemIsenta() + "AND" +
+           " WHERE " + empresa + " AND" + SaidaNoPeriodo() + "AND" + Valida() + "AND" + SemIsenta() + "AND" +
            Interestadual() + "AND" + UfGiaSaida() + "\n"
            " GROUP BY" + CfopTexto() + ", es.codigo_uf_gia) t\n"
            " WHERE t.cfop = :CFOP\n"
@@ -205,7 +204,7 @@ std::string Registro18(const std::string& empresa, const std::string& mascara)
            "  FROM korvo_fis.v_nota_saida_icms v\n"
            "  JOIN korvo_mat.estado es ON es.uf = v.uf\n"
            "  JOIN korvo_ven.entidade en ON en.id_entidade = v.id_entidade\n"
-           " WHERE" + empresa + "AND" + SaidaNoPeriodo() + "AND" + Valida() + "AND" + SemIsenta() + "\n"
+           " WHERE " + empresa + " AND" + SaidaNoPeriodo() + "AND" + Valida() + "AND" + SemIsenta() + "\n"
            "   AND v.cfop > 6000 AND v.cfop < 7000 AND substr(CAST(v.cfop AS text), 1, 4) NOT IN ('6107', '6108')\n"
            "   AND es.codigo_uf_gia IN ('01', '03', '04', '23', '24') AND lpad(es.codigo_uf_gia, 2, '0') = :UF\n"
            "   AND en.codigo_domicilio_tributario IN (1, 105, 107, 255, 301, 307, 605, 615, 9841, 9843, 9847, 99998, 99999)\n"
@@ -315,7 +314,7 @@ std::string DipamFrete(const std::string& empresa, const std::string& extra)
            "          FROM korvo_fis.v_nota_saida_icms v\n"
            "          JOIN korvo_pec.frete_ctrc f ON f.sequencial_nota_saida_frete = v.sequencial_nota\n"
            "          JOIN korvo_fin.cidade cc ON cc.id_cidade = f.id_cidade_coleta\n"
-           "         WHERE" + empresa + "AND v.situacao_nfe IN ('D', 'A') AND" + CfopDeFrete() + "AND" + SaidaNoPeriodo() +
+           "         WHERE " + empresa + " AND v.situacao_nfe IN ('D', 'A') AND" + CfopDeFrete() + "AND" + SaidaNoPeriodo() +
            "\n"
            "           AND cc.codigo_gia IS NOT NULL" + extra + "\n";
 }
@@ -325,7 +324,7 @@ std::string DipamCte(const std::string& empresa)
     return "        SELECT DISTINCT '23', v.id_nota_fiscal, v.valor_total, ci.nome, ci.codigo_gia, v.uf, v.documento\n"
            "          FROM korvo_fis.v_nota_saida_icms v\n"
            "          JOIN korvo_fis.cte c ON c.sequencial_nota_saida = v.sequencial_nota\n" + CidadeDaNota() +
-           "         WHERE" + empresa + "AND v.situacao_nfe IN ('D', 'A') AND" + CfopDeFrete() + "AND" + SaidaNoPeriodo() +
+           "         WHERE " + empresa + " AND v.situacao_nfe IN ('D', 'A') AND" + CfopDeFrete() + "AND" + SaidaNoPeriodo() +
            "\n";
 }
 
@@ -364,11 +363,11 @@ std::string DipamB0210()
            "          LEFT JOIN korvo_pec.propriedade_rural pr ON pr.id_propriedade_rural = nf.id_propriedade_rural\n"
            "          LEFT JOIN korvo_fin.cidade cp ON cp.id_cidade = pr.id_cidade\n" + CidadeDaNota() +
            "          LEFT JOIN korvo_pec.produtor_rural p ON p.id_entidade = v.id_entidade\n"
-           "         WHERE" + DoGrupo() + "AND v.origem = 'FE' AND" + Valida() + "AND" + EntradaNoPeriodo() + "\n"
+           "         WHERE " + NoGrupoDaEmpresa("v.codigo_empresa") + " AND v.origem = 'FE' AND" + Valida() + "AND" + EntradaNoPeriodo() + "\n"
            "           AND COALESCE(p.tipo_pessoa, 'J') NOT IN ('A', 'C')\n"
            "           AND CASE WHEN cp.id_cidade IS NOT NULL THEN cp.codigo_gia ELSE nf.codigo_gia_dest END IS NOT NULL\n"
-           "        UNION ALL\n" + DipamFrete(DoGrupo(), " AND" + SemCte()) +
-           "        UNION ALL\n" + DipamCte(DoGrupo()) +
+           "        UNION ALL\n" + DipamFrete(NoGrupoDaEmpresa("v.codigo_empresa"), " AND" + SemCte()) +
+           "        UNION ALL\n" + DipamCte(NoGrupoDaEmpresa("v.codigo_empresa")) +
            "        UNION ALL\n"
            "        SELECT DISTINCT '23', v.id_nota_fiscal, v.valor_total,\n"
            "               CASE WHEN v.uf = 'SP' THEN ci.nome ELSE ce.nome END,\n"
@@ -378,7 +377,7 @@ std::string DipamB0210()
            "          JOIN korvo_fis.empresa em ON em.codigo_empresa = v.codigo_empresa\n"
            "          LEFT JOIN korvo_fin.cep cep ON cep.cep = korvo.so_numero(em.cep)\n"
            "          LEFT JOIN korvo_fin.cidade ce ON ce.id_cidade = cep.id_cidade\n"
-           "         WHERE" + DoGrupo() + "AND v.situacao_nfe IN ('D', 'A') AND" + CfopDeFrete() + "AND" + SaidaNoPeriodo() +
+           "         WHERE " + NoGrupoDaEmpresa("v.codigo_empresa") + " AND v.situacao_nfe IN ('D', 'A') AND" + CfopDeFrete() + "AND" + SaidaNoPeriodo() +
            "\n"
            "           AND (v.uf = 'SP' OR v.uf_empresa = 'SP') AND" + SemCte() + "\n"
            "           AND NOT EXISTS (SELECT 1 FROM korvo_pec.frete_ctrc f\n"
@@ -387,7 +386,7 @@ std::string DipamB0210()
            "        UNION ALL\n"
            "        SELECT DISTINCT '25', v.id_nota_fiscal, v.valor_total, ci.nome, ci.codigo_gia, v.uf, v.documento\n"
            "          FROM korvo_fis.v_nota_saida_icms v\n" + CidadeDaNota() +
-           "         WHERE" + DoGrupo() + "AND v.situacao_nfe IN ('D', 'A') AND" + SaidaNoPeriodo() + "\n"
+           "         WHERE " + NoGrupoDaEmpresa("v.codigo_empresa") + " AND v.situacao_nfe IN ('D', 'A') AND" + SaidaNoPeriodo() + "\n"
            "           AND (substr(CAST(v.cfop AS text), 1, 3) IN ('542', '543', '544', '545', '546', '641', '642', '643', '644', "
            "'645', '646')\n"
            "                OR trunc(v.cfop) IN (5153, 6153, 5251, 5299, 6251, 6299, 7251, 7299))\n"
@@ -439,7 +438,7 @@ std::string CR31_0210()
            "                 JOIN korvo_ven.pedido p ON p.numero_pedido = c.numero_pedido AND p.situacao = 'F'\n"
            "                 JOIN korvo_mat.nota_saida ns ON ns.numero_pedido = p.numero_pedido\n"
            "                 JOIN korvo_fis.v_nota_saida_icms v ON v.sequencial_nota = ns.sequencial_nota\n"
-           "                WHERE c.id_invoice = i.id_invoice AND" + DoGrupo() + "\n"
+           "                WHERE c.id_invoice = i.id_invoice AND " + NoGrupoDaEmpresa("v.codigo_empresa") + "\n"
            "                  AND v.cod_sit NOT IN ('02', '03', '04', '05'))\n"
            " GROUP BY 1, 2\n"
            " ORDER BY 1, 2";
@@ -495,7 +494,7 @@ std::string Operacoes01(const std::string& empresa, const std::string& cfop)
            "               sum(v.base_calculo_icms) AS bc, sum(v.valor_icms) AS icms, sum(v.valor_icms_isentas) AS isentas,\n"
            "               sum(v.valor_icms_outras) AS outras, sum(v.base_calculo_icms_st) AS bcst, sum(v.valor_icms_st) AS st\n"
            "          FROM korvo_fis.v_nota_saida_icms v\n"
-           "         WHERE" + empresa + "AND" + SaidaNoPeriodo() + "AND" + SemIsenta() + "AND" + Valida() + "AND" + cfop + "\n"
+           "         WHERE " + empresa + " AND" + SaidaNoPeriodo() + "AND" + SemIsenta() + "AND" + Valida() + "AND" + cfop + "\n"
            "         GROUP BY trunc(v.cfop), v.uf, v.aliquota_icms\n"
            "        HAVING " + OperacaoComValores() + "\n"
            "        UNION ALL\n"
@@ -503,7 +502,7 @@ std::string Operacoes01(const std::string& empresa, const std::string& cfop)
            "               sum(v.valor_icms), sum(v.valor_icms_isentas), sum(v.valor_icms_outras), sum(v.base_calculo_icms_st),\n"
            "               sum(v.valor_icms_st)\n"
            "          FROM korvo_fis.v_nota_entrada_icms v\n"
-           "         WHERE" + empresa + "AND" + EntradaNoPeriodo() + "AND" + Valida() + "AND" + cfop + "\n"
+           "         WHERE " + empresa + " AND" + EntradaNoPeriodo() + "AND" + Valida() + "AND" + cfop + "\n"
            "         GROUP BY trunc(v.cfop), v.uf, v.aliquota_icms\n"
            "        HAVING " + OperacaoComValores() + ") c\n"
            " GROUP BY c.cfop, c.aliquota, c.uf\n"
@@ -528,16 +527,16 @@ std::string SomaDosAjustes(const char* tipo, const char* estorno)
 std::string Apuracao02(const std::string& historicos)
 {
     return "SELECT '02' AS gia_tiponumero, " + Valor("a.valor_saida") + " AS saidprestdebimposto,\n"
-           "       " + Valor(SomaDosAjustes("D", "0")) + " AS outrosdeb, " + Zero() + " AS estornocredsaidbcecp,\n"
+           "       " + Valor(SomaDosAjustes("D", "0")) + " AS outrosdeb, " + ZeroEmCentavos(15) + " AS estornocredsaidbcecp,\n"
            "       " + Valor(SomaDosAjustes("C", "1")) + " AS estornocred, " + Valor("a.total_debito") + " AS totaldeb,\n"
            "       " + Valor("a.valor_entrada") + " AS entraquiscredimposto,\n"
            "       " + Valor("a.saldo_credor_periodo_anterior") + " AS saldocredorexanterior,\n"
            "       " + Valor(SomaDosAjustes("C", "0")) + " AS outroscred, " + Valor(SomaDosAjustes("D", "1")) +
            " AS estornodeb,\n"
            "       " + Valor("a.total_credito") + " AS totalcred, " + Valor("a.saldo_devedor") + " AS saldodevedor,\n"
-           "       " + Zero() + " AS saldocredor, " + Valor("a.deducao") + " AS deducoes, " + Valor("a.imposto_recolher") +
+           "       " + ZeroEmCentavos(15) + " AS saldocredor, " + Valor("a.deducao") + " AS deducoes, " + Valor("a.imposto_recolher") +
            " AS impostorecolher,\n"
-           "       " + Valor("a.saldo_credor_transportar") + " AS saldocredortransportar, " + Zero() +
+           "       " + Valor("a.saldo_credor_transportar") + " AS saldocredortransportar, " + ZeroEmCentavos(15) +
            " AS saldocredortransferir\n" +
            ApuracaoPrincipal(historicos) +
            " GROUP BY a.id_apuracao_icms\n"
@@ -546,10 +545,10 @@ std::string Apuracao02(const std::string& historicos)
 
 std::string Apuracao03(const std::string& historicos)
 {
-    return "SELECT '03' AS gia_tiponumero, " + Zero() + " AS basecalcsubstrib, " + Zero() + " AS icmssubstrib,\n"
-           "       " + Zero() + " AS saldocredoranterior, " + Zero() + " AS devolucoes, " + Zero() + " AS impostorecolher,\n"
-           "       " + Zero() + " AS saldocredortransportar, " + Zero() + " AS outroscred, " + Zero() + " AS basecalcsttransp,\n"
-           "       " + Zero() + " AS impostodevidotransp\n" +
+    return "SELECT '03' AS gia_tiponumero, " + ZeroEmCentavos(15) + " AS basecalcsubstrib, " + ZeroEmCentavos(15) + " AS icmssubstrib,\n"
+           "       " + ZeroEmCentavos(15) + " AS saldocredoranterior, " + ZeroEmCentavos(15) + " AS devolucoes, " + ZeroEmCentavos(15) + " AS impostorecolher,\n"
+           "       " + ZeroEmCentavos(15) + " AS saldocredortransportar, " + ZeroEmCentavos(15) + " AS outroscred, " + ZeroEmCentavos(15) + " AS basecalcsttransp,\n"
+           "       " + ZeroEmCentavos(15) + " AS impostodevidotransp\n" +
            ApuracaoPrincipal(historicos) +
            " GROUP BY a.id_apuracao_icms\n"
            " ORDER BY a.id_apuracao_icms";
@@ -593,7 +592,7 @@ std::string Diferencial04(const std::string& empresa, const std::string& cfop)
            "       " + Valor("sum(CASE WHEN v.uf NOT IN " + UfsDaAliquotaX() + " THEN v.valor_icms_diferencial END)") +
            " AS icmsapuradoy\n"
            "  FROM korvo_fis.v_nota_entrada_icms v\n"
-           " WHERE" + empresa + "AND" + EntradaNoPeriodo() + "AND" + Valida() + "AND" + cfop + "\n"
+           " WHERE " + empresa + " AND" + EntradaNoPeriodo() + "AND" + Valida() + "AND" + cfop + "\n"
            "   AND (" + OuZero("v.base_calculo_icms_diferencial") + " > 0 OR " + OuZero("v.valor_icms_diferencial") +
            " > 0)\n"
            "HAVING count(*) > 0";
@@ -662,12 +661,12 @@ std::string Estoque(const std::string& empresa, const std::string& outrasIpiNoPe
            "         " + OuZero("v.valor_icms_outras") + " + CASE WHEN CAST(v.data_saida_entrada AS date) < :DATA_INICIAL\n"
            "             THEN " + OuZero("v.valor_ipi_outras") + " ELSE " + OuZero(outrasIpiNoPeriodo) + " END AS outr\n"
            "    FROM korvo_fis.v_nota_entrada_icms v\n"
-           "   WHERE" + empresa + "AND CAST(v.data_saida_entrada AS date) <= :DATA_FINAL AND" + Valida() + "\n"
+           "   WHERE " + empresa + " AND CAST(v.data_saida_entrada AS date) <= :DATA_FINAL AND" + Valida() + "\n"
            "  UNION ALL\n"
            "  SELECT CAST(v.data_emissao AS date), -1, v.codigo_material, " + OuZero("v.base_calculo_icms") + ",\n"
            "         " + OuZero("v.valor_icms_isentas") + ", " + OuZero("v.valor_icms_outras") + "\n"
            "    FROM korvo_fis.v_nota_saida_icms v\n"
-           "   WHERE" + empresa + "AND CAST(v.data_emissao AS date) <= :DATA_FINAL AND" + Valida() + "\n"
+           "   WHERE " + empresa + " AND CAST(v.data_emissao AS date) <= :DATA_FINAL AND" + Valida() + "\n"
            "), c AS (\n"
            "  SELECT n.*, CASE WHEN n.d < :DATA_INICIAL THEN 0 ELSE 1 END AS dentro,\n"
            "         (SELECT g.tipo FROM korvo_mat.material m\n"
@@ -726,12 +725,12 @@ std::string EntradasSaidas(const std::string& empresa)
            "               v.valor_icms AS icms, v.valor_icms_isentas AS isentas, v.valor_icms_outras AS outras,\n"
            "               v.base_calculo_ipi AS bcipi\n"
            "          FROM korvo_fis.v_nota_entrada_icms v\n"
-           "         WHERE" + empresa + "AND" + EntradaNoPeriodo() + "AND" + Valida() + "AND v.cfop IS NOT NULL\n"
+           "         WHERE " + empresa + " AND" + EntradaNoPeriodo() + "AND" + Valida() + "AND v.cfop IS NOT NULL\n"
            "        UNION ALL\n"
            "        SELECT replace(" + CfopTexto() + ", ' ', ''), v.valor_contabil, v.base_calculo_icms, v.valor_icms,\n"
            "               v.valor_icms_isentas, v.valor_icms_outras, v.base_calculo_ipi\n"
            "          FROM korvo_fis.v_nota_saida_icms v\n"
-           "         WHERE" + empresa + "AND" + SaidaNoPeriodo() + "AND" + Valida() + "AND v.cfop IS NOT NULL) t\n"
+           "         WHERE " + empresa + " AND" + SaidaNoPeriodo() + "AND" + Valida() + "AND v.cfop IS NOT NULL) t\n"
            " GROUP BY t.cfop\n"
            " ORDER BY t.cfop";
 }
@@ -745,14 +744,14 @@ std::string AnexoI(const std::string& empresa)
            "          JOIN korvo_pec.frete_ctrc f ON f.sequencial_nota_saida_frete = v.sequencial_nota\n"
            "          JOIN korvo_fin.cidade cc ON cc.id_cidade = f.id_cidade_coleta\n"
            "          JOIN korvo_mat.estado es ON es.uf = cc.uf\n"
-           "         WHERE" + empresa + "AND v.situacao_nfe = 'A' AND" + SaidaNoPeriodo() + "\n"
+           "         WHERE " + empresa + " AND v.situacao_nfe = 'A' AND" + SaidaNoPeriodo() + "\n"
            "           AND cc.codigo_gia IS NOT NULL AND es.codigo_regiao_uf = 'DE'\n"
            "        UNION\n"
            "        SELECT v.id_nota_fiscal, v.valor_total, ci.codigo_gia\n"
            "          FROM korvo_fis.v_nota_saida_icms v\n"
            "          JOIN korvo_fis.cte c ON c.sequencial_nota_saida = v.sequencial_nota\n"
            "          JOIN korvo_mat.estado es ON es.uf = v.uf\n" + CidadeDaNota() +
-           "         WHERE" + empresa + "AND v.situacao_nfe = 'A' AND" + SaidaNoPeriodo() + "\n"
+           "         WHERE " + empresa + " AND v.situacao_nfe = 'A' AND" + SaidaNoPeriodo() + "\n"
            "           AND es.codigo_regiao_uf = 'DE' AND ci.codigo_gia IS NOT NULL) t\n"
            " GROUP BY btrim(t.codigo_gia)\n"
            " ORDER BY 2";
@@ -766,7 +765,7 @@ std::string AnexoIIIEntrada(const std::string& empresa)
            "       '0.00' AS campo_6, '0.00' AS campo_7, " + ValorXml("sum(v.valor_icms_isentas)") + " AS campo_8\n"
            "  FROM korvo_fis.v_nota_entrada_icms v\n"
            "  JOIN korvo_mat.estado es ON es.uf = v.uf\n"
-           " WHERE" + empresa + "AND" + EntradaNoPeriodo() + "AND v.cfop > 2000 AND v.cfop < 3000 AND" + Valida() + "\n"
+           " WHERE " + empresa + " AND" + EntradaNoPeriodo() + "AND v.cfop > 2000 AND v.cfop < 3000 AND" + Valida() + "\n"
            " GROUP BY es.codigo_uf_gia\n"
            " ORDER BY 1";
 }
@@ -786,7 +785,7 @@ std::string AnexoIIISaida(const std::string& empresa)
            "       '0.00' AS campo_9\n"
            "  FROM korvo_fis.v_nota_saida_icms v\n"
            "  JOIN korvo_mat.estado es ON es.uf = v.uf\n"
-           " WHERE" + empresa + "AND" + SaidaNoPeriodo() + "AND" + SemIsenta() + "AND v.cfop > 6000 AND v.cfop < 7000 AND" +
+           " WHERE " + empresa + " AND" + SaidaNoPeriodo() + "AND" + SemIsenta() + "AND v.cfop > 6000 AND v.cfop < 7000 AND" +
            Valida() + "\n"
            " GROUP BY es.codigo_uf_gia\n"
            " ORDER BY 1";
@@ -850,27 +849,27 @@ const TConsultasGIA& ConsultasGIA0210()
         CabecalhoDocumentoFiscal0210(),
         CR31_0210(),
         CFOP0210(),
-        Detalhes14(DoGrupo(), "sum(" + OuZero("v.valor_icms_outras") + " - " + OuZero("v.valor_ipi_outras_gia") + ")",
+        Detalhes14(NoGrupoDaEmpresa("v.codigo_empresa"), "sum(" + OuZero("v.valor_icms_outras") + " - " + OuZero("v.valor_ipi_outras_gia") + ")",
                    UfGiaEntrada0210()),
-        Registro18(DoGrupo(), "FM000000000"),
+        Registro18(NoGrupoDaEmpresa("v.codigo_empresa"), "FM000000000"),
         Ocorrencias0210(),
         Ressarcimento0210(),
         DipamB0210(),
         &RegistrosGIA().R18_0210,
         CabecalhoGia(),
-        Operacoes01(DoGrupo(), CfopGiaSaoPaulo()),
+        Operacoes01(NoGrupoDaEmpresa("v.codigo_empresa"), CfopGiaSaoPaulo()),
         Apuracao02(" AND" + HistoricoDaGia()),
         Apuracao03(" AND" + HistoricoDaGia()),
-        Diferencial04(DoGrupo(), CfopGiaSaoPaulo()),
+        Diferencial04(NoGrupoDaEmpresa("v.codigo_empresa"), CfopGiaSaoPaulo()),
         OutrosCreditos51(" AND" + HistoricoDaGia()),
         kGERAL,
-        Estoque(DoGrupo(), "v.valor_ipi_outras_gia"),
+        Estoque(NoGrupoDaEmpresa("v.codigo_empresa"), "v.valor_ipi_outras_gia"),
         ApuracaoXml(" AND h.efd_gia = 1"),
         kRECOLHIMENTO,
-        EntradasSaidas(DoGrupo()),
-        AnexoI(DoGrupo()),
-        AnexoIIIEntrada(DoGrupo()),
-        AnexoIIISaida(DoGrupo()),
+        EntradasSaidas(NoGrupoDaEmpresa("v.codigo_empresa")),
+        AnexoI(NoGrupoDaEmpresa("v.codigo_empresa")),
+        AnexoIIIEntrada(NoGrupoDaEmpresa("v.codigo_empresa")),
+        AnexoIIISaida(NoGrupoDaEmpresa("v.codigo_empresa")),
         AnexoVI(" AND" + HistoricoDaGia()),
     };
     return c;

@@ -105,7 +105,6 @@ const TRegistrosDIEF& Registros()
 
 // The record queries' rules: the company group with the company itself, the
 // period's days, amounts of 14 digits.
-std::string DoGrupo() { return NoGrupoComAEmpresa("n.codigo_empresa"); }
 // The rows of the period's documents of the group (of a direction, when
 // given) read by the list of those documents; data is their date column.
 std::string DoMes(const std::string& data, const std::string& direcao = {})
@@ -115,7 +114,6 @@ std::string DoMes(const std::string& data, const std::string& direcao = {})
     return "AND " + NosDocumentos("n.id_nota_fiscal", documentos);
 }
 std::string Valor(const std::string& x) { return Centavos(x, 14); }
-std::string Zero() { return ZeroEmCentavos(14); }
 // The GIA code of the company's own city, found through its postal code.
 std::string CidadeDaEmpresa(const std::string& e)
 {
@@ -181,7 +179,7 @@ std::string ItensPorCfop(const std::string& direcao, const std::string& data)
            " AS v_isentas,\n"
            "       " + Valor("sum(n.valor_icms_outras)") + " AS v_outras\n"
            "  FROM korvo_fis.v_item_nota_dief n\n"
-           " WHERE n.direcao = '" + direcao + "' AND n.cfop IS NOT NULL AND " + DoGrupo() + " AND" +
+           " WHERE n.direcao = '" + direcao + "' AND n.cfop IS NOT NULL AND " + NoGrupoComAEmpresa("n.codigo_empresa") + " AND" +
            NosDiasDoPeriodo("n." + data) + DoMes(data, direcao) + "\n"
            " GROUP BY trunc(n.cfop)\n";
 }
@@ -221,10 +219,10 @@ const std::string kSoma15 =
 
 const std::string kTipo18 =
     "SELECT '88' AS tipo, '18' AS subtipo, " + Valor("sum(v.valor_imposto_icms_debito)") + " AS v_saidas,\n"
-    "       " + Valor("sum(v.outros_debitos_icms)") + " AS v_total, " + Zero() + " AS v_saldo_credor,\n"
-    "       " + Zero() + " AS v_saldo_credor_transf, " + Valor("sum(v.outros_debitos_icms)") + " AS v_outros,\n"
-    "       " + Valor("sum(v.estornos_credito_icms)") + " AS v_estornos, " + Zero() + " AS v_trans_cred,\n"
-    "       " + Valor("sum(v.estornos_credito_icms)") + " AS v_outros_estornos, " + Zero() + " AS v_campo_inab,\n"
+    "       " + Valor("sum(v.outros_debitos_icms)") + " AS v_total, " + ZeroEmCentavos(14) + " AS v_saldo_credor,\n"
+    "       " + ZeroEmCentavos(14) + " AS v_saldo_credor_transf, " + Valor("sum(v.outros_debitos_icms)") + " AS v_outros,\n"
+    "       " + Valor("sum(v.estornos_credito_icms)") + " AS v_estornos, " + ZeroEmCentavos(14) + " AS v_trans_cred,\n"
+    "       " + Valor("sum(v.estornos_credito_icms)") + " AS v_outros_estornos, " + ZeroEmCentavos(14) + " AS v_campo_inab,\n"
     "       " + Valor("sum(v.total_debito_imposto_icms)") + " AS v_total_icms\n"
     "  FROM korvo_fis.v_apuracao_dief v\n"
     " WHERE v.id_apuracao_icms = :id_apuracao\n"
@@ -234,13 +232,13 @@ const std::string kTipo19 =
     "SELECT '88' AS tipo, '19' AS subtipo, " + Valor("v.valor_imposto_icms_credito") + " AS v_entradas,\n"
     "       " + Valor("v.estornos_debito_icms") + " AS v_estorno_debitos,\n"
     "       " + Valor("v.outros_credito_icms_anexoiii") + " AS v_outros_creditos,\n"
-    "       " + Zero() + " AS v_cred_presumido_total, " + Zero() + " AS v_incentivo_fiscal, " + Zero() +
+    "       " + ZeroEmCentavos(14) + " AS v_cred_presumido_total, " + ZeroEmCentavos(14) + " AS v_incentivo_fiscal, " + ZeroEmCentavos(14) +
     " AS v_outros_cred_presumidos,\n"
-    "       " + Zero() + " AS v_cred_ativo_imob, " + Zero() + " AS v_cred_cheque_morad, " + Zero() +
+    "       " + ZeroEmCentavos(14) + " AS v_cred_ativo_imob, " + ZeroEmCentavos(14) + " AS v_cred_cheque_morad, " + ZeroEmCentavos(14) +
     " AS v_cred_transf_cheque,\n"
-    "       " + Zero() + " AS v_cred_homolog, " + Zero() + " AS v_cred_recolhimento, " + Zero() +
+    "       " + ZeroEmCentavos(14) + " AS v_cred_homolog, " + ZeroEmCentavos(14) + " AS v_cred_recolhimento, " + ZeroEmCentavos(14) +
     " AS v_campo_inabilitado,\n"
-    "       " + Zero() + " AS v_saldo_credor_receb, " + Zero() + " AS v_saldo_credor_receb_transf,\n"
+    "       " + ZeroEmCentavos(14) + " AS v_saldo_credor_receb, " + ZeroEmCentavos(14) + " AS v_saldo_credor_receb_transf,\n"
     "       " + Valor("v.saldo_credor_icms") + " AS v_sald_credor_anterior,\n"
     "       " + Valor("v.total_credito_imposto_icms") + " AS v_total\n"
     "  FROM korvo_fis.v_apuracao_dief v\n"
@@ -248,11 +246,11 @@ const std::string kTipo19 =
 
 const std::string kTipo20 =
     "SELECT '88' AS tipo, '20' AS subtipo, " + Valor("v.saldo_devedor_icms") + " AS v_saldo_dev,\n"
-    "       " + Valor("v.deducao_icms") + " AS v_deducoes, " + Zero() + " AS v_incent_fiscal, " + Zero() +
+    "       " + Valor("v.deducao_icms") + " AS v_deducoes, " + ZeroEmCentavos(14) + " AS v_incent_fiscal, " + ZeroEmCentavos(14) +
     " AS v_outros_deducoes,\n"
-    "       " + Zero() + " AS v_preencher_zero,\n"
+    "       " + ZeroEmCentavos(14) + " AS v_preencher_zero,\n"
     "       " + Valor("COALESCE(v.saldo_devedor_icms, 0) - COALESCE(v.deducao_icms, 0)") + " AS v_subtotal,\n"
-    "       " + Zero() + " AS v_lei6489_2002, " + Valor("v.imposto_recolher_icms") + " AS v_icms_receber,\n"
+    "       " + ZeroEmCentavos(14) + " AS v_lei6489_2002, " + Valor("v.imposto_recolher_icms") + " AS v_icms_receber,\n"
     "       " + Valor("v.saldocr_trans_seguinte_icms") + " AS v_saldo_credor_transf\n"
     "  FROM korvo_fis.v_apuracao_dief v\n"
     " WHERE v.id_apuracao_icms = :id_apuracao";
@@ -288,7 +286,7 @@ const std::string kTipo23 =
     "                    THEN n.valor_icms_st_total ELSE 0 END AS valor_st,\n"
     "               '000000' AS v_cod_municipio\n"
     "          FROM korvo_fis.v_item_nota_dief n\n"
-    "         WHERE n.direcao = 'E' AND " + DoGrupo() + " AND" + NosDiasDoPeriodo("n.data_saida_entrada") +
+    "         WHERE n.direcao = 'E' AND " + NoGrupoComAEmpresa("n.codigo_empresa") + " AND" + NosDiasDoPeriodo("n.data_saida_entrada") +
     DoMes("data_saida_entrada", "E") + "\n"
     "           AND n.operacao_st_dief IS NOT NULL\n"
     "           AND NOT (n.tipo_natureza = 'DE' AND n.operacao_st_dief = 2)\n"
@@ -301,7 +299,7 @@ const std::string kTipo23 =
     "                    ELSE lpad(COALESCE(NULLIF(btrim(" + CidadeDaEmpresa("emp") + "), ''), '0'), 6, '0') END\n"
     "          FROM korvo_fis.v_item_nota_dief n\n"
     "          JOIN korvo_fis.empresa emp ON emp.codigo_empresa = CAST(:codigo_empresa_gia AS numeric)\n"
-    "         WHERE n.direcao = 'S' AND " + DoGrupo() + " AND" + NosDiasDoPeriodo("n.data_emissao") +
+    "         WHERE n.direcao = 'S' AND " + NoGrupoComAEmpresa("n.codigo_empresa") + " AND" + NosDiasDoPeriodo("n.data_emissao") +
     DoMes("data_emissao", "S") + "\n"
     "           AND n.operacao_st_dief IS NOT NULL AND n.tipo_natureza = 'DE') g\n"
     " GROUP BY g.parte, g.v_natureza, g.v_tipo_operacao, g.v_n_operacao, g.v_cpfcnpj, g.v_uf, g.v_cod_municipio\n"
@@ -313,7 +311,7 @@ const std::string kValida88A2 =
     "WITH itens AS (\n"
     "    SELECT DISTINCT n.id_item_nota, n.cfop, n.cpf_cnpj, n.operacao_st_dief, n.valor_icms_st_total\n"
     "      FROM korvo_fis.v_item_nota_dief n\n"
-    "     WHERE " + DoGrupo() + " AND" + NosDiasDoPeriodo("n.data_emissao") + DoMes("data_emissao") +
+    "     WHERE " + NoGrupoComAEmpresa("n.codigo_empresa") + " AND" + NosDiasDoPeriodo("n.data_emissao") + DoMes("data_emissao") +
     " AND n.cfop IS NOT NULL)\n"
     // Each participant's ST total once for all its items (a null number is one participant).
     "SELECT DISTINCT btrim(to_char(trunc(i.cfop), 'FM0000')) AS cfop\n"
@@ -433,10 +431,10 @@ void TGeradorDIEF::Parametrizar(TQuery& q)
     for (int i = 0; i < q.Params().Count(); ++i) {
         TParam& p = q.Params()[i];
         const std::string nome = UpperCaseAscii(p.Name());
-        if (nome == "CODIGO_EMPRESA" || nome == "CODIGO_EMPRESA_GIA") p.SetInteger(v_CodigoEmpresa);
-        else if (nome == "APURACAO" || nome == "ID_APURACAO") p.SetInteger(v_idApuracaoIcms);
-        else if (nome == "DATA_INICIAL") p.SetDate(anoAnterior ? InicioAnoAnterior(v_DataInicial) : DateOf(v_DataInicial));
-        else if (nome == "DATA_FINAL") p.SetDate(anoAnterior ? FimAnoAnterior(v_DataFinal) : DateOf(v_DataFinal));
+        if (nome == "CODIGO_EMPRESA" || nome == "CODIGO_EMPRESA_GIA") p.SetInteger(Pedido.Empresa);
+        else if (nome == "APURACAO" || nome == "ID_APURACAO") p.SetInteger(Pedido.IdApuracaoIcms);
+        else if (nome == "DATA_INICIAL") p.SetDate(anoAnterior ? InicioAnoAnterior(Pedido.DataInicial) : DateOf(Pedido.DataInicial));
+        else if (nome == "DATA_FINAL") p.SetDate(anoAnterior ? FimAnoAnterior(Pedido.DataFinal) : DateOf(Pedido.DataFinal));
         else if (nome == "ANEXO_III") {
             // 1 when the period has no annex III row; the annex query is open by now.
             p.SetInteger(Q_88_Subtipo21_A3.Active() && !Q_88_Subtipo21_A3.IsEmpty() ? 0 : 1);
@@ -447,7 +445,7 @@ void TGeradorDIEF::Parametrizar(TQuery& q)
 
 void TGeradorDIEF::AtualizaDIEF()
 {
-    const TParametrosDIEF& p = Parametros;
+    const TOpcoesDIEF& p = Opcoes;
     TQuery q("Data_Base");
     q.SQL().SetText("UPDATE korvo_fis.apuracao_icms\n"
                     "   SET tipo_declaracao_dief = :tipo_declaracao_dief,\n"
@@ -475,7 +473,7 @@ void TGeradorDIEF::AtualizaDIEF()
     texto("telefone_contador_dief", p.TelefoneContador);
     texto("uf_contador_dief", p.UfContador);
     q.ParamByName("gera_dados_ano_anterior").SetInteger(p.GeraDadosAnoAnterior ? 1 : 0);
-    q.ParamByName("id_apuracao_icms").SetInteger(v_idApuracaoIcms);
+    q.ParamByName("id_apuracao_icms").SetInteger(Pedido.IdApuracaoIcms);
     q.ExecSQL();
     if (q.RowsAffected() != 1) throw EDatabaseError("O período de apuração não existe mais; o arquivo não foi gravado.");
 }
@@ -498,7 +496,7 @@ void TGeradorDIEF::AbreConsultasDIEF()
                        &Q_88_Subtipo13,    &Q_88_Subtipo14,    &Q_88_Subtipo15, &Q_88_Subtipo18,
                        &Q_88_Subtipo19,    &Q_88_Subtipo20,    &Q_Soma14,       &Q_Soma15};
     for (TQuery* q : ordem) q->Close();
-    CarregaFiliaisDIEF(v_CodigoEmpresa);
+    CarregaFiliaisDIEF(Pedido.Empresa);
     for (TQuery* q : ordem) {
         Parametrizar(*q);
         q->Open();
@@ -533,7 +531,7 @@ void TGeradorDIEF::Grava(TEscritorFixo& escritor)
     GravaRegistrosConsulta(escritor, r.R10, Q_88_Subtipo10);
     GravaRegistrosConsulta(escritor, r.R11, Q_88_Subtipo11);
     zeros(r.R12);
-    if (Parametros.GeraDadosAnoAnterior) {
+    if (Opcoes.GeraDadosAnoAnterior) {
         GravaAnoAnterior(escritor, r.R13, Q_88_Subtipo13, Q_88_Subtipo13);
         GravaAnoAnterior(escritor, r.R14, Q_88_Subtipo14, Q_Soma14);
         GravaAnoAnterior(escritor, r.R15, Q_88_Subtipo15, Q_Soma15);
@@ -551,7 +549,7 @@ void TGeradorDIEF::Grava(TEscritorFixo& escritor)
 
 std::string TGeradorDIEF::ConfereContador() const
 {
-    const TParametrosDIEF& p = Parametros;
+    const TOpcoesDIEF& p = Opcoes;
     auto sem = [](std::string v, const char* tirar) {
         std::string r;
         for (char c : Trim(v))
@@ -588,7 +586,14 @@ std::string TGeradorDIEF::ConfereContador() const
     return {};
 }
 
-TResultadoDeclaracao TGeradorDIEF::Executar()
+const TResultadoDeclaracao& TGeradorDIEF::Executar()
+{
+    resultado_ = {};
+    resultado_ = Gera();
+    return resultado_;
+}
+
+TResultadoDeclaracao TGeradorDIEF::Gera()
 {
     TResultadoDeclaracao r;
     auto recusa = [&r](const std::string& texto, bool erro) {
@@ -619,9 +624,9 @@ TResultadoDeclaracao TGeradorDIEF::Executar()
         }
         AbreConsultasDIEF();
         try {
-            arquivo = std::make_unique<TArquivoDestino>(v_caminhoArquivo);
+            arquivo = std::make_unique<TArquivoDestino>(Pedido.Arquivo);
             r.AvisoSobras = arquivo->AvisoSobras();
-            ConfereDeclarante(v_CodigoEmpresa, "korvo_fis.empresas_grupo");
+            ConfereDeclarante(Pedido.Empresa, "korvo_fis.empresas_grupo");
             TEscritorFixo escritor(arquivo->Texto());
             Grava(escritor);
             arquivo->Fechar();
@@ -641,8 +646,9 @@ TResultadoDeclaracao TGeradorDIEF::Executar()
         q.ParamByName("arquivo").SetBlob(Bytes(conteudo.begin(), conteudo.end()));
         q.ParamByName("usuario_geracao_dief").SetString(UsuarioBanco());
         q.ParamByName("data_geracao_dief").SetDateTime(DataHoraServidor());
-        q.ParamByName("id_apuracao_icms").SetInteger(v_idApuracaoIcms);
+        q.ParamByName("id_apuracao_icms").SetInteger(Pedido.IdApuracaoIcms);
         q.ExecSQL();
+        if (Pedido.RegistrarArquivo) Pedido.RegistrarArquivo(conteudo);
         arquivo->Colocar();
         plano.reset();  // the session's settings back inside the transaction
         if (propria) db.Commit();

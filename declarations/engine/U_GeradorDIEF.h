@@ -12,8 +12,8 @@ namespace korvo {
 class TEscritorFixo;
 class TRegistroFixo;
 
-// The declaration parameters of one run, as the window's parameter row holds them.
-struct TParametrosDIEF {
+// The declaration's options of one run, as the window's parameter row holds them.
+struct TOpcoesDIEF {
     std::string TipoDeclaracao = "01";
     int TipoTributacao = 0;
     int FormaTributacao = 1;
@@ -27,19 +27,14 @@ struct TParametrosDIEF {
 // and the stamp reach the period row together with the file, in one
 // transaction, only after a complete run; a refusal or a failure leaves the
 // period row and an earlier file as they were. Knows no window.
-class TGeradorDIEF {
+class TGeradorDIEF : public TGeradorDeclaracao {
 public:
     TGeradorDIEF();
 
-    int v_idApuracaoIcms = 0;
-    int v_CodigoEmpresa = 0;
-    TDateTime v_DataInicial, v_DataFinal;
-    std::string v_caminhoArquivo;
-    TParametrosDIEF Parametros;
+    TOpcoesDIEF Opcoes;
 
-    // Writes and places the file, or tells why it was refused; raises on a
-    // failure, the error prefixed with "Houve uma falha na geração do Arquivo DIEF: ".
-    TResultadoDeclaracao Executar();
+    // A failure's error is prefixed with "Houve uma falha na geração do Arquivo DIEF: ".
+    const TResultadoDeclaracao& Executar() override;
 
     // The record queries, one per record, and the annex II check.
     TQuery Q_88_Subtipo10{"Data_Base"}, Q_88_Subtipo11{"Data_Base"}, Q_88_Subtipo13{"Data_Base"},
@@ -57,12 +52,15 @@ public:
     std::string ConfereContador() const;
 
 private:
+    TResultadoDeclaracao Gera();
     void AtualizaDIEF();
     void AbreConsultasDIEF();
     void Grava(TEscritorFixo& escritor);
     void GravaRegistrosConsulta(TEscritorFixo& escritor, const TRegistroFixo& registro, TQuery& q);
     void GravaAnoAnterior(TEscritorFixo& escritor, const TRegistroFixo& registro, TQuery& valores, TQuery& total);
     void Parametrizar(TQuery& q);
+
+    TResultadoDeclaracao resultado_;
 };
 
 // Refreshes scratch key 55 with the head office (0) and the branch links of a company.

@@ -95,7 +95,6 @@ const TRegistrosDIME& Registros()
 // The rules the document queries share: the company group without the
 // company itself, the month of :ano and :mes as the period's days
 // (:data_inicial, :data_final), amounts of 17 digits.
-std::string DoGrupo() { return NoGrupoDaEmpresa("n.codigo_empresa"); }
 std::string Valor(const std::string& x) { return Centavos(x, 17); }
 // The producer-entry rule: a producer entry's taxes count only when the books carry them or it is a return.
 std::string SeEntradaDeProdutorConta(const std::string& origem, const std::string& x)
@@ -129,7 +128,7 @@ std::string LocalDaEntrada()
 std::string SaidasValidas()
 {
     return "  FROM korvo_fis.v_nota_saida_icms n\n"
-           " WHERE " + DoGrupo() + " AND " + NotaValidaNaoIsenta("n") +
+           " WHERE " + NoGrupoDaEmpresa("n.codigo_empresa") + " AND " + NotaValidaNaoIsenta("n") +
            " AND n.cfop IS NOT NULL AND trunc(n.cfop) NOT IN (1602, 5602)\n"
            "   AND n.data_emissao >= DATE '2003-01-01' AND" + NosDiasDoPeriodo("n.data_emissao") + "\n";
 }
@@ -175,7 +174,7 @@ const std::string kTipo22 =
     Entradas() +
     "  LEFT JOIN korvo_mat.nota_entrada ne ON ne.sequencial_nota = n.sequencial_nota\n" +
     LocalDaEntrada() +
-    " WHERE " + DoGrupo() + " AND " + NotaValidaNaoIsenta("n") + " AND n.cfop IS NOT NULL AND" +
+    " WHERE " + NoGrupoDaEmpresa("n.codigo_empresa") + " AND " + NotaValidaNaoIsenta("n") + " AND n.cfop IS NOT NULL AND" +
     NosDiasDoPeriodo(DataDaEntrada("n")) + "\n"
     " GROUP BY trunc(n.cfop), n.codigo_empresa\n"
     " ORDER BY trunc(n.cfop), n.codigo_empresa";
@@ -200,7 +199,7 @@ const std::string kTipo24 =
     "       " + Entradas() +
     "          JOIN korvo_mat.nota_entrada ne ON ne.sequencial_nota = n.sequencial_nota\n"
     "       " + LocalDaEntrada() +
-    "         WHERE " + DoGrupo() + " AND " + NotaValidaNaoIsenta("n") + " AND" + NosDiasDoPeriodo(DataDaEntrada("n")) +
+    "         WHERE " + NoGrupoDaEmpresa("n.codigo_empresa") + " AND " + NotaValidaNaoIsenta("n") + " AND" + NosDiasDoPeriodo(DataDaEntrada("n")) +
     ") e,\n"
     "       (SELECT sum(n.valor_contabil) AS vc, sum(n.base_calculo_icms) AS bc, sum(n.valor_icms) AS ic,\n"
     "               sum(n.valor_icms_isentas) AS it, sum(n.valor_icms_outras) AS ou\n"
@@ -360,7 +359,7 @@ const std::string kTipo49 =
     "          JOIN korvo_mat.nota_entrada ne ON ne.sequencial_nota = n.sequencial_nota\n"
     "          LEFT JOIN korvo_pec.propriedade_rural pr ON pr.id_propriedade_rural = ne.id_propriedade_rural\n"
     "          LEFT JOIN korvo_fin.cidade cpr ON cpr.id_cidade = pr.id_cidade\n"
-    "         WHERE " + DoGrupo() + " AND " + NotaValidaNaoIsenta("n") + " AND" + NosDiasDoPeriodo("n.data_emissao") + "\n"
+    "         WHERE " + NoGrupoDaEmpresa("n.codigo_empresa") + " AND " + NotaValidaNaoIsenta("n") + " AND" + NosDiasDoPeriodo("n.data_emissao") + "\n"
     "         GROUP BY rpad(COALESCE(cpr.uf, n.uf), 2)) d\n"
     " ORDER BY d.uf";
 
@@ -387,7 +386,7 @@ const std::string kTipo50 =
     "                              ORDER BY vp.id_venda_pdv LIMIT 1) pdv ON true\n"
     "         CROSS JOIN LATERAL (SELECT COALESCE(n.tipo_entidade IN ('F', 'E'), false)\n"
     "                                    OR upper(COALESCE(n.rg_inscricao, '')) LIKE 'I%' AS nao) x\n"
-    "         WHERE " + DoGrupo() + " AND " + NotaValidaNaoIsenta("n") + " AND" + NosDiasDoPeriodo("n.data_emissao") + "\n"
+    "         WHERE " + NoGrupoDaEmpresa("n.codigo_empresa") + " AND " + NotaValidaNaoIsenta("n") + " AND" + NosDiasDoPeriodo("n.data_emissao") + "\n"
     "         GROUP BY rpad(COALESCE(prn.uf, pdv.uf, n.uf), 2)) d\n"
     " ORDER BY d.uf";
 
@@ -454,6 +453,7 @@ void TGeradorDIME::Abre(TQuery& q, const std::string& sql, double dcip)
     q.Close();
     if (q.SQL().Text() != sql) q.SQL().SetText(sql);
     const TOpcoesDIME& o = Opcoes;
+    const TDateParts mes = DecodeDate(Pedido.DataInicial);
     const std::pair<const char*, int> opcoes[] = {
         {"TIPO_DECLARACAO", o.TipoDeclaracao}, {"REGIME_APURACAO", o.RegimeApuracao},
         {"PORTE_EMPRESA", o.PorteEmpresa}, {"APURACAO_CONSOLIDADA", o.ApuracaoConsolidada},
@@ -461,7 +461,7 @@ void TGeradorDIME::Abre(TQuery& q, const std::string& sql, double dcip)
         {"CREDITOS_PRESUMIDOS", o.CreditosPresumidos}, {"CREDITOS_INCENTIVOS_FISCAIS", o.CreditosIncentivosFiscais},
         {"MOVIMENTO", o.Movimento}, {"SUBSTITUTO_TRIBUTARIO", o.SubstitutoTributario},
         {"ESCRITA_CONTABIL", o.EscritaContabil}, {"QUANTIDADE_TRABALHADORES", o.QuantidadeTrabalhadores},
-        {"CODIGO_EMPRESA", v_CodigoEmpresa}, {"ID_APURACAO_ICMS", v_idApuracaoIcms}, {"ANO", v_Ano}, {"MES", v_Mes}};
+        {"CODIGO_EMPRESA", Pedido.Empresa}, {"ID_APURACAO_ICMS", Pedido.IdApuracaoIcms}, {"ANO", mes.year}, {"MES", mes.month}};
     for (int i = 0; i < q.Params().Count(); ++i) {
         TParam& p = q.Params()[i];
         const std::string nome = UpperCaseAscii(p.Name());
@@ -475,7 +475,7 @@ void TGeradorDIME::Abre(TQuery& q, const std::string& sql, double dcip)
             p.SetFloat(dcip);
             achou = true;
         } else if (nome == "DATA_INICIAL" || nome == "DATA_FINAL") {
-            p.SetDate(nome == "DATA_INICIAL" ? PrimeiroDiaDoMes(v_Ano, v_Mes) : UltimoDiaDoMes(v_Ano, v_Mes));
+            p.SetDate(nome == "DATA_INICIAL" ? PrimeiroDiaDoMes(mes.year, mes.month) : UltimoDiaDoMes(mes.year, mes.month));
             achou = true;
         }
         if (!achou) throw Exception("Parâmetro " + p.Name() + " sem valor na geração da DIME.");
@@ -582,7 +582,14 @@ void TGeradorDIME::Grava(TEscritorFixo& escritor)
                 escritor.Grava(r.Anuais[q], {kAnuais[q], kAnuais[q], Digitos(l.Item, 3), ValorDigitadoDIME(l.Conteudo)});
 }
 
-TResultadoDeclaracao TGeradorDIME::Executar()
+const TResultadoDeclaracao& TGeradorDIME::Executar()
+{
+    resultado_ = {};
+    resultado_ = Gera();
+    return resultado_;
+}
+
+TResultadoDeclaracao TGeradorDIME::Gera()
 {
     TResultadoDeclaracao r;
     auto recusa = [&r](const std::string& texto, bool erro) {
@@ -591,7 +598,7 @@ TResultadoDeclaracao TGeradorDIME::Executar()
         return r;
     };
     LimpaClausulaIN(1);
-    InsereClausulaIN(1, Variant(v_CodigoEmpresa));
+    InsereClausulaIN(1, Variant(Pedido.Empresa));
 
     bool algumAnual = false;
     for (const auto& a : Anual) algumAnual = algumAnual || !a.empty();
@@ -607,14 +614,14 @@ TResultadoDeclaracao TGeradorDIME::Executar()
     }
 
     try {
-        TArquivoDestino arquivo(v_caminhoArquivo);
+        TArquivoDestino arquivo(Pedido.Arquivo);
         r.AvisoSobras = arquivo.AvisoSobras();
         TEscritorFixo escritor(arquivo.Texto());
         // Its reads plan as every declaration's do: with history, the month read by index
         // was estimated dear enough that compiling the expressions took seconds.
         TPlanoDeclaracao plano;
         try {
-            ConfereDeclarante(v_CodigoEmpresa, "korvo_fis.empresas_grupo");
+            ConfereDeclarante(Pedido.Empresa, "korvo_fis.empresas_grupo");
             Grava(escritor);
         } catch (const EDeclaracaoIncompleta& e) {
             return recusa(e.what(), false);
@@ -627,7 +634,7 @@ TResultadoDeclaracao TGeradorDIME::Executar()
         escritor.Grava(d.R99, {"99", "  ", n, "00001"});
         arquivo.Fechar();
         escritor.Confere(arquivo);
-        ColocaArquivo(arquivo, RegistrarArquivo);
+        ColocaArquivo(arquivo, Pedido.RegistrarArquivo);
         arquivo.Concluir();
         r.AvisoSobras = arquivo.AvisoSobras();
         r.ArquivoGerado = true;

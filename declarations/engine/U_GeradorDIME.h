@@ -35,15 +35,9 @@ struct TLinhaAnual { Variant Item, Conteudo; };
 // Writes the DIME of Santa Catarina for one company and period. The file
 // takes its place only after a complete run; a refusal or a failure leaves an
 // earlier file as it was. Knows no window.
-class TGeradorDIME {
+// The period is the month of Pedido.DataInicial.
+class TGeradorDIME : public TGeradorDeclaracao {
 public:
-    int v_CodigoEmpresa = 0;
-    int v_idApuracaoIcms = 0;
-    int v_Ano = 0;
-    int v_Mes = 0;
-    std::string v_caminhoArquivo;
-    TRegistroArquivo RegistrarArquivo;  // kept with the file when it is placed; none by default
-
     TOpcoesDIME Opcoes;
     bool DeclaracaoIcms = true;
     bool ComplementarAnual = false;
@@ -52,18 +46,20 @@ public:
     std::vector<TLinhaQuadro47> Quadro47;
     std::vector<TLinhaAnual> Anual[5];  // quadros 80 to 84
 
-    // Writes and places the file, or tells why it was refused; raises on a failure.
-    TResultadoDeclaracao Executar();
+    const TResultadoDeclaracao& Executar() override;
 
     TQuery Q_Tipo20{"Data_Base"}, Q_Tipo21{"Data_Base"}, Q_Tipo22{"Data_Base"}, Q_Tipo23{"Data_Base"},
         Q_Tipo24{"Data_Base"}, Q_Tipo25{"Data_Base"}, Q_Tipo26{"Data_Base"}, Q_Tipo30{"Data_Base"},
         Q_Tipo32{"Data_Base"}, Q_Tipo49{"Data_Base"}, Q_Tipo50{"Data_Base"}, Q_Tipo51{"Data_Base"};
 
 private:
+    TResultadoDeclaracao Gera();
     void Abre(TQuery& q, const std::string& sql, double dcip = 0);
     void Grava(TEscritorFixo& escritor);
     void GravaItens(TEscritorFixo& escritor, TQuery& q, const std::string& sql, const char* tipo, const char* quadro,
                     double dcip = 0);
+
+    TResultadoDeclaracao resultado_;
 };
 
 // A typed amount: the value in cents, 17 digits; a negative value keeps its

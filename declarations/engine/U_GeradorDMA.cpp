@@ -111,7 +111,6 @@ std::string AnoEMes()
 {
     return "to_char(CAST(:ano AS integer), 'FM0000') AS ano, to_char(CAST(:mes AS integer), 'FM00') AS mes";
 }
-std::string DoGrupo() { return NoGrupoDaEmpresa("n.codigo_empresa"); }
 std::string Valor(const std::string& x) { return Centavos(x, 12); }
 std::string InscricaoDaNota() { return Inscricao("emp.inscricao_estadual", 8); }
 std::string InscricaoDaEmpresa() { return Inscricao("e.inscricao_estadual", 8); }
@@ -178,7 +177,7 @@ const std::string kTipo08 =
     "       " + Valor("sum(n.valor_icms_st)") + " AS icms_st_outros_produtos\n" +
     Entradas() +
     "  JOIN korvo_mat.estado es ON es.uf = n.uf\n"
-    " WHERE " + DoGrupo() + "\n"
+    " WHERE " + NoGrupoDaEmpresa("n.codigo_empresa") + "\n"
     "   AND " + NotaValida("n") + "\n"
     "   AND" + NosDiasDoPeriodo(DataDaEntrada("n")) + "\n"
     "   AND es.codigo_regiao_uf IS NOT NULL AND es.codigo_regiao_uf <> 'DE'\n"
@@ -197,7 +196,7 @@ const std::string kTipo09 =
     "       " + Valor("sum(n.valor_icms_st)") + " AS icms_st\n" +
     Saidas() +
     "  JOIN korvo_mat.estado es ON es.uf = n.uf\n"
-    " WHERE " + DoGrupo() + " AND " + NotaValidaNaoIsenta("n") + "\n"
+    " WHERE " + NoGrupoDaEmpresa("n.codigo_empresa") + " AND " + NotaValidaNaoIsenta("n") + "\n"
     "   AND" + NosDiasDoPeriodo("n.data_emissao") + "\n"
     "   AND COALESCE(es.codigo_regiao_uf, ' ') <> 'DE'\n"
     " GROUP BY " + InscricaoDaNota() + ", rpad(n.uf, 2)\n"
@@ -219,7 +218,7 @@ const std::string kTipo10 =
     "                       sum(CASE WHEN " + EntradaDeProdutorConta() + " THEN n.valor_icms_isentas ELSE 0 END) AS isenta,\n"
     "                       sum(CASE WHEN " + EntradaDeProdutorConta() + " THEN n.valor_icms_outras ELSE 0 END) AS outra\n"
     "               " + Entradas() +
-    "                 WHERE " + DoGrupo() + " AND " + NotaValidaNaoIsenta("n") + "\n"
+    "                 WHERE " + NoGrupoDaEmpresa("n.codigo_empresa") + " AND " + NotaValidaNaoIsenta("n") + "\n"
     "                   AND" + NosDiasDoPeriodo(DataDaEntrada("n")) + "\n"
     "                 GROUP BY 1, 2, 3) g) d\n"
     " GROUP BY d.inscricao_estadual, d.numero_detalhamento, d.tipo_detalhamento\n"
@@ -240,7 +239,7 @@ const std::string kTipo11 =
     "                       sum(n.valor_contabil) AS valor_contabil, sum(n.base_calculo_icms) AS base_calculo_icms,\n"
     "                       sum(n.valor_icms_isentas) AS valor_icms_isentas, sum(n.valor_icms_outras) AS valor_icms_outras\n"
     "               " + Saidas() +
-    "                 WHERE " + DoGrupo() + " AND " + NotaValidaNaoIsenta("n") + "\n"
+    "                 WHERE " + NoGrupoDaEmpresa("n.codigo_empresa") + " AND " + NotaValidaNaoIsenta("n") + "\n"
     "                   AND" + NosDiasDoPeriodo("n.data_emissao") + "\n"
     "                 GROUP BY 1, 2, 3, 4) g) d\n"
     " GROUP BY d.inscricao_estadual, d.numero_detalhamento, d.tipo_detalhamento, d.codigo_empresa\n"
@@ -258,7 +257,7 @@ const std::string kTipo13 =
     "                      OR g.cfop IN (7551, 7553, 7556, 7930, 7949) THEN g.valor_contabil ELSE 0 END AS outras\n"
     "          FROM (SELECT " + InscricaoDaNota() + " AS inscricao_estadual, trunc(n.cfop) AS cfop, sum(n.valor_contabil) AS valor_contabil\n"
     "               " + Saidas() +
-    "                 WHERE " + DoGrupo() + " AND COALESCE(n.situacao_nfe, ' ') NOT IN ('C', 'R')\n"
+    "                 WHERE " + NoGrupoDaEmpresa("n.codigo_empresa") + " AND COALESCE(n.situacao_nfe, ' ') NOT IN ('C', 'R')\n"
     "                   AND " + ValorContabilNaoIsento("n") + " AND" + NosDiasDoPeriodo("n.data_emissao") + "\n"
     "                 GROUP BY 1, 2) g\n"
     "        UNION ALL\n"
@@ -269,7 +268,7 @@ const std::string kTipo13 =
     "                      OR g.cfop IN (3553, 3930, 3949) THEN g.valor_contabil ELSE 0 END\n"
     "          FROM (SELECT " + InscricaoDaNota() + " AS inscricao_estadual, trunc(n.cfop) AS cfop, sum(n.valor_contabil) AS valor_contabil\n"
     "               " + Entradas() +
-    "                 WHERE " + DoGrupo() + " AND " + NotaValidaNaoIsenta("n") + " AND" +
+    "                 WHERE " + NoGrupoDaEmpresa("n.codigo_empresa") + " AND " + NotaValidaNaoIsenta("n") + " AND" +
     NosDiasDoPeriodo(DataDaEntrada("n")) + "\n"
     "                 GROUP BY 1, 2) g) d\n"
     " GROUP BY d.inscricao_estadual, d.status\n"
@@ -309,12 +308,12 @@ const std::string kTipo16 =
     "               CASE WHEN COALESCE(n.situacao_nfe, ' ') IN ('C', 'G') THEN 0 ELSE n.valor_icms_st END AS antecipacao,\n"
     "               0 AS retencao\n"
     "       " + Entradas() +
-    "         WHERE " + DoGrupo() + " AND n.valor_icms_st > 0 AND" + NosDiasDoPeriodo(DataDaEntrada("n")) + "\n"
+    "         WHERE " + NoGrupoDaEmpresa("n.codigo_empresa") + " AND n.valor_icms_st > 0 AND" + NosDiasDoPeriodo(DataDaEntrada("n")) + "\n"
     "        UNION ALL\n"
     "        SELECT " + InscricaoDaNota() + ", 0,\n"
     "               CASE WHEN COALESCE(n.situacao, ' ') IN ('C', 'R') THEN 0 ELSE n.valor_icms_st END\n"
     "       " + Saidas() +
-    "         WHERE " + DoGrupo() + " AND n.valor_icms_st > 0 AND" + NosDiasDoPeriodo("n.data_emissao") + ") d\n"
+    "         WHERE " + NoGrupoDaEmpresa("n.codigo_empresa") + " AND n.valor_icms_st > 0 AND" + NosDiasDoPeriodo("n.data_emissao") + ") d\n"
     " GROUP BY d.inscricao_estadual\n"
     " ORDER BY d.inscricao_estadual";
 
@@ -369,15 +368,16 @@ void TGeradorDMA::Abre(TQuery& q, const std::string& sql)
 {
     q.Close();
     if (q.SQL().Text() != sql) q.SQL().SetText(sql);
+    const TDateParts mes = DecodeDate(Pedido.DataInicial);
     for (int i = 0; i < q.Params().Count(); ++i) {
         TParam& p = q.Params()[i];
         const std::string nome = UpperCaseAscii(p.Name());
-        if (nome == "CODIGO_EMPRESA") p.SetInteger(v_CodigoEmpresa);
-        else if (nome == "ID_APURACAO_ICMS") p.SetInteger(v_idApuracaoIcms);
-        else if (nome == "ANO") p.SetInteger(v_Ano);
-        else if (nome == "MES") p.SetInteger(v_Mes);
-        else if (nome == "DATA_INICIAL") p.SetDate(PrimeiroDiaDoMes(v_Ano, v_Mes));
-        else if (nome == "DATA_FINAL") p.SetDate(UltimoDiaDoMes(v_Ano, v_Mes));
+        if (nome == "CODIGO_EMPRESA") p.SetInteger(Pedido.Empresa);
+        else if (nome == "ID_APURACAO_ICMS") p.SetInteger(Pedido.IdApuracaoIcms);
+        else if (nome == "ANO") p.SetInteger(mes.year);
+        else if (nome == "MES") p.SetInteger(mes.month);
+        else if (nome == "DATA_INICIAL") p.SetDate(PrimeiroDiaDoMes(mes.year, mes.month));
+        else if (nome == "DATA_FINAL") p.SetDate(UltimoDiaDoMes(mes.year, mes.month));
         else throw Exception("Parâmetro " + p.Name() + " sem valor na geração da DMA.");
     }
     q.Open();
@@ -412,19 +412,26 @@ void TGeradorDMA::Grava(TEscritorFixo& escritor)
     else escritor.Grava(r.R99, {"99", Q_Tipo01.FieldByName("QUANTIDADE_DMA").AsString()});
 }
 
-TResultadoDeclaracao TGeradorDMA::Executar()
+const TResultadoDeclaracao& TGeradorDMA::Executar()
+{
+    resultado_ = {};
+    resultado_ = Gera();
+    return resultado_;
+}
+
+TResultadoDeclaracao TGeradorDMA::Gera()
 {
     TResultadoDeclaracao r;
     try {
-        TArquivoDestino arquivo(v_caminhoArquivo);
+        TArquivoDestino arquivo(Pedido.Arquivo);
         r.AvisoSobras = arquivo.AvisoSobras();
         TPlanoDeclaracao plano;  // as every declaration's reads, in the caller's transaction or none
-        ConfereDeclarante(v_CodigoEmpresa, "korvo_fis.empresas_grupo");
+        ConfereDeclarante(Pedido.Empresa, "korvo_fis.empresas_grupo");
         TEscritorFixo escritor(arquivo.Texto());
         Grava(escritor);
         arquivo.Fechar();
         escritor.Confere(arquivo);
-        ColocaArquivo(arquivo, RegistrarArquivo);
+        ColocaArquivo(arquivo, Pedido.RegistrarArquivo);
         arquivo.Concluir();
         r.AvisoSobras = arquivo.AvisoSobras();
         r.ArquivoGerado = true;

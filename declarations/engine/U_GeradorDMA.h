@@ -11,17 +11,10 @@ class TEscritorFixo;
 // Writes the DMA of Bahia for one company and period. The file takes its
 // place only after a complete run; a refusal or a failure leaves an earlier
 // file as it was. Knows no window.
-class TGeradorDMA {
+// The period is the month of Pedido.DataInicial; the DMA has no options.
+class TGeradorDMA : public TGeradorDeclaracao {
 public:
-    int v_CodigoEmpresa = 0;
-    int v_idApuracaoIcms = 0;
-    int v_Ano = 0;
-    int v_Mes = 0;
-    std::string v_caminhoArquivo;
-    TRegistroArquivo RegistrarArquivo;  // kept with the file when it is placed; none by default
-
-    // Writes and places the file, or tells why it was refused; raises on a failure.
-    TResultadoDeclaracao Executar();
+    const TResultadoDeclaracao& Executar() override;
 
     TQuery Q_Tipo00{"Data_Base"}, Q_Tipo01{"Data_Base"}, Q_Tipo08{"Data_Base"}, Q_Tipo09{"Data_Base"},
         Q_Tipo10{"Data_Base"}, Q_Tipo11{"Data_Base"}, Q_Tipo13{"Data_Base"}, Q_Tipo14{"Data_Base"},
@@ -29,8 +22,11 @@ public:
         Q_Tipo22{"Data_Base"};
 
 private:
+    TResultadoDeclaracao Gera();
     void Abre(TQuery& q, const std::string& sql);
     void Grava(TEscritorFixo& escritor);
+
+    TResultadoDeclaracao resultado_;
 };
 
 } // namespace korvo

@@ -293,10 +293,10 @@ TGeradorGIA::TValores TGeradorGIA::Valores() const
 {
     const TOpcoesGIA& o = Opcoes;
     return {
-        {"CODIGO_EMPRESA", Variant(Entrada.Empresa)},
-        {"DATA_INICIAL", Variant(Entrada.DataInicial)},
-        {"DATA_FINAL", Variant(Entrada.DataFinal)},
-        {"ID_APURACAO_ICMS", Variant(Entrada.IdApuracao)},
+        {"CODIGO_EMPRESA", Variant(Pedido.Empresa)},
+        {"DATA_INICIAL", Variant(Pedido.DataInicial)},
+        {"DATA_FINAL", Variant(Pedido.DataFinal)},
+        {"ID_APURACAO_ICMS", Variant(Pedido.IdApuracaoIcms)},
         // MS: each window value as its first character.
         {"TIPOGIA_CODIGO", Variant(PrimeiroCaractere(o.Tipo))},
         {"TIPO", Variant(PrimeiroCaractere(o.Tipo))},
@@ -349,16 +349,23 @@ std::string TGeradorGIA::AbreEmpresa()
     return Q_Empresa.IsEmpty() ? std::string() : Trim(Q_Empresa.FieldByName("UF").AsString());
 }
 
-TResultadoDeclaracao TGeradorGIA::Executar()
+const TResultadoDeclaracao& TGeradorGIA::Executar()
+{
+    resultado_ = {};
+    resultado_ = Gera();
+    return resultado_;
+}
+
+TResultadoDeclaracao TGeradorGIA::Gera()
 {
     TResultadoDeclaracao r;
     try {
         // Read and kept in one transaction, committed once the file is in place.
         TTransacaoDeclaracao transacao;
         const std::string uf = AbreEmpresa();
-        TArquivoDestino arquivo(Entrada.Arquivo);
+        TArquivoDestino arquivo(Pedido.Arquivo);
         r.AvisoSobras = arquivo.AvisoSobras();
-        ConfereDeclarante(Entrada.Empresa, nullptr);
+        ConfereDeclarante(Pedido.Empresa, nullptr);
         if (uf == "MT") {
             // The XML document's errors reach the caller as they are.
             GravaMatoGrosso(arquivo.Texto());
@@ -377,7 +384,7 @@ TResultadoDeclaracao TGeradorGIA::Executar()
                 throw Exception(std::string("Erro na geração do arquivo!!!\r\r") + e.what());
             }
         }
-        ColocaArquivo(arquivo, RegistrarArquivo);
+        ColocaArquivo(arquivo, Pedido.RegistrarArquivo);
         transacao.Concluir();
         arquivo.Concluir();
         r.AvisoSobras = arquivo.AvisoSobras();

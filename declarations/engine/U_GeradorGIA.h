@@ -13,15 +13,6 @@ struct TConsultasGIA;
 class TEscritorFixo;
 class TTextFile;
 
-// What the opener hands the GIA generation.
-struct TEntradaGIA {
-    int Empresa = 0;
-    TDateTime DataInicial;
-    TDateTime DataFinal;
-    std::string Arquivo;
-    int IdApuracao = 0;  // the period row, read by the 0210 queries
-};
-
 // The values the window's options give (the MS and MT files read them).
 struct TOpcoesGIA {
     std::string Tipo = "1 - Normal";
@@ -50,21 +41,19 @@ public:
 // Writes the GIA of one company and period: the XML document for MT, the
 // records of MS, the São Paulo records for any other state. The file takes
 // its place only after a complete run; a refusal or a failure leaves an
-// earlier file as it was. Knows no window.
-class TGeradorGIA {
+// earlier file as it was. Pedido.IdApuracaoIcms is the period row the 0210
+// queries read. Knows no window.
+class TGeradorGIA : public TGeradorDeclaracao {
 public:
     explicit TGeradorGIA(const TConsultasGIA& consultas);
 
-    TEntradaGIA Entrada;
     TOpcoesGIA Opcoes;
-    TRegistroArquivo RegistrarArquivo;  // kept with the file when it is placed; none by default
     // The window that shows this generator, when there is one (not owned).
     TJanelaGeradorGIA* Janela = nullptr;
 
     // The company's state, from Q_Empresa (empty when the company is not permitted).
     std::string AbreEmpresa();
-    // Writes and places the file, or tells why it was refused; raises on failure.
-    TResultadoDeclaracao Executar();
+    const TResultadoDeclaracao& Executar() override;
 
     const TConsultasGIA& Consultas() const { return consultas_; }
 
@@ -79,6 +68,7 @@ public:
         Q_ANEXOIII_SAIDA{"Data_Base"}, Q_ANEXOVI{"Data_Base"};
 
 private:
+    TResultadoDeclaracao Gera();
     using TValores = std::map<std::string, Variant>;
     // Opens a query with every parameter its text names, from the run's values and the extra ones.
     void Abre(TQuery& q, const std::string& sql, const TValores& extras = {});
@@ -88,6 +78,7 @@ private:
     void GravaMatoGrosso(TTextFile& arquivo);
 
     const TConsultasGIA& consultas_;
+    TResultadoDeclaracao resultado_;
 };
 
 // A text value made safe for an XML element: the reserved characters as

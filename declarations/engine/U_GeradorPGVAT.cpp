@@ -170,7 +170,9 @@ std::string Sql0300()
     // Exports: the exit items of the period's documents loaded for an invoice
     // whose bill of lading is dated in the period, their code as stored.
     const std::string exportacoes = std::string(kGrupo) + " AND " + kSaidasPeriodo +
-                                    " AND v.cod_sit NOT IN ('02', '03', '04', '05') AND" + sql::DocumentoDeContainer("v") +
+                                    " AND v.cod_sit NOT IN ('02', '03', '04', '05') AND" +
+                                    sql::DocumentoDeContainer("v", "nfk.codigo_empresa IN (SELECT pkg_sintegra.grupo(:CODIGO_EMPRESA)) AND " +
+                                                                       sql::NoPeriodoSemiAberto("ii.data_bl")) +
                                     "AND " + sql::NoPeriodoSemiAberto("i.data_bl");
     return "WITH i AS (\n" +
            Item0300(CodMerc(true), "korvo_fis.v_nota_entrada_icms v", std::string(kGrupo) + " AND " + entradas) +
@@ -343,11 +345,14 @@ const TRegistroPGVAT& RegistroPGVAT(const std::string& codigo)
     throw std::logic_error("O PGVAT não tem o registro " + codigo + ".");
 }
 
-namespace {
-
-class TGeracao {
+// The engine of one PGVAT run: the records in their order, each block's
+// counts, the read-back of the closed file.
+class TGeracaoPGVAT {
 public:
-    TGeracao(const TOpcoesPGVAT& o, TTextFile& f, TResultadoPGVAT& r) : o_(o), f_(f), r_(r) {}
+    TGeracaoPGVAT(const TPedidoDeclaracao& p, const TOpcoesPGVAT& o, TTextFile& f, TResultadoPGVAT& r)
+        : p_(p), o_(o), f_(f), r_(r)
+    {
+    }
 
     void Executa()
     {
@@ -430,10 +435,10 @@ private:
         for (int i = 0; i < p.Count(); ++i) {
             TParam& x = p[i];
             const std::string n = UpperCaseAscii(x.Name());
-            if (n == "CODIGO_EMPRESA") x.SetInteger(o_.Empresa);
-            else if (n == "DATA_INICIAL") x.SetDate(o_.DataInicial);
-            else if (n == "DATA_FINAL") x.SetDate(o_.DataFinal);
-            else if (n == "ID_APURACAO_ICMS" || n == "ID_APURACAO") x.SetInteger(o_.IdApuracaoIcms);
+            if (n == "CODIGO_EMPRESA") x.SetInteger(p_.Empresa);
+            else if (n == "DATA_INICIAL") x.SetDate(p_.DataInicial);
+            else if (n == "DATA_FINAL") x.SetDate(p_.DataFinal);
+            else if (n == "ID_APURACAO_ICMS" || n == "ID_APURACAO") x.SetInteger(p_.IdApuracaoIcms);
             else if (n == "CODIGO_FINALIDADE") x.SetInteger(o_.Finalidade);
         }
         q.Open();
@@ -594,6 +599,7 @@ private:
         q.ExecSQL();
     }
 
+    const TPedidoDeclaracao& p_;
     const TOpcoesPGVAT& o_;
     TTextFile& f_;
     TResultadoPGVAT& r_;
@@ -601,22 +607,21 @@ private:
     TConferenciaLinhas conferencia_{TConferenciaLinhas::Medida::CamposBarra};
 };
 
-} // namespace
-
-TResultadoPGVAT TGeradorPGVAT::Executar()
+const TResultadoPGVAT& TGeradorPGVAT::Executar()
 {
-    TResultadoPGVAT r;
+    resultado_ = {};
+    TResultadoPGVAT& r = resultado_;
     try {
         TTransacaoDeclaracao transacao;
-        TArquivoDestino destino(Opcoes.Arquivo);
+        TArquivoDestino destino(Pedido.Arquivo);
         r.AvisoSobras = destino.AvisoSobras();
-        ConfereDeclarante(Opcoes.Empresa, "pkg_sintegra.grupo");
-        TGeracao geracao(Opcoes, destino.Texto(), r);
+        ConfereDeclarante(Pedido.Empresa, "pkg_sintegra.grupo");
+        TGeracaoPGVAT geracao(Pedido, Opcoes, destino.Texto(), r);
         geracao.Executa();
         destino.Fechar();
         geracao.Confere(destino);
         // Kept in the database in the run's transaction, committed once the file is in place.
-        ColocaArquivo(destino, Opcoes.RegistrarArquivo);
+        ColocaArquivo(destino, Pedido.RegistrarArquivo);
         transacao.Concluir();
         destino.Concluir();
         r.AvisoSobras = destino.AvisoSobras();

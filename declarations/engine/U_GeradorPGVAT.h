@@ -9,15 +9,9 @@
 
 namespace korvo {
 
-// What one PGVAT generation is asked to write.
+// The PGVAT's own options.
 struct TOpcoesPGVAT {
-    int Empresa = 0;
-    int IdApuracaoIcms = 0;
-    TDateTime DataInicial;
-    TDateTime DataFinal;
-    std::string Arquivo;
     int Finalidade = 1;  // 1 original, 2 substitute
-    TRegistroArquivo RegistrarArquivo;  // kept with the file when it is placed; none by default
 };
 
 // A record of the PGVAT file, declared once: its fields in file order (REG
@@ -44,16 +38,24 @@ struct TResultadoPGVAT : TResultadoDeclaracao {
     bool Inconsistencias = false;          // participants whose registration failed the check
 };
 
-// Writes the PGVAT file; it takes its place only when complete, and a refusal
-// or a failure leaves an earlier file as it was. Knows no window.
-class TGeradorPGVAT {
+class TGeracaoPGVAT;
+
+// Writes the PGVAT file (its engine: TGeracaoPGVAT); it takes its place only
+// when complete, and a refusal or a failure leaves an earlier file as it was.
+// Knows no window.
+class TGeradorPGVAT : public TGeradorDeclaracao {
 public:
-    explicit TGeradorPGVAT(TOpcoesPGVAT opcoes = {}) : Opcoes(std::move(opcoes)) {}
+    explicit TGeradorPGVAT(TPedidoDeclaracao pedido = {}, TOpcoesPGVAT opcoes = {}) : Opcoes(opcoes)
+    {
+        Pedido = std::move(pedido);
+    }
 
     TOpcoesPGVAT Opcoes;
 
-    // Writes and places the file, or tells why it was refused; raises on a failure.
-    TResultadoPGVAT Executar();
+    const TResultadoPGVAT& Executar() override;
+
+private:
+    TResultadoPGVAT resultado_;
 };
 
 // The inconsistency list of the last generation of this database session

@@ -117,17 +117,21 @@ private:
     bool completo_ = true;
 };
 
-class TGeracao {
+} // namespace
+
+// The engine of one Sintegra run: the registers in their order, the side
+// files, the register 90 totals.
+class TGeracaoSintegra {
 public:
-    explicit TGeracao(const TOpcoesSintegra& o) : o_(o) {}
+    TGeracaoSintegra(const TPedidoDeclaracao& p, const TOpcoesSintegra& o) : p_(p), o_(o) {}
 
     TResultadoSintegra Executa()
     {
         if (o_.Registro74 && o_.DataBase.Value() == 0)
             throw EDeclaracaoIncompleta("Informe a Data Base do inventário para gerar o registro Tipo 74.");
-        TArquivoDestino destino(o_.Arquivo);
+        TArquivoDestino destino(p_.Arquivo);
         Sobras(destino);
-        ConfereDeclarante(o_.Empresa, "pkg_sintegra.grupo", "pkg_sintegra.matriz");
+        ConfereDeclarante(p_.Empresa, "pkg_sintegra.grupo", "pkg_sintegra.matriz");
         // The file is kept in the database in the run's transaction, which
         // commits only once the file is in place.
         TTransacaoDeclaracao transacao;
@@ -137,7 +141,7 @@ public:
         std::vector<std::unique_ptr<TArquivoDestino>> lados;
         std::vector<std::string> remover;
         auto lado = [&](const char* nome, const std::vector<std::string>& conteudo) {
-            const std::string caminho = AoLado(o_.Arquivo, nome);
+            const std::string caminho = AoLado(p_.Arquivo, nome);
             if (conteudo.empty()) {
                 remover.push_back(caminho);
                 return;
@@ -151,7 +155,7 @@ public:
         if (o_.Registros54e75) lado(kArquivo54, r_.Inconsistencias54);
         lado(kArquivo71, r_.Inconsistencias71);
 
-        ColocaArquivo(destino, o_.RegistrarArquivo);
+        ColocaArquivo(destino, p_.RegistrarArquivo);
         for (auto& a : lados) a->Colocar();
         transacao.Concluir();
         destino.Concluir();
@@ -256,9 +260,9 @@ private:
         for (int i = 0; i < p.Count(); ++i) {
             TParam& x = p[i];
             const std::string n = UpperCaseAscii(x.Name());
-            if (n == "CODIGO_EMPRESA") x.SetInteger(o_.Empresa);
-            else if (n == "DATA_INICIAL") x.SetDate(o_.DataInicial);
-            else if (n == "DATA_FINAL") x.SetDate(o_.DataFinal);
+            if (n == "CODIGO_EMPRESA") x.SetInteger(p_.Empresa);
+            else if (n == "DATA_INICIAL") x.SetDate(p_.DataInicial);
+            else if (n == "DATA_FINAL") x.SetDate(p_.DataFinal);
             else if (n == "IDENT_NATUREZA") x.SetInteger(o_.IdentNatureza);
             else if (n == "FINALIDADE") x.SetInteger(o_.Finalidade);
             else if (n == "UF") x.SetString(o_.UfParceiro);
@@ -405,13 +409,14 @@ private:
 
         TQuery q;
         q.SQL().SetText(SqlRegistro90());
-        q.ParamByName("CODIGO_EMPRESA").SetInteger(o_.Empresa);
+        q.ParamByName("CODIGO_EMPRESA").SetInteger(p_.Empresa);
         q.Open();
         if (q.IsEmpty()) throw Exception("Empresa não encontrada para o registro 90 do Sintegra.");
         linhas_->Grava(Registro90Linha1(), ValoresDe(Registro90Linha1(), q, dados));
         linhas_->Grava(Registro90Linha2(), ValoresDe(Registro90Linha2(), q, dados));
     }
 
+    const TPedidoDeclaracao& p_;
     const TOpcoesSintegra& o_;
     TResultadoSintegra r_;
     TLinhas* linhas_ = nullptr;
@@ -422,21 +427,21 @@ private:
     std::string inventario_ = "N";
 };
 
-} // namespace
-
 std::string ArquivoInconsistencia54(const std::string& arquivo) { return AoLado(arquivo, kArquivo54); }
 std::string ArquivoInconsistencia71(const std::string& arquivo) { return AoLado(arquivo, kArquivo71); }
 
-TResultadoSintegra TGeradorSintegra::Executar()
+const TResultadoSintegra& TGeradorSintegra::Executar()
 {
-    TGeracao geracao(Opcoes);
+    resultado_ = {};
+    TGeracaoSintegra geracao(Pedido, Opcoes);
     try {
-        return geracao.Executa();
+        resultado_ = geracao.Executa();
     } catch (const EDeclaracaoIncompleta& e) {
-        return geracao.Recusada(e.what());
+        resultado_ = geracao.Recusada(e.what());
     } catch (...) {
         RelancaComAviso(geracao.AvisoSobras());
     }
+    return resultado_;
 }
 
 } // namespace korvo

@@ -9,12 +9,8 @@
 
 namespace korvo {
 
-// What one Sintegra generation is asked to write.
+// The Sintegra's own options.
 struct TOpcoesSintegra {
-    int Empresa = 0;
-    TDateTime DataInicial;
-    TDateTime DataFinal;
-    std::string Arquivo;
     std::string UfEmpresa;        // "MS" adds the Mato Grosso do Sul records of register 88
     std::string UfParceiro;       // partner-state filter; empty for all
     bool Registros54e75 = false;
@@ -25,7 +21,6 @@ struct TOpcoesSintegra {
     int Finalidade = 1;           // 1 normal, 2 rectification
     bool Entradas = true;
     bool Saidas = true;
-    TRegistroArquivo RegistrarArquivo;  // kept with the file when it is placed; none by default
 };
 
 // What it wrote: the lines of each register type, the side-file lines. Its
@@ -40,17 +35,24 @@ struct TResultadoSintegra : TResultadoDeclaracao {
 std::string ArquivoInconsistencia54(const std::string& arquivo);
 std::string ArquivoInconsistencia71(const std::string& arquivo);
 
-// Writes the Sintegra file and its side files. The file takes its place only
-// when complete; on a refusal or any failure the earlier files stay as they
-// were. Knows no window.
-class TGeradorSintegra {
+class TGeracaoSintegra;
+
+// Writes the Sintegra file and its side files (its engine: TGeracaoSintegra).
+// The file takes its place only when complete; on a refusal or any failure
+// the earlier files stay as they were. Knows no window.
+class TGeradorSintegra : public TGeradorDeclaracao {
 public:
-    explicit TGeradorSintegra(TOpcoesSintegra opcoes = {}) : Opcoes(std::move(opcoes)) {}
+    explicit TGeradorSintegra(TPedidoDeclaracao pedido = {}, TOpcoesSintegra opcoes = {}) : Opcoes(std::move(opcoes))
+    {
+        Pedido = std::move(pedido);
+    }
 
     TOpcoesSintegra Opcoes;
 
-    // Writes and places the files, or tells why they were refused; raises on a failure.
-    TResultadoSintegra Executar();
+    const TResultadoSintegra& Executar() override;
+
+private:
+    TResultadoSintegra resultado_;
 };
 
 } // namespace korvo

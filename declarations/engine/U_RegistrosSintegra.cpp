@@ -10,7 +10,9 @@ namespace korvo {
 
 namespace {
 
+using declaracao::NotaValida;
 using declaracao::PessoaFisica;
+using sql::NoPeriodoSemiAberto;
 
 // The messages name a field by its number in the register; Reg adds the
 // manual's name of it.
@@ -88,8 +90,7 @@ std::string Documentos(bool restricaoGrf)
            R"(   FROM korvo_fis.v_sintegra_nota_item v
   WHERE v.tipo_nota = 'S'
     AND v.codigo_empresa = ANY (ARRAY(SELECT pkg_sintegra.grupo(:CODIGO_EMPRESA)))
-    AND v.data_emissao >= CAST(:DATA_INICIAL AS timestamp)
-    AND v.data_emissao < CAST(:DATA_FINAL AS timestamp) + INTERVAL '1 day'
+    AND )" + NoPeriodoSemiAberto("v.data_emissao") + R"(
     AND CAST(:SAIDA AS text) = 'S'
     AND (COALESCE(CAST(:UF AS text), '') = '' AND v.uf IS NOT NULL OR v.uf = CAST(:UF AS text))
  UNION ALL
@@ -98,8 +99,7 @@ std::string Documentos(bool restricaoGrf)
            R"(   FROM korvo_fis.v_sintegra_nota_item v
   WHERE v.tipo_nota = 'E'
     AND v.codigo_empresa = ANY (ARRAY(SELECT pkg_sintegra.grupo(:CODIGO_EMPRESA)))
-    AND v.data_saida_entrada >= CAST(:DATA_INICIAL AS timestamp)
-    AND v.data_saida_entrada < CAST(:DATA_FINAL AS timestamp) + INTERVAL '1 day'
+    AND )" + NoPeriodoSemiAberto("v.data_saida_entrada") + R"(
     AND CAST(:ENTRADA AS text) = 'S'
     AND (COALESCE(CAST(:UF AS text), '') = '' AND v.uf IS NOT NULL OR v.uf = CAST(:UF AS text))
 )" + (restricaoGrf ? "    AND (CAST(:REGISTRO_88_GRF AS integer) <> 1 OR v.registro_88_grf = 1)\n" : "") +
@@ -621,13 +621,13 @@ std::string Sql75()
    LEFT JOIN (SELECT p2.codigo_material, MIN(p2.codigo_produto) AS codigo_produto FROM korvo_ven.produto p2
                GROUP BY p2.codigo_material) pm ON pm.codigo_material = m.codigo_material
    LEFT JOIN korvo_ven.produto p ON p.codigo_produto = pm.codigo_produto
-  WHERE d.origem = 'S' AND d.registro_75 = 1 AND d.tipo_registro_75 = 'I' AND COALESCE(d.situacao_nfe, ' ') NOT IN ('C', 'G')
+  WHERE d.origem = 'S' AND d.registro_75 = 1 AND d.tipo_registro_75 = 'I' AND )" + NotaValida("d") + R"(
  UNION ALL
  SELECT d.codigo_produto, d.descricao, d.ncm, d.unidade_medida, d.aliquota_ipi, d.aliquota, d.aliquota_reducao_icms,
         COALESCE(d.base_calculo_icms_st, 0)
    FROM d
   WHERE d.origem = 'E' AND d.registro_75 = 1 AND d.tipo_registro_75 IN ('I', 'L', 'E', 'A')
-    AND COALESCE(d.situacao_nfe, ' ') NOT IN ('C', 'G')
+    AND )" + NotaValida("d") + R"(
  UNION ALL
  SELECT e.codigo_produto, e.descricao, cf.ncm, e.unidade_medida, 0, 0, 0, 0
    FROM e
@@ -865,19 +865,18 @@ const char* const kSql88SF = R"(SELECT '88' AS CAMPO01, 'SF' AS CAMPO02,
  LIMIT 1)";
 
 // The GRF entry rows: entries of the group's companies in "SP" flagged for GRF, in the period.
-const char* const kGrf = R"(WITH g AS (
+const std::string kGrf = R"(WITH g AS (
  SELECT v.*, s.registro_88_grf AS grf, em.cgc AS cnpj_empresa, em.inscricao_estadual AS inscricao_empresa
    FROM korvo_fis.v_nota_entrada_icms v
    JOIN korvo_fis.v_sintegra_item s ON s.id_item_nota = v.id_item_nota
    JOIN korvo_fis.empresa em ON em.codigo_empresa = v.codigo_empresa
   WHERE v.codigo_empresa IN (SELECT pkg_sintegra.grupo(:CODIGO_EMPRESA))
     AND v.uf_empresa = 'SP' AND s.registro_88_grf = 1
-    AND v.data_saida_entrada >= CAST(:DATA_INICIAL AS timestamp)
-    AND v.data_saida_entrada < CAST(:DATA_FINAL AS timestamp) + INTERVAL '1 day'
+    AND )" + NoPeriodoSemiAberto("v.data_saida_entrada") + R"(
 )
 )";
 
-const char* const kGrfValidas = "COALESCE(g.situacao_nfe, ' ') NOT IN ('C', 'G')";
+const std::string kGrfValidas = NotaValida("g");
 
 std::string Sql88C()
 {
@@ -937,7 +936,7 @@ std::string Sql88E()
 }
 
 // The transport of the GRF entry notes, from the notes themselves.
-const char* const kSql88T = R"(SELECT '88' AS TIPO, 'T' AS SUBTIPO,
+const std::string kSql88T = R"(SELECT '88' AS TIPO, 'T' AS SUBTIPO,
        pkg_sintegra.texto(korvo.so_numero(f.cpf_cnpj), 14) AS CNPJ_CPF,
        pkg_sintegra.data8(n.data_livro) AS DATA_RECEBIMENTO,
        pkg_sintegra.texto(f.uf, 2) AS UF,
@@ -971,8 +970,7 @@ const char* const kSql88T = R"(SELECT '88' AS TIPO, 'T' AS SUBTIPO,
  WHERE n.codigo_empresa IN (SELECT pkg_sintegra.grupo(:CODIGO_EMPRESA))
    AND e.uf = 'SP' AND c.registro_88_grf = 1 AND c.livro_fiscal = 1
    AND COALESCE(n.situacao, ' ') NOT IN ('C', 'R')
-   AND n.data_livro >= CAST(:DATA_INICIAL AS timestamp)
-   AND n.data_livro < CAST(:DATA_FINAL AS timestamp) + INTERVAL '1 day'
+   AND )" + NoPeriodoSemiAberto("n.data_livro") + R"(
  ORDER BY 3, 5, 6, 7, 8, 9)";
 
 std::string Sql88M()
@@ -1046,8 +1044,7 @@ const std::string& SqlTemEntradas()
 {
     static const std::string sql = R"(SELECT 1 FROM korvo_fis.v_nota_entrada_icms v
  WHERE v.codigo_empresa IN (SELECT pkg_sintegra.grupo(:CODIGO_EMPRESA))
-   AND v.data_saida_entrada >= CAST(:DATA_INICIAL AS timestamp)
-   AND v.data_saida_entrada < CAST(:DATA_FINAL AS timestamp) + INTERVAL '1 day'
+   AND )" + NoPeriodoSemiAberto("v.data_saida_entrada") + R"(
    AND CAST(:ENTRADA AS text) = 'S'
  LIMIT 1)";
     return sql;
@@ -1057,8 +1054,7 @@ const std::string& SqlTemSaidas()
 {
     static const std::string sql = R"(SELECT 1 FROM korvo_mat.nota_saida n
  WHERE n.codigo_empresa IN (SELECT pkg_sintegra.grupo(:CODIGO_EMPRESA))
-   AND n.data_emissao >= CAST(:DATA_INICIAL AS timestamp)
-   AND n.data_emissao < CAST(:DATA_FINAL AS timestamp) + INTERVAL '1 day'
+   AND )" + NoPeriodoSemiAberto("n.data_emissao") + R"(
    AND CAST(:SAIDA AS text) = 'S'
  LIMIT 1)";
     return sql;

@@ -393,9 +393,9 @@ void TF_ExportacaoDIEF::SetaValoresDefault()
     cbxGeraDados->setChecked(false);
 }
 
-TParametrosDIEF TF_ExportacaoDIEF::LeParametros() const
+TOpcoesDIEF TF_ExportacaoDIEF::LeParametros() const
 {
-    TParametrosDIEF p;
+    TOpcoesDIEF p;
     auto n = [](QComboBox* c) { return c->currentData().toString().toInt(); };
     p.TipoDeclaracao = cbxTipoDeclaracao->currentData().toString().toStdString();
     p.TipoTributacao = n(cbxTributacaoImposto);
@@ -445,12 +445,12 @@ void TF_ExportacaoDIEF::B_VisualizaClick(QObject* Sender)
         return;
     }
     TQuery& p = *Contexto.Periodo;
-    Gerador.v_idApuracaoIcms = IdApuracao();
-    Gerador.v_CodigoEmpresa = p.FieldByName("CODIGO_EMPRESA").AsInteger();
-    Gerador.v_DataInicial = DataInicial();
-    Gerador.v_DataFinal = DataFinal();
-    Gerador.v_caminhoArquivo = caminho;
-    Gerador.Parametros = LeParametros();
+    Gerador.Pedido.IdApuracaoIcms = IdApuracao();
+    Gerador.Pedido.Empresa = p.FieldByName("CODIGO_EMPRESA").AsInteger();
+    Gerador.Pedido.DataInicial = DataInicial();
+    Gerador.Pedido.DataFinal = DataFinal();
+    Gerador.Pedido.Arquivo = caminho;
+    Gerador.Opcoes = LeParametros();
     // A failure goes to the error window with its reason; nothing is kept of the run.
     const TResultadoDeclaracao r = ExecutaDeclaracao([this] { return Gerador.Executar(); });
     if (MostraRecusa(r)) return;

@@ -80,7 +80,7 @@ private:
     void AnoAnteriorBeforeOpen(TQuery& q);
     void Reabre(TQuery& q);
     void MostraParametros();
-    TParametrosDIEF LeParametros() const;
+    TOpcoesDIEF LeParametros() const;
     bool arquivoGerado_ = false;
 };
 

@@ -1,5 +1,6 @@
 #include "declarations/windows/U_ExportacaoDIME.h"
 #include "declarations/windows/U_RecusaDeclaracao.h"
+#include "declarations/engine/U_MesDeclaracao.h"
 
 #include "core/Exceptions.h"
 #include "core/Strings.h"
@@ -194,11 +195,11 @@ TF_ExportacaoDIME::TF_ExportacaoDIME(QWidget* AOwner, int CodigoEmpresa, int IdA
     B_Visualiza->setFixedWidth(110);  // the whole caption shows
     B_Imprime->hide();
     const TDateParts d = DecodeDate(dataInicial);
-    Gerador.v_CodigoEmpresa = CodigoEmpresa;
-    Gerador.v_idApuracaoIcms = IdApuracao;
-    Gerador.v_Ano = d.year;
-    Gerador.v_Mes = d.month;
-    Gerador.v_caminhoArquivo = Trim(caminhoArquivo);
+    Gerador.Pedido.Empresa = CodigoEmpresa;
+    Gerador.Pedido.IdApuracaoIcms = IdApuracao;
+    Gerador.Pedido.DataInicial = PrimeiroDiaDoMes(d.year, d.month);
+    Gerador.Pedido.DataFinal = UltimoDiaDoMes(d.year, d.month);
+    Gerador.Pedido.Arquivo = Trim(caminhoArquivo);
 
     auto* corpo = new QWidget(this);
     auto* v = new QVBoxLayout(corpo);

@@ -1,5 +1,6 @@
 #include "declarations/windows/U_ExportacaoDMA.h"
 #include "declarations/windows/U_RecusaDeclaracao.h"
+#include "declarations/engine/U_MesDeclaracao.h"
 
 #include "core/Strings.h"
 #include "frame/dados/U_RotinasBanco.h"
@@ -18,8 +19,8 @@ TF_ExportacaoDMA::TF_ExportacaoDMA(QWidget* AOwner, int CodigoEmpresa, int IdApu
     const TDateParts d = DecodeDate(dataInicial);
     v_CodigoEmpresa = CodigoEmpresa;
     v_idApuracaoIcms = IdApuracao;
-    v_Ano = d.year;
-    v_Mes = d.month;
+    Gerador.Pedido.DataInicial = PrimeiroDiaDoMes(d.year, d.month);
+    Gerador.Pedido.DataFinal = UltimoDiaDoMes(d.year, d.month);
     v_caminhoArquivo = Trim(caminhoArquivo);
 }
 

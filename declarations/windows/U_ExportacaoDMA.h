@@ -15,11 +15,9 @@ public:
                      const std::string& caminhoArquivo);
 
     TGeradorDMA Gerador;
-    int& v_CodigoEmpresa = Gerador.v_CodigoEmpresa;
-    int& v_idApuracaoIcms = Gerador.v_idApuracaoIcms;
-    int& v_Ano = Gerador.v_Ano;
-    int& v_Mes = Gerador.v_Mes;
-    std::string& v_caminhoArquivo = Gerador.v_caminhoArquivo;
+    int& v_CodigoEmpresa = Gerador.Pedido.Empresa;
+    int& v_idApuracaoIcms = Gerador.Pedido.IdApuracaoIcms;
+    std::string& v_caminhoArquivo = Gerador.Pedido.Arquivo;
 
     // Writes the file and says so; a failure reaches the caller without the completion message.
     void GerarArquivo();

@@ -10,7 +10,7 @@ class TF_ExportacaoNovaGIA0210 : public TF_GeracaoGIA {
 public:
     explicit TF_ExportacaoNovaGIA0210(QWidget* owner = nullptr);
 
-    int& v_id_apuracao = Gerador.Entrada.IdApuracao;
+    int& v_id_apuracao = Gerador.Pedido.IdApuracaoIcms;
 };
 
 } // namespace korvo

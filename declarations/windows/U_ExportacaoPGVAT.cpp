@@ -75,17 +75,17 @@ void TF_ExportacaoPGVAT::CriaRelatorio()
 void TF_ExportacaoPGVAT::B_ImprimeClick(QObject* Sender)
 {
     TF_Print_Form5::B_ImprimeClick(Sender);
-    TOpcoesPGVAT o;
-    o.Empresa = v_CodigoEmpresa;
-    o.IdApuracaoIcms = v_idApuracaoIcms;
-    o.DataInicial = v_DataInicial;
-    o.DataFinal = v_DataFinal;
-    o.Arquivo = v_caminhoArquivo;
-    o.Finalidade = cxRadioGroup1->ItemIndex() == 1 ? 2 : 1;
+    TGeradorPGVAT g;
+    g.Pedido.Empresa = v_CodigoEmpresa;
+    g.Pedido.IdApuracaoIcms = v_idApuracaoIcms;
+    g.Pedido.DataInicial = v_DataInicial;
+    g.Pedido.DataFinal = v_DataFinal;
+    g.Pedido.Arquivo = v_caminhoArquivo;
+    g.Pedido.RegistrarArquivo = RegistrarArquivo;
+    g.Opcoes.Finalidade = cxRadioGroup1->ItemIndex() == 1 ? 2 : 1;
     TResultadoPGVAT r;
-    o.RegistrarArquivo = RegistrarArquivo;
     try {
-        r = TGeradorPGVAT(o).Executar();
+        r = g.Executar();
     } catch (...) {
         MessageDlg("Erro ao tentar gerar o arquivo!", TMsgDlgType::Warning, mbOK);
         MostraFalha(std::current_exception());

@@ -177,11 +177,13 @@ bool TF_ExportacaoSintegra::DataBase(TDateTime& data) const
 void TF_ExportacaoSintegra::B_VisualizaClick(QObject* Sender)
 {
     TF_Print_Form5::B_VisualizaClick(Sender);
-    TOpcoesSintegra o;
-    o.Empresa = v_empresa;
-    o.DataInicial = v_data_inicial;
-    o.DataFinal = v_data_final;
-    o.Arquivo = v_arquivo;
+    TGeradorSintegra g;
+    g.Pedido.Empresa = v_empresa;
+    g.Pedido.DataInicial = v_data_inicial;
+    g.Pedido.DataFinal = v_data_final;
+    g.Pedido.Arquivo = v_arquivo;
+    g.Pedido.RegistrarArquivo = RegistrarArquivo;
+    TOpcoesSintegra& o = g.Opcoes;
     o.UfEmpresa = v_uf_empresa;
     o.UfParceiro = Trim(Edit1->text().toStdString());
     o.Registros54e75 = CheckBox1->isChecked();
@@ -192,7 +194,6 @@ void TF_ExportacaoSintegra::B_VisualizaClick(QObject* Sender)
     const int movimento = tpArquivo->ItemIndex();
     o.Entradas = movimento != 1;
     o.Saidas = movimento != 0;
-    o.RegistrarArquivo = RegistrarArquivo;
     if (o.Registro74) {
         TDateTime base;
         if (!DataBase(base)) {
@@ -202,7 +203,7 @@ void TF_ExportacaoSintegra::B_VisualizaClick(QObject* Sender)
         }
         o.DataBase = base;
     }
-    const TResultadoSintegra r = ExecutaDeclaracao([&o] { return TGeradorSintegra(o).Executar(); });
+    const TResultadoSintegra r = ExecutaDeclaracao([&g] { return g.Executar(); });
     if (MostraRecusa(r)) Abort();
     gerado_ = true;
     if (!r.Inconsistencias54.empty() || !r.Inconsistencias71.empty()) b_Inconsistencia->show();

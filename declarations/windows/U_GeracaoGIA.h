@@ -20,10 +20,10 @@ public:
 
     TGeradorGIA Gerador;
     // The inputs, set by the opener before the window is shown or generates.
-    int& v_empresa = Gerador.Entrada.Empresa;
-    TDateTime& v_data_inicial = Gerador.Entrada.DataInicial;
-    TDateTime& v_data_final = Gerador.Entrada.DataFinal;
-    std::string& v_arquivo = Gerador.Entrada.Arquivo;
+    int& v_empresa = Gerador.Pedido.Empresa;
+    TDateTime& v_data_inicial = Gerador.Pedido.DataInicial;
+    TDateTime& v_data_final = Gerador.Pedido.DataFinal;
+    std::string& v_arquivo = Gerador.Pedido.Arquivo;
 
     QGroupBox* Panel7;
     QComboBox* ComboBox_tipo;

@@ -147,7 +147,11 @@ std::string SqlRegistro0200Inicio(const TCatalogoEFD& c)
     "        JOIN korvo_fis.apuracao_icms a ON a.id_apuracao_icms = :id_apuracao_icms"
     + sql::ItensDaExportacao("v")
     + "       WHERE v.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo()
-    + "         AND" + sql::DocumentoDeContainer("v")
+    // The file's companies' notes of the invoices either date (shipping or
+    // endorsement, as the period's setting chooses) puts in the period.
+    + "         AND" + sql::DocumentoDeContainer("v", "nfk.codigo_empresa" + efd::NaListaDasEmpresasDoArquivo() +
+                                                  "AND (CAST(ii.data_bl AS date)" + efd::EntreOsDiasDoPeriodo() +
+                                                  "OR CAST(ii.data_averbacao_sd AS date)" + efd::EntreOsDiasDoPeriodo() + ")")
     + "         AND CAST(CASE WHEN COALESCE(a.utiliza_data_averbacao_1100, 0) = 1 THEN i.data_averbacao_sd"
     "                  ELSE i.data_bl END AS date)" + efd::EntreOsDiasDoPeriodo()
     + "         AND (" + NaoCanceladoDenegadoNemInutilizado("v") + " OR COALESCE(a.considera_nota_cancelada_1100, 0) = 1)"

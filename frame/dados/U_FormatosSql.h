@@ -26,8 +26,12 @@ inline std::string NoPeriodoSemiAberto(const std::string& coluna, const std::str
 // ---- exports --------------------------------------------------------------------
 // The exit items (alias v, korvo_fis.v_nota_saida_icms) of an export invoice
 // i: the sale notes of its containers' (k) finished orders (pd), each note's
-// document read by its id among the notes of some container (joined through
-// the view alone, the planner hashed every item row of the table).
+// document read by its id among the notes of the containers that condicao
+// picks (joined through the view alone, the planner hashed every item row of
+// the table). condicao is written on a container's invoice (ii) and its notes'
+// documents (nfk): a superset of what the query's own rules keep (the
+// company's documents, the invoices the month's date rule can pick), so the
+// rows are the same and the list is the month's, not every export's.
 inline std::string ItensDaExportacao(const std::string& v)
 {
     return " JOIN korvo_ven.container k ON k.id_invoice = i.id_invoice"
@@ -35,11 +39,12 @@ inline std::string ItensDaExportacao(const std::string& v)
            " JOIN korvo_mat.nota_saida ns ON ns.numero_pedido = k.numero_pedido"
            " JOIN korvo_fis.v_nota_saida_icms " + v + " ON " + v + ".sequencial_nota = ns.sequencial_nota ";
 }
-inline std::string DocumentoDeContainer(const std::string& v)
+inline std::string DocumentoDeContainer(const std::string& v, const std::string& condicao)
 {
     return " " + v + ".id_nota_fiscal = ANY (ARRAY(SELECT nfk.id_nota_fiscal FROM korvo_ven.container kk"
+           " JOIN korvo_ven.invoice ii ON ii.id_invoice = kk.id_invoice"
            " JOIN korvo_mat.nota_saida nsk ON nsk.numero_pedido = kk.numero_pedido"
-           " JOIN korvo_nfe.nota_fiscal nfk ON nfk.sequencial_nota = nsk.sequencial_nota)) ";
+           " JOIN korvo_nfe.nota_fiscal nfk ON nfk.sequencial_nota = nsk.sequencial_nota WHERE " + condicao + ")) ";
 }
 
 } // namespace korvo::sql

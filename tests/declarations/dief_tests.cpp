@@ -59,17 +59,17 @@ protected:
     // The generator over the demo period with the accountant of the demo.
     void Prepara(TGeradorDIEF& g)
     {
-        g.v_idApuracaoIcms = 4401;
-        g.v_CodigoEmpresa = 22;
-        g.v_DataInicial = StrToDate("01/10/2025");
-        g.v_DataFinal = StrToDate("31/10/2025");
-        g.v_caminhoArquivo = arquivo;
-        g.Parametros.NomeContador = "Daniela Contadora";
-        g.Parametros.CpfContador = "123.456.789-09";
-        g.Parametros.CrcContador = "PA01234";
-        g.Parametros.EmailContador = "daniela@contabilpara.com.br";
-        g.Parametros.TelefoneContador = "(91) 3241-5566";
-        g.Parametros.UfContador = "PA";
+        g.Pedido.IdApuracaoIcms = 4401;
+        g.Pedido.Empresa = 22;
+        g.Pedido.DataInicial = StrToDate("01/10/2025");
+        g.Pedido.DataFinal = StrToDate("31/10/2025");
+        g.Pedido.Arquivo = arquivo;
+        g.Opcoes.NomeContador = "Daniela Contadora";
+        g.Opcoes.CpfContador = "123.456.789-09";
+        g.Opcoes.CrcContador = "PA01234";
+        g.Opcoes.EmailContador = "daniela@contabilpara.com.br";
+        g.Opcoes.TelefoneContador = "(91) 3241-5566";
+        g.Opcoes.UfContador = "PA";
     }
     // Runs the generator; a refusal's text joins those told so far.
     bool Gera(TGeradorDIEF& g)
@@ -151,7 +151,7 @@ TEST_F(Dief, HostileTextsStayInsideTheirFields)
        nome_fantasia = E'Paraense\u0085Exemplo', endereco = E'Avenida Nazar\u00e9\r\n8811\x7FX, 1200',
        bairro = E'Nazar\u00e9\r\n8823|FORGED\t00000000000000000000', email = E'fiscal@paraenseexemplo.com.br\r\n'
  WHERE codigo_empresa = 22)");
-    g.Parametros.NomeContador = "Daniela\tContadora";
+    g.Opcoes.NomeContador = "Daniela\tContadora";
     ASSERT_TRUE(Gera(g)) << (informado.empty() ? "" : informado.back());
     const std::string bytes = test::ReadFile(arquivo);
     EXPECT_TRUE(test::SoQuebrasDeLinha(bytes));
@@ -241,11 +241,20 @@ TEST_F(Dief, TheStoredCopyIsTheFileAndTheStampIsTheServersTime)
                      "       abs(extract(epoch FROM localtimestamp(0) - data_geracao_dief)) < 600"
                      "  FROM korvo_fis.apuracao_icms WHERE id_apuracao_icms = 4401"),
               "t");
-    // A second run replaces the file and the copy.
+    // A second run replaces the file and the copy; what the request keeps
+    // with the file gets the same bytes, in the run's transaction.
     Exec("UPDATE korvo_fis.apuracao_icms SET imposto_recolher = 200, saldo_devedor = 200 WHERE id_apuracao_icms = 4401");
+    std::string registrado;
+    bool emTransacao = false;
+    g.Pedido.RegistrarArquivo = [&](const std::string& conteudo) {
+        registrado = conteudo;
+        emTransacao = Db().InTransaction();
+    };
     ASSERT_TRUE(Gera(g));
     const std::string segunda = test::ReadFile(arquivo);
     EXPECT_NE(segunda, bytes);
+    EXPECT_EQ(registrado, segunda);
+    EXPECT_TRUE(emTransacao);
     EXPECT_EQ(Scalar("SELECT encode(arquivo_dief, 'hex') FROM korvo_fis.apuracao_icms WHERE id_apuracao_icms = 4401"),
               QByteArray::fromStdString(segunda).toHex().toStdString());
 }
@@ -289,7 +298,7 @@ TEST_F(Dief, PreviousYearAmountsComeFromTheLinkedAccounts)
          " (9103, NULL, '2023-06-01', 500, 0), (9104, NULL, '2024-03-01', 777, 0)");
     TGeradorDIEF g;
     Prepara(g);
-    g.Parametros.GeraDadosAnoAnterior = true;
+    g.Opcoes.GeraDadosAnoAnterior = true;
     ASSERT_TRUE(Gera(g));
     const std::vector<std::string> l = Linhas();
     ASSERT_GE(l.size(), 8u);
@@ -498,10 +507,10 @@ TEST_F(Dief, AccountantFieldsAndMissingSettingsAreRefusedBeforeAnyFile)
         if (c.sql) Exec(c.sql);
         TGeradorDIEF g;
         Prepara(g);
-        g.Parametros.CpfContador = c.cpf;
-        g.Parametros.NomeContador = c.nome;
-        g.Parametros.CrcContador = c.crc;
-        g.Parametros.TelefoneContador = c.telefone;
+        g.Opcoes.CpfContador = c.cpf;
+        g.Opcoes.NomeContador = c.nome;
+        g.Opcoes.CrcContador = c.crc;
+        g.Opcoes.TelefoneContador = c.telefone;
         informado.clear();
         EXPECT_FALSE(Gera(g));
         EXPECT_EQ(informado, std::vector<std::string>{c.mensagem});

@@ -1,6 +1,7 @@
 // The DIME of Santa Catarina: records against lines built by hand from the
 // layout, the refusals before the file, and the window's typed quadros.
 #include "declarations/windows/U_ExportacaoDIME.h"
+#include "declarations/engine/U_MesDeclaracao.h"
 #include "core/Exceptions.h"
 #include "support/Files.h"
 #include "support/Layout.h"
@@ -72,11 +73,11 @@ protected:
              " mes, data_fechamento, valor_saida, total_debito, valor_entrada, total_credito, imposto_recolher,"
              " saldo_devedor) VALUES (1, 1, 'P', '2025-11-01', '2025-11-30', 2025, 11, '2025-12-05', 900, 900, 300, 300,"
              " 600, 600)");
-        g.v_CodigoEmpresa = 1;
-        g.v_idApuracaoIcms = 1;
-        g.v_Ano = 2025;
-        g.v_Mes = 11;
-        g.v_caminhoArquivo = arquivo;
+        g.Pedido.Empresa = 1;
+        g.Pedido.IdApuracaoIcms = 1;
+        g.Pedido.DataInicial = PrimeiroDiaDoMes(2025, 11);
+        g.Pedido.DataFinal = UltimoDiaDoMes(2025, 11);
+        g.Pedido.Arquivo = arquivo;
     }
     // Runs the generator; a refusal's text joins those told so far.
     bool Gera()
@@ -205,7 +206,7 @@ TEST_F(DimeTest, TheRunPlansItsReadsForAMonthAmongOthers)
         SCOPED_TRACE(doChamador ? "the caller's transaction" : "no transaction");
         if (doChamador) Db().StartTransaction();
         std::string durante;
-        g.RegistrarArquivo = [&](const std::string&) { durante = Scalar(ajustes); };
+        g.Pedido.RegistrarArquivo = [&](const std::string&) { durante = Scalar(ajustes); };
         ASSERT_TRUE(Gera());
         EXPECT_EQ(durante, kAjustesDaRun);
         EXPECT_EQ(Db().InTransaction(), doChamador);
@@ -395,7 +396,7 @@ TEST_F(DimeTest, TheDeclarantsRegistrationsAndTheAccountantsCpfAreHeldBeforeTheM
     if (!Conn()) GTEST_SKIP();
     Nota(40, 'S', 2, "2025-11-10", "2025-11-10", 5101, ", valor_contabil, valor_icms_isentas", ", 50, 50");
     int carimbos = 0;
-    g.RegistrarArquivo = [&carimbos](const std::string&) { ++carimbos; };
+    g.Pedido.RegistrarArquivo = [&carimbos](const std::string&) { ++carimbos; };
     const struct {
         const char* tira;
         const char* aviso;
@@ -428,13 +429,13 @@ TEST_F(DimeTest, TheDeclarantsRegistrationsAndTheAccountantsCpfAreHeldBeforeTheM
              " WHERE a.ano = e.ano; DROP TABLE c_antes");
     }
     // A company that is not in the register has no group at all.
-    g.v_CodigoEmpresa = 99;
+    g.Pedido.Empresa = 99;
     EXPECT_FALSE(Gera());
     EXPECT_EQ(avisos.back(), "Informe a empresa da declaração: ela não está no cadastro de empresas.");
     EXPECT_EQ(ReadFile(arquivo), "anterior");
     EXPECT_EQ(carimbos, 0);
     // Put back, the same month is written whole.
-    g.v_CodigoEmpresa = 1;
+    g.Pedido.Empresa = 1;
     ASSERT_TRUE(Gera()) << avisos.back();
     EXPECT_EQ(carimbos, 1);
     const std::vector<std::string> l = Arquivo();

@@ -1,5 +1,7 @@
 // The DMA file of Bahia: each record against lines built by hand from the layout.
 #include "declarations/windows/U_ExportacaoDMA.h"
+#include "declarations/engine/U_MesDeclaracao.h"
+
 #include "core/Exceptions.h"
 #include "support/Files.h"
 #include "support/PgTest.h"
@@ -192,13 +194,13 @@ TEST_F(DmaTest, TheRunPlansItsReadsForAMonthAmongOthers)
         SCOPED_TRACE(doChamador ? "the caller's transaction" : "no transaction");
         if (doChamador) Db().StartTransaction();
         TGeradorDMA g;
-        g.v_CodigoEmpresa = 1;
-        g.v_idApuracaoIcms = 1;
-        g.v_Ano = 2025;
-        g.v_Mes = 11;
-        g.v_caminhoArquivo = arquivo;
+        g.Pedido.Empresa = 1;
+        g.Pedido.IdApuracaoIcms = 1;
+        g.Pedido.DataInicial = PrimeiroDiaDoMes(2025, 11);
+        g.Pedido.DataFinal = UltimoDiaDoMes(2025, 11);
+        g.Pedido.Arquivo = arquivo;
         std::string durante;
-        g.RegistrarArquivo = [&](const std::string&) { durante = Scalar(ajustes); };
+        g.Pedido.RegistrarArquivo = [&](const std::string&) { durante = Scalar(ajustes); };
         const TResultadoDeclaracao r = g.Executar();
         EXPECT_EQ(r.Recusa, "");
         ASSERT_TRUE(r.ArquivoGerado);

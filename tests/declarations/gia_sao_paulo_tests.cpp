@@ -308,10 +308,10 @@ TEST_F(GiaSaoPaulo, TheRunReadsInOneTransactionPlannedForAMonthAmongOthers)
     const std::string ajustes = "SELECT " + test::kAjustesDoPlano;
     Exec(test::kAjustaSessao);
     TGeradorGIA g(ConsultasGIA());
-    g.Entrada = {10, EncodeDate(2025, 11, 1), EncodeDate(2025, 11, 30), arquivo, 100};
+    g.Pedido = {10, 100, EncodeDate(2025, 11, 1), EncodeDate(2025, 11, 30), arquivo, {}};
     std::string durante;
     bool emTransacao = false;
-    g.RegistrarArquivo = [&](const std::string&) {
+    g.Pedido.RegistrarArquivo = [&](const std::string&) {
         durante = Scalar(ajustes);
         emTransacao = Db().InTransaction();
     };

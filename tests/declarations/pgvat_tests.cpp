@@ -29,9 +29,9 @@ namespace fs = std::filesystem;
 std::vector<std::string> Linhas(const std::string& caminho) { return test::Linhas(test::ReadFile(caminho)); }
 
 // A run that must write its file: a refusal fails the test with its reason.
-TResultadoPGVAT Gera(const TOpcoesPGVAT& o)
+TResultadoPGVAT Gera(const TPedidoDeclaracao& pedido, const TOpcoesPGVAT& o)
 {
-    const TResultadoPGVAT r = TGeradorPGVAT(o).Executar();
+    const TResultadoPGVAT r = TGeradorPGVAT(pedido, o).Executar();
     EXPECT_TRUE(r.ArquivoGerado) << r.Recusa;
     return r;
 }
@@ -68,11 +68,11 @@ protected:
         pasta = temporaria_.caminho / ("pgvat_" + DbName());
         fs::remove_all(pasta);
         fs::create_directories(pasta);
-        o.Empresa = 1;
-        o.IdApuracaoIcms = 10;
-        o.DataInicial = EncodeDate(2025, 11, 1);
-        o.DataFinal = EncodeDate(2025, 11, 30);
-        o.Arquivo = (pasta / "PGVAT-11.txt").string();
+        pedido.Empresa = 1;
+        pedido.IdApuracaoIcms = 10;
+        pedido.DataInicial = EncodeDate(2025, 11, 1);
+        pedido.DataFinal = EncodeDate(2025, 11, 30);
+        pedido.Arquivo = (pasta / "PGVAT-11.txt").string();
         DialogService::Instance().Reset();
         TForm::ClearModalScripts();
     }
@@ -102,12 +102,13 @@ VALUES (1, 10, 1, 40, 'M'), (2, 10, 2, 25, 'M');
 )");
     }
     fs::path pasta;
+    TPedidoDeclaracao pedido;
     TOpcoesPGVAT o;
 };
 
 TEST_F(PGVAT, PeriodWithoutDocumentsClosesEachBlockAndCountsTheFile)
 {
-    const TResultadoPGVAT r = Gera(o);
+    const TResultadoPGVAT r = Gera(pedido, o);
     const std::vector<std::string> esperado = {
         "0000|PRODCRED|01|01|112025|Comercial Teste Ltda|11222333000181|110042490114",
         "0001|0",
@@ -127,10 +128,10 @@ TEST_F(PGVAT, PeriodWithoutDocumentsClosesEachBlockAndCountsTheFile)
         "9990|11",
         "9999|17",
     };
-    EXPECT_EQ(Linhas(o.Arquivo), esperado);
+    EXPECT_EQ(Linhas(pedido.Arquivo), esperado);
     EXPECT_EQ(r.Linhas, 17);
     // The file ends with CR LF as every line does.
-    const std::string bytes = test::ReadFile(o.Arquivo);
+    const std::string bytes = test::ReadFile(pedido.Arquivo);
     EXPECT_EQ(bytes.substr(bytes.size() - 9), "9999|17\r\n");
 }
 
@@ -138,7 +139,7 @@ TEST_F(PGVAT, DocumentsItemsParticipantsGoodsCreditsAndBlock9)
 {
     Documentos();
     o.Finalidade = 2;
-    Gera(o);
+    Gera(pedido, o);
     const std::vector<std::string> esperado = {
         "0000|PRODCRED|01|02|112025|Comercial Teste Ltda|11222333000181|110042490114",
         "0001|0",
@@ -175,7 +176,7 @@ TEST_F(PGVAT, DocumentsItemsParticipantsGoodsCreditsAndBlock9)
         "9990|18",
         "9999|34",
     };
-    EXPECT_EQ(Linhas(o.Arquivo), esperado);
+    EXPECT_EQ(Linhas(pedido.Arquivo), esperado);
 }
 
 
@@ -231,7 +232,7 @@ INSERT INTO korvo_ven.invoice (id_invoice, codigo_empresa, numero_bl, data_bl) V
 INSERT INTO korvo_ven.container (id_container, id_invoice, numero_pedido) VALUES (900, 900, 900), (901, 901, 901),
        (902, 902, 902);
 )");
-    Gera(o);
+    Gera(pedido, o);
     // 0150 of entity 60 as its register holds it; 0300 of the asset's
     // material 4 (no product: "99" and the material), of product P003 as the
     // export's item stores it, each described by its main product or material.
@@ -259,14 +260,14 @@ INSERT INTO korvo_ven.container (id_container, id_invoice, numero_pedido) VALUES
         "9990|13",
         "9999|22",
     };
-    EXPECT_EQ(Linhas(o.Arquivo), esperado);
+    EXPECT_EQ(Linhas(pedido.Arquivo), esperado);
 
     // Bought in the month, the asset's supplier is a participant of its entry
     // too, with the entries' blanks; the goods line is the same.
     Exec("UPDATE korvo_nfe.nota_fiscal SET data_emissao = '2025-11-05', data_saida_entrada = '2025-11-05' "
          "WHERE id_nota_fiscal = 150");
-    Gera(o);
-    const std::vector<std::string> l = Linhas(o.Arquivo);
+    Gera(pedido, o);
+    const std::vector<std::string> l = Linhas(pedido.Arquivo);
     EXPECT_EQ(std::count(l.begin(), l.end(),
                          "0150|60|Maquinas Paulistas Ltda|01058|11444777000161| |SP|03001-000|Rua das Maquinas|45| |Bras|"
                          "3550308|(11) 2222-3333"),
@@ -281,8 +282,8 @@ INSERT INTO korvo_ven.container (id_container, id_invoice, numero_pedido) VALUES
 TEST_F(PGVAT, HostileTextsKeepEachLinesFieldsAndTheCounts)
 {
     Documentos();
-    Gera(o);
-    const std::vector<std::string> comum = Linhas(o.Arquivo);
+    Gera(pedido, o);
+    const std::vector<std::string> comum = Linhas(pedido.Arquivo);
     ASSERT_EQ(comum.size(), 34u);
     Exec(R"(UPDATE korvo_fis.empresa SET razao_social = E'Supermercado Paulista Ltda h7x|ENT|\r\n|0000|FORGED';
 UPDATE korvo_ven.entidade SET nome = E'Cliente\tCarioca\x7FS.A.\u0085|9999|1', endereco = E'Rua A, 10\r\n0150|99|X',
@@ -290,8 +291,8 @@ UPDATE korvo_ven.entidade SET nome = E'Cliente\tCarioca\x7FS.A.\u0085|9999|1', e
 UPDATE korvo_ven.produto SET descricao = E'Feij\u00e3o carioca\r\n0300|P9\t1kg\x7F\u0085|' WHERE codigo_produto = 'P002';
 UPDATE korvo_fis.historico_icms SET descricao_fundamentacao_legal = E'Art. 1\r\n5990|1|\r\n9999|3'
  WHERE id_historico_icms = 1;)");
-    const TResultadoPGVAT r = Gera(o);
-    const std::string bytes = test::ReadFile(o.Arquivo);
+    const TResultadoPGVAT r = Gera(pedido, o);
+    const std::string bytes = test::ReadFile(pedido.Arquivo);
     EXPECT_TRUE(test::SoQuebrasDeLinha(bytes));
     std::vector<std::string> esperado = comum;
     esperado[0] = "0000|PRODCRED|01|01|112025|Supermercado Paulista Ltda h7x ENT    0000 FORGED|11222333000181|110042490114";
@@ -300,7 +301,7 @@ UPDATE korvo_fis.historico_icms SET descricao_fundamentacao_legal = E'Art. 1\r\n
     // The goods' query drops a description's CR, LF and TAB itself.
     esperado[5] = "0300|P002|I2|Feijao carioca0300 P91kg   |PCT";
     esperado[13] = "5800|40,00|Art. 1  5990 1   9999 3";
-    EXPECT_EQ(Linhas(o.Arquivo), esperado);
+    EXPECT_EQ(Linhas(pedido.Arquivo), esperado);
     EXPECT_EQ(r.Linhas, 34);
 }
 
@@ -313,9 +314,9 @@ TEST_F(PGVAT, Record5800HoldsCreditsAndDebitReversalsOnly)
 VALUES (3, 'Estorno de crédito', 'C', 1, 'Art. 3'), (4, 'Estorno de débito', 'D', 1, 'Art. 4');
 INSERT INTO korvo_fis.apuracao_icms_item (id_apuracao_icms_item, id_apuracao_icms, id_historico_icms, valor, origem)
 VALUES (3, 10, 3, 10, 'M'), (4, 10, 4, 7, 'M');)");
-    Gera(o);
+    Gera(pedido, o);
     std::vector<std::string> r5800;
-    for (const std::string& x : Linhas(o.Arquivo))
+    for (const std::string& x : Linhas(pedido.Arquivo))
         if (x.rfind("5800|", 0) == 0 || x.rfind("9900|5800|", 0) == 0) r5800.push_back(x);
     EXPECT_EQ(r5800, (std::vector<std::string>{"5800|40,00|Art. 1 do RICMS", "5800|7,00|Art. 4", "9900|5800|2"}));
 }
@@ -343,15 +344,15 @@ TEST_F(PGVAT, MissingSettingsNegativeAmountsAndImpossibleDatesAreRefused)
          "UPDATE korvo_nfe.nota_fiscal SET data_emissao = '2025-11-08' WHERE id_nota_fiscal = 101",
          "Registro 5200, campo DT_EMISSAO: \"031110000\" não é uma data na forma DDMMYYYY."},
     };
-    std::ofstream(o.Arquivo, std::ios::binary) << "anterior";
+    std::ofstream(pedido.Arquivo, std::ios::binary) << "anterior";
     bool carimbado = false;
-    o.RegistrarArquivo = [&carimbado](const std::string&) { carimbado = true; };
+    pedido.RegistrarArquivo = [&carimbado](const std::string&) { carimbado = true; };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.mensagem);
         Exec(c.ajuste);
         std::string recusa, falha;
         try {
-            recusa = TGeradorPGVAT(o).Executar().Recusa;
+            recusa = TGeradorPGVAT(pedido, o).Executar().Recusa;
         } catch (const std::exception& e) {
             falha = e.what();
         }
@@ -359,7 +360,7 @@ TEST_F(PGVAT, MissingSettingsNegativeAmountsAndImpossibleDatesAreRefused)
         const bool ajuste = std::string(c.mensagem).rfind("Informe", 0) == 0;
         EXPECT_EQ(ajuste ? recusa : falha, c.mensagem);
         EXPECT_EQ(ajuste ? falha : recusa, "");
-        EXPECT_EQ(test::ReadFile(o.Arquivo), "anterior");
+        EXPECT_EQ(test::ReadFile(pedido.Arquivo), "anterior");
         EXPECT_EQ(std::distance(fs::directory_iterator(pasta), fs::directory_iterator()), 1);
         EXPECT_FALSE(carimbado);
         Exec(c.volta);
@@ -373,8 +374,8 @@ TEST_F(PGVAT, AParticipantAbroadHasBlanksFromItsCnpjOn)
          " data_saida_entrada, valor_total) VALUES (300, 1, 'S', 3, 9, '2025-11-20', '2025-11-20', 50)");
     Exec("INSERT INTO korvo_nfe.item_nota (id_nota_fiscal, numero_item, codigo_produto, quantidade, total_item, cfop, cst_icms)"
          " VALUES (300, 1, 'P002', 1, 50, 7101, '041')");
-    Gera(o);
-    const std::vector<std::string> l = Linhas(o.Arquivo);
+    Gera(pedido, o);
+    const std::vector<std::string> l = Linhas(pedido.Arquivo);
     ASSERT_GT(l.size(), 2u);
     EXPECT_EQ(l[2], "0150|30|Importadora Externa|01058| | | | | | | | | | ");
 }
@@ -397,8 +398,8 @@ INSERT INTO korvo_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_nota, id
 INSERT INTO korvo_nfe.item_nota (id_nota_fiscal, numero_item, codigo_produto, quantidade, total_item, cfop, cst_icms) VALUES
     (600, 1, 'P001', 1, 10, 1102, '000'), (700, 1, 'P001', 1, 10, 1102, '000'), (800, 1, 'P001', 1, 10, 5102, '000');
 )");
-    Gera(o);
-    const std::vector<std::string> l = Linhas(o.Arquivo);
+    Gera(pedido, o);
+    const std::vector<std::string> l = Linhas(pedido.Arquivo);
     ASSERT_GT(l.size(), 4u);
     EXPECT_EQ(l[2], "0150|60|Indústria Paranaense Ltda|01058|76543210000198|9012345678|SP|||| ||3550308|");
     EXPECT_EQ(l[3], "0150|70|Maria Souza|01058|12345678909| |SP|||| ||3550308|");
@@ -416,9 +417,9 @@ TEST_F(PGVAT, TheInconsistencyListShowsOnlyThisRunsParticipants)
     TQuery k;
     k.SQL().SetText("INSERT INTO korvo.clausula_in (chave, caracter, numero) VALUES (8, 'M', 1), (12, 'N', 5)");
     k.ExecSQL();
-    const TResultadoPGVAT r = Gera(o);
+    const TResultadoPGVAT r = Gera(pedido, o);
     EXPECT_TRUE(r.Inconsistencias);
-    const std::vector<std::string> l = Linhas(o.Arquivo);
+    const std::vector<std::string> l = Linhas(pedido.Arquivo);
     ASSERT_GT(l.size(), 2u);
     EXPECT_EQ(l[2], "0150|50|Fornecedor Sem Inscrição Ltda|01058|76543210000198|ABC|SP|||| ||3550308|");
     TQuery q;
@@ -449,9 +450,9 @@ INSERT INTO korvo_nfe.item_nota (id_nota_fiscal, numero_item, codigo_produto, qu
     (600, 1, 'P001', 1, 10, 1102, '000'), (700, 1, 'P001', 1, 10, 1102, '000'), (800, 1, 'P001', 1, 10, 5102, '000'),
     (300, 1, 'P001', 1, 10, 7102, '000');
 )");
-    const TResultadoPGVAT r = Gera(o);
+    const TResultadoPGVAT r = Gera(pedido, o);
     EXPECT_TRUE(r.Inconsistencias);
-    const std::vector<std::string> l = Linhas(o.Arquivo);
+    const std::vector<std::string> l = Linhas(pedido.Arquivo);
     ASSERT_GT(l.size(), 4u);
     EXPECT_EQ(l[3], "0150|60|Fornecedor Errado Ltda|01058|11222333000182|110042490114|SP|||| ||3550308|");
     EXPECT_EQ(l[4], "0150|70|Maria Errada|01058|12345678901| |SP|||| ||3550308|");
@@ -474,7 +475,7 @@ TEST_F(PGVAT, TheDeclarantsRegistrationsAreHeldBeforeTheMonth)
 {
     Documentos();
     int carimbos = 0;
-    o.RegistrarArquivo = [&carimbos](const std::string&) { ++carimbos; };
+    pedido.RegistrarArquivo = [&carimbos](const std::string&) { ++carimbos; };
     const struct {
         const char* ajuste;
         const char* aviso;
@@ -492,19 +493,19 @@ TEST_F(PGVAT, TheDeclarantsRegistrationsAreHeldBeforeTheMonth)
          "Corrija a inscrição estadual da empresa no seu cadastro: P-01100424.4/002 não tem os dígitos verificadores de "
          "uma inscrição de SP."},
     };
-    { std::ofstream(o.Arquivo, std::ios::binary) << "anterior"; }
+    { std::ofstream(pedido.Arquivo, std::ios::binary) << "anterior"; }
     for (const auto& c : casos) {
         SCOPED_TRACE(c.ajuste);
         Exec(std::string("UPDATE korvo_fis.empresa SET ") + c.ajuste);
-        const TResultadoPGVAT r = TGeradorPGVAT(o).Executar();
+        const TResultadoPGVAT r = TGeradorPGVAT(pedido, o).Executar();
         EXPECT_FALSE(r.ArquivoGerado);
         EXPECT_EQ(r.Recusa, c.aviso);
-        EXPECT_EQ(test::ReadFile(o.Arquivo), "anterior");
+        EXPECT_EQ(test::ReadFile(pedido.Arquivo), "anterior");
         EXPECT_EQ(std::distance(fs::directory_iterator(pasta), fs::directory_iterator()), 1);
         Exec("UPDATE korvo_fis.empresa SET cgc = '11.222.333/0001-81', inscricao_estadual = '110.042.490.114'");
     }
     EXPECT_EQ(carimbos, 0);
-    const TResultadoPGVAT r = Gera(o);
+    const TResultadoPGVAT r = Gera(pedido, o);
     EXPECT_EQ(carimbos, 1);
     EXPECT_EQ(r.Registros.at("5200"), 1);
     EXPECT_EQ(r.Registros.at("5400"), 1);
@@ -519,8 +520,8 @@ TEST_F(PGVAT, AnAlphanumericCnpjAndAProducersRegistrationAreDeclared)
     Documentos();
     Exec("UPDATE korvo_fis.empresa SET cgc = '12.ABC.345/01DE-35', inscricao_estadual = 'P-01100424.3/002';"
          "UPDATE korvo_ven.entidade SET cpf_cnpj = '12.ABC.345/01DE-35' WHERE id_entidade = 4");
-    const TResultadoPGVAT r = Gera(o);
-    const std::vector<std::string> l = Linhas(o.Arquivo);
+    const TResultadoPGVAT r = Gera(pedido, o);
+    const std::vector<std::string> l = Linhas(pedido.Arquivo);
     ASSERT_GE(l.size(), 4u);
     EXPECT_EQ(l[0], "0000|PRODCRED|01|01|112025|Comercial Teste Ltda|12ABC34501DE35|P011004243002");
     EXPECT_EQ(l[3], "0150|40|Fornecedor Paulista Ltda|01058|12ABC34501DE35|112233445119|SP|||| ||3550308|");
@@ -540,8 +541,8 @@ TEST_F(PGVAT, WindowGeneratesAsksAboutInconsistenciesAndReportsFailures)
     std::vector<std::string> erros;
     Application().SetOnException([&](const std::exception& e) { erros.push_back(e.what()); });
     {
-        TF_ExportacaoPGVAT w(nullptr, 1, 10, o.DataInicial, o.DataFinal, "  " + o.Arquivo + " ");
-        EXPECT_EQ(w.v_caminhoArquivo, o.Arquivo);
+        TF_ExportacaoPGVAT w(nullptr, 1, 10, pedido.DataInicial, pedido.DataFinal, "  " + pedido.Arquivo + " ");
+        EXPECT_EQ(w.v_caminhoArquivo, pedido.Arquivo);
         DialogService::Instance().QueueAnswer(mrNo);
         w.B_Imprime->click();
         EXPECT_TRUE(w.ArquivoGerado());
@@ -554,7 +555,7 @@ TEST_F(PGVAT, WindowGeneratesAsksAboutInconsistenciesAndReportsFailures)
     DialogService::Instance().Reset();
     {
         const std::string falho = (pasta / "sem-pasta" / "PGVAT.txt").string();
-        TF_ExportacaoPGVAT w(nullptr, 1, 10, o.DataInicial, o.DataFinal, falho);
+        TF_ExportacaoPGVAT w(nullptr, 1, 10, pedido.DataInicial, pedido.DataFinal, falho);
         w.B_Imprime->click();
         EXPECT_FALSE(w.ArquivoGerado());
         ASSERT_EQ(DialogService::Instance().Shown().size(), 1u);
@@ -573,8 +574,8 @@ TEST_F(PGVAT, ScratchRowsOfAnotherSessionAreNeitherSeenNorEmptied)
     ASSERT_NE(outro, nullptr);
     test::Exec(outro, "INSERT INTO korvo.clausula_in (chave, caracter, numero) VALUES (7, 'I', 1), (2, '0150', 5)");
     test::Exec(outro, "INSERT INTO korvo_nfe.temp_inscricao_estadual_0150 (id_entidade_dest, nome_dest) VALUES ('10', 'Outro')");
-    Gera(o);
-    const std::vector<std::string> l = Linhas(o.Arquivo);
+    Gera(pedido, o);
+    const std::vector<std::string> l = Linhas(pedido.Arquivo);
     for (const std::string& x : l) EXPECT_NE(x.rfind("0150|", 0), 0u) << x;
     EXPECT_EQ(l.back(), "9999|17");
     TQuery q;
@@ -598,14 +599,15 @@ TEST_F(PgvatDemo, NovemberParticipantsCarryTheirEntitiesNumbers)
 {
     const korvo::test::PastaTemporaria temporaria;
     const fs::path arquivo = temporaria.caminho / ("pgvat_demo_" + DbName() + ".txt");
+    TPedidoDeclaracao pedido;
     TOpcoesPGVAT o;
-    o.Empresa = 1;
-    o.IdApuracaoIcms = 2;
-    o.DataInicial = EncodeDate(2025, 11, 1);
-    o.DataFinal = EncodeDate(2025, 11, 30);
-    o.Arquivo = arquivo.string();
-    Gera(o);
-    const std::vector<std::string> l = Linhas(o.Arquivo);
+    pedido.Empresa = 1;
+    pedido.IdApuracaoIcms = 2;
+    pedido.DataInicial = EncodeDate(2025, 11, 1);
+    pedido.DataFinal = EncodeDate(2025, 11, 30);
+    pedido.Arquivo = arquivo.string();
+    Gera(pedido, o);
+    const std::vector<std::string> l = Linhas(pedido.Arquivo);
     fs::remove(arquivo);
     std::string escritos;
     for (const std::string& x : l) {
@@ -663,14 +665,15 @@ TEST_F(PgvatDemo, EachRecordQueryGivesTheTablesFieldsFirst)
 
     const korvo::test::PastaTemporaria temporaria;
     const fs::path arquivo = temporaria.caminho / ("pgvat_campos_" + DbName() + ".txt");
+    TPedidoDeclaracao pedido;
     TOpcoesPGVAT o;
-    o.Empresa = 1;
-    o.IdApuracaoIcms = 2;
-    o.DataInicial = EncodeDate(2025, 11, 1);
-    o.DataFinal = EncodeDate(2025, 11, 30);
-    o.Arquivo = arquivo.string();
-    Gera(o);
-    const std::vector<std::string> l = Linhas(o.Arquivo);
+    pedido.Empresa = 1;
+    pedido.IdApuracaoIcms = 2;
+    pedido.DataInicial = EncodeDate(2025, 11, 1);
+    pedido.DataFinal = EncodeDate(2025, 11, 30);
+    pedido.Arquivo = arquivo.string();
+    Gera(pedido, o);
+    const std::vector<std::string> l = Linhas(pedido.Arquivo);
     fs::remove(arquivo);
     ASSERT_FALSE(l.empty());
     std::set<std::string> registros;

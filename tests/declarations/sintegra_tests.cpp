@@ -93,10 +93,10 @@ protected:
         pasta = temporaria_.caminho / ("sintegra_" + DbName());
         fs::remove_all(pasta);
         fs::create_directories(pasta);
-        o.Empresa = 1;
-        o.DataInicial = EncodeDate(2025, 11, 1);
-        o.DataFinal = EncodeDate(2025, 11, 30);
-        o.Arquivo = (pasta / "Sintegra-11.txt").string();
+        pedido.Empresa = 1;
+        pedido.DataInicial = EncodeDate(2025, 11, 1);
+        pedido.DataFinal = EncodeDate(2025, 11, 30);
+        pedido.Arquivo = (pasta / "Sintegra-11.txt").string();
         o.UfEmpresa = "SP";
     }
     void TearDown() override
@@ -121,12 +121,13 @@ protected:
     }
     std::vector<std::string> Gera()
     {
-        resultado = TGeradorSintegra(o).Executar();
+        resultado = TGeradorSintegra(pedido, o).Executar();
         EXPECT_TRUE(resultado.ArquivoGerado) << resultado.Recusa;
-        return Linhas(o.Arquivo);
+        return Linhas(pedido.Arquivo);
     }
 
     fs::path pasta;
+    TPedidoDeclaracao pedido;
     TOpcoesSintegra o;
     TResultadoSintegra resultado;
 };
@@ -158,7 +159,7 @@ TEST_F(Sintegra, EmptyPeriodHoldsTheMasterRegistersAndTheTotals)
     const std::string r90 = R90({}, 4);
     EXPECT_EQ(l[2] + "\n" + l[3], r90);
     // CR LF between the lines, none after the last.
-    const std::string bytes = test::ReadFile(o.Arquivo);
+    const std::string bytes = test::ReadFile(pedido.Arquivo);
     EXPECT_NE(bytes.back(), '\n');
     EXPECT_EQ(bytes.back(), '2');
     size_t crlf = 0;
@@ -235,7 +236,7 @@ TEST_F(SintegraDocumentos, Register54And75WithTheOptionAndTheCfopSideFile)
     Exec("UPDATE korvo_nfe.item_nota SET cfop = 0, descricao = E'ABC\\r\\nDEF', codigo_produto = 'P009'"
          " WHERE id_nota_fiscal = 101");
     // A side file of an earlier run is replaced.
-    std::ofstream(ArquivoInconsistencia54(o.Arquivo)) << "antiga\r\n";
+    std::ofstream(ArquivoInconsistencia54(pedido.Arquivo)) << "antiga\r\n";
     o.Registros54e75 = true;
     const std::vector<std::string> l = Gera();
     const std::vector<std::string> r54 = DoTipo(l, "54");
@@ -256,7 +257,7 @@ TEST_F(SintegraDocumentos, Register54And75WithTheOptionAndTheCfopSideFile)
     EXPECT_EQ(r75[2], L({"75", "20251101", "20251130", Txt("P009", 14), Txt("", 8), Txt("ABC DEF", 53), Txt("", 6), "00000",
                          "0000", "00000", Z(13)}));
     // The cancelled document's zeroed CFOP is no inconsistency.
-    EXPECT_EQ(Linhas(ArquivoInconsistencia54(o.Arquivo)),
+    EXPECT_EQ(Linhas(ArquivoInconsistencia54(pedido.Arquivo)),
               std::vector<std::string>{"REGISTRO: 54 ORIGEM: ENTRADA NOTA: 000123 SERIE: 1   NATUREZA OPERAÇÃO: 0000 "
                                        "SITUAÇÃO TRIBUTÁRIA: 000"});
     EXPECT_EQ(l[l.size() - 2] + "\n" + l.back(), R90({{"50", 4}, {"54", 4}, {"75", 3}}, 15));
@@ -267,7 +268,7 @@ TEST_F(SintegraDocumentos, Register54And75WithTheOptionAndTheCfopSideFile)
     EXPECT_TRUE(DoTipo(sem, "54").empty());
     EXPECT_TRUE(DoTipo(sem, "75").empty());
     EXPECT_EQ(sem[sem.size() - 2] + "\n" + sem.back(), R90({{"50", 4}}, 8));
-    EXPECT_TRUE(fs::exists(ArquivoInconsistencia54(o.Arquivo)));
+    EXPECT_TRUE(fs::exists(ArquivoInconsistencia54(pedido.Arquivo)));
 }
 
 // Line ends, tabs, DEL and a C1 control in the head company's name, street,
@@ -304,7 +305,7 @@ UPDATE korvo_nfe.item_nota SET descricao = E'Arroz\t|75FORGED\x7F\u0085 tipo 1\r
     EXPECT_EQ(trocadas, 1u);
     EXPECT_EQ(l, esperado);
     for (const std::string& x : l) EXPECT_EQ(Caracteres(x), 126) << x;
-    const std::string bytes = test::ReadFile(o.Arquivo);
+    const std::string bytes = test::ReadFile(pedido.Arquivo);
     EXPECT_TRUE(test::SoQuebrasDeLinha(bytes));
     EXPECT_NE(bytes.back(), '\n');
 }
@@ -323,17 +324,17 @@ TEST_F(SintegraDocumentos, AValueThatDoesNotFitIsRefusedAndLeavesTheEarlierFile)
         {"valor_contabil", "123456789012.34",
          "Registro 50, campo 11 (Valor total): o valor \"12345678901234\" tem 14 caracteres; o campo tem 13."},
     };
-    std::ofstream(o.Arquivo, std::ios::binary) << "anterior";
+    std::ofstream(pedido.Arquivo, std::ios::binary) << "anterior";
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.mensagem);
         Exec(std::string("UPDATE korvo_nfe.item_nota SET ") + c.coluna + " = " + c.valor + " WHERE id_nota_fiscal = 101");
         try {
-            TGeradorSintegra(o).Executar();
+            TGeradorSintegra(pedido, o).Executar();
             ADD_FAILURE() << "no refusal";
         } catch (const Exception& e) {
             EXPECT_EQ(std::string(e.what()), c.mensagem);
         }
-        EXPECT_EQ(test::ReadFile(o.Arquivo), "anterior");
+        EXPECT_EQ(test::ReadFile(pedido.Arquivo), "anterior");
         EXPECT_EQ(std::distance(fs::directory_iterator(pasta), fs::directory_iterator()), 1);
         EXPECT_FALSE(Db().InTransaction());  // the run's transaction went with it
         Exec(std::string("UPDATE korvo_nfe.item_nota SET ") + c.coluna + " = 200 WHERE id_nota_fiscal = 101");
@@ -462,15 +463,15 @@ TEST_F(Sintegra, AHeadCompanyWithoutItsSettingsIsRefused)
          "Corrija a inscrição estadual da empresa no seu cadastro: 110.042.490.115 não tem os dígitos verificadores de "
          "uma inscrição de SP."},
     };
-    std::ofstream(o.Arquivo, std::ios::binary) << "anterior";
+    std::ofstream(pedido.Arquivo, std::ios::binary) << "anterior";
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.ajuste);
         Exec("CREATE TEMP TABLE antes AS SELECT * FROM korvo_fis.empresa WHERE codigo_empresa = 1");
         Exec(std::string("UPDATE korvo_fis.empresa SET ") + c.ajuste + " WHERE codigo_empresa = 1");
-        const TResultadoSintegra r = TGeradorSintegra(o).Executar();
+        const TResultadoSintegra r = TGeradorSintegra(pedido, o).Executar();
         EXPECT_FALSE(r.ArquivoGerado);
         EXPECT_EQ(r.Recusa, c.mensagem);
-        EXPECT_EQ(test::ReadFile(o.Arquivo), "anterior");
+        EXPECT_EQ(test::ReadFile(pedido.Arquivo), "anterior");
         EXPECT_EQ(std::distance(fs::directory_iterator(pasta), fs::directory_iterator()), 1);
         Exec("UPDATE korvo_fis.empresa e SET cep = a.cep, razao_social = a.razao_social, cgc = a.cgc,"
              " inscricao_estadual = a.inscricao_estadual FROM antes a WHERE e.codigo_empresa = 1; DROP TABLE antes");
@@ -498,7 +499,7 @@ TEST_F(Sintegra, TransportDocumentsAndTheirSideFile)
     EXPECT_EQ(r71[0], L({"71", "33214567000110", Txt("87654321", 14), "20251114", "RJ", "08", "1", "  ", "000555", "RJ",
                          "33214567000110", Txt("87654321", 14), "20251114", "57", "1  ", "000555", "00000000030000",
                          B(12)}));
-    EXPECT_EQ(Linhas(ArquivoInconsistencia71(o.Arquivo)),
+    EXPECT_EQ(Linhas(ArquivoInconsistencia71(pedido.Arquivo)),
               std::vector<std::string>{"CTRC SEM NOTA FISCAL(SAIDA) QUE ACOBERTA A CARGA TRANSPORTADA NÚMERO CTRC: 000555"});
     EXPECT_EQ(l[l.size() - 2] + "\n" + l.back(), R90({{"70", 2}, {"71", 1}}, 7));
 }
@@ -532,16 +533,16 @@ INSERT INTO korvo_ven.container (id_container, id_invoice, numero_pedido, export
     // run, and the earlier file stays.
     Exec("UPDATE korvo_ven.invoice SET data_bl = NULL");
     EXPECT_EQ(DoTipo(Gera(), "85").at(0).substr(58, 8), B(8));
-    std::ofstream(o.Arquivo, std::ios::binary) << "anterior";
+    std::ofstream(pedido.Arquivo, std::ios::binary) << "anterior";
     Exec("UPDATE korvo_ven.invoice SET data_declaracao_exp = '10000-11-17'");
     try {
-        TGeradorSintegra(o).Executar();
+        TGeradorSintegra(pedido, o).Executar();
         ADD_FAILURE() << "no refusal";
     } catch (const Exception& e) {
         EXPECT_EQ(std::string(e.what()),
                   "Registro 85, campo 03 (Data da declaração): \"100001117\" não é uma data na forma YYYYMMDD.");
     }
-    EXPECT_EQ(test::ReadFile(o.Arquivo), "anterior");
+    EXPECT_EQ(test::ReadFile(pedido.Arquivo), "anterior");
 }
 
 // A company of Mato Grosso do Sul: its register 88 records, the accountant
@@ -626,17 +627,17 @@ TEST_F(Sintegra, AnAlphanumericCnpjIsRefusedByTheNumericFieldThatCannotHoldIt)
     };
     Nota(300, 'S', 1, 321, "2025-11-10", ", cfop, valor_contabil, base_calculo_icms, valor_icms, aliquota_icms",
          ", 6102, 100, 100, 12, 12");
-    std::ofstream(o.Arquivo, std::ios::binary) << "anterior";
+    std::ofstream(pedido.Arquivo, std::ios::binary) << "anterior";
     for (const auto& c : casos) {
         SCOPED_TRACE(c.mensagem);
         Exec(c.ajuste);
         try {
-            TGeradorSintegra(o).Executar();
+            TGeradorSintegra(pedido, o).Executar();
             ADD_FAILURE() << "no refusal";
         } catch (const Exception& e) {
             EXPECT_EQ(std::string(e.what()), c.mensagem);
         }
-        EXPECT_EQ(test::ReadFile(o.Arquivo), "anterior");
+        EXPECT_EQ(test::ReadFile(pedido.Arquivo), "anterior");
         EXPECT_EQ(std::distance(fs::directory_iterator(pasta), fs::directory_iterator()), 1);
     }
 }
@@ -650,12 +651,12 @@ TEST_F(Sintegra, TheHeadCompanysRegistrationFollowsItsStatesRule)
        endereco, cep)
 VALUES (2, 'Matriz Teste S.A.', '11.222.333/0001-81', 'J', '110.042.490.114', 'MS', 'Campo Grande', 'Rua Um', '79002-000');
 INSERT INTO korvo_fis.filial (codigo_empresa, codigo_empresa_filial) VALUES (2, 1);)");
-    std::ofstream(o.Arquivo, std::ios::binary) << "anterior";
-    const TResultadoSintegra r = TGeradorSintegra(o).Executar();
+    std::ofstream(pedido.Arquivo, std::ios::binary) << "anterior";
+    const TResultadoSintegra r = TGeradorSintegra(pedido, o).Executar();
     EXPECT_FALSE(r.ArquivoGerado);
     EXPECT_EQ(r.Recusa, "Corrija a inscrição estadual da matriz do grupo (empresa 2) no seu cadastro: 110.042.490.114 "
                         "não tem os dígitos verificadores de uma inscrição de MS.");
-    EXPECT_EQ(test::ReadFile(o.Arquivo), "anterior");
+    EXPECT_EQ(test::ReadFile(pedido.Arquivo), "anterior");
     EXPECT_EQ(std::distance(fs::directory_iterator(pasta), fs::directory_iterator()), 1);
 }
 
@@ -729,7 +730,7 @@ INSERT INTO korvo_ven.parametros (codigo_empresa) VALUES (1);)");
                                                                 "00000", Z(13)})});
     // Without a base date the run is refused.
     o.DataBase = TDateTime();
-    EXPECT_EQ(TGeradorSintegra(o).Executar().Recusa, "Informe a Data Base do inventário para gerar o registro Tipo 74.");
+    EXPECT_EQ(TGeradorSintegra(pedido, o).Executar().Recusa, "Informe a Data Base do inventário para gerar o registro Tipo 74.");
 }
 
 
@@ -749,9 +750,9 @@ TEST_F(Sintegra, WindowOptionsRefusalsAndSideFiles)
     Nota(101, 'E', 2, 123, "2025-11-10", ", cfop, valor_contabil", ", 0, 200");
     TF_ExportacaoSintegra w(nullptr);
     w.v_empresa = 1;
-    w.v_data_inicial = o.DataInicial;
-    w.v_data_final = o.DataFinal;
-    w.v_arquivo = o.Arquivo;
+    w.v_data_inicial = pedido.DataInicial;
+    w.v_data_final = pedido.DataFinal;
+    w.v_arquivo = pedido.Arquivo;
     w.v_uf_empresa = "SP";
     EXPECT_FALSE(w.CheckBox3->isHidden());
     EXPECT_EQ(w.tpArquivo->ItemIndex(), 2);
@@ -777,7 +778,7 @@ TEST_F(Sintegra, WindowOptionsRefusalsAndSideFiles)
     EXPECT_EQ(DialogService::Instance().Shown()[0].text, "Informe a Data Base do inventário para gerar o registro Tipo 74.");
     EXPECT_EQ(DialogService::Instance().Shown()[0].type, TMsgDlgType::Warning);  // a refusal, as every refusal
     EXPECT_FALSE(w.ArquivoGerado());
-    EXPECT_FALSE(fs::exists(o.Arquivo));
+    EXPECT_FALSE(fs::exists(pedido.Arquivo));
 
     // The base date is the module's date edit: digits through its mask, an impossible day refused as typed,
     // a date left half typed refused by name before the run.
@@ -819,14 +820,14 @@ TEST_F(Sintegra, WindowOptionsRefusalsAndSideFiles)
     ASSERT_EQ(DialogService::Instance().Shown().size(), 1u);
     EXPECT_EQ(DialogService::Instance().Shown()[0].text, "Processamento Concluído!");
     EXPECT_FALSE(w.b_Inconsistencia->isHidden());
-    EXPECT_EQ(DoTipo(Linhas(o.Arquivo), "54").size(), 1u);
+    EXPECT_EQ(DoTipo(Linhas(pedido.Arquivo), "54").size(), 1u);
 
     // The button opens the side file there is and reports the one missing.
     DialogService::Instance().Reset();
     std::vector<std::string> abertos;
     w.AbreArquivo = [&](const std::string& c) { abertos.push_back(c); };
     w.b_Inconsistencia->click();
-    EXPECT_EQ(abertos, std::vector<std::string>{ArquivoInconsistencia54(o.Arquivo)});
+    EXPECT_EQ(abertos, std::vector<std::string>{ArquivoInconsistencia54(pedido.Arquivo)});
     ASSERT_EQ(DialogService::Instance().Shown().size(), 1u);
     EXPECT_EQ(DialogService::Instance().Shown()[0].text, "Arquivo de Inconsistência do Registro71 não encontrado!");
 
@@ -844,17 +845,18 @@ TEST_F(SintegraDemo, EveryLineOfAWholeMonthHas126Characters)
     const fs::path pasta = temporaria.caminho / ("sintegra_demo_" + DbName());
     fs::remove_all(pasta);
     fs::create_directories(pasta);
+    TPedidoDeclaracao pedido;
     TOpcoesSintegra o;
-    o.Empresa = 1;
-    o.DataInicial = EncodeDate(2025, 11, 1);
-    o.DataFinal = EncodeDate(2025, 11, 30);
-    o.Arquivo = (pasta / "Sintegra-11.txt").string();
+    pedido.Empresa = 1;
+    pedido.DataInicial = EncodeDate(2025, 11, 1);
+    pedido.DataFinal = EncodeDate(2025, 11, 30);
+    pedido.Arquivo = (pasta / "Sintegra-11.txt").string();
     o.UfEmpresa = "MS";
     o.Registros54e75 = true;
     o.Registro74 = true;
     o.DataBase = EncodeDate(2025, 11, 30);
-    const TResultadoSintegra r = TGeradorSintegra(o).Executar();
-    const std::vector<std::string> l = Linhas(o.Arquivo);
+    const TResultadoSintegra r = TGeradorSintegra(pedido, o).Executar();
+    const std::vector<std::string> l = Linhas(pedido.Arquivo);
     ASSERT_GT(l.size(), 4u);
     for (const std::string& x : l) EXPECT_EQ(Caracteres(x), 126) << x;
     EXPECT_EQ(static_cast<int>(l.size()), r.Totais.at("99"));
