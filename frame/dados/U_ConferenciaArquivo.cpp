@@ -113,6 +113,27 @@ void ConfereBytes(const TArquivoDestino& arquivo)
     ConfereResumo(arquivo, arquivo.PorLinha([](std::string_view) {}));
 }
 
+// The lines written, one after another.
+class TConferenciaLinhas::Cursor {
+public:
+    explicit Cursor(const std::vector<Trecho>& trechos) : trechos_(trechos) {}
+    const Trecho* Proximo()
+    {
+        if (trecho_ >= trechos_.size()) return nullptr;
+        const Trecho* t = &trechos_[trecho_];
+        if (++dentro_ == t->linhas) {
+            ++trecho_;
+            dentro_ = 0;
+        }
+        return t;
+    }
+
+private:
+    const std::vector<Trecho>& trechos_;
+    size_t trecho_ = 0;
+    uint32_t dentro_ = 0;
+};
+
 void TConferenciaLinhas::Linha(const std::string& registro, int tamanho)
 {
     auto it = indices_.find(registro);
@@ -120,54 +141,72 @@ void TConferenciaLinhas::Linha(const std::string& registro, int tamanho)
         it = indices_.emplace(registro, static_cast<uint32_t>(registros_.size())).first;
         registros_.push_back(registro);
     }
-    linhas_.emplace_back(it->second, tamanho);
+    ++linhas_;
+    if (!trechos_.empty()) {
+        Trecho& ultimo = trechos_.back();
+        if (ultimo.registro == it->second && ultimo.tamanho == tamanho && ultimo.linhas < UINT32_MAX) {
+            ++ultimo.linhas;
+            return;
+        }
+    }
+    trechos_.push_back({it->second, tamanho, 1});
 }
 
 void TConferenciaLinhas::Confere(std::string_view conteudo) const
 {
     const std::vector<std::string_view> linhas = LinhasDoArquivo(conteudo);
-    for (size_t i = 0; i < linhas.size(); ++i) ConfereLinha(i, linhas[i]);
+    Cursor escritas(trechos_);
+    for (size_t i = 0; i < linhas.size(); ++i) ConfereLinha(escritas.Proximo(), i, linhas[i]);
     ConfereNumeroDeLinhas(linhas.size());
 }
 
 void TConferenciaLinhas::Confere(const TArquivoDestino& arquivo) const
 {
     size_t i = 0;
-    const TResumoSha256 lido = arquivo.PorLinha([&](std::string_view linha) { ConfereLinha(i++, linha); });
+    Cursor escritas(trechos_);
+    const TResumoSha256 lido =
+        arquivo.PorLinha([&](std::string_view linha) { ConfereLinha(escritas.Proximo(), i++, linha); });
     ConfereNumeroDeLinhas(i);
     ConfereResumo(arquivo, lido);
 }
 
-void TConferenciaLinhas::ConfereLinha(size_t i, std::string_view linha) const
+void TConferenciaLinhas::ConfereLinha(const Trecho* esperado, size_t i, std::string_view linha) const
 {
-    if (i >= linhas_.size()) return;  // the count says it
-    const std::string& registro = registros_[linhas_[i].first];
+    if (!esperado) return;  // the count says it
+    const std::string& registro = registros_[esperado->registro];
     const int numero = static_cast<int>(i) + 1;
     if (TemControle(linha)) throw EConferenciaArquivo(Motivo(registro, numero, "a linha tem um caractere de controle."));
-    const int esperado = linhas_[i].second;
+    const int tamanho = esperado->tamanho;
     if (medida_ == TConferenciaLinhas::Medida::Largura) {
         const int largura = static_cast<int>(linha.size());
-        if (largura != esperado)
+        if (largura != tamanho)
             throw EConferenciaArquivo(Motivo(registro, numero, "a linha tem " + std::to_string(largura) +
                                                                    " caracteres; o registro tem " +
-                                                                   std::to_string(esperado) + "."));
+                                                                   std::to_string(tamanho) + "."));
     } else {
         const int campos = static_cast<int>(std::count(linha.begin(), linha.end(), '|')) + 1;
-        if (campos != esperado)
+        if (campos != tamanho)
             throw EConferenciaArquivo(Motivo(registro, numero, "a linha tem " + std::to_string(campos) +
                                                                    " campos; foram gravados " +
-                                                                   std::to_string(esperado) + "."));
+                                                                   std::to_string(tamanho) + "."));
     }
 }
 
 void TConferenciaLinhas::ConfereNumeroDeLinhas(size_t linhas) const
 {
-    if (linhas == linhas_.size()) return;
-    const size_t comuns = std::min(linhas, linhas_.size());
-    const std::string registro = comuns < linhas_.size() ? registros_[linhas_[comuns].first] : std::string();
+    if (linhas == linhas_) return;
+    const size_t comuns = std::min(linhas, linhas_);
+    // The record of the first line one side lacks: the one written after the common lines.
+    std::string registro;
+    if (comuns < linhas_) {
+        Cursor escritas(trechos_);
+        const Trecho* t = nullptr;
+        for (size_t i = 0; i <= comuns; ++i) t = escritas.Proximo();
+        if (t) registro = registros_[t->registro];
+    }
     throw EConferenciaArquivo(Motivo(registro, static_cast<int>(comuns) + 1,
                                      "o arquivo tem " + std::to_string(linhas) + " linhas; foram gravadas " +
-                                         std::to_string(linhas_.size()) + "."));
+                                         std::to_string(linhas_) + "."));
 }
 
 void TTotaisDeclarados::Falha(const std::string& registro, int numero, const std::string& motivo)

@@ -49,7 +49,7 @@ public:
     explicit TConferenciaLinhas(Medida medida) : medida_(medida) {}
 
     void Linha(const std::string& registro, int tamanho);
-    int Linhas() const { return static_cast<int>(linhas_.size()); }
+    int Linhas() const { return static_cast<int>(linhas_); }
     // EConferenciaArquivo on the first line that differs, or when the file
     // has more or fewer lines. Fixed-width files are one byte a character.
     void Confere(std::string_view conteudo) const;
@@ -58,14 +58,23 @@ public:
     void Confere(const TArquivoDestino& arquivo) const;
 
 private:
-    // Line i (0-based) against the i-th line written, while there is one.
-    void ConfereLinha(size_t i, std::string_view linha) const;
+    // Lines in a row of one record and one size are kept as one run, so that a
+    // file of a few record kinds costs a few entries however long it grows.
+    struct Trecho {
+        uint32_t registro;
+        int32_t tamanho;
+        uint32_t linhas;
+    };
+    class Cursor;
+    // Line i (0-based) against what was written for it (none past the last line written).
+    void ConfereLinha(const Trecho* esperado, size_t i, std::string_view linha) const;
     void ConfereNumeroDeLinhas(size_t linhas) const;
 
     Medida medida_;
     std::vector<std::string> registros_;
     std::map<std::string, uint32_t> indices_;
-    std::vector<std::pair<uint32_t, int32_t>> linhas_;
+    std::vector<Trecho> trechos_;
+    size_t linhas_ = 0;
 };
 
 // The counts a "|" file declares of itself (x990, 9900, 9990, 9999) against

@@ -9,7 +9,10 @@
 #include <cstring>
 
 #include <QDir>
+#include <QBoxLayout>
 #include <QFile>
+#include <QSaveFile>
+#include <QToolButton>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
@@ -31,11 +34,53 @@ namespace korvo {
 
 namespace {
 
-// The slip opens in the preview zoomed to show the whole page.
+// The prepared slip as an A4 PDF document.
+void EscreverPDF(TslLayoutBoleto& l, QIODevice& destino)
+{
+    QPdfWriter writer(&destino);
+    writer.setResolution(300);
+    writer.setTitle(QString::fromStdString(l.Title));
+    writer.setCreator("KORVO");
+    l.PrintTo(writer);
+}
+
+// The slip opens in the preview zoomed to show the whole page, and is saved
+// from it as a PDF file.
 class TF_PreviewBoleto : public TF_Preview {
 public:
-    using TF_Preview::TF_Preview;
+    TF_PreviewBoleto(QWidget* owner, TslLayoutBoleto& layout) : TF_Preview(owner), layout_(layout)
+    {
+        B_Salvar = new QToolButton(ToolBar1);
+        B_Salvar->setObjectName("B_Salvar");
+        B_Salvar->setText("S&alvar");
+        B_Salvar->setToolTip("Salvar o boleto em arquivo PDF");
+        B_Salvar->setAutoRaise(true);
+        B_Salvar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        B_Salvar->setFocusPolicy(Qt::NoFocus);
+        if (auto* barra = qobject_cast<QBoxLayout*>(ToolBar1->layout()))
+            barra->insertWidget(barra->indexOf(B_Imprime) + 1, B_Salvar);
+        connect(B_Salvar, &QToolButton::clicked, this, [this] { Application().Guard([this] { B_SalvarClick(); }); });
+    }
+
     bool PaginaInteira = true;
+    QToolButton* B_Salvar;
+
+    void B_SalvarClick()
+    {
+        std::string sugerido = layout_.Title.empty() ? std::string("Boleto") : layout_.Title;
+        std::replace(sugerido.begin(), sugerido.end(), '/', '-');  // a name, never a folder
+        const std::string nome = SaveFileDialog("Salvar", "Arquivo PDF (*.pdf)|*.PDF", "PDF",
+                                                SaveFolder() + "/" + sugerido + ".pdf");
+        if (nome.empty()) return;
+        layout_.Prepare();
+        // Written aside and put in place whole: a failed save keeps the file that was there.
+        QSaveFile f(QString::fromStdString(nome));
+        if (!f.open(QIODevice::WriteOnly))
+            throw EInOutError("Não foi possível gravar o arquivo " + nome + ": " + f.errorString().toStdString());
+        EscreverPDF(layout_, f);
+        if (!f.commit())
+            throw EInOutError("Não foi possível gravar o arquivo " + nome + ": " + f.errorString().toStdString());
+    }
 
 protected:
     void showEvent(QShowEvent* event) override
@@ -45,11 +90,14 @@ protected:
         AdrockComboBox1->setCurrentIndex(1);
         AdrockComboBox1Change();
     }
+
+private:
+    TslLayoutBoleto& layout_;
 };
 
 void Visualizar(TslLayoutBoleto& l)
 {
-    TF_PreviewBoleto preview(Application().Handle());
+    TF_PreviewBoleto preview(Application().Handle(), l);
     preview.PaginaInteira = l.Modelo() != TslModeloLayout::SemRegistro;
     preview.setWindowTitle(QString::fromStdString(l.Title));
     preview.Execute(l);
@@ -236,13 +284,7 @@ std::string TslTitulo::NomeArquivoBoletoPDF() const
 void TslTitulo::SalvarBoletoPDF(TslLayoutBoleto& ABoleto, const std::string& Pasta, std::string& Arquivo)
 {
     ABoleto.Prepare();
-    Gravar(Pasta, Arquivo, [&](QFile& f) {
-        QPdfWriter writer(&f);
-        writer.setResolution(300);
-        writer.setTitle(QString::fromStdString(ABoleto.Title));
-        writer.setCreator("KORVO");
-        ABoleto.PrintTo(writer);
-    });
+    Gravar(Pasta, Arquivo, [&](QFile& f) { EscreverPDF(ABoleto, f); });
 }
 
 std::string TslTitulo::GerarPDF(const std::string& Operacao, const std::string& OrigemGeracao,

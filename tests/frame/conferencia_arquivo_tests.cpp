@@ -106,6 +106,32 @@ TEST(ConferenciaLinhas, FixedWidthLinesAgainstWhatWasWritten)
               "gravadas 2.");
 }
 
+// Lines of one record and width in a row, then others: each line is still held
+// to its own record and width, inside a row and where one row ends and the next begins.
+TEST(ConferenciaLinhas, RowsOfLikeLinesAreEachHeldToTheirOwnRecord)
+{
+    TConferenciaLinhas c(TConferenciaLinhas::Medida::Largura);
+    for (int i = 0; i < 3; ++i) c.Linha("54", 4);
+    c.Linha("54", 2);
+    c.Linha("75", 4);
+    c.Linha("54", 4);
+    EXPECT_EQ(c.Linhas(), 6);
+    const std::string certo = "aaaa\r\nbbbb\r\ncccc\r\ndd\r\neeee\r\nffff\r\n";
+    EXPECT_EQ(Erro(c, certo), "");
+    const std::string prefixo = "O arquivo gravado não confere com o que foi gerado: ";
+    const struct {
+        std::string conteudo, erro;
+    } casos[] = {
+        {"aaaa\r\nbbbbb\r\ncccc\r\ndd\r\neeee\r\nffff\r\n", "registro 54, linha 2: a linha tem 5 caracteres; o registro tem 4."},
+        {"aaaa\r\nbbbb\r\ncccc\r\nddd\r\neeee\r\nffff\r\n", "registro 54, linha 4: a linha tem 3 caracteres; o registro tem 2."},
+        {"aaaa\r\nbbbb\r\ncccc\r\ndd\r\nee\r\nffff\r\n", "registro 75, linha 5: a linha tem 2 caracteres; o registro tem 4."},
+        {"aaaa\r\nbbbb\r\ncccc\r\ndd\r\n", "registro 75, linha 5: o arquivo tem 4 linhas; foram gravadas 6."},
+        {"aaaa\r\nbbbb\r\ncccc\r\ndd\r\neeee\r\n", "registro 54, linha 6: o arquivo tem 5 linhas; foram gravadas 6."},
+        {certo + "gggg\r\n", "registro ?, linha 7: o arquivo tem 7 linhas; foram gravadas 6."},
+    };
+    for (const auto& k : casos) EXPECT_EQ(Erro(c, k.conteudo), prefixo + k.erro) << k.conteudo;
+}
+
 TEST(ConferenciaLinhas, FieldsOfBarLines)
 {
     TConferenciaLinhas c(TConferenciaLinhas::Medida::CamposBarra);

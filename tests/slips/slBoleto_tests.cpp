@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QImage>
+#include <QToolButton>
 #include <QProcess>
 #include <QStringList>
 
@@ -539,11 +540,25 @@ TEST_F(BoletoTest, GerarPdfVisualizaImprimeOuSoSalva)
     for (const char* op : {"X", ""}) EXPECT_TRUE(fs::exists(t.GerarPDF(op, "A", msg)));
     EXPECT_EQ(TForm::PendingModalScripts(), 0u);
 
-    // Visualizar and Imprimir on their own.
+    // Visualizar and Imprimir on their own; the preview saves the slip as a PDF
+    // file, over the one that was there, and a cancelled save leaves it.
     abriu = false;
-    TForm::QueueModalScript([&](TForm& f) { abriu = dynamic_cast<TF_Preview*>(&f) != nullptr; f.close(); });
+    const std::string salvo = (raiz / "salvo.pdf").string();
+    std::ofstream(salvo) << "anterior";
+    TForm::QueueModalScript([&](TForm& f) {
+        abriu = dynamic_cast<TF_Preview*>(&f) != nullptr;
+        auto* salvar = f.findChild<QToolButton*>("B_Salvar");
+        ASSERT_NE(salvar, nullptr);
+        DialogService::Instance().QueueTextAnswer(salvo);
+        salvar->click();
+        DialogService::Instance().QueueTextAnswer("");
+        salvar->click();
+        f.close();
+    });
     t.Visualizar();
     EXPECT_TRUE(abriu);
+    EXPECT_EQ(PdfInfo(salvo).paginas, 1);
+    EXPECT_TRUE(Contem(test::PdfText(salvo), "34191.09123 34567.870125 34567.820005 1 10090000123456"));
     std::string impresso2 = (raiz / "impresso2.pdf").string();
     DialogService::Instance().QueueTextAnswer(impresso2);
     t.Imprimir();
