@@ -95,7 +95,8 @@ void BM_ApuracaoMes(benchmark::State& state)
         state.SkipWithError(erro.c_str());
         return;
     }
-    double segAgregado = 0, segCopy = 0, segCrua = 0, segPasso[kPassos] = {};
+    double segAgregado = 0, segPasso[kPassos] = {};
+    TCopias copias;
     TPicoMemoria pico;
     pico.Inicia();
     for (auto _ : state) {
@@ -106,7 +107,7 @@ void BM_ApuracaoMes(benchmark::State& state)
             break;
         }
         auto t2 = std::chrono::steady_clock::now();
-        if (CopiasCronometradas(conn, erro, segCopy, segCrua, m) < 0) {
+        if (CopiasCronometradas(conn, erro, copias, m) < 0) {
             state.SkipWithError(erro.c_str());
             break;
         }
@@ -127,9 +128,9 @@ void BM_ApuracaoMes(benchmark::State& state)
         // with the read they share, and the whole run with the contributions.
         state.counters["st_difal_icms_over_aggregate"] = vendas / segAgregado;
         state.counters["assessment_over_aggregate"] = passos / segAgregado;
-        state.counters["copy_s"] = segCopy / it;
-        state.counters["assessment_over_copy"] = passos / segCopy;
-        ContaCopiaCrua(state, segCopy, segCrua);
+        state.counters["copy_s"] = copias.seg / it;
+        state.counters["assessment_over_copy"] = passos / copias.seg;
+        ContaCopias(state, copias);
         ContaMemoriaETamanho(state, pico);
     }
     PQfinish(conn);

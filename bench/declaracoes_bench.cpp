@@ -182,7 +182,8 @@ void Declaracao(benchmark::State& state, const char* nome, const TGera& gera)
                                       : CaminhoTemporario(std::string(nome) + ".txt");
     TPicoMemoria pico;
     pico.Inicia();
-    double segGeracao = 0, segCopy = 0, segCrua = 0;
+    double segGeracao = 0;
+    TCopias copias;
     int64_t bytes = 0;
     long long itensEmSequencia = 0;
     for (auto _ : state) {
@@ -199,7 +200,7 @@ void Declaracao(benchmark::State& state, const char* nome, const TGera& gera)
         const long long lidosDepois = ItensLidosEmSequencia(conn);
         if (lidosAntes < 0 || lidosDepois < 0 || itensEmSequencia < 0) itensEmSequencia = -1;
         else itensEmSequencia += lidosDepois - lidosAntes;
-        bytes = CopiasCronometradas(conn, erro, segCopy, segCrua);
+        bytes = CopiasCronometradas(conn, erro, copias);
         if (bytes < 0) {
             state.SkipWithError(erro.c_str());
             break;
@@ -208,12 +209,12 @@ void Declaracao(benchmark::State& state, const char* nome, const TGera& gera)
     }
     pico.Para();
     const double it = static_cast<double>(state.iterations());
-    if (it > 0 && segCopy > 0) {
+    if (it > 0 && copias.seg > 0) {
         state.counters["generation_s"] = segGeracao / it;
-        state.counters["copy_s"] = segCopy / it;
+        state.counters["copy_s"] = copias.seg / it;
         state.counters["copy_bytes"] = static_cast<double>(bytes);
-        state.counters["generation_over_copy"] = segGeracao / segCopy;
-        ContaCopiaCrua(state, segCopy, segCrua);
+        state.counters["generation_over_copy"] = segGeracao / copias.seg;
+        ContaCopias(state, copias);
         if (itensEmSequencia >= 0) state.counters["item_rows_read_in_sequence"] = static_cast<double>(itensEmSequencia) / it;
         ContaMemoriaETamanho(state, pico);
     }

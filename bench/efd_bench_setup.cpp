@@ -353,13 +353,35 @@ bool PreparaPeriodo(PGconn* conn, const TMesBench& m, std::string& erro)
 
 namespace {
 
-// The month's sales by the index of their issue date, fenced off so that the
-// planner cannot fold the month into a scan of the whole table (and price it
-// by what the history holds); the yardsticks join it by document.
+// The month's sales by the index of their issue date, as a list computed
+// before the rest (an array of ids), so that the planner cannot fold the
+// month into a scan of the whole table by its key, nor price it by what the
+// history holds: the yardsticks read each document of the list by its id.
 std::string DocumentosDoMes(const TMesBench& m)
 {
-    return "WITH mes AS MATERIALIZED (SELECT n.id_nota_fiscal FROM korvo_nfe.nota_fiscal n WHERE n.tipo_nota = 'S' AND " +
-           Filtro(MesDe(m), "n") + ") ";
+    return "ANY (ARRAY(SELECT n.id_nota_fiscal FROM korvo_nfe.nota_fiscal n WHERE n.tipo_nota = 'S' AND " +
+           Filtro(MesDe(m), "n") + "))";
+}
+
+// The rows a statement of this session read from the documents and from
+// their items (rows of sequential scans and entries of their indexes), as
+// counted since the counts were last sent to the server's statistics: the
+// difference of two readings in one transaction is what ran between them.
+bool LidasAte(PGconn* conn, long long& documentos, long long& itens)
+{
+    PGresult* r = PQexec(conn,
+                         "SELECT t.relid, sum(pg_stat_get_xact_tuples_returned(c.oid)) FROM"
+                         " (VALUES ('korvo_nfe.nota_fiscal'::regclass), ('korvo_nfe.item_nota'::regclass)) t (relid)"
+                         " JOIN pg_class c ON c.oid = t.relid OR c.oid IN"
+                         " (SELECT x.indexrelid FROM pg_index x WHERE x.indrelid = t.relid)"
+                         " GROUP BY t.relid ORDER BY t.relid = 'korvo_nfe.item_nota'::regclass");
+    const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 2;
+    if (ok) {
+        documentos = std::atoll(PQgetvalue(r, 0, 1));
+        itens = std::atoll(PQgetvalue(r, 1, 1));
+    }
+    PQclear(r);
+    return ok;
 }
 
 // Runs one COPY ... TO STDOUT and drains it: bytes read, or -1 with erro.
@@ -392,37 +414,60 @@ int64_t Copia(PGconn* conn, const std::string& sql, std::string& erro)
 int64_t CopiaItens(PGconn* conn, std::string& erro, const TMesBench& m)
 {
     return Copia(conn,
-                 "COPY (" + DocumentosDoMes(m) + "SELECT v.* FROM mes JOIN korvo_fis.v_nota_saida_icms v"
-                 " ON v.id_nota_fiscal = mes.id_nota_fiscal WHERE " + FiltroMes(m) +
-                 " ORDER BY v.id_nota_fiscal, v.numero_item) TO STDOUT",
+                 "COPY (SELECT v.* FROM korvo_fis.v_nota_saida_icms v WHERE v.id_nota_fiscal = " + DocumentosDoMes(m) +
+                 " AND " + FiltroMes(m) + " ORDER BY v.id_nota_fiscal, v.numero_item) TO STDOUT",
                  erro);
 }
 
 int64_t CopiaItensCrus(PGconn* conn, std::string& erro, const TMesBench& m)
 {
     return Copia(conn,
-                 "COPY (" + DocumentosDoMes(m) + "SELECT i.* FROM mes JOIN korvo_nfe.item_nota i"
-                 " ON i.id_nota_fiscal = mes.id_nota_fiscal ORDER BY i.id_nota_fiscal, i.numero_item) TO STDOUT",
+                 "COPY (SELECT i.* FROM korvo_nfe.item_nota i WHERE i.id_nota_fiscal = " + DocumentosDoMes(m) +
+                 " ORDER BY i.id_nota_fiscal, i.numero_item) TO STDOUT",
                  erro);
 }
 
-int64_t CopiasCronometradas(PGconn* conn, std::string& erro, double& segCopy, double& segCrua, const TMesBench& m)
+int64_t CopiasCronometradas(PGconn* conn, std::string& erro, TCopias& c, const TMesBench& m)
 {
+    // The yardstick runs in a transaction of its own, in which the session
+    // sends none of its counts to the statistics: the two readings around it
+    // count its reads alone. Without parallel workers, whose reads the
+    // session's counts leave out (its plan by the list has none anyway).
+    long long documentos0 = 0, itens0 = 0, documentos1 = 0, itens1 = 0;
+    if (!Executa(conn, "BEGIN", {}, erro)) return -1;
+    if (!Executa(conn, "SET LOCAL max_parallel_workers_per_gather = 0", {}, erro)) {
+        Executa(conn, "ROLLBACK", {}, erro);
+        return -1;
+    }
+    const bool contou = LidasAte(conn, documentos0, itens0);
     const auto t0 = std::chrono::steady_clock::now();
     const int64_t bytes = CopiaItens(conn, erro, m);
     const auto t1 = std::chrono::steady_clock::now();
-    if (bytes < 0 || CopiaItensCrus(conn, erro, m) < 0) return -1;
-    segCopy += std::chrono::duration<double>(t1 - t0).count();
-    segCrua += std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count();
+    const bool contado = bytes >= 0 && contou && LidasAte(conn, documentos1, itens1);
+    if (!Executa(conn, bytes < 0 ? "ROLLBACK" : "COMMIT", {}, erro) || bytes < 0) return -1;
+    const auto t2 = std::chrono::steady_clock::now();
+    if (CopiaItensCrus(conn, erro, m) < 0) return -1;
+    c.seg += std::chrono::duration<double>(t1 - t0).count();
+    c.segCrua += std::chrono::duration<double>(std::chrono::steady_clock::now() - t2).count();
+    if (!contado || c.documentosLidos < 0) {
+        c.documentosLidos = c.itensLidos = -1;
+    } else {
+        c.documentosLidos += documentos1 - documentos0;
+        c.itensLidos += itens1 - itens0;
+    }
     return bytes;
 }
 
-void ContaCopiaCrua(benchmark::State& state, double segCopy, double segCrua)
+void ContaCopias(benchmark::State& state, const TCopias& c)
 {
     const double it = static_cast<double>(state.iterations());
-    if (it <= 0 || segCrua <= 0) return;
-    state.counters["raw_copy_s"] = segCrua / it;
-    state.counters["copy_over_raw_copy"] = segCopy / segCrua;
+    if (it <= 0 || c.segCrua <= 0) return;
+    state.counters["raw_copy_s"] = c.segCrua / it;
+    state.counters["copy_over_raw_copy"] = c.seg / c.segCrua;
+    if (c.documentosLidos >= 0) {
+        state.counters["copy_document_rows_read"] = static_cast<double>(c.documentosLidos) / it;
+        state.counters["copy_item_rows_read"] = static_cast<double>(c.itensLidos) / it;
+    }
 }
 
 namespace {

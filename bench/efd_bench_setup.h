@@ -56,16 +56,26 @@ std::string FimMes(const TMesBench& m);
 
 // One COPY of the month's item rows, in the generators' order, to stdout of
 // the client: the yardstick of every generator. The month's documents are
-// found first, so that it costs what the month holds, whatever the history.
-// Bytes read, or -1 with erro.
+// found first, as a list by the index of their issue date, so that it costs
+// what the month holds, whatever the history. Bytes read, or -1 with erro.
 int64_t CopiaItens(PGconn* conn, std::string& erro, const TMesBench& m = kMesLargo);
 // The same month's raw item rows (the table's own, no view or join), in the same order.
 int64_t CopiaItensCrus(PGconn* conn, std::string& erro, const TMesBench& m = kMesLargo);
-// Both, one after the other, adding each one's time: the yardstick's bytes, or -1 with erro.
-int64_t CopiasCronometradas(PGconn* conn, std::string& erro, double& segCopy, double& segCrua,
-                            const TMesBench& m = kMesLargo);
-// Prints beside the yardstick the raw COPY's time and the yardstick's ratio to it.
-void ContaCopiaCrua(benchmark::State& state, double segCopy, double segCrua);
+// The yardsticks of a benchmark's runs, added: the times of the COPY and of
+// the raw COPY, and the rows the COPY read (rows and index entries of the
+// documents and of their items; -1 when the server's counts were not read).
+struct TCopias {
+    double seg = 0;
+    double segCrua = 0;
+    long long documentosLidos = 0;
+    long long itensLidos = 0;
+};
+// Both, one after the other, adding each one's time and the COPY's rows read:
+// the yardstick's bytes, or -1 with erro.
+int64_t CopiasCronometradas(PGconn* conn, std::string& erro, TCopias& c, const TMesBench& m = kMesLargo);
+// Prints beside the yardstick the raw COPY's time, the yardstick's ratio to
+// it and the rows the yardstick read in a run.
+void ContaCopias(benchmark::State& state, const TCopias& c);
 int UltimoDia(const TMesBench& m);
 
 // Runs one statement with its parameters; false with the server's message in erro.

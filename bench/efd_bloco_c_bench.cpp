@@ -26,14 +26,14 @@ namespace korvo::bench {
 namespace {
 
 // Ends a timed generation begun at t0 with one COPY of the same item rows
-// and one of their raw rows: adds the times; false, with the run marked
+// and one of their raw rows: adds the times and the rows read; false, with the run marked
 // failed, when a COPY fails.
 bool CopiaDepoisDaGeracao(PGconn* conn, benchmark::State& state, std::chrono::steady_clock::time_point t0,
-                          double& segGeracao, double& segCopy, double& segCrua, int64_t& bytes)
+                          double& segGeracao, TCopias& copias, int64_t& bytes)
 {
     std::string erro;
     const auto t1 = std::chrono::steady_clock::now();
-    bytes = CopiasCronometradas(conn, erro, segCopy, segCrua);
+    bytes = CopiasCronometradas(conn, erro, copias);
     if (bytes < 0) {
         state.SkipWithError(erro.c_str());
         return false;
@@ -55,7 +55,8 @@ void BM_EfdBlocoCMes(benchmark::State& state)
     const std::string path = CaminhoTemporario("bloco_c.txt");
     TPicoMemoria pico;
     pico.Inicia();
-    double segGeracao = 0, segCopy = 0, segCrua = 0;
+    double segGeracao = 0;
+    TCopias copias;
     int64_t linhas = 0, bytes = 0;
     for (auto _ : state) {
         LimpaClausulaIN(20);
@@ -72,18 +73,18 @@ void BM_EfdBlocoCMes(benchmark::State& state)
             linhas = g.Arquivo().LinhasArquivo();
             g.Arquivo().Fechar();
         }
-        if (!CopiaDepoisDaGeracao(conn, state, t0, segGeracao, segCopy, segCrua, bytes)) break;
+        if (!CopiaDepoisDaGeracao(conn, state, t0, segGeracao, copias, bytes)) break;
     }
     pico.Para();
     const double it = static_cast<double>(state.iterations());
-    if (it > 0 && segCopy > 0) {
+    if (it > 0 && copias.seg > 0) {
         state.counters["generation_s"] = segGeracao / it;
-        state.counters["copy_s"] = segCopy / it;
+        state.counters["copy_s"] = copias.seg / it;
         state.counters["lines"] = static_cast<double>(linhas);
         state.counters["lines_per_second"] = static_cast<double>(linhas) * it / segGeracao;
         state.counters["copy_bytes"] = static_cast<double>(bytes);
-        state.counters["generation_over_copy"] = segGeracao / segCopy;
-        ContaCopiaCrua(state, segCopy, segCrua);
+        state.counters["generation_over_copy"] = segGeracao / copias.seg;
+        ContaCopias(state, copias);
         ContaMemoriaETamanho(state, pico);
     }
     db.SetHandle(nullptr);
@@ -140,7 +141,8 @@ void BM_EfdArquivoMes(benchmark::State& state)
                                    : CaminhoTemporario("arquivo_" + leiaute + ".txt");
     TPicoMemoria pico;
     pico.Inicia();
-    double segGeracao = 0, segCopy = 0, segCrua = 0, segBloco[TGeradorCronometrado::kBlocos] = {};
+    TCopias copias;
+    double segGeracao = 0, segBloco[TGeradorCronometrado::kBlocos] = {};
     int64_t linhas = 0, bytes = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
@@ -158,23 +160,23 @@ void BM_EfdArquivoMes(benchmark::State& state)
             linhas = g.Arquivo().LinhasArquivo();
             for (int i = 0; i < TGeradorCronometrado::kBlocos; ++i) segBloco[i] += g.seg[i];
         }
-        if (!CopiaDepoisDaGeracao(conn, state, t0, segGeracao, segCopy, segCrua, bytes)) break;
+        if (!CopiaDepoisDaGeracao(conn, state, t0, segGeracao, copias, bytes)) break;
     }
     pico.Para();
     const double it = static_cast<double>(state.iterations());
-    if (it > 0 && segCopy > 0 && segGeracao > 0) {
+    if (it > 0 && copias.seg > 0 && segGeracao > 0) {
         double blocos = 0;
         for (int i = 0; i < TGeradorCronometrado::kBlocos; ++i) {
             blocos += segBloco[i];
-            state.counters[std::string("block_") + TGeradorCronometrado::kNomes[i] + "_over_copy"] = segBloco[i] / segCopy;
+            state.counters[std::string("block_") + TGeradorCronometrado::kNomes[i] + "_over_copy"] = segBloco[i] / copias.seg;
         }
-        state.counters["rest_over_copy"] = (segGeracao - blocos) / segCopy;
+        state.counters["rest_over_copy"] = (segGeracao - blocos) / copias.seg;
         state.counters["generation_s"] = segGeracao / it;
-        state.counters["copy_s"] = segCopy / it;
+        state.counters["copy_s"] = copias.seg / it;
         state.counters["lines"] = static_cast<double>(linhas);
         state.counters["lines_per_second"] = static_cast<double>(linhas) * it / segGeracao;
-        state.counters["generation_over_copy"] = segGeracao / segCopy;
-        ContaCopiaCrua(state, segCopy, segCrua);
+        state.counters["generation_over_copy"] = segGeracao / copias.seg;
+        ContaCopias(state, copias);
         ContaMemoriaETamanho(state, pico);
     }
     db.SetHandle(nullptr);
