@@ -149,9 +149,10 @@ const char* kUltimoPeriodoSql =
     "       a.crc_contador, a.id_entidade_escritorio, a.gera_registro_c197, a.saida_credito_registro_e110,\n"
     "       a.saida_registro_e111, a.devolucao_saida_debito_e110, a.devolucao_saida_credito_e110,\n"
     "       a.id_historico_icms, h.descricao AS descricao_historico_icms, a.devolucao_saida_e111,\n"
-    "       a.gera_bloco_1400\n"
+    "       a.gera_bloco_1400, ent.nome AS nome_escritorio\n"
     "  FROM korvo_fis.apuracao_icms a\n"
     "  LEFT JOIN korvo_fis.historico_icms h ON h.id_historico_icms = a.id_historico_icms\n"
+    "  LEFT JOIN korvo_ven.entidade ent ON ent.id_entidade = a.id_entidade_escritorio\n"
     " WHERE a.codigo_empresa = :codigo_empresa AND a.tipo = 'P'\n"
     " ORDER BY a.data_inicial DESC\n"
     " LIMIT 1";
@@ -406,8 +407,11 @@ void TF_ApuracaoIcmsIPI::MainTableAfterInsert()
                           "GERA_REGISTRO_C197", "SAIDA_CREDITO_REGISTRO_E110", "SAIDA_REGISTRO_E111",
                           "DEVOLUCAO_SAIDA_DEBITO_E110", "DEVOLUCAO_SAIDA_CREDITO_E110", "DEVOLUCAO_SAIDA_E111"})
         set(c, q.FieldByName(c).Value());
-    if (q.FieldByName("ID_ENTIDADE_ESCRITORIO").AsLargeInt() != 0)
+    if (q.FieldByName("ID_ENTIDADE_ESCRITORIO").AsLargeInt() != 0) {
+        // the office's name beside its code, as typing the code shows it
         set("ID_ENTIDADE_ESCRITORIO", q.FieldByName("ID_ENTIDADE_ESCRITORIO").Value());
+        set("NOME", q.FieldByName("NOME_ESCRITORIO").Value());
+    }
     if (q.FieldByName("ID_HISTORICO_ICMS").AsLargeInt() != 0) {
         set("ID_HISTORICO_ICMS", q.FieldByName("ID_HISTORICO_ICMS").Value());
         set("DESCRICAO_HISTORICO_ICMS", q.FieldByName("DESCRICAO_HISTORICO_ICMS").Value());

@@ -240,6 +240,29 @@ TEST_F(Periodos, ANewPeriodShowsItsLayoutProfileAnd1010ChoiceAtOnce)
     EXPECT_TRUE(erros.empty()) << erros.front();
 }
 
+// A period made with "Novo" takes the last period's accounting office, and
+// shows the office's name beside its code, as the period's own window does.
+TEST_F(Periodos, ANewPeriodShowsTheOfficeItTakesByName)
+{
+    const std::string nome = Scalar("SELECT e.nome FROM korvo_fis.apuracao_icms a"
+                                    "  JOIN korvo_ven.entidade e ON e.id_entidade = a.id_entidade_escritorio"
+                                    " WHERE a.codigo_empresa = 1 AND a.tipo = 'P' ORDER BY a.data_inicial DESC LIMIT 1");
+    ASSERT_FALSE(nome.empty());
+    AbreLista();
+    bool visto = false;
+    TForm::QueueModalScript([&](TForm&) {
+        TF_ApuracaoIcmsIPIDetalhe& d = Detalhe();
+        visto = true;
+        EXPECT_FALSE(d.edtEscritorioContabilidade->text().isEmpty());
+        EXPECT_EQ(d.DBTextNomeEscritorio->text().toStdString(), nome);
+        DialogService::Instance().QueueAnswer(mrNo);
+        d.B_Sair->Click();
+    });
+    lista->B_Novo->Click();
+    EXPECT_TRUE(visto);
+    EXPECT_TRUE(erros.empty()) << erros.front();
+}
+
 // A period made with "Novo" has its month's layout codes as soon as its start
 // is typed and when it is saved, and the rules that read them hold as for a
 // period loaded from the list.
