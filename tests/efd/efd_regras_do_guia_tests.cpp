@@ -481,8 +481,9 @@ TEST_F(Modelo07NosLeiautes, BpeByTheExceptionOfItsLayout)
         EXPECT_EQ(bpe.at("9905"), (std::vector<std::string>{"1|0|" + k.codPart + "|63|00|1||" + k.indFrt,
                                                              "|D190|040|5357|0,00|45,00|0,00|0,00|0,00||"}));
         EXPECT_EQ(bpe.count("9906"), k.tomado ? 1u : 0u) << "the BP-e taken";
-        if (k.tomado)
+        if (k.tomado) {
             EXPECT_EQ(bpe.at("9906"), (std::vector<std::string>{"0|1|6|63|00|1||9", "|D190|040|1357|0,00|30,00|0,00|0,00|0,00||"}));
+        }
         std::set<std::string> participantes;
         for (const test::TLinhaEFD* l : c.DoRegistro("0150")) participantes.insert(l->Campo(2));
         EXPECT_EQ(participantes.count("9905"), k.passageiro ? 1u : 0u) << "the passenger in 0150";
