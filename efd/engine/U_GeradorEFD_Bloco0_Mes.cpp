@@ -166,7 +166,7 @@ std::string DocumentosDoMes(const TLeiauteEFD& l)
     "            THEN (SELECT nf.id_propriedade_rural FROM korvo_nfe.nota_fiscal nf"
     "                   WHERE nf.id_nota_fiscal = v.id_nota_fiscal) END id_propriedade_rural,"
     "       v.saida AND v.valido AND v.registro_efd IN ('C100', 'C500', 'D100', 'D500')" + ForaNfce(l)
-    + SeEscrito(l, RegistrosDeDocumentos()) + " part_s,"
+    + SemBpeDaExcecao6(l, "v") + SeEscrito(l, RegistrosDeDocumentos()) + " part_s,"
     // Documents of the period with an observation (0450), inputs and outputs
     // not of model 65, where the layout reads them the C100 entries without one
     // that name documents of their supplies entry (their C110 text), and the
@@ -189,7 +189,7 @@ std::string DocumentosDoMes(const TLeiauteEFD& l)
     "               nf.origem, nf.categoria, nf.cod_ajuste_difal, nf.cnpj_cpf_dest, nf.inscricao_estadual_dest,"
     "               nf.id_observacao_livro, nf.observacoes,"
     "               e.id_entidade, e.codigo_entidade::text cod_part, e.uf, e.tipo_pessoa,"
-    "               nf.tipo_nota = 'E' AND" + EntradaNoPeriodo("nf") + "entrada,"
+    "               nf.tipo_nota = 'E' AND" + EntradaNoPeriodo("nf") + SemBpeDaExcecao6(l, "nf") + " entrada,"
     "               nf.tipo_nota = 'S' AND" + SaidaNoPeriodo("nf") + "saida,"
     "               " + NaoCanceladoDenegadoNemInutilizado("nf") + " valido"
     "          FROM korvo_nfe.nota_fiscal nf"

@@ -44,6 +44,20 @@ inline std::string EntradaNoPeriodo(const std::string& v)
 }
 inline std::string SaidaNoPeriodo(const std::string& v) { return efd::NosDiasDoPeriodo(v + ".data_emissao"); }
 
+// D100's Exceção 6 from Guia 2.0.22 ("012") on: "Para bilhete de passagem
+// eletrônico (BP-e), modelo 63: no registro D100, não devem ser informados os
+// campos COD_PART, SUB, IND_FRT. [...] Os BP-e não devem ser escriturados nas
+// entradas." Whether a document row of `v` is such a BP-e ("false" before).
+inline std::string BpeDaExcecao6(const TLeiauteEFD& l, const std::string& v)
+{
+    return l.Desde("012") ? "(" + v + ".registro_efd = 'D100' AND " + v + ".modelo = '63')" : "false";
+}
+// The same rows left out: nothing before "012".
+inline std::string SemBpeDaExcecao6(const TLeiauteEFD& l, const std::string& v)
+{
+    return l.Desde("012") ? " AND NOT " + BpeDaExcecao6(l, v) + " " : "";
+}
+
 // Void situations (cancelled, cancelled late, denied, voided numbering).
 inline std::string NaoCanceladoDenegadoNemInutilizado(const std::string& v)
 {

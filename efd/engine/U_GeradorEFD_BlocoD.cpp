@@ -52,7 +52,9 @@ TRegrasEFD RegrasBlocoD()
     r.Condicoes["modelo_com_itens"] = modelo({"07", "57"});
     r.Condicoes["modelo_rodoviario"] = modelo({"08", "8B"});
     r.Condicoes["modelo_com_despacho"] = modelo({"08", "8B", "09", "10", "11", "26", "27"});
-    r.Condicoes["modelo_com_analitico"] = modelo({"07", "08", "8B", "09", "10", "11", "26", "27", "57", "67"});
+    // Every Guia: "para cada registro D100, obrigatoriamente deve ser apresentado,
+    // pelo menos, um registro D190"; the BP-e (63) among D190's models from 2.0.22.
+    r.Condicoes["modelo_com_analitico"] = modelo({"07", "08", "8B", "09", "10", "11", "26", "27", "57", "63", "67"});
     // D001's query tells the movement from whether D100 or D500 have rows.
     r.Condicoes["movimento_d001"] = [](TPasseioEFD& p) {
         const bool temMovimento = p.TemLinhas("D100") || p.TemLinhas("D500");

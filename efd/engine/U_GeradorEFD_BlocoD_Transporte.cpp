@@ -72,14 +72,19 @@ std::string LadoD100(bool saida, const TLeiauteEFD& l)
                " THEN COALESCE(" + e + ", ' ') ELSE ' ' END";
     };
     const std::string data = saida ? "n.data_emissao" : "GREATEST(n.data_saida_entrada, n.data_emissao)";
+    // The BP-e of Exceção 6 (from "012") has neither COD_PART nor IND_FRT (SUB
+    // is blank for every document), and only its issue is written.
+    auto foraDoBpe = [&](const std::string& e) {
+        return l.Desde("012") ? "CASE WHEN " + BpeDaExcecao6(l, "n") + " THEN ' ' ELSE " + e + " END" : e;
+    };
     // IND_FRT by the table of July 2012 from "006", the first one before; from
     // Guia 2.0.22 ("012") none for the BP-e ("O campo não deve ser preenchido
     // para COD_MOD BP-e (modelo 63)").
-    const std::string frete = efd::IndFrt("n.modalidade_frete", l.Desde("006") ? efd::kFreteDe2012 : efd::kFreteAte2011);
-    const std::string indFrt = l.Desde("012") ? "CASE WHEN n.modelo = '63' THEN ' ' ELSE " + frete + " END" : frete;
+    const std::string indFrt =
+        foraDoBpe(efd::IndFrt("n.modalidade_frete", l.Desde("006") ? efd::kFreteDe2012 : efd::kFreteAte2011));
     return std::string("SELECT 'D100' REG, ") + (saida ? "'1'" : "'0'") + " IND_OPER, " +
            (saida ? std::string("'0'") : efd::IndEmitOuTerceiros("n.emitente")) + " IND_EMIT, " +
-           SeValida("COALESCE(NULLIF(CAST(n.cod_part AS varchar), ''), ' ')") + " COD_PART, "
+           SeValida(foraDoBpe("COALESCE(NULLIF(CAST(n.cod_part AS varchar), ''), ' ')")) + " COD_PART, "
            "n.modelo COD_MOD, n.cod_sit COD_SIT, " + SerieD100("SUBSTR(TRIM(n.serie), 1, 3)", "n.modelo", l) + " SER, ' ' SUB, "
            "SUBSTR(CAST(n.documento AS varchar), 1, 9) NUM_DOC, " + chave + " CHV_CTE, " +
            SeValida(efd::Data("n.data_emissao")) + " DT_DOC, " + SeValida(efd::Data(saida ? "n.data_saida_entrada" : data)) +
@@ -106,8 +111,9 @@ std::string LadoD100(bool saida, const TLeiauteEFD& l)
                     "LEFT JOIN korvo_fin.cidade cc ON cc.id_cidade = ce.id_cidade "
                   : "") +
            "WHERE " + efd::NoPeriodoSemiAberto(data) + " AND n.registro_efd = 'D100' AND " +
-           efd::EmpresasDoArquivo("n.codigo_empresa") + " AND n.cod_sit NOT IN ('04', '05') "
-           "GROUP BY n.id_nota_fiscal, n.emitente, n.cod_part, n.modelo, n.cod_sit, n.serie, n.documento, "
+           efd::EmpresasDoArquivo("n.codigo_empresa") + " AND n.cod_sit NOT IN ('04', '05') " +
+           (saida ? std::string() : SemBpeDaExcecao6(l, "n")) +
+           "GROUP BY n.id_nota_fiscal, n.registro_efd, n.emitente, n.cod_part, n.modelo, n.cod_sit, n.serie, n.documento, "
            "n.situacao_nfe, n.chave_acesso, n.data_emissao, n.data_saida_entrada, n.valor_total, n.modalidade_frete, "
            "n.observacoes, n.municipio_origem_frete, n.municipio_destino_frete, n.codigo_municipio" +
            (saida ? ", t.chave_acesso, t.tipo_cte, t.id_cte_substituido, t.chave_acesso_referenciado, ci.uf, "

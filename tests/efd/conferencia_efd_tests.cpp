@@ -109,6 +109,18 @@ std::string ArquivoDeRegras(bool comFaltas)
                         {"VL_DOC", "50,00"}, {"VL_SERV", "50,00"}});
     if (comFaltas) a += Linha("D110", {{"NUM_ITEM", "1"}, {"COD_ITEM", "P1"}, {"VL_SERV", "50,00"}, {"VL_OUT", "0,00"}});
     a += Linha("D190", {{"CST_ICMS", "090"}, {"CFOP", "1353"}, {"ALIQ_ICMS", "0,00"}, {"VL_OPR", "50,00"}});
+    // A BP-e issued (of no amount, outside G110's share), with Exceção 6's fields filled and no D190 in
+    // the faulty file, and one taken there.
+    a += Linha("D100", {{"IND_OPER", "1"}, {"IND_EMIT", "0"}, {"COD_MOD", "63"}, {"COD_SIT", "00"}, {"NUM_DOC", "21"},
+                        {"COD_PART", comFaltas ? "9905" : ""}, {"SUB", comFaltas ? "1" : ""},
+                        {"IND_FRT", comFaltas ? "9" : ""}, {"VL_DOC", "0,00"},
+                        {"VL_SERV", "0,00"}});
+    if (!comFaltas) a += Linha("D190", {{"CST_ICMS", "040"}, {"CFOP", "5357"}, {"ALIQ_ICMS", "0,00"}, {"VL_OPR", "0,00"}});
+    if (comFaltas) {
+        a += Linha("D100", {{"IND_OPER", "0"}, {"IND_EMIT", "1"}, {"COD_MOD", "63"}, {"COD_SIT", "00"}, {"NUM_DOC", "22"},
+                            {"VL_DOC", "30,00"}, {"VL_SERV", "30,00"}});
+        a += Linha("D190", {{"CST_ICMS", "040"}, {"CFOP", "1357"}, {"ALIQ_ICMS", "0,00"}, {"VL_OPR", "30,00"}});
+    }
     a += Linha("E110", {{"VL_TOT_CREDITOS", "18,00"}, {"VL_AJ_CREDITOS", comFaltas ? "0,00" : "5,00"},
                         {"DEB_ESP", "0,00"}});
     a += Linha("E200", {{"UF", "SP"}});
@@ -143,7 +155,8 @@ std::string ArquivoDeRegras(bool comFaltas)
 // items of types 03 and 04; and the layout's own rules: 0015 lists other
 // states than the company's own, C100's VL_MERC is the value of its items,
 // G110 takes the share of every output (a CF-e's too), H010 splits an item by
-// owner as K200 does, a note taken has no D110 (every Guia: "Não apresentar").
+// owner as K200 does, a note taken has no D110 (every Guia: "Não apresentar"),
+// a BP-e has its D190 and, by D100's Exceção 6, neither SUB nor IND_FRT and no entry.
 TEST(ConferenciaEFD, AssessmentAndProductionRules)
 {
     struct Caso {
@@ -161,6 +174,11 @@ TEST(ConferenciaEFD, AssessmentAndProductionRules)
         {"(G110): VL_TOTAL 0.00 but the month's outputs add up to 75.00", true},
         {"(H010): item P1 by owner 0/:3.00 but K200 of the day 0/:2.00 1/6:1.00", true},
         {"(D110): a D110 line under an entry", true},
+        {"(D100): a BP-e without D190 lines", true},
+        {"(D100): a BP-e with COD_PART", true},
+        {"(D100): a BP-e with SUB", true},
+        {"(D100): a BP-e with IND_FRT", true},
+        {"(D100): a BP-e taken in D100", true},
     };
     const test::TConferenciaEFD errado = test::ConfereEFD(ArquivoDeRegras(true), "019");
     const test::TConferenciaEFD certo = test::ConfereEFD(ArquivoDeRegras(false), "019");
@@ -169,6 +187,6 @@ TEST(ConferenciaEFD, AssessmentAndProductionRules)
         EXPECT_FALSE(Tem(certo, k.erro)) << k.erro << certo.Relatorio();
     }
     for (const char* regra : {"the documents'", "no obligation", "E510", "E530", "produces item", "VL_AJ_DEBITOS",
-                              "(0015)", "VL_MERC", "(G110)", "by owner", "under an entry"})
+                              "(0015)", "VL_MERC", "(G110)", "by owner", "under an entry", "a BP-e"})
         EXPECT_FALSE(Tem(certo, regra)) << regra << certo.Relatorio();
 }

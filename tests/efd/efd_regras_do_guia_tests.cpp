@@ -13,6 +13,7 @@
 
 #include <array>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -313,7 +314,9 @@ namespace {
 // 07 of the company's own: 9901 with its two items listed, 9902 without
 // (its one item is the transport service); and two taken from a carrier:
 // 9903 with its item listed (P091, which no other document names), 9904
-// without; each file is read back by the content check of its layout.
+// without; and two BP-e (model 63): 9905 issued to a passenger whom no other
+// document names, 9906 taken from the carrier; each file is read back by the
+// content check of its layout.
 class Modelo07NosLeiautes : public test::PgDemoTest {
 protected:
     void SetUp() override
@@ -354,6 +357,20 @@ protected:
              " descricao, unidade_medida, quantidade, valor_unitario, total_item, valor_contabil, cfop, cst_icms) VALUES"
              " (99031, 9903, 1, 91, 'P091', 'Frete contratado', 'UN', 1, 70, 70, 70, 1353, '040'),"
              " (99041, 9904, 1, 91, 'P091', 'Frete contratado', 'UN', 1, 60, 60, 60, 1353, '040')");
+        Exec("INSERT INTO korvo_ven.entidade (id_entidade, codigo_entidade, nome, tipo_pessoa, tipo_entidade, cpf_cnpj, uf,"
+             " codigo_municipio, contribuinte_icms) VALUES (9905, 9905, 'Passageiro Exemplo', 'F', 'C', '52998224725', 'SP',"
+             " 3550308, 0)");
+        Exec("INSERT INTO korvo_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_nota, sequencial_nota, id_entidade,"
+             " modelo, serie, documento, data_emissao, data_saida_entrada, situacao_nfe, cod_sit, emitente, tipo_documento,"
+             " categoria, registro_efd, modalidade_frete, valor_total, gerar_registro_item) VALUES"
+             " (9905, 1, 'S', 9905, 9905, '63', '1', 9905, '2025-11-24 08:00', '2025-11-24 09:00', 'A', '00', 'P', '1', 1,"
+             "  'D100', 9, 45, 0),"
+             " (9906, 1, 'E', 9906, 6, '63', '1', 9906, '2025-11-25 08:00', '2025-11-25 09:00', 'A', '00', 'T', '0', 1,"
+             "  'D100', 9, 30, 0)");
+        Exec("INSERT INTO korvo_nfe.item_nota (id_item_nota, id_nota_fiscal, numero_item, codigo_material, codigo_produto,"
+             " descricao, unidade_medida, quantidade, valor_unitario, total_item, valor_contabil, cfop, cst_icms) VALUES"
+             " (99051, 9905, 1, 90, 'P090', 'Passagem', 'UN', 1, 45, 45, 45, 5357, '040'),"
+             " (99061, 9906, 1, 91, 'P091', 'Passagem', 'UN', 1, 30, 30, 30, 1357, '040')");
     }
     // The layout's file of November of `ano` (the demo moved there), read by the content check.
     test::TConferenciaEFD Conferido(const std::string& leiaute, int ano)
@@ -418,5 +435,58 @@ TEST_F(Modelo07NosLeiautes, Model07ItemsDeclaredInEachFamilyOfLayouts)
         ASSERT_EQ(itens.count("SERVICO TRANSPORTE"), 1u);
         EXPECT_EQ(itens.at("SERVICO TRANSPORTE"), "09|00");
         EXPECT_EQ(itens.count("P091"), 0u) << "an item that only a note taken names";
+    }
+}
+
+// The BP-e in D100 by D100's Exceção 6, from Guia 2.0.22 ("012") to 3.1.8:
+// "Para bilhete de passagem eletrônico (BP-e), modelo 63: no registro D100,
+// não devem ser informados os campos COD_PART, SUB, IND_FRT. Os demais campos
+// seguirão a obrigatoriedade definida pelo registro. Os BP-e não devem ser
+// escriturados nas entradas"; COD_PART "deve existir no campo COD_PART do
+// registro 0150, exceto quando se tratar de BP-e", so the passenger whom only
+// the BP-e names is no participant of 0150. Each D100 has "pelo menos, um
+// registro D190" (D190 of "CÓDIGO 07, 08, 8B, 09, 10, 11, 26, 27, 57, 63 e
+// 67"). Guia 2.0.20 ("011") has no BP-e: its D100 is written as any other.
+TEST_F(Modelo07NosLeiautes, BpeByTheExceptionOfItsLayout)
+{
+    struct Caso {
+        const char* leiaute;
+        int ano;
+        std::string codPart, indFrt;  // of the BP-e issued
+        bool tomado, passageiro;      // the BP-e taken in D100, the passenger in 0150
+    };
+    const Caso casos[] = {
+        {"011", 2017, "9905", "9", true, true},
+        {"012", 2018, "", "", false, false},
+        {"019", 2025, "", "", false, false},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.leiaute);
+        const test::TConferenciaEFD c = Conferido(k.leiaute, k.ano);
+        std::map<std::string, std::vector<std::string>> bpe;  // by NUM_DOC: D100's fields 2 to 8 and 17, then its children
+        std::string documento;
+        for (const test::TLinhaEFD& l : c.Linhas()) {
+            if (l.Reg() == "D100") {
+                documento = l.Campo(5) == "63" ? l.Campo(9) : "";
+                if (!documento.empty())
+                    bpe[documento].push_back(l.Campo(2) + "|" + l.Campo(3) + "|" + l.Campo(4) + "|" + l.Campo(5) + "|" +
+                                             l.Campo(6) + "|" + l.Campo(7) + "|" + l.Campo(8) + "|" + l.Campo(17));
+            } else if (l.Reg()[0] != 'D' || l.Reg() >= "D500") {
+                documento.clear();
+            } else if (!documento.empty()) {
+                bpe[documento].push_back(l.Texto());
+            }
+        }
+        ASSERT_EQ(bpe.count("9905"), 1u);
+        EXPECT_EQ(bpe.at("9905"), (std::vector<std::string>{"1|0|" + k.codPart + "|63|00|1||" + k.indFrt,
+                                                             "|D190|040|5357|0,00|45,00|0,00|0,00|0,00||"}));
+        EXPECT_EQ(bpe.count("9906"), k.tomado ? 1u : 0u) << "the BP-e taken";
+        if (k.tomado) {
+            EXPECT_EQ(bpe.at("9906"), (std::vector<std::string>{"0|1|6|63|00|1||9", "|D190|040|1357|0,00|30,00|0,00|0,00|0,00||"}));
+        }
+        std::set<std::string> participantes;
+        for (const test::TLinhaEFD* l : c.DoRegistro("0150")) participantes.insert(l->Campo(2));
+        EXPECT_EQ(participantes.count("9905"), k.passageiro ? 1u : 0u) << "the passenger in 0150";
+        EXPECT_EQ(participantes.count("6"), 1u) << "the carrier, which the notes taken name";
     }
 }

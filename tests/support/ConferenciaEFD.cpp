@@ -363,6 +363,19 @@ void TConferenciaEFD::Documentos()
         if (Campo(*d100, "IND_OPER") == "0")
             for (const char* reg : {"D110", "D120"})
                 for (const TLinhaEFD* l : Filhos(*d100, reg)) Erro(l, std::string("a ") + reg + " line under an entry");
+    // D100's Exceção 6 in the Guias of the layouts with COD_MUN_ORIG (2.0.22 on): a BP-e
+    // (model 63) without COD_PART, SUB and IND_FRT, never an entry; and, as every D100 of
+    // a regular situation, with its D190.
+    const std::vector<std::string>& d100 = Nomes("D100");
+    const bool excecao6 = std::find(d100.begin(), d100.end(), "COD_MUN_ORIG") != d100.end();
+    for (const TLinhaEFD* l : DoRegistro("D100")) {
+        if (Campo(*l, "COD_MOD") != "63") continue;
+        if (Regular(Campo(*l, "COD_SIT")) && Filhos(*l, "D190").empty()) Erro(l, "a BP-e without D190 lines");
+        if (!excecao6) continue;
+        if (Campo(*l, "IND_OPER") == "0") Erro(l, "a BP-e taken in D100");
+        for (const char* campo : {"COD_PART", "SUB", "IND_FRT"})
+            if (!Campo(*l, campo).empty()) Erro(l, std::string("a BP-e with ") + campo);
+    }
 }
 
 void TConferenciaEFD::ApuracaoIcms()
