@@ -804,7 +804,7 @@ TEST_F(Sintegra, WindowOptionsRefusalsAndSideFiles)
                   "Data incompleta em \"Data Base\": digite a data inteira (dia, mês e ano) ou escolha-a no calendário.");
         EXPECT_EQ(DialogService::Instance().Shown()[0].type, TMsgDlgType::Warning);
         EXPECT_EQ(w.focusWidget(), w.Edit_Data_Base) << "the clerk is put back on the field";
-        EXPECT_FALSE(fs::exists(o.Arquivo));
+        EXPECT_FALSE(fs::exists(pedido.Arquivo));
     }
     test::SaveShot(&w, "F_ExportacaoSintegra");
     ASSERT_FALSE(w.Edit_Data_Base->Value().IsNull());
