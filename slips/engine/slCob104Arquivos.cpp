@@ -1,5 +1,6 @@
 // Remittance and return files of bank 104, CNAB240 and CNAB400.
 #include "slips/engine/slCob104.h"
+#include "slips/engine/slCobCnab400.h"
 
 namespace korvo {
 using namespace regras;
@@ -19,14 +20,6 @@ TTipoInscricao LerInscricao(const std::string& s, const char* pf, const char* pj
 std::string DigitoConta(const TslContaBancaria& c)
 {
     return CalcularModulo11(Numerico(c.CodigoAgencia, 5, "agência") + Numerico(c.NumeroConta, 12, "conta"), 9, false);
-}
-
-std::string ContaCompleta(const TslContaBancaria& c)
-{
-    // The check digit reads agency and account as digits: they are checked first.
-    const std::string dv = DigitoConta(c);
-    return Numerico(c.CodigoAgencia, 5, "agência") + Z(c.DigitoAgencia, 1, "dígito da agência") +
-           Numerico(c.NumeroConta, 12, "conta") + Z(c.DigitoConta, 1, "dígito da conta") + dv;
 }
 
 std::string Movimento(const TslTitulo& t)
@@ -89,18 +82,191 @@ std::string Especie240(TEspecieDocumento e)
     }
 }
 
-std::string Endereco(const TslEndereco& e, const TslTitulo& t, TslCobranca& lote)
-{
-    return TextoLivre(e.Rua + " " + e.Numero + " " + e.Complemento, 40, "endereço do pagador", t, lote);
-}
-
 // Days from the due date: a number wider than the field would tell the bank another term.
 std::string Dias(TDateTime de, TDateTime ate, int width, const char* campo)
 {
     return Z(std::to_string(static_cast<long long>(ate - de)), width, campo);
 }
 
-bool GerarRemessaCNAB240(TslCobranca& ACobranca, TStrings& Remessa)
+using F = const TFonteCnab&;
+
+const TslContaBancaria& Conta104(F f) { return f.Titulo.Cedente.ContaBancaria; }
+const TslEndereco& Endereco104(F f) { return f.Titulo.Sacado.Endereco; }
+
+// Agency, account and their check digits (20 positions) from a position on.
+std::vector<TCampoCnab> ContaCompleta240(int pos)
+{
+    return {
+        Num(pos, 5, "agência", [](F f) { return Conta104(f).CodigoAgencia; }),
+        Pronto(pos + 5, CampoPronto("dígito da agência", 1, false),
+               [](F f) { return Z(Conta104(f).DigitoAgencia, 1, "dígito da agência"); }),
+        Num(pos + 6, 12, "conta", [](F f) { return Conta104(f).NumeroConta; }),
+        Pronto(pos + 18, CampoPronto("dígito da conta", 1, false),
+               [](F f) { return Z(Conta104(f).DigitoConta, 1, "dígito da conta"); }),
+        Pronto(pos + 19, CampoPronto("dígito da agência e conta", 1, true),
+               [](F f) { return DigitoConta(Conta104(f)); }),
+    };
+}
+
+std::vector<TCampoCnab> Junta(std::initializer_list<std::vector<TCampoCnab>> partes)
+{
+    std::vector<TCampoCnab> c;
+    for (const auto& p : partes) c.insert(c.end(), p.begin(), p.end());
+    return c;
+}
+
+// Records of the CNAB240 remittance of bank 104.
+const TRegistroCnab& Cabecalho240()
+{
+    static const TRegistroCnab r("header do arquivo", 240, Junta({
+        {Fixo(1, "código do banco", "104"), Fixo(4, "lote", "0000"), Fixo(8, "tipo de registro", "0"), Brancos(9, 9),
+         Pronto(18, CampoPronto("tipo de inscrição do beneficiário", 1, true),
+                [](F f) { return Inscricao1(f.Titulo.Cedente.TipoInscricao); }),
+         Num(19, 14, "CNPJ/CPF do beneficiário", [](F f) { return f.Titulo.Cedente.NumeroCPFCGC; }),
+         Num(33, 16, "código do beneficiário", [](F f) { return f.Titulo.Cedente.CodigoCedente; }), Brancos(49, 4)},
+        ContaCompleta240(53),
+        {Livre(73, 30, "nome do beneficiário", [](F f) { return f.Titulo.Cedente.Nome; }),
+         Fixo(103, "nome do banco", BR("CAIXA ECONOMICA FEDERAL", 30)), Brancos(133, 10),
+         Fixo(143, "código de remessa", "1"),
+         Pronto(144, CampoPronto("data de geração", 8, true), [](F f) { return Data8(f.Lote.DataArquivo); }),
+         Pronto(152, CampoPronto("hora de geração", 6, true), [](F f) { return Hora6(f.Lote.DataArquivo); }),
+         Num(158, 6, "número do arquivo", [](F f) { return std::to_string(f.Lote.NumeroArquivo); }),
+         Fixo(164, "versão do leiaute", "030"), Zeros(167, 5), Brancos(172, 20),
+         Pronto(192, CampoPronto("situação do arquivo", 20, false),
+                [](F f) { return BR(f.Lote.TipoMovimento == tmRemessaTeste ? "REMESSA-TESTE" : "", 20); }),
+         Brancos(212, 29)},
+    }));
+    return r;
+}
+
+const TRegistroCnab& CabecalhoLote240()
+{
+    static const TRegistroCnab r("header do lote", 240, Junta({
+        {Fixo(1, "código do banco", "104"), Fixo(4, "lote", "0001"), Fixo(8, "tipo de registro", "1"),
+         Fixo(9, "operação", "R"), Fixo(10, "serviço", "01"), Fixo(12, "zeros", "00"),
+         Fixo(14, "versão do leiaute", "020"), Brancos(17, 1),
+         Pronto(18, CampoPronto("tipo de inscrição do beneficiário", 1, true),
+                [](F f) { return Inscricao1(f.Titulo.Cedente.TipoInscricao); }),
+         Num(19, 15, "CNPJ/CPF do beneficiário", [](F f) { return f.Titulo.Cedente.NumeroCPFCGC; }),
+         Num(34, 16, "código do beneficiário", [](F f) { return f.Titulo.Cedente.CodigoCedente; }), Brancos(50, 4)},
+        ContaCompleta240(54),
+        {Livre(74, 30, "nome do beneficiário", [](F f) { return f.Titulo.Cedente.Nome; }), Brancos(104, 40),
+         Brancos(144, 40),
+         Num(184, 8, "número do arquivo", [](F f) { return std::to_string(f.Lote.NumeroArquivo); }),
+         Pronto(192, CampoPronto("data de gravação", 8, true), [](F f) { return Data8(f.Lote.DataArquivo); }),
+         Brancos(200, 8), Brancos(208, 33)},
+    }));
+    return r;
+}
+
+bool Juros(F f) { return f.Titulo.ValorMoraJuros.scaled != 0; }
+bool Desconto(F f) { return f.Titulo.ValorDesconto.scaled != 0; }
+bool Protesto(F f) { return f.Titulo.DataProtesto > f.Titulo.DataVencimento; }
+bool Baixa(F f) { return f.Titulo.DataBaixa > f.Titulo.DataVencimento; }
+
+const TRegistroCnab& SegmentoP()
+{
+    // A negative amount reaches the amount's rule, which refuses it, rather than passing as none.
+    static const TRegistroCnab r("detalhe segmento P", 240, Junta({
+        {Fixo(1, "código do banco", "104"), Fixo(4, "lote", "0001"), Fixo(8, "tipo de registro", "3"),
+         Pronto(9, CampoPronto("número do registro no lote", 5, true),
+                [](F f) { return Z(std::to_string(2 * f.Indice + 1), 5); }),
+         Fixo(14, "segmento", "P"), Brancos(15, 1),
+         Pronto(16, CampoPronto("código de movimento", 2, true), [](F f) { return Movimento(f.Titulo); })},
+        ContaCompleta240(18),
+        {Brancos(38, 9), Num(47, 11, "nosso número", [](F f) { return f.Titulo.NossoNumero; }),
+         Fixo(58, "modalidade", "111"),
+         Pronto(61, CampoPronto("emissão do boleto", 2, true), [](F f) { return Emissao(f.Titulo); }),
+         Pronto(63, CampoPronto("seu número", 11, false), [](F f) { return Z(f.Titulo.SeuNumero, 11, "seu número"); }),
+         Brancos(74, 4),
+         Pronto(78, CampoPronto("data de vencimento", 8, true), [](F f) { return Data8(f.Titulo.DataVencimento); }),
+         Quantia(86, 15, "valor do documento", [](F f) { return f.Titulo.ValorDocumento; }), Zeros(101, 5),
+         Brancos(106, 1),
+         Pronto(107, CampoPronto("espécie do título", 2, true), [](F f) { return Especie240(f.Titulo.EspecieDocumento); }),
+         Pronto(109, CampoPronto("aceite", 1, false),
+                [](F f) { return std::string(f.Titulo.AceiteDocumento == adSim ? "A" : "N"); }),
+         Pronto(110, CampoPronto("data de emissão", 8, true), [](F f) { return Data8(f.Titulo.DataDocumento); }),
+         Pronto(118, CampoPronto("código de juros", 1, true), [](F f) { return std::string(Juros(f) ? "1" : "4"); }),
+         Pronto(119, CampoPronto("data de juros", 8, true),
+                [](F f) { return Juros(f) ? Data8(f.Titulo.DataMoraJuros) : arquivo::Zeros(8); }),
+         Quantia(127, 15, "valor de mora/juros", [](F f) { return Juros(f) ? f.Titulo.ValorMoraJuros : Currency(); }),
+         Pronto(142, CampoPronto("código do desconto", 1, true), [](F f) { return std::string(Desconto(f) ? "1" : "0"); }),
+         Pronto(143, CampoPronto("data do desconto", 8, true),
+                [](F f) { return Desconto(f) ? Data8(f.Titulo.DataDesconto) : arquivo::Zeros(8); }),
+         Quantia(151, 15, "valor de desconto", [](F f) { return Desconto(f) ? f.Titulo.ValorDesconto : Currency(); }),
+         Quantia(166, 15, "valor de IOF", [](F f) { return f.Titulo.ValorIOF; }),
+         Quantia(181, 15, "valor de abatimento", [](F f) { return f.Titulo.ValorAbatimento; }),
+         Txt(196, 25, "seu número", [](F f) { return f.Titulo.SeuNumero; }),
+         Pronto(221, CampoPronto("código para protesto", 1, true), [](F f) { return std::string(Protesto(f) ? "1" : "3"); }),
+         Pronto(222, CampoPronto("dias para protesto", 2, true),
+                [](F f) {
+                    return Protesto(f) ? Dias(f.Titulo.DataVencimento, f.Titulo.DataProtesto, 2, "dias para protesto")
+                                       : std::string("00");
+                }),
+         Pronto(224, CampoPronto("código para baixa", 1, true), [](F f) { return std::string(Baixa(f) ? "1" : "2"); }),
+         Pronto(225, CampoPronto("dias para baixa", 3, true),
+                [](F f) {
+                    return Baixa(f) ? Dias(f.Titulo.DataVencimento, f.Titulo.DataBaixa, 3, "dias para baixa")
+                                    : std::string("000");
+                }),
+         Fixo(228, "código da moeda", "09"), Brancos(230, 10), Brancos(240, 1)},
+    }));
+    return r;
+}
+
+const TRegistroCnab& SegmentoQ()
+{
+    static const TRegistroCnab r("detalhe segmento Q", 240, {
+        Fixo(1, "código do banco", "104"), Fixo(4, "lote", "0001"), Fixo(8, "tipo de registro", "3"),
+        Pronto(9, CampoPronto("número do registro no lote", 5, true),
+               [](F f) { return Z(std::to_string(2 * f.Indice + 2), 5); }),
+        Fixo(14, "segmento", "Q"), Brancos(15, 1),
+        Pronto(16, CampoPronto("código de movimento", 2, true), [](F f) { return Movimento(f.Titulo); }),
+        Pronto(18, CampoPronto("tipo de inscrição do pagador", 1, true),
+               [](F f) {
+                   const TTipoInscricao i = f.Titulo.Sacado.TipoInscricao;
+                   return std::string(i == tiPessoaFisica ? "1" : i == tiPessoaJuridica ? "2" : "9");
+               }),
+        Num(19, 15, "CNPJ/CPF do pagador", [](F f) { return f.Titulo.Sacado.NumeroCPFCGC; }),
+        Livre(34, 40, "nome do pagador", [](F f) { return f.Titulo.Sacado.Nome; }),
+        Livre(74, 40, "endereço do pagador",
+              [](F f) { return Endereco104(f).Rua + " " + Endereco104(f).Numero + " " + Endereco104(f).Complemento; }),
+        Livre(114, 15, "bairro do pagador", [](F f) { return Endereco104(f).Bairro; }),
+        NumEsquerda(129, 8, "CEP do pagador", [](F f) { return Endereco104(f).CEP.Dado(); }),
+        Livre(137, 15, "cidade do pagador", [](F f) { return Endereco104(f).Cidade; }),
+        Pronto(152, CampoPronto("UF do pagador", 2, false), [](F f) { return B(Endereco104(f).Estado, 2); }),
+        Fixo(154, "tipo de inscrição do avalista", "0"), Zeros(155, 15), Brancos(170, 40), Brancos(210, 3),
+        Brancos(213, 20), Brancos(233, 8),
+    });
+    return r;
+}
+
+// The trailers count lines: the fonte's index is the number of lines before them.
+const TRegistroCnab& TrailerLote240()
+{
+    static const TRegistroCnab r("trailer do lote", 240, {
+        Fixo(1, "código do banco", "104"), Fixo(4, "lote", "0001"), Fixo(8, "tipo de registro", "5"), Brancos(9, 9),
+        Pronto(18, CampoPronto("quantidade de registros do lote", 6, true),
+               [](F f) { return Z(std::to_string(f.Indice), 6); }),
+        Zeros(24, 6), Zeros(30, 17), Brancos(47, 23), Zeros(70, 6), Zeros(76, 17), Brancos(93, 31),
+        Brancos(124, 117),
+    });
+    return r;
+}
+
+const TRegistroCnab& Trailer240()
+{
+    static const TRegistroCnab r("trailer do arquivo", 240, {
+        Fixo(1, "código do banco", "104"), Fixo(4, "lote", "9999"), Fixo(8, "tipo de registro", "9"), Brancos(9, 9),
+        Fixo(18, "quantidade de lotes", "000001"),
+        Pronto(24, CampoPronto("quantidade de registros", 6, true),
+               [](F f) { return Z(std::to_string(f.Indice + 1), 6); }),
+        Brancos(30, 6), Brancos(36, 205),
+    });
+    return r;
+}
+
+bool GerarRemessaCNAB240(const TslBanco104& banco, TslCobranca& ACobranca, TStrings& Remessa)
 {
     Remessa.Clear();
     ACobranca.TextosCortados.Clear();
@@ -113,96 +279,100 @@ bool GerarRemessaCNAB240(TslCobranca& ACobranca, TStrings& Remessa)
             throw Exception(FormatMsg("O título (Nosso Número: %s) não pertence ao banco %s (%s)",
                                       {t.NossoNumero, "104", kNome}));
     };
-    std::string insc = Inscricao1(p.Cedente.TipoInscricao);
     confere(p);
-    const auto& pc = p.Cedente.ContaBancaria;
-    NoTitulo(p, [&] {
-        Remessa.Add("104"
-                    "0000"
-                    "0" +
-                    Brancos(9) + insc + Numerico(p.Cedente.NumeroCPFCGC, 14, "CNPJ/CPF do beneficiário") +
-                    Numerico(p.Cedente.CodigoCedente, 16, "código do beneficiário") + Brancos(4) + ContaCompleta(pc) +
-                    TextoLivre(p.Cedente.Nome, 30, "nome do beneficiário", p, ACobranca) +
-                    BR("CAIXA ECONOMICA FEDERAL", 30) +
-                    Brancos(10) + "1" + Data8(ACobranca.DataArquivo) + Hora6(ACobranca.DataArquivo) +
-                    Numerico(std::to_string(ACobranca.NumeroArquivo), 6, "número do arquivo") + "030" + Zeros(5) +
-                    Brancos(20) +
-                    BR(ACobranca.TipoMovimento == tmRemessaTeste ? "REMESSA-TESTE" : "", 20) + Brancos(29));
-        Remessa.Add("104"
-                    "0001"
-                    "1"
-                    "R"
-                    "01"
-                    "00"
-                    "020"
-                    " " +
-                    insc + Numerico(p.Cedente.NumeroCPFCGC, 15, "CNPJ/CPF do beneficiário") +
-                    Numerico(p.Cedente.CodigoCedente, 16, "código do beneficiário") + Brancos(4) + ContaCompleta(pc) +
-                    TextoLivre(p.Cedente.Nome, 30, "nome do beneficiário", p, ACobranca) + Brancos(40) + Brancos(40) +
-                    Numerico(std::to_string(ACobranca.NumeroArquivo), 8, "número do arquivo") +
-                    Data8(ACobranca.DataArquivo) + Brancos(8) + Brancos(33));
-    });
+    Remessa.Add(Cabecalho240().Monta({p, ACobranca, 0, banco}));
+    Remessa.Add(CabecalhoLote240().Monta({p, ACobranca, 0, banco}));
     for (int i = 0; i < ACobranca.Titulos.Count(); ++i) {
         const TslTitulo& t = ACobranca.Titulos[i];
         confere(t);
-        NoTitulo(t, [&] {
-            const auto& c = t.Cedente.ContaBancaria;
-            std::string mov = Movimento(t);
-            // A negative amount reaches Valor, which refuses it, rather than passing as none.
-            bool juros = t.ValorMoraJuros.scaled != 0;
-            bool desconto = t.ValorDesconto.scaled != 0;
-            bool protesto = t.DataProtesto > t.DataVencimento;
-            bool baixa = t.DataBaixa > t.DataVencimento;
-            Remessa.Add("104"
-                        "0001"
-                        "3" +
-                        Z(std::to_string(2 * i + 1), 5) +
-                        "P"
-                        " " +
-                        mov + ContaCompleta(c) + Brancos(9) + Numerico(t.NossoNumero, 11, "nosso número") + "111" +
-                        Emissao(t) + Z(t.SeuNumero, 11, "seu número") + Brancos(4) + Data8(t.DataVencimento) +
-                        Valor(t.ValorDocumento, 15, t, "valor do documento") + Zeros(5) + " " +
-                        Especie240(t.EspecieDocumento) + (t.AceiteDocumento == adSim ? "A" : "N") +
-                        Data8(t.DataDocumento) +
-                        (juros ? "1" + Data8(t.DataMoraJuros) + Valor(t.ValorMoraJuros, 15, t, "valor de mora/juros")
-                               : "4" + Zeros(8) + Zeros(15)) +
-                        (desconto ? "1" + Data8(t.DataDesconto) + Valor(t.ValorDesconto, 15, t, "valor de desconto")
-                                  : "0" + Zeros(8) + Zeros(15)) +
-                        Valor(t.ValorIOF, 15, t, "valor de IOF") +
-                        Valor(t.ValorAbatimento, 15, t, "valor de abatimento") + Texto(t.SeuNumero, 25, "seu número") +
-                        (protesto ? "1" + Dias(t.DataVencimento, t.DataProtesto, 2, "dias para protesto")
-                                  : std::string("300")) +
-                        (baixa ? "1" + Dias(t.DataVencimento, t.DataBaixa, 3, "dias para baixa")
-                               : std::string("2000")) +
-                        "09" +
-                        Brancos(10) + " ");
-            const auto& s = t.Sacado;
-            const auto& e = s.Endereco;
-            // The texts first, one after the other: their cuts are listed in the record's order.
-            const std::string nome = TextoLivre(s.Nome, 40, "nome do pagador", t, ACobranca),
-                              endereco = Endereco(e, t, ACobranca),
-                              bairro = TextoLivre(e.Bairro, 15, "bairro do pagador", t, ACobranca),
-                              cidade = TextoLivre(e.Cidade, 15, "cidade do pagador", t, ACobranca);
-            std::string inscQ = s.TipoInscricao == tiPessoaFisica     ? "1"
-                                : s.TipoInscricao == tiPessoaJuridica ? "2"
-                                                                      : "9";
-            Remessa.Add("104"
-                        "0001"
-                        "3" +
-                        Z(std::to_string(2 * i + 2), 5) +
-                        "Q"
-                        " " +
-                        mov + inscQ + Numerico(s.NumeroCPFCGC, 15, "CNPJ/CPF do pagador") +
-                        nome + endereco + bairro + Cep(e.CEP, "CEP do pagador") + cidade +
-                        B(e.Estado, 2) + "0" + Zeros(15) +
-                        Brancos(40) + Brancos(3) + Brancos(20) + Brancos(8));
-        });
+        Remessa.Add(SegmentoP().Monta({t, ACobranca, i, banco}));
+        Remessa.Add(SegmentoQ().Monta({t, ACobranca, i, banco}));
     }
-    Remessa.Add("104" "0001" "5" + Brancos(9) + Z(std::to_string(Remessa.Count()), 6) + Zeros(6) + Zeros(17) +
-                Brancos(23) + Zeros(6) + Zeros(17) + Brancos(31) + Brancos(117));
-    Remessa.Add("104" "9999" "9" + Brancos(9) + "000001" + Z(std::to_string(Remessa.Count() + 1), 6) + Brancos(6) +
-                Brancos(205));
+    Remessa.Add(TrailerLote240().Monta({p, ACobranca, Remessa.Count(), banco}));
+    Remessa.Add(Trailer240().Monta({p, ACobranca, Remessa.Count(), banco}));
     return true;
+}
+
+// Records of the CNAB400 remittance of bank 104 (its trailer is the layout's own).
+const TRegistroCnab& Cabecalho104_400()
+{
+    static const TRegistroCnab r("header do arquivo", 400, {
+        Fixo(1, "identificação do arquivo", "01REMESSA01"),
+        Fixo(12, "serviço", BR("COBRANCA", 15)),
+        Num(27, 4, "agência", [](F f) { return Conta104(f).CodigoAgencia; }),
+        Num(31, 11, "conta", [](F f) { return Conta104(f).NumeroConta; }),
+        Txt(42, 1, "dígito da conta", [](F f) { return Conta104(f).DigitoConta; }),
+        Brancos(43, 4),
+        Livre(47, 30, "nome do beneficiário", [](F f) { return f.Titulo.Cedente.Nome; }),
+        Pronto(77, CampoPronto("código do banco", 3, true), [](F f) { return CodigoBanco(f.Titulo); }),
+        Fixo(80, "nome do banco", BR("C ECON FEDERAL", 15)),
+        Pronto(95, CampoPronto("data de gravação", 6, true), [](F f) { return Data6(f.Lote.DataArquivo); }),
+        Brancos(101, 289),
+        Num(390, 5, "número do arquivo", [](F f) { return std::to_string(f.Lote.NumeroArquivo); }),
+        Fixo(395, "número sequencial do registro", "000001"),
+    });
+    return r;
+}
+
+const TRegistroCnab& Detalhe104_400()
+{
+    static const TRegistroCnab r("detalhe", 400, {
+        Fixo(1, "tipo de registro", "1"),
+        Pronto(2, CampoPronto("tipo de inscrição do beneficiário", 2, true),
+               [](F f) { return Inscricao2(f.Titulo.Cedente.TipoInscricao); }),
+        Num(4, 14, "CNPJ/CPF do beneficiário", [](F f) { return f.Titulo.Cedente.NumeroCPFCGC; }),
+        Num(18, 4, "agência", [](F f) { return Conta104(f).CodigoAgencia; }),
+        Num(22, 11, "conta", [](F f) { return Conta104(f).NumeroConta; }),
+        Txt(33, 1, "dígito da conta", [](F f) { return Conta104(f).DigitoConta; }),
+        Brancos(34, 2),
+        Fixo(36, "zeros", "00"),
+        Txt(38, 25, "seu número", [](F f) { return f.Titulo.SeuNumero; }),
+        // The check digit after it reads the own number as digits: this field refuses it first.
+        Antes(Num(63, 10, "nosso número", [](F f) { return f.Titulo.NossoNumero; })),
+        Pronto(73, CampoPronto("dígito do nosso número", 1, true),
+               [](F f) { return Z(f.Banco.CalcularDigitoNossoNumero(f.Titulo), 1); }),
+        Brancos(74, 3),
+        Livre(77, 30, "instruções",
+              [](F f) {
+                  std::string instrucoes;
+                  for (const auto& l : f.Titulo.Instrucoes.Lines()) instrucoes += l + "\r\n";
+                  return instrucoes;
+              }),
+        Num(107, 2, "carteira", [](F f) { return f.Titulo.Carteira; }),
+        Fixo(109, "código de ocorrência", "01"),
+        Txt(111, 10, "seu número", [](F f) { return f.Titulo.SeuNumero; }),
+        Pronto(121, CampoPronto("data de vencimento", 6, true), [](F f) { return Data6(f.Titulo.DataVencimento); }),
+        Quantia(127, 13, "valor do documento", [](F f) { return f.Titulo.ValorDocumento; }),
+        Pronto(140, CampoPronto("código do banco", 3, true), [](F f) { return CodigoBanco(f.Titulo); }),
+        Zeros(143, 5),
+        Fixo(148, "espécie do título", "09"),
+        Fixo(150, "aceite", "N"),
+        Pronto(151, CampoPronto("data de emissão", 6, true), [](F f) { return Data6(f.Titulo.DataDocumento); }),
+        Brancos(157, 4),
+        Zeros(161, 13),
+        Zeros(174, 6),
+        Zeros(180, 13),
+        Zeros(193, 13),
+        Zeros(206, 13),
+        Pronto(219, CampoPronto("tipo de inscrição do pagador", 2, true),
+               [](F f) { return Inscricao2(f.Titulo.Sacado.TipoInscricao); }),
+        Num(221, 14, "CNPJ/CPF do pagador", [](F f) { return f.Titulo.Sacado.NumeroCPFCGC; }),
+        Livre(235, 40, "nome do pagador", [](F f) { return f.Titulo.Sacado.Nome; }),
+        Livre(275, 40, "endereço do pagador",
+              [](F f) { return Endereco104(f).Rua + " " + Endereco104(f).Numero + " " + Endereco104(f).Complemento; }),
+        Livre(315, 12, "bairro do pagador", [](F f) { return Endereco104(f).Bairro; }),
+        NumEsquerda(327, 8, "CEP do pagador", [](F f) { return Endereco104(f).CEP.Dado(); }),
+        Livre(335, 15, "cidade do pagador", [](F f) { return Endereco104(f).Cidade; }),
+        Pronto(350, CampoPronto("UF do pagador", 2, false), [](F f) { return B(Endereco104(f).Estado, 2); }),
+        Zeros(352, 6),
+        Zeros(358, 10),
+        Brancos(368, 22),
+        Fixo(390, "zeros", "0000"),
+        Fixo(394, "tipo de moeda", "1"),
+        Pronto(395, CampoPronto("número sequencial do registro", 6, true),
+               [](F f) { return Z(std::to_string(f.Indice + 2), 6); }),
+    });
+    return r;
 }
 
 bool GerarRemessaCNAB400(const TslBanco104& banco, TslCobranca& ACobranca, TStrings& Remessa)
@@ -212,56 +382,14 @@ bool GerarRemessaCNAB400(const TslBanco104& banco, TslCobranca& ACobranca, TStri
     if (ACobranca.Titulos.Count() == 0) throw Exception("Não há títulos para gerar remessa");
     ConfereSequencia(ACobranca.Titulos.Count(), 1, 2, 6, "CNAB400");
     const TslTitulo& p = ACobranca.Titulos[0];
-    const auto& pc = p.Cedente.ContaBancaria;
-    NoTitulo(p, [&] {
-        Remessa.Add("01REMESSA01" + BR("COBRANCA", 15) + Numerico(pc.CodigoAgencia, 4, "agência") +
-                    Numerico(pc.NumeroConta, 11, "conta") + Texto(pc.DigitoConta, 1, "dígito da conta") + Brancos(4) +
-                    TextoLivre(p.Cedente.Nome, 30, "nome do beneficiário", p, ACobranca) + CodigoBanco(p) +
-                    BR("C ECON FEDERAL", 15) +
-                    Data6(ACobranca.DataArquivo) + Brancos(289) +
-                    Numerico(std::to_string(ACobranca.NumeroArquivo), 5, "número do arquivo") + "000001");
-    });
+    Remessa.Add(Cabecalho104_400().Monta({p, ACobranca, 0, banco}));
     for (int i = 0; i < ACobranca.Titulos.Count(); ++i) {
         const TslTitulo& t = ACobranca.Titulos[i];
         if (CodigoBanco(t) != "104")
             throw Exception(FormatMsg("Titulo não pertence ao banco %s - %s", {"104", kNome}));
-        const auto& c = t.Cedente.ContaBancaria;
-        const auto& s = t.Sacado;
-        const auto& e = s.Endereco;
-        NoTitulo(t, [&] {
-            std::string instrucoes;
-            for (const auto& l : t.Instrucoes.Lines()) instrucoes += l + "\r\n";
-            // The own number's check digit reads it as digits: it is checked first.
-            const std::string nn = Numerico(t.NossoNumero, 10, "nosso número");
-            // The texts one after the other: their cuts are listed in the record's order.
-            const std::string textoInstrucoes = TextoLivre(instrucoes, 30, "instruções", t, ACobranca),
-                              nome = TextoLivre(s.Nome, 40, "nome do pagador", t, ACobranca),
-                              endereco = Endereco(e, t, ACobranca),
-                              bairro = TextoLivre(e.Bairro, 12, "bairro do pagador", t, ACobranca),
-                              cidade = TextoLivre(e.Cidade, 15, "cidade do pagador", t, ACobranca);
-            Remessa.Add("1" + Inscricao2(t.Cedente.TipoInscricao) +
-                        Numerico(t.Cedente.NumeroCPFCGC, 14, "CNPJ/CPF do beneficiário") +
-                        Numerico(c.CodigoAgencia, 4, "agência") + Numerico(c.NumeroConta, 11, "conta") +
-                        Texto(c.DigitoConta, 1, "dígito da conta") + Brancos(2) + "00" +
-                        Texto(t.SeuNumero, 25, "seu número") + nn + Z(banco.CalcularDigitoNossoNumero(t), 1) +
-                        Brancos(3) + textoInstrucoes +
-                        Numerico(t.Carteira, 2, "carteira") + "01" +
-                        Texto(t.SeuNumero, 10, "seu número") + Data6(t.DataVencimento) +
-                        Valor(t.ValorDocumento, 13, t, "valor do documento") +
-                        CodigoBanco(t) + Zeros(5) +
-                        "09"
-                        "N" +
-                        Data6(t.DataDocumento) + Brancos(4) + Zeros(13) + Zeros(6) + Zeros(13) + Zeros(13) + Zeros(13) +
-                        Inscricao2(s.TipoInscricao) + Numerico(s.NumeroCPFCGC, 14, "CNPJ/CPF do pagador") +
-                        nome + endereco + bairro + Cep(e.CEP, "CEP do pagador") + cidade +
-                        B(e.Estado, 2) + Zeros(6) +
-                        Zeros(10) + Brancos(22) +
-                        "0000"
-                        "1" +
-                        Z(std::to_string(i + 2), 6));
-        });
+        Remessa.Add(Detalhe104_400().Monta({t, ACobranca, i, banco}));
     }
-    Remessa.Add("9" + Brancos(393) + Z(std::to_string(ACobranca.Titulos.Count() + 2), 6));
+    Remessa.Add(Trailer400().Monta({p, ACobranca, 0, banco}));
     return true;
 }
 
@@ -458,7 +586,7 @@ bool LerRetornoCNAB400(TslCobranca& ACobranca, const TStrings& Retorno)
 bool TslBanco104::GerarRemessa(TslCobranca& ACobranca, TStrings& Remessa) const
 {
     switch (ACobranca.LayoutArquivo) {
-    case laCNAB240: return GerarRemessaCNAB240(ACobranca, Remessa);
+    case laCNAB240: return GerarRemessaCNAB240(*this, ACobranca, Remessa);
     case laCNAB400: return GerarRemessaCNAB400(*this, ACobranca, Remessa);
     default: return false;
     }

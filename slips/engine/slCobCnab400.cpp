@@ -1,4 +1,5 @@
 #include "slips/engine/slCobCnab400.h"
+#include "slips/engine/slCobRegistroCnab.h"
 
 namespace korvo {
 using namespace regras;
@@ -92,6 +93,99 @@ TEspecieDocumento EspecieRetorno(const std::string& linha, int pos)
 
 } // namespace
 
+namespace {
+
+using F = const TFonteCnab&;
+
+const TslContaBancaria& ContaDe(F f) { return f.Titulo.Cedente.ContaBancaria; }
+const TslEndereco& EnderecoDe(F f) { return f.Titulo.Sacado.Endereco; }
+
+// Records of the CNAB400 remittance of banks 341 and 653.
+const TRegistroCnab& Cabecalho400()
+{
+    static const TRegistroCnab r("header do arquivo", 400, {
+        Fixo(1, "identificação do arquivo", "01REMESSA01"),
+        Fixo(12, "serviço", BR("COBRANCA", 15)),
+        Num(27, 4, "agência", [](F f) { return ContaDe(f).CodigoAgencia; }),
+        Fixo(31, "zeros", "00"),
+        Num(33, 5, "conta", [](F f) { return ContaDe(f).NumeroConta; }),
+        Txt(38, 1, "dígito da conta", [](F f) { return ContaDe(f).DigitoConta; }),
+        Brancos(39, 8),
+        Livre(47, 30, "nome do beneficiário", [](F f) { return f.Titulo.Cedente.Nome; }),
+        Pronto(77, CampoPronto("código do banco", 3, true), [](F f) { return CodigoBanco(f.Titulo); }),
+        Pronto(80, CampoPronto("nome do banco", 15, false), [](F f) { return BR(f.Banco.GetNomeBanco(), 15); }),
+        Pronto(95, CampoPronto("data de gravação", 6, true), [](F f) { return Data6(f.Lote.DataArquivo); }),
+        Brancos(101, 294),
+        Fixo(395, "número sequencial do registro", "000001"),
+    });
+    return r;
+}
+
+const TRegistroCnab& Detalhe400()
+{
+    static const TRegistroCnab r("detalhe", 400, {
+        Fixo(1, "tipo de registro", "1"),
+        Pronto(2, CampoPronto("tipo de inscrição do beneficiário", 2, true),
+               [](F f) { return Inscricao(f.Titulo.Cedente.TipoInscricao); }),
+        Num(4, 14, "CNPJ/CPF do beneficiário", [](F f) { return f.Titulo.Cedente.NumeroCPFCGC; }),
+        Num(18, 4, "agência", [](F f) { return ContaDe(f).CodigoAgencia; }),
+        Fixo(22, "zeros", "00"),
+        Num(24, 5, "conta", [](F f) { return ContaDe(f).NumeroConta; }),
+        Txt(29, 1, "dígito da conta", [](F f) { return ContaDe(f).DigitoConta; }),
+        Brancos(30, 8),
+        Txt(38, 25, "seu número", [](F f) { return f.Titulo.SeuNumero; }),
+        Num(63, 8, "nosso número", [](F f) { return f.Titulo.NossoNumero; }),
+        Zeros(71, 13),
+        Num(84, 3, "carteira", [](F f) { return f.Titulo.Carteira; }),
+        Brancos(87, 21),
+        Fixo(108, "código da carteira", "I"),
+        Pronto(109, CampoPronto("código de ocorrência", 2, true), [](F f) { return Ocorrencia(f.Titulo); }),
+        Txt(111, 10, "número do documento", [](F f) { return f.Titulo.NumeroDocumento; }),
+        Pronto(121, CampoPronto("data de vencimento", 6, true), [](F f) { return Data6(f.Titulo.DataVencimento); }),
+        Quantia(127, 13, "valor do documento", [](F f) { return f.Titulo.ValorDocumento; }),
+        Pronto(140, CampoPronto("código do banco", 3, true), [](F f) { return CodigoBanco(f.Titulo); }),
+        Zeros(143, 5),
+        Pronto(148, CampoPronto("espécie do título", 2, true), [](F f) { return Especie(f.Titulo.EspecieDocumento); }),
+        Pronto(150, CampoPronto("aceite", 1, false),
+               [](F f) { return std::string(f.Titulo.AceiteDocumento == adSim ? "A" : "N"); }),
+        Pronto(151, CampoPronto("data de emissão", 6, true), [](F f) { return Data6(f.Titulo.DataDocumento); }),
+        Brancos(157, 4),
+        Quantia(161, 13, "valor de mora/juros", [](F f) { return f.Titulo.ValorMoraJuros; }),
+        Pronto(174, CampoPronto("data do desconto", 6, true), [](F f) { return Data6(f.Titulo.DataDesconto); }),
+        Quantia(180, 13, "valor de desconto", [](F f) { return f.Titulo.ValorDesconto; }),
+        Quantia(193, 13, "valor de IOF", [](F f) { return f.Titulo.ValorIOF; }),
+        Quantia(206, 13, "valor de abatimento", [](F f) { return f.Titulo.ValorAbatimento; }),
+        Pronto(219, CampoPronto("tipo de inscrição do pagador", 2, true),
+               [](F f) { return Inscricao(f.Titulo.Sacado.TipoInscricao); }),
+        Num(221, 14, "CNPJ/CPF do pagador", [](F f) { return f.Titulo.Sacado.NumeroCPFCGC; }),
+        Livre(235, 30, "nome do pagador", [](F f) { return f.Titulo.Sacado.Nome; }),
+        Brancos(265, 10),
+        Livre(275, 40, "endereço do pagador",
+              [](F f) { return EnderecoDe(f).Rua + " " + EnderecoDe(f).Numero + " " + EnderecoDe(f).Complemento; }),
+        Livre(315, 12, "bairro do pagador", [](F f) { return EnderecoDe(f).Bairro; }),
+        NumEsquerda(327, 8, "CEP do pagador", [](F f) { return EnderecoDe(f).CEP.Dado(); }),
+        Livre(335, 15, "cidade do pagador", [](F f) { return EnderecoDe(f).Cidade; }),
+        Pronto(350, CampoPronto("UF do pagador", 2, false), [](F f) { return B(EnderecoDe(f).Estado, 2); }),
+        Brancos(352, 43),
+        Pronto(395, CampoPronto("número sequencial do registro", 6, true),
+               [](F f) { return Z(std::to_string(f.Indice + 2), 6); }),
+    });
+    return r;
+}
+
+} // namespace
+
+const TRegistroCnab& Trailer400()
+{
+    static const TRegistroCnab r("trailer", 400, {
+        Fixo(1, "tipo de registro", "9"),
+        Brancos(2, 393),
+        Pronto(395, CampoPronto("número sequencial do registro", 6, true),
+               [](F f) { return Z(std::to_string(f.Lote.Titulos.Count() + 2), 6); }),
+    });
+    return r;
+}
+
 bool GerarRemessaCnab400(const TslBancoBase& Banco, TslCobranca& ACobranca, TStrings& Remessa)
 {
     Remessa.Clear();
@@ -99,47 +193,14 @@ bool GerarRemessaCnab400(const TslBancoBase& Banco, TslCobranca& ACobranca, TStr
     // Header, details and trailer are numbered in six positions.
     ConfereSequencia(ACobranca.Titulos.Count(), 1, 2, 6, "CNAB400");
     const TslTitulo& p = ACobranca.Titulos[0];
-    const auto& pc = p.Cedente.ContaBancaria;
-    NoTitulo(p, [&] {
-        Remessa.Add("01REMESSA01" + BR("COBRANCA", 15) + Numerico(pc.CodigoAgencia, 4, "agência") + "00" +
-                    Numerico(pc.NumeroConta, 5, "conta") + Texto(pc.DigitoConta, 1, "dígito da conta") + Brancos(8) +
-                    TextoLivre(p.Cedente.Nome, 30, "nome do beneficiário", p, ACobranca) + CodigoBanco(p) +
-                    BR(Banco.GetNomeBanco(), 15) + Data6(ACobranca.DataArquivo) + Brancos(294) + "000001");
-    });
+    Remessa.Add(Cabecalho400().Monta({p, ACobranca, 0, Banco}));
     for (int i = 0; i < ACobranca.Titulos.Count(); ++i) {
         const TslTitulo& t = ACobranca.Titulos[i];
         if (CodigoBanco(t) != Banco.Codigo())
             throw Exception(FormatMsg("Titulo não pertence ao banco %s - %s", {Banco.Codigo(), Banco.GetNomeBanco()}));
-        const auto& c = t.Cedente.ContaBancaria;
-        const auto& e = t.Sacado.Endereco;
-        std::string l;
-        auto livre = [&](const std::string& s, int width, const char* campo) {
-            return TextoLivre(s, width, campo, t, ACobranca);
-        };
-        NoTitulo(t, [&] {
-            // The texts first, one after the other: their cuts are listed in the record's order.
-            const std::string nome = livre(t.Sacado.Nome, 30, "nome do pagador"),
-                              endereco = livre(e.Rua + " " + e.Numero + " " + e.Complemento, 40, "endereço do pagador"),
-                              bairro = livre(e.Bairro, 12, "bairro do pagador"),
-                              cidade = livre(e.Cidade, 15, "cidade do pagador");
-            l = "1" + Inscricao(t.Cedente.TipoInscricao) +
-                Numerico(t.Cedente.NumeroCPFCGC, 14, "CNPJ/CPF do beneficiário") +
-                Numerico(c.CodigoAgencia, 4, "agência") + "00" + Numerico(c.NumeroConta, 5, "conta") +
-                Texto(c.DigitoConta, 1, "dígito da conta") + Brancos(8) + Texto(t.SeuNumero, 25, "seu número") +
-                Numerico(t.NossoNumero, 8, "nosso número") + Zeros(13) + Numerico(t.Carteira, 3, "carteira") +
-                Brancos(21) + "I" + Ocorrencia(t) + Texto(t.NumeroDocumento, 10, "número do documento") +
-                Data6(t.DataVencimento) + Valor(t.ValorDocumento, 13, t, "valor do documento") + CodigoBanco(t) +
-                Zeros(5) + Especie(t.EspecieDocumento) + (t.AceiteDocumento == adSim ? "A" : "N") +
-                Data6(t.DataDocumento) + Brancos(4) + Valor(t.ValorMoraJuros, 13, t, "valor de mora/juros") +
-                Data6(t.DataDesconto) + Valor(t.ValorDesconto, 13, t, "valor de desconto") +
-                Valor(t.ValorIOF, 13, t, "valor de IOF") + Valor(t.ValorAbatimento, 13, t, "valor de abatimento") +
-                Inscricao(t.Sacado.TipoInscricao) + Numerico(t.Sacado.NumeroCPFCGC, 14, "CNPJ/CPF do pagador") +
-                nome + Brancos(10) + endereco + bairro + Cep(e.CEP, "CEP do pagador") + cidade + B(e.Estado, 2) +
-                Brancos(43) + Z(std::to_string(i + 2), 6);
-        });
-        Remessa.Add(l);
+        Remessa.Add(Detalhe400().Monta({t, ACobranca, i, Banco}));
     }
-    Remessa.Add("9" + Brancos(393) + Z(std::to_string(ACobranca.Titulos.Count() + 2), 6));
+    Remessa.Add(Trailer400().Monta({p, ACobranca, 0, Banco}));
     return true;
 }
 
