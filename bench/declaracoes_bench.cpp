@@ -4,8 +4,8 @@
 // The month is the one of the block C benchmark (March 2031 of company 1,
 // with its period row). GIA, Sintegra and PGVAT are company 1's own (São
 // Paulo); the DMA, DIME and DIEF engines read the month of company 1 as well,
-// with a fiscal-year setting of 2031 added for its accountant when the demo
-// has none. With KORVO_BENCH_ARQUIVOS set to a folder, each file is kept
+// which takes a registration of their state for the run, with a fiscal-year
+// setting of 2031 added for its accountant when the demo has none. With KORVO_BENCH_ARQUIVOS set to a folder, each file is kept
 // there (named after the declaration) to compare runs byte for byte.
 #include "bench/efd_bench_setup.h"
 
@@ -111,32 +111,11 @@ void PgvatMes(const std::string& arquivo)
     Gerado(g.Executar());
 }
 
-void DimeMes(const std::string& arquivo)
-{
-    TGeradorDIME g;
-    g.Pedido.Empresa = kEmpresa;
-    g.Pedido.IdApuracaoIcms = kMesLargo.apuracao;
-    g.Pedido.DataInicial = PrimeiroDiaDoMes(kAno, kMesLargo.mes);
-    g.Pedido.DataFinal = UltimoDiaDoMes(kAno, kMesLargo.mes);
-    g.Pedido.Arquivo = arquivo;
-    Gerado(g.Executar());
-}
 
-void DmaMes(const std::string& arquivo)
+// For the run, company 1 takes a registration of the declaration's state, in
+// a transaction rolled back afterwards (the run writes into it).
+void ComInscricao(const char* inscricao, const char* uf, const std::function<void()>& gera)
 {
-    TGeradorDMA g;
-    g.Pedido.Empresa = kEmpresa;
-    g.Pedido.IdApuracaoIcms = kMesLargo.apuracao;
-    g.Pedido.DataInicial = PrimeiroDiaDoMes(kAno, kMesLargo.mes);
-    g.Pedido.DataFinal = UltimoDiaDoMes(kAno, kMesLargo.mes);
-    g.Pedido.Arquivo = arquivo;
-    Gerado(g.Executar());
-}
-
-void DiefMes(const std::string& arquivo)
-{
-    // The DIEF is Pará's: for the run, company 1 takes a registration of that
-    // state, in a transaction rolled back afterwards (the run writes into it).
     TDatabase& db = TDatabase::Get("Data_Base");
     db.StartTransaction();
     struct Desfaz {
@@ -148,22 +127,60 @@ void DiefMes(const std::string& arquivo)
     } desfaz{db};
     {
         TQuery q;
-        q.SQL().SetText("UPDATE korvo_fis.empresa SET inscricao_estadual = '15.123.456-6', uf = 'PA'"
+        q.SQL().SetText("UPDATE korvo_fis.empresa SET inscricao_estadual = :inscricao, uf = :uf"
                         " WHERE codigo_empresa = :empresa");
+        q.ParamByName("inscricao").SetString(inscricao);
+        q.ParamByName("uf").SetString(uf);
         q.ParamByName("empresa").SetInteger(kEmpresa);
         q.ExecSQL();
     }
-    TGeradorDIEF g;
-    g.Pedido.IdApuracaoIcms = kMesLargo.apuracao;
-    g.Pedido.Empresa = kEmpresa;
-    g.Pedido.DataInicial = Inicio();
-    g.Pedido.DataFinal = Fim();
-    g.Pedido.Arquivo = arquivo;
-    g.Opcoes.NomeContador = "Contador do Benchmark";
-    g.Opcoes.CpfContador = "111.444.777-35";
-    g.Opcoes.CrcContador = "SP12345";
-    g.Opcoes.UfContador = "SP";
-    Gerado(g.Executar());
+    gera();
+}
+
+// The DIME is Santa Catarina's (its records take a registration of 9 digits),
+// the DMA Bahia's (of 8): São Paulo's 12 fit neither.
+void DimeMes(const std::string& arquivo)
+{
+    ComInscricao("251.234.568", "SC", [&] {
+        TGeradorDIME g;
+        g.Pedido.Empresa = kEmpresa;
+        g.Pedido.IdApuracaoIcms = kMesLargo.apuracao;
+        g.Pedido.DataInicial = PrimeiroDiaDoMes(kAno, kMesLargo.mes);
+        g.Pedido.DataFinal = UltimoDiaDoMes(kAno, kMesLargo.mes);
+        g.Pedido.Arquivo = arquivo;
+        Gerado(g.Executar());
+    });
+}
+
+void DmaMes(const std::string& arquivo)
+{
+    ComInscricao("123456-63", "BA", [&] {
+        TGeradorDMA g;
+        g.Pedido.Empresa = kEmpresa;
+        g.Pedido.IdApuracaoIcms = kMesLargo.apuracao;
+        g.Pedido.DataInicial = PrimeiroDiaDoMes(kAno, kMesLargo.mes);
+        g.Pedido.DataFinal = UltimoDiaDoMes(kAno, kMesLargo.mes);
+        g.Pedido.Arquivo = arquivo;
+        Gerado(g.Executar());
+    });
+}
+
+// The DIEF is Pará's.
+void DiefMes(const std::string& arquivo)
+{
+    ComInscricao("15.123.456-6", "PA", [&] {
+        TGeradorDIEF g;
+        g.Pedido.IdApuracaoIcms = kMesLargo.apuracao;
+        g.Pedido.Empresa = kEmpresa;
+        g.Pedido.DataInicial = Inicio();
+        g.Pedido.DataFinal = Fim();
+        g.Pedido.Arquivo = arquivo;
+        g.Opcoes.NomeContador = "Contador do Benchmark";
+        g.Opcoes.CpfContador = "111.444.777-35";
+        g.Opcoes.CrcContador = "SP12345";
+        g.Opcoes.UfContador = "SP";
+        Gerado(g.Executar());
+    });
 }
 
 void Declaracao(benchmark::State& state, const char* nome, const TGera& gera)
