@@ -5,7 +5,9 @@
 #include "core/Exceptions.h"
 #include "core/Strings.h"
 #include "frame/dados/U_RotinasBanco.h"
+#include "ui/Application.h"
 #include "ui/Controls.h"
+#include "ui/DataControls.h"
 #include "ui/Dialogs.h"
 #include "ui/Grid.h"
 
@@ -147,9 +149,12 @@ QTableWidget* Grade(QWidget* pai, const char* nome, const QStringList& titulos, 
             g->setCurrentCell(linha, coluna);
         });
         if (i == 1) QObject::connect(b, &QToolButton::clicked, g, [g] {
-            // Ends the cell being typed so the row holds it.
-            if (QWidget* e = g->focusWidget()) e->clearFocus();
-            g->setCurrentItem(nullptr);
+            Application().Guard([g] {
+                RefuseHalfTypedDates(g);  // the row is not kept with a date left half typed
+                // Ends the cell being typed so the row holds it.
+                if (QWidget* e = g->focusWidget()) e->clearFocus();
+                g->setCurrentItem(nullptr);
+            });
         });
         if (i == 2) QObject::connect(b, &QToolButton::clicked, g, [g] {
             if (g->currentRow() >= 0) g->removeRow(g->currentRow());

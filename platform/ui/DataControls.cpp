@@ -474,6 +474,23 @@ void TDateEdit::EndTyping()
                                    : date() == minimumDate() ? specialValueText() : textFromDateTime(dateTime()));
 }
 
+bool TDateEdit::SettleTyping()
+{
+    EndTyping();
+    return halfTyped_;
+}
+
+bool TDateEdit::RefuseLeavingHalfTyped()
+{
+    if (typing_) {
+        EndTyping();  // beeps when left half typed
+    } else if (halfTyped_) {
+        ++refusedKeys;
+        QApplication::beep();
+    }
+    return halfTyped_;
+}
+
 void TDateEdit::ShowHalfTyped()
 {
     if (!halfTyped_ || typing_) return;
@@ -586,7 +603,7 @@ void RefuseHalfTypedDates(QWidget* window)
         return date->isEnabled() && !date->isReadOnly();
     };
     for (TDateEdit* date : window->findChildren<TDateEdit*>()) {
-        if (!date->HalfTyped() || date->window() != window->window() || !reachable(date)) continue;
+        if (date->window() != window->window() || !reachable(date) || !date->SettleTyping()) continue;
         MessageDlg("Data incompleta em \"" + ControlCaption(date) +
                        "\": digite a data inteira (dia, mês e ano) ou escolha-a no calendário.",
                    TMsgDlgType::Warning, mbOK);

@@ -135,6 +135,12 @@ public:
     bool ShowsNoDate() const { return date() == minimumDate(); }
     // Left half typed: the date held is still the one before.
     bool HalfTyped() const { return halfTyped_; }
+    // The clerk would leave the date: the digits being typed end as on leaving
+    // the field, and a date left half typed beeps (once more). Whether it is.
+    bool RefuseLeavingHalfTyped();
+    // The digits being typed end as on leaving the field (a window's action
+    // may not take the focus); whether the date is left half typed.
+    bool SettleTyping();
     // The shown date, Null when none; and the date to show (Null: none).
     Variant Value() const;
     void SetValue(const Variant& value);

@@ -4,6 +4,7 @@
 #include "core/DateTime.h"
 #include "core/Strings.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QTimer>
@@ -228,15 +229,76 @@ protected:
     }
 };
 
-// A date cell's editor: a day picked in the calendar is an entry, as in the date edits.
-TDateEdit* DateCellEditor(QWidget* parent, QAbstractItemDelegate* delegate)
+// A date cell's editor is not left on a half typed date: Tab, Enter, a click
+// on another cell or the focus going elsewhere beep and keep it open on the
+// digits typed, marked as the date edits mark them, the cell's date unchanged.
+// Esc still closes it on the stored date. Watching the application, it sees
+// the keys before the window's own preview moves along the row.
+class THalfTypedCellGuard : public QObject {
+public:
+    explicit THalfTypedCellGuard(TDateEdit* date) : QObject(date), date_(date) { qApp->installEventFilter(this); }
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (!w || !date_->isVisible()) return false;
+        const bool own = w == date_ || date_->isAncestorOf(w);
+        switch (e->type()) {
+        case QEvent::KeyPress: {
+            const int k = static_cast<QKeyEvent*>(e)->key();
+            return own && (k == Qt::Key_Tab || k == Qt::Key_Backtab || k == Qt::Key_Return || k == Qt::Key_Enter) &&
+                   date_->RefuseLeavingHalfTyped();
+        }
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            if (own || !InGrid(w)) return false;
+            // the click gave the grid the focus first, and was refused then
+            if (clicked_) {
+                clicked_ = false;
+                return true;
+            }
+            return date_->RefuseLeavingHalfTyped();
+        case QEvent::FocusOut:
+            // the calendar opening is no leaving; another window (a message) takes the focus for a while
+            if (w != date_ || static_cast<QFocusEvent*>(e)->reason() == Qt::PopupFocusReason) return false;
+            if (static_cast<QFocusEvent*>(e)->reason() == Qt::ActiveWindowFocusReason) return date_->SettleTyping();
+            if (
+                !date_->RefuseLeavingHalfTyped())
+                return false;
+            if (InGrid(QApplication::focusWidget())) {  // a click on another cell: the clerk stays on this one
+                clicked_ = static_cast<QFocusEvent*>(e)->reason() == Qt::MouseFocusReason;
+                QTimer::singleShot(0, date_, [d = date_] { d->setFocus(); });
+            }
+            return true;
+        default:
+            return false;
+        }
+    }
+private:
+    // another cell of the grid, or its headings
+    bool InGrid(const QWidget* w) const
+    {
+        QWidget* viewport = date_->parentWidget();
+        QWidget* view = viewport ? viewport->parentWidget() : nullptr;
+        return w && view && (w == view || viewport->isAncestorOf(w) || (qobject_cast<const QHeaderView*>(w) && w->parentWidget() == view));
+    }
+    TDateEdit* date_;
+    bool clicked_ = false;
+};
+
+// A date cell's editor: a day picked in the calendar is an entry, as in the
+// date edits; named by its column's heading for a window that refuses it half typed.
+TDateEdit* DateCellEditor(QWidget* parent, QAbstractItemDelegate* delegate, const QModelIndex& index)
 {
     auto* date = new TDateEdit(parent, "DateEditor");
     date->setFrame(false);
+    date->setAccessibleName(
+        index.model()->headerData(index.column(), Qt::Horizontal, Qt::DisplayRole).toString().replace('\n', ' ').simplified());
     QObject::connect(date->calendarWidget(), &QCalendarWidget::clicked, date, [delegate, date](QDate day) {
         date->setDate(day);
         QTimer::singleShot(0, date, [delegate, date] { emit delegate->commitData(date); });
     });
+    new THalfTypedCellGuard(date);
     return date;
 }
 
@@ -264,7 +326,7 @@ public:
     TCellDelegate(TDBGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        if (DateCell(index)) return DateCellEditor(parent, const_cast<TCellDelegate*>(this));
+        if (DateCell(index)) return DateCellEditor(parent, const_cast<TCellDelegate*>(this), index);
         const TColumn* c = Lookup(index);
         if (!c) {
             QWidget* w = QStyledItemDelegate::createEditor(parent, option, index);
@@ -742,9 +804,9 @@ void TDBGrid::UpdateFooter()
     PlaceFooter();
 }
 
-QWidget* TDateTextDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const
+QWidget* TDateTextDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const
 {
-    return DateCellEditor(parent, const_cast<TDateTextDelegate*>(this));
+    return DateCellEditor(parent, const_cast<TDateTextDelegate*>(this), index);
 }
 
 void TDateTextDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const

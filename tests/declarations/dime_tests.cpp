@@ -12,6 +12,7 @@
 #include "PlanoDeclaracaoTeste.h"
 
 #include <QAbstractItemDelegate>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -26,6 +27,7 @@
 #include <QToolButton>
 
 #include <cstdio>
+#include <functional>
 #include <fstream>
 
 using namespace korvo;
@@ -546,6 +548,108 @@ TEST_F(DimeTest, Quadro12DueDateTypedAsDigitsKeepsItsSlashes)
     const std::vector<std::string> l = Arquivo();
     EXPECT_NE(std::find(l.begin(), l.end(), "33" "12" "1" "1015" "10112025" + A(9900) + "00001" + std::string(15, '0')),
               l.end());
+}
+
+// A due date left half typed in quadro 12 is never dropped in silence: the cell
+// keeps the date it held and its editor stays open, marked as the date edits
+// are, whatever the clerk does to leave it (Tab, Enter, a click on another
+// cell, "Gravar", "Gerar Arquivo"), until a whole date is typed or Esc puts the
+// stored date back.
+TEST_F(DimeTest, AHalfTypedDueDateKeepsTheCellsDateAndItsEditorOpenAndMarked)
+{
+    if (!Conn()) GTEST_SKIP();
+    DialogService::Instance().SetScripted(true);
+    TF_ExportacaoDIME w(nullptr, 1, 1, EncodeDate(2025, 11, 1), EncodeDate(2025, 11, 30), arquivo);
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QTableWidget* g = w.Q_Tipo33;
+    g->setRowCount(1);
+    const char* valores[] = {"1", "1015", "10/11/2025", "99,00", "1", "0"};
+    for (int c = 0; c < 6; ++c) g->setItem(0, c, new QTableWidgetItem(valores[c]));
+    const QModelIndex celula = g->model()->index(0, 2);
+    const auto vencimento = [&] { return g->item(0, 2)->text().toStdString(); };
+    const auto editor = [&] { return qobject_cast<TDateEdit*>(QApplication::focusWidget()); };
+    const auto abre = [&] {
+        g->setFocus();
+        g->setCurrentIndex(celula);
+        g->edit(celula);
+        Application().ProcessMessages();
+    };
+    // leaving half typed, each way a clerk leaves a cell: the editor stays open on the digits, marked
+    const auto clicaOutraCelula = [&] {
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(0, 0)).center());
+    };
+    const auto grava = [&] { QTest::mouseClick(w.findChild<QToolButton*>("Q_Tipo33_Post"), Qt::LeftButton); };
+    struct Saida { const char* como; std::function<void()> sai; } saidas[] = {
+        {"Tab", [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); }},
+        {"Enter", [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); }},
+        {"click on another cell", clicaOutraCelula},
+        {"Gravar", grava},
+    };
+    for (const Saida& s : saidas) {
+        SCOPED_TRACE(s.como);
+        abre();
+        TDateEdit* e = editor();
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(ControlCaption(e), "Vencimento");
+        QTest::keyClicks(e, "1011");
+        const int antes = RefusedKeys();
+        s.sai();
+        Application().ProcessMessages();
+        EXPECT_EQ(RefusedKeys() - antes, 1) << "leaving half typed beeps";
+        ASSERT_EQ(editor(), e) << "the editor stays open, the clerk on it";
+        EXPECT_NE(g->indexWidget(celula), nullptr);
+        EXPECT_EQ(g->currentIndex(), celula);
+        EXPECT_TRUE(e->HalfTyped());
+        EXPECT_FALSE(e->styleSheet().isEmpty()) << "marked";
+        EXPECT_EQ(e->toolTip().toStdString(), "Data incompleta: vale a data anterior até que a data seja digitada inteira.");
+        EXPECT_EQ(e->findChild<QLineEdit*>()->text().toStdString(), "10/11/");
+        EXPECT_EQ(vencimento(), "10/11/2025") << "the cell keeps the date it held";
+        // Esc puts the stored date back and closes the cell
+        QTest::keyClick(e, Qt::Key_Escape);
+        Application().ProcessMessages();
+        EXPECT_EQ(g->indexWidget(celula), nullptr);
+        EXPECT_EQ(vencimento(), "10/11/2025");
+    }
+    // the file is not written from it: the refusal names the column, as a field's names its label
+    abre();
+    QTest::keyClicks(editor(), "1011");  // straight on to the button, still typing
+    DialogService::Instance().Reset();
+    w.B_Visualiza->click();
+    Application().ProcessMessages();
+    test::SaveShot(&w, "F_ExportacaoDIME_VencimentoIncompleto");
+    EXPECT_FALSE(w.ArquivoGerado());
+    ASSERT_FALSE(DialogService::Instance().Shown().empty());
+    EXPECT_EQ(DialogService::Instance().Shown().back().text,
+              "Data incompleta em \"Vencimento\": digite a data inteira (dia, mês e ano) ou escolha-a no calendário.");
+    EXPECT_EQ(DialogService::Instance().Shown().back().type, TMsgDlgType::Warning);
+    // a whole date typed over the half typed one is taken, Tab or Enter alike
+    ASSERT_NE(editor(), nullptr);
+    QTest::keyClicks(editor(), "15122025");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    Application().ProcessMessages();
+    EXPECT_EQ(vencimento(), "15/12/2025");
+    EXPECT_EQ(g->currentIndex(), g->model()->index(0, 3)) << "Tab goes on to the next cell";
+    abre();
+    QTest::keyClicks(editor(), "10122025");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    Application().ProcessMessages();
+    EXPECT_EQ(vencimento(), "10/12/2025");
+    EXPECT_EQ(g->indexWidget(celula), nullptr);
+    // a day picked in the calendar ends a half typed one
+    abre();
+    QTest::keyClicks(editor(), "2");
+    TDateEdit* e = editor();
+    ASSERT_NE(e, nullptr);
+    e->calendarWidget()->setSelectedDate(QDate(2025, 12, 9));
+    emit e->calendarWidget()->clicked(QDate(2025, 12, 9));
+    Application().ProcessMessages();
+    EXPECT_FALSE(e->HalfTyped());
+    QTest::keyClick(e, Qt::Key_Tab);
+    Application().ProcessMessages();
+    EXPECT_EQ(vencimento(), "09/12/2025");
+    w.close();
 }
 
 // Enter in a quadro's cell takes what was typed and moves along the row, as in

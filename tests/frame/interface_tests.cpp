@@ -518,6 +518,11 @@ TEST_F(Grade, ADateCellHoldingADateIsRetypedFromItsDayAndAnImpossibleDateIsRefus
         EXPECT_EQ(RefusedKeys() - antes, c.recusadas);
         EXPECT_EQ(Vencimento(), c.esperado);
         EXPECT_EQ(celula.data().toString().toStdString(), c.esperado);
+        // left half typed, the cell's editor stays open on it until Esc
+        auto* aberto = qobject_cast<TDateEdit*>(QApplication::focusWidget());
+        EXPECT_EQ(aberto != nullptr && aberto->HalfTyped(), c.recusadas > 0);
+        if (aberto) QTest::keyClick(aberto, Qt::Key_Escape);
+        Application().ProcessMessages();
         if (q.Editing()) q.Post();
     }
 }
