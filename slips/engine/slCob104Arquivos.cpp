@@ -447,10 +447,114 @@ void ConfereVazio(const TStrings& r)
     if (r.Count() == 0) throw Exception("O retorno está vazio. Não há dados para processar");
 }
 
-[[noreturn]] void OutroBanco(const std::string& h, int pos)
+using L = TLeituraCnab;
+
+// Records of the CNAB240 return: the fields the reader takes.
+const TRetornoCnab& CabecalhoRetorno240()
+{
+    static const TRetornoCnab r("header do arquivo de retorno", 240, {
+        Le(1, 3, "código do banco", L::Bruto),
+        Le(8, 1, "tipo de registro", L::Bruto),
+        Le(18, 1, "tipo de inscrição do beneficiário", L::Bytes),
+        Le(19, 14, "CNPJ/CPF do beneficiário", L::Bytes),
+        Le(33, 16, "código do beneficiário", L::Bytes),
+        Le(53, 5, "agência", L::Bytes),
+        Le(58, 1, "dígito da agência", L::Bytes),
+        Le(59, 12, "conta", L::Bytes),
+        Le(71, 1, "dígito da conta", L::Bytes),
+        Le(73, 30, "nome do beneficiário", L::Texto),
+        Le(143, 1, "código de remessa ou retorno", L::Bruto),
+    });
+    return r;
+}
+
+const TRetornoCnab& LoteRetorno240()
+{
+    static const TRetornoCnab r("header do lote de retorno", 240, {
+        Le(9, 3, "operação e serviço", L::Bruto),
+        Le(184, 8, "número do retorno", L::InteiroAparado),
+        Le(192, 8, "data de gravação do retorno", L::Data8),
+    });
+    return r;
+}
+
+const TRetornoCnab& SegmentoTRetorno()
+{
+    static const TRetornoCnab r("segmento T", 240, {
+        Le(8, 1, "tipo de registro", L::Bruto),
+        Le(14, 1, "segmento", L::Bruto),
+        Le(16, 2, "código de movimento", L::Inteiro),
+        Le(47, 10, "nosso número", L::Bytes),
+        Le(59, 11, "seu número", L::Texto),
+        Le(74, 8, "data de vencimento", L::Data8),
+        Le(82, 15, "valor do documento", L::Valor),
+        Le(133, 1, "tipo de inscrição do pagador", L::Bytes),
+        Le(134, 15, "CNPJ/CPF do pagador", L::Bytes),
+        Le(149, 40, "nome do pagador", L::Texto),
+        Le(199, 15, "valor da tarifa", L::Valor),
+        Le(214, 10, "motivo da ocorrência", L::Texto),
+    });
+    return r;
+}
+
+const TRetornoCnab& SegmentoURetorno()
+{
+    static const TRetornoCnab r("segmento U", 240, {
+        Le(8, 1, "tipo de registro", L::Bruto),
+        Le(14, 1, "segmento", L::Bruto),
+        Le(18, 15, "juros/multa/encargos", L::Valor),
+        Le(33, 15, "valor do desconto", L::Valor),
+        Le(48, 15, "valor do abatimento", L::Valor),
+        Le(63, 15, "valor do IOF", L::Valor),
+        Le(108, 15, "outras despesas", L::ValorAparado),
+        Le(123, 15, "outros créditos", L::ValorAparado),
+        Le(146, 8, "data do crédito", L::Data8),
+    });
+    return r;
+}
+
+// Records of the CNAB400 return.
+const TRetornoCnab& CabecalhoRetorno104_400()
+{
+    static const TRetornoCnab r("header do arquivo de retorno", 400, {
+        Le(1, 19, "identificação do arquivo", L::Bruto),
+        Le(47, 30, "nome do beneficiário", L::Texto),
+        Le(77, 3, "código do banco", L::Bruto),
+        Le(95, 6, "data de gravação do arquivo", L::Data6),
+        Le(390, 5, "número sequencial do arquivo", L::InteiroAparado),
+    });
+    return r;
+}
+
+const TRetornoCnab& DetalheRetorno104_400()
+{
+    static const TRetornoCnab r("detalhe do retorno", 400, {
+        Le(2, 2, "tipo de inscrição do beneficiário", L::Bytes),
+        Le(4, 14, "CNPJ/CPF do beneficiário", L::Bytes),
+        Le(18, 4, "agência", L::Bytes),
+        Le(22, 11, "conta", L::Bytes),
+        Le(33, 1, "dígito da conta", L::Bytes),
+        Le(38, 25, "seu número", L::Texto),
+        Le(63, 10, "nosso número", L::Bytes),
+        Le(80, 3, "código de ocorrência", L::Inteiro),
+        Le(107, 2, "carteira", L::Bytes),
+        Le(153, 13, "valor do documento", L::Valor),
+        Le(176, 13, "despesas de cobrança", L::Valor),
+        Le(215, 13, "valor de IOF", L::Valor),
+        Le(228, 13, "valor de abatimento", L::Valor),
+        Le(241, 13, "valor de desconto", L::Valor),
+        Le(267, 13, "valor de mora/juros", L::Valor),
+        Le(280, 13, "outros créditos", L::ValorAparado),
+        Le(294, 6, "data de crédito", L::Data6),
+        Le(325, 30, "nome do pagador", L::Texto),
+    });
+    return r;
+}
+
+[[noreturn]] void OutroBanco(const TRetornoCnab& r, const std::string& h)
 {
     throw Exception(FormatMsg("Este não é um retorno de cobrança do banco %s - %s", {"104", kNome}) +
-                    Onde(h, 0, pos, 3, "código do banco"));
+                    r.Onde(h, 0, "código do banco"));
 }
 
 bool LerRetornoCNAB240(TslCobranca& ACobranca, const TStrings& Retorno)
@@ -464,67 +568,77 @@ bool LerRetornoCNAB240(TslCobranca& ACobranca, const TStrings& Retorno)
                                   {std::to_string(h.size())}));
     }
     ACobranca.LayoutArquivo = laCNAB240;
-    if (h[142] != '2')
+    const TRetornoCnab& rh = CabecalhoRetorno240();
+    if (rh.Texto(h, "código de remessa ou retorno") != "2")
         throw Exception(ACobranca.NomeArquivo + " não é um arquivo de retorno de cobrança com layout CNAB240" +
-                        Onde(h, 0, 143, 1, "código de remessa ou retorno"));
-    if (Campo(h, 1, 3) != "104") OutroBanco(h, 1);
-    if (h[7] != '0')
+                        rh.Onde(h, 0, "código de remessa ou retorno"));
+    if (rh.Texto(h, "código do banco") != "104") OutroBanco(rh, h);
+    if (rh.Texto(h, "tipo de registro") != "0")
         throw Exception("Este não é um registro HEADER válido para arquivo de retorno de cobrança com layout CNAB240" +
-                        Onde(h, 0, 8, 1, "tipo de registro"));
+                        rh.Onde(h, 0, "tipo de registro"));
     // Issuer and account of the file header, given to every slip.
     TslTitulo modelo;
     modelo.Cedente.ContaBancaria.Banco.SetCodigo("104");
     LerCabecalho(0, [&] {
-        modelo.Cedente.TipoInscricao = LerInscricao(Campo(h, 18, 1, "tipo de inscrição do beneficiário"), "1", "2");
-        modelo.Cedente.NumeroCPFCGC = Campo(h, 19, 14, "CNPJ/CPF do beneficiário");
-        modelo.Cedente.CodigoCedente = Campo(h, 33, 16, "código do beneficiário");
-        modelo.Cedente.ContaBancaria.CodigoAgencia = Campo(h, 53, 5, "agência");
-        modelo.Cedente.ContaBancaria.DigitoAgencia = Campo(h, 58, 1, "dígito da agência");
-        modelo.Cedente.ContaBancaria.NumeroConta = Campo(h, 59, 12, "conta");
-        modelo.Cedente.ContaBancaria.DigitoConta = Campo(h, 71, 1, "dígito da conta");
-        modelo.Cedente.Nome = Trim(CampoTexto(h, 73, 30, "nome do beneficiário"));
+        auto x = [&](const char* nome) { return rh.Texto(h, nome); };
+        modelo.Cedente.TipoInscricao = LerInscricao(x("tipo de inscrição do beneficiário"), "1", "2");
+        modelo.Cedente.NumeroCPFCGC = x("CNPJ/CPF do beneficiário");
+        modelo.Cedente.CodigoCedente = x("código do beneficiário");
+        modelo.Cedente.ContaBancaria.CodigoAgencia = x("agência");
+        modelo.Cedente.ContaBancaria.DigitoAgencia = x("dígito da agência");
+        modelo.Cedente.ContaBancaria.NumeroConta = x("conta");
+        modelo.Cedente.ContaBancaria.DigitoConta = x("dígito da conta");
+        modelo.Cedente.Nome = Trim(x("nome do beneficiário"));
     });
     const std::string lote = Retorno.Count() > 1 ? Retorno[1] : std::string();
-    if (Campo(lote, 9, 3) != "T01")
-        throw Exception("Este não é um lote de retorno de cobrança" + Onde(lote, 1, 9, 3, "operação e serviço"));
+    const TRetornoCnab& rl = LoteRetorno240();
+    if (rl.Texto(lote, "operação e serviço") != "T01")
+        throw Exception("Este não é um lote de retorno de cobrança" + rl.Onde(lote, 1, "operação e serviço"));
     LerCabecalho(1, [&] {
-        ACobranca.NumeroArquivo = static_cast<int>(CampoInteiroAparado(lote, 184, 8, "número do retorno"));
-        ACobranca.DataArquivo = CampoData8(lote, 192, "data de gravação do retorno");
+        ACobranca.NumeroArquivo = static_cast<int>(rl.Inteiro(lote, "número do retorno"));
+        ACobranca.DataArquivo = rl.Data(lote, "data de gravação do retorno");
     });
+    const TRetornoCnab& rt = SegmentoTRetorno();
+    const TRetornoCnab& ru = SegmentoURetorno();
+    auto segmento = [](const TRetornoCnab& r, const std::string& l, const char* s) {
+        return r.Texto(l, "tipo de registro") == "3" && r.Texto(l, "segmento") == s;
+    };
     // Detail records only (type 3); a segment T opens a new slip, a U that follows completes it,
     // any other segment is passed over.
     for (int i = 2; i < Retorno.Count(); ++i) {
         const std::string& l = Retorno[i];
-        if (Campo(l, 8, 1) != "3" || Campo(l, 14, 1) != "T") continue;
-        const bool comU = i + 1 < Retorno.Count() && Campo(Retorno[i + 1], 8, 1) == "3" && Campo(Retorno[i + 1], 14, 1) == "U";
+        if (!segmento(rt, l, "T")) continue;
+        const bool comU = i + 1 < Retorno.Count() && segmento(ru, Retorno[i + 1], "U");
         const int linhaT = i;
         if (comU) ++i;
         int lendo = linhaT;
         LerDetalhe(ACobranca, lendo, [&] {
             ConfereTamanho(l, 240);
             TslTitulo t = modelo;
-            t.TipoOcorrencia = Ocorrencia240(CampoInteiro(l, 16, 2, "código de movimento"));
-            t.NossoNumero = Campo(l, 47, 10, "nosso número");
-            t.SeuNumero = CampoTexto(l, 59, 11, "seu número");
-            t.DataVencimento = CampoData8(l, 74, "data de vencimento");
-            t.ValorDocumento = CampoValor(l, 82, 15, "valor do documento");
-            t.Sacado.TipoInscricao = LerInscricao(Campo(l, 133, 1, "tipo de inscrição do pagador"), "1", "2");
-            t.Sacado.NumeroCPFCGC = Campo(l, 134, 15, "CNPJ/CPF do pagador");
-            t.Sacado.Nome = Trim(CampoTexto(l, 149, 40, "nome do pagador"));
-            t.ValorDespesaCobranca = CampoValor(l, 199, 15, "valor da tarifa");
-            t.MotivoRejeicaoComando = CampoTexto(l, 214, 10, "motivo da ocorrência");
+            auto x = [&](const char* nome) { return rt.Texto(l, nome); };
+            t.TipoOcorrencia = Ocorrencia240(rt.Inteiro(l, "código de movimento"));
+            t.NossoNumero = x("nosso número");
+            t.SeuNumero = x("seu número");
+            t.DataVencimento = rt.Data(l, "data de vencimento");
+            t.ValorDocumento = rt.Valor(l, "valor do documento");
+            t.Sacado.TipoInscricao = LerInscricao(x("tipo de inscrição do pagador"), "1", "2");
+            t.Sacado.NumeroCPFCGC = x("CNPJ/CPF do pagador");
+            t.Sacado.Nome = Trim(x("nome do pagador"));
+            t.ValorDespesaCobranca = rt.Valor(l, "valor da tarifa");
+            t.MotivoRejeicaoComando = x("motivo da ocorrência");
             if (comU) {
                 // What fails from here on is the U segment's, on its own line.
                 lendo = linhaT + 1;
                 const std::string& u = Retorno[linhaT + 1];
                 ConfereTamanho(u, 240);
-                t.ValorMoraJuros = CampoValor(u, 18, 15, "juros/multa/encargos");
-                t.ValorDesconto = CampoValor(u, 33, 15, "valor do desconto");
-                t.ValorAbatimento = CampoValor(u, 48, 15, "valor do abatimento");
-                t.ValorIOF = CampoValor(u, 63, 15, "valor do IOF");
-                t.ValorOutrasDespesas = CampoValorAparado(u, 108, 15, "outras despesas");
-                t.ValorOutrosCreditos = CampoValorAparado(u, 123, 15, "outros créditos");
-                t.DataCredito = CampoData8(u, 146, "data do crédito");
+                auto v = [&](const char* nome) { return ru.Valor(u, nome); };
+                t.ValorMoraJuros = v("juros/multa/encargos");
+                t.ValorDesconto = v("valor do desconto");
+                t.ValorAbatimento = v("valor do abatimento");
+                t.ValorIOF = v("valor do IOF");
+                t.ValorOutrasDespesas = v("outras despesas");
+                t.ValorOutrosCreditos = v("outros créditos");
+                t.DataCredito = ru.Data(u, "data do crédito");
             }
             ACobranca.Titulos.Add(t);
         });
@@ -543,15 +657,17 @@ bool LerRetornoCNAB400(TslCobranca& ACobranca, const TStrings& Retorno)
                                   {std::to_string(h.size())}));
     }
     ACobranca.LayoutArquivo = laCNAB400;
-    if (Campo(h, 1, 19) != "02RETORNO01COBRANCA")
+    const TRetornoCnab& rh = CabecalhoRetorno104_400();
+    const TRetornoCnab& rd = DetalheRetorno104_400();
+    if (rh.Texto(h, "identificação do arquivo") != "02RETORNO01COBRANCA")
         throw Exception(ACobranca.NomeArquivo + " não é um arquivo de retorno de cobrança com layout CNAB400" +
-                        Onde(h, 0, 1, 19, "identificação do arquivo"));
-    if (Campo(h, 77, 3) != "104") OutroBanco(h, 77);
+                        rh.Onde(h, 0, "identificação do arquivo"));
+    if (rh.Texto(h, "código do banco") != "104") OutroBanco(rh, h);
     std::string cedente;
     LerCabecalho(0, [&] {
-        cedente = Trim(CampoTexto(h, 47, 30, "nome do beneficiário"));
-        ACobranca.DataArquivo = CampoData6(h, 95, "data de gravação do arquivo");
-        ACobranca.NumeroArquivo = static_cast<int>(CampoInteiroAparado(h, 390, 5, "número sequencial do arquivo"));
+        cedente = Trim(rh.Texto(h, "nome do beneficiário"));
+        ACobranca.DataArquivo = rh.Data(h, "data de gravação do arquivo");
+        ACobranca.NumeroArquivo = static_cast<int>(rh.Inteiro(h, "número sequencial do arquivo"));
     });
     for (int i = 1; i < Retorno.Count(); ++i) {
         const std::string& l = Retorno[i];
@@ -560,19 +676,27 @@ bool LerRetornoCNAB400(TslCobranca& ACobranca, const TStrings& Retorno)
             ConfereTamanho(l, 400);
             TslTitulo t;
             auto& c = t.Cedente.ContaBancaria;
-            t.Cedente.TipoInscricao = LerInscricao(Campo(l, 2, 2, "tipo de inscrição do beneficiário"), "01", "02");
-            t.Cedente.NumeroCPFCGC = Campo(l, 4, 14, "CNPJ/CPF do beneficiário");
-            c.CodigoAgencia = Campo(l, 18, 4, "agência");
-            c.NumeroConta = Campo(l, 22, 11, "conta");
-            c.DigitoConta = Campo(l, 33, 1, "dígito da conta");
-            t.SeuNumero = CampoTexto(l, 38, 25, "seu número");
-            t.NossoNumero = Campo(l, 63, 10, "nosso número");
-            t.TipoOcorrencia = Ocorrencia400(CampoInteiro(l, 80, 3, "código de ocorrência"));
-            t.MotivoRejeicaoComando = Campo(l, 80, 3);
-            t.Carteira = Campo(l, 107, 2, "carteira");
-            LerValores400(l, t);
-            t.DataCredito = CampoData6(l, 294, "data de crédito");
-            t.Sacado.Nome = CampoTexto(l, 325, 30, "nome do pagador");
+            auto x = [&](const char* nome) { return rd.Texto(l, nome); };
+            auto v = [&](const char* nome) { return rd.Valor(l, nome); };
+            t.Cedente.TipoInscricao = LerInscricao(x("tipo de inscrição do beneficiário"), "01", "02");
+            t.Cedente.NumeroCPFCGC = x("CNPJ/CPF do beneficiário");
+            c.CodigoAgencia = x("agência");
+            c.NumeroConta = x("conta");
+            c.DigitoConta = x("dígito da conta");
+            t.SeuNumero = x("seu número");
+            t.NossoNumero = x("nosso número");
+            t.TipoOcorrencia = Ocorrencia400(rd.Inteiro(l, "código de ocorrência"));
+            t.MotivoRejeicaoComando = x("código de ocorrência");
+            t.Carteira = x("carteira");
+            t.ValorDocumento = v("valor do documento");
+            t.ValorDespesaCobranca = v("despesas de cobrança");
+            t.ValorIOF = v("valor de IOF");
+            t.ValorAbatimento = v("valor de abatimento");
+            t.ValorDesconto = v("valor de desconto");
+            t.ValorMoraJuros = v("valor de mora/juros");
+            t.ValorOutrosCreditos = v("outros créditos");
+            t.DataCredito = rd.Data(l, "data de crédito");
+            t.Sacado.Nome = x("nome do pagador");
             c.Banco.SetCodigo("104");
             t.Cedente.Nome = cedente;
             ACobranca.Titulos.Add(t);

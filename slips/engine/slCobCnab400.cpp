@@ -72,10 +72,56 @@ TTipoOcorrencia OcorrenciaRetorno(int64_t c)
     }
 }
 
-TEspecieDocumento EspecieRetorno(const std::string& linha, int pos)
+using L = TLeituraCnab;
+
+// Records of the CNAB400 return of banks 341 and 653: the fields the reader takes.
+const TRetornoCnab& CabecalhoRetorno400()
 {
-    if (Trim(Campo(linha, pos, 2, "espécie do título")).empty()) return edOutros;
-    switch (CampoInteiroAparado(linha, pos, 2, "espécie do título")) {
+    static const TRetornoCnab r("header do arquivo de retorno", 400, {
+        Le(1, 19, "identificação do arquivo", L::Bruto),
+        Le(47, 30, "nome do beneficiário", L::Texto),
+        Le(77, 3, "código do banco", L::Bruto),
+        Le(95, 6, "data de gravação do arquivo", L::Data6),
+        Le(109, 5, "número sequencial do arquivo", L::InteiroAparado),
+    });
+    return r;
+}
+
+const TRetornoCnab& DetalheRetorno400()
+{
+    static const TRetornoCnab r("detalhe do retorno", 400, {
+        Le(2, 2, "tipo de inscrição do beneficiário", L::Bytes),
+        Le(4, 14, "CNPJ/CPF do beneficiário", L::Bytes),
+        Le(18, 4, "agência", L::Bytes),
+        Le(24, 5, "conta", L::Bytes),
+        Le(29, 1, "dígito da conta", L::Bytes),
+        Le(38, 25, "seu número", L::Texto),
+        Le(63, 8, "nosso número", L::Bytes),
+        Le(83, 3, "carteira", L::Bytes),
+        Le(109, 2, "código de ocorrência", L::Inteiro),
+        Le(111, 6, "data de ocorrência", L::Data6),
+        Le(147, 6, "data de vencimento", L::Data6),
+        Le(153, 13, "valor do documento", L::Valor),
+        Le(174, 2, "espécie do título", L::InteiroAparado),
+        Le(176, 13, "despesas de cobrança", L::Valor),
+        Le(215, 13, "valor de IOF", L::Valor),
+        Le(228, 13, "valor de abatimento", L::Valor),
+        Le(241, 13, "valor de desconto", L::Valor),
+        // Blank when the slip was not paid: read as zero.
+        Le(254, 13, "valor recebido", L::ValorOpcional),
+        Le(267, 13, "valor de mora/juros", L::Valor),
+        Le(280, 13, "outros créditos", L::ValorAparado),
+        Le(296, 6, "data de crédito", L::Data6),
+        Le(325, 30, "nome do pagador", L::Texto),
+    });
+    return r;
+}
+
+TEspecieDocumento EspecieRetorno(const std::string& linha)
+{
+    const TRetornoCnab& r = DetalheRetorno400();
+    if (Trim(r.Texto(linha, "espécie do título")).empty()) return edOutros;
+    switch (r.Inteiro(linha, "espécie do título")) {
     case 1: return edDuplicataMercantil;
     case 2: return edNotaPromissoria;
     case 3: return edNotaSeguro;
@@ -210,18 +256,20 @@ bool LerRetornoCnab400(const TslBancoBase& Banco, TslCobranca& ACobranca, const 
     ACobranca.ErrosRetorno.Clear();
     if (Retorno.Count() == 0) throw Exception("O retorno está vazio. Não há dados para processar");
     const std::string& h = Retorno[0];
-    if (Campo(h, 1, 19) != "02RETORNO01COBRANCA")
+    const TRetornoCnab& rh = CabecalhoRetorno400();
+    const TRetornoCnab& rd = DetalheRetorno400();
+    if (rh.Texto(h, "identificação do arquivo") != "02RETORNO01COBRANCA")
         throw Exception(ACobranca.NomeArquivo + " não é um arquivo de retorno de cobrança" +
-                        Onde(h, 0, 1, 19, "identificação do arquivo"));
-    if (Campo(h, 77, 3) != Banco.Codigo())
+                        rh.Onde(h, 0, "identificação do arquivo"));
+    if (rh.Texto(h, "código do banco") != Banco.Codigo())
         throw Exception(FormatMsg("Este não é um retorno de cobrança do banco %s - %s",
                                   {Banco.Codigo(), Banco.GetNomeBanco()}) +
-                        Onde(h, 0, 77, 3, "código do banco"));
+                        rh.Onde(h, 0, "código do banco"));
     std::string cedente;
     LerCabecalho(0, [&] {
-        cedente = Trim(CampoTexto(h, 47, 30, "nome do beneficiário"));
-        ACobranca.DataArquivo = CampoData6(h, 95, "data de gravação do arquivo");
-        ACobranca.NumeroArquivo = static_cast<int>(CampoInteiroAparado(h, 109, 5, "número sequencial do arquivo"));
+        cedente = Trim(rh.Texto(h, "nome do beneficiário"));
+        ACobranca.DataArquivo = rh.Data(h, "data de gravação do arquivo");
+        ACobranca.NumeroArquivo = static_cast<int>(rh.Inteiro(h, "número sequencial do arquivo"));
     });
     // Every detail is read, the last line too; each slip starts from a new one.
     for (int i = 1; i < Retorno.Count(); ++i) {
@@ -231,26 +279,35 @@ bool LerRetornoCnab400(const TslBancoBase& Banco, TslCobranca& ACobranca, const 
             ConfereTamanho(l, 400);
             TslTitulo t;
             auto& c = t.Cedente.ContaBancaria;
-            std::string insc = Campo(l, 2, 2, "tipo de inscrição do beneficiário");
+            auto x = [&](const char* nome) { return rd.Texto(l, nome); };
+            auto v = [&](const char* nome) { return rd.Valor(l, nome); };
+            auto d = [&](const char* nome) { return rd.Data(l, nome); };
+            std::string insc = x("tipo de inscrição do beneficiário");
             t.Cedente.TipoInscricao = insc == "01" ? tiPessoaFisica : insc == "02" ? tiPessoaJuridica : tiOutro;
-            t.Cedente.NumeroCPFCGC = Campo(l, 4, 14, "CNPJ/CPF do beneficiário");
-            c.CodigoAgencia = Campo(l, 18, 4, "agência");
-            c.NumeroConta = t.Cedente.CodigoCedente = Campo(l, 24, 5, "conta");
-            c.DigitoConta = t.Cedente.DigitoCodigoCedente = Campo(l, 29, 1, "dígito da conta");
-            t.SeuNumero = CampoTexto(l, 38, 25, "seu número");
-            t.NossoNumero = Campo(l, 63, 8, "nosso número");
-            t.Carteira = Campo(l, 83, 3, "carteira");
-            t.TipoOcorrencia = OcorrenciaRetorno(CampoInteiro(l, 109, 2, "código de ocorrência"));
+            t.Cedente.NumeroCPFCGC = x("CNPJ/CPF do beneficiário");
+            c.CodigoAgencia = x("agência");
+            c.NumeroConta = t.Cedente.CodigoCedente = x("conta");
+            c.DigitoConta = t.Cedente.DigitoCodigoCedente = x("dígito da conta");
+            t.SeuNumero = x("seu número");
+            t.NossoNumero = x("nosso número");
+            t.Carteira = x("carteira");
+            t.TipoOcorrencia = OcorrenciaRetorno(rd.Inteiro(l, "código de ocorrência"));
             // When the slip was paid (or the occurrence took place), and how much came in.
-            t.DataOcorrencia = CampoData6(l, 111, "data de ocorrência");
-            t.DataVencimento = CampoData6(l, 147, "data de vencimento");
-            t.EspecieDocumento = EspecieRetorno(l, 174);
-            LerValores400(l, t);
-            t.ValorRecebido = CampoValorOpcional(l, 254, 13, "valor recebido");
-            t.DataCredito = CampoData6(l, 296, "data de crédito");
-            t.Sacado.Nome = CampoTexto(l, 325, 30, "nome do pagador");
+            t.DataOcorrencia = d("data de ocorrência");
+            t.DataVencimento = d("data de vencimento");
+            t.EspecieDocumento = EspecieRetorno(l);
+            t.ValorDocumento = v("valor do documento");
+            t.ValorDespesaCobranca = v("despesas de cobrança");
+            t.ValorIOF = v("valor de IOF");
+            t.ValorAbatimento = v("valor de abatimento");
+            t.ValorDesconto = v("valor de desconto");
+            t.ValorMoraJuros = v("valor de mora/juros");
+            t.ValorOutrosCreditos = v("outros créditos");
+            t.ValorRecebido = v("valor recebido");
+            t.DataCredito = d("data de crédito");
+            t.Sacado.Nome = x("nome do pagador");
             t.Sacado.TipoInscricao = tiOutro;
-            c.Banco.SetCodigo(Campo(h, 77, 3));
+            c.Banco.SetCodigo(rh.Texto(h, "código do banco"));
             t.Cedente.Nome = cedente;
             ACobranca.Titulos.Add(t);
         });

@@ -109,4 +109,75 @@ std::string TRegistroCnab::Monta(const TFonteCnab& f) const
     return linha;
 }
 
+TCampoRetornoCnab Le(int posicao, int largura, const char* nome, TLeituraCnab leitura)
+{
+    const bool digitos = leitura != TLeituraCnab::Bruto && leitura != TLeituraCnab::Bytes && leitura != TLeituraCnab::Texto;
+    return {posicao, digitos ? korvo::CampoNumero(nome, largura) : korvo::CampoTexto(nome, largura), leitura};
+}
+
+TRetornoCnab::TRetornoCnab(std::string nome, int largura, std::vector<TCampoRetornoCnab> campos)
+    : nome_(std::move(nome)), campos_(std::move(campos))
+{
+    int fim = 0;
+    for (const TCampoRetornoCnab& c : campos_) {
+        const int largo = c.Leitura == TLeituraCnab::Data6 ? 6 : c.Leitura == TLeituraCnab::Data8 ? 8 : c.Campo.Largura;
+        if (c.Posicao <= fim || largo != c.Campo.Largura || c.Posicao + largo - 1 > largura)
+            throw ERegistroFixo("Registro " + nome_ + ", campo " + c.Campo.Nome + ": declarado na posição " +
+                                std::to_string(c.Posicao) + " com " + std::to_string(c.Campo.Largura) +
+                                " posições; os campos anteriores terminam na posição " + std::to_string(fim) +
+                                ", o registro tem " + std::to_string(largura) + ".");
+        fim = c.Posicao + largo - 1;
+    }
+}
+
+const TCampoRetornoCnab& TRetornoCnab::Declarado(const std::string& nome) const
+{
+    for (const TCampoRetornoCnab& c : campos_)
+        if (c.Campo.Nome == nome) return c;
+    throw ERegistroFixo("Registro " + nome_ + ": não declara o campo " + nome + ".");
+}
+
+std::string TRetornoCnab::Texto(const std::string& linha, const std::string& nome) const
+{
+    const TCampoRetornoCnab& c = Declarado(nome);
+    switch (c.Leitura) {
+    case TLeituraCnab::Bruto: return Campo(linha, c.Posicao, c.Campo.Largura);
+    case TLeituraCnab::Texto: return CampoTexto(linha, c.Posicao, c.Campo.Largura, nome);
+    default: return Campo(linha, c.Posicao, c.Campo.Largura, nome);
+    }
+}
+
+int64_t TRetornoCnab::Inteiro(const std::string& linha, const std::string& nome) const
+{
+    const TCampoRetornoCnab& c = Declarado(nome);
+    if (c.Leitura == TLeituraCnab::InteiroAparado) return CampoInteiroAparado(linha, c.Posicao, c.Campo.Largura, nome);
+    if (c.Leitura != TLeituraCnab::Inteiro) throw ERegistroFixo("Registro " + nome_ + ": o campo " + nome + " não é um número.");
+    return CampoInteiro(linha, c.Posicao, c.Campo.Largura, nome);
+}
+
+Currency TRetornoCnab::Valor(const std::string& linha, const std::string& nome) const
+{
+    const TCampoRetornoCnab& c = Declarado(nome);
+    switch (c.Leitura) {
+    case TLeituraCnab::Valor: return CampoValor(linha, c.Posicao, c.Campo.Largura, nome);
+    case TLeituraCnab::ValorAparado: return CampoValorAparado(linha, c.Posicao, c.Campo.Largura, nome);
+    case TLeituraCnab::ValorOpcional: return CampoValorOpcional(linha, c.Posicao, c.Campo.Largura, nome);
+    default: throw ERegistroFixo("Registro " + nome_ + ": o campo " + nome + " não é um valor.");
+    }
+}
+
+TDateTime TRetornoCnab::Data(const std::string& linha, const std::string& nome) const
+{
+    const TCampoRetornoCnab& c = Declarado(nome);
+    if (c.Leitura == TLeituraCnab::Data6) return CampoData6(linha, c.Posicao, nome);
+    if (c.Leitura != TLeituraCnab::Data8) throw ERegistroFixo("Registro " + nome_ + ": o campo " + nome + " não é uma data.");
+    return CampoData8(linha, c.Posicao, nome);
+}
+
+std::string TRetornoCnab::Onde(const std::string& linha, int indice, const std::string& nome) const
+{
+    const TCampoRetornoCnab& c = Declarado(nome);
+    return arquivo::Onde(linha, indice, c.Posicao, c.Campo.Largura, nome);
+}
+
 } // namespace korvo::arquivo

@@ -71,4 +71,45 @@ private:
     TRegistroFixo registro_;
 };
 
+// How a return field's value is read (see the Campo* readers of slCobRegras.h).
+enum class TLeituraCnab {
+    Bruto,           // the positions as they are, unchecked (to tell what file it is)
+    Bytes,           // the positions as bytes: a NUL or a line in UTF-8 is refused
+    Texto,           // text of the layout's code page
+    Inteiro,         // 9(n), digits in every position
+    InteiroAparado,  // 9(n), blanks around the digits allowed
+    Valor,           // an amount in cents, digits in every position
+    ValorAparado,    // an amount in cents, blanks around the digits allowed
+    ValorOpcional,   // an amount the bank may leave blank: all blanks is zero
+    Data6,           // ddmmyy; all zeros or blanks is no date
+    Data8,           // ddmmyyyy; all zeros or blanks is no date
+};
+
+struct TCampoRetornoCnab {
+    int Posicao = 0;   // the first position the layout gives it (1-based)
+    TCampoFixo Campo;  // name (as the refusals name it) and width
+    TLeituraCnab Leitura = TLeituraCnab::Bytes;
+};
+
+TCampoRetornoCnab Le(int posicao, int largura, const char* nome, TLeituraCnab leitura);
+
+// One record of a CNAB return: the fields the reader takes, in the order of their positions,
+// and the one reader that takes them from a line; a refusal names the field and its positions.
+class TRetornoCnab {
+public:
+    // Fields out of order, overlapping or past the record's width are a fault of the declaration.
+    TRetornoCnab(std::string nome, int largura, std::vector<TCampoRetornoCnab> campos);
+    // The field's positions, as its reading gives them (Bruto, Bytes, Texto; the others as bytes).
+    std::string Texto(const std::string& linha, const std::string& nome) const;
+    int64_t Inteiro(const std::string& linha, const std::string& nome) const;
+    Currency Valor(const std::string& linha, const std::string& nome) const;
+    TDateTime Data(const std::string& linha, const std::string& nome) const;
+    // Where a refusal of the whole file points (see Onde): line, positions, field and value.
+    std::string Onde(const std::string& linha, int indice, const std::string& nome) const;
+private:
+    const TCampoRetornoCnab& Declarado(const std::string& nome) const;
+    std::string nome_;
+    std::vector<TCampoRetornoCnab> campos_;
+};
+
 } // namespace korvo::arquivo

@@ -412,17 +412,6 @@ Currency CampoValorOpcional(const std::string& linha, int pos, int width, const 
     return CampoValorAparado(linha, pos, width, nome);
 }
 
-void LerValores400(const std::string& linha, TslTitulo& t)
-{
-    t.ValorDocumento = CampoValor(linha, 153, 13, "valor do documento");
-    t.ValorDespesaCobranca = CampoValor(linha, 176, 13, "despesas de cobrança");
-    t.ValorIOF = CampoValor(linha, 215, 13, "valor de IOF");
-    t.ValorAbatimento = CampoValor(linha, 228, 13, "valor de abatimento");
-    t.ValorDesconto = CampoValor(linha, 241, 13, "valor de desconto");
-    t.ValorMoraJuros = CampoValor(linha, 267, 13, "valor de mora/juros");
-    t.ValorOutrosCreditos = CampoValorAparado(linha, 280, 13, "outros créditos");
-}
-
 namespace {
 // A routine confirmation or write-off carries no date: zeros or blanks.
 bool SemData(const std::string& s)

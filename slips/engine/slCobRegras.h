@@ -202,9 +202,6 @@ Currency CampoValorOpcional(const std::string& linha, int pos, int width, const 
 // ddmmyy (years above 69 are 19yy) or ddmmyyyy; all zeros or all blanks is no date.
 TDateTime CampoData6(const std::string& linha, int pos, const std::string& nome);
 TDateTime CampoData8(const std::string& linha, int pos, const std::string& nome);
-// The amounts of a CNAB 400 return detail, at the positions every bank of it keeps
-// (document, charges, IOF, abatement, discount, interest, other credits).
-void LerValores400(const std::string& linha, TslTitulo& t);
 // A record has the layout's width exactly: a CNAB 400 record ends with its sequence
 // number (positions 395 to 400), so a shorter line lost more than blanks, and a longer
 // one holds what the layout does not place. Both are refused (EConvertError).

@@ -100,3 +100,54 @@ TEST(RegistroCnab, TextoLivreCortadoEListadoNaOrdemDoRegistro)
     EXPECT_NE(Mensagem([&] { t.Monta(f()); }), "(no error)");
     EXPECT_EQ(f.lote.TextosCortados.Count(), 0);
 }
+
+TEST(RetornoCnab, DeclaracaoForaDeOrdemSobrepostaOuAlemDoRegistroERecusada)
+{
+    using L = TLeituraCnab;
+    EXPECT_EQ(Mensagem([] { TRetornoCnab("r", 10, {Le(1, 3, "a", L::Bytes), Le(3, 2, "b", L::Bytes)}); }),
+              "Registro r, campo b: declarado na posição 3 com 2 posições; os campos anteriores terminam na posição 3, "
+              "o registro tem 10.");
+    EXPECT_EQ(Mensagem([] { TRetornoCnab("r", 10, {Le(5, 2, "a", L::Bytes), Le(1, 2, "b", L::Bytes)}); }),
+              "Registro r, campo b: declarado na posição 1 com 2 posições; os campos anteriores terminam na posição 6, "
+              "o registro tem 10.");
+    EXPECT_EQ(Mensagem([] { TRetornoCnab("r", 10, {Le(6, 6, "d", L::Data6)}); }),
+              "Registro r, campo d: declarado na posição 6 com 6 posições; os campos anteriores terminam na posição 0, "
+              "o registro tem 10.");
+    EXPECT_EQ(Mensagem([] { TRetornoCnab("r", 10, {Le(1, 8, "d", L::Data6)}); }),
+              "Registro r, campo d: declarado na posição 1 com 8 posições; os campos anteriores terminam na posição 0, "
+              "o registro tem 10.");
+    EXPECT_EQ(Mensagem([] { TRetornoCnab("r", 10, {Le(1, 3, "a", L::Bytes), Le(5, 6, "d", L::Data6)}); }),
+              "(no error)");
+}
+
+TEST(RetornoCnab, CadaLeituraTomaAsPosicoesDeclaradasENomeiaOCampo)
+{
+    using L = TLeituraCnab;
+    const TRetornoCnab r("r", 30, {
+        Le(1, 3, "código", L::Bruto),
+        Le(4, 4, "número", L::Inteiro),
+        Le(8, 4, "aparado", L::InteiroAparado),
+        Le(12, 5, "valor", L::Valor),
+        Le(17, 5, "recebido", L::ValorOpcional),
+        Le(22, 6, "data", L::Data6),
+    });
+    // code | number | trimmed number | amount | amount received | date
+    const std::string l = std::string("T01") + "0042" + " 127" + "00123" + "     " + "150325";
+    EXPECT_EQ(r.Texto(l, "código"), "T01");
+    EXPECT_EQ(r.Inteiro(l, "número"), 42);
+    EXPECT_EQ(r.Inteiro(l, "aparado"), 127);
+    EXPECT_EQ(Centavos(r.Valor(l, "valor")), 123);
+    EXPECT_EQ(Centavos(r.Valor(l, "recebido")), 0);  // blank: not paid
+    EXPECT_EQ(r.Data(l, "data").Value(), EncodeDate(2025, 3, 15).Value());
+    EXPECT_EQ(r.Onde(l, 4, "código"), " (linha 5, posições 1 a 3, código: 'T01')");
+    const std::string m = std::string("T01") + "004X" + " 127" + "00123" + "000 1" + "320325";
+    EXPECT_EQ(Mensagem([&] { r.Inteiro(m, "número"); }),
+              "o campo número (posições 4 a 7) não contém só dígitos: '004X'");
+    EXPECT_EQ(Mensagem([&] { r.Valor(m, "recebido"); }),
+              "o campo recebido (posições 17 a 21) não contém só dígitos: '000 1'");
+    EXPECT_EQ(Mensagem([&] { r.Data(m, "data"); }),
+              "o campo data (posições 22 a 27) não é uma data válida: '320325'");
+    // A name the record does not declare is a fault of the reader, not of the file.
+    EXPECT_EQ(Mensagem([&] { r.Texto(l, "outro"); }), "Registro r: não declara o campo outro.");
+    EXPECT_EQ(Mensagem([&] { r.Valor(l, "número"); }), "Registro r: o campo número não é um valor.");
+}
