@@ -51,6 +51,18 @@ bool PreparaExercicio(PGconn* conn, std::string& erro)
 TDateTime Inicio() { return EncodeDate(kAno, kMesLargo.mes, 1); }
 TDateTime Fim() { return EncodeDate(kAno, kMesLargo.mes, UltimoDia(kMesLargo)); }
 
+// The large month's request, the same for every declaration.
+TPedidoDeclaracao PedidoDoMes(const std::string& arquivo)
+{
+    TPedidoDeclaracao p;
+    p.Empresa = kEmpresa;
+    p.IdApuracaoIcms = kMesLargo.apuracao;
+    p.DataInicial = Inicio();
+    p.DataFinal = Fim();
+    p.Arquivo = arquivo;
+    return p;
+}
+
 using TGera = std::function<void(const std::string& arquivo)>;
 
 // Item rows read by sequential scans so far, as the server's statistics count
@@ -77,11 +89,7 @@ void Gerado(const TResultadoDeclaracao& r)
 void GiaMes(const std::string& arquivo)
 {
     TGeradorGIA g(ConsultasGIA0210());
-    g.Pedido.Empresa = kEmpresa;
-    g.Pedido.DataInicial = Inicio();
-    g.Pedido.DataFinal = Fim();
-    g.Pedido.IdApuracaoIcms = kMesLargo.apuracao;
-    g.Pedido.Arquivo = arquivo;
+    g.Pedido = PedidoDoMes(arquivo);
     Gerado(g.Executar());
 }
 
@@ -89,10 +97,7 @@ TGera SintegraMes(bool itens)
 {
     return [itens](const std::string& arquivo) {
         TGeradorSintegra g;
-        g.Pedido.Empresa = kEmpresa;
-        g.Pedido.DataInicial = Inicio();
-        g.Pedido.DataFinal = Fim();
-        g.Pedido.Arquivo = arquivo;
+        g.Pedido = PedidoDoMes(arquivo);
         TOpcoesSintegra& o = g.Opcoes;
         o.UfEmpresa = "SP";
         o.Registros54e75 = itens;
@@ -103,11 +108,7 @@ TGera SintegraMes(bool itens)
 void PgvatMes(const std::string& arquivo)
 {
     TGeradorPGVAT g;
-    g.Pedido.Empresa = kEmpresa;
-    g.Pedido.IdApuracaoIcms = kMesLargo.apuracao;
-    g.Pedido.DataInicial = Inicio();
-    g.Pedido.DataFinal = Fim();
-    g.Pedido.Arquivo = arquivo;
+    g.Pedido = PedidoDoMes(arquivo);
     Gerado(g.Executar());
 }
 
@@ -143,11 +144,7 @@ void DimeMes(const std::string& arquivo)
 {
     ComInscricao("251.234.568", "SC", [&] {
         TGeradorDIME g;
-        g.Pedido.Empresa = kEmpresa;
-        g.Pedido.IdApuracaoIcms = kMesLargo.apuracao;
-        g.Pedido.DataInicial = PrimeiroDiaDoMes(kAno, kMesLargo.mes);
-        g.Pedido.DataFinal = UltimoDiaDoMes(kAno, kMesLargo.mes);
-        g.Pedido.Arquivo = arquivo;
+        g.Pedido = PedidoDoMes(arquivo);
         Gerado(g.Executar());
     });
 }
@@ -156,11 +153,7 @@ void DmaMes(const std::string& arquivo)
 {
     ComInscricao("123456-63", "BA", [&] {
         TGeradorDMA g;
-        g.Pedido.Empresa = kEmpresa;
-        g.Pedido.IdApuracaoIcms = kMesLargo.apuracao;
-        g.Pedido.DataInicial = PrimeiroDiaDoMes(kAno, kMesLargo.mes);
-        g.Pedido.DataFinal = UltimoDiaDoMes(kAno, kMesLargo.mes);
-        g.Pedido.Arquivo = arquivo;
+        g.Pedido = PedidoDoMes(arquivo);
         Gerado(g.Executar());
     });
 }
@@ -170,11 +163,7 @@ void DiefMes(const std::string& arquivo)
 {
     ComInscricao("15.123.456-6", "PA", [&] {
         TGeradorDIEF g;
-        g.Pedido.IdApuracaoIcms = kMesLargo.apuracao;
-        g.Pedido.Empresa = kEmpresa;
-        g.Pedido.DataInicial = Inicio();
-        g.Pedido.DataFinal = Fim();
-        g.Pedido.Arquivo = arquivo;
+        g.Pedido = PedidoDoMes(arquivo);
         g.Opcoes.NomeContador = "Contador do Benchmark";
         g.Opcoes.CpfContador = "111.444.777-35";
         g.Opcoes.CrcContador = "SP12345";
